@@ -1,0 +1,32 @@
+# make run   - install what is missing, build, run the runtime on its default game
+# make test  - install what is missing, build the sanitized debug tree, run every test
+# make bench - build Release and run the benchmarks
+JOBS ?= $(shell nproc)
+RUN_ARGS ?=
+
+.PHONY: deps run build test test-build bench clean
+
+deps:
+	@./scripts/install-deps
+
+build: deps
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS) --target korvane
+
+run: build
+	./build/release/korvane $(RUN_ARGS)
+
+test-build: deps
+	@cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null
+	@cmake --build build/debug -j $(JOBS)
+
+test: test-build
+	cd build/debug && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_BENCH=ON >/dev/null
+	@cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

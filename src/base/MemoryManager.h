@@ -1,0 +1,32 @@
+// The runtime's allocator: small blocks from size-class pools, larger ones
+// with a guarded header, one mutex around everything, a running total.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+void* MemAllocTagged(size_t size, const char* file, int line, bool clear);
+void* MemAlloc(size_t size, const char* file, int line, bool clear);
+void MemFree(void* p);
+// Blocks never shrink; a grown block's new tail reads as zero bytes.
+void* MemRealloc(void* p, size_t size, const char* file, int line, int flag = 0);
+void MemReallocPtr(void** pp, size_t size, const char* file, int line);
+bool MemIsValidBlock(const void* p);
+
+void* ZZAlloc(size_t size);
+void* ZZRealloc(void* p, size_t size);
+void ZZFree(void* p);
+
+void MemTagPush(const char* name);
+void MemTagPop();
+void MemPrintTotal();
+void MemNextFrame();
+void MemDumpStats();
+void MemLogEvent(const char* format, ...);
+
+// Total bytes of live headed blocks (pool slots are not counted).
+int32_t MemTotalUsed();
+
+#define MEM_ALLOC(size) MemAllocTagged((size), __FILE__, __LINE__, false)
+#define MEM_ALLOC_CLEAR(size) MemAllocTagged((size), __FILE__, __LINE__, true)
+#define MEM_REALLOC(p, size) MemRealloc((p), (size), __FILE__, __LINE__, 0)
+#define MEM_FREE(p) MemFree(p)

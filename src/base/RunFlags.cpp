@@ -1,0 +1,9 @@
+#include "base/RunFlags.h"
+
+bool g_Headless = false;
+bool g_IsVersion2 = false;
+bool g_ShowErrorMessages = true;
+bool g_GameChangeReturns = false;
+int32_t g_PendingRoomRequest = ROOM_REQUEST_NONE;
+
+void RequestGameEnd() { g_PendingRoomRequest = ROOM_REQUEST_END_GAME; }

@@ -1,0 +1,26 @@
+// Process-wide switches and requests that start-up, the command line and the
+// frame loop set, and that the value, console and error layers read.
+#pragma once
+#include <cstdint>
+
+// "-headless": no standard output from the consoles, no dialogs.
+extern bool g_Headless;
+// The game data is of the newer format (header major version 2 or more).
+extern bool g_IsVersion2;
+// Error messages are shown in the dialog ("-noerrors" clears it).
+extern bool g_ShowErrorMessages;
+// The running game was entered through a game change that returns to the
+// previous game: fatal errors end the game instead of the process.
+extern bool g_GameChangeReturns;
+// Pending room request: -1 none, -100 end, -200 restart, -300 load, -400 quit,
+// or a room index.
+extern int32_t g_PendingRoomRequest;
+
+constexpr int32_t ROOM_REQUEST_NONE = -1;
+constexpr int32_t ROOM_REQUEST_END_GAME = -100;
+constexpr int32_t ROOM_REQUEST_RESTART_GAME = -200;
+constexpr int32_t ROOM_REQUEST_LOAD_GAME = -300;
+constexpr int32_t ROOM_REQUEST_QUIT = -400;
+
+// Sets the pending room request to end the game after the current step.
+void RequestGameEnd();
