@@ -41,3 +41,25 @@ TEST(RValue, UnsetHashReportsError) {
     RValueHash(v);
     EXPECT_NE(trap.Text().find("HASH argument is unset"), std::string::npos);
 }
+
+#include "code/Code_Function.h"
+
+namespace {
+void AddOne(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    result = RValue::Real(args[0].val + 1);
+}
+}
+
+TEST(Registry, CallByIndexBorrowsArguments) {
+    Function_Add("test_add_one", AddOne, 1, 0);
+    int id;
+    ASSERT_TRUE(Function_Find("test_add_one", &id));
+    RValue arg = RValue::String("x");
+    RValue num = RValue::Real(41);
+    RValue* args[] = {&num};
+    RValue result = RValue::String("old");
+    Function_CallByIndex(nullptr, nullptr, result, 1, id, args);
+    EXPECT_EQ(result.val, 42.0);
+    EXPECT_EQ(arg.str->refcount, 1);
+    Function_Free();
+}

@@ -1,0 +1,41 @@
+// The registry of built-in functions: every routine scripts can call, by
+// name, in registration order. A routine's position is its built-in index.
+#pragma once
+#include <cstdint>
+
+#include "base/RValue.h"
+
+class CInstance;
+
+using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+struct FunctionEntry {
+    char name[64];
+    TRoutine routine;
+    int32_t argc;  // -1: any number
+    uint8_t flag;
+    int32_t index;
+};
+
+// Function ids: one integer space for everything callable.
+constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
+constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;
+constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
+
+extern FunctionEntry* the_functions;
+extern int32_t the_numb;
+extern int32_t the_capacity;
+// The entry whose routine is running; names the built-in in argument errors.
+extern FunctionEntry* g_pCurrentFunction;
+// Code is linked natively (on in this program); with it off code is bytecode.
+extern bool g_NativeMode;
+
+void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag);
+bool Function_Find(const char* name, int* id);
+void Function_Replace(const char* name, TRoutine routine);
+void Function_GetByIndex(int index, const char** name, TRoutine* routine, int* argc, uint8_t* flag);
+void Function_Free();
+RValue* Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int argc, int index,
+                             RValue** args);
+// Name of the running built-in, "" outside a call.
+const char* Function_CurrentName();

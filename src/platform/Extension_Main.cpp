@@ -1,0 +1,4 @@
+#include "platform/Extension_Main.h"
+
+// No extension packages are loaded until extensions are built.
+int Extension_FindFunction(const char* name) { return -1; }

@@ -1,0 +1,5 @@
+// Extension packages declared by the game image and their functions.
+#pragma once
+
+// Index of the extension function across all packages, -1 when none.
+int Extension_FindFunction(const char* name);
