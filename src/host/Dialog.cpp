@@ -63,7 +63,7 @@ int Host_RunErrorDialog(std::string& text, bool ignoreAllowed) {
             break;
         case HostErrorButton::CLEAR:
             text.clear();
-            shown = " ";
+            shown.assign(1, ' ');  // the emptied box shows one blank
             break;
         default: break;  // closed without a choice: the dialog stays
         }
