@@ -15,7 +15,20 @@ bool g_NativeMode = true;
 
 namespace {
 constexpr int32_t kGrowBy = 500;
+
+// A value slot whose destructor does not run: released explicitly.
+union RawValue {
+    RValue v;
+    RawValue() {}
+    ~RawValue() {}
+};
+
+// Strings, arrays and pointers may own something; other kinds hold nothing.
+bool HoldsReference(const RValue& v) {
+    const uint32_t kind = v.Kind();
+    return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR;
 }
+}  // namespace
 
 void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag) {
     if (the_numb >= the_capacity) {
@@ -86,8 +99,10 @@ RValue* Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
     // The old result is released only after the call: compiled code may pass
     // its result value as an argument too, and the borrowed copy must stay
     // valid while the routine reads it.
-    RValue previous;
-    memcpy(static_cast<void*>(&previous), &result, sizeof(RValue));
+    RawValue previous;
+    previous.v.v64 = result.v64;
+    previous.v.flags = result.flags;
+    previous.v.kind = result.kind;
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
@@ -99,7 +114,7 @@ RValue* Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
         entry->routine(result, self, other, argc, block);
         g_pCurrentFunction = saved;
     }
-    FreeRValue(previous);  // its destructor then finds nothing left to release
+    if (HoldsReference(previous.v)) FreeRValue(previous.v);
     return &result;
 }
 
