@@ -1,4 +1,4 @@
-// Code units: one piece of game code (script body, event handler, creation
+// Code units: one body of game code (script body, event handler, creation
 // code, global initialiser) bound to a compiled routine or to bytecode, and
 // the one entry through which the rest of the runtime runs it.
 #pragma once
