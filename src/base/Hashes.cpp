@@ -3,11 +3,12 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-bool g_crcTableBuilt = false;
+std::atomic<bool> g_crcTableBuilt{false};
 }
 
 void CRC32_InitTable() {

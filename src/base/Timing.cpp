@@ -7,19 +7,17 @@ int32_t g_SleepMargin = 10;
 int64_t g_TimingStartCopy = 0;
 
 namespace {
-int64_t g_timingStart = 0;
-bool g_timingStarted = false;
+// Set again by Timing_Init; starting here keeps early readers near zero.
+int64_t g_timingStart = Host_ClockMicroseconds();
 constexpr int64_t MAX_SLEEP_MICROSECONDS = 3000000;
 }  // namespace
 
 void Timing_Init() {
     g_timingStart = Host_ClockMicroseconds();
     g_TimingStartCopy = g_timingStart;
-    g_timingStarted = true;
 }
 
 int64_t Timing_Time() {
-    if (!g_timingStarted) Timing_Init();
     return Host_ClockMicroseconds() - g_timingStart;
 }
 
