@@ -26,6 +26,18 @@ void MemLogEvent(const char* format, ...);
 // Total bytes of live headed blocks (pool slots are not counted).
 int32_t MemTotalUsed();
 
+// Fatal report of an exhausted standard heap; never returns.
+[[noreturn]] void OutOfMemory(size_t size);
+
+// The allocation log ("-memlog <file>" on the command line starts it before
+// main). MemLog_Start starts it on the given file, created empty; false when
+// the file cannot be created. MemLog_Flush appends what the buffer holds.
+bool MemLog_Start(const char* file);
+void MemLog_Flush();
+// Copies the log file named by a command line (arguments joined by spaces)
+// into file (at most 2047 characters kept); false when it holds no "-memlog ".
+bool MemLog_FileFromCommandLine(const char* commandLine, char* file, size_t capacity);
+
 #define MEM_ALLOC(size) MemAllocTagged((size), __FILE__, __LINE__, false)
 #define MEM_ALLOC_CLEAR(size) MemAllocTagged((size), __FILE__, __LINE__, true)
 #define MEM_REALLOC(p, size) MemRealloc((p), (size), __FILE__, __LINE__, 0)
