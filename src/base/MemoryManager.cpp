@@ -86,12 +86,12 @@ constexpr size_t ChunkBytes(const SizeClass& c) {
 char*& ChunkLink(char* chunk) { return *reinterpret_cast<char**>(chunk); }
 void*& SlotLink(void* slot) { return *static_cast<void**>(slot); }
 
-// The size of the standard-heap request in progress on this thread, for the
-// out-of-memory report of the standard library's new handler.
-thread_local size_t t_heapRequest = 0;
+// The size of the chunk being made on this thread, for the report of the
+// standard library's new handler (which is not told the size); 0 otherwise.
+thread_local size_t t_chunkRequest = 0;
 
+// Plain allocations reach the out-of-memory report too.
 void* HeapAlloc(size_t bytes) {
-    t_heapRequest = bytes;
     void* p = malloc(bytes);
     if (!p) OutOfMemory(bytes);
     return p;
@@ -99,8 +99,9 @@ void* HeapAlloc(size_t bytes) {
 
 [[gnu::noinline]] void AddChunk(Pool& pool, const SizeClass& c) {
     size_t bytes = ChunkBytes(c);
-    t_heapRequest = bytes;
+    t_chunkRequest = bytes;
     char* chunk = static_cast<char*>(::operator new(bytes, std::nothrow));
+    t_chunkRequest = 0;
     if (!chunk) OutOfMemory(bytes);
     memset(chunk + kChunkLink, kFreshChunkFill, bytes - kChunkLink);
     ChunkLink(chunk) = pool.chunks;
@@ -357,7 +358,7 @@ void FlushLogAtExit() { MemLog_Flush(); }
 
 // ---------------------------------------------------------------- start-up
 
-void OnNewFailure() { OutOfMemory(t_heapRequest); }
+void OnNewFailure() { OutOfMemory(t_chunkRequest); }
 
 std::string ReadCommandLine() {
     std::string line;

@@ -4,24 +4,32 @@
 #include <cstddef>
 #include <cstdint>
 
+// Null for size 0 and for sizes whose headed block would reach 4 GiB; an
+// exhausted heap never returns (OutOfMemory). The file and line are not kept.
 void* MemAllocTagged(size_t size, const char* file, int line, bool clear);
 void* MemAlloc(size_t size, const char* file, int line, bool clear);
+// Null is ignored; a block not made here goes to free().
 void MemFree(void* p);
-// Blocks never shrink; a grown block's new tail reads as zero bytes.
+// Blocks never shrink; a block that moves comes back zeroed beyond the old
+// contents. A block not made here is fatal; a refused size gives null and
+// leaves the old block as it was.
 void* MemRealloc(void* p, size_t size, const char* file, int line, int flag = 0);
 void MemReallocPtr(void** pp, size_t size, const char* file, int line);
+// True for a live block above 256 bytes (one with the guarded header);
+// false for pool slots, null and anything else.
 bool MemIsValidBlock(const void* p);
 
 void* ZZAlloc(size_t size);
 void* ZZRealloc(void* p, size_t size);
 void ZZFree(void* p);
 
+// Context names charged with the allocations made meanwhile (main thread only).
 void MemTagPush(const char* name);
 void MemTagPop();
 void MemPrintTotal();
 void MemNextFrame();
 void MemDumpStats();
-void MemLogEvent(const char* format, ...);
+[[gnu::format(printf, 1, 2)]] void MemLogEvent(const char* format, ...);
 
 // Total bytes of live headed blocks (pool slots are not counted).
 int32_t MemTotalUsed();
