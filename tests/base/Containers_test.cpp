@@ -589,3 +589,10 @@ TEST_F(Containers, AccessRoutinesForOtherSubsystems) {
     EXPECT_EQ(Text(out), "first");
     EXPECT_EQ(DsQueue_Size(h), 1);
 }
+
+TEST_F(Containers, DsMutexIsReentrant) {
+    int h = Handle(Call("ds_queue_create", {}));
+    DsMutexLock outer;
+    DsMutexLock inner;
+    EXPECT_TRUE(DsExists(DS_KIND_QUEUE, h));  // takes the mutex once more
+}
