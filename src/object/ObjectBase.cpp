@@ -177,6 +177,9 @@ ValueCellPoolStats ValueCell_Stats() { return {g_CellPool.inUse, g_CellPool.free
 
 // ---- Object base ----
 
+void* ZZObjectBase::operator new(size_t size) { return MEM_ALLOC(size); }
+void ZZObjectBase::operator delete(void* block) { MEM_FREE(block); }
+
 ZZObjectBase::ZZObjectBase(int32_t slotCount, uint32_t defaultKind)
     : slot_count(slotCount), slot_capacity(slotCount), default_kind(defaultKind) {
     // A named variable list joins here in script-object mode once

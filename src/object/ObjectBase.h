@@ -40,6 +40,11 @@ public:
     ZZObjectBase(const ZZObjectBase&) = delete;
     ZZObjectBase& operator=(const ZZObjectBase&) = delete;
 
+    // Objects live in the runtime allocator, so a list or map that frees an
+    // instance's block without its destructor returns it where it came from.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
     // The value cell of a slot, or null for a negative slot. A slot beyond
     // the slot array lives in the property map like an instance's.
     RValue* GetVarSlot(int slot) override;
