@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/Console_Release.h"
+#include "base/Console.h"
 #include "base/Support_Stream.h"
 #include "base/Thread.h"
 
@@ -147,7 +147,7 @@ void WriteRecord(CStream* s, const RValue& v, int depth) {
     case VALUE_UNDEFINED: break;
     case VALUE_INT32: s->WriteInteger(v.v32); break;
     case VALUE_INT64: s->WriteInt64(v.v64); break;
-    default: ReleaseConsole_Output("Attempting to WriteValue for unsupported type %d\n", (int)v.kind); break;
+    default: g_ReleaseConsole->Output("Attempting to WriteValue for unsupported type %d\n", (int)v.kind); break;
     }
 }
 
@@ -209,7 +209,7 @@ bool ReadCurrent(RValue& v, CStream* s, int depth) {
     case VALUE_INT32: v.v32 = s->ReadInteger(); break;
     case VALUE_INT64: v.v64 = s->ReadInt64(); break;
     default:
-        ReleaseConsole_Output("Attempting to ReadValue for unsupported type %d\n", (int)v.kind);
+        g_ReleaseConsole->Output("Attempting to ReadValue for unsupported type %d\n", (int)v.kind);
         SetUndefined(v);
         break;
     }
