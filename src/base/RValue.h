@@ -169,8 +169,12 @@ int64_t RValueToInt64(RValue& v);
 int32_t RValueToInt32(RValue& v);
 intptr_t RValueToPtr(RValue& v);
 bool RValueToBool(RValue& v);
+// Truncation toward zero; NaN, infinities and values out of range give the
+// most negative integer of the width.
+int32_t TruncToInt32(double d);
+int64_t TruncToInt64(double d);
 // The text of a string value, null for every other kind.
 const char* ValueStringText(const RValue& v);
 // Appends the text form of v to a growable allocator buffer.
-void RValueToString(char*& writePos, char*& bufferStart, int& capacity, RValue& v);
+void RValueToString(char*& writePos, char*& bufferStart, int& capacity, const RValue& v);
 void AppendTextGrow(char*& writePos, char*& bufferStart, int& capacity, const char* text);
