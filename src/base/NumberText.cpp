@@ -31,7 +31,12 @@ char* FromScientific(const char* first, const char* last, int* decpt, char** rve
     const char* p = first;
     for (; p < last && *p != 'e'; ++p)
         if (*p != '.') *out++ = *p;
-    int exponent = p < last ? atoi(p + 1) : 0;
+    int exponent = 0;
+    if (p < last) {
+        const char* e = p + 1;
+        if (e < last && *e == '+') ++e;
+        std::from_chars(e, last, exponent);
+    }
     while (out > g_digits + 1 && out[-1] == '0') --out;
     *out = 0;
     *decpt = exponent + 1;
