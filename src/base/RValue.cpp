@@ -106,9 +106,9 @@ void FreeAndClearRValue(RValue& v) {
     v.v64 = 0;
 }
 
-RValue::RValue(const RValue& other) : v64(0), flags(0), kind(VALUE_UNDEFINED) {
-    CopyPayload(*this, other);
-}
+void RValue::CopyCounted(const RValue& other) { CopyPayload(*this, other); }
+
+void RValue::Release() { FreeRValue(*this); }
 
 RValue& RValue::operator=(const RValue& other) {
     if (this == &other) return *this;
@@ -126,8 +126,6 @@ RValue& RValue::operator=(const RValue& other) {
     if (Kind() == VALUE_ARRAY && arr && !arr->owner) arr->owner = this;
     return *this;
 }
-
-RValue::~RValue() { FreeRValue(*this); }
 
 RValue RValue::String(const char* text) {
     RValue v;
