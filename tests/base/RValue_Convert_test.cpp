@@ -7,6 +7,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "object/ObjectBase.h"
+#include "base/ReportMatch.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST(ValueConversions, KindsWithoutANumberReport) {
             EXPECT_FALSE(trap.Raised());
             return;
         }
-        EXPECT_EQ(trap.Text(), expected);
+        EXPECT_TRUE(ReportIs(trap.Text(), expected));
         EXPECT_EQ(result, 0);
     };
     for (auto& c : cases) {
@@ -200,7 +201,7 @@ TEST(ValueText, SelfContainingArraysEndTheirText) {
 TEST(ValueText, UnsetReportsAndAppendsNothing) {
     ErrorTrap trap;
     EXPECT_EQ(TextForm(RValue::Unset()), "");
-    EXPECT_EQ(trap.Text(), "STRING argument is unset");
+    EXPECT_TRUE(ReportIs(trap.Text(), "STRING argument is unset"));
 }
 
 TEST(ValueText, AppendGrowsByDoublingOrToTheNeed) {

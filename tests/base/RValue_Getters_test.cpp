@@ -9,6 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "object/ObjectBase.h"
+#include "base/ReportMatch.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -83,7 +84,7 @@ void CheckGetter(ErrorTrap& trap, T (*getter)(RValue*, int), const char* expecti
         }
         if (found) continue;
         EXPECT_EQ(got, onError) << expecting << " of " << a.name;
-        EXPECT_EQ(trap.Text(), Message(a.name, expecting));
+        EXPECT_TRUE(ReportIs(trap.Text(), Message(a.name, expecting)));
     }
 }
 
@@ -195,7 +196,7 @@ TEST(GettersThroughTheRegistry, ReportNamesTheCalledBuiltIn) {
     RValue result;
     Function_CallByIndex(nullptr, nullptr, result, 1, id, args);
     EXPECT_EQ(result.val, 0.0);
-    EXPECT_EQ(g_seenReport, "needs_a_float argument 1 incorrect type (string) expecting a Number (ZZGF)");
+    EXPECT_TRUE(ReportIs(g_seenReport, "needs_a_float argument 1 incorrect type (string) expecting a Number (ZZGF)"));
     EXPECT_EQ(text.str->refcount, 1);
     Function_Free();
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/RValue.h"
+#include "base/ReportMatch.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -119,7 +120,7 @@ TEST(ValueOperators, IntegerDivisionFaultsReportAndKeepTheDividend) {
     for (auto& c : cases) {
         trap.Reset();
         RValue q = c.dividend / c.divisor;
-        EXPECT_EQ(trap.Text(), c.report);
+        EXPECT_TRUE(ReportIs(trap.Text(), c.report));
         EXPECT_EQ(q.Kind(), c.dividend.Kind());
         EXPECT_EQ(q.v64, c.dividend.v64);
     }
@@ -148,7 +149,7 @@ TEST(ValueOperators, WrongKindsReportTheOperandTypeError) {
     for (auto& c : cases) {
         trap.Reset();
         RValue r = c.run(text, undef);
-        EXPECT_EQ(trap.Text(), c.report);
+        EXPECT_TRUE(ReportIs(trap.Text(), c.report));
     }
     EXPECT_STREQ(ValueStringText(text), "abc");
     EXPECT_EQ(undef.Kind(), (uint32_t)VALUE_UNDEFINED);
@@ -159,5 +160,5 @@ TEST(ValueOperators, OperandTextGrowsPastTheFirstBuffer) {
     std::string longText(600, 'q');
     RValue lhs = RValue::String(longText.c_str());
     ReportOperandTypeError("op", lhs, RValue::Int64(-5));
-    EXPECT_EQ(trap.Text(), "invalid type for op lhs=" + longText + " (type=1), rhs=-5 (type=10)");
+    EXPECT_TRUE(ReportIs(trap.Text(), "invalid type for op lhs=" + longText + " (type=1), rhs=-5 (type=10)"));
 }

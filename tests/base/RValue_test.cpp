@@ -3,6 +3,7 @@
 #include "base/RValue.h"
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
+#include "base/ReportMatch.h"
 #include "support/ErrorTrap.h"
 
 TEST(RValue, IsSixteenBytesAndStartsUndefined) {
@@ -150,7 +151,7 @@ TEST(ValueArrays, ReadingAnIndexOfANonArrayReports) {
     RValue n = RValue::Real(4);
     RValue out;
     EXPECT_TRUE(GetArrayValue(out, n, 3));
-    EXPECT_EQ(trap.Text(), "trying to index a variable which is not an array");
+    EXPECT_TRUE(ReportIs(trap.Text(), "trying to index a variable which is not an array"));
     EXPECT_EQ(out.val, 4.0);
 }
 
