@@ -54,16 +54,6 @@ namespace {
 
 int Sign(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-int64_t TruncToInt64(double d) {
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return (int64_t)d;
-}
-
-int32_t TruncToInt32(double d) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return (int32_t)d;
-}
-
 int CompareReals(double a, double b, double tolerance) {
     double d = a - b;
     if (std::fabs(d) <= tolerance) return 0;
