@@ -6,11 +6,6 @@
 #include "object/EventState.h"
 #include "run/GameImage.h"
 
-namespace {
-// The event type under which a timeline's moments run and are prepared.
-constexpr int32_t kTimelineEventType = 100000;
-}  // namespace
-
 CTimeLine::~CTimeLine() {
     Clear();
     m_events.Free();
@@ -102,7 +97,7 @@ bool CTimeLine::Load(uint32_t entryOffset) {
 
 bool CTimeLine::Prepare() {
     for (int32_t i = 0; i < m_events.count; ++i) {
-        g_CurrentEvent.type = kTimelineEventType;
+        g_CurrentEvent.type = EVENT_TYPE_TIMELINE_MOMENT;
         g_CurrentEvent.number = m_steps[i];
         uintptr_t entry = (uintptr_t)m_events.items[i];
         if (entry == 0 || IsScriptEntry(entry)) continue;

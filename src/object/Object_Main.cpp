@@ -1,4 +1,5 @@
 #include "object/Object_Main.h"
 
-// No objects are loaded until the object table exists.
+// No object definitions are loaded until the object table exists.
+const char* Object_Name(int index) { return "<undefined>"; }
 int Object_Find(const char* name) { return -1; }
