@@ -1,7 +1,7 @@
 #include "base/Timing.h"
 
 #include "host/Clock.h"
-#include "run/MessagePump.h"
+#include "run/Window.h"
 
 int32_t g_SleepMargin = 10;
 int64_t g_TimingStartCopy = 0;

@@ -1,5 +1,0 @@
-#include "run/MessagePump.h"
-
-void PumpMessages() {
-    // No game window exists yet, so there are no messages to handle.
-}
