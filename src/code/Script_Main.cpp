@@ -144,7 +144,9 @@ bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* res
     } else if (script->native && script->native->routine) {
         RValue** pointers = n > 0 ? (RValue**)MEM_ALLOC(sizeof(RValue*) * (size_t)n) : nullptr;
         for (int i = 0; i < n; ++i) pointers[i] = &values[i];
-        auto routine = reinterpret_cast<TNativeScriptRoutine>(script->native->routine);
+        // Script bodies share the code table with event bodies but take the
+        // longer script signature.
+        auto routine = reinterpret_cast<TNativeScriptRoutine>(reinterpret_cast<void (*)()>(script->native->routine));
         routine(self, other, *result, n, pointers);
         MEM_FREE(pointers);
     }
