@@ -79,7 +79,12 @@ void RunScriptObjectDeclarations() {
 }
 
 void ReleaseArguments(int n, RValue* values) {
-    for (int i = 0; i < n; ++i) FreeRValue(values[i]);
+    for (int i = 0; i < n; ++i) {
+        FreeRValue(values[i]);
+        values[i].v64 = 0;
+        values[i].flags = 0;
+        values[i].kind = VALUE_UNDEFINED;
+    }
 }
 
 }  // namespace

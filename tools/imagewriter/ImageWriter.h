@@ -67,7 +67,7 @@ struct TimelineMomentRecord {
 struct TimelineRecord {
     bool present = true;
     const char* name = nullptr;
-    std::vector<TimelineMomentRecord> moments;
+    std::vector<TimelineMomentRecord> moments = {};
 };
 void WriteChunk_TMLN(ImageWriter& w, const std::vector<TimelineRecord>& timelines);
 
