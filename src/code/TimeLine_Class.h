@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/cARRAY.h"
 #include "code/ArrayClass.h"
 
 class CEvent;
@@ -47,11 +48,9 @@ public:
 
 private:
     void DropScriptEntry(int32_t i);
-    void SetStepCount(int32_t n);
     void InsertStep(int32_t i, int32_t step);
     void RemoveStep(int32_t i);
 
     cARRAY_CLASS<CEvent> m_events;
-    int32_t m_stepCount = 0;
-    int32_t* m_steps = nullptr;
+    cARRAY_STRUCTURE<int32_t> m_steps{};  // parallel to m_events
 };
