@@ -1,25 +1,121 @@
-// Provisional report path; the full report layout and dialog complete it.
 #include "base/Error.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "base/Console.h"
+#include "base/EventNames.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
+#include "code/Option.h"
+#include "code/TimeLine_Main.h"
+#include "debug/Debugger.h"
+#include "game/StackTrace.h"
+#include "graphics/Device.h"
+#include "graphics/Shader.h"
+#include "host/Dialog.h"
+#include "object/EventState.h"
+#include "object/Object_Main.h"
+#include "run/Input.h"
+#include "run/Window.h"
 
 bool g_ErrorCapture = false;
 bool g_ErrorAbort = false;
 bool g_ErrorAborting = false;
 bool g_ErrorOccurred = false;
 RefString* g_LastError = nullptr;
+ErrorDialogRecord g_ErrorDialog = {"", false};
+
+namespace {
+
+constexpr size_t ZZERROR_MESSAGE_SIZE = 1024;
+constexpr size_t REPORT_HEADLINE_SIZE = 32768;
+constexpr int RULE_WIDTH = 92;
+constexpr int DIALOG_RULE_WIDTH = 43;
+constexpr const char* DIALOG_TAB = "       ";
+
+void PrintRule(tagIConsole& console, char c) {
+    char rule[RULE_WIDTH + 2];
+    std::fill_n(rule, RULE_WIDTH, c);
+    rule[RULE_WIDTH] = '\n';
+    rule[RULE_WIDTH + 1] = '\0';
+    console.Output("%s", rule);
+}
+
+// The call chain, innermost first, under a rule of '-'.
+void CollectCallStack(TErrStreamConsole& out) {
+    PrintRule(out, '-');
+    for (const StackTraceRecord* r = g_StackTraceHead; r; r = r->previous) {
+        const char* name = r->name ? r->name : "";
+        if (r->line < 0) {
+            out.Output("called from - %s\n", name);
+        } else {
+            out.Output("called from - %s (line %d)\n", name, r->line);
+        }
+    }
+}
+
+void FormatHeadline(char* headline, const char* message, bool fatal) {
+    const char* prefix = fatal ? "FATAL " : "";
+    int action = g_CurrentEvent.action + 1;
+    const CurrentEventState& e = g_CurrentEvent;
+    if (e.type == EVENT_TYPE_SHADER_FAILURE) {
+        const char* stage = g_ShaderCompileFailure.isFragment == 0
+                                ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
+                                : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
+        const char* name = g_ShaderCompileFailure.shaderName;
+        snprintf(headline, REPORT_HEADLINE_SIZE, "%s%s\n\n\n%s\n", stage, name ? name : "", message);
+    } else if (e.type == EVENT_TYPE_TIMELINE_MOMENT) {
+        snprintf(headline, REPORT_HEADLINE_SIZE,
+                 "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
+                 action, e.number, TimeLine_GetName(e.object), message);
+    } else {
+        snprintf(headline, REPORT_HEADLINE_SIZE,
+                 "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
+                 EventName(e.type, e.number), Object_Name(e.object), message);
+    }
+}
+
+// CR LF lines for the dialog: a CR or LF ends a line and one more CR or LF
+// right after it belongs to the same line end; tabs become 7 blanks.
+std::string BuildDialogText(const char* message) {
+    std::string text = "\r\n";
+    text.append(DIALOG_RULE_WIDTH, '_');
+    text += "\r\n";
+    for (const char* p = message; *p; ++p) {
+        if (*p == '\r' || *p == '\n') {
+            text += "\r\n";
+            if (p[1] == '\r' || p[1] == '\n') ++p;
+        } else if (*p == '\t') {
+            text += DIALOG_TAB;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+// Lets the window settle before the modal dialog takes over.
+int RunErrorDialog() {
+    for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PumpMessages();
+    }
+    return Host_RunErrorDialog(g_ErrorDialog.text, g_ErrorDialog.ignoreAllowed);
+}
+
+}  // namespace
 
 void ZZError(const char* format, ...) {
     if (g_ErrorCapture) {
         g_ErrorAbort = true;
         return;
     }
-    char message[1024];
+    char message[ZZERROR_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
@@ -33,21 +129,59 @@ void ZZError(const char* format, ...) {
 }
 
 void ShowRuntimeError(const char* message, bool fatal) {
-    if (!g_ErrorAborting) ShowError(message ? message : "", fatal);
+    char headline[REPORT_HEADLINE_SIZE];
+    FormatHeadline(headline, message ? message : "", fatal);
+
+    TErrStreamConsole callStack;
+    CollectCallStack(callStack);
+
+    TErrStreamConsole report;
+    PrintRule(report, '#');
+    report.Output("%s\n", headline);
+    PrintRule(report, '#');
+    report.Output("%s", callStack.Text());
+
+    if (!g_ErrorAborting) ShowError(report.Text(), fatal);
 }
 
 void ShowError(const char* message, bool abort) {
     if (g_ErrorAborting) return;
+    if (!message) message = "";
+    if (g_OptionAbortOnAllErrors) abort = true;
+    if (!g_Headless) {
+        GR_D3D_ApplyPendingReset();
+        if (g_ShowErrorMessages) {
+            bool chosenAbort = ShowErrorDialog(message, !abort);
+            if (!abort) abort = chosenAbort;
+        }
+    }
+    IO_Clear();
     g_LastError = ReleaseRefString(g_LastError);
     g_LastError = new RefString(message);
-    if (!g_Headless) fprintf(stdout, "ERROR!!! :: %s\n", message);
+    if (!g_ErrorCapture) g_ThirdConsole->Output("ERROR!!! :: %s\n", message);
     g_ErrorOccurred = true;
     if (abort) {
         g_ErrorAborting = true;
         g_PendingRoomRequest = ROOM_REQUEST_QUIT;
+        PostQuitToMainWindow();
     }
+}
+
+bool ShowErrorDialog(const char* text, bool ignoreAllowed) {
+    GR_D3D_ApplyPendingReset();
+    g_ErrorDialog.text = BuildDialogText(text ? text : "");
+    g_ErrorDialog.ignoreAllowed = ignoreAllowed;
+    if (DebuggerIsConnected()) {
+        DebuggerSetErrorText(text);
+        DebuggerPauseLoop();
+        DebuggerSetErrorText(nullptr);
+        return false;
+    }
+    return RunErrorDialog() == 1;
 }
 
 const char* LastErrorText() {
     return g_LastError && g_LastError->text ? g_LastError->text : "";
 }
+
+void Error_ClearAborting() { g_ErrorAborting = false; }

@@ -1,7 +1,9 @@
-// Script error reports: ZZError formats, ShowRuntimeError frames the report
-// with the running event and call stack, ShowError shows and records it.
+// Script error reports: ZZError formats a message, ShowRuntimeError frames it
+// with the running event and the call chain, ShowError shows it in the error
+// dialog, keeps it as the last error, prints it and, when asked, ends the game.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct RefString;
 
@@ -16,11 +18,23 @@ extern bool g_ErrorOccurred;
 // The message of the last ShowError (script variable error_last).
 extern RefString* g_LastError;
 
+// What the error dialog shows: its text (CR LF lines; Clear empties it) and
+// whether Ignore is offered.
+struct ErrorDialogRecord {
+    std::string text;
+    bool ignoreAllowed;
+};
+extern ErrorDialogRecord g_ErrorDialog;
+
 // Returns only while errors are captured or when the game was entered by a
 // returning game change; otherwise ends the process with exit code 1.
 void ZZError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ShowRuntimeError(const char* message, bool fatal);
 void ShowError(const char* message, bool abort);
+// True when the user chose Abort.
+bool ShowErrorDialog(const char* text, bool ignoreAllowed);
 
 // The text of the last error, or "" when there is none.
 const char* LastErrorText();
+// A game restart lets errors be shown again.
+void Error_ClearAborting();

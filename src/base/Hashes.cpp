@@ -1,10 +1,25 @@
 #include "base/Hashes.h"
 
-#include <cstring>
+#include <openssl/evp.h>
 #include <zlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+std::atomic<bool> g_crcTableBuilt{false};
+}
+
+void CRC32_InitTable() {
+    // zlib keeps the table; asking for it builds it where it is built lazily.
+    get_crc_table();
+    g_crcTableBuilt = true;
+}
 
 uint32_t Crc32Update(const void* bytes, int64_t length, uint32_t crc) {
     if (length < 1) return crc;
+    if (!g_crcTableBuilt) CRC32_InitTable();
     // zlib inverts on entry and exit; undo both to get the raw update.
     const Bytef* p = static_cast<const Bytef*>(bytes);
     uLong c = ~crc & 0xffffffffu;
@@ -51,4 +66,167 @@ uint32_t MurmurHash3_x86_32(const void* key, size_t length, uint32_t seed) {
 
 uint32_t MurmurHashString(const char* text) {
     return text ? MurmurHash3_x86_32(text, strlen(text), 0) : 0;
+}
+
+// ---- MD5 and SHA-1 over the EVP digests ----
+
+namespace {
+
+EVP_MD_CTX* StartDigest(const EVP_MD* kind) {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    if (ctx && EVP_DigestInit_ex(ctx, kind, nullptr) == 1) return ctx;
+    EVP_MD_CTX_free(ctx);
+    return nullptr;
+}
+
+bool FeedDigest(void* state, const void* bytes, size_t length) {
+    return length == 0 || EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(state), bytes, length) == 1;
+}
+
+bool FinishDigest(void*& state, uint8_t* out, unsigned expected) {
+    unsigned size = 0;
+    EVP_MD_CTX* ctx = static_cast<EVP_MD_CTX*>(state);
+    bool ok = EVP_DigestFinal_ex(ctx, out, &size) == 1 && size == expected;
+    EVP_MD_CTX_free(ctx);
+    state = nullptr;
+    return ok;
+}
+
+}  // namespace
+
+void MD5Init(MD5Context* context) {
+    memset(context->digest, 0, sizeof context->digest);
+    context->state = StartDigest(EVP_md5());
+    context->failed = context->state == nullptr;
+}
+
+void MD5Update(MD5Context* context, const void* bytes, size_t length) {
+    if (context->failed || !context->state) {
+        context->failed = true;
+        return;
+    }
+    if (!FeedDigest(context->state, bytes, length)) context->failed = true;
+}
+
+bool MD5Final(MD5Context* context) {
+    if (context->state) {
+        if (!FinishDigest(context->state, context->digest, 16)) context->failed = true;
+    } else {
+        context->failed = true;
+    }
+    if (context->failed) memset(context->digest, 0, sizeof context->digest);
+    return !context->failed;
+}
+
+void SHA1Reset(SHA1Context* context) {
+    memset(context->intermediateHash, 0, sizeof context->intermediateHash);
+    context->lengthBits = 0;
+    context->computed = false;
+    context->state = StartDigest(EVP_sha1());
+    context->corrupted = context->state == nullptr;
+}
+
+void SHA1Input(SHA1Context* context, const void* bytes, size_t length) {
+    if (length == 0 || context->corrupted) return;
+    const uint64_t room = (UINT64_MAX - context->lengthBits) / 8;
+    if (context->computed || !context->state || length > room) {
+        context->corrupted = true;
+        return;
+    }
+    context->lengthBits += (uint64_t)length * 8;
+    if (!FeedDigest(context->state, bytes, length)) context->corrupted = true;
+}
+
+int SHA1Result(SHA1Context* context) {
+    if (context->computed) return context->corrupted ? 0 : 1;
+    context->computed = true;
+    uint8_t digest[20] = {};
+    if (!context->state || !FinishDigest(context->state, digest, 20)) context->corrupted = true;
+    if (context->state) {  // corrupted before the end: release the engine
+        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context->state));
+        context->state = nullptr;
+    }
+    if (context->corrupted) {
+        memset(context->intermediateHash, 0, sizeof context->intermediateHash);
+        return 0;
+    }
+    for (int i = 0; i < 5; ++i)
+        context->intermediateHash[i] = (uint32_t)digest[i * 4] << 24 | (uint32_t)digest[i * 4 + 1] << 16 |
+                                       (uint32_t)digest[i * 4 + 2] << 8 | digest[i * 4 + 3];
+    return 1;
+}
+
+void MD5DigestText(const MD5Context& context, char out[33]) {
+    for (int i = 0; i < 16; ++i) snprintf(out + i * 2, 3, "%02x", context.digest[i]);
+}
+
+void SHA1DigestText(const SHA1Context& context, char out[41]) {
+    for (int i = 0; i < 5; ++i) snprintf(out + i * 8, 9, "%08x", context.intermediateHash[i]);
+}
+
+// ---- base64 ----
+
+namespace {
+
+const char BASE64_ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+void Base64Encode(const void* bytes, size_t length, char* output) {
+    const uint8_t* in = static_cast<const uint8_t*>(bytes);
+    char* out = output;
+    size_t i = 0;
+    for (; i + 3 <= length; i += 3) {
+        const uint32_t group = (uint32_t)in[i] << 16 | (uint32_t)in[i + 1] << 8 | in[i + 2];
+        *out++ = BASE64_ALPHABET[(group >> 18) & 63];
+        *out++ = BASE64_ALPHABET[(group >> 12) & 63];
+        *out++ = BASE64_ALPHABET[(group >> 6) & 63];
+        *out++ = BASE64_ALPHABET[group & 63];
+    }
+    const size_t rest = length - i;
+    if (rest > 0) {
+        const uint32_t group = (uint32_t)in[i] << 16 | (rest == 2 ? (uint32_t)in[i + 1] << 8 : 0);
+        *out++ = BASE64_ALPHABET[(group >> 18) & 63];
+        *out++ = BASE64_ALPHABET[(group >> 12) & 63];
+        *out++ = rest == 2 ? BASE64_ALPHABET[(group >> 6) & 63] : '=';
+        *out++ = '=';
+    }
+    *out = '\0';
+}
+
+size_t Base64Decode(const char* text, size_t room, void* output, bool terminate) {
+    if (room == 0) return 0;
+    uint8_t* out = static_cast<uint8_t*>(output);
+    const size_t limit = room - 1;
+    size_t written = 0;
+    uint32_t group = 0;
+    int held = 0;  // characters of the current group
+    auto put = [&](uint8_t b) {
+        if (written < limit) out[written++] = b;
+    };
+    for (const char* p = text ? text : ""; *p && written < limit; ++p) {
+        const int v = Base64Value(*p);
+        if (v < 0) break;  // "=", white space and anything else end the data
+        group = group << 6 | (uint32_t)v;
+        if (++held == 4) {
+            put((uint8_t)(group >> 16));
+            put((uint8_t)(group >> 8));
+            put((uint8_t)group);
+            group = 0;
+            held = 0;
+        }
+    }
+    if (held >= 2) put((uint8_t)(group >> (held == 2 ? 4 : 10)));
+    if (held == 3) put((uint8_t)(group >> 2));
+    if (terminate) out[written] = 0;
+    return written;
 }

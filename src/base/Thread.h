@@ -1,5 +1,7 @@
 // Mutexes, threads and the main-thread mark.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 // Re-entrant lock; the only lock primitive of the runtime. The name given at
@@ -25,6 +27,54 @@ public:
 private:
     Mutex& m_mutex;
 };
+
+struct HostThread;
+
+// A worker thread. Worker threads never run script code; the owner asks one
+// to end with RequestStop and the entry function polls ShouldStop.
+class Thread {
+public:
+    using Entry = uint32_t (*)(Thread* thread);
+
+    Thread();
+    // Asks a running thread to stop and waits for it, so the thread never
+    // outlives the object it reads its flags from.
+    ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Runs entry(this) on a new system thread; false (with LastError set and
+    // not running) when the system refuses.
+    bool Start(Entry entry, void* argument);
+    // Waits without limit for the thread to end; gives the entry's result
+    // (0 when nothing was started).
+    uint32_t Wait();
+    static void Sleep(uint32_t milliseconds);
+
+    void RequestStop();
+    bool ShouldStop();
+    // True from Start until the entry function has returned.
+    bool IsRunning() const { return m_running.load(); }
+    uint32_t LastError() const { return m_lastError; }
+    void* Argument() const { return m_argument; }
+
+    // Thread-local slots: Thread_AllocTlsSlot gives an index, -1 when none is left.
+    static void SetTlsValue(int slot, void* value);
+    static void* GetTlsValue(int slot);
+
+private:
+    static uint32_t Trampoline(void* self);
+
+    HostThread* m_handle = nullptr;
+    uint32_t m_lastError = 0;
+    bool m_stop = false;
+    std::atomic<bool> m_running{false};
+    void* m_argument = nullptr;
+    Entry m_entry = nullptr;
+    Mutex m_termMutex{"TermMutex"};  // guards m_stop
+};
+
+int Thread_AllocTlsSlot();
 
 // True on a thread that carries the main-thread mark.
 bool Thread_IsMainThread();

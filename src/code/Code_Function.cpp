@@ -2,7 +2,6 @@
 
 #include <alloca.h>
 #include <cstring>
-#include <new>
 
 #include "base/MemoryManager.h"
 #include "platform/Extension_Main.h"
@@ -16,7 +15,20 @@ bool g_NativeMode = true;
 
 namespace {
 constexpr int32_t kGrowBy = 500;
+
+// A value slot whose destructor does not run: released explicitly.
+union RawValue {
+    RValue v;
+    RawValue() {}
+    ~RawValue() {}
+};
+
+// Strings, arrays and pointers may own something; other kinds hold nothing.
+bool HoldsReference(const RValue& v) {
+    const uint32_t kind = v.Kind();
+    return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR;
 }
+}  // namespace
 
 void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag) {
     if (the_numb >= the_capacity) {
@@ -48,6 +60,7 @@ bool Function_Find(const char* name, int* id) {
 }
 
 void Function_Replace(const char* name, TRoutine routine) {
+    if (!name) return;
     for (int32_t i = 0; i < the_numb; ++i) {
         if (strcmp(the_functions[i].name, name) == 0) {
             the_functions[i].routine = routine;
@@ -73,16 +86,35 @@ void Function_Free() {
 }
 
 RValue* Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int argc, int index, RValue** args) {
-    FunctionEntry* entry = &the_functions[index];
-    // The block borrows the caller's values bit for bit: no reference changes,
-    // and no destructors run on it.
+    // A function link whose name matched no built-in keeps the id -1; such a
+    // call runs nothing and leaves the result undefined.
+    const bool known = index >= 0 && index < the_numb;
+    if (argc < 0 || !known) argc = 0;
+
+    // The block borrows the caller's values bit for bit: no reference
+    // changes, no destructors (alloca keeps 16-byte alignment).
     RValue* block = static_cast<RValue*>(alloca(sizeof(RValue) * (size_t)(argc > 0 ? argc : 1)));
     for (int i = 0; i < argc; ++i) memcpy(static_cast<void*>(&block[i]), args[i], sizeof(RValue));
-    FreeAndClearRValue(result);
-    FunctionEntry* saved = g_pCurrentFunction;
-    g_pCurrentFunction = entry;
-    entry->routine(result, self, other, argc, block);
-    g_pCurrentFunction = saved;
+
+    // The old result is released only after the call: compiled code may pass
+    // its result value as an argument too, and the borrowed copy must stay
+    // valid while the routine reads it.
+    RawValue previous;
+    previous.v.v64 = result.v64;
+    previous.v.flags = result.flags;
+    previous.v.kind = result.kind;
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+
+    if (known) {
+        FunctionEntry* entry = &the_functions[index];
+        FunctionEntry* saved = g_pCurrentFunction;
+        g_pCurrentFunction = entry;
+        entry->routine(result, self, other, argc, block);
+        g_pCurrentFunction = saved;
+    }
+    if (HoldsReference(previous.v)) FreeRValue(previous.v);
     return &result;
 }
 

@@ -30,11 +30,19 @@ extern FunctionEntry* g_pCurrentFunction;
 // Code is linked natively (on in this program); with it off code is bytecode.
 extern bool g_NativeMode;
 
+// Appends an entry (the name is copied; a repeated name adds a second entry).
 void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag);
+// The function id of a name: a script, then an extension function, then (in
+// bytecode mode) script_execute, then the first built-in of that name.
 bool Function_Find(const char* name, int* id);
+// Gives the first entry of that name a new routine.
 void Function_Replace(const char* name, TRoutine routine);
+// Stores nothing for an index outside the table.
 void Function_GetByIndex(int index, const char** name, TRoutine* routine, int* argc, uint8_t* flag);
 void Function_Free();
+// Calls built-in `index` with argc borrowed arguments (args: pointers to the
+// caller's values). The routine sees result undefined; its old content is
+// released after the call. An index outside the table runs nothing.
 RValue* Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int argc, int index,
                              RValue** args);
 // Name of the running built-in, "" outside a call.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/Error.h"
+#include "base/RValue.h"
 #include "base/RunFlags.h"
 
 class ErrorTrap {

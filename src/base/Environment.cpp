@@ -1,0 +1,8 @@
+#include "base/Environment.h"
+
+#include "base/RValue.h"
+#include "host/Environment.h"
+
+char* GetEnvironmentVariableUTF8(const char* name) {
+    return DuplicateString(Host_GetEnvironmentVariable(name));
+}

@@ -1,0 +1,15 @@
+// The link to the authoring tool's debugger, as the rest of the runtime sees it.
+#pragma once
+
+// True while the debugger is connected (set by the link).
+extern bool g_DebuggerConnected;
+// While set, every console line is also queued for the debugger.
+extern bool g_DebuggerForwardConsole;
+
+bool DebuggerIsConnected();
+// Queues console text for the debugger.
+void DebuggerAppendOutput(const char* text);
+// The error report the debugger shows while it holds the game; null clears it.
+void DebuggerSetErrorText(const char* text);
+// Holds the game paused while the debugger has it; returns when it resumes.
+void DebuggerPauseLoop();

@@ -1,0 +1,19 @@
+// The profiler: nested timed sections of built-ins and code units.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t PROFILE_KIND_BUILTIN = 0;
+constexpr int32_t PROFILE_KIND_CODE = 1;
+
+class CProfiler {
+public:
+    // Opens a section: a built-in by index or a code unit by index.
+    void Begin(int32_t kind, int32_t id);
+    // Closes the innermost open section.
+    void End();
+    void SetPaused(bool paused);
+};
+
+extern CProfiler g_Profiler;
+// Callers open and close sections only while this is set.
+extern bool g_ProfilerActive;

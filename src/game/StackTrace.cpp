@@ -1,0 +1,3 @@
+#include "game/StackTrace.h"
+
+StackTraceRecord* g_StackTraceHead = nullptr;

@@ -1,0 +1,3 @@
+#include "graphics/Shader.h"
+
+ShaderCompileFailure g_ShaderCompileFailure = {nullptr, 0};

@@ -1,0 +1,7 @@
+// The process environment.
+#pragma once
+
+// The value of an environment variable as the process holds it (UTF-8 on this
+// host), or null when it is not set. The pointer stays valid until the
+// environment changes.
+const char* Host_GetEnvironmentVariable(const char* name);

@@ -1,0 +1,12 @@
+// System threads.
+#pragma once
+#include <cstdint>
+
+struct HostThread;
+using HostThreadEntry = uint32_t (*)(void* argument);
+
+// Starts a system thread with the default stack size running entry(argument).
+// Null on failure, with the system error code in *error.
+HostThread* Host_ThreadCreate(HostThreadEntry entry, void* argument, uint32_t* error);
+// Waits for the thread to end, releases it and gives its exit code.
+uint32_t Host_ThreadJoin(HostThread* thread);

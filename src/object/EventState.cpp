@@ -1,0 +1,3 @@
+#include "object/EventState.h"
+
+CurrentEventState g_CurrentEvent = {0, 0, -1, 0, false};

@@ -1,0 +1,5 @@
+// Object definitions.
+#pragma once
+
+// The name of an object definition, "<undefined>" when there is none.
+const char* Object_Name(int index);

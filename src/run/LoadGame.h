@@ -1,0 +1,30 @@
+// What the game loader keeps of the game, its link record and its
+// debug-symbol side file for the rest of the run.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct GameLinkRecord;
+
+// The compiled game's link record; null when the program carries no game.
+extern GameLinkRecord* g_pGameLinkRecord;
+
+// The game image, used in place for the whole run.
+extern uint8_t* g_pGameImage;
+extern size_t g_GameImageSize;
+// Bytecode version from the header chunk (15 and later: shared code blocks).
+extern int32_t g_BytecodeVersion;
+
+// A CODE chunk was read: bytecode code units can be made.
+extern bool g_CodeChunkPresent;
+// CODE chunk: g_CodeCount offsets from the image start to entries (0 = none).
+extern const uint32_t* g_pCodeChunkOffsets;
+// Number of code units of the game: the CODE count, or the code-table size
+// of the link record for compiled code.
+extern int32_t g_CodeCount;
+
+// Debug-symbol side file by code index (null arrays without the file): the
+// source text of each unit, and its line table {u32 word count; words}.
+extern int32_t g_DebugInfoCount;
+extern const char* const* g_DebugSourceTexts;
+extern const uint32_t* const* g_DebugLineTables;

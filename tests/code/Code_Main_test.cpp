@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/RValue.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "code/VMBuffer.h"
+#include "code/VM_Exec.h"
+#include "game/LinkRecord.h"
+#include "run/LoadGame.h"
+
+namespace {
+
+struct EventCall {
+    CInstance* self;
+    CInstance* other;
+    int routine;
+};
+std::vector<EventCall> g_calls;
+
+void RoutineA(CInstance* self, CInstance* other) { g_calls.push_back({self, other, 0}); }
+void RoutineB(CInstance* self, CInstance* other) { g_calls.push_back({self, other, 1}); }
+
+NativeEntry g_table[] = {
+    {"kvl_Script_retry", RoutineA},
+    {"kvl_Object_oPlayer_Step_0", RoutineB},
+    {"kvl_Object_oEdible_Destroy_0", nullptr},
+};
+
+CInstance* const kSelf = reinterpret_cast<CInstance*>(0x1000);
+CInstance* const kOther = reinterpret_cast<CInstance*>(0x2000);
+
+// Every test starts in native mode with a three-routine compiled game and
+// leaves the loader's globals and the registry as it found them.
+class CodeUnits : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_record = GameLinkRecord{};
+        m_record.codeCount = 3;
+        m_record.codeTable = g_table;
+        g_pGameLinkRecord = &m_record;
+        g_CodeCount = 3;
+        g_NativeMode = true;
+        g_CodeExecutionEnabled = true;
+        g_calls.clear();
+    }
+    void TearDown() override {
+        Code_Free();
+        g_pGameLinkRecord = nullptr;
+        g_NativeMode = true;
+        g_CodeExecutionEnabled = true;
+        g_pGameImage = nullptr;
+        g_GameImageSize = 0;
+        g_BytecodeVersion = 0;
+        g_CodeChunkPresent = false;
+        g_pCodeChunkOffsets = nullptr;
+        g_CodeCount = 0;
+        g_DebugInfoCount = 0;
+        g_DebugSourceTexts = nullptr;
+        g_DebugLineTables = nullptr;
+    }
+    GameLinkRecord m_record;
+};
+
+TEST_F(CodeUnits, NativeUnitBindsItsCodeTableEntry) {
+    CCode event(1, 0);
+    EXPECT_EQ(event.native, &g_table[1]);
+    EXPECT_STREQ(event.name, "kvl_Object_oPlayer_Step_0");
+    EXPECT_EQ(event.code, nullptr);
+    EXPECT_EQ(event.lineTable, nullptr);
+    EXPECT_STREQ(event.source, "");
+    EXPECT_EQ(event.traceSource, event.source);
+    EXPECT_EQ(event.index, 1);
+    EXPECT_EQ(event.kind, 1);
+    EXPECT_EQ(CCode(0, 1).kind, 2);
+    EXPECT_EQ(CCode(0, 5).kind, 1);
+}
+
+TEST_F(CodeUnits, NativeIndexOutsideTheTableBindsNothing) {
+    for (int32_t index : {3, 100, -2}) {
+        CCode unit(index, 0);
+        EXPECT_EQ(unit.native, nullptr) << index;
+        EXPECT_EQ(unit.name, nullptr) << index;
+        EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, nullptr));
+    }
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(CodeUnits, ExecuteCallsTheRoutineWithSelfAndOtherAndLeavesResult) {
+    CCode unit(1, 0);
+    RValue result = RValue::Real(7);
+    EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, &result));
+    EXPECT_TRUE(Code_ExecuteChecked(kOther, kSelf, &unit, &result));
+    EXPECT_TRUE(Code_ExecuteWithResult(nullptr, nullptr, &unit, nullptr));
+    ASSERT_EQ(g_calls.size(), 3u);
+    EXPECT_EQ(g_calls[0].self, kSelf);
+    EXPECT_EQ(g_calls[0].other, kOther);
+    EXPECT_EQ(g_calls[0].routine, 1);
+    EXPECT_EQ(g_calls[1].self, kOther);
+    EXPECT_EQ(g_calls[2].self, nullptr);
+    EXPECT_EQ(result.Kind(), (uint32_t)VALUE_REAL);
+    EXPECT_EQ(result.val, 7.0);
+}
+
+TEST_F(CodeUnits, ExecuteRunsNothingForEmptyOrForeignUnits) {
+    CCode empty(2, 0);  // an entry without a routine
+    CCode odd(0, 0);
+    EXPECT_TRUE(Code_Execute(kSelf, kOther, &empty, nullptr));
+    EXPECT_TRUE(Code_Execute(kSelf, kOther, nullptr, nullptr));
+    for (int32_t kind : {0, 3, -1}) {
+        odd.kind = kind;
+        EXPECT_TRUE(Code_Execute(kSelf, kOther, &odd, nullptr)) << kind;
+    }
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(CodeUnits, ClosedExecutionGateRunsNothingButStillSucceeds) {
+    CCode unit(0, 0);
+    g_VMRuntimeError = true;
+    g_CodeExecutionEnabled = false;
+    EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, nullptr));
+    EXPECT_TRUE(Code_ExecuteChecked(kSelf, kOther, &unit, nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(g_VMRuntimeError);  // nothing at all happened
+
+    g_CodeExecutionEnabled = true;
+    EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, nullptr));
+    EXPECT_EQ(g_calls.size(), 1u);
+    EXPECT_FALSE(g_VMRuntimeError);  // cleared before each run
+}
+
+TEST_F(CodeUnits, ListHoldsUnitsWithAnIndexNewestFirst) {
+    const int32_t before = g_TotalCodeBlocks;
+    CCode* first = new CCode(0, 0);
+    CCode* second = new CCode(1, 0);
+    CCode* unlisted = new CCode(-1, 0);
+    EXPECT_EQ(g_TotalCodeBlocks, before + 2);
+    EXPECT_EQ(g_pFirstCode, second);
+    EXPECT_EQ(second->next, first);
+    EXPECT_EQ(unlisted->next, nullptr);
+
+    delete unlisted;  // never listed: the count stays
+    EXPECT_EQ(g_TotalCodeBlocks, before + 2);
+    delete first;  // from the middle of the list
+    EXPECT_EQ(g_TotalCodeBlocks, before + 1);
+    EXPECT_EQ(g_pFirstCode, second);
+    EXPECT_NE(second->next, first);
+    delete second;
+    EXPECT_EQ(g_TotalCodeBlocks, before);
+}
+
+TEST_F(CodeUnits, RegistryAppendsUnitsAndNullsAndGrowsByHalf) {
+    g_CodeCount = 2;
+    EXPECT_EQ(Code_Add(1, 0), 0);
+    EXPECT_EQ(g_CodeRegistryCapacity, 2);  // first sized to the game's units
+    EXPECT_EQ(Code_Add(-1, 0), 1);
+    EXPECT_EQ(Code_Add(0, 1), 2);
+    EXPECT_EQ(g_CodeRegistryCapacity, 3);
+    EXPECT_EQ(Code_Add(2, 0), 3);
+    EXPECT_EQ(g_CodeRegistryCapacity, 5);
+
+    ASSERT_NE(Code_GetByIndex(0), nullptr);
+    EXPECT_EQ(Code_GetByIndex(0)->native, &g_table[1]);
+    EXPECT_EQ(Code_GetByIndex(1), nullptr);
+    EXPECT_EQ(Code_GetByIndex(2)->kind, 2);
+    for (int32_t index : {4, -1, 1000}) EXPECT_EQ(Code_GetByIndex(index), nullptr) << index;
+
+    Code_Free();
+    EXPECT_EQ(g_CodeRegistryCount, 0);
+    EXPECT_EQ(Code_GetByIndex(0), nullptr);
+}
+
+TEST_F(CodeUnits, RegistryGrowsEvenWhenTheGameCountsNoUnits) {
+    g_CodeCount = 0;
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Code_Add(-1, 0), i);
+    EXPECT_GE(g_CodeRegistryCapacity, 4);
+}
+
+TEST_F(CodeUnits, BytecodeGameWithoutCodeChunkAddsNullUnits) {
+    g_NativeMode = false;
+    g_CodeChunkPresent = false;
+    EXPECT_EQ(Code_Add(0, 0), 0);
+    EXPECT_EQ(Code_GetByIndex(0), nullptr);
+}
+
+// ---- Bytecode units ----
+
+// A small game image: a name string and CODE entries in both layouts.
+class BytecodeUnits : public CodeUnits {
+protected:
+    void SetUp() override {
+        CodeUnits::SetUp();
+        g_NativeMode = false;
+        g_CodeChunkPresent = true;
+        m_image.assign(256, 0);
+        Put(16, 6);  // string record: length, then the text at 20
+        memcpy(reinterpret_cast<uint8_t*>(m_image.data()) + 20, "gml_Ok", 7);
+        g_pGameImage = reinterpret_cast<uint8_t*>(m_image.data());
+        g_GameImageSize = m_image.size() * sizeof(uint32_t);
+        g_pCodeChunkOffsets = m_offsets;
+        g_CodeCount = 4;
+    }
+    void Put(size_t byteOffset, uint32_t value) { m_image[byteOffset / 4] = value; }
+    std::vector<uint32_t> m_image;
+    uint32_t m_offsets[4] = {};
+};
+
+TEST_F(BytecodeUnits, OldLayoutTakesWordsRightAfterTheEntry) {
+    g_BytecodeVersion = 14;
+    m_offsets[0] = 64;
+    Put(64, 20);  // name
+    Put(68, 8);   // length
+    Put(72, 0x84000001);
+    Put(76, 0x84000002);
+    CCode unit(0, 0);
+    ASSERT_NE(unit.code, nullptr);
+    EXPECT_EQ(unit.native, nullptr);
+    EXPECT_STREQ(unit.name, "gml_Ok");
+    EXPECT_EQ(unit.code->words, &m_image[72 / 4]);
+    EXPECT_EQ(unit.code->size, 8);
+    EXPECT_EQ(unit.startOffset, 0);
+    EXPECT_EQ(unit.localCount, 0);
+    EXPECT_EQ(unit.argCount, 0);
+}
+
+TEST_F(BytecodeUnits, SharedLayoutFollowsTheRelativeBlockOffset) {
+    g_BytecodeVersion = 15;
+    m_offsets[1] = 96;
+    Put(96, 20);
+    Put(100, 16);                         // length
+    Put(104, 3u | (2u << 16));            // 3 locals, 2 arguments
+    Put(108, (uint32_t)(160 - 108));      // block relative to this word
+    Put(112, 8);                          // start offset within the block
+    CCode unit(1, 0);
+    ASSERT_NE(unit.code, nullptr);
+    EXPECT_EQ(unit.code->words, &m_image[160 / 4]);
+    EXPECT_EQ(unit.code->size, 16);
+    EXPECT_EQ(unit.startOffset, 8);
+    EXPECT_EQ(unit.localCount, 3);
+    EXPECT_EQ(unit.argCount, 2);
+    EXPECT_EQ(unit.code->localCount, 3);
+    EXPECT_EQ(unit.code->argCount, 2);
+}
+
+TEST_F(BytecodeUnits, MissingOrBrokenEntriesGiveNoCode) {
+    g_BytecodeVersion = 15;
+    m_offsets[0] = 0;  // no entry
+    m_offsets[1] = 4000;  // outside the image
+    m_offsets[2] = 96;
+    Put(96, 20);
+    Put(100, 16);
+    Put(108, 0x7ffffff0);  // block far outside the image
+    for (int32_t index : {0, 1, 2, 4, 99}) {
+        CCode unit(index, 0);
+        EXPECT_EQ(unit.code, nullptr) << index;
+        EXPECT_EQ(unit.name, nullptr) << index;
+        EXPECT_STREQ(unit.source, "") << index;
+        RValue result = RValue::Real(3);
+        EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, &result));
+        EXPECT_EQ(result.val, 3.0);
+    }
+}
+
+TEST_F(BytecodeUnits, EmptyBlockRunsNothing) {
+    g_BytecodeVersion = 14;
+    m_offsets[0] = 64;
+    Put(64, 20);
+    Put(68, 0);
+    CCode unit(0, 0);
+    ASSERT_NE(unit.code, nullptr);
+    RValue result = RValue::Real(3);
+    EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, &result));
+    EXPECT_EQ(result.val, 3.0);
+    EXPECT_EQ(unit.code->handlers, nullptr);  // never prepared
+}
+
+TEST_F(BytecodeUnits, SideFileGivesSourceAndLineTable) {
+    g_BytecodeVersion = 14;
+    m_offsets[2] = 64;
+    Put(64, 20);
+    Put(68, 4);
+    static const uint32_t lines[] = {4, 0, 10, 8, 20};
+    const char* texts[] = {nullptr, nullptr, "x = 1;\n"};
+    const uint32_t* tables[] = {nullptr, nullptr, lines};
+    g_DebugInfoCount = 3;
+    g_DebugSourceTexts = texts;
+    g_DebugLineTables = tables;
+    CCode unit(2, 0);
+    EXPECT_STREQ(unit.source, "x = 1;\n");
+    EXPECT_EQ(unit.traceSource, unit.source);
+    ASSERT_NE(unit.lineTable, nullptr);
+    EXPECT_EQ(unit.lineTable->size, 16);
+    EXPECT_EQ(unit.lineTable->words, &lines[1]);
+    CCode without(3, 0);  // beyond the side file's units
+    EXPECT_STREQ(without.source, "");
+    EXPECT_EQ(without.lineTable, nullptr);
+}
+
+// ---- Handler preparation ----
+
+uint8_t* TableHandler(uint32_t, uint8_t* sp, const uint32_t*, VMExec*) { return sp; }
+
+constexpr uint32_t Word(uint32_t op, uint32_t first, uint32_t second, uint32_t immediate, bool operand) {
+    return (op << 24) | (second << 20) | (first << 16) | immediate | (operand ? 0x40000000u : 0u);
+}
+
+TEST(VMBufferHandlers, PicksFastHandlersAndIndexesInstructions) {
+    VMHandler savedTable[VM_OPCODE_COUNT];
+    memcpy(savedTable, g_VMOpcodeTable, sizeof savedTable);
+    for (VMHandler& h : g_VMOpcodeTable) h = TableHandler;
+
+    std::vector<uint32_t> code = {
+        Word(VM_OP_POP, 5, 5, 0xFFF9, true), 7,   // 0: fast local store
+        Word(VM_OP_POP, 5, 5, 0xFFFF, true), 7,   // 8: other scope
+        Word(VM_OP_CONV, 2, 5, 0, false),         // 16: int32 to value
+        Word(VM_OP_CONV, 2, 5, 0, false) | 0x100, // 20: other variant
+        Word(0, 0, 0, 0, true), 0, 0,             // 24: push.d, 8-byte operand
+        Word(VM_OP_CALL, 2, 0, 1, true), 12,      // 36: built-in
+        Word(VM_OP_CALL, 2, 0, 1, true), 100003,  // 44: script
+        Word(VM_OP_CALL, 2, 0, 1, true), 499999,  // 52: script_execute
+        Word(VM_OP_CALL, 2, 0, 1, true), 500000,  // 60: extension 0
+        Word(VM_OP_CALL, 2, 0, 1, true), 500001,  // 68: extension 1
+        Word(4, 2, 0, 5, false),                  // 76: push.i
+    };
+    const std::vector<VMHandler> expected = {DoPopToLocal, TableHandler, DoConvInt32ToVariable, TableHandler,
+                                             TableHandler, DoCallBuiltin, DoCallScript, DoCall, DoCall, DoCall,
+                                             TableHandler};
+    const std::vector<int32_t> starts = {0, 8, 16, 20, 24, 36, 44, 52, 60, 68, 76};
+
+    VMBuffer block;
+    block.words = code.data();
+    block.size = (int32_t)(code.size() * 4);
+    block.PrepareHandlers();
+    for (size_t n = 0; n < expected.size(); ++n) {
+        EXPECT_EQ(block.handlers[n], expected[n]) << n;
+        EXPECT_EQ(block.instructionAt[starts[n] / 4], (int32_t)n) << n;
+    }
+
+    VMHandler* handlers = block.handlers;
+    int32_t* positions = block.instructionAt;
+    block.PrepareHandlers();  // a second run keeps what the first made
+    EXPECT_EQ(block.handlers, handlers);
+    EXPECT_EQ(block.instructionAt, positions);
+    EXPECT_EQ(block.handlers[0], DoPopToLocal);
+
+    memcpy(g_VMOpcodeTable, savedTable, sizeof savedTable);
+}
+
+TEST(VMBufferHandlers, CallWithoutRoomForItsOperandKeepsTheTableHandler) {
+    std::vector<uint32_t> code = {Word(VM_OP_CALL, 2, 0, 0, true)};
+    VMBuffer block;
+    block.words = code.data();
+    block.size = 4;
+    block.PrepareHandlers();
+    EXPECT_EQ(block.handlers[0], g_VMOpcodeTable[VM_OP_CALL]);
+}
+
+}  // namespace
