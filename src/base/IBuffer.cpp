@@ -23,6 +23,18 @@ int32_t PhaseAfterWraps(int32_t phase, int64_t wraps, int64_t step, int32_t alig
     return (int32_t)((phase + (wraps % alignment) * (step % alignment)) % alignment);
 }
 
+// Fixed-width items are 1, 2, 4 or 8 bytes: constant-size copies avoid a
+// library call per item.
+void CopyItemBytes(uint8_t* to, const uint8_t* from, int64_t width) {
+    switch (width) {
+    case 1: *to = *from; break;
+    case 2: memcpy(to, from, 2); break;
+    case 4: memcpy(to, from, 4); break;
+    case 8: memcpy(to, from, 8); break;
+    default: memcpy(to, from, (size_t)width); break;
+    }
+}
+
 bool IsStringType(int dataType) { return dataType == buffer_string || dataType == buffer_text; }
 
 }  // namespace
@@ -133,7 +145,7 @@ int IBuffer::Write(int dataType, RValue* value) {
         Resize((int)std::min<int64_t>(grown, INT32_MAX));
     }
     if (type != buffer_wrap) {
-        memcpy(data + position, item.ptr, (size_t)item.width);
+        CopyItemBytes(data + position, item.ptr, item.width);
         position = (int32_t)end;
         CoverUsed(end);
         return 0;
@@ -188,7 +200,7 @@ int IBuffer::Read(int dataType, RValue* out) {
             out->val = BUFFER_READ_PAST_END;
             return BUFFER_BAD_TYPE;
         }
-        memcpy(bytes, data + position, (size_t)width);
+        CopyItemBytes(bytes, data + position, width);
         position += width;
     } else {
         for (int i = 0; i < width; ++i) {

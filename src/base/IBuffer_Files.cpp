@@ -1,7 +1,5 @@
 // Buffer operations that leave memory: saving and loading files, base64
 // text, digests and surface pixels.
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,45 +12,20 @@
 #include "graphics/GR_Texture.h"
 #include "io/LoadSave.h"
 
-// Base64 coding comes from the hashes module.
-void Base64Encode(const uint8_t* bytes, int length, char* output) __attribute__((weak));
-void Base64Decode(const char* text, int room, uint8_t* output, bool terminate) __attribute__((weak));
-
 namespace {
 
 bool IsUrl(const char* name) { return strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0; }
 
-void SetHexString(RValue* out, const uint8_t* bytes, int count) {
-    static const char digits[] = "0123456789abcdef";
-    char text[2 * 64 + 1];
-    for (int i = 0; i < count; ++i) {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 15];
-    }
-    text[2 * count] = '\0';
-    ZZCreateString(*out, text);
+void FeedMD5(void* context, const uint8_t* bytes, int64_t count) {
+    MD5Update((MD5Context*)context, bytes, (size_t)count);
 }
 
-// Digests over the pieces of a buffer range.
-void FeedDigest(void* context, const uint8_t* bytes, int64_t count) {
-    EVP_DigestUpdate((EVP_MD_CTX*)context, bytes, (size_t)count);
+void FeedSHA1(void* context, const uint8_t* bytes, int64_t count) {
+    SHA1Input((SHA1Context*)context, bytes, (size_t)count);
 }
 
-bool IsBase64Char(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Bytes that the decoder produces for the text: it stops at the first "=" or
-// character outside the alphabet; a last group of 2 or 3 characters gives 1 or 2.
-int64_t Base64DecodedLength(const char* text) {
-    int64_t chars = 0;
-    while (IsBase64Char(text[chars])) ++chars;
-    int64_t tail = chars % 4;
-    return chars / 4 * 3 + (tail == 2 ? 1 : tail == 3 ? 2 : 0);
-}
-
-// The surface's pixel block when the range from `offset` over `rows` rows of
-// `rowBytes`, stepping by `stride`, lies inside the buffer.
+// True when `rows` rows of `rowBytes` bytes, the first at `offset` and each
+// next one `stride` bytes further, lie inside the buffer.
 bool SurfaceRangeFits(int64_t bufferSize, int64_t offset, int64_t rows, int64_t rowBytes, int64_t stride) {
     if (offset < 0 || rows <= 0 || rowBytes <= 0) return false;
     if (offset + rows * rowBytes > bufferSize) return false;
@@ -96,7 +69,7 @@ void IBuffer::Base64Encode(RValue* out, int offset, int rangeSize) {
     GetRangeCopy(&bytes, &length, offset, rangeSize);
     int64_t room = (4 * (int64_t)length) / 3 + 4;
     char* text = (char*)MEM_ALLOC_CLEAR((size_t)room);
-    if (&::Base64Encode) ::Base64Encode(bytes, length, text);
+    ::Base64Encode(bytes, (size_t)length, text);
     ZZCreateString(*out, text);
     MEM_FREE(text);
     MEM_FREE(bytes);
@@ -106,9 +79,8 @@ bool IBuffer::Base64Decode(const char* text, int offset, int rangeSize) {
     if (!text) return false;
     int64_t room = (3 * (int64_t)strlen(text)) / 4 + 4;
     uint8_t* bytes = (uint8_t*)MEM_ALLOC_CLEAR((size_t)room);
-    if (&::Base64Decode) ::Base64Decode(text, (int)room, bytes, false);
     // Only the decoded bytes go into the buffer, not the rest of the work block.
-    int64_t decoded = std::min(Base64DecodedLength(text), room - 1);
+    size_t decoded = ::Base64Decode(text, (size_t)room, bytes, false);
     CopyFromMemory(bytes, (int)decoded, 0, rangeSize, offset);
     MEM_FREE(bytes);
     return true;
@@ -139,24 +111,24 @@ void IBuffer::ForEachDigestPiece(int offset, int rangeSize, void (*feed)(void*, 
 
 void IBuffer::MD5(RValue* out, int offset, int rangeSize) {
     if (!out || size == 0) return;
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-    ForEachDigestPiece(offset, rangeSize, FeedDigest, context);
-    EVP_DigestFinal_ex(context, digest, nullptr);
-    EVP_MD_CTX_free(context);
-    SetHexString(out, digest, 16);
+    MD5Context context;
+    MD5Init(&context);
+    ForEachDigestPiece(offset, rangeSize, FeedMD5, &context);
+    MD5Final(&context);
+    char text[33];
+    MD5DigestText(context, text);
+    ZZCreateString(*out, text);
 }
 
 void IBuffer::SHA1(RValue* out, int offset, int rangeSize) {
     if (!out) return;
-    uint8_t digest[EVP_MAX_MD_SIZE];
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
-    ForEachDigestPiece(offset, rangeSize, FeedDigest, context);
-    EVP_DigestFinal_ex(context, digest, nullptr);
-    EVP_MD_CTX_free(context);
-    SetHexString(out, digest, 20);
+    SHA1Context context;
+    SHA1Reset(&context);
+    ForEachDigestPiece(offset, rangeSize, FeedSHA1, &context);
+    SHA1Result(&context);
+    char text[41];
+    SHA1DigestText(context, text);
+    ZZCreateString(*out, text);
 }
 
 // ---- Surfaces ----

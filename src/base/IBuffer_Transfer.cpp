@@ -39,7 +39,8 @@ int64_t CopyChecked(uint8_t* dest, int64_t destSize, int64_t destOffset, const u
     return destOffset;
 }
 
-// Brings the source side into range; false when nothing can be taken.
+// Brings the source side into range; a wrapping source stops wrapping when
+// the range fits.
 void ClampSource(int64_t sourceSize, int64_t& sourceOffset, int64_t& size, bool& sourceWraps) {
     if (size < 0) size = sourceSize;
     if (sourceWraps) {
@@ -244,5 +245,5 @@ void IBuffer::Fill(int offset, int rangeSize, int dataType, RValue* value, int s
         if (zeroGaps) ZeroBytes(p + width, gapEnd - (p + width));
         p = gapEnd;
     }
-    CoverUsed(end > size ? size : end);
+    CoverUsed(end);
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "base/RunFlags.h"
 #include "host/FileSystem.h"
 
 namespace {
@@ -34,7 +34,8 @@ bool CleanPath(const std::string& path, std::string& out) {
         }
         i = slash + 1;
     }
-    out = path.size() && path[0] == '/' ? "/" : "";
+    out.clear();
+    if (!path.empty() && path[0] == '/') out.push_back('/');
     for (size_t n = 0; n < parts.size(); ++n) {
         if (n) out += '/';
         out += parts[n];
@@ -112,7 +113,7 @@ bool CopyOut(char* out, int room, const std::string& path) {
 }
 
 void ReportRefusedSave(const char* fileName) {
-    if (!g_Headless) printf("Error! not allowing save with filename '%s'\n", fileName ? fileName : "");
+    g_ReleaseConsole->Output("Error! not allowing save with filename '%s'\n", fileName ? fileName : "");
 }
 
 uint8_t* ReadResolved(const char* path, int* length) {

@@ -461,15 +461,7 @@ TEST(BufferDigest, EmptyBuffers) {
     EXPECT_EQ(Text(sha1), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
-bool HaveBase64() {
-    Buffer_Standard b(3, buffer_fixed, 1);
-    RValue out;
-    b.Base64Encode(&out, 0, -1);
-    return Text(out) == "AAAA";
-}
-
 TEST(BufferBase64, DecodeGivesTheDecodedBytes) {
-    if (!HaveBase64()) GTEST_SKIP() << "base64 coder not linked yet";
     Buffer_Standard b;
     EXPECT_TRUE(b.Base64Decode("AQID", 0, -1));
     EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3}));
@@ -477,7 +469,6 @@ TEST(BufferBase64, DecodeGivesTheDecodedBytes) {
 }
 
 TEST(BufferBase64, RoundTripsArbitraryBytes) {
-    if (!HaveBase64()) GTEST_SKIP() << "base64 coder not linked yet";
     std::mt19937 rng(11);
     for (int length : {1, 2, 3, 4, 5, 31, 256, 1000}) {
         Buffer_Standard b(length, buffer_fixed, 1);
