@@ -63,7 +63,7 @@ Buffer_Standard::~Buffer_Standard() = default;
 Buffer_Standard* Buffer_Standard_FromData(void* memory, int size, int type, int alignment, bool ownsData) {
     Buffer_Standard* b = new Buffer_Standard();
     b->block = b->data = (uint8_t*)memory;
-    b->size = std::max(size, 0);
+    b->size = memory ? std::max(size, 0) : 0;  // no memory, no bytes
     b->alignment = Buffer_RoundAlignment(alignment);
     b->blockSize = ClampToInt32((int64_t)b->size + b->alignment);
     b->type = type;
