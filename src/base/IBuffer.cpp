@@ -134,7 +134,7 @@ int IBuffer::Write(int dataType, RValue* value) {
     AlignCursor();
     if (position >= size && type != buffer_grow) return BUFFER_NO_ROOM;
     BufferItem item;
-    if (!value || !Buffer_EncodeItem(dataType, value, item)) return BUFFER_BAD_TYPE;
+    if (!value || !Buffer_EncodeItem(dataType, value, item, true)) return BUFFER_BAD_TYPE;
 
     int64_t end = (int64_t)position + item.width;
     if (end > size && type != buffer_wrap) {
@@ -285,7 +285,7 @@ void IBuffer::Poke(int offset, int dataType, RValue* value) {
     if (!value || offset < 0 || dataType < buffer_u8 || dataType > buffer_text) return;
     if (dataType == buffer_f16 || dataType == buffer_u64) return;
     BufferItem item;
-    if (!Buffer_EncodeItem(dataType, value, item)) return;
+    if (!Buffer_EncodeItem(dataType, value, item, false)) return;
     if (type != buffer_wrap) {
         if (offset > (int64_t)size - item.width) return;
         memcpy(data + offset, item.ptr, (size_t)item.width);

@@ -4,18 +4,11 @@
 
 #include "base/IBuffer.h"
 #include "base/IBuffer_Item.h"
+#include "base/RValue_Getters.h"
 
 static_assert(std::endian::native == std::endian::little, "buffer items are stored in host order");
 
 namespace {
-
-// The conversions of buffer items, in one place so that they follow the
-// argument getters' rules.
-int32_t ItemInt32(RValue* v) { return RValueToInt32(*v); }
-int64_t ItemInt64(RValue* v) { return RValueToInt64(*v); }
-double ItemReal(RValue* v) { return RValueToReal(*v); }
-bool ItemBool(RValue* v) { return RValueToBool(*v); }
-const char* ItemText(RValue* v) { return ValueStringText(*v); }
 
 template <class T>
 void Put(BufferItem& item, T value) {
@@ -56,21 +49,25 @@ int Buffer_RoundAlignment(int requested) {
     return alignment;
 }
 
-bool Buffer_EncodeItem(int dataType, RValue* value, BufferItem& item) {
+// Values go through the argument getters, so type errors are reported as for
+// any built-in argument.
+bool Buffer_EncodeItem(int dataType, RValue* value, BufferItem& item, bool unsignedU32) {
     switch (dataType) {
     case buffer_u8:
-    case buffer_s8: Put(item, (uint8_t)ItemInt32(value)); return true;
+    case buffer_s8: Put(item, (uint8_t)ZZGetInt32(value, 0)); return true;
     case buffer_u16:
-    case buffer_s16: Put(item, (uint16_t)ItemInt32(value)); return true;
+    case buffer_s16: Put(item, (uint16_t)ZZGetInt32(value, 0)); return true;
     case buffer_u32:
-    case buffer_s32: Put(item, (uint32_t)ItemInt32(value)); return true;
-    case buffer_f32: Put(item, (float)ItemReal(value)); return true;
-    case buffer_f64: Put(item, ItemReal(value)); return true;
-    case buffer_bool: Put(item, (uint8_t)(ItemBool(value) ? 1 : 0)); return true;
-    case buffer_u64: Put(item, ItemInt64(value)); return true;
+        Put(item, unsignedU32 ? ZZGetUint32(value, 0) : (uint32_t)ZZGetInt32(value, 0));
+        return true;
+    case buffer_s32: Put(item, (uint32_t)ZZGetInt32(value, 0)); return true;
+    case buffer_f32: Put(item, ZZGetFloat(value, 0)); return true;
+    case buffer_f64: Put(item, ZZGetReal(value, 0)); return true;
+    case buffer_bool: Put(item, (uint8_t)(ZZGetBool(value, 0) ? 1 : 0)); return true;
+    case buffer_u64: Put(item, ZZGetInt64(value, 0)); return true;
     case buffer_string:
     case buffer_text: {
-        const char* text = ItemText(value);
+        const char* text = ZZGetString(value, 0);
         if (!text) return false;
         item.ptr = (const uint8_t*)text;
         item.width = (int64_t)strlen(text) + (dataType == buffer_string ? 1 : 0);

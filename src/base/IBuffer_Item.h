@@ -12,8 +12,9 @@ struct BufferItem {
 };
 
 // The bytes of a value as an item of the data type: false for f16, unknown
-// types and a string or text item whose value has no text.
-bool Buffer_EncodeItem(int dataType, RValue* value, BufferItem& item);
+// types and a string or text item whose value has no text. u32 items take the
+// unsigned getter when `unsignedU32` is set (Write), else the signed one.
+bool Buffer_EncodeItem(int dataType, RValue* value, BufferItem& item, bool unsignedU32);
 // Sets `out` to the value of a fixed-width item (types 1..10 and 12).
 void Buffer_DecodeItem(int dataType, const uint8_t* bytes, RValue* out);
 // Releases what the value holds and makes it the number d.

@@ -208,7 +208,7 @@ int IBuffer::Copy(int sourceOffset, int rangeSize, IBuffer* dest, int destOffset
 void IBuffer::Fill(int offset, int rangeSize, int dataType, RValue* value, int stride, bool zeroGaps) {
     if (size == 0 || !value || dataType == buffer_u64) return;
     BufferItem item;
-    if (!Buffer_EncodeItem(dataType, value, item)) return;
+    if (!Buffer_EncodeItem(dataType, value, item, false)) return;
 
     int64_t start = offset, length = rangeSize < 0 ? size : rangeSize;
     if (type == buffer_wrap) {

@@ -116,7 +116,7 @@ void ReportRefusedSave(const char* fileName) {
     g_ReleaseConsole->Output("Error! not allowing save with filename '%s'\n", fileName ? fileName : "");
 }
 
-uint8_t* ReadResolved(const char* path, int* length) {
+uint8_t* ReadResolved(const char* path, int32_t* length) {
     if (length) *length = 0;
     int64_t size = 0;
     uint8_t* bytes = Host_ReadWholeFile(path, &size);
@@ -165,14 +165,14 @@ bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length)
     return Host_WriteFile(path, bytes, (size_t)length);
 }
 
-uint8_t* LoadSave_ReadSaveFile(const char* fileName, int* length) {
+uint8_t* LoadSave_ReadSaveFile(const char* fileName, int32_t* length) {
     char path[PATH_MAX];
     if (length) *length = 0;
     if (!LoadSave_SavePath(path, sizeof path, fileName)) return nullptr;
     return ReadResolved(path, length);
 }
 
-uint8_t* LoadSave_ReadBundleFile(const char* fileName, int* length) {
+uint8_t* LoadSave_ReadBundleFile(const char* fileName, int32_t* length) {
     char path[PATH_MAX];
     if (length) *length = 0;
     if (!LoadSave_BundlePath(path, sizeof path, fileName)) return nullptr;

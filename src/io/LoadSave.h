@@ -20,7 +20,7 @@ bool LoadSave_BundlePath(char* out, int room, const char* fileName);
 // Writes the bytes to the file in the save area, creating its folders.
 bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length);
 // The whole file in a new allocator block (released with MemFree); null when missing.
-uint8_t* LoadSave_ReadSaveFile(const char* fileName, int* length);
-uint8_t* LoadSave_ReadBundleFile(const char* fileName, int* length);
+uint8_t* LoadSave_ReadSaveFile(const char* fileName, int32_t* length);
+uint8_t* LoadSave_ReadBundleFile(const char* fileName, int32_t* length);
 bool LoadSave_SaveFileExists(const char* fileName);
 bool LoadSave_BundleFileExists(const char* fileName);

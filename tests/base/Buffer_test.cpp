@@ -157,6 +157,7 @@ class CursorTable : public testing::TestWithParam<CursorCase> {};
 TEST_P(CursorTable, StepsGiveTheirResults) {
     const CursorCase& c = GetParam();
     SCOPED_TRACE(c.name);
+    ErrorTrap trap;  // a number written as a string item is a reported type error
     Buffer_Standard b(c.size, c.type, c.alignment);
     b.position = c.startPosition;
     for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -199,6 +200,24 @@ TEST(Buffer, AlignmentRoundsUpToAPowerOfTwo) {
         EXPECT_EQ(b.alignment, expected[i]) << requested[i];
         EXPECT_EQ((uintptr_t)b.data % (uintptr_t)b.alignment, 0u);
     }
+}
+
+TEST(Buffer, ValuesOfTheWrongKindReportLikeArguments) {
+    ErrorTrap trap;
+    Buffer_Standard b(8, buffer_fixed, 1);
+    RValue number = RValue::Real(1);
+    EXPECT_EQ(b.Write(buffer_string, &number), BUFFER_BAD_TYPE);
+    EXPECT_NE(trap.Text().find("expecting a String (ZZGS)"), std::string::npos) << trap.Text();
+    EXPECT_EQ(b.position, 0);
+}
+
+TEST(Buffer, UnsignedWritesTakeTheWholeRange) {
+    Buffer_Standard b(8, buffer_fixed, 1);
+    RValue big = RValue::Real(3000000000.0), out;
+    ASSERT_EQ(b.Write(buffer_u32, &big), 0);
+    b.Seek(0, 0);
+    ASSERT_EQ(b.Read(buffer_u32, &out), 0);
+    EXPECT_EQ(out.val, 3000000000.0);
 }
 
 TEST(Buffer, WrapAlignmentPhaseAfterAWrap) {
@@ -484,6 +503,7 @@ TEST(BufferBase64, RoundTripsArbitraryBytes) {
 // ---- Bounds under random use (the sanitizers watch the memory) ----
 
 TEST(BufferBounds, RandomOperationsStayInsideTheirBuffers) {
+    ErrorTrap trap;
     std::mt19937 rng(1234);
     auto any = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int offsets[] = {INT32_MIN, -1000, -9, -1, 0, 1, 3, 7, 8, 9, 15, 16, 17, 1000, INT32_MAX};
