@@ -97,10 +97,10 @@ void IBuffer::PutBytes(int64_t offset, const uint8_t* bytes, int64_t count) {
     if (size <= 0 || count <= 0) return;
     offset %= size;
     while (count > 0) {
-        int64_t piece = std::min(count, size - offset);
-        memmove(data + offset, bytes, (size_t)piece);
-        bytes += piece;
-        count -= piece;
+        int64_t chunk = std::min(count, size - offset);
+        memmove(data + offset, bytes, (size_t)chunk);
+        bytes += chunk;
+        count -= chunk;
         offset = 0;
     }
 }
@@ -109,10 +109,10 @@ void IBuffer::GetBytes(int64_t offset, uint8_t* bytes, int64_t count) const {
     if (size <= 0 || count <= 0) return;
     offset %= size;
     while (count > 0) {
-        int64_t piece = std::min(count, size - offset);
-        memcpy(bytes, data + offset, (size_t)piece);
-        bytes += piece;
-        count -= piece;
+        int64_t chunk = std::min(count, size - offset);
+        memcpy(bytes, data + offset, (size_t)chunk);
+        bytes += chunk;
+        count -= chunk;
         offset = 0;
     }
 }
@@ -121,9 +121,9 @@ void IBuffer::ZeroBytes(int64_t offset, int64_t count) {
     if (size <= 0 || count <= 0) return;
     offset %= size;
     while (count > 0) {
-        int64_t piece = std::min(count, size - offset);
-        memset(data + offset, 0, (size_t)piece);
-        count -= piece;
+        int64_t chunk = std::min(count, size - offset);
+        memset(data + offset, 0, (size_t)chunk);
+        count -= chunk;
         offset = 0;
     }
 }
@@ -154,11 +154,11 @@ int IBuffer::Write(int dataType, RValue* value) {
     const uint8_t* bytes = item.ptr;
     int64_t left = item.width;
     while (left > 0) {
-        int64_t piece = std::min<int64_t>(left, size - position);
-        memcpy(data + position, bytes, (size_t)piece);
-        bytes += piece;
-        left -= piece;
-        position += (int32_t)piece;
+        int64_t chunk = std::min<int64_t>(left, size - position);
+        memcpy(data + position, bytes, (size_t)chunk);
+        bytes += chunk;
+        left -= chunk;
+        position += (int32_t)chunk;
         if (position >= size) {
             alignOffset = (alignOffset + size) % alignment;
             position = 0;

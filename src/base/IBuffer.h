@@ -116,8 +116,8 @@ protected:
     void ZeroBytes(int64_t offset, int64_t count);
     // CopyFromMemory's copy, keeping the end offset.
     int CopyFromMemoryEnd(const uint8_t* source, int sourceSize, int sourceOffset, int size, int destOffset);
-    // Walks the digest range, handing each contiguous piece to `feed`.
-    void ForEachDigestPiece(int offset, int size, void (*feed)(void* ctx, const uint8_t*, int64_t),
+    // Walks the digest range, handing each contiguous chunk to `feed`.
+    void ForEachDigestChunk(int offset, int size, void (*feed)(void* ctx, const uint8_t*, int64_t),
                             void* ctx) const;
 };
 

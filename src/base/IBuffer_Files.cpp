@@ -88,7 +88,7 @@ bool IBuffer::Base64Decode(const char* text, int offset, int rangeSize) {
 
 // ---- Digests ----
 
-void IBuffer::ForEachDigestPiece(int offset, int rangeSize, void (*feed)(void*, const uint8_t*, int64_t),
+void IBuffer::ForEachDigestChunk(int offset, int rangeSize, void (*feed)(void*, const uint8_t*, int64_t),
                                  void* context) const {
     if (size <= 0) return;
     int64_t count = rangeSize < 0 ? size : rangeSize;
@@ -97,9 +97,9 @@ void IBuffer::ForEachDigestPiece(int offset, int rangeSize, void (*feed)(void*, 
         int64_t at = offset % size;
         if (at < 0) at += size;
         while (count > 0) {
-            int64_t piece = std::min(count, size - at);
-            feed(context, data + at, piece);
-            count -= piece;
+            int64_t chunk = std::min(count, size - at);
+            feed(context, data + at, chunk);
+            count -= chunk;
             at = 0;
         }
         return;
@@ -113,7 +113,7 @@ void IBuffer::MD5(RValue* out, int offset, int rangeSize) {
     if (!out || size == 0) return;
     MD5Context context;
     MD5Init(&context);
-    ForEachDigestPiece(offset, rangeSize, FeedMD5, &context);
+    ForEachDigestChunk(offset, rangeSize, FeedMD5, &context);
     MD5Final(&context);
     char text[33];
     MD5DigestText(context, text);
@@ -124,7 +124,7 @@ void IBuffer::SHA1(RValue* out, int offset, int rangeSize) {
     if (!out) return;
     SHA1Context context;
     SHA1Reset(&context);
-    ForEachDigestPiece(offset, rangeSize, FeedSHA1, &context);
+    ForEachDigestChunk(offset, rangeSize, FeedSHA1, &context);
     SHA1Result(&context);
     char text[41];
     SHA1DigestText(context, text);

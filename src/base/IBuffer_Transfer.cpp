@@ -29,12 +29,12 @@ int64_t CopyChecked(uint8_t* dest, int64_t destSize, int64_t destOffset, const u
     }
     *touched = destOffset;
     while (size > 0) {
-        int64_t piece = std::min({size, destSize - destOffset, sourceSize - sourceOffset});
-        memmove(dest + destOffset, source + sourceOffset, (size_t)piece);
-        *touched = std::max(*touched, destOffset + piece);
-        size -= piece;
-        destOffset = (destOffset + piece) % destSize;
-        sourceOffset = (sourceOffset + piece) % sourceSize;
+        int64_t chunk = std::min({size, destSize - destOffset, sourceSize - sourceOffset});
+        memmove(dest + destOffset, source + sourceOffset, (size_t)chunk);
+        *touched = std::max(*touched, destOffset + chunk);
+        size -= chunk;
+        destOffset = (destOffset + chunk) % destSize;
+        sourceOffset = (sourceOffset + chunk) % sourceSize;
     }
     return destOffset;
 }
