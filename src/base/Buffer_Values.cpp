@@ -51,7 +51,7 @@ bool ReadArray(RValue* value, IBuffer* b) {
         arr->rows[r].items = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * (size_t)length));
         arr->rows[r].length = length;
         for (int32_t i = 0; i < length; ++i) {
-            if (!ReadValueFromBuffer(&arr->rows[r].items[i], b)) return false;
+            if (!ReadValueFromBuffer(arr->rows[r].items[i], b)) return false;
         }
     }
     return true;
@@ -59,7 +59,8 @@ bool ReadArray(RValue* value, IBuffer* b) {
 
 }  // namespace
 
-void WriteValueToBuffer(RValue* value, IBuffer* b) {
+void WriteValueToBuffer(const RValue& v, IBuffer* b) {
+    const RValue* value = &v;
     uint32_t kind = value->kind;
     b->WriteInt32((int32_t)kind);
     switch (kind) {
@@ -77,7 +78,7 @@ void WriteValueToBuffer(RValue* value, IBuffer* b) {
         b->WriteInt32(arr->rowCount);
         for (int32_t r = 0; r < arr->rowCount; ++r) {
             b->WriteInt32(arr->rows[r].length);
-            for (int32_t i = 0; i < arr->rows[r].length; ++i) WriteValueToBuffer(&arr->rows[r].items[i], b);
+            for (int32_t i = 0; i < arr->rows[r].length; ++i) WriteValueToBuffer(arr->rows[r].items[i], b);
         }
         break;
     }
@@ -95,7 +96,8 @@ void WriteValueToBuffer(RValue* value, IBuffer* b) {
     }
 }
 
-bool ReadValueFromBuffer(RValue* value, IBuffer* b) {
+bool ReadValueFromBuffer(RValue& v, IBuffer* b) {
+    RValue* value = &v;
     FreeRValue(*value);
     value->v64 = 0;
     int32_t kindWord;

@@ -6,7 +6,7 @@
 
 class IBuffer;
 
-void WriteValueToBuffer(RValue* value, IBuffer* buffer);
+void WriteValueToBuffer(const RValue& value, IBuffer* buffer);
 // Replaces the value's payload and kind word. False when the buffer ran out
 // or claimed more array items than it holds; the value is then undefined.
-bool ReadValueFromBuffer(RValue* value, IBuffer* buffer);
+bool ReadValueFromBuffer(RValue& value, IBuffer* buffer);

@@ -86,7 +86,7 @@ void CInstance::WriteToBuffer(IBuffer* b) {
     if (slot_count > 0) {
         int32_t n = g_InstanceVariableCount;
         PutS32(b, n);
-        for (int32_t i = 0; i < n; ++i) WriteValueToBuffer(GetVarSlot(i), b);
+        for (int32_t i = 0; i < n; ++i) WriteValueToBuffer(*GetVarSlot(i), b);
     }
 }
 
@@ -142,7 +142,7 @@ bool CInstance::ReadFromBuffer(IBuffer* b, bool addToObjectLists) {
     int64_t left = b->type == buffer_wrap ? b->size : (int64_t)b->size - b->position;
     if (n < 0 || (int64_t)n * 4 > left) return false;
     for (int32_t i = 0; i < n; ++i) {
-        if (!ReadValueFromBuffer(GetVarSlot(i), b)) return false;
+        if (!ReadValueFromBuffer(*GetVarSlot(i), b)) return false;
     }
     return true;
 }

@@ -317,6 +317,7 @@ void FreeObjectBase(ZZObjectBase* object) {
     ObjectRegistry_Remove(object);
     object->ReleaseVariables();
     object->prototype = nullptr;
+    object->next_scope = nullptr;
     object->pool_next = g_ObjectPool;
     g_ObjectPool = object;
 }
