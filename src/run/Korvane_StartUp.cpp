@@ -6,6 +6,7 @@
 
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/Function_Data_Structures.h"
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
@@ -130,7 +131,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"3D..", {Init3DFunctions}},
     {"Particle..", {InitParticleFunctions}},
     {"Misc..", {InitMiscFunctions}},
-    {"DS..", {}},
+    {"DS..", {InitDsFunctions}},
     {"Sound..", {InitSoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {InitGamepadFunctions}},
