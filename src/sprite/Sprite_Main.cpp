@@ -1,5 +1,7 @@
 #include "sprite/Sprite_Main.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
+// No sprites are loaded until the sprite table exists.
+int Sprite_Find(const char* name) { return -1; }
+
 void Sprite_Free() {}
-void Background_Free() {}
+
