@@ -114,3 +114,9 @@ private:
     void CopyPropertyMap(const CInstance* other);
     void AddBuiltinAccessors();
 };
+
+// The instance of an id from the instance map; null for a negative id or one
+// no instance has.
+CInstance* Instance_FindById(int32_t id);
+// Shut-down: deletes every instance of the instance map and empties it.
+void Instance_FreeAll();

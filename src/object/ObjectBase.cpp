@@ -229,9 +229,6 @@ void ZZObjectBase::Mark(uint8_t* marks, int32_t markCount) {
     g_Marking = false;
 }
 
-void MarkRValue(const RValue& value, uint8_t* marks, int32_t markCount) {
-    if (HoldsObject(value)) value.obj->Mark(marks, markCount);
-}
 
 // ---- Registry ----
 

@@ -88,9 +88,6 @@ public:
 // is already marked.
 extern uint32_t g_MarkPass;
 
-// Marks the object an object (6) or accessor (11) value holds.
-void MarkRValue(const RValue& value, uint8_t* marks, int32_t markCount);
-
 // A new or pooled object in the registry; withSlots gives it a slot array.
 ZZObjectBase* AllocObjectBase(int32_t slotCount, uint32_t defaultKind, bool withSlots);
 // Releases the object's contents, takes it out of the registry, pools it.
