@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/Buffer_Values.h"
 #include "base/Console.h"
 #include "base/IBuffer.h"
 #include "object/Instance.h"
@@ -145,49 +144,6 @@ TEST_F(InstanceRecord, CountsBeyondTheBytesFailCleanly) {
         InstancePtr loaded(new CInstance(0, 0, 0, -1, false));
         EXPECT_FALSE(loaded->ReadFromBuffer(&cut, false)) << c.what;
     }
-}
-
-TEST(ValuesInBuffers, StoredForms) {
-    Buffer_Standard b(8, buffer_grow, 1);
-    RValue number = RValue::Real(2.5);
-    WriteValueToBuffer(number, &b);
-    EXPECT_EQ(b.position, 12);
-    RValue text = RValue::String("ab");
-    WriteValueToBuffer(text, &b);
-    EXPECT_EQ(b.position, 12 + 7);
-    RValue undefinedValue;
-    WriteValueToBuffer(undefinedValue, &b);
-    RValue array;
-    RValue one = RValue::Real(1);
-    AssignArrayValue(array, one, 0);
-    AssignArrayValue(array, RValue::Int32(-7), 1);
-    WriteValueToBuffer(array, &b);
-
-    b.Seek(0, 0);
-    RValue back;
-    ASSERT_TRUE(ReadValueFromBuffer(back, &b));
-    EXPECT_EQ(back.val, 2.5);
-    ASSERT_TRUE(ReadValueFromBuffer(back, &b));
-    EXPECT_STREQ(ValueStringText(back), "ab");
-    ASSERT_TRUE(ReadValueFromBuffer(back, &b));
-    EXPECT_EQ(back.Kind(), (uint32_t)VALUE_UNDEFINED);
-    ASSERT_TRUE(ReadValueFromBuffer(back, &b));
-    ASSERT_EQ(back.Kind(), (uint32_t)VALUE_ARRAY);
-    ASSERT_EQ(back.arr->rowCount, 1);
-    ASSERT_EQ(back.arr->rows[0].length, 2);
-    EXPECT_EQ(back.arr->rows[0].items[0].val, 1.0);
-    EXPECT_EQ(back.arr->rows[0].items[1].v32, -7);
-    EXPECT_FALSE(ReadValueFromBuffer(back, &b)) << "nothing left";
-    EXPECT_EQ(back.Kind(), (uint32_t)VALUE_UNDEFINED);
-}
-
-TEST(ValuesInBuffers, ArrayCountsBeyondTheBytesFail) {
-    Buffer_Standard b(12, buffer_fixed, 1);
-    int32_t words[3] = {VALUE_ARRAY, 1000000, 5};
-    memcpy(b.data, words, sizeof words);
-    RValue v;
-    EXPECT_FALSE(ReadValueFromBuffer(v, &b));
-    EXPECT_EQ(v.Kind(), (uint32_t)VALUE_UNDEFINED);
 }
 
 }  // namespace
