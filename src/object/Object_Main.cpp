@@ -1,6 +1,7 @@
 #include "object/Object_Main.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/MemoryManager.h"
@@ -88,4 +89,11 @@ void Object_Free() {
 const char* Object_Name(int index) {
     ObjectDef* def = Object_Data(index);
     return def && def->name ? def->name : "<undefined>";
+}
+
+int Object_Find(const char* name) {
+    if (!name) return -1;
+    for (ObjectDef* def : g_Objects)
+        if (def && def->name && strcmp(def->name, name) == 0) return def->index;
+    return -1;
 }
