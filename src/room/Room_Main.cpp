@@ -2,3 +2,5 @@
 
 // No rooms are loaded until the room table exists.
 int Room_Find(const char* name) { return -1; }
+
+CRoom* g_pCurrentRoom = nullptr;

@@ -3,3 +3,7 @@
 
 // Index of the room of that exact name, -1 when none.
 int Room_Find(const char* name);
+
+class CRoom;
+// The live copy of the running room; null between games.
+extern CRoom* g_pCurrentRoom;
