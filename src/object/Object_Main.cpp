@@ -32,6 +32,7 @@ constexpr uint32_t kPhysicsFromVersion = 6;
 constexpr uint32_t kFrictionFromVersion = 9;
 constexpr float kDefaultFriction = 0.2f;
 constexpr int32_t kFirstInstanceId = 100000;
+constexpr uint32_t kEventKeySubtypes = 256;
 
 void Append(ObjectInstanceList& list, CInstance* instance) {
     auto* node = static_cast<ObjectInstanceNode*>(MEM_ALLOC(sizeof(ObjectInstanceNode)));
@@ -214,7 +215,10 @@ bool ObjectDef::LoadEvents(uint32_t at) {
             uint32_t entryAt = 0, subtype = 0;
             if (!GameImage_ReadU32(listAt + 4 + 4ull * e, &entryAt) || !GameImage_ReadU32(entryAt, &subtype))
                 return false;
-            if (subtype > 0x7fffffffu || subtype >= GameImage_Size()) return false;  // no table that large
+            // A subtype is a key code or button below 256, or an object index,
+            // which needs its own offset word in the image: anything larger is
+            // corrupt data and must not size a table.
+            if (subtype >= kEventKeySubtypes && subtype >= GameImage_Size()) return false;
             CEvent*& slot = EventSlot((int32_t)type, (int32_t)subtype);
             if (!slot) slot = new CEvent();
             if (!slot->Load(entryAt + 4)) return false;
