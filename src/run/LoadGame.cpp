@@ -107,3 +107,5 @@ void Runner_FreeGameData() {
     g_pGameImage = nullptr;
     g_GameImageSize = 0;
 }
+int32_t g_InstanceVariableCount = 0;
+bool g_ScriptObjectMode = false;

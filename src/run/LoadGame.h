@@ -53,3 +53,9 @@ bool LoadGameData();
 bool PrepareGame();
 // Releases the loaded game.
 void Runner_FreeGameData();
+// Number of instance variables the game declares (link record or VARI
+// chunk): every instance's slot count.
+extern int32_t g_InstanceVariableCount;
+// Script-object mode (header option flag 0x8000): objects carry named
+// variable lists, instances carry accessors, the collector runs.
+extern bool g_ScriptObjectMode;
