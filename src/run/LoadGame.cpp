@@ -10,3 +10,5 @@ int32_t g_CodeCount = 0;
 int32_t g_DebugInfoCount = 0;
 const char* const* g_DebugSourceTexts = nullptr;
 const uint32_t* const* g_DebugLineTables = nullptr;
+int32_t g_InstanceVariableCount = 0;
+bool g_ScriptObjectMode = false;

@@ -28,3 +28,10 @@ extern int32_t g_CodeCount;
 extern int32_t g_DebugInfoCount;
 extern const char* const* g_DebugSourceTexts;
 extern const uint32_t* const* g_DebugLineTables;
+
+// Number of instance variables the game declares (link record or VARI
+// chunk): every instance's slot count.
+extern int32_t g_InstanceVariableCount;
+// Script-object mode (header option flag 0x8000): objects carry named
+// variable lists, instances carry accessors, the collector runs.
+extern bool g_ScriptObjectMode;
