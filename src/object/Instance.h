@@ -1,3 +1,4 @@
+<<<<<<< HEAD
 // A live instance of an object definition: every built-in field, its
 // construction, copy, destruction and saved-game record.
 #pragma once
@@ -114,3 +115,10 @@ private:
     void CopyPropertyMap(const CInstance* other);
     void AddBuiltinAccessors();
 };
+=======
+// Live instances.
+#pragma once
+
+// Deletes every instance.
+void Instance_FreeAll();
+>>>>>>> entry

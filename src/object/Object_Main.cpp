@@ -1,5 +1,6 @@
 #include "object/Object_Main.h"
 
+<<<<<<< HEAD
 #include <cstdio>
 #include <vector>
 
@@ -89,3 +90,8 @@ const char* Object_Name(int index) {
     ObjectDef* def = Object_Data(index);
     return def && def->name ? def->name : "<undefined>";
 }
+=======
+// No object definitions are loaded until the object table exists.
+const char* Object_Name(int index) { return "<undefined>"; }
+void Object_Free() {}
+>>>>>>> entry

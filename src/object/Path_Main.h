@@ -1,0 +1,4 @@
+// Paths.
+#pragma once
+
+void Path_ClearGlobals();

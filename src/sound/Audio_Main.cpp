@@ -1,0 +1,7 @@
+#include "sound/Audio_Main.h"
+
+// Nothing of this kind exists yet, so there is nothing to do.
+void Audio_StopAll() {}
+void Sound_Free() {}
+void InitSoundFunctions() {}
+void SoundHardware::Quit() {}

@@ -1,0 +1,5 @@
+// Sprites and backgrounds.
+#pragma once
+
+void Sprite_Free();
+void Background_Free();
