@@ -1,6 +1,5 @@
 #include "object/Instance.h"
 
-<<<<<<< HEAD
 #include <cmath>
 
 #include "object/Collision.h"
@@ -199,7 +198,3 @@ void CInstance::Assign(CInstance* other, bool addToObjectLists) {
     }
     layer = other->layer;
 }
-=======
-// Nothing of this kind exists yet, so there is nothing to do.
-void Instance_FreeAll() {}
->>>>>>> entry

@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 // A live instance of an object definition: every built-in field, its
 // construction, copy, destruction and saved-game record.
 #pragma once
@@ -115,10 +114,3 @@ private:
     void CopyPropertyMap(const CInstance* other);
     void AddBuiltinAccessors();
 };
-=======
-// Live instances.
-#pragma once
-
-// Deletes every instance.
-void Instance_FreeAll();
->>>>>>> entry

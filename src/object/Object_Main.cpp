@@ -1,6 +1,5 @@
 #include "object/Object_Main.h"
 
-<<<<<<< HEAD
 #include <cstdio>
 #include <vector>
 
@@ -90,8 +89,3 @@ const char* Object_Name(int index) {
     ObjectDef* def = Object_Data(index);
     return def && def->name ? def->name : "<undefined>";
 }
-=======
-// No object definitions are loaded until the object table exists.
-const char* Object_Name(int index) { return "<undefined>"; }
-void Object_Free() {}
->>>>>>> entry

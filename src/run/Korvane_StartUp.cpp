@@ -31,6 +31,7 @@
 #include "object/Function_Misc.h"
 #include "object/GarbageCollector.h"
 #include "object/Instance.h"
+#include "object/InstanceList.h"
 #include "object/Motion_Grid.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
