@@ -36,6 +36,8 @@ class ZZObjectBase : public CInstanceBase {
 public:
     // Not entered in the registry (AllocObjectBase does that).
     ZZObjectBase(int32_t slotCount, uint32_t defaultKind);
+    // No slots; new variables start undefined.
+    ZZObjectBase() : ZZObjectBase(0, VALUE_UNDEFINED) {}
     ~ZZObjectBase() override;
     ZZObjectBase(const ZZObjectBase&) = delete;
     ZZObjectBase& operator=(const ZZObjectBase&) = delete;
