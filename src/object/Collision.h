@@ -8,3 +8,6 @@ class CInstance;
 void Collision_MarkMoved(CInstance* instance);
 // Takes the instance out of the index and its lists (instance destructor).
 void Collision_RemoveInstance(CInstance* instance);
+
+// The collision event pass of the step.
+void HandleCollision();
