@@ -89,3 +89,6 @@ const char* Object_Name(int index) {
     ObjectDef* def = Object_Data(index);
     return def && def->name ? def->name : "<undefined>";
 }
+
+// Object names are not indexed yet.
+int Object_Find(const char* name) { return -1; }

@@ -1,4 +1,7 @@
-// Paths.
+// Path resources: the table of paths of the game image.
 #pragma once
+
+// Index of the path of that exact name, -1 when none.
+int Path_Find(const char* name);
 
 void Path_ClearGlobals();

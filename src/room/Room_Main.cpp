@@ -1,4 +1,7 @@
 #include "room/Room_Main.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
+// No rooms are loaded until the room table exists.
+int Room_Find(const char* name) { return -1; }
+
+// Nothing of these kinds exists yet either, so there is nothing to do.
 void Room_Free() {}

@@ -1,5 +1,8 @@
-// The room table.
+// Rooms: the table of rooms of the game image.
 #pragma once
+
+// Index of the room of that exact name, -1 when none.
+int Room_Find(const char* name);
 
 // Frees the room table, the room order and the names.
 void Room_Free();

@@ -6,14 +6,18 @@
 
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/Function_Data_Structures.h"
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
+#include "code/Code_Constant.h"
 #include "code/Code_Function.h"
 #include "code/Function_Math.h"
+#include "code/Script_Main.h"
+#include "code/TimeLine_Main.h"
 #include "code/Variable_Main.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
@@ -54,6 +58,7 @@
 #include "run/Run_Step.h"
 #include "run/Window.h"
 #include "sound/Audio_Main.h"
+#include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
 #include "sprite/Particle_Main.h"
 #include "sprite/Sprite_Main.h"
@@ -131,7 +136,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"3D..", {Init3DFunctions}},
     {"Particle..", {InitParticleFunctions}},
     {"Misc..", {InitMiscFunctions}},
-    {"DS..", {}},
+    {"DS..", {InitDsFunctions}},
     {"Sound..", {InitSoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {InitGamepadFunctions}},
@@ -183,6 +188,7 @@ bool InitSystems() {
     InitCommonControlsAndGdiplus();
     InitTempDirectory();
     GR_InitCirclePrecision();
+    RegisterConstants();
     Window_InitViewRects();
     Particle_Init();
     ResetGameGlobals();
@@ -313,6 +319,7 @@ void FreeEverything() {
     Network_CloseAllSockets();
     Steam_Shutdown();
     HighScore_SaveIfChanged();
+    Code_Constant_Free();
     Function_Free();
     MPGrid_Free();
     Room_Free();
@@ -327,10 +334,12 @@ void FreeEverything() {
     DebugOverlay_PrintFPSStats();
     Background_Free();
     GR_Texture_Shutdown();
+    Script_Free();
     Variable_Free();
     Font_Shutdown();
     TextState_Free();
     FileHandles_CloseAll();
+    TimeLine_Free();
     Runner_FreeGameData();
     Sound_Free();
     g_Profiler.Free();

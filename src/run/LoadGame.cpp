@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
+#include "code/Option.h"
 #include "host/Dialog.h"
 #include "io/OpenFile.h"
 #include "run/Korvane_Main.h"
@@ -93,9 +94,11 @@ bool Code_Load(uint8_t* image, size_t size) {
 // The device is made by the graphics layer once it exists.
 bool Graphics_Startup() { return true; }
 
-// No chunk loader exists yet, so no game can load.
+// No chunk loader exists yet, so no game can load; the options still
+// start from their defaults as every load does.
 bool LoadGameData() {
     g_DebugConsole->Output("LoadGameData()\n");
+    Option_Init();
     return false;
 }
 

@@ -1,6 +1,9 @@
 #include "sound/Audio_Main.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
+// No audio resources are loaded until the audio resource table exists.
+int Audio_Find(const char* name) { return -1; }
+
+// Nothing of these kinds exists yet either, so there is nothing to do.
 void Audio_StopAll() {}
 void Sound_Free() {}
 void InitSoundFunctions() {}

@@ -1,5 +1,8 @@
-// Sounds and the audio system.
+// Audio resources of the sound system.
 #pragma once
+
+// Index of the audio resource of that exact name, -1 when none.
+int Audio_Find(const char* name);
 
 // Stops every playing sound.
 void Audio_StopAll();

@@ -1,5 +1,8 @@
-// Fonts and the text drawing state.
+// Font resources: the table of fonts of the game image.
 #pragma once
+
+// Index of the font of that exact name, -1 when none.
+int Font_Find(const char* name);
 
 void Font_Shutdown();
 void TextState_Reset();

@@ -1,8 +1,11 @@
-// Sprites and backgrounds.
+// Sprite resources: the table of sprites of the game image.
 #pragma once
 
+// Index of the sprite of that exact name, -1 when none.
+int Sprite_Find(const char* name);
+
+// Frees every sprite.
 void Sprite_Free();
-void Background_Free();
 
 class CSprite;
 // The sprite of that index, or null when the index holds none.
