@@ -1,6 +1,7 @@
 #include "object/Object_Main.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/MemoryManager.h"
@@ -90,5 +91,10 @@ const char* Object_Name(int index) {
     return def && def->name ? def->name : "<undefined>";
 }
 
-// Object names are not indexed yet.
-int Object_Find(const char* name) { return -1; }
+int Object_Find(const char* name) {
+    if (!name) return -1;
+    for (ObjectDef* def : g_Objects) {
+        if (def && def->name && strcmp(def->name, name) == 0) return def->index;
+    }
+    return -1;
+}
