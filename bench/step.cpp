@@ -13,6 +13,7 @@
 #include "object/Instance.h"
 #include "object/ObjectBase.h"
 #include "room/Room_Class.h"
+#include "room/Room_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Step.h"
 
@@ -26,23 +27,23 @@ void BM_StepOverInstances(benchmark::State& state) {
         auto* inst = new CInstance((float)(i % 100), (float)(i / 100), 100000 + i, -1, false);
         inst->hspeed = 0.5f;
         inst->depth = (float)(i % 7);
-        room.activeInstances.InsertByDepth(inst);
+        room.m_Active.InsertByDepth(inst);
     }
-    g_CurrentRoom = &room;
+    g_pCurrentRoom = &room;
     g_DrawEnabled = false;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     for (auto _ : state) {
         DoAStep();
-        benchmark::DoNotOptimize(room.activeInstances.head->x);
+        benchmark::DoNotOptimize(room.m_Active.head->x);
     }
     state.counters["us_per_step"] = benchmark::Counter((double)state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    for (CInstance* inst = room.activeInstances.head; inst;) {
+    for (CInstance* inst = room.m_Active.head; inst;) {
         CInstance* next = inst->next;
         delete inst;
         inst = next;
     }
-    g_CurrentRoom = nullptr;
+    g_pCurrentRoom = nullptr;
     FreeObjectBasePool();
 }
 BENCHMARK(BM_StepOverInstances)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,4 @@
-// A room: its live instance lists, speed and physics world.
+// A room: the live copy the game runs in.
 #pragma once
 #include <cstdint>
 
@@ -8,12 +8,16 @@ class CPhysicsWorld;
 
 class CRoom {
 public:
+    // Live instances in ascending depth.
+    InstanceList m_Active;
+    // Deactivated instances in the order they were deactivated.
+    InstanceList m_Deactive;
     // Steps per second; a value below 1 is raised to 1 where it is used.
-    int32_t speed = 30;
-    InstanceList activeInstances;
-    InstanceList inactiveInstances;
+    int32_t m_speed = 30;
+    // A persistent room's live copy survives leaving it.
+    bool m_persistent = false;
     // The room's physics world, or null.
-    CPhysicsWorld* physicsWorld = nullptr;
+    CPhysicsWorld* m_pPhysicsWorld = nullptr;
 
     // Advances the layers' own animation and scrolling by one step.
     void UpdateLayers();

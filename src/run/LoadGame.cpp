@@ -23,8 +23,6 @@ int32_t g_CodeCount = 0;
 int32_t g_DebugInfoCount = 0;
 const char* const* g_DebugSourceTexts = nullptr;
 const uint32_t* const* g_DebugLineTables = nullptr;
-int32_t g_InstanceVariableCount = 0;
-bool g_ScriptObjectMode = false;
 char* g_GameName = nullptr;
 uint32_t g_GameOptionFlags = 0;
 int32_t g_DefaultWindowWidth = 1024;
@@ -109,3 +107,5 @@ void Runner_FreeGameData() {
     g_pGameImage = nullptr;
     g_GameImageSize = 0;
 }
+int32_t g_InstanceVariableCount = 0;
+bool g_ScriptObjectMode = false;

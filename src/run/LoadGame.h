@@ -29,12 +29,6 @@ extern int32_t g_DebugInfoCount;
 extern const char* const* g_DebugSourceTexts;
 extern const uint32_t* const* g_DebugLineTables;
 
-// Number of instance variables the game declares (link record or VARI
-// chunk): every instance's slot count.
-extern int32_t g_InstanceVariableCount;
-// Script-object mode (header option flag 0x8000): objects carry named
-// variable lists, instances carry accessors, the collector runs.
-extern bool g_ScriptObjectMode;
 // From the game header: the game's name (allocator-owned; null or empty
 // until a header is read) and its option flags.
 extern char* g_GameName;
@@ -59,3 +53,9 @@ bool LoadGameData();
 bool PrepareGame();
 // Releases the loaded game.
 void Runner_FreeGameData();
+// Number of instance variables the game declares (link record or VARI
+// chunk): every instance's slot count.
+extern int32_t g_InstanceVariableCount;
+// Script-object mode (header option flag 0x8000): objects carry named
+// variable lists, instances carry accessors, the collector runs.
+extern bool g_ScriptObjectMode;

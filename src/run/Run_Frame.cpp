@@ -10,6 +10,7 @@
 #include "graphics/Device.h"
 #include "platform/Function_Platform.h"
 #include "room/Room_Class.h"
+#include "room/Room_Main.h"
 #include "run/FrameClock.h"
 #include "run/GameSpeedTimer.h"
 #include "run/Gamepad_Class.h"
@@ -42,8 +43,8 @@ bool g_LastPresented = false;
 
 // A room speed below 1 is corrected in the room itself.
 int64_t CurrentRoomSpeed() {
-    if (g_CurrentRoom->speed < 1) g_CurrentRoom->speed = 1;
-    return g_CurrentRoom->speed;
+    if (g_pCurrentRoom->m_speed < 1) g_pCurrentRoom->m_speed = 1;
+    return g_pCurrentRoom->m_speed;
 }
 
 // The target speed of this frame; ticks the game-speed timer with newer data.
@@ -52,7 +53,7 @@ int64_t TargetSpeed() {
         g_GameSpeed.Tick();
         return g_GameSpeed.FixedFPS > 0 ? (int64_t)g_GameSpeed.GetFPS() : DEFAULT_SPEED;
     }
-    return g_CurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
+    return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
 }
 
 int64_t ChooseWait(int64_t speed) {
@@ -120,7 +121,7 @@ bool RunStep() {
 
 int64_t SpeedAtEnd() {
     if (g_IsVersion2) return (int64_t)g_GameSpeed.GetFPS();
-    return g_CurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
+    return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include "object/EventState.h"
 #include "object/GarbageCollector.h"
 #include "object/Instance.h"
+#include "object/InstanceChange.h"
 #include "physics/Physics_World.h"
 #include "platform/Function_Platform.h"
 #include "room/Room_Class.h"
+#include "room/Room_Main.h"
 #include "room/Room_Draw.h"
 #include "room/Room_SaveGame.h"
 #include "run/FrameClock.h"
@@ -25,8 +27,6 @@
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
-DeferredInstanceList ActivationChanges;
-DeferredInstanceList ObjectChanges;
 DeferredInstanceList PendingCreates;
 int64_t StepDeltaTime = 0;
 int64_t LastStepTime = 0;
@@ -34,7 +34,6 @@ int64_t LastStepTime = 0;
 namespace {
 
 constexpr int32_t DEFERRED_INITIAL_CAPACITY = 32;
-constexpr int32_t EVENT_OTHER = 7;
 constexpr int32_t OTHER_ANIMATION_END = 7;
 constexpr int32_t OTHER_END_OF_PATH = 8;
 constexpr int32_t STEP_NORMAL = 0;
@@ -59,8 +58,8 @@ bool StageDone(const char* name) {
 
 InstanceSurvey UpdateInstancesBeforeEvents() {
     InstanceSurvey survey;
-    if (!g_CurrentRoom) return survey;
-    for (CInstance* inst = g_CurrentRoom->activeInstances.head; inst;) {
+    if (!g_pCurrentRoom) return survey;
+    for (CInstance* inst = g_pCurrentRoom->m_Active.head; inst;) {
         CInstance* next = inst->next;  // the animation-end event may change the list
         inst->xprevious = inst->x;
         inst->yprevious = inst->y;
@@ -105,7 +104,7 @@ bool RunEventStages(const InstanceSurvey& survey) {
 }
 
 void DrawAndScroll() {
-    if (g_CurrentRoom) g_CurrentRoom->DeleteMarkedInstances();
+    if (g_pCurrentRoom) g_pCurrentRoom->DeleteMarkedInstances();
     if (g_DrawEnabled) {
         DrawRoom();
         UpdateActiveLists();
@@ -115,7 +114,7 @@ void DrawAndScroll() {
         g_UsageReportDone = true;
         Platform_SendUsageReport();
     }
-    if (g_CurrentRoom) g_CurrentRoom->ScrollBackgrounds();
+    if (g_pCurrentRoom) g_pCurrentRoom->ScrollBackgrounds();
     UpdateActiveLists();
     if (g_StageHook) g_StageHook("scroll");
     ++g_FrameCounter;
@@ -123,7 +122,7 @@ void DrawAndScroll() {
 
 int32_t MovementSpeed() {
     if (g_IsVersion2) return (int32_t)g_GameSpeed.GetFPS();
-    return g_CurrentRoom->speed;
+    return g_pCurrentRoom->m_speed;
 }
 
 }  // namespace
@@ -145,18 +144,18 @@ void Step_ResetTiming(int64_t time) {
 }
 
 void ResetDeferredLists() {
-    ObjectChanges.count = 0;
+    g_InstanceChangeCount = 0;
     PendingCreates.count = 0;
 }
 
 void ApplyObjectChanges() {
-    for (int32_t i = 0; i < ObjectChanges.count; ++i) ObjectChanges.items[i]->ApplyObjectChange();
-    ObjectChanges.count = 0;
+    for (int32_t i = 0; i < g_InstanceChangeCount; ++i) g_InstanceChangeArray[i]->ApplyObjectChange();
+    g_InstanceChangeCount = 0;
 }
 
 void InsertPendingCreates() {
     // Unlinking first keeps an instance listed twice from being inserted twice.
-    InstanceList& active = g_CurrentRoom->activeInstances;
+    InstanceList& active = g_pCurrentRoom->m_Active;
     for (int32_t i = 0; i < PendingCreates.count; ++i) {
         if (!PendingCreates.items[i]->deactivated) active.Unlink(PendingCreates.items[i]);
     }
@@ -169,13 +168,13 @@ void InsertPendingCreates() {
 }
 
 void UpdateActiveLists() {
-    if (ActivationChanges.count > 0) {
-        if (g_CurrentRoom) g_CurrentRoom->UpdateActivation();
-        ActivationChanges.count = 0;
+    if (g_InstanceActivateCount > 0) {
+        if (g_pCurrentRoom) g_pCurrentRoom->UpdateActivation();
+        g_InstanceActivateCount = 0;
     }
-    if (ObjectChanges.count > 0) ApplyObjectChanges();
+    if (g_InstanceChangeCount > 0) ApplyObjectChanges();
     if (PendingCreates.count > 0) {
-        if (g_CurrentRoom) InsertPendingCreates();
+        if (g_pCurrentRoom) InsertPendingCreates();
         else PendingCreates.count = 0;
     }
 }
@@ -210,13 +209,13 @@ void AdvanceImageIndex(CInstance* instance) {
 }
 
 bool HandleInstanceMovement(bool somePath) {
-    if (!g_CurrentRoom) return false;
-    if (g_CurrentRoom->physicsWorld) {
-        g_CurrentRoom->physicsWorld->Update(MovementSpeed(), somePath);
+    if (!g_pCurrentRoom) return false;
+    if (g_pCurrentRoom->m_pPhysicsWorld) {
+        g_pCurrentRoom->m_pPhysicsWorld->Update(MovementSpeed(), somePath);
         return true;
     }
     uint64_t passStamp = DispatchCounter++;
-    for (CInstance* inst = g_CurrentRoom->activeInstances.head; inst;) {
+    for (CInstance* inst = g_pCurrentRoom->m_Active.head; inst;) {
         CInstance* next = inst->next;
         inst->ApplyFrictionGravity();
         if (inst->FollowPath() && inst->create_stamp <= passStamp) {
@@ -241,7 +240,7 @@ void DoAStep() {
     if (Window_FrozenForFocus()) return;
 
     InstanceSurvey survey = UpdateInstancesBeforeEvents();
-    if (g_CurrentRoom) g_CurrentRoom->UpdateLayers();
+    if (g_pCurrentRoom) g_pCurrentRoom->UpdateLayers();
     if (!RunEventStages(survey)) return;
     ParticleSystem_UpdateAll();
     DrawAndScroll();

@@ -5,7 +5,8 @@
 class CInstance;
 class CSprite;
 
-// Instances waiting for the next UpdateActiveLists (filled while script code runs).
+// New instances waiting for the next UpdateActiveLists (filled while script
+// code runs). Object and activation changes wait in object/InstanceChange.h.
 struct DeferredInstanceList {
     CInstance** items = nullptr;
     int32_t count = 0;
@@ -13,9 +14,7 @@ struct DeferredInstanceList {
 
     void Add(CInstance* instance);
 };
-extern DeferredInstanceList ActivationChanges;  // activation changed
-extern DeferredInstanceList ObjectChanges;      // object index changed
-extern DeferredInstanceList PendingCreates;     // new, not yet in the active list
+extern DeferredInstanceList PendingCreates;
 
 // Microseconds between the starts of the last two steps (delta_time).
 extern int64_t StepDeltaTime;

@@ -9,8 +9,10 @@
 
 #include "base/RunFlags.h"
 #include "object/Instance.h"
+#include "object/InstanceChange.h"
 #include "object/ObjectBase.h"
 #include "room/Room_Class.h"
+#include "room/Room_Main.h"
 #include "run/FrameClock.h"
 #include "run/GameSpeedTimer.h"
 #include "run/Korvane_CommandLine.h"
@@ -45,7 +47,7 @@ protected:
 
     void SetUp() override {
         FrameClock_Use(&clock);
-        g_CurrentRoom = &room;
+        g_pCurrentRoom = &room;
         g_RunState = true;
         g_Paused = false;
         g_DrawEnabled = true;
@@ -55,7 +57,7 @@ protected:
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
         g_GameSpeed = GameSpeedTimer{};
         ResetDeferredLists();
-        ActivationChanges.count = 0;
+        g_InstanceActivateCount = 0;
         FrameLoop_ResetTiming();
         StageAction() = [this](const std::string& stage) { trace.push_back(stage); };
         Step_SetStageHook([](const char* stage) { StageAction()(stage); });
@@ -64,7 +66,7 @@ protected:
     void TearDown() override {
         Step_SetStageHook(nullptr);
         StageAction() = nullptr;
-        for (CInstance* inst = room.activeInstances.head; inst;) {
+        for (CInstance* inst = room.m_Active.head; inst;) {
             CInstance* next = inst->next;
             delete inst;
             inst = next;
@@ -72,7 +74,7 @@ protected:
         for (int32_t i = 0; i < PendingCreates.count; ++i) delete PendingCreates.items[i];
         ResetDeferredLists();
         FreeObjectBasePool();
-        g_CurrentRoom = nullptr;
+        g_pCurrentRoom = nullptr;
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
         g_IsVersion2 = false;
         FrameClock_Use(nullptr);
@@ -82,7 +84,7 @@ protected:
     CInstance* AddInstance(float x, float y, float depth = 0) {
         auto* inst = new CInstance(x, y, nextId++, -1, false);
         inst->depth = depth;
-        room.activeInstances.InsertByDepth(inst);
+        room.m_Active.InsertByDepth(inst);
         return inst;
     }
 
