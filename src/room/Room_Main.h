@@ -1,0 +1,5 @@
+// Rooms: the table of rooms of the game image.
+#pragma once
+
+// Index of the room of that exact name, -1 when none.
+int Room_Find(const char* name);
