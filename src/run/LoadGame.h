@@ -28,3 +28,34 @@ extern int32_t g_CodeCount;
 extern int32_t g_DebugInfoCount;
 extern const char* const* g_DebugSourceTexts;
 extern const uint32_t* const* g_DebugLineTables;
+
+// Bytecode 15 and later: the current forms of the CODE, VARI and FUNC chunks.
+constexpr int32_t BYTECODE_CURRENT_FORMS = 15;
+extern bool g_BytecodeCurrentForms;
+// Read by the built-in groups as they register (some take other argument
+// counts below 800).
+extern int32_t g_FormatMarker;
+
+// STRG: the string count and the offset list (null without the chunk).
+extern uint32_t g_StringCount;
+extern const uint8_t* g_pStringOffsets;
+// Payload of the CODE chunk, from the image start (0, 0 without it):
+// reference chains of VARI and FUNC must stay inside it.
+extern uint64_t g_CodeChunkStart;
+extern uint64_t g_CodeChunkLength;
+// TPAG payload, kept for the texture chunk's page fix-up (null without it).
+extern uint8_t* g_pTexturePageChunk;
+extern uint32_t g_TexturePageChunkLength;
+// Texture ids of the TXTR entries, in entry order.
+extern int32_t* g_TextureIds;
+extern int32_t g_TextureCount;
+
+// The pre-pass over the image: records the image, the strings, the header,
+// the code chunk and the variables. False when the container is malformed
+// or a chunk it reads is (the reason is on the release console).
+bool Code_Load(uint8_t* image, size_t size);
+// The chunk walk: every chunk to the loader of its tag. False for a null or
+// malformed image, a failing loader, or a non-empty chunk of unknown tag.
+bool LoadGameChunks(uint8_t* image, size_t size);
+// Frees what the loader allocated (texture ids, header copies).
+void LoadGame_Free();
