@@ -3,3 +3,5 @@
 // No object definitions are loaded until the object table exists.
 const char* Object_Name(int index) { return "<undefined>"; }
 int Object_Find(const char* name) { return -1; }
+
+void Object_Free() {}

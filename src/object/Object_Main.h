@@ -5,3 +5,6 @@
 const char* Object_Name(int index);
 // Index of the object of that exact name, -1 when none.
 int Object_Find(const char* name);
+
+// Frees every object definition.
+void Object_Free();

@@ -2,3 +2,6 @@
 
 // No rooms are loaded until the room table exists.
 int Room_Find(const char* name) { return -1; }
+
+// Nothing of these kinds exists yet either, so there is nothing to do.
+void Room_Free() {}

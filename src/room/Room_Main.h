@@ -3,3 +3,6 @@
 
 // Index of the room of that exact name, -1 when none.
 int Room_Find(const char* name);
+
+// Frees the room table, the room order and the names.
+void Room_Free();

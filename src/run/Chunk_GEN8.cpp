@@ -9,6 +9,8 @@
 #include "run/Chunks.h"
 #include "run/GameHeader.h"
 #include "run/GameImage.h"
+#include "run/Korvane_CommandLine.h"
+#include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -45,25 +47,30 @@ bool OpenHeader(const uint8_t* payload, uint32_t length, HeaderView* view) {
     return true;
 }
 
-// A copy of the string referenced at `at`; null for no reference.
+// Replaces *out by a copy of the string referenced at `at`; no reference
+// leaves it alone.
 bool CopyHeaderString(const HeaderView& view, uint32_t at, char** out) {
     const char* text = nullptr;
     if (!GameImage_ReadString(view.U32(at), &text)) return false;
+    if (!text) return true;
     MEM_FREE(*out);
-    *out = nullptr;
-    if (text) {
-        size_t n = strlen(text) + 1;
-        *out = (char*)MEM_ALLOC(n);
-        memcpy(*out, text, n);
-    }
+    size_t n = strlen(text) + 1;
+    *out = (char*)MEM_ALLOC(n);
+    memcpy(*out, text, n);
     return true;
 }
 
 void ReadWindowAndOptions(const HeaderView& view) {
-    if (view.version < 8) return;
+    if (view.version < 8) {
+        g_DefaultWindowWidth = 800;
+        g_DefaultWindowHeight = 480;
+        g_GameHeaderOptionFlags = 2;
+        return;
+    }
     g_DefaultWindowWidth = (int32_t)view.U32(60);
     g_DefaultWindowHeight = (int32_t)view.U32(64);
     g_GameHeaderOptionFlags = view.U32(68);
+    if (g_InAWindow) g_GameHeaderOptionFlags &= ~GAME_OPTION_FULL_SCREEN;
     g_ScriptObjectMode = (g_GameHeaderOptionFlags & GAME_OPTION_VARIABLE_LIST_MODE) != 0;
 }
 
@@ -78,13 +85,12 @@ bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (!CopyHeaderString(view, 8, &g_ConfigName)) return Chunk_Fail("GEN8", "bad configuration name");
     // Before bytecode 8 the room order overlays the fields from offset 36 on,
     // so a project name that is no string there is none.
-    if (!CopyHeaderString(view, 40, &g_ProjectName) && view.version >= 8)
+    if (!CopyHeaderString(view, 40, &g_GameName) && view.version >= 8)
         return Chunk_Fail("GEN8", "bad project name");
-    g_GameId = view.U32(20);
-    g_GameHeaderOptionFlags = 2;
+    g_GameId = (int32_t)view.U32(20);
     ReadWindowAndOptions(view);
-    g_HeaderExternalCallsOff =
-        (g_GameHeaderOptionFlags & GAME_OPTION_NO_EXTERNAL_CALLS) != 0 || g_GameChangeReturns;
+    if ((g_GameHeaderOptionFlags & GAME_OPTION_NO_EXTERNAL_CALLS) != 0 || g_GameChangeReturns)
+        g_ExternalCallsDisabled = true;
     if (view.version >= 10 && view.U32(100) != 0) {
         if (!GameImage_ReadString(view.U32(100), &g_DisplayName)) return Chunk_Fail("GEN8", "bad display name");
     }
@@ -97,6 +103,7 @@ bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
     g_GameMajorVersion = view.U32(44);
     g_IsVersion2 = g_GameMajorVersion >= 2;
     g_DebugConsole->Output("InitKVLFunctions\n");
+    InitKVLFunctions();
     return true;
 }
 
@@ -106,7 +113,7 @@ bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     g_pGameHeader = payload;
     g_BytecodeVersion = view.version;
     g_BytecodeCurrentForms = view.version >= BYTECODE_CURRENT_FORMS;
-    g_GameId = view.U32(20);
+    g_GameId = (int32_t)view.U32(20);
     memcpy(g_GameGuid, payload + 24, sizeof g_GameGuid);
     g_HeaderLastInstanceId = view.U32(12);
     g_HeaderLastTileId = view.U32(16);

@@ -6,17 +6,12 @@
 
 uint32_t g_GameHeaderOptionFlags = 0;
 bool g_ScriptObjectMode = false;
-bool g_HeaderExternalCallsOff = false;
 const uint8_t* g_pGameHeader = nullptr;
 bool g_HeaderNoDebug = false;
-uint32_t g_GameId = 0;
 uint8_t g_GameGuid[16] = {};
 char* g_ConfigName = nullptr;
-char* g_ProjectName = nullptr;
 const char* g_DisplayName = nullptr;
 uint32_t g_GameMajorVersion = 0, g_GameMinorVersion = 0, g_GameRelease = 0, g_GameBuild = 0;
-int32_t g_DefaultWindowWidth = 800;
-int32_t g_DefaultWindowHeight = 480;
 uint8_t g_GameIdentifier[16] = {};
 uint64_t g_GameTimeStamp = 0;
 uint64_t g_TargetMask = 0;
@@ -43,22 +38,17 @@ uint32_t GameHeader_RoomOrderOffset(int32_t bytecodeVersion) {
 
 void GameHeader_Reset() {
     MEM_FREE(g_ConfigName);
-    MEM_FREE(g_ProjectName);
     MEM_FREE(g_RoomOrder);
-    g_ConfigName = g_ProjectName = nullptr;
+    g_ConfigName = nullptr;
     g_RoomOrder = nullptr;
     g_RoomOrderCount = 0;
     g_GameHeaderOptionFlags = 0;
     g_ScriptObjectMode = false;
-    g_HeaderExternalCallsOff = false;
     g_pGameHeader = nullptr;
     g_HeaderNoDebug = false;
-    g_GameId = 0;
     memset(g_GameGuid, 0, sizeof g_GameGuid);
     g_DisplayName = nullptr;
     g_GameMajorVersion = g_GameMinorVersion = g_GameRelease = g_GameBuild = 0;
-    g_DefaultWindowWidth = 800;
-    g_DefaultWindowHeight = 480;
     memset(g_GameIdentifier, 0, sizeof g_GameIdentifier);
     g_GameTimeStamp = 0;
     g_TargetMask = 0;

@@ -19,20 +19,18 @@ constexpr uint32_t GAME_OPTION_VARIABLE_LIST_MODE = 0x8000;
 
 // Script-object mode, from option bit 15.
 extern bool g_ScriptObjectMode;
-// External calls are off: option bit 12.
-extern bool g_HeaderExternalCallsOff;
 
 // The header chunk's payload (null before one is read).
 extern const uint8_t* g_pGameHeader;
 extern bool g_HeaderNoDebug;          // debugger event tags are not sent
-extern uint32_t g_GameId;
+// The game id is g_GameId (run/Korvane_StartUp.h).
 extern uint8_t g_GameGuid[16];
-extern char* g_ConfigName;            // copies; null when the header has none
-extern char* g_ProjectName;
+extern char* g_ConfigName;            // a copy; null when the header has none
+// The project name is copied to g_GameName (run/LoadGame.h).
 extern const char* g_DisplayName;     // in the image; null: the default caption
 extern uint32_t g_GameMajorVersion, g_GameMinorVersion, g_GameRelease, g_GameBuild;
-extern int32_t g_DefaultWindowWidth;  // 800 x 480 before bytecode 8
-extern int32_t g_DefaultWindowHeight;
+// The default window size is g_DefaultWindowWidth/Height (run/LoadGame.h):
+// 800 x 480 before bytecode 8.
 extern uint8_t g_GameIdentifier[16];
 extern uint64_t g_GameTimeStamp;
 extern uint64_t g_TargetMask;

@@ -29,6 +29,31 @@ extern int32_t g_DebugInfoCount;
 extern const char* const* g_DebugSourceTexts;
 extern const uint32_t* const* g_DebugLineTables;
 
+// From the game header: the game's (project) name, allocator-owned; null
+// or empty until a header is read.
+extern char* g_GameName;
+// The game header's default window size.
+extern int32_t g_DefaultWindowWidth;
+extern int32_t g_DefaultWindowHeight;
+
+// Finds and reads the game image. False when there is no game: the reason
+// was shown, and the run ends with exit code 1 unless the game was entered
+// through a returning game change (then the game end is requested).
+bool RunnerLoadGame();
+// The pre-pass over the image: records the image, the strings, the header
+// (registering every built-in group there), the code chunk and the
+// variables. False when the container is malformed or a chunk it reads is
+// (the reason is on the release console).
+bool Code_Load(uint8_t* image, size_t size);
+// Starts the graphics device; false when it cannot start.
+bool Graphics_Startup();
+// Walks the image's chunks; false when the game cannot be loaded.
+bool LoadGameData();
+// Prepares every resource kind; false after showing what failed.
+bool PrepareGame();
+// Releases the loaded game.
+void Runner_FreeGameData();
+
 // Bytecode 15 and later: the current forms of the CODE, VARI and FUNC chunks.
 constexpr int32_t BYTECODE_CURRENT_FORMS = 15;
 extern bool g_BytecodeCurrentForms;
@@ -50,10 +75,6 @@ extern uint32_t g_TexturePageChunkLength;
 extern int32_t* g_TextureIds;
 extern int32_t g_TextureCount;
 
-// The pre-pass over the image: records the image, the strings, the header,
-// the code chunk and the variables. False when the container is malformed
-// or a chunk it reads is (the reason is on the release console).
-bool Code_Load(uint8_t* image, size_t size);
 // The chunk walk: every chunk to the loader of its tag. False for a null or
 // malformed image, a failing loader, or a non-empty chunk of unknown tag.
 bool LoadGameChunks(uint8_t* image, size_t size);

@@ -35,6 +35,7 @@ protected:
         g_GameImageSize = 0;
         g_pGameLinkRecord = nullptr;
         g_IsVersion2 = false;
+        Function_Free();  // the header registered every built-in group
     }
 
     // Both passes over a copy of the image held in a block of its exact size.

@@ -5,6 +5,7 @@
 #include "run/Chunks.h"
 #include "run/GameImage.h"
 #include "run/GlobalInit.h"
+#include "run/Korvane_CommandLine.h"
 
 namespace {
 
@@ -119,11 +120,12 @@ TEST_F(ImageLoadTest, OptionBitsTakeEffect) {
         h.optionFlags = c.flags;
         bool saved = g_GameChangeReturns;
         g_GameChangeReturns = false;
+        g_ExternalCallsDisabled = false;
         ASSERT_TRUE(Load(HeaderOnlyImage(h)));
         g_GameChangeReturns = saved;
         EXPECT_EQ(g_GameHeaderOptionFlags, c.kept);
         EXPECT_EQ(g_ScriptObjectMode, c.scriptObjects);
-        EXPECT_EQ(g_HeaderExternalCallsOff, c.externalOff);
+        EXPECT_EQ(g_ExternalCallsDisabled, c.externalOff);
         LoadGame_Free();
     }
 }

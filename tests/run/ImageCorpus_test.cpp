@@ -69,6 +69,8 @@ protected:
         GR_Texture_Shutdown();
         g_pGameImage = nullptr;
         g_GameImageSize = 0;
+        Function_Free();
+        Function_Add("corpus_fn", TestRoutine, 0, 0);
         m_trap.Reset();
         m_release.text[0] = '\0';
         delete[] block;

@@ -22,7 +22,7 @@ TEST_F(ImageLoadTest, StringPoolReadsBackInPlace) {
         ASSERT_TRUE(GameImage_ReadString(record + 4, &text));
         EXPECT_STREQ(text, texts[i]);
     }
-    EXPECT_STREQ(g_ProjectName, "");
+    EXPECT_STREQ(g_GameName, "");
     EXPECT_STREQ(g_DisplayName, "Config");
     EXPECT_TRUE(IsWADPointer(g_DisplayName)) << "the display name is used in place";
 }

@@ -1,0 +1,5 @@
+// Live instances.
+#pragma once
+
+// Deletes every instance.
+void Instance_FreeAll();
