@@ -5,3 +5,4 @@ int Room_Find(const char* name) { return -1; }
 
 // Nothing of these kinds exists yet either, so there is nothing to do.
 void Room_Free() {}
+CRoom* g_pCurrentRoom = nullptr;

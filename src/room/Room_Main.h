@@ -6,3 +6,6 @@ int Room_Find(const char* name);
 
 // Frees the room table, the room order and the names.
 void Room_Free();
+class CRoom;
+// The live copy of the running room; null between games.
+extern CRoom* g_pCurrentRoom;

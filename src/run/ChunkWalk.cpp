@@ -10,6 +10,7 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "game/LinkRecord.h"
+#include "object/Object_Main.h"
 #include "run/Chunks.h"
 #include "run/GameImage.h"
 #include "run/GlobalInit.h"
@@ -22,6 +23,7 @@ using ChunkLoader = bool (*)(uint8_t* payload, uint32_t length, uint8_t* image);
 bool LoadScripts(uint8_t* payload, uint32_t length, uint8_t*) { return Script_Load(payload, length); }
 bool LoadTimeLines(uint8_t* payload, uint32_t length, uint8_t*) { return TimeLine_Load(payload, length); }
 bool LoadGlobalInits(uint8_t* payload, uint32_t length, uint8_t*) { return GLOB_Load(payload, length); }
+bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
 
 struct ChunkHandler {
     uint32_t tag;
@@ -48,7 +50,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("SHDR"), nullptr},  // shaders
     {ChunkTag("FONT"), nullptr},  // fonts
     {ChunkTag("TMLN"), LoadTimeLines},
-    {ChunkTag("OBJT"), nullptr},  // object definitions
+    {ChunkTag("OBJT"), LoadObjects},
     {ChunkTag("ROOM"), nullptr},  // rooms
     {ChunkTag("TPAG"), TPAG_Keep},
     {ChunkTag("CODE"), CODE_Fixup},
@@ -113,6 +115,7 @@ void ResetResourceTables() {
     g_DebugConsole->Output("initialise everything!\n");
     Script_FreeTable();
     TimeLine_Init();
+    Object_Init();
     Option_Init();
     GLOB_Free();
     g_pTexturePageChunk = nullptr;

@@ -36,6 +36,7 @@
 #include "object/Function_Misc.h"
 #include "object/GarbageCollector.h"
 #include "object/Instance.h"
+#include "object/InstanceList.h"
 #include "object/Motion_Grid.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
@@ -81,7 +82,6 @@ int32_t g_ViewCurrent = 0;
 int32_t g_TransitionKind = 0;
 int32_t g_GameId = 0;
 int32_t g_FrameCounter = 0;
-CRoom* g_CurrentRoom = nullptr;
 bool g_ReleaseMode = false;
 
 namespace {
@@ -179,7 +179,7 @@ void FreeGameGlobals() {
     g_GameId = 0;
 }
 
-void SetCurrentRoom(CRoom* room) { g_CurrentRoom = room; }
+void SetCurrentRoom(CRoom* room) { g_pCurrentRoom = room; }
 
 bool InitSystems() {
     BuiltinImages_Register(nullptr);
@@ -299,7 +299,7 @@ void ShowSplash() {
 void EndGame() {
     EndRoom(true);
     Room_DeleteSavedCopies();
-    g_CurrentRoom = nullptr;
+    g_pCurrentRoom = nullptr;
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);
     Audio_StopAll();

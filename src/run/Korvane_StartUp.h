@@ -26,8 +26,6 @@ extern int32_t g_TransitionKind;
 extern int32_t g_GameId;
 extern int32_t g_FrameCounter;
 
-// The live copy of the running room; null between games.
-extern CRoom* g_CurrentRoom;
 // Set by kvl_release_mode: bounds-testing built-ins give way to fast ones.
 extern bool g_ReleaseMode;
 

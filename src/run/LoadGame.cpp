@@ -49,6 +49,7 @@ void LoadGame_Free() {
     g_CodeCount = 0;
     g_BytecodeVersion = 0;
     g_BytecodeCurrentForms = false;
+    g_ScriptObjectMode = false;
     GameHeader_Reset();
 }
 
@@ -125,3 +126,5 @@ void Runner_FreeGameData() {
     g_pGameImage = nullptr;
     g_GameImageSize = 0;
 }
+int32_t g_InstanceVariableCount = 0;
+bool g_ScriptObjectMode = false;

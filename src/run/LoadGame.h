@@ -80,3 +80,10 @@ extern int32_t g_TextureCount;
 bool LoadGameChunks(uint8_t* image, size_t size);
 // Frees what the loader allocated (texture ids, header copies).
 void LoadGame_Free();
+
+// Number of instance variables the game declares (link record or VARI
+// chunk): every instance's slot count.
+extern int32_t g_InstanceVariableCount;
+// Script-object mode (header option flag 0x8000): objects carry named
+// variable lists, instances carry accessors, the collector runs.
+extern bool g_ScriptObjectMode;

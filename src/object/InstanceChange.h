@@ -1,0 +1,11 @@
+// Changes collected while game code runs and applied after each stage:
+// instances whose object changes and instances whose activation changes.
+#pragma once
+#include <cstdint>
+
+class CInstance;
+
+extern CInstance** g_InstanceChangeArray;
+extern int32_t g_InstanceChangeCount;
+extern CInstance** g_InstanceActivateArray;
+extern int32_t g_InstanceActivateCount;
