@@ -270,7 +270,7 @@ int32_t ObjectRegistry_Add(ZZObjectBase* object) {
         }
         index = index + 1 == r.capacity ? 0 : index + 1;
     }
-    ++r.count;
+    // Only registered objects are counted: one left outside is never removed.
     return -1;
 }
 
@@ -317,6 +317,7 @@ void FreeObjectBase(ZZObjectBase* object) {
     ObjectRegistry_Remove(object);
     object->ReleaseVariables();
     object->prototype = nullptr;
+    object->next_scope = nullptr;
     object->pool_next = g_ObjectPool;
     g_ObjectPool = object;
 }

@@ -65,6 +65,9 @@ public:
     RValue* slots = nullptr;
     ZZObjectBase* pool_next = nullptr;
     ZZObjectBase* prototype = nullptr;
+    // Next object of a scope chain (the global object's chain, a function's
+    // "[[Scope]]"); null when none.
+    ZZObjectBase* next_scope = nullptr;
     int32_t slot_count = 0;
     uint32_t flags = OBJECT_FLAG_EXTENSIBLE;
     int32_t slot_capacity = 0;
