@@ -1,0 +1,30 @@
+#include "run/GlobalInit.h"
+
+#include <cstring>
+
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+
+int32_t g_GlobalInitCount = 0;
+int32_t* g_GlobalInitCodes = nullptr;
+ZZObjectBase* g_pGlobalObject = nullptr;
+
+bool GLOB_Load(const uint8_t* payload, uint32_t length) {
+    GLOB_Free();
+    uint32_t count = 0;
+    if (length < 4 || (memcpy(&count, payload, 4), 4 + 4 * (uint64_t)count > length)) {
+        ShowError("Failed to load the global scripts: the chunk is truncated", true);
+        return false;
+    }
+    if (count == 0) return true;
+    g_GlobalInitCodes = (int32_t*)MEM_ALLOC(sizeof(int32_t) * count);
+    memcpy(g_GlobalInitCodes, payload + 4, sizeof(int32_t) * count);
+    g_GlobalInitCount = (int32_t)count;
+    return true;
+}
+
+void GLOB_Free() {
+    MEM_FREE(g_GlobalInitCodes);
+    g_GlobalInitCodes = nullptr;
+    g_GlobalInitCount = 0;
+}
