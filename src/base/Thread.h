@@ -3,17 +3,38 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 // Re-entrant lock; the only lock primitive of the runtime. The name given at
 // creation ("MemoryManagerMutex", "DsMutex", ...) is for readers only.
 class Mutex {
 public:
     explicit Mutex(const char* name = nullptr) {}
-    bool Lock() { m_section.lock(); return true; }
-    void Unlock() { m_section.unlock(); }
+    bool Lock() {
+        const std::thread::id me = std::this_thread::get_id();
+        // Only the owning thread can see its own id here, so a relaxed read
+        // is enough to detect re-entry.
+        if (m_owner.load(std::memory_order_relaxed) == me) {
+            ++m_depth;
+            return true;
+        }
+        m_lock.lock();
+        m_owner.store(me, std::memory_order_relaxed);
+        m_depth = 1;
+        return true;
+    }
+    void Unlock() {
+        if (--m_depth > 0) return;
+        m_owner.store(std::thread::id(), std::memory_order_relaxed);
+        m_lock.unlock();
+    }
 
 private:
-    std::recursive_mutex m_section;
+    // A plain mutex behind an owner check is cheaper than a recursive one on
+    // the allocator's hot path.
+    std::mutex m_lock;
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;
 };
 
 // Holds a Mutex for the life of a scope.

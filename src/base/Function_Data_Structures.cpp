@@ -1,0 +1,368 @@
+#include "base/Function_Data_Structures.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/DS_Queue.h"
+#include "base/DS_Stack.h"
+#include "base/Error.h"
+#include "base/Function_DS_Routines.h"
+#include "base/MemoryManager.h"
+#include "base/Support_Data_Structures.h"
+#include "code/Code_Function.h"
+
+namespace {
+
+constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
+
+// Argument reading. A missing argument reads as undefined.
+RValue& Arg(int argc, RValue* args, int i) {
+    static RValue missing;
+    if (i < argc) return args[i];
+    FreeAndClearRValue(missing);
+    return missing;
+}
+double ArgReal(int argc, RValue* args, int i) { return RValueToReal(Arg(argc, args, i)); }
+int32_t ArgInt32(int argc, RValue* args, int i) { return RValueToInt32(Arg(argc, args, i)); }
+const char* ArgString(int argc, RValue* args, int i) { return ValueStringText(Arg(argc, args, i)); }
+
+// The legacy text form: exactly three arguments, the third above 0.
+bool LegacyFlag(int argc, RValue* args) { return argc == 3 && ArgInt32(argc, args, 2) > 0; }
+
+void ReportNoSuchContainer() { ShowRuntimeError(kNoSuchContainer, false); }
+
+// The container the first argument names, or null after the report.
+template <typename T>
+T* ArgContainer(DsTable<T>& table, int argc, RValue* args, int i = 0) {
+    T* c = i < argc ? table.Get(ArgInt32(argc, args, i)) : nullptr;
+    if (!c) ReportNoSuchContainer();
+    return c;
+}
+
+void SetReal(RValue& result, double d) {
+    FreeRValue(result);
+    result.flags = 0;
+    result.kind = VALUE_REAL;
+    result.val = d;
+}
+
+// The text a container wrote, as the string result.
+void SetTextResult(RValue& result, char* text) {
+    ZZCreateString(result, text ? text : "");
+    MemFree(text);
+}
+
+template <typename T>
+void DestroyIn(DsTable<T>& table, int32_t handle) {
+    delete table.items[handle];
+    table.items[handle] = nullptr;
+}
+
+}  // namespace
+
+void DsBuiltinNotAvailable() {
+    char message[128];
+    snprintf(message, sizeof message, "%s :: not available yet", Function_CurrentName());
+    ShowRuntimeError(message, false);
+}
+
+// ---- General ----
+
+DS_BUILTIN(F_DsSetPrecision) { g_DsPrecision = std::fabs(ArgReal(argc, args, 0)); }
+
+DS_BUILTIN(F_DsExists) {
+    int32_t handle = ArgInt32(argc, args, 0);
+    int32_t kind = ArgInt32(argc, args, 1);
+    SetReal(result, DsExists(kind, handle) ? 1.0 : 0.0);
+}
+
+// ---- Stacks ----
+
+DS_BUILTIN(F_DsStackCreate) { SetReal(result, CreateDsStack()); }
+
+DS_BUILTIN(F_DsStackDestroy) {
+    if (!ArgContainer(g_DsStacks, argc, args)) return;
+    DestroyIn(g_DsStacks, ArgInt32(argc, args, 0));
+}
+
+DS_BUILTIN(F_DsStackClear) {
+    if (CDS_Stack* s = ArgContainer(g_DsStacks, argc, args)) s->Clear();
+}
+
+DS_BUILTIN(F_DsStackCopy) {
+    CDS_Stack* to = ArgContainer(g_DsStacks, argc, args, 0);
+    if (!to) return;
+    CDS_Stack* from = ArgContainer(g_DsStacks, argc, args, 1);
+    if (from) to->Assign(from);
+}
+
+DS_BUILTIN(F_DsStackSize) {
+    if (CDS_Stack* s = ArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Size());
+}
+
+DS_BUILTIN(F_DsStackEmpty) {
+    if (CDS_Stack* s = ArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Empty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsStackPush) {
+    if (argc < 2) { ReportNoSuchContainer(); return; }
+    CDS_Stack* s = ArgContainer(g_DsStacks, argc, args);
+    if (!s) return;
+    for (int i = 1; i < argc; ++i) s->Push(args[i]);
+}
+
+DS_BUILTIN(F_DsStackPop) {
+    CDS_Stack* s = ArgContainer(g_DsStacks, argc, args);
+    if (!s) return;
+    if (RValue* top = s->Pop()) result = *top;
+}
+
+DS_BUILTIN(F_DsStackTop) {
+    CDS_Stack* s = ArgContainer(g_DsStacks, argc, args);
+    if (!s) return;
+    if (RValue* top = s->Top()) result = *top;
+}
+
+DS_BUILTIN(F_DsStackWrite) {
+    if (CDS_Stack* s = ArgContainer(g_DsStacks, argc, args)) SetTextResult(result, s->WriteToString());
+}
+
+DS_BUILTIN(F_DsStackRead) {
+    CDS_Stack* s = ArgContainer(g_DsStacks, argc, args);
+    if (!s) return;
+    const char* text = ArgString(argc, args, 1);
+    if (text) s->ReadFromString(text, LegacyFlag(argc, args));
+}
+
+// ---- Queues ----
+
+DS_BUILTIN(F_DsQueueCreate) {
+    int32_t handle = g_DsQueues.AllocIndex();
+    g_DsQueues.items[handle] = new CDS_Queue();
+    SetReal(result, handle);
+}
+
+DS_BUILTIN(F_DsQueueDestroy) {
+    if (!ArgContainer(g_DsQueues, argc, args)) return;
+    DestroyIn(g_DsQueues, ArgInt32(argc, args, 0));
+}
+
+DS_BUILTIN(F_DsQueueClear) {
+    if (CDS_Queue* q = ArgContainer(g_DsQueues, argc, args)) q->Clear();
+}
+
+DS_BUILTIN(F_DsQueueCopy) {
+    CDS_Queue* to = ArgContainer(g_DsQueues, argc, args, 0);
+    if (!to) return;
+    CDS_Queue* from = ArgContainer(g_DsQueues, argc, args, 1);
+    if (from) to->Assign(from);
+}
+
+DS_BUILTIN(F_DsQueueSize) {
+    if (CDS_Queue* q = ArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Size());
+}
+
+DS_BUILTIN(F_DsQueueEmpty) {
+    if (CDS_Queue* q = ArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Empty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsQueueEnqueue) {
+    if (argc < 2) return;
+    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    if (!q) return;
+    for (int i = 1; i < argc; ++i) q->Enqueue(args[i]);
+}
+
+DS_BUILTIN(F_DsQueueDequeue) {
+    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    if (!q) return;
+    if (RValue* taken = q->Dequeue()) result = *taken;
+}
+
+DS_BUILTIN(F_DsQueueHead) {
+    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    if (!q) return;
+    if (RValue* v = q->Head()) result = *v;
+}
+
+DS_BUILTIN(F_DsQueueTail) {
+    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    if (!q) return;
+    if (RValue* v = q->Tail()) result = *v;
+}
+
+DS_BUILTIN(F_DsQueueWrite) {
+    if (CDS_Queue* q = ArgContainer(g_DsQueues, argc, args)) SetTextResult(result, q->WriteToString());
+}
+
+DS_BUILTIN(F_DsQueueRead) {
+    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    if (!q) return;
+    const char* text = ArgString(argc, args, 1);
+    if (text) q->ReadFromString(text, LegacyFlag(argc, args));
+}
+
+void DsQueue_Dequeue(int32_t handle, RValue& value) {
+    if (handle < 0) return;
+    RValue arg = RValue::Real(handle);
+    FreeAndClearRValue(value);
+    F_DsQueueDequeue(value, nullptr, nullptr, 1, &arg);
+}
+
+int32_t DsQueue_Size(int32_t handle) {
+    if (handle < 0) return 0;
+    RValue arg = RValue::Real(handle);
+    RValue size;
+    F_DsQueueSize(size, nullptr, nullptr, 1, &arg);
+    return (int32_t)std::lround(RValueToReal(size));
+}
+
+// ---- Registration ----
+
+namespace {
+
+struct DsBuiltin {
+    const char* name;
+    TRoutine routine;
+    int argc;
+};
+
+// The order fixes the built-in indices.
+const DsBuiltin kDsBuiltins[] = {
+    {"ds_set_precision", F_DsSetPrecision, 1},
+    {"ds_exists", F_DsExists, 2},
+    {"ds_stack_create", F_DsStackCreate, 0},
+    {"ds_stack_destroy", F_DsStackDestroy, 1},
+    {"ds_stack_clear", F_DsStackClear, 1},
+    {"ds_stack_copy", F_DsStackCopy, 2},
+    {"ds_stack_size", F_DsStackSize, 1},
+    {"ds_stack_empty", F_DsStackEmpty, 1},
+    {"ds_stack_push", F_DsStackPush, -1},
+    {"ds_stack_pop", F_DsStackPop, 1},
+    {"ds_stack_top", F_DsStackTop, 1},
+    {"ds_stack_write", F_DsStackWrite, 1},
+    {"ds_stack_read", F_DsStackRead, 2},
+    {"ds_queue_create", F_DsQueueCreate, 0},
+    {"ds_queue_destroy", F_DsQueueDestroy, 1},
+    {"ds_queue_clear", F_DsQueueClear, 1},
+    {"ds_queue_copy", F_DsQueueCopy, 2},
+    {"ds_queue_size", F_DsQueueSize, 1},
+    {"ds_queue_empty", F_DsQueueEmpty, 1},
+    {"ds_queue_enqueue", F_DsQueueEnqueue, -1},
+    {"ds_queue_dequeue", F_DsQueueDequeue, 1},
+    {"ds_queue_head", F_DsQueueHead, 1},
+    {"ds_queue_tail", F_DsQueueTail, 1},
+    {"ds_queue_write", F_DsQueueWrite, 1},
+    {"ds_queue_read", F_DsQueueRead, 2},
+    {"ds_list_create", F_DsListCreate, 0},
+    {"ds_list_destroy", F_DsListDestroy, 1},
+    {"ds_list_clear", F_DsListClear, 1},
+    {"ds_list_copy", F_DsListCopy, 2},
+    {"ds_list_size", F_DsListSize, 1},
+    {"ds_list_empty", F_DsListEmpty, 1},
+    {"ds_list_add", F_DsListAdd, -1},
+    {"ds_list_insert", F_DsListInsert, 3},
+    {"ds_list_replace", F_DsListReplace, 3},
+    {"ds_list_delete", F_DsListDelete, 2},
+    {"ds_list_find_index", F_DsListFindIndex, 2},
+    {"ds_list_find_value", F_DsListFindValue, 2},
+    {"ds_list_mark_as_list", F_DsListMarkAsList, 2},
+    {"ds_list_mark_as_map", F_DsListMarkAsMap, 2},
+    {"ds_list_sort", F_DsListSort, 2},
+    {"ds_list_shuffle", F_DsListShuffle, 1},
+    {"ds_list_write", F_DsListWrite, 1},
+    {"ds_list_read", F_DsListRead, 2},
+    {"ds_list_set", F_DsListSet, 3},
+    {"ds_list_set_post", F_DsListSetPost, 3},
+    {"ds_list_set_pre", F_DsListSetPre, 3},
+    {"ds_map_create", F_DsMapCreate, 0},
+    {"ds_map_destroy", F_DsMapDestroy, 1},
+    {"ds_map_clear", F_DsMapClear, 1},
+    {"ds_map_copy", F_DsMapCopy, 2},
+    {"ds_map_size", F_DsMapSize, 1},
+    {"ds_map_empty", F_DsMapEmpty, 1},
+    {"ds_map_add", F_DsMapAdd, 3},
+    {"ds_map_set", F_DsMapSet, 3},
+    {"ds_map_set_pre", F_DsMapSetPre, 3},
+    {"ds_map_set_post", F_DsMapSetPost, 3},
+    {"ds_map_add_list", F_DsMapAddList, 3},
+    {"ds_map_add_map", F_DsMapAddMap, 3},
+    {"ds_map_replace", F_DsMapReplace, 3},
+    {"ds_map_replace_list", F_DsMapReplaceList, 3},
+    {"ds_map_replace_map", F_DsMapReplaceMap, 3},
+    {"ds_map_delete", F_DsMapDelete, 2},
+    {"ds_map_exists", F_DsMapExists, 2},
+    {"ds_map_find_value", F_DsMapFindValue, 2},
+    {"ds_map_find_previous", F_DsMapFindPrevious, 2},
+    {"ds_map_find_next", F_DsMapFindNext, 2},
+    {"ds_map_find_first", F_DsMapFindFirst, 1},
+    {"ds_map_find_last", F_DsMapFindLast, 1},
+    {"ds_map_write", F_DsMapWrite, 1},
+    {"ds_map_read", F_DsMapRead, 2},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
+    {"ds_priority_create", F_DsPriorityCreate, 0},
+    {"ds_priority_destroy", F_DsPriorityDestroy, 1},
+    {"ds_priority_clear", F_DsPriorityClear, 1},
+    {"ds_priority_copy", F_DsPriorityCopy, 2},
+    {"ds_priority_size", F_DsPrioritySize, 1},
+    {"ds_priority_empty", F_DsPriorityEmpty, 1},
+    {"ds_priority_add", F_DsPriorityAdd, 3},
+    {"ds_priority_change_priority", F_DsPriorityChangePriority, 3},
+    {"ds_priority_find_priority", F_DsPriorityFindPriority, 2},
+    {"ds_priority_delete_value", F_DsPriorityDeleteValue, 2},
+    {"ds_priority_delete_min", F_DsPriorityDeleteMin, 1},
+    {"ds_priority_find_min", F_DsPriorityFindMin, 1},
+    {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
+    {"ds_priority_find_max", F_DsPriorityFindMax, 1},
+    {"ds_priority_write", F_DsPriorityWrite, 1},
+    {"ds_priority_read", F_DsPriorityRead, 2},
+    {"ds_grid_create", F_DsGridCreate, 2},
+    {"ds_grid_destroy", F_DsGridDestroy, 1},
+    {"ds_grid_copy", F_DsGridCopy, 2},
+    {"ds_grid_resize", F_DsGridResize, 3},
+    {"ds_grid_width", F_DsGridWidth, 1},
+    {"ds_grid_height", F_DsGridHeight, 1},
+    {"ds_grid_clear", F_DsGridClear, 2},
+    {"ds_grid_set", F_DsGridSet, 4},
+    {"ds_grid_set_pre", F_DsGridSetPre, 4},
+    {"ds_grid_set_post", F_DsGridSetPost, 4},
+    {"ds_grid_add", F_DsGridAdd, 4},
+    {"ds_grid_multiply", F_DsGridMultiply, 4},
+    {"ds_grid_set_region", F_DsGridSetRegion, 6},
+    {"ds_grid_add_region", F_DsGridAddRegion, 6},
+    {"ds_grid_multiply_region", F_DsGridMultiplyRegion, 6},
+    {"ds_grid_set_disk", F_DsGridSetDisk, 5},
+    {"ds_grid_add_disk", F_DsGridAddDisk, 5},
+    {"ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5},
+    {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8},
+    {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8},
+    {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8},
+    {"ds_grid_get", F_DsGridGet, 3},
+    {"ds_grid_get_sum", F_DsGridGetSum, 5},
+    {"ds_grid_get_max", F_DsGridGetMax, 5},
+    {"ds_grid_get_min", F_DsGridGetMin, 5},
+    {"ds_grid_get_mean", F_DsGridGetMean, 5},
+    {"ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4},
+    {"ds_grid_get_disk_max", F_DsGridGetDiskMax, 4},
+    {"ds_grid_get_disk_min", F_DsGridGetDiskMin, 4},
+    {"ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4},
+    {"ds_grid_value_exists", F_DsGridValueExists, 6},
+    {"ds_grid_value_x", F_DsGridValueX, 6},
+    {"ds_grid_value_y", F_DsGridValueY, 6},
+    {"ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5},
+    {"ds_grid_value_disk_x", F_DsGridValueDiskX, 5},
+    {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
+    {"ds_grid_shuffle", F_DsGridShuffle, 1},
+    {"ds_grid_write", F_DsGridWrite, 1},
+    {"ds_grid_read", F_DsGridRead, 2},
+    {"ds_grid_sort", F_DsGridSort, 3},
+};
+
+}  // namespace
+
+void InitDsFunctions() {
+    for (const DsBuiltin& b : kDsBuiltins) Function_Add(b.name, b.routine, b.argc, 1);
+}

@@ -1,0 +1,132 @@
+// Open-addressing hash map with Robin Hood displacement. Slots live in one
+// block from the standard heap (not the runtime allocator, which itself keeps
+// one of these for its log). A slot's hash word tells its state: 0 never used,
+// bit 31 set removed, otherwise the key's hash with bit 31 cleared.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/MemoryManager.h"
+
+constexpr uint32_t OPENHASH_REMOVED = 0x80000000u;
+
+// Key policies: Hash gives the key's hash (bit 31 is cleared by the map);
+// Same tells whether two keys are the same key.
+struct OpenHashTextKey {
+    static uint32_t Hash(const char* text);
+    static bool Same(const char* a, const char* b) { return a == b; }
+};
+struct OpenHashIntKey {
+    static uint32_t Hash(int32_t key) { return (uint32_t)key + 1u; }
+    static bool Same(int32_t a, int32_t b) { return a == b; }
+};
+
+template <typename K, typename V, typename KeyPolicy>
+struct OpenHashMap {
+    struct Slot {
+        K key;
+        V value;
+        uint32_t hash;
+    };
+
+    int32_t m_size = 0;
+    int32_t m_count = 0;
+    int32_t m_mask = 0;
+    int32_t m_threshold = 0;
+    Slot* m_slots = nullptr;
+
+    static uint32_t HashOf(K key) { return KeyPolicy::Hash(key) & ~OPENHASH_REMOVED; }
+    static bool InUse(const Slot& s) { return s.hash != 0 && (s.hash & OPENHASH_REMOVED) == 0; }
+
+    // size must be a power of two.
+    void Init(int32_t size) {
+        m_size = size;
+        m_count = 0;
+        m_mask = size - 1;
+        m_threshold = (int32_t)((float)size * 0.8f);
+        m_slots = AllocSlots(size);
+    }
+
+    void Free() {
+        free(m_slots);
+        m_slots = nullptr;
+        m_size = m_count = m_mask = m_threshold = 0;
+    }
+
+    // Adds the key or, when the same key is already present, replaces its value.
+    void Insert(K key, V value) {
+        if (m_count > m_threshold) Grow();
+        if (Place(key, value, HashOf(key))) ++m_count;
+    }
+
+    // Slot index of the first entry on the key's probe path whose hash
+    // matches, or -1.
+    int32_t Find(K key) const {
+        if (!m_slots) return -1;
+        uint32_t hash = HashOf(key);
+        int32_t index = (int32_t)(hash & (uint32_t)m_mask);
+        for (int32_t dist = 0; dist <= m_size; ++dist) {
+            const Slot& s = m_slots[index];
+            if (s.hash == 0) return -1;
+            if (s.hash == hash) return index;
+            if (dist > DistanceFromHome(s.hash, index)) return -1;
+            index = (index + 1) & m_mask;
+        }
+        return -1;
+    }
+
+private:
+    static Slot* AllocSlots(int32_t size) {
+        size_t bytes = sizeof(Slot) * (size_t)size;
+        Slot* slots = (Slot*)calloc((size_t)size, sizeof(Slot));
+        if (!slots) OutOfMemory(bytes);
+        return slots;
+    }
+
+    int32_t DistanceFromHome(uint32_t hash, int32_t index) const {
+        int32_t home = (int32_t)(hash & (uint32_t)m_mask);
+        return (m_size - home + index) & m_mask;
+    }
+
+    // Robin Hood placement; true when a new entry took a slot, false when an
+    // existing entry of the same key had its value replaced.
+    bool Place(K key, V value, uint32_t hash) {
+        int32_t index = (int32_t)(hash & (uint32_t)m_mask);
+        int32_t dist = 0;
+        for (;;) {
+            Slot& s = m_slots[index];
+            if (s.hash == 0) {
+                s.key = key;
+                s.value = value;
+                s.hash = hash;
+                return true;
+            }
+            int32_t residentDist = DistanceFromHome(s.hash, index);
+            if (residentDist < dist) {
+                Slot carried = s;
+                s.key = key;
+                s.value = value;
+                s.hash = hash;
+                key = carried.key;
+                value = carried.value;
+                hash = carried.hash;
+                dist = residentDist;
+            } else if (residentDist == dist && s.hash == hash && KeyPolicy::Same(s.key, key)) {
+                s.value = value;
+                return false;
+            }
+            index = (index + 1) & m_mask;
+            ++dist;
+        }
+    }
+
+    void Grow() {
+        Slot* old = m_slots;
+        int32_t oldSize = m_size;
+        Init(oldSize * 2);
+        for (int32_t i = 0; i < oldSize; ++i) {
+            if (InUse(old[i]) && Place(old[i].key, old[i].value, old[i].hash)) ++m_count;
+        }
+        free(old);
+    }
+};

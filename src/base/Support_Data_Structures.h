@@ -1,0 +1,104 @@
+// What every script container shares: the six handle tables, the container
+// mutex "DsMutex", the container precision, the comparison of two values and
+// the value records of the containers' text form.
+#pragma once
+#include <cstdint>
+
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+
+class CStream;
+class CDS_Map;
+class CDS_List;
+class CDS_Stack;
+class CDS_Queue;
+class CDS_Grid;
+class CDS_Priority;
+
+// Container kinds as scripts name them (ds_type_*).
+enum DsKind : int32_t {
+    DS_KIND_MAP = 1,
+    DS_KIND_LIST = 2,
+    DS_KIND_STACK = 3,
+    DS_KIND_QUEUE = 4,
+    DS_KIND_GRID = 5,
+    DS_KIND_PRIORITY = 6,
+};
+
+// One table per kind: a handle is a slot index; an emptied slot is null and
+// is handed out again, lowest first. The table grows 16 slots at a time.
+template <typename T>
+struct DsTable {
+    int32_t capacity;
+    T** items;
+    int32_t count;  // handles 0 to count - 1 have been handed out
+
+    // The container of a handle, or null for one outside the table or emptied.
+    T* Get(int32_t handle) const {
+        return (handle >= 0 && handle < count) ? items[handle] : nullptr;
+    }
+
+    int32_t AllocIndex() {
+        for (int32_t i = 0; i < count; ++i)
+            if (!items[i]) return i;
+        if (count >= capacity) {
+            capacity = count + 16;
+            items = static_cast<T**>(MemRealloc(items, sizeof(T*) * (size_t)capacity, __FILE__, __LINE__));
+        }
+        return count++;
+    }
+};
+
+extern DsTable<CDS_Map> g_DsMaps;
+extern DsTable<CDS_List> g_DsLists;
+extern DsTable<CDS_Stack> g_DsStacks;
+extern DsTable<CDS_Queue> g_DsQueues;
+extern DsTable<CDS_Grid> g_DsGrids;
+extern DsTable<CDS_Priority> g_DsPriorities;
+
+// Item arrays for the collector and the debugger, with the table's count.
+CDS_Stack** GetDsStacks(int32_t* count);
+CDS_Queue** GetDsQueues(int32_t* count);
+CDS_Priority** GetDsPriorities(int32_t* count);
+
+// True when the kind is 1 to 6 and the handle names a live container.
+bool DsExists(int32_t kind, int32_t handle);
+
+// Holds "DsMutex" (re-entrant, made on first use) for a scope.
+class DsMutexLock {
+public:
+    DsMutexLock();
+    ~DsMutexLock();
+    DsMutexLock(const DsMutexLock&) = delete;
+    DsMutexLock& operator=(const DsMutexLock&) = delete;
+};
+void DsMutex_Enter();
+void DsMutex_Leave();
+
+// The tolerance within which containers take two numbers to be equal.
+extern double g_DsPrecision;
+constexpr double DS_DEFAULT_PRECISION = 1e-8;
+
+// Three-way comparison by kind pair: -1, 0 (equal) or 1.
+int CompareRValues(const RValue* a, const RValue* b, double tolerance);
+
+// How ReadValue reads a record: the current form, the legacy form a script
+// asks for, or the form of the older headers (x01).
+enum DsReadMode : int {
+    DS_READ_CURRENT = 0,
+    DS_READ_LEGACY = 1,
+    DS_READ_OLD_HEADER = 2,
+};
+
+void WriteValue(CStream* stream, const RValue* value);
+// False when the record runs past the end of the stream or announces more
+// than the stream holds; the value is then undefined.
+bool ReadValue(RValue* value, CStream* stream, int mode);
+// The fewest bytes a record of the mode takes: bounds counts read from text.
+int32_t MinRecordBytes(int mode);
+// True when a count read from the stream could be followed by that many
+// records of at least minBytes each.
+bool CountFits(CStream* stream, int64_t count, int32_t minBytes);
+
+// The hexadecimal text of the bytes written to a stream, as a string value.
+void DsStreamToResult(CStream& stream, RValue& result);

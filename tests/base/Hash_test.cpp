@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/Hash.h"
+#include "base/MemoryManager.h"
+#include "base/cARRAY.h"
+
+namespace {
+
+struct Tracked {
+    static int destroyed;
+    int id;
+    explicit Tracked(int i) : id(i) {}
+    ~Tracked() { ++destroyed; }
+};
+int Tracked::destroyed = 0;
+
+std::vector<int> Walk(Hash<int>& h) {
+    std::vector<int> seen;
+    HashIterator<int> it;
+    h.GetIterator(&it);
+    for (int* v = it.current ? it.current->value : nullptr; v; v = it.Next()) seen.push_back(*v);
+    return seen;
+}
+
+}  // namespace
+
+TEST(Hash, EqualKeysCoexistAndTheOldestAnswersFirst) {
+    int older = 1, newer = 2;
+    Hash<int> h(256);
+    h.Insert(7, &older);
+    h.Insert(7, &newer);
+    EXPECT_EQ(h.Count(), 2);
+    EXPECT_EQ(h.Find(7), &older);
+    EXPECT_TRUE(h.Delete(7, HASH_KEEP_VALUE));
+    EXPECT_EQ(h.Find(7), &newer);
+    EXPECT_TRUE(h.Delete(7, HASH_KEEP_VALUE));
+    EXPECT_FALSE(h.Delete(7, HASH_KEEP_VALUE));
+    EXPECT_EQ(h.Find(7), nullptr);
+    EXPECT_EQ(h.Count(), 0);
+}
+
+TEST(Hash, WalkVisitsBucketsInOrderAndChainsInInsertionOrder) {
+    int a = 0x100, b = 0x200, c = 1, d = 0x101;
+    Hash<int> h(256);
+    h.Insert(1, &c);
+    h.Insert(0x200, &b);
+    h.Insert(0x101, &d);
+    h.Insert(0x100, &a);
+    EXPECT_EQ(Walk(h), (std::vector<int>{0x200, 0x100, 1, 0x101}));
+}
+
+TEST(Hash, WalkOfAnEmptyTableEndsAtOnce) {
+    Hash<int> h(256);
+    HashIterator<int> it;
+    h.GetIterator(&it);
+    EXPECT_EQ(it.bucket, -1);
+    EXPECT_EQ(it.current, nullptr);
+    EXPECT_EQ(it.Next(), nullptr);
+}
+
+TEST(Hash, BucketCountThatIsNotAPowerOfTwoMasksTheKey) {
+    int four = 4, eight = 8, thirtySix = 36, one = 1;
+    Hash<int> h(100);  // mask 99
+    h.Insert(36, &thirtySix);
+    h.Insert(1, &one);
+    h.Insert(8, &eight);
+    h.Insert(4, &four);
+    // Keys 8 and 4 share bucket 0 (in insertion order), 1 is bucket 1, 36 bucket 32.
+    EXPECT_EQ(Walk(h), (std::vector<int>{8, 4, 1, 36}));
+    EXPECT_EQ(h.Find(4), &four);
+    EXPECT_EQ(h.Find(36), &thirtySix);
+}
+
+TEST(Hash, NegativeKeysFindTheirBucket) {
+    int v = 5;
+    Hash<int> h(128);
+    h.Insert(-3, &v);
+    EXPECT_EQ(h.Find(-3), &v);
+    EXPECT_EQ(Walk(h), (std::vector<int>{5}));
+}
+
+TEST(Hash, DisposalModesReleaseTheValueAsAsked) {
+    Tracked::destroyed = 0;
+    Hash<Tracked> h(16);
+    h.Insert(1, new Tracked(1));
+    auto* inBlock = static_cast<Tracked*>(MEM_ALLOC(sizeof(Tracked)));
+    new (inBlock) Tracked(2);
+    h.Insert(2, inBlock);
+    Tracked kept(3);
+    h.Insert(3, &kept);
+
+    EXPECT_TRUE(h.Delete(1, HASH_DELETE_VALUE));
+    EXPECT_EQ(Tracked::destroyed, 1);
+    EXPECT_TRUE(h.Delete(2, HASH_DESTRUCT_AND_FREE));
+    EXPECT_EQ(Tracked::destroyed, 2);
+    h.Clear(HASH_KEEP_VALUE);
+    EXPECT_EQ(Tracked::destroyed, 2);
+    EXPECT_EQ(h.Count(), 0);
+    EXPECT_EQ(h.Find(3), nullptr);
+
+    // Mode 2 frees the block without running the destructor.
+    auto* raw = static_cast<Tracked*>(MEM_ALLOC(sizeof(Tracked)));
+    h.Insert(4, raw);
+    h.Clear(HASH_FREE_VALUE_BLOCK);
+    EXPECT_EQ(Tracked::destroyed, 2);
+}
+
+TEST(Hash, ClearEmptiesEveryChainAndTheTableStaysUsable) {
+    std::vector<int> values(600);
+    Hash<int> h(256);
+    for (int i = 0; i < 600; ++i) { values[i] = i; h.Insert(i, &values[i]); }
+    h.Clear(HASH_KEEP_VALUE);
+    EXPECT_EQ(h.Count(), 0);
+    EXPECT_TRUE(Walk(h).empty());
+    h.Clear(HASH_KEEP_VALUE);  // on an empty table: nothing changes
+    h.Insert(5, &values[5]);
+    EXPECT_EQ(Walk(h), (std::vector<int>{5}));
+}
+
+TEST(Hash, DeleteFromTheMiddleAndEndsOfAChainKeepsItLinked) {
+    int v[5] = {0, 1, 2, 3, 4};
+    Hash<int> h(1);  // everything in one chain
+    for (int i = 0; i < 5; ++i) h.Insert(i, &v[i]);
+    EXPECT_TRUE(h.Delete(2, HASH_KEEP_VALUE));
+    EXPECT_TRUE(h.Delete(0, HASH_KEEP_VALUE));
+    EXPECT_TRUE(h.Delete(4, HASH_KEEP_VALUE));
+    EXPECT_EQ(Walk(h), (std::vector<int>{1, 3}));
+    h.Insert(9, &v[4]);
+    EXPECT_EQ(Walk(h), (std::vector<int>{1, 3, 4}));
+}
+
+TEST(cARRAY, MemoryArrayFreesOnlyAllocatorBlocks) {
+    cARRAY_MEMORY<char*> a;
+    a.Init();
+    alignas(16) static char notOurs[64];
+    char* foreign = notOurs + 32;
+    a.SetLength(2);
+    a.Get(0) = static_cast<char*>(MEM_ALLOC(10));
+    a.Get(1) = foreign;
+    a.SetLength(0);  // ASan reports a leak if the block was not freed
+    EXPECT_EQ(a.GetLength(), 0);
+    EXPECT_EQ(a.items, nullptr);
+}
+
+TEST(cARRAY, ShrinkingKeepsTheFirstElementsAndInsertMovesTheRestUp) {
+    // Distinct aligned pointers well inside static data: not allocator blocks.
+    alignas(16) static char storage[32 + 16 * 8];
+    auto at = [](int i) { return storage + 32 + 16 * i; };
+    cARRAY_MEMORY<char*> a;
+    a.Init();
+    a.Insert(0, at(4));
+    ASSERT_EQ(a.GetLength(), 1);
+    EXPECT_EQ(a.Get(0), at(4));
+    a.SetLength(5);
+    for (int i = 0; i < 5; ++i) a.Get(i) = at(i);
+    a.Insert(1, at(7));
+    ASSERT_EQ(a.GetLength(), 6);
+    EXPECT_EQ(a.Get(0), at(0));
+    EXPECT_EQ(a.Get(1), at(7));
+    EXPECT_EQ(a.Get(5), at(4));
+    a.SetLength(2);
+    EXPECT_EQ(a.GetLength(), 2);
+    EXPECT_EQ(a.Get(1), at(7));
+    a.Free();
+}
+
+TEST(cARRAY, StructureArrayGrowsZeroFilled) {
+    cARRAY_STRUCTURE<int> a;
+    a.Init()->SetLength(3);
+    a.items[2] = 9;
+    a.SetLength(10);
+    EXPECT_EQ(a.count, 10);
+    EXPECT_EQ(a.items[2], 9);
+    EXPECT_EQ(a.items[9], 0);
+    a.SetLength(0);
+    EXPECT_EQ(a.items, nullptr);
+    EXPECT_EQ(a.count, 0);
+}
