@@ -1,6 +1,7 @@
 #include "code/Code_Variable.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
@@ -8,7 +9,7 @@
 #include "code/VM_Exec.h"
 #include "code/Variable_BuiltIn.h"
 #include "run/LoadGame.h"
-#include "code/Variable_Access.h"
+#include "run/GlobalInit.h"
 
 // ---- NameMap ----
 
@@ -164,7 +165,7 @@ int32_t ListedIndex(const char* name) {
 }
 
 bool IsGlobalTableObject(ZZObjectBase* object) {
-    return object != nullptr && object == g_pGlobalObject && !g_VariableListMode;
+    return object != nullptr && object == g_pGlobalObject && !g_ScriptObjectMode;
 }
 
 int32_t AddInstanceName(const char* name) {

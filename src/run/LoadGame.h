@@ -14,6 +14,8 @@ extern uint8_t* g_pGameImage;
 extern size_t g_GameImageSize;
 // Bytecode version from the header chunk (15 and later: shared code blocks).
 extern int32_t g_BytecodeVersion;
+// Number of global variables the game declares (VARI chunk or link record).
+extern int32_t g_GlobalVariableCount;
 
 // A CODE chunk was read: bytecode code units can be made.
 extern bool g_CodeChunkPresent;
@@ -28,3 +30,10 @@ extern int32_t g_CodeCount;
 extern int32_t g_DebugInfoCount;
 extern const char* const* g_DebugSourceTexts;
 extern const uint32_t* const* g_DebugLineTables;
+
+// Number of instance variables the game declares (link record or VARI
+// chunk): every instance's slot count.
+extern int32_t g_InstanceVariableCount;
+// Script-object mode (header option flag 0x8000): objects carry named
+// variable lists, instances carry accessors, the collector runs.
+extern bool g_ScriptObjectMode;
