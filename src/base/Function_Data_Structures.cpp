@@ -1,4 +1,5 @@
 #include "base/Function_Data_Structures.h"
+#include "base/RValue_Getters.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,16 +16,11 @@ namespace {
 
 constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
 
-// Argument reading. A missing argument reads as undefined.
-RValue& Arg(int argc, RValue* args, int i) {
-    static RValue missing;
-    if (i < argc) return args[i];
-    FreeAndClearRValue(missing);
-    return missing;
-}
-double ArgReal(int argc, RValue* args, int i) { return RValueToReal(Arg(argc, args, i)); }
-int32_t ArgInt32(int argc, RValue* args, int i) { return RValueToInt32(Arg(argc, args, i)); }
-const char* ArgString(int argc, RValue* args, int i) { return ValueStringText(Arg(argc, args, i)); }
+// Argument reading through the typed getters; a missing argument reads as
+// zero or no text, since built-ins may be called with fewer than declared.
+double ArgReal(int argc, RValue* args, int i) { return i < argc ? ZZGetReal(args, i) : 0.0; }
+int32_t ArgInt32(int argc, RValue* args, int i) { return i < argc ? ZZGetInt32(args, i) : 0; }
+const char* ArgString(int argc, RValue* args, int i) { return i < argc ? ZZGetString(args, i) : nullptr; }
 
 // The legacy text form: exactly three arguments, the third above 0.
 bool LegacyFlag(int argc, RValue* args) { return argc == 3 && ArgInt32(argc, args, 2) > 0; }

@@ -4,6 +4,8 @@
 // mutex covers every operation, the optional allocation log included.
 #include "base/MemoryManager.h"
 
+#include "base/Console.h"
+
 #include <unistd.h>
 
 #include <cstdarg>
@@ -279,10 +281,7 @@ bool g_logBusy = false;  // a record is being built: nested requests are not log
 OpenHashMap<const char*, int32_t, OpenHashTextKey> g_names;
 int32_t g_nextNameId = 0;
 
-void ReleasePrint(const char* text) {
-    fputs(text, stdout);
-    fflush(stdout);
-}
+void ReleasePrint(const char* text) { g_ReleaseConsole->Output("%s", text); }
 
 void AppendBufferToFile() {
     if (g_log.used <= 0) return;
@@ -449,7 +448,7 @@ void MemTagPop() {
 
 void MemPrintTotal() {
     int32_t total = MemTotalUsed();
-    printf("Total memory used = %d(0x%08lx) bytes\n", total, (unsigned long)(uint32_t)total);
+    g_ReleaseConsole->Output("Total memory used = %d(0x%08lx) bytes\n", total, (unsigned long)(uint32_t)total);
 }
 
 void MemNextFrame() {

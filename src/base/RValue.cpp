@@ -59,6 +59,11 @@ void CopyPayload(RValue& to, const RValue& from) {
         }
         break;
     case VALUE_PTR:
+        // One value deletes an owned object: a copy only refers to it, or
+        // releasing both would delete it twice.
+        to.flags &= ~RVFLAG_OWNS_OBJECT;
+        to.v64 = from.v64;
+        break;
     case VALUE_OBJECT:
     case VALUE_INT32:
     case VALUE_ITERATOR:
@@ -101,9 +106,9 @@ void FreeAndClearRValue(RValue& v) {
     v.v64 = 0;
 }
 
-RValue::RValue(const RValue& other) : v64(0), flags(0), kind(VALUE_UNDEFINED) {
-    CopyPayload(*this, other);
-}
+void RValue::CopyCounted(const RValue& other) { CopyPayload(*this, other); }
+
+void RValue::Release() { FreeRValue(*this); }
 
 RValue& RValue::operator=(const RValue& other) {
     if (this == &other) return *this;
@@ -116,10 +121,11 @@ RValue& RValue::operator=(const RValue& other) {
     CopyPayload(*this, other);
     FreeRValue(old);
     old.kind = VALUE_UNDEFINED;
+    // Released first, as the rule reads, the old content would have left the
+    // array without owner before the copy: the target then takes it.
+    if (Kind() == VALUE_ARRAY && arr && !arr->owner) arr->owner = this;
     return *this;
 }
-
-RValue::~RValue() { FreeRValue(*this); }
 
 RValue RValue::String(const char* text) {
     RValue v;
@@ -136,11 +142,6 @@ const char* KindName(uint32_t kind) {
 }
 
 const char* KindName(const RValue& v) { return KindName(v.kind); }
-
-static int32_t TruncToInt32(double d) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return (int32_t)d;
-}
 
 int32_t RValueHash(const RValue& v) {
     switch (v.Kind()) {

@@ -58,10 +58,15 @@ struct RValue {
     uint32_t kind;
 
     RValue() : v64(0), flags(0), kind(VALUE_UNDEFINED) {}
-    RValue(const RValue& other);
+    RValue(const RValue& other) : v64(0), flags(other.flags), kind(other.kind) {
+        if (IsPlainData(other.Kind())) v64 = other.v64;
+        else CopyCounted(other);
+    }
     RValue& operator=(const RValue& other);
     // Releases what the value holds (see FreeRValue).
-    ~RValue();
+    ~RValue() {
+        if (!IsPlainData(Kind())) Release();
+    }
 
     static RValue Real(double d) { RValue v; v.kind = VALUE_REAL; v.val = d; return v; }
     static RValue Int32(int32_t i) { RValue v; v.kind = VALUE_INT32; v.v32 = i; return v; }
@@ -74,6 +79,12 @@ struct RValue {
     static RValue String(const char* text);
 
     uint32_t Kind() const { return kind & KIND_MASK; }
+    // Kinds whose payload is copied whole and holds nothing to release.
+    static bool IsPlainData(uint32_t k) {
+        constexpr uint32_t mask = 1u << VALUE_REAL | 1u << VALUE_OBJECT | 1u << VALUE_INT32 |
+                                  1u << VALUE_INT64 | 1u << VALUE_BOOL | 1u << VALUE_ITERATOR;
+        return k < 32 && ((mask >> k) & 1u);
+    }
 
     // Value operators used by compiled code (the interpreter has its own).
     RValue& operator+=(const RValue& rhs);
@@ -87,6 +98,10 @@ struct RValue {
     RValue operator-(int rhs) const;
     RValue operator++(int);
     RValue operator--(int);
+
+private:
+    void CopyCounted(const RValue& other);
+    void Release();
 };
 static_assert(sizeof(RValue) == 16, "RValue must stay 16 bytes");
 
@@ -169,8 +184,12 @@ int64_t RValueToInt64(RValue& v);
 int32_t RValueToInt32(RValue& v);
 intptr_t RValueToPtr(RValue& v);
 bool RValueToBool(RValue& v);
+// Truncation toward zero; NaN, infinities and values out of range give the
+// most negative integer of the width.
+int32_t TruncToInt32(double d);
+int64_t TruncToInt64(double d);
 // The text of a string value, null for every other kind.
 const char* ValueStringText(const RValue& v);
 // Appends the text form of v to a growable allocator buffer.
-void RValueToString(char*& writePos, char*& bufferStart, int& capacity, RValue& v);
+void RValueToString(char*& writePos, char*& bufferStart, int& capacity, const RValue& v);
 void AppendTextGrow(char*& writePos, char*& bufferStart, int& capacity, const char* text);

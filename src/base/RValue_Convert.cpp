@@ -1,13 +1,17 @@
-// Conversions of a value to numbers, pointers and truth.
-#include <cerrno>
+// Conversions of a value to numbers, pointers, truth and text.
+#include <cctype>
+#include <cinttypes>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/NumberText.h"
 #include "base/RValue.h"
-
-namespace {
+#include "object/ObjectBase.h"
 
 int32_t TruncToInt32(double d) {
     if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
@@ -18,6 +22,8 @@ int64_t TruncToInt64(double d) {
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
     return (int64_t)d;
 }
+
+namespace {
 
 // Arrays convert through their element [0, 0], created as 0 when missing.
 RValue& Scalar(RValue& v) {
@@ -32,12 +38,21 @@ RValue& Scalar(RValue& v) {
 
 const char* TextOf(const RValue& v) { return v.str ? v.str->text : nullptr; }
 
-int64_t TextToInt64(const char* s, int base) {
-    if (!s) return 0;
-    errno = 0;
-    long long r = strtoll(s, nullptr, base);
-    return (int64_t)r;
+const char* SkipSpace(const char* s) {
+    while (isspace((unsigned char)*s)) ++s;
+    return s;
 }
+
+double TextToReal(const char* s) {
+    if (!s) return 0.0;
+    s = SkipSpace(s);
+    size_t n = DecimalNumberLength(s, true);
+    return n ? ReadNumberText(s, n) : 0.0;
+}
+
+// strtoll skips white space, takes a sign (and "0x" in base 16), stops at
+// the first other character and saturates at the 64-bit limits.
+int64_t TextToInt64(const char* s, int base) { return s ? (int64_t)strtoll(s, nullptr, base) : 0; }
 
 }  // namespace
 
@@ -46,7 +61,7 @@ double RValueToReal(RValue& in) {
     switch (v.Kind()) {
     case VALUE_REAL:
     case VALUE_BOOL: return v.val;
-    case VALUE_STRING: return TextOf(v) ? strtod(TextOf(v), nullptr) : 0.0;
+    case VALUE_STRING: return TextToReal(TextOf(v));
     case VALUE_UNDEFINED: return 0.0;
     case VALUE_INT32: return v.v32;
     case VALUE_INT64: return (double)v.v64;
@@ -61,7 +76,7 @@ int64_t RValueToInt64(RValue& in) {
     case VALUE_REAL:
     case VALUE_BOOL: return TruncToInt64(v.val);
     case VALUE_STRING: return TextToInt64(TextOf(v), 10);
-    case VALUE_PTR: return (int64_t)(int32_t)v.v32;
+    case VALUE_PTR: return (int64_t)(intptr_t)v.ptr;  // pointers are 64-bit here
     case VALUE_UNDEFINED: return 0;
     case VALUE_INT32: return v.v32;
     case VALUE_INT64: return v.v64;
@@ -108,4 +123,134 @@ bool RValueToBool(RValue& v) { return RValueToInt32(v) > 0; }
 
 const char* ValueStringText(const RValue& v) {
     return v.Kind() == VALUE_STRING && v.str ? v.str->text : nullptr;
+}
+
+// ---- Text form ----
+
+void AppendTextGrow(char*& writePos, char*& bufferStart, int& capacity, const char* text) {
+    if (!text) return;
+    int length = (int)strlen(text);
+    int used = bufferStart ? (int)(writePos - bufferStart) + 1 : 1;
+    if (!bufferStart || capacity < used + length) {
+        int grown = capacity * 2;
+        if (grown <= used + length) grown = used + length + 1;
+        char* moved = (char*)MemRealloc(bufferStart, (size_t)grown, __FILE__, __LINE__);
+        writePos = moved + (used - 1);
+        bufferStart = moved;
+        capacity = grown;
+    }
+    memcpy(writePos, text, (size_t)length + 1);
+    writePos += length;
+}
+
+namespace {
+
+// Generations stop the text form from printing a container twice within one
+// pass; the chain of containers being printed stops self-reference.
+uint32_t g_textGeneration = 0;
+uint32_t g_textPassStart = 0;
+int g_textDepth = 0;
+
+struct PrintingLink {
+    const void* record;
+    const PrintingLink* outer;
+};
+const PrintingLink* g_printing = nullptr;
+
+bool IsBeingPrinted(const void* record) {
+    for (const PrintingLink* l = g_printing; l; l = l->outer)
+        if (l->record == record) return true;
+    return false;
+}
+
+// True when the record (with its mark) must print in full; marks it then.
+bool BeginVisit(const void* record, uint32_t& mark) {
+    if (mark >= g_textPassStart || IsBeingPrinted(record)) return false;
+    mark = g_textGeneration;
+    return true;
+}
+
+struct Appender {
+    char*& pos;
+    char*& start;
+    int& capacity;
+    void operator()(const char* text) { AppendTextGrow(pos, start, capacity, text); }
+};
+
+void NumberText(Appender& out, double d) {
+    char text[512];
+    if (std::isnan(d)) {
+        out("NaN");
+        return;
+    }
+    int64_t whole = TruncToInt64(d);
+    // Out of range truncates to INT64_MIN, which then differs from d.
+    if ((double)whole == d)
+        snprintf(text, sizeof text, "%lld", (long long)whole);
+    else
+        snprintf(text, sizeof text, "%.2f", d);
+    out(text);
+}
+
+void ArrayText(Appender& out, const RValue& v) {
+    out("{ ");
+    RefDynamicArray* a = v.arr;
+    if (a && BeginVisit(a, a->visitMark)) {
+        PrintingLink link{a, g_printing};
+        g_printing = &link;
+        for (int32_t r = 0; r < a->rowCount; ++r) {
+            out("{ ");
+            const RefArrayRow& row = a->rows[r];
+            for (int32_t c = 0; c < row.length; ++c) {
+                if (c > 0) {
+                    out(",");
+                    g_textPassStart = g_textGeneration;
+                }
+                RValueToString(out.pos, out.start, out.capacity, row.items[c]);
+            }
+            out(" }, ");
+        }
+        g_printing = link.outer;
+    }
+    out(" }");
+}
+
+void ObjectText(Appender& out, const RValue& v) {
+    if (!v.obj) {
+        out("null");
+        return;
+    }
+    // Objects print through their "toString" once script objects carry
+    // properties; until then a visit prints nothing.
+    BeginVisit(v.obj, v.obj->visitMark);
+}
+
+void ValueText(Appender& out, const RValue& v) {
+    char text[64];
+    switch (v.Kind()) {
+    case VALUE_REAL: NumberText(out, v.val); break;
+    case VALUE_STRING: if (TextOf(v)) out(TextOf(v)); break;
+    case VALUE_ARRAY: ArrayText(out, v); break;
+    case VALUE_PTR: snprintf(text, sizeof text, "%p", v.ptr); out(text); break;
+    case VALUE_UNDEFINED: out("undefined"); break;
+    case VALUE_OBJECT: ObjectText(out, v); break;
+    case VALUE_INT32: snprintf(text, sizeof text, "%d", v.v32); out(text); break;
+    case VALUE_INT64: snprintf(text, sizeof text, "%lld", (long long)v.v64); out(text); break;
+    case VALUE_BOOL: out(v.val != 0.0 ? "1" : "0"); break;
+    case VALUE_UNSET: ZZError("STRING argument is unset"); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void RValueToString(char*& writePos, char*& bufferStart, int& capacity, const RValue& v) {
+    ++g_textGeneration;
+    if (g_textDepth == 0) g_textPassStart = g_textGeneration;
+    ++g_textDepth;
+    Appender out{writePos, bufferStart, capacity};
+    // Keep the buffer NUL-terminated even when nothing is appended.
+    out("");
+    ValueText(out, v);
+    --g_textDepth;
 }

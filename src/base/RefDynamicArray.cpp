@@ -37,6 +37,16 @@ void GrowRow(RefArrayRow& row, int32_t length) {
     row.length = length;
 }
 
+// Moves `from` into the released `to` without touching reference counts; an
+// array owned by `from` is then owned by `to`, one without owner too.
+void MoveInto(RValue& to, RValue& from) {
+    to.v64 = from.v64;
+    to.flags = from.flags;
+    to.kind = from.kind;
+    if (to.Kind() == VALUE_ARRAY && to.arr && (!to.arr->owner || to.arr->owner == &from)) to.arr->owner = &to;
+    ClearToUndefined(from);
+}
+
 bool IsOwnerOrOnlyHolder(const RValue& v) {
     return v.arr->owner == &v || v.arr->refcount == 1;
 }
@@ -127,6 +137,8 @@ bool GetArrayValue(RValue& result, RValue& v, int32_t index) {
 void ArraySetValue(RValue& arrayValue, const RValue& value, int32_t index) {
     RefDynamicArray* a = arrayValue.arr;
     if (!a) return;
+    // Copy first: value may live in a row that grows (and moves) below.
+    RValue copy(value);
     MemTagPush("Array Set Value");
     Cell c = Unpack(index);
     if (c.row >= 0) GrowRows(a, c.row + 1);
@@ -138,11 +150,9 @@ void ArraySetValue(RValue& arrayValue, const RValue& value, int32_t index) {
     RefArrayRow& row = a->rows[c.row];
     GrowRow(row, c.column + 1);
     RValue& e = row.items[c.column];
-    // Copy first: value may live inside the element being replaced.
-    RValue copy(value);
     FreeRValue(e);
     ClearToUndefined(e);
-    e = copy;
+    MoveInto(e, copy);
     MemTagPop();
 }
 
@@ -152,7 +162,7 @@ void AssignArrayValue(RValue& slot, const RValue& value, int32_t index) {
             RValue copy(value);
             FreeRValue(slot);
             ClearToUndefined(slot);
-            slot = copy;
+            MoveInto(slot, copy);
             return;
         }
         FreeRValue(slot);

@@ -7,6 +7,9 @@
 extern bool g_Headless;
 // The game data is of the newer format (header major version 2 or more).
 extern bool g_IsVersion2;
+// Steam mode ("-steam" or the game header's Steam option): the DLL calling
+// convention constants are left out of the constant table.
+extern bool g_SteamMode;
 // Error messages are shown in the dialog ("-noerrors" clears it).
 extern bool g_ShowErrorMessages;
 // The running game was entered through a game change that returns to the

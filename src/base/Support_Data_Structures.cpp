@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/Console_Release.h"
+#include "base/Console.h"
 #include "base/Support_Stream.h"
 #include "base/Thread.h"
 
@@ -53,16 +53,6 @@ DsMutexLock::~DsMutexLock() { DsMutex_Leave(); }
 namespace {
 
 int Sign(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
-
-int64_t TruncToInt64(double d) {
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return (int64_t)d;
-}
-
-int32_t TruncToInt32(double d) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return (int32_t)d;
-}
 
 int CompareReals(double a, double b, double tolerance) {
     double d = a - b;
@@ -147,7 +137,7 @@ void WriteRecord(CStream* s, const RValue& v, int depth) {
     case VALUE_UNDEFINED: break;
     case VALUE_INT32: s->WriteInteger(v.v32); break;
     case VALUE_INT64: s->WriteInt64(v.v64); break;
-    default: ReleaseConsole_Output("Attempting to WriteValue for unsupported type %d\n", (int)v.kind); break;
+    default: g_ReleaseConsole->Output("Attempting to WriteValue for unsupported type %d\n", (int)v.kind); break;
     }
 }
 
@@ -209,7 +199,7 @@ bool ReadCurrent(RValue& v, CStream* s, int depth) {
     case VALUE_INT32: v.v32 = s->ReadInteger(); break;
     case VALUE_INT64: v.v64 = s->ReadInt64(); break;
     default:
-        ReleaseConsole_Output("Attempting to ReadValue for unsupported type %d\n", (int)v.kind);
+        g_ReleaseConsole->Output("Attempting to ReadValue for unsupported type %d\n", (int)v.kind);
         SetUndefined(v);
         break;
     }

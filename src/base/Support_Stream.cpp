@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/Console_Release.h"
+#include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "io/LoadSave.h"
 
@@ -296,7 +296,7 @@ CStream* ZDecompressStream(CStream* source) {
     // A block that announces more bytes than follow is damaged: refuse it
     // rather than read past the source's data.
     if (length < 0 || length > source->Remaining()) {
-        ReleaseConsole_Output("ZDecompressStream %d: block longer than the data\n", length);
+        g_ReleaseConsole->Output("ZDecompressStream %d: block longer than the data\n", length);
         return nullptr;
     }
     auto* result = new CStream(0);
@@ -309,14 +309,14 @@ CStream* ZDecompressStream(CStream* source) {
         input->CopyFrom(source, 0, true);
     }
     input->SetPosition(0);
-    ReleaseConsole_Output("ZDecompressStream %d\n", length);
+    g_ReleaseConsole->Output("ZDecompressStream %d\n", length);
     int rc = InflateStream(input, result);
     DeleteStream(input);
     if (rc != 0) {
         DeleteStream(result);
         return nullptr;
     }
-    ReleaseConsole_Output("Done ZDecompressStream\n");
+    g_ReleaseConsole->Output("Done ZDecompressStream\n");
     // The block grew by doubling; its size is what was inflated, not the spare room.
     result->TrimToPosition();
     result->SetPosition(0);

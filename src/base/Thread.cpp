@@ -78,3 +78,16 @@ bool Thread::ShouldStop() {
     MutexGuard lock(m_termMutex);
     return m_stop;
 }
+
+void Mutex::WaitForLock() {
+    constexpr int kSpinCount = 1024;
+    for (int spins = 0;; ++spins) {
+        if (!m_locked.load(std::memory_order_relaxed) &&
+            !m_locked.exchange(true, std::memory_order_acquire))
+            return;
+        if (spins < kSpinCount)
+            HostThread_SpinPause();
+        else
+            HostThread_Yield();
+    }
+}

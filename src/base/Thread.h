@@ -18,7 +18,7 @@ public:
             ++m_depth;
             return true;
         }
-        m_lock.lock();
+        if (m_locked.exchange(true, std::memory_order_acquire)) WaitForLock();
         m_owner.store(me, std::memory_order_relaxed);
         m_depth = 1;
         return true;
@@ -26,13 +26,16 @@ public:
     void Unlock() {
         if (--m_depth > 0) return;
         m_owner.store(std::thread::id(), std::memory_order_relaxed);
-        m_lock.unlock();
+        m_locked.store(false, std::memory_order_release);
     }
 
 private:
-    // A plain mutex behind an owner check is cheaper than a recursive one on
-    // the allocator's hot path.
-    std::mutex m_lock;
+    // Spins a while, then yields the processor until the lock is free. Locks
+    // are held briefly, so an uncontended Lock/Unlock costs one atomic
+    // exchange and one store: the allocator takes this on every call.
+    void WaitForLock();
+
+    std::atomic<bool> m_locked{false};
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0;
 };

@@ -1,4 +1,189 @@
 #include "code/Script_Main.h"
 
-// No scripts are loaded until the script table exists.
-int Script_Find(const char* name) { return -1; }
+#include <cstdio>
+#include <cstring>
+
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "code/Code_Main.h"
+#include "code/Script_Class.h"
+#include "code/VMBuffer.h"
+#include "code/VM_Arguments.h"
+#include "game/LinkRecord.h"
+#include "run/GameHeader.h"
+#include "run/GameImage.h"
+#include "run/GlobalInit.h"
+
+namespace {
+
+// The table: scripts and owned copies of their names, parallel.
+CScript** s_scripts = nullptr;
+char** s_names = nullptr;
+int32_t s_count = 0;
+int32_t s_capacity = 0;
+
+char* CopyText(const char* text) {
+    if (!text) return nullptr;
+    size_t n = strlen(text) + 1;
+    char* copy = (char*)MEM_ALLOC(n);
+    memcpy(copy, text, n);
+    return copy;
+}
+
+bool LoadFailed(const char* what, uint32_t index) {
+    char message[256];
+    snprintf(message, sizeof message, "Failed to load the scripts: %s %u lies outside the game image", what, index);
+    ShowError(message, true);
+    Script_FreeTable();
+    return false;
+}
+
+bool ReadPayloadU32(const uint8_t* payload, uint32_t length, uint64_t at, uint32_t* out) {
+    if (at + 4 > length) return false;
+    memcpy(out, payload + at, 4);
+    return true;
+}
+
+// The global object is where global initialisers and script-object mode
+// scripts run; the instance parameter carries it.
+CInstance* GlobalSelf() { return reinterpret_cast<CInstance*>(g_pGlobalObject); }
+
+void ReportCompilationError(const char* name) {
+    const char* error = LastErrorText();
+    if (!name) name = "";
+    size_t size = 2 * (strlen(name) + strlen(error)) + 34;
+    char* message = (char*)MEM_ALLOC(size);
+    snprintf(message, size, "COMPILATION ERROR in Script: %s\n%s", name, error);
+    ShowError(message, true);
+    MEM_FREE(message);
+}
+
+void RunGlobalInitialisers() {
+    for (int32_t i = 0; i < g_GlobalInitCount; ++i) {
+        CCode unit(g_GlobalInitCodes[i], 0);
+        RValue result;
+        Code_ExecuteChecked(GlobalSelf(), GlobalSelf(), &unit, &result);
+    }
+}
+
+// In script-object mode a script whose code starts its block is run once so
+// that the functions it declares exist.
+void RunScriptObjectDeclarations() {
+    for (int32_t i = 0; i < s_count; ++i) {
+        CScript* script = s_scripts[i];
+        if (!script || !script->code || script->code->startOffset != 0) continue;
+        RValue result;
+        Script_Run(i, GlobalSelf(), GlobalSelf(), 0, &result, nullptr);
+    }
+}
+
+void ReleaseArguments(int n, RValue* values) {
+    for (int i = 0; i < n; ++i) {
+        FreeRValue(values[i]);
+        values[i].v64 = 0;
+        values[i].flags = 0;
+        values[i].kind = VALUE_UNDEFINED;
+    }
+}
+
+}  // namespace
+
+bool Script_Load(const uint8_t* payload, uint32_t length) {
+    Script_FreeTable();
+    uint32_t count = 0;
+    if (!ReadPayloadU32(payload, length, 0, &count)) return LoadFailed("the chunk's count", 0);
+    if (4 + 4 * (uint64_t)count > length) return LoadFailed("the offset list of script", count);
+    if (count > 0) {
+        s_scripts = (CScript**)MEM_ALLOC_CLEAR(sizeof(CScript*) * count);
+        s_names = (char**)MEM_ALLOC_CLEAR(sizeof(char*) * count);
+    }
+    s_count = s_capacity = (int32_t)count;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = 0;
+        ReadPayloadU32(payload, length, 4 + 4 * (uint64_t)i, &entry);
+        if (entry == 0) continue;
+        CScript* script = new CScript("");
+        s_scripts[i] = script;
+        if (!script->Load(entry)) return LoadFailed("the entry of script", i);
+        s_names[i] = CopyText(script->name);
+    }
+    return true;
+}
+
+int Script_Count() { return s_count; }
+
+bool Script_Exists(int index) { return index >= 0 && index < s_count && s_scripts[index] != nullptr; }
+
+CScript* Script_Data(int index) { return (index >= 0 && index < s_count) ? s_scripts[index] : nullptr; }
+
+const char* Script_GetName(int index) {
+    if (!Script_Exists(index) || !s_names[index]) return "<undefined>";
+    return s_names[index];
+}
+
+int Script_Find(const char* name) {
+    if (!name) return -1;
+    for (int32_t i = s_count - 1; i >= 0; --i) {
+        if (s_scripts[i] && s_names[i] && strcmp(s_names[i], name) == 0) return i;
+    }
+    return -1;
+}
+
+bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* result, RefArrayRow* arguments) {
+    if (!Script_Exists(index)) return false;
+    CScript* script = s_scripts[index];
+    CCode* code = script->code;
+    if (code && (code->native || (code->code && code->code->size == 0))) return true;
+    RValue* values = (arguments && n > 0) ? arguments->items : nullptr;
+    if (!values) n = 0;
+
+    int savedCount = g_VMArgumentCount;
+    RValue* savedArguments = g_pVMArguments;
+    g_VMArgumentCount = n;
+    g_pVMArguments = values;
+    RValue unusedResult;
+    if (!result) result = &unusedResult;
+    if (code) {
+        Code_ExecuteWithResult(self, other, code, result);
+    } else if (script->native && script->native->routine) {
+        RValue** pointers = n > 0 ? (RValue**)MEM_ALLOC(sizeof(RValue*) * (size_t)n) : nullptr;
+        for (int i = 0; i < n; ++i) pointers[i] = &values[i];
+        // Script bodies share the code table with event bodies but take the
+        // longer script signature.
+        auto routine = reinterpret_cast<TNativeScriptRoutine>(reinterpret_cast<void (*)()>(script->native->routine));
+        routine(self, other, *result, n, pointers);
+        MEM_FREE(pointers);
+    }
+    ReleaseArguments(n, values);
+    g_VMArgumentCount = savedCount;
+    g_pVMArguments = savedArguments;
+    return true;
+}
+
+bool Script_Prepare() {
+    for (int32_t i = 0; i < s_count; ++i) {
+        if (!s_scripts[i]) continue;
+        if (!s_scripts[i]->Compile()) {
+            ReportCompilationError(s_names[i]);
+            return false;
+        }
+    }
+    RunGlobalInitialisers();
+    if (g_GameHeaderOptionFlags & GAME_OPTION_VARIABLE_LIST_MODE) RunScriptObjectDeclarations();
+    return true;
+}
+
+void Script_FreeTable() {
+    for (int32_t i = 0; i < s_count; ++i) {
+        delete s_scripts[i];
+        MEM_FREE(s_names[i]);
+    }
+    MEM_FREE(s_scripts);
+    MEM_FREE(s_names);
+    s_scripts = nullptr;
+    s_names = nullptr;
+    s_count = s_capacity = 0;
+}
+
+void Script_Free() { Script_FreeTable(); }

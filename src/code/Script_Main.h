@@ -1,5 +1,32 @@
-// Script resources: the table of scripts of the game image.
+// Scripts: the table of the game's scripts (the SCPT chunk), their binding to
+// code, the global initialisers, and calls to a script by index.
 #pragma once
+#include <cstdint>
 
-// Index of the script of that exact name, -1 when none.
+class CInstance;
+class CScript;
+struct RValue;
+struct RefArrayRow;
+
+// Builds the table from the SCPT chunk payload. False, with a reported
+// error, when the chunk or an entry it points to is truncated.
+bool Script_Load(const uint8_t* payload, uint32_t length);
+
+int Script_Count();
+bool Script_Exists(int index);
+CScript* Script_Data(int index);
+// The script's name, "<undefined>" when the index names none.
+const char* Script_GetName(int index);
+// Index of the script of that exact name (the last of equals), -1 when none.
 int Script_Find(const char* name);
+
+// Runs script index with n argument values (arguments->items; null for
+// none), which it consumes: each is released and left undefined. False when
+// no script has the index.
+bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* result, RefArrayRow* arguments);
+
+// Binds every script to its code and runs the global initialisers; a
+// script that cannot be bound reports "COMPILATION ERROR in Script".
+bool Script_Prepare();
+void Script_Free();
+void Script_FreeTable();

@@ -1,4 +1,149 @@
 #include "code/TimeLine_Main.h"
 
-// No timelines are loaded until the timeline table exists.
-const char* TimeLine_GetName(int index) { return "<undefined>"; }
+#include <cstdio>
+#include <cstring>
+
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "code/ArrayClass.h"
+#include "code/TimeLine_Class.h"
+#include "object/EventState.h"
+#include "run/GameImage.h"
+
+namespace {
+
+// The table: timelines and their names, parallel. Names read from the image
+// point into it; names of added timelines are owned copies (marked).
+cARRAY_CLASS<CTimeLine> s_timelines;
+const char** s_names = nullptr;
+bool* s_nameOwned = nullptr;
+
+void SetNameCount(int32_t n) {
+    if (n == 0) {
+        MemFree(s_names);
+        MemFree(s_nameOwned);
+        s_names = nullptr;
+        s_nameOwned = nullptr;
+        return;
+    }
+    s_names = (const char**)MemRealloc(s_names, sizeof(char*) * (size_t)n, __FILE__, __LINE__);
+    s_nameOwned = (bool*)MemRealloc(s_nameOwned, sizeof(bool) * (size_t)n, __FILE__, __LINE__);
+}
+
+void FreeOwnedNames() {
+    for (int32_t i = 0; i < s_timelines.count; ++i) {
+        if (s_nameOwned && s_nameOwned[i]) MemFree((void*)s_names[i]);
+    }
+}
+
+void FreeTable() {
+    FreeOwnedNames();
+    s_timelines.Free();
+    SetNameCount(0);
+}
+
+bool LoadFailed(const char* what, uint32_t index) {
+    char message[256];
+    snprintf(message, sizeof message, "Failed to load the timelines: %s %u lies outside the game image", what,
+             index);
+    ShowError(message, true);
+    FreeTable();
+    return false;
+}
+
+bool ReadPayloadU32(const uint8_t* payload, uint32_t length, uint64_t at, uint32_t* out) {
+    if (at + 4 > length) return false;
+    memcpy(out, payload + at, 4);
+    return true;
+}
+
+}  // namespace
+
+void TimeLine_Init() { FreeTable(); }
+
+bool TimeLine_Load(const uint8_t* payload, uint32_t length) {
+    FreeTable();
+    uint32_t count = 0;
+    if (!ReadPayloadU32(payload, length, 0, &count)) return LoadFailed("the chunk's count", 0);
+    if (4 + 4 * (uint64_t)count > length) return LoadFailed("the offset list of timeline", count);
+    s_timelines.SetLength((int32_t)count);
+    SetNameCount((int32_t)count);
+    for (uint32_t i = 0; i < count; ++i) {
+        s_names[i] = nullptr;
+        s_nameOwned[i] = false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = 0;
+        ReadPayloadU32(payload, length, 4 + 4 * (uint64_t)i, &entry);
+        if (entry == 0) continue;
+        uint32_t nameOffset = 0;
+        const char* name = nullptr;
+        if (!GameImage_ReadU32(entry, &nameOffset) || !GameImage_ReadString(nameOffset, &name)) {
+            return LoadFailed("the entry of timeline", i);
+        }
+        CTimeLine* timeline = new CTimeLine();
+        s_timelines.items[i] = timeline;
+        s_names[i] = name;
+        if (!timeline->Load(entry)) return LoadFailed("a moment of timeline", i);
+    }
+    return true;
+}
+
+int TimeLine_Count() { return s_timelines.count; }
+
+bool TimeLine_Exists(int index) {
+    return index >= 0 && index < s_timelines.count && s_timelines.items[index] != nullptr;
+}
+
+CTimeLine* TimeLine_Data(int index) {
+    return (index >= 0 && index < s_timelines.count) ? s_timelines.items[index] : nullptr;
+}
+
+const char* TimeLine_GetName(int index) {
+    if (!TimeLine_Exists(index) || !s_names[index]) return "<undefined>";
+    return s_names[index];
+}
+
+int TimeLine_Find(const char* name) {
+    if (!name) return -1;
+    for (int32_t i = 0; i < s_timelines.count; ++i) {
+        if (s_timelines.items[i] && s_names[i] && strcmp(s_names[i], name) == 0) return i;
+    }
+    return -1;
+}
+
+int TimeLine_Add() {
+    int32_t index = s_timelines.count;
+    char name[64];
+    snprintf(name, sizeof name, "__newtimeline%d", index);
+    size_t size = strlen(name) + 1;
+    char* copy = (char*)MEM_ALLOC(size);
+    memcpy(copy, name, size);
+    SetNameCount(index + 1);
+    s_names[index] = copy;
+    s_nameOwned[index] = true;
+    s_timelines.Insert(index, new CTimeLine());
+    return index;
+}
+
+bool TimeLine_Delete(int index) {
+    if (!TimeLine_Exists(index)) return false;
+    int32_t count = s_timelines.count;
+    if (s_nameOwned[index]) MemFree((void*)s_names[index]);
+    memmove(&s_names[index], &s_names[index + 1], sizeof(char*) * (size_t)(count - 1 - index));
+    memmove(&s_nameOwned[index], &s_nameOwned[index + 1], sizeof(bool) * (size_t)(count - 1 - index));
+    s_timelines.Delete(index);
+    if (s_timelines.count == 0) SetNameCount(0);
+    return true;
+}
+
+bool TimeLine_Prepare() {
+    for (int32_t i = 0; i < s_timelines.count; ++i) {
+        if (!s_timelines.items[i]) continue;
+        g_CurrentEvent.object = i;
+        if (!s_timelines.items[i]->Prepare()) return false;
+    }
+    return true;
+}
+
+void TimeLine_Free() { FreeTable(); }

@@ -1,3 +1,4 @@
+#include <sched.h>
 #include "host/HostThread.h"
 
 #include <pthread.h>
@@ -44,4 +45,12 @@ uint32_t Host_ThreadJoin(HostThread* thread) {
     uint32_t code = thread->exitCode;
     delete thread;
     return code;
+}
+
+void HostThread_Yield() { sched_yield(); }
+
+void HostThread_SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }

@@ -10,3 +10,8 @@ using HostThreadEntry = uint32_t (*)(void* argument);
 HostThread* Host_ThreadCreate(HostThreadEntry entry, void* argument, uint32_t* error);
 // Waits for the thread to end, releases it and gives its exit code.
 uint32_t Host_ThreadJoin(HostThread* thread);
+
+// Gives the rest of the calling thread's time slice to other threads.
+void HostThread_Yield();
+// A hint to the processor inside a spin-wait loop.
+void HostThread_SpinPause();

@@ -2,3 +2,4 @@
 
 // No object definitions are loaded until the object table exists.
 const char* Object_Name(int index) { return "<undefined>"; }
+int Object_Find(const char* name) { return -1; }

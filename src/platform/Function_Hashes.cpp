@@ -8,13 +8,14 @@
 
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
+#include "base/RValue_Getters.h"
 #include "base/Text.h"
 
 namespace {
 
 const char* TextArgument(int argc, RValue* args) {
     if (argc < 1 || !args) return nullptr;
-    return ValueStringText(args[0]);
+    return ZZGetString(args, 0);
 }
 
 // The text as UTF-16 code units, low byte first, no terminator.

@@ -1,4 +1,5 @@
-// Rooms: the current room and its list of active instances.
+// Rooms: the table of rooms of the game image, the current room and its list
+// of active instances.
 #pragma once
 #include <cstdint>
 
@@ -13,3 +14,6 @@ public:
 
 extern CRoom* g_pCurrentRoom;
 extern int32_t g_CurrentRoomIndex;
+
+// Index of the room of that exact name, -1 when none.
+int Room_Find(const char* name);

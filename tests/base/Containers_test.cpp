@@ -104,7 +104,7 @@ TEST(DsRegistration, KindsStillToComeReportThemselvesWithoutEndingTheGame) {
         trap.Reset();
         RValue r = Call(name, {Num(0)});
         EXPECT_TRUE(trap.Raised()) << name;
-        EXPECT_EQ(trap.Text(), std::string(name) + " :: not available yet");
+        EXPECT_TRUE(trap.Says(std::string(name) + " :: not available yet")) << trap.Text();
         EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE);
         EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
     }
@@ -192,14 +192,14 @@ TEST_F(Containers, InvalidHandlesAreReportedAndChangeNothing) {
         for (RValue& v : args) ptrs.push_back(&v);
         RValue result;
         Function_CallByIndex(nullptr, nullptr, result, (int)args.size(), id, ptrs.data());
-        EXPECT_EQ(trap.Text(), kNoSuchContainer) << c.name;
+        EXPECT_TRUE(trap.Says(kNoSuchContainer)) << c.name;
         EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE) << "not fatal";
         EXPECT_EQ(result.Kind(), VALUE_UNDEFINED) << c.name;
     }
     Call("ds_stack_destroy", {Num(2)});
     trap.Reset();
     Call("ds_stack_destroy", {Num(2)});
-    EXPECT_EQ(trap.Text(), kNoSuchContainer);
+    EXPECT_TRUE(trap.Says(kNoSuchContainer));
 
     trap.Reset();
     int q = Handle(Call("ds_queue_create", {}));

@@ -31,6 +31,8 @@ public:
     }
     bool Raised() const { return g_ErrorOccurred; }
     std::string Text() const { return LastErrorText(); }
+    // True when the last report carries this message.
+    bool Says(const std::string& message) const { return Text().find(message) != std::string::npos; }
 
 private:
     bool m_savedHeadless;

@@ -1,0 +1,164 @@
+// Byte buffers: a block of memory with a cursor through which typed items are
+// written and read, and the table of integer handles that scripts use.
+#pragma once
+#include <cstdint>
+
+#include "base/RValue.h"
+
+struct HTTP_REQ_CONTEXT;
+
+// Behaviour at the end of the buffer.
+enum BufferType : int32_t {
+    buffer_fixed = 0,    // writes that do not fit fail
+    buffer_grow = 1,     // the buffer grows
+    buffer_wrap = 2,     // the cursor wraps to the start
+    buffer_fast = 3,     // unsigned bytes only (Buffer_Fast)
+    buffer_vbuffer = 4,  // as buffer_fixed
+};
+
+// Item types of Write, Read, Peek, Poke and Fill; multi-byte items are little-endian.
+enum BufferDataType : int32_t {
+    buffer_u8 = 1,
+    buffer_s8 = 2,
+    buffer_u16 = 3,
+    buffer_s16 = 4,
+    buffer_u32 = 5,
+    buffer_s32 = 6,
+    buffer_f16 = 7,  // not supported
+    buffer_f32 = 8,
+    buffer_f64 = 9,
+    buffer_bool = 10,
+    buffer_string = 11,  // UTF-8 text and a NUL byte
+    buffer_u64 = 12,
+    buffer_text = 13,  // UTF-8 text without a NUL byte
+};
+
+// Negative results of Write and Read.
+constexpr int BUFFER_BAD_TYPE = -1;        // bad data type or null text; also a failed Read
+constexpr int BUFFER_NO_ROOM = -2;         // the item does not fit
+constexpr int BUFFER_READ_PAST_END = -3;   // the value a failed Read gives
+constexpr int BUFFER_FAST_BAD_TYPE = -4;   // buffer_fast takes only buffer_u8
+
+constexpr int BUFFER_MAX_ALIGNMENT = 1024;
+
+// Width of an item of the data type; 0 for string, text and unknown types.
+int Buffer_SizeOfType(int dataType);
+
+class IBuffer {
+public:
+    uint8_t* block = nullptr;  // what was allocated or given
+    int32_t blockSize = 0;     // size + alignment
+    uint8_t* data = nullptr;   // block rounded up to the alignment
+    int32_t size = 0;
+    int32_t alignment = 1;  // power of two, 1..1024
+    int32_t type = buffer_grow;
+    int32_t position = 0;
+    int32_t used = 0;         // highest end offset written, at most size
+    int32_t alignOffset = 0;  // alignment phase of a wrap buffer
+    int32_t useCount = 0;     // users holding pointers into data
+    RValue scratch = RValue::Real(0);
+    bool ownsData = true;
+
+    // Empty growable buffer (loading and decoding fill it).
+    IBuffer();
+    // Zero-filled buffer of `size` bytes.
+    IBuffer(int size, int type, int alignment);
+    IBuffer(const IBuffer&) = delete;
+    IBuffer& operator=(const IBuffer&) = delete;
+    virtual ~IBuffer();
+
+    virtual int Write(int dataType, RValue* value);
+    virtual int Read(int dataType, RValue* out);
+    // origin 0 start, 1 relative, 2 from the end; returns the new position.
+    virtual int Seek(int origin, int offset);
+    virtual void Peek(int offset, int dataType, RValue* out);
+    virtual void Poke(int offset, int dataType, RValue* value);
+    virtual bool Save(const char* fileName, int offset, int size);
+    virtual bool Load(const char* fileName, int sourceOffset, int size, int destOffset);
+    virtual void Base64Encode(RValue* out, int offset, int size);
+    virtual bool Base64Decode(const char* text, int offset, int size);
+    virtual void MD5(RValue* out, int offset, int size);
+    virtual void SHA1(RValue* out, int offset, int size);
+    virtual void Resize(int newSize);
+    // Returns the destination end offset, or -1.
+    virtual int Copy(int sourceOffset, int size, IBuffer* dest, int destOffset);
+    virtual void Fill(int offset, int size, int dataType, RValue* value, int stride, bool zeroGaps);
+    virtual void GetSurface(int surfaceId, int mode, int offset, int rowGap);
+    virtual void SetSurface(int surfaceId, int offset, int rowGap);
+
+    int WriteInt32(int32_t value);
+    int WriteInt64(int64_t value);
+    int WritePointer(int64_t value);
+    // A null text is written as the one-character text 0x04.
+    int WriteString(const char* text);
+    // A new copy of the text read (the caller frees it with MemFree), or null.
+    char* ReadString();
+    uint8_t* GetData() { return data; }
+
+    // Stream-style transfers at the cursor; results are bytes moved.
+    int WriteRaw(const void* source, int elementSize, int count);
+    int ReadRaw(void* destination, int elementSize, int count);
+
+    // Returns the destination end offset, or -1.
+    static int CopyMemoryToBuffer(IBuffer* dest, const uint8_t* source, int sourceSize, int sourceOffset,
+                                  int size, int destOffset, bool grow, bool destWraps, bool sourceWraps);
+    // A new allocator block with a copy of the clamped range.
+    bool GetRangeCopy(uint8_t** outBlock, int* outLength, int offset, int size);
+    bool CopyFromMemory(const uint8_t* source, int sourceSize, int sourceOffset, int size, int destOffset);
+
+protected:
+    void AlignCursor();
+    // Raises `used` to cover [0, end) within the size.
+    void CoverUsed(int64_t end);
+    // Byte access at a stream offset, wrapping for wrap buffers.
+    void PutBytes(int64_t offset, const uint8_t* bytes, int64_t count);
+    void GetBytes(int64_t offset, uint8_t* bytes, int64_t count) const;
+    void ZeroBytes(int64_t offset, int64_t count);
+    // CopyFromMemory's copy, keeping the end offset.
+    int CopyFromMemoryEnd(const uint8_t* source, int sourceSize, int sourceOffset, int size, int destOffset);
+    // Walks the digest range, handing each contiguous chunk to `feed`.
+    void ForEachDigestChunk(int offset, int size, void (*feed)(void* ctx, const uint8_t*, int64_t),
+                            void* ctx) const;
+};
+
+class Buffer_Standard : public IBuffer {
+public:
+    Buffer_Standard() = default;
+    Buffer_Standard(int size, int type, int alignment) : IBuffer(size, type, alignment) {}
+    ~Buffer_Standard() override;
+};
+
+// A buffer over given memory: data is the memory itself (not rounded); the
+// memory must come from the allocator when the buffer is to own it.
+Buffer_Standard* Buffer_Standard_FromData(void* data, int size, int type, int alignment, bool ownsData);
+
+// buffer_fast: unsigned bytes only, no alignment, `used` not kept.
+class Buffer_Fast : public IBuffer {
+public:
+    Buffer_Fast(int size, int type, int alignment) : IBuffer(size, type, alignment) {}
+    ~Buffer_Fast() override;
+    int Write(int dataType, RValue* value) override;
+    int Read(int dataType, RValue* out) override;
+    void Peek(int offset, int dataType, RValue* out) override;
+    void Poke(int offset, int dataType, RValue* value) override;
+};
+
+// The same copy as CopyMemoryToBuffer between two plain blocks, never growing.
+int CopyMemoryToMemory(uint8_t* dest, int destSize, const uint8_t* source, int sourceSize, int sourceOffset,
+                       int size, int destOffset, bool destWraps, bool sourceWraps);
+
+// ---- The buffer table ----
+
+int BufferManager_FreeSlot();
+int BufferManager_Create(int size, int type, int alignment);
+int BufferManager_CreateFromMemory(void* data, int size, bool ownsData);
+IBuffer* BufferManager_Get(int index);
+// Stores a buffer in a slot that BufferManager_FreeSlot handed out.
+void BufferManager_Set(int index, IBuffer* buffer);
+void BufferManager_Delete(int index);
+// Deletes every buffer and the table (shut-down).
+void BufferManager_Clear();
+int BufferManager_Length();
+
+// Process routine of an asynchronous group save or load request.
+void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request);

@@ -1,0 +1,4 @@
+#include "code/VM_Arguments.h"
+
+int32_t g_VMArgumentCount = 0;
+RValue* g_pVMArguments = nullptr;

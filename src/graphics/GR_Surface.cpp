@@ -1,0 +1,7 @@
+// Until the graphics device exists there are no surfaces.
+#include "graphics/GR_Surface.h"
+
+bool GR_Surface_Exists(int) { return false; }
+int GR_Surface_GetWidth(int) { return -1; }
+int GR_Surface_GetHeight(int) { return -1; }
+int GR_Surface_GetTexture(int) { return -1; }

@@ -1,0 +1,87 @@
+// POSIX implementation of the plain file access.
+#include "host/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/MemoryManager.h"
+
+bool Host_FileExists(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return access(path, R_OK) == 0;
+}
+
+bool Host_DirectoryExists(const char* path) {
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint8_t* Host_ReadWholeFile(const char* path, int64_t* length) {
+    if (length) *length = 0;
+    if (!path) return nullptr;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int64_t total = st.st_size;
+    // One spare byte keeps an empty file's block non-null.
+    uint8_t* bytes = (uint8_t*)MEM_ALLOC((size_t)total + 1);
+    int64_t got = 0;
+    while (got < total) {
+        ssize_t n = read(fd, bytes + got, (size_t)(total - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    close(fd);
+    if (got != total) {
+        MEM_FREE(bytes);
+        return nullptr;
+    }
+    if (length) *length = total;
+    return bytes;
+}
+
+bool Host_WriteFile(const char* path, const void* bytes, size_t length) {
+    if (!path) return false;
+    FILE* f = fopen(path, "wb");
+    if (!f) return false;
+    bool ok = length == 0 || fwrite(bytes, 1, length, f) == length;
+    if (fclose(f) != 0) ok = false;
+    return ok;
+}
+
+bool Host_MakeDirectories(const char* path) {
+    if (!path || !*path) return false;
+    std::string partial;
+    const char* p = path;
+    while (*p) {
+        const char* slash = strchr(p + 1, '/');
+        size_t end = slash ? (size_t)(slash - path) : strlen(path);
+        partial.assign(path, end);
+        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+        if (!slash) break;
+        p = slash;
+    }
+    return Host_DirectoryExists(path);
+}
+
+std::string Host_DirectoryOf(const char* path) {
+    if (!path) return {};
+    const char* slash = strrchr(path, '/');
+    return slash ? std::string(path, (size_t)(slash - path)) : std::string();
+}
+
+std::string Host_CurrentDirectory() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}

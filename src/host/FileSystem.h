@@ -1,0 +1,20 @@
+// Plain file access for the file layer: whole-file reads and writes, folder
+// creation and existence tests. Paths are UTF-8.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// True when the path names a regular file that can be opened for reading.
+bool Host_FileExists(const char* path);
+bool Host_DirectoryExists(const char* path);
+// The whole file in a new allocator block (released with MemFree), its length
+// in *length; null when it cannot be read.
+uint8_t* Host_ReadWholeFile(const char* path, int64_t* length);
+// Creates or replaces the file with the bytes; false when it cannot be written.
+bool Host_WriteFile(const char* path, const void* bytes, size_t length);
+// Creates the folder and every missing folder above it.
+bool Host_MakeDirectories(const char* path);
+// The folder part of a file path, without the last separator ("" for none).
+std::string Host_DirectoryOf(const char* path);
+std::string Host_CurrentDirectory();

@@ -1,0 +1,27 @@
+#include "object/Event_Class.h"
+
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "run/GameImage.h"
+#include "run/LoadGame.h"
+
+namespace {
+constexpr uint32_t kActionCodeIndexOffset = 32;
+}  // namespace
+
+CEvent::~CEvent() { delete code; }
+
+bool CEvent::Load(uint32_t recordOffset) {
+    if (recordOffset == 0) return true;
+    uint32_t actionCount = 0, actionOffset = 0, codeIndex = 0;
+    if (!GameImage_ReadU32(recordOffset, &actionCount)) return false;
+    if (actionCount == 0) return true;
+    if (!GameImage_ReadU32(recordOffset + 4, &actionOffset)) return false;
+    if (!GameImage_ReadU32(actionOffset + kActionCodeIndexOffset, &codeIndex)) return false;
+    if (g_NativeMode || g_CodeChunkPresent) {
+        name = "";
+        delete code;
+        code = new CCode((int32_t)codeIndex, 0);
+    }
+    return true;
+}

@@ -1,0 +1,5 @@
+// Path resources: the table of paths of the game image.
+#pragma once
+
+// Index of the path of that exact name, -1 when none.
+int Path_Find(const char* name);

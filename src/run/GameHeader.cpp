@@ -1,0 +1,3 @@
+#include "run/GameHeader.h"
+
+uint32_t g_GameHeaderOptionFlags = 0;

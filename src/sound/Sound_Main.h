@@ -1,0 +1,5 @@
+// Sounds of the older sound layer: the table of sounds of the game image.
+#pragma once
+
+// Index of the sound of that exact name, -1 when none.
+int Sound_Find(const char* name);

@@ -1,0 +1,5 @@
+// Background resources: the table of backgrounds of the game image.
+#pragma once
+
+// Index of the background of that exact name, -1 when none.
+int Background_Find(const char* name);

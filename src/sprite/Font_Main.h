@@ -1,0 +1,5 @@
+// Font resources: the table of fonts of the game image.
+#pragma once
+
+// Index of the font of that exact name, -1 when none.
+int Font_Find(const char* name);

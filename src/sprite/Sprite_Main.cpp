@@ -1,0 +1,4 @@
+#include "sprite/Sprite_Main.h"
+
+// No sprites are loaded until the sprite table exists.
+int Sprite_Find(const char* name) { return -1; }

@@ -1,0 +1,5 @@
+// Sprite resources: the table of sprites of the game image.
+#pragma once
+
+// Index of the sprite of that exact name, -1 when none.
+int Sprite_Find(const char* name);

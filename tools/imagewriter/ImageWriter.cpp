@@ -1,0 +1,111 @@
+#include "ImageWriter.h"
+
+#include <cstring>
+
+ImageWriter::ImageWriter() {
+    Bytes("FORM", 4);
+    U32(0);  // length of what follows, set by Finish
+}
+
+void ImageWriter::BeginChunk(const char* tag) {
+    Bytes(tag, 4);
+    m_chunkLengthAt = ReserveU32();
+    m_inChunk = true;
+}
+
+void ImageWriter::EndChunk() {
+    if (!m_inChunk) return;
+    uint32_t payload = m_chunkLengthAt + 4;
+    PatchU32(m_chunkLengthAt, Position() - payload);
+    std::string tag((const char*)&m_bytes[m_chunkLengthAt - 4], 4);
+    m_chunks.emplace(tag, std::make_pair(payload, Position() - payload));
+    m_inChunk = false;
+}
+
+void ImageWriter::U8(uint8_t v) { m_bytes.push_back(v); }
+
+void ImageWriter::U16(uint16_t v) {
+    U8((uint8_t)v);
+    U8((uint8_t)(v >> 8));
+}
+
+void ImageWriter::U32(uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) U8((uint8_t)(v >> shift));
+}
+
+void ImageWriter::F32(float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    U32(bits);
+}
+
+void ImageWriter::Bytes(const void* data, size_t length) {
+    const uint8_t* p = (const uint8_t*)data;
+    m_bytes.insert(m_bytes.end(), p, p + length);
+}
+
+uint32_t ImageWriter::ReserveU32() {
+    uint32_t at = Position();
+    U32(0);
+    return at;
+}
+
+void ImageWriter::PatchU32(uint32_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) m_bytes[at + i] = (uint8_t)(value >> (8 * i));
+}
+
+void ImageWriter::StringRef(const char* text) {
+    if (!text) {
+        U32(0);
+        return;
+    }
+    auto found = m_stringIndex.find(text);
+    uint32_t index;
+    if (found != m_stringIndex.end()) {
+        index = found->second;
+    } else {
+        index = (uint32_t)m_strings.size();
+        m_strings.emplace_back(text);
+        m_stringIndex.emplace(text, index);
+    }
+    m_stringRefs.emplace_back(ReserveU32(), index);
+}
+
+std::vector<uint8_t> ImageWriter::Finish() {
+    EndChunk();
+    BeginChunk("STRG");
+    U32((uint32_t)m_strings.size());
+    std::vector<uint32_t> offsetSlots;
+    for (size_t i = 0; i < m_strings.size(); ++i) offsetSlots.push_back(ReserveU32());
+    std::vector<uint32_t> textAt(m_strings.size());
+    for (size_t i = 0; i < m_strings.size(); ++i) {
+        PatchU32(offsetSlots[i], Position());
+        U32((uint32_t)m_strings[i].size());
+        textAt[i] = Position();
+        Bytes(m_strings[i].data(), m_strings[i].size());
+        U8(0);
+    }
+    EndChunk();
+    for (auto [where, index] : m_stringRefs) PatchU32(where, textAt[index]);
+    PatchU32(4, Position() - 8);
+    return std::move(m_bytes);
+}
+
+bool ImageWriter::ChunkPayload(const char* tag, uint32_t* offset, uint32_t* length) const {
+    auto found = m_chunks.find(std::string(tag, 4));
+    if (found == m_chunks.end()) return false;
+    *offset = found->second.first;
+    *length = found->second.second;
+    return true;
+}
+
+uint32_t WriteEventActions(ImageWriter& w, uint32_t codeIndex) {
+    uint32_t list = w.Position();
+    w.U32(1);
+    uint32_t actionSlot = w.ReserveU32();
+    w.PatchU32(actionSlot, w.Position());
+    constexpr int kCodeIndexWord = 8;
+    for (int word = 0; word < kCodeIndexWord; ++word) w.U32(0);
+    w.U32(codeIndex);
+    return list;
+}

@@ -1,0 +1,79 @@
+// Writes game images for tests and tools: the FORM container, chunks of
+// tag + u32 length + payload, and a string pool written as the STRG chunk.
+// Records refer to each other by u32 offsets from the image start; a string
+// reference points at the text, which follows its u32 length.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class ImageWriter {
+public:
+    ImageWriter();
+
+    // Absolute offset of the next byte written.
+    uint32_t Position() const { return (uint32_t)m_bytes.size(); }
+
+    void BeginChunk(const char* tag);
+    void EndChunk();
+
+    void U8(uint8_t v);
+    void U16(uint16_t v);
+    void U32(uint32_t v);
+    void I32(int32_t v) { U32((uint32_t)v); }
+    void F32(float v);
+    void Bytes(const void* data, size_t length);
+    // A u32 to be filled in later; returns its offset.
+    uint32_t ReserveU32();
+    void PatchU32(uint32_t at, uint32_t value);
+    // A u32 reference to the text in the string pool; null writes 0 (none).
+    void StringRef(const char* text);
+
+    // Appends the STRG chunk, resolves every string reference and the FORM
+    // length, and returns the image. The writer is spent afterwards.
+    std::vector<uint8_t> Finish();
+
+    // Where a written chunk's payload lies (first chunk of that tag).
+    bool ChunkPayload(const char* tag, uint32_t* offset, uint32_t* length) const;
+
+private:
+    std::vector<uint8_t> m_bytes;
+    uint32_t m_chunkLengthAt = 0;
+    bool m_inChunk = false;
+    std::map<std::string, std::pair<uint32_t, uint32_t>> m_chunks;  // tag -> (payload, length)
+    std::vector<std::string> m_strings;
+    std::map<std::string, uint32_t> m_stringIndex;
+    std::vector<std::pair<uint32_t, uint32_t>> m_stringRefs;  // (where, string index)
+};
+
+// --- Chunk writers, each laying out its chunk as the runtime reads it. ---
+
+// SCPT: {count; entry offset[count]}, entries {name; code index}.
+struct ScriptRecord {
+    bool present = true;        // false: the slot's offset is 0
+    const char* name = nullptr; // null: name offset 0
+    uint32_t codeIndex = 0;
+};
+void WriteChunk_SCPT(ImageWriter& w, const std::vector<ScriptRecord>& scripts);
+
+// TMLN: {count; entry offset[count]}, entries {name; moment count;
+// {step; event offset}[count]}; an event is an action list {count; offsets}
+// whose first action record holds the code index in its ninth word.
+struct TimelineMomentRecord {
+    int32_t step = 0;
+    int64_t codeIndex = -1;  // below 0: event offset 0 (no record)
+};
+struct TimelineRecord {
+    bool present = true;
+    const char* name = nullptr;
+    std::vector<TimelineMomentRecord> moments = {};
+};
+void WriteChunk_TMLN(ImageWriter& w, const std::vector<TimelineRecord>& timelines);
+
+// GLOB: {count; code index[count]}: the global initialisers.
+void WriteChunk_GLOB(ImageWriter& w, const std::vector<uint32_t>& codeIndices);
+
+// An event's action list holding one action record for the code index;
+// returns the list's offset. Object and timeline writers share it.
+uint32_t WriteEventActions(ImageWriter& w, uint32_t codeIndex);
