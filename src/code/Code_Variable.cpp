@@ -135,14 +135,6 @@ static int32_t s_VariableNameCapacity = 0;
 
 namespace {
 
-// The two slot tables get their first arrays before anything runs.
-struct NameTablesAtStart {
-    NameTablesAtStart() {
-        g_GlobalNames.SetLength(8);
-        g_InstanceNames.SetLength(8);
-    }
-} s_NameTablesAtStart;
-
 void CreateInstanceNameMap() {
     if (g_InstanceNameMap.entries != nullptr) return;
     g_InstanceNameMap.capacity = 128;
@@ -390,7 +382,6 @@ void Code_Variable_ResetForTests() {
         for (int32_t i = 0; i < table->length; ++i) MEM_FREE(table->items[i]);
         table->SetLength(0);
         table->count = 0;
-        table->SetLength(8);
     }
     g_InstanceNameMap.Free();
     FreeLocalsTable(g_LocalsTable, g_LocalsCount);

@@ -35,6 +35,7 @@ struct NameMap {
 };
 
 // ---- A growable table of copied names, indexed by slot ----
+// Starts empty; Add grows it by the grow step, Code_Variable_Init sizes it.
 
 struct NameTable {
     int32_t length = 0;    // items allocated
@@ -78,7 +79,7 @@ constexpr int32_t VARIABLE_SCOPE_SELF = -1;
 constexpr int32_t VARIABLE_SCOPE_GLOBAL = -5;
 constexpr int32_t VARIABLE_SCOPE_BUILTIN = -6;
 constexpr int32_t VARIABLE_SCOPE_LOCAL = -7;
-constexpr int32_t VARIABLE_SCOPE_ARGUMENT = -9;  // instance-named
+constexpr int32_t VARIABLE_SCOPE_ARGUMENT = -9;
 constexpr int32_t VARIABLE_SCOPE_CHAIN = -11;
 constexpr int32_t VARIABLE_SCOPE_LOCAL_OBJECT = -12;
 
