@@ -1,7 +1,4 @@
 // Program entry of the Korvane runtime.
-#include <cstdio>
+#include "run/Korvane_Main.h"
 
-int main(int argc, char** argv) {
-    fprintf(stderr, "korvane: no game to run (no embedded game and no data.win or -game file)\n");
-    return 1;
-}
+int main(int argc, char** argv) { return Korvane_Main(argc, argv); }

@@ -1,5 +1,8 @@
-// The core math library's shared state.
+// Math built-ins.
 #pragma once
+
+// Enters the group's built-ins into the registry.
+void InitMathFunctions();
 
 // The tolerance of real comparisons and of property lookups by value;
 // math_set_epsilon changes it.

@@ -13,6 +13,7 @@
 #include "object/InstanceChange.h"
 #include "object/InstanceList.h"
 #include "object/Object_Main.h"
+#include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/GlobalInit.h"
 #include "run/LoadGame.h"

@@ -9,3 +9,5 @@ bool DebuggerIsConnected() { return g_DebuggerConnected; }
 void DebuggerAppendOutput(const char* text) {}
 void DebuggerSetErrorText(const char* text) {}
 void DebuggerPauseLoop() {}
+void DebugInitRemoteInterface() {}
+void VM_Init() {}

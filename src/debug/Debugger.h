@@ -13,3 +13,7 @@ void DebuggerAppendOutput(const char* text);
 void DebuggerSetErrorText(const char* text);
 // Holds the game paused while the debugger has it; returns when it resumes.
 void DebuggerPauseLoop();
+// Start-up: opens the debugger link.
+void DebugInitRemoteInterface();
+// Empties the interpreter's breakpoint table.
+void VM_Init();

@@ -7,3 +7,5 @@ bool g_ProfilerActive = false;
 void CProfiler::Begin(int32_t kind, int32_t id) {}
 void CProfiler::End() {}
 void CProfiler::SetPaused(bool paused) {}
+void CProfiler::Stop() {}
+void CProfiler::Free() {}

@@ -12,6 +12,10 @@ public:
     // Closes the innermost open section.
     void End();
     void SetPaused(bool paused);
+    // Stops profiling and writes the dump when one was asked for.
+    void Stop();
+    // Frees the recorded sections.
+    void Free();
 };
 
 extern CProfiler g_Profiler;

@@ -1,4 +1,19 @@
 #include "graphics/Device.h"
 
-// No device exists yet, so no reset can be pending.
+namespace {
+bool s_textureInterpolation = false;
+}
+
+// No device exists yet: no reset can be pending, no frame is drawn and there
+// is nothing to free.
 void GR_D3D_ApplyPendingReset() {}
+void BuiltinImages_Register(const void* blob) {}
+void GR_InitCirclePrecision() {}
+void Start_Frame() {}
+void End_Frame(bool present) {}
+bool GR_GetTextureInterpolation() { return s_textureInterpolation; }
+void GR_SetTextureInterpolation(bool linear) { s_textureInterpolation = linear; }
+void VertexFormat_FreeAll() {}
+void GR_Texture_Shutdown() {}
+void GR_Shutdown() {}
+void RenderStateManager::Init() {}

@@ -4,3 +4,26 @@
 // Before a modal dialog: shows a still hidden main window and, in full
 // screen, leaves full screen and resets the device.
 void GR_D3D_ApplyPendingReset();
+
+// Keeps the table of images built into the program (i32 count, then per
+// image an i32 size and an i32 offset).
+void BuiltinImages_Register(const void* blob);
+// Primitive circles are drawn with 24 segments.
+void GR_InitCirclePrecision();
+// Opens a frame; End_Frame ends it and, when asked, presents it.
+void Start_Frame();
+void End_Frame(bool present);
+bool GR_GetTextureInterpolation();
+void GR_SetTextureInterpolation(bool linear);
+// Deletes every vertex format.
+void VertexFormat_FreeAll();
+// Frees every texture.
+void GR_Texture_Shutdown();
+// Frees the device's default texture, surfaces and buffers.
+void GR_Shutdown();
+
+class RenderStateManager {
+public:
+    // Render states back to their defaults, state stack emptied.
+    static void Init();
+};

@@ -15,3 +15,11 @@ struct CurrentEventState {
     bool relative;   // a drag-and-drop action runs in relative mode
 };
 extern CurrentEventState g_CurrentEvent;
+
+// Every dispatch pass takes the next value; an instance keeps the value at its
+// construction as its create_stamp, so a pass skips instances made during it.
+extern uint64_t DispatchCounter;
+
+// Number of PerformEvent calls in progress, and the most that may nest.
+extern int32_t g_EventNestingDepth;
+constexpr int32_t EVENT_NESTING_LIMIT = 32;

@@ -1,7 +1,9 @@
 #include "object/Event_Class.h"
 
+#include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "object/EventState.h"
 #include "run/GameImage.h"
 #include "run/LoadGame.h"
 
@@ -24,4 +26,12 @@ bool CEvent::Load(uint32_t recordOffset) {
         code = new CCode((int32_t)codeIndex, 0);
     }
     return true;
+}
+
+void CEvent::Execute(CInstance* self, CInstance* other) {
+    bool relative = g_CurrentEvent.relative;
+    g_CurrentEvent.relative = false;
+    RValue scratch;
+    Code_ExecuteChecked(self, other, code, &scratch);
+    g_CurrentEvent.relative = relative;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class CCode;
+class CInstance;
 
 class CEvent {
 public:
@@ -19,6 +20,9 @@ public:
     bool Load(uint32_t recordOffset);
     // Nothing to prepare; always true.
     bool Prepare() { return true; }
+    // Runs the handler's code for self with other, the action-relative flag
+    // cleared during the call.
+    void Execute(CInstance* self, CInstance* other);
 
     CCode* code = nullptr;  // owned
     const char* name = nullptr;

@@ -1,5 +1,5 @@
-// Instances queued this step by instance_change and by the activation
-// built-ins, until the instance lists are brought up to date.
+// Changes collected while game code runs and applied after each stage:
+// instances whose object changes and instances whose activation changes.
 #pragma once
 #include <cstdint>
 

@@ -1,11 +1,126 @@
-// The base of every script-visible object: instances and script objects.
+// The base of every script-visible object (instances, the global object and
+// script objects): variable storage, the object registry, the reuse pool and
+// the collector's mark.
 #pragma once
 #include <cstdint>
 
-class ZZObjectBase {
+#include "base/OpenHashMap.h"
+#include "base/RValue.h"
+
+class CVariableList;
+class ZZObjectBase;
+
+// Variable slot number -> value cell from the shared cell pool.
+using PropertyMap = OpenHashMap<int32_t, RValue*, OpenHashIntKey>;
+constexpr int32_t PROPERTY_MAP_INITIAL_SIZE = 8;
+
+// Property-getter hook of the script object runtime (null by default).
+using OwnPropertyHook = RValue* (*)(ZZObjectBase* self, const char* name);
+
+enum ObjectKind : int32_t {
+    OBJECT_KIND_PLAIN = 0,
+    OBJECT_KIND_INSTANCE = 1,
+    OBJECT_KIND_ACCESSOR = 2,  // slot 0 getter, slot 1 setter
+};
+
+// flags bit 0: new properties may be added.
+constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
+
+class CInstanceBase {
 public:
-    virtual ~ZZObjectBase() = default;
+    virtual ~CInstanceBase() = default;
+    virtual RValue* GetVarSlot(int slot) = 0;
+};
+
+class ZZObjectBase : public CInstanceBase {
+public:
+    // Not entered in the registry (AllocObjectBase does that).
+    ZZObjectBase(int32_t slotCount, uint32_t defaultKind);
+    // No slots; new variables start undefined.
+    ZZObjectBase() : ZZObjectBase(0, VALUE_UNDEFINED) {}
+    ~ZZObjectBase() override;
+    ZZObjectBase(const ZZObjectBase&) = delete;
+    ZZObjectBase& operator=(const ZZObjectBase&) = delete;
+
+    // Objects live in the runtime allocator, so a list or map that frees an
+    // instance's block without its destructor returns it where it came from.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // The value cell of a slot, or null for a negative slot. A slot beyond
+    // the slot array lives in the property map like an instance's.
+    RValue* GetVarSlot(int slot) override;
+    RValue* GetVarRef(int slot);
+    // The property-map cell of the slot, made (of default_kind) when absent.
+    RValue* FindOrCreateSlot(int slot);
+    bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+
+    // Collector marking for pass g_MarkPass; marks[registry_index] := 1.
+    void Mark(uint8_t* marks, int32_t markCount);
+
+    // Releases every slot and property value, frees the slot array and the
+    // property map (FreeObjectBase and the destructor share it).
+    void ReleaseVariables();
+
+    RValue* slots = nullptr;
+    ZZObjectBase* pool_next = nullptr;
+    ZZObjectBase* prototype = nullptr;
+    ZZObjectBase* next_scope = nullptr;  // next object of a scope chain
+    int32_t slot_count = 0;
+    uint32_t flags = OBJECT_FLAG_EXTENSIBLE;
+    int32_t slot_capacity = 0;
+    CVariableList* variable_list = nullptr;
+    uint32_t mark_pass = 0;
+    const char* class_name = nullptr;
+    int32_t registry_index = -1;
+    int32_t object_kind = OBJECT_KIND_PLAIN;
+    OwnPropertyHook own_property_hook = nullptr;
+    uint32_t default_kind = VALUE_UNDEFINED;
+    PropertyMap* property_map = nullptr;
 
     // Written by the value-to-text form so an object prints once per pass.
     uint32_t visitMark = 0;
 };
+
+// Pass number of the current collection; an object whose mark_pass equals it
+// is already marked.
+extern uint32_t g_MarkPass;
+
+// Marks the object an object (6) or accessor (11) value holds.
+void MarkRValue(const RValue& value, uint8_t* marks, int32_t markCount);
+
+// A new or pooled object in the registry; withSlots gives it a slot array.
+ZZObjectBase* AllocObjectBase(int32_t slotCount, uint32_t defaultKind, bool withSlots);
+// Releases the object's contents, takes it out of the registry, pools it.
+void FreeObjectBase(ZZObjectBase* object);
+// Shut-down: deletes every pooled object.
+void FreeObjectBasePool();
+
+// ---- Object registry: every live object, reused from the search cursor ----
+
+constexpr int32_t OBJECT_REGISTRY_INITIAL_CAPACITY = 128;
+
+struct ObjectRegistry {
+    ZZObjectBase** entries;
+    int32_t capacity;
+    int32_t count;
+    int32_t cursor;  // where the next search for a free slot starts
+};
+extern ObjectRegistry g_ObjectRegistry;
+
+// The object's index, or -1 when no slot is free after growth.
+int32_t ObjectRegistry_Add(ZZObjectBase* object);
+// Clears the object's slot and its registry_index (no-op when outside).
+void ObjectRegistry_Remove(ZZObjectBase* object);
+
+// ---- Value cells of property maps ----
+
+struct ValueCellPoolStats {
+    int64_t inUse;
+    int64_t free;
+    int32_t blocks;
+};
+RValue* ValueCell_Alloc();
+// The cell's value must already be released.
+void ValueCell_Free(RValue* cell);
+ValueCellPoolStats ValueCell_Stats();

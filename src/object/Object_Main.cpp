@@ -1,5 +1,473 @@
 #include "object/Object_Main.h"
 
-// No object definitions are loaded until the object table exists.
-const char* Object_Name(int index) { return "<undefined>"; }
-int Object_Find(const char* name) { return -1; }
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/Console.h"
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "object/EventState.h"
+#include "object/Event_Class.h"
+#include "object/Instance.h"
+#include "object/InstanceChange.h"
+#include "object/InstanceList.h"
+#include "object/Object_Lists.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/GameImage.h"
+#include "run/LoadGame.h"
+
+bool g_ObjectSpriteMarked = false;
+
+namespace {
+
+// Definitions by object index; an index may hold null.
+std::vector<ObjectDef*> g_Objects;
+
+constexpr uint32_t kSpriteMarkBit = 0x80000000u;
+constexpr uint32_t kSpriteIndexBits = 0x70000000u;
+constexpr uint32_t kPhysicsFromVersion = 6;
+constexpr uint32_t kFrictionFromVersion = 9;
+constexpr float kDefaultFriction = 0.2f;
+constexpr int32_t kFirstInstanceId = 100000;
+constexpr uint32_t kEventKeySubtypes = 256;
+
+void Append(ObjectInstanceList& list, CInstance* instance) {
+    auto* node = static_cast<ObjectInstanceNode*>(MEM_ALLOC(sizeof(ObjectInstanceNode)));
+    node->instance = instance;
+    node->next = nullptr;
+    node->previous = list.last;
+    if (list.last) list.last->next = node;
+    else list.first = node;
+    list.last = node;
+    ++list.count;
+}
+
+void Remove(ObjectInstanceList& list, CInstance* instance) {
+    for (ObjectInstanceNode* node = list.first; node; node = node->next) {
+        if (node->instance != instance) continue;
+        if (node->previous) node->previous->next = node->next;
+        else list.first = node->next;
+        if (node->next) node->next->previous = node->previous;
+        else list.last = node->previous;
+        --list.count;
+        MEM_FREE(node);
+        return;
+    }
+}
+
+void Clear(ObjectInstanceList& list) {
+    while (list.first) {
+        ObjectInstanceNode* next = list.first->next;
+        MEM_FREE(list.first);
+        list.first = next;
+    }
+    list.last = nullptr;
+    list.count = 0;
+}
+
+bool ReadI32(uint64_t at, int32_t* out) {
+    uint32_t word = 0;
+    if (!GameImage_ReadU32(at, &word)) return false;
+    *out = (int32_t)word;
+    return true;
+}
+
+bool ReadF32(uint64_t at, float* out) {
+    uint32_t word = 0;
+    if (!GameImage_ReadU32(at, &word)) return false;
+    memcpy(out, &word, sizeof word);
+    return true;
+}
+
+bool ReadFlag(uint64_t at, uint8_t* out) {
+    uint32_t word = 0;
+    if (!GameImage_ReadU32(at, &word)) return false;
+    *out = word != 0;
+    return true;
+}
+
+bool IsParentIndex(int32_t parent) { return (uint32_t)parent <= OBJECT_MAX_INDEX; }
+
+// The definition of a parent index; null for "none" or an absent object.
+ObjectDef* ParentOf(const ObjectDef* def) {
+    return IsParentIndex(def->parent) ? Object_Data(def->parent) : nullptr;
+}
+
+bool ValidEventArgument(int32_t type, int32_t subtype) {
+    if (type >= 0 && type < OBJECT_EVENT_TYPES && subtype >= 0) return true;
+    ShowRuntimeError("Invalid event argument", true);
+    return false;
+}
+
+// Calls visit on the object and each ancestor, nearest first, until it
+// returns non-null. The walk is bounded by the table size, so a cycle made
+// at run time cannot hold it forever.
+template <typename Visit>
+CEvent* WalkAncestry(ObjectDef* start, Visit visit) {
+    size_t steps = g_Objects.size() + 1;
+    for (ObjectDef* def = start; def && steps-- > 0; def = ParentOf(def))
+        if (CEvent* found = visit(def)) return found;
+    return nullptr;
+}
+
+bool ReportLoadError(const char* message) {
+    ShowError(message, true);
+    return false;
+}
+
+}  // namespace
+
+// --- ObjectDef ---
+
+ObjectDef::ObjectDef(int32_t objectIndex) : index(objectIndex) { Clear(); }
+
+ObjectDef::~ObjectDef() {
+    Clear();
+    MEM_FREE(points);
+}
+
+void ObjectDef::Clear() {
+    sprite = parent = mask = -1;
+    flags = OBJECT_VISIBLE | OBJECT_TAKES_PART_IN_COLLISIONS;
+    depth = 0;
+    parentDef = nullptr;
+    MEM_FREE(name);
+    name = nullptr;
+    for (ObjectEventTable& table : events) {
+        for (int32_t i = 0; i < table.count; ++i) delete table.events[i];
+        MEM_FREE(table.events);
+        table = ObjectEventTable{};
+    }
+    ::Clear(instances);
+    ::Clear(descendantInstances);
+}
+
+void ObjectDef::SetName(const char* text) {
+    MEM_FREE(name);
+    name = text ? DuplicateString(text) : nullptr;
+}
+
+void ObjectDef::TakeName(char* text) {
+    MEM_FREE(name);
+    name = text;
+}
+
+bool ObjectDef::Load(uint32_t at) {
+    Clear();
+    uint32_t spriteWord = 0;
+    uint8_t visible = 0, solid = 0, persistent = 0;
+    if (!GameImage_ReadU32(at + 4, &spriteWord) || !ReadFlag(at + 8, &visible) || !ReadFlag(at + 12, &solid) ||
+        !ReadI32(at + 16, &depth) || !ReadFlag(at + 20, &persistent) || !ReadI32(at + 24, &parent) ||
+        !ReadI32(at + 28, &mask))
+        return false;
+    if ((spriteWord & kSpriteIndexBits) == 0) {
+        if (spriteWord & kSpriteMarkBit) g_ObjectSpriteMarked = true;
+        spriteWord &= ~kSpriteMarkBit;
+    }
+    sprite = (int32_t)spriteWord;
+    flags = (flags & ~(OBJECT_SOLID | OBJECT_VISIBLE | OBJECT_PERSISTENT)) | (solid ? OBJECT_SOLID : 0) |
+            (visible ? OBJECT_VISIBLE : 0) | (persistent ? OBJECT_PERSISTENT : 0);
+
+    uint32_t next = at + 32;
+    if (g_BytecodeVersion >= (int32_t)kPhysicsFromVersion && !LoadPhysics(next, &next)) return false;
+    return LoadEvents(next);
+}
+
+bool ObjectDef::LoadPhysics(uint32_t at, uint32_t* next) {
+    uint32_t count = 0;
+    if (!ReadFlag(at, &usesPhysics) || !ReadFlag(at + 4, &sensor) || !ReadI32(at + 8, &shape) ||
+        !ReadF32(at + 12, &density) || !ReadF32(at + 16, &restitution) || !ReadI32(at + 20, &group) ||
+        !ReadF32(at + 24, &linearDamping) || !ReadF32(at + 28, &angularDamping) || !GameImage_ReadU32(at + 32, &count))
+        return false;
+    uint64_t pointsAt = at + 36;
+    if (g_BytecodeVersion >= (int32_t)kFrictionFromVersion) {
+        if (!ReadF32(at + 36, &friction) || !ReadFlag(at + 40, &awake) || !ReadFlag(at + 44, &kinematic)) return false;
+        pointsAt = at + 48;
+    } else {
+        friction = kDefaultFriction;
+        awake = 1;
+        kinematic = 0;
+    }
+    // Each point takes 8 bytes: a count the image cannot hold is refused
+    // before anything is allocated.
+    if (pointsAt + (uint64_t)count * 8 > GameImage_Size()) return false;
+    MEM_FREE(points);
+    points = nullptr;
+    pointCount = (int32_t)count;
+    if (count) points = static_cast<float*>(MEM_ALLOC(sizeof(float) * 2 * count));
+    for (uint32_t i = 0; i < count * 2; ++i)
+        if (!ReadF32(pointsAt + 4ull * i, &points[i])) return false;
+    *next = (uint32_t)(pointsAt + 8ull * count);
+    return true;
+}
+
+bool ObjectDef::LoadEvents(uint32_t at) {
+    uint32_t typeCount = 0;
+    if (!GameImage_ReadU32(at, &typeCount)) return false;
+    if (typeCount > (uint32_t)OBJECT_EVENT_TYPES) typeCount = OBJECT_EVENT_TYPES;
+    for (uint32_t type = 0; type < typeCount; ++type) {
+        uint32_t listAt = 0, entryCount = 0;
+        if (!GameImage_ReadU32(at + 4 + 4ull * type, &listAt) || !GameImage_ReadU32(listAt, &entryCount)) return false;
+        for (uint32_t e = 0; e < entryCount; ++e) {
+            uint32_t entryAt = 0, subtype = 0;
+            if (!GameImage_ReadU32(listAt + 4 + 4ull * e, &entryAt) || !GameImage_ReadU32(entryAt, &subtype))
+                return false;
+            // A subtype is a key code or button below 256, or an object index,
+            // which needs its own offset word in the image: anything larger is
+            // corrupt data and must not size a table.
+            if (subtype >= kEventKeySubtypes && subtype >= GameImage_Size()) return false;
+            CEvent*& slot = EventSlot((int32_t)type, (int32_t)subtype);
+            if (!slot) slot = new CEvent();
+            if (!slot->Load(entryAt + 4)) return false;
+        }
+    }
+    return true;
+}
+
+CEvent*& ObjectDef::EventSlot(int32_t type, int32_t subtype) {
+    ObjectEventTable& table = events[type];
+    if (subtype >= table.count) {
+        table.events = static_cast<CEvent**>(MEM_REALLOC(table.events, sizeof(CEvent*) * (size_t)(subtype + 1)));
+        for (int32_t i = table.count; i <= subtype; ++i) table.events[i] = nullptr;
+        table.count = subtype + 1;
+    }
+    return table.events[subtype];
+}
+
+bool ObjectDef::PrepareEvents() {
+    for (int32_t type = 0; type < OBJECT_EVENT_TYPES; ++type) {
+        for (int32_t subtype = 0; subtype < events[type].count; ++subtype) {
+            CEvent* event = events[type].events[subtype];
+            if (!event) continue;
+            g_CurrentEvent.type = type;
+            g_CurrentEvent.number = subtype;
+            if (!event->Prepare()) return false;
+        }
+    }
+    return true;
+}
+
+CEvent* ObjectDef::GetEvent(int32_t type, int32_t subtype) {
+    if (!ValidEventArgument(type, subtype)) return nullptr;
+    const ObjectEventTable& table = events[type];
+    if (subtype >= table.count) return nullptr;
+    CEvent* event = table.events[subtype];
+    return event && event->name ? event : nullptr;
+}
+
+CEvent* ObjectDef::FindInheritedEvent(int32_t type, int32_t subtype) {
+    auto own = [type](int32_t sub) { return [type, sub](ObjectDef* def) { return def->GetEvent(type, sub); }; };
+    if (CEvent* found = WalkAncestry(this, own(subtype))) return found;
+    if (type != 4) return nullptr;
+    ObjectDef* other = subtype >= 0 ? Object_Data(subtype) : nullptr;
+    if (!other) return nullptr;
+    return WalkAncestry(ParentOf(other), [&](ObjectDef* ancestor) { return WalkAncestry(this, own(ancestor->index)); });
+}
+
+bool ObjectDef::HasEvent(int32_t type, int32_t subtype) {
+    return WalkAncestry(this, [&](ObjectDef* def) { return def->GetEvent(type, subtype); }) != nullptr;
+}
+
+bool ObjectDef::HasAncestor(int32_t objectIndex) {
+    static CEvent* const kFound = reinterpret_cast<CEvent*>(1);
+    return WalkAncestry(ParentOf(this), [&](ObjectDef* def) { return def->index == objectIndex ? kFound : nullptr; });
+}
+
+void ObjectDef::AddInstance(CInstance* instance) {
+    Append(instances, instance);
+    size_t steps = g_Objects.size() + 1;
+    for (ObjectDef* def = this; def && steps-- > 0; def = def->parentDef) Append(def->descendantInstances, instance);
+}
+
+void ObjectDef::RemoveInstance(CInstance* instance) {
+    Remove(instances, instance);
+    size_t steps = g_Objects.size() + 1;
+    for (ObjectDef* def = this; def && steps-- > 0; def = def->parentDef) Remove(def->descendantInstances, instance);
+}
+
+// --- The object table ---
+
+void Object_Init() { Object_Free(); }
+
+bool Object_Load(const uint8_t* payload, uint32_t length) {
+    if (length < 4 || !IsWADPointer(payload) || !IsWADPointer(payload + length))
+        return ReportLoadError("Object chunk is truncated");
+    auto base = (uint64_t)(payload - g_pGameImage);
+    uint32_t count = 0;
+    GameImage_ReadU32(base, &count);
+    if (4ull + 4ull * count > length) return ReportLoadError("Object chunk is truncated");
+    Object_Free();
+    g_Objects.assign(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entryAt = 0;
+        GameImage_ReadU32(base + 4 + 4ull * i, &entryAt);
+        if (entryAt == 0) continue;
+        auto* def = new ObjectDef((int32_t)i);
+        g_Objects[i] = def;
+        uint32_t nameRef = 0;
+        const char* text = nullptr;
+        if (!GameImage_ReadU32(entryAt, &nameRef) || !GameImage_ReadString(nameRef, &text) || !def->Load(entryAt)) {
+            char message[96];
+            snprintf(message, sizeof message, "Object %u: entry is truncated", i);
+            return ReportLoadError(message);
+        }
+        def->SetName(text);
+    }
+    return Object_LinkParents();
+}
+
+bool Object_Prepare() {
+    g_DebugConsole->Output("Preparing %d objects:\n", (int)g_Objects.size());
+    for (ObjectDef* def : g_Objects) {
+        if (!def) continue;
+        g_DebugConsole->Output("\tObjects %d: %s\n", def->index, def->name ? def->name : "");
+        g_CurrentEvent.object = def->index;
+        if (!def->PrepareEvents()) return false;
+    }
+    return Object_LinkParents();
+}
+
+bool Object_LinkParents() {
+    // Colours: 0 not seen, 1 on the chain being walked, 2 known to end.
+    std::vector<uint8_t> state(g_Objects.size(), 0);
+    for (ObjectDef* start : g_Objects) {
+        if (!start || state[(size_t)start->index] == 2) continue;
+        ObjectDef* def = start;
+        while (def && state[(size_t)def->index] == 0) {
+            state[(size_t)def->index] = 1;
+            def = ParentOf(def);
+        }
+        if (def && state[(size_t)def->index] == 1) {
+            char message[160];
+            snprintf(message, sizeof message, "Object %s (%d) is its own ancestor: the parents form a cycle",
+                     def->name ? def->name : "", def->index);
+            return ReportLoadError(message);
+        }
+        for (def = start; def && state[(size_t)def->index] == 1; def = ParentOf(def)) state[(size_t)def->index] = 2;
+    }
+    for (ObjectDef* def : g_Objects)
+        if (def)
+            if (ObjectDef* p = ParentOf(def)) def->parentDef = p;
+    return true;
+}
+
+int32_t Object_Count() { return (int32_t)g_Objects.size(); }
+
+bool Object_Exists(int32_t index) { return Object_Data(index) != nullptr; }
+
+ObjectDef* Object_Data(int32_t index) {
+    if (index < 0 || index >= (int32_t)g_Objects.size()) return nullptr;
+    return g_Objects[(size_t)index];
+}
+
+const char* Object_Name(int index) {
+    ObjectDef* def = Object_Data(index);
+    return def && def->name ? def->name : "<undefined>";
+}
+
+int Object_Find(const char* name) {
+    if (!name) return -1;
+    for (ObjectDef* def : g_Objects)
+        if (def && def->name && strcmp(def->name, name) == 0) return def->index;
+    return -1;
+}
+
+int32_t Object_Add() {
+    auto index = (int32_t)g_Objects.size();
+    auto* def = new ObjectDef(index);
+    char name[32];
+    snprintf(name, sizeof name, "__newobject%d", index);
+    def->SetName(name);
+    g_Objects.push_back(def);
+    return index;
+}
+
+bool Object_Delete(int32_t index) {
+    ObjectDef* gone = Object_Data(index);
+    if (!gone) return false;
+    // Its instances and those of its descendants leave the lists above it,
+    // because the links through it are cut below.
+    for (ObjectInstanceNode* n = gone->descendantInstances.first; n; n = n->next)
+        for (ObjectDef* a = gone->parentDef; a; a = a->parentDef) Remove(a->descendantInstances, n->instance);
+    for (ObjectInstanceNode* n = gone->instances.first; n; n = n->next)
+        if (n->instance->object == gone) n->instance->object = nullptr;
+    for (ObjectDef* def : g_Objects)
+        if (def && def->parentDef == gone) def->parentDef = nullptr;
+    ObjectLists_ForgetObject(index);
+    g_Objects[(size_t)index] = nullptr;
+    delete gone;
+    return true;
+}
+
+void Object_ClearInstanceLists() {
+    for (ObjectDef* def : g_Objects) {
+        if (!def) continue;
+        Clear(def->instances);
+        Clear(def->descendantInstances);
+    }
+}
+
+void Object_Free() {
+    for (ObjectDef* def : g_Objects) delete def;
+    g_Objects.clear();
+    g_CollisionPairs.count = 0;  // its pairs named the definitions
+}
+
+void ObjectClass_Free() {}
+
+// --- InstanceIterator ---
+
+void InstanceIterator::Init(int32_t t, CInstance* self, CInstance* other) {
+    *this = InstanceIterator{};
+    target = t;
+    if (t == -1 || t == -2) {
+        stage = -1;
+        single = t == -1 ? self : other;
+    } else if (t == -3) {
+        stage = -2;
+        roomInstance = g_pCurrentRoom ? g_pCurrentRoom->m_pFirstActive : nullptr;
+    } else if (t >= kFirstInstanceId) {
+        stage = -1;
+        single = Instance_FindById(t);
+    } else if ((object = Object_Data(t))) {
+        node = object->descendantInstances.first;
+        stage = node ? 0 : 1;
+    }
+}
+
+CInstance* InstanceIterator::Current() {
+    switch (stage) {
+        case -2: return roomInstance;
+        case -1: return single;
+        case 0: return node ? node->instance : nullptr;
+        case 1:
+            for (; pending < g_InstanceChangeCount; ++pending)
+                if (g_InstanceChangeArray[pending]->object_index == target) return g_InstanceChangeArray[pending];
+            stage = 2;
+            pending = 0;
+            [[fallthrough]];
+        case 2:
+            for (; pending < g_InstanceActivateCount; ++pending)
+                if (g_InstanceActivateArray[pending]->object_index == target) return g_InstanceActivateArray[pending];
+            stage = 3;
+            return nullptr;
+        default: return nullptr;
+    }
+}
+
+void InstanceIterator::Next() {
+    switch (stage) {
+        case -2: roomInstance = roomInstance ? roomInstance->next : nullptr; break;
+        case -1: single = nullptr; break;
+        case 0:
+            node = node ? node->next : nullptr;
+            if (!node) stage = 1;
+            break;
+        case 1:
+        case 2: ++pending; break;
+        default: break;
+    }
+}

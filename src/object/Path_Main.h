@@ -3,3 +3,5 @@
 
 // Index of the path of that exact name, -1 when none.
 int Path_Find(const char* name);
+
+void Path_ClearGlobals();

@@ -2,3 +2,4 @@
 
 // No extension packages are loaded until extensions are built.
 int Extension_FindFunction(const char* name) { return -1; }
+bool Extension_RunFinalFunctions() { return true; }

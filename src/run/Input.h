@@ -3,3 +3,11 @@
 
 // Forgets every key, button, wheel and typed-text state.
 void IO_Clear();
+// Start-up after the window exists: input cleared, the recording or
+// playback file opened. IO_End closes it again at shut-down.
+void IO_Init();
+void IO_End();
+// Clears the pointer state the window writes.
+void IO_ClearWindowPointers();
+// Once a frame: the pointer state the window wrote becomes the game's.
+void IO_CopyPointerState();

@@ -1,5 +1,18 @@
 #include "run/LoadGame.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/RunFlags.h"
+#include "code/Option.h"
+#include "host/Dialog.h"
+#include "io/OpenFile.h"
+#include "run/Korvane_Main.h"
+#include "run/Korvane_StartUp.h"
+#include "run/Window.h"
+
 GameLinkRecord* g_pGameLinkRecord = nullptr;
 uint8_t* g_pGameImage = nullptr;
 size_t g_GameImageSize = 0;
@@ -11,5 +24,89 @@ int32_t g_CodeCount = 0;
 int32_t g_DebugInfoCount = 0;
 const char* const* g_DebugSourceTexts = nullptr;
 const uint32_t* const* g_DebugLineTables = nullptr;
+char* g_GameName = nullptr;
+uint32_t g_GameOptionFlags = 0;
+int32_t g_DefaultWindowWidth = 1024;
+int32_t g_DefaultWindowHeight = 768;
+
+namespace {
+
+// Reads the whole file into an allocator block; false when it cannot.
+bool ReadWholeFile(const char* path, uint8_t*& data, size_t& size) {
+    FILE* file = OpenFileUTF8(path, "rb");
+    if (!file) return false;
+    bool ok = fseek(file, 0, SEEK_END) == 0;
+    long length = ok ? ftell(file) : -1;
+    ok = ok && length >= 0 && fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        data = static_cast<uint8_t*>(MEM_ALLOC(length > 0 ? (size_t)length : 1));
+        ok = fread(data, 1, (size_t)length, file) == (size_t)length;
+        if (!ok) data = static_cast<uint8_t*>(MemFree(data), nullptr);
+        size = ok ? (size_t)length : 0;
+    }
+    fclose(file);
+    return ok;
+}
+
+// Without a game to return to the run ends with exit code 1.
+bool NoGame() {
+    if (g_GameChangeReturns) {
+        RequestGameEnd();
+    } else {
+        g_ExitCode = 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RunnerLoadGame() {
+    g_DebugConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath ? g_GameFilePath : "(null)");
+    if (!g_GameFilePath || g_GameFilePath[0] == '\0') {
+        fprintf(stderr, "korvane: no game to run (no data.win beside the program and no -game file)\n");
+        return NoGame();
+    }
+    g_DebugConsole->Output("Reading File %s\n", g_GameFilePath);
+    if (!ReadWholeFile(g_GameFilePath, g_pGameImage, g_GameImageSize)) {
+        g_ThirdConsole->Output("FAILED to load File %s\n", g_GameFilePath);
+        char message[1024];
+        snprintf(message, sizeof message, "Unable to find game!!: %s", g_GameFilePath);
+        fprintf(stderr, "korvane: %s\n", message);
+        if (!g_Headless) Host_MessageBox(Window_GetCaption(), message);
+        return NoGame();
+    }
+    g_DebugConsole->Output("Loaded File %s(%d)\n", g_GameFilePath, (int)g_GameImageSize);
+    if (g_GameImageSize >= 4 &&
+        (memcmp(g_pGameImage, "FORM", 4) == 0 || memcmp(g_pGameImage, "MROF", 4) == 0)) {
+        g_DebugConsole->Output("IFF wad found\n");
+    }
+    return true;
+}
+
+// The header chunk is not read yet; the built-in groups are entered.
+bool Code_Load(uint8_t* image, size_t size) {
+    g_DebugConsole->Output("InitKVLFunctions\n");
+    InitKVLFunctions();
+    return true;
+}
+
+// The device is made by the graphics layer once it exists.
+bool Graphics_Startup() { return true; }
+
+// No chunk loader exists yet, so no game can load; the options still
+// start from their defaults as every load does.
+bool LoadGameData() {
+    g_DebugConsole->Output("LoadGameData()\n");
+    Option_Init();
+    return false;
+}
+
+bool PrepareGame() { return true; }
+
+void Runner_FreeGameData() {
+    MemFree(g_pGameImage);
+    g_pGameImage = nullptr;
+    g_GameImageSize = 0;
+}
 int32_t g_InstanceVariableCount = 0;
 bool g_ScriptObjectMode = false;

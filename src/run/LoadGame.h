@@ -31,6 +31,30 @@ extern int32_t g_DebugInfoCount;
 extern const char* const* g_DebugSourceTexts;
 extern const uint32_t* const* g_DebugLineTables;
 
+// From the game header: the game's name (allocator-owned; null or empty
+// until a header is read) and its option flags.
+extern char* g_GameName;
+extern uint32_t g_GameOptionFlags;
+// The game header's default window size.
+extern int32_t g_DefaultWindowWidth;
+extern int32_t g_DefaultWindowHeight;
+// Option flag: the save area is the roaming data folder.
+constexpr uint32_t GAME_OPTION_ROAMING_SAVES = 0x2000;
+
+// Finds and reads the game image. False when there is no game: the reason
+// was shown, and the run ends with exit code 1 unless the game was entered
+// through a returning game change (then the game end is requested).
+bool RunnerLoadGame();
+// The pre-pass over the image: the header and every built-in group.
+bool Code_Load(uint8_t* image, size_t size);
+// Starts the graphics device; false when it cannot start.
+bool Graphics_Startup();
+// Walks the image's chunks; false when the game cannot be loaded.
+bool LoadGameData();
+// Prepares every resource kind; false after showing what failed.
+bool PrepareGame();
+// Releases the loaded game.
+void Runner_FreeGameData();
 // Number of instance variables the game declares (link record or VARI
 // chunk): every instance's slot count.
 extern int32_t g_InstanceVariableCount;

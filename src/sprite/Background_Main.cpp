@@ -2,3 +2,4 @@
 
 // No backgrounds are loaded until the background table exists.
 int Background_Find(const char* name) { return -1; }
+void Background_Free() {}

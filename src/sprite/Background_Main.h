@@ -3,3 +3,5 @@
 
 // Index of the background of that exact name, -1 when none.
 int Background_Find(const char* name);
+// Frees every background.
+void Background_Free();

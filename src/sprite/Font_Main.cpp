@@ -2,3 +2,8 @@
 
 // No fonts are loaded until the font table exists.
 int Font_Find(const char* name) { return -1; }
+
+// Nothing of these kinds exists yet either, so there is nothing to do.
+void Font_Shutdown() {}
+void TextState_Reset() {}
+void TextState_Free() {}

@@ -3,3 +3,7 @@
 
 // Index of the font of that exact name, -1 when none.
 int Font_Find(const char* name);
+
+void Font_Shutdown();
+void TextState_Reset();
+void TextState_Free();

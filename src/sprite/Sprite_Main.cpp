@@ -2,3 +2,6 @@
 
 // No sprites are loaded until the sprite table exists.
 int Sprite_Find(const char* name) { return -1; }
+
+void Sprite_Free() {}
+

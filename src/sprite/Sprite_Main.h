@@ -3,3 +3,6 @@
 
 // Index of the sprite of that exact name, -1 when none.
 int Sprite_Find(const char* name);
+
+// Frees every sprite.
+void Sprite_Free();

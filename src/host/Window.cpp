@@ -1,0 +1,91 @@
+#include "host/Window.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <mutex>
+
+struct HostWindow {
+    SDL_Window* sdl;
+};
+
+namespace {
+
+bool s_videoStartedHere = false;
+std::mutex s_queueLock;
+std::deque<HostMessage> s_queue;
+
+void QueueLocked(uint32_t message, uint64_t wParam, int64_t lParam) {
+    s_queue.push_back({message, wParam, lParam});
+}
+
+// Moves every waiting SDL event into the message queue as window messages.
+void DrainSdlEvents() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        std::lock_guard<std::mutex> guard(s_queueLock);
+        if (event.type == SDL_QUIT) {
+            QueueLocked(WM_CLOSE, 0, 0);
+        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            QueueLocked(WM_CLOSE, 0, 0);
+        }
+    }
+}
+
+}  // namespace
+
+bool Host_VideoStart() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    s_videoStartedHere = true;
+    return true;
+}
+
+void Host_VideoStop() {
+    if (!s_videoStartedHere) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    s_videoStartedHere = false;
+}
+
+HostWindow* Host_CreateWindow(const char* title, int width, int height) {
+    if (!Host_VideoStart()) return nullptr;
+    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED,
+                                       SDL_WINDOWPOS_UNDEFINED, width > 0 ? width : 1,
+                                       height > 0 ? height : 1, SDL_WINDOW_HIDDEN);
+    if (!sdl) return nullptr;
+    return new HostWindow{sdl};
+}
+
+void Host_DestroyWindow(HostWindow* window) {
+    if (!window) return;
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+void Host_SetWindowTitle(HostWindow* window, const char* title) {
+    if (window) SDL_SetWindowTitle(window->sdl, title ? title : "");
+}
+
+void Host_FocusWindow(HostWindow* window) {
+    if (window && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_SHOWN)) SDL_RaiseWindow(window->sdl);
+}
+
+void Host_PostMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+    std::lock_guard<std::mutex> guard(s_queueLock);
+    QueueLocked(message, wParam, lParam);
+}
+
+bool Host_PeekMessage(HostMessage& out) {
+    DrainSdlEvents();
+    std::lock_guard<std::mutex> guard(s_queueLock);
+    if (s_queue.empty()) return false;
+    out = s_queue.front();
+    s_queue.pop_front();
+    return true;
+}
+
+void Host_ClearMessages() {
+    std::lock_guard<std::mutex> guard(s_queueLock);
+    s_queue.clear();
+}

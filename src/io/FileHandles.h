@@ -1,0 +1,7 @@
+// Script file handles.
+#pragma once
+
+// Closes every open script file and empties the pending asynchronous operations.
+void FileHandles_CloseAll();
+// Enters the group's built-ins into the registry.
+void InitFileFunctions();

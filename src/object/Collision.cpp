@@ -1,0 +1,7 @@
+#include "object/Collision.h"
+
+// No collision index exists yet: there is nothing to queue or leave.
+void Collision_MarkMoved(CInstance* instance) {}
+void Collision_RemoveInstance(CInstance* instance) {}
+
+bool g_CollisionIndexEnabled = false;

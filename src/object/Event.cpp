@@ -1,0 +1,139 @@
+#include "object/Event.h"
+
+#include "base/Error.h"
+#include "base/RValue.h"
+#include "base/RunFlags.h"
+#include "code/Script_Main.h"
+#include "code/TimeLine_Class.h"
+#include "code/TimeLine_Main.h"
+#include "object/EventState.h"
+#include "object/Event_Class.h"
+#include "object/Instance.h"
+#include "object/Object_Main.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+
+namespace {
+
+// The handler of the object or its nearest ancestor at (type, subtype).
+// The walk is bounded by the table size so a cycle made at run time ends.
+CEvent* FindInAncestry(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* foundObject) {
+    int32_t steps = Object_Count() + 1;
+    int32_t index = objectIndex;
+    for (ObjectDef* def = Object_Data(index); def && steps-- > 0;) {
+        if (CEvent* event = def->GetEvent(type, subtype)) {
+            *foundObject = index;
+            return event;
+        }
+        index = def->parent;
+        def = index >= 0 ? Object_Data(index) : nullptr;
+    }
+    return nullptr;
+}
+
+// Saves the event state and restores it on leaving the scope.
+class EventStateScope {
+public:
+    EventStateScope(int32_t object, int32_t type, int32_t number) : m_saved(g_CurrentEvent) {
+        g_CurrentEvent.object = object;
+        g_CurrentEvent.type = type;
+        g_CurrentEvent.number = number;
+    }
+    ~EventStateScope() {
+        g_CurrentEvent.object = m_saved.object;
+        g_CurrentEvent.type = m_saved.type;
+        g_CurrentEvent.number = m_saved.number;
+    }
+    EventStateScope(const EventStateScope&) = delete;
+    EventStateScope& operator=(const EventStateScope&) = delete;
+
+private:
+    CurrentEventState m_saved;
+};
+
+bool RoomChangePending() { return g_PendingRoomRequest != ROOM_REQUEST_NONE; }
+
+// Events that still reach ordinary instances while the room is changing.
+bool SurvivesRoomChange(int32_t type) {
+    return type == EVENT_CREATE || type == EVENT_PRE_CREATE || type == EVENT_DESTROY || type == EVENT_ALARM ||
+           type == EVENT_OTHER;
+}
+
+}  // namespace
+
+CEvent* FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* foundObject) {
+    int32_t found = objectIndex;
+    CEvent* event = FindInAncestry(objectIndex, type, subtype, &found);
+    if (!event && type == EVENT_COLLISION) {
+        // A collision handler with an ancestor of the other object serves
+        // the other object too, nearest ancestor first.
+        int32_t steps = Object_Count() + 1;
+        ObjectDef* otherDef = subtype >= 0 ? Object_Data(subtype) : nullptr;
+        for (int32_t p = otherDef ? otherDef->parent : -1; p >= 0 && steps-- > 0;) {
+            ObjectDef* ancestor = Object_Data(p);
+            if (!ancestor) break;
+            if ((event = FindInAncestry(objectIndex, type, p, &found))) break;
+            p = ancestor->parent;
+        }
+    }
+    if (foundObject) *foundObject = found;
+    return event;
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    int32_t found = objectIndex;
+    CEvent* event = FindEvent(objectIndex, type, subtype, &found);
+    if (!event) return;
+    if (++g_EventNestingDepth > EVENT_NESTING_LIMIT) {
+        ShowRuntimeError(
+            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
+        --g_EventNestingDepth;
+        return;
+    }
+    {
+        EventStateScope scope(found, type, subtype);
+        event->Execute(self, other);
+    }
+    --g_EventNestingDepth;
+}
+
+void PerformEventFiltered(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    if (type == EVENT_CLEANUP) {
+        if (!g_ErrorAbort) PerformEvent(self, other, objectIndex, type, subtype);
+        return;
+    }
+    if (RoomChangePending()) {
+        bool persistent = (self && self->persistent) || (g_pCurrentRoom && g_pCurrentRoom->m_persistent);
+        if (!persistent && !SurvivesRoomChange(type)) return;
+    }
+    PerformEvent(self, other, objectIndex, type, subtype);
+}
+
+void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t subtype) {
+    if (instance) PerformEventFiltered(instance, other, instance->object_index, type, subtype);
+}
+
+void PerformEventAll(int32_t type, int32_t subtype) {
+    if (RoomChangePending() || !g_pCurrentRoom) return;
+    for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance;) {
+        CInstance* next = instance->next;
+        if (!instance->destroyed && !instance->deactivated)
+            PerformEventFiltered(instance, instance, instance->object_index, type, subtype);
+        instance = next;
+    }
+}
+
+void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+    if (RoomChangePending()) return;
+    CTimeLine* line = TimeLine_Data(timeline);
+    if (!line) return;
+    uintptr_t entry = line->GetEvent(moment);
+    if (entry == 0) return;
+    EventStateScope scope(timeline, EVENT_TYPE_TIMELINE_MOMENT, line->GetTime(moment));
+    if (CTimeLine::IsScriptEntry(entry)) {
+        RValue result;
+        Script_Run(CTimeLine::ScriptOfEntry(entry), self, other, 0, &result, nullptr);
+    } else {
+        reinterpret_cast<CEvent*>(entry)->Execute(self, other);
+    }
+}

@@ -1,0 +1,5 @@
+// Drag-and-drop action built-ins.
+#pragma once
+
+// Enters the group's built-ins into the registry.
+void InitActionFunctions();

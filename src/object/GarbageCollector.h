@@ -1,0 +1,5 @@
+// The collector of script objects.
+#pragma once
+
+// One full collection.
+void GarbageCollect();

@@ -1,0 +1,116 @@
+// A live instance of an object definition: every built-in field, its
+// construction, copy, destruction and saved-game record.
+#pragma once
+#include <cstdint>
+
+#include "object/ObjectBase.h"
+
+class CCode;
+class CPhysicsObject;
+class CSkeletonInstance;
+class IBuffer;
+struct ObjectDef;
+struct CollisionList;
+
+// Membership of one list of the collision index; a node on no list points
+// to itself and has no owner.
+struct CollisionLink {
+    CollisionLink* next;
+    CollisionLink* previous;
+    CollisionList* owner;
+};
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+constexpr uint32_t INSTANCE_DEFAULT_KIND = VALUE_UNSET;
+
+// mouse_state bits 0-1: 1 pointer inside, 2 outside.
+constexpr int32_t MOUSE_STATE_OUTSIDE = 2;
+
+class CInstance : public ZZObjectBase {
+public:
+    CInstance(float x, float y, int id, int objectIndex, bool addToObjectLists);
+    ~CInstance() override;
+
+    // Takes the definition's flags, sprite, mask and depth; -1 binds to 0
+    // without a definition.
+    void BindObject(int objectIndex, bool addToObjectLists);
+    // Copies another instance into this one (id included).
+    void Assign(CInstance* other, bool addToObjectLists);
+
+    // The saved-game record. ReadFromBuffer returns false, leaving the rest
+    // unread, when the record claims more values than the buffer holds.
+    void WriteToBuffer(IBuffer* buffer);
+    bool ReadFromBuffer(IBuffer* buffer, bool addToObjectLists);
+
+    void SetSpriteIndex(int sprite);
+    void Compute_BoundingBox(bool updateIndex);
+
+    uint8_t bbox_dirty = 0;
+    uint8_t visible = 0;
+    uint8_t solid = 0;
+    uint8_t persistent = 0;
+    uint8_t destroyed = 0;
+    uint8_t deactivated = 0;
+    uint8_t destroy_started = 0;
+    uint8_t carried_over = 0;
+    uint8_t create_done = 0;
+    uint64_t create_stamp = 0;
+    int32_t id = 0;
+    int32_t object_index = 0;
+    ObjectDef* object = nullptr;
+    CPhysicsObject* physics_object = nullptr;
+    CSkeletonInstance* skeleton = nullptr;
+    int32_t sprite_index = -1;
+    float image_index = 0;
+    float image_speed = 1;
+    float image_xscale = 1;
+    float image_yscale = 1;
+    float image_angle = 0;
+    float image_alpha = 1;
+    uint32_t image_blend = 0xFFFFFF;
+    int32_t mask_index = -1;
+    uint8_t precise_collision = 0;
+    float x = 0, y = 0;
+    float xstart = 0, ystart = 0;
+    float xprevious = 0, yprevious = 0;
+    float direction = 0;
+    float speed = 0;
+    float friction = 0;
+    float gravity_direction = 270;
+    float gravity = 0;
+    float hspeed = 0, vspeed = 0;
+    int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+    int32_t alarm[INSTANCE_ALARM_COUNT];
+    int32_t path_index = -1;
+    float path_position = 0;
+    float path_positionprevious = 0;
+    float path_speed = 0;
+    float path_scale = 1;
+    float path_orientation = 0;
+    int32_t path_endaction = 0;
+    float path_start_x = 0, path_start_y = 0;  // set when a path starts
+    int32_t timeline_index = -1;
+    float timeline_previous = 0;
+    float timeline_position = 0;
+    float timeline_speed = 1;
+    uint8_t timeline_running = 0;
+    uint8_t timeline_loop = 0;
+    uint8_t outside_room = 0;
+    CCode* creation_code = nullptr;
+    CCode* precreate_code = nullptr;
+    ObjectDef* change_from = nullptr;
+    int32_t mouse_state = MOUSE_STATE_OUTSIDE;
+    int32_t layer = -1;
+    uint8_t on_layer = 0;
+    CInstance* next = nullptr;
+    CInstance* previous = nullptr;
+    float depth = 0;
+    float sort_depth = 0;
+    int32_t collision_stamp = -1;
+    CollisionLink collision_links[3];
+
+private:
+    void LeaveObjectLists();
+    void CopyPropertyMap(const CInstance* other);
+    void AddBuiltinAccessors();
+};

@@ -1,0 +1,5 @@
+// Motion-planning grids.
+#pragma once
+
+// Frees every motion-planning grid.
+void MPGrid_Free();

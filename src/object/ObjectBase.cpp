@@ -1,0 +1,330 @@
+#include "object/ObjectBase.h"
+
+#include <cstring>
+#include <vector>
+
+#include "base/MemoryManager.h"
+
+uint32_t g_MarkPass = 0;
+ObjectRegistry g_ObjectRegistry = {nullptr, 0, 0, 0};
+
+namespace {
+
+// ---- Value cell pool ----
+
+// A block of 0x100014 bytes: the link to the next block, then 65,535 cells
+// aligned to 16 bytes.
+constexpr size_t CELL_BLOCK_BYTES = 0x100014;
+constexpr int32_t CELLS_PER_BLOCK = 65535;
+
+struct CellBlock {
+    CellBlock* next;
+    RValue* first;  // first cell, 16-byte aligned inside the block
+};
+
+// A free cell's first 8 bytes hold the next free cell.
+struct FreeCell {
+    FreeCell* next;
+};
+
+struct CellPool {
+    CellBlock* blocks = nullptr;
+    FreeCell* freeList = nullptr;
+    int64_t inUse = 0;
+    int64_t free = 0;
+    int32_t blockCount = 0;
+};
+CellPool g_CellPool;
+
+void AddCellBlock() {
+    auto* raw = static_cast<uint8_t*>(MEM_ALLOC(CELL_BLOCK_BYTES));
+    auto* block = reinterpret_cast<CellBlock*>(raw);
+    uintptr_t cells = (reinterpret_cast<uintptr_t>(raw) + sizeof(CellBlock) + 15) & ~uintptr_t(15);
+    block->first = reinterpret_cast<RValue*>(cells);
+    block->next = g_CellPool.blocks;
+    g_CellPool.blocks = block;
+    ++g_CellPool.blockCount;
+    // Chain the cells so the lowest address is handed out first.
+    for (int32_t i = CELLS_PER_BLOCK - 1; i >= 0; --i) {
+        auto* cell = reinterpret_cast<FreeCell*>(&block->first[i]);
+        cell->next = g_CellPool.freeList;
+        g_CellPool.freeList = cell;
+    }
+    g_CellPool.free += CELLS_PER_BLOCK;
+}
+
+bool CellInPool(const RValue* cell) {
+    for (CellBlock* b = g_CellPool.blocks; b; b = b->next) {
+        if (cell >= b->first && cell < b->first + CELLS_PER_BLOCK) return true;
+    }
+    return false;
+}
+
+void ClearCell(RValue* cell, uint32_t kind) {
+    cell->v64 = 0;
+    cell->flags = 0;
+    cell->kind = kind;
+}
+
+// ---- Property maps ----
+
+PropertyMap* NewPropertyMap() {
+    auto* map = static_cast<PropertyMap*>(MEM_ALLOC_CLEAR(sizeof(PropertyMap)));
+    map->Init(PROPERTY_MAP_INITIAL_SIZE);
+    return map;
+}
+
+template <typename Visit>
+void ForEachPropertyCell(PropertyMap* map, Visit visit) {
+    if (!map) return;
+    for (int32_t i = 0; i < map->m_size; ++i) {
+        if (PropertyMap::InUse(map->m_slots[i])) visit(map->m_slots[i].value);
+    }
+}
+
+void FreePropertyMap(PropertyMap*& map) {
+    if (!map) return;
+    ForEachPropertyCell(map, [](RValue* cell) {
+        FreeRValue(*cell);
+        ValueCell_Free(cell);
+    });
+    map->Free();
+    MEM_FREE(map);
+    map = nullptr;
+}
+
+// ---- Slot arrays ----
+
+// Every value becomes an empty one of the kind; kind 5 leaves number 0.
+void InitSlots(RValue* slots, int32_t count, uint32_t kind) {
+    if (kind == VALUE_UNDEFINED) return;
+    for (int32_t i = 0; i < count; ++i) ClearCell(&slots[i], kind);
+}
+
+RValue* NewSlots(int32_t count, uint32_t kind) {
+    if (count <= 0) return nullptr;
+    auto* slots = static_cast<RValue*>(MEM_ALLOC_CLEAR(sizeof(RValue) * (size_t)count));
+    InitSlots(slots, count, kind);
+    return slots;
+}
+
+void FreeSlots(ZZObjectBase* o) {
+    for (int32_t i = 0; i < o->slot_count && o->slots; ++i) FreeRValue(o->slots[i]);
+    MEM_FREE(o->slots);
+    o->slots = nullptr;
+    o->slot_count = 0;
+    o->slot_capacity = 0;
+}
+
+// ---- Reuse pool ----
+
+ZZObjectBase* g_ObjectPool = nullptr;
+
+// ---- Marking ----
+
+// Objects reached but not yet scanned. An explicit work list keeps a long
+// chain of objects from exhausting the call stack.
+std::vector<ZZObjectBase*> g_MarkWork;
+bool g_Marking = false;
+
+bool HoldsObject(const RValue& v) {
+    uint32_t kind = v.Kind();
+    return (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && v.obj != nullptr;
+}
+
+// Marks one object once per pass and queues what it refers to.
+void Visit(ZZObjectBase* o, uint8_t* marks, int32_t markCount) {
+    if (o->mark_pass == g_MarkPass) return;
+    o->mark_pass = g_MarkPass;
+    if (o->registry_index >= 0 && o->registry_index < markCount) marks[o->registry_index] = 1;
+    if (o->prototype) g_MarkWork.push_back(o->prototype);
+    ForEachPropertyCell(o->property_map, [](RValue* cell) {
+        if (HoldsObject(*cell)) g_MarkWork.push_back(cell->obj);
+    });
+    // The named variable list is marked once CVariableList is part of the build.
+    for (int32_t i = 0; i < o->slot_count && o->slots; ++i) {
+        if (HoldsObject(o->slots[i])) g_MarkWork.push_back(o->slots[i].obj);
+    }
+}
+
+}  // namespace
+
+// ---- Value cells ----
+
+RValue* ValueCell_Alloc() {
+    if (!g_CellPool.freeList) AddCellBlock();
+    FreeCell* cell = g_CellPool.freeList;
+    g_CellPool.freeList = cell->next;
+    --g_CellPool.free;
+    ++g_CellPool.inUse;
+    return reinterpret_cast<RValue*>(cell);
+}
+
+void ValueCell_Free(RValue* cell) {
+    if (!cell) return;
+    if (!CellInPool(cell)) {
+        MEM_FREE(cell);
+        return;
+    }
+    auto* freeCell = reinterpret_cast<FreeCell*>(cell);
+    freeCell->next = g_CellPool.freeList;
+    g_CellPool.freeList = freeCell;
+    ++g_CellPool.free;
+    --g_CellPool.inUse;
+}
+
+ValueCellPoolStats ValueCell_Stats() { return {g_CellPool.inUse, g_CellPool.free, g_CellPool.blockCount}; }
+
+// ---- Object base ----
+
+void* ZZObjectBase::operator new(size_t size) { return MEM_ALLOC(size); }
+void ZZObjectBase::operator delete(void* block) { MEM_FREE(block); }
+
+ZZObjectBase::ZZObjectBase(int32_t slotCount, uint32_t defaultKind)
+    : slot_count(slotCount), slot_capacity(slotCount), default_kind(defaultKind) {
+    // A named variable list joins here in script-object mode once
+    // CVariableList is part of the build.
+}
+
+ZZObjectBase::~ZZObjectBase() {
+    // An object deleted while still registered must not leave a dangling
+    // registry entry for the collector to sweep.
+    ObjectRegistry_Remove(this);
+    ReleaseVariables();
+}
+
+void ZZObjectBase::ReleaseVariables() {
+    FreeSlots(this);
+    FreePropertyMap(property_map);
+}
+
+RValue* ZZObjectBase::GetVarSlot(int slot) { return GetVarRef(slot); }
+
+RValue* ZZObjectBase::GetVarRef(int slot) {
+    if (slots && slot >= 0 && slot < slot_count) return &slots[slot];
+    return FindOrCreateSlot(slot);
+}
+
+RValue* ZZObjectBase::FindOrCreateSlot(int slot) {
+    // Key -1 hashes to the empty mark and no script slot is negative.
+    if (slot < 0) return nullptr;
+    if (!property_map) property_map = NewPropertyMap();
+    int32_t at = property_map->Find(slot);
+    if (at >= 0) return property_map->m_slots[at].value;
+    RValue* cell = ValueCell_Alloc();
+    ClearCell(cell, default_kind);
+    property_map->Insert(slot, cell);
+    return cell;
+}
+
+void ZZObjectBase::Mark(uint8_t* marks, int32_t markCount) {
+    g_MarkWork.push_back(this);
+    if (g_Marking) return;  // the running pass scans it
+    g_Marking = true;
+    while (!g_MarkWork.empty()) {
+        ZZObjectBase* o = g_MarkWork.back();
+        g_MarkWork.pop_back();
+        Visit(o, marks, markCount);
+    }
+    g_Marking = false;
+}
+
+void MarkRValue(const RValue& value, uint8_t* marks, int32_t markCount) {
+    if (HoldsObject(value)) value.obj->Mark(marks, markCount);
+}
+
+// ---- Registry ----
+
+namespace {
+
+void EnsureRegistry() {
+    if (g_ObjectRegistry.entries) return;
+    g_ObjectRegistry.capacity = OBJECT_REGISTRY_INITIAL_CAPACITY;
+    g_ObjectRegistry.entries = static_cast<ZZObjectBase**>(
+        MEM_ALLOC_CLEAR(sizeof(ZZObjectBase*) * (size_t)g_ObjectRegistry.capacity));
+}
+
+void GrowRegistry() {
+    ObjectRegistry& r = g_ObjectRegistry;
+    int32_t grown = r.capacity * 3 / 2;
+    // MemRealloc zeroes the new part.
+    auto* entries = static_cast<ZZObjectBase**>(MEM_REALLOC(r.entries, sizeof(ZZObjectBase*) * (size_t)grown));
+    if (!entries) return;
+    r.entries = entries;
+    r.capacity = grown;
+}
+
+}  // namespace
+
+int32_t ObjectRegistry_Add(ZZObjectBase* object) {
+    EnsureRegistry();
+    ObjectRegistry& r = g_ObjectRegistry;
+    if (r.count >= r.capacity) GrowRegistry();
+    int32_t index = r.cursor >= r.capacity ? 0 : r.cursor;
+    for (int32_t looked = 0; looked < r.capacity; ++looked) {
+        if (!r.entries[index]) {
+            r.entries[index] = object;
+            ++r.count;
+            r.cursor = index;
+            return index;
+        }
+        index = index + 1 == r.capacity ? 0 : index + 1;
+    }
+    ++r.count;
+    return -1;
+}
+
+void ObjectRegistry_Remove(ZZObjectBase* object) {
+    ObjectRegistry& r = g_ObjectRegistry;
+    int32_t index = object->registry_index;
+    if (index < 0 || index >= r.capacity || r.entries[index] != object) return;
+    r.entries[index] = nullptr;
+    --r.count;
+    r.cursor = index;
+    object->registry_index = -1;
+}
+
+// ---- Allocation and the reuse pool ----
+
+ZZObjectBase* AllocObjectBase(int32_t slotCount, uint32_t defaultKind, bool withSlots) {
+    ZZObjectBase* o = g_ObjectPool;
+    if (o) {
+        g_ObjectPool = o->pool_next;
+        o->pool_next = nullptr;
+        if (slotCount > o->slot_capacity) {
+            o->slot_capacity = slotCount;
+            if (withSlots && o->slots) {
+                o->slots = static_cast<RValue*>(MEM_REALLOC(o->slots, sizeof(RValue) * (size_t)slotCount));
+            }
+        }
+        o->slot_count = slotCount;
+        o->default_kind = defaultKind;
+        o->object_kind = OBJECT_KIND_PLAIN;
+        if (o->slots) InitSlots(o->slots, slotCount, defaultKind);
+    } else {
+        o = new ZZObjectBase(slotCount, defaultKind);
+    }
+    if (withSlots && !o->slots) {
+        o->slots = NewSlots(slotCount, defaultKind);
+        o->slot_capacity = slotCount;
+    }
+    o->registry_index = ObjectRegistry_Add(o);
+    return o;
+}
+
+void FreeObjectBase(ZZObjectBase* object) {
+    if (!object) return;
+    ObjectRegistry_Remove(object);
+    object->ReleaseVariables();
+    object->prototype = nullptr;
+    object->pool_next = g_ObjectPool;
+    g_ObjectPool = object;
+}
+
+void FreeObjectBasePool() {
+    while (g_ObjectPool) {
+        ZZObjectBase* o = g_ObjectPool;
+        g_ObjectPool = o->pool_next;
+        delete o;
+    }
+}

@@ -1,0 +1,13 @@
+#include "platform/Function_Platform.h"
+
+// Nothing of this kind exists yet, so there is nothing to do.
+void InitZizzleFunctions() {}
+void InitWin8Functions() {}
+void InitSteamFunctions() {}
+void InitPushFunctions() {}
+void Platform_Save() {}
+void Steam_Shutdown() {}
+
+char* g_PlayerRunGame = nullptr;
+char* g_PlayerReturnGame = nullptr;
+char* g_PlayerSaveFolder = nullptr;

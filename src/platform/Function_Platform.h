@@ -1,0 +1,22 @@
+// Platform, Steam and push-notification built-ins, achievements.
+#pragma once
+
+// Enters the group's built-ins into the registry.
+void InitZizzleFunctions();
+// Enters the group's built-ins into the registry.
+void InitWin8Functions();
+// Enters the group's built-ins into the registry.
+void InitSteamFunctions();
+// Enters the group's built-ins into the registry.
+void InitPushFunctions();
+// Writes the achievement cache.
+void Platform_Save();
+// Releases the Steam client when it was started.
+void Steam_Shutdown();
+
+// A game change asked for by zzg_player_run (allocator-owned texts, null
+// when none is pending): the game to run, the game to return to afterwards
+// and the save folder the new game starts with.
+extern char* g_PlayerRunGame;
+extern char* g_PlayerReturnGame;
+extern char* g_PlayerSaveFolder;

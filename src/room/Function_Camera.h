@@ -1,0 +1,5 @@
+// Camera and view built-ins.
+#pragma once
+
+// Enters the group's built-ins into the registry.
+void InitCameraFunctions();

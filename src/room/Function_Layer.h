@@ -1,0 +1,5 @@
+// Layer built-ins.
+#pragma once
+
+// Enters the group's built-ins into the registry.
+void InitLayerFunctions();

@@ -1,0 +1,5 @@
+// Interaction built-ins.
+#pragma once
+
+// Enters the group's built-ins into the registry.
+void InitInteractionFunctions();

@@ -1,0 +1,5 @@
+// Gamepads.
+#pragma once
+
+// Enters the group's built-ins into the registry.
+void InitGamepadFunctions();

@@ -1,0 +1,209 @@
+#include "run/Korvane_CommandLine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RunFlags.h"
+#include "base/Timing.h"
+#include "code/Code_Main.h"
+#include "physics/Physics_Main.h"
+#include "run/Korvane_Main.h"
+
+char g_CommandToken[COMMAND_TOKEN_SIZE];
+char* g_CommandTokens[COMMAND_TOKEN_MAX];
+int32_t g_TokenCount = 0;
+
+int32_t g_DebugOverlayFlags = 0;
+bool g_SkipExtensionCalls = false;
+bool g_RecordInput = false;
+bool g_PlaybackInput = false;
+bool g_NoAudio = false;
+bool g_InAWindow = false;
+
+bool g_TraceExecution = false;
+char* g_ExitGameFile = nullptr;
+char* g_InputRecordFile = nullptr;
+bool g_ExternalCallsDisabled = false;
+bool g_SoftwareVertexProcessing = false;
+bool g_IntelManualClears = false;
+bool g_IntelRenderWorkaround = false;
+bool g_NetworkDebug = false;
+bool g_VanillaGraphics = false;
+bool g_LogToFile = false;
+bool g_DebugLogToFile = false;
+bool g_ExitAfterFirstRoomCreation = false;
+bool g_NoSplash = false;
+char* g_ProfileDumpFile = nullptr;
+int32_t g_ProfileDumpPeriod = 0;
+char* g_LaunchArgument = nullptr;
+bool g_SleepMarginFromCommandLine = false;
+bool g_VertexBufferMethodFixed = false;
+bool g_SingleVertexBuffer = true;
+bool g_NoVertexBuffers = false;
+bool g_CompressTextures = false;
+bool g_ManualVSync = false;
+bool g_NoDirectInput = false;
+
+namespace {
+
+// Every byte at most 32 read as signed separates tokens, so control bytes,
+// blanks and the bytes of non-ASCII characters outside quotes.
+bool IsSeparator(char c) { return (signed char)c <= 32; }
+
+void ReplaceText(char*& slot, const char* text) {
+    MemFree(slot);
+    slot = DuplicateString(text);
+}
+
+void ResetPerParseSettings() {
+    g_DebugOverlayFlags = 0;
+    g_SkipExtensionCalls = false;
+    g_RecordInput = false;
+    g_PlaybackInput = false;
+    g_CodeExecutionEnabled = true;
+    g_NoAudio = false;
+    g_InAWindow = false;
+}
+
+void SetLaunchArgument(const char* token) {
+    size_t length = strlen(token);
+    if (length > 0 && token[length - 1] == '/') --length;
+    size_t skip = strncmp(token, "kvplayer://", 11) == 0 ? 11 : 9;
+    if (skip > length) skip = length;
+    MemFree(g_LaunchArgument);
+    g_LaunchArgument = static_cast<char*>(MEM_ALLOC(length - skip + 1));
+    memcpy(g_LaunchArgument, token + skip, length - skip);
+    g_LaunchArgument[length - skip] = '\0';
+}
+
+// Acts on one token; reads the switch's arguments from position on and
+// returns the position after them.
+const char* ApplySwitch(const char* token, const char* position) {
+    auto is = [token](const char* name) { return strcmp(token, name) == 0; };
+    auto nextArgument = [&position]() {
+        position = GetNextToken(position);
+        return (const char*)g_CommandToken;
+    };
+    if (is("-debug")) {
+        if (!g_GameFilePath) {
+            g_DebugOverlayFlags = 2;
+            Physics_EnableAssertReports();
+        }
+    } else if (is("-trace")) {
+        g_TraceExecution = true;
+    } else if (is("-ext")) {
+        g_SkipExtensionCalls = true;
+    } else if (is("-noerrors")) {
+        g_ShowErrorMessages = false;
+    } else if (is("-oldexec")) {
+        g_CodeExecutionEnabled = false;
+    } else if (is("-noaudio")) {
+        g_NoAudio = true;
+    } else if (is("-inawindow")) {
+        g_InAWindow = true;
+    } else if (is("-game")) {
+        ReplaceText(g_GameFilePath, nextArgument());
+    } else if (is("-exit")) {
+        ReplaceText(g_ExitGameFile, nextArgument());
+    } else if (is("-dir")) {
+        nextArgument();
+    } else if (is("-record")) {
+        g_RecordInput = true;
+        ReplaceText(g_InputRecordFile, nextArgument());
+    } else if (is("-steam")) {
+        g_ExternalCallsDisabled = true;
+    } else if (is("-software")) {
+        g_SoftwareVertexProcessing = true;
+    } else if (is("-intel")) {
+        g_IntelManualClears = true;
+        g_IntelRenderWorkaround = true;
+    } else if (is("-audiodebug")) {
+        g_DebugOverlayFlags |= 16;
+    } else if (is("-networkdebug")) {
+        g_NetworkDebug = true;
+    } else if (is("-vanillaGFX")) {
+        g_VanillaGraphics = true;
+    } else if (is("-playback")) {
+        g_PlaybackInput = true;
+        ReplaceText(g_InputRecordFile, nextArgument());
+    } else if (is("-output")) {
+        g_LogToFile = true;
+        Console_SetOutputFile(nextArgument());
+    } else if (is("-debugoutput")) {
+        Console_EnableDebugConsole(true);
+        g_DebugLogToFile = true;
+        Console_SetDebugOutputFile(nextArgument());
+    } else if (is("-headless")) {
+        g_Headless = true;  // also: no standard output, no error windows
+        g_ExitAfterFirstRoomCreation = true;
+        g_NoSplash = true;
+    } else if (is("-profiledump")) {
+        ReplaceText(g_ProfileDumpFile, nextArgument());
+        g_ProfileDumpPeriod = atoi(nextArgument());
+    } else if (strncmp(token, "kvplayer:", 9) == 0) {
+        SetLaunchArgument(token);
+    } else if (is("-sleepmargin")) {
+        g_SleepMargin = atoi(nextArgument());
+        g_SleepMarginFromCommandLine = true;
+    } else if (is("-multivb")) {
+        g_VertexBufferMethodFixed = true;
+        g_SingleVertexBuffer = false;
+    } else if (is("-novb")) {
+        g_VertexBufferMethodFixed = true;
+        g_NoVertexBuffers = true;
+    } else if (is("-compresstextures")) {
+        g_CompressTextures = true;
+    } else if (is("-manualvsync")) {
+        g_ManualVSync = true;
+    } else if (is("-nodirectinput")) {
+        g_NoDirectInput = true;
+    }
+    return position;
+}
+
+}  // namespace
+
+const char* GetNextToken(const char* position) {
+    g_CommandToken[0] = '\0';
+    if (!position || *position == '\0') return position;
+    while (*position && IsSeparator(*position)) ++position;
+    if (*position == '\0') return position;
+
+    int32_t length = 0;
+    bool quoted = false;
+    for (; *position && (quoted || !IsSeparator(*position)); ++position) {
+        if (*position == '"') {
+            quoted = !quoted;
+        } else if (length < COMMAND_TOKEN_SIZE - 1) {
+            g_CommandToken[length++] = *position;
+        }
+    }
+    g_CommandToken[length] = '\0';
+    if (g_TokenCount < COMMAND_TOKEN_MAX) g_CommandTokens[g_TokenCount++] = DuplicateString(g_CommandToken);
+    return position;
+}
+
+void CommandLine_FreeTokens() {
+    for (int32_t i = 0; i < g_TokenCount; ++i) {
+        MemFree(g_CommandTokens[i]);
+        g_CommandTokens[i] = nullptr;
+    }
+    g_TokenCount = 0;
+}
+
+void ParseCommandLine(const char* text) {
+    ResetPerParseSettings();
+    if (!text) return;
+    CommandLine_FreeTokens();
+    const char* position = text;
+    while (*position) {
+        position = GetNextToken(position);
+        if (g_CommandToken[0] == '\0' && *position == '\0') break;
+        char token[COMMAND_TOKEN_SIZE];
+        memcpy(token, g_CommandToken, sizeof token);
+        position = ApplySwitch(token, position);
+    }
+}

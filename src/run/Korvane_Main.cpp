@@ -1,0 +1,234 @@
+#include "run/Korvane_Main.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RunFlags.h"
+#include "host/Environment.h"
+#include "host/Window.h"
+#include "io/OpenFile.h"
+#include "run/Input.h"
+#include "run/Korvane_CommandLine.h"
+#include "run/Korvane_StartUp.h"
+#include "run/LoadGame.h"
+#include "run/Run_Frame.h"
+#include "run/Window.h"
+
+char* g_CommandLine = nullptr;
+char* g_GameFilePath = nullptr;
+bool g_RestartRequested = false;
+bool g_FirstRun = true;
+char* g_GameDirectory = nullptr;
+char* g_SavePrePend = nullptr;
+int g_ExitCode = 0;
+
+namespace {
+
+char* s_executablePath = nullptr;
+
+void ReplaceText(char*& slot, const char* text) {
+    MemFree(slot);
+    slot = DuplicateString(text);
+}
+
+bool NeedsQuotes(const char* argument) {
+    if (*argument == '\0') return true;
+    for (const char* p = argument; *p; ++p) {
+        if ((signed char)*p <= 32) return true;
+    }
+    return false;
+}
+
+// "data.win" beside the program, when it can be read.
+void FindDefaultGameFile() {
+    std::string path = GetExecutablePath();
+    path.erase(path.find_last_of('/') + 1);
+    path += "data.win";
+    FILE* file = OpenFileUTF8(path.c_str(), "rb");
+    if (!file) return;
+    fclose(file);
+    ReplaceText(g_GameFilePath, path.c_str());
+}
+
+void MakeGamePathAbsolute() {
+    if (!g_GameFilePath || g_GameFilePath[0] == '\0') return;
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(g_GameFilePath, error);
+    if (error) return;
+    ReplaceText(g_GameFilePath, full.lexically_normal().c_str());
+}
+
+// One part of an "@" name: a plain folder or file name in the working folder.
+bool IsSafePart(const std::string& part) {
+    return !part.empty() && part != "." && part != ".." && part.find('/') == std::string::npos;
+}
+
+void RunMainLoop() {
+    while (g_RunState) {
+        IO_CopyPointerState();
+        RoomSpeedSync();
+        PumpMessages();
+    }
+}
+
+void RunPass() {
+    g_RestartRequested = false;
+    FindDefaultGameFile();
+    ParseCommandLine(g_CommandLine);
+    if (g_Headless) InstallHeadlessCrashHandlers();
+    MakeGamePathAbsolute();
+    InitSystems();
+    StartGame();
+    Window_SetFocus();
+    RunMainLoop();
+    EndGame();
+    CloseDown();
+    PostQuitToMainWindow();
+    FreeEverything();
+    GameChangeRestart();
+    FreeGameGlobals();
+    g_FirstRun = false;
+}
+
+extern "C" void HeadlessExceptionFilter(int) {
+    static const char message[] = "Exception detected during the unit tests!\n";
+    ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
+    (void)written;
+    _exit(1);
+}
+
+}  // namespace
+
+char* BuildCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (!argv[i]) continue;
+        if (!line.empty()) line += ' ';
+        bool quoted = NeedsQuotes(argv[i]);
+        if (quoted) line += '"';
+        line += argv[i];
+        if (quoted) line += '"';
+    }
+    return DuplicateString(line.c_str());
+}
+
+bool UnpackAtFile(const char* name) {
+    if (!name || !strchr(name, '@')) return false;
+    std::string text = name;
+    std::string target;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find('@', start);
+        std::string part = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
+        if (!IsSafePart(part)) return false;  // would leave the working folder
+        target += part;
+        if (at == std::string::npos) break;
+        target += '/';
+        start = at + 1;
+    }
+    // Every folder on the way, then the move; failures are silent, and an
+    // existing file at the target is never replaced.
+    for (size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1)) {
+        mkdir(target.substr(0, slash).c_str(), 0777);
+    }
+    return renameat2(AT_FDCWD, name, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+void UnpackAtFiles() {
+    DIR* folder = opendir(".");
+    if (!folder) return;
+    while (dirent* entry = readdir(folder)) {
+        const char* name = entry->d_name;
+        struct stat info;
+        // Plain files only: no folders, links, hidden or read-only files.
+        if (name[0] == '.' || lstat(name, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if ((info.st_mode & S_IWUSR) == 0) continue;
+        UnpackAtFile(name);
+    }
+    closedir(folder);
+}
+
+const char* GetGameDirectory() {
+    if (g_GameDirectory) return g_GameDirectory;
+    std::string path = g_GameFilePath ? g_GameFilePath : "";
+    size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos) cut = path.find_last_of('\\');
+    // A name without a folder lies in the working folder.
+    std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut) + '/';
+    g_GameDirectory = DuplicateString(folder.c_str());
+    return g_GameDirectory;
+}
+
+const char* GetExecutablePath() {
+    if (s_executablePath) return s_executablePath;
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    s_executablePath = DuplicateString(error ? "" : self.c_str());
+    return s_executablePath;
+}
+
+const char* GetSavePrePend() {
+    if (g_SavePrePend && g_SavePrePend[0]) return g_SavePrePend;
+    if (!g_GameName || !g_GameName[0]) return g_SavePrePend ? g_SavePrePend : "";
+    // Local and roaming data (option bit GAME_OPTION_ROAMING_SAVES) are the
+    // same folder here.
+    std::string folder;
+    const char* dataHome = Host_GetEnvironmentVariable("XDG_DATA_HOME");
+    const char* home = Host_GetEnvironmentVariable("HOME");
+    if (dataHome && dataHome[0] == '/') {
+        folder = dataHome;
+    } else if (home && home[0]) {
+        folder = std::string(home) + "/.local/share";
+    } else {
+        return g_SavePrePend ? g_SavePrePend : "";
+    }
+    // The name comes from the game image: it names one folder, never a path.
+    std::string game = g_GameName;
+    for (char& c : game) {
+        if (c == '/') c = '_';
+    }
+    if (game == "." || game == "..") game = "_";
+    ReplaceText(g_SavePrePend, (folder + "/" + game + "/").c_str());
+    g_DebugConsole->Output("SavePrePend = %s\n", g_SavePrePend);
+    return g_SavePrePend;
+}
+
+void InitCommonControlsAndGdiplus() { IO_ClearWindowPointers(); }
+
+void ShutdownGdiplus() { Host_VideoStop(); }
+
+void InstallHeadlessCrashHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = HeadlessExceptionFilter;
+    for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signalNumber, &action, nullptr);
+}
+
+int RunRestartLoop() {
+    g_ExitCode = 0;
+    do {
+        RunPass();
+    } while (g_RestartRequested && g_ExitCode == 0);
+    return g_ExitCode;
+}
+
+int Korvane_Main(int argc, char** argv) {
+    ReplaceText(g_CommandLine, nullptr);
+    g_CommandLine = BuildCommandLine(argc, argv);
+    UnpackAtFiles();
+    int exitCode = RunRestartLoop();
+    MemFree(g_CommandLine);
+    g_CommandLine = nullptr;
+    CommandLine_FreeTokens();
+    return exitCode;
+}

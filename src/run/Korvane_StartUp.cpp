@@ -1,0 +1,376 @@
+#include "run/Korvane_StartUp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/Console.h"
+#include "base/Error.h"
+#include "base/Function_Data_Structures.h"
+#include "base/Hashes.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RunFlags.h"
+#include "base/Thread.h"
+#include "base/Timing.h"
+#include "code/Code_Constant.h"
+#include "code/Code_Function.h"
+#include "code/Function_Math.h"
+#include "code/Script_Main.h"
+#include "code/TimeLine_Main.h"
+#include "code/Variable_Main.h"
+#include "debug/DebugOverlay.h"
+#include "debug/Debugger.h"
+#include "debug/Profiler.h"
+#include "graphics/Device.h"
+#include "graphics/Function_Graphic.h"
+#include "host/Window.h"
+#include "io/FileHandles.h"
+#include "io/Function_Buffer.h"
+#include "io/Network.h"
+#include "io/OpenFile.h"
+#include "io/TempDirectory.h"
+#include "object/Function_Action.h"
+#include "object/Function_Game.h"
+#include "object/Function_Misc.h"
+#include "object/GarbageCollector.h"
+#include "object/Instance.h"
+#include "object/InstanceList.h"
+#include "object/Motion_Grid.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
+#include "object/Path_Main.h"
+#include "physics/Physics_Main.h"
+#include "platform/Extension_Main.h"
+#include "platform/Function_Platform.h"
+#include "room/Function_Camera.h"
+#include "room/Function_Layer.h"
+#include "room/Function_Resource.h"
+#include "room/Room_Main.h"
+#include "run/Function_Interaction.h"
+#include "run/Gamepad_Class.h"
+#include "run/Input.h"
+#include "run/Korvane_CommandLine.h"
+#include "run/Korvane_Main.h"
+#include "run/LoadGame.h"
+#include "run/Run_Room.h"
+#include "run/Run_Score.h"
+#include "run/Run_Step.h"
+#include "run/Window.h"
+#include "sound/Audio_Main.h"
+#include "sprite/Background_Main.h"
+#include "sprite/Font_Main.h"
+#include "sprite/Particle_Main.h"
+#include "sprite/Sprite_Main.h"
+
+bool g_RunState = false;
+bool g_Paused = false;
+bool g_DrawEnabled = true;
+int32_t g_Score = 0;
+int32_t g_Lives = -1;
+double g_Health = 100.0;
+bool g_ShowScore = true;
+bool g_ShowScoreSet = false;
+bool g_ShowLives = false;
+bool g_ShowHealth = false;
+RefString* g_CaptionScore = nullptr;
+RefString* g_CaptionLives = nullptr;
+RefString* g_CaptionHealth = nullptr;
+int32_t g_CursorSprite = -1;
+int32_t g_ViewCurrent = 0;
+int32_t g_TransitionKind = 0;
+int32_t g_GameId = 0;
+int32_t g_FrameCounter = 0;
+bool g_ReleaseMode = false;
+
+namespace {
+
+constexpr int RUNNER_MAJOR = 1;
+constexpr int RUNNER_MINOR = 0;
+constexpr int RUNNER_RELEASE = 999;
+constexpr int RUNNER_BUILD = 32908;
+constexpr uint32_t RANDOM_SEED = 2101988;
+constexpr int SPLASH_FRAMES = 5;
+constexpr int64_t SPLASH_FRAME_WAIT_US = 500000;
+
+// The splash file's data while the splash shows, and whether a splash frame
+// was drawn before in this process (every later frame waits).
+char* s_splashData = nullptr;
+bool s_splashDrawnBefore = false;
+
+void ReplaceCaption(RefString*& slot, const char* text) {
+    ReleaseRefString(slot);
+    slot = new RefString(text);
+}
+
+void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
+
+std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
+
+void ReplaceText(char*& slot, const char* text) {
+    MemFree(slot);
+    slot = DuplicateString(text);
+}
+
+void FreeText(char*& slot) {
+    MemFree(slot);
+    slot = nullptr;
+}
+
+// Each group: its trace text, then its registration routines in order.
+struct BuiltinGroup {
+    const char* text;
+    void (*routines[4])();
+};
+
+const BuiltinGroup BUILTIN_GROUPS[] = {
+    {"HighScore..", {InitHighScoreFunctions}},
+    {"Game..", {InitGameFunctions}},
+    {"Math..", {InitMathFunctions}},
+    {"Graphic..", {InitGraphicFunctions}},
+    {"Action..", {InitActionFunctions}},
+    {"File..", {InitFileFunctions}},
+    {"Resource..", {InitResourceFunctions}},
+    {"Interaction..", {InitInteractionFunctions}},
+    {"3D..", {Init3DFunctions}},
+    {"Particle..", {InitParticleFunctions}},
+    {"Misc..", {InitMiscFunctions}},
+    {"DS..", {InitDsFunctions}},
+    {"Sound..", {InitSoundFunctions}},
+    {"Physics..", {InitPhysicsFunctions}},
+    {"Gamepad..", {InitGamepadFunctions}},
+    {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
+    {"Networking..", {InitNetworkingFunctions}},
+    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
+    {"Zizzle..", {InitZizzleFunctions, InitWin8Functions, InitLayerFunctions}},
+    {"Fini\n", {}},
+};
+
+}  // namespace
+
+void ResetGameGlobals() {
+    g_RunState = false;
+    g_Paused = false;
+    g_DrawEnabled = true;
+    g_Score = 0;
+    g_Lives = -1;
+    g_Health = 100.0;
+    g_ShowScore = true;
+    g_ShowScoreSet = false;
+    g_ShowLives = false;
+    g_ShowHealth = false;
+    ReplaceCaption(g_CaptionScore, "Score: '");
+    ReplaceCaption(g_CaptionLives, "Lives: ");
+    ReplaceCaption(g_CaptionHealth, "Health: ");
+    g_CursorSprite = -1;
+    g_ViewCurrent = 0;
+    g_TransitionKind = 0;
+    g_GameId = 0;
+    g_FrameCounter = 0;
+}
+
+void FreeGameGlobals() {
+    FreeCaption(g_CaptionScore);
+    FreeCaption(g_CaptionLives);
+    FreeCaption(g_CaptionHealth);
+    FreeText(g_GameFilePath);
+    FreeText(g_GameDirectory);
+    g_GameId = 0;
+}
+
+void SetCurrentRoom(CRoom* room) { g_pCurrentRoom = room; }
+
+bool InitSystems() {
+    BuiltinImages_Register(nullptr);
+    Timing_Init();
+    CRC32_InitTable();
+    InitCommonControlsAndGdiplus();
+    InitTempDirectory();
+    GR_InitCirclePrecision();
+    RegisterConstants();
+    Window_InitViewRects();
+    Particle_Init();
+    ResetGameGlobals();
+    Variable_BuiltIn_Init();
+    Path_ClearGlobals();
+    HighScore_Reset();
+    ResetDeferredLists();
+    InitCameraFunctions();
+    PumpMessages();
+    return true;
+}
+
+void InitKVLFunctions() {
+    for (const BuiltinGroup& group : BUILTIN_GROUPS) {
+        g_DebugConsole->Output("%s", group.text);
+        for (void (*routine)() : group.routines) {
+            if (routine) routine();
+        }
+    }
+}
+
+bool StartGame() {
+    g_DebugConsole->Output(
+        "\n***************************************\n*     Zizzle Games Runner v%d.%d(%d)[r%d]    *\n"
+        "***************************************\t \n",
+        RUNNER_MAJOR, RUNNER_MINOR, RUNNER_RELEASE, RUNNER_BUILD);
+    Thread_SetMainThreadMark(true);
+    if (!RunnerLoadGame()) return false;
+    g_DebugConsole->Output("Get Resolution\n");
+    Code_Load(g_pGameImage, g_GameImageSize);
+    g_DebugConsole->Output("Create Window\n");
+    CreateMainWindow(g_DefaultWindowWidth, g_DefaultWindowHeight);
+    g_DebugConsole->Output("Init Graphics\n");
+    if (!Graphics_Startup()) return false;
+    g_DebugConsole->Output("IO Init\n");
+    IO_Init();
+    g_DebugConsole->Output("Process Messages\n");
+    PumpMessages();
+    g_DebugConsole->Output("Splash!\n");
+    ShowSplash();
+    g_DebugConsole->Output("Start Frame\n");
+    Start_Frame();
+    g_DebugConsole->Output("Part Create Textures\n");
+    Particle_CreateTextures();
+    g_DebugConsole->Output("Debug Init Remote Interface\n");
+    DebugInitRemoteInterface();
+    g_DebugConsole->Output("VM Init\n");
+    VM_Init();
+    g_DebugConsole->Output("Create Score Form\n");
+    g_DebugConsole->Output("Create Load Form\n");
+    g_DebugConsole->Output("Create Error Form\n");
+    g_DebugConsole->Output("Do The Work\n");
+    return LoadAndPrepareGame();
+}
+
+bool LoadAndPrepareGame() {
+    srand(RANDOM_SEED);
+    if (!LoadGameData()) {
+        g_ReleaseConsole->Output("Failed to load the game\n");
+        return false;
+    }
+    g_DebugConsole->Output("PrepareGame()\n");
+    if (!PrepareGame()) return false;
+    g_DebugConsole->Output("Run_Start\n");
+    StartRunning();
+    return true;
+}
+
+bool SplashAvailable() {
+    FILE* file = OpenFileUTF8(SplashPath().c_str(), "rb");
+    if (!file) return false;
+    fclose(file);
+    return true;
+}
+
+// The splash picture is read here; it is drawn once the device can make
+// textures. Every frame after the first in the process waits, so the
+// splash stays about two seconds.
+void DrawSplash(int index) {
+    if (index < 0) {
+        FreeText(s_splashData);
+        return;
+    }
+    if (!s_splashData) {
+        FILE* file = OpenFileUTF8(SplashPath().c_str(), "rb");
+        if (!file) return;
+        fclose(file);
+        s_splashData = DuplicateString("");
+    }
+    if (s_splashDrawnBefore) Timing_Sleep(SPLASH_FRAME_WAIT_US);
+    s_splashDrawnBefore = true;
+}
+
+void ShowSplash() {
+    if (g_NoSplash || !SplashAvailable()) return;
+    bool interpolation = GR_GetTextureInterpolation();
+    GR_SetTextureInterpolation(true);
+    for (int frame = 0; frame < SPLASH_FRAMES; ++frame) {
+        Start_Frame();
+        DrawSplash(frame);
+        End_Frame(true);
+        PumpMessages();
+    }
+    GR_SetTextureInterpolation(interpolation);
+    DrawSplash(-1);
+}
+
+void EndGame() {
+    EndRoom(true);
+    Room_DeleteSavedCopies();
+    g_pCurrentRoom = nullptr;
+    if (!Extension_RunFinalFunctions()) return;
+    Window_SetCursor(0);
+    Audio_StopAll();
+    TextState_Reset();
+    RenderStateManager::Init();
+    GarbageCollect();
+}
+
+void CloseDown() {
+    IO_End();
+    SoundHardware::Quit();
+    g_Profiler.Stop();
+}
+
+void FreeEverything() {
+    Platform_Save();
+    Network_CloseAllSockets();
+    Steam_Shutdown();
+    HighScore_SaveIfChanged();
+    Code_Constant_Free();
+    Function_Free();
+    MPGrid_Free();
+    Room_Free();
+    Instance_FreeAll();
+    PersistentInstances_Free();
+    ObjectLists_Free();
+    Object_Free();
+    Particle_FreeAll();
+    Sprite_Free();
+    TempDirectory_Cleanup();
+    VertexFormat_FreeAll();
+    DebugOverlay_PrintFPSStats();
+    Background_Free();
+    GR_Texture_Shutdown();
+    Script_Free();
+    Variable_Free();
+    Font_Shutdown();
+    TextState_Free();
+    FileHandles_CloseAll();
+    TimeLine_Free();
+    Runner_FreeGameData();
+    Sound_Free();
+    g_Profiler.Free();
+    GR_Shutdown();
+    if (g_MainWindow) DestroyMainWindow();
+    Host_ClearMessages();  // messages to the window die with it
+    ShutdownGdiplus();
+}
+
+void GameChangeRestart() {
+    if (g_PlayerRunGame) {
+        std::string line = std::string("-game \"") + g_PlayerRunGame + "\"";
+        if (g_PlayerReturnGame) {
+            line += std::string(" -exit \"") + g_PlayerReturnGame + "\"";
+            printf("%s\n", line.c_str());
+            g_GameChangeReturns = true;
+        }
+        ReplaceText(g_CommandLine, line.c_str());
+        g_RestartRequested = true;
+        ReplaceText(g_SavePrePend, g_PlayerSaveFolder ? g_PlayerSaveFolder : "");
+        FreeText(g_PlayerRunGame);
+        FreeText(g_PlayerReturnGame);
+        FreeText(g_PlayerSaveFolder);
+    } else if (g_ExitGameFile) {
+        Error_ClearAborting();
+        ReplaceText(g_CommandLine, (std::string("-game \"") + g_ExitGameFile + "\"").c_str());
+        g_GameChangeReturns = false;
+        g_RestartRequested = true;
+        FreeText(g_ExitGameFile);
+        ReplaceText(g_SavePrePend, "");
+        ReplaceText(g_GameName, "");
+    }
+}
+
+void SetReleaseMode(bool release) { g_ReleaseMode = release; }

@@ -1,0 +1,55 @@
+// Start-up and shut-down of one pass of the restart loop, and the run-wide
+// game values with their defaults.
+#pragma once
+#include <cstdint>
+
+struct RefString;
+class CRoom;
+
+// Game globals: reset by ResetGameGlobals, freed by FreeGameGlobals.
+extern bool g_RunState;  // the main loop runs
+extern bool g_Paused;
+extern bool g_DrawEnabled;
+extern int32_t g_Score;
+extern int32_t g_Lives;
+extern double g_Health;
+extern bool g_ShowScore;
+extern bool g_ShowScoreSet;
+extern bool g_ShowLives;
+extern bool g_ShowHealth;
+extern RefString* g_CaptionScore;
+extern RefString* g_CaptionLives;
+extern RefString* g_CaptionHealth;
+extern int32_t g_CursorSprite;
+extern int32_t g_ViewCurrent;
+extern int32_t g_TransitionKind;
+extern int32_t g_GameId;
+extern int32_t g_FrameCounter;
+
+// Set by kvl_release_mode: bounds-testing built-ins give way to fast ones.
+extern bool g_ReleaseMode;
+
+// Everything that does not depend on the game image; always true.
+bool InitSystems();
+// Loads the game, enters the built-ins, makes the window and the device,
+// shows the splash, prepares the game and enters the first room.
+bool StartGame();
+bool LoadAndPrepareGame();
+// Enters every group of built-ins, in a fixed order.
+void InitKVLFunctions();
+void ShowSplash();
+bool SplashAvailable();
+// Draws splash frame index; a negative index frees the splash data.
+void DrawSplash(int index);
+// The game-end work of a pass.
+void EndGame();
+// Stops input recording, sound and the profiler.
+void CloseDown();
+// Frees every table and destroys the window.
+void FreeEverything();
+// Turns a pending game change or an "-exit" file into the next pass.
+void GameChangeRestart();
+void ResetGameGlobals();
+void FreeGameGlobals();
+void SetCurrentRoom(CRoom* room);
+void SetReleaseMode(bool release);

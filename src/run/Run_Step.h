@@ -1,0 +1,5 @@
+// The step.
+#pragma once
+
+// Empties the deferred activation, object-change and creation lists.
+void ResetDeferredLists();

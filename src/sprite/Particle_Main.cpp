@@ -1,0 +1,7 @@
+#include "sprite/Particle_Main.h"
+
+// Nothing of this kind exists yet, so there is nothing to do.
+void Particle_Init() {}
+void Particle_CreateTextures() {}
+void Particle_FreeAll() {}
+void InitParticleFunctions() {}

@@ -1,0 +1,8 @@
+// Particle types and systems.
+#pragma once
+
+void Particle_Init();
+void Particle_CreateTextures();
+void Particle_FreeAll();
+// Enters the group's built-ins into the registry.
+void InitParticleFunctions();

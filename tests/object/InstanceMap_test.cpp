@@ -1,0 +1,44 @@
+#include "object/InstanceList.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "object/Instance.h"
+
+namespace {
+
+TEST(InstanceMap, FindDeleteDisposeAndWalk) {
+    auto* a = new CInstance(0, 0, 100000, -1, false);
+    auto* b = new CInstance(0, 0, 100512, -1, false);  // same bucket as a
+    auto* c = new CInstance(0, 0, 100001, -1, false);
+    for (CInstance* i : {a, b, c}) g_InstanceMap.Insert(i->id, i);
+
+    EXPECT_EQ(Instance_FindById(100000), a);
+    EXPECT_EQ(Instance_FindById(100512), b);
+    EXPECT_EQ(Instance_FindById(-4), nullptr);
+    EXPECT_EQ(Instance_FindById(123), nullptr);
+
+    std::set<int32_t> walked;
+    InstanceMapIterator it;
+    for (CInstance* i = it.Begin(&g_InstanceMap); i; i = it.Next()) walked.insert(i->id);
+    EXPECT_EQ(walked, (std::set<int32_t>{100000, 100001, 100512}));
+    EXPECT_EQ(it.bucket, -1);
+
+    EXPECT_TRUE(g_InstanceMap.Delete(100000));
+    EXPECT_FALSE(g_InstanceMap.Delete(100000));
+    EXPECT_EQ(Instance_FindById(100512), b) << "the bucket's other node stays";
+    delete a;
+
+    EXPECT_TRUE(g_InstanceMap.Dispose(100512, INSTANCE_DELETE));
+    EXPECT_FALSE(g_InstanceMap.Dispose(100512, INSTANCE_DELETE));
+    EXPECT_EQ(g_InstanceMap.Count(), 1);
+
+    Instance_FreeAll();
+    EXPECT_EQ(g_InstanceMap.Count(), 0);
+    EXPECT_EQ(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(it.Begin(&g_InstanceMap), nullptr);
+    FreeObjectBasePool();
+}
+
+}  // namespace

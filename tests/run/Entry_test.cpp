@@ -1,0 +1,363 @@
+// The program run whole in a subprocess, and the entry's routines in-process:
+// the start-up trace, the restart loop, "@" unpacking, paths, the window.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RunFlags.h"
+#include "host/Window.h"
+#include "io/TempDirectory.h"
+#include "platform/Function_Platform.h"
+#include "run/Korvane_CommandLine.h"
+#include "run/Korvane_Main.h"
+#include "run/Korvane_StartUp.h"
+#include "run/LoadGame.h"
+#include "run/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder that is the working folder while the test runs.
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/korvane-entry-XXXXXX";
+        path_ = mkdtemp(pattern);
+        previous_ = fs::current_path();
+        fs::current_path(path_);
+    }
+    ~TempFolder() {
+        fs::current_path(previous_);
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+    fs::path previous_;
+};
+
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Runs the program in the working folder; returns its exit code.
+int RunKorvane(const std::string& arguments) {
+    std::string command = std::string("'") + KORVANE_BINARY + "' " + arguments + " >stdout.txt 2>stderr.txt";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::vector<std::string> START_TRACE = {
+    "",
+    "***************************************",
+    "*     Zizzle Games Runner v1.0(999)[r32908]    *",
+    "***************************************\t ",
+};
+
+const std::vector<std::string> STEPS_AFTER_LOAD = {
+    "Get Resolution",
+    "InitKVLFunctions",
+    "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
+    "Physics..Gamepad..Buffers..Networking..Shaders..Zizzle..Fini",
+    "Create Window",
+    "CreateWindowEx",
+    "Init Graphics",
+    "IO Init",
+    "Process Messages",
+    "Splash!",
+    "Start Frame",
+    "Part Create Textures",
+    "Debug Init Remote Interface",
+    "VM Init",
+    "Create Score Form",
+    "Create Load Form",
+    "Create Error Form",
+    "Do The Work",
+    "LoadGameData()",
+};
+
+int Count(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : lines) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
+TEST(ProgramRun, HeadlessStartTracesEveryStepInOrderAndShutsDownCleanly) {
+    TempFolder folder;
+    WriteFile("game.win", "FORM\0\0\0\0");
+    EXPECT_EQ(RunKorvane("-headless -game game.win -output trace.txt -debugoutput release.txt"), 0);
+    std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
+    std::vector<std::string> wanted = START_TRACE;
+    std::string full = (folder.Path() / "game.win").string();
+    wanted.push_back("RunnerLoadGame: " + full);
+    wanted.push_back("Reading File " + full);
+    wanted.push_back("Loaded File " + full + "(4)");
+    wanted.push_back("IFF wad found");
+    wanted.insert(wanted.end(), STEPS_AFTER_LOAD.begin(), STEPS_AFTER_LOAD.end());
+    EXPECT_EQ(trace, wanted);
+    EXPECT_NE(ReadFile("release.txt").find("Failed to load the game\n"), std::string::npos);
+    EXPECT_EQ(ReadFile("stdout.txt"), "");  // headless prints nothing
+}
+
+TEST(ProgramRun, WithoutAGameItSaysSoAndFails) {
+    TempFolder folder;
+    EXPECT_NE(RunKorvane("-headless"), 0);
+    EXPECT_NE(ReadFile("stderr.txt").find("no game to run"), std::string::npos);
+
+    EXPECT_NE(RunKorvane("-headless -game missing.win"), 0);
+    std::string expected = "Unable to find game!!: " + (folder.Path() / "missing.win").string();
+    EXPECT_NE(ReadFile("stderr.txt").find(expected), std::string::npos);
+}
+
+TEST(ProgramRun, AnExitFileRunsThePassOnceMore) {
+    TempFolder folder;
+    WriteFile("first.win", "FORM");
+    WriteFile("back.win", "FORM");
+    EXPECT_EQ(RunKorvane("-headless -game first.win -exit back.win -output trace.txt -debugoutput release.txt"), 0);
+    std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
+    EXPECT_EQ(Count(trace, "RunnerLoadGame: "), 2);
+    EXPECT_EQ(Count(trace, "RunnerLoadGame: " + (folder.Path() / "back.win").string()), 1);
+    EXPECT_EQ(Count(trace, "Do The Work"), 2);
+}
+
+TEST(ProgramRun, UnpacksAtFilesBeforeTheFirstPass) {
+    TempFolder folder;
+    WriteFile("levels@one@map.txt", "map");
+    RunKorvane("-headless");
+    EXPECT_EQ(ReadFile("levels/one/map.txt"), "map");
+}
+
+TEST(AtUnpacking, MovesOnlyPlainFilesAndOnlyInsideTheWorkingFolder) {
+    TempFolder folder;
+    WriteFile("levels@world1@map.txt", "plain");
+    WriteFile(".hidden@file.txt", "hidden");
+    WriteFile("locked@file.txt", "read-only");
+    chmod("locked@file.txt", 0444);
+    fs::create_directory("folder@name");
+    fs::create_symlink("levels@world1@map.txt", "link@target.txt");
+    WriteFile("@root.txt", "absolute");
+    WriteFile("up@..@..@escape.txt", "escape");
+    WriteFile("a@@b.txt", "empty part");
+    WriteFile("trailing@", "no name");
+    WriteFile("no-at.txt", "stays");
+    fs::create_directories("taken");
+    WriteFile("taken/file.txt", "older");
+    WriteFile("taken@file.txt", "newer");
+
+    UnpackAtFiles();
+
+    EXPECT_EQ(ReadFile("levels/world1/map.txt"), "plain");
+    EXPECT_FALSE(fs::exists("levels@world1@map.txt"));
+    for (const char* kept : {".hidden@file.txt", "locked@file.txt", "folder@name", "@root.txt",
+                             "up@..@..@escape.txt", "a@@b.txt", "trailing@", "no-at.txt", "taken@file.txt"}) {
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    }
+    EXPECT_TRUE(fs::is_symlink("link@target.txt"));
+    EXPECT_FALSE(fs::exists("link"));
+    EXPECT_FALSE(fs::exists("up"));
+    EXPECT_FALSE(fs::exists("hidden"));
+    EXPECT_EQ(ReadFile("taken/file.txt"), "older");  // never replaced
+}
+
+TEST(EntryPaths, GameDirectoryIsTheGameFilesFolder) {
+    struct Case {
+        const char* gameFile;
+        const char* directory;
+    };
+    const Case cases[] = {
+        {"/games/x/data.win", "/games/x/"},
+        {"C:\\games\\data.win", "C:\\games/"},
+        {"data.win", ""},
+    };
+    for (const Case& c : cases) {
+        MemFree(g_GameFilePath);
+        g_GameFilePath = DuplicateString(c.gameFile);
+        MemFree(g_GameDirectory);
+        g_GameDirectory = nullptr;
+        EXPECT_STREQ(GetGameDirectory(), c.directory) << c.gameFile;
+    }
+    FreeGameGlobals();
+    EXPECT_EQ(g_GameFilePath, nullptr);
+    EXPECT_EQ(g_GameDirectory, nullptr);
+}
+
+TEST(EntryPaths, ExecutablePathIsThisProgram) {
+    EXPECT_EQ(fs::path(GetExecutablePath()), fs::canonical("/proc/self/exe"));
+}
+
+TEST(EntryPaths, SaveAreaIsTheDataFolderAndTheGameName) {
+    std::string previous = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    MemFree(g_SavePrePend);
+    g_SavePrePend = nullptr;
+    g_GameName = nullptr;
+    EXPECT_STREQ(GetSavePrePend(), "");  // no name yet
+
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    g_GameName = DuplicateString("../My/Game");
+    EXPECT_STREQ(GetSavePrePend(), "/data/home/.._My_Game/");
+    MemFree(g_GameName);
+    g_GameName = DuplicateString("Other");
+    EXPECT_STREQ(GetSavePrePend(), "/data/home/.._My_Game/");  // computed once
+
+    MemFree(g_SavePrePend);
+    g_SavePrePend = nullptr;
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/home/player", 1);
+    EXPECT_STREQ(GetSavePrePend(), "/home/player/.local/share/Other/");
+
+    MemFree(g_SavePrePend);
+    g_SavePrePend = nullptr;
+    MemFree(g_GameName);
+    g_GameName = nullptr;
+    if (!previous.empty()) setenv("XDG_DATA_HOME", previous.c_str(), 1);
+}
+
+TEST(TempFolderCleanup, RemovesOnlyTheFilesThisRunCreated) {
+    TempFolder folder;
+    setenv("temp", folder.Path().c_str(), 1);
+    InitTempDirectory();
+    EXPECT_EQ(std::string(TempDirectory_Get()), folder.Path().string() + "/");
+    WriteFile("ours.tmp", "x");
+    WriteFile("theirs.tmp", "y");
+    fs::create_directory("our-folder");
+    TempDirectory_RecordFile((folder.Path() / "ours.tmp").c_str());
+    TempDirectory_RecordFile((folder.Path() / "our-folder").c_str());
+    TempDirectory_RecordFile((folder.Path() / "gone.tmp").c_str());
+    TempDirectory_Cleanup();
+    EXPECT_FALSE(fs::exists("ours.tmp"));
+    EXPECT_TRUE(fs::exists("theirs.tmp"));
+    EXPECT_TRUE(fs::exists("our-folder"));
+    unsetenv("temp");
+}
+
+TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {
+    auto reset = [] {
+        g_RestartRequested = false;
+        g_GameChangeReturns = false;
+        MemFree(g_CommandLine);
+        g_CommandLine = nullptr;
+    };
+    reset();
+    g_PlayerRunGame = DuplicateString("/g/new game.win");
+    g_PlayerReturnGame = DuplicateString("/g/old.win");
+    g_PlayerSaveFolder = DuplicateString("/save/new/");
+    testing::internal::CaptureStdout();
+    GameChangeRestart();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "-game \"/g/new game.win\" -exit \"/g/old.win\"\n");
+    EXPECT_STREQ(g_CommandLine, "-game \"/g/new game.win\" -exit \"/g/old.win\"");
+    EXPECT_TRUE(g_RestartRequested);
+    EXPECT_TRUE(g_GameChangeReturns);
+    EXPECT_STREQ(g_SavePrePend, "/save/new/");
+    EXPECT_EQ(g_PlayerRunGame, nullptr);
+    EXPECT_EQ(g_PlayerReturnGame, nullptr);
+
+    reset();
+    g_ExitGameFile = DuplicateString("/g/back.win");
+    g_GameName = DuplicateString("New");
+    GameChangeRestart();
+    EXPECT_STREQ(g_CommandLine, "-game \"/g/back.win\"");
+    EXPECT_TRUE(g_RestartRequested);
+    EXPECT_FALSE(g_GameChangeReturns);
+    EXPECT_EQ(g_ExitGameFile, nullptr);
+    EXPECT_STREQ(g_SavePrePend, "");
+    EXPECT_STREQ(g_GameName, "");
+
+    reset();
+    GameChangeRestart();  // nothing pending
+    EXPECT_FALSE(g_RestartRequested);
+    EXPECT_EQ(g_CommandLine, nullptr);
+
+    MemFree(g_SavePrePend);
+    g_SavePrePend = nullptr;
+    MemFree(g_GameName);
+    g_GameName = nullptr;
+}
+
+TEST(GameWindow, ARealWindowIsMadeAndDestroyed) {
+    CreateMainWindow(320, 240);
+    ASSERT_NE(g_MainWindow, nullptr);
+    EXPECT_STREQ(Window_GetCaption(), "");
+    Window_SetCaption("My Game", true);
+    EXPECT_STREQ(Window_GetCaption(), "My Game");
+    DestroyMainWindow();
+    EXPECT_EQ(g_MainWindow, nullptr);
+    EXPECT_TRUE(g_MainWindowDestroyed);
+    ShutdownGdiplus();
+}
+
+TEST(GameWindow, CloseAndQuitEndTheMainLoopAndLaterMessagesWait) {
+    struct Case {
+        void (*post)();
+    };
+    const Case cases[] = {
+        {[] { Host_PostMessage(WM_CLOSE, 0, 0); }},
+        {[] { Host_PostMessage(WM_DESTROY, 0, 0); }},
+        {[] { PostQuitToMainWindow(); }},
+    };
+    for (const Case& c : cases) {
+        Host_ClearMessages();
+        g_RunState = true;
+        c.post();
+        PumpMessages();
+        EXPECT_FALSE(g_RunState);
+    }
+
+    Host_ClearMessages();
+    g_RunState = true;
+    PostQuitToMainWindow();
+    Host_PostMessage(WM_CLOSE, 0, 0);
+    PumpMessages();
+    EXPECT_FALSE(g_RunState);
+    HostMessage waiting;
+    ASSERT_TRUE(Host_PeekMessage(waiting));
+    EXPECT_EQ(waiting.message, WM_CLOSE);
+    EXPECT_FALSE(Host_PeekMessage(waiting));
+}
+
+TEST(GameGlobals, ResetGivesTheDefaultsAndFreeReleasesTheCaptions) {
+    g_Score = 5;
+    g_Lives = 9;
+    g_RunState = true;
+    ResetGameGlobals();
+    EXPECT_EQ(g_Score, 0);
+    EXPECT_EQ(g_Lives, -1);
+    EXPECT_EQ(g_Health, 100.0);
+    EXPECT_FALSE(g_RunState);
+    EXPECT_TRUE(g_DrawEnabled && g_ShowScore);
+    EXPECT_EQ(g_CursorSprite, -1);
+    ASSERT_NE(g_CaptionScore, nullptr);
+    EXPECT_STREQ(g_CaptionScore->text, "Score: '");
+    EXPECT_EQ(g_CaptionScore->length, 8);
+    EXPECT_STREQ(g_CaptionLives->text, "Lives: ");
+    EXPECT_STREQ(g_CaptionHealth->text, "Health: ");
+    FreeGameGlobals();
+    EXPECT_EQ(g_CaptionScore, nullptr);
+}
+
+}  // namespace
