@@ -84,10 +84,7 @@ protected:
     CInstance* Make(int32_t id, int32_t object) {
         auto* instance = new CInstance(0, 0, id, object, true);
         g_InstanceMap.Insert(id, instance);
-        instance->next = nullptr;
-        CInstance** link = &m_room.m_pFirstActive;
-        while (*link) link = &(*link)->next;
-        *link = instance;
+        m_room.m_Active.InsertByDepth(instance);  // equal depths keep insertion order
         return instance;
     }
     CVariableList* NewList() {
