@@ -5,3 +5,8 @@ void Particle_Init() {}
 void Particle_CreateTextures() {}
 void Particle_FreeAll() {}
 void InitParticleFunctions() {}
+
+// No particle systems exist yet, so there is nothing to empty or place.
+void Effect_ClearSystems() {}
+void ParticleSystem_RoomStart() {}
+void ParticleSystem_RoomEnd() {}
