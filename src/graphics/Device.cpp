@@ -14,6 +14,10 @@ void End_Frame(bool present) {}
 bool GR_GetTextureInterpolation() { return s_textureInterpolation; }
 void GR_SetTextureInterpolation(bool linear) { s_textureInterpolation = linear; }
 void VertexFormat_FreeAll() {}
-void GR_Texture_Shutdown() {}
 void GR_Shutdown() {}
 void RenderStateManager::Init() {}
+
+// No device exists yet, so there is no state to rewrite or size to apply.
+void RenderStateManager::MarkAllDirty() {}
+void GR_ApplyWindowSize() {}
+bool GR_ResetDisplay() { return true; }

@@ -14,6 +14,7 @@
 #include "room/Room_Main.h"
 #include "run/GameImage.h"
 #include "run/LoadGame.h"
+#include "run/Run_Step.h"
 #include "sprite/Background_Main.h"
 
 namespace {
@@ -83,6 +84,16 @@ void AppendToTail(InstanceList& list, CInstance* instance) {
 // kept room's instances are out of it while another room is current.
 void LeaveInstanceMap(CInstance* instance) {
     if (g_InstanceMap.Find(instance->id) == instance) g_InstanceMap.Delete(instance->id);
+}
+
+// A destroyed instance may still wait to join the room; it must not join after it is gone.
+void LeavePendingCreates(CInstance* instance) {
+    for (int32_t i = 0; i < PendingCreates.count; ++i) {
+        if (PendingCreates.items[i] != instance) continue;
+        for (int32_t j = i + 1; j < PendingCreates.count; ++j) PendingCreates.items[j - 1] = PendingCreates.items[j];
+        --PendingCreates.count;
+        return;
+    }
 }
 
 }  // namespace
@@ -425,7 +436,10 @@ void CRoom::RemoveInstance(CInstance* instance) {
 void CRoom::DeleteMarkedInstances() {
     for (CInstance* instance = activeInstances.head; instance;) {
         CInstance* next = instance->next;
-        if (instance->destroyed) RemoveInstance(instance);
+        if (instance->destroyed) {
+            LeavePendingCreates(instance);
+            RemoveInstance(instance);
+        }
         instance = next;
     }
 }

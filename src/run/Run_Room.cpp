@@ -12,6 +12,7 @@
 #include "code/Option.h"
 #include "object/Event.h"
 #include "object/Instance.h"
+#include "object/InstanceChange.h"
 #include "object/InstanceList.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
@@ -24,6 +25,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
+#include "run/Run_Frame.h"
 #include "run/Window.h"
 #include "sprite/Particle_Main.h"
 
@@ -172,6 +174,7 @@ void StartRunning() {
 }
 
 void EnterMainLoop() {
+    FrameLoop_ResetTiming();
     PumpMessages();
     g_DebugConsole->Output("**********************************.\n");
     g_DebugConsole->Output("Entering main loop.\n");
@@ -192,6 +195,7 @@ bool StartFirstRoom() {
     DropPersistentInstances();
 
     int32_t first = Room_First();
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;  // a game without rooms has nothing to enter
     if (first >= 0) {
         g_PendingRoomRequest = first;
         StartRoom(first, true);
@@ -273,12 +277,15 @@ void EndRoom(bool gameEnd) {
     if (room->persistent) {
         SetAsideKeptRoom(room);
     } else {
-        if ((size_t)g_CurrentRoomIndex < g_SavedRooms.size() && g_SavedRooms[g_CurrentRoomIndex] == room)
+        CRoom* saved = SavedRoom(g_CurrentRoomIndex);
+        if (saved) {
             g_SavedRooms[g_CurrentRoomIndex] = nullptr;
-        // The room may be held nowhere else; the current-room pointer must not outlive it.
-        delete room;
-        g_pCurrentRoom = nullptr;
+            delete saved;
+        }
+        // The current-room pointer must not outlive the room it names.
+        if (saved == room) g_pCurrentRoom = nullptr;
     }
+    g_InstanceActivateCount = 0;
 }
 
 void Room_DeleteSavedCopies() {

@@ -10,3 +10,6 @@ void InitParticleFunctions() {}
 void Effect_ClearSystems() {}
 void ParticleSystem_RoomStart() {}
 void ParticleSystem_RoomEnd() {}
+
+// No particle system exists yet.
+void ParticleSystem_UpdateAll() {}

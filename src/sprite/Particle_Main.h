@@ -11,3 +11,6 @@ void Effect_ClearSystems();
 // Room start and end of the particle systems' layer elements (newer data).
 void ParticleSystem_RoomStart();
 void ParticleSystem_RoomEnd();
+
+// Advances every particle system by one step.
+void ParticleSystem_UpdateAll();

@@ -11,6 +11,7 @@
 #include "object/Instance.h"
 #include "room/Function_Room.h"
 #include "room/Graphics_Support.h"
+#include "run/RunFixture.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "support/ErrorTrap.h"
@@ -413,4 +414,40 @@ TEST_F(Rooms, HeadlessEndsTheProcessAfterTheFirstRoomsCreationCode) {
             _exit(3);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Through the frame ----
+
+TEST_F(Rooms, TheFrameCarriesOutRequestsAndARestartReseeds) {
+    LoadGame();
+    InitRoomFunctions();
+    FakeClock clock;
+    FrameClock_Use(&clock);
+    FrameLoop_ResetTiming();
+    ASSERT_TRUE(StartFirstRoom());
+    g_RunState = true;
+
+    CallBuiltin("room_goto_next");
+    RoomSpeedSync();
+    EXPECT_EQ(g_CurrentRoomIndex, 1);
+    EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE);
+
+    rand();
+    ClearRuns();
+    CallBuiltin("game_restart");
+    RoomSpeedSync();
+    EXPECT_EQ(g_CurrentRoomIndex, 0);
+    EXPECT_TRUE(RanEvent(kKeeperId, EVENT_OTHER, 3));  // game end
+    EXPECT_TRUE(RanEvent(kFirstBall, EVENT_OTHER, 2));  // game start again
+    EXPECT_EQ(SavedRoom(1), nullptr);
+    int afterRestart = rand();
+    srand(2101988);
+    EXPECT_EQ(afterRestart, rand());
+
+    CallBuiltin("game_end");
+    RoomSpeedSync();
+    EXPECT_FALSE(g_RunState);
+    g_RunState = false;
+    FrameClock_Use(nullptr);
+    Function_Free();
 }
