@@ -7,6 +7,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "room/Room_Class.h"
+#include "run/GameHeader.h"
 #include "run/GameImage.h"
 
 CRoom* g_pCurrentRoom = nullptr;
@@ -19,19 +20,6 @@ namespace {
 
 std::vector<CRoom*> g_Rooms;
 std::vector<char*> g_RoomNames;
-std::vector<int32_t> g_RoomOrder;
-
-// Offset of the room order's count in the header payload, by bytecode version.
-uint32_t RoomOrderOffset(uint8_t version) {
-    if (version < 8) return 36;
-    if (version <= 9) return 100;
-    if (version == 10) return 104;
-    if (version == 11) return 112;
-    if (version == 12) return 120;
-    if (version == 13) return 124;
-    return 128;
-}
-
 void FreeRooms() {
     for (CRoom*& room : g_Rooms) {
         delete room;
@@ -62,25 +50,7 @@ void SetLastInstanceID(uint32_t id) { g_LastInstanceID = id; }
 void SetLastTileID(uint32_t id) { g_LastTileID = id; }
 int32_t Room_NextInstanceID() { return (int32_t)++g_LastInstanceID; }
 
-void Room_Init() {
-    FreeRooms();
-    g_RoomOrder.clear();
-}
-
-bool Room_LoadOrder(const uint8_t* header, uint32_t length) {
-    g_RoomOrder.clear();
-    if (length < 2) return true;
-    uint32_t at = RoomOrderOffset(header[1]);
-    uint32_t count = 0;
-    if ((uint64_t)at + 4 > length) return true;
-    std::memcpy(&count, header + at, 4);
-    // An order that claims more rooms than the header holds keeps what is there.
-    uint64_t available = (length - at - 4) / 4;
-    if (count > available) count = (uint32_t)available;
-    g_RoomOrder.resize(count);
-    std::memcpy(g_RoomOrder.data(), header + at + 4, 4ull * count);
-    return true;
-}
+void Room_Init() { FreeRooms(); }
 
 bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart) {
     if (length < 4 || !IsWADPointer(payload)) return false;
@@ -128,23 +98,24 @@ int Room_Find(const char* name) {
     return -1;
 }
 
-int32_t Room_First() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.front(); }
-int32_t Room_Last() { return g_RoomOrder.empty() ? -1 : g_RoomOrder.back(); }
+// The room order is read with the header, which keeps it.
+int32_t Room_First() { return g_RoomOrderCount > 0 ? g_RoomOrder[0] : -1; }
+int32_t Room_Last() { return g_RoomOrderCount > 0 ? g_RoomOrder[g_RoomOrderCount - 1] : -1; }
 
 // A room the order does not list has no neighbours.
 int32_t Room_Previous(int32_t index) {
-    size_t count = g_RoomOrder.size();
+    int32_t count = g_RoomOrderCount;
     if (count < 2) return -1;
-    for (size_t i = 1; i < count; ++i) {
+    for (int32_t i = 1; i < count; ++i) {
         if (g_RoomOrder[i] == index) return g_RoomOrder[i - 1];
     }
     return -1;
 }
 
 int32_t Room_Next(int32_t index) {
-    size_t count = g_RoomOrder.size();
+    int32_t count = g_RoomOrderCount;
     if (count < 2) return -1;
-    for (size_t i = count - 1; i-- > 0;) {
+    for (int32_t i = count - 2; i >= 0; --i) {
         if (g_RoomOrder[i] == index) return g_RoomOrder[i + 1];
     }
     return -1;
@@ -177,7 +148,5 @@ bool Room_Assign(int32_t a, int32_t b) {
 void Room_Free() {
     g_pCurrentRoom = nullptr;
     FreeRooms();
-    g_RoomOrder.clear();
-    g_RoomOrder.shrink_to_fit();
     g_StepCounter = 0;
 }

@@ -19,10 +19,8 @@ void SetLastTileID(uint32_t id);
 // The next instance id (the counter takes it).
 int32_t Room_NextInstanceID();
 
-// Empties the room table, the names and the room order.
+// Empties the room table and the names.
 void Room_Init();
-// Reads the room order from the header chunk payload.
-bool Room_LoadOrder(const uint8_t* header, uint32_t length);
 // Builds the template rooms from the ROOM chunk payload; false when an
 // entry does not lie in the image.
 bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart);
@@ -37,7 +35,8 @@ const char* Room_Name(int32_t index);
 // Index of the room of that exact name, -1 when none.
 int Room_Find(const char* name);
 
-// First and last rooms of the order, -1 for an empty order.
+// First and last rooms of the room order (read with the game header), -1
+// for an empty order.
 int32_t Room_First();
 int32_t Room_Last();
 // Neighbours in the room order, -1 when there is none.
@@ -51,5 +50,5 @@ int32_t Room_Duplicate(int32_t index);
 // Replaces room a by a copy of room b; false when either does not exist.
 bool Room_Assign(int32_t a, int32_t b);
 
-// Frees the room table, the room order and the names.
+// Frees the room table and the names.
 void Room_Free();

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/Code_Main.h"
 #include "object/Event.h"
@@ -16,6 +17,7 @@
 #include "object/ObjectImageFixture.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "run/GameHeader.h"
 #include "run/Run_Room.h"
 
 // Code bodies: object events run body 0 (ball) or 4 (keeper); body 1 is a
@@ -77,6 +79,7 @@ protected:
         Room_DeleteSavedCopies();
         PersistentInstances_Free();
         Room_Free();
+        FreeOrder();
         g_InstanceMap.Clear(INSTANCE_KEEP);
         Code_Free();
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
@@ -138,13 +141,20 @@ protected:
         ASSERT_TRUE(Object_Load(objects, length));
         const uint8_t* payload = Payload("ROOM", &length);
         ASSERT_TRUE(Room_Load(payload, length, g_pGameImage));
-        // A header of bytecode version 17: the order's count sits at 128.
-        std::vector<uint8_t> header(132 + 4 * order.size(), 0);
-        header[1] = 17;
-        auto count = (uint32_t)order.size();
-        memcpy(header.data() + 128, &count, 4);
-        memcpy(header.data() + 132, order.data(), 4 * order.size());
-        ASSERT_TRUE(Room_LoadOrder(header.data(), (uint32_t)header.size()));
+        SetOrder(order);
+    }
+
+    // The room order as the header reader keeps it.
+    static void SetOrder(const std::vector<uint32_t>& order) {
+        FreeOrder();
+        g_RoomOrderCount = (int32_t)order.size();
+        g_RoomOrder = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * (order.size() + 1)));
+        memcpy(g_RoomOrder, order.data(), 4 * order.size());
+    }
+    static void FreeOrder() {
+        MEM_FREE(g_RoomOrder);
+        g_RoomOrder = nullptr;
+        g_RoomOrderCount = 0;
     }
 
     // What the frame does with a room-index request.
