@@ -43,6 +43,7 @@ void BM_StepOverInstances(benchmark::State& state) {
         delete inst;
         inst = next;
     }
+    room.activeInstances = InstanceList{};  // deleted above, before the pool goes
     g_pCurrentRoom = nullptr;
     FreeObjectBasePool();
 }
