@@ -1,8 +1,13 @@
 #include "graphics/Device.h"
 
+bool g_CreateTexturesOnDemand = false;
+
 namespace {
 bool s_textureInterpolation = false;
 }
+
+// Drawing runs through no device yet; starting one always succeeds.
+bool GR_D3D_Init(HostWindow*, int, int, uint32_t) { return true; }
 
 // No device exists yet: no reset can be pending, no frame is drawn and there
 // is nothing to free.
@@ -14,6 +19,5 @@ void End_Frame(bool present) {}
 bool GR_GetTextureInterpolation() { return s_textureInterpolation; }
 void GR_SetTextureInterpolation(bool linear) { s_textureInterpolation = linear; }
 void VertexFormat_FreeAll() {}
-void GR_Texture_Shutdown() {}
 void GR_Shutdown() {}
 void RenderStateManager::Init() {}

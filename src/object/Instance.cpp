@@ -6,6 +6,7 @@
 #include "object/EventState.h"
 #include "object/Object_Main.h"
 #include "physics/PhysicsObject.h"
+#include "run/GameHeader.h"
 #include "run/LoadGame.h"
 #include "sprite/SkeletonInstance.h"
 

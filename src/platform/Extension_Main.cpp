@@ -3,3 +3,6 @@
 // No extension packages are loaded until extensions are built.
 int Extension_FindFunction(const char* name) { return -1; }
 bool Extension_RunFinalFunctions() { return true; }
+
+// No extension package is loaded yet, so all are ready.
+bool Extension_Prepare() { return true; }

@@ -11,3 +11,5 @@ void Steam_Shutdown() {}
 char* g_PlayerRunGame = nullptr;
 char* g_PlayerReturnGame = nullptr;
 char* g_PlayerSaveFolder = nullptr;
+
+void Platform_SetOrientation(int, int, int, int) {}

@@ -6,6 +6,8 @@ int Room_Find(const char* name);
 
 // Frees the room table, the room order and the names.
 void Room_Free();
+// Prepares the rooms' creation code; false when one cannot be prepared.
+bool Room_Prepare();
 class CRoom;
 // The live copy of the running room; null between games.
 extern CRoom* g_pCurrentRoom;

@@ -6,3 +6,5 @@ void IO_Init() {}
 void IO_End() {}
 void IO_ClearWindowPointers() {}
 void IO_CopyPointerState() {}
+
+void IO_ReadIniSettings(const IniFile*) {}

@@ -2,7 +2,11 @@
 #pragma once
 
 // Forgets every key, button, wheel and typed-text state.
+class IniFile;
+
 void IO_Clear();
+// Reads the virtual-button settings of the game's options file (none yet).
+void IO_ReadIniSettings(const IniFile* ini);
 // Start-up after the window exists: input cleared, the recording or
 // playback file opened. IO_End closes it again at shut-down.
 void IO_Init();

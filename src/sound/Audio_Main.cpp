@@ -8,3 +8,5 @@ void Audio_StopAll() {}
 void Sound_Free() {}
 void InitSoundFunctions() {}
 void SoundHardware::Quit() {}
+
+void Audio_StartGroups() {}

@@ -3,3 +3,5 @@
 // No backgrounds are loaded until the background table exists.
 int Background_Find(const char* name) { return -1; }
 void Background_Free() {}
+
+void Background_InitTextures() {}

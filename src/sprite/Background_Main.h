@@ -5,3 +5,5 @@
 int Background_Find(const char* name);
 // Frees every background.
 void Background_Free();
+// Makes the device textures of the loaded backgrounds (none are loaded yet).
+void Background_InitTextures();

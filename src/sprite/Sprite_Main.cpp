@@ -5,3 +5,5 @@ int Sprite_Find(const char* name) { return -1; }
 
 void Sprite_Free() {}
 
+
+void Sprite_InitTextures() {}

@@ -6,3 +6,5 @@ int Sprite_Find(const char* name);
 
 // Frees every sprite.
 void Sprite_Free();
+// Makes the device textures of the loaded sprites (none are loaded yet).
+void Sprite_InitTextures();

@@ -80,14 +80,17 @@ const std::vector<std::string> START_TRACE = {
     "***************************************\t ",
 };
 
+// The image is a bare "FORM": it has no header, so no built-in group is
+// entered, and the chunk walk refuses it.
 const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Get Resolution",
-    "InitKVLFunctions",
-    "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
-    "Physics..Gamepad..Buffers..Networking..Shaders..Zizzle..Fini",
     "Create Window",
     "CreateWindowEx",
     "Init Graphics",
+    "GR_D3D_Init()",
+    "Background_InitTextures()",
+    "Sprite_InitTextures()",
+    "Font_InitTextures()",
     "IO Init",
     "Process Messages",
     "Splash!",
@@ -100,6 +103,7 @@ const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Create Error Form",
     "Do The Work",
     "LoadGameData()",
+    "initialise everything!",
 };
 
 int Count(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -116,6 +120,7 @@ TEST(ProgramRun, HeadlessStartTracesEveryStepInOrderAndShutsDownCleanly) {
     std::vector<std::string> wanted = START_TRACE;
     std::string full = (folder.Path() / "game.win").string();
     wanted.push_back("RunnerLoadGame: " + full);
+    wanted.push_back("RunnerLoadGame() - " + full);
     wanted.push_back("Reading File " + full);
     wanted.push_back("Loaded File " + full + "(4)");
     wanted.push_back("IFF wad found");
