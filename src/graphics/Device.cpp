@@ -21,3 +21,8 @@ void GR_SetTextureInterpolation(bool linear) { s_textureInterpolation = linear; 
 void VertexFormat_FreeAll() {}
 void GR_Shutdown() {}
 void RenderStateManager::Init() {}
+
+// No device exists yet, so there is no state to rewrite or size to apply.
+void RenderStateManager::MarkAllDirty() {}
+void GR_ApplyWindowSize() {}
+bool GR_ResetDisplay() { return true; }

@@ -10,6 +10,7 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "game/LinkRecord.h"
+#include "object/Object_Main.h"
 #include "run/Chunks.h"
 #include "run/GameImage.h"
 #include "run/GlobalInit.h"
@@ -28,6 +29,7 @@ bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
     Option_Load(payload, length, image);
     return true;
 }
+bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
 
 struct ChunkHandler {
     uint32_t tag;
@@ -54,7 +56,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("SHDR"), nullptr},  // shaders
     {ChunkTag("FONT"), nullptr},  // fonts
     {ChunkTag("TMLN"), LoadTimeLines},
-    {ChunkTag("OBJT"), nullptr},  // object definitions
+    {ChunkTag("OBJT"), LoadObjects},
     {ChunkTag("ROOM"), nullptr},  // rooms
     {ChunkTag("TPAG"), TPAG_Keep},
     {ChunkTag("CODE"), CODE_Fixup},
@@ -119,6 +121,7 @@ void ResetResourceTables() {
     g_DebugConsole->Output("initialise everything!\n");
     Script_FreeTable();
     TimeLine_Init();
+    Object_Init();
     Option_Init();
     Language_Free();
     GLOB_Free();

@@ -64,6 +64,7 @@ bool VARI_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (!reader.U32(&globals) || !reader.U32(&instances) || !reader.U32(&locals))
         return Chunk_Fail("VARI", "the variable counts run past the chunk");
     if (instances == 0) instances = 2;
+    g_InstanceVariableCount = (int32_t)instances;
     g_DebugConsole->Output("got %d global variables\n", (int)globals);
     g_DebugConsole->Output("got %d instance variables\n", (int)instances);
     g_DebugConsole->Output("got %d local variables\n", (int)locals);

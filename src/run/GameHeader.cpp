@@ -5,7 +5,6 @@
 #include "base/MemoryManager.h"
 
 uint32_t g_GameHeaderOptionFlags = 0;
-bool g_ScriptObjectMode = false;
 const uint8_t* g_pGameHeader = nullptr;
 bool g_HeaderNoDebug = false;
 uint8_t g_GameGuid[16] = {};
@@ -43,7 +42,6 @@ void GameHeader_Reset() {
     g_RoomOrder = nullptr;
     g_RoomOrderCount = 0;
     g_GameHeaderOptionFlags = 0;
-    g_ScriptObjectMode = false;
     g_pGameHeader = nullptr;
     g_HeaderNoDebug = false;
     memset(g_GameGuid, 0, sizeof g_GameGuid);

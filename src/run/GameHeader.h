@@ -17,8 +17,7 @@ constexpr uint32_t GAME_OPTION_BORDERLESS = 0x4000;
 // Bit 15: variable-list (script-object) mode for the whole run.
 constexpr uint32_t GAME_OPTION_VARIABLE_LIST_MODE = 0x8000;
 
-// Script-object mode, from option bit 15.
-extern bool g_ScriptObjectMode;
+// Script-object mode (option bit 15) is g_ScriptObjectMode (run/LoadGame.h).
 
 // The header chunk's payload (null before one is read).
 extern const uint8_t* g_pGameHeader;

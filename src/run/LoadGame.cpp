@@ -43,6 +43,7 @@ GameLinkRecord* g_pGameLinkRecord = nullptr;
 uint8_t* g_pGameImage = nullptr;
 size_t g_GameImageSize = 0;
 int32_t g_BytecodeVersion = 0;
+int32_t g_GlobalVariableCount = 0;
 bool g_CodeChunkPresent = false;
 const uint32_t* g_pCodeChunkOffsets = nullptr;
 int32_t g_CodeCount = 0;
@@ -74,6 +75,7 @@ void LoadGame_Free() {
     g_CodeCount = 0;
     g_BytecodeVersion = 0;
     g_BytecodeCurrentForms = false;
+    g_ScriptObjectMode = false;
     GameHeader_Reset();
 }
 
@@ -430,3 +432,4 @@ void Runner_FreeGameData() {
 }
 
 int32_t g_InstanceVariableCount = 0;
+bool g_ScriptObjectMode = false;

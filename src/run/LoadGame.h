@@ -14,6 +14,8 @@ extern uint8_t* g_pGameImage;
 extern size_t g_GameImageSize;
 // Bytecode version from the header chunk (15 and later: shared code blocks).
 extern int32_t g_BytecodeVersion;
+// Number of global variables the game declares (VARI chunk or link record).
+extern int32_t g_GlobalVariableCount;
 
 // A CODE chunk was read: bytecode code units can be made.
 extern bool g_CodeChunkPresent;
@@ -75,9 +77,6 @@ bool LoadGameData();
 bool PrepareGame();
 // Releases the loaded game.
 void Runner_FreeGameData();
-// Number of instance variables the game declares (link record or VARI
-// chunk): every instance's slot count.
-extern int32_t g_InstanceVariableCount;
 
 // Bytecode 15 and later: the current forms of the CODE, VARI and FUNC chunks.
 constexpr int32_t BYTECODE_CURRENT_FORMS = 15;
@@ -105,3 +104,10 @@ extern int32_t g_TextureCount;
 bool LoadGameChunks(uint8_t* image, size_t size);
 // Frees what the loader allocated (texture ids, header copies).
 void LoadGame_Free();
+
+// Number of instance variables the game declares (link record or VARI
+// chunk): every instance's slot count.
+extern int32_t g_InstanceVariableCount;
+// Script-object mode (header option flag 0x8000): objects carry named
+// variable lists, instances carry accessors, the collector runs.
+extern bool g_ScriptObjectMode;

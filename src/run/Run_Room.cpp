@@ -3,15 +3,27 @@
 #include "base/RunFlags.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
+#include "run/Run_Frame.h"
 
 // Without rooms the game runs until it is asked to end; a headless run ends
 // where its first room would have been made.
 void StartRunning() {
     g_RunState = true;
+    EnterMainLoop();
     if (g_ExitAfterFirstRoomCreation) RequestGameEnd();
 }
+
+void EnterMainLoop() { FrameLoop_ResetTiming(); }
 
 // No rooms or instances exist yet, so there is nothing to end or delete.
 void EndRoom(bool gameEnd) {}
 void Room_DeleteSavedCopies() {}
 void PersistentInstances_Free() {}
+
+// Without a room table there is no room to enter; the request is taken.
+bool StartFirstRoom() {
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    return true;
+}
+
+void SwitchRoom(int32_t roomIndex) { g_PendingRoomRequest = ROOM_REQUEST_NONE; }

@@ -10,3 +10,5 @@ void InitSoundFunctions() {}
 void SoundHardware::Quit() {}
 
 void Audio_StartGroups() {}
+// Nothing plays yet, so a frame has nothing to advance.
+void SoundTick() {}

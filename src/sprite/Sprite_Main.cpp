@@ -7,3 +7,5 @@ void Sprite_Free() {}
 
 
 void Sprite_InitTextures() {}
+// The sprite table is not loaded yet, so no index holds a sprite.
+CSprite* Sprite_Data(int index) { return nullptr; }

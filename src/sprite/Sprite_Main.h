@@ -8,3 +8,7 @@ int Sprite_Find(const char* name);
 void Sprite_Free();
 // Makes the device textures of the loaded sprites (none are loaded yet).
 void Sprite_InitTextures();
+
+class CSprite;
+// The sprite of that index, or null when the index holds none.
+CSprite* Sprite_Data(int index);

@@ -4,7 +4,6 @@
 #include "game/LinkRecord.h"
 #include "run/Chunks.h"
 #include "run/GameImage.h"
-#include "run/GameHeader.h"
 #include "run/GlobalInit.h"
 #include "run/Korvane_CommandLine.h"
 
@@ -106,15 +105,17 @@ TEST_F(ImageLoadTest, OptionBitsTakeEffect) {
     struct Case {
         uint8_t version;
         uint32_t flags;
+        bool inAWindow;
         uint32_t kept;
         bool scriptObjects;
         bool externalOff;
     };
     const Case cases[] = {
-        {15, 0x8001, 0x8001, true, false},
-        {15, 0x1000, 0x1000, false, true},
-        {14, 0x0050, 0x0050, false, false},
-        {7, 0x8000, 2, false, false},  // before 8 the flags keep their default
+        {15, 0x8001, false, 0x8001, true, false},
+        {15, 0x8001, true, 0x8000, true, false},  // "-inawindow" drops full screen
+        {15, 0x1000, false, 0x1000, false, true},
+        {14, 0x0050, false, 0x0050, false, false},
+        {7, 0x8000, false, 2, false, false},  // before 8 the flags keep their default
     };
     for (const Case& c : cases) {
         HeaderRecord h = Header(c.version, {0});
@@ -122,8 +123,10 @@ TEST_F(ImageLoadTest, OptionBitsTakeEffect) {
         bool saved = g_GameChangeReturns;
         g_GameChangeReturns = false;
         g_ExternalCallsDisabled = false;
+        g_InAWindow = c.inAWindow;
         ASSERT_TRUE(Load(HeaderOnlyImage(h)));
         g_GameChangeReturns = saved;
+        g_InAWindow = false;
         EXPECT_EQ(g_GameHeaderOptionFlags, c.kept);
         EXPECT_EQ(g_ScriptObjectMode, c.scriptObjects);
         EXPECT_EQ(g_ExternalCallsDisabled, c.externalOff);

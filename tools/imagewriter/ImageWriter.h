@@ -84,43 +84,6 @@ void WriteChunk_GLOB(ImageWriter& w, const std::vector<uint32_t>& codeIndices);
 // returns the list's offset. Object and timeline writers share it.
 uint32_t WriteEventActions(ImageWriter& w, uint32_t codeIndex);
 
-// OBJT: {count; entry offset[count]}, entries {name; sprite; visible; solid;
-// depth; persistent; parent; mask; [physics block from bytecode version 6,
-// friction/awake/kinematic from 9]; event type count T; list offset[T]};
-// a type's list is {count; entry offset[count]}, an entry {subtype; action
-// list}.
-struct ObjectEventRecord {
-    int32_t type = 0;
-    int32_t subtype = 0;
-    uint32_t codeIndex = 0;
-};
-struct ObjectRecord {
-    bool present = true;
-    const char* name = nullptr;
-    uint32_t spriteWord = 0xffffffffu;
-    bool visible = true;
-    bool solid = false;
-    int32_t depth = 0;
-    bool persistent = false;
-    int32_t parent = -100;
-    int32_t mask = -1;
-    std::vector<ObjectEventRecord> events = {};
-    // Physics block.
-    bool usesPhysics = false;
-    bool sensor = false;
-    int32_t shape = 0;
-    float density = 0.5f;
-    float restitution = 0.1f;
-    int32_t group = 0;
-    float linearDamping = 0.1f;
-    float angularDamping = 0.1f;
-    float friction = 0.2f;
-    bool awake = true;
-    bool kinematic = false;
-    std::vector<std::pair<float, float>> points = {};
-    uint32_t typeCount = 13;  // event types stored
-};
-void WriteChunk_OBJT(ImageWriter& w, const std::vector<ObjectRecord>& objects, int32_t bytecodeVersion);
 // GEN8 (also "GEN7", "GENL"): the header, laid out for its bytecode version:
 // the room order's count sits where that version puts it, and version-2 data
 // from bytecode 14 carries the game-speed block after the room order.
@@ -231,3 +194,40 @@ struct LanguageRecord {
 };
 void WriteChunk_LANG(ImageWriter& w, const std::vector<const char*>& entryNames,
                      const std::vector<LanguageRecord>& languages);
+// OBJT: {count; entry offset[count]}, entries {name; sprite; visible; solid;
+// depth; persistent; parent; mask; [physics block from bytecode version 6,
+// friction/awake/kinematic from 9]; event type count T; list offset[T]};
+// a type's list is {count; entry offset[count]}, an entry {subtype; action
+// list}.
+struct ObjectEventRecord {
+    int32_t type = 0;
+    int32_t subtype = 0;
+    uint32_t codeIndex = 0;
+};
+struct ObjectRecord {
+    bool present = true;
+    const char* name = nullptr;
+    uint32_t spriteWord = 0xffffffffu;
+    bool visible = true;
+    bool solid = false;
+    int32_t depth = 0;
+    bool persistent = false;
+    int32_t parent = -100;
+    int32_t mask = -1;
+    std::vector<ObjectEventRecord> events = {};
+    // Physics block.
+    bool usesPhysics = false;
+    bool sensor = false;
+    int32_t shape = 0;
+    float density = 0.5f;
+    float restitution = 0.1f;
+    int32_t group = 0;
+    float linearDamping = 0.1f;
+    float angularDamping = 0.1f;
+    float friction = 0.2f;
+    bool awake = true;
+    bool kinematic = false;
+    std::vector<std::pair<float, float>> points = {};
+    uint32_t typeCount = 13;  // event types stored
+};
+void WriteChunk_OBJT(ImageWriter& w, const std::vector<ObjectRecord>& objects, int32_t bytecodeVersion);
