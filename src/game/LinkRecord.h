@@ -30,6 +30,10 @@ struct FunctionLink {
     int32_t id;
 };
 
+// Fills the record with the compiled game's image and tables.
+struct GameLinkRecord;
+void FillGameLinkRecord(GameLinkRecord* record);
+
 struct GameLinkRecord {
     uint8_t* image;  // embedded game image, or null to read the game file
     uint32_t imageSize;

@@ -1,8 +1,13 @@
 #include "graphics/Device.h"
 
+bool g_CreateTexturesOnDemand = false;
+
 namespace {
 bool s_textureInterpolation = false;
 }
+
+// Drawing runs through no device yet; starting one always succeeds.
+bool GR_D3D_Init(HostWindow*, int, int, uint32_t) { return true; }
 
 // No device exists yet: no reset can be pending, no frame is drawn and there
 // is nothing to free.

@@ -1,9 +1,17 @@
 // The graphics device.
 #pragma once
+#include <cstdint>
 
 // Before a modal dialog: shows a still hidden main window and, in full
 // screen, leaves full screen and resets the device.
 void GR_D3D_ApplyPendingReset();
+
+// Starts the device for the window at the size, with the header's option
+// flags; false when it cannot start.
+struct HostWindow;
+bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t optionFlags);
+// Textures are made when first used rather than at load.
+extern bool g_CreateTexturesOnDemand;
 
 // Keeps the table of images built into the program (i32 count, then per
 // image an i32 size and an i32 offset).

@@ -5,3 +5,5 @@ int Path_Find(const char* name) { return -1; }
 
 // Nothing of these kinds exists yet either, so there is nothing to do.
 void Path_ClearGlobals() {}
+
+void Path_Free() {}

@@ -5,3 +5,5 @@
 int Path_Find(const char* name);
 
 void Path_ClearGlobals();
+// Frees the path table (no paths are loaded yet).
+void Path_Free();

@@ -4,3 +4,6 @@
 int Extension_FindFunction(const char* name) { return -1; }
 bool Extension_RunInitFunctions() { return true; }
 bool Extension_RunFinalFunctions() { return true; }
+
+// No extension package is loaded yet, so all are ready.
+bool Extension_Prepare() { return true; }

@@ -7,3 +7,5 @@ int Extension_FindFunction(const char* name);
 bool Extension_RunInitFunctions();
 // Calls every extension's finalisation function; false when one is missing.
 bool Extension_RunFinalFunctions();
+// Prepares the loaded extension packages; false when one cannot be.
+bool Extension_Prepare();

@@ -12,6 +12,7 @@ char* g_PlayerRunGame = nullptr;
 char* g_PlayerReturnGame = nullptr;
 char* g_PlayerSaveFolder = nullptr;
 
+void Platform_SetOrientation(int, int, int, int) {}
 // No platform service or Steam client runs yet, and no usage report is sent.
 void Platform_Tick() {}
 void Steam_RunCallbacks() {}

@@ -18,6 +18,10 @@ void Steam_Shutdown();
 // when none is pending): the game to run, the game to return to afterwards
 // and the save folder the new game starts with.
 extern char* g_PlayerRunGame;
+
+// Locks the screen orientations allowed (each 0 or 1); this platform has a
+// fixed orientation, so nothing changes.
+void Platform_SetOrientation(int landscape, int portrait, int landscapeFlipped, int portraitFlipped);
 extern char* g_PlayerReturnGame;
 extern char* g_PlayerSaveFolder;
 

@@ -15,6 +15,7 @@
 #include "run/Chunks.h"
 #include "run/GameImage.h"
 #include "run/GlobalInit.h"
+#include "run/Language.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -24,6 +25,11 @@ using ChunkLoader = bool (*)(uint8_t* payload, uint32_t length, uint8_t* image);
 bool LoadScripts(uint8_t* payload, uint32_t length, uint8_t*) { return Script_Load(payload, length); }
 bool LoadTimeLines(uint8_t* payload, uint32_t length, uint8_t*) { return TimeLine_Load(payload, length); }
 bool LoadGlobalInits(uint8_t* payload, uint32_t length, uint8_t*) { return GLOB_Load(payload, length); }
+// Options of an unknown version are left at their defaults; the walk goes on.
+bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
+    Option_Load(payload, length, image);
+    return true;
+}
 bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
 bool LoadRooms(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (Room_Load(payload, length, image)) return true;
@@ -41,8 +47,8 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("GEN8"), GEN8_Load},
     {ChunkTag("GEN7"), GEN8_Load},
     {ChunkTag("GENL"), GEN8_Load},
-    {ChunkTag("OPTN"), nullptr},  // Option_Load
-    {ChunkTag("LANG"), nullptr},  // Language_Load
+    {ChunkTag("OPTN"), LoadOptions},
+    {ChunkTag("LANG"), Language_Load},
     {ChunkTag("EXTN"), nullptr},  // extension packages
     {ChunkTag("SOND"), nullptr},  // sounds (audio system or older sound layer)
     {ChunkTag("AGRP"), nullptr},  // audio groups, with new audio only
@@ -123,6 +129,7 @@ void ResetResourceTables() {
     Object_Init();
     Room_Init();
     Option_Init();
+    Language_Free();
     GLOB_Free();
     g_pTexturePageChunk = nullptr;
     g_TexturePageChunkLength = 0;

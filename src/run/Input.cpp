@@ -46,5 +46,6 @@ void IO_End() {}
 void IO_ClearWindowPointers() {}
 void IO_CopyPointerState() {}
 
+void IO_ReadIniSettings(const IniFile*) {}
 // No window-side input is gathered yet, so there is nothing to latch.
 void IO_Update() {}

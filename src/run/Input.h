@@ -36,7 +36,11 @@ bool IO_WheelUp(int32_t device);
 bool IO_WheelDown(int32_t device);
 
 // Forgets every key, button, wheel and typed-text state.
+class IniFile;
+
 void IO_Clear();
+// Reads the virtual-button settings of the game's options file (none yet).
+void IO_ReadIniSettings(const IniFile* ini);
 // Start-up after the window exists: input cleared, the recording or
 // playback file opened. IO_End closes it again at shut-down.
 void IO_Init();

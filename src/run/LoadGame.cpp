@@ -3,16 +3,41 @@
 #include <cstdio>
 #include <cstring>
 
+#include <climits>
+#include <string>
+
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
+#include "code/Code_Constant.h"
 #include "code/Option.h"
-#include "host/Dialog.h"
-#include "io/OpenFile.h"
+#include "code/Script_Main.h"
+#include "code/TimeLine_Main.h"
+#include "game/LinkRecord.h"
+#include "graphics/Device.h"
+#include "host/Display.h"
+#include "host/FileSystem.h"
+#include "io/IniFile.h"
+#include "io/LoadSave.h"
+#include "object/Object_Main.h"
+#include "object/Path_Main.h"
+#include "platform/Extension_Main.h"
+#include "platform/Platform_Dialog.h"
+#include "room/Room_Main.h"
 #include "run/GameHeader.h"
+#include "run/GameImage.h"
+#include "run/Input.h"
+#include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
 #include "run/Korvane_StartUp.h"
+#include "run/Language.h"
+#include "run/OptionsIni.h"
 #include "run/Window.h"
+#include "sound/Audio_Main.h"
+#include "sound/Sound_Main.h"
+#include "sprite/Background_Main.h"
+#include "sprite/Font_Main.h"
+#include "sprite/Sprite_Main.h"
 
 GameLinkRecord* g_pGameLinkRecord = nullptr;
 uint8_t* g_pGameImage = nullptr;
@@ -58,23 +83,31 @@ char* g_GameName = nullptr;
 int32_t g_DefaultWindowWidth = 1024;
 int32_t g_DefaultWindowHeight = 768;
 
+IniFile* g_pOptionsIni = nullptr;
+char* g_OptionsIniPath = nullptr;
+char* g_DebugInfoPath = nullptr;
+char* g_FirstGamePath = nullptr;
+bool g_ReadFromGameFiles = true;
+uint32_t g_DebugInstanceNameCount = 0;
+const uint8_t* g_pDebugInstanceNames = nullptr;
+
 namespace {
 
-// Reads the whole file into an allocator block; false when it cannot.
-bool ReadWholeFile(const char* path, uint8_t*& data, size_t& size) {
-    FILE* file = OpenFileUTF8(path, "rb");
-    if (!file) return false;
-    bool ok = fseek(file, 0, SEEK_END) == 0;
-    long length = ok ? ftell(file) : -1;
-    ok = ok && length >= 0 && fseek(file, 0, SEEK_SET) == 0;
-    if (ok) {
-        data = static_cast<uint8_t*>(MEM_ALLOC(length > 0 ? (size_t)length : 1));
-        ok = fread(data, 1, (size_t)length, file) == (size_t)length;
-        if (!ok) data = static_cast<uint8_t*>(MemFree(data), nullptr);
-        size = ok ? (size_t)length : 0;
-    }
-    fclose(file);
-    return ok;
+// The side file, held while code units point into it.
+uint8_t* s_debugInfo = nullptr;
+size_t s_debugInfoSize = 0;
+// The image came from a file (an embedded image is not ours to free).
+bool s_imageFromFile = false;
+
+char* CopyText(const std::string& text) {
+    char* copy = (char*)MEM_ALLOC(text.size() + 1);
+    memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+void ReplaceText(char*& slot, const std::string& text) {
+    MemFree(slot);
+    slot = CopyText(text);
 }
 
 // Without a game to return to the run ends with exit code 1.
@@ -87,45 +120,316 @@ bool NoGame() {
     return false;
 }
 
+// The game's own files are those of its folder; a changed game brings its own.
+void SetProgramDirectory(const std::string& gamePath) {
+    std::string folder = Host_DirectoryOf(gamePath.c_str());
+    if (folder == LoadSave_GetBundleDirectory()) return;
+    LoadSave_SetBundleDirectory(folder.c_str());
+}
+
+// The game file among the game's own files, else in the save area when it is
+// there; a file in neither keeps its name so that the failure names it.
+std::string ResolveGamePath(const char* given) {
+    char resolved[PATH_MAX];
+    std::string path = given;
+    SetProgramDirectory(path);
+    if (LoadSave_BundleFileExists(given) && LoadSave_BundlePath(resolved, sizeof resolved, given)) {
+        path = resolved;
+    } else if (LoadSave_SaveFileExists(given) && LoadSave_SavePath(resolved, sizeof resolved, given)) {
+        path = resolved;
+        g_ReadFromGameFiles = false;
+    }
+    g_DebugConsole->Output("RunnerLoadGame() - %s\n", path.c_str());
+    return path;
+}
+
+// "options.ini" in the game's folder; none ("") for a path without a separator.
+std::string OptionsIniPathFor(const std::string& gamePath) {
+    size_t slash = gamePath.find_last_of('/');
+    if (slash == std::string::npos) slash = gamePath.find_last_of('\\');
+    if (slash == std::string::npos) return std::string();
+    return gamePath.substr(0, slash) + "/options.ini";
+}
+
+// The side file shares the game's name up to its last '.'; none without one.
+std::string DebugInfoPathFor(const std::string& gamePath) {
+    size_t dot = gamePath.find_last_of('.');
+    if (dot == std::string::npos) return std::string();
+    return gamePath.substr(0, dot) + ".zzdebug";
+}
+
+void ReadOptionsIni(const std::string& gamePath) {
+    std::string iniPath = OptionsIniPathFor(gamePath);
+    if (!iniPath.empty() && Host_FileExists(iniPath.c_str())) {
+        g_DebugConsole->Output("INIFile %s Exists, loading....\n", iniPath.c_str());
+        delete g_pOptionsIni;
+        g_pOptionsIni = new IniFile(IniFile::FromFile(iniPath.c_str()));
+        IO_ReadIniSettings(g_pOptionsIni);
+        OptionsIni_Read(g_pOptionsIni);
+    }
+    ReplaceText(g_OptionsIniPath, iniPath);
+}
+
+void ReadDebugInfo(const std::string& gamePath) {
+    std::string sidePath = DebugInfoPathFor(gamePath);
+    if (!sidePath.empty() && LoadSave_BundleFileExists(sidePath.c_str())) {
+        int32_t length = 0;
+        uint8_t* data = LoadSave_ReadBundleFile(sidePath.c_str(), &length);
+        if (data) DebugInfo_Load(data, (size_t)length);
+    }
+    ReplaceText(g_DebugInfoPath, sidePath);
+}
+
+bool ReadImage(const std::string& path) {
+    if (g_pGameLinkRecord->image) {
+        g_pGameImage = g_pGameLinkRecord->image;
+        g_GameImageSize = g_pGameLinkRecord->imageSize;
+        s_imageFromFile = false;
+        return true;
+    }
+    MemTagPush("WAD file");
+    int32_t length = 0;
+    uint8_t* image = g_ReadFromGameFiles ? LoadSave_ReadBundleFile(path.c_str(), &length)
+                                         : LoadSave_ReadSaveFile(path.c_str(), &length);
+    MemTagPop();
+    if (!image) {
+        g_ThirdConsole->Output("FAILED to load File %s\n", path.c_str());
+        return false;
+    }
+    g_pGameImage = image;
+    g_GameImageSize = (size_t)length;
+    s_imageFromFile = true;
+    g_DebugConsole->Output("Loaded File %s(%d)\n", path.c_str(), (int)length);
+    return true;
+}
+
+void ReportMissingGame(const std::string& path) {
+    char message[1024];
+    snprintf(message, sizeof message, "Unable to find game!!: %s", path.c_str());
+    fprintf(stderr, "korvane: %s\n", message);
+    ShowMessageBox(message);
+}
+
+// Side-file words at an offset, when the whole run lies in the file.
+bool SideFileHolds(uint64_t offset, uint64_t bytes) {
+    return offset <= s_debugInfoSize && bytes <= s_debugInfoSize - offset;
+}
+
+// A DBGI or SCPT offset list: its count and first entry, or false.
+bool SideFileList(uint64_t listAt, uint32_t* count, uint64_t* first) {
+    if (!SideFileHolds(listAt - 4, 4)) return false;
+    *count = LoadU32(s_debugInfo + listAt - 4);
+    *first = listAt;
+    return SideFileHolds(listAt, (uint64_t)*count * 4);
+}
+
+// The text a SCPT entry names, when it ends inside the file.
+const char* SideFileText(uint32_t entryOffset) {
+    if (!SideFileHolds(entryOffset, 4)) return nullptr;
+    uint32_t textAt = LoadU32(s_debugInfo + entryOffset);
+    if (textAt >= s_debugInfoSize) return nullptr;
+    const void* end = memchr(s_debugInfo + textAt, 0, s_debugInfoSize - textAt);
+    return end ? (const char*)(s_debugInfo + textAt) : nullptr;
+}
+
+// A DBGI entry: {word count; words}, when it lies inside the file.
+const uint32_t* SideFileLineTable(uint32_t entryOffset) {
+    if (!SideFileHolds(entryOffset, 4)) return nullptr;
+    uint64_t words = LoadU32(s_debugInfo + entryOffset);
+    if (!SideFileHolds(entryOffset + 4ull, words * 4) || entryOffset % 4 != 0) return nullptr;
+    return reinterpret_cast<const uint32_t*>(s_debugInfo + entryOffset);
+}
+
+// Each code unit's source text and line table by code index.
+void BuildDebugTables(uint64_t lineListAt, uint64_t textListAt) {
+    uint32_t lineCount = 0, textCount = 0;
+    uint64_t lineFirst = 0, textFirst = 0;
+    if (lineListAt && !SideFileList(lineListAt, &lineCount, &lineFirst)) lineCount = 0;
+    if (textListAt && !SideFileList(textListAt, &textCount, &textFirst)) textCount = 0;
+    uint32_t count = lineCount > textCount ? lineCount : textCount;
+    if (count == 0) return;
+    auto** texts = (const char**)MEM_ALLOC_CLEAR((size_t)count * sizeof(const char*));
+    auto** tables = (const uint32_t**)MEM_ALLOC_CLEAR((size_t)count * sizeof(const uint32_t*));
+    for (uint32_t i = 0; i < lineCount; ++i) tables[i] = SideFileLineTable(LoadU32(s_debugInfo + lineFirst + i * 4ull));
+    for (uint32_t i = 0; i < textCount; ++i) texts[i] = SideFileText(LoadU32(s_debugInfo + textFirst + i * 4ull));
+    g_DebugSourceTexts = texts;
+    g_DebugLineTables = tables;
+    g_DebugInfoCount = (int32_t)count;
+}
+
+void FreeDebugInfo() {
+    MemFree(const_cast<const char**>(g_DebugSourceTexts));
+    MemFree(const_cast<const uint32_t**>(g_DebugLineTables));
+    g_DebugSourceTexts = nullptr;
+    g_DebugLineTables = nullptr;
+    g_DebugInfoCount = 0;
+    g_DebugInstanceNameCount = 0;
+    g_pDebugInstanceNames = nullptr;
+    MemFree(s_debugInfo);
+    s_debugInfo = nullptr;
+    s_debugInfoSize = 0;
+}
+
 }  // namespace
+
+bool DebugInfo_Load(uint8_t* data, size_t size) {
+    FreeDebugInfo();
+    s_debugInfo = data;
+    s_debugInfoSize = size;
+    if (size <= 8 || LoadU32(data + 4) != size - 8) return true;
+    uint64_t lineListAt = 0, textListAt = 0;
+    for (uint64_t at = 8; size - at >= 8;) {
+        uint32_t tag = LoadU32(data + at);
+        uint64_t length = LoadU32(data + at + 4);
+        uint64_t payload = at + 8;
+        if (length > size - payload) break;
+        g_DebugConsole->Output("Process Chunk: %s   %d\n", ChunkTagText(tag).text, (int)length);
+        if (length >= 4) {
+            if (tag == ChunkTag("DBGI")) lineListAt = payload + 4;
+            if (tag == ChunkTag("SCPT")) textListAt = payload + 4;
+            if (tag == ChunkTag("INST")) {
+                uint32_t count = LoadU32(data + payload);
+                if (count <= (length - 4) / 4) {
+                    g_DebugInstanceNameCount = count;
+                    g_pDebugInstanceNames = data + payload + 4;
+                }
+            }
+        }
+        at = payload + length;
+    }
+    BuildDebugTables(lineListAt, textListAt);
+    return true;
+}
 
 bool RunnerLoadGame() {
     g_DebugConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath ? g_GameFilePath : "(null)");
-    if (!g_GameFilePath || g_GameFilePath[0] == '\0') {
+    g_ReadFromGameFiles = true;
+    if (!g_pGameLinkRecord) g_pGameLinkRecord = (GameLinkRecord*)MEM_ALLOC_CLEAR(sizeof(GameLinkRecord));
+    FillGameLinkRecord(g_pGameLinkRecord);
+    if (g_pGameLinkRecord->codeTable) g_CodeCount = g_pGameLinkRecord->codeCount;
+
+    std::string path;
+    if (g_pGameLinkRecord->image) {
+        path = GetExecutablePath();
+    } else if (g_GameFilePath && g_GameFilePath[0] != '\0') {
+        path = ResolveGamePath(g_GameFilePath);
+    } else {
+        // There is no file dialog to choose a game with.
         fprintf(stderr, "korvane: no game to run (no data.win beside the program and no -game file)\n");
         return NoGame();
     }
-    g_DebugConsole->Output("Reading File %s\n", g_GameFilePath);
-    if (!ReadWholeFile(g_GameFilePath, g_pGameImage, g_GameImageSize)) {
-        g_ThirdConsole->Output("FAILED to load File %s\n", g_GameFilePath);
-        char message[1024];
-        snprintf(message, sizeof message, "Unable to find game!!: %s", g_GameFilePath);
-        fprintf(stderr, "korvane: %s\n", message);
-        if (!g_Headless) Host_MessageBox(Window_GetCaption(), message);
+    ReplaceText(g_GameFilePath, path);
+    SetProgramDirectory(path);
+
+    ReadOptionsIni(path);
+    ReadDebugInfo(path);
+    g_DebugConsole->Output("Reading File %s\n", path.c_str());
+    if (!ReadImage(path)) {
+        ReportMissingGame(path);
         return NoGame();
     }
-    g_DebugConsole->Output("Loaded File %s(%d)\n", g_GameFilePath, (int)g_GameImageSize);
     if (g_GameImageSize >= 4 &&
         (memcmp(g_pGameImage, "FORM", 4) == 0 || memcmp(g_pGameImage, "MROF", 4) == 0)) {
         g_DebugConsole->Output("IFF wad found\n");
     }
+    if (!g_FirstGamePath) g_FirstGamePath = CopyText(path);
     return true;
 }
 
-// The device is made by the graphics layer once it exists.
-bool Graphics_Startup() { return true; }
+DisplayModeRequest DisplayMode_FromOptionCodes(int depthCode, int resolutionCode, int frequencyCode) {
+    static const int kDepths[] = {16, 32};
+    static const int kWidths[] = {320, 640, 800, 1024, 1280, 1600};
+    static const int kHeights[] = {240, 480, 600, 768, 1024, 1200};
+    static const int kFrequencies[] = {60, 70, 85, 100, 120};
+    DisplayModeRequest mode = {-1, -1, -1, -1};
+    if (depthCode >= 1 && depthCode <= 2) mode.depth = kDepths[depthCode - 1];
+    if (resolutionCode >= 1 && resolutionCode <= 6) {
+        mode.width = kWidths[resolutionCode - 1];
+        mode.height = kHeights[resolutionCode - 1];
+    }
+    if (frequencyCode >= 1 && frequencyCode <= 5) mode.frequency = kFrequencies[frequencyCode - 1];
+    return mode;
+}
+
+bool Graphics_Startup() {
+    if (g_OptionSetDisplayMode) {
+        DisplayModeRequest mode =
+            DisplayMode_FromOptionCodes(g_OptionColourDepth, g_OptionResolution, g_OptionRefreshRate);
+        SetDisplayMode(mode.width, mode.height, mode.frequency, mode.depth);
+    }
+    g_DebugConsole->Output("GR_D3D_Init()\n");
+    if (!GR_D3D_Init(g_MainWindow, g_DefaultWindowWidth, g_DefaultWindowHeight, g_GameHeaderOptionFlags)) {
+        return false;
+    }
+    g_DebugConsole->Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    g_DebugConsole->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    g_DebugConsole->Output("Font_InitTextures()\n");
+    Font_InitTextures();
+    return true;
+}
 
 bool LoadGameData() {
     g_DebugConsole->Output("LoadGameData()\n");
     return LoadGameChunks(g_pGameImage, g_GameImageSize);
 }
 
-bool PrepareGame() { return true; }
+namespace {
+
+bool StartSoundsAndPrepare() {
+    Sound_Start();
+    return Sound_Prepare();
+}
+
+struct PreparationStep {
+    const char* logLine;
+    bool (*prepare)();
+    const char* failure;
+};
+
+// Room failures used to show the objects' text; they name the rooms.
+const PreparationStep kPreparationSteps[] = {
+    {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
+    {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
+    {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+    {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+    {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+    {"Room_Prepare() \n", Room_Prepare, "Failed to compile the creation code of the rooms."},
+    {"Sound_Prepare() \n", StartSoundsAndPrepare, "Failed to prepare the sounds."},
+};
+
+}  // namespace
+
+bool PrepareGame() {
+    for (const PreparationStep& step : kPreparationSteps) {
+        g_DebugConsole->Output("%s", step.logLine);
+        if (!step.prepare()) {
+            ShowMessageBox(step.failure);
+            return false;
+        }
+    }
+    if (g_OptionNewAudio && !g_NoAudio) Audio_StartGroups();
+    g_DebugConsole->Output("InitGraphics() \n");
+    g_DebugConsole->Output("Finished PrepareGame() \n");
+    return true;
+}
 
 void Runner_FreeGameData() {
-    MemFree(g_pGameImage);
+    Path_Free();
+    TimeLine_Free();
+    Language_Free();
+    // An image read from the file is ours; an embedded one is the program's.
+    if (s_imageFromFile) MemFree(g_pGameImage);
+    s_imageFromFile = false;
     g_pGameImage = nullptr;
     g_GameImageSize = 0;
+    MemFree(g_pGameLinkRecord);
+    g_pGameLinkRecord = nullptr;
+    FreeDebugInfo();
+    delete g_pOptionsIni;
+    g_pOptionsIni = nullptr;
 }
+
 int32_t g_InstanceVariableCount = 0;
 bool g_ScriptObjectMode = false;

@@ -38,6 +38,20 @@ extern char* g_GameName;
 extern int32_t g_DefaultWindowWidth;
 extern int32_t g_DefaultWindowHeight;
 
+// The game's options file, parsed (null when there was none), and where it
+// and the debug-symbol side file are looked for; allocator-owned.
+class IniFile;
+extern IniFile* g_pOptionsIni;
+extern char* g_OptionsIniPath;
+extern char* g_DebugInfoPath;
+// The first game path of the process, kept across restarts.
+extern char* g_FirstGamePath;
+// The game was read from the game's own files rather than the save area.
+extern bool g_ReadFromGameFiles;
+// The side file's INST chunk: its count and offset list (null without).
+extern uint32_t g_DebugInstanceNameCount;
+extern const uint8_t* g_pDebugInstanceNames;
+
 // Finds and reads the game image. False when there is no game: the reason
 // was shown, and the run ends with exit code 1 unless the game was entered
 // through a returning game change (then the game end is requested).
@@ -47,8 +61,16 @@ bool RunnerLoadGame();
 // variables. False when the container is malformed or a chunk it reads is
 // (the reason is on the release console).
 bool Code_Load(uint8_t* image, size_t size);
-// Starts the graphics device; false when it cannot start.
+// Walks the debug-symbol side file (kept until the game ends); true.
+bool DebugInfo_Load(uint8_t* data, size_t size);
+// Changes the display mode when the options ask for it, starts the graphics
+// device and makes the textures; false when the device cannot start.
 bool Graphics_Startup();
+// The display mode the option codes name; -1 for a part left unchanged.
+struct DisplayModeRequest {
+    int width, height, frequency, depth;
+};
+DisplayModeRequest DisplayMode_FromOptionCodes(int depthCode, int resolutionCode, int frequencyCode);
 // Walks the image's chunks; false when the game cannot be loaded.
 bool LoadGameData();
 // Prepares every resource kind; false after showing what failed.

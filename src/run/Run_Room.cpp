@@ -196,6 +196,8 @@ bool StartFirstRoom() {
 
     int32_t first = Room_First();
     g_PendingRoomRequest = ROOM_REQUEST_NONE;  // a game without rooms has nothing to enter
+    // Headless, nobody could ever end a game that has no room: end it now.
+    if (first < 0 && g_ExitAfterFirstRoomCreation) g_PendingRoomRequest = ROOM_REQUEST_END_GAME;
     if (first >= 0) {
         g_PendingRoomRequest = first;
         StartRoom(first, true);

@@ -46,6 +46,14 @@ void Window_SetCaption(const char* text, bool force) {
 
 const char* Window_GetCaption() { return s_caption.c_str(); }
 
+namespace {
+uint32_t s_windowColour = 0xFFFFFFFFu;
+}  // namespace
+
+void Window_SetColour(uint32_t colour) { s_windowColour = colour; }
+
+uint32_t Window_GetColour() { return s_windowColour; }
+
 void Window_SetFocus() { Host_FocusWindow(g_MainWindow); }
 
 // Only the default cursor exists so far.

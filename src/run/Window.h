@@ -16,6 +16,9 @@ void DestroyMainWindow();
 // The window title; an empty caption shows the window class name.
 void Window_SetCaption(const char* text, bool force);
 const char* Window_GetCaption();
+// The window's background colour (red in the low byte, alpha in the top).
+void Window_SetColour(uint32_t colour);
+uint32_t Window_GetColour();
 // Gives the game window the keyboard focus.
 void Window_SetFocus();
 // Cursor 0 is the default arrow.

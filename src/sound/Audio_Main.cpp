@@ -9,5 +9,6 @@ void Sound_Free() {}
 void InitSoundFunctions() {}
 void SoundHardware::Quit() {}
 
+void Audio_StartGroups() {}
 // Nothing plays yet, so a frame has nothing to advance.
 void SoundTick() {}

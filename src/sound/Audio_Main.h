@@ -6,6 +6,8 @@ int Audio_Find(const char* name);
 
 // Stops every playing sound.
 void Audio_StopAll();
+// Starts loading the game's audio groups (none are loaded yet).
+void Audio_StartGroups();
 // Frees the sound table.
 void Sound_Free();
 // Enters the group's built-ins into the registry.

@@ -3,3 +3,8 @@
 
 // Index of the sound of that exact name, -1 when none.
 int Sound_Find(const char* name);
+
+// Starts the older sound layer (nothing to start yet).
+void Sound_Start();
+// Prepares the loaded sounds; false when one cannot be prepared.
+bool Sound_Prepare();

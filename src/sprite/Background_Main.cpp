@@ -5,3 +5,5 @@ int Background_Find(const char* name) { return -1; }
 bool Background_Exists(int32_t index) { return false; }
 CBackground* Background_Data(int32_t index) { return nullptr; }
 void Background_Free() {}
+
+void Background_InitTextures() {}

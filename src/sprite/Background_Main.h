@@ -19,3 +19,5 @@ bool Background_Exists(int32_t index);
 CBackground* Background_Data(int32_t index);
 // Frees every background.
 void Background_Free();
+// Makes the device textures of the loaded backgrounds (none are loaded yet).
+void Background_InitTextures();

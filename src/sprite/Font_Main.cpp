@@ -7,3 +7,5 @@ int Font_Find(const char* name) { return -1; }
 void Font_Shutdown() {}
 void TextState_Reset() {}
 void TextState_Free() {}
+
+void Font_InitTextures() {}

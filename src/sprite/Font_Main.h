@@ -7,3 +7,5 @@ int Font_Find(const char* name);
 void Font_Shutdown();
 void TextState_Reset();
 void TextState_Free();
+// Makes the device textures of the loaded fonts (none are loaded yet).
+void Font_InitTextures();

@@ -6,6 +6,8 @@ int Sprite_Find(const char* name);
 
 // Frees every sprite.
 void Sprite_Free();
+// Makes the device textures of the loaded sprites (none are loaded yet).
+void Sprite_InitTextures();
 
 class CSprite;
 // The sprite of that index, or null when the index holds none.

@@ -87,6 +87,10 @@ const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Create Window",
     "CreateWindowEx",
     "Init Graphics",
+    "GR_D3D_Init()",
+    "Background_InitTextures()",
+    "Sprite_InitTextures()",
+    "Font_InitTextures()",
     "IO Init",
     "Process Messages",
     "Splash!",
@@ -116,6 +120,7 @@ TEST(ProgramRun, HeadlessStartTracesEveryStepInOrderAndShutsDownCleanly) {
     std::vector<std::string> wanted = START_TRACE;
     std::string full = (folder.Path() / "game.win").string();
     wanted.push_back("RunnerLoadGame: " + full);
+    wanted.push_back("RunnerLoadGame() - " + full);
     wanted.push_back("Reading File " + full);
     wanted.push_back("Loaded File " + full + "(4)");
     wanted.push_back("IFF wad found");

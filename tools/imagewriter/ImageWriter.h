@@ -170,6 +170,30 @@ struct LocalsRecord {
 void WriteChunk_FUNC(ImageWriter& w, const std::vector<FunctionRecord>& functions,
                      const std::vector<LocalsRecord>& locals, bool currentForms);
 
+// OPTN, current form: {-1 mark; version; flag word; upper flag word; value
+// words 4..14 (word 13 a string); named count; {name; value}[count]}. Older
+// form: one word per option (0..34, word 26 a string), named count at 35,
+// the pairs after it. Words not given are 0.
+struct OptionsRecord {
+    bool currentForm = true;
+    uint32_t version = 2;
+    uint32_t flags = 0;
+    std::map<int, uint32_t> words = {};
+    const char* string = nullptr;
+    std::vector<std::pair<const char*, const char*>> named = {};
+};
+void WriteChunk_OPTN(ImageWriter& w, const OptionsRecord& options);
+
+// LANG: {unused; language count; entry count; entry name[entries];
+// {name; region; text[entries]}[languages]}. The counts written are those
+// given, so a test can write counts without tables.
+struct LanguageRecord {
+    const char* name = nullptr;
+    const char* region = nullptr;
+    std::vector<const char*> texts = {};
+};
+void WriteChunk_LANG(ImageWriter& w, const std::vector<const char*>& entryNames,
+                     const std::vector<LanguageRecord>& languages);
 // OBJT: {count; entry offset[count]}, entries {name; sprite; visible; solid;
 // depth; persistent; parent; mask; [physics block from bytecode version 6,
 // friction/awake/kinematic from 9]; event type count T; list offset[T]};

@@ -1,0 +1,88 @@
+#include "run/OptionsIni.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Timing.h"
+#include "graphics/Device.h"
+#include "io/IniFile.h"
+#include "physics/Physics_Main.h"
+#include "platform/Function_Platform.h"
+#include "run/Korvane_CommandLine.h"
+
+int g_OrientLandscape = 0;
+int g_OrientPortrait = 0;
+int g_OrientLandscapeFlipped = 0;
+int g_OrientPortraitFlipped = 0;
+
+namespace {
+
+constexpr int VERTEX_BUFFER_SINGLE = 0;
+constexpr int VERTEX_BUFFER_MULTIPLE = 1;
+constexpr int VERTEX_BUFFER_NONE = 2;
+
+// A key counts only when present with a value.
+const char* ValueOf(const IniFile& ini, const char* section, const char* key) {
+    const char* value = ini.GetKey(section, key);
+    return value && value[0] != '\0' ? value : nullptr;
+}
+
+bool LeadingInt(const IniFile& ini, const char* section, const char* key, long* out) {
+    const char* value = ValueOf(ini, section, key);
+    if (value) *out = strtol(value, nullptr, 10);
+    return value != nullptr;
+}
+
+void SetVertexBufferMethod(long method) {
+    switch (method) {
+        case VERTEX_BUFFER_SINGLE: g_SingleVertexBuffer = true; g_NoVertexBuffers = false; break;
+        case VERTEX_BUFFER_MULTIPLE: g_SingleVertexBuffer = false; g_NoVertexBuffers = false; break;
+        case VERTEX_BUFFER_NONE: g_NoVertexBuffers = true; break;
+        default: break;  // other values change nothing
+    }
+}
+
+// "True" 1, "False" 0, else whether the leading integer is non-zero.
+void ReadOrientation(const IniFile& ini, const char* key, int* flag) {
+    const char* value = ValueOf(ini, "DEFAULT", key);
+    if (!value) return;
+    if (strcmp(value, "True") == 0) {
+        *flag = 1;
+    } else if (strcmp(value, "False") == 0) {
+        *flag = 0;
+    } else {
+        *flag = strtol(value, nullptr, 10) != 0;
+    }
+}
+
+}  // namespace
+
+void RunnerOptions_Read(const IniFile* ini) {
+    if (!ini) return;
+    long value = 0;
+    if (LeadingInt(*ini, "Windows", "CreateTexturesOnDemand", &value)) g_CreateTexturesOnDemand = value != 0;
+    if (!g_VertexBufferMethodFixed && LeadingInt(*ini, "Windows", "VertexBufferMethod", &value)) {
+        SetVertexBufferMethod(value);
+    }
+    if (!g_ManualVSync && LeadingInt(*ini, "Windows", "AlternateSyncMethod", &value)) g_ManualVSync = value != 0;
+    if (!g_SleepMarginFromCommandLine && LeadingInt(*ini, "Windows", "SleepMargin", &value)) {
+        g_SleepMargin = value < 0 ? 0 : (int32_t)value;
+    }
+}
+
+void OptionsIni_Read(const IniFile* ini) {
+    RunnerOptions_Read(ini);
+    if (!ini) return;
+    ReadOrientation(*ini, "OrientLandscape", &g_OrientLandscape);
+    ReadOrientation(*ini, "OrientLandscapeFlipped", &g_OrientLandscapeFlipped);
+    ReadOrientation(*ini, "OrientPortrait", &g_OrientPortrait);
+    ReadOrientation(*ini, "OrientPortraitFlipped", &g_OrientPortraitFlipped);
+    Platform_SetOrientation(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped, g_OrientPortraitFlipped);
+
+    long value = 0;
+    if (LeadingInt(*ini, "DEFAULT", "Debug", &value) && value != 0) {
+        g_DebugOverlayFlags = 2;
+        Physics_EnableAssertReports();
+    }
+    if (LeadingInt(*ini, "DEFAULT", "Trace", &value)) g_TraceExecution = value != 0;
+}
