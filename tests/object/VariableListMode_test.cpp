@@ -145,11 +145,13 @@ TEST_F(VariableListMode, InstanceListsCopyAndRoundTripThroughTheSavedRecord) {
     ASSERT_NE(source->variable_list, nullptr);
     source->variable_list->SetById(alpha, ARRAY_INDEX_WHOLE, RValue::Real(4.25));
     source->variable_list->SetById(beta, ARRAY_INDEX_WHOLE, RValue::String("text"));
+    const int32_t gamma = Code_Variable_Find("gamma");
+    source->AddPropertyReal("gamma", 9.5, 0);  // keyed by its name, saved under it
 
     InstancePtr copy(new CInstance(0, 0, 100011, -1, false));
     copy->variable_list->SetById(Code_Variable_Find("stale"), ARRAY_INDEX_WHOLE, RValue::Real(1));
     copy->Assign(source.get(), false);
-    EXPECT_EQ(copy->variable_list->count, 2) << "the old content is replaced";
+    EXPECT_EQ(copy->variable_list->count, 3) << "the old content is replaced";
     EXPECT_EQ(Number(copy->variable_list, alpha), 4.25);
 
     Buffer_Standard buffer(16, buffer_grow, 1);
@@ -159,8 +161,9 @@ TEST_F(VariableListMode, InstanceListsCopyAndRoundTripThroughTheSavedRecord) {
     InstancePtr loaded(new CInstance(0, 0, 0, -1, false));
     ASSERT_TRUE(loaded->ReadFromBuffer(&buffer, false));
     EXPECT_EQ(buffer.position, written) << "the list is read exactly as written";
-    EXPECT_EQ(loaded->variable_list->count, 2);
+    EXPECT_EQ(loaded->variable_list->count, 3);
     EXPECT_EQ(Number(loaded->variable_list, alpha), 4.25);
+    EXPECT_EQ(Number(loaded->variable_list, gamma), 9.5);
     RValue text;
     ASSERT_TRUE(loaded->variable_list->GetById(beta, ARRAY_INDEX_WHOLE, text));
     EXPECT_STREQ(ValueStringText(text), "text");

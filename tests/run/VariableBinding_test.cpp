@@ -3,12 +3,14 @@
 // and the global object is made for the counts found.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "GameImageFixture.h"
 #include "code/Code_Main.h"
 #include "code/Variable_BuiltIn.h"
 #include "game/LinkRecord.h"
 #include "object/ObjectBase.h"
+#include "run/Korvane_StartUp.h"
 
 namespace {
 
@@ -28,7 +30,18 @@ protected:
         Variable_Free();
         ImageLoadTest::TearDown();
     }
-    std::string Text(const char* s) const { return s ? s : "(null)"; }
+    static std::string Text(const char* s) { return s ? s : "(null)"; }
+    // The counts the loader took, one instance name by its slot, and the
+    // global name table from slot 0.
+    static void ExpectTables(int32_t globals, int32_t instances, const char* instanceName, int32_t instanceSlot,
+                             const std::vector<const char*>& globalNames) {
+        EXPECT_EQ(g_GlobalVariableCount, globals);
+        EXPECT_EQ(g_InstanceVariableCount, instances);
+        EXPECT_EQ(Text(g_InstanceNames.Get(instanceSlot)), instanceName);
+        EXPECT_EQ(Code_Variable_FindInstance(instanceName), instanceSlot);
+        for (size_t i = 0; i < globalNames.size(); ++i)
+            EXPECT_EQ(Text(g_GlobalNames.Get((int32_t)i)), globalNames[i]) << i;
+    }
 };
 
 }  // namespace
@@ -55,12 +68,7 @@ TEST_F(VariableBinding, BytecodeChunksFillTheTablesAndPatchEveryReference) {
                         Reference{a + 28, 100001}})
         EXPECT_EQ(WordAt(r.at) & 0x0FFFFFFFu, r.id) << r.at - a;
 
-    EXPECT_EQ(g_GlobalVariableCount, 2);
-    EXPECT_EQ(g_InstanceVariableCount, 3);
-    EXPECT_EQ(Text(g_InstanceNames.Get(1)), "hp");
-    EXPECT_EQ(Code_Variable_FindInstance("hp"), 1);
-    EXPECT_EQ(Text(g_GlobalNames.Get(0)), "g_score");
-    EXPECT_EQ(Text(g_GlobalNames.Get(1)), "g_lives");
+    ExpectTables(2, 3, "hp", 1, {"g_score", "g_lives"});
     EXPECT_EQ(Text(Code_Variable_GetName("gml_first", VARIABLE_SCOPE_LOCAL, 100001)), "j");
     EXPECT_EQ(g_VariableNameCount, 0) << "from bytecode 15 ids come from the slots";
 
@@ -121,12 +129,7 @@ TEST_F(VariableBinding, LinkRecordVariablesEnterTheTablesBeforeTheWalk) {
     WriteChunk_GEN8(w, Header15());
     ASSERT_TRUE(Load(w.Finish())) << Released();
 
-    EXPECT_EQ(g_GlobalVariableCount, 2);
-    EXPECT_EQ(g_InstanceVariableCount, 1);
-    EXPECT_EQ(Text(g_InstanceNames.Get(0)), "a");
-    EXPECT_EQ(Code_Variable_FindInstance("a"), 0);
-    EXPECT_EQ(Text(g_GlobalNames.Get(0)), "a");
-    EXPECT_EQ(Text(g_GlobalNames.Get(1)), "b");
+    ExpectTables(2, 1, "a", 0, {"a", "b"});
     // Final ids: built-in index, else the name's place in first-appearance order.
     EXPECT_EQ(a.id, 100000);
     EXPECT_EQ(b.id, 100001);
@@ -163,4 +166,19 @@ TEST_F(VariableBinding, CodeOffsetsAtAnOddPositionAreReadWhole) {
         ASSERT_NE(code->name, nullptr);
         EXPECT_STREQ(code->name, i == 0 ? "gml_odd" : "gml_next");
     }
+}
+
+TEST_F(VariableBinding, ShutDownReleasesTheGlobalObject) {
+    ImageWriter w;
+    WriteChunk_GEN8(w, Header15());
+    WriteChunk_VARI(w, {4, 2, 0}, {}, true);
+    ASSERT_TRUE(Load(w.Finish())) << Released();
+    ASSERT_NE(g_pGlobalObject, nullptr);
+    EXPECT_EQ(g_pGlobalObject->slot_count, 4);
+    const int32_t registered = g_ObjectRegistry.count;
+    g_pGameImage = nullptr;  // the test owns the image's block
+    g_GameImageSize = 0;
+    FreeEverything();
+    EXPECT_EQ(g_pGlobalObject, nullptr);
+    EXPECT_EQ(g_ObjectRegistry.count, registered - 1);
 }
