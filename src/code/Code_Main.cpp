@@ -8,6 +8,7 @@
 #include "code/VM_Exec.h"
 #include "debug/Profiler.h"
 #include "game/LinkRecord.h"
+#include "run/GameImage.h"
 #include "run/LoadGame.h"
 
 CCode* g_pFirstCode = nullptr;
@@ -28,12 +29,6 @@ uint8_t* ImageRange(uint64_t offset, uint64_t length) {
     if (!g_pGameImage) return nullptr;
     if (offset > g_GameImageSize || length > g_GameImageSize - offset) return nullptr;
     return g_pGameImage + offset;
-}
-
-uint32_t ReadU32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof v);
-    return v;
 }
 
 uint16_t ReadU16(const uint8_t* p) {
@@ -88,28 +83,28 @@ void CCode::BindNative(int32_t codeIndex) {
 
 void CCode::LoadBytecode(int32_t codeIndex) {
     if (!g_pCodeChunkOffsets) return;
-    const uint32_t entryOffset = g_pCodeChunkOffsets[codeIndex];
+    const uint32_t entryOffset = LoadU32(g_pCodeChunkOffsets + 4 * (size_t)codeIndex);
     const bool shared = g_BytecodeVersion >= kSharedBlockVersion;
     const uint8_t* entry = entryOffset ? ImageRange(entryOffset, shared ? 20 : 8) : nullptr;
     if (!entry) return;
 
-    const uint32_t length = ReadU32(entry + 4);
+    const uint32_t length = LoadU32(entry + 4);
     uint64_t blockOffset = entryOffset + 8;
     if (shared) {
-        const int32_t relative = (int32_t)ReadU32(entry + 12);
+        const int32_t relative = (int32_t)LoadU32(entry + 12);
         blockOffset = (uint64_t)((int64_t)entryOffset + 12 + relative);
     }
     uint8_t* block = length <= INT32_MAX ? ImageRange(blockOffset, length) : nullptr;
     if (!block) return;
 
-    name = ImageText(ReadU32(entry));
+    name = ImageText(LoadU32(entry));
     code = new VMBuffer();
     code->words = reinterpret_cast<uint32_t*>(block);
     code->size = (int32_t)length;
     if (shared) {
         code->localCount = localCount = ReadU16(entry + 8);
         code->argCount = argCount = ReadU16(entry + 10);
-        startOffset = (int32_t)ReadU32(entry + 16);
+        startOffset = (int32_t)LoadU32(entry + 16);
     }
 }
 

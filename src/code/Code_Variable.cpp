@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_BuiltIn.h"
+#include "run/GameHeader.h"
 #include "run/LoadGame.h"
 #include "run/GlobalInit.h"
 
@@ -157,7 +159,15 @@ int32_t ListedIndex(const char* name) {
 }
 
 bool IsGlobalTableObject(ZZObjectBase* object) {
-    return object != nullptr && object == g_pGlobalObject && !g_ScriptObjectMode;
+    return object != nullptr && object == g_pGlobalObject && !VariableListMode();
+}
+
+// Instance names taken out of the table stay allocated while the instance
+// name map may still point at them; they are freed with the map.
+std::vector<char*> s_RetiredInstanceNames;
+
+void RetireInstanceName(char* name) {
+    if (name) s_RetiredInstanceNames.push_back(name);
 }
 
 int32_t AddInstanceName(const char* name) {
@@ -200,6 +210,8 @@ char* Code_Variable_ListedName(int32_t index) {
 }
 
 void Code_Variable_Init(int32_t globalCount, int32_t instanceCount) {
+    for (int32_t i = instanceCount; i < g_InstanceNames.length; ++i) RetireInstanceName(g_InstanceNames.items[i]);
+    for (int32_t i = globalCount; i < g_GlobalNames.length; ++i) MEM_FREE(g_GlobalNames.items[i]);
     g_GlobalNames.SetLength(globalCount);
     g_InstanceNames.SetLength(instanceCount);
     CreateInstanceNameMap();
@@ -220,7 +232,7 @@ int32_t Code_Variable_Add(const char* name, int32_t kind, int32_t index) {
                 CreateInstanceNameMap();
                 // The map gets the table's copy, which lives as long as the map.
                 char* copy = DuplicateString(name);
-                MEM_FREE(g_InstanceNames.items[index]);
+                RetireInstanceName(g_InstanceNames.items[index]);
                 g_InstanceNames.Set(index, copy);
                 g_InstanceNameMap.Insert(copy, index);
             }
@@ -384,6 +396,8 @@ void Code_Variable_ResetForTests() {
         table->count = 0;
     }
     g_InstanceNameMap.Free();
+    for (char* name : s_RetiredInstanceNames) MEM_FREE(name);
+    s_RetiredInstanceNames.clear();
     FreeLocalsTable(g_LocalsTable, g_LocalsCount);
     g_LocalsTable = nullptr;
     g_LocalsCount = 0;

@@ -170,7 +170,7 @@ bool Script_Prepare() {
         }
     }
     RunGlobalInitialisers();
-    if (g_GameHeaderOptionFlags & GAME_OPTION_VARIABLE_LIST_MODE) RunScriptObjectDeclarations();
+    if (VariableListMode()) RunScriptObjectDeclarations();
     return true;
 }
 

@@ -178,7 +178,11 @@ void CVariableList::Serialise(IBuffer* buffer) const {
     buffer->WriteInt32(count);
     for (Node* head : buckets) {
         for (Node* node = head; node; node = node->next) {
-            buffer->WriteString(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, node->key.v32));
+            // A property added by name is saved under that name; its key holds no id.
+            const char* name = node->key.Kind() == VALUE_STRING
+                                   ? ValueStringText(node->key)
+                                   : Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, node->key.v32);
+            buffer->WriteString(name ? name : "");
             WriteValueToBuffer(node->value, buffer);
         }
     }

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "code/Variable_List.h"
 #include "object/Collision.h"
 #include "object/EventState.h"
 #include "object/Object_Main.h"
 #include "physics/PhysicsObject.h"
+#include "run/GameHeader.h"
 #include "run/LoadGame.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Main.h"
@@ -44,7 +46,7 @@ CInstance::CInstance(float px, float py, int newId, int objectIndex, bool addToO
     for (int32_t& a : alarm) a = -1;
 
     registry_index = ObjectRegistry_Add(this);
-    if (g_ScriptObjectMode) AddBuiltinAccessors();
+    if (VariableListMode()) AddBuiltinAccessors();
     object_kind = OBJECT_KIND_INSTANCE;
 }
 
@@ -178,7 +180,7 @@ void CInstance::Assign(CInstance* other, bool addToObjectLists) {
     if (addToObjectLists && object) object->AddInstance(this);
 
     for (int32_t i = 0; i < INSTANCE_ALARM_COUNT; ++i) alarm[i] = other->alarm[i];
-    // The named variable list is copied here once CVariableList is part of the build.
+    if (variable_list && other->variable_list) variable_list->Assign(*other->variable_list);
 
     CopyPropertyMap(other);
 

@@ -5,6 +5,7 @@
 #include "base/Buffer_Values.h"
 #include "base/Console.h"
 #include "base/IBuffer.h"
+#include "code/Variable_List.h"
 #include "object/Instance.h"
 #include "run/LoadGame.h"
 
@@ -81,7 +82,7 @@ void CInstance::WriteToBuffer(IBuffer* b) {
     PutS32(b, outside_room);
     PutS32(b, layer);
 
-    // The named variable list goes here once CVariableList is part of the build.
+    if (variable_list) variable_list->Serialise(b);
 
     if (slot_count > 0) {
         int32_t n = g_InstanceVariableCount;
@@ -131,7 +132,7 @@ bool CInstance::ReadFromBuffer(IBuffer* b, bool addToObjectLists) {
     layer = r.S32();
     if (!r.ok) return false;
 
-    // The named variable list is read here once CVariableList is part of the build.
+    if (variable_list && !variable_list->Deserialise(b)) return false;
 
     if (slot_count <= 0) return true;
     int32_t n = r.S32();

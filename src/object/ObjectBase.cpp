@@ -4,6 +4,10 @@
 #include <vector>
 
 #include "base/MemoryManager.h"
+#include "code/Code_Variable.h"
+#include "code/Variable_List.h"
+#include "run/GameHeader.h"
+#include "run/GlobalInit.h"
 
 uint32_t g_MarkPass = 0;
 ObjectRegistry g_ObjectRegistry = {nullptr, 0, 0, 0};
@@ -141,7 +145,14 @@ void Visit(ZZObjectBase* o, uint8_t* marks, int32_t markCount) {
     ForEachPropertyCell(o->property_map, [](RValue* cell) {
         if (HoldsObject(*cell)) g_MarkWork.push_back(cell->obj);
     });
-    // The named variable list is marked once CVariableList is part of the build.
+    if (o->variable_list) {
+        for (CVariableList::Node* head : o->variable_list->buckets) {
+            for (CVariableList::Node* node = head; node; node = node->next) {
+                if (HoldsObject(node->key)) g_MarkWork.push_back(node->key.obj);
+                if (HoldsObject(node->value)) g_MarkWork.push_back(node->value.obj);
+            }
+        }
+    }
     for (int32_t i = 0; i < o->slot_count && o->slots; ++i) {
         if (HoldsObject(o->slots[i])) g_MarkWork.push_back(o->slots[i].obj);
     }
@@ -182,8 +193,7 @@ void ZZObjectBase::operator delete(void* block) { MEM_FREE(block); }
 
 ZZObjectBase::ZZObjectBase(int32_t slotCount, uint32_t defaultKind)
     : slot_count(slotCount), slot_capacity(slotCount), default_kind(defaultKind) {
-    // A named variable list joins here in script-object mode once
-    // CVariableList is part of the build.
+    if (VariableListMode()) variable_list = new CVariableList();
 }
 
 ZZObjectBase::~ZZObjectBase() {
@@ -191,6 +201,8 @@ ZZObjectBase::~ZZObjectBase() {
     // registry entry for the collector to sweep.
     ObjectRegistry_Remove(this);
     ReleaseVariables();
+    delete variable_list;
+    variable_list = nullptr;
 }
 
 void ZZObjectBase::ReleaseVariables() {
@@ -215,6 +227,72 @@ RValue* ZZObjectBase::FindOrCreateSlot(int slot) {
     ClearCell(cell, default_kind);
     property_map->Insert(slot, cell);
     return cell;
+}
+
+RValue* ZZObjectBase::FindOrAddProperty(const char* name) {
+    const int32_t slot =
+        this == g_pGlobalObject ? Code_Variable_FindGlobal(name) : Code_Variable_FindInstance(name);
+    if (slot >= 0 && slot < slot_count) return GetVarRef(slot);
+    if (!variable_list) return GetVarRef(Code_Variable_FindOrAddSlot(this, name));
+    CVariableList::Node* node = variable_list->FindByName(name);
+    if (!node) {
+        node = CVariableList::NewNodeByName(name);
+        variable_list->Add(node);
+    }
+    return &node->value;
+}
+
+namespace {
+
+// The named cell of an extensible object, its old value released and its
+// attributes set; null when the object takes no new values.
+RValue* PropertyCellFor(ZZObjectBase* o, const char* name, uint32_t propertyFlags) {
+    if (!o->IsExtensible()) return nullptr;
+    RValue* cell = o->FindOrAddProperty(name);
+    if (!cell) return nullptr;
+    FreeRValue(*cell);
+    cell->flags = propertyFlags;
+    return cell;
+}
+
+void StoreProperty(ZZObjectBase* o, const char* name, const RValue& value, uint32_t propertyFlags) {
+    if (RValue* cell = PropertyCellFor(o, name, propertyFlags)) {
+        *cell = value;
+        cell->flags = propertyFlags;
+    }
+}
+
+}  // namespace
+
+void ZZObjectBase::AddPropertyObject(const char* name, ZZObjectBase* value, uint32_t propertyFlags) {
+    StoreProperty(this, name, RValue::Object(value), propertyFlags);
+}
+
+void ZZObjectBase::AddPropertyBool(const char* name, bool value, uint32_t propertyFlags) {
+    StoreProperty(this, name, RValue::Bool(value), propertyFlags);
+}
+
+void ZZObjectBase::AddPropertyInt(const char* name, int64_t value, uint32_t propertyFlags) {
+    StoreProperty(this, name, RValue::Real((double)value), propertyFlags);
+}
+
+void ZZObjectBase::AddPropertyReal(const char* name, double value, uint32_t propertyFlags) {
+    StoreProperty(this, name, RValue::Real(value), propertyFlags);
+}
+
+void ZZObjectBase::AddPropertyString(const char* name, const char* value, uint32_t propertyFlags) {
+    if (RValue* cell = PropertyCellFor(this, name, propertyFlags)) {
+        ZZInitString(*cell, value);
+        cell->flags = propertyFlags;
+    }
+}
+
+void ZZObjectBase::AddPropertyPtr(const char* name, void* value, uint32_t propertyFlags) {
+    StoreProperty(this, name, RValue::Ptr(value), propertyFlags);
+}
+
+void ZZObjectBase::AddPropertyValue(const char* name, const RValue& value, uint32_t propertyFlags) {
+    StoreProperty(this, name, value, propertyFlags);
 }
 
 void ZZObjectBase::Mark(uint8_t* marks, int32_t markCount) {
@@ -301,6 +379,8 @@ ZZObjectBase* AllocObjectBase(int32_t slotCount, uint32_t defaultKind, bool with
     } else {
         o = new ZZObjectBase(slotCount, defaultKind);
     }
+    // A pooled object made while the run was not in variable-list mode.
+    if (VariableListMode() && !o->variable_list) o->variable_list = new CVariableList();
     if (withSlots && !o->slots) {
         o->slots = NewSlots(slotCount, defaultKind);
         o->slot_capacity = slotCount;
@@ -313,6 +393,7 @@ void FreeObjectBase(ZZObjectBase* object) {
     if (!object) return;
     ObjectRegistry_Remove(object);
     object->ReleaseVariables();
+    if (object->variable_list && object->variable_list->count > 0) object->variable_list->Clear();
     object->prototype = nullptr;
     object->next_scope = nullptr;
     object->pool_next = g_ObjectPool;

@@ -55,6 +55,22 @@ public:
     RValue* FindOrCreateSlot(int slot);
     bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
 
+    // The cell of a named variable: its slot when the name has one below
+    // slot_count (global names for the global object, instance names for
+    // any other), else its node of the variable list, added when missing.
+    // An object without a list gives the name a slot instead.
+    RValue* FindOrAddProperty(const char* name);
+    // Store a value under a name with the given property attributes, the
+    // old value released; nothing happens on an object that is not
+    // extensible. Ints and reals are stored as reals, strings copied.
+    void AddPropertyObject(const char* name, ZZObjectBase* value, uint32_t propertyFlags);
+    void AddPropertyBool(const char* name, bool value, uint32_t propertyFlags);
+    void AddPropertyInt(const char* name, int64_t value, uint32_t propertyFlags);
+    void AddPropertyReal(const char* name, double value, uint32_t propertyFlags);
+    void AddPropertyString(const char* name, const char* value, uint32_t propertyFlags);
+    void AddPropertyPtr(const char* name, void* value, uint32_t propertyFlags);
+    void AddPropertyValue(const char* name, const RValue& value, uint32_t propertyFlags);
+
     // Collector marking for pass g_MarkPass; marks[registry_index] := 1.
     void Mark(uint8_t* marks, int32_t markCount);
 

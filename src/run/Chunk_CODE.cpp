@@ -71,7 +71,7 @@ bool CODE_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
     KeepCodeChunk(payload, length, image);
     g_CodeChunkPresent = true;
     g_CodeCount = (int32_t)count;
-    g_pCodeChunkOffsets = (const uint32_t*)list;
+    g_pCodeChunkOffsets = list;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // 15 a count leads the records and the code units' local-variable table
 // follows them.
 #include "code/Code_Function.h"
+#include "code/Code_Variable.h"
 #include "run/Chunks.h"
 #include "run/GameImage.h"
 #include "run/LoadGame.h"
@@ -27,22 +28,6 @@ bool BindFunction(PayloadReader& reader) {
     return Chunk_PatchChain("FUNC", first, count, id, ChainForm::Function);
 }
 
-// The local-variable table {code count; per code {local count; code name;
-// {index; local name}[local count]}}: checked here; the script engine keeps
-// it once its locals table exists.
-bool CheckLocalsTable(PayloadReader& reader) {
-    uint32_t codes = 0;
-    if (reader.Remaining() == 0) return true;
-    if (!reader.U32(&codes)) return false;
-    for (uint32_t c = 0; c < codes; ++c) {
-        uint32_t locals = 0, nameAt = 0;
-        const char* name;
-        if (!reader.U32(&locals) || !reader.U32(&nameAt) || !GameImage_ReadString(nameAt, &name)) return false;
-        if (!reader.Skip((uint64_t)locals * 8)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool FUNC_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
@@ -54,7 +39,11 @@ bool FUNC_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     for (uint32_t i = 0; i < count; ++i) {
         if (!BindFunction(reader)) return false;
     }
-    if (!CheckLocalsTable(reader)) return Chunk_Fail("FUNC", "the local-variable table runs past the chunk");
+    // The rest is the code units' local-variable table, which the script
+    // engine keeps; a chunk that ends after the records has none.
+    if (reader.Remaining() == 0) return true;
+    if (!Code_Variable_LoadLocals(reader.Here(), reader.Remaining()))
+        return Chunk_Fail("FUNC", "the local-variable table runs past the chunk");
     return true;
 }
 

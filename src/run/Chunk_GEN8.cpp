@@ -72,7 +72,6 @@ void ReadWindowAndOptions(const HeaderView& view) {
     g_DefaultWindowHeight = (int32_t)view.U32(64);
     g_GameHeaderOptionFlags = view.U32(68);
     if (g_InAWindow) g_GameHeaderOptionFlags &= ~GAME_OPTION_FULL_SCREEN;
-    g_ScriptObjectMode = (g_GameHeaderOptionFlags & GAME_OPTION_VARIABLE_LIST_MODE) != 0;
 }
 
 }  // namespace

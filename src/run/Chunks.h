@@ -39,5 +39,3 @@ bool Chunk_PatchChain(const char* tag, uint32_t first, uint32_t count, int32_t i
 // the game was entered through a returning game change (the game end is
 // then requested).
 void Chunk_UnresolvedName(const char* what, const char* name);
-// The variable id the compiled code uses for a name (see Chunk_VARI.cpp).
-int32_t Chunk_VariableIdByName(const char* name);

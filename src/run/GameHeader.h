@@ -17,7 +17,9 @@ constexpr uint32_t GAME_OPTION_BORDERLESS = 0x4000;
 // Bit 15: variable-list (script-object) mode for the whole run.
 constexpr uint32_t GAME_OPTION_VARIABLE_LIST_MODE = 0x8000;
 
-// Script-object mode (option bit 15) is g_ScriptObjectMode (run/LoadGame.h).
+// Variable-list mode: objects carry named variable lists, instances carry
+// accessors, the collector runs. The header's flag is the only record of it.
+inline bool VariableListMode() { return (g_GameHeaderOptionFlags & GAME_OPTION_VARIABLE_LIST_MODE) != 0; }
 
 // The header chunk's payload (null before one is read).
 extern const uint8_t* g_pGameHeader;

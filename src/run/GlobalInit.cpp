@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
+#include "object/ObjectBase.h"
 
 int32_t g_GlobalInitCount = 0;
 int32_t* g_GlobalInitCodes = nullptr;
@@ -27,4 +28,16 @@ void GLOB_Free() {
     MEM_FREE(g_GlobalInitCodes);
     g_GlobalInitCodes = nullptr;
     g_GlobalInitCount = 0;
+}
+
+void GlobalObject_Create(int32_t slotCount) {
+    GlobalObject_Free();
+    g_pGlobalObject = AllocObjectBase(slotCount, VALUE_UNSET, false);
+    g_pGlobalObject->next_scope = nullptr;
+}
+
+void GlobalObject_Free() {
+    if (!g_pGlobalObject) return;
+    FreeObjectBase(g_pGlobalObject);
+    g_pGlobalObject = nullptr;
 }

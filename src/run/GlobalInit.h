@@ -7,8 +7,16 @@ class ZZObjectBase;
 
 extern int32_t g_GlobalInitCount;
 extern int32_t* g_GlobalInitCodes;  // owned copy
-// The object holding the global variables; the loader creates it.
+// The object holding the global variables and heading the global scope
+// chain; the loader creates it.
 extern ZZObjectBase* g_pGlobalObject;
+
+// A new global object with `slotCount` variables, each unset until written
+// (held in its property map, no slot array), at the head of the scope chain
+// with no next link. One that exists already is released first.
+void GlobalObject_Create(int32_t slotCount);
+// Shut-down: releases the global object (its block waits in the object pool).
+void GlobalObject_Free();
 
 // Keeps the chunk's code indices; false, with a reported error, when the
 // chunk is shorter than its count says.

@@ -38,6 +38,7 @@
 #include "object/Instance.h"
 #include "object/InstanceList.h"
 #include "object/Motion_Grid.h"
+#include "object/ObjectBase.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
@@ -51,6 +52,7 @@
 #include "room/Room_Main.h"
 #include "run/Function_Interaction.h"
 #include "run/Gamepad_Class.h"
+#include "run/GlobalInit.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
@@ -337,12 +339,14 @@ void FreeEverything() {
     GR_Texture_Shutdown();
     Script_Free();
     Variable_Free();
+    GlobalObject_Free();
     Font_Shutdown();
     TextState_Free();
     FileHandles_CloseAll();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_Free();
+    FreeObjectBasePool();  // after every object's release
     g_Profiler.Free();
     GR_Shutdown();
     if (g_MainWindow) DestroyMainWindow();

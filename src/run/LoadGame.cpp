@@ -45,7 +45,7 @@ size_t g_GameImageSize = 0;
 int32_t g_BytecodeVersion = 0;
 int32_t g_GlobalVariableCount = 0;
 bool g_CodeChunkPresent = false;
-const uint32_t* g_pCodeChunkOffsets = nullptr;
+const uint8_t* g_pCodeChunkOffsets = nullptr;
 int32_t g_CodeCount = 0;
 int32_t g_DebugInfoCount = 0;
 const char* const* g_DebugSourceTexts = nullptr;
@@ -75,7 +75,6 @@ void LoadGame_Free() {
     g_CodeCount = 0;
     g_BytecodeVersion = 0;
     g_BytecodeCurrentForms = false;
-    g_ScriptObjectMode = false;
     GameHeader_Reset();
 }
 
@@ -432,4 +431,3 @@ void Runner_FreeGameData() {
 }
 
 int32_t g_InstanceVariableCount = 0;
-bool g_ScriptObjectMode = false;

@@ -19,8 +19,10 @@ extern int32_t g_GlobalVariableCount;
 
 // A CODE chunk was read: bytecode code units can be made.
 extern bool g_CodeChunkPresent;
-// CODE chunk: g_CodeCount offsets from the image start to entries (0 = none).
-extern const uint32_t* g_pCodeChunkOffsets;
+// CODE chunk: g_CodeCount u32 offsets from the image start to entries
+// (0 = none). The list lies in the image at any byte position: read each
+// word with LoadU32 (run/GameImage.h).
+extern const uint8_t* g_pCodeChunkOffsets;
 // Number of code units of the game: the CODE count, or the code-table size
 // of the link record for compiled code.
 extern int32_t g_CodeCount;
@@ -108,6 +110,3 @@ void LoadGame_Free();
 // Number of instance variables the game declares (link record or VARI
 // chunk): every instance's slot count.
 extern int32_t g_InstanceVariableCount;
-// Script-object mode (header option flag 0x8000): objects carry named
-// variable lists, instances carry accessors, the collector runs.
-extern bool g_ScriptObjectMode;

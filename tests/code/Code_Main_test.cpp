@@ -199,7 +199,7 @@ protected:
         memcpy(reinterpret_cast<uint8_t*>(m_image.data()) + 20, "gml_Ok", 7);
         g_pGameImage = reinterpret_cast<uint8_t*>(m_image.data());
         g_GameImageSize = m_image.size() * sizeof(uint32_t);
-        g_pCodeChunkOffsets = m_offsets;
+        g_pCodeChunkOffsets = reinterpret_cast<const uint8_t*>(m_offsets);
         g_CodeCount = 4;
     }
     void Put(size_t byteOffset, uint32_t value) { m_image[byteOffset / 4] = value; }

@@ -10,9 +10,11 @@
 #include "base/Console.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
+#include "code/Code_Variable.h"
 #include "graphics/Texture.h"
 #include "imagewriter/ImageWriter.h"
 #include "run/GameHeader.h"
+#include "run/GlobalInit.h"
 #include "run/LoadGame.h"
 #include "support/ErrorTrap.h"
 
@@ -36,6 +38,9 @@ protected:
         g_pGameLinkRecord = nullptr;
         g_IsVersion2 = false;
         Function_Free();  // the header registered every built-in group
+        GlobalObject_Free();
+        Code_Variable_ResetForTests();
+        g_GlobalVariableCount = g_InstanceVariableCount = 0;
     }
 
     // Both passes over a copy of the image held in a block of its exact size.

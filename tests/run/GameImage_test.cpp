@@ -129,7 +129,7 @@ TEST_F(ImageLoadTest, OptionBitsTakeEffect) {
         g_GameChangeReturns = saved;
         g_InAWindow = false;
         EXPECT_EQ(g_GameHeaderOptionFlags, c.kept);
-        EXPECT_EQ(g_ScriptObjectMode, c.scriptObjects);
+        EXPECT_EQ(VariableListMode(), c.scriptObjects);
         EXPECT_EQ(g_ExternalCallsDisabled, c.externalOff);
         LoadGame_Free();
     }
@@ -233,8 +233,8 @@ TEST_F(ImageLoadTest, ReferenceChainsReceiveIdsInBothForms) {
         EXPECT_TRUE(g_CodeChunkPresent);
         EXPECT_EQ(g_CodeCount, 2);
         const uint32_t a = image.bodies[0], b = image.bodies[1];
-        const int32_t score = version >= 15 ? 100002 : Chunk_VariableIdByName("score");
-        const int32_t lives = version >= 15 ? 100000 : Chunk_VariableIdByName("lives");
+        const int32_t score = version >= 15 ? 100002 : Code_Variable_FindName("score");
+        const int32_t lives = version >= 15 ? 100000 : Code_Variable_FindName("lives");
         // The id takes the low 28 bits; the bits above stay (before 15 bit 28
         // belonged to the distance, so only bits 29-31 are the operand's own).
         const uint32_t own = version >= 15 ? 0xF0000000u : 0xE0000000u;
@@ -325,7 +325,7 @@ TEST_F(ImageLoadTest, LinkRecordTablesReceiveFinalIds) {
     ASSERT_TRUE(Load(image.bytes));
     int functionId = -1;
     Function_Find("chunk_test_fn", &functionId);
-    EXPECT_EQ(score.id, Chunk_VariableIdByName("score"));
+    EXPECT_EQ(score.id, Code_Variable_FindName("score"));
     EXPECT_GE(builtin.id, 100000);
     EXPECT_NE(builtin.id, score.id);
     EXPECT_EQ(known.id, functionId);
