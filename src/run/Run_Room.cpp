@@ -20,6 +20,7 @@
 #include "room/Graphics_Support.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "run/GameHeader.h"
 #include "run/GlobalInit.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
@@ -125,7 +126,7 @@ void RunCreationSequence(CRoom* room) {
 
 void RunRoomCreationCode(CRoom* room) {
     RValue result;
-    if (g_ScriptObjectMode && g_pGlobalObject) {
+    if (VariableListMode() && g_pGlobalObject) {
         auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
         Code_ExecuteChecked(global, global, room->creationCode, &result);
     } else {
