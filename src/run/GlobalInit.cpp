@@ -4,6 +4,8 @@
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
+#include "code/Code_Function.h"
+#include "game/CompiledCode.h"
 
 int32_t g_GlobalInitCount = 0;
 int32_t* g_GlobalInitCodes = nullptr;
@@ -17,6 +19,14 @@ bool GLOB_Load(const uint8_t* payload, uint32_t length) {
         return false;
     }
     if (count == 0) return true;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t codeIndex;
+        memcpy(&codeIndex, payload + 4 + 4 * (uint64_t)i, 4);
+        if (g_NativeMode && !CompiledGame_AcceptCodeIndex(codeIndex, "A global initialiser")) {
+            ShowError("Failed to load the global scripts: a code index lies beyond the compiled game", true);
+            return false;
+        }
+    }
     g_GlobalInitCodes = (int32_t*)MEM_ALLOC(sizeof(int32_t) * count);
     memcpy(g_GlobalInitCodes, payload + 4, sizeof(int32_t) * count);
     g_GlobalInitCount = (int32_t)count;

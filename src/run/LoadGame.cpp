@@ -7,6 +7,7 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/Option.h"
+#include "game/CompiledCode.h"
 #include "host/Dialog.h"
 #include "io/OpenFile.h"
 #include "run/Korvane_Main.h"
@@ -57,9 +58,25 @@ bool NoGame() {
     return false;
 }
 
+// A compiled game carried by the program brings its image along.
+bool TakeCompiledGameImage() {
+    if (!CompiledGame_Link() || !CompiledGame_TakeImage(&g_pGameImage, &g_GameImageSize)) return false;
+    g_DebugConsole->Output("Using the game image carried by the program (%d)\n", (int)g_GameImageSize);
+    return true;
+}
+
+bool ReportIffImage() {
+    if (g_GameImageSize >= 4 &&
+        (memcmp(g_pGameImage, "FORM", 4) == 0 || memcmp(g_pGameImage, "MROF", 4) == 0)) {
+        g_DebugConsole->Output("IFF wad found\n");
+    }
+    return true;
+}
+
 }  // namespace
 
 bool RunnerLoadGame() {
+    if (TakeCompiledGameImage()) return ReportIffImage();
     g_DebugConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath ? g_GameFilePath : "(null)");
     if (!g_GameFilePath || g_GameFilePath[0] == '\0') {
         fprintf(stderr, "korvane: no game to run (no data.win beside the program and no -game file)\n");
@@ -75,11 +92,7 @@ bool RunnerLoadGame() {
         return NoGame();
     }
     g_DebugConsole->Output("Loaded File %s(%d)\n", g_GameFilePath, (int)g_GameImageSize);
-    if (g_GameImageSize >= 4 &&
-        (memcmp(g_pGameImage, "FORM", 4) == 0 || memcmp(g_pGameImage, "MROF", 4) == 0)) {
-        g_DebugConsole->Output("IFF wad found\n");
-    }
-    return true;
+    return ReportIffImage();
 }
 
 // The header chunk is not read yet; the built-in groups are entered.
@@ -106,6 +119,7 @@ void Runner_FreeGameData() {
     MemFree(g_pGameImage);
     g_pGameImage = nullptr;
     g_GameImageSize = 0;
+    CompiledGame_Free();
 }
 int32_t g_InstanceVariableCount = 0;
 bool g_ScriptObjectMode = false;
