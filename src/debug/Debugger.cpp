@@ -11,3 +11,6 @@ void DebuggerSetErrorText(const char* text) {}
 void DebuggerPauseLoop() {}
 void DebugInitRemoteInterface() {}
 void VM_Init() {}
+
+// No link is open yet, so there is nothing to service.
+void DebuggerUpdate() {}

@@ -17,3 +17,6 @@ void DebuggerPauseLoop();
 void DebugInitRemoteInterface();
 // Empties the interpreter's breakpoint table.
 void VM_Init();
+
+// Services the debugger link once a frame.
+void DebuggerUpdate();

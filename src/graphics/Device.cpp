@@ -17,3 +17,8 @@ void VertexFormat_FreeAll() {}
 void GR_Texture_Shutdown() {}
 void GR_Shutdown() {}
 void RenderStateManager::Init() {}
+
+// No device exists yet, so there is no state to rewrite or size to apply.
+void RenderStateManager::MarkAllDirty() {}
+void GR_ApplyWindowSize() {}
+bool GR_ResetDisplay() { return true; }

@@ -24,6 +24,13 @@ void GR_Shutdown();
 
 class RenderStateManager {
 public:
+    // Every render state is written to the device again at its next use.
+    static void MarkAllDirty();
     // Render states back to their defaults, state stack emptied.
     static void Init();
 };
+
+// A pending window size is applied to the window and the back buffer.
+void GR_ApplyWindowSize();
+// Resets the device for the current window mode and size; false on failure.
+bool GR_ResetDisplay();

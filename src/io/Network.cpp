@@ -3,3 +3,6 @@
 // Nothing of this kind exists yet, so there is nothing to do.
 void Network_CloseAllSockets() {}
 void InitNetworkingFunctions() {}
+
+// No socket is served yet.
+void Network_Poll() {}

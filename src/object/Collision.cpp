@@ -5,3 +5,6 @@ void Collision_MarkMoved(CInstance* instance) {}
 void Collision_RemoveInstance(CInstance* instance) {}
 
 bool g_CollisionIndexEnabled = false;
+
+// No object has collision events yet, so the pass has nothing to test.
+void HandleCollision() {}

@@ -11,3 +11,6 @@ void Collision_RemoveInstance(CInstance* instance);
 
 // The game's options turn the collision index on for the whole run.
 extern bool g_CollisionIndexEnabled;
+
+// The collision event pass of the step.
+void HandleCollision();

@@ -115,7 +115,7 @@ void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t
 
 void PerformEventAll(int32_t type, int32_t subtype) {
     if (RoomChangePending() || !g_pCurrentRoom) return;
-    for (CInstance* instance = g_pCurrentRoom->m_pFirstActive; instance;) {
+    for (CInstance* instance = g_pCurrentRoom->m_Active.head; instance;) {
         CInstance* next = instance->next;
         if (!instance->destroyed && !instance->deactivated)
             PerformEventFiltered(instance, instance, instance->object_index, type, subtype);

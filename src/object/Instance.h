@@ -45,6 +45,21 @@ public:
     void SetSpriteIndex(int sprite);
     void Compute_BoundingBox(bool updateIndex);
 
+    // Motion: speed and direction and their components kept in step.
+    void ComputeHVSpeed();
+    void ComputeSpeedDirection();
+    void AddMotion(float direction, float length);
+    // One step of friction, then gravity.
+    void ApplyFrictionGravity();
+    // One step along the path; true asks for the end-of-path event.
+    bool FollowPath();
+    // Stores a changed position and queues the instance as moved.
+    void SetPosition(float newX, float newY);
+    // Frames of the instance's sprite; 0 without one.
+    int GetImageNumber() const;
+    // Leaves the old object's lists for those of the object it was changed to.
+    void ApplyObjectChange();
+
     uint8_t bbox_dirty = 0;
     uint8_t visible = 0;
     uint8_t solid = 0;
@@ -114,3 +129,9 @@ private:
     void CopyPropertyMap(const CInstance* other);
     void AddBuiltinAccessors();
 };
+
+// The instance of an id from the instance map; null for a negative id or one
+// no instance has.
+CInstance* Instance_FindById(int32_t id);
+// Shut-down: deletes every instance of the instance map and empties it.
+void Instance_FreeAll();

@@ -63,10 +63,5 @@ struct InstanceMapIterator {
     CInstance* Next();
 };
 
-// The instance of an id; null for a negative id or one no instance has.
-CInstance* Instance_FindById(int32_t id);
-// Shut-down: deletes every instance of the instance map and empties it.
-void Instance_FreeAll();
-
 static_assert((int)INSTANCE_DELETE == (int)HASH_DELETE_VALUE && (int)INSTANCE_FREE_BLOCK == (int)HASH_FREE_VALUE_BLOCK &&
               (int)INSTANCE_DESTRUCT_AND_FREE == (int)HASH_DESTRUCT_AND_FREE);

@@ -229,9 +229,6 @@ void ZZObjectBase::Mark(uint8_t* marks, int32_t markCount) {
     g_Marking = false;
 }
 
-void MarkRValue(const RValue& value, uint8_t* marks, int32_t markCount) {
-    if (HoldsObject(value)) value.obj->Mark(marks, markCount);
-}
 
 // ---- Registry ----
 
@@ -270,7 +267,7 @@ int32_t ObjectRegistry_Add(ZZObjectBase* object) {
         }
         index = index + 1 == r.capacity ? 0 : index + 1;
     }
-    ++r.count;
+    // Only registered objects are counted: one left outside is never removed.
     return -1;
 }
 
@@ -317,6 +314,7 @@ void FreeObjectBase(ZZObjectBase* object) {
     ObjectRegistry_Remove(object);
     object->ReleaseVariables();
     object->prototype = nullptr;
+    object->next_scope = nullptr;
     object->pool_next = g_ObjectPool;
     g_ObjectPool = object;
 }

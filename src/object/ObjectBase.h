@@ -65,6 +65,9 @@ public:
     RValue* slots = nullptr;
     ZZObjectBase* pool_next = nullptr;
     ZZObjectBase* prototype = nullptr;
+    // Next object of a scope chain (the global object's chain, a function's
+    // "[[Scope]]"); null when none.
+    ZZObjectBase* next_scope = nullptr;
     int32_t slot_count = 0;
     uint32_t flags = OBJECT_FLAG_EXTENSIBLE;
     int32_t slot_capacity = 0;
@@ -84,9 +87,6 @@ public:
 // Pass number of the current collection; an object whose mark_pass equals it
 // is already marked.
 extern uint32_t g_MarkPass;
-
-// Marks the object an object (6) or accessor (11) value holds.
-void MarkRValue(const RValue& value, uint8_t* marks, int32_t markCount);
 
 // A new or pooled object in the registry; withSlots gives it a slot array.
 ZZObjectBase* AllocObjectBase(int32_t slotCount, uint32_t defaultKind, bool withSlots);

@@ -6,4 +6,4 @@
 
 // Marks the object that an object or accessor value holds; other kinds hold
 // nothing the collector tracks.
-void MarkRValue(RValue& value, uint8_t* marks, int32_t markCount);
+void MarkRValue(const RValue& value, uint8_t* marks, int32_t markCount);

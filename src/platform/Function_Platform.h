@@ -20,3 +20,10 @@ void Steam_Shutdown();
 extern char* g_PlayerRunGame;
 extern char* g_PlayerReturnGame;
 extern char* g_PlayerSaveFolder;
+
+// The platform services' tick of the step.
+void Platform_Tick();
+// Runs the Steam client's pending callbacks.
+void Steam_RunCallbacks();
+// The usage report of the first step; whether it is sent is its own decision.
+void Platform_SendUsageReport();

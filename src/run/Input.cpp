@@ -6,3 +6,6 @@ void IO_Init() {}
 void IO_End() {}
 void IO_ClearWindowPointers() {}
 void IO_CopyPointerState() {}
+
+// No window-side input is gathered yet, so there is nothing to latch.
+void IO_Update() {}

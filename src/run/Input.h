@@ -11,3 +11,6 @@ void IO_End();
 void IO_ClearWindowPointers();
 // Once a frame: the pointer state the window wrote becomes the game's.
 void IO_CopyPointerState();
+
+// Latches the window-side input into the state the game reads this step.
+void IO_Update();

@@ -1,19 +1,164 @@
 #include "run/Run_Frame.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "base/MemoryManager.h"
 #include "base/RunFlags.h"
-#include "base/Timing.h"
+#include "debug/Debugger.h"
+#include "graphics/Device.h"
+#include "platform/Function_Platform.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/FrameClock.h"
+#include "run/GameSpeedTimer.h"
+#include "run/Gamepad_Class.h"
+#include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
+#include "run/Run_Room.h"
+#include "run/Run_Step.h"
+#include "sound/Audio_Main.h"
+
+int64_t LastFrameStart = 0;
+int64_t FrameNow = 0;
+int64_t FrameElapsed = 0;
+int64_t FrameWait = 0;
+int32_t FrameSpeed = 0;
+int64_t FrameWallClock = 0;
+int64_t FpsSecondStart = 0;
+int32_t FramesThisSecond = 0;
+int32_t Fps = 0;
+bool FramePacing = true;
+int32_t ResizeCountdown = 0;
 
 namespace {
+
 constexpr int64_t DEFAULT_SPEED = 60;
+constexpr int64_t MICROSECONDS_PER_SECOND = 1000000;
+constexpr int64_t LONGEST_WAIT = MICROSECONDS_PER_SECOND;
+constexpr unsigned RANDOM_SEED = 2101988;
+
+bool g_LastPresented = false;
+
+// A room speed below 1 is corrected in the room itself.
+int64_t CurrentRoomSpeed() {
+    if (g_pCurrentRoom->m_speed < 1) g_pCurrentRoom->m_speed = 1;
+    return g_pCurrentRoom->m_speed;
 }
 
-// Without a step yet a frame only waits out its period and carries out a
-// request to end or quit the game.
-int64_t RoomSpeedSync() {
-    Timing_Sleep(1000000 / DEFAULT_SPEED);
-    if (g_PendingRoomRequest == ROOM_REQUEST_END_GAME || g_PendingRoomRequest == ROOM_REQUEST_QUIT) {
-        g_RunState = false;
+// The target speed of this frame; ticks the game-speed timer with newer data.
+int64_t TargetSpeed() {
+    if (g_IsVersion2) {
+        g_GameSpeed.Tick();
+        return g_GameSpeed.FixedFPS > 0 ? (int64_t)g_GameSpeed.GetFPS() : DEFAULT_SPEED;
     }
-    return DEFAULT_SPEED;
+    return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
+}
+
+int64_t ChooseWait(int64_t speed) {
+    if (g_IsVersion2 && g_GameSpeed.FixedFPS <= 0) return 0;  // measured: no pacing
+    double wait = std::max(0.0, (double)MICROSECONDS_PER_SECOND / (double)speed - (double)FrameElapsed);
+    return std::min((int64_t)wait, LONGEST_WAIT);
+}
+
+void CountFrame() {
+    if (LastFrameStart / MICROSECONDS_PER_SECOND > FpsSecondStart / MICROSECONDS_PER_SECOND) {
+        Fps = FramesThisSecond;
+        FramesThisSecond = 0;
+        FpsSecondStart = LastFrameStart;
+    }
+    ++FramesThisSecond;
+}
+
+void ApplyPendingResize() {
+    if (ResizeCountdown > 1) {
+        GR_ApplyWindowSize();
+        --ResizeCountdown;
+    } else if (ResizeCountdown == 1) {
+        GR_ResetDisplay();
+        ResizeCountdown = 0;
+    }
+}
+
+void RestartGame() {
+    EndGame();
+    Gamepad_AnnounceConnected();
+    StartFirstRoom();
+    srand(RANDOM_SEED);
+}
+
+// Carries out the room request; false when the main loop must stop now.
+bool CarryOutRoomRequest() {
+    int32_t request = g_PendingRoomRequest;
+    switch (request) {
+    case ROOM_REQUEST_NONE: return true;
+    case ROOM_REQUEST_END_GAME:
+    case ROOM_REQUEST_QUIT: g_RunState = false; return false;
+    case ROOM_REQUEST_RESTART_GAME: RestartGame(); return true;
+    default: break;
+    }
+    if (request >= 0) {
+        SwitchRoom(request);
+    } else {
+        // No other negative code names a room; a saved-game load is queued
+        // separately and applied by the next step.
+        g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    }
+    return true;
+}
+
+// The step between the frame's start and end; false when the loop must stop.
+bool RunStep() {
+    ApplyPendingResize();
+    Start_Frame();
+    DoAStep();
+    g_LastPresented = g_PendingRoomRequest < 0 && g_DrawEnabled;
+    End_Frame(g_LastPresented);
+    if (g_PlayerRunGame) g_PendingRoomRequest = ROOM_REQUEST_QUIT;
+    return CarryOutRoomRequest();
+}
+
+int64_t SpeedAtEnd() {
+    if (g_IsVersion2) return (int64_t)g_GameSpeed.GetFPS();
+    return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
+}
+
+}  // namespace
+
+void FrameLoop_ResetTiming() {
+    FrameClock& clock = FrameClock_Current();
+    LastFrameStart = FpsSecondStart = clock.Now();
+    Fps = FramesThisSecond = 0;
+    Step_ResetTiming(LastFrameStart);
+}
+
+bool FrameLoop_LastPresented() { return g_LastPresented; }
+
+int64_t RoomSpeedSync() {
+    FrameClock& clock = FrameClock_Current();
+    MemNextFrame();
+
+    FrameNow = clock.Now();
+    if (FrameNow < LastFrameStart) LastFrameStart = FrameNow;  // the clock went back
+
+    int64_t speed = TargetSpeed();
+    FrameSpeed = (int32_t)speed;
+    FrameWallClock = (int64_t)time(nullptr);
+    FrameElapsed = FrameNow - LastFrameStart;
+    FrameWait = ChooseWait(speed);
+    if (FramePacing) {
+        if (g_ManualVSync) FrameWait = 0;  // the display's vertical blank paces the loop
+        clock.Sleep(FrameWait);
+    }
+    if (!g_RunState) return DEFAULT_SPEED;
+
+    LastFrameStart = clock.Now();
+    if (LastFrameStart < FpsSecondStart) FpsSecondStart = LastFrameStart;
+    CountFrame();
+    SoundTick();
+
+    if (!g_Paused && !RunStep()) return DEFAULT_SPEED;
+    DebuggerUpdate();
+    return SpeedAtEnd();
 }

@@ -1,4 +1,247 @@
 #include "run/Run_Step.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
-void ResetDeferredLists() {}
+#include "base/MemoryManager.h"
+#include "base/RunFlags.h"
+#include "graphics/Device.h"
+#include "io/Network.h"
+#include "object/Collision.h"
+#include "object/Event.h"
+#include "object/EventState.h"
+#include "object/GarbageCollector.h"
+#include "object/Instance.h"
+#include "object/InstanceChange.h"
+#include "physics/Physics_World.h"
+#include "platform/Function_Platform.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "room/Room_Draw.h"
+#include "room/Room_SaveGame.h"
+#include "run/FrameClock.h"
+#include "run/GameSpeedTimer.h"
+#include "run/Input.h"
+#include "run/Korvane_StartUp.h"
+#include "run/Run_Async.h"
+#include "run/Run_Event.h"
+#include "run/Window.h"
+#include "sprite/Particle_Main.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
+
+DeferredInstanceList PendingCreates;
+int64_t StepDeltaTime = 0;
+int64_t LastStepTime = 0;
+
+namespace {
+
+constexpr int32_t DEFERRED_INITIAL_CAPACITY = 32;
+constexpr int32_t OTHER_ANIMATION_END = 7;
+constexpr int32_t OTHER_END_OF_PATH = 8;
+constexpr int32_t STEP_NORMAL = 0;
+constexpr int32_t STEP_BEGIN = 1;
+constexpr int32_t STEP_END = 2;
+
+StepStageHook g_StageHook = nullptr;
+bool g_UsageReportDone = false;
+
+// What the per-instance bookkeeping found out about the room's instances.
+struct InstanceSurvey {
+    bool someTimeline = false;
+    bool somePath = false;
+};
+
+// Ends a stage: the hook, the deferred lists, then whether the step goes on.
+bool StageDone(const char* name) {
+    if (g_StageHook) g_StageHook(name);
+    UpdateActiveLists();
+    return g_PendingRoomRequest == ROOM_REQUEST_NONE;
+}
+
+InstanceSurvey UpdateInstancesBeforeEvents() {
+    InstanceSurvey survey;
+    if (!g_pCurrentRoom) return survey;
+    for (CInstance* inst = g_pCurrentRoom->m_Active.head; inst;) {
+        CInstance* next = inst->next;  // the animation-end event may change the list
+        inst->xprevious = inst->x;
+        inst->yprevious = inst->y;
+        inst->path_positionprevious = inst->path_position;
+        AdvanceImageIndex(inst);
+        survey.someTimeline |= inst->timeline_running != 0;
+        survey.somePath |= inst->path_index >= 0;
+        inst = next;
+    }
+    return survey;
+}
+
+// The event stages; false when a room request stopped the step.
+bool RunEventStages(const InstanceSurvey& survey) {
+    HandleStep(STEP_BEGIN);
+    if (!StageDone("begin step")) return false;
+    Network_Poll();
+    Steam_RunCallbacks();
+    if (!StageDone("network")) return false;
+    if (survey.someTimeline) HandleTimelines();
+    if (!StageDone("timelines")) return false;
+    HandleAlarm();
+    if (!StageDone("alarm")) return false;
+    HandleKeyboard();
+    if (!StageDone("keyboard")) return false;
+    HandleJoystick();
+    if (!StageDone("joystick")) return false;
+    HandleMouse();
+    if (!StageDone("mouse")) return false;
+    HandleStep(STEP_NORMAL);
+    if (!StageDone("step")) return false;
+    bool physicsWorld = HandleInstanceMovement(survey.somePath);
+    if (!StageDone("movement")) return false;
+    HandleOther();
+    if (!StageDone("other")) return false;
+    HandleAsyncEvents();
+    if (!StageDone("async")) return false;
+    if (!physicsWorld) HandleCollision();  // a physics world raises its own contacts
+    if (!StageDone("collision")) return false;
+    HandleStep(STEP_END);
+    return StageDone("end step");
+}
+
+void DrawAndScroll() {
+    if (g_pCurrentRoom) g_pCurrentRoom->DeleteMarkedInstances();
+    if (g_DrawEnabled) {
+        DrawRoom();
+        UpdateActiveLists();
+    }
+    if (g_StageHook) g_StageHook("draw");
+    if (!g_UsageReportDone) {
+        g_UsageReportDone = true;
+        Platform_SendUsageReport();
+    }
+    if (g_pCurrentRoom) g_pCurrentRoom->ScrollBackgrounds();
+    UpdateActiveLists();
+    if (g_StageHook) g_StageHook("scroll");
+    ++g_FrameCounter;
+}
+
+int32_t MovementSpeed() {
+    if (g_IsVersion2) return (int32_t)g_GameSpeed.GetFPS();
+    return g_pCurrentRoom->m_speed;
+}
+
+}  // namespace
+
+void DeferredInstanceList::Add(CInstance* instance) {
+    if (count == capacity) {
+        int32_t grown = capacity ? capacity * 2 : DEFERRED_INITIAL_CAPACITY;
+        items = static_cast<CInstance**>(MEM_REALLOC(items, (size_t)grown * sizeof(CInstance*)));
+        capacity = grown;
+    }
+    items[count++] = instance;
+}
+
+void Step_SetStageHook(StepStageHook hook) { g_StageHook = hook; }
+
+void Step_ResetTiming(int64_t time) {
+    LastStepTime = time;
+    StepDeltaTime = 0;
+}
+
+void ResetDeferredLists() {
+    g_InstanceChangeCount = 0;
+    PendingCreates.count = 0;
+}
+
+void ApplyObjectChanges() {
+    for (int32_t i = 0; i < g_InstanceChangeCount; ++i) g_InstanceChangeArray[i]->ApplyObjectChange();
+    g_InstanceChangeCount = 0;
+}
+
+void InsertPendingCreates() {
+    // Unlinking first keeps an instance listed twice from being inserted twice.
+    InstanceList& active = g_pCurrentRoom->m_Active;
+    for (int32_t i = 0; i < PendingCreates.count; ++i) {
+        if (!PendingCreates.items[i]->deactivated) active.Unlink(PendingCreates.items[i]);
+    }
+    for (int32_t i = 0; i < PendingCreates.count; ++i) {
+        CInstance* inst = PendingCreates.items[i];
+        // An entry listed twice is in the list already after its first insertion.
+        if (!inst->deactivated && !inst->previous && active.head != inst) active.InsertByDepth(inst);
+    }
+    PendingCreates.count = 0;
+}
+
+void UpdateActiveLists() {
+    if (g_InstanceActivateCount > 0) {
+        if (g_pCurrentRoom) g_pCurrentRoom->UpdateActivation();
+        g_InstanceActivateCount = 0;
+    }
+    if (g_InstanceChangeCount > 0) ApplyObjectChanges();
+    if (PendingCreates.count > 0) {
+        if (g_pCurrentRoom) InsertPendingCreates();
+        else PendingCreates.count = 0;
+    }
+}
+
+double ImageIndexIncrement(float imageSpeed, const CSprite* sprite, double fps) {
+    if (!g_IsVersion2 || !sprite) return imageSpeed;
+    if (sprite->playbackSpeedType == SPRITE_SPEED_PER_GAME_FRAME) return (double)imageSpeed * sprite->playbackSpeed;
+    return ((double)sprite->playbackSpeed / (float)fps) * imageSpeed;
+}
+
+bool WrapImageIndex(float& index, int frames) {
+    // Without frames there is no animation to end.
+    if (frames <= 0) return false;
+    if ((int64_t)index >= frames) {
+        index = (float)((double)index - frames);
+        return true;
+    }
+    if (index < 0) {
+        index = (float)((double)index + frames);
+        return true;
+    }
+    return false;
+}
+
+void AdvanceImageIndex(CInstance* instance) {
+    const CSprite* sprite = Sprite_Data(instance->sprite_index);
+    double fps = g_IsVersion2 ? g_GameSpeed.GetFPS() : 0.0;
+    instance->image_index = (float)((double)instance->image_index + ImageIndexIncrement(instance->image_speed, sprite, fps));
+    if (WrapImageIndex(instance->image_index, instance->GetImageNumber())) {
+        PerformEventOn(instance, instance, EVENT_OTHER, OTHER_ANIMATION_END);
+    }
+}
+
+bool HandleInstanceMovement(bool somePath) {
+    if (!g_pCurrentRoom) return false;
+    if (g_pCurrentRoom->m_pPhysicsWorld) {
+        g_pCurrentRoom->m_pPhysicsWorld->Update(MovementSpeed(), somePath);
+        return true;
+    }
+    uint64_t passStamp = DispatchCounter++;
+    for (CInstance* inst = g_pCurrentRoom->m_Active.head; inst;) {
+        CInstance* next = inst->next;
+        inst->ApplyFrictionGravity();
+        if (inst->FollowPath() && inst->create_stamp <= passStamp) {
+            PerformEventOn(inst, inst, EVENT_OTHER, OTHER_END_OF_PATH);
+        }
+        inst->SetPosition((float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));
+        inst = next;
+    }
+    return false;
+}
+
+void DoAStep() {
+    int64_t now = FrameClock_Current().Now();
+    StepDeltaTime = now - LastStepTime;
+    LastStepTime = now;
+
+    GarbageCollect();
+    RenderStateManager::MarkAllDirty();
+    Game_ApplyPendingLoad();
+    IO_Update();
+    Platform_Tick();
+    if (Window_FrozenForFocus()) return;
+
+    InstanceSurvey survey = UpdateInstancesBeforeEvents();
+    if (g_pCurrentRoom) g_pCurrentRoom->UpdateLayers();
+    if (!RunEventStages(survey)) return;
+    ParticleSystem_UpdateAll();
+    DrawAndScroll();
+}

@@ -1,5 +1,48 @@
-// The step.
+// The step: one pass of every event stage, motion, drawing and scrolling.
 #pragma once
+#include <cstdint>
 
-// Empties the deferred activation, object-change and creation lists.
+class CInstance;
+class CSprite;
+
+// New instances waiting for the next UpdateActiveLists (filled while script
+// code runs). Object and activation changes wait in object/InstanceChange.h.
+struct DeferredInstanceList {
+    CInstance** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    void Add(CInstance* instance);
+};
+extern DeferredInstanceList PendingCreates;
+
+// Microseconds between the starts of the last two steps (delta_time).
+extern int64_t StepDeltaTime;
+extern int64_t LastStepTime;
+
+void DoAStep();
+// Applies the deferred lists to the current room's lists.
+void UpdateActiveLists();
+void ApplyObjectChanges();
+void InsertPendingCreates();
+// Empties the object-change and creation lists.
 void ResetDeferredLists();
+// The step's clock starts at time (main loop entry).
+void Step_ResetTiming(int64_t time);
+
+// One step of the instance's animation, with the animation-end event on a wrap.
+void AdvanceImageIndex(CInstance* instance);
+// What one step adds to image_index of an instance with that sprite (null:
+// none); fps is the game speed that per-second sprites divide by.
+double ImageIndexIncrement(float imageSpeed, const CSprite* sprite, double fps);
+// Wraps index by frames once (not modulo); true when it wrapped. No frames: no wrap.
+bool WrapImageIndex(float& index, int frames);
+
+// Motion of every active instance, or the physics world's step; true when
+// the room has a physics world.
+bool HandleInstanceMovement(bool somePath);
+
+// Called with each stage's name after the stage ran and before the lists
+// are updated; null turns it off. For tests and tracing.
+using StepStageHook = void (*)(const char* stage);
+void Step_SetStageHook(StepStageHook hook);

@@ -75,3 +75,6 @@ void PumpMessages() {
 }
 
 void PostQuitToMainWindow() { Host_PostMessage(WM_QUIT, 0, 0); }
+
+// The freeze option is not read from the game options yet.
+bool Window_FrozenForFocus() { return false; }

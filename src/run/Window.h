@@ -31,3 +31,6 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam);
 void PumpMessages();
 // Asks the game window to close; the frame loop ends after the current step.
 void PostQuitToMainWindow();
+
+// The game asks to freeze while its window lacks the focus, and it does.
+bool Window_FrozenForFocus();

@@ -8,3 +8,6 @@ void Audio_StopAll() {}
 void Sound_Free() {}
 void InitSoundFunctions() {}
 void SoundHardware::Quit() {}
+
+// Nothing plays yet, so a frame has nothing to advance.
+void SoundTick() {}

@@ -16,3 +16,6 @@ public:
     // Shuts the sound hardware down (nothing when audio is off).
     static void Quit();
 };
+
+// Advances the audio system by one frame.
+void SoundTick();

@@ -5,3 +5,6 @@ void Particle_Init() {}
 void Particle_CreateTextures() {}
 void Particle_FreeAll() {}
 void InitParticleFunctions() {}
+
+// No particle system exists yet.
+void ParticleSystem_UpdateAll() {}

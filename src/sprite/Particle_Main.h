@@ -6,3 +6,6 @@ void Particle_CreateTextures();
 void Particle_FreeAll();
 // Enters the group's built-ins into the registry.
 void InitParticleFunctions();
+
+// Advances every particle system by one step.
+void ParticleSystem_UpdateAll();

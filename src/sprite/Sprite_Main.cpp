@@ -5,3 +5,6 @@ int Sprite_Find(const char* name) { return -1; }
 
 void Sprite_Free() {}
 
+
+// The sprite table is not loaded yet, so no index holds a sprite.
+CSprite* Sprite_Data(int index) { return nullptr; }

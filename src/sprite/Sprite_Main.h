@@ -6,3 +6,7 @@ int Sprite_Find(const char* name);
 
 // Frees every sprite.
 void Sprite_Free();
+
+class CSprite;
+// The sprite of that index, or null when the index holds none.
+CSprite* Sprite_Data(int index);

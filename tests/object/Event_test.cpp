@@ -174,7 +174,7 @@ TEST_F(Events, PerformEventAllSkipsDestroyedAndDeactivatedInstances) {
     b->destroyed = 1;
     c->deactivated = 1;
     CRoom room;
-    room.m_pFirstActive = a;
+    room.m_Active.head = a;
     g_pCurrentRoom = &room;
     PerformEventAll(0, 0);
     ASSERT_EQ(g_runs.size(), 2u);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "object/Object_Class.h"
+
 namespace {
 
 // Frees objects made by a test and restores the registry's count.
@@ -163,7 +165,8 @@ TEST_F(Marking, FollowsPrototypesAndAccessorsButNotOtherKinds) {
     root->slots[2] = RValue::Ptr(asPointer);
     marks.assign((size_t)g_ObjectRegistry.capacity, 0);
 
-    MarkRValue(RValue::Object(root), marks.data(), MarkCount());
+    RValue rootValue = RValue::Object(root);
+    MarkRValue(rootValue, marks.data(), MarkCount());
     EXPECT_EQ(marks[proto->registry_index], 1);
     EXPECT_EQ(marks[accessor->registry_index], 1);
     EXPECT_EQ(marks[asPointer->registry_index], 0);

@@ -1,0 +1,85 @@
+// One step over 10,000 instances against a loop of 10,000 empty calls
+// through function pointers. Event handlers cannot be attached yet, so the
+// step measured here is its own work (bookkeeping, animation, motion, list
+// updates and stage calls) without event dispatch.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/RunFlags.h"
+#include "object/Instance.h"
+#include "object/ObjectBase.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/Korvane_StartUp.h"
+#include "run/Run_Step.h"
+
+namespace {
+
+constexpr int INSTANCES = 10000;
+
+void BM_StepOverInstances(benchmark::State& state) {
+    CRoom room;
+    for (int i = 0; i < INSTANCES; ++i) {
+        auto* inst = new CInstance((float)(i % 100), (float)(i / 100), 100000 + i, -1, false);
+        inst->hspeed = 0.5f;
+        inst->depth = (float)(i % 7);
+        room.m_Active.InsertByDepth(inst);
+    }
+    g_pCurrentRoom = &room;
+    g_DrawEnabled = false;
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    for (auto _ : state) {
+        DoAStep();
+        benchmark::DoNotOptimize(room.m_Active.head->x);
+    }
+    state.counters["us_per_step"] = benchmark::Counter((double)state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (CInstance* inst = room.m_Active.head; inst;) {
+        CInstance* next = inst->next;
+        delete inst;
+        inst = next;
+    }
+    g_pCurrentRoom = nullptr;
+    FreeObjectBasePool();
+}
+BENCHMARK(BM_StepOverInstances)->Unit(benchmark::kMicrosecond);
+
+void EmptyHandler(CInstance*) {}
+
+void BM_EmptyPointerCalls(benchmark::State& state) {
+    using Handler = void (*)(CInstance*);
+    std::vector<Handler> handlers(INSTANCES, EmptyHandler);
+    for (auto _ : state) {
+        for (Handler volatile& handler : handlers) handler(nullptr);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_EmptyPointerCalls)->Unit(benchmark::kMicrosecond);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double step = reporter.times["BM_StepOverInstances"];
+    const double calls = reporter.times["BM_EmptyPointerCalls"];
+    if (step > 0 && calls > 0)
+        printf("step over %d instances / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES, INSTANCES,
+               step / calls, step, calls);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,81 @@
+// Motion, position and frame count of an instance.
+#include <cmath>
+
+#include "object/Collision.h"
+#include "object/Instance.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+constexpr float PI_SINGLE = 3.1415927410125732f;
+constexpr double SNAP_DISTANCE = 0.0001;
+
+// Values within a hair of a whole number become that number (halves to even).
+float Snap(float value) {
+    double nearest = std::nearbyint((double)value);
+    return std::fabs((double)value - nearest) < SNAP_DISTANCE ? (float)nearest : value;
+}
+
+float Radians(float degrees) { return degrees * PI_SINGLE / 180.0f; }
+
+}  // namespace
+
+void CInstance::ComputeHVSpeed() {
+    float r = Radians(direction);
+    hspeed = Snap(std::cos(r) * speed);
+    vspeed = Snap(-(std::sin(r) * speed));
+    bbox_dirty = 1;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::ComputeSpeedDirection() {
+    if (hspeed == 0) {
+        direction = vspeed > 0 ? 270.0f : vspeed < 0 ? 90.0f : 0.0f;
+    } else {
+        double a = std::atan2((double)vspeed, (double)hspeed) * 180.0 / (double)PI_SINGLE;
+        direction = (float)(a <= 0 ? -a : 360.0 - a);
+    }
+    direction = std::fmod(Snap(direction), 360.0f);
+    speed = Snap(std::sqrt(hspeed * hspeed + vspeed * vspeed));
+    bbox_dirty = 1;
+    Collision_MarkMoved(this);
+}
+
+void CInstance::AddMotion(float dir, float length) {
+    float r = Radians(dir);
+    hspeed += std::cos(r) * length;
+    vspeed -= std::sin(r) * length;
+    ComputeSpeedDirection();
+}
+
+void CInstance::ApplyFrictionGravity() {
+    if (friction != 0) {
+        float s = speed;
+        float n = s > 0 ? s - friction : s + friction;
+        if ((s > 0 && n < 0) || (s < 0 && n > 0)) {
+            speed = 0;
+            ComputeHVSpeed();
+        } else if (s != 0 && n != s) {
+            speed = n;
+            ComputeHVSpeed();
+        }
+    }
+    if (gravity != 0) AddMotion(gravity_direction, gravity);
+}
+
+// Paths are not loaded yet, so no instance is on one.
+bool CInstance::FollowPath() { return false; }
+
+void CInstance::SetPosition(float newX, float newY) {
+    if (newX == x && newY == y) return;
+    x = newX;
+    y = newY;
+    bbox_dirty = 1;
+    Collision_MarkMoved(this);
+}
+
+int CInstance::GetImageNumber() const {
+    const CSprite* sprite = Sprite_Data(sprite_index);
+    return sprite ? sprite->frameCount : 0;
+}

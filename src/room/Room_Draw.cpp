@@ -1,0 +1,4 @@
+#include "room/Room_Draw.h"
+
+// Nothing draws yet.
+void DrawRoom() {}

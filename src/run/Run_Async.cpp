@@ -1,0 +1,4 @@
+#include "run/Run_Async.h"
+
+// Nothing posts results yet.
+void HandleAsyncEvents() {}

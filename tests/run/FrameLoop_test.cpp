@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "run/RunFixture.h"
+
+namespace {
+
+using FrameLoop = RunFixture;
+
+// A step that costs the given time on the fake clock.
+void CostEachStep(RunFixture* fixture, FakeClock& clock, int64_t microseconds) {
+    (void)fixture;
+    StageAction() = [&clock, microseconds](const std::string& stage) {
+        if (stage == "begin step") clock.now += microseconds;
+    };
+}
+
+TEST_F(FrameLoop, SleepsTheRestOfThePeriodAfterTheStep) {
+    room.m_speed = 30;
+    CostEachStep(this, clock, 10000);
+    RoomSpeedSync();
+    RoomSpeedSync();
+    EXPECT_EQ(FrameElapsed, 10000);
+    EXPECT_EQ(FrameWait, 23333);  // 33,333 - 10,000
+    ASSERT_EQ(clock.sleeps.size(), 2u);
+    EXPECT_EQ(clock.sleeps.back(), 23333);
+    EXPECT_EQ(FrameSpeed, 30);
+}
+
+TEST_F(FrameLoop, AStepLongerThanThePeriodDoesNotSleep) {
+    room.m_speed = 30;
+    CostEachStep(this, clock, 50000);
+    RoomSpeedSync();
+    RoomSpeedSync();
+    EXPECT_EQ(FrameWait, 0);
+}
+
+TEST_F(FrameLoop, SpeedBelowOneIsRaisedToOneInTheRoom) {
+    for (int32_t speed : {0, -5}) {
+        room.m_speed = speed;
+        clock.sleeps.clear();
+        FrameLoop_ResetTiming();
+        EXPECT_EQ(RoomSpeedSync(), 1);
+        EXPECT_EQ(room.m_speed, 1);
+        EXPECT_EQ(FrameSpeed, 1);
+        ASSERT_EQ(clock.sleeps.size(), 1u);
+        EXPECT_EQ(clock.sleeps[0], 1000000);  // one frame a second, never longer
+    }
+}
+
+TEST_F(FrameLoop, ABackwardsClockRestartsTheMeasure) {
+    room.m_speed = 50;
+    clock.now = 500000;
+    FrameLoop_ResetTiming();
+    clock.now = 100000;
+    RoomSpeedSync();
+    EXPECT_EQ(FrameElapsed, 0);
+    EXPECT_EQ(FrameWait, 20000);
+}
+
+TEST_F(FrameLoop, NoSleepWithManualVSyncOrWithoutPacing) {
+    room.m_speed = 30;
+    g_ManualVSync = true;
+    RoomSpeedSync();
+    EXPECT_EQ(clock.sleeps.back(), 0);
+    g_ManualVSync = false;
+    FramePacing = false;
+    RoomSpeedSync();
+    EXPECT_EQ(clock.sleeps.size(), 1u);
+}
+
+TEST_F(FrameLoop, CountsFramesPerSecondWindow) {
+    struct Case {
+        int32_t speed;
+        int32_t fps;
+    };
+    for (Case c : {Case{30, 30}, Case{60, 60}}) {
+        SCOPED_TRACE(c.speed);
+        room.m_speed = c.speed;
+        clock.now = 0;
+        FrameLoop_ResetTiming();
+        // The frame that starts the second second closes the first window.
+        for (int i = 0; i <= c.fps; ++i) RoomSpeedSync();
+        EXPECT_EQ(Fps, c.fps);
+        EXPECT_EQ(FramesThisSecond, 1);
+        for (int i = 0; i < c.fps; ++i) RoomSpeedSync();
+        EXPECT_EQ(Fps, c.fps);
+    }
+}
+
+TEST_F(FrameLoop, PausedFramesCountButRunNoStep) {
+    room.m_speed = 30;
+    g_Paused = true;
+    g_PendingRoomRequest = 2;
+    for (int i = 0; i < 31; ++i) RoomSpeedSync();
+    EXPECT_EQ(Fps, 30);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(g_PendingRoomRequest, 2);  // requests wait for the game to go on
+}
+
+TEST_F(FrameLoop, EndAndQuitStopTheLoop) {
+    for (int32_t request : {ROOM_REQUEST_END_GAME, ROOM_REQUEST_QUIT}) {
+        g_RunState = true;
+        g_PendingRoomRequest = request;
+        EXPECT_EQ(RoomSpeedSync(), 60);
+        EXPECT_FALSE(g_RunState);
+    }
+}
+
+TEST_F(FrameLoop, AFrameThatSwitchesRoomsIsNotPresented) {
+    struct Case {
+        int32_t request;  // raised in begin step
+        bool presented;
+    };
+    for (Case c : {Case{ROOM_REQUEST_NONE, true}, Case{3, false}, Case{0, false}, Case{ROOM_REQUEST_RESTART_GAME, true}}) {
+        SCOPED_TRACE(c.request);
+        g_pCurrentRoom = &room;  // a restart ends the game and its room
+        OnStage([c](const std::string& stage) {
+            if (stage == "begin step") g_PendingRoomRequest = c.request;
+        });
+        RoomSpeedSync();
+        EXPECT_EQ(FrameLoop_LastPresented(), c.presented);
+        EXPECT_TRUE(g_RunState);
+        EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE);  // carried out by the frame
+    }
+    g_DrawEnabled = false;
+    OnStage([](const std::string&) {});
+    RoomSpeedSync();
+    EXPECT_FALSE(FrameLoop_LastPresented());
+}
+
+TEST_F(FrameLoop, ALoadRequestIsNoRoomIndex) {
+    g_PendingRoomRequest = ROOM_REQUEST_LOAD_GAME;
+    RoomSpeedSync();
+    EXPECT_TRUE(g_RunState);
+    EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE);
+    trace.clear();
+    RoomSpeedSync();
+    EXPECT_EQ(trace.back(), "scroll");  // the next step runs whole
+}
+
+TEST_F(FrameLoop, NoStepAfterTheLoopStopped) {
+    g_RunState = false;
+    EXPECT_EQ(RoomSpeedSync(), 60);
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(FrameLoop, FixedGameSpeedPacesNewerData) {
+    g_IsVersion2 = true;
+    g_GameSpeed.SetFPS(40);
+    EXPECT_EQ(RoomSpeedSync(), 40);
+    EXPECT_EQ(FrameSpeed, 40);
+    EXPECT_EQ(clock.sleeps.back(), 25000);
+}
+
+TEST_F(FrameLoop, MeasuredGameSpeedNeverSleeps) {
+    g_IsVersion2 = true;
+    g_GameSpeed.SetFPS(0);
+    CostEachStep(this, clock, 20000);
+    RoomSpeedSync();
+    EXPECT_EQ(RoomSpeedSync(), 50);  // 20 ms between ticks
+    EXPECT_EQ(FrameSpeed, 60);
+    for (int64_t wait : clock.sleeps) EXPECT_EQ(wait, 0);
+}
+
+TEST(GameSpeedTimer, FixedRateAdvancesOnePeriodPerTick) {
+    FakeClock clock;
+    FrameClock_Use(&clock);
+    clock.now = 5000;
+    GameSpeedTimer timer;
+    timer.SetFPS(60);
+    EXPECT_EQ(timer.LastTime, 5000u);
+    clock.now = 900000;  // real time does not matter
+    timer.Tick();
+    timer.Tick();
+    EXPECT_EQ(timer.FrameTime, 16666);
+    EXPECT_EQ(timer.TotalTime, 33332u);
+    EXPECT_EQ(timer.LastTime, 5000u + 33332u);
+    timer.Paused = 1;
+    timer.Tick();
+    EXPECT_EQ(timer.TotalTime, 33332u);
+    EXPECT_DOUBLE_EQ(timer.GetFPS(), 60.0);
+    FrameClock_Use(nullptr);
+}
+
+TEST(GameSpeedTimer, MeasuredRateFollowsRealTime) {
+    FakeClock clock;
+    FrameClock_Use(&clock);
+    clock.now = 7000;
+    GameSpeedTimer timer;
+    timer.SetFPS(0);
+    EXPECT_EQ(timer.LastTime, 0u);
+    EXPECT_DOUBLE_EQ(timer.GetFPS(), 30.0);  // nothing measured yet
+    timer.Tick();
+    EXPECT_EQ(timer.FrameTime, 7000);  // the first tick measures from the clock's start
+    clock.now += 25000;
+    timer.Tick();
+    EXPECT_EQ(timer.FrameTime, 25000);
+    EXPECT_EQ(timer.TotalTime, 32000u);
+    EXPECT_DOUBLE_EQ(timer.GetFPS(), 40.0);
+    FrameClock_Use(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// A room, a fake clock and a stage hook for running frames and steps in tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/RunFlags.h"
+#include "object/Instance.h"
+#include "object/InstanceChange.h"
+#include "object/ObjectBase.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/FrameClock.h"
+#include "run/GameSpeedTimer.h"
+#include "run/Korvane_CommandLine.h"
+#include "run/Korvane_StartUp.h"
+#include "run/Run_Frame.h"
+#include "run/Run_Step.h"
+
+// Time moves only when the loop sleeps or a test advances it.
+class FakeClock final : public FrameClock {
+public:
+    int64_t now = 0;
+    std::vector<int64_t> sleeps;
+
+    int64_t Now() override { return now; }
+    void Sleep(int64_t microseconds) override {
+        sleeps.push_back(microseconds);
+        now += microseconds;
+    }
+};
+
+// What each stage does in a test: called with the stage's name.
+inline std::function<void(const std::string&)>& StageAction() {
+    static std::function<void(const std::string&)> action;
+    return action;
+}
+
+class RunFixture : public ::testing::Test {
+protected:
+    FakeClock clock;
+    CRoom room;
+    std::vector<std::string> trace;
+
+    void SetUp() override {
+        FrameClock_Use(&clock);
+        g_pCurrentRoom = &room;
+        g_RunState = true;
+        g_Paused = false;
+        g_DrawEnabled = true;
+        g_IsVersion2 = false;
+        g_ManualVSync = false;
+        FramePacing = true;
+        g_PendingRoomRequest = ROOM_REQUEST_NONE;
+        g_GameSpeed = GameSpeedTimer{};
+        ResetDeferredLists();
+        g_InstanceActivateCount = 0;
+        FrameLoop_ResetTiming();
+        StageAction() = [this](const std::string& stage) { trace.push_back(stage); };
+        Step_SetStageHook([](const char* stage) { StageAction()(stage); });
+    }
+
+    void TearDown() override {
+        Step_SetStageHook(nullptr);
+        StageAction() = nullptr;
+        for (CInstance* inst = room.m_Active.head; inst;) {
+            CInstance* next = inst->next;
+            delete inst;
+            inst = next;
+        }
+        for (int32_t i = 0; i < PendingCreates.count; ++i) delete PendingCreates.items[i];
+        ResetDeferredLists();
+        FreeObjectBasePool();
+        g_pCurrentRoom = nullptr;
+        g_PendingRoomRequest = ROOM_REQUEST_NONE;
+        g_IsVersion2 = false;
+        FrameClock_Use(nullptr);
+    }
+
+    // An instance placed in the room's active list.
+    CInstance* AddInstance(float x, float y, float depth = 0) {
+        auto* inst = new CInstance(x, y, nextId++, -1, false);
+        inst->depth = depth;
+        room.m_Active.InsertByDepth(inst);
+        return inst;
+    }
+
+    // An instance made while script code runs: it waits on the creation list.
+    CInstance* CreateDeferred(float x, float y, float depth = 0) {
+        auto* inst = new CInstance(x, y, nextId++, -1, false);
+        inst->depth = depth;
+        PendingCreates.Add(inst);
+        return inst;
+    }
+
+    // Runs the test's action after the stage, keeping the trace.
+    void OnStage(std::function<void(const std::string&)> action) {
+        StageAction() = [this, action](const std::string& stage) {
+            trace.push_back(stage);
+            action(stage);
+        };
+    }
+
+private:
+    int32_t nextId = 100000;
+};
