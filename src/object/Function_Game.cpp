@@ -1,4 +1,12 @@
 #include "object/Function_Game.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
-void InitGameFunctions() {}
+#include "base/RunFlags.h"
+#include "code/Code_Function.h"
+
+namespace {
+void F_GameEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { game_end(); }
+}  // namespace
+
+void InitGameFunctions() { Function_Add("game_end", F_GameEnd, 0, 1); }
+
+void game_end() { RequestGameEnd(); }

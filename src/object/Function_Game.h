@@ -3,3 +3,7 @@
 
 // Enters the group's built-ins into the registry.
 void InitGameFunctions();
+
+// Direct entries compiled code calls without the registry.
+// Ends the game once the current frame is over.
+void game_end();

@@ -166,6 +166,7 @@ protected:
     void TearDown() override {
         for (CInstance* i : m_instances) {
             g_InstanceMap.Delete(i->id);
+            m_room.m_Active.Unlink(i);
             delete i;
         }
         Object_Free();
@@ -176,8 +177,7 @@ protected:
     CInstance* Spawn(int32_t objectIndex) {
         auto* instance = new CInstance(0, 0, 100000 + (int32_t)m_instances.size(), objectIndex, true);
         g_InstanceMap.Insert(instance->id, instance);
-        if (!m_instances.empty()) m_instances.back()->next = instance;
-        if (!m_room.m_pFirstActive) m_room.m_pFirstActive = instance;
+        m_room.m_Active.InsertByDepth(instance);
         m_instances.push_back(instance);
         return instance;
     }
