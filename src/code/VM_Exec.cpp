@@ -7,6 +7,19 @@ int32_t VM_OperandSize(uint32_t type) {
     return kSizes[type & 0xF];
 }
 
+int32_t VM_TypeSize(uint32_t type) {
+    switch (type) {
+        case 0:
+        case 3: return 8;
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+        case 6: return 4;
+        default: return 0;
+    }
+}
+
 // The interpreter's handlers are not in place yet: bytecode runs nothing.
 VMHandler g_VMOpcodeTable[VM_OPCODE_COUNT] = {};
 

@@ -34,6 +34,9 @@ constexpr bool VM_HasOperand(uint32_t word) { return (word >> 30) & 1; }
 // Bytes of operand that follow a word with the operand bit for each first
 // type, as the interpreter walks code (a debugger string index takes 4).
 int32_t VM_OperandSize(uint32_t type);
+// Operand bytes by type as listings and the image loader count them: 8 for
+// double and int64, 4 for float, int32, bool, variable and string, else 0.
+int32_t VM_TypeSize(uint32_t type);
 
 // One handler per opcode number.
 extern VMHandler g_VMOpcodeTable[VM_OPCODE_COUNT];

@@ -14,7 +14,6 @@ void End_Frame(bool present) {}
 bool GR_GetTextureInterpolation() { return s_textureInterpolation; }
 void GR_SetTextureInterpolation(bool linear) { s_textureInterpolation = linear; }
 void VertexFormat_FreeAll() {}
-void GR_Texture_Shutdown() {}
 void GR_Shutdown() {}
 void RenderStateManager::Init() {}
 

@@ -17,8 +17,6 @@ bool GR_GetTextureInterpolation();
 void GR_SetTextureInterpolation(bool linear);
 // Deletes every vertex format.
 void VertexFormat_FreeAll();
-// Frees every texture.
-void GR_Texture_Shutdown();
 // Frees the device's default texture, surfaces and buffers.
 void GR_Shutdown();
 

@@ -10,13 +10,15 @@ bool InImage(uint64_t offset, uint64_t length) {
     return g_pGameImage && offset <= g_GameImageSize && length <= g_GameImageSize - offset;
 }
 
-uint32_t LoadU32(uint64_t offset) {
+}  // namespace
+
+uint32_t LoadU32(const uint8_t* p) {
     uint32_t v;
-    memcpy(&v, g_pGameImage + offset, sizeof v);  // records need not be aligned
+    memcpy(&v, p, sizeof v);  // records need not be aligned
     return v;
 }
 
-}  // namespace
+void StoreU32(uint8_t* p, uint32_t v) { memcpy(p, &v, sizeof v); }
 
 bool IsWADPointer(const void* p) {
     const uint8_t* b = (const uint8_t*)p;
@@ -27,7 +29,7 @@ uint64_t GameImage_Size() { return g_pGameImage ? g_GameImageSize : 0; }
 
 bool GameImage_ReadU32(uint64_t offset, uint32_t* out) {
     if (!InImage(offset, 4)) return false;
-    *out = LoadU32(offset);
+    *out = LoadU32(g_pGameImage + offset);
     return true;
 }
 
@@ -35,8 +37,69 @@ bool GameImage_ReadString(uint64_t offset, const char** out) {
     *out = nullptr;
     if (offset == 0) return true;
     if (offset < 4 || !InImage(offset, 0)) return false;
-    uint64_t length = LoadU32(offset - 4);
+    uint64_t length = LoadU32(g_pGameImage + offset - 4);
     if (!InImage(offset, length + 1) || g_pGameImage[offset + length] != 0) return false;
     *out = (const char*)(g_pGameImage + offset);
+    return true;
+}
+
+uint8_t* GameImage_Record(uint64_t offset, uint64_t size) {
+    if (offset == 0 || !InImage(offset, size)) return nullptr;
+    return g_pGameImage + offset;
+}
+
+ChunkTagText::ChunkTagText(uint32_t tag) {
+    memcpy(text, &tag, 4);
+    for (int i = 0; i < 4; ++i) {
+        if (text[i] == '\0') text[i] = '?';  // keep the text four characters long
+    }
+    text[4] = '\0';
+}
+
+bool GameImage_ContainerValid(const uint8_t* image, size_t size) {
+    return image && size > 8 && LoadU32(image + 4) == size - 8;
+}
+
+bool ChunkCursor::Next(ImageChunk* chunk) {
+    if (m_malformed || m_offset >= m_size) return false;
+    if (m_size - m_offset < 8) {
+        m_malformed = true;
+        return false;
+    }
+    const uint8_t* head = m_image + m_offset;
+    uint32_t length = LoadU32(head + 4);
+    if (length > m_size - m_offset - 8) {
+        m_malformed = true;
+        return false;
+    }
+    chunk->tag = LoadU32(head);
+    chunk->length = length;
+    chunk->offset = m_offset + 8;
+    chunk->payload = m_image + chunk->offset;
+    m_offset = chunk->offset + length;
+    return true;
+}
+
+bool PayloadReader::Read(void* out, uint32_t n) {
+    if (Remaining() < n) return false;
+    memcpy(out, m_data + m_pos, n);
+    m_pos += n;
+    return true;
+}
+
+bool PayloadReader::Skip(uint64_t n) { return n <= Remaining() && Seek(m_pos + n); }
+
+bool PayloadReader::Seek(uint64_t position) {
+    if (position > m_length) return false;
+    m_pos = (uint32_t)position;
+    return true;
+}
+
+bool PayloadReader::OffsetList(uint32_t* count, const uint8_t** list) {
+    uint32_t n = 0;
+    if (!U32(&n) || (uint64_t)n * 4 > Remaining()) return false;
+    *count = n;
+    *list = Here();
+    m_pos += n * 4;
     return true;
 }

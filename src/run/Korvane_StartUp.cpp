@@ -23,6 +23,7 @@
 #include "debug/Debugger.h"
 #include "debug/Profiler.h"
 #include "graphics/Device.h"
+#include "graphics/Texture.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/FileHandles.h"

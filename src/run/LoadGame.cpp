@@ -10,6 +10,7 @@
 #include "game/CompiledCode.h"
 #include "host/Dialog.h"
 #include "io/OpenFile.h"
+#include "run/GameHeader.h"
 #include "run/Korvane_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Window.h"
@@ -24,8 +25,36 @@ int32_t g_CodeCount = 0;
 int32_t g_DebugInfoCount = 0;
 const char* const* g_DebugSourceTexts = nullptr;
 const uint32_t* const* g_DebugLineTables = nullptr;
+bool g_BytecodeCurrentForms = false;
+int32_t g_FormatMarker = 0;
+uint32_t g_StringCount = 0;
+const uint8_t* g_pStringOffsets = nullptr;
+uint64_t g_CodeChunkStart = 0;
+uint64_t g_CodeChunkLength = 0;
+uint8_t* g_pTexturePageChunk = nullptr;
+uint32_t g_TexturePageChunkLength = 0;
+int32_t* g_TextureIds = nullptr;
+int32_t g_TextureCount = 0;
+
+void LoadGame_Free() {
+    MEM_FREE(g_TextureIds);
+    g_TextureIds = nullptr;
+    g_TextureCount = 0;
+    g_pTexturePageChunk = nullptr;
+    g_TexturePageChunkLength = 0;
+    g_StringCount = 0;
+    g_pStringOffsets = nullptr;
+    g_CodeChunkStart = g_CodeChunkLength = 0;
+    g_CodeChunkPresent = false;
+    g_pCodeChunkOffsets = nullptr;
+    g_CodeCount = 0;
+    g_BytecodeVersion = 0;
+    g_BytecodeCurrentForms = false;
+    g_ScriptObjectMode = false;
+    GameHeader_Reset();
+}
+
 char* g_GameName = nullptr;
-uint32_t g_GameOptionFlags = 0;
 int32_t g_DefaultWindowWidth = 1024;
 int32_t g_DefaultWindowHeight = 768;
 
@@ -95,22 +124,12 @@ bool RunnerLoadGame() {
     return ReportIffImage();
 }
 
-// The header chunk is not read yet; the built-in groups are entered.
-bool Code_Load(uint8_t* image, size_t size) {
-    g_DebugConsole->Output("InitKVLFunctions\n");
-    InitKVLFunctions();
-    return true;
-}
-
 // The device is made by the graphics layer once it exists.
 bool Graphics_Startup() { return true; }
 
-// No chunk loader exists yet, so no game can load; the options still
-// start from their defaults as every load does.
 bool LoadGameData() {
     g_DebugConsole->Output("LoadGameData()\n");
-    Option_Init();
-    return false;
+    return LoadGameChunks(g_pGameImage, g_GameImageSize);
 }
 
 bool PrepareGame() { return true; }

@@ -29,21 +29,21 @@ extern int32_t g_DebugInfoCount;
 extern const char* const* g_DebugSourceTexts;
 extern const uint32_t* const* g_DebugLineTables;
 
-// From the game header: the game's name (allocator-owned; null or empty
-// until a header is read) and its option flags.
+// From the game header: the game's (project) name, allocator-owned; null
+// or empty until a header is read.
 extern char* g_GameName;
-extern uint32_t g_GameOptionFlags;
 // The game header's default window size.
 extern int32_t g_DefaultWindowWidth;
 extern int32_t g_DefaultWindowHeight;
-// Option flag: the save area is the roaming data folder.
-constexpr uint32_t GAME_OPTION_ROAMING_SAVES = 0x2000;
 
 // Finds and reads the game image. False when there is no game: the reason
 // was shown, and the run ends with exit code 1 unless the game was entered
 // through a returning game change (then the game end is requested).
 bool RunnerLoadGame();
-// The pre-pass over the image: the header and every built-in group.
+// The pre-pass over the image: records the image, the strings, the header
+// (registering every built-in group there), the code chunk and the
+// variables. False when the container is malformed or a chunk it reads is
+// (the reason is on the release console).
 bool Code_Load(uint8_t* image, size_t size);
 // Starts the graphics device; false when it cannot start.
 bool Graphics_Startup();
@@ -53,6 +53,34 @@ bool LoadGameData();
 bool PrepareGame();
 // Releases the loaded game.
 void Runner_FreeGameData();
+
+// Bytecode 15 and later: the current forms of the CODE, VARI and FUNC chunks.
+constexpr int32_t BYTECODE_CURRENT_FORMS = 15;
+extern bool g_BytecodeCurrentForms;
+// Read by the built-in groups as they register (some take other argument
+// counts below 800).
+extern int32_t g_FormatMarker;
+
+// STRG: the string count and the offset list (null without the chunk).
+extern uint32_t g_StringCount;
+extern const uint8_t* g_pStringOffsets;
+// Payload of the CODE chunk, from the image start (0, 0 without it):
+// reference chains of VARI and FUNC must stay inside it.
+extern uint64_t g_CodeChunkStart;
+extern uint64_t g_CodeChunkLength;
+// TPAG payload, kept for the texture chunk's page fix-up (null without it).
+extern uint8_t* g_pTexturePageChunk;
+extern uint32_t g_TexturePageChunkLength;
+// Texture ids of the TXTR entries, in entry order.
+extern int32_t* g_TextureIds;
+extern int32_t g_TextureCount;
+
+// The chunk walk: every chunk to the loader of its tag. False for a null or
+// malformed image, a failing loader, or a non-empty chunk of unknown tag.
+bool LoadGameChunks(uint8_t* image, size_t size);
+// Frees what the loader allocated (texture ids, header copies).
+void LoadGame_Free();
+
 // Number of instance variables the game declares (link record or VARI
 // chunk): every instance's slot count.
 extern int32_t g_InstanceVariableCount;

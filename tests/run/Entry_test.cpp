@@ -80,11 +80,10 @@ const std::vector<std::string> START_TRACE = {
     "***************************************\t ",
 };
 
+// The image is a bare "FORM": it has no header, so no built-in group is
+// entered, and the chunk walk refuses it.
 const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Get Resolution",
-    "InitKVLFunctions",
-    "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS..Sound.."
-    "Physics..Gamepad..Buffers..Networking..Shaders..Zizzle..Fini",
     "Create Window",
     "CreateWindowEx",
     "Init Graphics",
@@ -100,6 +99,7 @@ const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Create Error Form",
     "Do The Work",
     "LoadGameData()",
+    "initialise everything!",
 };
 
 int Count(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -54,6 +54,12 @@ void ImageWriter::PatchU32(uint32_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) m_bytes[at + i] = (uint8_t)(value >> (8 * i));
 }
 
+uint32_t ImageWriter::ReadU32(uint32_t at) const {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= (uint32_t)m_bytes[at + i] << (8 * i);
+    return v;
+}
+
 void ImageWriter::StringRef(const char* text) {
     if (!text) {
         U32(0);
@@ -73,20 +79,8 @@ void ImageWriter::StringRef(const char* text) {
 
 std::vector<uint8_t> ImageWriter::Finish() {
     EndChunk();
-    BeginChunk("STRG");
-    U32((uint32_t)m_strings.size());
-    std::vector<uint32_t> offsetSlots;
-    for (size_t i = 0; i < m_strings.size(); ++i) offsetSlots.push_back(ReserveU32());
-    std::vector<uint32_t> textAt(m_strings.size());
-    for (size_t i = 0; i < m_strings.size(); ++i) {
-        PatchU32(offsetSlots[i], Position());
-        U32((uint32_t)m_strings[i].size());
-        textAt[i] = Position();
-        Bytes(m_strings[i].data(), m_strings[i].size());
-        U8(0);
-    }
-    EndChunk();
-    for (auto [where, index] : m_stringRefs) PatchU32(where, textAt[index]);
+    WriteChunk_STRG();
+    for (auto [where, index] : m_stringRefs) PatchU32(where, m_textAt[index]);
     PatchU32(4, Position() - 8);
     return std::move(m_bytes);
 }

@@ -27,6 +27,8 @@ public:
     // A u32 to be filled in later; returns its offset.
     uint32_t ReserveU32();
     void PatchU32(uint32_t at, uint32_t value);
+    // The u32 written at an absolute offset.
+    uint32_t ReadU32(uint32_t at) const;
     // A u32 reference to the text in the string pool; null writes 0 (none).
     void StringRef(const char* text);
 
@@ -38,6 +40,9 @@ public:
     bool ChunkPayload(const char* tag, uint32_t* offset, uint32_t* length) const;
 
 private:
+    // The string pool as the STRG chunk (Chunk_STRG.cpp); Finish writes it.
+    void WriteChunk_STRG();
+
     std::vector<uint8_t> m_bytes;
     uint32_t m_chunkLengthAt = 0;
     bool m_inChunk = false;
@@ -45,6 +50,7 @@ private:
     std::vector<std::string> m_strings;
     std::map<std::string, uint32_t> m_stringIndex;
     std::vector<std::pair<uint32_t, uint32_t>> m_stringRefs;  // (where, string index)
+    std::vector<uint32_t> m_textAt;  // string index -> offset of its text
 };
 
 // --- Chunk writers, each laying out its chunk as the runtime reads it. ---
@@ -77,6 +83,92 @@ void WriteChunk_GLOB(ImageWriter& w, const std::vector<uint32_t>& codeIndices);
 // An event's action list holding one action record for the code index;
 // returns the list's offset. Object and timeline writers share it.
 uint32_t WriteEventActions(ImageWriter& w, uint32_t codeIndex);
+
+// GEN8 (also "GEN7", "GENL"): the header, laid out for its bytecode version:
+// the room order's count sits where that version puts it, and version-2 data
+// from bytecode 14 carries the game-speed block after the room order.
+struct HeaderRecord {
+    uint8_t noDebug = 0;
+    uint8_t bytecodeVersion = 15;
+    const char* fileName = "game";
+    const char* configName = "Default";
+    uint32_t lastInstanceId = 100000;
+    uint32_t lastTileId = 10000000;
+    uint32_t gameId = 0;
+    uint8_t guid[16] = {};
+    const char* projectName = "Project";
+    uint32_t majorVersion = 1, minorVersion = 0, release = 0, build = 0;
+    uint32_t windowWidth = 1024, windowHeight = 768;
+    uint32_t optionFlags = 0;
+    uint8_t identifier[16] = {};
+    uint64_t timeStamp = 0;
+    const char* displayName = nullptr;
+    uint64_t targetMask = 0;
+    uint64_t usageFlags = 0;
+    uint32_t steamAppId = 0;
+    uint32_t debuggerPort = 6502;
+    std::vector<uint32_t> roomOrder = {};
+    float gameSpeed = 60.0f;
+    uint32_t usageReportFlag = 0;
+};
+void WriteChunk_GEN8(ImageWriter& w, const HeaderRecord& header, const char* tag = "GEN8");
+
+// TPAG: {count; offset[count]} of 22-byte entries (eleven u16, the last the
+// texture index). Returns each entry's absolute offset.
+struct TexturePageRecord {
+    uint16_t fields[10] = {};
+    int16_t page = 0;
+};
+std::vector<uint32_t> WriteChunk_TPAG(ImageWriter& w, const std::vector<TexturePageRecord>& pages);
+
+// TXTR: {count; offset[count]} of entries {flags; (version-2) word; data
+// offset}, the image data after the entries. Returns each data's offset.
+struct TextureEntryRecord {
+    uint32_t flags = 0;
+    uint32_t word = 0;  // written for version-2 data only
+    std::vector<uint8_t> data = {};
+};
+std::vector<uint32_t> WriteChunk_TXTR(ImageWriter& w, const std::vector<TextureEntryRecord>& textures,
+                                      bool version2);
+
+// CODE: {count; offset[count]} of code records. Bytecode 15 on: records of
+// {name; length; u16 locals; u16 arguments; i32 body offset relative to that
+// field; entry offset}, the bodies after the records; before 15 each body
+// follows its {name; length}. Returns each body's absolute offset.
+struct CodeRecord {
+    const char* name = nullptr;
+    std::vector<uint32_t> words = {};
+    uint16_t localCount = 0;
+    uint16_t argumentCount = 0;
+    uint32_t entryOffset = 0;
+};
+std::vector<uint32_t> WriteChunk_CODE(ImageWriter& w, const std::vector<CodeRecord>& codes, bool currentForms);
+
+// VARI and FUNC name records head a chain through the written code: the
+// writer stores, in the operand word after each referring instruction (given
+// by absolute offset), the distance to the next one.
+struct VariableRecord {
+    const char* name = nullptr;
+    int32_t kind = -1;
+    int32_t index = 0;
+    std::vector<uint32_t> references = {};
+};
+struct VariableCounts {
+    uint32_t globals = 0, instances = 0, locals = 0;
+};
+void WriteChunk_VARI(ImageWriter& w, const VariableCounts& counts, const std::vector<VariableRecord>& variables,
+                     bool currentForms);
+
+struct FunctionRecord {
+    const char* name = nullptr;
+    std::vector<uint32_t> references = {};
+};
+struct LocalsRecord {
+    const char* codeName = nullptr;
+    std::vector<std::pair<uint32_t, const char*>> locals = {};  // (index, name)
+};
+void WriteChunk_FUNC(ImageWriter& w, const std::vector<FunctionRecord>& functions,
+                     const std::vector<LocalsRecord>& locals, bool currentForms);
 
 // OBJT: {count; entry offset[count]}, entries {name; sprite; visible; solid;
 // depth; persistent; parent; mask; [physics block from bytecode version 6,

@@ -1,0 +1,193 @@
+// The two passes over the game image: the pre-pass (Code_Load) reads what the
+// built-in registry and the window need before the window exists; the walk
+// (LoadGameChunks) hands every chunk to the loader of its tag.
+#include <cstdio>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "code/Code_Function.h"
+#include "code/Option.h"
+#include "code/Script_Main.h"
+#include "code/TimeLine_Main.h"
+#include "game/LinkRecord.h"
+#include "object/Object_Main.h"
+#include "run/Chunks.h"
+#include "run/GameImage.h"
+#include "run/GlobalInit.h"
+#include "run/LoadGame.h"
+
+namespace {
+
+using ChunkLoader = bool (*)(uint8_t* payload, uint32_t length, uint8_t* image);
+
+bool LoadScripts(uint8_t* payload, uint32_t length, uint8_t*) { return Script_Load(payload, length); }
+bool LoadTimeLines(uint8_t* payload, uint32_t length, uint8_t*) { return TimeLine_Load(payload, length); }
+bool LoadGlobalInits(uint8_t* payload, uint32_t length, uint8_t*) { return GLOB_Load(payload, length); }
+bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
+
+struct ChunkHandler {
+    uint32_t tag;
+    ChunkLoader load;  // null: passed over (or its loader is not built yet)
+};
+
+// Every tag the walk knows. Chunks whose loaders are not built yet are passed
+// over; the name of each loader-to-be is beside it.
+constexpr ChunkHandler kChunkHandlers[] = {
+    {ChunkTag("GEN8"), GEN8_Load},
+    {ChunkTag("GEN7"), GEN8_Load},
+    {ChunkTag("GENL"), GEN8_Load},
+    {ChunkTag("OPTN"), nullptr},  // Option_Load
+    {ChunkTag("LANG"), nullptr},  // Language_Load
+    {ChunkTag("EXTN"), nullptr},  // extension packages
+    {ChunkTag("SOND"), nullptr},  // sounds (audio system or older sound layer)
+    {ChunkTag("AGRP"), nullptr},  // audio groups, with new audio only
+    {ChunkTag("AUDO"), nullptr},  // embedded audio
+    {ChunkTag("SPRT"), nullptr},  // sprites
+    {ChunkTag("BGND"), nullptr},  // backgrounds
+    {ChunkTag("PATH"), nullptr},  // paths
+    {ChunkTag("SCPT"), LoadScripts},
+    {ChunkTag("GLOB"), LoadGlobalInits},
+    {ChunkTag("SHDR"), nullptr},  // shaders
+    {ChunkTag("FONT"), nullptr},  // fonts
+    {ChunkTag("TMLN"), LoadTimeLines},
+    {ChunkTag("OBJT"), LoadObjects},
+    {ChunkTag("ROOM"), nullptr},  // rooms
+    {ChunkTag("TPAG"), TPAG_Keep},
+    {ChunkTag("CODE"), CODE_Fixup},
+    {ChunkTag("VARI"), nullptr},  // read by the pre-pass
+    {ChunkTag("FUNC"), FUNC_Load},
+    {ChunkTag("STRG"), nullptr},  // read by the pre-pass
+    {ChunkTag("TXTR"), TexturePage_Load},
+    {ChunkTag("EMBI"), nullptr},  // embedded images
+    {ChunkTag("DAFL"), nullptr},
+    {ChunkTag("STAT"), nullptr},
+    {ChunkTag("PSPS"), nullptr},
+    {ChunkTag("HELP"), nullptr},
+    {ChunkTag("RASP"), nullptr},
+};
+
+const ChunkHandler* FindHandler(uint32_t tag) {
+    for (const ChunkHandler& handler : kChunkHandlers) {
+        if (handler.tag == tag) return &handler;
+    }
+    return nullptr;
+}
+
+bool IsHeaderTag(uint32_t tag) {
+    return tag == ChunkTag("GEN8") || tag == ChunkTag("GEN7") || tag == ChunkTag("GENL");
+}
+
+// Records the image; false, with the reason reported, for a malformed container.
+bool OpenImage(uint8_t* image, size_t size) {
+    g_pGameImage = image;
+    g_GameImageSize = image ? size : 0;
+    if (GameImage_ContainerValid(image, size)) return true;
+    g_ReleaseConsole->Output("Failed to load the game image: its length word does not match its size %llu\n",
+                             (unsigned long long)size);
+    return false;
+}
+
+bool ReportCutChunk(const ChunkCursor& cursor, uint8_t* image, size_t size) {
+    uint64_t at = cursor.Position();
+    if (size - at < 8) {
+        g_ReleaseConsole->Output("Failed to load the game image: a chunk head at %llu is cut short\n",
+                                 (unsigned long long)at);
+        return false;
+    }
+    return Chunk_Fail(ChunkTagText(LoadU32(image + at)).text, "its length runs past the end of the image");
+}
+
+// The compiled game's variables and functions receive their final ids.
+void BindLinkRecord() {
+    const GameLinkRecord* record = g_pGameLinkRecord;
+    if (!record) return;
+    for (VariableLink** link = record->variableLinks; link && *link; ++link) {
+        (*link)->id = Chunk_VariableIdByName((*link)->name);
+    }
+    for (FunctionLink** link = record->functionLinks; link && *link; ++link) {
+        int id = -1;
+        if (!Function_Find((*link)->name, &id)) id = -1;
+        (*link)->id = id;
+    }
+}
+
+void ResetResourceTables() {
+    g_DebugConsole->Output("initialise everything!\n");
+    Script_FreeTable();
+    TimeLine_Init();
+    Object_Init();
+    Option_Init();
+    GLOB_Free();
+    g_pTexturePageChunk = nullptr;
+    g_TexturePageChunkLength = 0;
+}
+
+}  // namespace
+
+bool Chunk_Fail(const char* tag, const char* reason) {
+    g_ReleaseConsole->Output("Failed to load chunk %s: %s\n", tag, reason);
+    return false;
+}
+
+bool STRG_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
+    PayloadReader reader(payload, length);
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!reader.OffsetList(&count, &list)) return Chunk_Fail("STRG", "the offset list runs past the chunk");
+    g_StringCount = count;
+    g_pStringOffsets = list;
+    return true;
+}
+
+bool Code_Load(uint8_t* image, size_t size) {
+    if (!OpenImage(image, size)) return false;
+    ChunkCursor cursor(image, size);
+    ImageChunk chunk;
+    while (cursor.Next(&chunk)) {
+        if (chunk.length == 0) continue;
+        bool ok = true;
+        if (chunk.tag == ChunkTag("STRG")) {
+            g_DebugConsole->Output("ID_STRG\n");
+            ok = STRG_Keep(chunk.payload, chunk.length, image);
+        } else if (IsHeaderTag(chunk.tag)) {
+            g_DebugConsole->Output("Get Header Information\n");
+            ok = GEN8_ReadInformation(chunk.payload, chunk.length, image);
+        } else if (chunk.tag == ChunkTag("CODE")) {
+            ok = CODE_Keep(chunk.payload, chunk.length, image);
+        } else if (chunk.tag == ChunkTag("VARI")) {
+            g_DebugConsole->Output("VARI_Load()\n");
+            ok = VARI_Load(chunk.payload, chunk.length, image);
+        }
+        if (!ok) return false;
+    }
+    return !cursor.Malformed() || ReportCutChunk(cursor, image, size);
+}
+
+bool LoadGameChunks(uint8_t* image, size_t size) {
+    ResetResourceTables();
+    if (!image) return false;
+    if (!OpenImage(image, size)) return false;
+
+    // An unknown tag fails the load after the walk; a malformed chunk stops it.
+    bool result = true;
+    bool malformed = false;
+    ChunkCursor cursor(image, size);
+    ImageChunk chunk;
+    while (!malformed && cursor.Next(&chunk)) {
+        ChunkTagText tag(chunk.tag);
+        g_DebugConsole->Output("Process Chunk: %s   %d\n", tag.text, (int)chunk.length);
+        if (chunk.length == 0) continue;
+        MemTagPush(tag.text);
+        const ChunkHandler* handler = FindHandler(chunk.tag);
+        if (!handler) {
+            g_ReleaseConsole->Output("unknown Chunk %s:%d\n", tag.text, (int)chunk.tag);
+            result = false;
+        } else if (handler->load && !handler->load(chunk.payload, chunk.length, image)) {
+            malformed = true;
+        }
+        MemTagPop();
+    }
+    if (cursor.Malformed()) malformed = !ReportCutChunk(cursor, image, size);
+    BindLinkRecord();
+    return result && !malformed;
+}

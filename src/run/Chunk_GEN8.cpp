@@ -1,0 +1,148 @@
+// The header chunk ("GEN8", also "GEN7" and "GENL"): read once by the
+// pre-pass for what the built-in groups and the window need, and again by
+// the walk for the counters, the room order and the version-2 block.
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/MemoryManager.h"
+#include "base/RunFlags.h"
+#include "run/Chunks.h"
+#include "run/GameHeader.h"
+#include "run/GameImage.h"
+#include "run/Korvane_CommandLine.h"
+#include "run/Korvane_StartUp.h"
+#include "run/LoadGame.h"
+
+namespace {
+
+constexpr uint32_t kVersion2BlockReserved = 40;
+constexpr uint32_t kVersion2BlockLength = kVersion2BlockReserved + 4 + 4 + 16;
+
+struct HeaderView {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    int32_t version = 0;
+    uint32_t roomOrderAt = 0;
+    uint32_t roomCount = 0;
+
+    uint32_t U32(uint32_t at) const { return LoadU32(data + at); }
+    uint64_t U64(uint32_t at) const { return (uint64_t)U32(at) | (uint64_t)U32(at + 4) << 32; }
+    uint32_t RoomOrderEnd() const { return roomOrderAt + 4 + 4 * roomCount; }
+};
+
+// Checks that the fixed fields of this version and the whole room order lie
+// in the payload.
+bool OpenHeader(const uint8_t* payload, uint32_t length, HeaderView* view) {
+    if (length < 2) return Chunk_Fail("GEN8", "the header is shorter than its version field");
+    view->data = payload;
+    view->length = length;
+    view->version = payload[1];
+    view->roomOrderAt = GameHeader_RoomOrderOffset(view->version);
+    uint32_t fixedEnd = view->roomOrderAt < 60 ? 60 : view->roomOrderAt;
+    if (length < fixedEnd || length - view->roomOrderAt < 4)
+        return Chunk_Fail("GEN8", "the header is shorter than the fields of its bytecode version");
+    view->roomCount = view->U32(view->roomOrderAt);
+    if ((uint64_t)view->roomCount * 4 > length - view->roomOrderAt - 4)
+        return Chunk_Fail("GEN8", "the room order runs past the end of the header");
+    return true;
+}
+
+// Replaces *out by a copy of the string referenced at `at`; no reference
+// leaves it alone.
+bool CopyHeaderString(const HeaderView& view, uint32_t at, char** out) {
+    const char* text = nullptr;
+    if (!GameImage_ReadString(view.U32(at), &text)) return false;
+    if (!text) return true;
+    MEM_FREE(*out);
+    size_t n = strlen(text) + 1;
+    *out = (char*)MEM_ALLOC(n);
+    memcpy(*out, text, n);
+    return true;
+}
+
+void ReadWindowAndOptions(const HeaderView& view) {
+    if (view.version < 8) {
+        g_DefaultWindowWidth = 800;
+        g_DefaultWindowHeight = 480;
+        g_GameHeaderOptionFlags = 2;
+        return;
+    }
+    g_DefaultWindowWidth = (int32_t)view.U32(60);
+    g_DefaultWindowHeight = (int32_t)view.U32(64);
+    g_GameHeaderOptionFlags = view.U32(68);
+    if (g_InAWindow) g_GameHeaderOptionFlags &= ~GAME_OPTION_FULL_SCREEN;
+    g_ScriptObjectMode = (g_GameHeaderOptionFlags & GAME_OPTION_VARIABLE_LIST_MODE) != 0;
+}
+
+}  // namespace
+
+bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
+    HeaderView view{};
+    if (!OpenHeader(payload, length, &view)) return false;
+    g_pGameHeader = payload;
+    g_BytecodeVersion = view.version;
+    g_HeaderNoDebug = payload[0] != 0;
+    if (!CopyHeaderString(view, 8, &g_ConfigName)) return Chunk_Fail("GEN8", "bad configuration name");
+    // Before bytecode 8 the room order overlays the fields from offset 36 on,
+    // so a project name that is no string there is none.
+    if (!CopyHeaderString(view, 40, &g_GameName) && view.version >= 8)
+        return Chunk_Fail("GEN8", "bad project name");
+    g_GameId = (int32_t)view.U32(20);
+    ReadWindowAndOptions(view);
+    if ((g_GameHeaderOptionFlags & GAME_OPTION_NO_EXTERNAL_CALLS) != 0 || g_GameChangeReturns)
+        g_ExternalCallsDisabled = true;
+    if (view.version >= 10 && view.U32(100) != 0) {
+        if (!GameImage_ReadString(view.U32(100), &g_DisplayName)) return Chunk_Fail("GEN8", "bad display name");
+    }
+    if (view.version >= 11) g_TargetMask = view.U64(104);
+    g_UsageFlags = view.version >= 12 ? view.U64(112) : ~0ull;
+    if (view.version >= 13) g_SteamAppId = view.U32(120);
+    if (view.version >= 14) g_DebuggerPort = view.U32(124);
+    g_BytecodeCurrentForms = view.version >= BYTECODE_CURRENT_FORMS;
+    g_FormatMarker = 800;
+    g_GameMajorVersion = view.U32(44);
+    g_IsVersion2 = g_GameMajorVersion >= 2;
+    g_DebugConsole->Output("InitKVLFunctions\n");
+    InitKVLFunctions();
+    return true;
+}
+
+bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
+    HeaderView view{};
+    if (!OpenHeader(payload, length, &view)) return false;
+    g_pGameHeader = payload;
+    g_BytecodeVersion = view.version;
+    g_BytecodeCurrentForms = view.version >= BYTECODE_CURRENT_FORMS;
+    g_GameId = (int32_t)view.U32(20);
+    memcpy(g_GameGuid, payload + 24, sizeof g_GameGuid);
+    g_HeaderLastInstanceId = view.U32(12);
+    g_HeaderLastTileId = view.U32(16);
+    g_GameMajorVersion = view.U32(44);
+    g_GameMinorVersion = view.U32(48);
+    g_GameRelease = view.U32(52);
+    g_GameBuild = view.U32(56);
+    g_IsVersion2 = g_GameMajorVersion >= 2;
+    ReadWindowAndOptions(view);
+    if (view.version >= 8) {
+        memcpy(g_GameIdentifier, payload + 76, sizeof g_GameIdentifier);
+        g_GameTimeStamp = view.U64(92);
+    }
+
+    MEM_FREE(g_RoomOrder);
+    g_RoomOrder = nullptr;
+    g_RoomOrderCount = (int32_t)view.roomCount;
+    if (view.roomCount > 0) {
+        g_RoomOrder = (int32_t*)MEM_ALLOC(sizeof(int32_t) * view.roomCount);
+        memcpy(g_RoomOrder, payload + view.roomOrderAt + 4, sizeof(int32_t) * view.roomCount);
+    }
+
+    g_pUsageReportBlock = nullptr;
+    if (g_IsVersion2 && view.version >= 14) {
+        uint32_t blockAt = view.RoomOrderEnd();
+        if (length - blockAt < kVersion2BlockLength)
+            return Chunk_Fail("GEN8", "the version-2 block runs past the end of the header");
+        memcpy(&g_HeaderGameSpeed, payload + blockAt + kVersion2BlockReserved, 4);
+        g_pUsageReportBlock = payload + blockAt + kVersion2BlockReserved + 4;
+    }
+    return true;
+}

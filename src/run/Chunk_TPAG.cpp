@@ -1,0 +1,22 @@
+// Texture pages ("TPAG"): 22-byte entries of eleven u16 that sprites,
+// backgrounds and fonts use in place. The walk only keeps the chunk; the
+// texture chunk turns each entry's page from a texture index into an id.
+#include "run/Chunks.h"
+#include "run/GameImage.h"
+#include "run/LoadGame.h"
+
+constexpr uint32_t kTexturePageEntrySize = 22;
+
+bool TPAG_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
+    PayloadReader reader(payload, length);
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!reader.OffsetList(&count, &list)) return Chunk_Fail("TPAG", "the offset list runs past the chunk");
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!GameImage_Record(LoadU32(list + 4 * i), kTexturePageEntrySize))
+            return Chunk_Fail("TPAG", "an entry lies outside the image");
+    }
+    g_pTexturePageChunk = payload;
+    g_TexturePageChunkLength = length;
+    return true;
+}

@@ -1,0 +1,43 @@
+// Loaders of the chunks that start-up itself reads. Each takes the chunk's
+// payload, its length and the image start, checks every count, offset and
+// chain distance against the bytes present, and answers false (with the
+// reason on the release console) for a malformed chunk.
+#pragma once
+#include <cstdint>
+
+bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image);
+// The pre-pass's reading of the header: names, display name, window, options.
+bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image);
+bool STRG_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
+bool TPAG_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
+bool TexturePage_Load(uint8_t* payload, uint32_t length, uint8_t* image);
+// Keeps the code count and offset list; checks every record.
+bool CODE_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
+bool CODE_Fixup(uint8_t* payload, uint32_t length, uint8_t* image);
+// Converts a body of older bytecode (length bytes) to the current opcodes.
+void CODE_ConvertOpcodes(uint8_t* body, uint32_t length);
+bool VARI_Load(uint8_t* payload, uint32_t length, uint8_t* image);
+bool VARI_LoadLegacy(uint8_t* payload, uint32_t length, uint8_t* image);
+bool FUNC_Load(uint8_t* payload, uint32_t length, uint8_t* image);
+bool FUNC_LoadLegacy(uint8_t* payload, uint32_t length, uint8_t* image);
+
+// Reports a malformed chunk on the release console; returns false.
+bool Chunk_Fail(const char* tag, const char* reason);
+
+// How a chain's operand word holds the distance to the next reference and
+// takes the id.
+enum class ChainForm {
+    Variable,        // bytecode 15 on: signed low 28 bits; low 28 bits take the id
+    VariableLegacy,  // before 15: signed low 29 bits; low 28 bits take the id
+    Function,        // the whole word, replaced by the id
+};
+// Writes id into `count` references from the absolute offset `first`. Every
+// reference must lie in the code chunk (in the image when there is none);
+// false, with nothing written past the failing step, otherwise.
+bool Chunk_PatchChain(const char* tag, uint32_t first, uint32_t count, int32_t id, ChainForm form);
+// Reports a name of the bytecode chunks that has no id; returns only when
+// the game was entered through a returning game change (the game end is
+// then requested).
+void Chunk_UnresolvedName(const char* what, const char* name);
+// The variable id the compiled code uses for a name (see Chunk_VARI.cpp).
+int32_t Chunk_VariableIdByName(const char* name);

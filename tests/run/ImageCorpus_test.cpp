@@ -1,0 +1,167 @@
+// Malformed images: every file of the corpus and thousands of deterministic
+// mutations of a valid image go through both passes. Under the sanitizers a
+// read or write outside the image fails the test; every load must end with a
+// result, never a crash.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "GameImageFixture.h"
+
+namespace {
+
+void TestRoutine(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// A valid image with every chunk the start-up reads.
+std::vector<uint8_t> FullImage(uint8_t version, uint32_t major) {
+    const bool current = version >= 15;
+    ImageWriter w;
+    HeaderRecord h;
+    h.bytecodeVersion = version;
+    h.majorVersion = major;
+    h.roomOrder = {0, 1};
+    h.displayName = "Corpus";
+    WriteChunk_GEN8(w, h);
+    w.BeginChunk("DAFL");
+    w.U8(0);
+    w.EndChunk();
+    std::vector<uint32_t> pages = WriteChunk_TPAG(w, {{{1, 2, 3}, 0}, {{}, 1}});
+    WriteChunk_TXTR(w, {{1, 5, {0x89, 'P', 'N', 'G'}}, {0, 0, {'R', 'A', 'W', ' '}}}, major >= 2);
+    std::vector<uint32_t> words = {Instruction(1), 0, Instruction(17) & ~(1u << 30), Instruction(2), 0,
+                                   Instruction(3), 0};
+    std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"gml_a", words}, {"gml_b", {Instruction(4), 0}}}, current);
+    WriteChunk_VARI(w, {1, 2, 1}, {{"x", -1, 0, {bodies[0], bodies[0] + 12}}, {"y", -5, 0, {bodies[1]}}}, current);
+    WriteChunk_FUNC(w, {{"corpus_fn", {bodies[0] + 20}}}, {{"gml_a", {{0, "i"}}}}, current);
+    WriteChunk_GLOB(w, {0});
+    return w.Finish();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+void SetLengthWord(std::vector<uint8_t>& image) {
+    if (image.size() < 8) return;
+    uint32_t length = (uint32_t)(image.size() - 8);
+    memcpy(&image[4], &length, 4);
+}
+
+const std::filesystem::path kCorpus = std::filesystem::path(KORVANE_TEST_DATA) / "run" / "corpus";
+
+}  // namespace
+
+class ImageCorpusTest : public ImageLoadTest {
+protected:
+    void SetUp() override {
+        ImageLoadTest::SetUp();
+        int id;
+        if (!Function_Find("corpus_fn", &id)) Function_Add("corpus_fn", TestRoutine, 0, 0);
+    }
+    // Loads a copy in a block of its exact size; the result may be anything.
+    void Survive(const std::vector<uint8_t>& image) {
+        std::vector<uint8_t> copy(image);
+        uint8_t* block = copy.empty() ? nullptr : new uint8_t[copy.size()];
+        if (block) memcpy(block, copy.data(), copy.size());
+        if (Code_Load(block, copy.size())) LoadGameChunks(block, copy.size());
+        LoadGame_Free();
+        GR_Texture_Shutdown();
+        g_pGameImage = nullptr;
+        g_GameImageSize = 0;
+        Function_Free();
+        Function_Add("corpus_fn", TestRoutine, 0, 0);
+        m_trap.Reset();
+        m_release.text[0] = '\0';
+        delete[] block;
+    }
+};
+
+TEST_F(ImageCorpusTest, ValidImagesLoad) {
+    for (uint8_t version : {13, 14, 15}) {
+        for (uint32_t major : {1u, 2u}) {
+            ASSERT_TRUE(Load(FullImage(version, major))) << (int)version << Released() << m_trap.Text();
+            LoadGame_Free();
+        }
+    }
+}
+
+TEST_F(ImageCorpusTest, EveryCorpusFileLoadsOrFailsCleanly) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kCorpus)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Survive(bytes);
+        ++files;
+    }
+    EXPECT_GE(files, 10);
+}
+
+TEST_F(ImageCorpusTest, MutationsOfAValidImageNeverCrash) {
+    std::mt19937 random(20261214);
+    for (uint8_t version : {14, 15}) {
+        const std::vector<uint8_t> valid = FullImage(version, version == 15 ? 2 : 1);
+        for (int round = 0; round < 1500; ++round) {
+            std::vector<uint8_t> image = valid;
+            switch (round % 4) {
+                case 0:  // truncation, with and without a matching length word
+                    image.resize(random() % image.size());
+                    if (random() % 2) SetLengthWord(image);
+                    break;
+                case 1:  // byte flips
+                    for (int i = 0, n = 1 + (int)(random() % 4); i < n; ++i)
+                        image[random() % image.size()] ^= (uint8_t)(1u << (random() % 8));
+                    break;
+                case 2: {  // huge or negative words where counts, offsets and distances lie
+                    const uint32_t values[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x10000000u, 0xFFFFFFF8u,
+                                               (uint32_t)image.size()};
+                    uint32_t v = values[random() % 6];
+                    memcpy(&image[(random() % (image.size() / 4)) * 4], &v, 4);
+                    break;
+                }
+                default: {  // a random word anywhere, unaligned
+                    uint32_t v = random();
+                    memcpy(&image[random() % (image.size() - 3)], &v, 4);
+                    break;
+                }
+            }
+            Survive(image);
+        }
+    }
+}
+
+// Rewrites the committed corpus: KORVANE_WRITE_CORPUS=1 test_run --gtest_filter=*WriteCorpus*
+TEST_F(ImageCorpusTest, WriteCorpus) {
+    if (!getenv("KORVANE_WRITE_CORPUS")) GTEST_SKIP() << "set KORVANE_WRITE_CORPUS to rewrite the corpus";
+    std::filesystem::create_directories(kCorpus);
+    WriteFile(kCorpus / "valid_v15_major2.img", FullImage(15, 2));
+    WriteFile(kCorpus / "valid_v14.img", FullImage(14, 1));
+    WriteFile(kCorpus / "valid_v13.img", FullImage(13, 1));
+    std::vector<uint8_t> image = FullImage(15, 2);
+    auto mutate = [&](const char* name, auto change) {
+        std::vector<uint8_t> copy = image;
+        change(copy);
+        WriteFile(kCorpus / name, copy);
+    };
+    mutate("truncated_half.img", [](auto& b) { b.resize(b.size() / 2); SetLengthWord(b); });
+    mutate("length_word_off_by_one.img", [](auto& b) { b[4]--; });
+    mutate("header_only_head.img", [](auto& b) { b.resize(20); SetLengthWord(b); });
+    mutate("chunk_length_huge.img", [](auto& b) { memset(&b[12], 0xFF, 4); });
+    mutate("tpag_count_huge.img", [](auto& b) {
+        uint8_t* at = (uint8_t*)memmem(b.data(), b.size(), "TPAG", 4);
+        memset(at + 8, 0xFF, 4);
+    });
+    mutate("code_offset_past_end.img", [](auto& b) {
+        uint8_t* at = (uint8_t*)memmem(b.data(), b.size(), "CODE", 4);
+        memset(at + 12, 0xF0, 4);
+    });
+    mutate("vari_chain_wild.img", [](auto& b) {
+        uint8_t* at = (uint8_t*)memmem(b.data(), b.size(), "VARI", 4);
+        memset(at + 8 + 12 + 16, 0x7F, 4);  // first reference of the first variable
+    });
+    mutate("func_count_huge.img", [](auto& b) {
+        uint8_t* at = (uint8_t*)memmem(b.data(), b.size(), "FUNC", 4);
+        memset(at + 8, 0xFF, 4);
+    });
+    mutate("empty.img", [](auto& b) { b.clear(); });
+}
