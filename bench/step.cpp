@@ -1,7 +1,8 @@
 // One step over 10,000 instances against a loop of 10,000 empty calls
-// through function pointers. Event handlers cannot be attached yet, so the
-// step measured here is its own work (bookkeeping, animation, motion, list
-// updates and stage calls) without event dispatch.
+// through function pointers: first the step's own work (bookkeeping,
+// animation, motion, list updates and stage calls) with no handlers, then a
+// step whose 10,000 instances each run a step event bound to an empty
+// compiled routine.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,12 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "base/MemoryManager.h"
 #include "base/RunFlags.h"
+#include "code/Code_Main.h"
+#include "game/LinkRecord.h"
+#include "object/Event.h"
+#include "object/Event_Class.h"
 #include "object/Instance.h"
 #include "object/ObjectBase.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/Korvane_StartUp.h"
+#include "run/LoadGame.h"
 #include "run/Run_Step.h"
 
 namespace {
@@ -48,6 +57,53 @@ void BM_StepOverInstances(benchmark::State& state) {
 }
 BENCHMARK(BM_StepOverInstances)->Unit(benchmark::kMicrosecond);
 
+void EmptyStepBody(CInstance*, CInstance*) {}
+
+NativeEntry g_stepBody[] = {{"kvl_Object_mover_Step_0", EmptyStepBody}};
+
+// An object whose step event runs the empty compiled routine.
+int32_t AddObjectWithEmptyStep(GameLinkRecord& record) {
+    record = GameLinkRecord{};
+    record.codeTable = g_stepBody;
+    record.codeCount = 1;
+    g_pGameLinkRecord = &record;
+    const int32_t index = Object_Add();
+    ObjectDef* def = Object_Data(index);
+    ObjectEventTable& steps = def->events[EVENT_STEP];
+    steps.count = 1;
+    steps.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*)));
+    steps.events[0] = new CEvent();
+    steps.events[0]->code = new CCode(0, 0);
+    ObjectLists_Build();
+    return index;
+}
+
+void BM_StepWithEmptyStepEvents(benchmark::State& state) {
+    GameLinkRecord record;
+    Object_Init();
+    const int32_t object = AddObjectWithEmptyStep(record);
+    CRoom room;
+    for (int i = 0; i < INSTANCES; ++i) {
+        auto* inst = new CInstance((float)(i % 100), (float)(i / 100), 100000 + i, object, true);
+        room.m_Active.InsertByDepth(inst);
+    }
+    g_pCurrentRoom = &room;
+    g_DrawEnabled = false;
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    for (auto _ : state) DoAStep();
+    for (CInstance* inst = room.m_Active.head; inst;) {
+        CInstance* next = inst->next;
+        delete inst;
+        inst = next;
+    }
+    g_pCurrentRoom = nullptr;
+    Object_Free();
+    ObjectLists_Free();
+    g_pGameLinkRecord = nullptr;
+    FreeObjectBasePool();
+}
+BENCHMARK(BM_StepWithEmptyStepEvents)->Unit(benchmark::kMicrosecond);
+
 void EmptyHandler(CInstance*) {}
 
 void BM_EmptyPointerCalls(benchmark::State& state) {
@@ -76,10 +132,14 @@ int main(int argc, char** argv) {
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double step = reporter.times["BM_StepOverInstances"];
+    const double withEvents = reporter.times["BM_StepWithEmptyStepEvents"];
     const double calls = reporter.times["BM_EmptyPointerCalls"];
     if (step > 0 && calls > 0)
         printf("step over %d instances / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES, INSTANCES,
                step / calls, step, calls);
+    if (withEvents > 0 && calls > 0)
+        printf("step with %d empty step events / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES,
+               INSTANCES, withEvents / calls, withEvents, calls);
     benchmark::Shutdown();
     return 0;
 }

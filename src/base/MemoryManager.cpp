@@ -219,16 +219,42 @@ void* HeadedAlloc(size_t size, bool clear) {
     return h + 1;
 }
 
+// ---------------------------------------------------------------- checked slots
+
+// Checked builds can take each pool-sized block from the standard heap on its
+// own, behind a header that keeps its class, so the leak checker sees every
+// small block. Such a slot behaves as a pool slot: its class size, no shrink,
+// not a valid headed block.
+#if defined(__SANITIZE_ADDRESS__)
+bool g_slotsFromHeap = true;
+#else
+bool g_slotsFromHeap = false;
+#endif
+constexpr uint32_t kSlotGuardA = 0x5107c0de;
+constexpr uint32_t kSlotGuardB = 0x5107b00b;
+
+bool IsHeapSlot(const void* p) {
+    return ReadWordBefore(p, 12) == kSlotGuardA && ReadWordBefore(p, 8) == kSlotGuardB;
+}
+
+void* HeapSlotAlloc(size_t size, bool clear) {
+    uint32_t classSize = kClasses[kClassOfEighths[(size - 1) >> 3]].size;
+    Header* h = (Header*)HeapAlloc(classSize + sizeof(Header));
+    *h = Header{classSize, kSlotGuardA, kSlotGuardB, 0};
+    if (clear) memset(h + 1, 0, classSize);
+    return h + 1;
+}
+
 // Size of the block the allocator gave for p, or 0 when p is not its own.
 size_t BlockSize(const void* p) {
     int cls = PoolClassOf(p);
     if (cls >= 0) return kClasses[cls].size;
-    if (IsHeaded(p)) return HeaderOf(p)->size;
+    if (IsHeaded(p) || IsHeapSlot(p)) return HeaderOf(p)->size;
     return 0;
 }
 
 void* AllocLocked(size_t size, bool clear) {
-    if (size <= kLargestPooled) return PoolAlloc(size, clear);
+    if (size <= kLargestPooled) return g_slotsFromHeap ? HeapSlotAlloc(size, clear) : PoolAlloc(size, clear);
     return HeadedAlloc(size, clear);
 }
 
@@ -236,6 +262,8 @@ void FreeLocked(void* p) {
     int cls = PoolClassOf(p);
     if (cls >= 0) {
         PoolFree(cls, p);
+    } else if (IsHeapSlot(p)) {
+        free(HeaderOf(p));
     } else if (IsHeaded(p)) {
         Header* h = HeaderOf(p);
         AddToTotal(h->size, false);
@@ -423,6 +451,19 @@ void* MemRealloc(void* p, size_t size, const char* file, int line, int) {
 
 void MemReallocPtr(void** pp, size_t size, const char* file, int line) {
     *pp = MemRealloc(*pp, size, file, line, 0);
+}
+
+void MemPool_SetSlotsFromHeap(bool on) {
+    MutexGuard lock(TheMutex());
+    g_slotsFromHeap = on;
+}
+
+bool MemPool_SlotsFromHeap() { return g_slotsFromHeap; }
+
+bool MemIsAllocatorBlock(const void* p) {
+    if (!p) return false;
+    MutexGuard lock(TheMutex());
+    return BlockSize(p) != 0;
 }
 
 bool MemIsValidBlock(const void* p) {

@@ -18,6 +18,8 @@ void MemReallocPtr(void** pp, size_t size, const char* file, int line);
 // True for a live block above 256 bytes (one with the guarded header);
 // false for pool slots, null and anything else.
 bool MemIsValidBlock(const void* p);
+// True for any block this allocator handed out, pool slots included.
+bool MemIsAllocatorBlock(const void* p);
 
 void* ZZAlloc(size_t size);
 void* ZZRealloc(void* p, size_t size);
@@ -30,6 +32,11 @@ void MemPrintTotal();
 void MemNextFrame();
 void MemDumpStats();
 [[gnu::format(printf, 1, 2)]] void MemLogEvent(const char* format, ...);
+
+// Checked (sanitizer) builds take pool-sized blocks from the standard heap one
+// by one so leaks of small blocks are reported; tests of the pools turn it off.
+void MemPool_SetSlotsFromHeap(bool on);
+bool MemPool_SlotsFromHeap();
 
 // Total bytes of live headed blocks (pool slots are not counted).
 int32_t MemTotalUsed();

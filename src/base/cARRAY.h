@@ -24,7 +24,7 @@ struct cARRAY_MEMORY {
         if (n <= 0) {
             if (items) {
                 for (int32_t i = 0; i < count; ++i) {
-                    if (MemIsValidBlock((const void*)items[i])) MemFree((void*)items[i]);
+                    if (MemIsAllocatorBlock((const void*)items[i])) MemFree((void*)items[i]);
                     items[i] = nullptr;
                 }
                 MemFree(items);

@@ -31,3 +31,5 @@ uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint32_t* operand, VMExe
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
                 RValue* args, ZZObjectBase* argumentsObject) {}
+
+const char* VM_RunningCodeName() { return nullptr; }

@@ -54,3 +54,6 @@ extern bool g_VMRuntimeError;
 // the value left on top of the stack. The arguments stay the caller's.
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
                 RValue* args, ZZObjectBase* argumentsObject);
+
+// Name of the code unit the innermost run executes; null when no bytecode runs.
+const char* VM_RunningCodeName();

@@ -8,6 +8,7 @@
 #include "physics/PhysicsObject.h"
 #include "run/LoadGame.h"
 #include "sprite/SkeletonInstance.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
 
@@ -110,6 +111,14 @@ void CInstance::Compute_BoundingBox(bool updateIndex) {
     bbox_left = bbox_right = px;
     bbox_top = bbox_bottom = py;
     bbox_dirty = 0;
+}
+
+bool CInstance::CollisionPoint(float px, float py, bool precise) {
+    if (bbox_dirty) Compute_BoundingBox(true);
+    if (destroyed || px < (float)bbox_left || px > (float)bbox_right || py < (float)bbox_top || py > (float)bbox_bottom)
+        return false;
+    // Sprites carry no masks yet, so the box is the shape for precise tests too.
+    return Sprite_Data(mask_index >= 0 ? mask_index : sprite_index) != nullptr;
 }
 
 void CInstance::CopyPropertyMap(const CInstance* other) {

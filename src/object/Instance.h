@@ -44,6 +44,9 @@ public:
 
     void SetSpriteIndex(int sprite);
     void Compute_BoundingBox(bool updateIndex);
+    // Whether the point lies in the instance: its box, then its collision
+    // sprite (the mask, else the sprite); no collision sprite, no hit.
+    bool CollisionPoint(float px, float py, bool precise);
 
     // Motion: speed and direction and their components kept in step.
     void ComputeHVSpeed();

@@ -19,6 +19,7 @@ GameLinkRecord* g_pGameLinkRecord = nullptr;
 uint8_t* g_pGameImage = nullptr;
 size_t g_GameImageSize = 0;
 int32_t g_BytecodeVersion = 0;
+int32_t g_GlobalVariableCount = 0;
 bool g_CodeChunkPresent = false;
 const uint32_t* g_pCodeChunkOffsets = nullptr;
 int32_t g_CodeCount = 0;

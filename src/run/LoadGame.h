@@ -14,6 +14,8 @@ extern uint8_t* g_pGameImage;
 extern size_t g_GameImageSize;
 // Bytecode version from the header chunk (15 and later: shared code blocks).
 extern int32_t g_BytecodeVersion;
+// Number of global variables the game declares (VARI chunk or link record).
+extern int32_t g_GlobalVariableCount;
 
 // A CODE chunk was read: bytecode code units can be made.
 extern bool g_CodeChunkPresent;

@@ -4,6 +4,7 @@
 
 #include "base/Console.h"
 #include "host/Window.h"
+#include "run/Input.h"
 #include "run/Korvane_StartUp.h"
 
 namespace {
@@ -18,6 +19,7 @@ const char* ShownTitle() { return s_caption.empty() ? WINDOW_CLASS_NAME : s_capt
 }  // namespace
 
 HostWindow* g_MainWindow = nullptr;
+bool g_WindowVisible = true;
 bool g_MainWindowDestroyed = false;
 
 void CreateMainWindow(int width, int height) {
@@ -78,3 +80,11 @@ void PostQuitToMainWindow() { Host_PostMessage(WM_QUIT, 0, 0); }
 
 // The freeze option is not read from the game options yet.
 bool Window_FrozenForFocus() { return false; }
+
+int32_t Window_DeviceRoomX(int32_t device) {
+    return device >= 0 && device < IO_DEVICE_COUNT ? g_GameInput.pointerX[device] : 0;
+}
+
+int32_t Window_DeviceRoomY(int32_t device) {
+    return device >= 0 && device < IO_DEVICE_COUNT ? g_GameInput.pointerY[device] : 0;
+}

@@ -32,5 +32,12 @@ void PumpMessages();
 // Asks the game window to close; the frame loop ends after the current step.
 void PostQuitToMainWindow();
 
+// The window's visible flag; window_get_visible reads it and it stays set.
+extern bool g_WindowVisible;
+// The room position of a device's pointer; 0 above device 9. Views are not
+// kept yet, so the room position is the window position.
+int32_t Window_DeviceRoomX(int32_t device);
+int32_t Window_DeviceRoomY(int32_t device);
+
 // The game asks to freeze while its window lacks the focus, and it does.
 bool Window_FrozenForFocus();

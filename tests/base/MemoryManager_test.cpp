@@ -20,6 +20,22 @@
 
 namespace {
 
+// These tests look at the pools themselves, so they turn off the checked
+// build's one-block-per-slot mode for their duration.
+class RealPools : public testing::Test {
+protected:
+    void SetUp() override {
+        m_saved = MemPool_SlotsFromHeap();
+        MemPool_SetSlotsFromHeap(false);
+    }
+    void TearDown() override { MemPool_SetSlotsFromHeap(m_saved); }
+
+private:
+    bool m_saved = false;
+};
+class MemoryManager : public RealPools {};
+class MemoryLog : public RealPools {};
+
 // ---------------------------------------------------------------- block routing
 
 struct RoutingCase {
@@ -27,7 +43,7 @@ struct RoutingCase {
     bool headed;
 };
 
-TEST(MemoryManager, SmallRequestsComeFromPoolsLargerOnesAreHeadedAndCounted) {
+TEST_F(MemoryManager, SmallRequestsComeFromPoolsLargerOnesAreHeadedAndCounted) {
     const RoutingCase cases[] = {{1, false}, {8, false}, {9, false}, {255, false},
                                  {256, false}, {257, true}, {4096, true}, {100000, true}};
     const int32_t start = MemTotalUsed();
@@ -46,7 +62,7 @@ TEST(MemoryManager, SmallRequestsComeFromPoolsLargerOnesAreHeadedAndCounted) {
     EXPECT_EQ(MemTotalUsed(), start);
 }
 
-TEST(MemoryManager, RefusedAndEmptyRequestsGiveNull) {
+TEST_F(MemoryManager, RefusedAndEmptyRequestsGiveNull) {
     EXPECT_EQ(MEM_ALLOC(0), nullptr);
     EXPECT_EQ(MEM_REALLOC(nullptr, 0), nullptr);
     // The header would take the block to 0xFFFFFFFF bytes or more.
@@ -56,7 +72,7 @@ TEST(MemoryManager, RefusedAndEmptyRequestsGiveNull) {
     MemFree(nullptr);
 }
 
-TEST(MemoryManager, ClearedRequestsReadZero) {
+TEST_F(MemoryManager, ClearedRequestsReadZero) {
     for (size_t size : {5u, 200u, 3000u}) {
         unsigned char* p = (unsigned char*)MEM_ALLOC(size);
         memset(p, 0xEE, size);
@@ -70,7 +86,7 @@ TEST(MemoryManager, ClearedRequestsReadZero) {
     MemFree(r);
 }
 
-TEST(MemoryManager, ForeignBlocksAreNotOursAndGoBackToTheHeap) {
+TEST_F(MemoryManager, ForeignBlocksAreNotOursAndGoBackToTheHeap) {
     static char staticText[64] = "not a block";
     EXPECT_FALSE(MemIsValidBlock(staticText + 20));
     void* foreign = malloc(48);
@@ -90,7 +106,7 @@ struct ReallocCase {
     size_t zeroTo;
 };
 
-TEST(MemoryManager, ReallocNeverShrinksAndGrowsWithZeroes) {
+TEST_F(MemoryManager, ReallocNeverShrinksAndGrowsWithZeroes) {
     const ReallocCase cases[] = {
         {10, 16, true, 0, 0},        // the 16-byte class already holds it
         {10, 17, false, 16, 17},     // moves into the 32-byte class
@@ -115,7 +131,7 @@ TEST(MemoryManager, ReallocNeverShrinksAndGrowsWithZeroes) {
     }
 }
 
-TEST(MemoryManager, GrowingPastAClassZeroesTheWholeNewSlot) {
+TEST_F(MemoryManager, GrowingPastAClassZeroesTheWholeNewSlot) {
     unsigned char* p = (unsigned char*)MEM_ALLOC(10);
     memset(p, 0xAB, 10);
     p = (unsigned char*)MEM_REALLOC(p, 16);
@@ -129,7 +145,7 @@ TEST(MemoryManager, GrowingPastAClassZeroesTheWholeNewSlot) {
     ASSERT_NE(MEM_REALLOC(q, 33), q);
 }
 
-TEST(MemoryManager, ReallocPtrStoresTheMovedBlock) {
+TEST_F(MemoryManager, ReallocPtrStoresTheMovedBlock) {
     void* p = MEM_ALLOC(8);
     void* before = p;
     MemReallocPtr(&p, 64, __FILE__, __LINE__);
@@ -139,7 +155,7 @@ TEST(MemoryManager, ReallocPtrStoresTheMovedBlock) {
 
 // ---------------------------------------------------------------- threads
 
-TEST(MemoryManager, ConcurrentThreadsKeepTheirBlocksIntact) {
+TEST_F(MemoryManager, ConcurrentThreadsKeepTheirBlocksIntact) {
     const int32_t start = MemTotalUsed();
     std::atomic<int> corrupt{0};
     auto work = [&](int seed) {
@@ -222,7 +238,7 @@ int FindRecord(const std::vector<LogRecord>& log, const char* tag, size_t from =
     return -1;
 }
 
-TEST(MemoryLog, RecordsParseBackWithNamesBeforeTheirFirstUse) {
+TEST_F(MemoryLog, RecordsParseBackWithNamesBeforeTheirFirstUse) {
     const std::string file = TempPath("memlog.bin");
     ASSERT_TRUE(MemLog_Start(file.c_str()));
     Thread_SetMainThreadMark(true);
@@ -301,7 +317,7 @@ TEST(MemoryLog, RecordsParseBackWithNamesBeforeTheirFirstUse) {
     EXPECT_EQ(FindRecord(log, "FREE"), event - 1) << "records keep their order";
 }
 
-TEST(MemoryLog, DeepContextNestingKeepsTheFirstThirtyOneNames) {
+TEST_F(MemoryLog, DeepContextNestingKeepsTheFirstThirtyOneNames) {
     const std::string file = TempPath("memlog_deep.bin");
     ASSERT_TRUE(MemLog_Start(file.c_str()));
     Thread_SetMainThreadMark(true);
@@ -329,7 +345,7 @@ TEST(MemoryLog, DeepContextNestingKeepsTheFirstThirtyOneNames) {
     EXPECT_EQ(contexts, (std::vector<std::string>{"n31", "n2", "again"}));
 }
 
-TEST(MemoryLog, CommandLineNamesTheFile) {
+TEST_F(MemoryLog, CommandLineNamesTheFile) {
     struct Case {
         const char* commandLine;
         bool found;
@@ -429,7 +445,7 @@ TEST(MemoryManagerChild, Run) {
     fflush(stdout);
 }
 
-TEST(MemoryManager, ExhaustedHeapIsFatalWithItsReport) {
+TEST_F(MemoryManager, ExhaustedHeapIsFatalWithItsReport) {
     ChildResult r = RunChild("oom", "allocator_may_return_null=1:max_allocation_size_mb=8:detect_leaks=0");
     EXPECT_EQ(r.exitStatus, 255);
     std::string line = "Out of Memory allocating " + std::to_string(kHugeRequest + 16) + " bytes\n";
@@ -437,16 +453,16 @@ TEST(MemoryManager, ExhaustedHeapIsFatalWithItsReport) {
     EXPECT_EQ(r.out.find("never failed"), std::string::npos);
 }
 
-TEST(MemoryManager, ReallocOfAForeignBlockIsFatal) {
+TEST_F(MemoryManager, ReallocOfAForeignBlockIsFatal) {
     ChildResult r = RunChild("foreign", nullptr);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.out.find("Why are we reallocing a block that we didn't alloc?!\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("realloc returned"), std::string::npos);
 }
 
-TEST(MemoryManager, NewHandlerIsInstalledAtStart) { EXPECT_NE(std::get_new_handler(), nullptr); }
+TEST_F(MemoryManager, NewHandlerIsInstalledAtStart) { EXPECT_NE(std::get_new_handler(), nullptr); }
 
-TEST(MemoryLog, CommandLineSwitchStartsTheLogBeforeMain) {
+TEST_F(MemoryLog, CommandLineSwitchStartsTheLogBeforeMain) {
     const std::string file = TempPath("memlog_cmdline.bin");
     ChildResult r = RunChild("memlog", nullptr, {"-memlog", file});
     EXPECT_EQ(r.exitStatus, 0) << r.out;

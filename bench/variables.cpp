@@ -1,0 +1,141 @@
+// Cost of reading and writing an instance variable through its slot and by
+// id through Variable_GetValue / Variable_SetValue, against a plain array of
+// values.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "base/RValue.h"
+#include "code/Variable_Access.h"
+#include "object/Instance.h"
+#include "object/ObjectBase.h"
+#include "run/LoadGame.h"
+
+namespace {
+
+constexpr int32_t SLOTS = 8;
+constexpr int32_t SLOT_MASK = SLOTS - 1;
+
+// An instance whose variables all hold numbers.
+struct Fixture {
+    CInstance* instance;
+    Fixture() {
+        g_InstanceVariableCount = SLOTS;
+        instance = new CInstance(0, 0, 100001, -1, false);
+        for (int32_t i = 0; i < SLOTS; ++i) *instance->GetVarRef(i) = RValue::Real(i);
+    }
+    ~Fixture() {
+        delete instance;
+        g_InstanceVariableCount = 0;
+    }
+};
+
+void BM_SlotRead(benchmark::State& state) {
+    Fixture f;
+    RValue out;
+    int32_t i = 0;
+    for (auto _ : state) {
+        GetArrayValue(out, *f.instance->GetVarRef(i++ & SLOT_MASK), ARRAY_INDEX_WHOLE);
+        benchmark::DoNotOptimize(out.val);
+    }
+}
+BENCHMARK(BM_SlotRead);
+
+void BM_SlotWrite(benchmark::State& state) {
+    Fixture f;
+    RValue value = RValue::Real(1);
+    int32_t i = 0;
+    for (auto _ : state) {
+        AssignArrayValue(*f.instance->GetVarRef(i++ & SLOT_MASK), value, ARRAY_INDEX_WHOLE);
+        value.val += 1;
+    }
+    benchmark::DoNotOptimize(f.instance->GetVarRef(0)->val);
+}
+BENCHMARK(BM_SlotWrite);
+
+void BM_GetValueById(benchmark::State& state) {
+    Fixture f;
+    RValue out;
+    int32_t i = 0;
+    for (auto _ : state) {
+        Variable_GetValue(f.instance, 100000 + (i++ & SLOT_MASK), ARRAY_INDEX_WHOLE, out);
+        benchmark::DoNotOptimize(out.val);
+    }
+}
+BENCHMARK(BM_GetValueById);
+
+void BM_SetValueById(benchmark::State& state) {
+    Fixture f;
+    RValue value = RValue::Real(1);
+    int32_t i = 0;
+    for (auto _ : state) {
+        Variable_SetValue(f.instance, 100000 + (i++ & SLOT_MASK), ARRAY_INDEX_WHOLE, value);
+        value.val += 1;
+    }
+    benchmark::DoNotOptimize(f.instance->GetVarRef(0)->val);
+}
+BENCHMARK(BM_SetValueById);
+
+// The peers: a plain array of values read and written by index.
+void BM_PlainArrayRead(benchmark::State& state) {
+    RValue values[SLOTS];
+    for (int32_t k = 0; k < SLOTS; ++k) values[k] = RValue::Real(k);
+    RValue out;
+    int32_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(values);
+        out = values[i++ & SLOT_MASK];
+        benchmark::DoNotOptimize(out.val);
+    }
+}
+BENCHMARK(BM_PlainArrayRead);
+
+void BM_PlainArrayWrite(benchmark::State& state) {
+    RValue values[SLOTS];
+    RValue value = RValue::Real(1);
+    int32_t i = 0;
+    for (auto _ : state) {
+        values[i++ & SLOT_MASK] = value;
+        value.val += 1;
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(values[0].val);
+}
+BENCHMARK(BM_PlainArrayWrite);
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const struct {
+        const char* label;
+        const char* measured;
+        const char* peer;
+    } pairs[] = {
+        {"read by slot / plain array read", "BM_SlotRead", "BM_PlainArrayRead"},
+        {"read by id (Variable_GetValue) / plain array read", "BM_GetValueById", "BM_PlainArrayRead"},
+        {"write by slot / plain array write", "BM_SlotWrite", "BM_PlainArrayWrite"},
+        {"write by id (Variable_SetValue) / plain array write", "BM_SetValueById", "BM_PlainArrayWrite"},
+    };
+    for (const auto& p : pairs) {
+        const double measured = reporter.times[p.measured];
+        const double peer = reporter.times[p.peer];
+        if (measured > 0 && peer > 0)
+            printf("%s: %.2fx (%.2f ns vs %.2f ns per access)\n", p.label, measured / peer, measured, peer);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

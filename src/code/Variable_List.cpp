@@ -1,0 +1,220 @@
+#include "code/Variable_List.h"
+
+#include <cstring>
+
+#include "base/Buffer_Values.h"
+#include "base/Console.h"
+#include "base/Error.h"
+#include "base/Hashes.h"
+#include "base/IBuffer.h"
+#include "base/MemoryManager.h"
+#include "base/Support_Data_Structures.h"
+#include "code/Code_Variable.h"
+#include "code/Function_Math.h"
+#include "code/Option.h"
+#include "code/Variable_Access.h"
+
+namespace {
+
+// Released nodes wait here for reuse; they are never given back.
+CVariableList::Node* s_FreeNodes = nullptr;
+
+void ClearToUndefined(RValue& v) {
+    FreeRValue(v);
+    v.flags = 0;
+    v.kind = VALUE_UNDEFINED;
+    v.v64 = 0;
+}
+
+uint32_t BucketOf(uint32_t hash) { return hash & (CVariableList::BUCKET_COUNT - 1); }
+
+}  // namespace
+
+CVariableList::~CVariableList() { Clear(); }
+
+CVariableList::Node* CVariableList::TakeNode() {
+    Node* node = s_FreeNodes;
+    if (node) {
+        s_FreeNodes = node->freeLink;
+    } else {
+        node = new Node();
+    }
+    node->next = nullptr;
+    node->freeLink = nullptr;
+    node->value.flags = 0;
+    node->value.kind = VALUE_REAL;
+    node->value.val = 0.0;
+    return node;
+}
+
+void CVariableList::ReleaseNode(Node* node) {
+    // Onto the free list first: releasing a value may run an object's
+    // destructor, which may reach this list again.
+    node->freeLink = s_FreeNodes;
+    s_FreeNodes = node;
+    ClearToUndefined(node->key);
+    ClearToUndefined(node->value);
+}
+
+CVariableList::Node* CVariableList::NewNodeById(int32_t id) {
+    Node* node = TakeNode();
+    node->key.flags = 0;
+    node->key.kind = VALUE_INT32;
+    node->key.v64 = 0;
+    node->key.v32 = id;
+    node->hash = (uint32_t)id & (BUCKET_COUNT - 1);
+    return node;
+}
+
+CVariableList::Node* CVariableList::NewNodeByName(const char* name) {
+    Node* node = TakeNode();
+    ZZInitString(node->key, name);
+    node->hash = Crc32String(name);
+    return node;
+}
+
+CVariableList::Node* CVariableList::NewNodeByValue(const RValue& key) {
+    Node* node = TakeNode();
+    node->key = key;
+    node->hash = (uint32_t)RValueHash(key);
+    return node;
+}
+
+CVariableList::Node* CVariableList::CopyNode(const Node* from) {
+    Node* node = TakeNode();
+    node->key = from->key;
+    node->value = from->value;
+    node->hash = from->hash;
+    return node;
+}
+
+void CVariableList::Add(Node* node) {
+    Node*& head = buckets[BucketOf(node->hash)];
+    node->next = head;
+    head = node;
+    ++count;
+}
+
+CVariableList::Node* CVariableList::FindById(int32_t id) const {
+    for (Node* node = buckets[BucketOf((uint32_t)id)]; node; node = node->next)
+        if (node->key.v32 == id) return node;
+    return nullptr;
+}
+
+CVariableList::Node* CVariableList::FindByName(const char* name) const {
+    if (name == nullptr) return nullptr;
+    const uint32_t h = Crc32String(name);
+    for (Node* node = buckets[BucketOf(h)]; node; node = node->next) {
+        if (node->hash != h || node->key.kind != VALUE_STRING) continue;
+        const char* text = ValueStringText(node->key);
+        if (text && strcmp(text, name) == 0) return node;
+    }
+    return nullptr;
+}
+
+CVariableList::Node* CVariableList::FindByValue(const RValue& key) const {
+    const uint32_t h = (uint32_t)RValueHash(key);
+    for (Node* node = buckets[BucketOf(h)]; node; node = node->next)
+        if (node->hash == h && CompareRValues(&node->key, &key, g_MathEpsilon) == 0) return node;
+    return nullptr;
+}
+
+bool CVariableList::GetById(int32_t id, int32_t arrayIndex, RValue& out) {
+    ArrayIndexError.set = false;
+    g_VariableTargetNotFound = false;
+    if (Node* node = FindById(id)) return GetArrayValue(out, node->value, arrayIndex);
+    FreeRValue(out);
+    out.flags = 0;
+    out.kind = VALUE_REAL;
+    if (g_OptionMissingVariableMark) {
+        out.val = MISSING_VARIABLE_MARK;
+        return false;
+    }
+    out.val = 0.0;
+    return true;
+}
+
+void CVariableList::SetById(int32_t id, int32_t arrayIndex, const RValue& value) {
+    ArrayIndexError.set = false;
+    Node* node = FindById(id);
+    if (node == nullptr) {
+        node = NewNodeById(id);
+        Add(node);
+    }
+    AssignArrayValue(node->value, value, arrayIndex);
+}
+
+void CVariableList::Remove(Node* node) {
+    Node** link = &buckets[BucketOf(node->hash)];
+    while (*link && *link != node) link = &(*link)->next;
+    if (*link == node) {
+        *link = node->next;
+        --count;
+    }
+    ReleaseNode(node);
+}
+
+void CVariableList::Clear() {
+    for (Node*& head : buckets) {
+        Node* node = head;
+        head = nullptr;
+        while (node) {
+            Node* next = node->next;
+            ReleaseNode(node);
+            node = next;
+        }
+    }
+    count = 0;
+}
+
+void CVariableList::Assign(const CVariableList& other) {
+    if (&other == this) return;
+    Clear();
+    for (Node* head : other.buckets)
+        for (Node* node = head; node; node = node->next) Add(CopyNode(node));
+}
+
+void CVariableList::Serialise(IBuffer* buffer) const {
+    buffer->WriteInt32(count);
+    for (Node* head : buckets) {
+        for (Node* node = head; node; node = node->next) {
+            buffer->WriteString(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, node->key.v32));
+            WriteValueToBuffer(node->value, buffer);
+        }
+    }
+}
+
+namespace {
+
+bool SaveFormatChanged() {
+    ZZError("Save game format has changed");
+    return false;
+}
+
+}  // namespace
+
+bool CVariableList::Deserialise(IBuffer* buffer) {
+    Clear();
+    RValue item;
+    if (buffer->Read(buffer_s32, &item) != 0) return SaveFormatChanged();
+    const int32_t stored = (int32_t)item.val;
+    // Each node takes at least a one-byte name and a four-byte kind word.
+    const int64_t remaining = (int64_t)buffer->size - buffer->position;
+    if (stored < 0 || stored > remaining / 5) return SaveFormatChanged();
+    for (int32_t k = 0; k < stored; ++k) {
+        if (!ReadStringItem(buffer, item)) return SaveFormatChanged();
+        const char* name = ValueStringText(item);
+        const int32_t id = name ? Code_Variable_FindName(name) : -1;
+        if (id < 0) {
+            g_ReleaseConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name ? name : "");
+            RValue discarded;
+            if (!ReadValueFromBuffer(discarded, buffer)) return SaveFormatChanged();
+            continue;
+        }
+        Node* node = NewNodeById(id);
+        node->hash = (uint32_t)id;
+        Add(node);
+        if (!ReadValueFromBuffer(node->value, buffer)) return SaveFormatChanged();
+    }
+    return true;
+}

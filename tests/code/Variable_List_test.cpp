@@ -1,0 +1,193 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/Console.h"
+#include "base/IBuffer.h"
+#include "code/Code_Variable.h"
+#include "code/Option.h"
+#include "code/Variable_BuiltIn.h"
+#include "code/Variable_List.h"
+#include "run/LoadGame.h"
+#include "support/ErrorTrap.h"
+
+namespace {
+
+class PropertyList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Variable_Free();
+        Code_Variable_ResetForTests();
+        g_BytecodeVersion = 0;
+        g_OptionMissingVariableMark = false;
+    }
+    void TearDown() override {
+        Code_Variable_ResetForTests();
+        g_OptionMissingVariableMark = false;
+    }
+};
+
+// Collects what the release console prints during its lifetime.
+class ReleaseConsoleCapture {
+public:
+    ReleaseConsoleCapture() : m_saved(g_ReleaseConsole) { g_ReleaseConsole = &m_console; }
+    ~ReleaseConsoleCapture() { g_ReleaseConsole = m_saved; }
+    std::string Text() const { return m_console.Text() ? m_console.Text() : ""; }
+
+private:
+    tagIConsole* m_saved;
+    TErrStreamConsole m_console;
+};
+
+std::vector<int32_t> BucketIds(const CVariableList& list, int bucket) {
+    std::vector<int32_t> ids;
+    for (auto* node = list.buckets[bucket]; node; node = node->next) ids.push_back(node->key.v32);
+    return ids;
+}
+
+TEST_F(PropertyList, AMissingIdAnswersByTheOption) {
+    CVariableList list;
+    RValue out = RValue::String("old");
+    EXPECT_TRUE(list.GetById(100003, ARRAY_INDEX_WHOLE, out));
+    EXPECT_EQ(out.kind, (uint32_t)VALUE_REAL);
+    EXPECT_EQ(out.val, 0.0);
+
+    g_OptionMissingVariableMark = true;
+    EXPECT_FALSE(list.GetById(100003, ARRAY_INDEX_WHOLE, out));
+    EXPECT_EQ(out.kind, (uint32_t)VALUE_REAL);
+    EXPECT_EQ(out.val, 12345678.9);
+}
+
+TEST_F(PropertyList, WritesByIdKeepOneNodeAndIndexedWritesMakeArrays) {
+    CVariableList list;
+    list.SetById(100001, ARRAY_INDEX_WHOLE, RValue::Real(1));
+    list.SetById(100001, ARRAY_INDEX_WHOLE, RValue::String("two"));
+    EXPECT_EQ(list.count, 1);
+    RValue out;
+    ASSERT_TRUE(list.GetById(100001, ARRAY_INDEX_WHOLE, out));
+    EXPECT_STREQ(ValueStringText(out), "two");
+
+    list.SetById(100002, 2, RValue::Real(5));
+    ASSERT_TRUE(list.GetById(100002, ARRAY_INDEX_WHOLE, out));
+    ASSERT_EQ(out.kind, (uint32_t)VALUE_ARRAY);
+    ASSERT_TRUE(list.GetById(100002, 2, out));
+    EXPECT_EQ(out.val, 5.0);
+    EXPECT_EQ(list.count, 2);
+}
+
+TEST_F(PropertyList, FindByNameMatchesOnlyStringKeys) {
+    const int32_t id = Code_Variable_Find("speed");
+    CVariableList list;
+    list.SetById(id, ARRAY_INDEX_WHOLE, RValue::Real(3));
+    list.Add(CVariableList::NewNodeByValue(RValue::Real(12)));
+    EXPECT_EQ(list.FindByName("speed"), nullptr);
+    EXPECT_EQ(list.FindByName("12"), nullptr);
+
+    CVariableList::Node* named = CVariableList::NewNodeByName("speed");
+    list.Add(named);
+    EXPECT_EQ(list.FindByName("speed"), named);
+    EXPECT_EQ(list.FindByName("Speed"), nullptr);
+    RValue close = RValue::Real(12.00000000001);
+    EXPECT_NE(list.FindByValue(close), nullptr);
+    EXPECT_NE(list.FindByValue(RValue::String("speed")), nullptr);
+}
+
+TEST_F(PropertyList, RemoveKeepsTheRestOfTheBucket) {
+    CVariableList list;
+    for (int32_t id : {5, 69, 133}) list.SetById(id, ARRAY_INDEX_WHOLE, RValue::Real(id));
+    ASSERT_EQ(BucketIds(list, 5), (std::vector<int32_t>{133, 69, 5}));
+    list.Remove(list.FindById(69));
+    EXPECT_EQ(list.count, 2);
+    EXPECT_NE(list.FindById(5), nullptr);
+    EXPECT_NE(list.FindById(133), nullptr);
+    EXPECT_EQ(list.FindById(69), nullptr);
+
+    // A node that is in no bucket is released without changing the count.
+    list.Remove(CVariableList::NewNodeById(70));
+    EXPECT_EQ(list.count, 2);
+}
+
+TEST_F(PropertyList, AssignCopiesEveryNodeReversingEachBucket) {
+    CVariableList from;
+    from.SetById(5, ARRAY_INDEX_WHOLE, RValue::String("A"));
+    from.SetById(69, ARRAY_INDEX_WHOLE, RValue::String("B"));
+    ASSERT_EQ(BucketIds(from, 5), (std::vector<int32_t>{69, 5}));
+    CVariableList to;
+    to.SetById(1, ARRAY_INDEX_WHOLE, RValue::Real(1));
+    to.Assign(from);
+    EXPECT_EQ(to.count, 2);
+    EXPECT_EQ(BucketIds(to, 5), (std::vector<int32_t>{5, 69}));
+    EXPECT_EQ(to.FindById(1), nullptr);
+    from.Clear();
+    RValue out;
+    ASSERT_TRUE(to.GetById(69, ARRAY_INDEX_WHOLE, out));
+    EXPECT_STREQ(ValueStringText(out), "B");
+}
+
+TEST_F(PropertyList, SavedListsRoundTripAndSkipNamesTheGameLacks) {
+    const int32_t hp = Code_Variable_Find("hp");
+    const int32_t name = Code_Variable_Find("name");
+    const int32_t gone = Code_Variable_Find("gone");
+    CVariableList list;
+    list.SetById(hp, ARRAY_INDEX_WHOLE, RValue::Real(42));
+    list.SetById(name, ARRAY_INDEX_WHOLE, RValue::String("Ann"));
+    list.SetById(gone, 1, RValue::Real(1));
+
+    Buffer_Standard buffer(16, buffer_grow, 1);
+    list.Serialise(&buffer);
+    const int32_t end = buffer.position;
+
+    // The next run of the game lacks "gone".
+    Code_Variable_ResetForTests();
+    ASSERT_EQ(Code_Variable_Find("name"), 100000);
+    ASSERT_EQ(Code_Variable_Find("hp"), 100001);
+
+    buffer.Seek(0, 0);
+    CVariableList back;
+    ReleaseConsoleCapture console;
+    ASSERT_TRUE(back.Deserialise(&buffer));
+    EXPECT_EQ(buffer.position, end);
+    EXPECT_EQ(console.Text(), "WARNING: Load game failed to find variable \"gone\"\n");
+    EXPECT_EQ(back.count, 2);
+    RValue out;
+    ASSERT_TRUE(back.GetById(100001, ARRAY_INDEX_WHOLE, out));
+    EXPECT_EQ(out.val, 42.0);
+    ASSERT_TRUE(back.GetById(100000, ARRAY_INDEX_WHOLE, out));
+    EXPECT_STREQ(ValueStringText(out), "Ann");
+}
+
+TEST_F(PropertyList, TruncatedOrHostileSavesFailCleanly) {
+    const int32_t hp = Code_Variable_Find("hp");
+    CVariableList list;
+    list.SetById(hp, 3, RValue::String("deep"));
+    Buffer_Standard saved(16, buffer_grow, 1);
+    list.Serialise(&saved);
+    const std::vector<uint8_t> bytes(saved.data, saved.data + saved.position);
+
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        Buffer_Standard buffer((int)cut + 1, buffer_fixed, 1);
+        memcpy(buffer.data, bytes.data(), cut);
+        buffer.size = (int32_t)cut;
+        buffer.used = (int32_t)cut;
+        CVariableList back;
+        back.SetById(hp, ARRAY_INDEX_WHOLE, RValue::Real(1));
+        ErrorTrap trap;
+        EXPECT_FALSE(back.Deserialise(&buffer)) << cut;
+        EXPECT_THAT(trap.Text(), ::testing::HasSubstr("Save game format has changed")) << cut;
+    }
+
+    // A count far beyond the bytes present is refused before any node is made.
+    Buffer_Standard hostile(8, buffer_fixed, 1);
+    const int32_t huge = 0x7fffffff;
+    memcpy(hostile.data, &huge, 4);
+    CVariableList back;
+    ErrorTrap trap;
+    EXPECT_FALSE(back.Deserialise(&hostile));
+    EXPECT_EQ(back.count, 0);
+    EXPECT_THAT(trap.Text(), ::testing::HasSubstr("Save game format has changed"));
+}
+
+}  // namespace
