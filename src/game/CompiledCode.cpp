@@ -4,6 +4,9 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "code/Code_Function.h"
+#include "code/Code_Variable.h"
+#include "code/Variable_BuiltIn.h"
 #include "game/LinkRecord.h"
 #include "run/LoadGame.h"
 
@@ -43,6 +46,40 @@ bool CompiledGame_TakeImage(uint8_t** image, size_t* size) {
     *image = copy;
     *size = length;
     return true;
+}
+
+void CompiledGame_NameVariables() {
+    const GameLinkRecord* record = g_pGameLinkRecord;
+    if (!record) return;
+    if (record->globalVariableCount > 0) g_GlobalVariableCount = record->globalVariableCount;
+    if (record->instanceVariableCount > 0) g_InstanceVariableCount = record->instanceVariableCount;
+    Code_Variable_Init(g_GlobalVariableCount, g_InstanceVariableCount);
+    VariableLink** links = record->variableLinks;
+    if (!links) return;
+    // The compiler numbers globals and instance variables in one sequence, so
+    // link k names slot k in both scopes.
+    for (int32_t k = 0; k < g_InstanceVariableCount && links[k]; ++k) {
+        Code_Variable_Add(links[k]->name, VARIABLE_SCOPE_SELF, k);
+    }
+    for (int32_t k = 0; k < g_GlobalVariableCount && links[k]; ++k) {
+        Code_Variable_Add(links[k]->name, VARIABLE_SCOPE_GLOBAL, k);
+    }
+    for (VariableLink** link = links; *link; ++link) {
+        if ((*link)->id == -1) (*link)->id = Variable_BuiltIn_Find((*link)->name);
+    }
+}
+
+void CompiledGame_BindLinks() {
+    const GameLinkRecord* record = g_pGameLinkRecord;
+    if (!record) return;
+    for (VariableLink** link = record->variableLinks; link && *link; ++link) {
+        (*link)->id = Code_Variable_Find((*link)->name);
+    }
+    for (FunctionLink** link = record->functionLinks; link && *link; ++link) {
+        int id = -1;
+        if (!Function_Find((*link)->name, &id)) id = -1;
+        (*link)->id = id;
+    }
 }
 
 bool CompiledGame_AcceptCodeIndex(int64_t codeIndex, const char* user) {

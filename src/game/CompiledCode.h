@@ -21,6 +21,13 @@ bool CompiledGame_Link();
 // patches the image) in *image and *size, true. False, with nothing
 // changed, when the record names no image.
 bool CompiledGame_TakeImage(uint8_t** image, size_t* size);
+// Before the first chunk: the record's positive variable counts become the
+// game's; the name tables are sized to them and name their slots after the
+// variable links by position; built-in variable links get their index.
+void CompiledGame_NameVariables();
+// After the last chunk: every variable link takes the variable id of its
+// name, every function link the built-in's registry index (-1 when none).
+void CompiledGame_BindLinks();
 // Whether a code index from the image lies below the code table's size
 // (always while no compiled game is linked; a negative index binds nothing). A refused index is reported on
 // the release console, naming what asked for it.

@@ -9,7 +9,7 @@
 #include "code/Option.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
-#include "game/LinkRecord.h"
+#include "game/CompiledCode.h"
 #include "object/Object_Main.h"
 #include "run/Chunks.h"
 #include "run/GameImage.h"
@@ -97,20 +97,6 @@ bool ReportCutChunk(const ChunkCursor& cursor, uint8_t* image, size_t size) {
     return Chunk_Fail(ChunkTagText(LoadU32(image + at)).text, "its length runs past the end of the image");
 }
 
-// The compiled game's variables and functions receive their final ids.
-void BindLinkRecord() {
-    const GameLinkRecord* record = g_pGameLinkRecord;
-    if (!record) return;
-    for (VariableLink** link = record->variableLinks; link && *link; ++link) {
-        (*link)->id = Chunk_VariableIdByName((*link)->name);
-    }
-    for (FunctionLink** link = record->functionLinks; link && *link; ++link) {
-        int id = -1;
-        if (!Function_Find((*link)->name, &id)) id = -1;
-        (*link)->id = id;
-    }
-}
-
 void ResetResourceTables() {
     g_DebugConsole->Output("initialise everything!\n");
     Script_FreeTable();
@@ -167,6 +153,8 @@ bool LoadGameChunks(uint8_t* image, size_t size) {
     ResetResourceTables();
     if (!image) return false;
     if (!OpenImage(image, size)) return false;
+    CompiledGame_NameVariables();
+    if (!GlobalObject_Create()) return false;
 
     // An unknown tag fails the load after the walk; a malformed chunk stops it.
     bool result = true;
@@ -188,6 +176,6 @@ bool LoadGameChunks(uint8_t* image, size_t size) {
         MemTagPop();
     }
     if (cursor.Malformed()) malformed = !ReportCutChunk(cursor, image, size);
-    BindLinkRecord();
+    CompiledGame_BindLinks();
     return result && !malformed;
 }

@@ -1,15 +1,39 @@
 #include "run/GlobalInit.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "base/Console.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
 #include "game/CompiledCode.h"
+#include "object/ObjectBase.h"
+#include "run/LoadGame.h"
 
 int32_t g_GlobalInitCount = 0;
 int32_t* g_GlobalInitCodes = nullptr;
 ZZObjectBase* g_pGlobalObject = nullptr;
+
+bool GlobalObject_Create() {
+    GlobalObject_Free();
+    const int32_t slots = std::max(g_GlobalVariableCount, g_InstanceVariableCount);
+    // The counts come from the image: a count no game can declare would
+    // make an allocation that cannot succeed.
+    if (slots < 0 || slots > GLOBAL_OBJECT_MAX_SLOTS) {
+        g_ReleaseConsole->Output("Failed to load the game image: %d variables are more than a game can declare\n",
+                                 (int)slots);
+        return false;
+    }
+    g_pGlobalObject = AllocObjectBase(slots, VALUE_UNSET, true);
+    g_pGlobalObject->next_scope = nullptr;
+    return true;
+}
+
+void GlobalObject_Free() {
+    if (g_pGlobalObject) FreeObjectBase(g_pGlobalObject);
+    g_pGlobalObject = nullptr;
+}
 
 bool GLOB_Load(const uint8_t* payload, uint32_t length) {
     GLOB_Free();

@@ -10,6 +10,13 @@ extern int32_t* g_GlobalInitCodes;  // owned copy
 // The object holding the global variables; the loader creates it.
 extern ZZObjectBase* g_pGlobalObject;
 
+// Makes the global object afresh with a slot for every global and instance
+// variable (the two share one numbering); the previous one is freed. False,
+// with the reason reported, for a count beyond the limit.
+constexpr int32_t GLOBAL_OBJECT_MAX_SLOTS = 1 << 24;
+bool GlobalObject_Create();
+void GlobalObject_Free();
+
 // Keeps the chunk's code indices; false, with a reported error, when the
 // chunk is shorter than its count says.
 bool GLOB_Load(const uint8_t* payload, uint32_t length);

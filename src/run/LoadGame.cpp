@@ -11,6 +11,7 @@
 #include "host/Dialog.h"
 #include "io/OpenFile.h"
 #include "run/GameHeader.h"
+#include "run/GlobalInit.h"
 #include "run/Korvane_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Window.h"
@@ -139,6 +140,7 @@ void Runner_FreeGameData() {
     MemFree(g_pGameImage);
     g_pGameImage = nullptr;
     g_GameImageSize = 0;
+    GlobalObject_Free();
     CompiledGame_Free();
 }
 int32_t g_InstanceVariableCount = 0;

@@ -8,6 +8,9 @@
 
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
+#include "code/Code_Variable.h"
+#include "code/Variable_BuiltIn.h"
+#include "code/Variable_Main.h"
 #include "code/VM_With.h"
 #include "game/CompiledBody.h"
 #include "game/CompiledCode.h"
@@ -334,6 +337,60 @@ TEST_F(LinkRecord, CodeIndicesAtOrBeyondTheCodeCountAreRefused) {
     EXPECT_TRUE(CompiledGame_AcceptCodeIndex(-1, "test"));  // no code
     EXPECT_FALSE(CompiledGame_AcceptCodeIndex(2, "test"));
     EXPECT_FALSE(CompiledGame_AcceptCodeIndex(1ll << 40, "test"));
+}
+
+// Globals first, then instance variables, then built-ins; "shared" is both
+// a global and an instance variable.
+VariableLink g_sfx{"sfx", 0}, g_shared{"shared", 1}, g_state{"state", 2};
+VariableLink g_x{"kvl_test_builtin", -1}, g_alarm{"alarm", -1}, g_unknown{"no_such_builtin", -1};
+VariableLink* g_links[] = {&g_sfx, &g_shared, &g_shared, &g_state, &g_x, &g_alarm, &g_unknown, nullptr};
+FunctionLink g_known{"kvl_test_linked", 0}, g_missing{"kvl_test_not_registered", 0};
+FunctionLink* g_functions[] = {&g_known, &g_missing, nullptr};
+
+void FillVariableRecord(GameLinkRecord* record) {
+    record->globalVariableCount = 4;
+    record->instanceVariableCount = 4;
+    record->variableLinks = g_links;
+    record->functionLinks = g_functions;
+}
+
+TEST_F(LinkRecord, VariableLinksNameTheSlotsAndTakeTheirIdsAfterTheLoad) {
+    Variable_Free();
+    Code_Variable_ResetForTests();
+    Variable_BuiltIn_Init();
+    Variable_BuiltIn_Add("kvl_test_builtin", [](CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, 1); },
+                         nullptr);
+    Function_Add("kvl_test_linked", AddArguments, 0, 0);
+    CompiledGame_SetLinkRoutine(FillVariableRecord);
+    ASSERT_TRUE(CompiledGame_Link());
+
+    CompiledGame_NameVariables();
+    EXPECT_EQ(g_InstanceVariableCount, 4);
+    EXPECT_EQ(g_GlobalVariableCount, 4);
+    EXPECT_STREQ(g_InstanceNames.Get(1), "shared");
+    EXPECT_STREQ(g_InstanceNames.Get(3), "state");
+    EXPECT_STREQ(g_GlobalNames.Get(0), "sfx");
+    EXPECT_EQ(Code_Variable_FindInstance("state"), 3);
+    EXPECT_EQ(g_x.id, Variable_BuiltIn_Find("kvl_test_builtin"));
+    EXPECT_GE(g_x.id, 0);
+    EXPECT_EQ(g_alarm.id, Variable_BuiltIn_Find("alarm"));
+    EXPECT_EQ(g_unknown.id, -1);
+    EXPECT_EQ(g_state.id, 2);  // user variables keep their slot until the load ends
+
+    CompiledGame_BindLinks();
+    EXPECT_EQ(g_x.id, Variable_BuiltIn_Find("kvl_test_builtin"));
+    EXPECT_EQ(g_alarm.id, Variable_BuiltIn_Find("alarm"));
+    EXPECT_EQ(g_state.id, Code_Variable_Find("state"));
+    EXPECT_GE(g_state.id, VARIABLE_ID_BASE);
+    EXPECT_GE(g_unknown.id, VARIABLE_ID_BASE);  // no built-in: a user variable id
+    int expected = -1;
+    ASSERT_TRUE(Function_Find("kvl_test_linked", &expected));
+    EXPECT_EQ(g_known.id, expected);
+    EXPECT_EQ(g_missing.id, -1);
+
+    g_GlobalVariableCount = g_InstanceVariableCount = 0;
+    Variable_Free();
+    Code_Variable_ResetForTests();
 }
 
 }  // namespace
