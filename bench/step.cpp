@@ -36,22 +36,23 @@ void BM_StepOverInstances(benchmark::State& state) {
         auto* inst = new CInstance((float)(i % 100), (float)(i / 100), 100000 + i, -1, false);
         inst->hspeed = 0.5f;
         inst->depth = (float)(i % 7);
-        room.m_Active.InsertByDepth(inst);
+        room.activeInstances.InsertByDepth(inst);
     }
     g_pCurrentRoom = &room;
     g_DrawEnabled = false;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     for (auto _ : state) {
         DoAStep();
-        benchmark::DoNotOptimize(room.m_Active.head->x);
+        benchmark::DoNotOptimize(room.activeInstances.head->x);
     }
     state.counters["us_per_step"] = benchmark::Counter((double)state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    for (CInstance* inst = room.m_Active.head; inst;) {
+    for (CInstance* inst = room.activeInstances.head; inst;) {
         CInstance* next = inst->next;
         delete inst;
         inst = next;
     }
+    room.activeInstances = InstanceList{};  // deleted above, before the pool goes
     g_pCurrentRoom = nullptr;
     FreeObjectBasePool();
 }
@@ -85,13 +86,13 @@ void BM_StepWithEmptyStepEvents(benchmark::State& state) {
     CRoom room;
     for (int i = 0; i < INSTANCES; ++i) {
         auto* inst = new CInstance((float)(i % 100), (float)(i / 100), 100000 + i, object, true);
-        room.m_Active.InsertByDepth(inst);
+        room.activeInstances.InsertByDepth(inst);
     }
     g_pCurrentRoom = &room;
     g_DrawEnabled = false;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     for (auto _ : state) DoAStep();
-    for (CInstance* inst = room.m_Active.head; inst;) {
+    for (CInstance* inst = room.activeInstances.head; inst;) {
         CInstance* next = inst->next;
         delete inst;
         inst = next;

@@ -63,7 +63,7 @@ bool Matches(const CInstance* instance, int32_t objectIndex, Match match) {
 
 CInstance* FirstLiveInRoom() {
     if (g_pCurrentRoom == nullptr) return nullptr;
-    for (CInstance* instance = g_pCurrentRoom->m_Active.head; instance; instance = instance->next)
+    for (CInstance* instance = g_pCurrentRoom->activeInstances.head; instance; instance = instance->next)
         if (IsLive(instance)) return instance;
     return nullptr;
 }
@@ -109,7 +109,7 @@ template <typename Write>
 int32_t ForEachWriteTarget(int32_t target, Match match, bool withActivationChanges, Write write) {
     int32_t written = 0;
     if (target == VARIABLE_TARGET_ALL) {
-        CInstance* instance = g_pCurrentRoom ? g_pCurrentRoom->m_Active.head : nullptr;
+        CInstance* instance = g_pCurrentRoom ? g_pCurrentRoom->activeInstances.head : nullptr;
         while (instance) {
             // Taken first, so a write that changes the list does not break the walk.
             CInstance* next = instance->next;

@@ -103,7 +103,7 @@ void PerformEventFiltered(CInstance* self, CInstance* other, int32_t objectIndex
         return;
     }
     if (RoomChangePending()) {
-        bool persistent = (self && self->persistent) || (g_pCurrentRoom && g_pCurrentRoom->m_persistent);
+        bool persistent = (self && self->persistent) || (g_pCurrentRoom && g_pCurrentRoom->persistent);
         if (!persistent && !SurvivesRoomChange(type)) return;
     }
     PerformEvent(self, other, objectIndex, type, subtype);
@@ -115,7 +115,7 @@ void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t
 
 void PerformEventAll(int32_t type, int32_t subtype) {
     if (RoomChangePending() || !g_pCurrentRoom) return;
-    for (CInstance* instance = g_pCurrentRoom->m_Active.head; instance;) {
+    for (CInstance* instance = g_pCurrentRoom->activeInstances.head; instance;) {
         CInstance* next = instance->next;
         if (!instance->destroyed && !instance->deactivated)
             PerformEventFiltered(instance, instance, instance->object_index, type, subtype);

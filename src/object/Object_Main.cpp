@@ -428,7 +428,7 @@ void InstanceIterator::Init(int32_t t, CInstance* self, CInstance* other) {
         single = t == -1 ? self : other;
     } else if (t == -3) {
         stage = -2;
-        roomInstance = g_pCurrentRoom ? g_pCurrentRoom->m_Active.head : nullptr;
+        roomInstance = g_pCurrentRoom ? g_pCurrentRoom->activeInstances.head : nullptr;
     } else if (t >= kFirstInstanceId) {
         stage = -1;
         single = Instance_FindById(t);

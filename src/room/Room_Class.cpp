@@ -1,8 +1,483 @@
 #include "room/Room_Class.h"
 
-// Layers, activation, deletion and background slots arrive with the room
-// operations; until then a room keeps its lists as they are.
+#include <cstring>
+
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RunFlags.h"
+#include "code/Code_Main.h"
+#include "game/LinkRecord.h"
+#include "object/Event.h"
+#include "object/Instance.h"
+#include "object/Object_Main.h"
+#include "room/Graphics_Support.h"
+#include "room/Room_Main.h"
+#include "run/GameImage.h"
+#include "run/LoadGame.h"
+#include "run/Run_Step.h"
+#include "sprite/Background_Main.h"
+
+namespace {
+
+constexpr uint32_t VIEWS_ENABLED = 0x1;
+constexpr uint32_t CLEAR_VIEW_BACKGROUND = 0x2;
+constexpr uint32_t KEEP_DISPLAY_BUFFER = 0x4;
+
+// The background record of an entry: ten i32 words.
+struct RoomBackgroundEntry {
+    int32_t visible, foreground, index, x, y, htiled, vtiled, hspeed, vspeed, stretch;
+};
+
+// A record of type T at an image offset; null when it does not lie wholly
+// in the image or is not word-aligned.
+template <typename T>
+T* ImageRecord(uint8_t* base, uint32_t offset) {
+    if (offset == 0 || offset % 4 != 0 || (uint64_t)offset + sizeof(T) > GameImage_Size()) return nullptr;
+    return reinterpret_cast<T*>(base + offset);
+}
+
+// The offsets of a list {count; offset[count]}; false when the list does not
+// lie in the image.
+bool ReadOffsetList(uint32_t listAt, std::vector<uint32_t>* offsets) {
+    offsets->clear();
+    uint32_t count = 0;
+    if (!GameImage_ReadU32(listAt, &count)) return false;
+    if (4ull + 4ull * count > GameImage_Size()) return false;
+    offsets->resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!GameImage_ReadU32(listAt + 4ull + 4ull * i, &(*offsets)[i])) return false;
+    }
+    return true;
+}
+
+char* ImageStringCopy(uint32_t offset) {
+    const char* text = nullptr;
+    GameImage_ReadString(offset, &text);
+    return DuplicateString(text);
+}
+
+void ReplaceText(char*& slot, const char* text) {
+    char* copy = DuplicateString(text);
+    MemFree(slot);
+    slot = copy;
+}
+
+void FreeText(char*& slot) {
+    MemFree(slot);
+    slot = nullptr;
+}
+
+float AlphaOf(uint32_t colour) { return (float)(colour >> 24) / 255.0f; }
+
+bool GameHasCode() { return g_CodeChunkPresent || g_pGameLinkRecord != nullptr; }
+
+void AppendToTail(InstanceList& list, CInstance* instance) {
+    instance->next = nullptr;
+    instance->previous = list.tail;
+    if (list.tail) list.tail->next = instance;
+    else list.head = instance;
+    list.tail = instance;
+    ++list.count;
+}
+
+// Out of the instance-id map only when the map names this very instance: a
+// kept room's instances are out of it while another room is current.
+void LeaveInstanceMap(CInstance* instance) {
+    if (g_InstanceMap.Find(instance->id) == instance) g_InstanceMap.Delete(instance->id);
+}
+
+// A destroyed instance may still wait to join the room; it must not join after it is gone.
+void LeavePendingCreates(CInstance* instance) {
+    for (int32_t i = 0; i < PendingCreates.count; ++i) {
+        if (PendingCreates.items[i] != instance) continue;
+        for (int32_t j = i + 1; j < PendingCreates.count; ++j) PendingCreates.items[j - 1] = PendingCreates.items[j];
+        --PendingCreates.count;
+        return;
+    }
+}
+
+}  // namespace
+
+CRoom::CRoom() { Clear(); }
+
+CRoom::~CRoom() {
+    CRoom* saved = g_pCurrentRoom;
+    g_pCurrentRoom = this;
+    if (g_IsVersion2) {
+        for (CInstance* instance = activeInstances.head; instance;) {
+            CInstance* next = instance->next;
+            if (!instance->destroyed && !instance->deactivated && !instance->persistent)
+                PerformEvent(instance, instance, instance->object_index, EVENT_CLEANUP, 0);
+            instance = next;
+        }
+    }
+    FreeText(caption);
+    FreeText(codeText);
+    Clear();
+    FreeText(name);
+    instanceRecords.reset();
+    tileRecords.reset();
+    m_entryHolder.reset();
+    g_pCurrentRoom = saved == this ? nullptr : saved;
+}
+
+void CRoom::Clear() {
+    record = nullptr;
+    recordBase = nullptr;
+    m_entryHolder.reset();
+    instanceRecords.reset();
+    tileRecords.reset();
+    FreeText(caption);
+    FreeText(codeText);
+    width = 640;
+    height = 480;
+    speed = 30;
+    persistent = 0;
+    colour = 0xC0C0C0;
+    showColour = 1;
+    physicsWorldEnabled = 0;
+    ResetSlots();
+    DestroyInstances(activeInstances);
+    DestroyInstances(inactiveInstances);
+    createdIds.clear();
+    createdIds.shrink_to_fit();
+    FreeTiles();
+    lastTileIndex = -1;
+}
+
+void CRoom::ResetSlots() {
+    for (RoomBackground& background : backgrounds) background = RoomBackground{};
+    viewsEnabled = 0;
+    clearViewBackground = 0;
+    clearDisplayBuffer = 0;
+    for (RoomView& view : views) {
+        if (g_IsVersion2) g_CameraManager.DestroyCamera(view.cameraId);
+        int32_t surface = view.surfaceId;
+        view = RoomView{};
+        view.surfaceId = surface;
+    }
+}
+
+void CRoom::FreeTiles() {
+    MemFree(tiles);
+    tiles = nullptr;
+    tileCount = tileCapacity = 0;
+}
+
+void CRoom::DestroyInstances(InstanceList& list) {
+    while (CInstance* instance = list.head) {
+        list.Unlink(instance);
+        LeaveInstanceMap(instance);
+        delete instance;
+    }
+}
+
+void CRoom::SetName(const char* text) { ReplaceText(name, text); }
+
+// ---- Loading a template ----
+
+bool CRoom::Load(RoomEntry* entry, uint8_t* imageStart) {
+    Clear();
+    record = entry;
+    recordBase = imageStart;
+    ReplaceText(name, nullptr);
+    name = ImageStringCopy(entry->name);
+    caption = ImageStringCopy(entry->caption);
+    width = entry->width;
+    height = entry->height;
+    speed = entry->speed;
+    persistent = entry->persistent != 0;
+    colour = entry->colour;
+    showColour = entry->showColour != 0;
+    if (GameHasCode()) {
+        ReplaceText(codeText, "");
+        std::shared_ptr<CCode> code;
+        if (entry->creationCode != -1) code = std::make_shared<CCode>(entry->creationCode, 0);
+        m_creationCodeHolder = code;
+        creationCode = code.get();
+    }
+    viewsEnabled = (entry->flags & VIEWS_ENABLED) != 0;
+    clearViewBackground = (entry->flags & CLEAR_VIEW_BACKGROUND) != 0;
+    clearDisplayBuffer = (entry->flags & KEEP_DISPLAY_BUFFER) == 0;
+    if (g_BytecodeVersion >= 6) {
+        physicsWorldEnabled = entry->physicsWorld != 0;
+        gravityX = (int32_t)entry->gravityX;
+        gravityY = (int32_t)entry->gravityY;
+        pixelsToMetres = entry->pixelsToMetres;
+    }
+    return LoadSlots(entry) && LoadRecords(entry);
+}
+
+bool CRoom::LoadSlots(const RoomEntry* entry) {
+    std::vector<uint32_t> offsets;
+    if (!ReadOffsetList(entry->backgroundList, &offsets)) return false;
+    for (size_t k = 0; k < offsets.size() && k < ROOM_SLOT_COUNT; ++k) {
+        const auto* in = ImageRecord<RoomBackgroundEntry>(recordBase, offsets[k]);
+        if (!in) return false;
+        RoomBackground& slot = backgrounds[k];
+        slot.visible = in->visible != 0;
+        slot.foreground = in->foreground != 0;
+        slot.index = in->index;
+        slot.x = (float)in->x;
+        slot.y = (float)in->y;
+        slot.htiled = in->htiled != 0;
+        slot.vtiled = in->vtiled != 0;
+        slot.hspeed = (float)in->hspeed;
+        slot.vspeed = (float)in->vspeed;
+        if (in->stretch && Background_Exists(in->index)) {
+            const CBackground* background = Background_Data(in->index);
+            if (background->GetWidth() > 0) slot.xscale = (float)width / (float)background->GetWidth();
+            if (background->GetHeight() > 0) slot.yscale = (float)height / (float)background->GetHeight();
+        }
+    }
+    if (!ReadOffsetList(entry->viewList, &offsets)) return false;
+    for (size_t k = 0; k < offsets.size() && k < ROOM_SLOT_COUNT; ++k) {
+        const auto* in = ImageRecord<RoomViewEntry>(recordBase, offsets[k]);
+        if (!in) return false;
+        RoomView& view = views[k];
+        view.visible = in->visible != 0;
+        view.xview = (float)in->xview;
+        view.yview = (float)in->yview;
+        view.wview = (float)in->wview;
+        view.hview = (float)in->hview;
+        view.xport = in->xport;
+        view.yport = in->yport;
+        view.wport = in->wport;
+        view.hport = in->hport;
+        view.angle = 0;
+        view.hborder = in->hborder;
+        view.vborder = in->vborder;
+        view.hspeed = in->hspeed;
+        view.vspeed = in->vspeed;
+        view.object = in->object;
+        if (g_IsVersion2) view.cameraId = g_CameraManager.CreateCameraFromView(in)->GetID();
+    }
+    return true;
+}
+
+bool CRoom::LoadRecords(RoomEntry* entry) {
+    std::vector<uint32_t> offsets;
+    if (!ReadOffsetList(entry->instanceList, &offsets)) return false;
+    if (offsets.empty()) {
+        entry->instanceList = 0;
+    } else {
+        auto list = std::make_shared<InstanceRecordList>();
+        for (uint32_t at : offsets) {
+            auto* in = ImageRecord<RoomInstanceRecord>(recordBase, at);
+            if (!in) return false;
+            list->items.push_back(in);
+        }
+        // Rewritten only once every record is known to lie in the image.
+        for (RoomInstanceRecord* in : list->items) {
+            in->creationCode = Code_Add(in->creationCode, 0);
+            in->preCreateCode = Code_Add(in->preCreateCode, 0);
+        }
+        instanceRecords = list;
+    }
+    if (!ReadOffsetList(entry->tileList, &offsets)) return false;
+    auto tilesList = std::make_shared<TileRecordList>();
+    for (uint32_t at : offsets) {
+        auto* in = ImageRecord<RoomTileRecord>(recordBase, at);
+        if (!in) return false;
+        tilesList->items.push_back(in);
+    }
+    tileRecords = tilesList;
+    return true;
+}
+
+void CRoom::CreateBlankRecord() {
+    auto entry = std::make_shared<RoomEntry>();
+    std::memset(entry.get(), 0, sizeof(RoomEntry));
+    entry->speed = 30;
+    entry->instanceList = 1;
+    entry->tileList = 1;
+    m_entryHolder = entry;
+    record = entry.get();
+    recordBase = reinterpret_cast<uint8_t*>(entry.get());
+    tileRecords = std::make_shared<TileRecordList>();
+}
+
+// ---- Filling a room from another ----
+
+void CRoom::Assign(const CRoom* s, bool createInstances) {
+    Clear();
+    if (!s) return;
+    ReplaceText(caption, s->caption);
+    width = s->width;
+    height = s->height;
+    speed = s->speed;
+    persistent = s->persistent;
+    colour = s->colour;
+    showColour = s->showColour;
+    ReplaceText(codeText, s->codeText);
+    creationCode = s->creationCode;
+    m_creationCodeHolder = s->m_creationCodeHolder;
+    physicsWorldEnabled = s->physicsWorldEnabled;
+    gravityX = s->gravityX;
+    gravityY = s->gravityY;
+    pixelsToMetres = s->pixelsToMetres;
+
+    for (int k = 0; k < ROOM_SLOT_COUNT; ++k) backgrounds[k] = s->backgrounds[k];
+    viewsEnabled = s->viewsEnabled;
+    clearViewBackground = s->clearViewBackground;
+    clearDisplayBuffer = s->clearDisplayBuffer;
+    for (int k = 0; k < ROOM_SLOT_COUNT; ++k) {
+        views[k] = s->views[k];
+        if (g_IsVersion2) {
+            CCamera* clone = g_CameraManager.CloneCamera(s->views[k].cameraId);
+            views[k].cameraId = clone ? clone->GetID() : -1;
+        }
+    }
+
+    CopyRecords(s);
+    if (createInstances && s->record) {
+        CreateInstancesFromRecords(s);
+        CreateTilesFromRecords(s);
+    } else if (!ownsRecords && s->tileCount > 0) {
+        tiles = static_cast<RoomTile*>(MEM_ALLOC(sizeof(RoomTile) * (size_t)s->tileCount));
+        std::memcpy(tiles, s->tiles, sizeof(RoomTile) * (size_t)s->tileCount);
+        tileCount = tileCapacity = s->tileCount;
+    }
+    CopyInstancesOf(s);
+}
+
+void CRoom::CopyRecords(const CRoom* s) {
+    if (!ownsRecords) {
+        record = s->record;
+        recordBase = s->recordBase;
+        m_entryHolder = s->m_entryHolder;
+        instanceRecords = s->instanceRecords;
+        tileRecords = s->tileRecords;
+        return;
+    }
+    CreateBlankRecord();
+    record->speed = s->speed;
+    if (s->record && s->record->instanceList != 0 && s->instanceRecords) {
+        auto list = std::make_shared<InstanceRecordList>();
+        for (const RoomInstanceRecord* in : s->instanceRecords->items) list->AppendCopy(*in);
+        instanceRecords = list;
+    }
+    if (s->record && s->tileRecords) {
+        auto list = std::make_shared<TileRecordList>();
+        for (const RoomTileRecord* in : s->tileRecords->items) list->AppendCopy(*in);
+        tileRecords = list;
+    }
+}
+
+void CRoom::CreateInstancesFromRecords(const CRoom* s) {
+    if (!s->instanceRecords) return;
+    for (const RoomInstanceRecord* in : s->instanceRecords->items) {
+        if (in->objectIndex < 0) continue;
+        auto* instance = new CInstance((float)in->x, (float)in->y, in->id, in->objectIndex, true);
+        instance->creation_code = Code_GetByIndex(in->creationCode);
+        instance->precreate_code = Code_GetByIndex(in->preCreateCode);
+        instance->image_xscale = in->xscale;
+        instance->image_yscale = in->yscale;
+        instance->image_angle = in->rotation;
+        instance->bbox_dirty = 1;
+        instance->image_blend = in->colour & 0xFFFFFF;
+        instance->image_alpha = AlphaOf(in->colour);
+        activeInstances.InsertByDepth(instance);
+        g_InstanceMap.Insert(instance->id, instance);
+        createdIds.push_back(instance->id);
+    }
+}
+
+void CRoom::CreateTilesFromRecords(const CRoom* s) {
+    FreeTiles();
+    uint32_t count = s->tileRecords ? s->tileRecords->Count() : 0;
+    if (count == 0) return;
+    tiles = static_cast<RoomTile*>(MEM_ALLOC_CLEAR(sizeof(RoomTile) * count));
+    tileCount = tileCapacity = (int32_t)count;
+    for (uint32_t i = 0; i < count; ++i) {
+        const RoomTileRecord* in = s->tileRecords->items[i];
+        RoomTile& tile = tiles[i];
+        tile.x = (float)in->x;
+        tile.y = (float)in->y;
+        tile.background = in->background;
+        tile.left = in->left;
+        tile.top = in->top;
+        tile.width = in->width;
+        tile.height = in->height;
+        tile.depth = (float)in->depth;
+        tile.id = in->id;
+        tile.xscale = in->xscale;
+        tile.yscale = in->yscale;
+        tile.blend = (int32_t)(in->colour & 0xFFFFFF);
+        tile.alpha = AlphaOf(in->colour);
+        tile.visible = 1;
+    }
+}
+
+void CRoom::CopyInstancesOf(const CRoom* s) {
+    for (CInstance* from = s->activeInstances.head; from; from = from->next) {
+        auto* copy = new CInstance(from->x, from->y, from->id, from->object_index, false);
+        copy->Assign(from, true);
+        activeInstances.InsertByDepth(copy);
+        g_InstanceMap.Insert(copy->id, copy);
+    }
+    for (CInstance* from = s->inactiveInstances.head; from; from = from->next) {
+        auto* copy = new CInstance(from->x, from->y, from->id, from->object_index, false);
+        copy->Assign(from, false);
+        AppendToTail(inactiveInstances, copy);
+        g_InstanceMap.Insert(copy->id, copy);
+    }
+}
+
+// ---- Instances of a live room ----
+
+void CRoom::RemoveInstance(CInstance* instance) {
+    LeaveInstanceMap(instance);
+    if (!instance->deactivated) activeInstances.Unlink(instance);
+    else inactiveInstances.Unlink(instance);
+    delete instance;
+}
+
+void CRoom::DeleteMarkedInstances() {
+    for (CInstance* instance = activeInstances.head; instance;) {
+        CInstance* next = instance->next;
+        if (instance->destroyed) {
+            LeavePendingCreates(instance);
+            RemoveInstance(instance);
+        }
+        instance = next;
+    }
+}
+
+void CRoom::UpdateActivation() {
+    for (CInstance* instance = inactiveInstances.head; instance;) {
+        CInstance* next = instance->next;
+        if (!instance->deactivated) {
+            inactiveInstances.Unlink(instance);
+            activeInstances.InsertByDepth(instance);
+            if (instance->object) instance->object->AddInstance(instance);
+        }
+        instance = next;
+    }
+    for (CInstance* instance = activeInstances.head; instance;) {
+        CInstance* next = instance->next;
+        if (instance->deactivated) {
+            activeInstances.Unlink(instance);
+            AppendToTail(inactiveInstances, instance);
+            if (instance->object) instance->object->RemoveInstance(instance);
+        }
+        instance = next;
+    }
+}
+
+void CRoom::CleanUpPersistent() {
+    for (CInstance* instance = activeInstances.head; instance;) {
+        CInstance* next = instance->next;
+        if (instance->persistent) PerformEvent(instance, instance, instance->object_index, EVENT_CLEANUP, 0);
+        instance = next;
+    }
+}
+
 void CRoom::UpdateLayers() {}
-void CRoom::UpdateActivation() {}
-void CRoom::DeleteMarkedInstances() {}
-void CRoom::ScrollBackgrounds() {}
+
+void CRoom::ScrollBackgrounds() {
+    for (RoomBackground& background : backgrounds) {
+        background.x += background.hspeed;
+        background.y += background.vspeed;
+    }
+}

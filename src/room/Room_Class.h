@@ -1,53 +1,188 @@
-// A room: the live copy the game runs in.
+// A room: a template built from the game image, or the live copy the game
+// runs in, with its slots, records, runtime tiles and instance lists.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "object/InstanceList.h"
 
+class CCode;
 class CPhysicsWorld;
 
-constexpr int32_t ROOM_VIEW_COUNT = 8;
+constexpr int32_t ROOM_SLOT_COUNT = 8;
 
-// One view slot of a room.
+struct RoomBackground {
+    uint8_t visible = 0;
+    uint8_t foreground = 0;
+    int32_t index = -1;
+    float x = 0, y = 0;
+    uint8_t htiled = 1, vtiled = 1;
+    float hspeed = 0, vspeed = 0;
+    float xscale = 1.0f, yscale = 1.0f;
+    int32_t blend = 0xFFFFFF;
+    float alpha = 1.0f;
+};
+
 struct RoomView {
     uint8_t visible = 0;
     float xview = 0, yview = 0;
-    float wview = 640, hview = 480;
+    float wview = 640.0f, hview = 480.0f;
     int32_t xport = 0, yport = 0;
     int32_t wport = 640, hport = 480;
     float angle = 0;
     int32_t hborder = 32, vborder = 32;
-    int32_t hspeed = -1, vspeed = -1;  // -1: no limit
-    int32_t object = -1;               // followed object index or instance id
+    int32_t hspeed = -1, vspeed = -1;
+    int32_t object = -1;
     int32_t surfaceId = -1;
     int32_t cameraId = -1;
 };
 
+struct RoomTile {
+    float x, y;
+    int32_t background, left, top, width, height;
+    float depth;
+    int32_t id;
+    float xscale, yscale;
+    int32_t blend;
+    float alpha;
+    uint8_t visible;
+};
+
+// The image's room entry (88 bytes; the layer word follows from room format 2).
+struct RoomEntry {
+    uint32_t name, caption;
+    int32_t width, height, speed;
+    uint32_t persistent, colour, showColour;
+    int32_t creationCode;
+    uint32_t flags;
+    uint32_t backgroundList, viewList, instanceList, tileList;
+    uint32_t physicsWorld;
+    uint32_t unread[4];
+    float gravityX, gravityY, pixelsToMetres;
+    uint32_t layerList;
+};
+static_assert(sizeof(RoomEntry) == 92);
+constexpr uint32_t ROOM_ENTRY_SIZE = 88;
+constexpr uint32_t ROOM_ENTRY_SIZE_FORMAT2 = 92;
+
+// After loading, the two code fields hold code-registry indices.
+struct RoomInstanceRecord {
+    int32_t x, y;
+    int32_t objectIndex;
+    int32_t id;
+    int32_t creationCode;
+    float xscale, yscale;
+    uint32_t colour;
+    float rotation;
+    int32_t preCreateCode;
+};
+static_assert(sizeof(RoomInstanceRecord) == 40);
+
+struct RoomTileRecord {
+    int32_t x, y;
+    int32_t background, left, top, width, height;
+    int32_t depth;
+    int32_t id;
+    float xscale, yscale;
+    uint32_t colour;
+};
+static_assert(sizeof(RoomTileRecord) == 48);
+
+// A list of records: pointers into the image, or into private copies the
+// list holds. Shared between a template and the rooms copied from it, so it
+// lives as long as one of them uses it.
+template <typename T>
+struct RoomRecordList {
+    std::vector<T*> items;
+    std::vector<std::unique_ptr<T>> owned;
+
+    uint32_t Count() const { return (uint32_t)items.size(); }
+    void AppendCopy(const T& record) {
+        owned.push_back(std::make_unique<T>(record));
+        items.push_back(owned.back().get());
+    }
+};
+using InstanceRecordList = RoomRecordList<RoomInstanceRecord>;
+using TileRecordList = RoomRecordList<RoomTileRecord>;
+
 class CRoom {
 public:
-    // Live instances in ascending depth.
-    InstanceList m_Active;
-    // Deactivated instances in the order they were deactivated.
-    InstanceList m_Deactive;
-    // Steps per second; a value below 1 is raised to 1 where it is used.
-    int32_t m_speed = 30;
-    // Room size in pixels.
-    int32_t m_width = 640;
-    int32_t m_height = 480;
-    // Drawing goes through the view slots.
-    bool m_viewsEnabled = false;
-    RoomView m_views[ROOM_VIEW_COUNT];
-    // A persistent room's live copy survives leaving it.
-    bool m_persistent = false;
-    // The room's physics world, or null.
-    CPhysicsWorld* m_pPhysicsWorld = nullptr;
+    CRoom();
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
 
-    // Advances the layers' own animation and scrolling by one step.
-    void UpdateLayers();
-    // Moves the instances of the activation list between the active and inactive lists.
-    void UpdateActivation();
-    // Deletes the instances marked as destroyed.
+    // Resets the settings, slots, runtime tiles and instances to defaults;
+    // the name, creation code and record ownership stay.
+    void Clear();
+    // Fills a template from its entry in the image; false when the entry or
+    // one of its lists does not lie in the image.
+    bool Load(RoomEntry* entry, uint8_t* imageStart);
+    // Fills this room from source; with createInstances the source's records
+    // become instances and runtime tiles.
+    void Assign(const CRoom* source, bool createInstances);
+    // A blank entry of the room's own (what a room made at run time has).
+    void CreateBlankRecord();
+    void SetName(const char* text);
+    int32_t GetSpeed() const { return speed; }
+
+    // Takes one instance out of the room and deletes it.
+    void RemoveInstance(CInstance* instance);
+    // Deletes the active instances marked for destruction.
     void DeleteMarkedInstances();
-    // Moves the background slots by their speeds.
+    // Moves instances between the active and inactive lists after (de)activation.
+    void UpdateActivation();
+    // Clean Up event on every persistent active instance.
+    void CleanUpPersistent();
+    // Per-step movement of the layers (none are kept yet).
+    void UpdateLayers();
+    // Per-step scrolling of the background slots.
     void ScrollBackgrounds();
+
+    int32_t lastTileIndex = -1;
+    char* caption = nullptr;
+    int32_t speed = 30;
+    int32_t width = 640, height = 480;
+    uint8_t persistent = 0;
+    uint32_t colour = 0xC0C0C0;
+    uint8_t showColour = 1;
+    RoomBackground backgrounds[ROOM_SLOT_COUNT];
+    uint8_t viewsEnabled = 0;
+    uint8_t clearViewBackground = 0;
+    uint8_t clearDisplayBuffer = 0;
+    RoomView views[ROOM_SLOT_COUNT];
+    char* codeText = nullptr;
+    CCode* creationCode = nullptr;
+    uint8_t physicsWorldEnabled = 0;
+    int32_t gravityX = 0, gravityY = 0;
+    float pixelsToMetres = 0;
+    InstanceList activeInstances;
+    InstanceList inactiveInstances;
+    std::vector<int32_t> createdIds;
+    RoomEntry* record = nullptr;
+    uint8_t* recordBase = nullptr;
+    CPhysicsWorld* physicsWorld = nullptr;
+    int32_t tileCount = 0, tileCapacity = 0;
+    RoomTile* tiles = nullptr;
+    std::shared_ptr<TileRecordList> tileRecords;
+    std::shared_ptr<InstanceRecordList> instanceRecords;  // null when the room has none
+    char* name = nullptr;
+    uint8_t ownsRecords = 0;
+
+private:
+    void ResetSlots();
+    void FreeTiles();
+    void DestroyInstances(InstanceList& list);
+    void CopyRecords(const CRoom* source);
+    void CreateInstancesFromRecords(const CRoom* source);
+    void CreateTilesFromRecords(const CRoom* source);
+    void CopyInstancesOf(const CRoom* source);
+    bool LoadSlots(const RoomEntry* entry);
+    bool LoadRecords(RoomEntry* entry);
+
+    // Keeps a blank or private entry alive while the room points at it.
+    std::shared_ptr<RoomEntry> m_entryHolder;
+    // The creation code is shared by a template and its copies.
+    std::shared_ptr<CCode> m_creationCodeHolder;
 };

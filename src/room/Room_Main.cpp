@@ -1,8 +1,152 @@
 #include "room/Room_Main.h"
 
-// No rooms are loaded until the room table exists.
-int Room_Find(const char* name) { return -1; }
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
-// Nothing of these kinds exists yet either, so there is nothing to do.
-void Room_Free() {}
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "room/Room_Class.h"
+#include "run/GameHeader.h"
+#include "run/GameImage.h"
+
 CRoom* g_pCurrentRoom = nullptr;
+int32_t g_CurrentRoomIndex = 0;
+uint32_t g_LastInstanceID = 100000;
+uint32_t g_LastTileID = 10000000;
+int32_t g_StepCounter = 0;
+
+namespace {
+
+std::vector<CRoom*> g_Rooms;
+std::vector<char*> g_RoomNames;
+void FreeRooms() {
+    for (CRoom*& room : g_Rooms) {
+        delete room;
+        room = nullptr;
+    }
+    g_Rooms.clear();
+    for (char*& text : g_RoomNames) {
+        MemFree(text);
+        text = nullptr;
+    }
+    g_RoomNames.clear();
+}
+
+// Appends a room named "__newroom<n>" at n; returns n.
+int32_t AppendRoom(CRoom* room) {
+    auto n = (int32_t)g_RoomNames.size();
+    char text[32];
+    snprintf(text, sizeof text, "__newroom%d", n);
+    g_RoomNames.push_back(DuplicateString(text));
+    if (g_Rooms.size() < g_RoomNames.size()) g_Rooms.resize(g_RoomNames.size(), nullptr);
+    g_Rooms[n] = room;
+    return n;
+}
+
+}  // namespace
+
+void SetLastInstanceID(uint32_t id) { g_LastInstanceID = id; }
+void SetLastTileID(uint32_t id) { g_LastTileID = id; }
+int32_t Room_NextInstanceID() { return (int32_t)++g_LastInstanceID; }
+
+void Room_Init() { FreeRooms(); }
+
+bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart) {
+    if (length < 4 || !IsWADPointer(payload)) return false;
+    uint32_t count = 0;
+    std::memcpy(&count, payload, 4);
+    if (4ull + 4ull * count > length) return false;
+    FreeRooms();
+    g_Rooms.assign(count, nullptr);
+    g_RoomNames.assign(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        std::memcpy(&at, payload + 4 + 4 * i, 4);
+        if (at == 0) continue;
+        if (at % 4 != 0 || (uint64_t)at + ROOM_ENTRY_SIZE > GameImage_Size()) return false;
+        auto* entry = reinterpret_cast<RoomEntry*>(imageStart + at);
+        auto* room = new CRoom;
+        g_Rooms[i] = room;
+        if (!room->Load(entry, imageStart)) return false;
+        g_RoomNames[i] = DuplicateString(room->name);
+    }
+    return true;
+}
+
+bool Room_Prepare() { return true; }
+
+int32_t Room_Count() { return (int32_t)g_Rooms.size(); }
+
+bool Room_Exists(int32_t index) { return Room_Data(index) != nullptr; }
+
+CRoom* Room_Data(int32_t index) {
+    if (index < 0 || index >= (int32_t)g_Rooms.size()) return nullptr;
+    return g_Rooms[index];
+}
+
+const char* Room_Name(int32_t index) {
+    if (!Room_Exists(index) || index >= (int32_t)g_RoomNames.size() || !g_RoomNames[index]) return "<undefined>";
+    return g_RoomNames[index];
+}
+
+int Room_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < g_Rooms.size() && i < g_RoomNames.size(); ++i) {
+        if (g_Rooms[i] && g_RoomNames[i] && strcmp(g_RoomNames[i], name) == 0) return (int)i;
+    }
+    return -1;
+}
+
+// The room order is read with the header, which keeps it.
+int32_t Room_First() { return g_RoomOrderCount > 0 ? g_RoomOrder[0] : -1; }
+int32_t Room_Last() { return g_RoomOrderCount > 0 ? g_RoomOrder[g_RoomOrderCount - 1] : -1; }
+
+// A room the order does not list has no neighbours.
+int32_t Room_Previous(int32_t index) {
+    int32_t count = g_RoomOrderCount;
+    if (count < 2) return -1;
+    for (int32_t i = 1; i < count; ++i) {
+        if (g_RoomOrder[i] == index) return g_RoomOrder[i - 1];
+    }
+    return -1;
+}
+
+int32_t Room_Next(int32_t index) {
+    int32_t count = g_RoomOrderCount;
+    if (count < 2) return -1;
+    for (int32_t i = count - 2; i >= 0; --i) {
+        if (g_RoomOrder[i] == index) return g_RoomOrder[i + 1];
+    }
+    return -1;
+}
+
+int32_t Room_Add() {
+    auto* room = new CRoom;
+    room->CreateBlankRecord();
+    return AppendRoom(room);
+}
+
+int32_t Room_Duplicate(int32_t index) {
+    CRoom* source = Room_Data(index);
+    if (!source) return -1;
+    auto* room = new CRoom;
+    int32_t n = AppendRoom(room);
+    room->ownsRecords = 1;
+    room->Assign(source, false);
+    return n;
+}
+
+bool Room_Assign(int32_t a, int32_t b) {
+    if (!Room_Exists(a) || !Room_Exists(b)) return false;
+    delete g_Rooms[a];
+    g_Rooms[a] = new CRoom;
+    g_Rooms[a]->Assign(Room_Data(b), true);
+    return true;
+}
+
+void Room_Free() {
+    g_pCurrentRoom = nullptr;
+    FreeRooms();
+    g_StepCounter = 0;
+}

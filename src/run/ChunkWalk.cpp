@@ -11,6 +11,7 @@
 #include "code/TimeLine_Main.h"
 #include "game/CompiledCode.h"
 #include "object/Object_Main.h"
+#include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "run/GameImage.h"
 #include "run/GlobalInit.h"
@@ -24,6 +25,10 @@ bool LoadScripts(uint8_t* payload, uint32_t length, uint8_t*) { return Script_Lo
 bool LoadTimeLines(uint8_t* payload, uint32_t length, uint8_t*) { return TimeLine_Load(payload, length); }
 bool LoadGlobalInits(uint8_t* payload, uint32_t length, uint8_t*) { return GLOB_Load(payload, length); }
 bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
+bool LoadRooms(uint8_t* payload, uint32_t length, uint8_t* image) {
+    if (Room_Load(payload, length, image)) return true;
+    return Chunk_Fail("ROOM", "a room entry or one of its lists lies outside the image");
+}
 
 struct ChunkHandler {
     uint32_t tag;
@@ -51,7 +56,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("FONT"), nullptr},  // fonts
     {ChunkTag("TMLN"), LoadTimeLines},
     {ChunkTag("OBJT"), LoadObjects},
-    {ChunkTag("ROOM"), nullptr},  // rooms
+    {ChunkTag("ROOM"), LoadRooms},
     {ChunkTag("TPAG"), TPAG_Keep},
     {ChunkTag("CODE"), CODE_Fixup},
     {ChunkTag("VARI"), nullptr},  // read by the pre-pass
@@ -102,6 +107,7 @@ void ResetResourceTables() {
     Script_FreeTable();
     TimeLine_Init();
     Object_Init();
+    Room_Init();
     Option_Init();
     GLOB_Free();
     g_pTexturePageChunk = nullptr;

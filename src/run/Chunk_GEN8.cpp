@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
+#include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "run/GameHeader.h"
 #include "run/GameImage.h"
@@ -115,8 +116,8 @@ bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     g_BytecodeCurrentForms = view.version >= BYTECODE_CURRENT_FORMS;
     g_GameId = (int32_t)view.U32(20);
     memcpy(g_GameGuid, payload + 24, sizeof g_GameGuid);
-    g_HeaderLastInstanceId = view.U32(12);
-    g_HeaderLastTileId = view.U32(16);
+    SetLastInstanceID(view.U32(12));
+    SetLastTileID(view.U32(16));
     g_GameMajorVersion = view.U32(44);
     g_GameMinorVersion = view.U32(48);
     g_GameRelease = view.U32(52);

@@ -21,8 +21,6 @@ int32_t g_RoomOrderCount = 0;
 int32_t* g_RoomOrder = nullptr;
 float g_HeaderGameSpeed = 0.0f;
 const uint8_t* g_pUsageReportBlock = nullptr;
-uint32_t g_HeaderLastInstanceId = 0;
-uint32_t g_HeaderLastTileId = 0;
 
 uint32_t GameHeader_RoomOrderOffset(int32_t bytecodeVersion) {
     // Each version added fields in front of the room order.
@@ -55,6 +53,4 @@ void GameHeader_Reset() {
     g_DebuggerPort = 6502;
     g_HeaderGameSpeed = 0.0f;
     g_pUsageReportBlock = nullptr;
-    g_HeaderLastInstanceId = 0;
-    g_HeaderLastTileId = 0;
 }

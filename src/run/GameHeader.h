@@ -43,9 +43,8 @@ extern int32_t* g_RoomOrder;
 // ({u32 flag; 16 bytes}; null without the block).
 extern float g_HeaderGameSpeed;
 extern const uint8_t* g_pUsageReportBlock;
-// Counters the header starts (the room table takes them over).
-extern uint32_t g_HeaderLastInstanceId;
-extern uint32_t g_HeaderLastTileId;
+// The header's instance-id and tile-id counters go to the room table
+// (SetLastInstanceID, SetLastTileID in room/Room_Main.h).
 
 // Offset of the room order's count in the header for a bytecode version.
 uint32_t GameHeader_RoomOrderOffset(int32_t bytecodeVersion);

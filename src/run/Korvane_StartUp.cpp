@@ -47,6 +47,7 @@
 #include "room/Function_Camera.h"
 #include "room/Function_Layer.h"
 #include "room/Function_Resource.h"
+#include "room/Function_Room.h"
 #include "room/Room_Main.h"
 #include "run/Function_Interaction.h"
 #include "run/Gamepad_Class.h"
@@ -126,7 +127,7 @@ struct BuiltinGroup {
 
 const BuiltinGroup BUILTIN_GROUPS[] = {
     {"HighScore..", {InitHighScoreFunctions}},
-    {"Game..", {InitGameFunctions}},
+    {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {InitGraphicFunctions}},
     {"Action..", {InitActionFunctions}},

@@ -280,13 +280,13 @@ bool BoxMissesRect(const CInstance* i, const ViewRegion& region) {
 }
 
 void OutsideRoomPass(const CRoom& room) {
-    const float w = (float)room.m_width, h = (float)room.m_height;
+    const float w = (float)room.width, h = (float)room.height;
     WalkListed(EVENT_OTHER, OTHER_OUTSIDE_ROOM, BeginPass(), [&](CInstance* inst) {
         bool inside;
         if (HasShape(inst)) {
             RefreshBox(inst);
-            inside = inst->bbox_right >= 0 && inst->bbox_left <= room.m_width && inst->bbox_bottom >= 0 &&
-                     inst->bbox_top <= room.m_height;
+            inside = inst->bbox_right >= 0 && inst->bbox_left <= room.width && inst->bbox_bottom >= 0 &&
+                     inst->bbox_top <= room.height;
         } else {
             inside = inst->x >= 0 && inst->x <= w && inst->y >= 0 && inst->y <= h;
         }
@@ -300,13 +300,13 @@ void OutsideRoomPass(const CRoom& room) {
 }
 
 void BoundaryPass(const CRoom& room) {
-    const float w = (float)room.m_width, h = (float)room.m_height;
+    const float w = (float)room.width, h = (float)room.height;
     WalkListed(EVENT_OTHER, OTHER_BOUNDARY, BeginPass(), [&](CInstance* inst) {
         bool touches;
         if (HasShape(inst)) {
             RefreshBox(inst);
-            touches = !(inst->bbox_left >= 0 && inst->bbox_right <= room.m_width && inst->bbox_top >= 0 &&
-                        inst->bbox_bottom <= room.m_height);
+            touches = !(inst->bbox_left >= 0 && inst->bbox_right <= room.width && inst->bbox_top >= 0 &&
+                        inst->bbox_bottom <= room.height);
         } else {
             touches = inst->x < 0 || inst->x > w || inst->y < 0 || inst->y > h;
         }
@@ -344,20 +344,20 @@ bool OnRegionBoundary(CInstance* inst, const ViewRegion& region) {
 }
 
 void ViewPasses(const CRoom& room) {
-    if (!room.m_viewsEnabled) return;
-    ViewRegion regions[ROOM_VIEW_COUNT];
-    for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v)
-        if (room.m_views[v].visible) regions[v] = RegionOfView(room.m_views[v]);
+    if (!room.viewsEnabled) return;
+    ViewRegion regions[ROOM_SLOT_COUNT];
+    for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v)
+        if (room.views[v].visible) regions[v] = RegionOfView(room.views[v]);
 
     uint64_t pass = BeginPass();
-    for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
+    for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) {
         if (!regions[v].present) continue;
         WalkListed(EVENT_OTHER, OTHER_OUTSIDE_VIEW + v, pass, [&](CInstance* inst) {
             if (OutsideRegion(inst, regions[v])) PerformEventOn(inst, inst, EVENT_OTHER, OTHER_OUTSIDE_VIEW + v);
         });
     }
     pass = BeginPass();
-    for (int32_t v = 0; v < ROOM_VIEW_COUNT; ++v) {
+    for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) {
         if (!regions[v].present) continue;
         WalkListed(EVENT_OTHER, OTHER_BOUNDARY_VIEW + v, pass, [&](CInstance* inst) {
             if (HasShape(inst) && OnRegionBoundary(inst, regions[v]))
@@ -383,7 +383,7 @@ void HandleAlarm() {
 void HandleTimelines() {
     const uint64_t pass = BeginPass();
     if (!g_pCurrentRoom) return;
-    for (CInstance* inst = g_pCurrentRoom->m_Active.head; inst;) {
+    for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst;) {
         CInstance* next = inst->next;
         if (TakesPart(inst, pass) && inst->timeline_running) AdvanceTimeline(inst);
         inst = next;

@@ -43,8 +43,8 @@ bool g_LastPresented = false;
 
 // A room speed below 1 is corrected in the room itself.
 int64_t CurrentRoomSpeed() {
-    if (g_pCurrentRoom->m_speed < 1) g_pCurrentRoom->m_speed = 1;
-    return g_pCurrentRoom->m_speed;
+    if (g_pCurrentRoom->speed < 1) g_pCurrentRoom->speed = 1;
+    return g_pCurrentRoom->speed;
 }
 
 // The target speed of this frame; ticks the game-speed timer with newer data.

@@ -1,26 +1,339 @@
 #include "run/Run_Room.h"
 
-#include "base/RunFlags.h"
-#include "run/Korvane_StartUp.h"
-#include "run/Run_Frame.h"
+#include <cstdlib>
+#include <vector>
 
-// Without rooms the game runs until it is asked to end.
+#include "base/Console.h"
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RunFlags.h"
+#include "code/Code_Main.h"
+#include "code/Option.h"
+#include "object/Event.h"
+#include "object/Instance.h"
+#include "object/InstanceChange.h"
+#include "object/InstanceList.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
+#include "platform/Extension_Main.h"
+#include "room/Graphics_Support.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/GlobalInit.h"
+#include "run/Input.h"
+#include "run/Korvane_CommandLine.h"
+#include "run/Korvane_StartUp.h"
+#include "run/LoadGame.h"
+#include "run/Run_Frame.h"
+#include "run/Window.h"
+#include "sprite/Particle_Main.h"
+
+namespace {
+
+// The live room of every index that is current or persistent.
+std::vector<CRoom*> g_SavedRooms;
+// Copies of persistent instances on their way to the next room; owned here.
+std::vector<CInstance*> g_PersistentInstances;
+
+constexpr int32_t OTHER_GAME_START = 2;
+constexpr int32_t OTHER_GAME_END = 3;
+constexpr int32_t OTHER_ROOM_START = 4;
+constexpr int32_t OTHER_ROOM_END = 5;
+
+void DeleteSavedRooms() {
+    for (CRoom*& room : g_SavedRooms) {
+        delete room;
+        room = nullptr;
+    }
+    g_SavedRooms.clear();
+}
+
+// Copies still held are deleted: nothing else owns them.
+void DropPersistentInstances() {
+    for (CInstance* copy : g_PersistentInstances) delete copy;
+    g_PersistentInstances.clear();
+}
+
+void DeleteMarked(CRoom* room) {
+    if (room) room->DeleteMarkedInstances();
+}
+
+// Instances a kept room sets aside while another room is current.
+bool SetAsideWhileKept(const CInstance* instance) {
+    return !instance->destroyed && !instance->deactivated && !instance->persistent;
+}
+
+// A kept room becomes current again: the instances it set aside rejoin their
+// objects and the map (the others never left, and must not be entered twice).
+void RejoinKeptRoom(CRoom* room) {
+    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {
+        if (!SetAsideWhileKept(instance)) continue;
+        if (instance->object) instance->object->AddInstance(instance);
+        g_InstanceMap.Insert(instance->id, instance);
+    }
+}
+
+// Persistent instances carried from the room left behind, in list order.
+void MergePersistentInstances(CRoom* room) {
+    for (CInstance* copy : g_PersistentInstances) {
+        CInstance* target = nullptr;
+        for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {
+            if (instance->id == copy->id) {
+                target = instance;
+                break;
+            }
+        }
+        if (target) {
+            target->Assign(copy, true);
+        } else {
+            target = new CInstance(copy->x, copy->y, copy->id, copy->object_index, false);
+            if (g_IsVersion2) target->depth = copy->depth;
+            target->Assign(copy, true);
+            room->activeInstances.InsertByDepth(target);
+            g_InstanceMap.Insert(target->id, target);
+            target->layer = -1;
+        }
+        target->carried_over = 1;
+        delete copy;
+    }
+    g_PersistentInstances.clear();
+    g_PersistentInstances.shrink_to_fit();
+}
+
+// Pre-create event and code, create event and creation code of the room's
+// placed instances, in record order.
+void RunCreationSequence(CRoom* room) {
+    for (int32_t id : room->createdIds) {
+        CInstance* instance = g_InstanceMap.Find(id);
+        if (!instance) continue;
+        if (instance->carried_over) {
+            instance->carried_over = 0;
+            continue;
+        }
+        if (instance->destroyed) continue;
+        RValue result;
+        PerformEventFiltered(instance, instance, instance->object_index, EVENT_PRE_CREATE, 0);
+        if (instance->precreate_code) Code_ExecuteChecked(instance, instance, instance->precreate_code, &result);
+        PerformEventFiltered(instance, instance, instance->object_index, EVENT_CREATE, 0);
+        if (instance->creation_code) Code_ExecuteChecked(instance, instance, instance->creation_code, &result);
+        instance->create_done = 1;
+    }
+    room->createdIds.clear();
+    room->createdIds.shrink_to_fit();
+}
+
+void RunRoomCreationCode(CRoom* room) {
+    RValue result;
+    if (g_ScriptObjectMode && g_pGlobalObject) {
+        auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
+        Code_ExecuteChecked(global, global, room->creationCode, &result);
+    } else {
+        auto* blank = new CInstance(0, 0, 0, 0, false);
+        Code_ExecuteChecked(blank, blank, room->creationCode, &result);
+        delete blank;
+    }
+}
+
+// The room's persistent instances travel on as copies; the originals go.
+void CarryPersistentInstances(CRoom* room) {
+    DropPersistentInstances();
+    g_PersistentInstances.reserve(10);
+    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {
+        if (instance->destroyed || instance->deactivated || !instance->persistent) continue;
+        auto* copy = new CInstance(instance->x, instance->y, instance->id, instance->object_index, false);
+        copy->Assign(instance, false);
+        g_PersistentInstances.push_back(copy);
+        instance->destroyed = 1;
+    }
+}
+
+// A persistent room stays, its instances out of their objects' lists and the map.
+void SetAsideKeptRoom(CRoom* room) {
+    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {
+        if (!SetAsideWhileKept(instance)) continue;
+        if (instance->object) instance->object->RemoveInstance(instance);
+        if (g_InstanceMap.Find(instance->id) == instance) g_InstanceMap.Delete(instance->id);
+    }
+}
+
+void RequestQuitAfterError() { g_PendingRoomRequest = ROOM_REQUEST_QUIT; }
+
+}  // namespace
+
+// ---- Start of the run ----
+
 void StartRunning() {
+    if (!g_RunState) {
+        g_RunState = true;
+        StartFirstRoom();
+    }
     g_RunState = true;
+    g_Paused = false;
     EnterMainLoop();
 }
 
-void EnterMainLoop() { FrameLoop_ResetTiming(); }
+void EnterMainLoop() {
+    FrameLoop_ResetTiming();
+    PumpMessages();
+    g_DebugConsole->Output("**********************************.\n");
+    g_DebugConsole->Output("Entering main loop.\n");
+    g_DebugConsole->Output("**********************************.\n");
+}
 
-// No rooms or instances exist yet, so there is nothing to end or delete.
-void EndRoom(bool gameEnd) {}
-void Room_DeleteSavedCopies() {}
-void PersistentInstances_Free() {}
-
-// Without a room table there is no room to enter; the request is taken.
 bool StartFirstRoom() {
-    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    ObjectLists_Build();
+    g_Score = 0;
+    g_Lives = -1;
+    g_CursorSprite = -1;
+    g_FrameCounter = 0;
+    g_TransitionKind = 0;
+    if (!Extension_RunInitFunctions()) return false;
+    Window_SetCursor(g_OptionShowCursor ? 0 : -1);
+    DeleteSavedRooms();
+    g_SavedRooms.assign((size_t)Room_Count(), nullptr);
+    DropPersistentInstances();
+
+    int32_t first = Room_First();
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;  // a game without rooms has nothing to enter
+    if (first >= 0) {
+        g_PendingRoomRequest = first;
+        StartRoom(first, true);
+        if (g_PendingRoomRequest >= 0) SwitchRoom(g_PendingRoomRequest);
+    }
+    MemPrintTotal();
     return true;
 }
 
-void SwitchRoom(int32_t roomIndex) { g_PendingRoomRequest = ROOM_REQUEST_NONE; }
+// ---- Room start, switch and end ----
+
+void StartRoom(int32_t roomIndex, bool gameStart) {
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    if (gameStart) IO_Clear();
+    Effect_ClearSystems();
+
+    if (roomIndex < 0) return;
+    if (g_SavedRooms.size() < (size_t)roomIndex + 1) g_SavedRooms.resize((size_t)roomIndex + 1, nullptr);
+    g_CurrentRoomIndex = roomIndex;
+    CRoom* room = g_SavedRooms[roomIndex];
+    bool fresh = room == nullptr;
+    if (fresh) {
+        room = new CRoom;
+        g_SavedRooms[roomIndex] = room;
+        room->Assign(Room_Data(roomIndex), true);
+    } else {
+        RejoinKeptRoom(room);
+    }
+    g_pCurrentRoom = room;
+
+    if (g_IsVersion2) {
+        g_CameraManager.CreateScriptInstance();
+        ParticleSystem_RoomStart();
+    }
+    MergePersistentInstances(room);
+    if (fresh) RunCreationSequence(room);
+    room->DeleteMarkedInstances();
+    DropPersistentInstances();
+
+    if (gameStart) {
+        PerformEventAll(EVENT_OTHER, OTHER_GAME_START);
+        DeleteMarked(g_pCurrentRoom);
+    }
+    if (fresh && room->creationCode) {
+        RunRoomCreationCode(room);
+        if (g_ExitAfterFirstRoomCreation) exit(0);
+    }
+    PerformEventAll(EVENT_OTHER, OTHER_ROOM_START);
+    DeleteMarked(g_pCurrentRoom);
+}
+
+void SwitchRoom(int32_t roomIndex) {
+    MemLogEvent("SwitchRoom to %s", Room_Name(roomIndex));
+    EndRoom(false);
+    StartRoom(roomIndex, false);
+}
+
+void EndRoom(bool gameEnd) {
+    if (g_IsVersion2) g_CameraManager.DestroyScriptInstance();
+    CRoom* room = g_pCurrentRoom;
+    if (!room) return;
+
+    room->DeleteMarkedInstances();
+    int32_t request = g_PendingRoomRequest;
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    PerformEventAll(EVENT_OTHER, OTHER_ROOM_END);
+    room->DeleteMarkedInstances();
+    if (gameEnd) {
+        room->CleanUpPersistent();
+        PerformEventAll(EVENT_OTHER, OTHER_GAME_END);
+        room->DeleteMarkedInstances();
+    }
+    g_PendingRoomRequest = request;
+    if (g_IsVersion2) ParticleSystem_RoomEnd();
+
+    CarryPersistentInstances(room);
+    room->DeleteMarkedInstances();
+
+    if (room->persistent) {
+        SetAsideKeptRoom(room);
+    } else {
+        CRoom* saved = SavedRoom(g_CurrentRoomIndex);
+        if (saved) {
+            g_SavedRooms[g_CurrentRoomIndex] = nullptr;
+            delete saved;
+        }
+        // The current-room pointer must not outlive the room it names.
+        if (saved == room) g_pCurrentRoom = nullptr;
+    }
+    g_InstanceActivateCount = 0;
+}
+
+void Room_DeleteSavedCopies() {
+    g_pCurrentRoom = nullptr;
+    DeleteSavedRooms();
+}
+
+void PersistentInstances_Free() { DropPersistentInstances(); }
+
+CRoom* SavedRoom(int32_t roomIndex) {
+    if (roomIndex < 0 || (size_t)roomIndex >= g_SavedRooms.size()) return nullptr;
+    return g_SavedRooms[roomIndex];
+}
+
+int32_t PersistentInstances_Count() { return (int32_t)g_PersistentInstances.size(); }
+
+// ---- Room requests ----
+
+void Command_GotoRoom(int32_t roomIndex) {
+    g_TransitionKind = 0;
+    if (!Room_Exists(roomIndex)) {
+        ZZError("Unexisting room number: %d", roomIndex);
+        RequestQuitAfterError();
+        return;
+    }
+    g_PendingRoomRequest = roomIndex;
+}
+
+void Command_GotoPreviousRoom() {
+    if (g_CurrentRoomIndex == Room_First()) {
+        ZZError("Moving to previous room before the first room.");
+        RequestQuitAfterError();
+        return;
+    }
+    Command_GotoRoom(Room_Previous(g_CurrentRoomIndex));
+}
+
+void Command_GotoNextRoom() {
+    if (g_CurrentRoomIndex == Room_Last()) {
+        ZZError("Moving to next room after the last room.");
+        RequestQuitAfterError();
+        return;
+    }
+    Command_GotoRoom(Room_Next(g_CurrentRoomIndex));
+}
+
+void Command_RestartRoom() { Command_GotoRoom(g_CurrentRoomIndex); }
+
+void Command_EndGame() { g_PendingRoomRequest = ROOM_REQUEST_END_GAME; }
+
+void Command_RestartGame() { g_PendingRoomRequest = ROOM_REQUEST_RESTART_GAME; }

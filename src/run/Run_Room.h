@@ -1,18 +1,39 @@
-// Room start, switch and end.
+// Room start, switch and end, and the room requests that lead to them.
 #pragma once
 #include <cstdint>
 
+class CInstance;
+class CRoom;
+
 // Enters the first room and starts the main loop.
 void StartRunning();
-// Runs the room-end events and, with gameEnd, the game-end events.
+// Logs the start of the main loop.
+void EnterMainLoop();
+// Enters the first room of the room order; false when an extension fails to start.
+bool StartFirstRoom();
+// Makes the room of that index current: its kept copy or a fresh one, the
+// carried persistent instances, the creation events, game start (with
+// gameStart), the room's creation code and room start.
+void StartRoom(int32_t roomIndex, bool gameStart);
+// Ends the current room and starts the room of that index.
+void SwitchRoom(int32_t roomIndex);
+// Runs the room-end events and, with gameEnd, the game-end events; carries
+// persistent instances and keeps a persistent room.
 void EndRoom(bool gameEnd);
 // Deletes every kept copy of a persistent room.
 void Room_DeleteSavedCopies();
 // Deletes the instances kept for the next room and frees their list.
 void PersistentInstances_Free();
-// Resets the frame and step timing as the main loop begins.
-void EnterMainLoop();
-// Enters the first room of the room order; false when an extension fails to start.
-bool StartFirstRoom();
-// Ends the current room and starts the room of that index.
-void SwitchRoom(int32_t roomIndex);
+
+// The live room of an index while it is current or kept; null otherwise.
+CRoom* SavedRoom(int32_t roomIndex);
+// Number of instances carried towards the next room.
+int32_t PersistentInstances_Count();
+
+// Room requests: each sets the pending room request.
+void Command_GotoRoom(int32_t roomIndex);
+void Command_GotoPreviousRoom();
+void Command_GotoNextRoom();
+void Command_RestartRoom();
+void Command_EndGame();
+void Command_RestartGame();

@@ -59,7 +59,7 @@ bool StageDone(const char* name) {
 InstanceSurvey UpdateInstancesBeforeEvents() {
     InstanceSurvey survey;
     if (!g_pCurrentRoom) return survey;
-    for (CInstance* inst = g_pCurrentRoom->m_Active.head; inst;) {
+    for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst;) {
         CInstance* next = inst->next;  // the animation-end event may change the list
         inst->xprevious = inst->x;
         inst->yprevious = inst->y;
@@ -122,7 +122,7 @@ void DrawAndScroll() {
 
 int32_t MovementSpeed() {
     if (g_IsVersion2) return (int32_t)g_GameSpeed.GetFPS();
-    return g_pCurrentRoom->m_speed;
+    return g_pCurrentRoom->speed;
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ void ApplyObjectChanges() {
 
 void InsertPendingCreates() {
     // Unlinking first keeps an instance listed twice from being inserted twice.
-    InstanceList& active = g_pCurrentRoom->m_Active;
+    InstanceList& active = g_pCurrentRoom->activeInstances;
     for (int32_t i = 0; i < PendingCreates.count; ++i) {
         if (!PendingCreates.items[i]->deactivated) active.Unlink(PendingCreates.items[i]);
     }
@@ -210,12 +210,12 @@ void AdvanceImageIndex(CInstance* instance) {
 
 bool HandleInstanceMovement(bool somePath) {
     if (!g_pCurrentRoom) return false;
-    if (g_pCurrentRoom->m_pPhysicsWorld) {
-        g_pCurrentRoom->m_pPhysicsWorld->Update(MovementSpeed(), somePath);
+    if (g_pCurrentRoom->physicsWorld) {
+        g_pCurrentRoom->physicsWorld->Update(MovementSpeed(), somePath);
         return true;
     }
     uint64_t passStamp = DispatchCounter++;
-    for (CInstance* inst = g_pCurrentRoom->m_Active.head; inst;) {
+    for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst;) {
         CInstance* next = inst->next;
         inst->ApplyFrictionGravity();
         if (inst->FollowPath() && inst->create_stamp <= passStamp) {

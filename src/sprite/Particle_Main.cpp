@@ -6,5 +6,10 @@ void Particle_CreateTextures() {}
 void Particle_FreeAll() {}
 void InitParticleFunctions() {}
 
+// No particle systems exist yet, so there is nothing to empty or place.
+void Effect_ClearSystems() {}
+void ParticleSystem_RoomStart() {}
+void ParticleSystem_RoomEnd() {}
+
 // No particle system exists yet.
 void ParticleSystem_UpdateAll() {}

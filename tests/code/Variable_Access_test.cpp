@@ -57,6 +57,7 @@ protected:
     void TearDown() override {
         for (CVariableList* list : m_lists) delete list;
         Instance_FreeAll();
+        m_room.activeInstances = InstanceList{};  // deleted above; the room must not see them again
         g_pGlobalObject->next_scope = nullptr;
         FreeObjectBase(g_pGlobalObject);
         g_pGlobalObject = nullptr;
@@ -84,7 +85,7 @@ protected:
     CInstance* Make(int32_t id, int32_t object) {
         auto* instance = new CInstance(0, 0, id, object, true);
         g_InstanceMap.Insert(id, instance);
-        m_room.m_Active.InsertByDepth(instance);  // equal depths keep insertion order
+        m_room.activeInstances.InsertByDepth(instance);  // equal depths keep insertion order
         return instance;
     }
     CVariableList* NewList() {

@@ -142,7 +142,7 @@ TEST_F(Events, APendingRoomChangeFiltersEvents) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_runs.clear();
-        room.m_persistent = c.roomPersistent;
+        room.persistent = c.roomPersistent;
         g_pCurrentRoom = &room;
         g_PendingRoomRequest = 2;
         int32_t objectIndex = c.type == 3 ? 0 : 3;
@@ -174,7 +174,7 @@ TEST_F(Events, PerformEventAllSkipsDestroyedAndDeactivatedInstances) {
     b->destroyed = 1;
     c->deactivated = 1;
     CRoom room;
-    room.m_Active.head = a;
+    room.activeInstances.head = a;
     g_pCurrentRoom = &room;
     PerformEventAll(0, 0);
     ASSERT_EQ(g_runs.size(), 2u);
@@ -185,6 +185,7 @@ TEST_F(Events, PerformEventAllSkipsDestroyedAndDeactivatedInstances) {
     PerformEventAll(0, 0);
     EXPECT_TRUE(g_runs.empty());
     a->next = b->next = c->next = nullptr;
+    room.activeInstances.head = nullptr;  // the fixture owns the instances
 }
 
 namespace {

@@ -28,7 +28,7 @@ protected:
         Joystick_Reset();
     }
     void TearDown() override {
-        room.m_Active = InstanceList{};  // the fixture deletes the instances
+        room.activeInstances = InstanceList{};  // the fixture deletes the instances
         g_pCurrentRoom = nullptr;
         g_GameInput = GameInputState{};
         Joystick_SetReader(nullptr);
@@ -186,7 +186,7 @@ protected:
     CInstance* Running(float position, float speed, bool loop) {
         auto* inst = new CInstance(0, 0, 100000 + (int32_t)m_instances.size(), -1, false);
         m_instances.push_back(inst);
-        room.m_Active.InsertByDepth(inst);
+        room.activeInstances.InsertByDepth(inst);
         inst->timeline_index = 0;
         inst->timeline_running = 1;
         inst->timeline_position = position;
@@ -284,8 +284,8 @@ TEST_F(Dispatch, OutsideRoomFiresOnceOnLeavingAndBoundaryEveryStep) {
 TEST_F(Dispatch, OutsideViewFiresWhileOutsideAVisibleView) {
     Load({Obj("watcher", -100, {On(7, 41, 0)})});
     CInstance* inst = Spawn(0);
-    room.m_viewsEnabled = true;
-    RoomView& view = room.m_views[1];
+    room.viewsEnabled = true;
+    RoomView& view = room.views[1];
     view.visible = 1;
     view.xview = 100;
     view.yview = 100;

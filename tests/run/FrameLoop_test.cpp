@@ -15,7 +15,7 @@ void CostEachStep(RunFixture* fixture, FakeClock& clock, int64_t microseconds) {
 }
 
 TEST_F(FrameLoop, SleepsTheRestOfThePeriodAfterTheStep) {
-    room.m_speed = 30;
+    room.speed = 30;
     CostEachStep(this, clock, 10000);
     RoomSpeedSync();
     RoomSpeedSync();
@@ -27,7 +27,7 @@ TEST_F(FrameLoop, SleepsTheRestOfThePeriodAfterTheStep) {
 }
 
 TEST_F(FrameLoop, AStepLongerThanThePeriodDoesNotSleep) {
-    room.m_speed = 30;
+    room.speed = 30;
     CostEachStep(this, clock, 50000);
     RoomSpeedSync();
     RoomSpeedSync();
@@ -36,11 +36,11 @@ TEST_F(FrameLoop, AStepLongerThanThePeriodDoesNotSleep) {
 
 TEST_F(FrameLoop, SpeedBelowOneIsRaisedToOneInTheRoom) {
     for (int32_t speed : {0, -5}) {
-        room.m_speed = speed;
+        room.speed = speed;
         clock.sleeps.clear();
         FrameLoop_ResetTiming();
         EXPECT_EQ(RoomSpeedSync(), 1);
-        EXPECT_EQ(room.m_speed, 1);
+        EXPECT_EQ(room.speed, 1);
         EXPECT_EQ(FrameSpeed, 1);
         ASSERT_EQ(clock.sleeps.size(), 1u);
         EXPECT_EQ(clock.sleeps[0], 1000000);  // one frame a second, never longer
@@ -48,7 +48,7 @@ TEST_F(FrameLoop, SpeedBelowOneIsRaisedToOneInTheRoom) {
 }
 
 TEST_F(FrameLoop, ABackwardsClockRestartsTheMeasure) {
-    room.m_speed = 50;
+    room.speed = 50;
     clock.now = 500000;
     FrameLoop_ResetTiming();
     clock.now = 100000;
@@ -58,7 +58,7 @@ TEST_F(FrameLoop, ABackwardsClockRestartsTheMeasure) {
 }
 
 TEST_F(FrameLoop, NoSleepWithManualVSyncOrWithoutPacing) {
-    room.m_speed = 30;
+    room.speed = 30;
     g_ManualVSync = true;
     RoomSpeedSync();
     EXPECT_EQ(clock.sleeps.back(), 0);
@@ -75,7 +75,7 @@ TEST_F(FrameLoop, CountsFramesPerSecondWindow) {
     };
     for (Case c : {Case{30, 30}, Case{60, 60}}) {
         SCOPED_TRACE(c.speed);
-        room.m_speed = c.speed;
+        room.speed = c.speed;
         clock.now = 0;
         FrameLoop_ResetTiming();
         // The frame that starts the second second closes the first window.
@@ -88,7 +88,7 @@ TEST_F(FrameLoop, CountsFramesPerSecondWindow) {
 }
 
 TEST_F(FrameLoop, PausedFramesCountButRunNoStep) {
-    room.m_speed = 30;
+    room.speed = 30;
     g_Paused = true;
     g_PendingRoomRequest = 2;
     for (int i = 0; i < 31; ++i) RoomSpeedSync();

@@ -2,6 +2,7 @@
 
 #include "GameImageFixture.h"
 #include "game/LinkRecord.h"
+#include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "run/GameImage.h"
 #include "run/GlobalInit.h"
@@ -95,7 +96,7 @@ TEST_F(ImageLoadTest, RoomOrderIsReadWhereEachVersionPutsIt) {
             EXPECT_STREQ(g_DisplayName ? g_DisplayName : "", version >= 10 ? "Shown" : "");
             EXPECT_EQ(g_BytecodeCurrentForms, version >= 15);
             EXPECT_STREQ(g_ConfigName, "Default");
-            EXPECT_EQ(g_HeaderLastTileId, 10000000u);
+            EXPECT_EQ(g_LastTileID, 10000000u);
             LoadGame_Free();
         }
     }

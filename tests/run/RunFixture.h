@@ -66,11 +66,12 @@ protected:
     void TearDown() override {
         Step_SetStageHook(nullptr);
         StageAction() = nullptr;
-        for (CInstance* inst = room.m_Active.head; inst;) {
+        for (CInstance* inst = room.activeInstances.head; inst;) {
             CInstance* next = inst->next;
             delete inst;
             inst = next;
         }
+        room.activeInstances = InstanceList{};  // deleted above; the room must not see them again
         for (int32_t i = 0; i < PendingCreates.count; ++i) delete PendingCreates.items[i];
         ResetDeferredLists();
         FreeObjectBasePool();
@@ -84,7 +85,7 @@ protected:
     CInstance* AddInstance(float x, float y, float depth = 0) {
         auto* inst = new CInstance(x, y, nextId++, -1, false);
         inst->depth = depth;
-        room.m_Active.InsertByDepth(inst);
+        room.activeInstances.InsertByDepth(inst);
         return inst;
     }
 

@@ -73,7 +73,7 @@ TEST_F(Step, InstancesCreatedDuringAStageMissThatStage) {
     EXPECT_EQ(duringMovement->x, 20.0f);
     EXPECT_GT(duringMovement->create_stamp, movementStamp);
     EXPECT_LE(beforeMovement->create_stamp, movementStamp);
-    EXPECT_EQ(room.m_Active.count, 2);  // both joined after their stage
+    EXPECT_EQ(room.activeInstances.count, 2);  // both joined after their stage
     EXPECT_EQ(PendingCreates.count, 0);
 }
 
@@ -85,9 +85,9 @@ TEST_F(Step, PendingCreatesJoinByDepthOnce) {
     asleep->deactivated = 1;
     PendingCreates.Add(deep);  // listed twice
     UpdateActiveLists();
-    EXPECT_EQ(room.m_Active.count, 3);
-    EXPECT_EQ(room.m_Active.head, shallow);
-    EXPECT_EQ(room.m_Active.tail, deep);
+    EXPECT_EQ(room.activeInstances.count, 3);
+    EXPECT_EQ(room.activeInstances.head, shallow);
+    EXPECT_EQ(room.activeInstances.tail, deep);
     EXPECT_EQ(PendingCreates.count, 0);
     delete asleep;
 }
@@ -187,14 +187,14 @@ TEST_F(Step, MovementAppliesFrictionGravityAndSpeed) {
 
 TEST_F(Step, APhysicsWorldMovesInsteadOfTheMotionPass) {
     CPhysicsWorld world;
-    room.m_pPhysicsWorld = &world;
+    room.physicsWorld = &world;
     CInstance* inst = AddInstance(0, 0);
     inst->hspeed = 4;
     uint64_t counter = DispatchCounter;
     EXPECT_TRUE(HandleInstanceMovement(false));
     EXPECT_EQ(inst->x, 0.0f);
     EXPECT_EQ(DispatchCounter, counter);
-    room.m_pPhysicsWorld = nullptr;
+    room.physicsWorld = nullptr;
 }
 
 }  // namespace

@@ -207,3 +207,64 @@ struct ObjectRecord {
     uint32_t typeCount = 13;  // event types stored
 };
 void WriteChunk_OBJT(ImageWriter& w, const std::vector<ObjectRecord>& objects, int32_t bytecodeVersion);
+
+// ROOM: {count; entry offset[count]}; an entry {name; caption; width; height;
+// speed; persistent; colour; show colour; creation code; flags (room format
+// in bits 16-31); background list; view list; instance list; tile list;
+// physics; four unread words; gravity x, y and pixels to metres (f32);
+// layer list from room format 2}. Lists are {count; offset[count]}.
+struct RoomBackgroundRecord {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    int32_t x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    int32_t hspeed = 0, vspeed = 0;
+    bool stretch = false;
+};
+struct RoomViewRecord {
+    bool visible = false;
+    int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+};
+struct RoomInstancePlacement {
+    int32_t x = 0, y = 0;
+    int32_t objectIndex = 0;
+    int32_t id = 0;
+    int32_t creationCode = -1;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+    float rotation = 0;
+    int32_t preCreateCode = -1;
+};
+struct RoomTilePlacement {
+    int32_t x = 0, y = 0;
+    int32_t background = 0;
+    int32_t left = 0, top = 0, width = 16, height = 16;
+    int32_t depth = 0;
+    int32_t id = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+};
+struct RoomRecord {
+    bool present = true;
+    const char* name = nullptr;
+    const char* caption = "";
+    int32_t width = 640, height = 480, speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    int32_t creationCode = -1;
+    uint32_t flags = 0;  // bit 0 views, bit 1 clear view background, bit 2 keep the display buffer
+    uint32_t format = 0;
+    std::vector<RoomBackgroundRecord> backgrounds = std::vector<RoomBackgroundRecord>(8);
+    std::vector<RoomViewRecord> views = std::vector<RoomViewRecord>(8);
+    std::vector<RoomInstancePlacement> instances = {};
+    std::vector<RoomTilePlacement> tiles = {};
+    bool physics = false;
+    float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
+};
+void WriteChunk_ROOM(ImageWriter& w, const std::vector<RoomRecord>& rooms);

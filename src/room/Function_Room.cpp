@@ -1,0 +1,76 @@
+#include "room/Function_Room.h"
+
+#include <algorithm>
+
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "base/Timing.h"
+#include "code/Code_Function.h"
+#include "room/Room_Main.h"
+#include "run/Run_Room.h"
+#include "run/Window.h"
+
+namespace {
+
+constexpr int64_t LONGEST_SLEEP_MICROSECONDS = 3000000;
+
+void F_RoomGoto(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Command_GotoRoom(ZZGetInt32(args, 0));
+}
+
+void F_RoomGotoPrevious(RValue& result, CInstance*, CInstance*, int, RValue*) { Command_GotoPreviousRoom(); }
+
+void F_RoomGotoNext(RValue& result, CInstance*, CInstance*, int, RValue*) { Command_GotoNextRoom(); }
+
+void F_RoomPrevious(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    int32_t room = ZZGetInt32(args, 0);
+    result = RValue::Real(Room_Exists(room) ? Room_Previous(room) : -1);
+}
+
+void F_RoomNext(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    int32_t room = ZZGetInt32(args, 0);
+    result = RValue::Real(Room_Exists(room) ? Room_Next(room) : -1);
+}
+
+void F_RoomRestart(RValue& result, CInstance*, CInstance*, int, RValue*) { Command_RestartRoom(); }
+
+void F_GameEnd(RValue& result, CInstance*, CInstance*, int, RValue*) { Command_EndGame(); }
+
+void F_GameRestart(RValue& result, CInstance*, CInstance*, int, RValue*) { Command_RestartGame(); }
+
+// Saved games arrive with their own module; until then these do nothing.
+void F_GameSave(RValue& result, CInstance*, CInstance*, int, RValue*) {}
+void F_GameLoad(RValue& result, CInstance*, CInstance*, int, RValue*) {}
+void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue*) {}
+void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int, RValue*) {}
+
+// Transitions are not drawn by this runtime.
+void F_TransitionDefine(RValue& result, CInstance*, CInstance*, int, RValue*) { result = RValue::Real(-1); }
+void F_TransitionExists(RValue& result, CInstance*, CInstance*, int, RValue*) { result = RValue::Real(-1); }
+
+void F_Sleep(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    int64_t microseconds = (int64_t)ZZGetInt32(args, 0) * 1000;
+    if (microseconds <= 0) return;
+    Timing_Sleep(std::min(microseconds, LONGEST_SLEEP_MICROSECONDS));
+    PumpMessages();
+}
+
+}  // namespace
+
+void InitRoomFunctions() {
+    Function_Add("room_goto", F_RoomGoto, 1, 1);
+    Function_Add("room_goto_previous", F_RoomGotoPrevious, 0, 1);
+    Function_Add("room_goto_next", F_RoomGotoNext, 0, 1);
+    Function_Add("room_previous", F_RoomPrevious, 1, 1);
+    Function_Add("room_next", F_RoomNext, 1, 1);
+    Function_Add("room_restart", F_RoomRestart, 0, 1);
+    Function_Add("game_end", F_GameEnd, 0, 1);
+    Function_Add("game_restart", F_GameRestart, 0, 1);
+    Function_Add("game_save", F_GameSave, 1, 1);
+    Function_Add("game_load", F_GameLoad, 1, 1);
+    Function_Add("game_save_buffer", F_GameSaveBuffer, 1, 1);
+    Function_Add("game_load_buffer", F_GameLoadBuffer, 1, 1);
+    Function_Add("transition_define", F_TransitionDefine, 2, 1);
+    Function_Add("transition_exists", F_TransitionExists, 1, 1);
+    Function_Add("sleep", F_Sleep, 1, 1);
+}
