@@ -48,7 +48,7 @@ private:
 
 void CollectRoom(VisitList& visits) {
     if (!g_pCurrentRoom) return;
-    for (CInstance* instance = g_pCurrentRoom->m_Active.head; instance; instance = instance->next) {
+    for (CInstance* instance = g_pCurrentRoom->activeInstances.head; instance; instance = instance->next) {
         if (IsLive(instance)) visits.Add(instance);
     }
 }

@@ -7,6 +7,7 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/Option.h"
+#include "code/Script_Main.h"
 #include "game/CompiledCode.h"
 #include "host/Dialog.h"
 #include "io/OpenFile.h"
@@ -134,7 +135,9 @@ bool LoadGameData() {
     return LoadGameChunks(g_pGameImage, g_GameImageSize);
 }
 
-bool PrepareGame() { return true; }
+// Scripts are bound to their code (and the global initialisers run) here;
+// the other resource kinds prepare themselves as they load.
+bool PrepareGame() { return Script_Prepare(); }
 
 void Runner_FreeGameData() {
     MemFree(g_pGameImage);

@@ -169,7 +169,7 @@ protected:
     void TearDown() override {
         for (CInstance* i : m_instances) {
             g_InstanceMap.Delete(i->id);
-            m_room.m_Active.Unlink(i);
+            m_room.activeInstances.Unlink(i);
             delete i;
         }
         Object_Free();
@@ -180,7 +180,7 @@ protected:
     CInstance* Spawn(int32_t objectIndex) {
         auto* instance = new CInstance(0, 0, 100000 + (int32_t)m_instances.size(), objectIndex, true);
         g_InstanceMap.Insert(instance->id, instance);
-        m_room.m_Active.InsertByDepth(instance);
+        m_room.activeInstances.InsertByDepth(instance);
         m_instances.push_back(instance);
         return instance;
     }
