@@ -13,13 +13,16 @@
 // The trace record and locals are released by scope, so early returns need
 // no extra code.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
+#include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
+#include "code/Function_Math.h"
 #include "code/Script_Main.h"
 #include "code/VM_With.h"
 #include "game/LinkRecord.h"
@@ -54,6 +57,13 @@ inline double Number(RValue& value) { return value.kind == VALUE_REAL ? value.va
 inline int32_t Integer(RValue& value) { return value.kind == VALUE_REAL ? (int32_t)value.val : RValueToInt32(value); }
 // A condition holds when its number is above 0.5.
 inline bool Truth(RValue& value) { return Number(value) > 0.5; }
+
+// Number comparisons within the math epsilon, read at each comparison.
+inline bool Less(double a, double b) { return a - b < -g_MathEpsilon; }
+inline bool Greater(double a, double b) { return a - b > g_MathEpsilon; }
+inline bool Equal(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
+// Three-way comparison of two values by kind: below 0, 0 or above 0.
+inline int Compare(const RValue& a, const RValue& b) { return CompareRValues(&a, &b, g_MathEpsilon); }
 
 // Equality with a string literal; a value of another kind reads as "".
 inline bool EqualsText(const RValue& value, const char* literal) {

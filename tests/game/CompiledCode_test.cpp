@@ -93,6 +93,14 @@ TEST(CompiledRoutines, ConditionsAndTextComparisonsFollowTheScriptRules) {
     };
     for (Case& c : cases) EXPECT_EQ(kvl::Truth(c.value), c.truth) << c.value.kind;
 
+    EXPECT_TRUE(kvl::Equal(0.1 + 0.2, 0.3));
+    EXPECT_FALSE(kvl::Less(0.3, 0.1 + 0.2));
+    EXPECT_TRUE(kvl::Less(1, 1.001));
+    EXPECT_TRUE(kvl::Greater(1.001, 1));
+    RValue a = RValue::Real(0.1 + 0.2), b = RValue::Real(0.3), c = RValue::Real(2);
+    EXPECT_EQ(kvl::Compare(a, b), 0);
+    EXPECT_LT(kvl::Compare(b, c), 0);
+
     kvl::Local state;
     kvl::SetString(state, "opening");
     EXPECT_TRUE(kvl::EqualsText(state, "opening"));
