@@ -1,4 +1,4 @@
-# make run   - install what is missing, build, run the runtime on its default game
+# make run   - install what is missing, build, run the fixture game headless
 # make test  - install what is missing, build the sanitized debug tree, run every test
 # make bench - build Release and run the benchmarks
 JOBS ?= $(shell nproc)
@@ -11,10 +11,11 @@ deps:
 
 build: deps
 	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
-	@cmake --build build/release -j $(JOBS) --target korvane
+	@cmake --build build/release -j $(JOBS) --target korvane korvane_fixture
 
+# Until the built-in game exists the fixture game stands in for it.
 run: build
-	./build/release/korvane $(RUN_ARGS)
+	./build/release/korvane_fixture -headless $(RUN_ARGS)
 
 test-build: deps
 	@cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null

@@ -3,6 +3,7 @@
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "game/CompiledCode.h"
 #include "game/LinkRecord.h"
 #include "run/GameImage.h"
 #include "run/LoadGame.h"
@@ -26,7 +27,7 @@ bool CScript::Load(uint32_t entryOffset) {
     code = nullptr;
     native = nullptr;
     codeIndex = (int32_t)index;
-    return true;
+    return !g_NativeMode || CompiledGame_AcceptCodeIndex(codeIndex, "A script");
 }
 
 bool CScript::Compile() {

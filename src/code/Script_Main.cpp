@@ -161,6 +161,17 @@ bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* res
     return true;
 }
 
+RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args) {
+    FreeRValue(*result);
+    *result = RValue::Real(0);
+    if (!Script_Exists(index)) return result;
+    const CScript* script = s_scripts[index];
+    if (script->codeIndex < 0 || !script->native || !script->native->routine) return result;
+    auto routine = reinterpret_cast<TNativeScriptRoutine>(reinterpret_cast<void (*)()>(script->native->routine));
+    routine(self, other, *result, argc, args);
+    return result;
+}
+
 bool Script_Prepare() {
     for (int32_t i = 0; i < s_count; ++i) {
         if (!s_scripts[i]) continue;

@@ -25,6 +25,11 @@ int Script_Find(const char* name);
 // no script has the index.
 bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* result, RefArrayRow* arguments);
 
+// The compiled game's call of a script: result becomes the number 0, then the
+// script's routine runs with the argument pointers unchanged. An index that
+// names no script, or a script without a routine, runs nothing.
+RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int index, RValue** args);
+
 // Binds every script to its code and runs the global initialisers; a
 // script that cannot be bound reports "COMPILATION ERROR in Script".
 bool Script_Prepare();

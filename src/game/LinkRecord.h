@@ -20,7 +20,8 @@ struct NativeEntry {
 };
 
 // A variable or built-in function the compiled code names; the loader
-// writes the id before any game code runs.
+// writes the id before any game code runs. User variables are compiled with
+// their slot, built-in variables with -1, functions with 0.
 struct VariableLink {
     const char* name;
     int32_t id;
@@ -29,10 +30,6 @@ struct FunctionLink {
     const char* name;
     int32_t id;
 };
-
-// Fills the record with the compiled game's image and tables.
-struct GameLinkRecord;
-void FillGameLinkRecord(GameLinkRecord* record);
 
 struct GameLinkRecord {
     uint8_t* image;  // embedded game image, or null to read the game file
@@ -45,3 +42,7 @@ struct GameLinkRecord {
     NativeEntry* codeTable;
     StackTraceRecord** stackTraceHead;
 };
+
+// The compiled game's one entry: fills the record. Defined by the game's link
+// module when the program carries a game (see CompiledGame_LinkRoutine).
+void FillGameLinkRecord(GameLinkRecord* record);

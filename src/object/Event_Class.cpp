@@ -3,6 +3,7 @@
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "game/CompiledCode.h"
 #include "object/EventState.h"
 #include "run/GameImage.h"
 #include "run/LoadGame.h"
@@ -20,6 +21,7 @@ bool CEvent::Load(uint32_t recordOffset) {
     if (actionCount == 0) return true;
     if (!GameImage_ReadU32(recordOffset + 4, &actionOffset)) return false;
     if (!GameImage_ReadU32(actionOffset + kActionCodeIndexOffset, &codeIndex)) return false;
+    if (g_NativeMode && !CompiledGame_AcceptCodeIndex((int32_t)codeIndex, "An object event")) return false;
     if (g_NativeMode || g_CodeChunkPresent) {
         name = "";
         delete code;

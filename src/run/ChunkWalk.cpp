@@ -14,6 +14,7 @@
 #include "code/TimeLine_Main.h"
 #include "code/Variable_BuiltIn.h"
 #include "game/LinkRecord.h"
+#include "game/CompiledCode.h"
 #include "object/Object_Main.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
@@ -112,47 +113,6 @@ bool ReportCutChunk(const ChunkCursor& cursor, uint8_t* image, size_t size) {
     return Chunk_Fail(ChunkTagText(LoadU32(image + at)).text, "its length runs past the end of the image");
 }
 
-int32_t CountLinks(VariableLink** links) {
-    int32_t count = 0;
-    while (links && links[count]) ++count;
-    return count;
-}
-
-// The compiled game's variables enter the name tables before any chunk is
-// read: the first entries of its variable table are the instance variables
-// by slot and, again from the first, the global variables by slot.
-void SetUpLinkedVariables() {
-    const GameLinkRecord* record = g_pGameLinkRecord;
-    if (!record) return;
-    if (!g_pGlobalObject && record->globalVariableCount > 0) g_GlobalVariableCount = record->globalVariableCount;
-    if (record->instanceVariableCount > 0) g_InstanceVariableCount = record->instanceVariableCount;
-    Code_Variable_Init(g_GlobalVariableCount, g_InstanceVariableCount);
-
-    VariableLink** links = record->variableLinks;
-    const int32_t linkCount = CountLinks(links);
-    for (int32_t i = 0; i < g_InstanceVariableCount && i < linkCount; ++i)
-        Code_Variable_Add(links[i]->name, VARIABLE_SCOPE_SELF, i);
-    for (int32_t i = 0; i < g_GlobalVariableCount && i < linkCount; ++i)
-        g_GlobalNames.Add(DuplicateString(links[i]->name));
-    for (int32_t i = 0; i < linkCount; ++i) {
-        if (links[i]->id == -1) links[i]->id = Variable_BuiltIn_Find(links[i]->name);
-    }
-}
-
-// The compiled game's variables and functions receive their final ids.
-void BindLinkRecord() {
-    const GameLinkRecord* record = g_pGameLinkRecord;
-    if (!record) return;
-    for (VariableLink** link = record->variableLinks; link && *link; ++link) {
-        (*link)->id = Code_Variable_Find((*link)->name);
-    }
-    for (FunctionLink** link = record->functionLinks; link && *link; ++link) {
-        int id = -1;
-        if (!Function_Find((*link)->name, &id)) id = -1;
-        (*link)->id = id;
-    }
-}
-
 void ResetResourceTables() {
     g_DebugConsole->Output("initialise everything!\n");
     Script_FreeTable();
@@ -209,10 +169,10 @@ bool Code_Load(uint8_t* image, size_t size) {
 
 bool LoadGameChunks(uint8_t* image, size_t size) {
     ResetResourceTables();
-    SetUpLinkedVariables();
-    GlobalObject_Create(std::max(g_GlobalVariableCount, g_InstanceVariableCount));
     if (!image) return false;
     if (!OpenImage(image, size)) return false;
+    CompiledGame_NameVariables();
+    if (!GlobalObject_Create()) return false;
 
     // An unknown tag fails the load after the walk; a malformed chunk stops it.
     bool result = true;
@@ -234,6 +194,6 @@ bool LoadGameChunks(uint8_t* image, size_t size) {
         MemTagPop();
     }
     if (cursor.Malformed()) malformed = !ReportCutChunk(cursor, image, size);
-    BindLinkRecord();
+    CompiledGame_BindLinks();
     return result && !malformed;
 }

@@ -1,14 +1,40 @@
 #include "run/GlobalInit.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "base/Console.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
+#include "code/Code_Function.h"
+#include "game/CompiledCode.h"
 #include "object/ObjectBase.h"
+#include "run/LoadGame.h"
 
 int32_t g_GlobalInitCount = 0;
 int32_t* g_GlobalInitCodes = nullptr;
 ZZObjectBase* g_pGlobalObject = nullptr;
+
+bool GlobalObject_Create() {
+    GlobalObject_Free();
+    const int32_t slots = std::max(g_GlobalVariableCount, g_InstanceVariableCount);
+    // The counts come from the image: a count no game can declare would
+    // make an allocation that cannot succeed.
+    if (slots < 0 || slots > GLOBAL_OBJECT_MAX_SLOTS) {
+        g_ReleaseConsole->Output("Failed to load the game image: %d variables are more than a game can declare\n",
+                                 (int)slots);
+        return false;
+    }
+    // Its variables live in its property map: no slot array.
+    g_pGlobalObject = AllocObjectBase(slots, VALUE_UNSET, false);
+    g_pGlobalObject->next_scope = nullptr;
+    return true;
+}
+
+void GlobalObject_Free() {
+    if (g_pGlobalObject) FreeObjectBase(g_pGlobalObject);
+    g_pGlobalObject = nullptr;
+}
 
 bool GLOB_Load(const uint8_t* payload, uint32_t length) {
     GLOB_Free();
@@ -18,6 +44,14 @@ bool GLOB_Load(const uint8_t* payload, uint32_t length) {
         return false;
     }
     if (count == 0) return true;
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t codeIndex;
+        memcpy(&codeIndex, payload + 4 + 4 * (uint64_t)i, 4);
+        if (g_NativeMode && !CompiledGame_AcceptCodeIndex(codeIndex, "A global initialiser")) {
+            ShowError("Failed to load the global scripts: a code index lies beyond the compiled game", true);
+            return false;
+        }
+    }
     g_GlobalInitCodes = (int32_t*)MEM_ALLOC(sizeof(int32_t) * count);
     memcpy(g_GlobalInitCodes, payload + 4, sizeof(int32_t) * count);
     g_GlobalInitCount = (int32_t)count;
@@ -30,14 +64,4 @@ void GLOB_Free() {
     g_GlobalInitCount = 0;
 }
 
-void GlobalObject_Create(int32_t slotCount) {
-    GlobalObject_Free();
-    g_pGlobalObject = AllocObjectBase(slotCount, VALUE_UNSET, false);
-    g_pGlobalObject->next_scope = nullptr;
-}
 
-void GlobalObject_Free() {
-    if (!g_pGlobalObject) return;
-    FreeObjectBase(g_pGlobalObject);
-    g_pGlobalObject = nullptr;
-}

@@ -11,10 +11,11 @@ extern int32_t* g_GlobalInitCodes;  // owned copy
 // chain; the loader creates it.
 extern ZZObjectBase* g_pGlobalObject;
 
-// A new global object with `slotCount` variables, each unset until written
-// (held in its property map, no slot array), at the head of the scope chain
-// with no next link. One that exists already is released first.
-void GlobalObject_Create(int32_t slotCount);
+// Makes the global object afresh with a slot for every global and instance
+// variable (the two share one numbering); the previous one is freed. False,
+// with the reason reported, for a count beyond the limit.
+constexpr int32_t GLOBAL_OBJECT_MAX_SLOTS = 1 << 24;
+bool GlobalObject_Create();
 // Shut-down: releases the global object (its block waits in the object pool).
 void GlobalObject_Free();
 

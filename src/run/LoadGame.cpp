@@ -28,6 +28,11 @@
 #include "run/GameImage.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
+#include "game/CompiledCode.h"
+#include "host/Dialog.h"
+#include "io/OpenFile.h"
+#include "run/GameHeader.h"
+#include "run/GlobalInit.h"
 #include "run/Korvane_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Language.h"
@@ -180,10 +185,11 @@ void ReadDebugInfo(const std::string& gamePath) {
 }
 
 bool ReadImage(const std::string& path) {
-    if (g_pGameLinkRecord->image) {
-        g_pGameImage = g_pGameLinkRecord->image;
-        g_GameImageSize = g_pGameLinkRecord->imageSize;
-        s_imageFromFile = false;
+    // A compiled game carried by the program brings its image; loading
+    // patches it, so it is copied out of read-only memory first.
+    if (CompiledGame_TakeImage(&g_pGameImage, &g_GameImageSize)) {
+        g_DebugConsole->Output("Using the game image carried by the program (%d)\n", (int)g_GameImageSize);
+        s_imageFromFile = true;
         return true;
     }
     MemTagPush("WAD file");
@@ -303,9 +309,10 @@ bool DebugInfo_Load(uint8_t* data, size_t size) {
 bool RunnerLoadGame() {
     g_DebugConsole->Output("RunnerLoadGame: %s\n", g_GameFilePath ? g_GameFilePath : "(null)");
     g_ReadFromGameFiles = true;
-    if (!g_pGameLinkRecord) g_pGameLinkRecord = (GameLinkRecord*)MEM_ALLOC_CLEAR(sizeof(GameLinkRecord));
-    FillGameLinkRecord(g_pGameLinkRecord);
-    if (g_pGameLinkRecord->codeTable) g_CodeCount = g_pGameLinkRecord->codeCount;
+    // The link record first: a program that carries a compiled game fills it;
+    // otherwise it stays empty and the game comes from its file.
+    if (!CompiledGame_Link() && !g_pGameLinkRecord)
+        g_pGameLinkRecord = (GameLinkRecord*)MEM_ALLOC_CLEAR(sizeof(GameLinkRecord));
 
     std::string path;
     if (g_pGameLinkRecord->image) {
@@ -423,8 +430,8 @@ void Runner_FreeGameData() {
     s_imageFromFile = false;
     g_pGameImage = nullptr;
     g_GameImageSize = 0;
-    MemFree(g_pGameLinkRecord);
-    g_pGameLinkRecord = nullptr;
+    GlobalObject_Free();
+    CompiledGame_Free();
     FreeDebugInfo();
     delete g_pOptionsIni;
     g_pOptionsIni = nullptr;

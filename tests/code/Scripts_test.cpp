@@ -186,9 +186,16 @@ TEST_F(Scripts, PrepareRunsTheGlobalInitialisersInOrderOnTheGlobalObject) {
     }
 }
 
+TEST_F(Scripts, ACodeIndexBeyondTheCodeTableIsRefusedAtLoad) {
+    ErrorTrap trap;
+    EXPECT_FALSE(LoadScripts({{true, "scr_zero", 0}, {true, "scr_lost", 4}}));
+    EXPECT_TRUE(trap.Raised());
+    EXPECT_EQ(Script_Count(), 0);
+}
+
 TEST_F(Scripts, AScriptThatCannotBeBoundStopsThePreparation) {
     ErrorTrap trap;
-    ASSERT_TRUE(LoadScripts({{true, "scr_zero", 0}, {true, "scr_lost", 9}}, {2}));
+    ASSERT_TRUE(LoadScripts({{true, "scr_zero", 0}, {true, "scr_lost", 0xffffffffu}}, {2}));
     EXPECT_FALSE(Script_Prepare());
     EXPECT_TRUE(trap.Raised());
     EXPECT_EQ(trap.Text().rfind("COMPILATION ERROR in Script: scr_lost\n", 0), 0u) << trap.Text();
