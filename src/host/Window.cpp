@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -34,6 +35,11 @@ void DrainSdlEvents() {
 }
 
 }  // namespace
+
+void Host_UseOffscreenVideo() {
+    // An explicit choice in the environment wins.
+    if (!getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+}
 
 bool Host_VideoStart() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;

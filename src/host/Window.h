@@ -17,6 +17,8 @@ struct HostMessage {
 struct HostWindow;
 
 // Starts the video subsystem once; false when no video driver can start.
+// Headless runs draw into memory: no display is needed or touched.
+void Host_UseOffscreenVideo();
 bool Host_VideoStart();
 // Stops the video subsystem when Host_VideoStart started it.
 void Host_VideoStop();

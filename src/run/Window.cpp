@@ -1,5 +1,7 @@
 #include "run/Window.h"
 
+#include "base/RunFlags.h"
+
 #include <string>
 
 #include "base/Console.h"
@@ -24,6 +26,7 @@ bool g_MainWindowDestroyed = false;
 
 void CreateMainWindow(int width, int height) {
     g_DebugConsole->Output("CreateWindowEx\n");
+    if (g_Headless) Host_UseOffscreenVideo();
     g_MainWindow = Host_CreateWindow(ShownTitle(), width, height);
     if (!g_MainWindow) {
         g_ThirdConsole->Output("Failed to create mainwindow\n");
