@@ -4,6 +4,8 @@
 // pointers.
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -84,15 +86,6 @@ void BM_VectorOfPointersWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_VectorOfPointersWalk)->Unit(benchmark::kMicrosecond);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const char* peer) {
     double a = r.times[ours], b = r.times[peer];

@@ -2,6 +2,8 @@
 // reset, current-entry bookkeeping) against a direct call of the same routine.
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -47,15 +49,6 @@ void BM_DirectPointerCall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DirectPointerCall);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

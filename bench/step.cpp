@@ -5,6 +5,8 @@
 // compiled routine.
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -116,15 +118,6 @@ void BM_EmptyPointerCalls(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EmptyPointerCalls)->Unit(benchmark::kMicrosecond);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

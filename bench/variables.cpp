@@ -3,6 +3,8 @@
 // values.
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -104,15 +106,6 @@ void BM_PlainArrayWrite(benchmark::State& state) {
     benchmark::DoNotOptimize(values[0].val);
 }
 BENCHMARK(BM_PlainArrayWrite);
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
