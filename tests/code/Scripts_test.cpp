@@ -7,6 +7,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "code/Code_Constant.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
@@ -280,4 +281,21 @@ TEST_F(Scripts, ResourceNamesResolveBeforeConstants) {
     EXPECT_TRUE(Code_Constant_Resolve("tl_first", out));
     EXPECT_EQ(out.val, 0);
     Code_Constant_Free();
+}
+
+namespace {
+void NoOpBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+}  // namespace
+
+TEST_F(Scripts, AScriptHidesABuiltInOfTheSameNameFromFunctionLookup) {
+    Function_Add("scr_b", NoOpBuiltin, 0, 0);
+    const int builtinIndex = the_numb;
+    Function_Add("only_builtin", NoOpBuiltin, 0, 0);
+    ASSERT_TRUE(LoadScripts({{true, "scr_a", 0}, {true, "scr_b", 1}}));
+    int id = 0;
+    EXPECT_TRUE(Function_Find("scr_b", &id));
+    EXPECT_EQ(id, FUNCTION_ID_SCRIPT_BASE + 1);
+    EXPECT_TRUE(Function_Find("only_builtin", &id));
+    EXPECT_EQ(id, builtinIndex);
+    Function_Free();
 }
