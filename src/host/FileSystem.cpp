@@ -1,6 +1,8 @@
 // POSIX implementation of the plain file access.
 #include "host/FileSystem.h"
 
+#include <cstdint>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,4 +86,24 @@ std::string Host_DirectoryOf(const char* path) {
 std::string Host_CurrentDirectory() {
     char buf[PATH_MAX];
     return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+}
+
+bool Host_ReadFileInPieces(const char* path, void (*feed)(void* context, const void* bytes, size_t length),
+                           void* context) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t piece[2048];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(fd, piece, sizeof piece);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        feed(context, piece, (size_t)got);
+    }
+    close(fd);
+    return ok;
 }

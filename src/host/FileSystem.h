@@ -12,6 +12,10 @@ bool Host_DirectoryExists(const char* path);
 // in *length; null when it cannot be read.
 uint8_t* Host_ReadWholeFile(const char* path, int64_t* length);
 // Creates or replaces the file with the bytes; false when it cannot be written.
+// Feeds the file's bytes in pieces of at most 2048 bytes; false when it cannot
+// be opened or a read fails (what was fed before the failure stays fed).
+bool Host_ReadFileInPieces(const char* path, void (*feed)(void* context, const void* bytes, size_t length),
+                           void* context);
 bool Host_WriteFile(const char* path, const void* bytes, size_t length);
 // Creates the folder and every missing folder above it.
 bool Host_MakeDirectories(const char* path);

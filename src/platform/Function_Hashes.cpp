@@ -1,15 +1,13 @@
 #include "platform/Function_Hashes.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue_Getters.h"
 #include "base/Text.h"
+#include "host/FileSystem.h"
+#include "io/LoadSave.h"
 
 namespace {
 
@@ -64,25 +62,20 @@ void FeedSHA1(void* context, const void* bytes, size_t length) {
 
 }  // namespace
 
+// The file a script names: in the save area when it is there, else among the
+// game's own files; never a path outside both.
+bool ResolveScriptFile(const char* fileName, char* out, int room) {
+    if (!fileName || !*fileName) return false;
+    if (LoadSave_SaveFileExists(fileName)) return LoadSave_SavePath(out, room, fileName) && *out;
+    if (LoadSave_BundleFileExists(fileName)) return LoadSave_BundlePath(out, room, fileName) && *out;
+    return false;
+}
+
 bool ReadFileInPieces(const char* fileName, void (*feed)(void* context, const void* bytes, size_t length),
                       void* context) {
-    if (!fileName || !*fileName) return false;
-    const int fd = open(fileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint8_t piece[2048];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = read(fd, piece, sizeof piece);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        feed(context, piece, (size_t)got);
-    }
-    close(fd);
-    return ok;
+    char path[2048];
+    if (!ResolveScriptFile(fileName, path, sizeof path)) return false;
+    return Host_ReadFileInPieces(path, feed, context);
 }
 
 void F_Base64Encode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "io/LoadSave.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -91,7 +93,19 @@ TEST(HashBuiltins, UnicodeDigestsHashUtf16LittleEndian) {
     }
 }
 
+// Files are looked up in the save area (here /tmp, where the files are made)
+// and among the game's own files, nowhere else.
+class SaveAreaIsTmp {
+public:
+    SaveAreaIsTmp() : m_saved(LoadSave_GetSaveArea() ? LoadSave_GetSaveArea() : "") { LoadSave_SetSaveArea("/tmp"); }
+    ~SaveAreaIsTmp() { LoadSave_SetSaveArea(m_saved.c_str()); }
+
+private:
+    std::string m_saved;
+};
+
 TEST(HashBuiltins, FileDigestsMatchSystemTools) {
+    SaveAreaIsTmp area;
     const size_t sizes[] = {0, 1, 2047, 2048, 2049, 100003};
     unsigned seed = 1;
     for (size_t size : sizes) {
@@ -101,7 +115,16 @@ TEST(HashBuiltins, FileDigestsMatchSystemTools) {
     }
 }
 
+TEST(HashBuiltins, FilesOutsideTheSaveAreaAndTheGameAreNotRead) {
+    TempFile file(RandomBytes(10, 7));  // in /tmp, which is neither area here
+    for (TRoutine routine : {F_MD5File, F_SHA1File}) {
+        RValue r = Call(routine, file.Path());
+        EXPECT_EQ(ValueStringText(r), nullptr);
+    }
+}
+
 TEST(HashBuiltins, UnreadableFileGivesStringWithoutText) {
+    SaveAreaIsTmp area;
     // Missing file, and a directory (opens, but every read fails).
     const char* names[] = {"/nonexistent/korvane/file.bin", "/tmp", ""};
     for (const char* name : names) {
