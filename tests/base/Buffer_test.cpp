@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TempGameFolders.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -543,32 +545,13 @@ TEST(BufferBounds, RandomOperationsStayInsideTheirBuffers) {
 
 // ---- Files through the save area ----
 
-class BufferFiles : public testing::Test {
-protected:
-    void SetUp() override {
-        char saveTemplate[] = "/tmp/korvane_save_XXXXXX";
-        char bundleTemplate[] = "/tmp/korvane_game_XXXXXX";
-        ASSERT_NE(mkdtemp(saveTemplate), nullptr);
-        ASSERT_NE(mkdtemp(bundleTemplate), nullptr);
-        saveArea = saveTemplate;
-        bundle = bundleTemplate;
-        LoadSave_SetSaveArea(saveArea.c_str());
-        LoadSave_SetBundleDirectory(bundle.c_str());
-    }
-    void TearDown() override {
-        std::string command = "rm -rf '" + saveArea + "' '" + bundle + "'";
-        EXPECT_EQ(system(command.c_str()), 0);
-        LoadSave_SetSaveArea("");
-        LoadSave_SetBundleDirectory("");
-    }
-    std::string saveArea, bundle;
-};
+class BufferFiles : public TempGameFolders {};
 
 TEST_F(BufferFiles, SaveThenLoadRoundTrips) {
     Buffer_Standard b(64, buffer_fixed, 1);
     for (int i = 0; i < 64; ++i) b.data[i] = (uint8_t)(i * 7);
     ASSERT_TRUE(b.Save("slot/one.bin", 8, 16));
-    FILE* f = fopen((saveArea + "/slot/one.bin").c_str(), "rb");
+    FILE* f = fopen((save + "/slot/one.bin").c_str(), "rb");
     ASSERT_NE(f, nullptr);
     fclose(f);
 
@@ -593,7 +576,7 @@ TEST_F(BufferFiles, LoadRefusesUrlsMissingFilesAndEmptyCopies) {
 }
 
 TEST_F(BufferFiles, LoadFallsBackToTheGameFiles) {
-    FILE* f = fopen((bundle + "/data.bin").c_str(), "wb");
+    FILE* f = fopen((game + "/data.bin").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fputs("abc", f);
     fclose(f);
@@ -607,9 +590,9 @@ TEST_F(BufferFiles, SaveRefusesNamesOutsideTheSaveArea) {
     EXPECT_FALSE(b.Save("../escape.bin", 0, -1));
     EXPECT_FALSE(b.Save("a/../../escape.bin", 0, -1));
     EXPECT_FALSE(b.Save("/etc/korvane_escape.bin", 0, -1));
-    EXPECT_TRUE(b.Save((saveArea + "/inside.bin").c_str(), 0, -1));
-    EXPECT_TRUE(b.Save((bundle + "/rerooted.bin").c_str(), 0, -1));
-    FILE* f = fopen((saveArea + "/rerooted.bin").c_str(), "rb");
+    EXPECT_TRUE(b.Save((save + "/inside.bin").c_str(), 0, -1));
+    EXPECT_TRUE(b.Save((game + "/rerooted.bin").c_str(), 0, -1));
+    FILE* f = fopen((save + "/rerooted.bin").c_str(), "rb");
     EXPECT_NE(f, nullptr);
     if (f) fclose(f);
 }

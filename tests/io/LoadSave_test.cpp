@@ -6,26 +6,11 @@
 #include "base/MemoryManager.h"
 #include "host/FileSystem.h"
 #include "io/LoadSave.h"
+#include "support/TempGameFolders.h"
 
 namespace {
 
-class SaveArea : public testing::Test {
-protected:
-    void SetUp() override {
-        char saveTemplate[] = "/tmp/korvane_area_XXXXXX";
-        char gameTemplate[] = "/tmp/korvane_bundle_XXXXXX";
-        ASSERT_NE(mkdtemp(saveTemplate), nullptr);
-        ASSERT_NE(mkdtemp(gameTemplate), nullptr);
-        save = saveTemplate;
-        game = gameTemplate;
-        LoadSave_SetSaveArea(save.c_str());
-        LoadSave_SetBundleDirectory(game.c_str());
-    }
-    void TearDown() override {
-        EXPECT_EQ(system(("rm -rf '" + save + "' '" + game + "'").c_str()), 0);
-    }
-    std::string save, game;
-};
+class SaveArea : public TempGameFolders {};
 
 TEST_F(SaveArea, NamesResolveInsideTheirRoots) {
     struct Case {
