@@ -7,11 +7,15 @@
 
 // Re-entrant lock; the only lock primitive of the runtime. The name given at
 // creation ("MemoryManagerMutex", "DsMutex", ...) is for readers only.
+// One byte per thread whose address names the thread: cheaper to read than
+// the system thread id on every lock.
+inline thread_local char t_mutexThreadToken;
+
 class Mutex {
 public:
     explicit Mutex(const char* name = nullptr) {}
     bool Lock() {
-        const std::thread::id me = std::this_thread::get_id();
+        const void* me = &t_mutexThreadToken;
         // Only the owning thread can see its own id here, so a relaxed read
         // is enough to detect re-entry.
         if (m_owner.load(std::memory_order_relaxed) == me) {
@@ -25,7 +29,7 @@ public:
     }
     void Unlock() {
         if (--m_depth > 0) return;
-        m_owner.store(std::thread::id(), std::memory_order_relaxed);
+        m_owner.store(nullptr, std::memory_order_relaxed);
         m_locked.store(false, std::memory_order_release);
     }
 
@@ -36,7 +40,7 @@ private:
     void WaitForLock();
 
     std::atomic<bool> m_locked{false};
-    std::atomic<std::thread::id> m_owner{};
+    std::atomic<const void*> m_owner{nullptr};
     int m_depth = 0;
 };
 
