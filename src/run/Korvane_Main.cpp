@@ -217,9 +217,12 @@ void InstallHeadlessCrashHandlers() {
 int RunRestartLoop() {
     g_ExitCode = 0;
     do {
+        g_GameLoadFailed = false;
         RunPass();
     } while (g_RestartRequested && g_ExitCode == 0);
-    return g_ExitCode;
+    // A game that could not be loaded is a failed run, however cleanly the
+    // pass shut down.
+    return g_ExitCode != 0 ? g_ExitCode : (g_GameLoadFailed ? 1 : 0);
 }
 
 int Korvane_Main(int argc, char** argv) {

@@ -247,14 +247,27 @@ bool StartGame() {
     return LoadAndPrepareGame();
 }
 
+bool g_GameLoadFailed = false;
+
+// Standard error carries the failure even when the consoles are silent, so a
+// headless run still says why it ended.
+static void ReportGameLoadFailure() {
+    g_GameLoadFailed = true;
+    fprintf(stderr, "korvane: failed to load the game %s\n", g_GameFilePath ? g_GameFilePath : "");
+}
+
 bool LoadAndPrepareGame() {
     srand(RANDOM_SEED);
     if (!LoadGameData()) {
         g_ReleaseConsole->Output("Failed to load the game\n");
+        ReportGameLoadFailure();
         return false;
     }
     g_DebugConsole->Output("PrepareGame()\n");
-    if (!PrepareGame()) return false;
+    if (!PrepareGame()) {
+        ReportGameLoadFailure();
+        return false;
+    }
     g_DebugConsole->Output("Run_Start\n");
     StartRunning();
     return true;

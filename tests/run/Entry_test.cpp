@@ -115,7 +115,10 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix) {
 TEST(ProgramRun, HeadlessStartTracesEveryStepInOrderAndShutsDownCleanly) {
     TempFolder folder;
     WriteFile("game.win", "FORM\0\0\0\0");
-    EXPECT_EQ(RunKorvane("-headless -game game.win -output trace.txt -debugoutput release.txt"), 0);
+    // The pass shuts down cleanly, and the run still reports that the game
+    // could not be loaded.
+    EXPECT_EQ(RunKorvane("-headless -game game.win -output trace.txt -debugoutput release.txt"), 1);
+    EXPECT_NE(ReadFile("stderr.txt").find("korvane: failed to load the game"), std::string::npos);
     std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
     std::vector<std::string> wanted = START_TRACE;
     std::string full = (folder.Path() / "game.win").string();
@@ -144,7 +147,8 @@ TEST(ProgramRun, AnExitFileRunsThePassOnceMore) {
     TempFolder folder;
     WriteFile("first.win", "FORM");
     WriteFile("back.win", "FORM");
-    EXPECT_EQ(RunKorvane("-headless -game first.win -exit back.win -output trace.txt -debugoutput release.txt"), 0);
+    // Neither image loads: both passes run, and the run fails.
+    EXPECT_EQ(RunKorvane("-headless -game first.win -exit back.win -output trace.txt -debugoutput release.txt"), 1);
     std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
     EXPECT_EQ(Count(trace, "RunnerLoadGame: "), 2);
     EXPECT_EQ(Count(trace, "RunnerLoadGame: " + (folder.Path() / "back.win").string()), 1);
