@@ -87,32 +87,32 @@ int WithIterator_Begin(WithIterator* state, CInstance** self, CInstance** other,
     state->cursor = nullptr;
 
     switch (target) {
-        case WITH_TARGET_NOONE:
-        case WITH_TARGET_GLOBAL:
-        case WITH_TARGET_LOCAL:
+        case INSTANCE_TARGET_NOONE:
+        case INSTANCE_TARGET_GLOBAL:
+        case INSTANCE_TARGET_LOCAL:
             return -1;
-        case WITH_TARGET_SELF:
+        case INSTANCE_TARGET_SELF:
         case WITH_TARGET_SELF_ALIAS:
             *other = state->savedSelf;
             return SinglePass(state);
-        case WITH_TARGET_OTHER:
+        case INSTANCE_TARGET_OTHER:
             *self = state->savedOther;
             *other = state->savedSelf;
             return SinglePass(state);
         default:
             break;
     }
-    if (target >= WITH_TARGET_INSTANCE_BASE) {
+    if (target >= FIRST_INSTANCE_ID) {
         CInstance* instance = Instance_FindById(target);
         if (!IsLive(instance)) return 0;
         *self = instance;
         *other = state->savedSelf;
         return SinglePass(state);
     }
-    if (target < 0 && target != WITH_TARGET_ALL) return 0;
+    if (target < 0 && target != INSTANCE_TARGET_ALL) return 0;
 
     VisitList visits;
-    if (target == WITH_TARGET_ALL) {
+    if (target == INSTANCE_TARGET_ALL) {
         CollectRoom(visits);
     } else {
         CollectObject(target, visits);

@@ -1,6 +1,8 @@
 // With-statements of compiled code: the instances a with-statement visits,
 // fixed when it starts, and the self and other it restores when it ends.
 #pragma once
+
+#include "object/InstanceTargets.h"
 #include <cstdint>
 
 class CInstance;
@@ -16,14 +18,7 @@ struct WithIterator {
 };
 
 // Targets a with-statement names.
-constexpr int32_t WITH_TARGET_SELF = -1;
-constexpr int32_t WITH_TARGET_OTHER = -2;
-constexpr int32_t WITH_TARGET_ALL = -3;
-constexpr int32_t WITH_TARGET_NOONE = -4;
-constexpr int32_t WITH_TARGET_GLOBAL = -5;
 constexpr int32_t WITH_TARGET_SELF_ALIAS = -6;
-constexpr int32_t WITH_TARGET_LOCAL = -7;
-constexpr int32_t WITH_TARGET_INSTANCE_BASE = 100000;
 
 // Saves self and other and moves self to the first instance to visit (other
 // becomes the outer self; -2 swaps the two). Returns the number of passes:

@@ -90,9 +90,9 @@ CInstance* AliveInstance(int32_t instanceId) {
 
 // The first instance a read of the target sees, null for none.
 CInstance* ResolveForRead(int32_t target, Match match) {
-    if (target == VARIABLE_TARGET_ALL) return FirstLiveInRoom();
+    if (target == INSTANCE_TARGET_ALL) return FirstLiveInRoom();
     if (target < 0) return nullptr;
-    if (target < VARIABLE_TARGET_INSTANCE_BASE) return FirstOfObject(target, match);
+    if (target < FIRST_INSTANCE_ID) return FirstOfObject(target, match);
     return AliveInstance(target);
 }
 
@@ -108,7 +108,7 @@ bool ReadSlot(CInstance* instance, int32_t slot, int32_t arrayIndex, RValue& out
 template <typename Write>
 int32_t ForEachWriteTarget(int32_t target, Match match, bool withActivationChanges, Write write) {
     int32_t written = 0;
-    if (target == VARIABLE_TARGET_ALL) {
+    if (target == INSTANCE_TARGET_ALL) {
         CInstance* instance = g_pCurrentRoom ? g_pCurrentRoom->activeInstances.head : nullptr;
         while (instance) {
             // Taken first, so a write that changes the list does not break the walk.
@@ -122,7 +122,7 @@ int32_t ForEachWriteTarget(int32_t target, Match match, bool withActivationChang
         return written;
     }
     if (target < 0) return 0;
-    if (target >= VARIABLE_TARGET_INSTANCE_BASE) {
+    if (target >= FIRST_INSTANCE_ID) {
         if (CInstance* instance = AliveInstance(target)) {
             write(instance);
             ++written;
@@ -153,7 +153,7 @@ int32_t ForEachWriteTarget(int32_t target, Match match, bool withActivationChang
 }
 
 void ReportNoInstance(int32_t target) {
-    if (target >= 0 && target < VARIABLE_TARGET_INSTANCE_BASE) {
+    if (target >= 0 && target < FIRST_INSTANCE_ID) {
         const ObjectDef* def = Object_Data(target);
         ZZError("Unable to find any instance for object index '%d' name '%s'", target,
                 def && def->name ? def->name : "(null)");
@@ -367,7 +367,7 @@ bool Variable_GetSlotOnObject(int32_t objectIndex, int32_t slot, int32_t arrayIn
 
 bool Variable_GetValueOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue& out) {
     g_VariableTargetNotFound = false;
-    if (target >= VARIABLE_TARGET_INSTANCE_BASE) return Variable_GetValueOnInstance(target, id, arrayIndex, out);
+    if (target >= FIRST_INSTANCE_ID) return Variable_GetValueOnInstance(target, id, arrayIndex, out);
     if (target >= 0) return Variable_GetValueOnObject(target, id, arrayIndex, out);
     CInstance* instance = ResolveForRead(target, Match::DESCENDANT);
     if (instance == nullptr) {
@@ -378,14 +378,14 @@ bool Variable_GetValueOnTarget(int32_t target, int32_t id, int32_t arrayIndex, R
 }
 
 bool Variable_GetSlotOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, RValue& out) {
-    if (target >= VARIABLE_TARGET_INSTANCE_BASE) return Variable_GetSlotOnInstance(target, slot, arrayIndex, out);
+    if (target >= FIRST_INSTANCE_ID) return Variable_GetSlotOnInstance(target, slot, arrayIndex, out);
     if (target >= 0) return Variable_GetSlotOnObject(target, slot, arrayIndex, out);
     CInstance* instance = ResolveForRead(target, Match::EXACT);
     return instance && ReadSlot(instance, slot, arrayIndex, out);
 }
 
 bool Variable_SetValueOnTarget(int32_t target, int32_t id, int32_t arrayIndex, RValue& value) {
-    if (target < 0 && target != VARIABLE_TARGET_ALL) return false;
+    if (target < 0 && target != INSTANCE_TARGET_ALL) return false;
     bool result = false;
     const int32_t written = ForEachWriteTarget(target, Match::DESCENDANT, true, [&](CInstance* instance) {
         result = Variable_SetValue(instance, id, arrayIndex, value);
@@ -395,7 +395,7 @@ bool Variable_SetValueOnTarget(int32_t target, int32_t id, int32_t arrayIndex, R
 }
 
 bool Variable_SetSlotOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, const RValue& value) {
-    if (target < 0 && target != VARIABLE_TARGET_ALL) return false;
+    if (target < 0 && target != INSTANCE_TARGET_ALL) return false;
     ForEachWriteTarget(target, Match::EXACT, false, [&](CInstance* instance) {
         if (RValue* cell = instance->GetVarRef(slot)) AssignArrayValue(*cell, value, arrayIndex);
     });
@@ -403,13 +403,13 @@ bool Variable_SetSlotOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, 
 }
 
 const char* Variable_TargetObjectName(int32_t target) {
-    if (target == VARIABLE_TARGET_ALL) {
+    if (target == INSTANCE_TARGET_ALL) {
         if (CInstance* instance = FirstLiveInRoom()) return Object_Name(instance->object_index);
         g_VariableTargetNotFound = true;
         return "<unknown_object>";
     }
-    if (target >= 0 && target < VARIABLE_TARGET_INSTANCE_BASE) return Object_Name(target);
-    if (target >= VARIABLE_TARGET_INSTANCE_BASE) {
+    if (target >= 0 && target < FIRST_INSTANCE_ID) return Object_Name(target);
+    if (target >= FIRST_INSTANCE_ID) {
         if (CInstance* instance = AliveInstance(target)) return Object_Name(instance->object_index);
     }
     return "<unknown_object>";

@@ -4,6 +4,8 @@
 // 100000 + n script variable slot n. Every access carries a packed array
 // index or ARRAY_INDEX_WHOLE.
 #pragma once
+
+#include "object/InstanceTargets.h"
 #include <cstdint>
 
 #include "base/RValue.h"
@@ -14,8 +16,6 @@ class ZZObjectBase;
 
 // Targets below 0 that are resolved here; others (self, other, global) are
 // resolved by the caller.
-constexpr int32_t VARIABLE_TARGET_ALL = -3;
-constexpr int32_t VARIABLE_TARGET_INSTANCE_BASE = 100000;
 
 // Set by target reads that find no instance.
 extern bool g_VariableTargetNotFound;

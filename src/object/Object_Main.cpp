@@ -1,5 +1,7 @@
 #include "object/Object_Main.h"
 
+#include "object/InstanceTargets.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -31,7 +33,6 @@ constexpr uint32_t kSpriteIndexBits = 0x70000000u;
 constexpr uint32_t kPhysicsFromVersion = 6;
 constexpr uint32_t kFrictionFromVersion = 9;
 constexpr float kDefaultFriction = 0.2f;
-constexpr int32_t kFirstInstanceId = 100000;
 constexpr uint32_t kEventKeySubtypes = 256;
 
 void Append(ObjectInstanceList& list, CInstance* instance) {
@@ -429,7 +430,7 @@ void InstanceIterator::Init(int32_t t, CInstance* self, CInstance* other) {
     } else if (t == -3) {
         stage = -2;
         roomInstance = g_pCurrentRoom ? g_pCurrentRoom->activeInstances.head : nullptr;
-    } else if (t >= kFirstInstanceId) {
+    } else if (t >= FIRST_INSTANCE_ID) {
         stage = -1;
         single = Instance_FindById(t);
     } else if ((object = Object_Data(t))) {

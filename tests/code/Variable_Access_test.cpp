@@ -233,7 +233,7 @@ TEST_F(VariableAccess, TargetsWithoutInstancesReport) {
     }
     {
         ErrorTrap trap;
-        EXPECT_FALSE(Variable_SetValueOnTarget(VARIABLE_TARGET_ALL, SLOT_ID, ARRAY_INDEX_WHOLE, value));
+        EXPECT_FALSE(Variable_SetValueOnTarget(INSTANCE_TARGET_ALL, SLOT_ID, ARRAY_INDEX_WHOLE, value));
         EXPECT_THAT(trap.Text(), HasSubstr("Unable to find any instance for object index '-3'"));
     }
     {
@@ -243,7 +243,7 @@ TEST_F(VariableAccess, TargetsWithoutInstancesReport) {
     }
     EXPECT_FALSE(Variable_GetValueOnTarget(empty, SLOT_ID, ARRAY_INDEX_WHOLE, out));
     EXPECT_TRUE(g_VariableTargetNotFound);
-    EXPECT_STREQ(Variable_TargetObjectName(VARIABLE_TARGET_ALL), "<unknown_object>");
+    EXPECT_STREQ(Variable_TargetObjectName(INSTANCE_TARGET_ALL), "<unknown_object>");
     EXPECT_STREQ(Variable_TargetObjectName(empty), "__newobject0");
     EXPECT_STREQ(Variable_TargetObjectName(-7), "<unknown_object>");
 }
@@ -254,7 +254,7 @@ TEST_F(VariableAccess, ReadsTakeTheFirstLiveMatch) {
     CInstance* second = Make(100021, object);
     first->destroyed = 1;
     RValue out;
-    ASSERT_TRUE(Variable_GetValueOnTarget(VARIABLE_TARGET_ALL, 1, ARRAY_INDEX_WHOLE, out));
+    ASSERT_TRUE(Variable_GetValueOnTarget(INSTANCE_TARGET_ALL, 1, ARRAY_INDEX_WHOLE, out));
     EXPECT_EQ(Number(out), second->id);
     ASSERT_TRUE(Variable_GetValueOnTarget(object, 1, ARRAY_INDEX_WHOLE, out));
     EXPECT_EQ(Number(out), second->id);

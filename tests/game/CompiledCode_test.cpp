@@ -214,7 +214,7 @@ TEST_F(WithStatements, AllVisitsTheRoomFromTheLastActiveInstanceToTheFirst) {
     gone->destroyed = 1;
     CInstance* self = &m_outerSelf;
     CInstance* other = &m_outerOther;
-    auto passes = Visit(WITH_TARGET_ALL, self, other);
+    auto passes = Visit(INSTANCE_TARGET_ALL, self, other);
     ASSERT_EQ(passes.size(), 3u);
     EXPECT_EQ(passes[0].first, c);
     EXPECT_EQ(passes[1].first, b);
@@ -237,15 +237,15 @@ TEST_F(WithStatements, TargetsChooseTheirInstances) {
         std::vector<std::pair<CInstance*, CInstance*>> passes;
     };
     const Case cases[] = {
-        {"self", WITH_TARGET_SELF, {{&m_outerSelf, &m_outerSelf}}},
-        {"other swaps", WITH_TARGET_OTHER, {{&m_outerOther, &m_outerSelf}}},
+        {"self", INSTANCE_TARGET_SELF, {{&m_outerSelf, &m_outerSelf}}},
+        {"other swaps", INSTANCE_TARGET_OTHER, {{&m_outerOther, &m_outerSelf}}},
         {"object with its child", m_object, {{child, &m_outerSelf}, {parent, &m_outerSelf}}},
         {"child object only", m_child, {{child, &m_outerSelf}}},
         {"instance id", child->id, {{child, &m_outerSelf}}},
         {"deactivated instance", asleep->id, {}},
         {"unknown instance", 100999, {}},
-        {"noone", WITH_TARGET_NOONE, {}},
-        {"global", WITH_TARGET_GLOBAL, {}},
+        {"noone", INSTANCE_TARGET_NOONE, {}},
+        {"global", INSTANCE_TARGET_GLOBAL, {}},
         {"unknown object", 77, {}},
     };
     for (const Case& c : cases) {
@@ -262,7 +262,7 @@ TEST_F(WithStatements, IteratorCountsAndLeavingEarlyRestores) {
     CInstance* self = &m_outerSelf;
     CInstance* other = &m_outerOther;
     WithIterator state;
-    EXPECT_EQ(WithIterator_Begin(&state, &self, &other, WITH_TARGET_LOCAL), -1);
+    EXPECT_EQ(WithIterator_Begin(&state, &self, &other, INSTANCE_TARGET_LOCAL), -1);
     WithIterator_End(&state, &self, &other);
     EXPECT_EQ(WithIterator_Begin(&state, &self, &other, -9), 0);
     WithIterator_End(&state, &self, &other);
