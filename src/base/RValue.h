@@ -141,6 +141,10 @@ void ZZCreateString(RValue& v, const char* text);
 void ZZInitString(RValue& v, const char* text);
 void ZZCreateStringFromRef(RValue& v, RefString* r);
 char* DuplicateString(const char* text);
+// An owned allocator text: replaced by a copy (text may alias it), or freed
+// and cleared.
+void ReplaceText(char*& slot, const char* text);
+void FreeText(char*& slot);
 char* ConcatenateStrings(const char* a, const char* b);
 size_t StrLenBounded(const char* bytes, size_t bound);
 

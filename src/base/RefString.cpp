@@ -40,6 +40,17 @@ char* DuplicateString(const char* s) {
     return copy;
 }
 
+void ReplaceText(char*& slot, const char* text) {
+    char* copy = DuplicateString(text);
+    MemFree(slot);
+    slot = copy;
+}
+
+void FreeText(char*& slot) {
+    MemFree(slot);
+    slot = nullptr;
+}
+
 char* ConcatenateStrings(const char* a, const char* b) {
     if (!a) return DuplicateString(b);
     if (!b) return DuplicateString(a);

@@ -6,6 +6,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "base/Timing.h"
 #include "debug/DebugOverlay.h"
@@ -72,14 +73,6 @@ void FreeConstantList() {
     g_OptionConstantCount = 0;
 }
 
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
-    size_t n = strlen(text) + 1;
-    char* copy = (char*)MEM_ALLOC(n);
-    memcpy(copy, text, n);
-    return copy;
-}
-
 }  // namespace
 
 void Option_Init() {
@@ -132,8 +125,8 @@ void Option_AddConstant(const char* name, const char* value) {
     size_t n = (size_t)g_OptionConstantCount + 1;
     g_OptionConstantNames = (char**)MEM_REALLOC(g_OptionConstantNames, n * sizeof(char*));
     g_OptionConstantValues = (char**)MEM_REALLOC(g_OptionConstantValues, n * sizeof(char*));
-    g_OptionConstantNames[g_OptionConstantCount] = CopyText(name);
-    g_OptionConstantValues[g_OptionConstantCount] = CopyText(value);
+    g_OptionConstantNames[g_OptionConstantCount] = DuplicateString(name);
+    g_OptionConstantValues[g_OptionConstantCount] = DuplicateString(value);
     g_OptionConstantCount = (int32_t)n;
 }
 

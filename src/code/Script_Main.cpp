@@ -23,14 +23,6 @@ char** s_names = nullptr;
 int32_t s_count = 0;
 int32_t s_capacity = 0;
 
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
-    size_t n = strlen(text) + 1;
-    char* copy = (char*)MEM_ALLOC(n);
-    memcpy(copy, text, n);
-    return copy;
-}
-
 bool LoadFailed(const char* what, uint32_t index) {
     char message[256];
     snprintf(message, sizeof message, "Failed to load the scripts: %s %u lies outside the game image", what, index);
@@ -106,7 +98,7 @@ bool Script_Load(const uint8_t* payload, uint32_t length) {
         CScript* script = new CScript("");
         s_scripts[i] = script;
         if (!script->Load(entry)) return LoadFailed("the entry of script", i);
-        s_names[i] = CopyText(script->name);
+        s_names[i] = DuplicateString(script->name);
     }
     return true;
 }

@@ -56,17 +56,6 @@ char* ImageStringCopy(uint32_t offset) {
     return DuplicateString(text);
 }
 
-void ReplaceText(char*& slot, const char* text) {
-    char* copy = DuplicateString(text);
-    MemFree(slot);
-    slot = copy;
-}
-
-void FreeText(char*& slot) {
-    MemFree(slot);
-    slot = nullptr;
-}
-
 float AlphaOf(uint32_t colour) { return (float)(colour >> 24) / 255.0f; }
 
 bool GameHasCode() { return g_CodeChunkPresent || g_pGameLinkRecord != nullptr; }

@@ -53,11 +53,6 @@ namespace {
 // blanks and the bytes of non-ASCII characters outside quotes.
 bool IsSeparator(char c) { return (signed char)c <= 32; }
 
-void ReplaceText(char*& slot, const char* text) {
-    MemFree(slot);
-    slot = DuplicateString(text);
-}
-
 void ResetPerParseSettings() {
     g_DebugOverlayFlags = 0;
     g_SkipExtensionCalls = false;

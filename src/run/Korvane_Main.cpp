@@ -37,11 +37,6 @@ namespace {
 
 char* s_executablePath = nullptr;
 
-void ReplaceText(char*& slot, const char* text) {
-    MemFree(slot);
-    slot = DuplicateString(text);
-}
-
 bool NeedsQuotes(const char* argument) {
     if (*argument == '\0') return true;
     for (const char* p = argument; *p; ++p) {

@@ -111,16 +111,6 @@ void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
 
-void ReplaceText(char*& slot, const char* text) {
-    MemFree(slot);
-    slot = DuplicateString(text);
-}
-
-void FreeText(char*& slot) {
-    MemFree(slot);
-    slot = nullptr;
-}
-
 // Each group: its trace text, then its registration routines in order.
 struct BuiltinGroup {
     const char* text;

@@ -103,17 +103,6 @@ size_t s_debugInfoSize = 0;
 // The image came from a file (an embedded image is not ours to free).
 bool s_imageFromFile = false;
 
-char* CopyText(const std::string& text) {
-    char* copy = (char*)MEM_ALLOC(text.size() + 1);
-    memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
-void ReplaceText(char*& slot, const std::string& text) {
-    MemFree(slot);
-    slot = CopyText(text);
-}
-
 // Without a game to return to the run ends with exit code 1.
 bool NoGame() {
     if (g_GameChangeReturns) {
@@ -171,7 +160,7 @@ void ReadOptionsIni(const std::string& gamePath) {
         IO_ReadIniSettings(g_pOptionsIni);
         OptionsIni_Read(g_pOptionsIni);
     }
-    ReplaceText(g_OptionsIniPath, iniPath);
+    ReplaceText(g_OptionsIniPath, iniPath.c_str());
 }
 
 void ReadDebugInfo(const std::string& gamePath) {
@@ -181,7 +170,7 @@ void ReadDebugInfo(const std::string& gamePath) {
         uint8_t* data = LoadSave_ReadBundleFile(sidePath.c_str(), &length);
         if (data) DebugInfo_Load(data, (size_t)length);
     }
-    ReplaceText(g_DebugInfoPath, sidePath);
+    ReplaceText(g_DebugInfoPath, sidePath.c_str());
 }
 
 bool ReadImage(const std::string& path) {
@@ -324,7 +313,7 @@ bool RunnerLoadGame() {
         fprintf(stderr, "korvane: no game to run (no data.win beside the program and no -game file)\n");
         return NoGame();
     }
-    ReplaceText(g_GameFilePath, path);
+    ReplaceText(g_GameFilePath, path.c_str());
     SetProgramDirectory(path);
 
     ReadOptionsIni(path);
@@ -338,7 +327,7 @@ bool RunnerLoadGame() {
         (memcmp(g_pGameImage, "FORM", 4) == 0 || memcmp(g_pGameImage, "MROF", 4) == 0)) {
         g_DebugConsole->Output("IFF wad found\n");
     }
-    if (!g_FirstGamePath) g_FirstGamePath = CopyText(path);
+    if (!g_FirstGamePath) g_FirstGamePath = DuplicateString(path.c_str());
     return true;
 }
 
