@@ -24,7 +24,7 @@ bool VARI_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (!g_BytecodeCurrentForms) return VARI_LoadLegacy(payload, length, image);
     PayloadReader reader(payload, length);
     uint32_t globals = 0, instances = 0, locals = 0;
-    g_GlobalVariableCount = g_InstanceVariableCount = 0;
+    g_GlobalVariableCount = g_InstanceVariableCount = g_LocalVariableCount = 0;
     if (!reader.U32(&globals) || !reader.U32(&instances) || !reader.U32(&locals))
         return Chunk_Fail("VARI", "the variable counts run past the chunk");
     if (instances == 0) instances = 2;
@@ -34,6 +34,7 @@ bool VARI_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
         return Chunk_Fail("VARI", "a variable count is out of range");
     g_GlobalVariableCount = (int32_t)globals;
     g_InstanceVariableCount = (int32_t)instances;
+    g_LocalVariableCount = (int32_t)locals;
     Code_Variable_Init(g_GlobalVariableCount, g_InstanceVariableCount);
     g_DebugConsole->Output("got %d global variables\n", (int)globals);
     g_DebugConsole->Output("got %d instance variables\n", (int)instances);

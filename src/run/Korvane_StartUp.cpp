@@ -18,6 +18,7 @@
 #include "code/Function_Math.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
+#include "code/VM_Exec.h"
 #include "code/Variable_Main.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
@@ -190,6 +191,9 @@ bool InitSystems() {
     HighScore_Reset();
     ResetDeferredLists();
     InitCameraFunctions();
+    g_VMHooks.pumpMessages = PumpMessages;
+    g_VMHooks.debuggerConnected = DebuggerIsConnected;
+    g_VMHooks.debuggerService = DebuggerUpdate;
     PumpMessages();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/Code_Constant.h"
+#include "code/Code_Function.h"
 #include "code/Option.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
@@ -300,8 +301,11 @@ bool RunnerLoadGame() {
     g_ReadFromGameFiles = true;
     // The link record first: a program that carries a compiled game fills it;
     // otherwise it stays empty and the game comes from its file.
-    if (!CompiledGame_Link() && !g_pGameLinkRecord)
+    // A program without a compiled game runs the image's own bytecode.
+    const bool linked = CompiledGame_Link();
+    if (!linked && !g_pGameLinkRecord)
         g_pGameLinkRecord = (GameLinkRecord*)MEM_ALLOC_CLEAR(sizeof(GameLinkRecord));
+    g_NativeMode = linked || g_pGameLinkRecord->codeTable != nullptr;
 
     std::string path;
     if (g_pGameLinkRecord->image) {
@@ -427,3 +431,4 @@ void Runner_FreeGameData() {
 }
 
 int32_t g_InstanceVariableCount = 0;
+int32_t g_LocalVariableCount = 0;

@@ -110,3 +110,6 @@ void LoadGame_Free();
 // Number of instance variables the game declares (link record or VARI
 // chunk): every instance's slot count.
 extern int32_t g_InstanceVariableCount;
+// The largest number of locals any code unit declares (VARI chunk): the
+// slot count of a locals object made for a unit that gives none.
+extern int32_t g_LocalVariableCount;
