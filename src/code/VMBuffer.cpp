@@ -95,9 +95,17 @@ void VM_DecodeInstruction(const uint32_t* words, int32_t size, int32_t pc, VMIns
             out.constant = VM_SignedImmediate(word);
             break;
         case VM_OP_POP:
+            // The fast store takes a whole local named in the word; other
+            // local stores go through the general pop, which does the same.
             if (operand && out.first == VM_TYPE_VARIABLE && out.second == VM_TYPE_VARIABLE &&
-                VM_Immediate(word) == VM_SCOPE_LOCAL_IMMEDIATE)
+                VM_Immediate(word) == VM_SCOPE_LOCAL_IMMEDIATE && (operand[0] & VM_VARREF_NO_INDEX) &&
+                (operand[0] & VM_VARREF_SCOPE_IMMEDIATE)) {
                 out.dispatch = VMD_POP_LOCAL;
+                out.constant = (int32_t)(operand[0] & VM_VARREF_ID_MASK) - 100000;
+            }
+            break;
+        case VM_OP_PUSH_LOCAL:
+            out.constant = (int32_t)((uint32_t)out.arg & VM_VARREF_ID_MASK) - 100000;
             break;
         case VM_OP_CONV:
             if (out.variant == 0 && out.first == VM_TYPE_INT32 && out.second == VM_TYPE_VARIABLE)
@@ -137,8 +145,15 @@ void VMBuffer::Prepare() {
     instructions[count] = VMInstruction{};
     instructions[count].dispatch = VMD_END;
     instructions[count].pc = bytes;
-    // Branch targets become instruction numbers; a target between
-    // instructions or outside the block cannot run.
+    ResolveBranches();
+    for (int32_t n = 0; n <= count; ++n) instructions[n].plain = instructions[n].dispatch;
+    Fuse();
+}
+
+// Branch targets become instruction numbers; a target between instructions
+// or outside the block cannot run.
+void VMBuffer::ResolveBranches() {
+    const int32_t bytes = instructions[count].pc;
     for (int32_t n = 0; n < count; ++n) {
         VMInstruction& ins = instructions[n];
         if (!VM_IsBranchOpcode(ins.dispatch)) continue;
@@ -153,4 +168,66 @@ void VMBuffer::Prepare() {
             ins.dispatch = VMD_BAD_BRANCH;
         }
     }
+}
+
+namespace {
+
+// A read of a whole local: push.l, or push.v naming the local scope.
+bool IsLocalRead(const VMInstruction& ins) {
+    if (ins.plain == VM_OP_PUSH_LOCAL) return true;
+    const uint32_t reference = (uint32_t)ins.arg;
+    return ins.plain == VMD_PUSH_VARIABLE && VM_HasOperand(ins.word) &&
+           VM_Immediate(ins.word) == VM_SCOPE_LOCAL_IMMEDIATE && (reference & VM_VARREF_NO_INDEX) &&
+           (reference & VM_VARREF_SCOPE_IMMEDIATE) && !(reference & VM_VARREF_INSTANCE_ID);
+}
+
+bool IsInt32Constant(const VMInstruction& ins) {
+    return ins.plain == VMD_PUSH_CONST && ins.constantKind == VALUE_INT32;
+}
+
+bool IsNumberOperator(const VMInstruction& ins) {
+    return (ins.plain == VM_OP_ADD || ins.plain == VM_OP_SUB || ins.plain == VM_OP_MUL) && ins.variant == 0 &&
+           ins.second == VM_TYPE_VARIABLE && (ins.first == VM_TYPE_VARIABLE || ins.first == VM_TYPE_INT32);
+}
+
+bool IsIntOperator(const VMInstruction& ins) { return IsNumberOperator(ins) && ins.first == VM_TYPE_INT32; }
+
+bool IsIntComparison(const VMInstruction& ins) {
+    return ins.plain == VM_OP_SET && ins.variant >= 1 && ins.variant <= 6 && ins.first == VM_TYPE_INT32 &&
+           ins.second == VM_TYPE_VARIABLE;
+}
+
+}  // namespace
+
+void VMBuffer::Fuse() {
+    // Instructions a branch lands on cannot sit inside a fused run.
+    uint8_t* target = (uint8_t*)MemAllocTagged((size_t)count + 1, __FILE__, __LINE__, true);
+    for (int32_t n = 0; n < count; ++n) {
+        const VMInstruction& ins = instructions[n];
+        if (VM_IsBranchOpcode(ins.plain) && ins.dispatch != VMD_BAD_BRANCH) target[ins.arg] = 1;
+    }
+    auto free = [&](int32_t first, int32_t length) {
+        if (first + length > count) return false;
+        for (int32_t k = first + 1; k < first + length; ++k)
+            if (target[k]) return false;
+        return true;
+    };
+    for (int32_t n = 0; n < count; ++n) {
+        VMInstruction* ins = &instructions[n];
+        if (IsLocalRead(ins[0])) {
+            ins->constant = (int32_t)((uint32_t)ins->arg & VM_VARREF_ID_MASK) - 100000;
+            ins->dispatch = VMD_PUSH_LOCAL_SLOT;
+            if (free(n, 4) && IsInt32Constant(ins[1]) && IsIntOperator(ins[2]) && ins[3].plain == VMD_POP_LOCAL) {
+                ins->dispatch = VMD_FUSED_LOCAL_INT_OP_STORE;
+            } else if (free(n, 4) && IsInt32Constant(ins[1]) && IsIntComparison(ins[2]) &&
+                       (ins[3].plain == VM_OP_BT || ins[3].plain == VM_OP_BF)) {
+                ins->dispatch = VMD_FUSED_LOCAL_INT_COMPARE_BRANCH;
+            } else if (free(n, 3) && IsInt32Constant(ins[1]) && IsIntOperator(ins[2])) {
+                ins->dispatch = VMD_FUSED_LOCAL_INT_OP;
+            }
+        } else if (IsNumberOperator(ins[0]) && free(n, 2) && ins[1].plain == VMD_POP_LOCAL) {
+            ins->dispatch = VMD_FUSED_OP_STORE_LOCAL;
+        }
+    }
+    MemFree(target);
 }

@@ -12,10 +12,18 @@ enum VMDispatch : uint8_t {
     VMD_PUSH_CONST = VM_OPCODE_COUNT,  // number, int32, int64, bool or immediate: a copy of the operand slot
     VMD_PUSH_STRING,
     VMD_PUSH_VARIABLE,
-    VMD_POP_LOCAL,  // the fast store to a local variable
+    VMD_POP_LOCAL,  // the fast store of a whole local variable
     VMD_CONV_INT32_TO_VARIABLE,
     VMD_CALL_BUILTIN,
     VMD_CALL_SCRIPT,
+    VMD_PUSH_LOCAL_SLOT,  // a local read from the locals' slot array
+    // Runs of instructions the decoder fuses when no branch lands inside
+    // them; each falls back to its first instruction's own form when the
+    // values are not plain numbers.
+    VMD_FUSED_LOCAL_INT_OP,  // push a local, push an int32, add/sub/mul
+    VMD_FUSED_LOCAL_INT_OP_STORE,  // the same, then store into a local
+    VMD_FUSED_LOCAL_INT_COMPARE_BRANCH,  // push a local, push an int32, compare, bt/bf
+    VMD_FUSED_OP_STORE_LOCAL,  // add/sub/mul, then store into a local
     VMD_BAD_BRANCH,  // a branch whose target is not an instruction of the block
     VMD_TRUNCATED,  // an operand that runs past the block's end
     VMD_END,  // past the last instruction
@@ -28,12 +36,14 @@ struct VMInstruction {
     uint8_t first;
     uint8_t second;
     uint8_t variant;
+    uint8_t plain;  // the dispatch code without fusion or slot shortcuts
     int32_t pc;  // byte offset of the instruction
     // Branches: the target's instruction number; calls: the function id;
     // variable instructions: the reference word; others: the signed immediate.
     int32_t arg;
     // A constant push: the payload and kind word of the slot to push; a
-    // string push holds the string-table index.
+    // string push holds the string-table index; the local pushes and the
+    // fast local store hold the local's slot.
     int64_t constant;
     uint32_t constantKind;
 };
@@ -66,6 +76,8 @@ public:
 
 private:
     int32_t CountInstructions() const;
+    void ResolveBranches();
+    void Fuse();
     void Decode(int32_t pc, VMInstruction& out) const;
 };
 

@@ -13,14 +13,26 @@
 #endif
 #endif
 
+// vmredispatch runs another body for the same instruction (a fused or
+// shortcut form falling back to its plain one); the loop declares
+// dispatchCode for it.
 #if KORVANE_VM_SWITCH_DISPATCH
-#define vmdispatch(code) switch (code)
+#define vmdispatch(code) \
+    dispatchCode = (code); \
+    vm_redispatch:         \
+    switch (dispatchCode)
+#define vmredispatch(code)       \
+    do {                         \
+        dispatchCode = (code);   \
+        goto vm_redispatch;      \
+    } while (0)
 #define vmcase(label) case label:
 #define vmdefault default:
 #define vmbreak break
 #else
 // The label table itself (VM_JumpTable.h) is included in the loop function.
 #define vmdispatch(code) goto* s_vmJumpTable[code];
+#define vmredispatch(code) goto* s_vmJumpTable[code]
 #define vmcase(label) L_##label:
 #define vmdefault L_default:
 #define vmbreak                                 \

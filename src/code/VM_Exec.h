@@ -134,7 +134,6 @@ struct VMExec {
     CCode* code;  // the running unit
     const VMInstruction* instructions;  // its decoded block
     const VMInstruction* ip;  // next instruction
-    const VMInstruction* current;  // the one being executed
     int32_t depth;  // frames pushed by calls
     VMFrame* frames;
     int32_t frameCapacity;

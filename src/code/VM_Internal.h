@@ -3,6 +3,7 @@
 // operators. Not for use outside the interpreter.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
@@ -32,6 +33,26 @@ inline bool VM_CompareDifference(uint32_t variant, double d, double epsilon) {
         case 6: return d > epsilon;
         default: return false;
     }
+}
+
+// Stack slots are written and copied as two 8-byte halves (payload; flags
+// and kind together), so a later read of a slot is served by the store that
+// wrote it instead of waiting for it to reach the cache.
+inline void VM_SetTag(RValue* slot, uint32_t kind) {
+    const uint64_t tag = (uint64_t)kind << 32;
+    memcpy((void*)&slot->flags, &tag, sizeof tag);
+}
+inline void VM_CopySlot(RValue* to, const RValue* from) {
+    uint64_t payload, tag;
+    memcpy(&payload, (const void*)from, sizeof payload);
+#if defined(__GNUC__)
+    // Keeps the compiler from fusing the two reads into one 16-byte read,
+    // which no earlier 8-byte store could serve.
+    __asm__("" : "+r"(payload));
+#endif
+    memcpy(&tag, (const void*)&from->flags, sizeof tag);
+    memcpy((void*)to, &payload, sizeof payload);
+    memcpy((void*)&to->flags, &tag, sizeof tag);
 }
 
 // Releases every entry in [from, to): each slot's kind word tells what it holds.

@@ -11,7 +11,9 @@ static const void* const s_vmJumpTable[VMD_COUNT] = {
     &&L_VM_OP_BF,            &&L_VM_OP_CALL,       &&L_VM_OP_PUSHENV,     &&L_VM_OP_POPENV,
     &&L_VM_OP_RET,           &&L_VM_OP_EXIT,       &&L_VM_OP_POPZ,        &&L_VM_OP_BREAK,
     &&L_VMD_PUSH_CONST,      &&L_VMD_PUSH_STRING,  &&L_VMD_PUSH_VARIABLE, &&L_VMD_POP_LOCAL,
-    &&L_VMD_CONV_INT32_TO_VARIABLE, &&L_VMD_CALL_BUILTIN, &&L_VMD_CALL_SCRIPT, &&L_VMD_BAD_BRANCH,
+    &&L_VMD_CONV_INT32_TO_VARIABLE, &&L_VMD_CALL_BUILTIN, &&L_VMD_CALL_SCRIPT, &&L_VMD_PUSH_LOCAL_SLOT,
+    &&L_VMD_FUSED_LOCAL_INT_OP, &&L_VMD_FUSED_LOCAL_INT_OP_STORE, &&L_VMD_FUSED_LOCAL_INT_COMPARE_BRANCH,
+    &&L_VMD_FUSED_OP_STORE_LOCAL, &&L_VMD_BAD_BRANCH,
     &&L_VMD_TRUNCATED,       &&L_VMD_END,
 };
 static_assert(sizeof(s_vmJumpTable) / sizeof(s_vmJumpTable[0]) == VMD_COUNT, "one label per dispatch code");

@@ -13,23 +13,33 @@
 
 namespace {
 
-constexpr int32_t kLocalIdBase = 100000;
-
-// The cell of a local variable held in the locals object's slots; null when
-// the slow path must look further (no slot array, or an id outside it).
-inline RValue* LocalSlot(ZZObjectBase* locals, int32_t reference) {
-    const int32_t slot = (reference & (int32_t)VM_VARREF_ID_MASK) - kLocalIdBase;
-    if (!locals || slot < 0 || slot >= locals->slot_count || !locals->slots) return nullptr;
-    return &locals->slots[slot];
-}
+// The running unit's local slots, kept in registers: null and 0 when the
+// locals object has no slot array (the slow path looks further).
+struct LocalSlots {
+    RValue* slots;
+    int64_t count;
+    void Load(const ZZObjectBase* locals) {
+        slots = locals && locals->slots ? locals->slots : nullptr;
+        count = slots ? locals->slot_count : 0;
+    }
+    RValue* At(int64_t slot) const { return (uint64_t)slot < (uint64_t)count ? &slots[slot] : nullptr; }
+};
 
 inline bool IsNumber(const RValue& v) { return v.kind == VALUE_REAL; }
+
+// The number operators the fused forms run.
+inline double Arithmetic(uint8_t op, double left, double right) {
+    switch (op) {
+        case VM_OP_ADD: return left + right;
+        case VM_OP_SUB: return left - right;
+        default: return left * right;
+    }
+}
 
 // A 16-byte result entry holding a number.
 inline void SetNumber(RValue* slot, double d) {
     slot->val = d;
-    slot->flags = 0;
-    slot->kind = VALUE_REAL;
+    VM_SetTag(slot, VALUE_REAL);
 }
 
 void CountBranch() {
@@ -52,10 +62,27 @@ void PollDebugger() {
 // instruction that finds the stack below its floor.
 #define VM_FETCH()                                   \
     do {                                             \
-        if (sp > vm->floor) goto underflow;          \
-        if (debugger) PollDebugger();                \
+        if (sp > floor) goto underflow;              \
+        if (kDebugger) PollDebugger();               \
         ins = ip++;                                  \
-        vm->current = ins;                           \
+    } while (0)
+
+// What the loop keeps in registers, reloaded after anything that can move
+// the stack or switch the running unit.
+#define VM_SYNC()                                    \
+    do {                                             \
+        floor = vm->floor;                           \
+        stackLow = vm->stackBase + VM_STACK_MARGIN;  \
+        locals.Load(vm->locals);                     \
+    } while (0)
+
+// Room for one more entry.
+#define VM_RESERVE_ONE()                             \
+    do {                                             \
+        if (sp <= stackLow) {                        \
+            sp = VM_EnsureStack(sp, vm, 1);          \
+            VM_SYNC();                               \
+        }                                            \
     } while (0)
 
 // After a handler that can report: a report under error capture ends the run.
@@ -70,23 +97,31 @@ void PollDebugger() {
         vm->ip = ip;                                 \
         sp = (expr);                                 \
         ip = vm->ip;                                 \
+        VM_SYNC();                                   \
         if (vm->stopped) goto finished;              \
     } while (0)
 
-void VM_RunLoop(VMExec* vm, RValue*& spRef, bool debugger) {
+namespace {
+
+template <bool kDebugger>
+void RunLoop(VMExec* vm, RValue*& spRef) {
 #include "code/VM_JumpTable.h"
     RValue* sp = spRef;
+    const RValue* floor;
+    const RValue* stackLow;
+    LocalSlots locals;
+    VM_SYNC();
     const VMInstruction* ip = vm->ip;
     const VMInstruction* ins = ip;
+    [[maybe_unused]] uint8_t dispatchCode;
     for (;;) {
         VM_FETCH();
         vmdispatch(ins->dispatch) {
             vmcase(VMD_PUSH_CONST) {
-                sp = VM_Reserve(sp, vm, 1);
+                VM_RESERVE_ONE();
                 --sp;
                 sp->v64 = ins->constant;
-                sp->flags = 0;
-                sp->kind = ins->constantKind;
+                VM_SetTag(sp, ins->constantKind);
                 vmbreak;
             }
             vmcase(VM_OP_PUSH_IMMEDIATE) {  // decoded as a constant push
@@ -96,48 +131,94 @@ void VM_RunLoop(VMExec* vm, RValue*& spRef, bool debugger) {
                 vmbreak;
             }
             vmcase(VMD_PUSH_STRING) {
-                sp = VM_Reserve(sp, vm, 1);
+                VM_RESERVE_ONE();
                 sp = DoPushString(vm, sp, ins);
                 vmbreak;
             }
             vmcase(VMD_PUSH_VARIABLE) {
-                sp = VM_Reserve(sp, vm, 1);
+                VM_RESERVE_ONE();
                 sp = DoPushVariable(vm, sp, ins);
                 VM_CHECK_STOP();
                 vmbreak;
             }
-            vmcase(VM_OP_PUSH_LOCAL) {
-                sp = VM_Reserve(sp, vm, 1);
-                RValue* cell = LocalSlot(vm->locals, ins->arg);
-                if (cell && cell->kind != VALUE_UNSET) {
+            vmcase(VMD_PUSH_LOCAL_SLOT) {
+                RValue* cell = locals.At(ins->constant);
+                if (cell && RValue::IsPlainData(cell->kind)) {
+                    VM_RESERVE_ONE();
                     --sp;
-                    new (sp) RValue(*cell);
-                } else {
-                    sp = DoPushLocal(vm, sp, ins);
-                    VM_CHECK_STOP();
+                    VM_CopySlot(sp, cell);
+                    vmbreak;
                 }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VM_OP_PUSH_LOCAL) {
+                VM_RESERVE_ONE();
+                sp = DoPushLocal(vm, sp, ins);
+                VM_CHECK_STOP();
                 vmbreak;
             }
+            vmcase(VMD_FUSED_LOCAL_INT_OP) {
+                const RValue* cell = locals.At(ins->constant);
+                if (cell && cell->kind == VALUE_REAL) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    SetNumber(sp, Arithmetic(ins[2].plain, cell->val, (double)(int32_t)ins[1].constant));
+                    ip = ins + 3;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_FUSED_LOCAL_INT_OP_STORE) {
+                const RValue* cell = locals.At(ins->constant);
+                RValue* store = locals.At(ins[3].constant);
+                if (cell && cell->kind == VALUE_REAL && store && RValue::IsPlainData(store->kind)) {
+                    SetNumber(store, Arithmetic(ins[2].plain, cell->val, (double)(int32_t)ins[1].constant));
+                    ip = ins + 4;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_FUSED_LOCAL_INT_COMPARE_BRANCH) {
+                const RValue* cell = locals.At(ins->constant);
+                if (cell && cell->kind == VALUE_REAL) {
+                    const bool answer = VM_CompareDifference(
+                        ins[2].variant, cell->val - (double)(int32_t)ins[1].constant, g_MathEpsilon);
+                    CountBranch();
+                    const bool taken = ins[3].plain == VM_OP_BT ? answer : !answer;
+                    ip = taken ? vm->instructions + ins[3].arg : ins + 4;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_FUSED_OP_STORE_LOCAL) {
+                RValue* store = locals.At(ins[1].constant);
+                const bool rightNumber = ins->first == VM_TYPE_INT32 || IsNumber(sp[0]);
+                if (rightNumber && IsNumber(sp[1]) && store && RValue::IsPlainData(store->kind)) {
+                    const double right = ins->first == VM_TYPE_INT32 ? (double)sp[0].v32 : sp[0].val;
+                    SetNumber(store, Arithmetic(ins->plain, sp[1].val, right));
+                    sp += 2;
+                    ip = ins + 2;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
             vmcase(VM_OP_PUSH_GLOBAL) {
-                sp = VM_Reserve(sp, vm, 1);
+                VM_RESERVE_ONE();
                 sp = DoPushGlobal(vm, sp, ins);
                 VM_CHECK_STOP();
                 vmbreak;
             }
             vmcase(VM_OP_PUSH_BUILTIN) {
-                sp = VM_Reserve(sp, vm, 1);
+                VM_RESERVE_ONE();
                 sp = DoPushBuiltin(vm, sp, ins);
                 VM_CHECK_STOP();
                 vmbreak;
             }
             vmcase(VMD_POP_LOCAL) {
-                const uint32_t reference = (uint32_t)ins->arg;
-                RValue* cell = (reference & VM_VARREF_NO_INDEX) && (reference & VM_VARREF_SCOPE_IMMEDIATE)
-                                   ? LocalSlot(vm->locals, ins->arg)
-                                   : nullptr;
+                RValue* cell = locals.At(ins->constant);
                 if (cell && RValue::IsPlainData(cell->Kind()) && sp->Kind() != VALUE_ARRAY) {
                     // The cell takes over the entry's reference.
-                    memcpy((void*)cell, (const void*)sp, sizeof(RValue));
+                    VM_CopySlot(cell, sp);
                     ++sp;
                 } else {
                     sp = DoPopToLocal(vm, sp, ins);
@@ -150,8 +231,8 @@ void VM_RunLoop(VMExec* vm, RValue*& spRef, bool debugger) {
                 vmbreak;
             }
             vmcase(VM_OP_DUP) {
-                vm->ip = ip;
                 sp = DoDup(vm, sp, ins);
+                VM_SYNC();
                 VM_CHECK_STOP();
                 vmbreak;
             }
@@ -169,6 +250,10 @@ void VM_RunLoop(VMExec* vm, RValue*& spRef, bool debugger) {
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val += sp[0].val;
                     ++sp;
+                } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
+                           ins->variant == 0) {
+                    sp[1].val += (double)sp[0].v32;
+                    ++sp;
                 } else {
                     sp = DoAdd(vm, sp, ins->word);
                     VM_CHECK_STOP();
@@ -180,6 +265,10 @@ void VM_RunLoop(VMExec* vm, RValue*& spRef, bool debugger) {
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val -= sp[0].val;
                     ++sp;
+                } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
+                           ins->variant == 0) {
+                    sp[1].val -= (double)sp[0].v32;
+                    ++sp;
                 } else {
                     sp = DoSub(vm, sp, ins->word);
                     VM_CHECK_STOP();
@@ -190,6 +279,10 @@ void VM_RunLoop(VMExec* vm, RValue*& spRef, bool debugger) {
                 if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val *= sp[0].val;
+                    ++sp;
+                } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
+                           ins->variant == 0) {
+                    sp[1].val *= (double)sp[0].v32;
                     ++sp;
                 } else {
                     sp = DoMul(vm, sp, ins->word);
@@ -248,13 +341,14 @@ void VM_RunLoop(VMExec* vm, RValue*& spRef, bool debugger) {
                 vmbreak;
             }
             vmcase(VM_OP_SET) {
-                if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
-                    IsNumber(sp[1]) && ins->variant >= 1 && ins->variant <= 6) {
-                    const bool answer = VM_CompareDifference(ins->variant, sp[1].val - sp[0].val, g_MathEpsilon);
+                const bool numbers = ins->first == VM_TYPE_VARIABLE ? IsNumber(sp[0]) : ins->first == VM_TYPE_INT32;
+                if (ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) && numbers && ins->variant >= 1 &&
+                    ins->variant <= 6) {
+                    const double right = ins->first == VM_TYPE_VARIABLE ? sp[0].val : (double)sp[0].v32;
+                    const bool answer = VM_CompareDifference(ins->variant, sp[1].val - right, g_MathEpsilon);
                     ++sp;
                     sp->v64 = answer ? 1 : 0;
-                    sp->flags = 0;
-                    sp->kind = VALUE_BOOL;
+                    VM_SetTag(sp, VALUE_BOOL);
                 } else {
                     sp = DoSet(vm, sp, ins->word);
                     VM_CHECK_STOP();
@@ -307,7 +401,7 @@ void VM_RunLoop(VMExec* vm, RValue*& spRef, bool debugger) {
             vmcase(VM_OP_RET) {
                 if (vm->depth == 0) {
                     if (ins->first == VM_TYPE_EXTRA) {
-                        sp = VM_Reserve(sp, vm, 1);
+                        VM_RESERVE_ONE();
                         --sp;
                         new (sp) RValue();
                     }
@@ -358,4 +452,14 @@ underflow:
 finished:
     vm->ip = ip;
     spRef = sp;
+}
+
+}  // namespace
+
+void VM_RunLoop(VMExec* vm, RValue*& sp, bool debugger) {
+    if (debugger) {
+        RunLoop<true>(vm, sp);
+    } else {
+        RunLoop<false>(vm, sp);
+    }
 }

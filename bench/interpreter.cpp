@@ -1,0 +1,129 @@
+// The interpreter against embedded Lua 5.4 on the same loop: 10,000,000
+// iterations of x = x + i * 2 with x and i local, written as the compiler
+// writes it (a while loop with a comparison, a branch and an increment).
+#include <benchmark/benchmark.h>
+
+#include "RecordingReporter.h"
+
+#include <cstdio>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "base/RValue.h"
+#include "code/Code_Main.h"
+#include "code/VMBuffer.h"
+#include "code/VM_Exec.h"
+#include "imagewriter/Assembler.h"
+#include "object/ObjectBase.h"
+
+namespace {
+
+constexpr int kIterations = 10000000;
+
+const std::string kLoop = R"(
+    push.d 0
+    pop.v.d local 100000        ; x = 0
+    pushi 0
+    pop.v.i local 100001        ; i = 0
+loop:
+    pushloc 100001
+    push.i 10000000
+    set.i.v lt
+    bf done
+    pushloc 100000
+    pushloc 100001
+    pushi 2
+    mul.i.v
+    add.v.v
+    pop.v.v local 100000        ; x = x + i * 2
+    pushloc 100001
+    pushi 1
+    add.i.v
+    pop.v.v local 100001        ; i = i + 1
+    b loop
+done:
+    pushloc 100000
+)";
+
+// A code unit holding assembled words, as the loader would make it.
+struct Unit {
+    std::vector<uint32_t> words;
+    CCode code{-1, 0};
+    explicit Unit(const std::string& text) {
+        AssembledCode assembled = Assemble(text);
+        if (!assembled.ok()) fprintf(stderr, "%s\n", assembled.error.c_str());
+        words = assembled.words;
+        code.code = new VMBuffer();
+        code.code->words = words.data();
+        code.code->size = (int32_t)(words.size() * 4);
+        code.code->localCount = 2;
+    }
+};
+
+void BM_InterpreterLoop(benchmark::State& state) {
+    Unit unit(kLoop);
+    double x = 0;
+    for (auto _ : state) {
+        RValue result;
+        VM_Execute(&unit.code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+        x = result.val;
+    }
+    if (x != 99999990000000.0) state.SkipWithError("wrong result");
+    FreeObjectBasePool();
+}
+BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void RunLua(benchmark::State& state, const char* program) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, program) != LUA_OK) {
+        state.SkipWithError(lua_tostring(L, -1));
+        lua_close(L);
+        return;
+    }
+    const int function = luaL_ref(L, LUA_REGISTRYINDEX);
+    double x = 0;
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+        lua_call(L, 0, 1);
+        x = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+    }
+    if (x != 99999990000000.0) state.SkipWithError("wrong result");
+    lua_close(L);
+}
+
+// The same while loop, x a float and i an integer as in the bytecode.
+void BM_LuaWhileLoop(benchmark::State& state) {
+    RunLua(state, "local x = 0.0 local i = 0 while i < 10000000 do x = x + i * 2 i = i + 1 end return x");
+}
+BENCHMARK(BM_LuaWhileLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Lua's own counted loop, for reference: the fastest form Lua offers.
+void BM_LuaForLoop(benchmark::State& state) {
+    RunLua(state, "local x = 0.0 for i = 0, 9999999 do x = x + i * 2 end return x");
+}
+BENCHMARK(BM_LuaForLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Medians of five runs: the machine is shared, single runs scatter.
+    const double ours = reporter.times["BM_InterpreterLoop/repeats:5_median"];
+    for (const char* peer : {"BM_LuaWhileLoop", "BM_LuaForLoop"}) {
+        const double theirs = reporter.times[std::string(peer) + "/repeats:5_median"];
+        if (ours > 0 && theirs > 0)
+            printf("interpreter / %s: %.2fx (%.1f ms vs %.1f ms for %d iterations, medians)\n", peer + 3,
+                   ours / theirs, ours, theirs, kIterations);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
