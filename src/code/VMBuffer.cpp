@@ -21,6 +21,13 @@ constexpr bool VM_IsBranchOpcode(uint32_t op) {
     return op == VM_OP_B || op == VM_OP_BT || op == VM_OP_BF || op == VM_OP_PUSHENV || op == VM_OP_POPENV;
 }
 
+// The popenv that leaves a with-statement early (types 0xF0) jumps nowhere:
+// its offset field holds the types.
+constexpr bool VM_HasBranchTarget(uint32_t word) {
+    const uint32_t op = VM_Opcode(word);
+    return VM_IsBranchOpcode(op) && !(op == VM_OP_POPENV && ((word >> 16) & 0xFF) == 0xF0);
+}
+
 uint32_t PushConstantKind(uint32_t type) {
     switch (type) {
         case VM_TYPE_INT64: return VALUE_INT64;
@@ -74,7 +81,7 @@ void VM_DecodeInstruction(const uint32_t* words, int32_t size, int32_t pc, VMIns
         return;
     }
     if (op == VM_OP_BREAK) out.dispatch = VM_OP_POPZ;  // shares the discarding pop
-    if (VM_IsBranchOpcode(op)) {
+    if (VM_HasBranchTarget(word)) {
         out.arg = pc + 4 * VM_BranchWords(word);  // a byte offset until the block resolves it
         return;
     }
@@ -156,7 +163,7 @@ void VMBuffer::ResolveBranches() {
     const int32_t bytes = instructions[count].pc;
     for (int32_t n = 0; n < count; ++n) {
         VMInstruction& ins = instructions[n];
-        if (!VM_IsBranchOpcode(ins.dispatch)) continue;
+        if (!VM_IsBranchOpcode(ins.dispatch) || !VM_HasBranchTarget(ins.word)) continue;
         const int32_t target = ins.arg;
         const VMInstruction* at = target == bytes ? &instructions[count]
                                   : (target >= 0 && target < bytes && !(target & 3) && instructionAt[target / 4] >= 0)
@@ -204,7 +211,8 @@ void VMBuffer::Fuse() {
     uint8_t* target = (uint8_t*)MemAllocTagged((size_t)count + 1, __FILE__, __LINE__, true);
     for (int32_t n = 0; n < count; ++n) {
         const VMInstruction& ins = instructions[n];
-        if (VM_IsBranchOpcode(ins.plain) && ins.dispatch != VMD_BAD_BRANCH) target[ins.arg] = 1;
+        if (VM_IsBranchOpcode(ins.plain) && VM_HasBranchTarget(ins.word) && ins.dispatch != VMD_BAD_BRANCH)
+            target[ins.arg] = 1;
     }
     auto free = [&](int32_t first, int32_t length) {
         if (first + length > count) return false;

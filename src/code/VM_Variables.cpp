@@ -520,6 +520,13 @@ RValue* DoPushEnv(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     sp -= kWithSlots;
     WithIterator state;
     const int count = WithIterator_Begin(&state, &vm->self, &vm->other, target);
+    // Two instances are visited in their own order, first then second;
+    // longer lists run from the last to the first.
+    if (count == 2 && state.list) {
+        CInstance* second = vm->self;
+        vm->self = state.list[1];
+        state.list[1] = second;
+    }
     StoreWith(sp, state);
     // Nothing to visit: straight to the popenv, which ends the statement.
     if (count <= 0) vm->ip = vm->instructions + ins->arg;

@@ -24,6 +24,7 @@
 #include "object/Instance.h"
 #include "object/InstanceList.h"
 #include "object/ObjectBase.h"
+#include "room/Room_Class.h"
 #include "run/GameHeader.h"
 #include "run/GlobalInit.h"
 #include "run/LoadGame.h"
@@ -53,7 +54,10 @@ protected:
     }
     void TearDown() override {
         g_InstanceMap.Clear(INSTANCE_KEEP);
-        for (CInstance* instance : m_instances) delete instance;
+        for (CInstance* instance : m_instances) {
+            if (m_room) m_room->activeInstances.Unlink(instance);
+            delete instance;
+        }
         g_ReleaseConsole = m_savedRelease;
         Script_Free();
         LoadGame_Free();
@@ -77,11 +81,26 @@ protected:
     // Writes and loads the image; scripts name units by index. False (with
     // the assembler's message as a test failure) when a unit does not assemble.
     bool Build(const std::vector<UnitText>& units, const std::vector<VariableDecl>& variables = {},
-               const std::vector<uint32_t>& scripts = {}, uint8_t version = 15) {
+               const std::vector<uint32_t>& scripts = {}, uint8_t version = 15,
+               const std::vector<const char*>& objects = {}) {
         ImageWriter w;
         HeaderRecord header;
         header.bytecodeVersion = version;
         WriteChunk_GEN8(w, header);
+        std::vector<ObjectRecord> objectRecords;
+        for (const char* name : objects) {
+            objectRecords.emplace_back();
+            objectRecords.back().name = name;
+        }
+        if (!objects.empty()) WriteChunk_OBJT(w, objectRecords, version);
+        // Scripts come before the code, so function names can find them.
+        std::vector<ScriptRecord> scriptRecords;
+        for (size_t i = 0; i < scripts.size(); ++i) {
+            m_scriptNames.push_back("scr_" + std::to_string(i));
+            scriptRecords.push_back({true, m_scriptNames.back().c_str(), scripts[i]});
+        }
+        WriteChunk_SCPT(w, scriptRecords);
+
         std::vector<AssembledCode> assembled;
         std::vector<CodeRecord> codes;
         for (size_t i = 0; i < units.size(); ++i) {
@@ -112,14 +131,9 @@ protected:
             functions.push_back({m_functionNames.back().c_str(), refs});
         }
         WriteChunk_FUNC(w, functions, {}, current);
-        std::vector<ScriptRecord> scriptRecords;
-        for (size_t i = 0; i < scripts.size(); ++i) {
-            m_scriptNames.push_back("scr_" + std::to_string(i));
-            scriptRecords.push_back({true, m_scriptNames.back().c_str(), scripts[i]});
-        }
-        WriteChunk_SCPT(w, scriptRecords);
         m_image = w.Finish();
         m_image.shrink_to_fit();
+        g_NativeMode = false;  // as for a program without a compiled game
         if (!Code_Load(m_image.data(), m_image.size()) || !LoadGameChunks(m_image.data(), m_image.size())) {
             ADD_FAILURE() << "the image did not load: " << m_release.Text();
             return false;
@@ -143,10 +157,17 @@ protected:
         return result;
     }
 
-    CInstance* NewInstance(int32_t id) {
-        CInstance* instance = new CInstance(0, 0, id, -1, false);
+    // An instance of an object (-1: none), in the instance map and, when
+    // given a room, at the end of the room's active list.
+    CInstance* NewInstance(int32_t id, int32_t objectIndex = -1, CRoom* room = nullptr) {
+        CInstance* instance = new CInstance(0, 0, id, objectIndex, objectIndex >= 0);
         m_instances.push_back(instance);
         g_InstanceMap.Insert(id, instance);
+        if (room) {
+            instance->depth = 0;
+            room->activeInstances.InsertByDepth(instance);
+            m_room = room;
+        }
         return instance;
     }
 
@@ -156,4 +177,5 @@ protected:
     std::vector<uint8_t> m_image;
     std::deque<std::string> m_names, m_functionNames, m_scriptNames;
     std::vector<CInstance*> m_instances;
+    CRoom* m_room = nullptr;
 };
