@@ -3,16 +3,12 @@
 // writes it (a while loop with a comparison, a branch and an increment).
 #include <benchmark/benchmark.h>
 
+#include "LuaPeer.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
 #include <string>
 
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
 
 #include "base/RValue.h"
 #include "code/Code_Main.h"
@@ -78,35 +74,16 @@ void BM_InterpreterLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void RunLua(benchmark::State& state, const char* program) {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
-    if (luaL_loadstring(L, program) != LUA_OK) {
-        state.SkipWithError(lua_tostring(L, -1));
-        lua_close(L);
-        return;
-    }
-    const int function = luaL_ref(L, LUA_REGISTRYINDEX);
-    double x = 0;
-    for (auto _ : state) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, function);
-        lua_call(L, 0, 1);
-        x = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-    }
-    if (x != 99999990000000.0) state.SkipWithError("wrong result");
-    lua_close(L);
-}
-
 // The same while loop, x a float and i an integer as in the bytecode.
 void BM_LuaWhileLoop(benchmark::State& state) {
-    RunLua(state, "local x = 0.0 local i = 0 while i < 10000000 do x = x + i * 2 i = i + 1 end return x");
+    RunLuaChunk(state, "local x = 0.0 local i = 0 while i < 10000000 do x = x + i * 2 i = i + 1 end return x",
+                99999990000000.0);
 }
 BENCHMARK(BM_LuaWhileLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Lua's own counted loop, for reference: the fastest form Lua offers.
 void BM_LuaForLoop(benchmark::State& state) {
-    RunLua(state, "local x = 0.0 for i = 0, 9999999 do x = x + i * 2 end return x");
+    RunLuaChunk(state, "local x = 0.0 for i = 0, 9999999 do x = x + i * 2 end return x", 99999990000000.0);
 }
 BENCHMARK(BM_LuaForLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -102,8 +102,51 @@ RValue* VM_EnsureStack(RValue* sp, VMExec* vm, int32_t slots) {
 
 // ---- Objects for calls ----
 
+namespace {
+
+// Locals objects of finished calls, kept while a run lasts so a script
+// called in a loop takes one back instead of making one: they stay in the
+// object registry with their slot arrays, all slots unset. The outermost run
+// hands them back to the object pool when it ends.
+constexpr int32_t kLocalsCacheSize = 32;
+ZZObjectBase* s_localsCache[kLocalsCacheSize];
+int32_t s_localsCached = 0;
+
+bool CacheLocals(ZZObjectBase* locals) {
+    if (s_localsCached == kLocalsCacheSize || locals->property_map || locals->variable_list || !locals->slots)
+        return false;
+    VM_ReleaseRange(locals->slots, locals->slots + locals->slot_count);
+    for (int32_t i = 0; i < locals->slot_count; ++i) {
+        locals->slots[i].v64 = 0;
+        locals->slots[i].flags = 0;
+        locals->slots[i].kind = VALUE_UNSET;
+    }
+    locals->next_scope = nullptr;
+    locals->prototype = nullptr;
+    s_localsCache[s_localsCached++] = locals;
+    return true;
+}
+
+ZZObjectBase* CachedLocals(int32_t slotCount) {
+    for (int32_t i = s_localsCached - 1; i >= 0; --i) {
+        ZZObjectBase* locals = s_localsCache[i];
+        if (locals->slot_count != slotCount) continue;
+        s_localsCache[i] = s_localsCache[--s_localsCached];
+        return locals;
+    }
+    return nullptr;
+}
+
+void FlushLocalsCache() {
+    while (s_localsCached > 0) FreeObjectBase(s_localsCache[--s_localsCached]);
+}
+
+}  // namespace
+
 ZZObjectBase* CreateLocalsObject(int32_t slotCount) {
-    ZZObjectBase* locals = AllocObjectBase(slotCount > 0 ? slotCount : 0, VALUE_UNSET, true);
+    if (slotCount < 0) slotCount = 0;
+    if (ZZObjectBase* cached = CachedLocals(slotCount)) return cached;
+    ZZObjectBase* locals = AllocObjectBase(slotCount, VALUE_UNSET, true);
     locals->next_scope = nullptr;
     return locals;
 }
@@ -139,7 +182,7 @@ void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals) {
 }
 
 void FreeOwnLocals(VMExec* vm) {
-    if (vm->locals && !vm->callerOwnsLocals) FreeObjectBase(vm->locals);
+    if (vm->locals && !vm->callerOwnsLocals && !CacheLocals(vm->locals)) FreeObjectBase(vm->locals);
     vm->locals = nullptr;
 }
 
@@ -343,5 +386,9 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     MemFree(vm.frames);
     MemFree(vm.stackBase);
     g_pCurrentExec = vm.outer;
-    if (vm.outer) vm.outer->inner = nullptr;
+    if (vm.outer) {
+        vm.outer->inner = nullptr;
+    } else {
+        FlushLocalsCache();
+    }
 }

@@ -194,6 +194,7 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     g_VariableTargetNotFound = false;
     ArrayIndexError.set = false;
     const bool ok = ReadByScope(vm, op, out);
+    if (ok && out.kind != VALUE_UNSET) return sp;
     const char* name = VariableName(vm, op.scope, op.id);
     if (out.kind == VALUE_UNSET && !VariableListMode()) {
         VM_Error(vm, "Variable %s.%s(%d, %d) not set before reading it.", ScopeObjectName(vm, op.scope), name, op.id,
