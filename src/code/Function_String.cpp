@@ -1,0 +1,31 @@
+#include "code/Function_String.h"
+
+// Filled in with the string library; until then each leaves its result undefined.
+BUILTIN_ROUTINE(F_Real) {}
+BUILTIN_ROUTINE(F_String) {}
+BUILTIN_ROUTINE(F_Int64) {}
+BUILTIN_ROUTINE(F_Ptr) {}
+BUILTIN_ROUTINE(F_StringFormat) {}
+BUILTIN_ROUTINE(F_Chr) {}
+BUILTIN_ROUTINE(F_AnsiChar) {}
+BUILTIN_ROUTINE(F_Ord) {}
+BUILTIN_ROUTINE(F_StringLength) {}
+BUILTIN_ROUTINE(F_StringPos) {}
+BUILTIN_ROUTINE(F_StringCopy) {}
+BUILTIN_ROUTINE(F_StringCharAt) {}
+BUILTIN_ROUTINE(F_StringOrdAt) {}
+BUILTIN_ROUTINE(F_StringByteLength) {}
+BUILTIN_ROUTINE(F_StringByteAt) {}
+BUILTIN_ROUTINE(F_StringSetByteAt) {}
+BUILTIN_ROUTINE(F_StringDelete) {}
+BUILTIN_ROUTINE(F_StringInsert) {}
+BUILTIN_ROUTINE(F_StringLower) {}
+BUILTIN_ROUTINE(F_StringUpper) {}
+BUILTIN_ROUTINE(F_StringRepeat) {}
+BUILTIN_ROUTINE(F_StringLetters) {}
+BUILTIN_ROUTINE(F_StringDigits) {}
+BUILTIN_ROUTINE(F_StringLettersDigits) {}
+BUILTIN_ROUTINE(F_StringReplace) {}
+BUILTIN_ROUTINE(F_StringReplaceAll) {}
+BUILTIN_ROUTINE(F_StringCount) {}
+BUILTIN_ROUTINE(F_StringHashToNewline) {}
