@@ -3,6 +3,13 @@
 
 #include "base/RValue_Getters.h"
 
+// The text form of a value in a new allocator block; the caller frees it.
+char* ValueToNewString(const RValue& value);
+// The last character of the text equal to c1 or c2 (the terminating NUL is
+// compared first), null when none is. c1 and c2 are taken as signed bytes, so
+// only characters below 128 can match.
+const char* FindLastOfUtf8(const char* text, char c1, char c2);
+
 BUILTIN_ROUTINE(F_Real);
 BUILTIN_ROUTINE(F_String);
 BUILTIN_ROUTINE(F_Int64);
