@@ -138,12 +138,7 @@ TEST_F(ArrayBuiltins, ArgumentErrors) {
     };
     for (Case& c : cases) {
         ErrorTrap trap;
-        std::vector<RValue*> pointers;
-        for (RValue& v : c.args) pointers.push_back(&v);
-        int id = -1;
-        Function_Find(c.name, &id);
-        RValue result;
-        Function_CallByIndex(nullptr, nullptr, result, (int)pointers.size(), id, pointers.data());
+        const RValue result = CallBuiltin(c.name, c.args);
         EXPECT_TRUE(trap.Says(c.message)) << c.name << ": " << trap.Text();
         EXPECT_EQ(result.Kind(), (uint32_t)VALUE_UNDEFINED) << c.name;
     }

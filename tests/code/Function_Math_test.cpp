@@ -113,14 +113,7 @@ TEST_F(MathLibrary, NumericExamples) {
         {"min", {}, 0}, {"max", {}, 0}, {"min3", {3, 1, 2}, 1}, {"max3", {3, 1, 2}, 3},
     };
     for (const NumericCase& c : cases) {
-        std::vector<RValue> values;
-        for (double a : c.args) values.push_back(R(a));
-        std::vector<RValue*> pointers;
-        for (RValue& v : values) pointers.push_back(&v);
-        int id = -1;
-        ASSERT_TRUE(Function_Find(c.name, &id)) << c.name;
-        RValue result;
-        Function_CallByIndex(nullptr, nullptr, result, (int)pointers.size(), id, pointers.data());
+        const RValue result = CallReals(c.name, c.args);
         EXPECT_EQ(result.Kind(), (uint32_t)VALUE_REAL) << c.name;
         EXPECT_EQ(result.val, c.expected) << c.name << " of " << ::testing::PrintToString(c.args);
     }

@@ -38,16 +38,6 @@ struct NumberCase {
     double expected;
 };
 
-RValue CallWith(const char* name, std::vector<RValue> args) {
-    std::vector<RValue*> pointers;
-    for (RValue& v : args) pointers.push_back(&v);
-    int id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    RValue result;
-    Function_CallByIndex(nullptr, nullptr, result, (int)pointers.size(), id, pointers.data());
-    return result;
-}
-
 std::string Describe(const std::vector<RValue>& args) {
     std::string s;
     for (const RValue& v : args) {
@@ -127,7 +117,7 @@ TEST_F(StringLibrary, TextResults) {
         {"string", {S("t")}, "t"},
     };
     for (const TextCase& c : cases) {
-        RValue r = CallWith(c.name, c.args);
+        RValue r = CallBuiltin(c.name, c.args);
         ASSERT_EQ(r.Kind(), (uint32_t)VALUE_STRING) << c.name << "(" << Describe(c.args) << ")";
         EXPECT_EQ(std::string(r.str->text), c.expected) << c.name << "(" << Describe(c.args) << ")";
         EXPECT_EQ(r.str->length, (int32_t)c.expected.size()) << c.name;
@@ -168,7 +158,7 @@ TEST_F(StringLibrary, NumberResults) {
         {"real", {R(-7.25)}, -7.25},
     };
     for (const NumberCase& c : cases) {
-        RValue r = CallWith(c.name, c.args);
+        RValue r = CallBuiltin(c.name, c.args);
         ASSERT_EQ(r.Kind(), (uint32_t)VALUE_REAL) << c.name << "(" << Describe(c.args) << ")";
         EXPECT_EQ(r.val, c.expected) << c.name << "(" << Describe(c.args) << ")";
     }

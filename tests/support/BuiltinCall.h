@@ -10,10 +10,9 @@
 #include "code/Code_Function.h"
 
 // Calls the first built-in of that name with the given arguments.
-inline RValue CallBuiltin(const char* name, std::initializer_list<RValue> args) {
+inline RValue CallBuiltin(const char* name, std::vector<RValue> values) {
     int id = -1;
     EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<RValue> values(args);
     std::vector<RValue*> pointers;
     for (RValue& v : values) pointers.push_back(&v);
     RValue result;
@@ -32,6 +31,12 @@ protected:
     void TearDown() override { Function_Free(); }
 
     static RValue Call(const char* name, std::initializer_list<RValue> args = {}) { return CallBuiltin(name, args); }
+    // Calls a built-in with number arguments.
+    static RValue CallReals(const char* name, const std::vector<double>& numbers) {
+        std::vector<RValue> values;
+        for (double d : numbers) values.push_back(RValue::Real(d));
+        return CallBuiltin(name, values);
+    }
     static double Number(const char* name, std::initializer_list<RValue> args = {}) {
         RValue r = Call(name, args);
         EXPECT_EQ(r.Kind(), (uint32_t)VALUE_REAL) << name;
