@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,30 @@ TEST_F(StringLibrary, MalformedTextNeverReadsPastItsEnd) {
         Call("string_pos", {S("\xE2\x82\xAC"), S(text)});
         Call("string_hash_to_newline", {S(text)});
     }
+}
+
+// Runs as a child of the test below, in a UTF-8 locale.
+TEST(StringCaseChild, Run) {
+    if (!getenv("KORVANE_CASE_CHILD")) GTEST_SKIP() << "runs only as a child of the test below";
+    Function_Free();
+    InitMathFunctions();
+    const std::string upper = Cat({"\xC3\x89", "I", EURO});  // É I €
+    const std::string lower = Cat({E_ACUTE, "i", EURO});
+    EXPECT_EQ(CallBuiltin("string_upper", {S(lower.c_str())}).str->text, upper);
+    EXPECT_EQ(CallBuiltin("string_lower", {S(upper.c_str())}).str->text, lower);
+    Function_Free();
+}
+
+TEST_F(StringLibrary, CaseOfOtherCharactersFollowsTheUserLocale) {
+    const char* locale = getenv("LC_ALL");
+    if (!locale || !*locale) locale = getenv("LANG");
+    if (locale && std::string(locale) == "C") EXPECT_EQ(Text("string_upper", {S(E_ACUTE)}), E_ACUTE);
+
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string command = std::string("LC_ALL=C.UTF-8 KORVANE_CASE_CHILD=1 '") + self +
+                                "' --gtest_filter=StringCaseChild.Run >/dev/null 2>&1";
+    EXPECT_EQ(system(command.c_str()), 0);
 }
 
 TEST_F(StringLibrary, FindLastOfWalksBackByCharacters) {
