@@ -12,7 +12,7 @@
 #include "base/RValue.h"
 #include "code/Variable_Access.h"
 #include "object/Instance.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -24,13 +24,13 @@ constexpr int32_t SLOT_MASK = SLOTS - 1;
 struct Fixture {
     CInstance* instance;
     Fixture() {
-        g_InstanceVariableCount = SLOTS;
+        g_LoadedImage.instanceVariableCount = SLOTS;
         instance = new CInstance(0, 0, 100001, -1, false);
         for (int32_t i = 0; i < SLOTS; ++i) *instance->GetVarRef(i) = RValue::Real(i);
     }
     ~Fixture() {
         delete instance;
-        g_InstanceVariableCount = 0;
+        g_LoadedImage.instanceVariableCount = 0;
     }
 };
 

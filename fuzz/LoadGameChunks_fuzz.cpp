@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadGame_Free();
     GR_Texture_Shutdown();
     Function_Free();
-    g_pGameImage = nullptr;
-    g_GameImageSize = 0;
+    g_LoadedImage.data = nullptr;
+    g_LoadedImage.size = 0;
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "code/Option.h"
 #include "code/TimeLine_Main.h"
 #include "debug/Debugger.h"
-#include "game/StackTrace.h"
+#include "code/StackTrace.h"
 #include "graphics/Device.h"
 #include "graphics/Shader.h"
 #include "host/Dialog.h"

@@ -6,7 +6,7 @@
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 #include "base/Hashes.h"
 

@@ -11,7 +11,7 @@
 #include "base/MemoryManager.h"
 #include "base/NumberText.h"
 #include "base/RValue.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 int32_t TruncToInt32(double d) {
     if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;

@@ -11,7 +11,8 @@
 #include "base/Timing.h"
 #include "debug/DebugOverlay.h"
 #include "graphics/DrawColour.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/LoadGame.h"
 #include "run/Window.h"
@@ -215,13 +216,13 @@ void ReadCurrentForm(const uint8_t* payload) {
     uint32_t flags = Word(payload, 2);  // word 3, the upper flag half, is unused
     for (const FlagOption& flag : kFlagOptions) *flag.option = (flags >> flag.bit) & 1;
     for (const FlagOption& flag : kCurrentOnlyFlags) *flag.option = (flags >> flag.bit) & 1;
-    if (g_BytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = (flags >> kFlag800000Bit) & 1;
+    if (g_LoadedImage.bytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = (flags >> kFlag800000Bit) & 1;
     for (const ValueOption& value : kValueOptions) SetValueOption(value, Word(payload, value.newWord));
 }
 
 void ReadOlderForm(const uint8_t* payload) {
     for (const FlagOption& flag : kFlagOptions) *flag.option = Word(payload, flag.oldWord) != 0;
-    if (g_BytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = Word(payload, kFlag800000OldWord) != 0;
+    if (g_LoadedImage.bytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = Word(payload, kFlag800000OldWord) != 0;
     g_OptionFlag1000000 = false;
     g_OptionFlag2000000 = false;
     for (const ValueOption& value : kValueOptions) SetValueOption(value, Word(payload, value.oldWord));

@@ -10,10 +10,10 @@
 #include "code/Script_Class.h"
 #include "code/VMBuffer.h"
 #include "code/VM_Arguments.h"
-#include "game/LinkRecord.h"
-#include "run/GameHeader.h"
-#include "run/GameImage.h"
-#include "run/GlobalInit.h"
+#include "code/LinkRecord.h"
+#include "code/GameHeader.h"
+#include "base/ImageReader.h"
+#include "code/GlobalInit.h"
 
 namespace {
 

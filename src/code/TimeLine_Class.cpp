@@ -4,7 +4,8 @@
 
 #include "object/Event_Class.h"
 #include "object/EventState.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 CTimeLine::~CTimeLine() {
     Clear();

@@ -8,7 +8,8 @@
 #include "code/ArrayClass.h"
 #include "code/TimeLine_Class.h"
 #include "object/EventState.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "object/Object_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/GlobalInit.h"
+#include "code/GlobalInit.h"
 #include "run/LoadGame.h"
 #include "scriptobject/JS_Accessor.h"
 
@@ -437,7 +437,7 @@ void Variable_Global_FreeSetFlags() {
 // ---- Saved games ----
 
 void Variable_Global_Serialise(IBuffer* buffer) {
-    const int32_t count = g_pGlobalObject ? g_GlobalVariableCount : 0;
+    const int32_t count = g_pGlobalObject ? g_LoadedImage.globalVariableCount : 0;
     buffer->WriteInt32(count);
     for (int32_t slot = 0; slot < count; ++slot) {
         RValue* cell = g_pGlobalObject->GetVarRef(slot);
@@ -482,7 +482,7 @@ struct StagedGlobals {
 
 bool ReadStagedGlobals(IBuffer* buffer, StagedGlobals& staged) {
     int32_t stored = 0;
-    if (!ReadInt32(buffer, stored) || stored != g_GlobalVariableCount) return false;
+    if (!ReadInt32(buffer, stored) || stored != g_LoadedImage.globalVariableCount) return false;
     // Each stored value takes at least its four-byte kind word.
     if (stored < 0 || stored > Remaining(buffer) / 4) return false;
     if (stored > 0) {

@@ -175,7 +175,7 @@ const char* GetExecutablePath() {
 
 const char* GetSavePrePend() {
     if (g_SavePrePend && g_SavePrePend[0]) return g_SavePrePend;
-    if (!g_GameName || !g_GameName[0]) return g_SavePrePend ? g_SavePrePend : "";
+    if (!g_LoadedImage.gameName || !g_LoadedImage.gameName[0]) return g_SavePrePend ? g_SavePrePend : "";
     // Local and roaming data (option bit GAME_OPTION_ROAMING_SAVES) are the
     // same folder here.
     std::string folder;
@@ -189,7 +189,7 @@ const char* GetSavePrePend() {
         return g_SavePrePend ? g_SavePrePend : "";
     }
     // The name comes from the game image: it names one folder, never a path.
-    std::string game = g_GameName;
+    std::string game = g_LoadedImage.gameName;
     for (char& c : game) {
         if (c == '/') c = '_';
     }

@@ -38,7 +38,7 @@
 #include "object/Instance.h"
 #include "object/InstanceList.h"
 #include "object/Motion_Grid.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
@@ -52,7 +52,7 @@
 #include "room/Room_Main.h"
 #include "run/Function_Interaction.h"
 #include "run/Gamepad_Class.h"
-#include "run/GlobalInit.h"
+#include "code/GlobalInit.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
@@ -211,9 +211,9 @@ bool StartGame() {
     Thread_SetMainThreadMark(true);
     if (!RunnerLoadGame()) return false;
     g_DebugConsole->Output("Get Resolution\n");
-    Code_Load(g_pGameImage, g_GameImageSize);
+    Code_Load(g_LoadedImage.data, g_LoadedImage.size);
     g_DebugConsole->Output("Create Window\n");
-    CreateMainWindow(g_DefaultWindowWidth, g_DefaultWindowHeight);
+    CreateMainWindow(g_LoadedImage.defaultWindowWidth, g_LoadedImage.defaultWindowHeight);
     g_DebugConsole->Output("Init Graphics\n");
     if (!Graphics_Startup()) return false;
     g_DebugConsole->Output("IO Init\n");
@@ -378,7 +378,7 @@ void GameChangeRestart() {
         g_RestartRequested = true;
         FreeText(g_ExitGameFile);
         ReplaceText(g_SavePrePend, "");
-        ReplaceText(g_GameName, "");
+        ReplaceText(g_LoadedImage.gameName, "");
     }
 }
 

@@ -9,7 +9,7 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "debug/Debugger.h"
-#include "game/StackTrace.h"
+#include "code/StackTrace.h"
 #include "graphics/Shader.h"
 #include "host/Dialog.h"
 #include "object/EventState.h"

@@ -13,9 +13,9 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/VM_Arguments.h"
-#include "object/ObjectBase.h"
-#include "run/GameHeader.h"
-#include "run/GlobalInit.h"
+#include "code/ObjectBase.h"
+#include "code/GameHeader.h"
+#include "code/GlobalInit.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -207,11 +207,11 @@ TEST_F(Scripts, BytecodeModeBindsCodeUnitsOnlyWithACodeChunk) {
     ErrorTrap trap;
     ASSERT_TRUE(LoadScripts({{true, "scr_zero", 0}}));
     g_NativeMode = false;
-    g_CodeChunkPresent = false;
+    g_LoadedImage.codeChunkPresent = false;
     EXPECT_FALSE(Script_Prepare());
 
     trap.Reset();
-    g_CodeChunkPresent = true;
+    g_LoadedImage.codeChunkPresent = true;
     ASSERT_TRUE(Script_Prepare());
     CCode* unit = Script_Data(0)->GetCode();
     ASSERT_NE(unit, nullptr);
