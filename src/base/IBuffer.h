@@ -160,5 +160,3 @@ void BufferManager_Delete(int index);
 void BufferManager_Clear();
 int BufferManager_Length();
 
-// Process routine of an asynchronous group save or load request.
-void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request);

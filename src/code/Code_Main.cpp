@@ -9,7 +9,7 @@
 #include "debug/Profiler.h"
 #include "code/LinkRecord.h"
 #include "base/ImageReader.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 CCode* g_pFirstCode = nullptr;
 int32_t g_TotalCodeBlocks = 0;

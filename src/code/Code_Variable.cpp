@@ -10,7 +10,7 @@
 #include "code/VM_Exec.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/GameHeader.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 #include "code/GlobalInit.h"
 
 // ---- NameMap ----

@@ -8,7 +8,7 @@
 #include "code/Code_Variable.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/LinkRecord.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 // A program without a game leaves the entry undefined; the weak reference
 // then reads as null instead of failing the link.

@@ -9,7 +9,7 @@
 #include "code/Code_Function.h"
 #include "code/CompiledCode.h"
 #include "code/ObjectBase.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 int32_t g_GlobalInitCount = 0;
 int32_t* g_GlobalInitCodes = nullptr;

@@ -14,7 +14,7 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "run/Korvane_CommandLine.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 #include "run/Window.h"
 
 bool g_OptionFullScreen = false;
@@ -37,7 +37,6 @@ bool g_OptionFlag10000 = true;
 bool g_OptionFlag20000 = false;
 bool g_OptionFlag40000 = true;
 bool g_OptionFlag100000 = false;
-bool g_OptionAbortOnAllErrors = false;
 bool g_OptionMissingVariableMark = false;
 bool g_OptionFlag800000 = false;
 bool g_OptionFlag1000000 = false;

@@ -7,7 +7,7 @@
 #include "code/LinkRecord.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 CScript::~CScript() {
     delete code;

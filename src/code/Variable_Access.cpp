@@ -16,7 +16,7 @@
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "code/GlobalInit.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 #include "scriptobject/JS_Accessor.h"
 
 bool g_VariableTargetNotFound = false;

@@ -7,7 +7,7 @@
 #include "object/EventState.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 namespace {
 constexpr uint32_t kActionCodeIndexOffset = 32;

@@ -8,7 +8,7 @@
 #include "object/Object_Main.h"
 #include "physics/PhysicsObject.h"
 #include "code/GameHeader.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Main.h"
 

@@ -7,7 +7,7 @@
 #include "base/IBuffer.h"
 #include "code/Variable_List.h"
 #include "object/Instance.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 bool g_ObjectSpriteMarked = false;
 

@@ -14,7 +14,7 @@
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 #include "run/Run_Step.h"
 #include "sprite/Background_Main.h"
 

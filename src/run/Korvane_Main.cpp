@@ -17,7 +17,7 @@
 #include "base/RunFlags.h"
 #include "host/Environment.h"
 #include "host/Window.h"
-#include "io/OpenFile.h"
+#include "host/OpenFile.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"

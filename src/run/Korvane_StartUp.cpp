@@ -29,7 +29,7 @@
 #include "io/FileHandles.h"
 #include "io/Function_Buffer.h"
 #include "io/Network.h"
-#include "io/OpenFile.h"
+#include "host/OpenFile.h"
 #include "io/TempDirectory.h"
 #include "object/Function_Action.h"
 #include "object/Function_Game.h"

@@ -30,7 +30,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "code/CompiledCode.h"
 #include "host/Dialog.h"
-#include "io/OpenFile.h"
+#include "host/OpenFile.h"
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"
 #include "run/Korvane_Main.h"
