@@ -17,7 +17,7 @@
 #include "code/Code_Main.h"
 #include "code/LinkRecord.h"
 #include "object/Event.h"
-#include "object/Event_Class.h"
+#include "code/Event_Class.h"
 #include "object/Instance.h"
 #include "code/ObjectBase.h"
 #include "object/Object_Lists.h"
@@ -27,6 +27,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
 #include "run/Run_Step.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ BENCHMARK(BM_EmptyPointerCalls)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -14,6 +14,7 @@
 #include "object/Instance.h"
 #include "code/ObjectBase.h"
 #include "run/LoadGame.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ BENCHMARK(BM_PlainArrayWrite);
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,6 +8,12 @@
 #include "code/Code_Function.h"
 #include "graphics/Texture.h"
 #include "run/LoadGame.h"
+#include "run/LayerHooks_Install.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InstallLayerHooks();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Headless = true;

@@ -1,4 +1,5 @@
 #include "code/Option.h"
+#include "code/CodeHooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +10,8 @@
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "base/Timing.h"
-#include "debug/DebugOverlay.h"
-#include "graphics/DrawColour.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
-#include "run/Korvane_CommandLine.h"
-#include "code/LoadedImage.h"
-#include "run/Window.h"
 
 bool g_OptionFullScreen = false;
 bool g_OptionFlag2 = false;
@@ -45,6 +41,8 @@ bool g_OptionFastCollisions = false;
 bool g_OptionCollisionCompatibility = false;
 
 int32_t g_OptionValue16 = 100;
+int32_t g_GameVersionMajor = 0;
+int32_t g_GameVersionMinor = 0;
 uint32_t g_OptionWindowColour = 0;  // nothing reads it before the first reset
 int32_t g_OptionColourDepth = 0;
 int32_t g_OptionResolution = 0;
@@ -232,10 +230,7 @@ void ApplyNamedOptions(const std::vector<NamedOption>& pairs) {
     for (const NamedOption& pair : pairs) {
         if (strcmp(pair.name, "@@SleepMargin") == 0) {
             g_SleepMargin = (int32_t)strtol(pair.value, nullptr, 10);
-        } else if (strcmp(pair.name, "@@DrawColour") == 0) {
-            g_DrawColour = (uint32_t)strtoul(pair.value, nullptr, 0);
-            g_GameStartDrawColour = g_DrawColour;
-        } else {
+        } else if (!g_CodeHooks.applyRunnerOption(pair.name, pair.value)) {
             Option_AddConstant(pair.name, pair.value);
             if (strcmp(pair.name, "VersionMajor") == 0) g_GameVersionMajor = (int32_t)strtol(pair.value, nullptr, 10);
             if (strcmp(pair.name, "VersionMinor") == 0) g_GameVersionMinor = (int32_t)strtol(pair.value, nullptr, 10);
@@ -265,8 +260,7 @@ bool Option_Load(uint8_t* payload, uint32_t length, uint8_t*) {
         ReadOlderForm(payload);
     }
     g_OptionString52 = string;
-    if (g_InAWindow) g_OptionFullScreen = false;
-    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
+    g_CodeHooks.optionsLoaded();
     ApplyNamedOptions(pairs);
     return true;
 }

@@ -62,3 +62,8 @@ void Option_AddConstant(const char* name, const char* value);
 // chunk too short for what it declares (that one reported on the release
 // console).
 bool Option_Load(uint8_t* payload, uint32_t length, uint8_t* image);
+
+// The game's version as its named options "VersionMajor" and "VersionMinor"
+// give it (shown on the debug overlay's game line).
+extern int32_t g_GameVersionMajor;
+extern int32_t g_GameVersionMinor;

@@ -7,7 +7,6 @@
 #include "code/LinkRecord.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
-#include "code/LoadedImage.h"
 
 CScript::~CScript() {
     delete code;

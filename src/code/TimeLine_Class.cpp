@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "object/Event_Class.h"
-#include "object/EventState.h"
+#include "code/Event_Class.h"
+#include "code/EventState.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 

@@ -7,7 +7,7 @@
 #include "base/MemoryManager.h"
 #include "code/ArrayClass.h"
 #include "code/TimeLine_Class.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 

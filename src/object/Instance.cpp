@@ -4,7 +4,7 @@
 
 #include "code/Variable_List.h"
 #include "object/Collision.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "object/Object_Main.h"
 #include "physics/PhysicsObject.h"
 #include "code/GameHeader.h"

@@ -10,8 +10,8 @@
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
-#include "object/EventState.h"
-#include "object/Event_Class.h"
+#include "code/EventState.h"
+#include "code/Event_Class.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"
 #include "object/InstanceList.h"
@@ -19,7 +19,6 @@
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
-#include "code/LoadedImage.h"
 #include "code/LoadedImage.h"
 
 bool g_ObjectSpriteMarked = false;

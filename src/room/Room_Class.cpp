@@ -1,5 +1,7 @@
 #include "room/Room_Class.h"
 
+#include "object/InstanceChange.h"
+
 #include <cstring>
 
 #include "base/MemoryManager.h"
@@ -14,8 +16,6 @@
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
-#include "code/LoadedImage.h"
-#include "run/Run_Step.h"
 #include "sprite/Background_Main.h"
 
 namespace {

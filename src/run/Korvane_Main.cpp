@@ -1,4 +1,5 @@
 #include "run/Korvane_Main.h"
+#include "run/LayerHooks_Install.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -221,6 +222,7 @@ int RunRestartLoop() {
 }
 
 int Korvane_Main(int argc, char** argv) {
+    InstallLayerHooks();
     ReplaceText(g_CommandLine, nullptr);
     g_CommandLine = BuildCommandLine(argc, argv);
     UnpackAtFiles();

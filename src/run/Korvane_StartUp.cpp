@@ -1,4 +1,5 @@
 #include "run/Korvane_StartUp.h"
+#include "room/Room_Command.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 #include "code/Function_Math.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
-#include "code/Variable_Main.h"
+#include "code/Variable_BuiltIn.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
 #include "debug/Profiler.h"
@@ -82,7 +83,6 @@ RefString* g_CaptionLives = nullptr;
 RefString* g_CaptionHealth = nullptr;
 int32_t g_CursorSprite = -1;
 int32_t g_ViewCurrent = 0;
-int32_t g_TransitionKind = 0;
 int32_t g_GameId = 0;
 int32_t g_FrameCounter = 0;
 bool g_ReleaseMode = false;

@@ -12,7 +12,7 @@
 #include "code/StackTrace.h"
 #include "graphics/Shader.h"
 #include "host/Dialog.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "support/ErrorTrap.h"
 
 namespace {

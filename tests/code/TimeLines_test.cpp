@@ -9,8 +9,8 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Class.h"
 #include "code/TimeLine_Main.h"
-#include "object/EventState.h"
-#include "object/Event_Class.h"
+#include "code/EventState.h"
+#include "code/Event_Class.h"
 #include "support/ErrorTrap.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
 #include "code/Variable_BuiltIn.h"
-#include "code/Variable_Main.h"
 #include "code/VM_With.h"
 #include "game/CompiledBody.h"
 #include "code/CompiledCode.h"

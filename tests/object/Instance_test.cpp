@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "object/InstanceList.h"
 #include "object/Object_Main.h"
 #include "run/LoadGame.h"

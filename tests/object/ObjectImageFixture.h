@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "code/GameImageFixture.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "object/Instance.h"
 #include "code/ObjectBase.h"
 #include "object/Object_Lists.h"

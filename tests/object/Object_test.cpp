@@ -8,7 +8,7 @@
 #include "ObjectImageFixture.h"
 #include "code/Code_Main.h"
 #include "object/Event.h"
-#include "object/Event_Class.h"
+#include "code/Event_Class.h"
 #include "support/ErrorTrap.h"
 
 namespace {

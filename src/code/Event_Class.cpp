@@ -1,12 +1,11 @@
-#include "object/Event_Class.h"
+#include "code/Event_Class.h"
 
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/CompiledCode.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "base/ImageReader.h"
-#include "code/LoadedImage.h"
 #include "code/LoadedImage.h"
 
 namespace {
