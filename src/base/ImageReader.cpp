@@ -1,6 +1,10 @@
 #include "base/ImageReader.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+
+#include "base/Console.h"
 
 uint32_t LoadU32(const uint8_t* p) {
     uint32_t v;
@@ -65,3 +69,22 @@ bool PayloadReader::OffsetList(uint32_t* count, const uint8_t** list) {
     m_pos += n * 4;
     return true;
 }
+
+namespace {
+char s_lastFailure[512];
+}  // namespace
+
+bool Chunk_Fail(const char* tag, const char* format, ...) {
+    char reason[400];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    snprintf(s_lastFailure, sizeof s_lastFailure, "Failed to load chunk %s: %s", tag ? tag : "????", reason);
+    g_ReleaseConsole->Output("%s\n", s_lastFailure);
+    return false;
+}
+
+const char* Chunk_LastFailure() { return s_lastFailure; }
+
+void Chunk_ClearFailure() { s_lastFailure[0] = '\0'; }

@@ -72,6 +72,14 @@ private:
     uint32_t m_pos = 0;
 };
 
+// The one way a loader reports that the image is damaged: prints "Failed to
+// load chunk <tag>: <reason>" on the release console, keeps the line for the
+// message the run ends with, and returns false for the loader to pass on.
+bool Chunk_Fail(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The last failure's line without its end ("" when none since the clear).
+const char* Chunk_LastFailure();
+void Chunk_ClearFailure();
+
 // Unaligned little-endian access to image bytes.
 uint32_t LoadU32(const uint8_t* p);
 void StoreU32(uint8_t* p, uint32_t v);

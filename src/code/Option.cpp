@@ -251,8 +251,7 @@ bool Option_Load(uint8_t* payload, uint32_t length, uint8_t*) {
     bool whole = currentForm ? ReadNamedOptions(payload, length, kNamedCountNewWord, kStringNewWord, pairs, &string)
                              : ReadNamedOptions(payload, length, kNamedCountOldWord, kStringOldWord, pairs, &string);
     if (!whole) {
-        g_ReleaseConsole->Output("Failed to load chunk OPTN: it is shorter than what it declares\n");
-        return false;
+        return Chunk_Fail("OPTN", "it is shorter than what it declares");
     }
     if (currentForm) {
         ReadCurrentForm(payload);

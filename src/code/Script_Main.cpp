@@ -24,9 +24,7 @@ int32_t s_count = 0;
 int32_t s_capacity = 0;
 
 bool LoadFailed(const char* what, uint32_t index) {
-    char message[256];
-    snprintf(message, sizeof message, "Failed to load the scripts: %s %u lies outside the game image", what, index);
-    ShowError(message, true);
+    Chunk_Fail("SCPT", "%s %u lies outside the game image", what, index);
     Script_FreeTable();
     return false;
 }

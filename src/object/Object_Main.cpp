@@ -114,10 +114,7 @@ CEvent* WalkAncestry(ObjectDef* start, Visit visit) {
     return nullptr;
 }
 
-bool ReportLoadError(const char* message) {
-    ShowError(message, true);
-    return false;
-}
+bool ReportLoadError(const char* message) { return Chunk_Fail("OBJT", "%s", message); }
 
 }  // namespace
 

@@ -128,11 +128,6 @@ void ResetResourceTables() {
 
 }  // namespace
 
-bool Chunk_Fail(const char* tag, const char* reason) {
-    g_ReleaseConsole->Output("Failed to load chunk %s: %s\n", tag, reason);
-    return false;
-}
-
 bool STRG_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
     PayloadReader reader(payload, length);
     uint32_t count = 0;
