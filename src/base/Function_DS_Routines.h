@@ -3,8 +3,8 @@
 // its Function_DS_<kind>.cpp.
 #pragma once
 
-#include "base/RValue_Getters.h"
-#include "code/Code_Function.h"
+#include "base/Builtin.h"
+#include "base/RValue.h"
 
 #define DS_BUILTIN(name) BUILTIN_ROUTINE(name)
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Builtin.h"
 #include "base/RValue.h"
 
 bool ZZGetBool(RValue* args, int index);
@@ -16,13 +17,6 @@ float ZZGetFloat(RValue* args, int index);
 const char* ZZGetString(RValue* args, int index);
 // A pointer value gives its pointer; numbers and integers their value.
 intptr_t ZZGetPtrOrInt(RValue* args, int index);
-
-class CInstance;
-
-// Declares or defines a built-in routine (result, self, other, argument
-// count, arguments).
-#define BUILTIN_ROUTINE(name) \
-    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 
 // A built-in may be called with fewer arguments than it declares: a missing
 // argument reads as 0 or as no text.
