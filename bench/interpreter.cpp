@@ -15,7 +15,7 @@
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
 #include "imagewriter/Assembler.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 namespace {
 

@@ -20,7 +20,8 @@
 #include "imagewriter/Assembler.h"
 #include "imagewriter/ImageWriter.h"
 #include "object/Instance.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
+#include "code/LoadedImage.h"
 #include "run/LoadGame.h"
 
 namespace {

@@ -10,22 +10,22 @@
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
+#include "code/CodeHooks.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
 #include "code/VM_Arguments.h"
 #include "code/VM_Internal.h"
-#include "game/StackTrace.h"
-#include "object/ObjectBase.h"
-#include "run/LoadGame.h"
+#include "code/StackTrace.h"
+#include "code/ObjectBase.h"
+#include "code/LoadedImage.h"
 
 VMExec* g_pCurrentExec = nullptr;
 bool g_VMRuntimeError = false;
 uint32_t g_VMBranchCount = 0;
 bool g_TraceExecution = false;
 bool g_VMListCode = false;
-VMHooks g_VMHooks = {};
 
 int32_t VM_OperandSize(uint32_t type) {
     static constexpr int32_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -66,7 +66,7 @@ void VM_Error(VMExec* vm, const char* format, ...) {
     if (g_ErrorCapture) return;
     ShowRuntimeError(message, true);
     // Before the game is loaded there is no game to end.
-    if (g_pGameImage || g_GameChangeReturns) {
+    if (g_LoadedImage.data || g_GameChangeReturns) {
         RequestGameEnd();
     } else {
         exit(-1);
@@ -152,7 +152,7 @@ ZZObjectBase* CreateLocalsObject(int32_t slotCount) {
 }
 
 ZZObjectBase* CreateObjectValue(RValue& value) {
-    ZZObjectBase* object = AllocObjectBase(g_InstanceVariableCount, VALUE_UNSET, false);
+    ZZObjectBase* object = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
     value.kind = VALUE_OBJECT;
     value.flags = 0;
     value.obj = object;
@@ -167,7 +167,7 @@ namespace {
 
 int32_t LocalSlotCount(const CCode* code) {
     const int32_t own = code->code ? code->code->localCount : 0;
-    return own > 0 ? own : g_LocalVariableCount;
+    return own > 0 ? own : g_LoadedImage.localVariableCount;
 }
 
 // Switches the run to a unit: its decoded block, position and locals.
@@ -369,7 +369,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     g_pCurrentExec = &vm;
     EnterUnit(&vm, code, locals);
 
-    VM_RunLoop(&vm, sp, g_VMHooks.debuggerConnected && g_VMHooks.debuggerConnected());
+    VM_RunLoop(&vm, sp, g_CodeHooks.debuggerConnected());
 
     // A run that stopped inside calls leaves their frames: put each caller back.
     while (vm.depth > 0) sp = PopFrame(&vm, sp);

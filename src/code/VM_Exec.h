@@ -161,14 +161,6 @@ extern uint32_t g_VMBranchCount;
 extern bool g_TraceExecution;
 extern bool g_VMListCode;
 
-// Called every 4096 branches and, while the debugger is connected, on its
-// poll; installed by the application layers (null: nothing runs).
-struct VMHooks {
-    void (*pumpMessages)();
-    bool (*debuggerConnected)();
-    void (*debuggerService)();
-};
-extern VMHooks g_VMHooks;
 
 // Name of the code unit the innermost run executes; null when no bytecode runs.
 const char* VM_RunningCodeName();

@@ -9,8 +9,7 @@
 #include "code/Code_Variable.h"
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
-#include "run/GameImage.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 namespace {
 
@@ -68,9 +67,9 @@ void PadTo(tagIConsole* console, int32_t& column, int32_t target) {
 
 const char* ImageStringAt(uint32_t index) {
     const char* text = nullptr;
-    if (!g_pStringOffsets || index >= g_StringCount) return nullptr;
+    if (!g_LoadedImage.stringOffsets || index >= g_LoadedImage.stringCount) return nullptr;
     uint32_t at = 0;
-    memcpy(&at, g_pStringOffsets + 4 * (size_t)index, 4);
+    memcpy(&at, g_LoadedImage.stringOffsets + 4 * (size_t)index, 4);
     if (!at || !GameImage_ReadString((uint64_t)at + 4, &text)) return nullptr;
     return text;
 }

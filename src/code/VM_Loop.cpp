@@ -5,11 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/LayerHooks.h"
+#include "code/CodeHooks.h"
 #include "code/VM_Dispatch.h"
 #include "code/VM_Internal.h"
 #include "code/Function_Math.h"
-#include "code/Variable_Main.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ inline void SetNumber(RValue* slot, double d) {
 }
 
 void CountBranch() {
-    if ((++g_VMBranchCount & 0xFFF) == 0 && g_VMHooks.pumpMessages) g_VMHooks.pumpMessages();
+    if ((++g_VMBranchCount & 0xFFF) == 0) g_BaseHooks.pumpMessages();
 }
 
 // While the debugger is connected: its link is serviced every 20000
@@ -52,7 +53,7 @@ void PollDebugger() {
     static int32_t s_pollCounter = 0;
     if (++s_pollCounter > 20000) {
         s_pollCounter = 0;
-        if (g_VMHooks.debuggerService) g_VMHooks.debuggerService();
+        g_CodeHooks.debuggerService();
     }
 }
 

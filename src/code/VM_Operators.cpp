@@ -154,7 +154,6 @@ Entry BitwiseEntry(uint32_t pair, bool andOr) {
     }
 }
 
-void SetReal(RValue& r, double d) { r.kind = VALUE_REAL; r.val = d; }
 void SetInt32(RValue& r, int32_t i) { r.kind = VALUE_INT32; r.v64 = 0; r.v32 = i; }
 void SetInt64(RValue& r, int64_t l) { r.kind = VALUE_INT64; r.v64 = l; }
 void SetBoolEntry(RValue& r, bool b) { r.kind = VALUE_BOOL; r.v64 = b ? 1 : 0; }

@@ -11,13 +11,11 @@
 #include "code/Variable_Access.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
-#include "object/Instance.h"
-#include "object/ObjectBase.h"
-#include "object/Object_Main.h"
-#include "run/GameHeader.h"
-#include "run/GameImage.h"
-#include "run/GlobalInit.h"
-#include "run/LoadGame.h"
+#include "code/ObjectBase.h"
+#include "code/CodeHooks.h"
+#include "code/GameHeader.h"
+#include "code/GlobalInit.h"
+#include "code/LoadedImage.h"
 
 namespace {
 
@@ -74,7 +72,7 @@ const char* VariableName(const VMExec* vm, int32_t scope, int32_t id) {
 
 // The object name of a scope as error reports give it.
 const char* ScopeObjectName(const VMExec* vm, int32_t scope) {
-    if (scope == INSTANCE_TARGET_SELF) return vm->self ? Object_Name(vm->self->object_index) : "<unknown_object>";
+    if (scope == INSTANCE_TARGET_SELF) return vm->self ? g_CodeHooks.instances.objectNameOf(vm->self) : "<unknown_object>";
     return Variable_TargetObjectName(scope);
 }
 
@@ -167,9 +165,9 @@ bool ReadByScope(VMExec* vm, const VariableOperand& op, RValue& out) {
 RValue* DoPushString(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     const char* text = nullptr;
     const uint32_t index = (uint32_t)ins->constant;
-    if (ins->first == VM_TYPE_STRING && g_pStringOffsets && index < g_StringCount) {
+    if (ins->first == VM_TYPE_STRING && g_LoadedImage.stringOffsets && index < g_LoadedImage.stringCount) {
         uint32_t at = 0;
-        memcpy(&at, g_pStringOffsets + 4 * (size_t)index, 4);
+        memcpy(&at, g_LoadedImage.stringOffsets + 4 * (size_t)index, 4);
         if (at && !GameImage_ReadString((uint64_t)at + 4, &text)) text = nullptr;
     }
     --sp;
@@ -206,10 +204,13 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
                      ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount,
                      ArrayIndexError.rowLength, op.scope, name, op.id, op.index);
         } else if (g_VariableTargetNotFound) {
+            const char* objectName = g_CodeHooks.instances.objectName(op.scope);
             VM_Error(vm, "Unable to find any instance for object index '%d' name '%s'", op.scope,
-                     Object_Name(op.scope));
+                     objectName ? objectName : "<undefined>");
         } else {
-            const int32_t shown = op.scope == INSTANCE_TARGET_SELF && vm->self ? vm->self->object_index : op.scope;
+            const int32_t shown = op.scope == INSTANCE_TARGET_SELF && vm->self
+                                      ? g_CodeHooks.instances.objectIndexOf(vm->self)
+                                      : op.scope;
             VM_Error(vm, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, name, op.id, op.index);
         }
     }

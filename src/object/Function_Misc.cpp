@@ -4,6 +4,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
+#include "code/Function_Date.h"
 
 namespace {
 
@@ -26,4 +27,9 @@ void F_ShowDebugMessage(RValue& result, CInstance* self, CInstance* other, int a
 
 }  // namespace
 
-void InitMiscFunctions() { Function_Add("show_debug_message", F_ShowDebugMessage, 1, 0); }
+// The date rows stand between the clipboard rows and game_set_speed; the
+// group's other rows join them around that place as they are built.
+void InitMiscFunctions() {
+    InitDateFunctions();
+    Function_Add("show_debug_message", F_ShowDebugMessage, 1, 0);
+}

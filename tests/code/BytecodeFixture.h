@@ -23,10 +23,11 @@
 #include "imagewriter/ImageWriter.h"
 #include "object/Instance.h"
 #include "object/InstanceList.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "room/Room_Class.h"
-#include "run/GameHeader.h"
-#include "run/GlobalInit.h"
+#include "code/GameHeader.h"
+#include "code/GlobalInit.h"
+#include "code/LoadedImage.h"
 #include "run/LoadGame.h"
 #include "support/ErrorTrap.h"
 
@@ -62,19 +63,14 @@ protected:
         Script_Free();
         LoadGame_Free();
         GR_Texture_Shutdown();
-        g_pGameImage = nullptr;
-        g_GameImageSize = 0;
-        g_pGameLinkRecord = nullptr;
         g_NativeMode = true;
-        g_CodeChunkPresent = false;
-        g_pCodeChunkOffsets = nullptr;
-        g_CodeCount = 0;
+        FreeText(g_LoadedImage.gameName);
+        g_LoadedImage = LoadedImage{};
         g_IsVersion2 = false;
         g_GameHeaderOptionFlags = 0;
         Function_Free();
         GlobalObject_Free();
         Code_Variable_ResetForTests();
-        g_GlobalVariableCount = g_InstanceVariableCount = g_LocalVariableCount = 0;
         FreeObjectBasePool();
     }
 
