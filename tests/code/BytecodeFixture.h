@@ -23,6 +23,7 @@
 #include "imagewriter/ImageWriter.h"
 #include "object/Instance.h"
 #include "object/InstanceList.h"
+#include "object/Object_Main.h"
 #include "code/ObjectBase.h"
 #include "room/Room_Class.h"
 #include "code/GameHeader.h"
@@ -61,6 +62,7 @@ protected:
         }
         g_ReleaseConsole = m_savedRelease;
         Script_Free();
+        Object_Free();
         LoadGame_Free();
         GR_Texture_Shutdown();
         g_NativeMode = true;
