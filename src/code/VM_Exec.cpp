@@ -224,7 +224,7 @@ void PushZero(RValue* slot) {
 RValue* PlaceResult(RValue* sp, int32_t argc, RValue& result) {
     VM_ReleaseRange(sp, sp + argc);
     RValue* slot = argc > 0 ? sp + argc - 1 : sp - 1;
-    memcpy((void*)slot, (const void*)&result, sizeof(RValue));
+    VM_CopySlot(slot, &result);
     result.kind = VALUE_UNDEFINED;  // the slot owns it now
     return slot;
 }
@@ -318,14 +318,14 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
 RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue) {
     RValue value;
     if (hasValue) {
-        memcpy((void*)&value, (const void*)sp, sizeof(RValue));
+        VM_CopySlot(&value, sp);
         sp->kind = VALUE_UNDEFINED;
         ++sp;
     }
     RValue* end = PopFrame(vm, sp);
     if (!hasValue) return end;
     RValue* slot = end - 1;
-    memcpy((void*)slot, (const void*)&value, sizeof(RValue));
+    VM_CopySlot(slot, &value);
     value.kind = VALUE_UNDEFINED;
     return slot;
 }

@@ -35,24 +35,26 @@ inline bool VM_CompareDifference(uint32_t variant, double d, double epsilon) {
     }
 }
 
-// Stack slots are written and copied as two 8-byte halves (payload; flags
-// and kind together), so a later read of a slot is served by the store that
-// wrote it instead of waiting for it to reach the cache.
+// Stack slots are read as payload, flags and kind, each by the width it is
+// written with, so a read is served by the store that wrote it instead of
+// waiting for it to reach the cache (a 16-byte read of a slot written in
+// parts stalls). Tags are written as one 8-byte store.
 inline void VM_SetTag(RValue* slot, uint32_t kind) {
     const uint64_t tag = (uint64_t)kind << 32;
     memcpy((void*)&slot->flags, &tag, sizeof tag);
 }
 inline void VM_CopySlot(RValue* to, const RValue* from) {
-    uint64_t payload, tag;
+    uint64_t payload;
     memcpy(&payload, (const void*)from, sizeof payload);
+    uint32_t flags = from->flags;
 #if defined(__GNUC__)
-    // Keeps the compiler from fusing the two reads into one 16-byte read,
-    // which no earlier 8-byte store could serve.
-    __asm__("" : "+r"(payload));
+    // Keeps the compiler from fusing the reads into one 16-byte read.
+    __asm__("" : "+r"(payload), "+r"(flags));
 #endif
-    memcpy(&tag, (const void*)&from->flags, sizeof tag);
+    const uint32_t kind = from->kind;
     memcpy((void*)to, &payload, sizeof payload);
-    memcpy((void*)&to->flags, &tag, sizeof tag);
+    to->flags = flags;
+    to->kind = kind;
 }
 
 // Releases every entry in [from, to): each slot's kind word tells what it holds.

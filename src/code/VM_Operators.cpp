@@ -179,7 +179,7 @@ RValue* Binary(VMExec* vm, RValue* sp, uint32_t word, const OperatorTexts& t, En
         VM_ReleaseRange(&result, &result + 1);
         return sp + 2;
     }
-    memcpy((void*)(sp + 1), (const void*)&result, sizeof(RValue));
+    VM_CopySlot(sp + 1, &result);
     result.kind = VALUE_UNDEFINED;
     return sp + 1;
 }
@@ -796,7 +796,7 @@ RValue* DoConv(VMExec* vm, RValue* sp, uint32_t word) {
         VM_ReleaseRange(&out, &out + 1);
         return sp + 1;
     }
-    memcpy((void*)sp, (const void*)&out, sizeof(RValue));
+    VM_CopySlot(sp, &out);
     out.kind = VALUE_UNDEFINED;
     return sp;
 }

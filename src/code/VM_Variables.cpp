@@ -274,7 +274,7 @@ bool EntryValue(const RValue& entry, uint32_t type, uint32_t firstType, RValue& 
             return true;
         case VM_TYPE_STRING:
         case VM_TYPE_VARIABLE:
-            memcpy((void*)&value, (const void*)&entry, sizeof(RValue));
+            VM_CopySlot(&value, &entry);
             return true;
         default: return false;
     }
@@ -398,7 +398,7 @@ RValue* DoPop(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     }
     // The store made its own copy: drop the entry's reference.
     if (entry) {
-        memcpy((void*)entry, (const void*)&value, sizeof(RValue));
+        VM_CopySlot(entry, &value);
         VM_ReleaseRange(entry, entry + 1);
     }
     value.kind = VALUE_UNDEFINED;
