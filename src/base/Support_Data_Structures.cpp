@@ -265,3 +265,17 @@ void DsStreamToResult(CStream& stream, RValue& result) {
     ZZCreateString(result, text ? text : "");
     MemFree(text);
 }
+
+char* DsStreamToText(CStream& stream) {
+    char* text = nullptr;
+    stream.ToHexString(text);
+    return text;
+}
+
+int DsOpenText(CStream& stream, const char* text, int32_t header, int32_t oldHeader, bool legacy) {
+    stream.FromHexString(text);
+    const int32_t found = stream.ReadInteger();
+    if (found != header && found != oldHeader) return -1;
+    if (legacy) return DS_READ_LEGACY;
+    return found == oldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT;
+}
