@@ -71,7 +71,7 @@ void JoinStrings(RValue& cell, const RValue& value) {
 
 void GridApplyOp(int op, RValue& cell, const RValue& value) {
     switch (op) {
-    case GRID_OP_SET: cell = value; break;
+    case GRID_OP_SET: GridSetCell(cell, value); break;
     case GRID_OP_ADD:
         if (IsString(cell) && IsString(value)) JoinStrings(cell, value);
         else if (IsString(cell) || IsString(value)) cell = value;

@@ -19,6 +19,18 @@ enum GridOp : int {
 // multiply leaves strings alone and multiplies numbers. Other codes do nothing.
 void GridApplyOp(int op, RValue& cell, const RValue& value);
 
+// The set rule alone: the cell takes a copy of the value.
+inline void GridSetCell(RValue& cell, const RValue& value) {
+    if (RValue::IsPlainData(cell.Kind()) && RValue::IsPlainData(value.Kind())) {
+        // Nothing to release or count: the bits are the copy.
+        cell.v64 = value.v64;
+        cell.flags = value.flags;
+        cell.kind = value.kind;
+    } else {
+        cell = value;
+    }
+}
+
 // While 1, the maximum and minimum built-ins warn about strings mixed with
 // other values; written only by the release-mode switch.
 extern uint8_t DsChecksEnabled;

@@ -2,6 +2,9 @@
 // statistics and searches, shuffling and sorting rows.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/Console.h"
 #include "base/DS_Grid.h"
@@ -58,6 +61,15 @@ void ForEachCell(CDS_Grid& g, const Selection& s, Visit visit) {
             if (s.Holds(x, y) && visit(x, y, g.Cell(x, y))) return;
 }
 
+// The same cells in storage order, for work whose outcome cannot depend on
+// the order (setting cells reports nothing and reads no other cell).
+template <typename Visit>
+void ForEachCellInStorageOrder(CDS_Grid& g, const Selection& s, Visit visit) {
+    for (int32_t y = s.firstY; y <= s.lastY; ++y)
+        for (int32_t x = s.firstX; x <= s.lastX; ++x)
+            if (s.Holds(x, y)) visit(x, y, g.Cell(x, y));
+}
+
 bool IsString(const RValue& v) { return v.kind == VALUE_STRING; }
 bool IsPlainNumber(const RValue& v) { return v.kind == VALUE_REAL; }
 
@@ -68,10 +80,12 @@ void SetNumber(RValue& result, double d) { result = RValue::Real(d); }
 void Apply(CDS_Grid& g, const Selection& s, int op, const RValue& value) {
     // A copy first: the value may be one of the cells being changed.
     const RValue operand = value;
-    ForEachCell(g, s, [&](int32_t, int32_t, RValue& cell) {
+    auto apply = [&](int32_t, int32_t, RValue& cell) {
         GridApplyOp(op, cell, operand);
         return false;
-    });
+    };
+    if (op == GRID_OP_SET) ForEachCellInStorageOrder(g, s, apply);
+    else ForEachCell(g, s, apply);
 }
 
 // The sum of the plain numbers and how many there were.
@@ -171,22 +185,43 @@ void CDS_Grid::GridRegionOp(int op, const CDS_Grid* source, int32_t x1, int32_t 
     if (py < 0) { ys -= py; py = 0; }
     if (xe - xs + px > m_width - 1) xe = m_width - 1 - px + xs;
     if (ye - ys + py > m_height - 1) ye = m_height - 1 - py + ys;
+    // From here on every cell of the rectangle lies inside both grids.
+    if (xe < xs || ye < ys) return;
+    if (op == GRID_OP_SET && source != this) {
+        // Two grids never share cells: a plain copy, row by row.
+        for (int64_t y = ys; y <= ye; ++y) {
+            const RValue* from = &source->Cell((int32_t)xs, (int32_t)y);
+            RValue* to = &Cell((int32_t)px, (int32_t)(py + y - ys));
+            for (int64_t n = 0; n <= xe - xs; ++n) GridSetCell(to[n], from[n]);
+        }
+        return;
+    }
     // Visiting away from the direction of travel reads every source cell
     // before the same grid's overlapping destination overwrites it.
     const bool columnsDown = xs < px, rowsDown = ys < py;
     CDS_Grid* from = const_cast<CDS_Grid*>(source);
-    for (int64_t i = 0; i <= xe - xs; ++i) {
+    auto visit = [&](int64_t i, int64_t j) {
         const int64_t x = columnsDown ? xe - i : xs + i;
-        for (int64_t j = 0; j <= ye - ys; ++j) {
-            const int64_t y = rowsDown ? ye - j : ys + j;
-            const int64_t dx = px + x - xs, dy = py + y - ys;
-            if (!Contains(dx, dy) || !from->Contains(x, y)) continue;
-            RValue& target = Cell((int32_t)dx, (int32_t)dy);
-            RValue& cell = from->Cell((int32_t)x, (int32_t)y);
-            if (&target == &cell && op == GRID_OP_SET) continue;
-            const RValue operand = cell;
+        const int64_t y = rowsDown ? ye - j : ys + j;
+        const int64_t dx = px + x - xs, dy = py + y - ys;
+        if (!Contains(dx, dy) || !from->Contains(x, y)) return;
+        RValue& target = Cell((int32_t)dx, (int32_t)dy);
+        const RValue& cell = from->Cell((int32_t)x, (int32_t)y);
+        if (&target != &cell) {
+            GridApplyOp(op, target, cell);
+        } else if (op != GRID_OP_SET) {
+            const RValue operand = cell;  // the cell is both operands
             GridApplyOp(op, target, operand);
         }
+    };
+    // Columns outer as the visiting order has it; setting reports nothing
+    // and the directions alone keep the snapshot, so it goes row by row.
+    if (op == GRID_OP_SET) {
+        for (int64_t j = 0; j <= ye - ys; ++j)
+            for (int64_t i = 0; i <= xe - xs; ++i) visit(i, j);
+    } else {
+        for (int64_t i = 0; i <= xe - xs; ++i)
+            for (int64_t j = 0; j <= ye - ys; ++j) visit(i, j);
     }
 }
 
@@ -285,12 +320,23 @@ void CDS_Grid::Sort(int32_t column, int direction) {
     });
     MemFree(scratch);
 
-    // Whole rows move through a copy; no reference is gained or lost.
+    // Whole rows move bytewise through a copy: no reference is gained or
+    // lost. An array a cell owns is owned by that cell's new place after.
     const int64_t count = (int64_t)m_width * m_height;
-    auto* copy = static_cast<RValue*>(MemAllocTagged(sizeof(RValue) * (size_t)count, __FILE__, __LINE__, true));
-    for (int64_t i = 0; i < count; ++i) MoveRValue(copy[i], m_cells[i]);
+    const size_t rowSize = sizeof(RValue) * (size_t)m_width;
+    std::vector<std::pair<RefDynamicArray*, int64_t>> owned;
+    for (int32_t y = 0; y < m_height; ++y) {
+        for (int32_t x = 0; x < m_width; ++x) {
+            const RValue& cell = Cell(x, order[y]);
+            if (cell.Kind() == VALUE_ARRAY && cell.arr && cell.arr->owner == &cell)
+                owned.emplace_back(cell.arr, (int64_t)y * m_width + x);
+        }
+    }
+    auto* copy = static_cast<RValue*>(MemAllocTagged(sizeof(RValue) * (size_t)count, __FILE__, __LINE__, false));
+    memcpy(static_cast<void*>(copy), m_cells, sizeof(RValue) * (size_t)count);
     for (int32_t y = 0; y < m_height; ++y)
-        for (int32_t x = 0; x < m_width; ++x) MoveRValue(Cell(x, y), copy[(int64_t)order[y] * m_width + x]);
+        if (order[y] != y) memcpy(static_cast<void*>(&Cell(0, y)), &copy[(int64_t)order[y] * m_width], rowSize);
+    for (const auto& [array, index] : owned) array->owner = &m_cells[index];
     MemFree(copy);
     MemFree(order);
 }

@@ -673,3 +673,26 @@ TEST(Random, SeededWordsGiveTheKnownFirstDraws) {
     }
     EXPECT_EQ(RandomInt(0), 0u);
 }
+
+TEST_F(Grids, ArraysACellOwnsStayOwnedByItAfterSortAndShuffle) {
+    const int h = Zeros(2, 5);
+    CDS_Grid* g = g_DsGrids.Get(h);
+    for (int y = 0; y < 5; ++y) {
+        g->SetValue(0, y, Num(5 - y));
+        *ArrayElementForWrite(g->Cell(1, y), 0) = Num(y);  // made in place: the cell owns it
+    }
+    auto ownedInPlace = [&] {
+        for (int y = 0; y < 5; ++y)
+            if (g->Cell(1, y).arr->owner != &g->Cell(1, y)) return false;
+        return true;
+    };
+    ASSERT_TRUE(ownedInPlace());
+    Call("ds_grid_sort", {Num(h), Num(0), Num(1)});
+    EXPECT_TRUE(ownedInPlace());
+    EXPECT_EQ(g->Cell(1, 0).arr->rows[0].items[0].val, 4);
+    RandomSetSeed(5);
+    Call("ds_grid_shuffle", {Num(h)});
+    for (int x = 0; x < 2; ++x)
+        for (int y = 0; y < 5; ++y)
+            if (g->Cell(x, y).Kind() == VALUE_ARRAY) EXPECT_EQ(g->Cell(x, y).arr->owner, &g->Cell(x, y));
+}
