@@ -104,17 +104,20 @@ void BM_VectorAddRegion(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
-void BM_GridGetMean(benchmark::State& state) {
+// A statistic over the whole grid, once per iteration.
+void RunWholeGridQuery(benchmark::State& state, void (CDS_Grid::*query)(RValue&, int32_t, int32_t, int32_t, int32_t)) {
     const int32_t h = FilledGrid();
     CDS_Grid* g = g_DsGrids.Get(h);
     RValue result;
     for (auto _ : state) {
-        g->GetMean(result, 0, 0, kSide - 1, kSide - 1);
+        (g->*query)(result, 0, 0, kSide - 1, kSide - 1);
         benchmark::DoNotOptimize(result.val);
     }
     state.SetItemsProcessed(state.iterations() * kCells);
     DestroyGrid(h);
 }
+
+void BM_GridGetMean(benchmark::State& state) { RunWholeGridQuery(state, &CDS_Grid::GetMean); }
 
 void BM_VectorMean(benchmark::State& state) {
     const std::vector<double> v = FilledVector();
@@ -127,17 +130,7 @@ void BM_VectorMean(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
-void BM_GridGetMax(benchmark::State& state) {
-    const int32_t h = FilledGrid();
-    CDS_Grid* g = g_DsGrids.Get(h);
-    RValue result;
-    for (auto _ : state) {
-        g->GetMax(result, 0, 0, kSide - 1, kSide - 1);
-        benchmark::DoNotOptimize(result.val);
-    }
-    state.SetItemsProcessed(state.iterations() * kCells);
-    DestroyGrid(h);
-}
+void BM_GridGetMax(benchmark::State& state) { RunWholeGridQuery(state, &CDS_Grid::GetMax); }
 
 void BM_VectorMax(benchmark::State& state) {
     const std::vector<double> v = FilledVector();
