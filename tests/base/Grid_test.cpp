@@ -398,12 +398,22 @@ TEST_F(Grids, SumCountsEveryKindTheGetterReadsAndMeanOnlyPlainNumbers) {
 
     const int s = Grid({{Str("a"), Str("b")}});
     EXPECT_EQ(Show(Call("ds_grid_get_mean", {Num(s), Num(0), Num(0), Num(1), Num(0)})), "0");
+    // The sum reads strings as numbers; the disk sum skips them.
+    const int t = Grid({{Str("5"), Num(2)}});
+    EXPECT_EQ(Show(Call("ds_grid_get_sum", {Num(t), Num(0), Num(0), Num(1), Num(0)})), "7");
+    EXPECT_EQ(Show(Call("ds_grid_get_disk_sum", {Num(t), Num(0), Num(0), Num(1)})), "2");
     EXPECT_EQ(Show(Call("ds_grid_get_disk_sum", {Num(s), Num(0), Num(0), Num(3)})), "0");
     // Empty selections: sums and means 0, extremes left undefined.
     EXPECT_EQ(Show(Call("ds_grid_get_sum", {Num(h), Num(9), Num(0), Num(9), Num(0)})), "0");
     EXPECT_EQ(Show(Call("ds_grid_get_max", {Num(h), Num(9), Num(0), Num(9), Num(0)})), "undefined");
     EXPECT_EQ(Show(Call("ds_grid_get_disk_min", {Num(h), Num(-9), Num(0), Num(1)})), "undefined");
     EXPECT_EQ(Third(), "");
+}
+
+TEST_F(Grids, SumOfAKindTheGetterRefusesRaisesItsError) {
+    const int h = Grid({{Num(1), RValue()}});
+    Call("ds_grid_get_sum", {Num(h), Num(0), Num(0), Num(1), Num(0)});
+    EXPECT_TRUE(trap.Says("ds_grid_get_sum argument 1 incorrect type (undefined)")) << trap.Text();
 }
 
 TEST_F(Grids, ExtremesKeepTheFirstOfEqualCellsInVisitingOrder) {
