@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "base/Console.h"
+#include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
-#include "object/Object_Class.h"
 
 uint8_t DsChecksEnabled = 1;
 
@@ -173,7 +173,7 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
 
 void CDS_Grid::Mark(uint8_t* marks, int32_t markCount) {
     for (int32_t y = 0; y < m_height; ++y)
-        for (int32_t x = 0; x < m_width; ++x) MarkRValue(Cell(x, y), marks, markCount);
+        for (int32_t x = 0; x < m_width; ++x) g_BaseHooks.markValue(Cell(x, y), marks, markCount);
 }
 
 // ---- Table ----

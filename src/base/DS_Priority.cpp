@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
-#include "object/Object_Class.h"
 
 namespace {
 constexpr int32_t kPriorityHeader = 502;
@@ -175,8 +175,8 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
 }
 
 void CDS_Priority::Mark(uint8_t* marks, int32_t markCount) {
-    for (int32_t i = 0; i < m_valueCapacity; ++i) MarkRValue(m_values[i], marks, markCount);
-    for (int32_t i = 0; i < m_priorityCapacity; ++i) MarkRValue(m_priorities[i], marks, markCount);
+    for (int32_t i = 0; i < m_valueCapacity; ++i) g_BaseHooks.markValue(m_values[i], marks, markCount);
+    for (int32_t i = 0; i < m_priorityCapacity; ++i) g_BaseHooks.markValue(m_priorities[i], marks, markCount);
 }
 
 int32_t CreateDsPriority() {

@@ -4,6 +4,7 @@
 #include "base/DS_Grid.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
+#include "base/LayerHooks.h"
 
 using namespace ds_builtin;
 
@@ -104,8 +105,8 @@ DS_BUILTIN(UnguardedGridGet) {
 }  // namespace
 
 void SetDsGridAccessors(uint8_t flag) {
-    Function_Replace("ds_grid_set", flag ? F_DsGridSet : UnguardedGridSet);
-    Function_Replace("ds_grid_get", flag ? F_DsGridGet : UnguardedGridGet);
+    g_BaseHooks.replaceFunction("ds_grid_set", flag ? F_DsGridSet : UnguardedGridSet);
+    g_BaseHooks.replaceFunction("ds_grid_get", flag ? F_DsGridGet : UnguardedGridGet);
 }
 
 // ---- Storage and single cells ----
