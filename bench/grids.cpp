@@ -38,11 +38,6 @@ std::vector<double> FilledVector() {
     return v;
 }
 
-void DestroyGrid(int32_t h) {
-    delete g_DsGrids.items[h];
-    g_DsGrids.items[h] = nullptr;
-}
-
 // ---- Single cells through ds_grid_set and ds_grid_get ----
 
 void BM_GridBuiltinSetGet(benchmark::State& state) {
@@ -61,7 +56,7 @@ void BM_GridBuiltinSetGet(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kCells * 2);
-    DestroyGrid(h);
+    DestroyDsGrid(h);
 }
 
 void BM_VectorRValueSetGet(benchmark::State& state) {
@@ -90,7 +85,7 @@ void BM_GridAddRegion(benchmark::State& state) {
     const RValue one = RValue::Real(1);
     for (auto _ : state) g->RegionOp(GRID_OP_ADD, 0, 0, kSide - 1, kSide - 1, one);
     state.SetItemsProcessed(state.iterations() * kCells);
-    DestroyGrid(h);
+    DestroyDsGrid(h);
 }
 
 void BM_VectorAddRegion(benchmark::State& state) {
@@ -114,7 +109,7 @@ void RunWholeGridQuery(benchmark::State& state, void (CDS_Grid::*query)(RValue&,
         benchmark::DoNotOptimize(result.val);
     }
     state.SetItemsProcessed(state.iterations() * kCells);
-    DestroyGrid(h);
+    DestroyDsGrid(h);
 }
 
 void BM_GridGetMean(benchmark::State& state) { RunWholeGridQuery(state, &CDS_Grid::GetMean); }
@@ -159,7 +154,7 @@ void BM_GridDiskSum(benchmark::State& state) {
         benchmark::DoNotOptimize(result.val);
     }
     state.SetItemsProcessed(state.iterations() * kCells);
-    DestroyGrid(h);
+    DestroyDsGrid(h);
 }
 
 void BM_VectorDiskSum(benchmark::State& state) {
@@ -183,8 +178,8 @@ void BM_GridSetGridRegion(benchmark::State& state) {
     CDS_Grid* target = g_DsGrids.Get(to);
     for (auto _ : state) target->GridRegionOp(GRID_OP_SET, source, 0, 0, kSide - 1, kSide - 1, 0, 0);
     state.SetItemsProcessed(state.iterations() * kCells);
-    DestroyGrid(from);
-    DestroyGrid(to);
+    DestroyDsGrid(from);
+    DestroyDsGrid(to);
 }
 
 void BM_VectorCopyRegion(benchmark::State& state) {
@@ -221,7 +216,7 @@ void BM_GridSort(benchmark::State& state) {
         g->Sort(0, 1);
     }
     state.SetItemsProcessed(state.iterations() * kCells);
-    DestroyGrid(h);
+    DestroyDsGrid(h);
 }
 
 void BM_VectorSortRows(benchmark::State& state) {
@@ -249,7 +244,7 @@ void BM_GridShuffle(benchmark::State& state) {
     RandomSetSeed(1);
     for (auto _ : state) g->Shuffle();
     state.SetItemsProcessed(state.iterations() * kCells * 8);
-    DestroyGrid(h);
+    DestroyDsGrid(h);
 }
 
 // The same number of two-cell exchanges, drawn from std::mt19937.

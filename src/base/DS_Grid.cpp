@@ -184,6 +184,12 @@ int32_t CreateDsGrid(int32_t width, int32_t height) {
     return handle;
 }
 
+void DestroyDsGrid(int32_t handle) {
+    CDS_Grid* grid = g_DsGrids.items[handle];
+    g_DsGrids.Release(handle);
+    delete grid;
+}
+
 CDS_Grid** GetDsGrids(int32_t* count) {
     *count = g_DsGrids.count;
     return g_DsGrids.items;

@@ -113,6 +113,8 @@ private:
 
 // A new grid in the lowest free slot of the grid table; its handle.
 int32_t CreateDsGrid(int32_t width, int32_t height);
+// Deletes the grid of a live handle and empties its slot.
+void DestroyDsGrid(int32_t handle);
 // The grid table's item array (null for emptied slots) and its count.
 CDS_Grid** GetDsGrids(int32_t* count);
 // Binds ds_grid_set and ds_grid_get to the guarded routines (flag not 0) or

@@ -184,3 +184,9 @@ int32_t CreateDsPriority() {
     g_DsPriorities.items[handle] = new CDS_Priority();
     return handle;
 }
+
+void DestroyDsPriority(int32_t handle) {
+    CDS_Priority* queue = g_DsPriorities.items[handle];
+    g_DsPriorities.Release(handle);
+    delete queue;
+}

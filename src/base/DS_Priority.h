@@ -63,3 +63,5 @@ private:
 
 // A new queue in the lowest free slot of the priority table; its handle.
 int32_t CreateDsPriority();
+// Deletes the queue of a live handle and empties its slot.
+void DestroyDsPriority(int32_t handle);

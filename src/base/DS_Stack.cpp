@@ -65,13 +65,17 @@ char* CDS_Stack::WriteToString() const {
     s.WriteInteger(kStackHeader);
     s.WriteInteger(m_count);
     for (int32_t i = 0; i < m_count; ++i) WriteValue(&s, &m_items[i]);
-    return DsStreamToText(s);
+    char* text = nullptr;
+    s.ToHexString(text);
+    return text;
 }
 
 bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
     CStream s(0);
-    const int mode = DsOpenText(s, text, kStackHeader, kStackOldHeader, legacy);
-    if (mode < 0) return false;
+    s.FromHexString(text);
+    int32_t header = s.ReadInteger();
+    if (header != kStackHeader && header != kStackOldHeader) return false;
+    int mode = legacy ? DS_READ_LEGACY : (header == kStackOldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT);
     int32_t count = s.ReadInteger();
     if (s.Overran() || !CountFits(&s, count, MinRecordBytes(mode))) return false;
     // Read aside so a damaged text leaves the stack as it was.

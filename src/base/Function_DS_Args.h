@@ -1,5 +1,6 @@
-// What every container built-in shares: reading its arguments, checking its
-// handle and shaping its result.
+// What every container built-in does with its arguments and result: typed
+// argument reads that tolerate a short argument list, the handle check with
+// its report, and the number and text results.
 #pragma once
 #include <cstdint>
 
@@ -9,52 +10,43 @@
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
 
-namespace ds_builtin {
+inline constexpr const char* kDsNoSuchContainer = "Data structure with index does not exist.";
 
-inline constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
+// A missing argument reads as zero or no text, since built-ins may be called
+// with fewer arguments than declared.
+inline double DsArgReal(int argc, RValue* args, int i) { return i < argc ? ZZGetReal(args, i) : 0.0; }
+inline int32_t DsArgInt32(int argc, RValue* args, int i) { return i < argc ? ZZGetInt32(args, i) : 0; }
+inline bool DsArgBool(int argc, RValue* args, int i) { return i < argc && ZZGetBool(args, i); }
+inline const char* DsArgString(int argc, RValue* args, int i) { return i < argc ? ZZGetString(args, i) : nullptr; }
 
-// Argument reading through the typed getters; a missing argument reads as
-// zero, no text or undefined, since built-ins may be called with fewer
-// arguments than declared.
-inline double ArgReal(int argc, RValue* args, int i) { return i < argc ? ZZGetReal(args, i) : 0.0; }
-inline int32_t ArgInt32(int argc, RValue* args, int i) { return i < argc ? ZZGetInt32(args, i) : 0; }
-inline bool ArgBool(int argc, RValue* args, int i) { return i < argc && ZZGetBool(args, i); }
-inline const char* ArgString(int argc, RValue* args, int i) { return i < argc ? ZZGetString(args, i) : nullptr; }
-inline const RValue& ArgValue(int argc, RValue* args, int i) {
-    static const RValue missing;
-    return i < argc ? args[i] : missing;
+// A value argument; undefined when the call gave fewer arguments.
+inline const RValue& DsArgValue(int argc, RValue* args, int i) {
+    static const RValue kUndefined;
+    return i < argc ? args[i] : kUndefined;
 }
 
 // The legacy text form: exactly three arguments, the third above 0.
-inline bool LegacyFlag(int argc, RValue* args) { return argc == 3 && ArgInt32(argc, args, 2) > 0; }
+inline bool DsLegacyFlag(int argc, RValue* args) { return argc == 3 && DsArgInt32(argc, args, 2) > 0; }
 
-inline void ReportNoSuchContainer() { ShowRuntimeError(kNoSuchContainer, false); }
+inline void DsReportNoSuchContainer() { ShowRuntimeError(kDsNoSuchContainer, false); }
 
 // The container argument i names, or null after the report.
 template <typename T>
-T* ArgContainer(DsTable<T>& table, int argc, RValue* args, int i = 0) {
-    T* c = i < argc ? table.Get(ArgInt32(argc, args, i)) : nullptr;
-    if (!c) ReportNoSuchContainer();
+T* DsArgContainer(DsTable<T>& table, int argc, RValue* args, int i = 0) {
+    T* c = i < argc ? table.Get(DsArgInt32(argc, args, i)) : nullptr;
+    if (!c) DsReportNoSuchContainer();
     return c;
 }
 
-inline void SetReal(RValue& result, double d) {
+inline void DsSetReal(RValue& result, double d) {
     FreeRValue(result);
     result.flags = 0;
     result.kind = VALUE_REAL;
     result.val = d;
 }
 
-// The text a container wrote, as the string result; the text is freed.
-inline void SetTextResult(RValue& result, char* text) {
+// The text a container wrote, as the string result; frees the text.
+inline void DsSetTextResult(RValue& result, char* text) {
     ZZCreateString(result, text ? text : "");
     MemFree(text);
 }
-
-template <typename T>
-void DestroyIn(DsTable<T>& table, int32_t handle) {
-    delete table.items[handle];
-    table.items[handle] = nullptr;
-}
-
-}  // namespace ds_builtin

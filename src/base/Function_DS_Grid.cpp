@@ -6,48 +6,46 @@
 #include "base/Function_DS_Routines.h"
 #include "base/LayerHooks.h"
 
-using namespace ds_builtin;
-
 namespace {
 
-CDS_Grid* ArgGrid(int argc, RValue* args, int i = 0) { return ArgContainer(g_DsGrids, argc, args, i); }
+CDS_Grid* ArgGrid(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsGrids, argc, args, i); }
 
 // The cell (x, y) of arguments 1 and 2, or null after the out-of-bounds
 // message (which says "writing" for a read too).
 RValue* ArgCell(CDS_Grid& g, int argc, RValue* args) {
-    const int32_t x = ArgInt32(argc, args, 1), y = ArgInt32(argc, args, 2);
+    const int32_t x = DsArgInt32(argc, args, 1), y = DsArgInt32(argc, args, 2);
     if (g.Contains(x, y)) return &g.Cell(x, y);
     g_ThirdConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n",
-                           ArgInt32(argc, args, 0), x, y, g.Width(), g.Height());
+                           DsArgInt32(argc, args, 0), x, y, g.Width(), g.Height());
     return nullptr;
 }
 
 // The cell named by the arguments of an unguarded call: no message for a
 // bad handle or a cell outside the grid, but never a cell outside it.
 RValue* ArgCellUnchecked(int argc, RValue* args) {
-    CDS_Grid* g = g_DsGrids.Get(ArgInt32(argc, args, 0));
+    CDS_Grid* g = g_DsGrids.Get(DsArgInt32(argc, args, 0));
     if (!g) return nullptr;
-    const int32_t x = ArgInt32(argc, args, 1), y = ArgInt32(argc, args, 2);
+    const int32_t x = DsArgInt32(argc, args, 1), y = DsArgInt32(argc, args, 2);
     return g->Contains(x, y) ? &g->Cell(x, y) : nullptr;
 }
 
 void CellOpBuiltin(int op, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args))
-        g->CellOp(ArgInt32(argc, args, 0), op, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
-                  ArgValue(argc, args, 3));
+        g->CellOp(DsArgInt32(argc, args, 0), op, DsArgInt32(argc, args, 1), DsArgInt32(argc, args, 2),
+                  DsArgValue(argc, args, 3));
 }
 
 // (id, x1, y1, x2, y2, value)
 void RegionBuiltin(int op, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args))
-        g->RegionOp(op, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
-                    ArgInt32(argc, args, 4), ArgValue(argc, args, 5));
+        g->RegionOp(op, DsArgInt32(argc, args, 1), DsArgInt32(argc, args, 2), DsArgInt32(argc, args, 3),
+                    DsArgInt32(argc, args, 4), DsArgValue(argc, args, 5));
 }
 
 // (id, xm, ym, r, value)
 void DiskBuiltin(int op, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args))
-        g->DiskOp(op, ArgReal(argc, args, 1), ArgReal(argc, args, 2), ArgReal(argc, args, 3), ArgValue(argc, args, 4));
+        g->DiskOp(op, DsArgReal(argc, args, 1), DsArgReal(argc, args, 2), DsArgReal(argc, args, 3), DsArgValue(argc, args, 4));
 }
 
 // (destination, source, x1, y1, x2, y2, xpos, ypos)
@@ -56,8 +54,8 @@ void GridRegionBuiltin(int op, int argc, RValue* args) {
     if (!to) return;
     CDS_Grid* from = ArgGrid(argc, args, 1);
     if (!from) return;
-    to->GridRegionOp(op, from, ArgInt32(argc, args, 2), ArgInt32(argc, args, 3), ArgInt32(argc, args, 4),
-                     ArgInt32(argc, args, 5), ArgInt32(argc, args, 6), ArgInt32(argc, args, 7));
+    to->GridRegionOp(op, from, DsArgInt32(argc, args, 2), DsArgInt32(argc, args, 3), DsArgInt32(argc, args, 4),
+                     DsArgInt32(argc, args, 5), DsArgInt32(argc, args, 6), DsArgInt32(argc, args, 7));
 }
 
 using RegionQuery = void (CDS_Grid::*)(RValue&, int32_t, int32_t, int32_t, int32_t);
@@ -68,34 +66,34 @@ using DiskSearch = void (CDS_Grid::*)(RValue&, double, double, double, const RVa
 // (id, x1, y1, x2, y2)
 void RegionQueryBuiltin(RegionQuery query, RValue& result, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args))
-        (g->*query)(result, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
-                    ArgInt32(argc, args, 4));
+        (g->*query)(result, DsArgInt32(argc, args, 1), DsArgInt32(argc, args, 2), DsArgInt32(argc, args, 3),
+                    DsArgInt32(argc, args, 4));
 }
 
 // (id, xm, ym, r)
 void DiskQueryBuiltin(DiskQuery query, RValue& result, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args))
-        (g->*query)(result, ArgReal(argc, args, 1), ArgReal(argc, args, 2), ArgReal(argc, args, 3));
+        (g->*query)(result, DsArgReal(argc, args, 1), DsArgReal(argc, args, 2), DsArgReal(argc, args, 3));
 }
 
 // (id, x1, y1, x2, y2, value)
 void RegionSearchBuiltin(RegionSearch search, RValue& result, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args))
-        (g->*search)(result, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
-                     ArgInt32(argc, args, 4), ArgValue(argc, args, 5));
+        (g->*search)(result, DsArgInt32(argc, args, 1), DsArgInt32(argc, args, 2), DsArgInt32(argc, args, 3),
+                     DsArgInt32(argc, args, 4), DsArgValue(argc, args, 5));
 }
 
 // (id, xm, ym, r, value)
 void DiskSearchBuiltin(DiskSearch search, RValue& result, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args))
-        (g->*search)(result, ArgReal(argc, args, 1), ArgReal(argc, args, 2), ArgReal(argc, args, 3),
-                     ArgValue(argc, args, 4));
+        (g->*search)(result, DsArgReal(argc, args, 1), DsArgReal(argc, args, 2), DsArgReal(argc, args, 3),
+                     DsArgValue(argc, args, 4));
 }
 
 // The unguarded routines behind ds_grid_set and ds_grid_get; the guarded
 // ones are the registered F_DsGridSet and F_DsGridGet.
 DS_BUILTIN(UnguardedGridSet) {
-    if (RValue* cell = ArgCellUnchecked(argc, args)) *cell = ArgValue(argc, args, 3);
+    if (RValue* cell = ArgCellUnchecked(argc, args)) *cell = DsArgValue(argc, args, 3);
 }
 
 DS_BUILTIN(UnguardedGridGet) {
@@ -112,10 +110,10 @@ void SetDsGridAccessors(uint8_t flag) {
 // ---- Storage and single cells ----
 
 // Sizes are not checked here: a negative one makes an empty dimension.
-DS_BUILTIN(F_DsGridCreate) { SetReal(result, CreateDsGrid(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1))); }
+DS_BUILTIN(F_DsGridCreate) { DsSetReal(result, CreateDsGrid(DsArgInt32(argc, args, 0), DsArgInt32(argc, args, 1))); }
 
 DS_BUILTIN(F_DsGridDestroy) {
-    if (ArgGrid(argc, args)) DestroyIn(g_DsGrids, ArgInt32(argc, args, 0));
+    if (ArgGrid(argc, args)) DestroyDsGrid(DsArgInt32(argc, args, 0));
 }
 
 DS_BUILTIN(F_DsGridCopy) {
@@ -127,7 +125,7 @@ DS_BUILTIN(F_DsGridCopy) {
 DS_BUILTIN(F_DsGridResize) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
-    const int32_t width = ArgInt32(argc, args, 1), height = ArgInt32(argc, args, 2);
+    const int32_t width = DsArgInt32(argc, args, 1), height = DsArgInt32(argc, args, 2);
     if (width < 1 || height < 1) {
         ShowRuntimeError("Error: Can not resize a grid with a dimension of <=0\n", true);
         return;
@@ -136,23 +134,23 @@ DS_BUILTIN(F_DsGridResize) {
 }
 
 DS_BUILTIN(F_DsGridWidth) {
-    SetReal(result, 0.0);
-    if (CDS_Grid* g = ArgGrid(argc, args)) SetReal(result, g->Width());
+    DsSetReal(result, 0.0);
+    if (CDS_Grid* g = ArgGrid(argc, args)) DsSetReal(result, g->Width());
 }
 
 DS_BUILTIN(F_DsGridHeight) {
-    SetReal(result, 0.0);
-    if (CDS_Grid* g = ArgGrid(argc, args)) SetReal(result, g->Height());
+    DsSetReal(result, 0.0);
+    if (CDS_Grid* g = ArgGrid(argc, args)) DsSetReal(result, g->Height());
 }
 
 DS_BUILTIN(F_DsGridClear) {
-    if (CDS_Grid* g = ArgGrid(argc, args)) g->Clear(ArgValue(argc, args, 1));
+    if (CDS_Grid* g = ArgGrid(argc, args)) g->Clear(DsArgValue(argc, args, 1));
 }
 
 DS_BUILTIN(F_DsGridSet) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
-    if (RValue* cell = ArgCell(*g, argc, args)) *cell = ArgValue(argc, args, 3);
+    if (RValue* cell = ArgCell(*g, argc, args)) *cell = DsArgValue(argc, args, 3);
 }
 
 DS_BUILTIN(F_DsGridGet) {
@@ -166,7 +164,7 @@ DS_BUILTIN(F_DsGridSetPre) {
     if (!g) return;
     RValue* cell = ArgCell(*g, argc, args);
     if (!cell) return;
-    *cell = ArgValue(argc, args, 3);
+    *cell = DsArgValue(argc, args, 3);
     result = *cell;
 }
 
@@ -176,21 +174,21 @@ DS_BUILTIN(F_DsGridSetPost) {
     RValue* cell = ArgCell(*g, argc, args);
     if (!cell) return;
     result = *cell;
-    *cell = ArgValue(argc, args, 3);
+    *cell = DsArgValue(argc, args, 3);
 }
 
 DS_BUILTIN(F_DsGridAdd) { CellOpBuiltin(GRID_OP_ADD, argc, args); }
 DS_BUILTIN(F_DsGridMultiply) { CellOpBuiltin(GRID_OP_MULTIPLY, argc, args); }
 
 DS_BUILTIN(F_DsGridWrite) {
-    if (CDS_Grid* g = ArgGrid(argc, args)) SetTextResult(result, g->WriteToString());
+    if (CDS_Grid* g = ArgGrid(argc, args)) DsSetTextResult(result, g->WriteToString());
 }
 
 DS_BUILTIN(F_DsGridRead) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
-    const char* text = ArgString(argc, args, 1);
-    if (text) g->ReadFromString(text, LegacyFlag(argc, args));
+    const char* text = DsArgString(argc, args, 1);
+    if (text) g->ReadFromString(text, DsLegacyFlag(argc, args));
 }
 
 // ---- Regions, disks and grid regions ----
@@ -228,5 +226,5 @@ DS_BUILTIN(F_DsGridShuffle) {
 }
 
 DS_BUILTIN(F_DsGridSort) {
-    if (CDS_Grid* g = ArgGrid(argc, args)) g->Sort(ArgInt32(argc, args, 1), ArgBool(argc, args, 2) ? 1 : -1);
+    if (CDS_Grid* g = ArgGrid(argc, args)) g->Sort(DsArgInt32(argc, args, 1), DsArgBool(argc, args, 2) ? 1 : -1);
 }

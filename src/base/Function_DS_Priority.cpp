@@ -3,16 +3,14 @@
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
 
-using namespace ds_builtin;
-
 namespace {
-CDS_Priority* ArgQueue(int argc, RValue* args, int i = 0) { return ArgContainer(g_DsPriorities, argc, args, i); }
+CDS_Priority* ArgQueue(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsPriorities, argc, args, i); }
 }  // namespace
 
-DS_BUILTIN(F_DsPriorityCreate) { SetReal(result, CreateDsPriority()); }
+DS_BUILTIN(F_DsPriorityCreate) { DsSetReal(result, CreateDsPriority()); }
 
 DS_BUILTIN(F_DsPriorityDestroy) {
-    if (ArgQueue(argc, args)) DestroyIn(g_DsPriorities, ArgInt32(argc, args, 0));
+    if (ArgQueue(argc, args)) DestroyDsPriority(DsArgInt32(argc, args, 0));
 }
 
 DS_BUILTIN(F_DsPriorityClear) {
@@ -26,29 +24,29 @@ DS_BUILTIN(F_DsPriorityCopy) {
 }
 
 DS_BUILTIN(F_DsPrioritySize) {
-    if (CDS_Priority* q = ArgQueue(argc, args)) SetReal(result, q->Size());
+    if (CDS_Priority* q = ArgQueue(argc, args)) DsSetReal(result, q->Size());
 }
 
 DS_BUILTIN(F_DsPriorityEmpty) {
-    if (CDS_Priority* q = ArgQueue(argc, args)) SetReal(result, q->Empty() ? 1.0 : 0.0);
+    if (CDS_Priority* q = ArgQueue(argc, args)) DsSetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
 DS_BUILTIN(F_DsPriorityAdd) {
-    if (CDS_Priority* q = ArgQueue(argc, args)) q->Add(ArgValue(argc, args, 1), ArgValue(argc, args, 2));
+    if (CDS_Priority* q = ArgQueue(argc, args)) q->Add(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
 DS_BUILTIN(F_DsPriorityChangePriority) {
-    if (CDS_Priority* q = ArgQueue(argc, args)) q->ChangePriority(ArgValue(argc, args, 1), ArgValue(argc, args, 2));
+    if (CDS_Priority* q = ArgQueue(argc, args)) q->ChangePriority(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
 DS_BUILTIN(F_DsPriorityFindPriority) {
     CDS_Priority* q = ArgQueue(argc, args);
     if (!q) return;
-    if (RValue* priority = q->FindPriority(ArgValue(argc, args, 1))) result = *priority;
+    if (RValue* priority = q->FindPriority(DsArgValue(argc, args, 1))) result = *priority;
 }
 
 DS_BUILTIN(F_DsPriorityDeleteValue) {
-    if (CDS_Priority* q = ArgQueue(argc, args)) q->DeleteValue(ArgValue(argc, args, 1));
+    if (CDS_Priority* q = ArgQueue(argc, args)) q->DeleteValue(DsArgValue(argc, args, 1));
 }
 
 DS_BUILTIN(F_DsPriorityDeleteMin) {
@@ -72,14 +70,14 @@ DS_BUILTIN(F_DsPriorityFindMax) {
 }
 
 DS_BUILTIN(F_DsPriorityWrite) {
-    if (CDS_Priority* q = ArgQueue(argc, args)) SetTextResult(result, q->WriteToString());
+    if (CDS_Priority* q = ArgQueue(argc, args)) DsSetTextResult(result, q->WriteToString());
 }
 
 // Unlike the other readers, the legacy flag is read with the bool getter.
 DS_BUILTIN(F_DsPriorityRead) {
     CDS_Priority* q = ArgQueue(argc, args);
     if (!q) return;
-    const char* text = ArgString(argc, args, 1);
-    const bool legacy = argc == 3 && ArgBool(argc, args, 2);
+    const char* text = DsArgString(argc, args, 1);
+    const bool legacy = argc == 3 && DsArgBool(argc, args, 2);
     if (text) q->ReadFromString(text, legacy);
 }

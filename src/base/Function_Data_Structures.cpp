@@ -7,13 +7,54 @@
 #include "base/DS_Queue.h"
 #include "base/DS_Stack.h"
 #include "base/Error.h"
-#include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "base/LayerHooks.h"
 
-using namespace ds_builtin;
+namespace {
+
+constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
+
+// Argument reading through the typed getters; a missing argument reads as
+// zero or no text, since built-ins may be called with fewer than declared.
+double ArgReal(int argc, RValue* args, int i) { return i < argc ? ZZGetReal(args, i) : 0.0; }
+int32_t ArgInt32(int argc, RValue* args, int i) { return i < argc ? ZZGetInt32(args, i) : 0; }
+const char* ArgString(int argc, RValue* args, int i) { return i < argc ? ZZGetString(args, i) : nullptr; }
+
+// The legacy text form: exactly three arguments, the third above 0.
+bool LegacyFlag(int argc, RValue* args) { return argc == 3 && ArgInt32(argc, args, 2) > 0; }
+
+void ReportNoSuchContainer() { ShowRuntimeError(kNoSuchContainer, false); }
+
+// The container the first argument names, or null after the report.
+template <typename T>
+T* ArgContainer(DsTable<T>& table, int argc, RValue* args, int i = 0) {
+    T* c = i < argc ? table.Get(ArgInt32(argc, args, i)) : nullptr;
+    if (!c) ReportNoSuchContainer();
+    return c;
+}
+
+void SetReal(RValue& result, double d) {
+    FreeRValue(result);
+    result.flags = 0;
+    result.kind = VALUE_REAL;
+    result.val = d;
+}
+
+// The text a container wrote, as the string result.
+void SetTextResult(RValue& result, char* text) {
+    ZZCreateString(result, text ? text : "");
+    MemFree(text);
+}
+
+template <typename T>
+void DestroyIn(DsTable<T>& table, int32_t handle) {
+    delete table.items[handle];
+    table.items[handle] = nullptr;
+}
+
+}  // namespace
 
 void DsBuiltinNotAvailable() {
     char message[128];

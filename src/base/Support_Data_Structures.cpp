@@ -259,13 +259,6 @@ bool CountFits(CStream* stream, int64_t count, int32_t minBytes) {
     return count >= 0 && count * minBytes <= stream->Remaining();
 }
 
-void DsStreamToResult(CStream& stream, RValue& result) {
-    char* text = nullptr;
-    stream.ToHexString(text);
-    ZZCreateString(result, text ? text : "");
-    MemFree(text);
-}
-
 char* DsStreamToText(CStream& stream) {
     char* text = nullptr;
     stream.ToHexString(text);
@@ -279,3 +272,11 @@ int DsOpenText(CStream& stream, const char* text, int32_t header, int32_t oldHea
     if (legacy) return DS_READ_LEGACY;
     return found == oldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT;
 }
+
+void DsStreamToResult(CStream& stream, RValue& result) {
+    char* text = nullptr;
+    stream.ToHexString(text);
+    ZZCreateString(result, text ? text : "");
+    MemFree(text);
+}
+

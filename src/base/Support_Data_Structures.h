@@ -47,6 +47,9 @@ struct DsTable {
         }
         return count++;
     }
+
+    // Empties a slot (the caller deletes the container) for reuse.
+    void Release(int32_t handle) { items[handle] = nullptr; }
 };
 
 extern DsTable<CDS_Map> g_DsMaps;

@@ -370,8 +370,7 @@ int CsvTextToGrid(char* text) {
     }
     int handle = CreateDsGrid(columns, rows);
     if (!CsvParseRows(lines, rows, columns, handle)) {
-        delete g_DsGrids.items[handle];
-        g_DsGrids.items[handle] = nullptr;
+        DestroyDsGrid(handle);
         handle = -1;
     }
     MemFree(lines);

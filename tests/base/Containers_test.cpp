@@ -14,13 +14,9 @@
 #include "base/Support_Stream.h"
 #include "code/Code_Function.h"
 #include "support/ErrorTrap.h"
-#include "DsCall.h"
+#include "base/DsTestSupport.h"
 
 namespace {
-
-constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
-
-void SetCell(RValue& array, const RValue& v, int32_t index) { *ArrayElementForWrite(array, index) = v; }
 
 // Every test starts with no live stacks or queues and the default precision.
 class Containers : public ::testing::Test {

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "DsCall.h"
+#include "base/DsTestSupport.h"
 #include "base/Console.h"
 #include "base/DS_Grid.h"
 #include "base/MemoryManager.h"

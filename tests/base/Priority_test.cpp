@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "DsCall.h"
+#include "base/DsTestSupport.h"
 #include "base/DS_Priority.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"

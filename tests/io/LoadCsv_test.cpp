@@ -47,8 +47,7 @@ protected:
                 out += (x ? "," : "") + (text ? "'" + std::string(text) + "'" : std::string("0"));
             }
         }
-        delete g;
-        g_DsGrids.items[handle] = nullptr;
+        DestroyDsGrid(handle);
         return out;
     }
 

@@ -40,8 +40,7 @@ TEST(ReleaseMode, SwitchesTheGridChecksAndAccessors) {
     EXPECT_EQ(DsChecksEnabled, 1);
     EXPECT_EQ(OutOfBoundsGet(h), "Grid " + std::to_string(h) + ", index out of bounds writing [1,0] - size is [1,1]\n");
 
-    delete g_DsGrids.items[h];
-    g_DsGrids.items[h] = nullptr;
+    DestroyDsGrid(h);
     Function_Free();
 }
 

@@ -1,4 +1,5 @@
-// Calling container built-ins by name, and small value makers for their tests.
+// Calling container built-ins by name, and small value makers, for the
+// container tests.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,10 +9,14 @@
 
 #include "base/Function_Data_Structures.h"
 #include "base/MemoryManager.h"
-#include "base/RValue.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
 #include "code/Code_Function.h"
+#include "support/ErrorTrap.h"
+
+namespace {
+
+constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
 
 // Calls a container built-in by name through the registry.
 inline RValue Call(const char* name, std::initializer_list<RValue> args) {
@@ -26,6 +31,8 @@ inline RValue Call(const char* name, std::initializer_list<RValue> args) {
     return result;
 }
 
+inline void SetCell(RValue& array, const RValue& v, int32_t index) { *ArrayElementForWrite(array, index) = v; }
+
 inline RValue Num(double d) { return RValue::Real(d); }
 inline RValue Str(const char* s) { return RValue::String(s); }
 inline int Handle(const RValue& v) { return (int)v.val; }
@@ -38,8 +45,10 @@ inline std::string Text(const RValue& v) {
 template <typename T>
 void DestroyAll(DsTable<T>& table) {
     for (int32_t i = 0; i < table.count; ++i) {
-        delete table.items[i];
-        table.items[i] = nullptr;
+        T* container = table.items[i];
+        if (!container) continue;
+        table.Release(i);
+        delete container;
     }
 }
 
@@ -54,3 +63,5 @@ RValue HandWrittenText(Fill fill) {
     MemFree(text);
     return v;
 }
+
+}  // namespace
