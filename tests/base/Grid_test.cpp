@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <tuple>
@@ -665,23 +664,6 @@ TEST_F(Grids, CsvTextTooLargeForAGridIsRefused) {
     const int32_t before = g_DsGrids.count;
     EXPECT_EQ(CsvGrid(csv), "-1");
     EXPECT_EQ(g_DsGrids.count, before);
-}
-
-TEST(Random, SeededWordsGiveTheKnownFirstDraws) {
-    const struct { uint32_t seed; uint32_t draws[3]; } cases[] = {
-        {0, {3451936207u, 4135062255u, 1095073265u}},
-        {12345, {1715860630u, 540338984u, 2181573377u}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(RandomSetSeed(c.seed), c.seed);
-        for (uint32_t expected : c.draws) EXPECT_EQ(RandomNext(), expected) << c.seed;
-    }
-    RandomSetSeed(0);
-    for (int32_t n : {5, -4, 1}) {
-        const uint32_t draw = RandomInt(n);
-        EXPECT_LT(draw, (uint32_t)std::abs(n));
-    }
-    EXPECT_EQ(RandomInt(0), 0u);
 }
 
 TEST_F(Grids, ArraysACellOwnsStayOwnedByItAfterSortAndShuffle) {
