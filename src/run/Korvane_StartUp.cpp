@@ -28,6 +28,8 @@
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/FileHandles.h"
+#include "io/Function_File.h"
+#include "io/LoadSave.h"
 #include "io/Function_Buffer.h"
 #include "io/Network.h"
 #include "host/OpenFile.h"
@@ -346,6 +348,9 @@ void FreeEverything() {
     Font_Shutdown();
     TextState_Free();
     FileHandles_CloseAll();
+    Ini_CloseWithoutWriting();  // an INI still open is not written back
+    FileFind_Close();
+    Whitelist_FreeAll();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_Free();
