@@ -16,6 +16,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "base/Text.h"
 #include "code/Code_Function.h"
 #include "host/FileSystem.h"
 #include "io/IniFile.h"
@@ -225,6 +226,31 @@ BUILTIN_ROUTINE(F_IniSectionDelete) {
     g_Ini->DeleteSection(ArgString(argc, args, 0));
 }
 
+// ---- CSV ----
+
+// The file's bytes as a NUL-terminated text (allocator), or null.
+char* ReadWholeText(const char* fileName) {
+    int32_t length = 0;
+    uint8_t* bytes = LoadSave_ReadSaveFile(fileName, &length);
+    if (!bytes) bytes = LoadSave_ReadBundleFile(fileName, &length);
+    if (!bytes) return nullptr;
+    char* text = static_cast<char*>(MemAllocTagged((size_t)length + 1, __FILE__, __LINE__, false));
+    memcpy(text, bytes, (size_t)length);
+    text[length] = '\0';
+    MemFree(bytes);
+    return text;
+}
+
+BUILTIN_ROUTINE(F_LoadCsv) {
+    result = RValue::Real(-1.0);
+    if (argc < 1 || args[0].Kind() != VALUE_STRING) {
+        ShowRuntimeError("load_csv - parameter should be a filename", false);
+        return;
+    }
+    const char* name = ValueStringText(args[0]);
+    if (name) result = RValue::Real(LoadCsvToGrid(name));
+}
+
 // ---- The group ----
 
 struct FileBuiltin {
@@ -264,7 +290,7 @@ const FileBuiltin kFileBuiltins[] = {
     {"ini_key_delete", F_IniKeyDelete, 2}, {"ini_section_delete", F_IniSectionDelete, 1},
     {"http_post_string", LATER, 2}, {"http_get", LATER, 1}, {"http_get_file", LATER, 2},
     {"http_request", LATER, 4}, {"json_encode", LATER, 1}, {"json_decode", LATER, 1},
-    {"zip_unzip", LATER, 2}, {"load_csv", LATER, 1},
+    {"zip_unzip", LATER, 2}, {"load_csv", F_LoadCsv, 1},
 };
 
 }  // namespace
@@ -285,4 +311,12 @@ void InitFileFunctions() {
         const bool loadCsv = strcmp(b.name, "load_csv") == 0;
         Function_Add(b.name, b.routine, b.argc, loadCsv ? 1 : 0);
     }
+}
+
+int32_t LoadCsvToGrid(const char* fileName) {
+    char* text = ReadWholeText(fileName);
+    if (!text) return -1;
+    const int32_t handle = CsvTextToGrid(text);
+    MemFree(text);
+    return handle;
 }
