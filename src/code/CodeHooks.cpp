@@ -9,7 +9,8 @@ const char* UndefinedObjectOf(CInstance*) { return "<undefined>"; }
 int32_t NoObjectIndex(CInstance*) { return -1; }
 int NotFound(const char*) { return -1; }
 void Nothing() {}
-bool Inactive() { return false; }
+bool NotConnected() { return false; }
+const bool kNeverActive = false;
 void NoCodeBegin(int32_t) {}
 bool NotTaken(const char*, const char*) { return false; }
 void NoGetter(ZZObjectBase*, RValue&, RValue&) {}
@@ -19,6 +20,6 @@ void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf, NoObjectIndex},
-    NotFound, NotFound, Nothing, Nothing, Inactive, NoCodeBegin, Nothing, NotTaken, Nothing, Inactive, Nothing,
+    NotFound, NotFound, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
     NoGetter, NoSetter,
 };
