@@ -81,13 +81,18 @@ public:
     bool Delete(int32_t key, int disposal) {
         HashNode<T>* n = FindNode(key);
         if (!n) return false;
-        HashBucket<T>& b = BucketOf(key);
+        DeleteNode(n, disposal);
+        return true;
+    }
+
+    // Removes one node of this table, found by a walk of its chain.
+    void DeleteNode(HashNode<T>* n, int disposal) {
+        HashBucket<T>& b = BucketOf(n->key);
         if (n->prev) n->prev->next = n->next; else b.first = n->next;
         if (n->next) n->next->prev = n->prev; else b.last = n->prev;
         Dispose(n->value, disposal);
         MemFree(n);
         --m_count;
-        return true;
     }
 
     // Empties every bucket, last bucket first; the bucket array stays.
@@ -116,6 +121,9 @@ public:
     int32_t Mask() const { return m_mask; }
     // The chain of bucket i (0 to Mask()), for walkers that need the nodes.
     HashNode<T>* BucketFirst(int32_t i) const { return m_buckets[i].first; }
+    HashNode<T>* BucketLast(int32_t i) const { return m_buckets[i].last; }
+    // The chain a key lands in.
+    HashNode<T>* ChainOf(int32_t key) const { return BucketOf(key).first; }
 
 private:
     HashBucket<T>& BucketOf(int32_t key) const { return m_buckets[key & m_mask]; }

@@ -100,5 +100,16 @@ int32_t MinRecordBytes(int mode);
 // records of at least minBytes each.
 bool CountFits(CStream* stream, int64_t count, int32_t minBytes);
 
+// The text of a container kept as a header, a count and count values; the
+// caller frees the text.
+char* DsWriteValueArray(int32_t header, const RValue* items, int32_t count);
+// Reads such a text into a new allocator block of exactly count values, for
+// the current header or the older one. False, with nothing made, for any
+// other header or for a text that is damaged or announces more than it holds.
+bool DsReadValueArray(const char* text, int32_t header, int32_t oldHeader, bool legacy, RValue*& items,
+                      int32_t& count);
+// Releases count values and frees their block.
+void DsFreeValueArray(RValue* items, int32_t count);
+
 // The hexadecimal text of the bytes written to a stream, as a string value.
 void DsStreamToResult(CStream& stream, RValue& result);

@@ -1,0 +1,50 @@
+// Calling container built-ins by name, and small value makers, for the
+// container tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/Function_Data_Structures.h"
+#include "base/Support_Data_Structures.h"
+#include "code/Code_Function.h"
+
+namespace {
+
+constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
+
+// Calls a container built-in by name through the registry.
+inline RValue Call(const char* name, std::initializer_list<RValue> args) {
+    int id = -1;
+    if (!Function_Find("ds_exists", &id)) InitDsFunctions();
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    std::vector<RValue> values(args);
+    std::vector<RValue*> pointers;
+    for (RValue& v : values) pointers.push_back(&v);
+    RValue result;
+    Function_CallByIndex(nullptr, nullptr, result, (int)values.size(), id, pointers.data());
+    return result;
+}
+
+inline void SetCell(RValue& array, const RValue& v, int32_t index) { *ArrayElementForWrite(array, index) = v; }
+
+inline RValue Num(double d) { return RValue::Real(d); }
+inline RValue Str(const char* s) { return RValue::String(s); }
+inline int Handle(const RValue& v) { return (int)v.val; }
+
+inline std::string Text(const RValue& v) {
+    const char* t = ValueStringText(v);
+    return t ? t : "<not a string>";
+}
+
+template <typename T>
+void DestroyAll(DsTable<T>& table) {
+    for (int32_t i = 0; i < table.count; ++i) {
+        delete table.items[i];
+        table.items[i] = nullptr;
+    }
+}
+
+}  // namespace
