@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/DS_List.h"
+#include "base/DS_Map.h"
 #include "base/Function_Data_Structures.h"
 #include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
+#include "support/ErrorTrap.h"
 
 namespace {
 
@@ -46,5 +49,19 @@ void DestroyAll(DsTable<T>& table) {
         table.items[i] = nullptr;
     }
 }
+
+// Starts and ends every test with no live lists or maps, the default
+// precision, and script errors trapped.
+class ListMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        DestroyAll(g_DsMaps);
+        DestroyAll(g_DsLists);
+        g_DsPrecision = DS_DEFAULT_PRECISION;
+    }
+    ErrorTrap trap;
+};
 
 }  // namespace

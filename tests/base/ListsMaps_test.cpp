@@ -31,18 +31,7 @@ int NewList(std::initializer_list<RValue> values) {
     return list;
 }
 
-// Every test starts with no live lists or maps and the default precision.
-class ListsMaps : public ::testing::Test {
-protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override { Reset(); }
-    static void Reset() {
-        DestroyAll(g_DsMaps);
-        DestroyAll(g_DsLists);
-        g_DsPrecision = DS_DEFAULT_PRECISION;
-    }
-    ErrorTrap trap;
-};
+using ListsMaps = ListMapTest;
 
 }  // namespace
 
