@@ -159,6 +159,6 @@ int32_t CreateDsList() {
 void DestroyDsList(int32_t handle) {
     CDS_List* list = g_DsLists.Get(handle);
     if (!list) return;
-    g_DsLists.items[handle] = nullptr;
+    g_DsLists.Release(handle);
     delete list;
 }

@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "base/MemoryManager.h"
 #include "base/RValue.h"
 
 class CDS_List {
 public:
+    MEM_CLASS_ALLOCATOR
     CDS_List() = default;
     virtual ~CDS_List();
     CDS_List(const CDS_List&) = delete;

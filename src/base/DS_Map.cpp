@@ -121,9 +121,8 @@ DsMapElement* CDS_Map::FindFirst() const {
 }
 
 DsMapElement* CDS_Map::FindLast() const {
-    for (int32_t i = m_table->Mask(); i >= 0; --i)
-        if (HashNode<DsMapElement>* n = m_table->BucketLast(i)) return n->value;
-    return nullptr;
+    HashNode<DsMapElement>* n = m_table->Last();
+    return n ? n->value : nullptr;
 }
 
 DsMapElement* CDS_Map::FindNext(const RValue& key) const {
@@ -292,6 +291,6 @@ void DestroyDsMap(int32_t handle) {
     DsMutexLock lock;
     CDS_Map* map = g_DsMaps.Get(handle);
     if (!map || map->BeingCleared()) return;
-    g_DsMaps.items[handle] = nullptr;
+    g_DsMaps.Release(handle);
     delete map;
 }

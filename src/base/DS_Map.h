@@ -10,6 +10,7 @@
 
 // One map entry: copies of the key and the value, released with it.
 struct DsMapElement {
+    MEM_CLASS_ALLOCATOR
     RValue key;
     RValue value;
 };
@@ -19,6 +20,7 @@ int32_t DsKeyHash(const RValue& key);
 
 class CDS_Map {
 public:
+    MEM_CLASS_ALLOCATOR
     static constexpr int32_t kDefaultBuckets = 256;
 
     // Fewer than one bucket is taken as one.

@@ -17,8 +17,9 @@ namespace {
 
 template <typename T>
 void DestroyIn(DsTable<T>& table, int32_t handle) {
-    delete table.items[handle];
-    table.items[handle] = nullptr;
+    T* container = table.items[handle];
+    table.Release(handle);
+    delete container;
 }
 
 }  // namespace

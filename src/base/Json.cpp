@@ -436,9 +436,9 @@ json_object* ParseStrict(const char* text, size_t length) {
     return parsed;
 }
 
-json_object* ParseObject(const std::string& text) {
-    if (text.size() > INT32_MAX) return nullptr;
-    json_object* parsed = ParseStrict(text.data(), text.size());
+json_object* ParseObject(const char* text, size_t length) {
+    if (length > INT32_MAX) return nullptr;
+    json_object* parsed = ParseStrict(text, length);
     if (parsed && !json_object_is_type(parsed, json_type_object)) {
         json_object_put(parsed);
         parsed = nullptr;
@@ -446,14 +446,16 @@ json_object* ParseObject(const std::string& text) {
     return parsed;
 }
 
+json_object* ParseObject(const std::string& text) { return ParseObject(text.data(), text.size()); }
+
 // A plain text as the string member "default", or false. A text with a
 // double quote is refused: spliced in as it is, the quote could close the
 // string and add members of its own. Backslashes and control characters
 // are escaped, so the member holds exactly the text.
-bool WrapAsText(const std::string& text, std::string& wrapped) {
-    if (text.find('"') != std::string::npos) return false;
+bool WrapAsText(const char* text, std::string& wrapped) {
+    if (strchr(text, '"')) return false;
     wrapped = "{ \"default\" : ";
-    WriteString(text.c_str(), wrapped);
+    WriteString(text, wrapped);
     wrapped += " }";
     return true;
 }
@@ -485,28 +487,29 @@ int32_t DsMap_CreateFromJson(const char* text, int32_t handle) {
 
 int32_t JsonDecodeText(const char* text) {
     if (!text) return -1;
-    const std::string received = text;
-    const int64_t length = (int64_t)received.size();
-    const char* first = SkipSpaces(received.c_str(), 1, length);
-    const char* last = length > 0 ? SkipSpaces(received.c_str() + length - 1, -1, length) : nullptr;
-    const bool any = first < received.c_str() + length;
+    const size_t length = strlen(text);
+    const char* end = text + length;
+    const char* first = SkipSpaces(text, 1, (int64_t)length);
+    const char* last = length > 0 ? SkipSpaces(end - 1, -1, (int64_t)length) : nullptr;
+    const bool any = first < end;
     const bool object = any && *first == '{' && *last == '}';
     const bool array = any && *first == '[' && *last == ']';
     const bool quoted = any && first < last && *first == '"' && *last == '"';
 
+    json_object* parsed = nullptr;
     std::string json;
     if (object) {
-        json = received;
+        parsed = ParseObject(text, length);
     } else if (array || quoted) {
         // Spliced in whole, so it must be one JSON value and nothing more.
-        if (!GrammarCheck(received.data(), received.size()).Document()) return -1;
-        json = "{ \"default\" : " + received + " }";
-    } else if (!WrapAsText(received, json)) {
-        return -1;
+        if (!GrammarCheck(text, length).Document()) return -1;
+        json = "{ \"default\" : " + std::string(text, length) + " }";
+        parsed = ParseObject(json);
+    } else if (WrapAsText(text, json)) {
+        parsed = ParseObject(json);
     }
-    json_object* parsed = ParseObject(json);
     // An object text that does not parse is taken once more as plain text.
-    if (!parsed && object && WrapAsText(received, json)) parsed = ParseObject(json);
+    if (!parsed && object && WrapAsText(text, json)) parsed = ParseObject(json);
     if (!parsed) return -1;
     int32_t handle = JSONObjectToNewMap(parsed);
     json_object_put(parsed);

@@ -7,12 +7,12 @@
 #include "base/Support_Stream.h"
 #include "base/Thread.h"
 
-DsTable<CDS_Map> g_DsMaps = {0, nullptr, 0};
-DsTable<CDS_List> g_DsLists = {0, nullptr, 0};
-DsTable<CDS_Stack> g_DsStacks = {0, nullptr, 0};
-DsTable<CDS_Queue> g_DsQueues = {0, nullptr, 0};
-DsTable<CDS_Grid> g_DsGrids = {0, nullptr, 0};
-DsTable<CDS_Priority> g_DsPriorities = {0, nullptr, 0};
+DsTable<CDS_Map> g_DsMaps = {0, nullptr, 0, 0};
+DsTable<CDS_List> g_DsLists = {0, nullptr, 0, 0};
+DsTable<CDS_Stack> g_DsStacks = {0, nullptr, 0, 0};
+DsTable<CDS_Queue> g_DsQueues = {0, nullptr, 0, 0};
+DsTable<CDS_Grid> g_DsGrids = {0, nullptr, 0, 0};
+DsTable<CDS_Priority> g_DsPriorities = {0, nullptr, 0, 0};
 
 double g_DsPrecision = DS_DEFAULT_PRECISION;
 

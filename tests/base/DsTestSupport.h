@@ -45,8 +45,10 @@ inline std::string Text(const RValue& v) {
 template <typename T>
 void DestroyAll(DsTable<T>& table) {
     for (int32_t i = 0; i < table.count; ++i) {
-        delete table.items[i];
-        table.items[i] = nullptr;
+        T* container = table.items[i];
+        if (!container) continue;
+        table.Release(i);
+        delete container;
     }
 }
 
