@@ -193,11 +193,6 @@ DS_BUILTIN(F_DsMapRead) {
     map->ReadFromString(DsArgString(argc, args, 1));
 }
 
-DS_BUILTIN(F_DsMapSecureSave) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSecureLoad) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSecureLoadBuffer) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSecureSaveBuffer) { DsBuiltinNotAvailable(); }
-
 void DsMap_Destroy(int32_t handle) {
     RValue arg = RValue::Real(handle);
     RValue result;

@@ -67,7 +67,7 @@ TEST(DsRegistration, AllBuiltinsInTheirFixedOrderWithCountsAndFlag) {
 
 TEST(DsRegistration, KindsStillToComeReportThemselvesWithoutEndingTheGame) {
     ErrorTrap trap;
-    for (const char* name : {"ds_map_secure_save", "ds_priority_add", "ds_grid_sort"}) {
+    for (const char* name : {"ds_priority_add", "ds_grid_sort"}) {
         trap.Reset();
         RValue r = Call(name, {Num(0)});
         EXPECT_TRUE(trap.Raised()) << name;
