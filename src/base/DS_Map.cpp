@@ -7,7 +7,7 @@
 #include "base/Hashes.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
-#include "object/Object_Class.h"
+#include "base/LayerHooks.h"
 
 namespace {
 constexpr int32_t kMapHeader = 402;
@@ -266,8 +266,8 @@ void CDS_Map::ReadOldForm(const char* p) {
 
 void CDS_Map::Mark(uint8_t* marks, int32_t markCount) {
     ForEach([&](DsMapElement& e) {
-        MarkRValue(e.key, marks, markCount);
-        MarkRValue(e.value, marks, markCount);
+        g_BaseHooks.markValue(e.key, marks, markCount);
+        g_BaseHooks.markValue(e.value, marks, markCount);
     });
 }
 

@@ -19,7 +19,7 @@ void SetUnmarked(RValue& result, const RValue& stored) {
 void MarkSlot(RValue& result, int argc, RValue* args, uint32_t mark) {
     CDS_List* list = ListArg(argc, args);
     if (!list) return;
-    RValue* slot = list->GetValue(DsArgInt32(argc, args, 1));
+    RValue* slot = list->GetValue(ArgInt32(argc, args, 1));
     if (!slot) return;
     slot->kind |= mark;
     SetUnmarked(result, *slot);
@@ -27,10 +27,10 @@ void MarkSlot(RValue& result, int argc, RValue* args, uint32_t mark) {
 
 }  // namespace
 
-DS_BUILTIN(F_DsListCreate) { DsSetReal(result, CreateDsList()); }
+DS_BUILTIN(F_DsListCreate) { SetReal(result, CreateDsList()); }
 
 DS_BUILTIN(F_DsListDestroy) {
-    int32_t handle = DsArgInt32(argc, args, 0);
+    int32_t handle = ArgInt32(argc, args, 0);
     // An emptied slot inside the table is passed over without a report.
     if (handle < 0 || handle >= g_DsLists.count) { DsReportNoSuchContainer(); return; }
     DestroyDsList(handle);
@@ -47,11 +47,11 @@ DS_BUILTIN(F_DsListCopy) {
 }
 
 DS_BUILTIN(F_DsListSize) {
-    if (CDS_List* list = ListArg(argc, args)) DsSetReal(result, list->Size());
+    if (CDS_List* list = ListArg(argc, args)) SetReal(result, list->Size());
 }
 
 DS_BUILTIN(F_DsListEmpty) {
-    if (CDS_List* list = ListArg(argc, args)) DsSetReal(result, list->Empty() ? 1.0 : 0.0);
+    if (CDS_List* list = ListArg(argc, args)) SetReal(result, list->Empty() ? 1.0 : 0.0);
 }
 
 DS_BUILTIN(F_DsListAdd) {
@@ -62,25 +62,25 @@ DS_BUILTIN(F_DsListAdd) {
 }
 
 DS_BUILTIN(F_DsListInsert) {
-    if (CDS_List* list = ListArg(argc, args)) list->Insert(DsArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
+    if (CDS_List* list = ListArg(argc, args)) list->Insert(ArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
 DS_BUILTIN(F_DsListReplace) {
-    if (CDS_List* list = ListArg(argc, args)) list->Replace(DsArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
+    if (CDS_List* list = ListArg(argc, args)) list->Replace(ArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
 DS_BUILTIN(F_DsListDelete) {
-    if (CDS_List* list = ListArg(argc, args)) list->Delete(DsArgInt32(argc, args, 1));
+    if (CDS_List* list = ListArg(argc, args)) list->Delete(ArgInt32(argc, args, 1));
 }
 
 DS_BUILTIN(F_DsListFindIndex) {
-    if (CDS_List* list = ListArg(argc, args)) DsSetReal(result, list->FindIndex(DsArgValue(argc, args, 1)));
+    if (CDS_List* list = ListArg(argc, args)) SetReal(result, list->FindIndex(DsArgValue(argc, args, 1)));
 }
 
 DS_BUILTIN(F_DsListFindValue) {
     CDS_List* list = ListArg(argc, args);
     if (!list) return;
-    if (RValue* slot = list->GetValue(DsArgInt32(argc, args, 1))) SetUnmarked(result, *slot);
+    if (RValue* slot = list->GetValue(ArgInt32(argc, args, 1))) SetUnmarked(result, *slot);
 }
 
 DS_BUILTIN(F_DsListMarkAsList) { MarkSlot(result, argc, args, KIND_NESTED_LIST); }
@@ -102,21 +102,21 @@ DS_BUILTIN(F_DsListWrite) {
 DS_BUILTIN(F_DsListRead) {
     CDS_List* list = ListArg(argc, args);
     if (!list) return;
-    if (const char* text = DsArgString(argc, args, 1)) list->ReadFromString(text, DsLegacyFlag(argc, args));
+    if (const char* text = ArgString(argc, args, 1)) list->ReadFromString(text, DsLegacyFlag(argc, args));
 }
 
 DS_BUILTIN(F_DsListSet) {
-    if (CDS_List* list = ListArg(argc, args)) list->Set(DsArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
+    if (CDS_List* list = ListArg(argc, args)) list->Set(ArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
 DS_BUILTIN(F_DsListSetPost) {
-    if (CDS_List* list = ListArg(argc, args)) list->Set(DsArgInt32(argc, args, 1), DsArgValue(argc, args, 2), &result);
+    if (CDS_List* list = ListArg(argc, args)) list->Set(ArgInt32(argc, args, 1), DsArgValue(argc, args, 2), &result);
 }
 
 DS_BUILTIN(F_DsListSetPre) {
     CDS_List* list = ListArg(argc, args);
     if (!list) return;
     const RValue& value = DsArgValue(argc, args, 2);
-    list->Set(DsArgInt32(argc, args, 1), value);
+    list->Set(ArgInt32(argc, args, 1), value);
     result = value;
 }

@@ -31,7 +31,7 @@ bool NamesLive(const RValue& v, DsTable<T>& table) {
 
 // Stores a nested container's handle marked as such; result 1 when stored.
 void AddMarked(RValue& result, int argc, RValue* args, bool isMap) {
-    DsSetReal(result, 0.0);
+    SetReal(result, 0.0);
     CDS_Map* map = MapArg(argc, args);
     if (!map) return;
     const RValue& handle = DsArgValue(argc, args, 2);
@@ -39,35 +39,35 @@ void AddMarked(RValue& result, int argc, RValue* args, bool isMap) {
     if (!live) { ShowRuntimeError(isMap ? kInvalidMap : kInvalidList, false); return; }
     RValue marked = handle;
     marked.kind = isMap ? KIND_NESTED_MAP : KIND_NESTED_LIST;
-    if (map->Add(DsArgValue(argc, args, 1), marked)) DsSetReal(result, 1.0);
+    if (map->Add(DsArgValue(argc, args, 1), marked)) SetReal(result, 1.0);
 }
 
 // Replaces with a nested container's handle, read as an integer, marked; the
 // kind word keeps its low 28 bits.
 void ReplaceMarked(RValue& result, int argc, RValue* args, bool isMap) {
-    DsSetReal(result, 0.0);
+    SetReal(result, 0.0);
     CDS_Map* map = MapArg(argc, args);
     if (!map) return;
-    int32_t nested = DsArgInt32(argc, args, 2);
-    if (isMap && nested == DsArgInt32(argc, args, 0)) { ShowRuntimeError(kSameMap, false); return; }
+    int32_t nested = ArgInt32(argc, args, 2);
+    if (isMap && nested == ArgInt32(argc, args, 0)) { ShowRuntimeError(kSameMap, false); return; }
     bool live = isMap ? g_DsMaps.Get(nested) != nullptr : g_DsLists.Get(nested) != nullptr;
     if (!live) { ShowRuntimeError(isMap ? kInvalidMap : kInvalidList, false); return; }
     RValue marked = DsArgValue(argc, args, 2);
     marked.kind = (marked.kind & 0x0fffffffu) | (isMap ? KIND_NESTED_MAP : KIND_NESTED_LIST);
-    DsSetReal(result, map->Replace(DsArgValue(argc, args, 1), marked) ? 1.0 : 0.0);
+    SetReal(result, map->Replace(DsArgValue(argc, args, 1), marked) ? 1.0 : 0.0);
 }
 
 }  // namespace
 
 DS_BUILTIN(F_DsMapCreate) {
     DsMutexLock lock;
-    int32_t buckets = argc == 1 ? DsArgInt32(argc, args, 0) : CDS_Map::kDefaultBuckets;
-    DsSetReal(result, CreateDsMap(buckets));
+    int32_t buckets = argc == 1 ? ArgInt32(argc, args, 0) : CDS_Map::kDefaultBuckets;
+    SetReal(result, CreateDsMap(buckets));
 }
 
 DS_BUILTIN(F_DsMapDestroy) {
     DsMutexLock lock;
-    int32_t handle = DsArgInt32(argc, args, 0);
+    int32_t handle = ArgInt32(argc, args, 0);
     // An emptied slot inside the table is passed over without a report.
     if (handle < 0 || handle >= g_DsMaps.count) { DsReportNoSuchContainer(); return; }
     DestroyDsMap(handle);
@@ -87,19 +87,19 @@ DS_BUILTIN(F_DsMapCopy) {
 
 DS_BUILTIN(F_DsMapSize) {
     DsMutexLock lock;
-    if (CDS_Map* map = MapArg(argc, args)) DsSetReal(result, map->Size());
+    if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Size());
 }
 
 DS_BUILTIN(F_DsMapEmpty) {
     DsMutexLock lock;
-    if (CDS_Map* map = MapArg(argc, args)) DsSetReal(result, map->Empty() ? 1.0 : 0.0);
+    if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Empty() ? 1.0 : 0.0);
 }
 
 DS_BUILTIN(F_DsMapAdd) {
     DsMutexLock lock;
-    DsSetReal(result, 0.0);
+    SetReal(result, 0.0);
     CDS_Map* map = MapArg(argc, args);
-    if (map && map->Add(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2))) DsSetReal(result, 1.0);
+    if (map && map->Add(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2))) SetReal(result, 1.0);
 }
 
 DS_BUILTIN(F_DsMapSet) {
@@ -130,9 +130,9 @@ DS_BUILTIN(F_DsMapAddMap) {
 
 DS_BUILTIN(F_DsMapReplace) {
     DsMutexLock lock;
-    DsSetReal(result, 0.0);
+    SetReal(result, 0.0);
     CDS_Map* map = MapArg(argc, args);
-    if (map && map->Replace(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2))) DsSetReal(result, 1.0);
+    if (map && map->Replace(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2))) SetReal(result, 1.0);
 }
 
 DS_BUILTIN(F_DsMapReplaceList) {
@@ -152,7 +152,7 @@ DS_BUILTIN(F_DsMapDelete) {
 
 DS_BUILTIN(F_DsMapExists) {
     DsMutexLock lock;
-    if (CDS_Map* map = MapArg(argc, args)) DsSetReal(result, map->Exists(DsArgValue(argc, args, 1)) ? 1.0 : 0.0);
+    if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Exists(DsArgValue(argc, args, 1)) ? 1.0 : 0.0);
 }
 
 DS_BUILTIN(F_DsMapFindValue) {
@@ -190,7 +190,7 @@ DS_BUILTIN(F_DsMapRead) {
     CDS_Map* map = MapArg(argc, args);
     if (!map) return;
     // The legacy flag is accepted and has no effect: maps read one form.
-    map->ReadFromString(DsArgString(argc, args, 1));
+    map->ReadFromString(ArgString(argc, args, 1));
 }
 
 void DsMap_Destroy(int32_t handle) {

@@ -11,8 +11,8 @@
 #include "base/Hashes.h"
 #include "base/IBuffer.h"
 #include "base/Json.h"
+#include "base/LayerHooks.h"
 #include "host/Environment.h"
-#include "io/LoadSave.h"
 
 namespace {
 
@@ -93,38 +93,38 @@ bool CheckMachineKey(const char* text, size_t length) {
 }
 
 DS_BUILTIN(F_DsMapSecureSave) {
-    DsSetReal(result, 0.0);
-    const std::string content = SecureContent(DsArgInt32(argc, args, 0));
-    const char* name = DsArgString(argc, args, 1);
-    if (name) LoadSave_WriteSaveFile(name, content.data(), (int)content.size());
+    SetReal(result, 0.0);
+    const std::string content = SecureContent(ArgInt32(argc, args, 0));
+    const char* name = ArgString(argc, args, 1);
+    if (name) g_BaseHooks.writeSaveFile(name, content.data(), (int)content.size());
 }
 
 DS_BUILTIN(F_DsMapSecureSaveBuffer) {
-    DsSetReal(result, -1.0);
-    IBuffer* buffer = BufferManager_Get(DsArgInt32(argc, args, 1));
+    SetReal(result, -1.0);
+    IBuffer* buffer = BufferManager_Get(ArgInt32(argc, args, 1));
     if (!buffer) {
         ShowRuntimeError("Illegal Buffer Index", false);
         return;
     }
     RValue text;
-    ZZInitString(text, SecureContent(DsArgInt32(argc, args, 0)).c_str());
-    DsSetReal(result, buffer->Write(buffer_text, &text));
+    ZZInitString(text, SecureContent(ArgInt32(argc, args, 0)).c_str());
+    SetReal(result, buffer->Write(buffer_text, &text));
 }
 
 DS_BUILTIN(F_DsMapSecureLoad) {
-    DsSetReal(result, -1.0);
-    const char* name = DsArgString(argc, args, 0);
+    SetReal(result, -1.0);
+    const char* name = ArgString(argc, args, 0);
     if (!name) return;
     int32_t length = 0;
-    uint8_t* bytes = LoadSave_ReadSaveFile(name, &length);
+    uint8_t* bytes = g_BaseHooks.readSaveFile(name, &length);
     if (!bytes) return;
-    DsSetReal(result, LoadFromBytes(bytes, length > 0 ? (size_t)length : 0));
+    SetReal(result, LoadFromBytes(bytes, length > 0 ? (size_t)length : 0));
     MemFree(bytes);
 }
 
 DS_BUILTIN(F_DsMapSecureLoadBuffer) {
-    DsSetReal(result, -1.0);
-    IBuffer* buffer = BufferManager_Get(DsArgInt32(argc, args, 0));
+    SetReal(result, -1.0);
+    IBuffer* buffer = BufferManager_Get(ArgInt32(argc, args, 0));
     if (!buffer) return;
     char key[kMachineKeyLength];
     if (buffer->ReadRaw(key, 1, (int)kMachineKeyLength) != (int)kMachineKeyLength) return;
@@ -134,5 +134,5 @@ DS_BUILTIN(F_DsMapSecureLoadBuffer) {
     std::vector<char> encoded((size_t)wanted + 1, '\0');
     int got = buffer->ReadRaw(encoded.data(), 1, wanted);
     // Unused bytes of a grown buffer read as zeros: the text ends there.
-    DsSetReal(result, MapFromEncoded(encoded.data(), strnlen(encoded.data(), (size_t)(got > 0 ? got : 0))));
+    SetReal(result, MapFromEncoded(encoded.data(), strnlen(encoded.data(), (size_t)(got > 0 ? got : 0))));
 }

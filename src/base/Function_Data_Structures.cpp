@@ -11,7 +11,7 @@
 #include "base/Function_DS_Routines.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
-#include "code/Code_Function.h"
+#include "base/LayerHooks.h"
 
 namespace {
 
@@ -26,27 +26,28 @@ void DestroyIn(DsTable<T>& table, int32_t handle) {
 
 void DsBuiltinNotAvailable() {
     char message[128];
-    snprintf(message, sizeof message, "%s :: not available yet", Function_CurrentName());
+    const char* function = g_BaseHooks.currentFunctionName();
+    snprintf(message, sizeof message, "%s :: not available yet", function ? function : "");
     ShowRuntimeError(message, false);
 }
 
 // ---- General ----
 
-DS_BUILTIN(F_DsSetPrecision) { g_DsPrecision = std::fabs(DsArgReal(argc, args, 0)); }
+DS_BUILTIN(F_DsSetPrecision) { g_DsPrecision = std::fabs(ArgReal(argc, args, 0)); }
 
 DS_BUILTIN(F_DsExists) {
-    int32_t handle = DsArgInt32(argc, args, 0);
-    int32_t kind = DsArgInt32(argc, args, 1);
-    DsSetReal(result, DsExists(kind, handle) ? 1.0 : 0.0);
+    int32_t handle = ArgInt32(argc, args, 0);
+    int32_t kind = ArgInt32(argc, args, 1);
+    SetReal(result, DsExists(kind, handle) ? 1.0 : 0.0);
 }
 
 // ---- Stacks ----
 
-DS_BUILTIN(F_DsStackCreate) { DsSetReal(result, CreateDsStack()); }
+DS_BUILTIN(F_DsStackCreate) { SetReal(result, CreateDsStack()); }
 
 DS_BUILTIN(F_DsStackDestroy) {
     if (!DsArgContainer(g_DsStacks, argc, args)) return;
-    DestroyIn(g_DsStacks, DsArgInt32(argc, args, 0));
+    DestroyIn(g_DsStacks, ArgInt32(argc, args, 0));
 }
 
 DS_BUILTIN(F_DsStackClear) {
@@ -61,11 +62,11 @@ DS_BUILTIN(F_DsStackCopy) {
 }
 
 DS_BUILTIN(F_DsStackSize) {
-    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) DsSetReal(result, s->Size());
+    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Size());
 }
 
 DS_BUILTIN(F_DsStackEmpty) {
-    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) DsSetReal(result, s->Empty() ? 1.0 : 0.0);
+    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
 DS_BUILTIN(F_DsStackPush) {
@@ -94,7 +95,7 @@ DS_BUILTIN(F_DsStackWrite) {
 DS_BUILTIN(F_DsStackRead) {
     CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
-    const char* text = DsArgString(argc, args, 1);
+    const char* text = ArgString(argc, args, 1);
     if (text) s->ReadFromString(text, DsLegacyFlag(argc, args));
 }
 
@@ -103,12 +104,12 @@ DS_BUILTIN(F_DsStackRead) {
 DS_BUILTIN(F_DsQueueCreate) {
     int32_t handle = g_DsQueues.AllocIndex();
     g_DsQueues.items[handle] = new CDS_Queue();
-    DsSetReal(result, handle);
+    SetReal(result, handle);
 }
 
 DS_BUILTIN(F_DsQueueDestroy) {
     if (!DsArgContainer(g_DsQueues, argc, args)) return;
-    DestroyIn(g_DsQueues, DsArgInt32(argc, args, 0));
+    DestroyIn(g_DsQueues, ArgInt32(argc, args, 0));
 }
 
 DS_BUILTIN(F_DsQueueClear) {
@@ -123,11 +124,11 @@ DS_BUILTIN(F_DsQueueCopy) {
 }
 
 DS_BUILTIN(F_DsQueueSize) {
-    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) DsSetReal(result, q->Size());
+    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Size());
 }
 
 DS_BUILTIN(F_DsQueueEmpty) {
-    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) DsSetReal(result, q->Empty() ? 1.0 : 0.0);
+    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
 DS_BUILTIN(F_DsQueueEnqueue) {
@@ -162,7 +163,7 @@ DS_BUILTIN(F_DsQueueWrite) {
 DS_BUILTIN(F_DsQueueRead) {
     CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
-    const char* text = DsArgString(argc, args, 1);
+    const char* text = ArgString(argc, args, 1);
     if (text) q->ReadFromString(text, DsLegacyFlag(argc, args));
 }
 
@@ -328,5 +329,5 @@ const DsBuiltin kDsBuiltins[] = {
 }  // namespace
 
 void InitDsFunctions() {
-    for (const DsBuiltin& b : kDsBuiltins) Function_Add(b.name, b.routine, b.argc, 1);
+    for (const DsBuiltin& b : kDsBuiltins) g_BaseHooks.addFunction(b.name, b.routine, b.argc, 1);
 }

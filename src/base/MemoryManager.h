@@ -62,3 +62,7 @@ bool MemLog_FileFromCommandLine(const char* commandLine, char* file, size_t capa
 #define MEM_CLASS_ALLOCATOR                                                                        \
     static void* operator new(size_t size) { return MemAllocTagged(size, __FILE__, __LINE__, false); } \
     static void operator delete(void* block) { MemFree(block); }
+
+// The allocator as the host layer takes it, for blocks the host fills.
+struct HostBlockAllocator;
+const HostBlockAllocator& RuntimeBlockAllocator();

@@ -1,9 +1,8 @@
 #include "base/Random.h"
 
-namespace {
+#include "base/Timing.h"
 
-constexpr uint32_t kMask = 0xDA442D24u;
-constexpr uint32_t kOldMask = 0xDA442D20u;
+namespace {
 
 struct Generator {
     uint32_t state[16];
@@ -12,70 +11,93 @@ struct Generator {
     uint32_t mask;
 };
 
-Generator MakeSeeded(uint32_t seed);
-
-// Seeded with 0 before anything runs, so the stream is known from the start.
-Generator g_Random = MakeSeeded(0);
-
-void Fill(Generator& g, uint32_t seed) {
+// A short linear congruential sequence fills the state. The right shift is
+// arithmetic (the sign bit is copied) before bit 31 is cleared, so products
+// with bit 31 set leave bits 16 to 30 set.
+constexpr void Seed(Generator& g, uint32_t seed) {
     g.seed = seed;
     uint32_t x = seed;
     for (uint32_t& word : g.state) {
-        uint32_t y = x * 214013u + 2531011u;
-        // An arithmetic shift: a product with bit 31 set copies it downwards.
-        x = (uint32_t)((int32_t)y >> 16) & 0x7fffffffu;
+        const uint32_t y = x * 214013u + 2531011u;
+        x = (uint32_t)((int32_t)y >> 16) & 0x7FFFFFFFu;
         word = x;
     }
     g.index = 0;
 }
 
-Generator MakeSeeded(uint32_t seed) {
+constexpr Generator SeededWithZero() {
     Generator g{};
-    g.mask = kMask;
-    Fill(g, seed);
+    g.mask = RANDOM_MASK;
+    Seed(g, 0);
     return g;
 }
+
+// Seeded with 0 before anything runs; only the seeding built-ins reseed it,
+// so it keeps its position across game restarts in the process.
+constinit Generator g_random = SeededWithZero();
 
 }  // namespace
 
 uint32_t RandomSetSeed(uint32_t seed) {
-    Fill(g_Random, seed);
+    Seed(g_random, seed);
     return seed;
 }
 
-uint32_t RandomGetSeed() { return g_Random.seed; }
+uint32_t RandomGetSeed() { return g_random.seed; }
+
+uint32_t RandomSeedFromClock() {
+    const uint64_t t = (uint64_t)(Timing_Time() + g_TimingStartCopy);
+    const uint32_t lo = (uint32_t)t;
+    const uint32_t hi = (uint32_t)(t >> 32);
+    return RandomSetSeed((lo + hi) ^ ((lo >> 16) & 0xFFFFu) ^ (lo << 16));
+}
 
 uint32_t RandomNext() {
-    uint32_t* s = g_Random.state;
-    uint32_t i = g_Random.index;
+    uint32_t* s = g_random.state;
+    uint32_t i = g_random.index;
     uint32_t a = s[i];
     uint32_t c = s[(i + 13) & 15];
-    uint32_t b = a ^ c ^ (a << 16) ^ (c << 15);
+    const uint32_t b = a ^ c ^ (a << 16) ^ (c << 15);
     c = s[(i + 9) & 15];
     c ^= c >> 11;
     a = s[i] = b ^ c;
-    uint32_t d = a ^ ((a << 5) & g_Random.mask);
+    const uint32_t d = a ^ ((a << 5) & g_random.mask);
     i = (i + 15) & 15;
     a = s[i];
     s[i] = a ^ b ^ d ^ (a << 2) ^ (b << 18) ^ (c << 28);
-    g_Random.index = i;
+    g_random.index = i;
     return s[i];
 }
 
-void RandomUseOldVersion(bool old) { g_Random.mask = old ? kOldMask : kMask; }
+void RandomUseOldVersion(bool old) { g_random.mask = old ? RANDOM_MASK_OLD : RANDOM_MASK; }
 
 double RandomReal(double x) { return (double)RandomNext() * (1.0 / 4294967296.0) * x; }
 
 uint32_t RandomInt(int32_t n) {
-    uint32_t range = n < 0 ? 0u - (uint32_t)n : (uint32_t)n;
-    return RandomNext() % range;
+    const uint32_t width = n < 0 ? 0u - (uint32_t)n : (uint32_t)n;
+    const uint32_t draw = RandomNext();
+    return width == 0 ? 0 : draw % width;
 }
 
 int64_t RandomInt64(int64_t n) {
-    uint64_t low = RandomNext();
-    uint64_t high = RandomNext();
-    uint64_t r = ((high << 32) | low) & 0x7fffffffffffffffull;
-    uint64_t range = n < 0 ? 0ull - (uint64_t)n : (uint64_t)n;
-    int64_t v = (int64_t)(r % range);
-    return n < 0 ? -v : v;
+    const uint64_t u1 = RandomNext();
+    const uint64_t u2 = RandomNext();
+    const uint64_t r = ((u2 << 32) | u1) & 0x7FFFFFFFFFFFFFFFull;
+    const uint64_t width = n < 0 ? 0ull - (uint64_t)n : (uint64_t)n;
+    if (width == 0) return 0;
+    const int64_t m = (int64_t)(r % width);
+    return n < 0 ? -m : m;
+}
+
+int32_t IRandomRange(int32_t a, int32_t b) {
+    const int64_t lo = a < b ? a : b;
+    const int64_t hi = a < b ? b : a;
+    return (int32_t)(lo + RandomInt64(hi - lo + 1));
+}
+
+RandomState RandomGetState() {
+    RandomState s{};
+    for (int k = 0; k < 16; ++k) s.words[k] = g_random.state[k];
+    s.index = g_random.index;
+    return s;
 }

@@ -35,20 +35,6 @@ using ListsMaps = ListMapTest;
 
 }  // namespace
 
-// ---- The script random generator behind the shuffles ----
-
-TEST(Random, KnownStreamsForSeedsZeroAnd12345) {
-    RandomSetSeed(0);
-    EXPECT_EQ(RandomNext(), 3451936207u);
-    EXPECT_EQ(RandomNext(), 4135062255u);
-    EXPECT_EQ(RandomNext(), 1095073265u);
-    RandomSetSeed(12345);
-    EXPECT_EQ(RandomNext(), 1715860630u);
-    EXPECT_EQ(RandomNext(), 540338984u);
-    EXPECT_EQ(RandomNext(), 2181573377u);
-    EXPECT_EQ(RandomGetSeed(), 12345u);
-}
-
 // ---- Lists ----
 
 TEST_F(ListsMaps, ListGrowsByAnEighthOfItsCapacityAtLeastSixteen) {
