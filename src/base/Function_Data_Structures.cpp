@@ -24,13 +24,6 @@ void DestroyIn(DsTable<T>& table, int32_t handle) {
 
 }  // namespace
 
-void DsBuiltinNotAvailable() {
-    char message[128];
-    const char* function = g_BaseHooks.currentFunctionName();
-    snprintf(message, sizeof message, "%s :: not available yet", function ? function : "");
-    ShowRuntimeError(message, false);
-}
-
 // ---- General ----
 
 DS_BUILTIN(F_DsSetPrecision) { g_DsPrecision = std::fabs(ArgReal(argc, args, 0)); }

@@ -133,3 +133,9 @@ void DsFreeValueArray(RValue* items, int32_t count);
 
 // The hexadecimal text of the bytes written to a stream, as a string value.
 void DsStreamToResult(CStream& stream, RValue& result);
+// The same as a new allocator text, which the caller frees.
+char* DsStreamToText(CStream& stream);
+// Decodes a container text into the stream and reads its header: the
+// ReadValue mode of its records (legacy when asked, the older form for the
+// older header), or -1 for any other header.
+int DsOpenText(CStream& stream, const char* text, int32_t header, int32_t oldHeader, bool legacy);

@@ -13,7 +13,6 @@
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
 #include "code/Code_Function.h"
-#include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 #include "base/DsTestSupport.h"
 
@@ -62,19 +61,6 @@ TEST(DsRegistration, AllBuiltinsInTheirFixedOrderWithCountsAndFlag) {
         EXPECT_EQ(argc, expected[i].argc) << name;
         EXPECT_EQ(flag, 1) << name;
         EXPECT_NE(routine, nullptr) << name;
-    }
-    Function_Free();
-}
-
-TEST(DsRegistration, KindsStillToComeReportThemselvesWithoutEndingTheGame) {
-    ErrorTrap trap;
-    for (const char* name : {"ds_priority_add", "ds_grid_sort"}) {
-        trap.Reset();
-        RValue r = Call(name, {Num(0)});
-        EXPECT_TRUE(trap.Raised()) << name;
-        EXPECT_TRUE(trap.Says(std::string(name) + " :: not available yet")) << trap.Text();
-        EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE);
-        EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
     }
     Function_Free();
 }

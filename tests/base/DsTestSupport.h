@@ -10,7 +10,9 @@
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "base/Function_Data_Structures.h"
+#include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
+#include "base/Support_Stream.h"
 #include "code/Code_Function.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
@@ -60,5 +62,17 @@ protected:
     }
     ErrorTrap trap;
 };
+
+// A container text whose bytes a test writes by hand into a stream.
+template <typename Fill>
+RValue HandWrittenText(Fill fill) {
+    CStream s(0);
+    fill(s);
+    char* text = nullptr;
+    s.ToHexString(text);
+    RValue v = Str(text ? text : "");
+    MemFree(text);
+    return v;
+}
 
 }  // namespace
