@@ -1,10 +1,7 @@
 #include "base/DS_Stack.h"
 
-#include <utility>
-
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
-#include "base/Support_Stream.h"
 #include "base/LayerHooks.h"
 
 namespace {
@@ -54,37 +51,15 @@ void CDS_Stack::Assign(const CDS_Stack* source) {
     m_count = source->m_count;
 }
 
-void CDS_Stack::Swap(CDS_Stack& other) {
-    std::swap(m_count, other.m_count);
-    std::swap(m_capacity, other.m_capacity);
-    std::swap(m_items, other.m_items);
-}
-
-char* CDS_Stack::WriteToString() const {
-    CStream s(0);
-    s.WriteInteger(kStackHeader);
-    s.WriteInteger(m_count);
-    for (int32_t i = 0; i < m_count; ++i) WriteValue(&s, &m_items[i]);
-    char* text = nullptr;
-    s.ToHexString(text);
-    return text;
-}
+char* CDS_Stack::WriteToString() const { return DsWriteValueArray(kStackHeader, m_items, m_count); }
 
 bool CDS_Stack::ReadFromString(const char* text, bool legacy) {
-    CStream s(0);
-    s.FromHexString(text);
-    int32_t header = s.ReadInteger();
-    if (header != kStackHeader && header != kStackOldHeader) return false;
-    int mode = legacy ? DS_READ_LEGACY : (header == kStackOldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT);
-    int32_t count = s.ReadInteger();
-    if (s.Overran() || !CountFits(&s, count, MinRecordBytes(mode))) return false;
-    // Read aside so a damaged text leaves the stack as it was.
-    CDS_Stack read;
-    if (count > 0) read.Reserve(count);
-    for (int32_t i = 0; i < count; ++i)
-        if (!ReadValue(&read.m_items[i], &s, mode)) return false;
-    read.m_count = count;
-    Swap(read);
+    RValue* items;
+    int32_t count;
+    if (!DsReadValueArray(text, kStackHeader, kStackOldHeader, legacy, items, count)) return false;
+    Clear();
+    m_items = items;
+    m_count = m_capacity = count;
     return true;
 }
 

@@ -34,7 +34,6 @@ public:
 
 private:
     void Reserve(int32_t capacity);
-    void Swap(CDS_Stack& other);
 
     int32_t m_count = 0;
     int32_t m_capacity = 0;

@@ -1,33 +1,200 @@
-// Maps and secure map files: the built-ins scripts call. Each reports that
-// it is not built yet until the container behind it lands here.
+// Maps: the built-ins scripts call. Every one runs wholly under "DsMutex",
+// since worker threads build result maps in the same table.
+#include "base/DS_List.h"
+#include "base/DS_Map.h"
+#include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
 #include "base/Function_Data_Structures.h"
 
-DS_BUILTIN(F_DsMapCreate) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapDestroy) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapClear) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapCopy) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSize) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapEmpty) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapAdd) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSet) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSetPre) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSetPost) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapAddList) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapAddMap) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapReplace) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapReplaceList) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapReplaceMap) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapDelete) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapExists) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapFindValue) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapFindPrevious) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapFindNext) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapFindFirst) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapFindLast) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapWrite) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapRead) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSecureSave) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSecureLoad) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSecureLoadBuffer) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsMapSecureSaveBuffer) { DsBuiltinNotAvailable(); }
+namespace {
+
+constexpr const char* kInvalidList = "Invalid list index for value";
+constexpr const char* kInvalidMap = "Invalid map index for value";
+constexpr const char* kSameMap = "Unable to use same map for replace";
+
+CDS_Map* MapArg(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsMaps, argc, args, i); }
+
+// A copy of a key or value with its kind word cut to the kind, so a nesting
+// mark never travels out of the map.
+void SetUnmarked(RValue& result, const DsMapElement* e, bool key) {
+    if (!e) return;
+    result = key ? e->key : e->value;
+    result.kind &= KIND_MASK;
+}
+
+// The value argument of add_list / add_map: a plain number (kind word exactly
+// 0) naming a live container of the table.
+template <typename T>
+bool NamesLive(const RValue& v, DsTable<T>& table) {
+    return v.kind == VALUE_REAL && table.Get(TruncToInt32(v.val)) != nullptr;
+}
+
+// Stores a nested container's handle marked as such; result 1 when stored.
+void AddMarked(RValue& result, int argc, RValue* args, bool isMap) {
+    SetReal(result, 0.0);
+    CDS_Map* map = MapArg(argc, args);
+    if (!map) return;
+    const RValue& handle = DsArgValue(argc, args, 2);
+    bool live = isMap ? NamesLive(handle, g_DsMaps) : NamesLive(handle, g_DsLists);
+    if (!live) { ShowRuntimeError(isMap ? kInvalidMap : kInvalidList, false); return; }
+    RValue marked = handle;
+    marked.kind = isMap ? KIND_NESTED_MAP : KIND_NESTED_LIST;
+    if (map->Add(DsArgValue(argc, args, 1), marked)) SetReal(result, 1.0);
+}
+
+// Replaces with a nested container's handle, read as an integer, marked; the
+// kind word keeps its low 28 bits.
+void ReplaceMarked(RValue& result, int argc, RValue* args, bool isMap) {
+    SetReal(result, 0.0);
+    CDS_Map* map = MapArg(argc, args);
+    if (!map) return;
+    int32_t nested = ArgInt32(argc, args, 2);
+    if (isMap && nested == ArgInt32(argc, args, 0)) { ShowRuntimeError(kSameMap, false); return; }
+    bool live = isMap ? g_DsMaps.Get(nested) != nullptr : g_DsLists.Get(nested) != nullptr;
+    if (!live) { ShowRuntimeError(isMap ? kInvalidMap : kInvalidList, false); return; }
+    RValue marked = DsArgValue(argc, args, 2);
+    marked.kind = (marked.kind & 0x0fffffffu) | (isMap ? KIND_NESTED_MAP : KIND_NESTED_LIST);
+    SetReal(result, map->Replace(DsArgValue(argc, args, 1), marked) ? 1.0 : 0.0);
+}
+
+}  // namespace
+
+DS_BUILTIN(F_DsMapCreate) {
+    DsMutexLock lock;
+    int32_t buckets = argc == 1 ? ArgInt32(argc, args, 0) : CDS_Map::kDefaultBuckets;
+    SetReal(result, CreateDsMap(buckets));
+}
+
+DS_BUILTIN(F_DsMapDestroy) {
+    DsMutexLock lock;
+    int32_t handle = ArgInt32(argc, args, 0);
+    // An emptied slot inside the table is passed over without a report.
+    if (handle < 0 || handle >= g_DsMaps.count) { DsReportNoSuchContainer(); return; }
+    DestroyDsMap(handle);
+}
+
+DS_BUILTIN(F_DsMapClear) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) map->Clear();
+}
+
+DS_BUILTIN(F_DsMapCopy) {
+    DsMutexLock lock;
+    CDS_Map* to = MapArg(argc, args, 0);
+    if (!to) return;
+    if (CDS_Map* from = MapArg(argc, args, 1)) to->Copy(from);
+}
+
+DS_BUILTIN(F_DsMapSize) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Size());
+}
+
+DS_BUILTIN(F_DsMapEmpty) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Empty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsMapAdd) {
+    DsMutexLock lock;
+    SetReal(result, 0.0);
+    CDS_Map* map = MapArg(argc, args);
+    if (map && map->Add(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2))) SetReal(result, 1.0);
+}
+
+DS_BUILTIN(F_DsMapSet) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2));
+}
+
+DS_BUILTIN(F_DsMapSetPre) {
+    DsMutexLock lock;
+    result = DsArgValue(argc, args, 2);
+    if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2));
+}
+
+DS_BUILTIN(F_DsMapSetPost) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2), &result);
+}
+
+DS_BUILTIN(F_DsMapAddList) {
+    DsMutexLock lock;
+    AddMarked(result, argc, args, false);
+}
+
+DS_BUILTIN(F_DsMapAddMap) {
+    DsMutexLock lock;
+    AddMarked(result, argc, args, true);
+}
+
+DS_BUILTIN(F_DsMapReplace) {
+    DsMutexLock lock;
+    SetReal(result, 0.0);
+    CDS_Map* map = MapArg(argc, args);
+    if (map && map->Replace(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2))) SetReal(result, 1.0);
+}
+
+DS_BUILTIN(F_DsMapReplaceList) {
+    DsMutexLock lock;
+    ReplaceMarked(result, argc, args, false);
+}
+
+DS_BUILTIN(F_DsMapReplaceMap) {
+    DsMutexLock lock;
+    ReplaceMarked(result, argc, args, true);
+}
+
+DS_BUILTIN(F_DsMapDelete) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) map->Delete(DsArgValue(argc, args, 1));
+}
+
+DS_BUILTIN(F_DsMapExists) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Exists(DsArgValue(argc, args, 1)) ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsMapFindValue) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->Find(DsArgValue(argc, args, 1)), false);
+}
+
+DS_BUILTIN(F_DsMapFindPrevious) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->FindPrevious(DsArgValue(argc, args, 1)), true);
+}
+
+DS_BUILTIN(F_DsMapFindNext) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->FindNext(DsArgValue(argc, args, 1)), true);
+}
+
+DS_BUILTIN(F_DsMapFindFirst) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->FindFirst(), true);
+}
+
+DS_BUILTIN(F_DsMapFindLast) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->FindLast(), true);
+}
+
+DS_BUILTIN(F_DsMapWrite) {
+    DsMutexLock lock;
+    if (CDS_Map* map = MapArg(argc, args)) DsSetTextResult(result, map->WriteToString());
+}
+
+DS_BUILTIN(F_DsMapRead) {
+    DsMutexLock lock;
+    CDS_Map* map = MapArg(argc, args);
+    if (!map) return;
+    // The legacy flag is accepted and has no effect: maps read one form.
+    map->ReadFromString(ArgString(argc, args, 1));
+}
+
+void DsMap_Destroy(int32_t handle) {
+    RValue arg = RValue::Real(handle);
+    RValue result;
+    F_DsMapDestroy(result, nullptr, nullptr, 1, &arg);
+}

@@ -7,6 +7,7 @@
 #include "base/DS_Queue.h"
 #include "base/DS_Stack.h"
 #include "base/Error.h"
+#include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
@@ -14,41 +15,14 @@
 
 namespace {
 
-constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
-
-// The legacy text form: exactly three arguments, the third above 0.
-bool LegacyFlag(int argc, RValue* args) { return argc == 3 && ArgInt32(argc, args, 2) > 0; }
-
-void ReportNoSuchContainer() { ShowRuntimeError(kNoSuchContainer, false); }
-
-// The container the first argument names, or null after the report.
-template <typename T>
-T* ArgContainer(DsTable<T>& table, int argc, RValue* args, int i = 0) {
-    T* c = i < argc ? table.Get(ArgInt32(argc, args, i)) : nullptr;
-    if (!c) ReportNoSuchContainer();
-    return c;
-}
-
-// The text a container wrote, as the string result.
-void SetTextResult(RValue& result, char* text) {
-    ZZCreateString(result, text ? text : "");
-    MemFree(text);
-}
-
 template <typename T>
 void DestroyIn(DsTable<T>& table, int32_t handle) {
-    delete table.items[handle];
-    table.items[handle] = nullptr;
+    T* container = table.items[handle];
+    table.Release(handle);
+    delete container;
 }
 
 }  // namespace
-
-void DsBuiltinNotAvailable() {
-    char message[128];
-    const char* function = g_BaseHooks.currentFunctionName();
-    snprintf(message, sizeof message, "%s :: not available yet", function ? function : "");
-    ShowRuntimeError(message, false);
-}
 
 // ---- General ----
 
@@ -65,57 +39,57 @@ DS_BUILTIN(F_DsExists) {
 DS_BUILTIN(F_DsStackCreate) { SetReal(result, CreateDsStack()); }
 
 DS_BUILTIN(F_DsStackDestroy) {
-    if (!ArgContainer(g_DsStacks, argc, args)) return;
+    if (!DsArgContainer(g_DsStacks, argc, args)) return;
     DestroyIn(g_DsStacks, ArgInt32(argc, args, 0));
 }
 
 DS_BUILTIN(F_DsStackClear) {
-    if (CDS_Stack* s = ArgContainer(g_DsStacks, argc, args)) s->Clear();
+    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) s->Clear();
 }
 
 DS_BUILTIN(F_DsStackCopy) {
-    CDS_Stack* to = ArgContainer(g_DsStacks, argc, args, 0);
+    CDS_Stack* to = DsArgContainer(g_DsStacks, argc, args, 0);
     if (!to) return;
-    CDS_Stack* from = ArgContainer(g_DsStacks, argc, args, 1);
+    CDS_Stack* from = DsArgContainer(g_DsStacks, argc, args, 1);
     if (from) to->Assign(from);
 }
 
 DS_BUILTIN(F_DsStackSize) {
-    if (CDS_Stack* s = ArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Size());
+    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Size());
 }
 
 DS_BUILTIN(F_DsStackEmpty) {
-    if (CDS_Stack* s = ArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Empty() ? 1.0 : 0.0);
+    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
 DS_BUILTIN(F_DsStackPush) {
-    if (argc < 2) { ReportNoSuchContainer(); return; }
-    CDS_Stack* s = ArgContainer(g_DsStacks, argc, args);
+    if (argc < 2) { DsReportNoSuchContainer(); return; }
+    CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
     for (int i = 1; i < argc; ++i) s->Push(args[i]);
 }
 
 DS_BUILTIN(F_DsStackPop) {
-    CDS_Stack* s = ArgContainer(g_DsStacks, argc, args);
+    CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
     if (RValue* top = s->Pop()) result = *top;
 }
 
 DS_BUILTIN(F_DsStackTop) {
-    CDS_Stack* s = ArgContainer(g_DsStacks, argc, args);
+    CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
     if (RValue* top = s->Top()) result = *top;
 }
 
 DS_BUILTIN(F_DsStackWrite) {
-    if (CDS_Stack* s = ArgContainer(g_DsStacks, argc, args)) SetTextResult(result, s->WriteToString());
+    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) DsSetTextResult(result, s->WriteToString());
 }
 
 DS_BUILTIN(F_DsStackRead) {
-    CDS_Stack* s = ArgContainer(g_DsStacks, argc, args);
+    CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
     const char* text = ArgString(argc, args, 1);
-    if (text) s->ReadFromString(text, LegacyFlag(argc, args));
+    if (text) s->ReadFromString(text, DsLegacyFlag(argc, args));
 }
 
 // ---- Queues ----
@@ -127,63 +101,63 @@ DS_BUILTIN(F_DsQueueCreate) {
 }
 
 DS_BUILTIN(F_DsQueueDestroy) {
-    if (!ArgContainer(g_DsQueues, argc, args)) return;
+    if (!DsArgContainer(g_DsQueues, argc, args)) return;
     DestroyIn(g_DsQueues, ArgInt32(argc, args, 0));
 }
 
 DS_BUILTIN(F_DsQueueClear) {
-    if (CDS_Queue* q = ArgContainer(g_DsQueues, argc, args)) q->Clear();
+    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) q->Clear();
 }
 
 DS_BUILTIN(F_DsQueueCopy) {
-    CDS_Queue* to = ArgContainer(g_DsQueues, argc, args, 0);
+    CDS_Queue* to = DsArgContainer(g_DsQueues, argc, args, 0);
     if (!to) return;
-    CDS_Queue* from = ArgContainer(g_DsQueues, argc, args, 1);
+    CDS_Queue* from = DsArgContainer(g_DsQueues, argc, args, 1);
     if (from) to->Assign(from);
 }
 
 DS_BUILTIN(F_DsQueueSize) {
-    if (CDS_Queue* q = ArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Size());
+    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Size());
 }
 
 DS_BUILTIN(F_DsQueueEmpty) {
-    if (CDS_Queue* q = ArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Empty() ? 1.0 : 0.0);
+    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
 DS_BUILTIN(F_DsQueueEnqueue) {
     if (argc < 2) return;
-    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     for (int i = 1; i < argc; ++i) q->Enqueue(args[i]);
 }
 
 DS_BUILTIN(F_DsQueueDequeue) {
-    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     if (RValue* taken = q->Dequeue()) result = *taken;
 }
 
 DS_BUILTIN(F_DsQueueHead) {
-    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     if (RValue* v = q->Head()) result = *v;
 }
 
 DS_BUILTIN(F_DsQueueTail) {
-    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     if (RValue* v = q->Tail()) result = *v;
 }
 
 DS_BUILTIN(F_DsQueueWrite) {
-    if (CDS_Queue* q = ArgContainer(g_DsQueues, argc, args)) SetTextResult(result, q->WriteToString());
+    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) DsSetTextResult(result, q->WriteToString());
 }
 
 DS_BUILTIN(F_DsQueueRead) {
-    CDS_Queue* q = ArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     const char* text = ArgString(argc, args, 1);
-    if (text) q->ReadFromString(text, LegacyFlag(argc, args));
+    if (text) q->ReadFromString(text, DsLegacyFlag(argc, args));
 }
 
 void DsQueue_Dequeue(int32_t handle, RValue& value) {

@@ -14,5 +14,3 @@ void DsQueue_Dequeue(int32_t handle, RValue& value);
 // ds_queue_size of the handle, rounded; 0 for a negative handle.
 int32_t DsQueue_Size(int32_t handle);
 
-// Reports, non-fatally, that the running built-in is not built yet.
-void DsBuiltinNotAvailable();

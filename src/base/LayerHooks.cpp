@@ -18,10 +18,15 @@ void PlainHeadline(char* out, size_t size, const char* message, bool fatal) {
     snprintf(out, size, "%sERROR:\n\n\n%s", fatal ? "FATAL " : "", message);
 }
 void NoCallChain(tagIConsole&) {}
+bool NoSaveArea(const char*, const void*, int) { return false; }
+uint8_t* NoSaveFile(const char*, int32_t* length) {
+    *length = 0;
+    return nullptr;
+}
 
 }  // namespace
 
 BaseHooks g_BaseHooks = {
     RegisterNowhere, ReplaceNothing, NoFunction, NotANumber, MarkNothing, UndefinedObject, Nothing, DropText, NotShown,
-    PlainHeadline, NoCallChain, Nothing, Nothing, Nothing,
+    PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile,
 };

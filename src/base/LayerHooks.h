@@ -43,5 +43,11 @@ struct BaseHooks {
     void (*clearInput)();
     // An error ended the game: the window is asked to quit.
     void (*postQuit)();
+
+    // Files of the save area (secure maps): writing gives false on failure,
+    // reading a new allocator block (released with MemFree) or null. By
+    // default there is no save area.
+    bool (*writeSaveFile)(const char* fileName, const void* bytes, int length);
+    uint8_t* (*readSaveFile)(const char* fileName, int32_t* length);
 };
 extern BaseHooks g_BaseHooks;

@@ -57,6 +57,11 @@ bool MemLog_FileFromCommandLine(const char* commandLine, char* file, size_t capa
 #define MEM_ALLOC_CLEAR(size) MemAllocTagged((size), __FILE__, __LINE__, true)
 #define MEM_REALLOC(p, size) MemRealloc((p), (size), __FILE__, __LINE__, 0)
 #define MEM_FREE(p) MemFree(p)
+// Inside a class: its new and delete use the runtime's allocator, so small
+// objects made by the thousand come from the size-class pools.
+#define MEM_CLASS_ALLOCATOR                                                                        \
+    static void* operator new(size_t size) { return MemAllocTagged(size, __FILE__, __LINE__, false); } \
+    static void operator delete(void* block) { MemFree(block); }
 
 // The allocator as the host layer takes it, for blocks the host fills.
 struct HostBlockAllocator;

@@ -7,12 +7,12 @@
 #include "base/Support_Stream.h"
 #include "base/Thread.h"
 
-DsTable<CDS_Map> g_DsMaps = {0, nullptr, 0};
-DsTable<CDS_List> g_DsLists = {0, nullptr, 0};
-DsTable<CDS_Stack> g_DsStacks = {0, nullptr, 0};
-DsTable<CDS_Queue> g_DsQueues = {0, nullptr, 0};
-DsTable<CDS_Grid> g_DsGrids = {0, nullptr, 0};
-DsTable<CDS_Priority> g_DsPriorities = {0, nullptr, 0};
+DsTable<CDS_Map> g_DsMaps = {0, nullptr, 0, 0};
+DsTable<CDS_List> g_DsLists = {0, nullptr, 0, 0};
+DsTable<CDS_Stack> g_DsStacks = {0, nullptr, 0, 0};
+DsTable<CDS_Queue> g_DsQueues = {0, nullptr, 0, 0};
+DsTable<CDS_Grid> g_DsGrids = {0, nullptr, 0, 0};
+DsTable<CDS_Priority> g_DsPriorities = {0, nullptr, 0, 0};
 
 double g_DsPrecision = DS_DEFAULT_PRECISION;
 
@@ -280,3 +280,39 @@ void DsStreamToResult(CStream& stream, RValue& result) {
     MemFree(text);
 }
 
+char* DsWriteValueArray(int32_t header, const RValue* items, int32_t count) {
+    CStream s(0);
+    s.WriteInteger(header);
+    s.WriteInteger(count);
+    for (int32_t i = 0; i < count; ++i) WriteValue(&s, &items[i]);
+    char* text = nullptr;
+    s.ToHexString(text);
+    return text;
+}
+
+void DsFreeValueArray(RValue* items, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) FreeRValue(items[i]);
+    MemFree(items);
+}
+
+bool DsReadValueArray(const char* text, int32_t header, int32_t oldHeader, bool legacy, RValue*& items,
+                      int32_t& count) {
+    CStream s(0);
+    s.FromHexString(text);
+    int32_t found = s.ReadInteger();
+    if (found != header && found != oldHeader) return false;
+    int mode = legacy ? DS_READ_LEGACY : (found == oldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT);
+    int32_t n = s.ReadInteger();
+    if (s.Overran() || !CountFits(&s, n, MinRecordBytes(mode))) return false;
+    RValue* read = n > 0 ? static_cast<RValue*>(MemAllocTagged(sizeof(RValue) * (size_t)n, __FILE__, __LINE__, true))
+                         : nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!ReadValue(&read[i], &s, mode)) {
+            DsFreeValueArray(read, n);
+            return false;
+        }
+    }
+    items = read;
+    count = n;
+    return true;
+}

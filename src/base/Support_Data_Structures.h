@@ -26,12 +26,17 @@ enum DsKind : int32_t {
 };
 
 // One table per kind: a handle is a slot index; an emptied slot is null and
-// is handed out again, lowest first. The table grows 16 slots at a time.
+// is handed out again, lowest first. The table grows 16 slots at a time
+// until it holds 128, then by an eighth.
 template <typename T>
 struct DsTable {
     int32_t capacity;
     T** items;
     int32_t count;  // handles 0 to count - 1 have been handed out
+    // Every slot below this one is taken: the search for the lowest empty
+    // slot starts here, so making many containers stays linear. Slots are
+    // emptied only through Release, which keeps this true.
+    int32_t firstFree;
 
     // The container of a handle, or null for one outside the table or emptied.
     T* Get(int32_t handle) const {
@@ -39,17 +44,24 @@ struct DsTable {
     }
 
     int32_t AllocIndex() {
-        for (int32_t i = 0; i < count; ++i)
-            if (!items[i]) return i;
+        for (int32_t i = firstFree; i < count; ++i)
+            if (!items[i]) return firstFree = i, i;
         if (count >= capacity) {
-            capacity = count + 16;
+            // 16 slots at a time while small; an eighth of the table once it
+            // is large, so a program with many containers grows it in
+            // amortised constant time.
+            capacity = count + (capacity / 8 > 16 ? capacity / 8 : 16);
             items = static_cast<T**>(MemRealloc(items, sizeof(T*) * (size_t)capacity, __FILE__, __LINE__));
         }
+        firstFree = count;
         return count++;
     }
 
     // Empties a slot (the caller deletes the container) for reuse.
-    void Release(int32_t handle) { items[handle] = nullptr; }
+    void Release(int32_t handle) {
+        items[handle] = nullptr;
+        if (handle < firstFree) firstFree = handle;
+    }
 };
 
 extern DsTable<CDS_Map> g_DsMaps;
@@ -107,6 +119,17 @@ int32_t MinRecordBytes(int mode);
 // True when a count read from the stream could be followed by that many
 // records of at least minBytes each.
 bool CountFits(CStream* stream, int64_t count, int32_t minBytes);
+
+// The text of a container kept as a header, a count and count values; the
+// caller frees the text.
+char* DsWriteValueArray(int32_t header, const RValue* items, int32_t count);
+// Reads such a text into a new allocator block of exactly count values, for
+// the current header or the older one. False, with nothing made, for any
+// other header or for a text that is damaged or announces more than it holds.
+bool DsReadValueArray(const char* text, int32_t header, int32_t oldHeader, bool legacy, RValue*& items,
+                      int32_t& count);
+// Releases count values and frees their block.
+void DsFreeValueArray(RValue* items, int32_t count);
 
 // The hexadecimal text of the bytes written to a stream, as a string value.
 void DsStreamToResult(CStream& stream, RValue& result);

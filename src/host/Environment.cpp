@@ -1,7 +1,40 @@
 #include "host/Environment.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 const char* Host_GetEnvironmentVariable(const char* name) {
     return name ? getenv(name) : nullptr;
+}
+
+namespace {
+
+// The first line of a file, without surrounding white space; empty when the
+// file cannot be read.
+std::string FirstLine(const char* path) {
+    std::string line;
+    if (FILE* f = fopen(path, "rb")) {
+        char buffer[256];
+        if (fgets(buffer, sizeof buffer, f)) line = buffer;
+        fclose(f);
+    }
+    while (!line.empty() && isspace((unsigned char)line.back())) line.pop_back();
+    return line;
+}
+
+std::string ReadMachineIdentifier() {
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        std::string id = FirstLine(path);
+        if (!id.empty()) return id;
+    }
+    return "NOT SUPPORTED";
+}
+
+}  // namespace
+
+const char* GetMachineIdentifier() {
+    static const std::string id = ReadMachineIdentifier();
+    return id.c_str();
 }

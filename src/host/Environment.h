@@ -5,3 +5,7 @@
 // host), or null when it is not set. The pointer stays valid until the
 // environment changes.
 const char* Host_GetEnvironmentVariable(const char* name);
+
+// The identifier of this machine (the system's machine id), or the text
+// "NOT SUPPORTED" when it cannot be read. Read once; the pointer stays valid.
+const char* GetMachineIdentifier();

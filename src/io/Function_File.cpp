@@ -13,6 +13,7 @@
 
 #include "base/Builtin.h"
 #include "base/Error.h"
+#include "base/Json.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
@@ -289,7 +290,7 @@ const FileBuiltin kFileBuiltins[] = {
     {"ini_key_exists", F_IniKeyExists, 2}, {"ini_section_exists", F_IniSectionExists, 1},
     {"ini_key_delete", F_IniKeyDelete, 2}, {"ini_section_delete", F_IniSectionDelete, 1},
     {"http_post_string", LATER, 2}, {"http_get", LATER, 1}, {"http_get_file", LATER, 2},
-    {"http_request", LATER, 4}, {"json_encode", LATER, 1}, {"json_decode", LATER, 1},
+    {"http_request", LATER, 4}, {"json_encode", F_JsonEncode, 1}, {"json_decode", F_JsonDecode, 1},
     {"zip_unzip", LATER, 2}, {"load_csv", F_LoadCsv, 1},
 };
 

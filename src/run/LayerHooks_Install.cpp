@@ -1,3 +1,4 @@
+#include "io/LoadSave.h"
 #include "run/LayerHooks_Install.h"
 
 #include <cstdio>
@@ -149,6 +150,8 @@ void InstallLayerHooks() {
         .beforeErrorDialog = GR_D3D_ApplyPendingReset,
         .clearInput = IO_Clear,
         .postQuit = PostQuitToMainWindow,
+        .writeSaveFile = LoadSave_WriteSaveFile,
+        .readSaveFile = LoadSave_ReadSaveFile,
     };
     g_CodeHooks = {
         .instances = Instance_Walker(),

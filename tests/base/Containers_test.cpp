@@ -65,23 +65,10 @@ TEST(DsRegistration, AllBuiltinsInTheirFixedOrderWithCountsAndFlag) {
     Function_Free();
 }
 
-TEST(DsRegistration, KindsStillToComeReportThemselvesWithoutEndingTheGame) {
-    ErrorTrap trap;
-    for (const char* name : {"ds_list_create", "ds_map_secure_save"}) {
-        trap.Reset();
-        RValue r = Call(name, {Num(0)});
-        EXPECT_TRUE(trap.Raised()) << name;
-        EXPECT_TRUE(trap.Says(std::string(name) + " :: not available yet")) << trap.Text();
-        EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE);
-        EXPECT_EQ(r.Kind(), VALUE_UNDEFINED);
-    }
-    Function_Free();
-}
-
 // ---- Tables and handles ----
 
 TEST(DsTables, TableGrowsSixteenSlotsAtATimeAndReusesTheLowestSlot) {
-    DsTable<int> table = {0, nullptr, 0};
+    DsTable<int> table = {0, nullptr, 0, 0};
     int dummy = 0;
     for (int i = 0; i < 16; ++i) {
         int32_t h = table.AllocIndex();
@@ -93,9 +80,11 @@ TEST(DsTables, TableGrowsSixteenSlotsAtATimeAndReusesTheLowestSlot) {
     EXPECT_EQ(table.capacity, 32);
     table.items[16] = &dummy;
     EXPECT_EQ(table.items[3], &dummy);  // earlier handles survive the growth
-    table.items[9] = nullptr;
-    table.items[4] = nullptr;
+    table.Release(9);
+    table.Release(4);
     EXPECT_EQ(table.AllocIndex(), 4);
+    table.items[4] = &dummy;
+    EXPECT_EQ(table.AllocIndex(), 9);
     EXPECT_EQ(table.Get(9), nullptr);
     EXPECT_EQ(table.Get(-1), nullptr);
     EXPECT_EQ(table.Get(17), nullptr);

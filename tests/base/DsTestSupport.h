@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/DS_List.h"
+#include "base/DS_Map.h"
 #include "base/Function_Data_Structures.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
@@ -46,6 +48,20 @@ void DestroyAll(DsTable<T>& table) {
         delete container;
     }
 }
+
+// Starts and ends every test with no live lists or maps, the default
+// precision, and script errors trapped.
+class ListMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        DestroyAll(g_DsMaps);
+        DestroyAll(g_DsLists);
+        g_DsPrecision = DS_DEFAULT_PRECISION;
+    }
+    ErrorTrap trap;
+};
 
 // A container text whose bytes a test writes by hand into a stream.
 template <typename Fill>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/Hash.h"
@@ -177,4 +178,35 @@ TEST(cARRAY, StructureArrayGrowsZeroFilled) {
     a.SetLength(0);
     EXPECT_EQ(a.items, nullptr);
     EXPECT_EQ(a.count, 0);
+}
+
+// Small tables keep their nodes on one list until they outgrow it; the walk
+// order, finds and deletes are the same before and after the buckets are made.
+TEST(Hash, WalkOrderHoldsAcrossTheChangeFromListToBuckets) {
+    std::vector<int> values(60);
+    Hash<int> h(8);
+    std::vector<std::pair<int32_t, int>> inserted;  // key, insertion index
+    uint32_t x = 12345;
+    for (int i = 0; i < 60; ++i) {
+        x = x * 1103515245u + 12345u;
+        int32_t key = (int32_t)(x >> 8);
+        values[i] = i;
+        h.Insert(key, &values[i]);
+        inserted.push_back({key, i});
+        if (i == 30) {
+            // Remove the oldest node of one key and check the rest still walk in order.
+            ASSERT_TRUE(h.Delete(inserted[3].first, HASH_KEEP_VALUE));
+            inserted.erase(inserted.begin() + 3);
+        }
+        std::vector<std::pair<int32_t, int>> expected = inserted;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return (a.first & 7) < (b.first & 7); });
+        std::vector<int> order;
+        for (const auto& e : expected) order.push_back(e.second);
+        ASSERT_EQ(Walk(h), order) << "after " << i + 1 << " inserts";
+        EXPECT_EQ(h.Find(key), &values[i]);
+    }
+    h.Clear(HASH_KEEP_VALUE);
+    EXPECT_EQ(h.Count(), 0);
+    EXPECT_TRUE(Walk(h).empty());
 }

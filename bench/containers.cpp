@@ -1,0 +1,137 @@
+// Script maps and lists against their standard peers with the same keys in
+// the same run: map insert, find and delete of 100,000 string keys and of
+// 100,000 number keys against std::unordered_map; list append and indexed
+// read against std::vector<RValue>. The map keeps the script map's fixed 256
+// buckets, so its chains lengthen with the key count: the ratio shows it.
+#include <benchmark/benchmark.h>
+
+#include "RecordingReporter.h"
+
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/DS_List.h"
+#include "base/DS_Map.h"
+#include "base/RValue.h"
+
+namespace {
+
+constexpr int kKeys = 100000;
+
+const std::vector<std::string>& TextKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (int i = 0; i < kKeys; ++i) k.push_back("key_" + std::to_string(i * 7919));
+        return k;
+    }();
+    return keys;
+}
+
+const std::vector<double>& NumberKeys() {
+    static const std::vector<double> keys = [] {
+        std::vector<double> k;
+        for (int i = 0; i < kKeys; ++i) k.push_back(i * 1.5 + 0.25);
+        return k;
+    }();
+    return keys;
+}
+
+std::vector<RValue> TextValues() {
+    std::vector<RValue> v;
+    for (const std::string& k : TextKeys()) v.push_back(RValue::String(k.c_str()));
+    return v;
+}
+
+std::vector<RValue> NumberValues() {
+    std::vector<RValue> v;
+    for (double d : NumberKeys()) v.push_back(RValue::Real(d));
+    return v;
+}
+
+void MapRound(benchmark::State& state, const std::vector<RValue>& keys) {
+    RValue value = RValue::Real(1);
+    for (auto _ : state) {
+        CDS_Map map;
+        for (const RValue& k : keys) map.Add(k, value);
+        int64_t found = 0;
+        for (const RValue& k : keys) found += map.Find(k) != nullptr;
+        for (const RValue& k : keys) map.Delete(k);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys * 3);
+}
+
+template <typename K>
+void StdRound(benchmark::State& state, const std::vector<K>& keys) {
+    RValue value = RValue::Real(1);
+    for (auto _ : state) {
+        std::unordered_map<K, RValue> map;
+        for (const K& k : keys) map.emplace(k, value);
+        int64_t found = 0;
+        for (const K& k : keys) found += map.find(k) != map.end();
+        for (const K& k : keys) map.erase(k);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys * 3);
+}
+
+void BM_MapStringKeys(benchmark::State& state) {
+    static const std::vector<RValue> keys = TextValues();
+    MapRound(state, keys);
+}
+void BM_UnorderedMapStringKeys(benchmark::State& state) { StdRound(state, TextKeys()); }
+void BM_MapNumberKeys(benchmark::State& state) {
+    static const std::vector<RValue> keys = NumberValues();
+    MapRound(state, keys);
+}
+void BM_UnorderedMapNumberKeys(benchmark::State& state) { StdRound(state, NumberKeys()); }
+
+void BM_ListAppendRead(benchmark::State& state) {
+    for (auto _ : state) {
+        CDS_List list;
+        for (int i = 0; i < kKeys; ++i) list.Add(RValue::Real(i));
+        double sum = 0;
+        for (int i = 0; i < kKeys; ++i) sum += list.GetValue(i)->val;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys * 2);
+}
+
+void BM_VectorAppendRead(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<RValue> list;
+        for (int i = 0; i < kKeys; ++i) list.push_back(RValue::Real(i));
+        double sum = 0;
+        for (int i = 0; i < kKeys; ++i) sum += list[i].val;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kKeys * 2);
+}
+
+BENCHMARK(BM_MapStringKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapStringKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapNumberKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapNumberKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListAppendRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VectorAppendRead)->Unit(benchmark::kMicrosecond);
+
+void PrintRatio(RecordingReporter& r, const char* what, const char* ours, const char* peer) {
+    double a = r.times[ours], b = r.times[peer];
+    if (a > 0 && b > 0) printf("%-40s %8.2fx\n", what, a / b);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printf("\nTime ratios (script container / standard peer):\n");
+    PrintRatio(reporter, "map, 100k string keys / unordered_map", "BM_MapStringKeys", "BM_UnorderedMapStringKeys");
+    PrintRatio(reporter, "map, 100k number keys / unordered_map", "BM_MapNumberKeys", "BM_UnorderedMapNumberKeys");
+    PrintRatio(reporter, "list append+read / vector<RValue>", "BM_ListAppendRead", "BM_VectorAppendRead");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,36 @@
+// Map builders: how other subsystems make the maps and lists of asynchronous
+// results and platform queries. The wrappers run the container built-ins
+// (with their checks, messages and locking); the Locked forms and
+// DsMap_CreateWith may be called from worker threads.
+#pragma once
+#include <cstdint>
+
+// A new map of count entries, each given as three arguments: a key text
+// (const char*), a real (double) and a text (const char*, or null for the
+// real). An entry whose key is already present keeps its first value. The
+// map is filled before it is published in the table, so workers may call it.
+int32_t DsMap_CreateWith(int32_t count, ...);
+
+int32_t DsMap_Create();
+void DsMap_Clear(int32_t map);
+void DsMap_AddInt(int32_t map, const char* key, int32_t value);
+void DsMap_AddReal(int32_t map, const char* key, double value);
+void DsMap_AddInt64(int32_t map, const char* key, int64_t value);
+void DsMap_AddString(int32_t map, const char* key, const char* text);
+void DsMap_AddList(int32_t map, const char* key, int32_t list);
+
+// Adds outside the lock (the map must be used by no other thread meanwhile);
+// false for a null key, a handle that names no map, or a key already present.
+bool DsMap_AddRealDirect(int32_t map, const char* key, double value);
+// Add under "DsMutex"; false for a handle that names no map or a key already
+// present.
+bool DsMap_AddRealLocked(int32_t map, const char* key, double value);
+bool DsMap_AddStringLocked(int32_t map, const char* key, const char* text);
+
+int32_t DsList_Create();
+// The list handle must name a live list; otherwise the runtime error
+// "Data structure with index does not exist." and nothing changes.
+void DsList_Clear(int32_t list);
+void DsList_AddInt64(int32_t list, int64_t value);
+// Appends the map handle marked as a nested map.
+void DsList_AddMap(int32_t list, int32_t map);

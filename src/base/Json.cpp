@@ -1,0 +1,537 @@
+#include "base/Json.h"
+
+#include <json-c/json.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/DS_List.h"
+#include "base/DS_Map.h"
+#include "base/MemoryManager.h"
+#include "base/RValue_Getters.h"
+#include "base/Support_Data_Structures.h"
+
+namespace {
+
+// ---- Value to JSON ----
+
+// The containers being converted further up, so a container that holds
+// itself converts to null where it recurs instead of recursing forever.
+struct Visiting {
+    uint32_t mark;
+    int32_t handle;
+};
+thread_local std::vector<Visiting> t_visiting;
+
+class VisitGuard {
+public:
+    VisitGuard(uint32_t mark, int32_t handle) : m_entered(true) {
+        for (const Visiting& v : t_visiting)
+            if (v.mark == mark && v.handle == handle) { m_entered = false; return; }
+        t_visiting.push_back({mark, handle});
+    }
+    ~VisitGuard() { if (m_entered) t_visiting.pop_back(); }
+    bool Entered() const { return m_entered; }
+
+private:
+    bool m_entered;
+};
+
+json_object* NestedToJSON(uint32_t mark, int32_t handle) {
+    VisitGuard guard(mark, handle);
+    if (!guard.Entered()) return nullptr;
+    if (mark == KIND_NESTED_MAP) {
+        const CDS_Map* map = g_DsMaps.Get(handle);
+        return map ? MapToJSON(map) : nullptr;
+    }
+    const CDS_List* list = g_DsLists.Get(handle);
+    return list ? ListToJSON(list) : nullptr;
+}
+
+// The member name of a key: its text, or a number truncated to an integer.
+bool MemberName(const RValue& key, char* buffer, size_t size, const char** name) {
+    switch (key.Kind()) {
+    case VALUE_STRING: *name = key.str && key.str->text ? key.str->text : ""; return true;
+    case VALUE_REAL:
+    case VALUE_BOOL: snprintf(buffer, size, "%" PRId64, TruncToInt64(key.val)); break;
+    case VALUE_INT32: snprintf(buffer, size, "%d", key.v32); break;
+    case VALUE_INT64: snprintf(buffer, size, "%" PRId64, key.v64); break;
+    default: return false;  // no JSON form: the member is left out
+    }
+    *name = buffer;
+    return true;
+}
+
+}  // namespace
+
+json_object* ValueToJSON(const RValue& value) {
+    DsMutexLock lock;
+    int32_t handle;
+    if (DsNestedHandle(value, KIND_NESTED_MAP, &handle)) return NestedToJSON(KIND_NESTED_MAP, handle);
+    if (DsNestedHandle(value, KIND_NESTED_LIST, &handle)) return NestedToJSON(KIND_NESTED_LIST, handle);
+    switch (value.Kind()) {
+    case VALUE_INT32: return json_object_new_int(value.v32);
+    // Written whole: a 64-bit integer keeps its high bits.
+    case VALUE_INT64: return json_object_new_int64(value.v64);
+    case VALUE_BOOL: return json_object_new_boolean(value.val != 0.0);
+    case VALUE_REAL: return json_object_new_double(value.val);
+    case VALUE_PTR: {
+        char text[32];
+        snprintf(text, sizeof text, "%p", value.ptr);
+        return json_object_new_string(text);
+    }
+    case VALUE_STRING: return json_object_new_string(value.str && value.str->text ? value.str->text : "");
+    case VALUE_ARRAY: return ValueArrayToJSON(value);
+    default: return nullptr;  // undefined, objects without a JSON form and the rest: null
+    }
+}
+
+json_object* MapToJSON(const CDS_Map* map) {
+    json_object* object = json_object_new_object();
+    map->ForEach([object](DsMapElement& e) {
+        char buffer[32];
+        const char* name;
+        if (MemberName(e.key, buffer, sizeof buffer, &name)) json_object_object_add(object, name, ValueToJSON(e.value));
+    });
+    return object;
+}
+
+json_object* ListToJSON(const CDS_List* list) {
+    json_object* array = json_object_new_array();
+    CDS_List* items = const_cast<CDS_List*>(list);
+    for (int32_t i = 0; i < items->Size(); ++i) json_object_array_add(array, ValueToJSON(*items->GetValue(i)));
+    return array;
+}
+
+json_object* ValueArrayToJSON(const RValue& value) {
+    json_object* array = json_object_new_array();
+    const RefDynamicArray* a = value.Kind() == VALUE_ARRAY ? value.arr : nullptr;
+    if (!a) return array;
+    VisitGuard guard(VALUE_ARRAY, (int32_t)(intptr_t)a);
+    if (!guard.Entered()) return array;
+    for (int32_t r = 0; r < a->rowCount; ++r)
+        for (int32_t c = 0; c < a->rows[r].length; ++c) json_object_array_add(array, ValueToJSON(a->rows[r].items[c]));
+    return array;
+}
+
+// ---- JSON to value ----
+
+void JSONToValue(json_object* json, RValue& out) {
+    switch (json_object_get_type(json)) {
+    case json_type_null: FreeRValue(out); out.flags = 0; out.kind = VALUE_UNDEFINED; out.v64 = 0; break;
+    case json_type_boolean: out = RValue::Real(json_object_get_boolean(json) ? 1.0 : 0.0); break;
+    case json_type_double: out = RValue::Real(json_object_get_double(json)); break;
+    case json_type_int: out = RValue::Real((double)json_object_get_int64(json)); break;
+    case json_type_string: {
+        RValue text;
+        ZZInitString(text, json_object_get_string(json));
+        out = text;
+        break;
+    }
+    default: break;  // objects and arrays: the callers make containers
+    }
+}
+
+namespace {
+
+RValue Marked(int32_t handle, uint32_t mark) {
+    RValue v = RValue::Real(handle);
+    v.kind |= mark;
+    return v;
+}
+
+// An element or member value: a nested container's marked handle, or a scalar.
+void ContainerOrScalar(json_object* json, RValue& out) {
+    switch (json_object_get_type(json)) {
+    case json_type_object: out = Marked(JSONObjectToNewMap(json), KIND_NESTED_MAP); break;
+    case json_type_array: out = Marked(JSONArrayToNewList(json, nullptr), KIND_NESTED_LIST); break;
+    default: JSONToValue(json, out); break;
+    }
+}
+
+}  // namespace
+
+void JSONObjectFillMap(json_object* object, CDS_Map* map) {
+    json_object_object_foreach(object, name, member) {
+        if (!member) continue;
+        RValue key;
+        ZZInitString(key, name);
+        RValue value;
+        ContainerOrScalar(member, value);
+        map->Add(key, value);
+    }
+}
+
+int32_t JSONObjectToNewMap(json_object* object) {
+    DsMutexLock lock;
+    CDS_Map* map = new CDS_Map();
+    JSONObjectFillMap(object, map);
+    return AllocDsMapIndex(map);
+}
+
+void JSONArrayFillList(json_object* value, const char* member, CDS_List* list) {
+    json_object* array = value;
+    if (member && !json_object_object_get_ex(value, member, &array)) return;
+    if (!json_object_is_type(array, json_type_array)) return;
+    size_t n = json_object_array_length(array);
+    for (size_t i = 0; i < n; ++i) {
+        json_object* element = json_object_array_get_idx(array, i);
+        RValue v = RValue::Real(0);
+        if (element) ContainerOrScalar(element, v);
+        list->Add(v);
+    }
+}
+
+int32_t JSONArrayToNewList(json_object* value, const char* member) {
+    DsMutexLock lock;
+    CDS_List* list = new CDS_List();
+    JSONArrayFillList(value, member, list);
+    int32_t handle = AllocDsListIndex();
+    g_DsLists.items[handle] = list;
+    return handle;
+}
+
+const char* SkipSpaces(const char* p, int step, int64_t count) {
+    for (; count > 0; --count, p += step)
+        if (!strchr(" \t\n\v\f\r", *p) || *p == '\0') break;
+    return p;
+}
+
+// ---- JSON text ----
+
+namespace {
+
+void WriteString(const char* s, std::string& out) {
+    out += '"';
+    for (; *s; ++s) {
+        unsigned char c = (unsigned char)*s;
+        switch (c) {
+        case '\b': out += "\\b"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '/': out += "\\/"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                snprintf(escaped, sizeof escaped, "\\u00%02x", c);
+                out += escaped;
+            } else {
+                out += (char)c;
+            }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void JsonWriteText(json_object* value, std::string& out) {
+    char number[400];  // "%f" of the largest double needs 317 characters
+    switch (json_object_get_type(value)) {
+    case json_type_null: out += "null"; break;
+    case json_type_boolean: out += json_object_get_boolean(value) ? "true" : "false"; break;
+    case json_type_double: snprintf(number, sizeof number, "%f", json_object_get_double(value)); out += number; break;
+    case json_type_int: snprintf(number, sizeof number, "%" PRId64, json_object_get_int64(value)); out += number; break;
+    case json_type_string: WriteString(json_object_get_string(value), out); break;
+    case json_type_object: {
+        out += '{';
+        bool first = true;
+        json_object_object_foreach(value, name, member) {
+            out += first ? " " : ", ";
+            first = false;
+            WriteString(name, out);
+            out += ": ";
+            JsonWriteText(member, out);
+        }
+        out += " }";
+        break;
+    }
+    case json_type_array: {
+        out += '[';
+        size_t n = json_object_array_length(value);
+        for (size_t i = 0; i < n; ++i) {
+            out += i == 0 ? " " : ", ";
+            JsonWriteText(json_object_array_get_idx(value, i), out);
+        }
+        out += " ]";
+        break;
+    }
+    }
+}
+
+namespace {
+
+// The JSON text of a live map; false when the handle names none.
+bool MapText(int32_t handle, std::string& out) {
+    DsMutexLock lock;
+    CDS_Map* map = g_DsMaps.Get(handle);
+    if (!map) return false;
+    json_object* object = NestedToJSON(KIND_NESTED_MAP, handle);
+    JsonWriteText(object, out);
+    json_object_put(object);
+    return true;
+}
+
+// The JSON grammar checked ahead of json-c, whose strict mode still takes
+// single quotes, raw tabs and newlines in strings, numbers such as 01, 2. and
+// .5, and NaN and Infinity. Numbers beyond a double, and integers beyond 64
+// bits (which json-c would clamp), are refused too.
+class GrammarCheck {
+public:
+    GrammarCheck(const char* text, size_t length) : m_p(text), m_end(text + length) {}
+
+    bool Document() {
+        Spaces();
+        if (!Value(0)) return false;
+        Spaces();
+        return m_p == m_end;
+    }
+
+private:
+    static constexpr int kMaxDepth = JSON_TOKENER_DEFAULT_DEPTH + 1;
+
+    bool At(char c) const { return m_p < m_end && *m_p == c; }
+    bool Eat(char c) {
+        if (!At(c)) return false;
+        ++m_p;
+        return true;
+    }
+    void Spaces() {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) ++m_p;
+    }
+    bool Word(const char* w) {
+        size_t n = strlen(w);
+        if ((size_t)(m_end - m_p) < n || memcmp(m_p, w, n) != 0) return false;
+        m_p += n;
+        return true;
+    }
+    bool Digits() {
+        const char* start = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
+        return m_p > start;
+    }
+
+    bool Value(int depth) {
+        if (m_p >= m_end) return false;
+        switch (*m_p) {
+        case '{': return depth < kMaxDepth && Object(depth + 1);
+        case '[': return depth < kMaxDepth && Array(depth + 1);
+        case '"': return String();
+        case 't': return Word("true");
+        case 'f': return Word("false");
+        case 'n': return Word("null");
+        default: return Number();
+        }
+    }
+
+    bool Object(int depth) {
+        ++m_p;
+        Spaces();
+        if (Eat('}')) return true;
+        do {
+            Spaces();
+            if (!String()) return false;
+            Spaces();
+            if (!Eat(':')) return false;
+            Spaces();
+            if (!Value(depth)) return false;
+            Spaces();
+        } while (Eat(','));
+        return Eat('}');
+    }
+
+    bool Array(int depth) {
+        ++m_p;
+        Spaces();
+        if (Eat(']')) return true;
+        do {
+            Spaces();
+            if (!Value(depth)) return false;
+            Spaces();
+        } while (Eat(','));
+        return Eat(']');
+    }
+
+    static bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+    bool String() {
+        if (!Eat('"')) return false;
+        while (m_p < m_end) {
+            unsigned char c = (unsigned char)*m_p++;
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') continue;
+            if (m_p >= m_end) return false;
+            char e = *m_p++;
+            if (e == 'u') {
+                for (int i = 0; i < 4; ++i)
+                    if (m_p >= m_end || !IsHex(*m_p++)) return false;
+            } else if (!strchr("\"\\/bfnrt", e) || e == '\0') {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool Number() {
+        const char* start = m_p;
+        Eat('-');
+        const char* integer = m_p;
+        if (Eat('0')) {
+            if (m_p < m_end && *m_p >= '0' && *m_p <= '9') return false;
+        } else if (!Digits()) {
+            return false;
+        }
+        const size_t integerDigits = (size_t)(m_p - integer);
+        bool plainInteger = true;
+        if (Eat('.')) {
+            plainInteger = false;
+            if (!Digits()) return false;
+        }
+        bool exponent = false;
+        if (Eat('e') || Eat('E')) {
+            plainInteger = false;
+            exponent = true;
+            if (!Eat('+')) Eat('-');
+            if (!Digits()) return false;
+        }
+        if (plainInteger) return integerDigits < 19 || (integerDigits == 19 && memcmp(integer, "9223372036854775807", 19) <= 0);
+        if (exponent || integerDigits > 300) {
+            std::string number(start, m_p);
+            return std::isfinite(strtod(number.c_str(), nullptr));
+        }
+        return true;
+    }
+
+    const char* m_p;
+    const char* m_end;
+};
+
+// Strict JSON: the grammar above, valid UTF-8, and nothing after the value
+// but white space; null when the text is not that.
+json_object* ParseStrict(const char* text, size_t length) {
+    if (!GrammarCheck(text, length).Document()) return nullptr;
+    json_tokener* tok = json_tokener_new_ex(JSON_TOKENER_DEFAULT_DEPTH + 1);
+    if (!tok) return nullptr;
+    json_tokener_set_flags(tok, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
+    json_object* parsed = json_tokener_parse_ex(tok, text, (int)length);
+    if (json_tokener_get_error(tok) != json_tokener_success) {
+        json_object_put(parsed);
+        parsed = nullptr;
+    } else {
+        size_t end = json_tokener_get_parse_end(tok);
+        if (SkipSpaces(text + end, 1, (int64_t)(length - end)) != text + length) {
+            json_object_put(parsed);
+            parsed = nullptr;
+        }
+    }
+    json_tokener_free(tok);
+    return parsed;
+}
+
+json_object* ParseObject(const char* text, size_t length) {
+    if (length > INT32_MAX) return nullptr;
+    json_object* parsed = ParseStrict(text, length);
+    if (parsed && !json_object_is_type(parsed, json_type_object)) {
+        json_object_put(parsed);
+        parsed = nullptr;
+    }
+    return parsed;
+}
+
+json_object* ParseObject(const std::string& text) { return ParseObject(text.data(), text.size()); }
+
+// A plain text as the string member "default", or false. A text with a
+// double quote is refused: spliced in as it is, the quote could close the
+// string and add members of its own. Backslashes and control characters
+// are escaped, so the member holds exactly the text.
+bool WrapAsText(const char* text, std::string& wrapped) {
+    if (strchr(text, '"')) return false;
+    wrapped = "{ \"default\" : ";
+    WriteString(text, wrapped);
+    wrapped += " }";
+    return true;
+}
+
+}  // namespace
+
+void DsMap_ToJsonText(int32_t handle, char** text) {
+    std::string json;
+    if (!MapText(handle, json)) return;
+    ReplaceText(*text, json.c_str());
+}
+
+int32_t DsMap_CreateFromJson(const char* text, int32_t handle) {
+    if (!text) return -1;
+    json_object* object = ParseObject(text);
+    if (!object) return -1;
+    int32_t result = -1;
+    {
+        DsMutexLock lock;
+        if (handle < 0) {
+            result = JSONObjectToNewMap(object);
+        } else if (CDS_Map* map = g_DsMaps.Get(handle)) {
+            JSONObjectFillMap(object, map);
+        }
+    }
+    json_object_put(object);
+    return result;
+}
+
+int32_t JsonDecodeText(const char* text) {
+    if (!text) return -1;
+    const size_t length = strlen(text);
+    const char* end = text + length;
+    const char* first = SkipSpaces(text, 1, (int64_t)length);
+    const char* last = length > 0 ? SkipSpaces(end - 1, -1, (int64_t)length) : nullptr;
+    const bool any = first < end;
+    const bool object = any && *first == '{' && *last == '}';
+    const bool array = any && *first == '[' && *last == ']';
+    const bool quoted = any && first < last && *first == '"' && *last == '"';
+
+    json_object* parsed = nullptr;
+    std::string json;
+    if (object) {
+        parsed = ParseObject(text, length);
+    } else if (array || quoted) {
+        // Spliced in whole, so it must be one JSON value and nothing more.
+        if (!GrammarCheck(text, length).Document()) return -1;
+        json = "{ \"default\" : " + std::string(text, length) + " }";
+        parsed = ParseObject(json);
+    } else if (WrapAsText(text, json)) {
+        parsed = ParseObject(json);
+    }
+    // An object text that does not parse is taken once more as plain text.
+    if (!parsed && object && WrapAsText(text, json)) parsed = ParseObject(json);
+    if (!parsed) return -1;
+    int32_t handle = JSONObjectToNewMap(parsed);
+    json_object_put(parsed);
+    return handle;
+}
+
+void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    ZZCreateString(result, "");
+    int32_t handle = argc > 0 ? ZZGetInt32(args, 0) : -1;
+    std::string json;
+    if (MapText(handle, json)) ZZCreateString(result, json.c_str());
+}
+
+void F_JsonDecode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    FreeRValue(result);
+    result = RValue::Real(-1);
+    if (argc < 1) return;
+    if (args[0].Kind() == VALUE_STRING && args[0].str && args[0].str->text) {
+        result.val = JsonDecodeText(args[0].str->text);
+        return;
+    }
+    char text[400];
+    snprintf(text, sizeof text, "{ \"default\" : \"%.2f\" }", ZZGetReal(args, 0));
+    result.val = JsonDecodeText(text);
+}
