@@ -18,5 +18,5 @@ void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf},
-    NotFound, NotFound, Nothing, Nothing, Inactive, NoCodeBegin, Nothing, NotTaken, Nothing, NoGetter, NoSetter,
+    NotFound, NotFound, Nothing, Nothing, Nothing, Inactive, NoCodeBegin, Nothing, NotTaken, Nothing, NoGetter, NoSetter,
 };

@@ -49,8 +49,10 @@ struct CodeHooks {
     int (*findExtensionFunction)(const char* name);
     // Named constants of the platform group, added after the engine's own.
     void (*registerPlatformConstants)();
-    // The built-in variables of instances, registered before the global group.
+    // The built-in variables of instances, registered before the global group,
+    // and the global group.
     void (*registerInstanceVariables)();
+    void (*registerGlobalVariables)();
     // The profiler times bytecode code units while it is active.
     bool (*profilerActive)();
     void (*profileCodeBegin)(int32_t codeIndex);

@@ -64,7 +64,7 @@ void Variable_BuiltIn_Init() {
     ClearEntries();
     g_BuiltinVariableCount = 0;
     g_CodeHooks.registerInstanceVariables();
-    Variable_BuiltIn_RegisterGlobalGroup();
+    g_CodeHooks.registerGlobalVariables();
 }
 
 void Variable_Free() {

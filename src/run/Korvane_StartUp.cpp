@@ -1,5 +1,6 @@
 #include "run/Korvane_StartUp.h"
 #include "room/Room_Command.h"
+#include "room/Room_Draw.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,6 @@ RefString* g_CaptionScore = nullptr;
 RefString* g_CaptionLives = nullptr;
 RefString* g_CaptionHealth = nullptr;
 int32_t g_CursorSprite = -1;
-int32_t g_ViewCurrent = 0;
 int32_t g_GameId = 0;
 int32_t g_FrameCounter = 0;
 bool g_ReleaseMode = false;
