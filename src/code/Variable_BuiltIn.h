@@ -25,6 +25,8 @@ constexpr int32_t BUILTIN_VARIABLE_CAPACITY = 500;
 
 extern BuiltinVariableEntry g_BuiltinVariables[BUILTIN_VARIABLE_CAPACITY];
 extern int32_t g_BuiltinVariableCount;
+// Entries below this index are the instance group's.
+extern int32_t g_BuiltinInstanceVariableCount;
 extern NameMap g_BuiltinVariableNames;
 
 // A full registry refuses the entry with a message box and goes on.

@@ -30,6 +30,7 @@
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/FileHandles.h"
+#include "io/HTTP_Request.h"
 #include "io/Function_File.h"
 #include "io/Function_Buffer.h"
 #include "io/Network.h"
@@ -348,6 +349,7 @@ void FreeEverything() {
     Font_Shutdown();
     TextState_Free();
     FileHandles_CloseAll();
+    Async_FreePending();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_Free();
