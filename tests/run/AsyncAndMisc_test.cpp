@@ -67,6 +67,22 @@ protected:
     }
 };
 
+TEST_F(MiscFixture, TheGroupRegistersItsRowsInOrderAroundTheDateRows) {
+    std::vector<std::string> names;
+    for (int i = 0; i < the_numb; ++i) names.push_back(the_functions[i].name);
+    const std::vector<std::string> head = {
+        "event_inherited", "event_perform", "event_user", "event_perform_object", "show_debug_message",
+        "show_debug_overlay", "debug_event", "alarm_set", "alarm_get", "variable_global_exists",
+        "variable_global_get", "variable_global_set", "variable_instance_exists", "variable_instance_get",
+        "variable_instance_set", "variable_instance_get_names", "date_current_datetime"};
+    ASSERT_GE(names.size(), head.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + (long)head.size()), head);
+    EXPECT_EQ(names[names.size() - 3], "date_get_timezone");
+    EXPECT_EQ(names[names.size() - 2], "game_set_speed");
+    EXPECT_EQ(names.back(), "game_get_speed");
+    EXPECT_EQ(the_functions[the_numb - 1].flag, 1);
+}
+
 // ---- The asynchronous queue ----
 
 TEST_F(MiscFixture, MapsPostedFromFourThreadsArriveInOrderAndNoneIsLost) {
