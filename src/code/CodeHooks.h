@@ -53,8 +53,9 @@ struct CodeHooks {
     // and the global group.
     void (*registerInstanceVariables)();
     void (*registerGlobalVariables)();
-    // The profiler times bytecode code units while it is active.
-    bool (*profilerActive)();
+    // The profiler times bytecode code units while the flag it points at is
+    // set (one byte test per unit when idle).
+    const bool* profilerActive;
     void (*profileCodeBegin)(int32_t codeIndex);
     void (*profileCodeEnd)();
     // Options of the options chunk that the application keeps ("@@DrawColour");

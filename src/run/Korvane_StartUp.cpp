@@ -32,6 +32,7 @@
 #include "io/FileHandles.h"
 #include "io/HTTP_Request.h"
 #include "io/Function_File.h"
+#include "io/LoadSave.h"
 #include "io/Function_Buffer.h"
 #include "io/Network.h"
 #include "host/OpenFile.h"
@@ -349,6 +350,9 @@ void FreeEverything() {
     Font_Shutdown();
     TextState_Free();
     FileHandles_CloseAll();
+    Ini_CloseWithoutWriting();  // an INI still open is not written back
+    FileFind_Close();
+    Whitelist_FreeAll();
     Async_FreePending();
     TimeLine_Free();
     Runner_FreeGameData();
