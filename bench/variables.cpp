@@ -11,6 +11,7 @@
 
 #include "base/RValue.h"
 #include "code/Variable_Access.h"
+#include "code/Variable_BuiltIn.h"
 #include "object/Instance.h"
 #include "code/ObjectBase.h"
 #include "run/LoadGame.h"
@@ -81,6 +82,70 @@ void BM_SetValueById(benchmark::State& state) {
 }
 BENCHMARK(BM_SetValueById);
 
+// x and y of an instance through the built-in registry, alternating, and
+// their peer: the same float fields read and written directly.
+struct BuiltinFixture {
+    CInstance instance{0, 0, 100001, -1, false};
+    int32_t ids[2];
+    BuiltinFixture() {
+        Variable_BuiltIn_Init();
+        ids[0] = Variable_BuiltIn_Find("x");
+        ids[1] = Variable_BuiltIn_Find("y");
+    }
+    ~BuiltinFixture() { Variable_Free(); }
+};
+
+void BM_BuiltinXYRead(benchmark::State& state) {
+    BuiltinFixture f;
+    RValue out;
+    int32_t i = 0;
+    for (auto _ : state) {
+        Variable_GetValue(&f.instance, f.ids[i++ & 1], ARRAY_INDEX_WHOLE, out);
+        benchmark::DoNotOptimize(out.val);
+    }
+}
+BENCHMARK(BM_BuiltinXYRead);
+
+void BM_BuiltinXYWrite(benchmark::State& state) {
+    BuiltinFixture f;
+    RValue value = RValue::Real(1);
+    int32_t i = 0;
+    for (auto _ : state) {
+        Variable_SetValue(&f.instance, f.ids[i++ & 1], ARRAY_INDEX_WHOLE, value);
+        value.val += 1;
+    }
+    benchmark::DoNotOptimize(f.instance.x);
+}
+BENCHMARK(BM_BuiltinXYWrite);
+
+void BM_FieldXYRead(benchmark::State& state) {
+    CInstance instance(0, 0, 100001, -1, false);
+    float CInstance::*fields[2] = {&CInstance::x, &CInstance::y};
+    RValue out;
+    int32_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fields);
+        out = RValue::Real(instance.*fields[i++ & 1]);
+        benchmark::DoNotOptimize(out.val);
+    }
+}
+BENCHMARK(BM_FieldXYRead);
+
+void BM_FieldXYWrite(benchmark::State& state) {
+    CInstance instance(0, 0, 100001, -1, false);
+    float CInstance::*fields[2] = {&CInstance::x, &CInstance::y};
+    RValue value = RValue::Real(1);
+    int32_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fields);
+        instance.*fields[i++ & 1] = (float)value.val;
+        value.val += 1;
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(instance.x);
+}
+BENCHMARK(BM_FieldXYWrite);
+
 // The peers: a plain array of values read and written by index.
 void BM_PlainArrayRead(benchmark::State& state) {
     RValue values[SLOTS];
@@ -124,6 +189,8 @@ int main(int argc, char** argv) {
         {"read by id (Variable_GetValue) / plain array read", "BM_GetValueById", "BM_PlainArrayRead"},
         {"write by slot / plain array write", "BM_SlotWrite", "BM_PlainArrayWrite"},
         {"write by id (Variable_SetValue) / plain array write", "BM_SetValueById", "BM_PlainArrayWrite"},
+        {"built-in x, y read (registry) / field read", "BM_BuiltinXYRead", "BM_FieldXYRead"},
+        {"built-in x, y write (registry) / field write", "BM_BuiltinXYWrite", "BM_FieldXYWrite"},
     };
     for (const auto& p : pairs) {
         const double measured = reporter.times[p.measured];

@@ -3,6 +3,9 @@
 #include "host/Clock.h"
 #include "base/LayerHooks.h"
 
+int64_t StepDeltaTime = 0;
+int64_t LastStepTime = 0;
+
 int32_t g_SleepMargin = 10;
 int64_t g_TimingStartCopy = 0;
 

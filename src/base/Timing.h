@@ -9,6 +9,11 @@ extern int32_t g_SleepMargin;
 extern int64_t g_TimingStartCopy;
 
 // Fixes the start of the clock.
+// Microseconds between the starts of the last two steps (delta_time), and
+// the start of the last one; the step keeps them.
+extern int64_t StepDeltaTime;
+extern int64_t LastStepTime;
+
 void Timing_Init();
 // Microseconds since Timing_Init.
 int64_t Timing_Time();

@@ -20,6 +20,6 @@ void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf, NoObjectIndex},
-    NotFound, NotFound, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
+    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
     NoGetter, NoSetter,
 };

@@ -51,8 +51,10 @@ struct CodeHooks {
     int (*findExtensionFunction)(const char* name);
     // Named constants of the platform group, added after the engine's own.
     void (*registerPlatformConstants)();
-    // The built-in variables of instances, registered before the global group.
+    // The built-in variables of instances, registered before the global group,
+    // and the global group.
     void (*registerInstanceVariables)();
+    void (*registerGlobalVariables)();
     // The profiler times bytecode code units while the flag it points at is
     // set (one byte test per unit when idle).
     const bool* profilerActive;

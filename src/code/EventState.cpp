@@ -2,6 +2,9 @@
 
 CurrentEventState g_CurrentEvent = {0, 0, -1, 0, false};
 
+int32_t g_AsyncLoad = -1;
+int32_t g_EventData = -1;
+
 uint64_t DispatchCounter = 0;
 
 int32_t g_EventNestingDepth = 0;

@@ -16,6 +16,11 @@ struct CurrentEventState {
 };
 extern CurrentEventState g_CurrentEvent;
 
+// The maps of the asynchronous event and of the skeleton-animation or
+// gesture event being performed (async_load, event_data); -1 outside them.
+extern int32_t g_AsyncLoad;
+extern int32_t g_EventData;
+
 // Every dispatch pass takes the next value; an instance keeps the value at its
 // construction as its create_stamp, so a pass skips instances made during it.
 extern uint64_t DispatchCounter;

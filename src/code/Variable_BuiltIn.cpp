@@ -10,6 +10,7 @@
 
 BuiltinVariableEntry g_BuiltinVariables[BUILTIN_VARIABLE_CAPACITY];
 int32_t g_BuiltinVariableCount = 0;
+int32_t g_BuiltinInstanceVariableCount = 0;
 NameMap g_BuiltinVariableNames;
 
 static VariableMessageSink s_MessageSink = ShowMessageBox;
@@ -64,12 +65,14 @@ void Variable_BuiltIn_Init() {
     ClearEntries();
     g_BuiltinVariableCount = 0;
     g_CodeHooks.registerInstanceVariables();
-    Variable_BuiltIn_RegisterGlobalGroup();
+    g_BuiltinInstanceVariableCount = g_BuiltinVariableCount;
+    g_CodeHooks.registerGlobalVariables();
 }
 
 void Variable_Free() {
     ClearEntries();
     g_BuiltinVariableCount = 0;
+    g_BuiltinInstanceVariableCount = 0;
     // The map points at the names just freed: empty it so no lookup meets them.
     if (g_BuiltinVariableNames.entries != nullptr) CreateNameMap();
     Variable_Global_FreeSetFlags();

@@ -25,6 +25,8 @@ constexpr int32_t BUILTIN_VARIABLE_CAPACITY = 500;
 
 extern BuiltinVariableEntry g_BuiltinVariables[BUILTIN_VARIABLE_CAPACITY];
 extern int32_t g_BuiltinVariableCount;
+// Entries below this index are the instance group's.
+extern int32_t g_BuiltinInstanceVariableCount;
 extern NameMap g_BuiltinVariableNames;
 
 // A full registry refuses the entry with a message box and goes on.
@@ -37,10 +39,21 @@ void Variable_BuiltIn_Init();
 // Shut-down: empties the registry and frees the global-is-set table.
 void Variable_Free();
 
-// The two registration groups, in this order (the indices follow from it);
-// the instance group lives with the instances and comes through the hook.
+// The two registration groups, in this order (the indices follow from it).
+// Both come through hooks: the instance group lives with the instances, and
+// the global group with the application, which enters the rows of every
+// subsystem in their fixed order.
 void Variable_BuiltIn_RegisterInstanceGroup();
 void Variable_BuiltIn_RegisterGlobalGroup();
+// The global rows of the script engine, entered by the global group at their
+// places: argument_relative to undefined, and current_time to error_last.
+void Variable_BuiltIn_RegisterArgumentRows();
+void Variable_BuiltIn_RegisterStatusRows();
+
+// Enters the row `name` with its routines Get_name and Set_name, or Get_name
+// alone for a read-only row.
+#define VARIABLE_ROW(name) Variable_BuiltIn_Add(#name, Get_##name, Set_##name)
+#define VARIABLE_READ_ONLY(name) Variable_BuiltIn_Add(#name, Get_##name, nullptr)
 
 // Where the registry's refusal message goes (ShowMessageBox by default).
 using VariableMessageSink = void (*)(const char* text);

@@ -5,4 +5,9 @@
 // Prints the lowest, highest and mean frame rate on the release console.
 void DebugOverlay_PrintFPSStats();
 
+// The overlay's flag word: 2 shows the overlay ("-debug", show_debug_overlay),
+// 16 the audio lines ("-audiodebug").
+constexpr int32_t DEBUG_OVERLAY_SHOWN = 2;
+extern int32_t g_DebugOverlayFlags;
+
 // The game's version line shows g_GameVersionMajor/Minor (code/Option.h).

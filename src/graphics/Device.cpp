@@ -1,5 +1,6 @@
 #include "graphics/Device.h"
 
+int32_t g_DisplayAALevels = 0;
 bool g_CreateTexturesOnDemand = false;
 
 namespace {

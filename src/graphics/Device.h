@@ -12,6 +12,8 @@ struct HostWindow;
 bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t optionFlags);
 // Textures are made when first used rather than at load.
 extern bool g_CreateTexturesOnDemand;
+// The anti-aliasing levels the display offered when the device was made.
+extern int32_t g_DisplayAALevels;
 
 // Keeps the table of images built into the program (i32 count, then per
 // image an i32 size and an i32 offset).

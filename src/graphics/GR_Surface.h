@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdint>
 
+// The surface id of the application surface; -1 while it has none.
+extern int32_t g_ApplicationSurface;
+
 bool GR_Surface_Exists(int surfaceId);
 // Width and height in pixels; -1 when there is no such surface.
 int GR_Surface_GetWidth(int surfaceId);

@@ -53,7 +53,7 @@ void LoadGroup(ASYNC_SAVE_LOAD_REQ_CONTEXT* group) {
 
 void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request) {
     if (!request || request->state == HTTP_REQ_STATE_DONE) return;
-    auto* group = (ASYNC_SAVE_LOAD_REQ_CONTEXT*)request->context;
+    auto* group = (ASYNC_SAVE_LOAD_REQ_CONTEXT*)request->user_data;
     if (group) {
         if (group->isSave)
             SaveGroup(group);

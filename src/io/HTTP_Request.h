@@ -1,20 +1,80 @@
-// Asynchronous requests (HTTP transfers, group save and load) that the frame
-// walks while they are pending; a done request hands its result map to the
-// script as an asynchronous event.
+// Asynchronous requests: every operation that finishes outside the step
+// (HTTP transfers, dialogs, buffer group saves and loads, audio loading,
+// extension and platform callbacks) is a record on one pending list. A
+// producer marks its record finished; once a step the application delivers
+// every finished record to the scripts as an asynchronous event, with
+// async_load naming its result map. Records are made on any thread; the list
+// is guarded by "DsMutex".
 #pragma once
 #include <cstdint>
 
 struct HTTP_REQ_CONTEXT;
+// Builds the result: writes the map index and returns the event subtype.
+using HTTP_COMPLETION_ROUTINE = int32_t (*)(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map);
+using HTTP_CLEANUP_ROUTINE = void (*)(HTTP_REQ_CONTEXT* request);
 typedef void (*HTTP_PROCESS_ROUTINE)(HTTP_REQ_CONTEXT* request);
 
+constexpr int32_t HTTP_REQ_STATE_NEW = 1;
+// A progress report is due every step.
+constexpr int32_t HTTP_REQ_STATE_PROGRESS = 3;
+// Finished: deliver and remove.
 constexpr int32_t HTTP_REQ_STATE_DONE = 7;
 
 struct HTTP_REQ_CONTEXT {
-    int32_t state = 0;
-    // Called by the walk of pending requests while the state is not done.
-    HTTP_PROCESS_ROUTINE process = nullptr;
-    // The request kind's own record (for example ASYNC_SAVE_LOAD_REQ_CONTEXT).
-    void* context = nullptr;
-    // Handle of the map delivered to the script once the request is done.
-    int32_t resultMap = -1;
+    // A record of its own, on no list (a producer that walks it itself).
+    HTTP_REQ_CONTEXT() = default;
+    // Linked at the head of the pending list, or at its tail with append;
+    // takes the next request id and a map of its own.
+    HTTP_REQ_CONTEXT(const char* name, int32_t bufferSize, HTTP_COMPLETION_ROUTINE completion,
+                     HTTP_CLEANUP_ROUTINE cleanup, void* userData, bool append);
+    virtual ~HTTP_REQ_CONTEXT();
+    HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+    HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
+
+    HTTP_REQ_CONTEXT* next = nullptr;
+    uint8_t active = 1;  // a delivery walk passes over a record with 0
+    int32_t state = HTTP_REQ_STATE_NEW;
+    HTTP_COMPLETION_ROUTINE completion = nullptr;
+    HTTP_CLEANUP_ROUTINE cleanup = nullptr;
+    // Called on every delivery walk before the state is examined.
+    HTTP_PROCESS_ROUTINE poll = nullptr;
+    void* user_data = nullptr;  // the producer's
+    char* name = nullptr;       // own copy; for HTTP the URL
+    int32_t id = 0;
+    int32_t http_status = 200;
+    int32_t map = -1;
+    int32_t reserved = 0;
+    uint8_t* buffer = nullptr;  // buffer_size bytes of 0xFF at the start
+    int32_t buffer_size = 0;
+    int32_t received = 0;
+    int32_t content_length = -1;
 };
+
+// The result of a posted event (user data of its record).
+struct AsyncEventData {
+    int32_t map;
+    int32_t subtype;
+    int32_t buffer;  // deleted after delivery; -1 for none
+};
+
+// The pending list (guarded by "DsMutex"), the next request id, and the map
+// of the asynchronous event being performed (-1 outside one) is g_AsyncLoad.
+extern HTTP_REQ_CONTEXT* PendingAsyncList;
+extern int32_t AsyncRequestId;
+
+// Posts a finished result: the map is delivered at the next step to the
+// asynchronous event of the subtype, then destroyed. Any thread.
+HTTP_REQ_CONTEXT* Async_PostDsMapEvent(int32_t map, int32_t subtype);
+// The same with a buffer that is deleted after delivery.
+HTTP_REQ_CONTEXT* Async_PostDsMapBufferEvent(int32_t map, int32_t buffer, int32_t subtype);
+int32_t AsyncEvent_Completion(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map);
+void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request);
+// The progress report of a transfer: its map, subtype 62.
+int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map);
+// Drops every record undelivered (shut-down of a pass).
+void Async_FreePending();
+
+// The maps of asynchronous results. Until the map container lands, a map
+// handle is carried through the queue and these make and drop nothing.
+int32_t AsyncMap_Create();
+void AsyncMap_Destroy(int32_t map);

@@ -58,6 +58,24 @@ public:
     bool FollowPath();
     // Stores a changed position and queues the instance as moved.
     void SetPosition(float newX, float newY);
+    // Motion setters: a changed speed or direction recomputes the components,
+    // a changed component recomputes speed and direction.
+    void SetSpeed(float value);
+    void SetDirection(float value);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    // A changed scale, angle or mask dirties the bounding box.
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+    void SetMaskIndex(int32_t mask);
+    // Alarms 0-11; -1 outside (reads) or ignored (writes).
+    int32_t GetAlarm(int32_t index) const;
+    void SetAlarm(int32_t index, int32_t value);
+    // Path positions are kept within 0 to 1.
+    void SetPathPosition(float value);
+    void SetPathPositionPrevious(float value);
+    void SetPathSpeed(float value);
     // Frames of the instance's sprite; 0 without one.
     int GetImageNumber() const;
     // Leaves the old object's lists for those of the object it was changed to.

@@ -19,3 +19,10 @@ void DeferredInstanceList::Add(CInstance* instance) {
     }
     items[count++] = instance;
 }
+
+void DeferredInstanceList::AddUnique(CInstance* instance) {
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i] == instance) return;
+    }
+    Add(instance);
+}

@@ -18,5 +18,7 @@ struct DeferredInstanceList {
     int32_t capacity = 0;
 
     void Add(CInstance* instance);
+    // Adds the instance unless it is listed already.
+    void AddUnique(CInstance* instance);
 };
 extern DeferredInstanceList PendingCreates;

@@ -79,3 +79,71 @@ int CInstance::GetImageNumber() const {
     const CSprite* sprite = Sprite_Data(sprite_index);
     return sprite ? sprite->frameCount : 0;
 }
+
+namespace {
+
+// Brings a direction into 0 to 360. Adding or taking 360 at a time cannot
+// move a value beyond single precision's whole numbers, so those go
+// straight to the remainder.
+float NormaliseDirection(float d) {
+    if (!std::isfinite(d) || std::fabs(d) > 16777216.0f) return std::fmod(d, 360.0f);
+    while (d < 0) d = d + 360.0f;
+    while (d > 360.0f) d = d - 360.0f;
+    return std::fmod(d, 360.0f);
+}
+
+float Clamp01(float value) { return value < 0 ? 0.0f : value > 1 ? 1.0f : value; }
+
+}  // namespace
+
+void CInstance::SetSpeed(float value) {
+    if (value == speed) return;
+    speed = value;
+    ComputeHVSpeed();
+}
+
+void CInstance::SetDirection(float value) {
+    direction = NormaliseDirection(value);
+    ComputeHVSpeed();
+}
+
+void CInstance::SetHSpeed(float value) {
+    if (value == hspeed) return;
+    hspeed = value;
+    ComputeSpeedDirection();
+}
+
+void CInstance::SetVSpeed(float value) {
+    if (value == vspeed) return;
+    vspeed = value;
+    ComputeSpeedDirection();
+}
+
+namespace {
+
+template <typename T>
+void StoreAndMarkMoved(CInstance* instance, T& field, T value) {
+    if (field == value) return;
+    field = value;
+    instance->bbox_dirty = 1;
+    Collision_MarkMoved(instance);
+}
+
+}  // namespace
+
+void CInstance::SetImageXScale(float value) { StoreAndMarkMoved(this, image_xscale, value); }
+void CInstance::SetImageYScale(float value) { StoreAndMarkMoved(this, image_yscale, value); }
+void CInstance::SetImageAngle(float value) { StoreAndMarkMoved(this, image_angle, value); }
+void CInstance::SetMaskIndex(int32_t mask) { StoreAndMarkMoved(this, mask_index, mask); }
+
+int32_t CInstance::GetAlarm(int32_t index) const {
+    return (index >= 0 && index < INSTANCE_ALARM_COUNT) ? alarm[index] : -1;
+}
+
+void CInstance::SetAlarm(int32_t index, int32_t value) {
+    if (index >= 0 && index < INSTANCE_ALARM_COUNT) alarm[index] = value;
+}
+
+void CInstance::SetPathPosition(float value) { path_position = Clamp01(value); }
+void CInstance::SetPathPositionPrevious(float value) { path_positionprevious = Clamp01(value); }
+void CInstance::SetPathSpeed(float value) { path_speed = value; }

@@ -11,6 +11,7 @@
 #include "code/LinkRecord.h"
 #include "object/Event.h"
 #include "object/Instance.h"
+#include "room/Layer_Main.h"
 #include "object/Object_Main.h"
 #include "room/Graphics_Support.h"
 #include "room/Room_Main.h"
@@ -132,6 +133,7 @@ void CRoom::Clear() {
     createdIds.clear();
     createdIds.shrink_to_fit();
     FreeTiles();
+    layers.clear();
     lastTileIndex = -1;
 }
 

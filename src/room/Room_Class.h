@@ -8,6 +8,7 @@
 #include "object/InstanceList.h"
 
 class CCode;
+class CLayer;
 class CPhysicsWorld;
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;
@@ -160,6 +161,7 @@ public:
     InstanceList activeInstances;
     InstanceList inactiveInstances;
     std::vector<int32_t> createdIds;
+    std::vector<std::unique_ptr<CLayer>> layers;
     RoomEntry* record = nullptr;
     uint8_t* recordBase = nullptr;
     CPhysicsWorld* physicsWorld = nullptr;

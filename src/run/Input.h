@@ -20,8 +20,38 @@ struct GameInputState {
     uint8_t wheelDown[IO_DEVICE_COUNT];
     int32_t pointerX[IO_DEVICE_COUNT];  // window position of each device's pointer
     int32_t pointerY[IO_DEVICE_COUNT];
+    int32_t currentKey;  // the key held now (0 none)
+    int32_t lastKey;
+    int32_t lastChar;    // a 16-bit character code
+    int32_t currentButton[IO_DEVICE_COUNT];
+    int32_t lastButton[IO_DEVICE_COUNT];
 };
 extern GameInputState g_GameInput;
+
+// What the window side records of typing before the step latches it.
+struct WindowInputState {
+    int32_t lastKey;
+    int32_t lastChar;
+};
+extern WindowInputState g_WindowInput;
+
+// Held and last keys and buttons as scripts read and write them. A key
+// outside 0-255, a button outside 1-3 and a device outside 0-9 are ignored.
+int32_t IO_GetCurrentKey();
+void IO_SetCurrentKey(int32_t key);
+int32_t IO_GetLastKey();
+// Sets the game-side and the window-side copies.
+void IO_SetLastKey(int32_t key);
+int32_t IO_GetLastChar();
+void IO_SetLastChar(int32_t character);
+int32_t IO_GetCurrentButton(int32_t device);
+void IO_SetCurrentButton(int32_t button, int32_t device);
+int32_t IO_GetLastButton(int32_t device);
+void IO_SetLastButton(int32_t button, int32_t device);
+// The typed text in UTF-8 (an allocator text the caller frees), and its
+// replacement from UTF-8 text.
+char* IO_GetKeyboardString();
+void IO_SetKeyboardString(const char* text);
 
 // Key queries: false for codes above 255.
 bool IO_KeyHeld(int32_t key);

@@ -17,7 +17,6 @@ char g_CommandToken[COMMAND_TOKEN_SIZE];
 char* g_CommandTokens[COMMAND_TOKEN_MAX];
 int32_t g_TokenCount = 0;
 
-int32_t g_DebugOverlayFlags = 0;
 bool g_SkipExtensionCalls = false;
 bool g_RecordInput = false;
 bool g_PlaybackInput = false;

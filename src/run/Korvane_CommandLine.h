@@ -1,6 +1,7 @@
 // The command line: the switches it sets for the whole process and the list
 // of its tokens that parameter_count and parameter_string expose.
 #pragma once
+#include "debug/DebugOverlay.h"
 #include <cstdint>
 
 constexpr int32_t COMMAND_TOKEN_SIZE = 4096;  // longest token kept, with its NUL
@@ -12,7 +13,6 @@ extern char* g_CommandTokens[COMMAND_TOKEN_MAX];
 extern int32_t g_TokenCount;
 
 // Settings reset by every parse.
-extern int32_t g_DebugOverlayFlags;  // 2 "-debug", |16 "-audiodebug"
 extern bool g_SkipExtensionCalls;  // "-ext"
 extern bool g_RecordInput;  // "-record"
 extern bool g_PlaybackInput;  // "-playback"

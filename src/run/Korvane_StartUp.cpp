@@ -1,5 +1,6 @@
 #include "run/Korvane_StartUp.h"
 #include "room/Room_Command.h"
+#include "room/Room_Draw.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/FileHandles.h"
+#include "io/HTTP_Request.h"
 #include "io/Function_File.h"
 #include "io/LoadSave.h"
 #include "io/Function_Buffer.h"
@@ -85,7 +87,6 @@ RefString* g_CaptionScore = nullptr;
 RefString* g_CaptionLives = nullptr;
 RefString* g_CaptionHealth = nullptr;
 int32_t g_CursorSprite = -1;
-int32_t g_ViewCurrent = 0;
 int32_t g_GameId = 0;
 int32_t g_FrameCounter = 0;
 bool g_ReleaseMode = false;
@@ -352,6 +353,7 @@ void FreeEverything() {
     Ini_CloseWithoutWriting();  // an INI still open is not written back
     FileFind_Close();
     Whitelist_FreeAll();
+    Async_FreePending();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_Free();

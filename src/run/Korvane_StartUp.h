@@ -21,7 +21,6 @@ extern RefString* g_CaptionScore;
 extern RefString* g_CaptionLives;
 extern RefString* g_CaptionHealth;
 extern int32_t g_CursorSprite;
-extern int32_t g_ViewCurrent;
 // The last start-up pass could not load or prepare its game.
 extern bool g_GameLoadFailed;
 extern int32_t g_GameId;

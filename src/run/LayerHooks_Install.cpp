@@ -159,6 +159,7 @@ void InstallLayerHooks() {
         .findExtensionFunction = Extension_FindFunction,
         .registerPlatformConstants = RegisterPlatformConstants,
         .registerInstanceVariables = Variable_BuiltIn_RegisterInstanceGroup,
+        .registerGlobalVariables = Variable_BuiltIn_RegisterGlobalGroup,
         .profilerActive = &g_ProfilerActive,
         .profileCodeBegin = ProfileCodeBegin,
         .profileCodeEnd = ProfileCodeEnd,

@@ -375,6 +375,14 @@ void HandleStep(int32_t subtype) {
     PerformOnListed(EVENT_STEP, subtype);
 }
 
+void PerformAsyncEvent(int32_t subtype) {
+    const bool raised = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
+    if (!raised) return;
+    WalkListed(EVENT_OTHER, subtype, BeginPass(), [=](CInstance* instance) {
+        PerformEvent(instance, instance, instance->object_index, EVENT_OTHER, subtype);
+    });
+}
+
 void HandleAlarm() {
     ProfileScope section(PROFILE_HANDLE_ALARM);
     const uint64_t pass = BeginPass();

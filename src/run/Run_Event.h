@@ -7,6 +7,10 @@
 
 // Step events: subtype 1 begin, 0 normal, 2 end.
 void HandleStep(int32_t subtype);
+// The asynchronous event of a subtype (60-64, 67, 69-75; others raise
+// nothing) on every instance of the objects that have it, unfiltered by a
+// pending room change.
+void PerformAsyncEvent(int32_t subtype);
 // Counts down the alarms of instances whose object handles them; fires at 0.
 void HandleAlarm();
 // Runs the timeline moments each instance's timeline passes this step.

@@ -18,8 +18,8 @@
 #include "room/Room_Main.h"
 #include "room/Room_Draw.h"
 #include "room/Room_SaveGame.h"
-#include "run/FrameClock.h"
-#include "run/GameSpeedTimer.h"
+#include "base/FrameClock.h"
+#include "code/GameSpeedTimer.h"
 #include "run/Input.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Async.h"
@@ -29,8 +29,6 @@
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
-int64_t StepDeltaTime = 0;
-int64_t LastStepTime = 0;
 
 namespace {
 

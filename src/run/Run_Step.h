@@ -1,5 +1,6 @@
 // The step: one pass of every event stage, motion, drawing and scrolling.
 #pragma once
+#include "base/Timing.h"
 #include "object/InstanceChange.h"
 #include <cstdint>
 
@@ -7,9 +8,6 @@ class CInstance;
 class CSprite;
 
 
-// Microseconds between the starts of the last two steps (delta_time).
-extern int64_t StepDeltaTime;
-extern int64_t LastStepTime;
 
 void DoAStep();
 // Applies the deferred lists to the current room's lists.

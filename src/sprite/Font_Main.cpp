@@ -1,5 +1,7 @@
 #include "sprite/Font_Main.h"
 
+int32_t g_FontTexturePageSize = 1024;
+
 // No fonts are loaded until the font table exists.
 int Font_Find(const char* name) { return -1; }
 

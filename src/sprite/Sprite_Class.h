@@ -7,6 +7,8 @@ constexpr int32_t SPRITE_SPEED_PER_GAME_FRAME = 1;
 
 class CSprite {
 public:
+    int32_t width = 0, height = 0;
+    int32_t xorigin = 0, yorigin = 0;
     int32_t frameCount = 0;
     float playbackSpeed = 1;
     int32_t playbackSpeedType = SPRITE_SPEED_PER_GAME_FRAME;

@@ -12,3 +12,4 @@ void Sprite_InitTextures();
 class CSprite;
 // The sprite of that index, or null when the index holds none.
 CSprite* Sprite_Data(int index);
+bool Sprite_Exists(int index);

@@ -603,7 +603,7 @@ TEST_F(BufferFiles, GroupSaveAndLoad) {
     ASYNC_SAVE_LOAD_ENTRY saveA{&saveB, nullptr, (char*)"a.bin", first, 3, 0};
     ASYNC_SAVE_LOAD_REQ_CONTEXT saving{true, (char*)"group", 1, &saveA};
     HTTP_REQ_CONTEXT request;
-    request.context = &saving;
+    request.user_data = &saving;
     AsyncSaveLoad_Process(&request);
     EXPECT_EQ(request.state, HTTP_REQ_STATE_DONE);
     EXPECT_EQ(saving.status, 1);
@@ -615,7 +615,7 @@ TEST_F(BufferFiles, GroupSaveAndLoad) {
     ASYNC_SAVE_LOAD_ENTRY loadA{&loadB, &into, (char*)"a.bin", nullptr, -1, 0};
     ASYNC_SAVE_LOAD_REQ_CONTEXT loading{false, (char*)"group", 1, &loadA};
     HTTP_REQ_CONTEXT loadRequest;
-    loadRequest.context = &loading;
+    loadRequest.user_data = &loading;
     AsyncSaveLoad_Process(&loadRequest);
     EXPECT_EQ(loadRequest.state, HTTP_REQ_STATE_DONE);
     EXPECT_EQ(loading.status, 0);  // none.bin is missing; the others still load

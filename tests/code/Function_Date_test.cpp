@@ -18,7 +18,7 @@ namespace {
 // Every test starts in UTC, the setting the reference computations use.
 class DateLibrary : public BuiltinTable {
 protected:
-    DateLibrary() : BuiltinTable(InitMiscFunctions) {}
+    DateLibrary() : BuiltinTable(InitDateFunctions) {}
     void SetUp() override {
         BuiltinTable::SetUp();
         g_DateUseUTC = true;

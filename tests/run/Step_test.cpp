@@ -186,7 +186,7 @@ TEST_F(Step, MovementAppliesFrictionGravityAndSpeed) {
 }
 
 TEST_F(Step, APhysicsWorldMovesInsteadOfTheMotionPass) {
-    CPhysicsWorld world;
+    CPhysicsWorld world(0.1f, 30);
     room.physicsWorld = &world;
     CInstance* inst = AddInstance(0, 0);
     inst->hspeed = 4;

@@ -9,14 +9,15 @@
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 
-// Calls the first built-in of that name with the given arguments.
-inline RValue CallBuiltin(const char* name, std::vector<RValue> values) {
+// Calls the first built-in of that name with the given arguments, with self
+// as both self and other.
+inline RValue CallBuiltin(const char* name, std::vector<RValue> values, CInstance* self = nullptr) {
     int id = -1;
     EXPECT_TRUE(Function_Find(name, &id)) << name;
     std::vector<RValue*> pointers;
     for (RValue& v : values) pointers.push_back(&v);
     RValue result;
-    Function_CallByIndex(nullptr, nullptr, result, (int)pointers.size(), id, pointers.data());
+    Function_CallByIndex(self, self, result, (int)pointers.size(), id, pointers.data());
     return result;
 }
 

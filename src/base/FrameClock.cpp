@@ -1,4 +1,4 @@
-#include "run/FrameClock.h"
+#include "base/FrameClock.h"
 
 #include "base/Timing.h"
 

@@ -1,6 +1,6 @@
-#include "run/GameSpeedTimer.h"
+#include "code/GameSpeedTimer.h"
 
-#include "run/FrameClock.h"
+#include "base/FrameClock.h"
 
 GameSpeedTimer g_GameSpeed;
 

@@ -1,0 +1,86 @@
+#include "io/HTTP_Request.h"
+
+#include <cstring>
+
+#include "base/IBuffer.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/Support_Data_Structures.h"
+
+HTTP_REQ_CONTEXT* PendingAsyncList = nullptr;
+int32_t AsyncRequestId = 0;
+
+constexpr int32_t ASYNC_SUBTYPE_HTTP = 62;
+
+int32_t AsyncMap_Create() { return -1; }
+void AsyncMap_Destroy(int32_t) {}
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestName, int32_t bufferSize, HTTP_COMPLETION_ROUTINE done,
+                                   HTTP_CLEANUP_ROUTINE clean, void* userData, bool append)
+    : completion(done), cleanup(clean), user_data(userData), buffer_size(bufferSize) {
+    DsMutexLock lock;
+    if (requestName) name = DuplicateString(requestName);
+    if (bufferSize > 0) {
+        buffer = (uint8_t*)MEM_ALLOC((size_t)bufferSize);
+        memset(buffer, 0xFF, (size_t)bufferSize);
+    }
+    if (append && PendingAsyncList) {
+        HTTP_REQ_CONTEXT* last = PendingAsyncList;
+        while (last->next) last = last->next;
+        last->next = this;
+    } else {
+        next = PendingAsyncList;
+        PendingAsyncList = this;
+    }
+    id = AsyncRequestId++;
+    map = AsyncMap_Create();
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+    MEM_FREE(buffer);
+    FreeText(name);
+    if (map != -1) {
+        DsMutexLock lock;
+        AsyncMap_Destroy(map);
+        map = -1;
+    }
+}
+
+HTTP_REQ_CONTEXT* Async_PostDsMapBufferEvent(int32_t map, int32_t bufferHandle, int32_t subtype) {
+    auto* data = (AsyncEventData*)MEM_ALLOC(sizeof(AsyncEventData));
+    *data = AsyncEventData{map, subtype, bufferHandle};
+    DsMutexLock lock;  // the record is finished before the delivery can see it
+    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Completion, AsyncEvent_Cleanup, data, true);
+    record->state = HTTP_REQ_STATE_DONE;
+    return record;
+}
+
+HTTP_REQ_CONTEXT* Async_PostDsMapEvent(int32_t map, int32_t subtype) { return Async_PostDsMapBufferEvent(map, -1, subtype); }
+
+int32_t AsyncEvent_Completion(HTTP_REQ_CONTEXT*, void* userData, int32_t* map) {
+    const auto* data = static_cast<const AsyncEventData*>(userData);
+    *map = data->map;
+    return data->subtype;
+}
+
+void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request) {
+    auto* data = static_cast<AsyncEventData*>(request->user_data);
+    if (!data) return;
+    if (data->map >= 0) AsyncMap_Destroy(data->map);
+    if (data->buffer >= 0) BufferManager_Delete(data->buffer);
+    MEM_FREE(data);
+    request->user_data = nullptr;
+}
+
+int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
+    *map = AsyncMap_Create();
+    return ASYNC_SUBTYPE_HTTP;
+}
+
+void Async_FreePending() {
+    DsMutexLock lock;
+    while (HTTP_REQ_CONTEXT* record = PendingAsyncList) {
+        PendingAsyncList = record->next;
+        delete record;
+    }
+}

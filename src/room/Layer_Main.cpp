@@ -1,0 +1,43 @@
+#include "room/Layer_Main.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "object/Instance.h"
+#include "room/Room_Class.h"
+
+CLayer* Layer_FindById(CRoom* room, int32_t id) {
+    if (!room) return nullptr;
+    for (const auto& layer : room->layers) {
+        if (layer->id == id) return layer.get();
+    }
+    return nullptr;
+}
+
+void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance) {
+    if (!layer || instance->on_layer) return;
+    layer->instanceIds.push_back(instance->id);
+    instance->layer = layer->id;
+    instance->on_layer = 1;
+}
+
+void Layer_RemoveInstance(CRoom* room, CInstance* instance) {
+    if (!instance->on_layer) return;
+    if (CLayer* layer = Layer_FindById(room, instance->layer)) {
+        std::erase(layer->instanceIds, instance->id);
+        if (layer->dynamic && layer->instanceIds.empty()) {
+            std::erase_if(room->layers, [layer](const auto& held) { return held.get() == layer; });
+        }
+    }
+    instance->on_layer = 0;
+    instance->layer = -1;
+}
+
+void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance) {
+    if (!instance->on_layer) return;
+    CLayer* layer = Layer_FindById(room, instance->layer);
+    if (!layer || (float)layer->depth == std::trunc(instance->depth)) return;
+    // Layers made for depths are not kept yet, so the instance only leaves
+    // the layer that no longer fits it.
+    Layer_RemoveInstance(room, instance);
+}

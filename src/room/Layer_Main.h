@@ -1,0 +1,26 @@
+// Room layers and the instances placed on them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+class CRoom;
+
+class CLayer {
+public:
+    int32_t id = 0;
+    int32_t depth = 0;
+    // Made on demand for an instance depth; gone once its last element leaves.
+    bool dynamic = false;
+    // Ids of the instances on the layer.
+    std::vector<int32_t> instanceIds;
+};
+
+// The room's layer of that id; null when it has none.
+CLayer* Layer_FindById(CRoom* room, int32_t id);
+// Puts the instance on the layer unless it is on one already.
+void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance);
+// Takes the instance off its layer; it is then on none (layer -1).
+void Layer_RemoveInstance(CRoom* room, CInstance* instance);
+// The instance's depth changed: a layer of another depth no longer fits it.
+void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance);
