@@ -1,4 +1,4 @@
-// A console reporter that also keeps each benchmark's adjusted real time by
+// A console reporter that also keeps each benchmark's CPU time by
 // name, so a benchmark's main can print its ratio to the peer it measured.
 #pragma once
 #include <benchmark/benchmark.h>
@@ -10,7 +10,7 @@
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

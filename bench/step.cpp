@@ -49,12 +49,7 @@ void BM_StepOverInstances(benchmark::State& state) {
     }
     state.counters["us_per_step"] = benchmark::Counter((double)state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    for (CInstance* inst = room.activeInstances.head; inst;) {
-        CInstance* next = inst->next;
-        delete inst;
-        inst = next;
-    }
-    room.activeInstances = InstanceList{};  // deleted above, before the pool goes
+    room.Clear();  // the room deletes its instances once, before the pool goes
     g_pCurrentRoom = nullptr;
     FreeObjectBasePool();
 }
@@ -94,11 +89,7 @@ void BM_StepWithEmptyStepEvents(benchmark::State& state) {
     g_DrawEnabled = false;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     for (auto _ : state) DoAStep();
-    for (CInstance* inst = room.activeInstances.head; inst;) {
-        CInstance* next = inst->next;
-        delete inst;
-        inst = next;
-    }
+    room.Clear();
     g_pCurrentRoom = nullptr;
     Object_Free();
     ObjectLists_Free();
