@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/IBuffer.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ double MegabytesPerSecond(void (*work)(Kind&), Kind& k) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

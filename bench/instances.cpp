@@ -14,6 +14,7 @@
 
 #include "object/Instance.h"
 #include "object/InstanceList.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

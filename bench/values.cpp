@@ -11,6 +11,7 @@
 
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ BENCHMARK(BM_DirectStringRead);
 BENCHMARK(BM_GetString);
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
