@@ -248,15 +248,16 @@ bool IsHeaded(const void* p) {
 }
 
 // A headed block whose address is a multiple of alignment: the heap block
-// starts one alignment before it, the header sits just before it.
+// is larger by alignment - 16 bytes, of which the lead before the header
+// takes what the alignment needs.
 void* AlignedHeadedAlloc(size_t size, size_t alignment) {
-    if (size >= kHeadedLimit - sizeof(Header) - alignment) return nullptr;
-    void* raw = nullptr;
-    if (posix_memalign(&raw, alignment, size + alignment) != 0) OutOfMemory(size + alignment);
-    char* block = static_cast<char*>(raw) + alignment;
-    *HeaderOf(block) = Header{(uint32_t)size, kGuardA, kGuardB, (uint32_t)(alignment - sizeof(Header))};
+    const size_t slack = alignment - sizeof(Header);
+    if (size >= kHeadedLimit - sizeof(Header) - slack) return nullptr;
+    const uintptr_t raw = (uintptr_t)HeapAlloc(size + sizeof(Header) + slack);
+    const uintptr_t block = (raw + sizeof(Header) + slack) & ~(uintptr_t)(alignment - 1);
+    *HeaderOf((void*)block) = Header{(uint32_t)size, kGuardA, kGuardB, (uint32_t)(block - sizeof(Header) - raw)};
     AddToTotal((uint32_t)size, true);
-    return block;
+    return (void*)block;
 }
 
 void* HeadedAlloc(size_t size, bool clear) {
