@@ -18,32 +18,36 @@ public:
     explicit Mutex(const char* name = nullptr) {}
     bool Lock() {
         const void* me = &t_mutexThreadToken;
+        if (me == m_favoured) {
+            if (m_favouredDepth > 0) {
+                ++m_favouredDepth;
+                return true;
+            }
+            if (m_owner.load(std::memory_order_relaxed) != me && TakeAsFavoured()) {
+                m_favouredDepth = 1;
+                return true;
+            }
+        }
         // Only the owning thread can see its own id here, so a relaxed read
         // is enough to detect re-entry.
         if (m_owner.load(std::memory_order_relaxed) == me) {
             ++m_depth;
             return true;
         }
-        const bool favoured = me == m_favoured;
-        if (favoured && TakeAsFavoured()) {
-            m_heldAsFavoured = true;
-        } else {
-            TakeShared(favoured);
-            m_heldAsFavoured = false;
-        }
+        TakeShared(me == m_favoured);
         m_owner.store(me, std::memory_order_relaxed);
         m_depth = 1;
         return true;
     }
     void Unlock() {
+        if (&t_mutexThreadToken == m_favoured && m_favouredDepth > 0) {
+            if (--m_favouredDepth == 0) m_favouredHolds.store(false, std::memory_order_release);
+            return;
+        }
         if (--m_depth > 0) return;
         m_owner.store(nullptr, std::memory_order_relaxed);
-        if (m_heldAsFavoured) {
-            m_favouredHolds.store(false, std::memory_order_release);
-        } else {
-            m_othersWaiting.store(false, std::memory_order_release);
-            m_locked.store(false, std::memory_order_release);
-        }
+        m_othersWaiting.store(false, std::memory_order_release);
+        m_locked.store(false, std::memory_order_release);
     }
 
     // Makes the calling thread the favoured one: while no other thread
@@ -90,7 +94,7 @@ private:
     const void* m_favoured = nullptr;  // set once, before other threads use the lock
     std::atomic<bool> m_favouredHolds{false};
     std::atomic<bool> m_othersWaiting{false};
-    bool m_heldAsFavoured = false;  // written by the holder only
+    int m_favouredDepth = 0;  // holds taken without the shared flag; the favoured thread's own
 };
 
 // Holds a Mutex for the life of a scope.
