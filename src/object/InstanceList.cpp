@@ -36,62 +36,64 @@ DepthRunIndex::Place DepthRunIndex::Locate(float depth) const {
     auto firstAbove = std::upper_bound(m_blockFirstDepth.begin(), m_blockFirstDepth.end(), depth, less);
     if (firstAbove == m_blockFirstDepth.begin()) return {0, 0};
     const size_t block = (size_t)(firstAbove - m_blockFirstDepth.begin()) - 1;
-    const std::vector<Run>& runs = m_blocks[block];
-    auto above = std::upper_bound(runs.begin(), runs.end(), depth,
-                                  [&](float d, const Run& run) { return less(d, run.depth); });
-    return {block, (size_t)(above - runs.begin())};
+    const std::vector<float>& depths = m_blocks[block].depths;
+    return {block, (size_t)(std::upper_bound(depths.begin(), depths.end(), depth, less) - depths.begin())};
 }
 
-DepthRunIndex::Run* DepthRunIndex::Before(Place place) {
+DepthRunIndex::Ends* DepthRunIndex::Before(Place place) {
     // Only the very front of the index has nothing before it.
     if (place.entry == 0) return nullptr;
-    return &m_blocks[place.block][place.entry - 1];
+    return &m_blocks[place.block].ends[place.entry - 1];
 }
 
-DepthRunIndex::Run* DepthRunIndex::After(Place place) {
+DepthRunIndex::Ends* DepthRunIndex::After(Place place) {
     if (m_blocks.empty()) return nullptr;
-    if (place.entry < m_blocks[place.block].size()) return &m_blocks[place.block][place.entry];
-    if (place.block + 1 < m_blocks.size()) return &m_blocks[place.block + 1][0];
+    if (place.entry < m_blocks[place.block].ends.size()) return &m_blocks[place.block].ends[place.entry];
+    if (place.block + 1 < m_blocks.size()) return &m_blocks[place.block + 1].ends[0];
     return nullptr;
 }
 
-void DepthRunIndex::InsertAt(Place place, const Run& run) {
+bool DepthRunIndex::BeforeHasDepth(Place place, float depth) const {
+    return place.entry > 0 && SameDepth(m_blocks[place.block].depths[place.entry - 1], depth);
+}
+
+void DepthRunIndex::InsertAt(Place place, float depth, Ends ends) {
     if (m_blocks.empty()) {
-        m_blocks.emplace_back().reserve(kBlockEntries + 1);
-        m_blocks.back().push_back(run);
-        m_blockFirstDepth.push_back(run.depth);
+        m_blocks.push_back(Block{{depth}, {ends}});
+        m_blockFirstDepth.push_back(depth);
         return;
     }
-    std::vector<Run>& runs = m_blocks[place.block];
-    runs.insert(runs.begin() + (ptrdiff_t)place.entry, run);
-    if (place.entry == 0) m_blockFirstDepth[place.block] = run.depth;
-    if (runs.size() <= kBlockEntries) return;
+    Block& block = m_blocks[place.block];
+    block.depths.insert(block.depths.begin() + (ptrdiff_t)place.entry, depth);
+    block.ends.insert(block.ends.begin() + (ptrdiff_t)place.entry, ends);
+    if (place.entry == 0) m_blockFirstDepth[place.block] = depth;
+    if (block.depths.size() <= kBlockEntries) return;
     // A full block gives its upper half to a new block after it.
-    std::vector<Run> upper;
-    upper.reserve(kBlockEntries + 1);
-    upper.assign(runs.begin() + (ptrdiff_t)(kBlockEntries / 2), runs.end());
-    runs.resize(kBlockEntries / 2);
-    const float upperFirst = upper.front().depth;
+    constexpr ptrdiff_t kHalf = kBlockEntries / 2;
+    Block upper{{block.depths.begin() + kHalf, block.depths.end()}, {block.ends.begin() + kHalf, block.ends.end()}};
+    block.depths.resize(kHalf);
+    block.ends.resize(kHalf);
+    const float upperFirst = upper.depths.front();
     m_blocks.insert(m_blocks.begin() + (ptrdiff_t)place.block + 1, std::move(upper));
     m_blockFirstDepth.insert(m_blockFirstDepth.begin() + (ptrdiff_t)place.block + 1, upperFirst);
 }
 
-DepthRunIndex::Run* DepthRunIndex::Find(float depth) {
-    Run* run = Before(Locate(depth));
-    return run && SameDepth(run->depth, depth) ? run : nullptr;
+DepthRunIndex::Ends* DepthRunIndex::Find(float depth) {
+    const Place place = Locate(depth);
+    return BeforeHasDepth(place, depth) ? Before(place) : nullptr;
 }
 
 void DepthRunIndex::Erase(float depth) {
     const Place place = Locate(depth);
-    Run* run = Before(place);
-    if (!run || !SameDepth(run->depth, depth)) return;
-    std::vector<Run>& runs = m_blocks[place.block];
-    runs.erase(runs.begin() + (ptrdiff_t)place.entry - 1);
-    if (runs.empty()) {
+    if (!BeforeHasDepth(place, depth)) return;
+    Block& block = m_blocks[place.block];
+    block.depths.erase(block.depths.begin() + (ptrdiff_t)place.entry - 1);
+    block.ends.erase(block.ends.begin() + (ptrdiff_t)place.entry - 1);
+    if (block.depths.empty()) {
         m_blocks.erase(m_blocks.begin() + (ptrdiff_t)place.block);
         m_blockFirstDepth.erase(m_blockFirstDepth.begin() + (ptrdiff_t)place.block);
     } else if (place.entry == 1) {
-        m_blockFirstDepth[place.block] = runs.front().depth;
+        m_blockFirstDepth[place.block] = block.depths.front();
     }
 }
 
@@ -103,15 +105,15 @@ void InstanceList::InsertByDepth(CInstance* inst) {
     // instance of the greatest depth not above its own and precedes the
     // first of the next depth.
     const DepthRunIndex::Place place = m_runs.Locate(inst->sort_depth);
-    DepthRunIndex::Run* beforeRun = m_runs.Before(place);
-    DepthRunIndex::Run* afterRun = m_runs.After(place);
+    DepthRunIndex::Ends* beforeRun = m_runs.Before(place);
+    DepthRunIndex::Ends* afterRun = m_runs.After(place);
     CInstance* before = beforeRun ? beforeRun->last : nullptr;
     CInstance* after = afterRun ? afterRun->first : nullptr;
     // The neighbours are anywhere in memory: fetch both while the index changes.
     if (before) __builtin_prefetch(&before->next, 1);
     if (after) __builtin_prefetch(&after->previous, 1);
-    if (beforeRun && SameDepth(beforeRun->depth, inst->sort_depth)) beforeRun->last = inst;
-    else m_runs.InsertAt(place, {inst->sort_depth, inst, inst});
+    if (m_runs.BeforeHasDepth(place, inst->sort_depth)) beforeRun->last = inst;
+    else m_runs.InsertAt(place, inst->sort_depth, {inst, inst});
     LinkBetween(before, after, inst);
 }
 
@@ -131,7 +133,7 @@ void InstanceList::LinkBetween(CInstance* before, CInstance* after, CInstance* i
 
 // While inst is still linked: its run shrinks by it, or leaves the index.
 void InstanceList::ForgetInIndex(CInstance* inst) {
-    DepthRunIndex::Run* run = m_runs.Find(inst->sort_depth);
+    DepthRunIndex::Ends* run = m_runs.Find(inst->sort_depth);
     if (!run) return;
     if (run->first == inst && run->last == inst) {
         m_runs.Erase(inst->sort_depth);

@@ -27,11 +27,11 @@ struct InstanceDepthLess {
 
 // The runs of instances that share a sort_depth, in ascending depth, kept in
 // small sorted blocks: a search reads one short array of block starts and
-// one block, and an insertion moves at most one block's entries.
+// one block's depths, and an insertion moves at most one block's entries.
 class DepthRunIndex {
 public:
-    struct Run {
-        float depth;
+    // The first and the last instance of a run.
+    struct Ends {
         CInstance* first;
         CInstance* last;
     };
@@ -43,16 +43,23 @@ public:
 
     Place Locate(float depth) const;
     // The run just before or just after a place; null at either end.
-    Run* Before(Place place);
-    Run* After(Place place);
-    void InsertAt(Place place, const Run& run);
+    Ends* Before(Place place);
+    Ends* After(Place place);
+    // Whether the run just before a place has exactly that depth.
+    bool BeforeHasDepth(Place place, float depth) const;
+    void InsertAt(Place place, float depth, Ends ends);
     // The run of exactly that depth, or null.
-    Run* Find(float depth);
+    Ends* Find(float depth);
     void Erase(float depth);
 
 private:
     static constexpr size_t kBlockEntries = 64;
-    std::vector<std::vector<Run>> m_blocks;
+    // Depths apart from the ends, so a search reads only depths.
+    struct Block {
+        std::vector<float> depths;
+        std::vector<Ends> ends;
+    };
+    std::vector<Block> m_blocks;
     std::vector<float> m_blockFirstDepth;  // depth of each block's first run
 };
 
