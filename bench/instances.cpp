@@ -133,7 +133,7 @@ void BM_VectorOfPointersWalk(benchmark::State& state) {
 BENCHMARK(BM_VectorOfPointersWalk)->Unit(benchmark::kMicrosecond);
 
 void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const char* peer) {
-    double a = r.times[ours], b = r.times[peer];
+    double a = r.cpuTimes[ours], b = r.cpuTimes[peer];
     if (a > 0 && b > 0) printf("%s: %.2fx\n", label, a / b);
 }
 
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     PrintRatio(reporter, "insert by random depth / multimap insert", "BM_InstanceListInsertRandomDepths",
                "BM_MultimapInsertRandomDepths");
     printf("insert of %d instances by random depth: %.1f ms\n", kCount,
-           reporter.times["BM_InstanceListInsertRandomDepths"]);
+           reporter.cpuTimes["BM_InstanceListInsertRandomDepths"]);
     PrintRatio(reporter, "depth-ordered list walk / vector of pointers walk", "BM_InstanceListWalk",
                "BM_VectorOfPointersWalk");
     benchmark::Shutdown();

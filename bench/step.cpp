@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double step = reporter.times["BM_StepOverInstances"];
-    const double withEvents = reporter.times["BM_StepWithEmptyStepEvents"];
-    const double calls = reporter.times["BM_EmptyPointerCalls"];
+    const double step = reporter.cpuTimes["BM_StepOverInstances"];
+    const double withEvents = reporter.cpuTimes["BM_StepWithEmptyStepEvents"];
+    const double calls = reporter.cpuTimes["BM_EmptyPointerCalls"];
     if (step > 0 && calls > 0)
         printf("step over %d instances / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES, INSTANCES,
                step / calls, step, calls);
