@@ -1,10 +1,12 @@
-// Sequential typed writes and reads through a buffer against memcpy of the
-// same bytes.
+// Sequential typed writes and reads through a buffer against a plain typed
+// loop over a byte array doing the same per-item work: each item converted
+// from or to the value's number (or text) and stored or loaded at its offset.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/IBuffer.h"
@@ -61,13 +63,61 @@ void ReadItems(Kind& k) {
     benchmark::DoNotOptimize(out.kind);
 }
 
-void CopyItems(Kind& k) {
-    static std::vector<uint8_t> to;
-    Buffer_Standard& b = Filled(k);
-    to.resize((size_t)b.size);
-    memcpy(to.data(), b.data, (size_t)b.size);
-    benchmark::DoNotOptimize(to.data());
+std::vector<uint8_t>& PlainBytes(const Kind& k) {
+    static std::vector<uint8_t> bytes[4];
+    std::vector<uint8_t>& b = bytes[&k - &KindAt(0)];
+    b.resize((size_t)ItemBytes(k));
+    return b;
+}
+
+template <typename T>
+void StoreAt(uint8_t* at, T v) { memcpy(at, &v, sizeof v); }
+template <typename T>
+T LoadAt(const uint8_t* at) {
+    T v;
+    memcpy(&v, at, sizeof v);
+    return v;
+}
+
+void PlainWriteItems(Kind& k) {
+    std::vector<uint8_t>& bytes = PlainBytes(k);
+    uint8_t* at = bytes.data();
+    const double number = k.value.val;
+    for (int n = 0; n < ITEMS; ++n) {
+        switch (k.dataType) {
+        case buffer_u8: *at++ = (uint8_t)number; break;
+        case buffer_s32: StoreAt(at, (int32_t)number); at += 4; break;
+        case buffer_f64: StoreAt(at, number); at += 8; break;
+        default: {
+            const char* text = ValueStringText(k.value);
+            while ((*at++ = (uint8_t)*text++) != 0) {}
+        }
+        }
+    }
+    benchmark::DoNotOptimize(bytes.data());
     benchmark::ClobberMemory();
+}
+
+void PlainReadItems(Kind& k) {
+    std::vector<uint8_t>& bytes = PlainBytes(k);
+    const uint8_t* at = bytes.data();
+    double number = 0;
+    std::string text;
+    for (int n = 0; n < ITEMS; ++n) {
+        switch (k.dataType) {
+        case buffer_u8: number = *at++; break;
+        case buffer_s32: number = LoadAt<int32_t>(at); at += 4; break;
+        case buffer_f64: number = LoadAt<double>(at); at += 8; break;
+        default: {
+            // The buffer makes a new text value per item; so does the peer.
+            size_t length = strlen(reinterpret_cast<const char*>(at));
+            text.assign(reinterpret_cast<const char*>(at), length);
+            benchmark::DoNotOptimize(text.data());
+            at += length + 1;
+        }
+        }
+        benchmark::DoNotOptimize(number);
+    }
 }
 
 template <void (*Work)(Kind&)>
@@ -80,14 +130,15 @@ void Run(benchmark::State& state) {
 
 BENCHMARK(Run<WriteItems>)->Name("BufferWrite")->DenseRange(0, 3);
 BENCHMARK(Run<ReadItems>)->Name("BufferRead")->DenseRange(0, 3);
-BENCHMARK(Run<CopyItems>)->Name("memcpy")->DenseRange(0, 3);
+BENCHMARK(Run<PlainWriteItems>)->Name("PlainWrite")->DenseRange(0, 3);
+BENCHMARK(Run<PlainReadItems>)->Name("PlainRead")->DenseRange(0, 3);
 
 double MegabytesPerSecond(void (*work)(Kind&), Kind& k) {
     const int passes = 200;
     work(k);
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     for (int i = 0; i < passes; ++i) work(k);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = (double)(std::clock() - start) / CLOCKS_PER_SEC;  // processor time: other load does not count
     return (double)passes * (double)ItemBytes(k) / (1024.0 * 1024.0) / seconds;
 }
 
@@ -98,13 +149,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printf("\n%-8s %12s %12s %12s %10s %10s\n", "item", "write MB/s", "read MB/s", "memcpy MB/s", "write/cpy",
-           "read/cpy");
+    printf("\n%-8s %12s %12s %12s %12s %10s %10s\n", "item", "write MB/s", "plain MB/s", "read MB/s", "plain MB/s",
+           "write/plain", "read/plain");
     for (int i = 0; i < 4; ++i) {
         Kind& k = KindAt(i);
-        double w = MegabytesPerSecond(WriteItems, k), r = MegabytesPerSecond(ReadItems, k);
-        double c = MegabytesPerSecond(CopyItems, k);
-        printf("%-8s %12.1f %12.1f %12.1f %10.4f %10.4f\n", k.name, w, r, c, w / c, r / c);
+        double w = MegabytesPerSecond(WriteItems, k), pw = MegabytesPerSecond(PlainWriteItems, k);
+        double r = MegabytesPerSecond(ReadItems, k), pr = MegabytesPerSecond(PlainReadItems, k);
+        // Ratios of time: how many times longer the buffer takes than the plain loop.
+        printf("%-8s %12.1f %12.1f %12.1f %12.1f %10.2f %10.2f\n", k.name, w, pw, r, pr, pw / w, pr / r);
     }
     return 0;
 }

@@ -66,7 +66,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            double t = r.GetAdjustedRealTime();
+            double t = r.GetAdjustedCPUTime();
             if (r.benchmark_name().find("BM_Hash") == 0) m_hash = t;
             else m_map = t;
         }

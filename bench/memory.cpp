@@ -70,14 +70,13 @@ void BM_Immediate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// What the lock alone costs per pair: an allocation and a free each take and
-// release the allocator's mutex once.
-void BM_MutexFloor(benchmark::State& state) {
+// One uncontended lock and unlock: the allocator's mutex is favoured for
+// the thread that made it (the main thread), as here; a plain mutex beside it.
+template <bool kFavoured>
+void BM_MutexLockUnlock(benchmark::State& state) {
     Mutex mutex("floor");
+    if (kFavoured) mutex.FavourCurrentThread();
     for (auto _ : state) {
-        mutex.Lock();
-        benchmark::ClobberMemory();
-        mutex.Unlock();
         mutex.Lock();
         benchmark::ClobberMemory();
         mutex.Unlock();
@@ -85,7 +84,8 @@ void BM_MutexFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_MutexFloor)->Name("Immediate/mutex");
+BENCHMARK_TEMPLATE(BM_MutexLockUnlock, true)->Name("Mutex/favoured");
+BENCHMARK_TEMPLATE(BM_MutexLockUnlock, false)->Name("Mutex/plain");
 BENCHMARK_TEMPLATE(BM_Pairs, Runtime)->Name("Pairs/MemAlloc");
 BENCHMARK_TEMPLATE(BM_Pairs, Libc)->Name("Pairs/malloc");
 BENCHMARK_TEMPLATE(BM_Immediate, Runtime)->Name("Immediate/MemAlloc");
@@ -101,6 +101,7 @@ public:
             if (items > 0) m_nsPerPair[run.benchmark_name()] = 1e9 / items;
         }
     }
+    // Per pair: one allocation and one free, or one lock and one unlock.
     void PrintRatio(const char* group, const char* ours, const char* theirs) const {
         auto a = m_nsPerPair.find(std::string(group) + "/" + ours);
         auto b = m_nsPerPair.find(std::string(group) + "/" + theirs);
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("Pairs", "MemAlloc", "malloc");
     reporter.PrintRatio("Immediate", "MemAlloc", "malloc");
-    reporter.PrintRatio("Immediate", "mutex", "malloc");
+    reporter.PrintRatio("Mutex", "favoured", "plain");
     benchmark::Shutdown();
     return 0;
 }

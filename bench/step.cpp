@@ -50,12 +50,7 @@ void BM_StepOverInstances(benchmark::State& state) {
     }
     state.counters["us_per_step"] = benchmark::Counter((double)state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    for (CInstance* inst = room.activeInstances.head; inst;) {
-        CInstance* next = inst->next;
-        delete inst;
-        inst = next;
-    }
-    room.activeInstances = InstanceList{};  // deleted above, before the pool goes
+    room.Clear();  // the room deletes its instances once, before the pool goes
     g_pCurrentRoom = nullptr;
     FreeObjectBasePool();
 }
@@ -95,11 +90,7 @@ void BM_StepWithEmptyStepEvents(benchmark::State& state) {
     g_DrawEnabled = false;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     for (auto _ : state) DoAStep();
-    for (CInstance* inst = room.activeInstances.head; inst;) {
-        CInstance* next = inst->next;
-        delete inst;
-        inst = next;
-    }
+    room.Clear();
     g_pCurrentRoom = nullptr;
     Object_Free();
     ObjectLists_Free();
@@ -127,9 +118,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double step = reporter.times["BM_StepOverInstances"];
-    const double withEvents = reporter.times["BM_StepWithEmptyStepEvents"];
-    const double calls = reporter.times["BM_EmptyPointerCalls"];
+    const double step = reporter.cpuTimes["BM_StepOverInstances"];
+    const double withEvents = reporter.cpuTimes["BM_StepWithEmptyStepEvents"];
+    const double calls = reporter.cpuTimes["BM_EmptyPointerCalls"];
     if (step > 0 && calls > 0)
         printf("step over %d instances / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES, INSTANCES,
                step / calls, step, calls);

@@ -1,5 +1,7 @@
 // Cost of copying and releasing values, and of reading arguments through
-// the getters, each beside the plain operation it stands in for.
+// the getters, each beside the plain operation it stands in for: numbers
+// against a plain struct copy, counted values against a struct that counts
+// references to its referent the same way.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +21,26 @@ struct PlainValue {
     uint32_t kind;
 };
 
+// A 16-byte value whose copy adds a reference to its referent and whose
+// destruction drops it, freeing the referent at zero.
+struct CountedReferent {
+    int32_t refcount = 1;
+};
+struct PlainCountedValue {
+    CountedReferent* ref;
+    uint32_t flags;
+    uint32_t kind;
+
+    explicit PlainCountedValue(CountedReferent* r) : ref(r), flags(0), kind(1) {}
+    PlainCountedValue(const PlainCountedValue& other) : ref(other.ref), flags(other.flags), kind(other.kind) {
+        if (kind == 1) ++ref->refcount;
+    }
+    PlainCountedValue& operator=(const PlainCountedValue&) = delete;
+    ~PlainCountedValue() {
+        if (kind == 1 && --ref->refcount == 0) delete ref;
+    }
+};
+
 std::map<std::string, double> g_nsPerOp;
 
 RValue MakeArray() {
@@ -33,6 +55,15 @@ void BM_PlainStructCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(&source);
         PlainValue copy = source;
         benchmark::DoNotOptimize(copy);
+    }
+}
+
+void BM_PlainCountedCopyFree(benchmark::State& state) {
+    PlainCountedValue source(new CountedReferent);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&source);
+        PlainCountedValue copy(source);
+        benchmark::DoNotOptimize(&copy);
     }
 }
 
@@ -97,7 +128,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) g_nsPerOp[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration) g_nsPerOp[r.benchmark_name()] = r.GetAdjustedCPUTime();
     }
 };
 
@@ -105,12 +136,13 @@ void PrintRatio(const char* label, const char* measured, const char* peer) {
     auto m = g_nsPerOp.find(measured);
     auto p = g_nsPerOp.find(peer);
     if (m == g_nsPerOp.end() || p == g_nsPerOp.end() || p->second <= 0) return;
-    printf("%-34s %8.2fx  (%.2f ns vs %.2f ns)\n", label, m->second / p->second, m->second, p->second);
+    printf("%-40s %8.2fx  (%.2f ns vs %.2f ns)\n", label, m->second / p->second, m->second, p->second);
 }
 
 }  // namespace
 
 BENCHMARK(BM_PlainStructCopy);
+BENCHMARK(BM_PlainCountedCopyFree);
 BENCHMARK_TEMPLATE(BM_ValueCopyFree, MakeNumber);
 BENCHMARK_TEMPLATE(BM_ValueCopyFree, MakeString);
 BENCHMARK_TEMPLATE(BM_ValueCopyFree, MakeArray);
@@ -127,8 +159,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printf("\nRatios (value layer / plain peer):\n");
     PrintRatio("number copy+free / struct copy", "BM_ValueCopyFree<MakeNumber>", "BM_PlainStructCopy");
-    PrintRatio("string copy+free / struct copy", "BM_ValueCopyFree<MakeString>", "BM_PlainStructCopy");
-    PrintRatio("array copy+free / struct copy", "BM_ValueCopyFree<MakeArray>", "BM_PlainStructCopy");
+    PrintRatio("string copy+free / counted copy+free", "BM_ValueCopyFree<MakeString>", "BM_PlainCountedCopyFree");
+    PrintRatio("array copy+free / counted copy+free", "BM_ValueCopyFree<MakeArray>", "BM_PlainCountedCopyFree");
     PrintRatio("ZZGetReal / field read", "BM_GetReal", "BM_DirectFieldRead");
     PrintRatio("ZZGetInt32 / field read", "BM_GetInt32", "BM_DirectFieldRead");
     PrintRatio("ZZGetString / field read", "BM_GetString", "BM_DirectStringRead");

@@ -40,7 +40,13 @@ namespace {
 // freed by static destructors still find it.
 Mutex& TheMutex() {
     alignas(Mutex) static unsigned char storage[sizeof(Mutex)];
-    static Mutex* mutex = new (storage) Mutex("MemoryManagerMutex");
+    static Mutex* mutex = [] {
+        auto* made = new (storage) Mutex("MemoryManagerMutex");
+        // Made before main on the main thread, which takes it on nearly
+        // every allocation.
+        made->FavourCurrentThread();
+        return made;
+    }();
     return *mutex;
 }
 
@@ -100,6 +106,35 @@ void* HeapAlloc(size_t bytes) {
     return p;
 }
 
+// Every chunk's span, sorted by address, so a pointer finds its chunk by a
+// binary search instead of a walk of every chunk list. The array lives on
+// the standard heap: the allocator cannot serve itself.
+struct ChunkSpan {
+    uintptr_t begin;  // first byte after the chunk's link
+    uintptr_t span;
+    int cls;
+};
+ChunkSpan* g_chunkSpans = nullptr;
+size_t g_chunkSpanCount = 0;
+size_t g_chunkSpanCapacity = 0;
+
+void RecordChunkSpan(uintptr_t begin, int cls) {
+    if (g_chunkSpanCount == g_chunkSpanCapacity) {
+        size_t grown = g_chunkSpanCapacity ? g_chunkSpanCapacity * 2 : 64;
+        auto* spans = static_cast<ChunkSpan*>(realloc(g_chunkSpans, grown * sizeof(ChunkSpan)));
+        if (!spans) OutOfMemory(grown * sizeof(ChunkSpan));
+        g_chunkSpans = spans;
+        g_chunkSpanCapacity = grown;
+    }
+    size_t at = g_chunkSpanCount;
+    while (at > 0 && g_chunkSpans[at - 1].begin > begin) {
+        g_chunkSpans[at] = g_chunkSpans[at - 1];
+        --at;
+    }
+    g_chunkSpans[at] = ChunkSpan{begin, kClasses[cls].span, cls};
+    ++g_chunkSpanCount;
+}
+
 [[gnu::noinline]] void AddChunk(Pool& pool, const SizeClass& c) {
     size_t bytes = ChunkBytes(c);
     t_chunkRequest = bytes;
@@ -110,6 +145,7 @@ void* HeapAlloc(size_t bytes) {
     ChunkLink(chunk) = pool.chunks;
     pool.chunks = chunk;
     g_newestSpan[&pool - g_pools] = (uintptr_t)chunk + kChunkLink;
+    RecordChunkSpan((uintptr_t)chunk + kChunkLink, (int)(&pool - g_pools));
 
     uintptr_t first = ((uintptr_t)chunk + kChunkLink + c.size) & ~(uintptr_t)(c.size - 1);
     // Linked in address order onto the head, so the highest slot comes out first.
@@ -135,13 +171,9 @@ inline void* PoolAlloc(size_t size, bool clear) {
     return slot;
 }
 
-inline bool InChunk(const void* p, const char* chunk, uintptr_t span) {
-    return (uintptr_t)p - (uintptr_t)(chunk + kChunkLink) < span;
-}
-
 // Chunks never overlap, so the order in which they are tried does not change
 // the answer. The newest chunk of every pool is tried at once, without
-// branching on the class; older chunks are walked only when that misses.
+// branching on the class; the sorted spans are searched only when that misses.
 inline int NewestChunkClassOf(const void* p) {
     unsigned hits = 0;
     for (int cls = 0; cls < kClassCount; ++cls) {
@@ -150,14 +182,18 @@ inline int NewestChunkClassOf(const void* p) {
     return hits ? __builtin_ctz(hits) : -1;
 }
 
+// The chunk whose span begins last at or before p, if p lies in its span.
 [[gnu::noinline]] int OlderChunkClassOf(const void* p) {
-    for (int cls = 0; cls < kClassCount; ++cls) {
-        char* newest = g_pools[cls].chunks;
-        for (char* chunk = newest ? ChunkLink(newest) : nullptr; chunk; chunk = ChunkLink(chunk)) {
-            if (InChunk(p, chunk, kClasses[cls].span)) return cls;
-        }
+    const uintptr_t at = (uintptr_t)p;
+    size_t low = 0, high = g_chunkSpanCount;  // spans [low, high) may begin after p
+    while (low < high) {
+        size_t mid = low + (high - low) / 2;
+        if (g_chunkSpans[mid].begin <= at) low = mid + 1;
+        else high = mid;
     }
-    return -1;
+    if (low == 0) return -1;
+    const ChunkSpan& chunk = g_chunkSpans[low - 1];
+    return at - chunk.begin < chunk.span ? chunk.cls : -1;
 }
 
 // The class whose pool holds p, or -1.
@@ -185,7 +221,7 @@ struct Header {
     uint32_t size;
     uint32_t guardA;
     uint32_t guardB;
-    uint32_t zero;
+    uint32_t lead;  // heap bytes before the header: 0 but for aligned blocks
 };
 static_assert(sizeof(Header) == 16);
 
@@ -209,6 +245,19 @@ void AddToTotal(uint32_t size, bool add) {
 
 bool IsHeaded(const void* p) {
     return ReadWordBefore(p, 12) == kGuardA && ReadWordBefore(p, 8) == kGuardB;
+}
+
+// A headed block whose address is a multiple of alignment: the heap block
+// is larger by alignment - 16 bytes, of which the lead before the header
+// takes what the alignment needs.
+void* AlignedHeadedAlloc(size_t size, size_t alignment) {
+    const size_t slack = alignment - sizeof(Header);
+    if (size >= kHeadedLimit - sizeof(Header) - slack) return nullptr;
+    const uintptr_t raw = (uintptr_t)HeapAlloc(size + sizeof(Header) + slack);
+    const uintptr_t block = (raw + sizeof(Header) + slack) & ~(uintptr_t)(alignment - 1);
+    *HeaderOf((void*)block) = Header{(uint32_t)size, kGuardA, kGuardB, (uint32_t)(block - sizeof(Header) - raw)};
+    AddToTotal((uint32_t)size, true);
+    return (void*)block;
 }
 
 void* HeadedAlloc(size_t size, bool clear) {
@@ -268,7 +317,7 @@ void FreeLocked(void* p) {
     } else if (IsHeaded(p)) {
         Header* h = HeaderOf(p);
         AddToTotal(h->size, false);
-        free(h);
+        free(reinterpret_cast<char*>(h) - h->lead);
     } else {
         free(p);
     }
@@ -423,6 +472,15 @@ void* MemAllocTagged(size_t size, const char*, int, bool clear) {
     if (size == 0) return nullptr;
     MutexGuard lock(TheMutex());
     void* p = AllocLocked(size, clear);
+    if (g_logOn && p) LogAllocation(p, size);
+    return p;
+}
+
+void* MemAllocAligned(size_t size, size_t alignment, const char*, int) {
+    if (size == 0) return nullptr;
+    if (alignment < sizeof(Header)) alignment = sizeof(Header);
+    MutexGuard lock(TheMutex());
+    void* p = AlignedHeadedAlloc(size, alignment);
     if (g_logOn && p) LogAllocation(p, size);
     return p;
 }

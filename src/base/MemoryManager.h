@@ -8,6 +8,10 @@
 // exhausted heap never returns (OutOfMemory). The file and line are not kept.
 void* MemAllocTagged(size_t size, const char* file, int line, bool clear);
 void* MemAlloc(size_t size, const char* file, int line, bool clear);
+// A headed block of any size whose address is a multiple of alignment (a
+// power of two up to 4096), for records laid out by cache line. It is freed,
+// grown and tested like any headed block. Not cleared.
+void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line);
 // Null is ignored; a block not made here goes to free().
 void MemFree(void* p);
 // Blocks never shrink; a block that moves comes back zeroed beyond the old

@@ -79,6 +79,16 @@ bool Thread::ShouldStop() {
     return m_stop;
 }
 
+void Mutex::WaitForFavouredThread() {
+    constexpr int kSpinCount = 1024;
+    for (int spins = 0; m_favouredHolds.load(std::memory_order_acquire); ++spins) {
+        if (spins < kSpinCount)
+            HostThread_SpinPause();
+        else
+            HostThread_Yield();
+    }
+}
+
 void Mutex::WaitForLock() {
     constexpr int kSpinCount = 1024;
     for (int spins = 0;; ++spins) {

@@ -1,7 +1,10 @@
 #include <sched.h>
 #include "host/HostThread.h"
 
+#include <linux/membarrier.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cerrno>
 #include <new>
@@ -54,3 +57,14 @@ void HostThread_SpinPause() {
     __builtin_ia32_pause();
 #endif
 }
+
+bool HostThread_EnableProcessBarrier() {
+    static const bool enabled = [] {
+        const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+        return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return enabled;
+}
+
+void HostThread_ProcessBarrier() { syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); }

@@ -1,4 +1,4 @@
-// System threads.
+// System threads and the processor's and system's synchronisation aids.
 #pragma once
 #include <cstdint>
 
@@ -15,3 +15,11 @@ uint32_t Host_ThreadJoin(HostThread* thread);
 void HostThread_Yield();
 // A hint to the processor inside a spin-wait loop.
 void HostThread_SpinPause();
+
+// Process-wide memory barrier: when HostThread_ProcessBarrier returns, every
+// thread of the process has passed a full memory barrier, so a thread can
+// order its plain stores and loads against another thread's with a compiler
+// barrier alone. HostThread_EnableProcessBarrier readies it (once is enough)
+// and is false when the system has none.
+bool HostThread_EnableProcessBarrier();
+void HostThread_ProcessBarrier();

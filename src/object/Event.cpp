@@ -115,12 +115,10 @@ void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t
 
 void PerformEventAll(int32_t type, int32_t subtype) {
     if (RoomChangePending() || !g_pCurrentRoom) return;
-    for (CInstance* instance = g_pCurrentRoom->activeInstances.head; instance;) {
-        CInstance* next = instance->next;
+    g_pCurrentRoom->activeInstances.ForEach([=](CInstance* instance) {
         if (!instance->destroyed && !instance->deactivated)
             PerformEventFiltered(instance, instance, instance->object_index, type, subtype);
-        instance = next;
-    }
+    });
 }
 
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {

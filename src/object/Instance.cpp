@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/MemoryManager.h"
 #include "code/Variable_List.h"
 #include "object/Collision.h"
 #include "code/EventState.h"
@@ -23,6 +24,9 @@ void ClearCollisionLinks(CollisionLink (&links)[3]) {
 }
 
 }  // namespace
+
+void* CInstance::operator new(size_t size) { return MemAllocAligned(size, alignof(CInstance), __FILE__, __LINE__); }
+void CInstance::operator delete(void* block) { MemFree(block); }
 
 CInstance::CInstance(float px, float py, int newId, int objectIndex, bool addToObjectLists)
     : ZZObjectBase(g_LoadedImage.instanceVariableCount, INSTANCE_DEFAULT_KIND) {

@@ -26,10 +26,37 @@ constexpr uint32_t INSTANCE_DEFAULT_KIND = VALUE_UNSET;
 // mouse_state bits 0-1: 1 pointer inside, 2 outside.
 constexpr int32_t MOUSE_STATE_OUTSIDE = 2;
 
+// The destroyed mark of an instance: a byte that also advances a
+// process-wide count each time it is set, so a room can tell without a walk
+// whether any instance may wait to be removed.
+class DestroyedMark {
+public:
+    DestroyedMark() = default;
+    DestroyedMark(const DestroyedMark& other) { *this = other.m_value; }
+    DestroyedMark& operator=(uint8_t value) {
+        m_value = value;
+        if (value) ++s_marksSet;
+        return *this;
+    }
+    DestroyedMark& operator=(const DestroyedMark& other) { return *this = other.m_value; }
+    operator uint8_t() const { return m_value; }
+    // How many times any instance has been marked.
+    static uint64_t MarksSet() { return s_marksSet; }
+
+private:
+    uint8_t m_value = 0;
+    static inline uint64_t s_marksSet = 0;
+};
+
 class CInstance : public ZZObjectBase {
 public:
     CInstance(float x, float y, int id, int objectIndex, bool addToObjectLists);
     ~CInstance() override;
+
+    // Instances start on a cache line, so the fields every step touches
+    // share one line.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
     // Takes the definition's flags, sprite, mask and depth; -1 binds to 0
     // without a definition.
@@ -52,12 +79,20 @@ public:
     void ComputeHVSpeed();
     void ComputeSpeedDirection();
     void AddMotion(float direction, float length);
-    // One step of friction, then gravity.
-    void ApplyFrictionGravity();
+    // One step of friction, then gravity (inline: most instances have neither).
+    void ApplyFrictionGravity() {
+        if (friction != 0 || gravity != 0) ApplyFrictionGravityForces();
+    }
     // One step along the path; true asks for the end-of-path event.
     bool FollowPath();
     // Stores a changed position and queues the instance as moved.
-    void SetPosition(float newX, float newY);
+    void SetPosition(float newX, float newY) {
+        if (newX == x && newY == y) return;
+        x = newX;
+        y = newY;
+        bbox_dirty = 1;
+        MarkMoved();
+    }
     // Motion setters: a changed speed or direction recomputes the components,
     // a changed component recomputes speed and direction.
     void SetSpeed(float value);
@@ -81,24 +116,41 @@ public:
     // Leaves the old object's lists for those of the object it was changed to.
     void ApplyObjectChange();
 
+    // What every step reads or writes for every instance, in 64 bytes so a
+    // walk of a room list touches as few cache lines per instance as it can.
+    alignas(64) float x = 0;
+    float y = 0;
+    float xprevious = 0, yprevious = 0;
+    float hspeed = 0, vspeed = 0;
+    float friction = 0;
+    float gravity = 0;
+    float image_index = 0;
+    float image_speed = 1;
+    float path_position = 0;
+    float path_positionprevious = 0;
+    int32_t sprite_index = -1;
+    int32_t path_index = -1;
+    DestroyedMark destroyed;
+    uint8_t deactivated = 0;
     uint8_t bbox_dirty = 0;
+    uint8_t timeline_running = 0;
+    CInstance* next = nullptr;
+    uint64_t create_stamp = 0;
+    CInstance* previous = nullptr;
+    float depth = 0;
+    float sort_depth = 0;
+
     uint8_t visible = 0;
     uint8_t solid = 0;
     uint8_t persistent = 0;
-    uint8_t destroyed = 0;
-    uint8_t deactivated = 0;
     uint8_t destroy_started = 0;
     uint8_t carried_over = 0;
     uint8_t create_done = 0;
-    uint64_t create_stamp = 0;
     int32_t id = 0;
     int32_t object_index = 0;
     ObjectDef* object = nullptr;
     CPhysicsObject* physics_object = nullptr;
     CSkeletonInstance* skeleton = nullptr;
-    int32_t sprite_index = -1;
-    float image_index = 0;
-    float image_speed = 1;
     float image_xscale = 1;
     float image_yscale = 1;
     float image_angle = 0;
@@ -106,20 +158,12 @@ public:
     uint32_t image_blend = 0xFFFFFF;
     int32_t mask_index = -1;
     uint8_t precise_collision = 0;
-    float x = 0, y = 0;
     float xstart = 0, ystart = 0;
-    float xprevious = 0, yprevious = 0;
     float direction = 0;
     float speed = 0;
-    float friction = 0;
     float gravity_direction = 270;
-    float gravity = 0;
-    float hspeed = 0, vspeed = 0;
     int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
     int32_t alarm[INSTANCE_ALARM_COUNT];
-    int32_t path_index = -1;
-    float path_position = 0;
-    float path_positionprevious = 0;
     float path_speed = 0;
     float path_scale = 1;
     float path_orientation = 0;
@@ -129,7 +173,6 @@ public:
     float timeline_previous = 0;
     float timeline_position = 0;
     float timeline_speed = 1;
-    uint8_t timeline_running = 0;
     uint8_t timeline_loop = 0;
     uint8_t outside_room = 0;
     CCode* creation_code = nullptr;
@@ -138,14 +181,12 @@ public:
     int32_t mouse_state = MOUSE_STATE_OUTSIDE;
     int32_t layer = -1;
     uint8_t on_layer = 0;
-    CInstance* next = nullptr;
-    CInstance* previous = nullptr;
-    float depth = 0;
-    float sort_depth = 0;
     int32_t collision_stamp = -1;
     CollisionLink collision_links[3];
 
 private:
+    void ApplyFrictionGravityForces();
+    void MarkMoved();
     void LeaveObjectLists();
     void CopyPropertyMap(const CInstance* other);
     void AddBuiltinAccessors();

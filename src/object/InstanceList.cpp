@@ -1,5 +1,7 @@
 #include "object/InstanceList.h"
 
+#include <algorithm>
+
 #include "base/MemoryManager.h"
 #include "object/Instance.h"
 
@@ -20,43 +22,139 @@ void DisposeInstance(CInstance* instance, int mode) {
     }
 }
 
+bool SameDepth(float a, float b) {
+    InstanceDepthLess less;
+    return !less(a, b) && !less(b, a);
+}
+
 }  // namespace
+
+// ---- DepthRunIndex ----
+
+DepthRunIndex::Place DepthRunIndex::Locate(float depth) const {
+    InstanceDepthLess less;
+    auto firstAbove = std::upper_bound(m_blockFirstDepth.begin(), m_blockFirstDepth.end(), depth, less);
+    if (firstAbove == m_blockFirstDepth.begin()) return {0, 0};
+    const size_t block = (size_t)(firstAbove - m_blockFirstDepth.begin()) - 1;
+    const std::vector<float>& depths = m_blocks[block].depths;
+    return {block, (size_t)(std::upper_bound(depths.begin(), depths.end(), depth, less) - depths.begin())};
+}
+
+DepthRunIndex::Ends* DepthRunIndex::Before(Place place) {
+    // Only the very front of the index has nothing before it.
+    if (place.entry == 0) return nullptr;
+    return &m_blocks[place.block].ends[place.entry - 1];
+}
+
+DepthRunIndex::Ends* DepthRunIndex::After(Place place) {
+    if (m_blocks.empty()) return nullptr;
+    if (place.entry < m_blocks[place.block].ends.size()) return &m_blocks[place.block].ends[place.entry];
+    if (place.block + 1 < m_blocks.size()) return &m_blocks[place.block + 1].ends[0];
+    return nullptr;
+}
+
+bool DepthRunIndex::BeforeHasDepth(Place place, float depth) const {
+    return place.entry > 0 && SameDepth(m_blocks[place.block].depths[place.entry - 1], depth);
+}
+
+void DepthRunIndex::InsertAt(Place place, float depth, Ends ends) {
+    if (m_blocks.empty()) {
+        m_blocks.push_back(Block{{depth}, {ends}});
+        m_blockFirstDepth.push_back(depth);
+        return;
+    }
+    Block& block = m_blocks[place.block];
+    block.depths.insert(block.depths.begin() + (ptrdiff_t)place.entry, depth);
+    block.ends.insert(block.ends.begin() + (ptrdiff_t)place.entry, ends);
+    if (place.entry == 0) m_blockFirstDepth[place.block] = depth;
+    if (block.depths.size() <= kBlockEntries) return;
+    // A full block gives its upper half to a new block after it.
+    constexpr ptrdiff_t kHalf = kBlockEntries / 2;
+    Block upper{{block.depths.begin() + kHalf, block.depths.end()}, {block.ends.begin() + kHalf, block.ends.end()}};
+    block.depths.resize(kHalf);
+    block.ends.resize(kHalf);
+    const float upperFirst = upper.depths.front();
+    m_blocks.insert(m_blocks.begin() + (ptrdiff_t)place.block + 1, std::move(upper));
+    m_blockFirstDepth.insert(m_blockFirstDepth.begin() + (ptrdiff_t)place.block + 1, upperFirst);
+}
+
+DepthRunIndex::Ends* DepthRunIndex::Find(float depth) {
+    const Place place = Locate(depth);
+    return BeforeHasDepth(place, depth) ? Before(place) : nullptr;
+}
+
+void DepthRunIndex::Erase(float depth) {
+    const Place place = Locate(depth);
+    if (!BeforeHasDepth(place, depth)) return;
+    Block& block = m_blocks[place.block];
+    block.depths.erase(block.depths.begin() + (ptrdiff_t)place.entry - 1);
+    block.ends.erase(block.ends.begin() + (ptrdiff_t)place.entry - 1);
+    if (block.depths.empty()) {
+        m_blocks.erase(m_blocks.begin() + (ptrdiff_t)place.block);
+        m_blockFirstDepth.erase(m_blockFirstDepth.begin() + (ptrdiff_t)place.block);
+    } else if (place.entry == 1) {
+        m_blockFirstDepth[place.block] = block.depths.front();
+    }
+}
 
 // ---- InstanceList ----
 
 void InstanceList::InsertByDepth(CInstance* inst) {
-    ++count;
     inst->sort_depth = inst->depth;
-    if (!head) {
-        inst->next = inst->previous = nullptr;
-        head = tail = inst;
-        return;
-    }
-    CInstance* after = tail;
-    while (after && after->sort_depth > inst->depth) after = after->previous;
-    if (!after) {
-        inst->previous = nullptr;
-        inst->next = head;
-        head->previous = inst;
-        head = inst;
-        return;
-    }
-    inst->previous = after;
-    inst->next = after->next;
-    if (after->next) after->next->previous = inst;
+    // The new instance ends the run of its depth: it follows the last
+    // instance of the greatest depth not above its own and precedes the
+    // first of the next depth.
+    const DepthRunIndex::Place place = m_runs.Locate(inst->sort_depth);
+    DepthRunIndex::Ends* beforeRun = m_runs.Before(place);
+    DepthRunIndex::Ends* afterRun = m_runs.After(place);
+    CInstance* before = beforeRun ? beforeRun->last : nullptr;
+    CInstance* after = afterRun ? afterRun->first : nullptr;
+    // The neighbours are anywhere in memory: fetch both while the index changes.
+    if (before) __builtin_prefetch(&before->next, 1);
+    if (after) __builtin_prefetch(&after->previous, 1);
+    if (m_runs.BeforeHasDepth(place, inst->sort_depth)) beforeRun->last = inst;
+    else m_runs.InsertAt(place, inst->sort_depth, {inst, inst});
+    LinkBetween(before, after, inst);
+}
+
+void InstanceList::Append(CInstance* inst) { LinkBetween(tail, nullptr, inst); }
+
+// Links inst between two neighbours (null: the list's end on that side).
+void InstanceList::LinkBetween(CInstance* before, CInstance* after, CInstance* inst) {
+    ++m_shape;
+    ++count;
+    inst->previous = before;
+    inst->next = after;
+    if (before) before->next = inst;
+    else head = inst;
+    if (after) after->previous = inst;
     else tail = inst;
-    after->next = inst;
+}
+
+// While inst is still linked: its run shrinks by it, or leaves the index.
+void InstanceList::ForgetInIndex(CInstance* inst) {
+    DepthRunIndex::Ends* run = m_runs.Find(inst->sort_depth);
+    if (!run) return;
+    if (run->first == inst && run->last == inst) {
+        m_runs.Erase(inst->sort_depth);
+    } else if (run->first == inst) {
+        run->first = inst->next;
+    } else if (run->last == inst) {
+        run->last = inst->previous;
+    }
 }
 
 void InstanceList::Unlink(CInstance* inst) {
     // An instance of another list (or of none) is left alone.
     if (inst->previous) {
         if (inst->previous->next != inst) return;
-        inst->previous->next = inst->next;
-    } else {
-        if (head != inst) return;
-        head = inst->next;
+    } else if (head != inst) {
+        return;
     }
+    ForgetInIndex(inst);
+    ++m_shape;
+    if (inst->previous) inst->previous->next = inst->next;
+    else head = inst->next;
     if (inst->next) inst->next->previous = inst->previous;
     else tail = inst->previous;
     inst->next = inst->previous = nullptr;

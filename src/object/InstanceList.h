@@ -1,11 +1,12 @@
 // A room's depth-ordered instance lists and the map from instance id to
 // instance.
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/Hash.h"
-
-class CInstance;
+#include "object/Instance.h"
 
 // What Remove, Dispose and Clear do with the instance.
 enum InstanceDisposal : int {
@@ -15,8 +16,58 @@ enum InstanceDisposal : int {
     INSTANCE_DESTRUCT_AND_FREE = 3,  // destructor, then its memory
 };
 
+// Orders depths for the list's index: ascending, with NaN after every
+// number so the order stays strict.
+struct InstanceDepthLess {
+    bool operator()(float a, float b) const {
+        if (std::isnan(a)) return false;
+        return std::isnan(b) || a < b;
+    }
+};
+
+// The runs of instances that share a sort_depth, in ascending depth, kept in
+// small sorted blocks: a search reads one short array of block starts and
+// one block's depths, and an insertion moves at most one block's entries.
+class DepthRunIndex {
+public:
+    // The first and the last instance of a run.
+    struct Ends {
+        CInstance* first;
+        CInstance* last;
+    };
+    // Where a depth goes: after every run whose depth is not above it.
+    struct Place {
+        size_t block;
+        size_t entry;
+    };
+
+    Place Locate(float depth) const;
+    // The run just before or just after a place; null at either end.
+    Ends* Before(Place place);
+    Ends* After(Place place);
+    // Whether the run just before a place has exactly that depth.
+    bool BeforeHasDepth(Place place, float depth) const;
+    void InsertAt(Place place, float depth, Ends ends);
+    // The run of exactly that depth, or null.
+    Ends* Find(float depth);
+    void Erase(float depth);
+
+private:
+    static constexpr size_t kBlockEntries = 64;
+    // Depths apart from the ends, so a search reads only depths.
+    struct Block {
+        std::vector<float> depths;
+        std::vector<Ends> ends;
+    };
+    std::vector<Block> m_blocks;
+    std::vector<float> m_blockFirstDepth;  // depth of each block's first run
+};
+
 // Linked through the instances' next and previous, ascending sort_depth:
-// drawing walks it from the tail, the deepest first.
+// drawing walks it from the tail, the deepest first. Beside the links an
+// index keeps, for every sort_depth present, the first and the last instance
+// that have it, so an insertion finds both its neighbours without walking
+// the list or reading the instances.
 struct InstanceList {
     CInstance* head = nullptr;
     CInstance* tail = nullptr;
@@ -25,11 +76,87 @@ struct InstanceList {
     // After the last instance whose sort_depth <= its depth: equal depths
     // keep insertion order. sort_depth := depth.
     void InsertByDepth(CInstance* instance);
+    // At the tail whatever its depth, for lists kept in arrival order (the
+    // deactivated instances); such an instance is not in the depth index.
+    void Append(CInstance* instance);
     // Takes the instance out of the list; it is not deleted.
     void Unlink(CInstance* instance);
     // Unlinks, then disposes of the instance as mode says (1 or 2; others keep it).
     bool Remove(CInstance* instance, int mode);
+
+    // Visits every instance from head to tail exactly as a loop that reads
+    // each instance's next before visiting it: the visit may unlink, delete
+    // or insert instances. While the list keeps its shape between walks the
+    // walk reads a kept array of the order and fetches instances ahead of
+    // the visit, instead of waiting on each instance for the next.
+    template <typename Visit>
+    void ForEach(Visit&& visit);
+    // Advances with every change of the links.
+    uint64_t Shape() const { return m_shape; }
+
+private:
+    void LinkBetween(CInstance* before, CInstance* after, CInstance* instance);
+    void ForgetInIndex(CInstance* instance);
+    // Starts the memory of an instance the walk will soon visit on its way.
+    static void FetchAhead(const CInstance* instance) { __builtin_prefetch(&instance->x); }
+    template <typename Visit>
+    void WalkLinksFrom(CInstance* instance, Visit& visit);
+
+    DepthRunIndex m_runs;
+    // Every change of the links advances the shape; the order array is good
+    // while it was recorded at the current shape.
+    uint64_t m_shape = 0;
+    uint64_t m_orderShape = ~(uint64_t)0;
+    std::vector<CInstance*> m_order;
+    int32_t m_walks = 0;  // walks under way (a visit may start another)
 };
+
+template <typename Visit>
+void InstanceList::WalkLinksFrom(CInstance* instance, Visit& visit) {
+    while (instance) {
+        CInstance* next = instance->next;
+        visit(instance);
+        instance = next;
+    }
+}
+
+template <typename Visit>
+void InstanceList::ForEach(Visit&& visit) {
+    constexpr size_t kFetchDistance = 8;
+    struct WalkCount {
+        int32_t& walks;
+        explicit WalkCount(int32_t& w) : walks(w) { ++walks; }
+        ~WalkCount() { --walks; }
+    } counted(m_walks);
+
+    if (m_orderShape == m_shape) {
+        const size_t n = m_order.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kFetchDistance < n) FetchAhead(m_order[i + kFetchDistance]);
+            CInstance* next = i + 1 < n ? m_order[i + 1] : nullptr;
+            const uint64_t shape = m_shape;
+            visit(m_order[i]);
+            // A changed list: on along the links from the next read before the visit.
+            if (m_shape != shape) return WalkLinksFrom(next, visit);
+        }
+        return;
+    }
+    // A walk inside another one leaves the array to the outer walk.
+    if (m_walks > 1) return WalkLinksFrom(head, visit);
+    // Walks by the links, recording the order; it is kept when no visit
+    // changed the list.
+    const uint64_t shape = m_shape;
+    m_order.clear();
+    m_order.reserve((size_t)count);
+    for (CInstance* instance = head; instance;) {
+        CInstance* next = instance->next;
+        m_order.push_back(instance);
+        visit(instance);
+        if (m_shape != shape) return WalkLinksFrom(next, visit);
+        instance = next;
+    }
+    m_orderShape = shape;
+}
 
 // The one map from instance id to instance (512 buckets).
 class InstanceMap {

@@ -49,7 +49,7 @@ void CInstance::AddMotion(float dir, float length) {
     ComputeSpeedDirection();
 }
 
-void CInstance::ApplyFrictionGravity() {
+void CInstance::ApplyFrictionGravityForces() {
     if (friction != 0) {
         float s = speed;
         float n = s > 0 ? s - friction : s + friction;
@@ -67,13 +67,7 @@ void CInstance::ApplyFrictionGravity() {
 // Paths are not loaded yet, so no instance is on one.
 bool CInstance::FollowPath() { return false; }
 
-void CInstance::SetPosition(float newX, float newY) {
-    if (newX == x && newY == y) return;
-    x = newX;
-    y = newY;
-    bbox_dirty = 1;
-    Collision_MarkMoved(this);
-}
+void CInstance::MarkMoved() { Collision_MarkMoved(this); }
 
 int CInstance::GetImageNumber() const {
     const CSprite* sprite = Sprite_Data(sprite_index);

@@ -62,15 +62,6 @@ float AlphaOf(uint32_t colour) { return (float)(colour >> 24) / 255.0f; }
 
 bool GameHasCode() { return g_LoadedImage.codeChunkPresent || g_LoadedImage.linkRecord != nullptr; }
 
-void AppendToTail(InstanceList& list, CInstance* instance) {
-    instance->next = nullptr;
-    instance->previous = list.tail;
-    if (list.tail) list.tail->next = instance;
-    else list.head = instance;
-    list.tail = instance;
-    ++list.count;
-}
-
 // Out of the instance-id map only when the map names this very instance: a
 // kept room's instances are out of it while another room is current.
 void LeaveInstanceMap(CInstance* instance) {
@@ -95,12 +86,10 @@ CRoom::~CRoom() {
     CRoom* saved = g_pCurrentRoom;
     g_pCurrentRoom = this;
     if (g_IsVersion2) {
-        for (CInstance* instance = activeInstances.head; instance;) {
-            CInstance* next = instance->next;
+        activeInstances.ForEach([](CInstance* instance) {
             if (!instance->destroyed && !instance->deactivated && !instance->persistent)
                 PerformEvent(instance, instance, instance->object_index, EVENT_CLEANUP, 0);
-            instance = next;
-        }
+        });
     }
     FreeText(caption);
     FreeText(codeText);
@@ -411,7 +400,7 @@ void CRoom::CopyInstancesOf(const CRoom* s) {
     for (CInstance* from = s->inactiveInstances.head; from; from = from->next) {
         auto* copy = new CInstance(from->x, from->y, from->id, from->object_index, false);
         copy->Assign(from, false);
-        AppendToTail(inactiveInstances, copy);
+        inactiveInstances.Append(copy);
         g_InstanceMap.Insert(copy->id, copy);
     }
 }
@@ -426,43 +415,38 @@ void CRoom::RemoveInstance(CInstance* instance) {
 }
 
 void CRoom::DeleteMarkedInstances() {
-    for (CInstance* instance = activeInstances.head; instance;) {
-        CInstance* next = instance->next;
+    if (m_marksSeen == DestroyedMark::MarksSet() && m_shapeSeen == activeInstances.Shape()) return;
+    m_marksSeen = DestroyedMark::MarksSet();
+    activeInstances.ForEach([this](CInstance* instance) {
         if (instance->destroyed) {
             LeavePendingCreates(instance);
             RemoveInstance(instance);
         }
-        instance = next;
-    }
+    });
+    m_shapeSeen = activeInstances.Shape();
 }
 
 void CRoom::UpdateActivation() {
-    for (CInstance* instance = inactiveInstances.head; instance;) {
-        CInstance* next = instance->next;
+    inactiveInstances.ForEach([this](CInstance* instance) {
         if (!instance->deactivated) {
             inactiveInstances.Unlink(instance);
             activeInstances.InsertByDepth(instance);
             if (instance->object) instance->object->AddInstance(instance);
         }
-        instance = next;
-    }
-    for (CInstance* instance = activeInstances.head; instance;) {
-        CInstance* next = instance->next;
+    });
+    activeInstances.ForEach([this](CInstance* instance) {
         if (instance->deactivated) {
             activeInstances.Unlink(instance);
-            AppendToTail(inactiveInstances, instance);
+            inactiveInstances.Append(instance);
             if (instance->object) instance->object->RemoveInstance(instance);
         }
-        instance = next;
-    }
+    });
 }
 
 void CRoom::CleanUpPersistent() {
-    for (CInstance* instance = activeInstances.head; instance;) {
-        CInstance* next = instance->next;
+    activeInstances.ForEach([](CInstance* instance) {
         if (instance->persistent) PerformEvent(instance, instance, instance->object_index, EVENT_CLEANUP, 0);
-        instance = next;
-    }
+    });
 }
 
 void CRoom::UpdateLayers() {}

@@ -173,6 +173,10 @@ public:
     uint8_t ownsRecords = 0;
 
 private:
+    // What DeleteMarkedInstances last looked at: while no instance has been
+    // marked and the list has not changed since, there is nothing to remove.
+    uint64_t m_marksSeen = ~(uint64_t)0;
+    uint64_t m_shapeSeen = ~(uint64_t)0;
     void ResetSlots();
     void FreeTiles();
     void DestroyInstances(InstanceList& list);

@@ -397,11 +397,9 @@ void HandleAlarm() {
 void HandleTimelines() {
     const uint64_t pass = BeginPass();
     if (!g_pCurrentRoom) return;
-    for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst;) {
-        CInstance* next = inst->next;
+    g_pCurrentRoom->activeInstances.ForEach([pass](CInstance* inst) {
         if (TakesPart(inst, pass) && inst->timeline_running) AdvanceTimeline(inst);
-        inst = next;
-    }
+    });
 }
 
 void PerformKeyboardEvent(int32_t key) { PerformOnListed(EVENT_KEYBOARD, key); }

@@ -70,11 +70,11 @@ bool SetAsideWhileKept(const CInstance* instance) {
 // A kept room becomes current again: the instances it set aside rejoin their
 // objects and the map (the others never left, and must not be entered twice).
 void RejoinKeptRoom(CRoom* room) {
-    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {
-        if (!SetAsideWhileKept(instance)) continue;
+    room->activeInstances.ForEach([](CInstance* instance) {
+        if (!SetAsideWhileKept(instance)) return;
         if (instance->object) instance->object->AddInstance(instance);
         g_InstanceMap.Insert(instance->id, instance);
-    }
+    });
 }
 
 // Persistent instances carried from the room left behind, in list order.
@@ -142,22 +142,22 @@ void RunRoomCreationCode(CRoom* room) {
 void CarryPersistentInstances(CRoom* room) {
     DropPersistentInstances();
     g_PersistentInstances.reserve(10);
-    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {
-        if (instance->destroyed || instance->deactivated || !instance->persistent) continue;
+    room->activeInstances.ForEach([](CInstance* instance) {
+        if (instance->destroyed || instance->deactivated || !instance->persistent) return;
         auto* copy = new CInstance(instance->x, instance->y, instance->id, instance->object_index, false);
         copy->Assign(instance, false);
         g_PersistentInstances.push_back(copy);
         instance->destroyed = 1;
-    }
+    });
 }
 
 // A persistent room stays, its instances out of their objects' lists and the map.
 void SetAsideKeptRoom(CRoom* room) {
-    for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {
-        if (!SetAsideWhileKept(instance)) continue;
+    room->activeInstances.ForEach([](CInstance* instance) {
+        if (!SetAsideWhileKept(instance)) return;
         if (instance->object) instance->object->RemoveInstance(instance);
         if (g_InstanceMap.Find(instance->id) == instance) g_InstanceMap.Delete(instance->id);
-    }
+    });
 }
 
 

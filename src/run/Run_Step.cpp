@@ -47,6 +47,17 @@ struct InstanceSurvey {
     bool somePath = false;
 };
 
+// The game speed that per-second sprites divide by; read once per pass.
+double GameSpeedForImages() { return g_IsVersion2 ? g_GameSpeed.GetFPS() : 0.0; }
+
+void AdvanceImageIndexAt(CInstance* instance, double fps) {
+    const CSprite* sprite = Sprite_Data(instance->sprite_index);
+    instance->image_index = (float)((double)instance->image_index + ImageIndexIncrement(instance->image_speed, sprite, fps));
+    if (WrapImageIndex(instance->image_index, sprite ? instance->GetImageNumber() : 0)) {
+        PerformEventOn(instance, instance, EVENT_OTHER, OTHER_ANIMATION_END);
+    }
+}
+
 // Ends a stage: the hook, the deferred lists, then whether the step goes on.
 bool StageDone(const char* name) {
     if (g_StageHook) g_StageHook(name);
@@ -57,16 +68,16 @@ bool StageDone(const char* name) {
 InstanceSurvey UpdateInstancesBeforeEvents() {
     InstanceSurvey survey;
     if (!g_pCurrentRoom) return survey;
-    for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst;) {
-        CInstance* next = inst->next;  // the animation-end event may change the list
+    const double fps = GameSpeedForImages();
+    // The animation-end event may change the list; the walk allows for it.
+    g_pCurrentRoom->activeInstances.ForEach([&](CInstance* inst) {
         inst->xprevious = inst->x;
         inst->yprevious = inst->y;
         inst->path_positionprevious = inst->path_position;
-        AdvanceImageIndex(inst);
+        AdvanceImageIndexAt(inst, fps);
         survey.someTimeline |= inst->timeline_running != 0;
         survey.somePath |= inst->path_index >= 0;
-        inst = next;
-    }
+    });
     return survey;
 }
 
@@ -189,14 +200,7 @@ bool WrapImageIndex(float& index, int frames) {
     return false;
 }
 
-void AdvanceImageIndex(CInstance* instance) {
-    const CSprite* sprite = Sprite_Data(instance->sprite_index);
-    double fps = g_IsVersion2 ? g_GameSpeed.GetFPS() : 0.0;
-    instance->image_index = (float)((double)instance->image_index + ImageIndexIncrement(instance->image_speed, sprite, fps));
-    if (WrapImageIndex(instance->image_index, instance->GetImageNumber())) {
-        PerformEventOn(instance, instance, EVENT_OTHER, OTHER_ANIMATION_END);
-    }
-}
+void AdvanceImageIndex(CInstance* instance) { AdvanceImageIndexAt(instance, GameSpeedForImages()); }
 
 bool HandleInstanceMovement(bool somePath) {
     ProfileScope section(PROFILE_HANDLE_INSTANCE_MOVEMENT);
@@ -206,15 +210,13 @@ bool HandleInstanceMovement(bool somePath) {
         return true;
     }
     uint64_t passStamp = DispatchCounter++;
-    for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst;) {
-        CInstance* next = inst->next;
+    g_pCurrentRoom->activeInstances.ForEach([passStamp](CInstance* inst) {
         inst->ApplyFrictionGravity();
         if (inst->FollowPath() && inst->create_stamp <= passStamp) {
             PerformEventOn(inst, inst, EVENT_OTHER, OTHER_END_OF_PATH);
         }
         inst->SetPosition((float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));
-        inst = next;
-    }
+    });
     return false;
 }
 

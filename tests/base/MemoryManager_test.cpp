@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,45 @@ struct ReallocCase {
     size_t zeroFrom;  // first byte of the grown part (when it moves)
     size_t zeroTo;
 };
+
+TEST_F(MemoryManager, AlignedBlocksAreHeadedCountedAndFreed) {
+    const int32_t start = MemTotalUsed();
+    std::vector<void*> blocks;
+    for (size_t alignment : {16, 64, 4096}) {
+        for (size_t size : {1, 200, 5000}) {
+            void* p = MemAllocAligned(size, alignment, __FILE__, __LINE__);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ((uintptr_t)p % alignment, 0u) << alignment;
+            memset(p, 0x5A, size);
+            EXPECT_TRUE(MemIsValidBlock(p));
+            blocks.push_back(p);
+        }
+    }
+    EXPECT_EQ(MemTotalUsed(), start + 3 * (1 + 200 + 5000));
+    // Growing moves it to an ordinary block with the contents kept.
+    void* grown = MemRealloc(blocks.back(), 6000, __FILE__, __LINE__);
+    EXPECT_EQ(static_cast<unsigned char*>(grown)[4999], 0x5A);
+    EXPECT_EQ(static_cast<unsigned char*>(grown)[5000], 0);
+    blocks.back() = grown;
+    for (void* p : blocks) MemFree(p);
+    EXPECT_EQ(MemTotalUsed(), start);
+    EXPECT_EQ(MemAllocAligned(0, 64, __FILE__, __LINE__), nullptr);
+}
+
+TEST_F(MemoryManager, SlotsOfEveryChunkAreFoundOnFree) {
+    // Enough 32-byte slots for several chunks, freed oldest chunk first and
+    // then taken again: each must go back to its own pool.
+    std::vector<void*> slots;
+    for (int n = 0; n < 3 * 8191 + 5; ++n) slots.push_back(MEM_ALLOC(32));
+    for (void* p : slots) EXPECT_TRUE(MemIsAllocatorBlock(p));
+    for (void* p : slots) MemFree(p);
+    std::vector<void*> again;
+    for (size_t n = 0; n < slots.size(); ++n) again.push_back(MEM_ALLOC(32));
+    std::sort(slots.begin(), slots.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, slots);  // no slot lost, none handed out twice
+    for (void* p : again) MemFree(p);
+}
 
 TEST_F(MemoryManager, ReallocNeverShrinksAndGrowsWithZeroes) {
     const ReallocCase cases[] = {

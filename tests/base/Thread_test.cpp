@@ -81,6 +81,37 @@ TEST(Thread, TlsSlotsArePerThread) {
     EXPECT_EQ(Thread::GetTlsValue(-1), nullptr);
 }
 
+// A counter that threads bump under a mutex, taken twice over (the owner
+// may take it again); a lost update shows in the total.
+struct LockedCounter {
+    Mutex mutex{"Counter"};
+    int counter = 0;
+    int rounds = 0;
+
+    void Bump(int times) {
+        for (int i = 0; i < times; ++i) {
+            MutexGuard outer(mutex);
+            MutexGuard nested(mutex);
+            int v = counter;
+            counter = v + 1;
+        }
+    }
+    // Two workers bump rounds times each while this thread bumps ownRounds times.
+    int RunWithTwoWorkers(int ownRounds) {
+        auto work = [](Thread* self) -> uint32_t {
+            auto* shared = static_cast<LockedCounter*>(self->Argument());
+            shared->Bump(shared->rounds);
+            return 0;
+        };
+        Thread a, b;
+        if (!a.Start(work, this) || !b.Start(work, this)) return -1;
+        Bump(ownRounds);
+        a.Wait();
+        b.Wait();
+        return counter;
+    }
+};
+
 TEST(Mutex, IsReentrantAndExcludesOtherThreads) {
     Mutex m("TestMutex");
     ASSERT_TRUE(m.Lock());
@@ -90,22 +121,16 @@ TEST(Mutex, IsReentrantAndExcludesOtherThreads) {
     }
     m.Unlock();
 
-    static Mutex counterMutex("Counter");
-    static int counter;
-    counter = 0;
-    auto work = [](Thread*) -> uint32_t {
-        for (int i = 0; i < 20000; ++i) {
-            MutexGuard outer(counterMutex);
-            MutexGuard nested(counterMutex);
-            int v = counter;
-            counter = v + 1;
-        }
-        return 0;
-    };
-    Thread a, b;
-    ASSERT_TRUE(a.Start(work, nullptr));
-    ASSERT_TRUE(b.Start(work, nullptr));
-    a.Wait();
-    b.Wait();
-    EXPECT_EQ(counter, 40000);
+    LockedCounter shared;
+    shared.rounds = 20000;
+    EXPECT_EQ(shared.RunWithTwoWorkers(0), 40000);
+}
+
+TEST(Mutex, AFavouredThreadStillExcludesTheOthers) {
+    // This thread is favoured: it bumps without an atomic exchange while the
+    // workers queue behind its flag.
+    LockedCounter shared;
+    shared.mutex.FavourCurrentThread();
+    shared.rounds = 2000;
+    EXPECT_EQ(shared.RunWithTwoWorkers(200000), 204000);
 }

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/MemoryManager.h"
 #include "code/EventState.h"
 #include "object/InstanceList.h"
 #include "object/Object_Main.h"
@@ -325,6 +329,141 @@ TEST(InstanceLists, EqualDepthsKeepInsertionOrder) {
         EXPECT_EQ(list.count, 0);
         EXPECT_EQ(list.head, nullptr);
         EXPECT_EQ(list.tail, nullptr);
+    }
+}
+
+// Head to tail, as ids less 100000.
+std::vector<int> ListOrder(const InstanceList& list) {
+    std::vector<int> order;
+    for (CInstance* i = list.head; i; i = i->next) order.push_back(i->id - 100000);
+    return order;
+}
+
+// What the list must hold: stable ascending depth (NaN last) of the ids given.
+std::vector<int> StableDepthOrder(const std::vector<float>& depths, std::vector<int> ids) {
+    InstanceDepthLess less;
+    std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) { return less(depths[a], depths[b]); });
+    return ids;
+}
+
+TEST(InstanceLists, ManyDepthsInsertAndUnlinkKeepTheStableOrder) {
+    // Few distinct depths (long runs) and many (index blocks split); removals
+    // at the start, middle and end of runs, then the removed come back.
+    for (int distinct : {3, 5000}) {
+        std::vector<float> depths;
+        std::vector<InstancePtr> made;
+        InstanceList list;
+        uint32_t seed = 12345;
+        for (int n = 0; n < 3000; ++n) {
+            seed = seed * 1664525u + 1013904223u;
+            depths.push_back((float)((int)(seed >> 8) % distinct) - distinct / 2);
+            if (n == 7) depths.back() = NAN;
+            made.push_back(Make(0, 0, 100000 + n, -1, false));
+            made.back()->depth = depths.back();
+            list.InsertByDepth(made.back().get());
+        }
+        std::vector<int> all(made.size());
+        for (int n = 0; n < (int)all.size(); ++n) all[n] = n;
+        ASSERT_EQ(ListOrder(list), StableDepthOrder(depths, all)) << distinct;
+
+        std::vector<int> kept, removed;
+        for (int n : all) (n % 3 == 0 ? removed : kept).push_back(n);
+        for (int n : removed) list.Unlink(made[n].get());
+        ASSERT_EQ(ListOrder(list), StableDepthOrder(depths, kept)) << distinct;
+        EXPECT_EQ(list.count, (int)kept.size());
+
+        // Back in, with new depths: each lands after its equals.
+        for (int n : removed) {
+            depths[n] = depths[(n * 7) % depths.size()];
+            made[n]->depth = depths[n];
+            list.InsertByDepth(made[n].get());
+        }
+        std::vector<int> expected = StableDepthOrder(depths, kept);
+        for (int n : removed) {
+            auto at = std::upper_bound(expected.begin(), expected.end(), n,
+                                       [&](int a, int b) { return InstanceDepthLess{}(depths[a], depths[b]); });
+            expected.insert(at, n);
+        }
+        EXPECT_EQ(ListOrder(list), expected) << distinct;
+        for (auto& m : made) list.Unlink(m.get());
+        EXPECT_EQ(list.head, nullptr);
+    }
+}
+
+// 40 instances over five depths, and two more that a visit may insert: one
+// at the head (behind the walk) and one at the tail (ahead of it).
+struct WalkFixture {
+    std::vector<InstancePtr> made;
+    InstanceList list;
+
+    WalkFixture() {
+        for (int n = 0; n < 42; ++n) {
+            made.push_back(Make(0, 0, 100000 + n, -1, false));
+            made.back()->depth = n < 40 ? (float)(n % 5) : n == 40 ? -1.0f : 9.0f;
+            if (n < 40) list.InsertByDepth(made.back().get());
+        }
+    }
+    ~WalkFixture() {
+        for (auto& m : made) list.Unlink(m.get());
+    }
+};
+
+enum WalkChange { kNoChange, kUnlinkCurrent, kInsertBehindAndAhead };
+
+void VisitAndChange(WalkFixture& f, WalkChange change, CInstance* i, std::vector<int>& seen) {
+    seen.push_back(i->id - 100000);
+    if (change == kUnlinkCurrent && i->id % 3 == 0) f.list.Unlink(i);
+    if (change == kInsertBehindAndAhead && i->id == 100020) {
+        f.list.InsertByDepth(f.made[40].get());
+        f.list.InsertByDepth(f.made[41].get());
+    }
+}
+
+TEST(InstanceLists, AWalkVisitsAsALinkWalkThatReadsNextFirst) {
+    for (WalkChange change : {kNoChange, kUnlinkCurrent, kInsertBehindAndAhead}) {
+        for (bool keptOrder : {false, true}) {  // a first walk records the order
+            WalkFixture walked, linked;
+            if (keptOrder) walked.list.ForEach([](CInstance*) {});
+            std::vector<int> byForEach, byLinks;
+            walked.list.ForEach([&](CInstance* i) { VisitAndChange(walked, change, i, byForEach); });
+            for (CInstance* i = linked.list.head; i;) {
+                CInstance* next = i->next;
+                VisitAndChange(linked, change, i, byLinks);
+                i = next;
+            }
+            EXPECT_EQ(byForEach, byLinks) << change << " kept order " << keptOrder;
+            EXPECT_EQ(ListOrder(walked.list), ListOrder(linked.list));
+        }
+    }
+}
+
+TEST(InstanceLists, AWalkInsideAWalkSeesTheWholeList) {
+    std::vector<InstancePtr> made;
+    InstanceList list;
+    for (int n = 0; n < 6; ++n) {
+        made.push_back(Make(0, 0, 100000 + n, -1, false));
+        made.back()->depth = (float)(5 - n);
+        list.InsertByDepth(made.back().get());
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        int inner = 0, outer = 0;
+        list.ForEach([&](CInstance*) {
+            ++outer;
+            list.ForEach([&](CInstance*) { ++inner; });
+        });
+        EXPECT_EQ(outer, 6);
+        EXPECT_EQ(inner, 36);
+        EXPECT_EQ(ListOrder(list), (std::vector<int>{5, 4, 3, 2, 1, 0}));
+    }
+    for (auto& m : made) list.Unlink(m.get());
+}
+
+TEST(InstanceLists, InstancesStartOnACacheLine) {
+    std::vector<InstancePtr> made;
+    for (int n = 0; n < 8; ++n) {
+        made.push_back(Make(0, 0, 100000 + n, -1, false));
+        EXPECT_EQ((uintptr_t)made.back().get() % 64, 0u);
+        EXPECT_TRUE(MemIsValidBlock(made.back().get()));
     }
 }
 

@@ -381,6 +381,24 @@ TEST_F(Rooms, DeactivatedInstancesMoveBetweenTheLists) {
     EXPECT_EQ(Object_Data(kBall)->instances.count, 1);
 }
 
+TEST_F(Rooms, AnInstanceMarkedWhileDeactivatedGoesOnceItIsActiveAgain) {
+    LoadGame();
+    ASSERT_TRUE(StartFirstRoom());
+    CInstance* ball = Live(kFirstBall);
+    g_pCurrentRoom->DeleteMarkedInstances();  // nothing marked: it stays
+    EXPECT_EQ(Live(kFirstBall), ball);
+    ball->deactivated = 1;
+    g_pCurrentRoom->UpdateActivation();
+    ball->destroyed = 1;
+    g_pCurrentRoom->DeleteMarkedInstances();  // not in the active list yet
+    EXPECT_EQ(g_pCurrentRoom->inactiveInstances.head, ball);
+    ball->deactivated = 0;
+    g_pCurrentRoom->UpdateActivation();
+    g_pCurrentRoom->DeleteMarkedInstances();
+    EXPECT_EQ(Live(kFirstBall), nullptr);
+    EXPECT_EQ(g_pCurrentRoom->activeInstances.count, 1);
+}
+
 TEST_F(Rooms, VersionTwoViewsGetCamerasAndTheLiveCopyClonesThem) {
     g_IsVersion2 = true;
     g_CameraManager.Clear();
