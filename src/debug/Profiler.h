@@ -4,6 +4,9 @@
 
 constexpr int32_t PROFILE_KIND_BUILTIN = 0;
 constexpr int32_t PROFILE_KIND_CODE = 1;
+// A section of the runner itself, by its section number.
+constexpr int32_t PROFILE_KIND_RUNNER = 6;
+constexpr int32_t PROFILE_SECTION_SOUND_TICK = 17;
 
 class CProfiler {
 public:

@@ -27,6 +27,7 @@
 #include "run/GameHeader.h"
 #include "run/GameImage.h"
 #include "run/Input.h"
+#include "run/GameSpeedTimer.h"
 #include "run/Korvane_CommandLine.h"
 #include "game/CompiledCode.h"
 #include "host/Dialog.h"
@@ -39,6 +40,7 @@
 #include "run/OptionsIni.h"
 #include "run/Window.h"
 #include "sound/Audio_Main.h"
+#include "sound/SoundHardware.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
@@ -372,8 +374,12 @@ bool LoadGameData() {
 
 namespace {
 
+double GameSpeedFps() { return g_GameSpeed.GetFPS(); }
+
+// Both sound layers share the output that Sound_StartHardware opens.
 bool StartSoundsAndPrepare() {
-    Sound_Start();
+    g_AudioHooks.gameSpeedFps = GameSpeedFps;
+    Sound_StartHardware();
     return Sound_Prepare();
 }
 
@@ -404,7 +410,6 @@ bool PrepareGame() {
             return false;
         }
     }
-    if (g_OptionNewAudio && !g_NoAudio) Audio_StartGroups();
     g_DebugConsole->Output("InitGraphics() \n");
     g_DebugConsole->Output("Finished PrepareGame() \n");
     return true;

@@ -18,7 +18,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Room.h"
 #include "run/Run_Step.h"
-#include "sound/Audio_Main.h"
+#include "sound/SoundHardware.h"
 
 int64_t LastFrameStart = 0;
 int64_t FrameNow = 0;
