@@ -39,6 +39,7 @@
 #include "run/Language.h"
 #include "run/OptionsIni.h"
 #include "run/Window.h"
+#include "sound/Audio_Load.h"
 #include "sound/Audio_Main.h"
 #include "sound/SoundHardware.h"
 #include "sound/Sound_Main.h"
@@ -380,7 +381,9 @@ double GameSpeedFps() { return g_GameSpeed.GetFPS(); }
 bool StartSoundsAndPrepare() {
     g_AudioHooks.gameSpeedFps = GameSpeedFps;
     Sound_StartHardware();
-    return Sound_Prepare();
+    if (!Sound_Prepare()) return false;
+    Audio_PrepareSounds();
+    return true;
 }
 
 struct PreparationStep {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Thread.h"
+
 struct CAudioEmitter;
 
 // A voice: one playing sound, bound for life to the pool source of its slot.
@@ -100,4 +102,21 @@ struct CAudioListener {
     float lookAtX = 0, lookAtY = 0, lookAtZ = 1;
     float upX = 0, upY = 1, upZ = 0;
     float gain = 1.0f;
+};
+
+// An audio group: sounds kept in the file "audiogroup<index>.dat".
+struct CAudioGroup {
+    enum State : int32_t { Unloaded = 0, Loading = 1, Loaded = 2, Unloading = 3 };
+
+    int32_t state = Unloaded;
+    int32_t index = 0;
+    int32_t soundCount = 0;       // sounds of the asset table in this group
+    int32_t soundsCollected = 0;  // entries filled in `sounds`
+    int32_t soundsLoaded = 0;     // counted by the loader thread
+    int32_t progress = 0;         // percent; under progressLock
+    uint8_t* fileData = nullptr;  // the group file while loaded (allocator memory)
+    std::string name;
+    std::unique_ptr<Thread> loader;  // made on the first load
+    Mutex progressLock{"TermMutex"};
+    std::vector<CAudioAsset*> sounds;
 };

@@ -24,10 +24,20 @@ constexpr int32_t AUDIO_DEFAULT_SOURCES = 128;
 inline bool Audio_IsQueueId(int32_t id) { return id >= AUDIO_QUEUE_BASE && id < AUDIO_STREAM_BASE; }
 inline bool Audio_IsStreamId(int32_t id) { return id >= AUDIO_STREAM_BASE && id < AUDIO_VOICE_BASE; }
 
+// One entry of an asynchronous result map.
+struct AsyncMapEntry {
+    const char* key;
+    double number;
+    const char* text;  // null: the entry is the number
+};
+
 // What the engine asks of the application; installed at start-up.
 struct AudioHooks {
     // Frames per second of the game-speed timer (newer game data).
     double (*gameSpeedFps)() = nullptr;
+    // Queues an asynchronous event of the subtype handing the game a new map
+    // of the entries (a string entry where `text` is set, else a number).
+    void (*postAsyncMap)(const struct AsyncMapEntry* entries, int32_t count, int32_t subtype) = nullptr;
 };
 extern AudioHooks g_AudioHooks;
 
@@ -49,6 +59,7 @@ struct AudioEngine {
     std::vector<std::unique_ptr<CAudioAsset>> bufferSounds;
     std::vector<std::unique_ptr<CAudioAsset>> queues;
     std::vector<std::unique_ptr<CAudioAsset>> streams;
+    std::vector<std::unique_ptr<CAudioGroup>> groups;  // by group index
 };
 extern AudioEngine g_Audio;
 

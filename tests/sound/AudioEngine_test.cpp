@@ -38,19 +38,23 @@ TEST_F(AudioVoices, IdsRiseFromTheBaseAlsoWhenAStartFails) {
     g_Audio.assetNames.emplace_back("silent");
     int32_t silentSound = (int32_t)g_Audio.assets.size() - 1;
 
+    // Ids are never reused in a process: they go on from where earlier tests
+    // left them, from 400001 at the start.
+    int32_t base = g_Audio.nextVoiceId;
+    EXPECT_GE(base, 400001);
     int32_t first = Audio_PlaySimpleSound(sound, 1, 0);
     int32_t failed = Audio_PlaySimpleSound(silentSound, 1, 0);
     int32_t third = Audio_PlaySimpleSound(sound, 1, 0);
-    EXPECT_EQ(first, 400001);
-    EXPECT_EQ(failed, 400002);
-    EXPECT_EQ(third, 400003);
+    EXPECT_EQ(first, base);
+    EXPECT_EQ(failed, base + 1);
+    EXPECT_EQ(third, base + 2);
     EXPECT_FALSE(Audio_IsPlaying(failed));
     EXPECT_TRUE(Audio_IsPlaying(third));
 
     ReleaseConsoleCapture console;
     EXPECT_EQ(Audio_PlaySimpleSound(999, 1, 0), 0);  // no such sound: no id is spent
     EXPECT_EQ(console.Text(), "Error: no sound exists for soundid 999\n");
-    EXPECT_EQ(Audio_PlaySimpleSound(sound, 1, 0), 400004);
+    EXPECT_EQ(Audio_PlaySimpleSound(sound, 1, 0), base + 3);
 }
 
 struct StealCase {
