@@ -3,7 +3,8 @@
 // its Function_DS_<kind>.cpp.
 #pragma once
 
-#include "code/Code_Function.h"
+#include "base/Builtin.h"
+#include "base/RValue.h"
 
 #define DS_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 

@@ -10,7 +10,7 @@
 #include "base/Function_DS_Routines.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
-#include "code/Code_Function.h"
+#include "base/LayerHooks.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ void DestroyIn(DsTable<T>& table, int32_t handle) {
 
 void DsBuiltinNotAvailable() {
     char message[128];
-    snprintf(message, sizeof message, "%s :: not available yet", Function_CurrentName());
+    const char* function = g_BaseHooks.currentFunctionName();
+    snprintf(message, sizeof message, "%s :: not available yet", function ? function : "");
     ShowRuntimeError(message, false);
 }
 
@@ -360,5 +361,5 @@ const DsBuiltin kDsBuiltins[] = {
 }  // namespace
 
 void InitDsFunctions() {
-    for (const DsBuiltin& b : kDsBuiltins) Function_Add(b.name, b.routine, b.argc, 1);
+    for (const DsBuiltin& b : kDsBuiltins) g_BaseHooks.addFunction(b.name, b.routine, b.argc, 1);
 }

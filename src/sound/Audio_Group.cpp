@@ -6,7 +6,7 @@
 #include "base/MemoryManager.h"
 #include "host/audio/AudioDevice.h"
 #include "io/LoadSave.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
 #include "sound/Audio_Load.h"
 #include "sound/Audio_Main.h"
 

@@ -1,13 +1,13 @@
 #include "sound/Audio_Load.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "base/Console.h"
 #include "base/RunFlags.h"
 #include "host/audio/AudioDevice.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Main.h"
 #include "sound/Audio_Ogg.h"
@@ -16,17 +16,6 @@ namespace {
 
 constexpr uint32_t kSoundRecordBytes = 36;
 constexpr uint32_t kGroupRecordBytes = 4;
-
-char s_failure[160];
-
-bool Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-bool Fail(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    vsnprintf(s_failure, sizeof s_failure, format, args);
-    va_end(args);
-    return false;
-}
 
 struct SoundKind {
     uint8_t streamed, compressed, decompressOnLoad;
@@ -62,20 +51,19 @@ bool ReadSoundRecord(const uint8_t* record, CAudioAsset* asset, const char** nam
 }
 
 // The payload's {count; offset[count]}; false when it runs past the payload.
-bool ReadOffsetList(const uint8_t* payload, uint32_t length, uint32_t* count, const uint8_t** offsets) {
+bool ReadOffsetList(const char* tag, const uint8_t* payload, uint32_t length, uint32_t* count,
+                    const uint8_t** offsets) {
     PayloadReader reader(payload, length);
-    return reader.OffsetList(count, offsets) || Fail("the offset list runs past the chunk");
+    return reader.OffsetList(count, offsets) || (tag && Chunk_Fail(tag, "the offset list runs past the chunk"));
 }
 
 }  // namespace
-
-const char* Audio_LoadFailure() { return s_failure; }
 
 bool Audio_Load(const uint8_t* payload, uint32_t length, uint8_t* image) {
     g_DebugConsole->Output("Audio_Load()\n");
     uint32_t count = 0;
     const uint8_t* offsets = nullptr;
-    if (!ReadOffsetList(payload, length, &count, &offsets)) return false;
+    if (!ReadOffsetList("SOND", payload, length, &count, &offsets)) return false;
     g_Audio.assets.clear();
     g_Audio.assets.resize(count);
     g_Audio.assetNames.assign(count, std::nullopt);
@@ -83,10 +71,10 @@ bool Audio_Load(const uint8_t* payload, uint32_t length, uint8_t* image) {
         uint32_t offset = LoadU32(offsets + 4 * i);
         if (offset == 0) continue;
         const uint8_t* record = GameImage_Record(offset, kSoundRecordBytes);
-        if (!record) return Fail("sound record %u lies outside the image", i);
+        if (!record) return Chunk_Fail("SOND", "sound record %u lies outside the image", i);
         auto asset = std::make_unique<CAudioAsset>();
         const char* name = nullptr;
-        if (!ReadSoundRecord(record, asset.get(), &name)) return Fail("a name of sound record %u lies outside the image", i);
+        if (!ReadSoundRecord(record, asset.get(), &name)) return Chunk_Fail("SOND", "a name of sound record %u lies outside the image", i);
         if (name) g_Audio.assetNames[i] = name;
         g_Audio.assets[i] = std::move(asset);
     }
@@ -97,7 +85,7 @@ bool AudioGroup_Load(const uint8_t* payload, uint32_t length, uint8_t* image) {
     g_DebugConsole->Output("AudioGroup_Load()\n");
     uint32_t count = 0;
     const uint8_t* offsets = nullptr;
-    if (!ReadOffsetList(payload, length, &count, &offsets)) return false;
+    if (!ReadOffsetList("AGRP", payload, length, &count, &offsets)) return false;
     CAudioGroupTable::Clear();
     for (uint32_t i = 0; i < count; ++i) {
         auto group = std::make_unique<CAudioGroup>();
@@ -108,7 +96,7 @@ bool AudioGroup_Load(const uint8_t* payload, uint32_t length, uint8_t* image) {
         const uint8_t* record = GameImage_Record(LoadU32(offsets + 4 * i), kGroupRecordBytes);
         const char* name = nullptr;
         if (!record || !GameImage_ReadString(LoadU32(record), &name)) {
-            return Fail("group record %u or its name lies outside the image", i);
+            return Chunk_Fail("AGRP", "group record %u or its name lies outside the image", i);
         }
         if (name) g_Audio.groups[i]->name = name;
     }
@@ -117,15 +105,17 @@ bool AudioGroup_Load(const uint8_t* payload, uint32_t length, uint8_t* image) {
 
 bool Audio_WAVs(const uint8_t* payload, uint32_t length, const uint8_t* base, uint64_t baseSize, int32_t group) {
     g_DebugConsole->Output("Audio_WAVs()\n");
+    // The image's chunk reports its damage; a group file's caller does.
+    const char* tag = group == 0 ? "AUDO" : nullptr;
     uint32_t count = 0;
     const uint8_t* offsets = nullptr;
-    if (!ReadOffsetList(payload, length, &count, &offsets)) return false;
+    if (!ReadOffsetList(tag, payload, length, &count, &offsets)) return false;
     // Every entry {u32 length; bytes} must lie whole in the bytes present.
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t offset = LoadU32(offsets + 4 * i);
         if (offset == 0) continue;
         if (offset + 4 > baseSize || LoadU32(base + offset) > baseSize - offset - 4) {
-            return Fail("audio entry %u lies outside the data", i);
+            return tag && Chunk_Fail(tag, "audio entry %u lies outside the data", i);
         }
     }
     for (auto& asset : g_Audio.assets) {
@@ -133,7 +123,7 @@ bool Audio_WAVs(const uint8_t* payload, uint32_t length, const uint8_t* base, ui
         if (g_Audio.groups.empty()) asset->group = 0;
         if (asset->group != group || asset->audioIndex == -1) continue;
         if (asset->audioIndex < 0 || (uint32_t)asset->audioIndex >= count) {
-            return Fail("a sound names audio entry %d of %u", asset->audioIndex, count);
+            return tag && Chunk_Fail(tag, "a sound names audio entry %d of %u", asset->audioIndex, count);
         }
         uint32_t offset = LoadU32(offsets + 4 * asset->audioIndex);
         asset->data = offset ? base + offset : nullptr;

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "imagewriter/ImageWriter.h"
-#include "run/LoadGame.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "sound/AudioFixture.h"
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Load.h"
@@ -49,8 +50,9 @@ protected:
     }
     void TearDown() override {
         AudioEngineTest::TearDown();  // shut-down frees what the image holds
-        g_pGameImage = nullptr;
-        g_GameImageSize = 0;
+        g_LoadedImage.data = nullptr;
+        g_LoadedImage.size = 0;
+        Chunk_ClearFailure();
         folders.Remove();
     }
 
@@ -64,8 +66,8 @@ protected:
         return LoadImage();
     }
     bool LoadImage() {
-        g_pGameImage = image.data();
-        g_GameImageSize = image.size();
+        g_LoadedImage.data = image.data();
+        g_LoadedImage.size = image.size();
         ImageWriterView view(image);
         for (const char* tag : {"SOND", "AGRP", "AUDO"}) {
             uint32_t offset = 0, length = 0;
@@ -148,7 +150,7 @@ TEST_F(AudioAssets, EachKindOfSoundGetsItsFields) {
     Chunks chunks;
     for (const KindCase& c : cases) chunks.sounds.push_back(c.record);
     chunks.files = {wave, kOggBytes};
-    ASSERT_TRUE(LoadChunks(chunks)) << Audio_LoadFailure();
+    ASSERT_TRUE(LoadChunks(chunks)) << Chunk_LastFailure();
     Audio_PrepareSounds();
 
     ASSERT_EQ(Audio_Count(), (int32_t)std::size(cases));
@@ -228,7 +230,7 @@ protected:
                          Sound("empty", 101, 0, 0)};
         chunks.groups = {"audiogroup_default", "music", "nothing"};
         chunks.files = {WriteToneWave(440, 0.5)};
-        ASSERT_TRUE(LoadChunks(chunks)) << Audio_LoadFailure();
+        ASSERT_TRUE(LoadChunks(chunks)) << Chunk_LastFailure();
         Audio_PrepareSounds();
     }
     void WriteGoodGroupFile() { WriteGroupFile(1, WriteAudioGroupFile({WriteToneWave(220, 1.0), WriteToneWave(330, 1.0)})); }
@@ -390,7 +392,7 @@ TEST_P(AudioBadChunks, AreRefusedNamingTheRecord) {
     ASSERT_TRUE(view.Find("AUDO", &audo, &length));
     GetParam().spoil(image, sond, audo);
     EXPECT_FALSE(LoadImage());
-    EXPECT_STREQ(Audio_LoadFailure(), GetParam().failure);
+    EXPECT_EQ(std::string(Chunk_LastFailure()), GetParam().failure);
 }
 
 void Put(std::vector<uint8_t>& image, uint32_t at, uint32_t value) { memcpy(&image[at], &value, 4); }
@@ -404,18 +406,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AudioBadChunks,
     testing::Values(
         BadChunk{"SoundCountPastTheChunk", [](auto& im, uint32_t s, uint32_t) { Put(im, s, 1000); },
-                 "the offset list runs past the chunk"},
+                 "Failed to load chunk SOND: the offset list runs past the chunk"},
         BadChunk{"SoundRecordOutsideTheImage", [](auto& im, uint32_t s, uint32_t) { Put(im, s + 8, 0xfffffff0); },
-                 "sound record 1 lies outside the image"},
+                 "Failed to load chunk SOND: sound record 1 lies outside the image"},
         BadChunk{"SoundNameOutsideTheImage",
                  [](auto& im, uint32_t s, uint32_t) { Put(im, Get(im, s + 4), 0xfffffff0); },
-                 "a name of sound record 0 lies outside the image"},
+                 "Failed to load chunk SOND: a name of sound record 0 lies outside the image"},
         BadChunk{"AudioEntryPastTheImage",
                  [](auto& im, uint32_t, uint32_t a) { Put(im, Get(im, a + 4), 0x7ffffff0); },
-                 "audio entry 0 lies outside the data"},
+                 "Failed to load chunk AUDO: audio entry 0 lies outside the data"},
         BadChunk{"AudioIndexPastTheEntries",
                  [](auto& im, uint32_t s, uint32_t) { Put(im, Get(im, s + 8) + 32, 7); },
-                 "a sound names audio entry 7 of 2"}),
+                 "Failed to load chunk AUDO: a sound names audio entry 7 of 2"}),
     [](const testing::TestParamInfo<BadChunk>& info) { return std::string(info.param.name); });
 
 TEST_F(AudioAssets, MalformedWaveDataLeavesTheSoundSilent) {
