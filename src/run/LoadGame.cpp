@@ -27,7 +27,6 @@
 #include "code/GameHeader.h"
 #include "base/ImageReader.h"
 #include "run/Input.h"
-#include "run/GameSpeedTimer.h"
 #include "run/Korvane_CommandLine.h"
 #include "code/CompiledCode.h"
 #include "host/Dialog.h"
@@ -350,11 +349,8 @@ bool LoadGameData() {
 
 namespace {
 
-double GameSpeedFps() { return g_GameSpeed.GetFPS(); }
-
 // Both sound layers share the output that Sound_StartHardware opens.
 bool StartSoundsAndPrepare() {
-    g_AudioHooks.gameSpeedFps = GameSpeedFps;
     Sound_StartHardware();
     if (!Sound_Prepare()) return false;
     Audio_PrepareSounds();

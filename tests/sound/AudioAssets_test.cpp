@@ -9,6 +9,7 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "sound/AudioFixture.h"
+#include "sound/Audio_Emitter.h"
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Load.h"
 #include "support/ConsoleCapture.h"
@@ -269,6 +270,22 @@ TEST_F(AudioGroups, AGroupLoadsOnItsThreadAndReportsAtTheNextTick) {
     EXPECT_GT(Audio_GetSound(1)->alBuffer, 0);
     EXPECT_FLOAT_EQ(Audio_SoundLength(2), 1.0f);
     EXPECT_TRUE(Audio_IsPlaying(Audio_PlaySimpleSound(1, 1, 1)));
+}
+
+TEST_F(AudioGroups, EachPlayRefusesASoundOfAnUnloadedGroupWithItsOwnResult) {
+    int32_t emitter = Audio_CreateEmitter();
+    struct {
+        const char* play;
+        int32_t result;
+    } cases[] = {
+        {"simple", Audio_PlaySimpleSound(1, 1, 0)},
+        {"at", Audio_PlaySoundAt(1, 0, 0, 0, 100, 1000, 1, 0, 1)},
+        {"emitter", Audio_PlaySound(emitter, 1, 0, 1)},
+    };
+    EXPECT_EQ(cases[0].result, -1);
+    EXPECT_EQ(cases[1].result, 0);
+    EXPECT_EQ(cases[2].result, 0);
+    EXPECT_TRUE(g_Audio.voices.empty());
 }
 
 TEST_F(AudioGroups, UnloadWaitsUntilTheGroupIsSilent) {

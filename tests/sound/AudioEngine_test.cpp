@@ -174,24 +174,53 @@ TEST_F(AudioVoices, PitchIsClampedAndReachesTheSource) {
     EXPECT_FLOAT_EQ(Audio_SoundGetPitch(next), 1.0f);
 }
 
+TEST_F(AudioVoices, TrackPositionsOfVoicesAndSounds) {
+    int32_t sound = AddToneSound("loop", 440, 1.0);
+    int32_t id = Audio_PlaySimpleSound(sound, 1, 1);
+    Audio_SetTrackPos(id, 0.5);
+    EXPECT_NEAR(Audio_GetTrackPos(id), 0.5f, 0.1f);  // the output moves on meanwhile
+    Audio_SetTrackPos(sound, -1.0);                    // a negative time is the start
+    EXPECT_EQ(Audio_GetTrackPos(sound), 0.0f);
+    Audio_SetTrackPos(sound, 0.75);
+    EXPECT_FLOAT_EQ(Audio_GetTrackPos(sound), 0.75f);
+    int32_t next = Audio_PlaySimpleSound(sound, 1, 1);  // later plays start there
+    EXPECT_GE(Audio_GetTrackPos(next), 0.7f);
+    ReleaseConsoleCapture console;
+    Audio_SetTrackPos(200000, 1.0);
+    EXPECT_EQ(console.Text(), "Error: audio_sound_set_track_position not supported on sound queues.\n");
+}
+
+TEST_F(AudioVoices, PlayingAtAPointUsesTheGivenFalloff) {
+    int32_t sound = AddToneSound("loop");
+    int32_t id = Audio_PlaySoundAt(sound, 10, 0, 0, 50, 500, 2, 1, 1);
+    ASSERT_TRUE(Audio_IsPlaying(id));
+    uint32_t source = Audio_Source(VoiceRecord(id));
+    EXPECT_EQ(audio::Device().GetSourceFloat(source, audio::SourceFloat::ReferenceDistance), 50.0f);
+    EXPECT_EQ(audio::Device().GetSourceFloat(source, audio::SourceFloat::MaxDistance), 500.0f);
+    EXPECT_EQ(audio::Device().GetSourceFloat(source, audio::SourceFloat::RolloffFactor), 2.0f);
+    EXPECT_TRUE(VoiceRecord(id)->loop);
+}
+
 TEST_F(AudioVoices, EmitterVoicesFollowTheEmitterAndLeaveItWhenTheyEnd) {
     int32_t sound = AddToneSound("loop");
-    EXPECT_EQ(Audio_PlaySound(0, sound, 1, 1), -1);  // no emitter yet
+    // The emitter table lives as long as the program.
+    EXPECT_EQ(Audio_PlaySound((int32_t)g_Audio.emitters.size(), sound, 1, 1), -1);
     int32_t emitter = Audio_CreateEmitter();
-    ASSERT_EQ(emitter, 0);
+    ASSERT_GE(emitter, 0);
     Audio_EmitterPosition(emitter, 10, 20, 0);
     int32_t id = Audio_PlaySound(emitter, sound, 1, 1);
     CSoundInstance* voice = VoiceRecord(id);
     ASSERT_TRUE(voice);
-    EXPECT_EQ(voice->emitter, g_Audio.emitters[0].get());
+    EXPECT_EQ(voice->emitter, g_Audio.emitters[emitter].get());
     SoundTick();
-    EXPECT_EQ(g_Audio.emitters[0]->voices[0], voice);
+    EXPECT_EQ(g_Audio.emitters[emitter]->voices[0], voice);
 
     Audio_FreeEmitter(emitter);
     {
         ReleaseConsoleCapture console;
         EXPECT_EQ(Audio_PlaySound(emitter, sound, 1, 1), -1);
-        EXPECT_EQ(console.Text(), "Audio_PlaySound Attempting to play sound on inactive emitter 0\n");
+        EXPECT_EQ(console.Text(),
+                  "Audio_PlaySound Attempting to play sound on inactive emitter " + std::to_string(emitter) + "\n");
     }
     SoundTick();
     SoundTick();
