@@ -27,6 +27,7 @@ struct CSoundInstance {
     int32_t syncGroup = -1;
     uint32_t listenerMask = 1;
     CAudioEmitter* emitter = nullptr;
+    float sourceGain = -1.0f;  // last written to its source; -1 unknown
 
     bool SoftStopping() const { return stopCountdown != 0; }
 };
@@ -95,13 +96,22 @@ struct CAudioEmitter {
 // The one ear.
 struct CAudioListener {
     // Hands the record to the output (nothing without a current context).
-    void Apply() const;
+    // What the output already has is not written again: a listener change
+    // makes the mixer recompute every voice.
+    void Apply();
+    // The output's listener is unknown (a new context): the next Apply
+    // writes everything.
+    void Invalidate() { applied = false; }
 
     float x = 0, y = 0, z = 0;
     float vx = 0, vy = 0, vz = 0;
     float lookAtX = 0, lookAtY = 0, lookAtZ = 1;
     float upX = 0, upY = 1, upZ = 0;
     float gain = 1.0f;
+
+private:
+    bool applied = false;
+    float appliedPosition[3] = {}, appliedVelocity[3] = {}, appliedOrientation[6] = {};
 };
 
 // An audio group: sounds kept in the file "audiogroup<index>.dat".

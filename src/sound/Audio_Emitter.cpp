@@ -1,6 +1,7 @@
 #include "sound/Audio_Emitter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/Console.h"
 #include "host/audio/AudioDevice.h"
@@ -41,16 +42,38 @@ void CAudioEmitter::RemoveVoice(CSoundInstance* voice) {
     voice->emitter = nullptr;
 }
 
-void CAudioListener::Apply() const {
+namespace {
+
+// Copies `count` values into `kept` and answers whether they differed (or
+// nothing was kept yet).
+bool Changed(float* kept, const float* values, int count, bool known) {
+    bool changed = !known || memcmp(kept, values, sizeof(float) * count) != 0;
+    memcpy(kept, values, sizeof(float) * count);
+    return changed;
+}
+
+}  // namespace
+
+void CAudioListener::Apply() {
     audio::AudioDevice& device = audio::Device();
     if (!device.HasContext()) return;
-    device.SetListenerVector(audio::SourceVector::Position, x, y, z);
-    if (int32_t error = device.GetError()) g_ReleaseConsole->Output("Error setting listener position %d\n", error);
-    device.SetListenerVector(audio::SourceVector::Velocity, vx, vy, vz);
-    if (int32_t error = device.GetError()) g_ReleaseConsole->Output("Error setting listener velocity %d\n", error);
+    const float position[3] = {x, y, z}, velocity[3] = {vx, vy, vz};
     const float orientation[6] = {lookAtX, lookAtY, lookAtZ, upX, upY, upZ};
-    device.SetListenerOrientation(orientation);
-    if (int32_t error = device.GetError()) g_ReleaseConsole->Output("Error setting listener orientation %d\n", error);
+    if (Changed(appliedPosition, position, 3, applied)) {
+        device.SetListenerVector(audio::SourceVector::Position, x, y, z);
+        if (int32_t error = device.GetError()) g_ReleaseConsole->Output("Error setting listener position %d\n", error);
+    }
+    if (Changed(appliedVelocity, velocity, 3, applied)) {
+        device.SetListenerVector(audio::SourceVector::Velocity, vx, vy, vz);
+        if (int32_t error = device.GetError()) g_ReleaseConsole->Output("Error setting listener velocity %d\n", error);
+    }
+    if (Changed(appliedOrientation, orientation, 6, applied)) {
+        device.SetListenerOrientation(orientation);
+        if (int32_t error = device.GetError()) {
+            g_ReleaseConsole->Output("Error setting listener orientation %d\n", error);
+        }
+    }
+    applied = true;
 }
 
 int32_t Audio_CreateEmitter() {

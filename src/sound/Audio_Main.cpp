@@ -41,13 +41,6 @@ void AdvanceSoundFades(std::vector<std::unique_ptr<CAudioAsset>>& table) {
     }
 }
 
-float EffectiveGain(const CSoundInstance* voice) {
-    const CAudioAsset* sound = Audio_GetSound(voice->soundId);
-    float gain = (sound ? sound->gain : 1.0f) * voice->gain;
-    if (voice->emitter) gain *= voice->emitter->gain;
-    return gain;
-}
-
 // Fades, soft-stop countdowns and the gain write of every active voice.
 void TickVoices() {
     for (size_t i = 0; i < g_Audio.voices.size(); ++i) {
@@ -55,9 +48,10 @@ void TickVoices() {
         if (!voice->active) continue;
         if (voice->stopCountdown == 0) {
             if (voice->fadeFrames > 0) AdvanceFade(voice->gain, voice->gainStep, voice->fadeFrames);
-            if (voice->sourceIndex >= 0) {
-                Device().SetSourceFloat(Audio_Source(voice), audio::SourceFloat::Gain, EffectiveGain(voice));
-            }
+            // Only the engine writes its sources' gains, so an unchanged
+            // gain needs no write: the output's own cost of one is high.
+            float gain = Audio_EffectiveGain(voice);
+            if (voice->sourceIndex >= 0 && gain != voice->sourceGain) Audio_WriteVoiceGain(voice, gain);
             continue;
         }
         ++voice->stopCountdown;
@@ -158,6 +152,7 @@ void Audio_Init(SoundHardware* hardware) {
     listener.x = listener.y = listener.z = 0.0f;
     listener.lookAtX = 0.0f, listener.lookAtY = 0.0f, listener.lookAtZ = 1.0f;
     listener.upX = 0.0f, listener.upY = 1.0f, listener.upZ = 0.0f;
+    listener.Invalidate();
     Audio_CheckError("Audio_Init");
 }
 
@@ -185,6 +180,18 @@ void Audio_SetChannelCount(int32_t count) {
     ForgetVoices();
     g_Audio.voices.clear();
     Audio_CreateSources(count);
+}
+
+float Audio_EffectiveGain(const CSoundInstance* voice) {
+    const CAudioAsset* sound = Audio_GetSound(voice->soundId);
+    float gain = (sound ? sound->gain : 1.0f) * voice->gain;
+    if (voice->emitter) gain *= voice->emitter->gain;
+    return gain;
+}
+
+void Audio_WriteVoiceGain(CSoundInstance* voice, float gain) {
+    Device().SetSourceFloat(Audio_Source(voice), audio::SourceFloat::Gain, gain);
+    voice->sourceGain = gain;
 }
 
 uint32_t Audio_Source(const CSoundInstance* voice) {

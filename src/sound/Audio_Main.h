@@ -85,6 +85,10 @@ CAudioAsset* Audio_GetSound(int32_t id);
 CSoundInstance* Audio_FindInstance(int32_t voiceId);
 // The output source of a voice's slot.
 uint32_t Audio_Source(const CSoundInstance* voice);
+// Sound gain x the voice's gain x its emitter's gain.
+float Audio_EffectiveGain(const CSoundInstance* voice);
+// Sets the gain of a voice's source; every write of it goes through here.
+void Audio_WriteVoiceGain(CSoundInstance* voice, float gain);
 
 // Voices.
 CSoundInstance* Audio_AllocateInstance(int32_t soundId, double priority);

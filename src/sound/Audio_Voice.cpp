@@ -176,12 +176,7 @@ bool WritableVoice(const CSoundInstance* voice) {
     return voice->active && !voice->SoftStopping() && voice->sourceIndex >= 0;
 }
 
-void ApplyInstanceGain(CSoundInstance* voice) {
-    const CAudioAsset* sound = Audio_GetSound(voice->soundId);
-    float gain = (sound ? sound->gain : 1.0f) * voice->gain;
-    if (voice->emitter) gain *= voice->emitter->gain;
-    Device().SetSourceFloat(Audio_Source(voice), audio::SourceFloat::Gain, gain);
-}
+void ApplyInstanceGain(CSoundInstance* voice) { Audio_WriteVoiceGain(voice, Audio_EffectiveGain(voice)); }
 
 // Sets a gain now (0 ms) or starts a fade towards it; false when nothing
 // changes.
@@ -288,7 +283,7 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, double priority, double loop) {
     StartRecord(voice, soundId, loop >= 1, priority);
     voice->listenerMask = g_Audio.defaultListenerMask;
     Device().SetSourceFloat(source, audio::SourceFloat::MaxDistance, g_Audio.plainMaxDistance);
-    Device().SetSourceFloat(source, audio::SourceFloat::Gain, sound->gain);
+    Audio_WriteVoiceGain(voice, sound->gain);
     Device().SetSourceFloat(source, audio::SourceFloat::Pitch, sound->pitch);
     Device().SetSourceInt(source, audio::SourceInt::SourceRelative, 1);
     Device().SetSourceVector(source, audio::SourceVector::Position, 0, 0, 0);
@@ -311,7 +306,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double 
     uint32_t source = Audio_Source(voice);
     ReportErrorPlain("Error prior to playing sample\n");
     Device().SetSourceInt(source, audio::SourceInt::SourceRelative, 0);
-    Device().SetSourceFloat(source, audio::SourceFloat::Gain, sound->gain);
+    Audio_WriteVoiceGain(voice, sound->gain);
     Device().SetSourceFloat(source, audio::SourceFloat::Pitch, sound->pitch);
     ReportErrorPlain("Error setting sample buffer\n");
     Device().SetSourceFloat(source, audio::SourceFloat::MaxDistance, (float)falloffMaximum);
@@ -345,7 +340,7 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, double loop, doub
     ReportError("Error prior to playing sample %d\n");
     Device().SetSourceInt(source, audio::SourceInt::SourceRelative, 0);
     Device().SetSourceFloat(source, audio::SourceFloat::MaxDistance, emitter->falloffMaximum);
-    Device().SetSourceFloat(source, audio::SourceFloat::Gain, sound->gain * emitter->gain);
+    Audio_WriteVoiceGain(voice, sound->gain * emitter->gain);
     Device().SetSourceFloat(source, audio::SourceFloat::Pitch, emitter->pitch * sound->pitch);
     Device().SetSourceFloat(source, audio::SourceFloat::ReferenceDistance, emitter->falloffReference);
     Device().SetSourceFloat(source, audio::SourceFloat::RolloffFactor, emitter->falloffFactor);
@@ -364,7 +359,7 @@ void Audio_StopInstance(CSoundInstance* voice, bool immediate) {
         voice->stopCountdown = 1;
         voice->gain = 0.0f;
         voice->priority = kSoftStopPriority;
-        Device().SetSourceFloat(Audio_Source(voice), audio::SourceFloat::Gain, 0.0f);
+        Audio_WriteVoiceGain(voice, 0.0f);
         return;
     }
     voice->stopped = 1;
