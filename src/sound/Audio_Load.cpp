@@ -118,13 +118,18 @@ bool Audio_WAVs(const uint8_t* payload, uint32_t length, const uint8_t* base, ui
             return tag && Chunk_Fail(tag, "audio entry %u lies outside the data", i);
         }
     }
+    // Every sound's entry is checked before any sound points into the data,
+    // so a refused group file leaves no sound pointing at freed bytes.
+    auto takesData = [group](const CAudioAsset& asset) { return asset.group == group && asset.audioIndex != -1; };
     for (auto& asset : g_Audio.assets) {
         if (!asset) continue;
         if (g_Audio.groups.empty()) asset->group = 0;
-        if (asset->group != group || asset->audioIndex == -1) continue;
-        if (asset->audioIndex < 0 || (uint32_t)asset->audioIndex >= count) {
+        if (takesData(*asset) && (asset->audioIndex < 0 || (uint32_t)asset->audioIndex >= count)) {
             return tag && Chunk_Fail(tag, "a sound names audio entry %d of %u", asset->audioIndex, count);
         }
+    }
+    for (auto& asset : g_Audio.assets) {
+        if (!asset || !takesData(*asset)) continue;
         uint32_t offset = LoadU32(offsets + 4 * asset->audioIndex);
         asset->data = offset ? base + offset : nullptr;
     }

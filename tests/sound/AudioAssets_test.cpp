@@ -360,6 +360,7 @@ TEST_P(AudioBadGroupFiles, AreRefusedWithTheirMessage) {
     EXPECT_EQ(console.Text(), GetParam().message);
     EXPECT_EQ(g_Audio.groups[1]->state, CAudioGroup::Unloaded);
     EXPECT_EQ(g_Audio.groups[1]->fileData, nullptr);
+    EXPECT_EQ(Audio_GetSound(1)->data, nullptr);  // nothing points into the refused file
     EXPECT_EQ(CAudioGroupTable::GetProgress(1), 0.0);
     // A good file loads afterwards.
     WriteGoodGroupFile();
