@@ -8,3 +8,7 @@ struct RValue;
 class CInstance;
 
 using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Declares or defines a built-in routine of that shape.
+#define BUILTIN_ROUTINE(name) \
+    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
