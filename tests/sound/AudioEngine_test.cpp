@@ -281,7 +281,11 @@ TEST_P(AudioChannels, CountsMapToSourceCounts) {
 INSTANTIATE_TEST_SUITE_P(Table, AudioChannels,
                          testing::Values(ChannelCase{1, 4}, ChannelCase{2, 4}, ChannelCase{3, 6}, ChannelCase{4, 4},
                                          ChannelCase{5, 6}, ChannelCase{6, 8}, ChannelCase{7, 10},
-                                         ChannelCase{8, 8}, ChannelCase{128, 128}));
+                                         ChannelCase{8, 8}, ChannelCase{128, 128}),
+                         [](const testing::TestParamInfo<ChannelCase>& info) {
+                             return "Asked" + std::to_string(info.param.asked) + "Made" +
+                                    std::to_string(info.param.made);
+                         });
 
 TEST_F(AudioVoices, VoiceLimitOfASmallPoolSteals) {
     int32_t sound = AddToneSound("loop");
