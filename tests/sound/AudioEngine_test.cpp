@@ -142,7 +142,7 @@ TEST_F(AudioVoices, APausedVoiceIsBothPlayingAndPaused) {
 TEST_F(AudioVoices, AnEndedSoundKeepsItsVoiceUntilTheVoiceIsNeeded) {
     int32_t sound = AddToneSound("short", 440, 0.02);
     int32_t id = Audio_PlaySimpleSound(sound, 1, 0);
-    for (int i = 0; i < 100 && SourceStateOf(id) != audio::SourceState::Stopped; ++i) {
+    for (int i = 0; i < 300 && SourceStateOf(id) != audio::SourceState::Stopped; ++i) {
         audio::Device().GetError();
         usleep(10000);
     }

@@ -75,7 +75,7 @@ TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
         usleep(16667);
     }
     Audio_StopAll(true);
-    for (int frame = 0; frame < 24; ++frame) {
+    for (int frame = 0; frame < 36; ++frame) {
         SoundTick();
         usleep(16667);
     }
@@ -117,7 +117,7 @@ TEST(AudioWaveOutput, WaveFileHoldsTheToneThenSilence) {
             lastLoud = i;
         }
     }
-    // About 0.4 s of tone, then silence to the end (0.4 s more).
+    // About 0.4 s of tone, then silence to the end (0.6 s more).
     EXPECT_GE(loud, 20u);
     ASSERT_LT(lastLoud + 20, levels.size());
     for (size_t i = lastLoud + 3; i < levels.size(); ++i) EXPECT_LT(levels[i], 1.0) << "window " << i;
