@@ -174,6 +174,17 @@ TEST_F(AudioVoices, PitchIsClampedAndReachesTheSource) {
     EXPECT_FLOAT_EQ(Audio_SoundGetPitch(next), 1.0f);
 }
 
+TEST_F(AudioVoices, OutputErrorsArePrintedAtTheirCheckpoint) {
+    SoundTick();  // the listener reaches the output; later ticks write nothing of it
+    ReleaseConsoleCapture console;
+    audio::Device().SetSourceFloat(0xdead, audio::SourceFloat::Gain, 1.0f);  // no such source
+    SoundTick();
+    Audio_CheckError("after the tick");  // the tick's check cleared it
+    audio::Device().SetSourceFloat(0xdead, audio::SourceFloat::Gain, 1.0f);
+    Audio_CheckError(nullptr);
+    EXPECT_EQ(console.Text(), "OpenAL error: 40961 (Audio_Tick Start)\nOpenAL error: 40961\n");
+}
+
 TEST_F(AudioVoices, TrackPositionsOfVoicesAndSounds) {
     int32_t sound = AddToneSound("loop", 440, 1.0);
     int32_t id = Audio_PlaySimpleSound(sound, 1, 1);
