@@ -2,6 +2,7 @@
 // file layer and removed afterwards.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -19,13 +20,18 @@ struct GameFolders {
         game = gameTemplate;
         LoadSave_SetSaveArea(save.c_str());
         LoadSave_SetBundleDirectory(game.c_str());
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        savedDirectory = here;
     }
     void Remove() {
+        EXPECT_EQ(chdir(savedDirectory.c_str()), 0);
         EXPECT_EQ(system(("rm -rf '" + save + "' '" + game + "'").c_str()), 0);
         LoadSave_SetSaveArea("");
         LoadSave_SetBundleDirectory("");
     }
     std::string save, game;
+    std::string savedDirectory;  // the current directory before Create
 };
 
 class TempGameFolders : public testing::Test {
@@ -36,6 +42,9 @@ protected:
         game = m_folders.game;
     }
     void TearDown() override { m_folders.Remove(); }
+    // Makes the folder the current directory until the test ends.
+    void StandIn(const std::string& folder) { ASSERT_EQ(chdir(folder.c_str()), 0); }
+
     std::string save, game;
 
 private:
