@@ -55,11 +55,9 @@ void Sound_StartHardware() {
 
 void SoundTick() {
     if (g_SoundOff) return;
-    bool profiling = g_ProfilerActive;
-    if (profiling) g_Profiler.Begin(PROFILE_KIND_RUNNER, PROFILE_SECTION_SOUND_TICK);
+    ProfileScope section(PROFILE_SOUND_TICK);
     if (g_pSoundHardware) g_pSoundHardware->Tick();
     Audio_Tick();
-    if (profiling) g_Profiler.End();
 }
 
 bool Sound_End() {
