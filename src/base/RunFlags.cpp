@@ -3,6 +3,7 @@
 bool g_Headless = false;
 bool g_IsVersion2 = false;
 bool g_SteamMode = false;
+bool g_SoundOff = false;
 bool g_ShowErrorMessages = true;
 bool g_GameChangeReturns = false;
 int32_t g_PendingRoomRequest = ROOM_REQUEST_NONE;

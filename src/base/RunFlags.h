@@ -10,6 +10,8 @@ extern bool g_IsVersion2;
 // Steam mode ("-steam" or the game header's Steam option): the DLL calling
 // convention constants are left out of the constant table.
 extern bool g_SteamMode;
+// Sound is off ("-noaudio"): every audio and sound operation returns at once.
+extern bool g_SoundOff;
 // Error messages are shown in the dialog ("-noerrors" clears it).
 extern bool g_ShowErrorMessages;
 // The running game was entered through a game change that returns to the

@@ -22,6 +22,7 @@
 #include "code/GlobalInit.h"
 #include "run/Language.h"
 #include "run/LoadGame.h"
+#include "sound/Audio_Load.h"
 
 namespace {
 
@@ -41,6 +42,18 @@ bool LoadRooms(uint8_t* payload, uint32_t length, uint8_t* image) {
     return Chunk_Fail("ROOM", "a room entry or one of its lists lies outside the image");
 }
 
+// The sound chunks go to the audio engine when the game uses it; the older
+// sound layer's readers are not built yet, so it passes them over.
+bool LoadSounds(uint8_t* payload, uint32_t length, uint8_t* image) {
+    return !g_OptionNewAudio || Audio_Load(payload, length, image);
+}
+bool LoadAudioGroups(uint8_t* payload, uint32_t length, uint8_t* image) {
+    return !g_OptionNewAudio || AudioGroup_Load(payload, length, image);
+}
+bool LoadAudioData(uint8_t* payload, uint32_t length, uint8_t* image) {
+    return !g_OptionNewAudio || Audio_WAVs(payload, length, image, g_LoadedImage.size, 0);
+}
+
 struct ChunkHandler {
     uint32_t tag;
     ChunkLoader load;  // null: passed over (or its loader is not built yet)
@@ -55,9 +68,9 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("OPTN"), LoadOptions},
     {ChunkTag("LANG"), Language_Load},
     {ChunkTag("EXTN"), nullptr},  // extension packages
-    {ChunkTag("SOND"), nullptr},  // sounds (audio system or older sound layer)
-    {ChunkTag("AGRP"), nullptr},  // audio groups, with new audio only
-    {ChunkTag("AUDO"), nullptr},  // embedded audio
+    {ChunkTag("SOND"), LoadSounds},
+    {ChunkTag("AGRP"), LoadAudioGroups},
+    {ChunkTag("AUDO"), LoadAudioData},
     {ChunkTag("SPRT"), nullptr},  // sprites
     {ChunkTag("BGND"), nullptr},  // backgrounds
     {ChunkTag("PATH"), nullptr},  // paths

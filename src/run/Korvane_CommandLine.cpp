@@ -20,7 +20,6 @@ int32_t g_TokenCount = 0;
 bool g_SkipExtensionCalls = false;
 bool g_RecordInput = false;
 bool g_PlaybackInput = false;
-bool g_NoAudio = false;
 bool g_InAWindow = false;
 
 
@@ -59,7 +58,7 @@ void ResetPerParseSettings() {
     g_RecordInput = false;
     g_PlaybackInput = false;
     g_CodeExecutionEnabled = true;
-    g_NoAudio = false;
+    g_SoundOff = false;
     g_InAWindow = false;
 }
 
@@ -96,7 +95,7 @@ const char* ApplySwitch(const char* token, const char* position) {
     } else if (is("-oldexec")) {
         g_CodeExecutionEnabled = false;
     } else if (is("-noaudio")) {
-        g_NoAudio = true;
+        g_SoundOff = true;
     } else if (is("-inawindow")) {
         g_InAWindow = true;
     } else if (is("-game")) {

@@ -16,7 +16,6 @@ extern int32_t g_TokenCount;
 extern bool g_SkipExtensionCalls;  // "-ext"
 extern bool g_RecordInput;  // "-record"
 extern bool g_PlaybackInput;  // "-playback"
-extern bool g_NoAudio;  // "-noaudio"
 extern bool g_InAWindow;  // "-inawindow"
 
 // Settings that keep their value into the next pass of the restart loop.

@@ -68,6 +68,8 @@
 #include "run/Run_Step.h"
 #include "run/Window.h"
 #include "sound/Audio_Main.h"
+#include "sound/SoundHardware.h"
+#include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
 #include "sprite/Particle_Main.h"
@@ -312,7 +314,7 @@ void EndGame() {
     g_pCurrentRoom = nullptr;
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);
-    Audio_StopAll();
+    Audio_StopAll(true);
     TextState_Reset();
     RenderStateManager::Init();
     GarbageCollect();
@@ -320,7 +322,7 @@ void EndGame() {
 
 void CloseDown() {
     IO_End();
-    SoundHardware::Quit();
+    Sound_End();
     g_Profiler.Stop();
 }
 

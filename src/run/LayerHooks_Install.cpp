@@ -29,6 +29,7 @@
 #include "platform/Extension_Main.h"
 #include "platform/Platform_Constants.h"
 #include "room/Room_Main.h"
+#include "run/GameSpeedTimer.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Window.h"
@@ -127,6 +128,8 @@ bool ApplyRunnerOption(const char* name, const char* value) {
     return true;
 }
 
+double GameSpeedFps() { return g_GameSpeed.GetFPS(); }
+
 void OptionsLoaded() {
     if (g_InAWindow) g_OptionFullScreen = false;
     Window_SetColour(g_OptionWindowColour | 0xFF000000u);
@@ -169,5 +172,11 @@ void InstallLayerHooks() {
         .debuggerService = DebuggerUpdate,
         .callGetter = JS_CallGetter,
         .callSetter = JS_CallSetter,
+    };
+    // The asynchronous-result queue that audio posts its results to is not
+    // built yet; until then those results are dropped.
+    g_AudioHooks = {
+        .gameSpeedFps = GameSpeedFps,
+        .postAsyncMap = nullptr,
     };
 }

@@ -38,7 +38,9 @@
 #include "run/Language.h"
 #include "run/OptionsIni.h"
 #include "run/Window.h"
+#include "sound/Audio_Load.h"
 #include "sound/Audio_Main.h"
+#include "sound/SoundHardware.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
@@ -351,9 +353,12 @@ bool LoadGameData() {
 
 namespace {
 
+// Both sound layers share the output that Sound_StartHardware opens.
 bool StartSoundsAndPrepare() {
-    Sound_Start();
-    return Sound_Prepare();
+    Sound_StartHardware();
+    if (!Sound_Prepare()) return false;
+    Audio_PrepareSounds();
+    return true;
 }
 
 struct PreparationStep {
@@ -383,7 +388,6 @@ bool PrepareGame() {
             return false;
         }
     }
-    if (g_OptionNewAudio && !g_NoAudio) Audio_StartGroups();
     g_DebugConsole->Output("InitGraphics() \n");
     g_DebugConsole->Output("Finished PrepareGame() \n");
     return true;

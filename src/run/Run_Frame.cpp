@@ -20,7 +20,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Room.h"
 #include "run/Run_Step.h"
-#include "sound/Audio_Main.h"
+#include "sound/SoundHardware.h"
 
 int64_t LastFrameStart = 0;
 int64_t FrameNow = 0;
@@ -184,10 +184,7 @@ int64_t FrameOnce() {
     LastFrameStart = clock.Now();
     if (LastFrameStart < FpsSecondStart) FpsSecondStart = LastFrameStart;
     CountFrame();
-    {
-        ProfileScope section(PROFILE_SOUND_TICK);
-        SoundTick();
-    }
+    SoundTick();  // the audio marks its own profiler section
 
     if (!g_Paused && !RunStep()) return DEFAULT_SPEED;
     DebuggerUpdate();

@@ -12,6 +12,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
 #include "run/LoadGame.h"
+#include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -28,18 +29,6 @@ protected:
         Code_Variable_ResetForTests();
         g_OptionMissingVariableMark = false;
     }
-};
-
-// Collects what the release console prints during its lifetime.
-class ReleaseConsoleCapture {
-public:
-    ReleaseConsoleCapture() : m_saved(g_ReleaseConsole) { g_ReleaseConsole = &m_console; }
-    ~ReleaseConsoleCapture() { g_ReleaseConsole = m_saved; }
-    std::string Text() const { return m_console.Text() ? m_console.Text() : ""; }
-
-private:
-    tagIConsole* m_saved;
-    TErrStreamConsole m_console;
 };
 
 std::vector<int32_t> BucketIds(const CVariableList& list, int bucket) {

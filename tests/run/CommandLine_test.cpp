@@ -91,7 +91,7 @@ TEST_F(CommandLineTest, EverySwitchSetsItsSetting) {
         {"-ext", [] { return g_SkipExtensionCalls; }},
         {"-noerrors", [] { return !g_ShowErrorMessages; }},
         {"-oldexec", [] { return !g_CodeExecutionEnabled; }},
-        {"-noaudio", [] { return g_NoAudio; }},
+        {"-noaudio", [] { return g_SoundOff; }},
         {"-inawindow", [] { return g_InAWindow; }},
         {"-game a.win", [] { return Text(g_GameFilePath) == "a.win"; }},
         {"-exit b.win", [] { return Text(g_ExitGameFile) == "b.win"; }},
@@ -181,7 +181,7 @@ TEST_F(CommandLineTest, ASwitchAtTheEndGetsAnEmptyArgument) {
 TEST_F(CommandLineTest, SomeSettingsResetEveryParseOthersSurviveIt) {
     ParseCommandLine("-noaudio -inawindow -ext -oldexec -record r -audiodebug -headless -trace -sleepmargin 3");
     ParseCommandLine("-game next.win");
-    EXPECT_FALSE(g_NoAudio);
+    EXPECT_FALSE(g_SoundOff);
     EXPECT_FALSE(g_InAWindow);
     EXPECT_FALSE(g_SkipExtensionCalls);
     EXPECT_TRUE(g_CodeExecutionEnabled);
@@ -195,7 +195,7 @@ TEST_F(CommandLineTest, SomeSettingsResetEveryParseOthersSurviveIt) {
     // A null line resets the per-parse settings and keeps the token list.
     ParseCommandLine("-noaudio");
     ParseCommandLine(nullptr);
-    EXPECT_FALSE(g_NoAudio);
+    EXPECT_FALSE(g_SoundOff);
     EXPECT_EQ(Tokens(), (std::vector<std::string>{"-noaudio"}));
 }
 
@@ -212,7 +212,7 @@ TEST_F(CommandLineTest, OverLongTokensAndLinesAreCutNotOverflowed) {
     ParseCommandLine(many.c_str());
     EXPECT_EQ(g_TokenCount, COMMAND_TOKEN_MAX);
     EXPECT_EQ(Tokens().back(), "w" + std::to_string(COMMAND_TOKEN_MAX - 1));
-    EXPECT_TRUE(g_NoAudio);  // switches past the list's end still act
+    EXPECT_TRUE(g_SoundOff);  // switches past the list's end still act
 }
 
 TEST_F(CommandLineTest, ArgumentsJoinIntoALineThatParsesBackToThem) {

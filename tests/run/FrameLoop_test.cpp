@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "code/Option.h"
+#include "host/audio/AudioDevice.h"
+#include "imagewriter/WaveWriter.h"
 #include "run/RunFixture.h"
+#include "sound/Audio_Main.h"
+#include "sound/SoundHardware.h"
 
 namespace {
 
@@ -198,6 +205,52 @@ TEST(GameSpeedTimer, MeasuredRateFollowsRealTime) {
     EXPECT_EQ(timer.TotalTime, 32000u);
     EXPECT_DOUBLE_EQ(timer.GetFPS(), 40.0);
     FrameClock_Use(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The audio engine on OpenAL Soft's null output for the frame loop's tests.
+class FrameLoopAudio : public RunFixture {
+protected:
+    void SetUp() override {
+        RunFixture::SetUp();
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        g_OptionNewAudio = true;
+        Sound_StartHardware();
+        std::vector<uint8_t> wave = WriteToneWave(440, 0.5);
+        auto sound = std::make_unique<CAudioAsset>();
+        sound->alBuffer = (int32_t)audio::Device().CreateBufferFromWave(wave.data(), (int32_t)wave.size());
+        g_Audio.assets.push_back(std::move(sound));
+        g_Audio.assetNames.emplace_back("tone");
+    }
+    void TearDown() override {
+        Sound_End();
+        g_OptionNewAudio = false;
+        RunFixture::TearDown();
+    }
+};
+
+TEST_F(FrameLoopAudio, EachFrameTicksTheAudioAlsoWhilePaused) {
+    room.speed = 30;
+    g_Paused = true;
+    int32_t voice = Audio_PlaySimpleSound(0, 1, 1);
+    Audio_StopSound(voice);  // a soft stop ends at the second tick
+    RoomSpeedSync();
+    EXPECT_TRUE(g_Audio.voices[0]->active);
+    RoomSpeedSync();
+    EXPECT_FALSE(g_Audio.voices[0]->active);
+}
+
+TEST_F(FrameLoopAudio, FadesCountTheRoomsFrames) {
+    room.speed = 30;
+    int32_t voice = Audio_PlaySimpleSound(0, 1, 1);
+    Audio_SoundGain(voice, 0.0, 1000);  // 30 frames of 33 ms
+    for (int frame = 0; frame < 29; ++frame) RoomSpeedSync();
+    EXPECT_GT(Audio_SoundGetGain(voice), 0.0f);
+    RoomSpeedSync();
+    EXPECT_NEAR(Audio_SoundGetGain(voice), 0.0f, 1e-6);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "io/LoadSave.h"
 
-class TempGameFolders : public testing::Test {
-protected:
-    void SetUp() override {
+// The two folders, for fixtures that cannot derive from TempGameFolders.
+struct GameFolders {
+    void Create() {
         char saveTemplate[] = "/tmp/korvane_save_XXXXXX";
         char gameTemplate[] = "/tmp/korvane_game_XXXXXX";
         ASSERT_NE(mkdtemp(saveTemplate), nullptr);
@@ -22,19 +22,31 @@ protected:
         LoadSave_SetBundleDirectory(game.c_str());
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        m_savedDirectory = here;
+        savedDirectory = here;
     }
-    void TearDown() override {
-        EXPECT_EQ(chdir(m_savedDirectory.c_str()), 0);
+    void Remove() {
+        EXPECT_EQ(chdir(savedDirectory.c_str()), 0);
         EXPECT_EQ(system(("rm -rf '" + save + "' '" + game + "'").c_str()), 0);
         LoadSave_SetSaveArea("");
         LoadSave_SetBundleDirectory("");
     }
+    std::string save, game;
+    std::string savedDirectory;  // the current directory before Create
+};
+
+class TempGameFolders : public testing::Test {
+protected:
+    void SetUp() override {
+        m_folders.Create();
+        save = m_folders.save;
+        game = m_folders.game;
+    }
+    void TearDown() override { m_folders.Remove(); }
     // Makes the folder the current directory until the test ends.
     void StandIn(const std::string& folder) { ASSERT_EQ(chdir(folder.c_str()), 0); }
 
     std::string save, game;
 
 private:
-    std::string m_savedDirectory;
+    GameFolders m_folders;
 };

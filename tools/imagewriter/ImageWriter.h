@@ -294,3 +294,30 @@ struct RoomRecord {
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
 };
 void WriteChunk_ROOM(ImageWriter& w, const std::vector<RoomRecord>& rooms);
+
+// SOND: {count; record offset[count]}, 36-byte records {name; flags;
+// extension; file name; effects; volume; second value; group; audio index}.
+struct SoundRecord {
+    bool present = true;  // false: the slot's offset is 0
+    const char* name = nullptr;
+    uint32_t flags = 101;  // a WAVE file in the AUDO entry
+    const char* extension = ".wav";
+    const char* fileName = nullptr;
+    uint32_t effects = 0;
+    float volume = 1.0f;
+    float secondValue = 0.0f;
+    uint32_t group = 0;
+    int32_t audioIndex = -1;
+};
+void WriteChunk_SOND(ImageWriter& w, const std::vector<SoundRecord>& sounds);
+
+// AGRP: {count; record offset[count]}, records {name}.
+void WriteChunk_AGRP(ImageWriter& w, const std::vector<const char*>& groupNames);
+
+// AUDO: {count; entry offset[count]}, entries {u32 length; bytes}; an empty
+// file writes offset 0. Returns each entry's absolute offset.
+std::vector<uint32_t> WriteChunk_AUDO(ImageWriter& w, const std::vector<std::vector<uint8_t>>& files);
+
+// An audio group file: "FORM", length, "AUDO", chunk length, then an AUDO
+// payload whose entry offsets count from the start of the file.
+std::vector<uint8_t> WriteAudioGroupFile(const std::vector<std::vector<uint8_t>>& files);

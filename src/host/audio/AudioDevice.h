@@ -1,0 +1,91 @@
+// The audio device: sources, buffers and the listener of one output, in the
+// shape of the OpenAL calls the sound engine makes. The engine reaches the
+// audio library only through this interface; the backend in openal/ drives a
+// real device (or OpenAL Soft's null, wave-file and loopback outputs).
+#pragma once
+#include <cstdint>
+
+namespace audio {
+
+// Error codes keep the library's numbers, since messages print them.
+constexpr int32_t kNoError = 0;
+
+enum class SourceState { Initial, Playing, Paused, Stopped };
+
+enum class SourceFloat { Gain, Pitch, MaxDistance, ReferenceDistance, RolloffFactor, SecOffset };
+enum class SourceInt { Buffer, Looping, SourceRelative };
+enum class SourceVector { Position, Velocity };
+// Read-only integer properties of a source.
+enum class SourceQuery { BuffersQueued, BuffersProcessed, SampleOffset };
+
+enum class DistanceModel {
+    None,
+    InverseDistance,
+    InverseDistanceClamped,
+    LinearDistance,
+    LinearDistanceClamped,
+    ExponentDistance,
+    ExponentDistanceClamped,
+};
+
+// Facts about a buffer's data.
+struct BufferInfo {
+    int32_t size = 0;  // bytes
+    int32_t bits = 0;
+    int32_t channels = 0;
+    int32_t frequency = 0;
+};
+
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+
+    // Opens the default output and makes its context current; false when no
+    // output can be opened (the engine then runs silent).
+    virtual bool Open() = 0;
+    // Closes what Open opened.
+    virtual void Close() = 0;
+    // A context is current.
+    virtual bool HasContext() = 0;
+    // The name of the output device of the current context ("" without one).
+    virtual const char* OutputDeviceName() = 0;
+
+    // The library's error since the last call (clearing it); kNoError when none.
+    virtual int32_t GetError() = 0;
+    // Errors of the WAVE reader, in the same manner; null text when none.
+    virtual const char* GetLoaderError() = 0;
+
+    // Fills names[0..count) with new sources.
+    virtual void GenSources(int32_t count, uint32_t* names) = 0;
+    virtual void DeleteSources(int32_t count, const uint32_t* names) = 0;
+    virtual void SourcePlay(uint32_t source) = 0;
+    virtual void SourceStop(uint32_t source) = 0;
+    virtual void SourcePause(uint32_t source) = 0;
+    virtual SourceState GetSourceState(uint32_t source) = 0;
+    virtual void SetSourceFloat(uint32_t source, SourceFloat what, float value) = 0;
+    virtual float GetSourceFloat(uint32_t source, SourceFloat what) = 0;
+    virtual void SetSourceInt(uint32_t source, SourceInt what, int32_t value) = 0;
+    virtual void SetSourceVector(uint32_t source, SourceVector what, float x, float y, float z) = 0;
+    virtual int32_t QuerySource(uint32_t source, SourceQuery what) = 0;
+    // Takes the oldest processed buffer off a source's queue; 0 when none.
+    virtual uint32_t UnqueueBuffer(uint32_t source) = 0;
+
+    // A buffer made from a whole RIFF WAVE file in memory; 0 on failure.
+    virtual uint32_t CreateBufferFromWave(const void* data, int32_t length) = 0;
+    virtual bool IsBuffer(uint32_t buffer) = 0;
+    virtual void DeleteBuffer(uint32_t buffer) = 0;
+    virtual BufferInfo GetBufferInfo(uint32_t buffer) = 0;
+
+    virtual void SetDistanceModel(DistanceModel model) = 0;
+    virtual void SetListenerVector(SourceVector what, float x, float y, float z) = 0;
+    // Look-at vector then up vector.
+    virtual void SetListenerOrientation(const float lookAtAndUp[6]) = 0;
+    virtual void SetListenerGain(float gain) = 0;
+};
+
+// The device the engine uses: the OpenAL backend unless another was installed.
+AudioDevice& Device();
+// Installs another device (null restores the OpenAL one); the caller keeps it.
+void SetDevice(AudioDevice* device);
+
+}  // namespace audio

@@ -1,0 +1,126 @@
+// What the engine plays reaches the output: OpenAL Soft's wave-file backend
+// records the mix. The library reads its settings once per process, so the
+// playing half runs in a child process of this test program.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sound/AudioFixture.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildVariable = "KORVANE_WAVE_CHILD";
+constexpr int32_t kRate = 44100;
+
+// The 16-bit mono samples of a WAVE file's data chunk.
+std::vector<int16_t> ReadWaveSamples(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples;
+    size_t at = 12;
+    while (at + 8 <= file.size()) {
+        uint32_t size = 0;
+        memcpy(&size, &file[at + 4], 4);
+        if (memcmp(&file[at], "data", 4) == 0) {
+            size_t end = std::min(file.size(), at + 8 + (size_t)size);
+            samples.resize((end - at - 8) / 2);
+            memcpy(samples.data(), &file[at + 8], samples.size() * 2);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+// Root-mean-square level of each 10 ms window.
+std::vector<double> WindowLevels(const std::vector<int16_t>& samples) {
+    const size_t window = kRate / 100;
+    std::vector<double> levels;
+    for (size_t start = 0; start + window <= samples.size(); start += window) {
+        double sum = 0;
+        for (size_t i = start; i < start + window; ++i) sum += (double)samples[i] * samples[i];
+        levels.push_back(std::sqrt(sum / window));
+    }
+    return levels;
+}
+
+TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
+    if (!getenv(kChildVariable)) GTEST_SKIP() << "the playing half of WaveFileHoldsTheToneThenSilence";
+    g_SoundOff = false;
+    g_OptionNewAudio = true;
+    Sound_StartHardware();
+    ASSERT_TRUE(audio::Device().HasContext());
+    std::vector<uint8_t> wave = WriteToneWave(440.0, 1.0);
+    auto sound = std::make_unique<CAudioAsset>();
+    sound->alBuffer = (int32_t)audio::Device().CreateBufferFromWave(wave.data(), (int32_t)wave.size());
+    ASSERT_GT(sound->alBuffer, 0);
+    g_Audio.assets.push_back(std::move(sound));
+    g_Audio.assetNames.emplace_back("tone");
+
+    int32_t id = Audio_PlaySimpleSound(0, 1, 1);
+    ASSERT_TRUE(Audio_IsPlaying(id));
+    for (int frame = 0; frame < 24; ++frame) {  // 0.4 s of 60 frames per second
+        SoundTick();
+        usleep(16667);
+    }
+    Audio_StopAll(true);
+    for (int frame = 0; frame < 36; ++frame) {
+        SoundTick();
+        usleep(16667);
+    }
+    Sound_End();
+}
+
+TEST(AudioWaveOutput, WaveFileHoldsTheToneThenSilence) {
+    if (getenv(kChildVariable)) GTEST_SKIP();
+    char folder[] = "/tmp/korvane_wave_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string conf = std::string(folder) + "/alsoft.conf";
+    std::string output = std::string(folder) + "/out.wav";
+    std::ofstream(conf) << "[general]\nchannels = mono\nsample-type = int16\nfrequency = " << kRate
+                        << "\n[wave]\nfile = " << output << "\n";
+
+    std::vector<std::string> settings = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf,
+                                         std::string(kChildVariable) + "=1"};
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (strncmp(*e, "ALSOFT_", 7) != 0) env.push_back(*e);
+    }
+    for (std::string& s : settings) env.push_back(s.data());
+    env.push_back(nullptr);
+    std::string filter = "--gtest_filter=AudioWaveOutput.ChildPlaysAToneThenStopsEverything";
+    char* argv[] = {(char*)"/proc/self/exe", filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, env.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::vector<double> levels = WindowLevels(ReadWaveSamples(output));
+    EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
+    ASSERT_GT(levels.size(), 50u);
+    size_t loud = 0, lastLoud = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] > 2000.0) {
+            ++loud;
+            lastLoud = i;
+        }
+    }
+    // About 0.4 s of tone, then silence to the end (0.6 s more).
+    EXPECT_GE(loud, 20u);
+    ASSERT_LT(lastLoud + 20, levels.size());
+    for (size_t i = lastLoud + 3; i < levels.size(); ++i) EXPECT_LT(levels[i], 1.0) << "window " << i;
+}
+
+}  // namespace

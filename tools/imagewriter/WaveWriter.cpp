@@ -1,0 +1,28 @@
+#include "imagewriter/WaveWriter.h"
+
+#include <cmath>
+#include <cstring>
+
+std::vector<uint8_t> WriteToneWave(double frequency, double seconds, int32_t rate, int16_t amplitude) {
+    int32_t frames = (int32_t)(seconds * rate);
+    std::vector<uint8_t> file(44 + (size_t)frames * 2);
+    auto put32 = [&](size_t at, uint32_t v) { memcpy(&file[at], &v, 4); };
+    auto put16 = [&](size_t at, uint16_t v) { memcpy(&file[at], &v, 2); };
+    memcpy(&file[0], "RIFF", 4);
+    put32(4, (uint32_t)file.size() - 8);
+    memcpy(&file[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);  // PCM
+    put16(22, 1);  // mono
+    put32(24, (uint32_t)rate);
+    put32(28, (uint32_t)rate * 2);
+    put16(32, 2);
+    put16(34, 16);
+    memcpy(&file[36], "data", 4);
+    put32(40, (uint32_t)frames * 2);
+    for (int32_t i = 0; i < frames; ++i) {
+        auto sample = (int16_t)(amplitude * std::sin(2.0 * M_PI * frequency * i / rate));
+        put16(44 + (size_t)i * 2, (uint16_t)sample);
+    }
+    return file;
+}
