@@ -29,7 +29,7 @@
 #include "platform/Extension_Main.h"
 #include "platform/Platform_Constants.h"
 #include "room/Room_Main.h"
-#include "run/GameSpeedTimer.h"
+#include "code/GameSpeedTimer.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Window.h"
