@@ -1,4 +1,5 @@
 #include "host/Window.h"
+#include "host/WindowSdl.h"
 
 #include <SDL.h>
 
@@ -56,9 +57,16 @@ void Host_VideoStop() {
 
 HostWindow* Host_CreateWindow(const char* title, int width, int height) {
     if (!Host_VideoStart()) return nullptr;
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED,
-                                       SDL_WINDOWPOS_UNDEFINED, width > 0 ? width : 1,
-                                       height > 0 ? height : 1, SDL_WINDOW_HIDDEN);
+    // Windows are made for OpenGL, which the GPU device draws with; a video
+    // driver without OpenGL still gets a plain window.
+    const char* shown = title ? title : "";
+    int w = width > 0 ? width : 1;
+    int h = height > 0 ? height : 1;
+    SDL_Window* sdl = SDL_CreateWindow(shown, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
+                                       h, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (!sdl)
+        sdl = SDL_CreateWindow(shown, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                               SDL_WINDOW_HIDDEN);
     if (!sdl) return nullptr;
     return new HostWindow{sdl};
 }
@@ -68,6 +76,8 @@ void Host_DestroyWindow(HostWindow* window) {
     SDL_DestroyWindow(window->sdl);
     delete window;
 }
+
+SDL_Window* Host_SdlWindow(HostWindow* window) { return window ? window->sdl : nullptr; }
 
 void Host_SetWindowTitle(HostWindow* window, const char* title) {
     if (window) SDL_SetWindowTitle(window->sdl, title ? title : "");
