@@ -79,6 +79,8 @@ public:
     uint8_t* Memory();
     uint32_t Pitch() const { return FormatPitch(desc_.format, desc_.width); }
     bool Allocate();  // makes the GL object or memory; false on failure
+    // Render targets made lockable are read into memory by a lock.
+    void SetLockable(bool lockable) { lockable_ = lockable; }
 
 private:
     ~GLSurface() override;
@@ -91,6 +93,7 @@ private:
     GLuint renderbuffer_ = 0;
     std::vector<uint8_t> memory_;
     bool locked_ = false;
+    bool lockable_ = false;
     Rect lockedRect_{};
     uint32_t lockFlags_ = 0;
 };

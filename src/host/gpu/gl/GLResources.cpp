@@ -338,9 +338,19 @@ uint8_t* GLSurface::Memory() {
 DeviceResult GLSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t flags) {
     device_.Trace("Surface::LockRect", {Serial(), flags});
     if (kind_ == Kind::TextureLevel) return texture_->LockLevel(uint32_t(level_), locked, rect, flags);
-    if (kind_ != Kind::Plain || !locked || locked_) return kErrInvalidCall;
+    bool readable = kind_ == Kind::Plain || (kind_ == Kind::RenderTarget && lockable_);
+    if (!readable || !locked || locked_) return kErrInvalidCall;
     Rect area = rect ? *rect : Whole(desc_.width, desc_.height);
     if (!ValidRect(area, desc_.width, desc_.height)) return kErrInvalidCall;
+    if (kind_ == Kind::RenderTarget) {
+        // A lockable target is read into memory for the lock.
+        PixelLayout layout;
+        LayoutOf(device_, desc_.format, &layout);
+        memory_.resize(size_t(Pitch()) * desc_.height);
+        if (!device_.AttachForRead(this)) return kErrInvalidCall;
+        device_.GL().glReadPixels(0, 0, GLsizei(desc_.width), GLsizei(desc_.height), layout.format,
+                                  layout.type, memory_.data());
+    }
     uint32_t pitch = Pitch();
     locked->pitch = int32_t(pitch);
     locked->bits = memory_.data() + size_t(FormatRows(desc_.format, uint32_t(area.top))) * pitch +
@@ -356,6 +366,13 @@ DeviceResult GLSurface::UnlockRect() {
     if (kind_ == Kind::TextureLevel) return texture_->UnlockLevel(uint32_t(level_));
     if (!locked_) return kErrInvalidCall;
     locked_ = false;
+    if (kind_ == Kind::RenderTarget && !(lockFlags_ & kLockReadOnly)) {
+        PixelLayout layout;
+        LayoutOf(device_, desc_.format, &layout);
+        device_.BindScratchTexture(colorTexture_);
+        device_.GL().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(desc_.width), GLsizei(desc_.height),
+                                     layout.format, layout.type, memory_.data());
+    }
     return kOk;
 }
 
@@ -392,6 +409,7 @@ DeviceResult GLDevice::CreateRenderTarget(uint32_t width, uint32_t height, Forma
     if (width == 0 || height == 0) return kErrInvalidCall;
     auto* made = new GLSurface(*this, NextSerial(), GLSurface::Kind::RenderTarget,
                                SurfaceDesc{format, kUsageRenderTarget, Pool::Default, width, height});
+    made->SetLockable(lockable);
     if (!made->Allocate()) {
         made->Release();
         return kErrNotAvailable;
