@@ -268,6 +268,16 @@ struct Rect {
     int32_t left, top, right, bottom;
 };
 
+// The rectangle of a whole width x height image.
+inline Rect WholeRect(uint32_t width, uint32_t height) {
+    return Rect{0, 0, int32_t(width), int32_t(height)};
+}
+// A non-empty rectangle lying inside a width x height image.
+inline bool RectInside(const Rect& r, uint32_t width, uint32_t height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           uint32_t(r.right) <= width && uint32_t(r.bottom) <= height;
+}
+
 struct LockedRect {
     int32_t pitch = 0;
     void* bits = nullptr;
@@ -392,6 +402,14 @@ public:
 protected:
     using DeviceObject::DeviceObject;
 };
+
+// Points a held reference at another object (or none), counting both.
+template <class T>
+void ReplaceReference(T*& slot, T* object) {
+    if (object) object->AddRef();
+    if (slot) slot->Release();
+    slot = object;
+}
 
 // Receives every call a device takes, for tests that compare call sequences.
 struct DeviceCall {

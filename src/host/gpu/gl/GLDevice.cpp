@@ -142,13 +142,6 @@ Matrix Multiply(const Matrix& a, const Matrix& b) {
     return out;
 }
 
-template <class T>
-void Replace(T*& slot, T* object) {
-    if (object) object->AddRef();
-    if (slot) slot->Release();
-    slot = object;
-}
-
 }  // namespace
 
 GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, const PresentParameters& params)
@@ -156,13 +149,13 @@ GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, const PresentParam
 
 GLDevice::~GLDevice() {
     SDL_GL_MakeCurrent(window_, context_);
-    for (auto& texture : textures_) Replace<GLTexture>(texture, nullptr);
-    for (auto& target : targets_) Replace<GLSurface>(target, nullptr);
-    Replace<GLSurface>(depthStencil_, nullptr);
-    Replace<GLSurface>(backBuffer_, nullptr);
-    Replace<GLSurface>(autoDepth_, nullptr);
-    Replace<GLVertexBuffer>(source_, nullptr);
-    Replace<GLVertexDeclaration>(declaration_, nullptr);
+    for (auto& texture : textures_) ReplaceReference<GLTexture>(texture, nullptr);
+    for (auto& target : targets_) ReplaceReference<GLSurface>(target, nullptr);
+    ReplaceReference<GLSurface>(depthStencil_, nullptr);
+    ReplaceReference<GLSurface>(backBuffer_, nullptr);
+    ReplaceReference<GLSurface>(autoDepth_, nullptr);
+    ReplaceReference<GLVertexBuffer>(source_, nullptr);
+    ReplaceReference<GLVertexDeclaration>(declaration_, nullptr);
     if (gl_.glDeleteBuffers) {
         programs_.reset();
         gl_.glDeleteBuffers(1, &streamBuffer_);
@@ -255,9 +248,9 @@ bool GLDevice::MakeBackBuffer() {
         back->Release();
         return false;
     }
-    Replace<GLSurface>(backBuffer_, back);
+    ReplaceReference<GLSurface>(backBuffer_, back);
     back->Release();
-    Replace<GLSurface>(autoDepth_, nullptr);
+    ReplaceReference<GLSurface>(autoDepth_, nullptr);
     if (params_.enableAutoDepthStencil) {
         SurfaceDesc depthDesc{params_.autoDepthStencilFormat, kUsageDepthStencil, Pool::Default,
                               width, height};
@@ -266,12 +259,12 @@ bool GLDevice::MakeBackBuffer() {
             depth->Release();
             return false;
         }
-        Replace<GLSurface>(autoDepth_, depth);
+        ReplaceReference<GLSurface>(autoDepth_, depth);
         depth->Release();
     }
-    for (auto& target : targets_) Replace<GLSurface>(target, nullptr);
-    Replace<GLSurface>(targets_[0], backBuffer_);
-    Replace<GLSurface>(depthStencil_, autoDepth_);
+    for (auto& target : targets_) ReplaceReference<GLSurface>(target, nullptr);
+    ReplaceReference<GLSurface>(targets_[0], backBuffer_);
+    ReplaceReference<GLSurface>(depthStencil_, autoDepth_);
     targetsDirty_ = true;
     return true;
 }
@@ -904,7 +897,7 @@ DeviceResult GLDevice::SetFVF(uint32_t fvf) {
     if (fvf == 0) return kOk;
     if (fvf != fvf_ || declaration_) {
         fvf_ = fvf;
-        Replace<GLVertexDeclaration>(declaration_, nullptr);
+        ReplaceReference<GLVertexDeclaration>(declaration_, nullptr);
         layoutDirty_ = true;
     }
     return kOk;
@@ -914,7 +907,7 @@ DeviceResult GLDevice::SetVertexDeclaration(VertexDeclaration* declaration) {
     Trace("SetVertexDeclaration", {SerialOf(declaration)});
     auto* gl = static_cast<GLVertexDeclaration*>(declaration);
     if (gl != declaration_ || fvf_) {
-        Replace(declaration_, gl);
+        ReplaceReference(declaration_, gl);
         fvf_ = 0;
         layoutDirty_ = true;
     }
@@ -925,7 +918,7 @@ DeviceResult GLDevice::SetStreamSource(uint32_t stream, VertexBuffer* buffer, ui
                                        uint32_t stride) {
     Trace("SetStreamSource", {stream, SerialOf(buffer), offset, stride});
     if (stream != 0) return kErrInvalidCall;
-    Replace(source_, static_cast<GLVertexBuffer*>(buffer));
+    ReplaceReference(source_, static_cast<GLVertexBuffer*>(buffer));
     sourceOffset_ = offset;
     sourceStride_ = stride;
     return kOk;
@@ -946,7 +939,7 @@ DeviceResult GLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex,
 DeviceResult GLDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
                                        const void* vertices, uint32_t stride) {
     Trace("DrawPrimitiveUP", {uint64_t(type), primitiveCount, stride});
-    Replace<GLVertexBuffer>(source_, nullptr);
+    ReplaceReference<GLVertexBuffer>(source_, nullptr);
     if (!vertices || stride == 0) return kErrInvalidCall;
     uint32_t count = PrimitiveVertexCount(type, primitiveCount);
     if (count == 0) return kOk;
@@ -981,7 +974,7 @@ DeviceResult GLDevice::SetTexture(uint32_t stage, Texture* texture) {
     if (stage >= kMaxSamplers) return kErrInvalidCall;
     auto* gl = static_cast<GLTexture*>(texture);
     if (gl && !gl->Name()) return kErrInvalidCall;  // system-memory textures cannot be drawn
-    Replace(textures_[stage], gl);
+    ReplaceReference(textures_[stage], gl);
     gl_.glActiveTexture(GL_TEXTURE0 + stage);
     gl_.glBindTexture(GL_TEXTURE_2D, gl ? gl->Name() : whiteTexture_);
     return kOk;
@@ -993,7 +986,7 @@ DeviceResult GLDevice::SetRenderTarget(uint32_t index, Surface* surface) {
     auto* gl = static_cast<GLSurface*>(surface);
     if (!gl && index == 0) return kErrInvalidCall;
     if (gl && !gl->ColorTexture()) return kErrInvalidCall;
-    Replace(targets_[index], gl);
+    ReplaceReference(targets_[index], gl);
     targetsDirty_ = true;
     if (index == 0) {
         // A new first target gets a viewport of its whole size.
@@ -1018,7 +1011,7 @@ DeviceResult GLDevice::SetDepthStencilSurface(Surface* surface) {
     Trace("SetDepthStencilSurface", {SerialOf(surface)});
     auto* gl = static_cast<GLSurface*>(surface);
     if (gl && gl->SurfaceKind() != GLSurface::Kind::DepthStencil) return kErrInvalidCall;
-    Replace(depthStencil_, gl);
+    ReplaceReference(depthStencil_, gl);
     targetsDirty_ = true;
     return kOk;
 }

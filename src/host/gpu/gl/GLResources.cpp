@@ -13,13 +13,6 @@ constexpr GLenum kS3tcDxt1 = 0x83F1;  // RGBA DXT1
 constexpr GLenum kS3tcDxt3 = 0x83F2;
 constexpr GLenum kS3tcDxt5 = 0x83F3;
 
-bool ValidRect(const Rect& r, uint32_t width, uint32_t height) {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           uint32_t(r.right) <= width && uint32_t(r.bottom) <= height;
-}
-
-Rect Whole(uint32_t width, uint32_t height) { return Rect{0, 0, int32_t(width), int32_t(height)}; }
-
 Rect Union(const Rect& a, const Rect& b) {
     if (a.right <= a.left || a.bottom <= a.top) return b;
     return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
@@ -139,7 +132,7 @@ bool GLTexture::Allocate() {
                                       FormatRows(format_, LevelHeight(level)),
                                   0);
     }
-    dirty_ = Whole(width_, height_);
+    dirty_ = WholeRect(width_, height_);
     if (pool_ == Pool::SystemMem || pool_ == Pool::Scratch) return true;
 
     const Functions& gl = device_.GL();
@@ -203,8 +196,8 @@ DeviceResult GLTexture::LockLevel(uint32_t level, LockedRect* locked, const Rect
                                   uint32_t flags) {
     if (!locked || level >= levels_ || memory_.empty() || locks_[level].locked) return kErrInvalidCall;
     uint32_t w = LevelWidth(level), h = LevelHeight(level);
-    Rect area = rect ? *rect : Whole(w, h);
-    if (!ValidRect(area, w, h)) return kErrInvalidCall;
+    Rect area = rect ? *rect : WholeRect(w, h);
+    if (!RectInside(area, w, h)) return kErrInvalidCall;
     bool compressed = IsCompressedFormat(format_);
     if (compressed && ((area.left | area.top) & 3)) return kErrInvalidCall;
     uint32_t pitch = FormatPitch(format_, w);
@@ -234,8 +227,8 @@ DeviceResult GLTexture::UnlockLevel(uint32_t level) {
 
 DeviceResult GLTexture::AddDirtyRect(const Rect* rect) {
     device_.Trace("Texture::AddDirtyRect", {Serial()});
-    if (rect && !ValidRect(*rect, width_, height_)) return kErrInvalidCall;
-    dirty_ = Union(dirty_, rect ? *rect : Whole(width_, height_));
+    if (rect && !RectInside(*rect, width_, height_)) return kErrInvalidCall;
+    dirty_ = Union(dirty_, rect ? *rect : WholeRect(width_, height_));
     return kOk;
 }
 
@@ -340,8 +333,8 @@ DeviceResult GLSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t 
     if (kind_ == Kind::TextureLevel) return texture_->LockLevel(uint32_t(level_), locked, rect, flags);
     bool readable = kind_ == Kind::Plain || (kind_ == Kind::RenderTarget && lockable_);
     if (!readable || !locked || locked_) return kErrInvalidCall;
-    Rect area = rect ? *rect : Whole(desc_.width, desc_.height);
-    if (!ValidRect(area, desc_.width, desc_.height)) return kErrInvalidCall;
+    Rect area = rect ? *rect : WholeRect(desc_.width, desc_.height);
+    if (!RectInside(area, desc_.width, desc_.height)) return kErrInvalidCall;
     if (kind_ == Kind::RenderTarget) {
         // A lockable target is read into memory for the lock.
         PixelLayout layout;
@@ -465,7 +458,7 @@ DeviceResult GLDevice::UpdateTexture(Texture* source, Texture* destination) {
     for (uint32_t level = 0; level < levels; ++level) {
         // The dirty area scales down with the level; compressed data goes whole.
         uint32_t w = to->LevelWidth(level), h = to->LevelHeight(level);
-        Rect area = level == 0 ? dirty : Whole(w, h);
+        Rect area = level == 0 ? dirty : WholeRect(w, h);
         BindScratchTexture(to->Name());
         const uint8_t* pixels = from->LevelMemory(level);
         if (IsCompressedFormat(to->TextureFormat())) {
@@ -514,9 +507,9 @@ DeviceResult GLDevice::StretchRect(Surface* source, const Rect* sourceRect, Surf
     auto* to = static_cast<GLSurface*>(destination);
     if (!from || !to || !from->ColorTexture() || !to->ColorTexture()) return kErrInvalidCall;
     SurfaceDesc a = from->Desc(), b = to->Desc();
-    Rect s = sourceRect ? *sourceRect : Whole(a.width, a.height);
-    Rect d = destinationRect ? *destinationRect : Whole(b.width, b.height);
-    if (!ValidRect(s, a.width, a.height) || !ValidRect(d, b.width, b.height)) return kErrInvalidCall;
+    Rect s = sourceRect ? *sourceRect : WholeRect(a.width, a.height);
+    Rect d = destinationRect ? *destinationRect : WholeRect(b.width, b.height);
+    if (!RectInside(s, a.width, a.height) || !RectInside(d, b.width, b.height)) return kErrInvalidCall;
     if (!AttachForRead(from)) return kErrInvalidCall;
     gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
     for (uint32_t i = 0; i < kMaxTargets; ++i)

@@ -7,20 +7,6 @@ namespace gpu {
 
 namespace {
 
-template <class T>
-void Replace(T*& slot, T* object) {
-    if (object) object->AddRef();
-    if (slot) slot->Release();
-    slot = object;
-}
-
-Rect Whole(uint32_t width, uint32_t height) { return Rect{0, 0, int32_t(width), int32_t(height)}; }
-
-bool ValidRect(const Rect& r, uint32_t width, uint32_t height) {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-           uint32_t(r.right) <= width && uint32_t(r.bottom) <= height;
-}
-
 // Memory of one image: locks hand out pointers into it.
 struct ImageMemory {
     Format format = Format::Unknown;
@@ -36,8 +22,8 @@ struct ImageMemory {
     }
     DeviceResult Lock(LockedRect* out, const Rect* rect) {
         if (!out || locked || bytes.empty()) return kErrInvalidCall;
-        Rect area = rect ? *rect : Whole(width, height);
-        if (!ValidRect(area, width, height)) return kErrInvalidCall;
+        Rect area = rect ? *rect : WholeRect(width, height);
+        if (!RectInside(area, width, height)) return kErrInvalidCall;
         uint32_t pitch = FormatPitch(format, width);
         out->pitch = int32_t(pitch);
         out->bits = bytes.data() + size_t(FormatRows(format, uint32_t(area.top))) * pitch +
@@ -261,13 +247,13 @@ RecordingDevice::RecordingDevice(Device* inner, const PresentParameters& params)
 }
 
 RecordingDevice::~RecordingDevice() {
-    for (auto& texture : textures_) Replace<RecordedTexture>(texture, nullptr);
-    for (auto& target : targets_) Replace<RecordedSurface>(target, nullptr);
-    Replace<RecordedSurface>(depthStencil_, nullptr);
-    Replace<RecordedSurface>(backBuffer_, nullptr);
-    Replace<RecordedSurface>(autoDepth_, nullptr);
-    Replace<RecordedBuffer>(source_, nullptr);
-    Replace<RecordedDeclaration>(declaration_, nullptr);
+    for (auto& texture : textures_) ReplaceReference<RecordedTexture>(texture, nullptr);
+    for (auto& target : targets_) ReplaceReference<RecordedSurface>(target, nullptr);
+    ReplaceReference<RecordedSurface>(depthStencil_, nullptr);
+    ReplaceReference<RecordedSurface>(backBuffer_, nullptr);
+    ReplaceReference<RecordedSurface>(autoDepth_, nullptr);
+    ReplaceReference<RecordedBuffer>(source_, nullptr);
+    ReplaceReference<RecordedDeclaration>(declaration_, nullptr);
 }
 
 RecordingDevice::RecordedSurface* RecordingDevice::WrapSurface(Surface* inner,
@@ -297,21 +283,21 @@ DeviceResult RecordingDevice::WrapInner(DeviceResult result, Surface** surface) 
 void RecordingDevice::MakeBackBuffer() {
     // Only a device of its own keeps targets; a passing device asks the
     // inner one whenever it is asked.
-    for (auto& target : targets_) Replace<RecordedSurface>(target, nullptr);
-    Replace<RecordedSurface>(depthStencil_, nullptr);
-    Replace<RecordedSurface>(backBuffer_, nullptr);
-    Replace<RecordedSurface>(autoDepth_, nullptr);
+    for (auto& target : targets_) ReplaceReference<RecordedSurface>(target, nullptr);
+    ReplaceReference<RecordedSurface>(depthStencil_, nullptr);
+    ReplaceReference<RecordedSurface>(backBuffer_, nullptr);
+    ReplaceReference<RecordedSurface>(autoDepth_, nullptr);
     uint32_t w = std::max<uint32_t>(params_.backBufferWidth, 1);
     uint32_t h = std::max<uint32_t>(params_.backBufferHeight, 1);
     viewport_ = Viewport{0, 0, w, h, 0, 1};
     if (inner_) return;
     backBuffer_ = new RecordedSurface(*this, nullptr, SurfaceDesc{params_.backBufferFormat,
                                                                   kUsageRenderTarget, Pool::Default, w, h});
-    Replace(targets_[0], backBuffer_);
+    ReplaceReference(targets_[0], backBuffer_);
     if (params_.enableAutoDepthStencil) {
         autoDepth_ = new RecordedSurface(*this, nullptr, SurfaceDesc{params_.autoDepthStencilFormat,
                                                                      kUsageDepthStencil, Pool::Default, w, h});
-        Replace(depthStencil_, autoDepth_);
+        ReplaceReference(depthStencil_, autoDepth_);
     }
 }
 
@@ -495,7 +481,7 @@ DeviceResult RecordingDevice::SetFVF(uint32_t fvf) {
     Trace("SetFVF", {fvf});
     if (fvf) {
         fvf_ = fvf;
-        Replace<RecordedDeclaration>(declaration_, nullptr);
+        ReplaceReference<RecordedDeclaration>(declaration_, nullptr);
     }
     return inner_ ? inner_->SetFVF(fvf) : kOk;
 }
@@ -503,7 +489,7 @@ DeviceResult RecordingDevice::SetFVF(uint32_t fvf) {
 DeviceResult RecordingDevice::SetVertexDeclaration(VertexDeclaration* declaration) {
     Trace("SetVertexDeclaration", {SerialOf(declaration)});
     auto* recorded = static_cast<RecordedDeclaration*>(declaration);
-    Replace(declaration_, recorded);
+    ReplaceReference(declaration_, recorded);
     fvf_ = 0;
     return inner_ ? inner_->SetVertexDeclaration(recorded ? recorded->Inner() : nullptr) : kOk;
 }
@@ -513,7 +499,7 @@ DeviceResult RecordingDevice::SetStreamSource(uint32_t stream, VertexBuffer* buf
     Trace("SetStreamSource", {stream, SerialOf(buffer), offset, stride});
     if (stream != 0) return kErrInvalidCall;
     auto* recorded = static_cast<RecordedBuffer*>(buffer);
-    Replace(source_, recorded);
+    ReplaceReference(source_, recorded);
     sourceOffset_ = offset;
     sourceStride_ = stride;
     return inner_ ? inner_->SetStreamSource(stream, recorded ? recorded->Inner() : nullptr, offset, stride)
@@ -549,7 +535,7 @@ DeviceResult RecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVe
 DeviceResult RecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
                                               const void* vertices, uint32_t stride) {
     Trace("DrawPrimitiveUP", {uint64_t(type), primitiveCount, stride});
-    Replace<RecordedBuffer>(source_, nullptr);
+    ReplaceReference<RecordedBuffer>(source_, nullptr);
     if (!vertices || stride == 0) return kErrInvalidCall;
     if (PrimitiveVertexCount(type, primitiveCount))
         Record(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride);
@@ -625,7 +611,7 @@ DeviceResult RecordingDevice::SetTexture(uint32_t stage, Texture* texture) {
     Trace("SetTexture", {stage, SerialOf(texture)});
     if (stage >= kMaxSamplers) return kErrInvalidCall;
     auto* recorded = static_cast<RecordedTexture*>(texture);
-    Replace(textures_[stage], recorded);
+    ReplaceReference(textures_[stage], recorded);
     return inner_ ? inner_->SetTexture(stage, recorded ? recorded->Inner() : nullptr) : kOk;
 }
 
@@ -636,7 +622,7 @@ DeviceResult RecordingDevice::SetRenderTarget(uint32_t index, Surface* surface) 
     DeviceResult result =
         inner_ ? inner_->SetRenderTarget(index, recorded ? recorded->Inner() : nullptr) : kOk;
     if (Failed(result)) return result;
-    Replace(targets_[index], recorded);
+    ReplaceReference(targets_[index], recorded);
     if (index == 0) {
         SurfaceDesc desc = recorded->Desc();
         viewport_ = Viewport{0, 0, desc.width, desc.height, 0, 1};
@@ -659,7 +645,7 @@ DeviceResult RecordingDevice::SetDepthStencilSurface(Surface* surface) {
     auto* recorded = static_cast<RecordedSurface*>(surface);
     DeviceResult result =
         inner_ ? inner_->SetDepthStencilSurface(recorded ? recorded->Inner() : nullptr) : kOk;
-    if (!Failed(result)) Replace(depthStencil_, recorded);
+    if (!Failed(result)) ReplaceReference(depthStencil_, recorded);
     return result;
 }
 
