@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/IBuffer.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ double MegabytesPerSecond(void (*work)(Kind&), Kind& k) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

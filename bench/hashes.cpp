@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Hashes.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ double MegabytesPerSecond(void (*work)(const uint8_t*, size_t)) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

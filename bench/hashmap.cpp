@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Hash.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -13,6 +13,7 @@
 
 #include "object/Instance.h"
 #include "object/InstanceList.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

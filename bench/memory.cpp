@@ -10,6 +10,7 @@
 
 #include "base/MemoryManager.h"
 #include "base/Thread.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -10,6 +10,7 @@
 
 #include "base/RValue.h"
 #include "code/Code_Function.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ BENCHMARK(BM_DirectPointerCall);
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -15,11 +15,11 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/Code_Main.h"
-#include "game/LinkRecord.h"
+#include "code/LinkRecord.h"
 #include "object/Event.h"
-#include "object/Event_Class.h"
+#include "code/Event_Class.h"
 #include "object/Instance.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "room/Room_Class.h"
@@ -27,6 +27,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
 #include "run/Run_Step.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int32_t AddObjectWithEmptyStep(GameLinkRecord& record) {
     record = GameLinkRecord{};
     record.codeTable = g_stepBody;
     record.codeCount = 1;
-    g_pGameLinkRecord = &record;
+    g_LoadedImage.linkRecord = &record;
     const int32_t index = Object_Add();
     ObjectDef* def = Object_Data(index);
     ObjectEventTable& steps = def->events[EVENT_STEP];
@@ -102,7 +103,7 @@ void BM_StepWithEmptyStepEvents(benchmark::State& state) {
     g_pCurrentRoom = nullptr;
     Object_Free();
     ObjectLists_Free();
-    g_pGameLinkRecord = nullptr;
+    g_LoadedImage.linkRecord = nullptr;
     FreeObjectBasePool();
 }
 BENCHMARK(BM_StepWithEmptyStepEvents)->Unit(benchmark::kMicrosecond);
@@ -122,6 +123,7 @@ BENCHMARK(BM_EmptyPointerCalls)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

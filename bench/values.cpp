@@ -9,6 +9,7 @@
 
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ BENCHMARK(BM_DirectStringRead);
 BENCHMARK(BM_GetString);
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

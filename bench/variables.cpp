@@ -12,8 +12,9 @@
 #include "base/RValue.h"
 #include "code/Variable_Access.h"
 #include "object/Instance.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "run/LoadGame.h"
+#include "run/LayerHooks_Install.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ constexpr int32_t SLOT_MASK = SLOTS - 1;
 struct Fixture {
     CInstance* instance;
     Fixture() {
-        g_InstanceVariableCount = SLOTS;
+        g_LoadedImage.instanceVariableCount = SLOTS;
         instance = new CInstance(0, 0, 100001, -1, false);
         for (int32_t i = 0; i < SLOTS; ++i) *instance->GetVarRef(i) = RValue::Real(i);
     }
     ~Fixture() {
         delete instance;
-        g_InstanceVariableCount = 0;
+        g_LoadedImage.instanceVariableCount = 0;
     }
 };
 
@@ -110,6 +111,7 @@ BENCHMARK(BM_PlainArrayWrite);
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallLayerHooks();
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,6 +8,12 @@
 #include "code/Code_Function.h"
 #include "graphics/Texture.h"
 #include "run/LoadGame.h"
+#include "run/LayerHooks_Install.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InstallLayerHooks();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_Headless = true;
@@ -17,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadGame_Free();
     GR_Texture_Shutdown();
     Function_Free();
-    g_pGameImage = nullptr;
-    g_GameImageSize = 0;
+    g_LoadedImage.data = nullptr;
+    g_LoadedImage.size = 0;
     return 0;
 }

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
+#include "base/LayerHooks.h"
 #include "base/RunFlags.h"
-#include "debug/Debugger.h"
-#include "io/OpenFile.h"
+#include "host/OpenFile.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ void TConsole::OutputV(const char* format, va_list args) {
     }
     char text[CONSOLE_LINE_SIZE];
     vsnprintf(text, sizeof text, format, args);
-    if (g_DebuggerForwardConsole) DebuggerAppendOutput(text);
+    g_BaseHooks.forwardConsoleOutput(text);
     AppendToFile(selector == 1 ? s_debugOutputFile : s_outputFile, text);
     if (!g_Headless && g_IsVersion2) PrintAsOneLine(text);
     fflush(stdout);

@@ -5,7 +5,7 @@
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
-#include "object/Object_Class.h"
+#include "base/LayerHooks.h"
 
 namespace {
 constexpr int32_t kQueueHeader = 202;
@@ -111,5 +111,5 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
 }
 
 void CDS_Queue::Mark(uint8_t* marks, int32_t markCount) {
-    for (int32_t i = 0; i < m_capacity; ++i) MarkRValue(m_items[i], marks, markCount);
+    for (int32_t i = 0; i < m_capacity; ++i) g_BaseHooks.markValue(m_items[i], marks, markCount);
 }

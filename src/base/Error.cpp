@@ -11,17 +11,8 @@
 #include "base/EventNames.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
-#include "code/Option.h"
-#include "code/TimeLine_Main.h"
-#include "debug/Debugger.h"
-#include "game/StackTrace.h"
-#include "graphics/Device.h"
-#include "graphics/Shader.h"
+#include "base/LayerHooks.h"
 #include "host/Dialog.h"
-#include "object/EventState.h"
-#include "object/Object_Main.h"
-#include "run/Input.h"
-#include "run/Window.h"
 
 bool g_ErrorCapture = false;
 bool g_ErrorAbort = false;
@@ -49,35 +40,7 @@ void PrintRule(tagIConsole& console, char c) {
 // The call chain, innermost first, under a rule of '-'.
 void CollectCallStack(TErrStreamConsole& out) {
     PrintRule(out, '-');
-    for (const StackTraceRecord* r = g_StackTraceHead; r; r = r->previous) {
-        const char* name = r->name ? r->name : "";
-        if (r->line < 0) {
-            out.Output("called from - %s\n", name);
-        } else {
-            out.Output("called from - %s (line %d)\n", name, r->line);
-        }
-    }
-}
-
-void FormatHeadline(char* headline, const char* message, bool fatal) {
-    const char* prefix = fatal ? "FATAL " : "";
-    int action = g_CurrentEvent.action + 1;
-    const CurrentEventState& e = g_CurrentEvent;
-    if (e.type == EVENT_TYPE_SHADER_FAILURE) {
-        const char* stage = g_ShaderCompileFailure.isFragment == 0
-                                ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
-                                : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
-        const char* name = g_ShaderCompileFailure.shaderName;
-        snprintf(headline, REPORT_HEADLINE_SIZE, "%s%s\n\n\n%s\n", stage, name ? name : "", message);
-    } else if (e.type == EVENT_TYPE_TIMELINE_MOMENT) {
-        snprintf(headline, REPORT_HEADLINE_SIZE,
-                 "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
-                 action, e.number, TimeLine_GetName(e.object), message);
-    } else {
-        snprintf(headline, REPORT_HEADLINE_SIZE,
-                 "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
-                 EventName(e.type, e.number), Object_Name(e.object), message);
-    }
+    g_BaseHooks.writeCallChain(out);
 }
 
 // CR LF lines for the dialog: a CR or LF ends a line and one more CR or LF
@@ -103,7 +66,7 @@ std::string BuildDialogText(const char* message) {
 int RunErrorDialog() {
     for (int i = 0; i < 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        PumpMessages();
+        g_BaseHooks.pumpMessages();
     }
     return Host_RunErrorDialog(g_ErrorDialog.text, g_ErrorDialog.ignoreAllowed);
 }
@@ -130,7 +93,7 @@ void ZZError(const char* format, ...) {
 
 void ShowRuntimeError(const char* message, bool fatal) {
     char headline[REPORT_HEADLINE_SIZE];
-    FormatHeadline(headline, message ? message : "", fatal);
+    g_BaseHooks.formatErrorHeadline(headline, sizeof headline, message ? message : "", fatal);
 
     TErrStreamConsole callStack;
     CollectCallStack(callStack);
@@ -149,13 +112,13 @@ void ShowError(const char* message, bool abort) {
     if (!message) message = "";
     if (g_OptionAbortOnAllErrors) abort = true;
     if (!g_Headless) {
-        GR_D3D_ApplyPendingReset();
+        g_BaseHooks.beforeErrorDialog();
         if (g_ShowErrorMessages) {
             bool chosenAbort = ShowErrorDialog(message, !abort);
             if (!abort) abort = chosenAbort;
         }
     }
-    IO_Clear();
+    g_BaseHooks.clearInput();
     g_LastError = ReleaseRefString(g_LastError);
     g_LastError = new RefString(message);
     if (!g_ErrorCapture) g_ThirdConsole->Output("ERROR!!! :: %s\n", message);
@@ -163,20 +126,15 @@ void ShowError(const char* message, bool abort) {
     if (abort) {
         g_ErrorAborting = true;
         g_PendingRoomRequest = ROOM_REQUEST_QUIT;
-        PostQuitToMainWindow();
+        g_BaseHooks.postQuit();
     }
 }
 
 bool ShowErrorDialog(const char* text, bool ignoreAllowed) {
-    GR_D3D_ApplyPendingReset();
+    g_BaseHooks.beforeErrorDialog();
     g_ErrorDialog.text = BuildDialogText(text ? text : "");
     g_ErrorDialog.ignoreAllowed = ignoreAllowed;
-    if (DebuggerIsConnected()) {
-        DebuggerSetErrorText(text);
-        DebuggerPauseLoop();
-        DebuggerSetErrorText(nullptr);
-        return false;
-    }
+    if (g_BaseHooks.debuggerShowError(text)) return false;
     return RunErrorDialog() == 1;
 }
 

@@ -3,9 +3,10 @@
 // its Function_DS_<kind>.cpp.
 #pragma once
 
-#include "code/Code_Function.h"
+#include "base/Builtin.h"
+#include "base/RValue.h"
 
-#define DS_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+#define DS_BUILTIN(name) BUILTIN_ROUTINE(name)
 
 // general
 DS_BUILTIN(F_DsSetPrecision);

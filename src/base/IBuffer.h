@@ -73,8 +73,6 @@ public:
     virtual int Seek(int origin, int offset);
     virtual void Peek(int offset, int dataType, RValue* out);
     virtual void Poke(int offset, int dataType, RValue* value);
-    virtual bool Save(const char* fileName, int offset, int size);
-    virtual bool Load(const char* fileName, int sourceOffset, int size, int destOffset);
     virtual void Base64Encode(RValue* out, int offset, int size);
     virtual bool Base64Decode(const char* text, int offset, int size);
     virtual void MD5(RValue* out, int offset, int size);
@@ -83,8 +81,13 @@ public:
     // Returns the destination end offset, or -1.
     virtual int Copy(int sourceOffset, int size, IBuffer* dest, int destOffset);
     virtual void Fill(int offset, int size, int dataType, RValue* value, int stride, bool zeroGaps);
-    virtual void GetSurface(int surfaceId, int mode, int offset, int rowGap);
-    virtual void SetSurface(int surfaceId, int offset, int rowGap);
+
+    // Files of the save area and the game (defined with the file layer) and
+    // surface pixels (defined with the surfaces); one form serves every kind.
+    bool Save(const char* fileName, int offset, int size);
+    bool Load(const char* fileName, int sourceOffset, int size, int destOffset);
+    void GetSurface(int surfaceId, int mode, int offset, int rowGap);
+    void SetSurface(int surfaceId, int offset, int rowGap);
 
     int WriteInt32(int32_t value);
     int WriteInt64(int64_t value);
@@ -160,5 +163,3 @@ void BufferManager_Delete(int index);
 void BufferManager_Clear();
 int BufferManager_Length();
 
-// Process routine of an asynchronous group save or load request.
-void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request);

@@ -18,7 +18,8 @@
 #include "base/OpenHashMap.h"
 #include "base/RunFlags.h"
 #include "base/Thread.h"
-#include "code/Code_Function.h"
+#include "base/LayerHooks.h"
+#include "host/FileSystem.h"
 #include "host/Dialog.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -282,7 +283,7 @@ thread_local int32_t t_tagDepth = 0;
 // The name an allocation made now is charged to, or null.
 const char* CurrentContextName() {
     if (!Thread_IsMainThread()) return nullptr;
-    if (g_pCurrentFunction) return Function_CurrentName();
+    if (const char* name = g_BaseHooks.currentFunctionName()) return name;
     if (t_tagDepth <= 0) return nullptr;
     return t_tags[t_tagDepth < kTagEntries ? t_tagDepth : kTagEntries - 1];
 }
@@ -562,4 +563,14 @@ bool MemLog_Start(const char* file) {
 void MemLog_Flush() {
     MutexGuard lock(TheMutex());
     if (g_logOn) AppendBufferToFile();
+}
+
+namespace {
+void* AllocateHostBlock(size_t bytes) { return MemAllocTagged(bytes, "Host", 0, false); }
+void ReleaseHostBlock(void* block) { MemFree(block); }
+}  // namespace
+
+const HostBlockAllocator& RuntimeBlockAllocator() {
+    static const HostBlockAllocator allocator = {AllocateHostBlock, ReleaseHostBlock};
+    return allocator;
 }

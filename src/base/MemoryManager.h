@@ -57,3 +57,7 @@ bool MemLog_FileFromCommandLine(const char* commandLine, char* file, size_t capa
 #define MEM_ALLOC_CLEAR(size) MemAllocTagged((size), __FILE__, __LINE__, true)
 #define MEM_REALLOC(p, size) MemRealloc((p), (size), __FILE__, __LINE__, 0)
 #define MEM_FREE(p) MemFree(p)
+
+// The allocator as the host layer takes it, for blocks the host fills.
+struct HostBlockAllocator;
+const HostBlockAllocator& RuntimeBlockAllocator();

@@ -49,3 +49,8 @@ size_t DecimalNumberLength(const char* s, bool allowSign);
 // Reads exactly the first `length` bytes of `s` as a number in the C locale
 // (decimal, or hexadecimal with a "0x" prefix); overflow gives an infinity.
 double ReadNumberText(const char* s, size_t length);
+
+// The number that a string's text denotes under the script language's
+// ToNumber rules: white space trimmed, "Infinity" and "0x" hexadecimal
+// included, anything else NaN (0 for null or empty text).
+double JS_StringToNumber(const char* text);

@@ -6,7 +6,7 @@
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
-#include "object/ObjectBase.h"
+#include "base/InstanceBase.h"
 
 #include "base/Hashes.h"
 
@@ -89,7 +89,7 @@ void FreeRValue(RValue& v) {
     case VALUE_PTR:
         if ((v.flags & RVFLAG_OWNS_OBJECT) && v.ptr) {
             // The object is gone: keep no pointer to it.
-            ZZObjectBase* o = static_cast<ZZObjectBase*>(v.ptr);
+            CInstanceBase* o = static_cast<CInstanceBase*>(v.ptr);
             v.ptr = nullptr;
             delete o;
         }

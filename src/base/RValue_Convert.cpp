@@ -11,7 +11,7 @@
 #include "base/MemoryManager.h"
 #include "base/NumberText.h"
 #include "base/RValue.h"
-#include "object/ObjectBase.h"
+#include "base/InstanceBase.h"
 
 int32_t TruncToInt32(double d) {
     if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
@@ -222,7 +222,8 @@ void ObjectText(Appender& out, const RValue& v) {
     }
     // Objects print through their "toString" once script objects carry
     // properties; until then a visit prints nothing.
-    BeginVisit(v.obj, v.obj->visitMark);
+    CInstanceBase* object = InstanceBaseOf(v.obj);
+    BeginVisit(object, object->visitMark);
 }
 
 void ValueText(Appender& out, const RValue& v) {

@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "base/Error.h"
-#include "code/Code_Function.h"
-#include "scriptobject/JS_Convert.h"
+#include "base/LayerHooks.h"
+#include "base/NumberText.h"
 
 namespace {
 
 void ReportWrongKind(const RValue& arg, int index, const char* expecting) {
-    ZZError("%s argument %d incorrect type (%s) expecting a %s", Function_CurrentName(), index + 1,
+    const char* function = g_BaseHooks.currentFunctionName();
+    ZZError("%s argument %d incorrect type (%s) expecting a %s", function ? function : "", index + 1,
             KindName(arg), expecting);
 }
 
@@ -18,9 +19,8 @@ double FiniteOrZero(double d) { return std::isfinite(d) ? d : 0.0; }
 
 // The number of a string or object argument, by the script language's rules.
 double Converted(const RValue& arg) {
-    RValue number = RValue::Real(0.0);
-    F_JS_ToNumber(number, arg);
-    return number.val;
+    if (arg.Kind() == VALUE_OBJECT) return g_BaseHooks.objectToNumber(arg);
+    return JS_StringToNumber(arg.str ? arg.str->text : nullptr);
 }
 
 bool IsConvertible(uint32_t kind) { return kind == VALUE_STRING || kind == VALUE_OBJECT; }

@@ -8,3 +8,4 @@ bool g_GameChangeReturns = false;
 int32_t g_PendingRoomRequest = ROOM_REQUEST_NONE;
 
 void RequestGameEnd() { g_PendingRoomRequest = ROOM_REQUEST_END_GAME; }
+bool g_OptionAbortOnAllErrors = false;

@@ -25,5 +25,8 @@ constexpr int32_t ROOM_REQUEST_RESTART_GAME = -200;
 constexpr int32_t ROOM_REQUEST_LOAD_GAME = -300;
 constexpr int32_t ROOM_REQUEST_QUIT = -400;
 
+// Game option 0x200000: every reported error ends the game.
+extern bool g_OptionAbortOnAllErrors;
+
 // Sets the pending room request to end the game after the current step.
 void RequestGameEnd();

@@ -79,6 +79,11 @@ void DsMutex_Leave();
 extern double g_DsPrecision;
 constexpr double DS_DEFAULT_PRECISION = 1e-8;
 
+// The script-wide tolerance within which reals count as equal (comparison
+// operators, array_equals, property lookups by value); math_set_epsilon
+// changes it, nothing resets it.
+inline double g_MathEpsilon = 1e-10;
+
 // Three-way comparison by kind pair: -1, 0 (equal) or 1.
 int CompareRValues(const RValue* a, const RValue* b, double tolerance);
 

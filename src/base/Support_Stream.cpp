@@ -8,7 +8,6 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "io/LoadSave.h"
 
 UnscrambleKey g_UnscrambleKey = {250, 6, 0, 254, 10000};
 
@@ -203,24 +202,6 @@ void CStream::Free() {
     if (!m_borrowed && m_data) MemFree(m_data);
     m_data = nullptr;
     m_size = 0;
-}
-
-void CStream::LoadFromFile(const char* fileName, int32_t skip) {
-    if (!m_borrowed && m_data) MemFree(m_data);
-    m_data = nullptr;
-    m_size = 0;
-    m_borrowed = false;
-    int32_t length = 0;
-    void* file = LoadSave_ReadSaveFile(fileName, &length);
-    if (!file) file = LoadSave_ReadBundleFile(fileName, &length);
-    if (!file) return;
-    int64_t size = (int64_t)length - skip;
-    if (skip >= 0 && size > 0) {
-        m_data = static_cast<uint8_t*>(MemAllocTagged((size_t)size, __FILE__, __LINE__, true));
-        memcpy(m_data, static_cast<uint8_t*>(file) + skip, (size_t)size);
-        m_size = size;
-    }
-    MemFree(file);
 }
 
 void CStream::Unscramble(int32_t seed, int32_t offset, int32_t count) {

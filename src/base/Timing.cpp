@@ -1,7 +1,7 @@
 #include "base/Timing.h"
 
 #include "host/Clock.h"
-#include "run/Window.h"
+#include "base/LayerHooks.h"
 
 int32_t g_SleepMargin = 10;
 int64_t g_TimingStartCopy = 0;
@@ -35,7 +35,7 @@ void Timing_Sleep(int64_t microseconds) {
 
     for (int64_t now = Timing_Time(); now < target; now = Timing_Time()) {
         if (now < start) break;
-        PumpMessages();
+        g_BaseHooks.pumpMessages();
     }
 }
 

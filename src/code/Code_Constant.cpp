@@ -8,16 +8,8 @@
 #include "code/Option.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
-#include "graphics/Shader_Main.h"
-#include "object/Object_Main.h"
-#include "object/Path_Main.h"
-#include "platform/Platform_Dialog.h"
-#include "room/Room_Main.h"
-#include "sound/Audio_Main.h"
-#include "sound/Sound_Main.h"
-#include "sprite/Background_Main.h"
-#include "sprite/Font_Main.h"
-#include "sprite/Sprite_Main.h"
+#include "base/MessageBox.h"
+#include "code/CodeHooks.h"
 
 namespace {
 
@@ -74,14 +66,6 @@ RValue DeclaredValue(const char* valueText) {
     return result;
 }
 
-using FindByName = int (*)(const char*);
-
-// Resource kinds in the order a name is looked up among them.
-const FindByName kResourceLookups[] = {
-    Sprite_Find, Sound_Find, Object_Find, Audio_Find, Background_Find, Path_Find,
-    Font_Find,   TimeLine_Find, Script_Find, Room_Find, Shader_Find,
-};
-
 }  // namespace
 
 void Code_Constant_Add(const char* name, const RValue& value) {
@@ -137,12 +121,10 @@ bool Code_Constant_Prepare() {
 bool Code_Constant_Resolve(const char* name, RValue& out) {
     out = RValue::Real(-1);
     if (!name) return false;
-    for (FindByName find : kResourceLookups) {
-        int index = find(name);
-        if (index >= 0) {
-            out = RValue::Real(index);
-            return true;
-        }
+    int index = g_CodeHooks.findResource(name);
+    if (index >= 0) {
+        out = RValue::Real(index);
+        return true;
     }
     for (int32_t i = s_count - 1; i >= 0; --i) {
         if (strcmp(s_names[i], name) == 0) {

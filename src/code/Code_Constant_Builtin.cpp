@@ -3,7 +3,7 @@
 
 #include "base/RunFlags.h"
 #include "code/Code_Constant.h"
-#include "platform/Platform_Constants.h"
+#include "code/CodeHooks.h"
 
 namespace {
 
@@ -293,5 +293,5 @@ void RegisterConstants() {
     AddSeries(kWorkshopMatches, 0);
     AddAll(kTimeZones);
 
-    RegisterPlatformConstants();
+    g_CodeHooks.registerPlatformConstants();
 }

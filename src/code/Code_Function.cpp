@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
-#include "platform/Extension_Main.h"
+#include "code/CodeHooks.h"
 #include "code/Script_Main.h"
 
 FunctionEntry* the_functions = nullptr;
@@ -50,7 +50,7 @@ bool Function_Find(const char* name, int* id) {
     if (!name || !*name) return false;
     int script = Script_Find(name);
     if (script >= 0) { *id = FUNCTION_ID_SCRIPT_BASE + script; return true; }
-    int ext = Extension_FindFunction(name);
+    int ext = g_CodeHooks.findExtensionFunction(name);
     if (ext >= 0) { *id = FUNCTION_ID_EXTENSION_BASE + ext; return true; }
     if (!g_NativeMode && strcmp(name, "script_execute") == 0) { *id = FUNCTION_ID_SCRIPT_EXECUTE; return true; }
     for (int32_t i = 0; i < the_numb; ++i) {

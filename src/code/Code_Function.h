@@ -5,9 +5,7 @@
 
 #include "base/RValue.h"
 
-class CInstance;
-
-using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+#include "base/Builtin.h"
 
 struct FunctionEntry {
     char name[64];

@@ -6,10 +6,10 @@
 #include "code/Code_Function.h"
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
-#include "debug/Profiler.h"
-#include "game/LinkRecord.h"
-#include "run/GameImage.h"
-#include "run/LoadGame.h"
+#include "code/CodeHooks.h"
+#include "code/LinkRecord.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 CCode* g_pFirstCode = nullptr;
 int32_t g_TotalCodeBlocks = 0;
@@ -26,9 +26,9 @@ constexpr int32_t kSharedBlockVersion = 15;
 // The address of `length` bytes at `offset` of the game image, or null when
 // they do not lie inside it.
 uint8_t* ImageRange(uint64_t offset, uint64_t length) {
-    if (!g_pGameImage) return nullptr;
-    if (offset > g_GameImageSize || length > g_GameImageSize - offset) return nullptr;
-    return g_pGameImage + offset;
+    if (!g_LoadedImage.data) return nullptr;
+    if (offset > g_LoadedImage.size || length > g_LoadedImage.size - offset) return nullptr;
+    return g_LoadedImage.data + offset;
 }
 
 uint16_t ReadU16(const uint8_t* p) {
@@ -45,7 +45,7 @@ const char* ImageText(uint32_t offset) {
 CCode::CCode(int32_t codeIndex, int32_t flag) : index(codeIndex) {
     if (g_NativeMode) {
         BindNative(codeIndex);
-    } else if (codeIndex >= 0 && codeIndex < g_CodeCount) {
+    } else if (codeIndex >= 0 && codeIndex < g_LoadedImage.codeCount) {
         LoadBytecode(codeIndex);
         LoadDebugInfo(codeIndex);
     }
@@ -75,16 +75,16 @@ CCode::~CCode() {
 }
 
 void CCode::BindNative(int32_t codeIndex) {
-    const GameLinkRecord* record = g_pGameLinkRecord;
+    const GameLinkRecord* record = g_LoadedImage.linkRecord;
     if (!record || !record->codeTable || codeIndex < 0 || codeIndex >= record->codeCount) return;
     native = &record->codeTable[codeIndex];
     name = native->name;
 }
 
 void CCode::LoadBytecode(int32_t codeIndex) {
-    if (!g_pCodeChunkOffsets) return;
-    const uint32_t entryOffset = LoadU32(g_pCodeChunkOffsets + 4 * (size_t)codeIndex);
-    const bool shared = g_BytecodeVersion >= kSharedBlockVersion;
+    if (!g_LoadedImage.codeOffsets) return;
+    const uint32_t entryOffset = LoadU32(g_LoadedImage.codeOffsets + 4 * (size_t)codeIndex);
+    const bool shared = g_LoadedImage.bytecodeVersion >= kSharedBlockVersion;
     const uint8_t* entry = entryOffset ? ImageRange(entryOffset, shared ? 20 : 8) : nullptr;
     if (!entry) return;
 
@@ -109,9 +109,9 @@ void CCode::LoadBytecode(int32_t codeIndex) {
 }
 
 void CCode::LoadDebugInfo(int32_t codeIndex) {
-    if (codeIndex >= g_DebugInfoCount) return;
-    if (g_DebugSourceTexts && g_DebugSourceTexts[codeIndex]) source = g_DebugSourceTexts[codeIndex];
-    const uint32_t* table = g_DebugLineTables ? g_DebugLineTables[codeIndex] : nullptr;
+    if (codeIndex >= g_LoadedImage.debugInfoCount) return;
+    if (g_LoadedImage.debugSourceTexts && g_LoadedImage.debugSourceTexts[codeIndex]) source = g_LoadedImage.debugSourceTexts[codeIndex];
+    const uint32_t* table = g_LoadedImage.debugLineTables ? g_LoadedImage.debugLineTables[codeIndex] : nullptr;
     if (table && table[0] <= INT32_MAX / 4) {
         lineTable = new VMBuffer();
         lineTable->size = (int32_t)(table[0] * 4);
@@ -121,12 +121,12 @@ void CCode::LoadDebugInfo(int32_t codeIndex) {
 
 int32_t Code_Add(int32_t codeIndex, int32_t flag) {
     if (g_CodeRegistryCount + 1 > g_CodeRegistryCapacity) {
-        int32_t capacity = g_CodeRegistryCapacity ? (3 * g_CodeRegistryCapacity + 1) / 2 : g_CodeCount;
+        int32_t capacity = g_CodeRegistryCapacity ? (3 * g_CodeRegistryCapacity + 1) / 2 : g_LoadedImage.codeCount;
         if (capacity < g_CodeRegistryCount + 1) capacity = g_CodeRegistryCount + 1;
         g_CodeRegistry = (CCode**)MemRealloc(g_CodeRegistry, sizeof(CCode*) * (size_t)capacity, __FILE__, __LINE__);
         g_CodeRegistryCapacity = capacity;
     }
-    const bool gameHasCode = g_CodeChunkPresent || g_NativeMode;
+    const bool gameHasCode = g_LoadedImage.codeChunkPresent || g_NativeMode;
     g_CodeRegistry[g_CodeRegistryCount] = codeIndex != -1 && gameHasCode ? new CCode(codeIndex, flag) : nullptr;
     return g_CodeRegistryCount++;
 }
@@ -153,10 +153,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         return true;
     }
     if (code->code && code->code->size > 0) {
-        const bool profiling = g_ProfilerActive;
-        if (profiling) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
+        const bool profiling = g_CodeHooks.profilerActive();
+        if (profiling) g_CodeHooks.profileCodeBegin(code->index);
         VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
-        if (profiling) g_Profiler.End();
+        if (profiling) g_CodeHooks.profileCodeEnd();
     }
     return true;
 }

@@ -9,9 +9,9 @@
 #include "base/RValue.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_BuiltIn.h"
-#include "run/GameHeader.h"
-#include "run/LoadGame.h"
-#include "run/GlobalInit.h"
+#include "code/GameHeader.h"
+#include "code/LoadedImage.h"
+#include "code/GlobalInit.h"
 
 // ---- NameMap ----
 
@@ -299,7 +299,7 @@ int32_t Code_Variable_Lookup(const char* name) {
 const char* Code_Variable_GetName(const char* codeName, int32_t scope, int32_t id) {
     if (id < VARIABLE_ID_BASE) return Variable_BuiltIn_GetName(id);
     const int32_t n = id - VARIABLE_ID_BASE;
-    if (g_BytecodeVersion < 15) {
+    if (g_LoadedImage.bytecodeVersion < 15) {
         const char* listed = Code_Variable_ListedName(n);
         return listed ? listed : "<unknown variable>";
     }
@@ -343,9 +343,9 @@ struct LocalsReader {
 bool CopyImageName(uint32_t offset, char** out) {
     *out = nullptr;
     if (offset == 0) return true;
-    if (g_pGameImage == nullptr || offset >= g_GameImageSize) return false;
-    const char* text = reinterpret_cast<const char*>(g_pGameImage) + offset;
-    const size_t room = g_GameImageSize - offset;
+    if (g_LoadedImage.data == nullptr || offset >= g_LoadedImage.size) return false;
+    const char* text = reinterpret_cast<const char*>(g_LoadedImage.data) + offset;
+    const size_t room = g_LoadedImage.size - offset;
     if (StrLenBounded(text, room) >= room) return false;
     *out = DuplicateString(text);
     return true;

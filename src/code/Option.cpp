@@ -1,4 +1,5 @@
 #include "code/Option.h"
+#include "code/CodeHooks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,12 +10,8 @@
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "base/Timing.h"
-#include "debug/DebugOverlay.h"
-#include "graphics/DrawColour.h"
-#include "run/GameImage.h"
-#include "run/Korvane_CommandLine.h"
-#include "run/LoadGame.h"
-#include "run/Window.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 bool g_OptionFullScreen = false;
 bool g_OptionFlag2 = false;
@@ -36,7 +33,6 @@ bool g_OptionFlag10000 = true;
 bool g_OptionFlag20000 = false;
 bool g_OptionFlag40000 = true;
 bool g_OptionFlag100000 = false;
-bool g_OptionAbortOnAllErrors = false;
 bool g_OptionMissingVariableMark = false;
 bool g_OptionFlag800000 = false;
 bool g_OptionFlag1000000 = false;
@@ -45,6 +41,8 @@ bool g_OptionFastCollisions = false;
 bool g_OptionCollisionCompatibility = false;
 
 int32_t g_OptionValue16 = 100;
+int32_t g_GameVersionMajor = 0;
+int32_t g_GameVersionMinor = 0;
 uint32_t g_OptionWindowColour = 0;  // nothing reads it before the first reset
 int32_t g_OptionColourDepth = 0;
 int32_t g_OptionResolution = 0;
@@ -215,13 +213,13 @@ void ReadCurrentForm(const uint8_t* payload) {
     uint32_t flags = Word(payload, 2);  // word 3, the upper flag half, is unused
     for (const FlagOption& flag : kFlagOptions) *flag.option = (flags >> flag.bit) & 1;
     for (const FlagOption& flag : kCurrentOnlyFlags) *flag.option = (flags >> flag.bit) & 1;
-    if (g_BytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = (flags >> kFlag800000Bit) & 1;
+    if (g_LoadedImage.bytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = (flags >> kFlag800000Bit) & 1;
     for (const ValueOption& value : kValueOptions) SetValueOption(value, Word(payload, value.newWord));
 }
 
 void ReadOlderForm(const uint8_t* payload) {
     for (const FlagOption& flag : kFlagOptions) *flag.option = Word(payload, flag.oldWord) != 0;
-    if (g_BytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = Word(payload, kFlag800000OldWord) != 0;
+    if (g_LoadedImage.bytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = Word(payload, kFlag800000OldWord) != 0;
     g_OptionFlag1000000 = false;
     g_OptionFlag2000000 = false;
     for (const ValueOption& value : kValueOptions) SetValueOption(value, Word(payload, value.oldWord));
@@ -232,10 +230,7 @@ void ApplyNamedOptions(const std::vector<NamedOption>& pairs) {
     for (const NamedOption& pair : pairs) {
         if (strcmp(pair.name, "@@SleepMargin") == 0) {
             g_SleepMargin = (int32_t)strtol(pair.value, nullptr, 10);
-        } else if (strcmp(pair.name, "@@DrawColour") == 0) {
-            g_DrawColour = (uint32_t)strtoul(pair.value, nullptr, 0);
-            g_GameStartDrawColour = g_DrawColour;
-        } else {
+        } else if (!g_CodeHooks.applyRunnerOption(pair.name, pair.value)) {
             Option_AddConstant(pair.name, pair.value);
             if (strcmp(pair.name, "VersionMajor") == 0) g_GameVersionMajor = (int32_t)strtol(pair.value, nullptr, 10);
             if (strcmp(pair.name, "VersionMinor") == 0) g_GameVersionMinor = (int32_t)strtol(pair.value, nullptr, 10);
@@ -256,8 +251,7 @@ bool Option_Load(uint8_t* payload, uint32_t length, uint8_t*) {
     bool whole = currentForm ? ReadNamedOptions(payload, length, kNamedCountNewWord, kStringNewWord, pairs, &string)
                              : ReadNamedOptions(payload, length, kNamedCountOldWord, kStringOldWord, pairs, &string);
     if (!whole) {
-        g_ReleaseConsole->Output("Failed to load chunk OPTN: it is shorter than what it declares\n");
-        return false;
+        return Chunk_Fail("OPTN", "it is shorter than what it declares");
     }
     if (currentForm) {
         ReadCurrentForm(payload);
@@ -265,8 +259,7 @@ bool Option_Load(uint8_t* payload, uint32_t length, uint8_t*) {
         ReadOlderForm(payload);
     }
     g_OptionString52 = string;
-    if (g_InAWindow) g_OptionFullScreen = false;
-    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
+    g_CodeHooks.optionsLoaded();
     ApplyNamedOptions(pairs);
     return true;
 }

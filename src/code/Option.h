@@ -2,6 +2,7 @@
 // game image sets. Every load of the image starts from the defaults
 // (Option_Init). Options without a reader in the runtime are kept as data.
 #pragma once
+#include "base/RunFlags.h"  // g_OptionAbortOnAllErrors
 #include <cstdint>
 
 // Flags, by their mask in the options chunk's flag word.
@@ -25,7 +26,6 @@ extern bool g_OptionFlag10000;            // 0x10000
 extern bool g_OptionFlag20000;            // 0x20000
 extern bool g_OptionFlag40000;            // 0x40000
 extern bool g_OptionFlag100000;           // 0x100000
-extern bool g_OptionAbortOnAllErrors;     // 0x200000: every reported error ends the game
 extern bool g_OptionMissingVariableMark;  // 0x400000: reads of missing variables give 12345678.9
 extern bool g_OptionFlag800000;           // 0x800000 (bytecode 5 and later)
 extern bool g_OptionFlag1000000;          // 0x1000000
@@ -62,3 +62,8 @@ void Option_AddConstant(const char* name, const char* value);
 // chunk too short for what it declares (that one reported on the release
 // console).
 bool Option_Load(uint8_t* payload, uint32_t length, uint8_t* image);
+
+// The game's version as its named options "VersionMajor" and "VersionMinor"
+// give it (shown on the debug overlay's game line).
+extern int32_t g_GameVersionMajor;
+extern int32_t g_GameVersionMinor;

@@ -3,10 +3,10 @@
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
-#include "game/CompiledCode.h"
-#include "game/LinkRecord.h"
-#include "run/GameImage.h"
-#include "run/LoadGame.h"
+#include "code/CompiledCode.h"
+#include "code/LinkRecord.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 CScript::~CScript() {
     delete code;
@@ -33,12 +33,12 @@ bool CScript::Load(uint32_t entryOffset) {
 bool CScript::Compile() {
     if (g_NativeMode) {
         // A code index the compiled game's table does not have binds nothing.
-        const GameLinkRecord* link = g_pGameLinkRecord;
+        const GameLinkRecord* link = g_LoadedImage.linkRecord;
         if (!link || !link->codeTable || codeIndex < 0 || codeIndex >= link->codeCount) return false;
         native = &link->codeTable[codeIndex];
         return true;
     }
-    if (!g_CodeChunkPresent) return false;
+    if (!g_LoadedImage.codeChunkPresent) return false;
     delete code;
     code = new CCode(codeIndex, 0);
     return true;

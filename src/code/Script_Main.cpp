@@ -10,10 +10,10 @@
 #include "code/Script_Class.h"
 #include "code/VMBuffer.h"
 #include "code/VM_Arguments.h"
-#include "game/LinkRecord.h"
-#include "run/GameHeader.h"
-#include "run/GameImage.h"
-#include "run/GlobalInit.h"
+#include "code/LinkRecord.h"
+#include "code/GameHeader.h"
+#include "base/ImageReader.h"
+#include "code/GlobalInit.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ int32_t s_count = 0;
 int32_t s_capacity = 0;
 
 bool LoadFailed(const char* what, uint32_t index) {
-    char message[256];
-    snprintf(message, sizeof message, "Failed to load the scripts: %s %u lies outside the game image", what, index);
-    ShowError(message, true);
+    Chunk_Fail("SCPT", "%s %u lies outside the game image", what, index);
     Script_FreeTable();
     return false;
 }

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "object/Event_Class.h"
-#include "object/EventState.h"
-#include "run/GameImage.h"
+#include "code/Event_Class.h"
+#include "code/EventState.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 CTimeLine::~CTimeLine() {
     Clear();

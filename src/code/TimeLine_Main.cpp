@@ -7,8 +7,9 @@
 #include "base/MemoryManager.h"
 #include "code/ArrayClass.h"
 #include "code/TimeLine_Class.h"
-#include "object/EventState.h"
-#include "run/GameImage.h"
+#include "code/EventState.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 namespace {
 
@@ -43,10 +44,7 @@ void FreeTable() {
 }
 
 bool LoadFailed(const char* what, uint32_t index) {
-    char message[256];
-    snprintf(message, sizeof message, "Failed to load the timelines: %s %u lies outside the game image", what,
-             index);
-    ShowError(message, true);
+    Chunk_Fail("TMLN", "%s %u lies outside the game image", what, index);
     FreeTable();
     return false;
 }

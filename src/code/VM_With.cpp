@@ -1,19 +1,12 @@
 #include "code/VM_With.h"
 
 #include "base/MemoryManager.h"
-#include "object/Instance.h"
-#include "object/InstanceChange.h"
-#include "object/InstanceList.h"
-#include "object/Object_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "code/CodeHooks.h"
 
 namespace {
 
-bool IsLive(const CInstance* instance) { return instance && !instance->destroyed && !instance->deactivated; }
-
 // The instances to visit, in visiting order reversed: the last one is
-// visited first. Room and object lists are short, so membership is a scan.
+// visited first.
 class VisitList {
 public:
     ~VisitList() { MemFree(m_items); }
@@ -23,12 +16,6 @@ public:
             m_items = static_cast<CInstance**>(MemRealloc(m_items, sizeof(CInstance*) * m_capacity, __FILE__, __LINE__));
         }
         m_items[m_count++] = instance;
-    }
-    void AddOnce(CInstance* instance) {
-        for (int32_t i = 0; i < m_count; ++i) {
-            if (m_items[i] == instance) return;
-        }
-        Add(instance);
     }
     int32_t Count() const { return m_count; }
     CInstance* Last() const { return m_items[m_count - 1]; }
@@ -46,29 +33,17 @@ private:
     int32_t m_capacity = 0;
 };
 
-void CollectRoom(VisitList& visits) {
-    if (!g_pCurrentRoom) return;
-    for (CInstance* instance = g_pCurrentRoom->activeInstances.head; instance; instance = instance->next) {
-        if (IsLive(instance)) visits.Add(instance);
-    }
+bool AddVisit(CInstance* instance, void* visits) {
+    static_cast<VisitList*>(visits)->Add(instance);
+    return true;
 }
 
-// The object's instances and its descendants', then those whose object or
-// activation changed this step and whose object is exactly the target.
-void CollectObject(int32_t objectIndex, VisitList& visits) {
-    if (ObjectDef* object = Object_Data(objectIndex)) {
-        for (ObjectInstanceNode* node = object->descendantInstances.first; node; node = node->next) {
-            if (IsLive(node->instance)) visits.AddOnce(node->instance);
-        }
-    }
-    auto addChanged = [&](CInstance** array, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            CInstance* instance = array[i];
-            if (IsLive(instance) && instance->object_index == objectIndex) visits.AddOnce(instance);
-        }
-    };
-    if (g_InstanceChangeArray) addChanged(g_InstanceChangeArray, g_InstanceChangeCount);
-    if (g_InstanceActivateArray) addChanged(g_InstanceActivateArray, g_InstanceActivateCount);
+// All instances of the room, or the object's instances and its descendants',
+// then those whose object or activation changed this step and whose object
+// is exactly the target.
+void Collect(int32_t target, VisitList& visits) {
+    const uint32_t flags = WALK_EXACT | WALK_OBJECT_CHANGES | WALK_ACTIVATION_CHANGES | WALK_UNIQUE;
+    g_CodeHooks.instances.forEach(target, flags, AddVisit, &visits);
 }
 
 // A one-pass statement: the list holds only its end mark.
@@ -103,8 +78,8 @@ int WithIterator_Begin(WithIterator* state, CInstance** self, CInstance** other,
             break;
     }
     if (target >= FIRST_INSTANCE_ID) {
-        CInstance* instance = Instance_FindById(target);
-        if (!IsLive(instance)) return 0;
+        CInstance* instance = g_CodeHooks.instances.findById(target, true);
+        if (!instance) return 0;
         *self = instance;
         *other = state->savedSelf;
         return SinglePass(state);
@@ -112,11 +87,7 @@ int WithIterator_Begin(WithIterator* state, CInstance** self, CInstance** other,
     if (target < 0 && target != INSTANCE_TARGET_ALL) return 0;
 
     VisitList visits;
-    if (target == INSTANCE_TARGET_ALL) {
-        CollectRoom(visits);
-    } else {
-        CollectObject(target, visits);
-    }
+    Collect(target, visits);
     if (visits.Count() == 0) return 0;
     state->list = visits.MakeBlock(&state->cursor);
     *self = visits.Last();

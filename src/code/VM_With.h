@@ -2,7 +2,7 @@
 // fixed when it starts, and the self and other it restores when it ends.
 #pragma once
 
-#include "object/InstanceTargets.h"
+#include "code/InstanceTargets.h"
 #include <cstdint>
 
 class CInstance;

@@ -9,15 +9,11 @@
 #include "code/Code_Variable.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
-#include "object/Instance.h"
-#include "object/InstanceChange.h"
-#include "object/InstanceList.h"
-#include "object/Object_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
-#include "run/GlobalInit.h"
-#include "run/LoadGame.h"
-#include "scriptobject/JS_Accessor.h"
+#include "code/CodeHooks.h"
+#include "code/InstanceTargets.h"
+#include "code/ObjectBase.h"
+#include "code/GlobalInit.h"
+#include "code/LoadedImage.h"
 
 bool g_VariableTargetNotFound = false;
 uint8_t* g_GlobalSetFlags = nullptr;
@@ -36,70 +32,49 @@ bool UsesVariableList(const ZZObjectBase* object) {
 
 RValue* ScriptSlot(ZZObjectBase* object, int32_t id) { return object->GetVarRef(id - VARIABLE_ID_BASE); }
 
-bool IsLive(const CInstance* instance) { return !instance->destroyed && !instance->deactivated; }
+enum class Match { DESCENDANT, EXACT };
 
-// The object of the instance is the target or one of its descendants.
-bool IsOfObject(const CInstance* instance, int32_t objectIndex) {
-    for (const ObjectDef* def = Object_Data(instance->object_index); def; def = def->parentDef)
-        if (def->index == objectIndex) return true;
+const InstanceWalker& Instances() { return g_CodeHooks.instances; }
+
+bool TakeFirst(CInstance* instance, void* found) {
+    *static_cast<CInstance**>(found) = instance;
     return false;
 }
 
-// Changed-object and activation-change arrays: instances waiting for the
-// lists to be brought up to date.
-struct PendingArray {
-    CInstance** items;
-    int32_t count;
-};
-PendingArray ChangedObjects() { return {g_InstanceChangeArray, g_InstanceChangeCount}; }
-PendingArray ActivationChanges() { return {g_InstanceActivateArray, g_InstanceActivateCount}; }
-
-enum class Match { DESCENDANT, EXACT };
-
-bool Matches(const CInstance* instance, int32_t objectIndex, Match match) {
-    if (instance == nullptr || !IsLive(instance)) return false;
-    return match == Match::EXACT ? instance->object_index == objectIndex : IsOfObject(instance, objectIndex);
-}
-
-CInstance* FirstLiveInRoom() {
-    if (g_pCurrentRoom == nullptr) return nullptr;
-    for (CInstance* instance = g_pCurrentRoom->activeInstances.head; instance; instance = instance->next)
-        if (IsLive(instance)) return instance;
-    return nullptr;
-}
-
-CInstance* FirstPending(PendingArray pending, int32_t objectIndex, Match match) {
-    for (int32_t i = 0; i < pending.count; ++i)
-        if (Matches(pending.items[i], objectIndex, match)) return pending.items[i];
-    return nullptr;
-}
-
+// The first instance of the object or its descendants, else the first one
+// waiting for an object or activation change that matches.
 CInstance* FirstOfObject(int32_t objectIndex, Match match) {
-    if (const ObjectDef* def = Object_Data(objectIndex)) {
-        for (ObjectInstanceNode* node = def->descendantInstances.first; node; node = node->next)
-            if (IsLive(node->instance)) return node->instance;
-    }
-    if (CInstance* found = FirstPending(ChangedObjects(), objectIndex, match)) return found;
-    return FirstPending(ActivationChanges(), objectIndex, match);
+    CInstance* found = nullptr;
+    uint32_t flags = WALK_OBJECT_CHANGES | WALK_ACTIVATION_CHANGES | (match == Match::EXACT ? WALK_EXACT : 0);
+    Instances().forEach(objectIndex, flags, TakeFirst, &found);
+    return found;
 }
 
-CInstance* AliveInstance(int32_t instanceId) {
-    CInstance* instance = Instance_FindById(instanceId);
-    return (instance && !instance->destroyed) ? instance : nullptr;
-}
+// Not destroyed (a deactivated instance still answers by id).
+CInstance* AliveInstance(int32_t instanceId) { return Instances().findById(instanceId, false); }
 
 // The first instance a read of the target sees, null for none.
 CInstance* ResolveForRead(int32_t target, Match match) {
-    if (target == INSTANCE_TARGET_ALL) return FirstLiveInRoom();
+    if (target == INSTANCE_TARGET_ALL) {
+        CInstance* found = nullptr;
+        Instances().forEach(INSTANCE_TARGET_ALL, 0, TakeFirst, &found);
+        return found;
+    }
     if (target < 0) return nullptr;
     if (target < FIRST_INSTANCE_ID) return FirstOfObject(target, match);
     return AliveInstance(target);
 }
 
 bool ReadSlot(CInstance* instance, int32_t slot, int32_t arrayIndex, RValue& out) {
-    RValue* cell = instance->GetVarRef(slot);
+    RValue* cell = ObjectBaseOf(instance)->GetVarRef(slot);
     if (cell == nullptr) return false;
     GetArrayValue(out, *cell, arrayIndex);
+    return true;
+}
+
+template <typename Write>
+bool CallWrite(CInstance* instance, void* write) {
+    (*static_cast<Write*>(write))(instance);
     return true;
 }
 
@@ -107,56 +82,22 @@ bool ReadSlot(CInstance* instance, int32_t slot, int32_t arrayIndex, RValue& out
 // instances written.
 template <typename Write>
 int32_t ForEachWriteTarget(int32_t target, Match match, bool withActivationChanges, Write write) {
-    int32_t written = 0;
-    if (target == INSTANCE_TARGET_ALL) {
-        CInstance* instance = g_pCurrentRoom ? g_pCurrentRoom->activeInstances.head : nullptr;
-        while (instance) {
-            // Taken first, so a write that changes the list does not break the walk.
-            CInstance* next = instance->next;
-            if (IsLive(instance)) {
-                write(instance);
-                ++written;
-            }
-            instance = next;
-        }
-        return written;
-    }
-    if (target < 0) return 0;
     if (target >= FIRST_INSTANCE_ID) {
-        if (CInstance* instance = AliveInstance(target)) {
-            write(instance);
-            ++written;
-        }
-        return written;
+        CInstance* instance = AliveInstance(target);
+        if (!instance) return 0;
+        write(instance);
+        return 1;
     }
-    if (const ObjectDef* def = Object_Data(target)) {
-        ObjectInstanceNode* node = def->descendantInstances.first;
-        while (node) {
-            ObjectInstanceNode* next = node->next;
-            if (IsLive(node->instance)) {
-                write(node->instance);
-                ++written;
-            }
-            node = next;
-        }
-    }
-    auto writePending = [&](PendingArray pending) {
-        for (int32_t i = 0; i < pending.count; ++i) {
-            if (!Matches(pending.items[i], target, match)) continue;
-            write(pending.items[i]);
-            ++written;
-        }
-    };
-    writePending(ChangedObjects());
-    if (withActivationChanges) writePending(ActivationChanges());
-    return written;
+    if (target < 0 && target != INSTANCE_TARGET_ALL) return 0;
+    uint32_t flags = WALK_OBJECT_CHANGES | (withActivationChanges ? WALK_ACTIVATION_CHANGES : 0) |
+                     (match == Match::EXACT ? WALK_EXACT : 0);
+    return Instances().forEach(target, flags, CallWrite<Write>, &write);
 }
 
 void ReportNoInstance(int32_t target) {
     if (target >= 0 && target < FIRST_INSTANCE_ID) {
-        const ObjectDef* def = Object_Data(target);
-        ZZError("Unable to find any instance for object index '%d' name '%s'", target,
-                def && def->name ? def->name : "(null)");
+        const char* name = Instances().objectName(target);
+        ZZError("Unable to find any instance for object index '%d' name '%s'", target, name ? name : "(null)");
         return;
     }
     ZZError("Unable to find any instance for object index '%d'", target);
@@ -180,8 +121,9 @@ bool Variable_GetValue(CInstance* self, int32_t id, int32_t arrayIndex, RValue& 
         return g_BuiltinVariables[id].getter(self, arrayIndex, out);
     }
     if (self == nullptr) return false;
-    if (UsesVariableList(self)) return self->variable_list->GetById(id, arrayIndex, out);
-    RValue* cell = ScriptSlot(self, id);
+    ZZObjectBase* object = ObjectBaseOf(self);
+    if (UsesVariableList(object)) return object->variable_list->GetById(id, arrayIndex, out);
+    RValue* cell = ScriptSlot(object, id);
     return cell && GetArrayValue(out, *cell, arrayIndex);
 }
 
@@ -193,11 +135,12 @@ bool Variable_SetValue(CInstance* self, int32_t id, int32_t arrayIndex, RValue& 
         return entry.setter(self, arrayIndex, value);
     }
     if (self == nullptr) return false;
-    if (UsesVariableList(self)) {
-        self->variable_list->SetById(id, arrayIndex, value);
+    ZZObjectBase* object = ObjectBaseOf(self);
+    if (UsesVariableList(object)) {
+        object->variable_list->SetById(id, arrayIndex, value);
         return true;
     }
-    RValue* cell = ScriptSlot(self, id);
+    RValue* cell = ScriptSlot(object, id);
     if (cell == nullptr) return false;
     AssignArrayValue(*cell, value, arrayIndex);
     return true;
@@ -296,7 +239,7 @@ bool Variable_ScopeChain_GetValue(int32_t id, int32_t arrayIndex, RValue& out) {
     }
     if (IsAccessorPair(out)) {
         RValue accessor = out;
-        JS_CallGetter(foundIn, out, accessor);
+        g_CodeHooks.callGetter(foundIn, out, accessor);
     }
     return out.kind != VALUE_UNSET || readSlot;
 }
@@ -316,7 +259,7 @@ void Variable_ScopeChain_SetValue(int32_t id, int32_t arrayIndex, const RValue& 
     RValue& held = hit.cell ? *hit.cell : hit.node->value;
     if (IsAccessorPair(held)) {
         RValue accessor = held;
-        JS_CallSetter(hit.object, value, accessor);
+        g_CodeHooks.callSetter(hit.object, value, accessor);
         return;
     }
     AssignKeepingFlags(held, value, arrayIndex);
@@ -397,20 +340,24 @@ bool Variable_SetValueOnTarget(int32_t target, int32_t id, int32_t arrayIndex, R
 bool Variable_SetSlotOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, const RValue& value) {
     if (target < 0 && target != INSTANCE_TARGET_ALL) return false;
     ForEachWriteTarget(target, Match::EXACT, false, [&](CInstance* instance) {
-        if (RValue* cell = instance->GetVarRef(slot)) AssignArrayValue(*cell, value, arrayIndex);
+        if (RValue* cell = ObjectBaseOf(instance)->GetVarRef(slot)) AssignArrayValue(*cell, value, arrayIndex);
     });
     return true;
 }
 
 const char* Variable_TargetObjectName(int32_t target) {
     if (target == INSTANCE_TARGET_ALL) {
-        if (CInstance* instance = FirstLiveInRoom()) return Object_Name(instance->object_index);
+        if (CInstance* instance = ResolveForRead(INSTANCE_TARGET_ALL, Match::DESCENDANT))
+            return Instances().objectNameOf(instance);
         g_VariableTargetNotFound = true;
         return "<unknown_object>";
     }
-    if (target >= 0 && target < FIRST_INSTANCE_ID) return Object_Name(target);
+    if (target >= 0 && target < FIRST_INSTANCE_ID) {
+        const char* name = Instances().objectName(target);
+        return name ? name : "<undefined>";
+    }
     if (target >= FIRST_INSTANCE_ID) {
-        if (CInstance* instance = AliveInstance(target)) return Object_Name(instance->object_index);
+        if (CInstance* instance = AliveInstance(target)) return Instances().objectNameOf(instance);
     }
     return "<unknown_object>";
 }
@@ -437,7 +384,7 @@ void Variable_Global_FreeSetFlags() {
 // ---- Saved games ----
 
 void Variable_Global_Serialise(IBuffer* buffer) {
-    const int32_t count = g_pGlobalObject ? g_GlobalVariableCount : 0;
+    const int32_t count = g_pGlobalObject ? g_LoadedImage.globalVariableCount : 0;
     buffer->WriteInt32(count);
     for (int32_t slot = 0; slot < count; ++slot) {
         RValue* cell = g_pGlobalObject->GetVarRef(slot);
@@ -482,7 +429,7 @@ struct StagedGlobals {
 
 bool ReadStagedGlobals(IBuffer* buffer, StagedGlobals& staged) {
     int32_t stored = 0;
-    if (!ReadInt32(buffer, stored) || stored != g_GlobalVariableCount) return false;
+    if (!ReadInt32(buffer, stored) || stored != g_LoadedImage.globalVariableCount) return false;
     // Each stored value takes at least its four-byte kind word.
     if (stored < 0 || stored > Remaining(buffer) / 4) return false;
     if (stored > 0) {

@@ -5,7 +5,7 @@
 // index or ARRAY_INDEX_WHOLE.
 #pragma once
 
-#include "object/InstanceTargets.h"
+#include "code/InstanceTargets.h"
 #include <cstdint>
 
 #include "base/RValue.h"

@@ -5,7 +5,8 @@
 
 #include "base/MemoryManager.h"
 #include "code/Variable_Access.h"
-#include "platform/Platform_Dialog.h"
+#include "base/MessageBox.h"
+#include "code/CodeHooks.h"
 
 BuiltinVariableEntry g_BuiltinVariables[BUILTIN_VARIABLE_CAPACITY];
 int32_t g_BuiltinVariableCount = 0;
@@ -62,7 +63,7 @@ void Variable_BuiltIn_Init() {
     CreateNameMap();
     ClearEntries();
     g_BuiltinVariableCount = 0;
-    Variable_BuiltIn_RegisterInstanceGroup();
+    g_CodeHooks.registerInstanceVariables();
     Variable_BuiltIn_RegisterGlobalGroup();
 }
 

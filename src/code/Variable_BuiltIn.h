@@ -37,7 +37,8 @@ void Variable_BuiltIn_Init();
 // Shut-down: empties the registry and frees the global-is-set table.
 void Variable_Free();
 
-// The two registration groups, in this order (the indices follow from it).
+// The two registration groups, in this order (the indices follow from it);
+// the instance group lives with the instances and comes through the hook.
 void Variable_BuiltIn_RegisterInstanceGroup();
 void Variable_BuiltIn_RegisterGlobalGroup();
 

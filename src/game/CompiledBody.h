@@ -25,10 +25,10 @@
 #include "code/Function_Math.h"
 #include "code/Script_Main.h"
 #include "code/VM_With.h"
-#include "game/LinkRecord.h"
-#include "game/StackTrace.h"
+#include "code/LinkRecord.h"
+#include "code/StackTrace.h"
 #include "object/Instance.h"
-#include "run/GlobalInit.h"
+#include "code/GlobalInit.h"
 
 namespace kvl {
 

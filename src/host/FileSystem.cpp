@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/MemoryManager.h"
 
 bool Host_FileExists(const char* path) {
     struct stat st;
@@ -24,7 +23,7 @@ bool Host_DirectoryExists(const char* path) {
     return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-uint8_t* Host_ReadWholeFile(const char* path, int64_t* length) {
+uint8_t* Host_ReadWholeFile(const char* path, int64_t* length, const HostBlockAllocator& allocator) {
     if (length) *length = 0;
     if (!path) return nullptr;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -36,7 +35,11 @@ uint8_t* Host_ReadWholeFile(const char* path, int64_t* length) {
     }
     int64_t total = st.st_size;
     // One spare byte keeps an empty file's block non-null.
-    uint8_t* bytes = (uint8_t*)MEM_ALLOC((size_t)total + 1);
+    uint8_t* bytes = (uint8_t*)allocator.allocate((size_t)total + 1);
+    if (!bytes) {
+        close(fd);
+        return nullptr;
+    }
     int64_t got = 0;
     while (got < total) {
         ssize_t n = read(fd, bytes + got, (size_t)(total - got));
@@ -46,7 +49,7 @@ uint8_t* Host_ReadWholeFile(const char* path, int64_t* length) {
     }
     close(fd);
     if (got != total) {
-        MEM_FREE(bytes);
+        allocator.release(bytes);
         return nullptr;
     }
     if (length) *length = total;

@@ -8,9 +8,14 @@
 // True when the path names a regular file that can be opened for reading.
 bool Host_FileExists(const char* path);
 bool Host_DirectoryExists(const char* path);
-// The whole file in a new allocator block (released with MemFree), its length
-// in *length; null when it cannot be read.
-uint8_t* Host_ReadWholeFile(const char* path, int64_t* length);
+// Who provides the blocks the host hands back (the runtime's allocator).
+struct HostBlockAllocator {
+    void* (*allocate)(size_t bytes);
+    void (*release)(void* block);
+};
+// The whole file in a new block of the allocator, its length in *length;
+// null when it cannot be read.
+uint8_t* Host_ReadWholeFile(const char* path, int64_t* length, const HostBlockAllocator& allocator);
 // Creates or replaces the file with the bytes; false when it cannot be written.
 // Feeds the file's bytes in pieces of at most 2048 bytes; false when it cannot
 // be opened or a read fails (what was fed before the failure stays fed).

@@ -19,3 +19,7 @@ struct ASYNC_SAVE_LOAD_REQ_CONTEXT {
     int32_t status = 1;         // 1 all succeeded, 0 after any failure
     ASYNC_SAVE_LOAD_ENTRY* entries = nullptr;
 };
+
+struct HTTP_REQ_CONTEXT;
+// Process routine of an asynchronous group save or load request.
+void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request);

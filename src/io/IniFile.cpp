@@ -28,7 +28,7 @@ IniFile::IniFile(const std::string& text) { Parse(text); }
 IniFile IniFile::FromFile(const char* path) {
     IniFile file;
     int64_t length = 0;
-    uint8_t* bytes = path ? Host_ReadWholeFile(path, &length) : nullptr;
+    uint8_t* bytes = path ? Host_ReadWholeFile(path, &length, RuntimeBlockAllocator()) : nullptr;
     if (!bytes) return file;
     file.Parse(std::string(reinterpret_cast<const char*>(bytes), (size_t)length));
     MemFree(bytes);

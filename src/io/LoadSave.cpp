@@ -119,7 +119,7 @@ void ReportRefusedSave(const char* fileName) {
 uint8_t* ReadResolved(const char* path, int32_t* length) {
     if (length) *length = 0;
     int64_t size = 0;
-    uint8_t* bytes = Host_ReadWholeFile(path, &size);
+    uint8_t* bytes = Host_ReadWholeFile(path, &size, RuntimeBlockAllocator());
     if (bytes && size > INT_MAX) {
         MEM_FREE(bytes);
         return nullptr;

@@ -4,11 +4,11 @@
 
 #include "code/Variable_List.h"
 #include "object/Collision.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "object/Object_Main.h"
 #include "physics/PhysicsObject.h"
-#include "run/GameHeader.h"
-#include "run/LoadGame.h"
+#include "code/GameHeader.h"
+#include "code/LoadedImage.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Main.h"
 
@@ -25,7 +25,7 @@ void ClearCollisionLinks(CollisionLink (&links)[3]) {
 }  // namespace
 
 CInstance::CInstance(float px, float py, int newId, int objectIndex, bool addToObjectLists)
-    : ZZObjectBase(g_InstanceVariableCount, INSTANCE_DEFAULT_KIND) {
+    : ZZObjectBase(g_LoadedImage.instanceVariableCount, INSTANCE_DEFAULT_KIND) {
     // Zeroed state: the member initialisers, then the links and the stamp.
     ClearCollisionLinks(collision_links);
     create_stamp = DispatchCounter;

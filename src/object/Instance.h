@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 class CCode;
 class CPhysicsObject;

@@ -7,7 +7,7 @@
 #include "base/IBuffer.h"
 #include "code/Variable_List.h"
 #include "object/Instance.h"
-#include "run/LoadGame.h"
+#include "code/LoadedImage.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void CInstance::WriteToBuffer(IBuffer* b) {
     if (variable_list) variable_list->Serialise(b);
 
     if (slot_count > 0) {
-        int32_t n = g_InstanceVariableCount;
+        int32_t n = g_LoadedImage.instanceVariableCount;
         PutS32(b, n);
         for (int32_t i = 0; i < n; ++i) WriteValueToBuffer(*GetVarSlot(i), b);
     }
@@ -137,7 +137,7 @@ bool CInstance::ReadFromBuffer(IBuffer* b, bool addToObjectLists) {
     if (slot_count <= 0) return true;
     int32_t n = r.S32();
     if (!r.ok) return false;
-    if (n != g_InstanceVariableCount)
+    if (n != g_LoadedImage.instanceVariableCount)
         g_ReleaseConsole->Output("WARNING! game_load variable mismatch - unpredictable results!\n");
     // Every stored value takes at least its 4-byte kind word.
     int64_t left = b->type == buffer_wrap ? b->size : (int64_t)b->size - b->position;

@@ -1,6 +1,6 @@
 #include "object/Object_Class.h"
 
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 void MarkRValue(const RValue& value, uint8_t* marks, int32_t markCount) {
     const uint32_t kind = value.Kind();

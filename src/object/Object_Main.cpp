@@ -1,6 +1,6 @@
 #include "object/Object_Main.h"
 
-#include "object/InstanceTargets.h"
+#include "code/InstanceTargets.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,16 +10,16 @@
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
-#include "object/EventState.h"
-#include "object/Event_Class.h"
+#include "code/EventState.h"
+#include "code/Event_Class.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"
 #include "object/InstanceList.h"
 #include "object/Object_Lists.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/GameImage.h"
-#include "run/LoadGame.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 bool g_ObjectSpriteMarked = false;
 
@@ -114,10 +114,7 @@ CEvent* WalkAncestry(ObjectDef* start, Visit visit) {
     return nullptr;
 }
 
-bool ReportLoadError(const char* message) {
-    ShowError(message, true);
-    return false;
-}
+bool ReportLoadError(const char* message) { return Chunk_Fail("OBJT", "%s", message); }
 
 }  // namespace
 
@@ -173,7 +170,7 @@ bool ObjectDef::Load(uint32_t at) {
             (visible ? OBJECT_VISIBLE : 0) | (persistent ? OBJECT_PERSISTENT : 0);
 
     uint32_t next = at + 32;
-    if (g_BytecodeVersion >= (int32_t)kPhysicsFromVersion && !LoadPhysics(next, &next)) return false;
+    if (g_LoadedImage.bytecodeVersion >= (int32_t)kPhysicsFromVersion && !LoadPhysics(next, &next)) return false;
     return LoadEvents(next);
 }
 
@@ -184,7 +181,7 @@ bool ObjectDef::LoadPhysics(uint32_t at, uint32_t* next) {
         !ReadF32(at + 24, &linearDamping) || !ReadF32(at + 28, &angularDamping) || !GameImage_ReadU32(at + 32, &count))
         return false;
     uint64_t pointsAt = at + 36;
-    if (g_BytecodeVersion >= (int32_t)kFrictionFromVersion) {
+    if (g_LoadedImage.bytecodeVersion >= (int32_t)kFrictionFromVersion) {
         if (!ReadF32(at + 36, &friction) || !ReadFlag(at + 40, &awake) || !ReadFlag(at + 44, &kinematic)) return false;
         pointsAt = at + 48;
     } else {
@@ -296,7 +293,7 @@ void Object_Init() { Object_Free(); }
 bool Object_Load(const uint8_t* payload, uint32_t length) {
     if (length < 4 || !IsWADPointer(payload) || !IsWADPointer(payload + length))
         return ReportLoadError("Object chunk is truncated");
-    auto base = (uint64_t)(payload - g_pGameImage);
+    auto base = (uint64_t)(payload - g_LoadedImage.data);
     uint32_t count = 0;
     GameImage_ReadU32(base, &count);
     if (4ull + 4ull * count > length) return ReportLoadError("Object chunk is truncated");

@@ -1,20 +1,21 @@
 #include "room/Room_Class.h"
 
+#include "object/InstanceChange.h"
+
 #include <cstring>
 
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "code/Code_Main.h"
-#include "game/LinkRecord.h"
+#include "code/LinkRecord.h"
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
 #include "room/Graphics_Support.h"
 #include "room/Room_Main.h"
-#include "run/GameImage.h"
-#include "run/LoadGame.h"
-#include "run/Run_Step.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "sprite/Background_Main.h"
 
 namespace {
@@ -58,7 +59,7 @@ char* ImageStringCopy(uint32_t offset) {
 
 float AlphaOf(uint32_t colour) { return (float)(colour >> 24) / 255.0f; }
 
-bool GameHasCode() { return g_CodeChunkPresent || g_pGameLinkRecord != nullptr; }
+bool GameHasCode() { return g_LoadedImage.codeChunkPresent || g_LoadedImage.linkRecord != nullptr; }
 
 void AppendToTail(InstanceList& list, CInstance* instance) {
     instance->next = nullptr;
@@ -188,7 +189,7 @@ bool CRoom::Load(RoomEntry* entry, uint8_t* imageStart) {
     viewsEnabled = (entry->flags & VIEWS_ENABLED) != 0;
     clearViewBackground = (entry->flags & CLEAR_VIEW_BACKGROUND) != 0;
     clearDisplayBuffer = (entry->flags & KEEP_DISPLAY_BUFFER) == 0;
-    if (g_BytecodeVersion >= 6) {
+    if (g_LoadedImage.bytecodeVersion >= 6) {
         physicsWorldEnabled = entry->physicsWorld != 0;
         gravityX = (int32_t)entry->gravityX;
         gravityY = (int32_t)entry->gravityY;

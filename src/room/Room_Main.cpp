@@ -7,8 +7,9 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "room/Room_Class.h"
-#include "run/GameHeader.h"
-#include "run/GameImage.h"
+#include "code/GameHeader.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 CRoom* g_pCurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = 0;

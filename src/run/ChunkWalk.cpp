@@ -13,13 +13,13 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/Variable_BuiltIn.h"
-#include "game/LinkRecord.h"
-#include "game/CompiledCode.h"
+#include "code/LinkRecord.h"
+#include "code/CompiledCode.h"
 #include "object/Object_Main.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
-#include "run/GameImage.h"
-#include "run/GlobalInit.h"
+#include "base/ImageReader.h"
+#include "code/GlobalInit.h"
 #include "run/Language.h"
 #include "run/LoadGame.h"
 
@@ -95,8 +95,8 @@ bool IsHeaderTag(uint32_t tag) {
 
 // Records the image; false, with the reason reported, for a malformed container.
 bool OpenImage(uint8_t* image, size_t size) {
-    g_pGameImage = image;
-    g_GameImageSize = image ? size : 0;
+    g_LoadedImage.data = image;
+    g_LoadedImage.size = image ? size : 0;
     if (GameImage_ContainerValid(image, size)) return true;
     g_ReleaseConsole->Output("Failed to load the game image: its length word does not match its size %llu\n",
                              (unsigned long long)size);
@@ -122,24 +122,19 @@ void ResetResourceTables() {
     Option_Init();
     Language_Free();
     GLOB_Free();
-    g_pTexturePageChunk = nullptr;
-    g_TexturePageChunkLength = 0;
+    g_LoadedImage.texturePageChunk = nullptr;
+    g_LoadedImage.texturePageChunkLength = 0;
 }
 
 }  // namespace
-
-bool Chunk_Fail(const char* tag, const char* reason) {
-    g_ReleaseConsole->Output("Failed to load chunk %s: %s\n", tag, reason);
-    return false;
-}
 
 bool STRG_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
     PayloadReader reader(payload, length);
     uint32_t count = 0;
     const uint8_t* list = nullptr;
     if (!reader.OffsetList(&count, &list)) return Chunk_Fail("STRG", "the offset list runs past the chunk");
-    g_StringCount = count;
-    g_pStringOffsets = list;
+    g_LoadedImage.stringCount = count;
+    g_LoadedImage.stringOffsets = list;
     return true;
 }
 

@@ -4,7 +4,8 @@
 #include "base/Console.h"
 #include "code/VM_Exec.h"
 #include "run/Chunks.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -33,7 +34,7 @@ bool RecordBody(uint32_t offset, bool current, CodeBody* body) {
     }
     body->data = bodyAt >= 0 ? GameImage_Record((uint64_t)bodyAt, length) : nullptr;
     body->length = length;
-    return body->data != nullptr || (length == 0 && bodyAt >= 0 && (uint64_t)bodyAt <= g_GameImageSize);
+    return body->data != nullptr || (length == 0 && bodyAt >= 0 && (uint64_t)bodyAt <= g_LoadedImage.size);
 }
 
 // Checks every record; the offset list and count on success.
@@ -43,15 +44,15 @@ bool OpenCodeChunk(uint8_t* payload, uint32_t length, uint32_t* count, const uin
     for (uint32_t i = 0; i < *count; ++i) {
         uint32_t offset = LoadU32(*list + 4 * i);
         CodeBody body;
-        if (offset != 0 && !RecordBody(offset, g_BytecodeCurrentForms, &body))
+        if (offset != 0 && !RecordBody(offset, g_LoadedImage.currentForms, &body))
             return Chunk_Fail("CODE", "a code record or its bytecode lies outside the image");
     }
     return true;
 }
 
 void KeepCodeChunk(uint8_t* payload, uint32_t length, uint8_t* image) {
-    g_CodeChunkStart = (uint64_t)(payload - image);
-    g_CodeChunkLength = length;
+    g_LoadedImage.codeChunkStart = (uint64_t)(payload - image);
+    g_LoadedImage.codeChunkLength = length;
 }
 
 uint32_t NewOpcode(uint32_t old) {
@@ -69,9 +70,9 @@ bool CODE_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
     const uint8_t* list = nullptr;
     if (!OpenCodeChunk(payload, length, &count, &list)) return false;
     KeepCodeChunk(payload, length, image);
-    g_CodeChunkPresent = true;
-    g_CodeCount = (int32_t)count;
-    g_pCodeChunkOffsets = list;
+    g_LoadedImage.codeChunkPresent = true;
+    g_LoadedImage.codeCount = (int32_t)count;
+    g_LoadedImage.codeOffsets = list;
     return true;
 }
 
@@ -92,7 +93,7 @@ bool CODE_Fixup(uint8_t* payload, uint32_t length, uint8_t* image) {
     const uint8_t* list = nullptr;
     if (!OpenCodeChunk(payload, length, &count, &list)) return false;
     KeepCodeChunk(payload, length, image);
-    if (g_BytecodeCurrentForms) return true;
+    if (g_LoadedImage.currentForms) return true;
     for (uint32_t i = 0; i < count; ++i) {
         CodeBody body;
         uint32_t offset = LoadU32(list + 4 * i);

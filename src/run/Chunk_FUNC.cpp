@@ -5,7 +5,8 @@
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
 #include "run/Chunks.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool BindFunction(PayloadReader& reader) {
 }  // namespace
 
 bool FUNC_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
-    if (!g_BytecodeCurrentForms) return FUNC_LoadLegacy(payload, length, image);
+    if (!g_LoadedImage.currentForms) return FUNC_LoadLegacy(payload, length, image);
     PayloadReader reader(payload, length);
     uint32_t count = 0;
     if (!reader.U32(&count) || (uint64_t)count * kRecordSize > reader.Remaining())

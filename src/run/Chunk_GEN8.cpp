@@ -8,8 +8,9 @@
 #include "base/RunFlags.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
-#include "run/GameHeader.h"
-#include "run/GameImage.h"
+#include "code/GameHeader.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
@@ -63,13 +64,13 @@ bool CopyHeaderString(const HeaderView& view, uint32_t at, char** out) {
 
 void ReadWindowAndOptions(const HeaderView& view) {
     if (view.version < 8) {
-        g_DefaultWindowWidth = 800;
-        g_DefaultWindowHeight = 480;
+        g_LoadedImage.defaultWindowWidth = 800;
+        g_LoadedImage.defaultWindowHeight = 480;
         g_GameHeaderOptionFlags = 2;
         return;
     }
-    g_DefaultWindowWidth = (int32_t)view.U32(60);
-    g_DefaultWindowHeight = (int32_t)view.U32(64);
+    g_LoadedImage.defaultWindowWidth = (int32_t)view.U32(60);
+    g_LoadedImage.defaultWindowHeight = (int32_t)view.U32(64);
     g_GameHeaderOptionFlags = view.U32(68);
     if (g_InAWindow) g_GameHeaderOptionFlags &= ~GAME_OPTION_FULL_SCREEN;
 }
@@ -80,12 +81,12 @@ bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
     HeaderView view{};
     if (!OpenHeader(payload, length, &view)) return false;
     g_pGameHeader = payload;
-    g_BytecodeVersion = view.version;
+    g_LoadedImage.bytecodeVersion = view.version;
     g_HeaderNoDebug = payload[0] != 0;
     if (!CopyHeaderString(view, 8, &g_ConfigName)) return Chunk_Fail("GEN8", "bad configuration name");
     // Before bytecode 8 the room order overlays the fields from offset 36 on,
     // so a project name that is no string there is none.
-    if (!CopyHeaderString(view, 40, &g_GameName) && view.version >= 8)
+    if (!CopyHeaderString(view, 40, &g_LoadedImage.gameName) && view.version >= 8)
         return Chunk_Fail("GEN8", "bad project name");
     g_GameId = (int32_t)view.U32(20);
     ReadWindowAndOptions(view);
@@ -98,8 +99,8 @@ bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
     g_UsageFlags = view.version >= 12 ? view.U64(112) : ~0ull;
     if (view.version >= 13) g_SteamAppId = view.U32(120);
     if (view.version >= 14) g_DebuggerPort = view.U32(124);
-    g_BytecodeCurrentForms = view.version >= BYTECODE_CURRENT_FORMS;
-    g_FormatMarker = 800;
+    g_LoadedImage.currentForms = view.version >= BYTECODE_CURRENT_FORMS;
+    g_LoadedImage.formatMarker = 800;
     g_GameMajorVersion = view.U32(44);
     g_IsVersion2 = g_GameMajorVersion >= 2;
     g_DebugConsole->Output("InitKVLFunctions\n");
@@ -111,8 +112,8 @@ bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     HeaderView view{};
     if (!OpenHeader(payload, length, &view)) return false;
     g_pGameHeader = payload;
-    g_BytecodeVersion = view.version;
-    g_BytecodeCurrentForms = view.version >= BYTECODE_CURRENT_FORMS;
+    g_LoadedImage.bytecodeVersion = view.version;
+    g_LoadedImage.currentForms = view.version >= BYTECODE_CURRENT_FORMS;
     g_GameId = (int32_t)view.U32(20);
     memcpy(g_GameGuid, payload + 24, sizeof g_GameGuid);
     SetLastInstanceID(view.U32(12));

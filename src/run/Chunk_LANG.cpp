@@ -1,6 +1,7 @@
 #include "base/MemoryManager.h"
 #include "run/Chunks.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "run/Language.h"
 
 int32_t g_LanguageCount = 0;

@@ -2,7 +2,8 @@
 // backgrounds and fonts use in place. The walk only keeps the chunk; the
 // texture chunk turns each entry's page from a texture index into an id.
 #include "run/Chunks.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "run/LoadGame.h"
 
 constexpr uint32_t kTexturePageEntrySize = 22;
@@ -16,7 +17,7 @@ bool TPAG_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
         if (!GameImage_Record(LoadU32(list + 4 * i), kTexturePageEntrySize))
             return Chunk_Fail("TPAG", "an entry lies outside the image");
     }
-    g_pTexturePageChunk = payload;
-    g_TexturePageChunkLength = length;
+    g_LoadedImage.texturePageChunk = payload;
+    g_LoadedImage.texturePageChunkLength = length;
     return true;
 }

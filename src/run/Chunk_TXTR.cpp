@@ -7,7 +7,8 @@
 #include "base/RunFlags.h"
 #include "graphics/Texture.h"
 #include "run/Chunks.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -18,14 +19,14 @@ constexpr uint32_t kPageFieldOffset = 20;
 // the chunk, else up to the image's end.
 uint32_t AvailableBytes(uint64_t dataAt, const uint8_t* payload, uint32_t length, uint8_t* image) {
     uint64_t chunkStart = (uint64_t)(payload - image);
-    uint64_t end = (dataAt >= chunkStart && dataAt < chunkStart + length) ? chunkStart + length : g_GameImageSize;
+    uint64_t end = (dataAt >= chunkStart && dataAt < chunkStart + length) ? chunkStart + length : g_LoadedImage.size;
     return (uint32_t)(end - dataAt);
 }
 
 // Pages of the kept "TPAG" entries from texture indices to texture ids.
 void FixTexturePages() {
-    if (!g_pTexturePageChunk) return;  // no page list came before the textures
-    PayloadReader reader(g_pTexturePageChunk, g_TexturePageChunkLength);
+    if (!g_LoadedImage.texturePageChunk) return;  // no page list came before the textures
+    PayloadReader reader(g_LoadedImage.texturePageChunk, g_LoadedImage.texturePageChunkLength);
     uint32_t count = 0;
     const uint8_t* list = nullptr;
     if (!reader.OffsetList(&count, &list)) return;
@@ -34,11 +35,11 @@ void FixTexturePages() {
         if (!entry) continue;
         int16_t page;
         memcpy(&page, entry + kPageFieldOffset, 2);
-        if (page < 0 || page >= g_TextureCount) {
+        if (page < 0 || page >= g_LoadedImage.textureCount) {
             g_ReleaseConsole->Output("what!!!!\n");
             continue;
         }
-        uint16_t id = (uint16_t)g_TextureIds[page];
+        uint16_t id = (uint16_t)g_LoadedImage.textureIds[page];
         memcpy(entry + kPageFieldOffset, &id, 2);
     }
 }
@@ -58,18 +59,18 @@ bool TexturePage_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
         if (!GameImage_Record(dataAt, 1)) return Chunk_Fail("TXTR", "texture data lies outside the image");
     }
 
-    MEM_FREE(g_TextureIds);
-    g_TextureIds = count ? (int32_t*)MEM_ALLOC(sizeof(int32_t) * count) : nullptr;
-    g_TextureCount = (int32_t)count;
+    MEM_FREE(g_LoadedImage.textureIds);
+    g_LoadedImage.textureIds = count ? (int32_t*)MEM_ALLOC(sizeof(int32_t) * count) : nullptr;
+    g_LoadedImage.textureCount = (int32_t)count;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = image + LoadU32(list + 4 * i);
         uint32_t flags = LoadU32(entry);
         uint32_t dataAt = LoadU32(entry + entrySize - 4);
         uint32_t available = AvailableBytes(dataAt, payload, length, image);
-        g_TextureIds[i] = GR_Texture_LoadFromData(image + dataAt, available, 0, (flags & 1) != 0);
+        g_LoadedImage.textureIds[i] = GR_Texture_LoadFromData(image + dataAt, available, 0, (flags & 1) != 0);
         if (g_IsVersion2) {
             uint32_t word = LoadU32(entry + 4);
-            if (word != 0) GR_Texture_SetMarkWord(g_TextureIds[i], TEXTURE_MARK_WORD, word);
+            if (word != 0) GR_Texture_SetMarkWord(g_LoadedImage.textureIds[i], TEXTURE_MARK_WORD, word);
         }
     }
     FixTexturePages();

@@ -3,7 +3,8 @@
 #include "base/Console.h"
 #include "code/Code_Variable.h"
 #include "run/Chunks.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -21,20 +22,20 @@ bool ReadName(const char* tag, PayloadReader& reader, const char** name) {
 }  // namespace
 
 bool VARI_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
-    if (!g_BytecodeCurrentForms) return VARI_LoadLegacy(payload, length, image);
+    if (!g_LoadedImage.currentForms) return VARI_LoadLegacy(payload, length, image);
     PayloadReader reader(payload, length);
     uint32_t globals = 0, instances = 0, locals = 0;
-    g_GlobalVariableCount = g_InstanceVariableCount = 0;
+    g_LoadedImage.globalVariableCount = g_LoadedImage.instanceVariableCount = 0;
     if (!reader.U32(&globals) || !reader.U32(&instances) || !reader.U32(&locals))
         return Chunk_Fail("VARI", "the variable counts run past the chunk");
     if (instances == 0) instances = 2;
     // The name tables are sized by these counts: a game cannot name more
     // variables than its image has bytes.
-    if (globals > g_GameImageSize || instances > g_GameImageSize || locals > g_GameImageSize)
+    if (globals > g_LoadedImage.size || instances > g_LoadedImage.size || locals > g_LoadedImage.size)
         return Chunk_Fail("VARI", "a variable count is out of range");
-    g_GlobalVariableCount = (int32_t)globals;
-    g_InstanceVariableCount = (int32_t)instances;
-    Code_Variable_Init(g_GlobalVariableCount, g_InstanceVariableCount);
+    g_LoadedImage.globalVariableCount = (int32_t)globals;
+    g_LoadedImage.instanceVariableCount = (int32_t)instances;
+    Code_Variable_Init(g_LoadedImage.globalVariableCount, g_LoadedImage.instanceVariableCount);
     g_DebugConsole->Output("got %d global variables\n", (int)globals);
     g_DebugConsole->Output("got %d instance variables\n", (int)instances);
     g_DebugConsole->Output("got %d local variables\n", (int)locals);

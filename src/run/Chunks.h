@@ -3,6 +3,7 @@
 // chain distance against the bytes present, and answers false (with the
 // reason on the release console) for a malformed chunk.
 #pragma once
+#include "base/ImageReader.h"
 #include <cstdint>
 
 bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image);
@@ -21,8 +22,6 @@ bool VARI_LoadLegacy(uint8_t* payload, uint32_t length, uint8_t* image);
 bool FUNC_Load(uint8_t* payload, uint32_t length, uint8_t* image);
 bool FUNC_LoadLegacy(uint8_t* payload, uint32_t length, uint8_t* image);
 
-// Reports a malformed chunk on the release console; returns false.
-bool Chunk_Fail(const char* tag, const char* reason);
 
 // How a chain's operand word holds the distance to the next reference and
 // takes the id.

@@ -1,4 +1,5 @@
 #include "run/Korvane_Main.h"
+#include "run/LayerHooks_Install.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +18,7 @@
 #include "base/RunFlags.h"
 #include "host/Environment.h"
 #include "host/Window.h"
-#include "io/OpenFile.h"
+#include "host/OpenFile.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
@@ -175,7 +176,7 @@ const char* GetExecutablePath() {
 
 const char* GetSavePrePend() {
     if (g_SavePrePend && g_SavePrePend[0]) return g_SavePrePend;
-    if (!g_GameName || !g_GameName[0]) return g_SavePrePend ? g_SavePrePend : "";
+    if (!g_LoadedImage.gameName || !g_LoadedImage.gameName[0]) return g_SavePrePend ? g_SavePrePend : "";
     // Local and roaming data (option bit GAME_OPTION_ROAMING_SAVES) are the
     // same folder here.
     std::string folder;
@@ -189,7 +190,7 @@ const char* GetSavePrePend() {
         return g_SavePrePend ? g_SavePrePend : "";
     }
     // The name comes from the game image: it names one folder, never a path.
-    std::string game = g_GameName;
+    std::string game = g_LoadedImage.gameName;
     for (char& c : game) {
         if (c == '/') c = '_';
     }
@@ -221,6 +222,7 @@ int RunRestartLoop() {
 }
 
 int Korvane_Main(int argc, char** argv) {
+    InstallLayerHooks();
     ReplaceText(g_CommandLine, nullptr);
     g_CommandLine = BuildCommandLine(argc, argv);
     UnpackAtFiles();

@@ -1,4 +1,5 @@
 #include "run/Korvane_StartUp.h"
+#include "room/Room_Command.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 #include "code/Function_Math.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
-#include "code/Variable_Main.h"
+#include "code/Variable_BuiltIn.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
 #include "debug/Profiler.h"
@@ -29,7 +30,7 @@
 #include "io/FileHandles.h"
 #include "io/Function_Buffer.h"
 #include "io/Network.h"
-#include "io/OpenFile.h"
+#include "host/OpenFile.h"
 #include "io/TempDirectory.h"
 #include "object/Function_Action.h"
 #include "object/Function_Game.h"
@@ -38,7 +39,7 @@
 #include "object/Instance.h"
 #include "object/InstanceList.h"
 #include "object/Motion_Grid.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
@@ -52,7 +53,7 @@
 #include "room/Room_Main.h"
 #include "run/Function_Interaction.h"
 #include "run/Gamepad_Class.h"
-#include "run/GlobalInit.h"
+#include "code/GlobalInit.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
@@ -82,7 +83,6 @@ RefString* g_CaptionLives = nullptr;
 RefString* g_CaptionHealth = nullptr;
 int32_t g_CursorSprite = -1;
 int32_t g_ViewCurrent = 0;
-int32_t g_TransitionKind = 0;
 int32_t g_GameId = 0;
 int32_t g_FrameCounter = 0;
 bool g_ReleaseMode = false;
@@ -211,9 +211,9 @@ bool StartGame() {
     Thread_SetMainThreadMark(true);
     if (!RunnerLoadGame()) return false;
     g_DebugConsole->Output("Get Resolution\n");
-    Code_Load(g_pGameImage, g_GameImageSize);
+    Code_Load(g_LoadedImage.data, g_LoadedImage.size);
     g_DebugConsole->Output("Create Window\n");
-    CreateMainWindow(g_DefaultWindowWidth, g_DefaultWindowHeight);
+    CreateMainWindow(g_LoadedImage.defaultWindowWidth, g_LoadedImage.defaultWindowHeight);
     g_DebugConsole->Output("Init Graphics\n");
     if (!Graphics_Startup()) return false;
     g_DebugConsole->Output("IO Init\n");
@@ -378,7 +378,7 @@ void GameChangeRestart() {
         g_RestartRequested = true;
         FreeText(g_ExitGameFile);
         ReplaceText(g_SavePrePend, "");
-        ReplaceText(g_GameName, "");
+        ReplaceText(g_LoadedImage.gameName, "");
     }
 }
 

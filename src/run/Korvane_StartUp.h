@@ -24,7 +24,6 @@ extern int32_t g_CursorSprite;
 extern int32_t g_ViewCurrent;
 // The last start-up pass could not load or prepare its game.
 extern bool g_GameLoadFailed;
-extern int32_t g_TransitionKind;
 extern int32_t g_GameId;
 extern int32_t g_FrameCounter;
 

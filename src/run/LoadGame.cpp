@@ -13,7 +13,7 @@
 #include "code/Option.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
-#include "game/LinkRecord.h"
+#include "code/LinkRecord.h"
 #include "graphics/Device.h"
 #include "host/Display.h"
 #include "host/FileSystem.h"
@@ -22,17 +22,16 @@
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
 #include "platform/Extension_Main.h"
-#include "platform/Platform_Dialog.h"
+#include "base/MessageBox.h"
 #include "room/Room_Main.h"
-#include "run/GameHeader.h"
-#include "run/GameImage.h"
+#include "code/GameHeader.h"
+#include "base/ImageReader.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
-#include "game/CompiledCode.h"
+#include "code/CompiledCode.h"
 #include "host/Dialog.h"
-#include "io/OpenFile.h"
-#include "run/GameHeader.h"
-#include "run/GlobalInit.h"
+#include "host/OpenFile.h"
+#include "code/GlobalInit.h"
 #include "run/Korvane_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Language.h"
@@ -44,48 +43,24 @@
 #include "sprite/Font_Main.h"
 #include "sprite/Sprite_Main.h"
 
-GameLinkRecord* g_pGameLinkRecord = nullptr;
-uint8_t* g_pGameImage = nullptr;
-size_t g_GameImageSize = 0;
-int32_t g_BytecodeVersion = 0;
-int32_t g_GlobalVariableCount = 0;
-bool g_CodeChunkPresent = false;
-const uint8_t* g_pCodeChunkOffsets = nullptr;
-int32_t g_CodeCount = 0;
-int32_t g_DebugInfoCount = 0;
-const char* const* g_DebugSourceTexts = nullptr;
-const uint32_t* const* g_DebugLineTables = nullptr;
-bool g_BytecodeCurrentForms = false;
-int32_t g_FormatMarker = 0;
-uint32_t g_StringCount = 0;
-const uint8_t* g_pStringOffsets = nullptr;
-uint64_t g_CodeChunkStart = 0;
-uint64_t g_CodeChunkLength = 0;
-uint8_t* g_pTexturePageChunk = nullptr;
-uint32_t g_TexturePageChunkLength = 0;
-int32_t* g_TextureIds = nullptr;
-int32_t g_TextureCount = 0;
 
 void LoadGame_Free() {
-    MEM_FREE(g_TextureIds);
-    g_TextureIds = nullptr;
-    g_TextureCount = 0;
-    g_pTexturePageChunk = nullptr;
-    g_TexturePageChunkLength = 0;
-    g_StringCount = 0;
-    g_pStringOffsets = nullptr;
-    g_CodeChunkStart = g_CodeChunkLength = 0;
-    g_CodeChunkPresent = false;
-    g_pCodeChunkOffsets = nullptr;
-    g_CodeCount = 0;
-    g_BytecodeVersion = 0;
-    g_BytecodeCurrentForms = false;
+    MEM_FREE(g_LoadedImage.textureIds);
+    g_LoadedImage.textureIds = nullptr;
+    g_LoadedImage.textureCount = 0;
+    g_LoadedImage.texturePageChunk = nullptr;
+    g_LoadedImage.texturePageChunkLength = 0;
+    g_LoadedImage.stringCount = 0;
+    g_LoadedImage.stringOffsets = nullptr;
+    g_LoadedImage.codeChunkStart = g_LoadedImage.codeChunkLength = 0;
+    g_LoadedImage.codeChunkPresent = false;
+    g_LoadedImage.codeOffsets = nullptr;
+    g_LoadedImage.codeCount = 0;
+    g_LoadedImage.bytecodeVersion = 0;
+    g_LoadedImage.currentForms = false;
     GameHeader_Reset();
 }
 
-char* g_GameName = nullptr;
-int32_t g_DefaultWindowWidth = 1024;
-int32_t g_DefaultWindowHeight = 768;
 
 IniFile* g_pOptionsIni = nullptr;
 char* g_OptionsIniPath = nullptr;
@@ -176,8 +151,8 @@ void ReadDebugInfo(const std::string& gamePath) {
 bool ReadImage(const std::string& path) {
     // A compiled game carried by the program brings its image; loading
     // patches it, so it is copied out of read-only memory first.
-    if (CompiledGame_TakeImage(&g_pGameImage, &g_GameImageSize)) {
-        g_DebugConsole->Output("Using the game image carried by the program (%d)\n", (int)g_GameImageSize);
+    if (CompiledGame_TakeImage(&g_LoadedImage.data, &g_LoadedImage.size)) {
+        g_DebugConsole->Output("Using the game image carried by the program (%d)\n", (int)g_LoadedImage.size);
         s_imageFromFile = true;
         return true;
     }
@@ -190,8 +165,8 @@ bool ReadImage(const std::string& path) {
         g_ThirdConsole->Output("FAILED to load File %s\n", path.c_str());
         return false;
     }
-    g_pGameImage = image;
-    g_GameImageSize = (size_t)length;
+    g_LoadedImage.data = image;
+    g_LoadedImage.size = (size_t)length;
     s_imageFromFile = true;
     g_DebugConsole->Output("Loaded File %s(%d)\n", path.c_str(), (int)length);
     return true;
@@ -246,17 +221,17 @@ void BuildDebugTables(uint64_t lineListAt, uint64_t textListAt) {
     auto** tables = (const uint32_t**)MEM_ALLOC_CLEAR((size_t)count * sizeof(const uint32_t*));
     for (uint32_t i = 0; i < lineCount; ++i) tables[i] = SideFileLineTable(LoadU32(s_debugInfo + lineFirst + i * 4ull));
     for (uint32_t i = 0; i < textCount; ++i) texts[i] = SideFileText(LoadU32(s_debugInfo + textFirst + i * 4ull));
-    g_DebugSourceTexts = texts;
-    g_DebugLineTables = tables;
-    g_DebugInfoCount = (int32_t)count;
+    g_LoadedImage.debugSourceTexts = texts;
+    g_LoadedImage.debugLineTables = tables;
+    g_LoadedImage.debugInfoCount = (int32_t)count;
 }
 
 void FreeDebugInfo() {
-    MemFree(const_cast<const char**>(g_DebugSourceTexts));
-    MemFree(const_cast<const uint32_t**>(g_DebugLineTables));
-    g_DebugSourceTexts = nullptr;
-    g_DebugLineTables = nullptr;
-    g_DebugInfoCount = 0;
+    MemFree(const_cast<const char**>(g_LoadedImage.debugSourceTexts));
+    MemFree(const_cast<const uint32_t**>(g_LoadedImage.debugLineTables));
+    g_LoadedImage.debugSourceTexts = nullptr;
+    g_LoadedImage.debugLineTables = nullptr;
+    g_LoadedImage.debugInfoCount = 0;
     g_DebugInstanceNameCount = 0;
     g_pDebugInstanceNames = nullptr;
     MemFree(s_debugInfo);
@@ -300,11 +275,11 @@ bool RunnerLoadGame() {
     g_ReadFromGameFiles = true;
     // The link record first: a program that carries a compiled game fills it;
     // otherwise it stays empty and the game comes from its file.
-    if (!CompiledGame_Link() && !g_pGameLinkRecord)
-        g_pGameLinkRecord = (GameLinkRecord*)MEM_ALLOC_CLEAR(sizeof(GameLinkRecord));
+    if (!CompiledGame_Link() && !g_LoadedImage.linkRecord)
+        g_LoadedImage.linkRecord = (GameLinkRecord*)MEM_ALLOC_CLEAR(sizeof(GameLinkRecord));
 
     std::string path;
-    if (g_pGameLinkRecord->image) {
+    if (g_LoadedImage.linkRecord->image) {
         path = GetExecutablePath();
     } else if (g_GameFilePath && g_GameFilePath[0] != '\0') {
         path = ResolveGamePath(g_GameFilePath);
@@ -323,8 +298,8 @@ bool RunnerLoadGame() {
         ReportMissingGame(path);
         return NoGame();
     }
-    if (g_GameImageSize >= 4 &&
-        (memcmp(g_pGameImage, "FORM", 4) == 0 || memcmp(g_pGameImage, "MROF", 4) == 0)) {
+    if (g_LoadedImage.size >= 4 &&
+        (memcmp(g_LoadedImage.data, "FORM", 4) == 0 || memcmp(g_LoadedImage.data, "MROF", 4) == 0)) {
         g_DebugConsole->Output("IFF wad found\n");
     }
     if (!g_FirstGamePath) g_FirstGamePath = DuplicateString(path.c_str());
@@ -353,7 +328,7 @@ bool Graphics_Startup() {
         SetDisplayMode(mode.width, mode.height, mode.frequency, mode.depth);
     }
     g_DebugConsole->Output("GR_D3D_Init()\n");
-    if (!GR_D3D_Init(g_MainWindow, g_DefaultWindowWidth, g_DefaultWindowHeight, g_GameHeaderOptionFlags)) {
+    if (!GR_D3D_Init(g_MainWindow, g_LoadedImage.defaultWindowWidth, g_LoadedImage.defaultWindowHeight, g_GameHeaderOptionFlags)) {
         return false;
     }
     g_DebugConsole->Output("Background_InitTextures()\n");
@@ -367,7 +342,7 @@ bool Graphics_Startup() {
 
 bool LoadGameData() {
     g_DebugConsole->Output("LoadGameData()\n");
-    return LoadGameChunks(g_pGameImage, g_GameImageSize);
+    return LoadGameChunks(g_LoadedImage.data, g_LoadedImage.size);
 }
 
 namespace {
@@ -415,10 +390,10 @@ void Runner_FreeGameData() {
     TimeLine_Free();
     Language_Free();
     // An image read from the file is ours; an embedded one is the program's.
-    if (s_imageFromFile) MemFree(g_pGameImage);
+    if (s_imageFromFile) MemFree(g_LoadedImage.data);
     s_imageFromFile = false;
-    g_pGameImage = nullptr;
-    g_GameImageSize = 0;
+    g_LoadedImage.data = nullptr;
+    g_LoadedImage.size = 0;
     GlobalObject_Free();
     CompiledGame_Free();
     FreeDebugInfo();
@@ -426,4 +401,3 @@ void Runner_FreeGameData() {
     g_pOptionsIni = nullptr;
 }
 
-int32_t g_InstanceVariableCount = 0;

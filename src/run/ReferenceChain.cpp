@@ -7,7 +7,7 @@
 #include "base/Error.h"
 #include "base/RunFlags.h"
 #include "run/Chunks.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -37,10 +37,10 @@ uint32_t Patched(uint32_t operand, int32_t id, ChainForm form) {
 }  // namespace
 
 bool Chunk_PatchChain(const char* tag, uint32_t first, uint32_t count, int32_t id, ChainForm form) {
-    uint64_t start = 8, end = g_GameImageSize;
-    if (g_CodeChunkLength > 0) {
-        start = g_CodeChunkStart;
-        end = g_CodeChunkStart + g_CodeChunkLength;
+    uint64_t start = 8, end = g_LoadedImage.size;
+    if (g_LoadedImage.codeChunkLength > 0) {
+        start = g_LoadedImage.codeChunkStart;
+        end = g_LoadedImage.codeChunkStart + g_LoadedImage.codeChunkLength;
     }
     // Each reference takes eight bytes of its own: a longer chain must loop.
     if (end < start + kReferenceSize || count > (end - start) / kReferenceSize)
@@ -49,7 +49,7 @@ bool Chunk_PatchChain(const char* tag, uint32_t first, uint32_t count, int32_t i
     for (uint32_t i = 0; i < count; ++i) {
         if (at < (int64_t)start || at > (int64_t)(end - kReferenceSize))
             return Chunk_Fail(tag, "a reference chain leaves the code");
-        uint8_t* operand = g_pGameImage + at + 4;
+        uint8_t* operand = g_LoadedImage.data + at + 4;
         uint32_t word = LoadU32(operand);
         StoreU32(operand, Patched(word, id, form));
         at += Distance(word, form);

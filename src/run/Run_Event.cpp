@@ -8,7 +8,7 @@
 #include "code/TimeLine_Class.h"
 #include "code/TimeLine_Main.h"
 #include "object/Event.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"

@@ -20,8 +20,8 @@
 #include "room/Graphics_Support.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/GameHeader.h"
-#include "run/GlobalInit.h"
+#include "code/GameHeader.h"
+#include "code/GlobalInit.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
@@ -158,7 +158,6 @@ void SetAsideKeptRoom(CRoom* room) {
     }
 }
 
-void RequestQuitAfterError() { g_PendingRoomRequest = ROOM_REQUEST_QUIT; }
 
 }  // namespace
 
@@ -306,37 +305,3 @@ CRoom* SavedRoom(int32_t roomIndex) {
 int32_t PersistentInstances_Count() { return (int32_t)g_PersistentInstances.size(); }
 
 // ---- Room requests ----
-
-void Command_GotoRoom(int32_t roomIndex) {
-    g_TransitionKind = 0;
-    if (!Room_Exists(roomIndex)) {
-        ZZError("Unexisting room number: %d", roomIndex);
-        RequestQuitAfterError();
-        return;
-    }
-    g_PendingRoomRequest = roomIndex;
-}
-
-void Command_GotoPreviousRoom() {
-    if (g_CurrentRoomIndex == Room_First()) {
-        ZZError("Moving to previous room before the first room.");
-        RequestQuitAfterError();
-        return;
-    }
-    Command_GotoRoom(Room_Previous(g_CurrentRoomIndex));
-}
-
-void Command_GotoNextRoom() {
-    if (g_CurrentRoomIndex == Room_Last()) {
-        ZZError("Moving to next room after the last room.");
-        RequestQuitAfterError();
-        return;
-    }
-    Command_GotoRoom(Room_Next(g_CurrentRoomIndex));
-}
-
-void Command_RestartRoom() { Command_GotoRoom(g_CurrentRoomIndex); }
-
-void Command_EndGame() { g_PendingRoomRequest = ROOM_REQUEST_END_GAME; }
-
-void Command_RestartGame() { g_PendingRoomRequest = ROOM_REQUEST_RESTART_GAME; }

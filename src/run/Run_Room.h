@@ -1,5 +1,6 @@
 // Room start, switch and end, and the room requests that lead to them.
 #pragma once
+#include "room/Room_Command.h"
 #include <cstdint>
 
 class CInstance;
@@ -30,10 +31,3 @@ CRoom* SavedRoom(int32_t roomIndex);
 // Number of instances carried towards the next room.
 int32_t PersistentInstances_Count();
 
-// Room requests: each sets the pending room request.
-void Command_GotoRoom(int32_t roomIndex);
-void Command_GotoPreviousRoom();
-void Command_GotoNextRoom();
-void Command_RestartRoom();
-void Command_EndGame();
-void Command_RestartGame();

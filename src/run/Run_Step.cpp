@@ -6,7 +6,7 @@
 #include "io/Network.h"
 #include "object/Collision.h"
 #include "object/Event.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "object/GarbageCollector.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"
@@ -27,13 +27,11 @@
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
-DeferredInstanceList PendingCreates;
 int64_t StepDeltaTime = 0;
 int64_t LastStepTime = 0;
 
 namespace {
 
-constexpr int32_t DEFERRED_INITIAL_CAPACITY = 32;
 constexpr int32_t OTHER_ANIMATION_END = 7;
 constexpr int32_t OTHER_END_OF_PATH = 8;
 constexpr int32_t STEP_NORMAL = 0;
@@ -126,15 +124,6 @@ int32_t MovementSpeed() {
 }
 
 }  // namespace
-
-void DeferredInstanceList::Add(CInstance* instance) {
-    if (count == capacity) {
-        int32_t grown = capacity ? capacity * 2 : DEFERRED_INITIAL_CAPACITY;
-        items = static_cast<CInstance**>(MEM_REALLOC(items, (size_t)grown * sizeof(CInstance*)));
-        capacity = grown;
-    }
-    items[count++] = instance;
-}
 
 void Step_SetStageHook(StepStageHook hook) { g_StageHook = hook; }
 

@@ -1,20 +1,11 @@
 // The step: one pass of every event stage, motion, drawing and scrolling.
 #pragma once
+#include "object/InstanceChange.h"
 #include <cstdint>
 
 class CInstance;
 class CSprite;
 
-// New instances waiting for the next UpdateActiveLists (filled while script
-// code runs). Object and activation changes wait in object/InstanceChange.h.
-struct DeferredInstanceList {
-    CInstance** items = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-
-    void Add(CInstance* instance);
-};
-extern DeferredInstanceList PendingCreates;
 
 // Microseconds between the starts of the last two steps (delta_time).
 extern int64_t StepDeltaTime;

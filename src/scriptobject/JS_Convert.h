@@ -1,6 +1,7 @@
 // Conversions of the script object runtime between values of any kind.
 // Each returns 0 on success, 1 when the value cannot be converted.
 #pragma once
+#include "base/NumberText.h"
 #include "base/RValue.h"
 
 // `out` becomes a number by the script language's ToNumber rules: numbers and
@@ -9,6 +10,3 @@
 // Objects give NaN until objects carry a default value. Any other kind leaves
 // `out` as it was and gives 1.
 int F_JS_ToNumber(RValue& out, const RValue& value);
-
-// The number that a string's text denotes under ToNumber (NaN when none).
-double JS_StringToNumber(const char* text);

@@ -14,7 +14,7 @@
 #include "base/MemoryManager.h"
 #include "io/AsyncSaveLoad.h"
 #include "io/LoadSave.h"
-#include "run/HTTP_Request.h"
+#include "io/HTTP_Request.h"
 #include "support/ErrorTrap.h"
 
 namespace {

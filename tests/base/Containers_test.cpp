@@ -13,6 +13,7 @@
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
 #include "code/Code_Function.h"
+#include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -23,13 +24,7 @@ constexpr const char* kNoSuchContainer = "Data structure with index does not exi
 RValue Call(const char* name, std::initializer_list<RValue> args) {
     int id = -1;
     if (!Function_Find("ds_exists", &id)) InitDsFunctions();
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<RValue> values(args);
-    std::vector<RValue*> pointers;
-    for (RValue& v : values) pointers.push_back(&v);
-    RValue result;
-    Function_CallByIndex(nullptr, nullptr, result, (int)values.size(), id, pointers.data());
-    return result;
+    return CallBuiltin(name, args);
 }
 
 void SetCell(RValue& array, const RValue& v, int32_t index) { *ArrayElementForWrite(array, index) = v; }

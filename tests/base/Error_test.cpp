@@ -9,10 +9,10 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "debug/Debugger.h"
-#include "game/StackTrace.h"
+#include "code/StackTrace.h"
 #include "graphics/Shader.h"
 #include "host/Dialog.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "support/ErrorTrap.h"
 
 namespace {

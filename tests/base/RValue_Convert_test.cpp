@@ -6,7 +6,7 @@
 
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "base/ReportMatch.h"
 #include "support/ErrorTrap.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "base/ReportMatch.h"
 #include "support/ErrorTrap.h"
 

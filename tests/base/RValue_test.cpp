@@ -67,7 +67,7 @@ TEST(Registry, CallByIndexBorrowsArguments) {
     Function_Free();
 }
 
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 namespace {
 int g_deletions = 0;

@@ -8,7 +8,7 @@
 #include "code/Code_Main.h"
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
-#include "game/LinkRecord.h"
+#include "code/LinkRecord.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -40,26 +40,26 @@ protected:
         m_record = GameLinkRecord{};
         m_record.codeCount = 3;
         m_record.codeTable = g_table;
-        g_pGameLinkRecord = &m_record;
-        g_CodeCount = 3;
+        g_LoadedImage.linkRecord = &m_record;
+        g_LoadedImage.codeCount = 3;
         g_NativeMode = true;
         g_CodeExecutionEnabled = true;
         g_calls.clear();
     }
     void TearDown() override {
         Code_Free();
-        g_pGameLinkRecord = nullptr;
+        g_LoadedImage.linkRecord = nullptr;
         g_NativeMode = true;
         g_CodeExecutionEnabled = true;
-        g_pGameImage = nullptr;
-        g_GameImageSize = 0;
-        g_BytecodeVersion = 0;
-        g_CodeChunkPresent = false;
-        g_pCodeChunkOffsets = nullptr;
-        g_CodeCount = 0;
-        g_DebugInfoCount = 0;
-        g_DebugSourceTexts = nullptr;
-        g_DebugLineTables = nullptr;
+        g_LoadedImage.data = nullptr;
+        g_LoadedImage.size = 0;
+        g_LoadedImage.bytecodeVersion = 0;
+        g_LoadedImage.codeChunkPresent = false;
+        g_LoadedImage.codeOffsets = nullptr;
+        g_LoadedImage.codeCount = 0;
+        g_LoadedImage.debugInfoCount = 0;
+        g_LoadedImage.debugSourceTexts = nullptr;
+        g_LoadedImage.debugLineTables = nullptr;
     }
     GameLinkRecord m_record;
 };
@@ -152,7 +152,7 @@ TEST_F(CodeUnits, ListHoldsUnitsWithAnIndexNewestFirst) {
 }
 
 TEST_F(CodeUnits, RegistryAppendsUnitsAndNullsAndGrowsByHalf) {
-    g_CodeCount = 2;
+    g_LoadedImage.codeCount = 2;
     EXPECT_EQ(Code_Add(1, 0), 0);
     EXPECT_EQ(g_CodeRegistryCapacity, 2);  // first sized to the game's units
     EXPECT_EQ(Code_Add(-1, 0), 1);
@@ -173,14 +173,14 @@ TEST_F(CodeUnits, RegistryAppendsUnitsAndNullsAndGrowsByHalf) {
 }
 
 TEST_F(CodeUnits, RegistryGrowsEvenWhenTheGameCountsNoUnits) {
-    g_CodeCount = 0;
+    g_LoadedImage.codeCount = 0;
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Code_Add(-1, 0), i);
     EXPECT_GE(g_CodeRegistryCapacity, 4);
 }
 
 TEST_F(CodeUnits, BytecodeGameWithoutCodeChunkAddsNullUnits) {
     g_NativeMode = false;
-    g_CodeChunkPresent = false;
+    g_LoadedImage.codeChunkPresent = false;
     EXPECT_EQ(Code_Add(0, 0), 0);
     EXPECT_EQ(Code_GetByIndex(0), nullptr);
 }
@@ -193,14 +193,14 @@ protected:
     void SetUp() override {
         CodeUnits::SetUp();
         g_NativeMode = false;
-        g_CodeChunkPresent = true;
+        g_LoadedImage.codeChunkPresent = true;
         m_image.assign(256, 0);
         Put(16, 6);  // string record: length, then the text at 20
         memcpy(reinterpret_cast<uint8_t*>(m_image.data()) + 20, "gml_Ok", 7);
-        g_pGameImage = reinterpret_cast<uint8_t*>(m_image.data());
-        g_GameImageSize = m_image.size() * sizeof(uint32_t);
-        g_pCodeChunkOffsets = reinterpret_cast<const uint8_t*>(m_offsets);
-        g_CodeCount = 4;
+        g_LoadedImage.data = reinterpret_cast<uint8_t*>(m_image.data());
+        g_LoadedImage.size = m_image.size() * sizeof(uint32_t);
+        g_LoadedImage.codeOffsets = reinterpret_cast<const uint8_t*>(m_offsets);
+        g_LoadedImage.codeCount = 4;
     }
     void Put(size_t byteOffset, uint32_t value) { m_image[byteOffset / 4] = value; }
     std::vector<uint32_t> m_image;
@@ -208,7 +208,7 @@ protected:
 };
 
 TEST_F(BytecodeUnits, OldLayoutTakesWordsRightAfterTheEntry) {
-    g_BytecodeVersion = 14;
+    g_LoadedImage.bytecodeVersion = 14;
     m_offsets[0] = 64;
     Put(64, 20);  // name
     Put(68, 8);   // length
@@ -226,7 +226,7 @@ TEST_F(BytecodeUnits, OldLayoutTakesWordsRightAfterTheEntry) {
 }
 
 TEST_F(BytecodeUnits, SharedLayoutFollowsTheRelativeBlockOffset) {
-    g_BytecodeVersion = 15;
+    g_LoadedImage.bytecodeVersion = 15;
     m_offsets[1] = 96;
     Put(96, 20);
     Put(100, 16);                         // length
@@ -245,7 +245,7 @@ TEST_F(BytecodeUnits, SharedLayoutFollowsTheRelativeBlockOffset) {
 }
 
 TEST_F(BytecodeUnits, MissingOrBrokenEntriesGiveNoCode) {
-    g_BytecodeVersion = 15;
+    g_LoadedImage.bytecodeVersion = 15;
     m_offsets[0] = 0;  // no entry
     m_offsets[1] = 4000;  // outside the image
     m_offsets[2] = 96;
@@ -264,7 +264,7 @@ TEST_F(BytecodeUnits, MissingOrBrokenEntriesGiveNoCode) {
 }
 
 TEST_F(BytecodeUnits, EmptyBlockRunsNothing) {
-    g_BytecodeVersion = 14;
+    g_LoadedImage.bytecodeVersion = 14;
     m_offsets[0] = 64;
     Put(64, 20);
     Put(68, 0);
@@ -277,16 +277,16 @@ TEST_F(BytecodeUnits, EmptyBlockRunsNothing) {
 }
 
 TEST_F(BytecodeUnits, SideFileGivesSourceAndLineTable) {
-    g_BytecodeVersion = 14;
+    g_LoadedImage.bytecodeVersion = 14;
     m_offsets[2] = 64;
     Put(64, 20);
     Put(68, 4);
     static const uint32_t lines[] = {4, 0, 10, 8, 20};
     const char* texts[] = {nullptr, nullptr, "x = 1;\n"};
     const uint32_t* tables[] = {nullptr, nullptr, lines};
-    g_DebugInfoCount = 3;
-    g_DebugSourceTexts = texts;
-    g_DebugLineTables = tables;
+    g_LoadedImage.debugInfoCount = 3;
+    g_LoadedImage.debugSourceTexts = texts;
+    g_LoadedImage.debugLineTables = tables;
     CCode unit(2, 0);
     EXPECT_STREQ(unit.source, "x = 1;\n");
     EXPECT_EQ(unit.traceSource, unit.source);

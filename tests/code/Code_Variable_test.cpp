@@ -19,12 +19,12 @@ protected:
     void SetUp() override {
         Variable_Free();
         Code_Variable_ResetForTests();
-        g_BytecodeVersion = 15;
+        g_LoadedImage.bytecodeVersion = 15;
     }
     void TearDown() override {
         Variable_Free();
         Code_Variable_ResetForTests();
-        g_BytecodeVersion = 0;
+        g_LoadedImage.bytecodeVersion = 0;
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(VariableNames, GetNameAnswersByScope) {
         EXPECT_STREQ(Code_Variable_GetName(nullptr, c.scope, c.id), c.name) << c.scope << " " << c.id;
 
     // Before bytecode 15 every script variable is named by the name list.
-    g_BytecodeVersion = 14;
+    g_LoadedImage.bytecodeVersion = 14;
     Code_Variable_Find("listed");
     EXPECT_STREQ(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_GLOBAL, 100000), "listed");
     EXPECT_STREQ(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_GLOBAL, 100001), "<unknown variable>");
@@ -196,8 +196,8 @@ TEST_F(VariableNames, LocalsTableNamesLocalsOfItsCodeAndRefusesBadOffsets) {
     const uint32_t j = image.Text("j");
     const uint32_t partStart = (uint32_t)image.bytes.size();
     for (uint32_t w : {1u, 2u, code, 0u, i, 1u, j}) image.Word(w);
-    g_pGameImage = image.bytes.data();
-    g_GameImageSize = image.bytes.size();
+    g_LoadedImage.data = image.bytes.data();
+    g_LoadedImage.size = image.bytes.size();
 
     ASSERT_TRUE(Code_Variable_LoadLocals(image.bytes.data() + partStart, (uint32_t)(image.bytes.size() - partStart)));
     EXPECT_STREQ(Code_Variable_GetName("gml_Script_go", VARIABLE_SCOPE_LOCAL, 100001), "j");
@@ -212,14 +212,14 @@ TEST_F(VariableNames, LocalsTableNamesLocalsOfItsCodeAndRefusesBadOffsets) {
     image.Word(0);
     image.Word(0xFFFFFF);
     const uint32_t badStart = (uint32_t)saved.size();
-    g_pGameImage = image.bytes.data();
-    g_GameImageSize = image.bytes.size();
+    g_LoadedImage.data = image.bytes.data();
+    g_LoadedImage.size = image.bytes.size();
     EXPECT_FALSE(Code_Variable_LoadLocals(image.bytes.data() + badStart, 20));
     EXPECT_FALSE(Code_Variable_LoadLocals(image.bytes.data() + badStart, 12));
     EXPECT_STREQ(Code_Variable_GetName("gml_Script_go", VARIABLE_SCOPE_LOCAL, 100000), "i");
     EXPECT_EQ(g_LocalsCount, 1);
-    g_pGameImage = nullptr;
-    g_GameImageSize = 0;
+    g_LoadedImage.data = nullptr;
+    g_LoadedImage.size = 0;
 }
 
 }  // namespace

@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "code/Code_Function.h"
-#include "game/LinkRecord.h"
+#include "code/LinkRecord.h"
 #include "imagewriter/ImageWriter.h"
 #include "run/LoadGame.h"
 
 class GameImageFixture : public ::testing::Test {
 protected:
     void TearDown() override {
-        g_pGameImage = nullptr;
-        g_GameImageSize = 0;
-        g_pGameLinkRecord = nullptr;
+        g_LoadedImage.data = nullptr;
+        g_LoadedImage.size = 0;
+        g_LoadedImage.linkRecord = nullptr;
         g_NativeMode = true;
-        g_CodeChunkPresent = false;
-        g_CodeCount = 0;
+        g_LoadedImage.codeChunkPresent = false;
+        g_LoadedImage.codeCount = 0;
     }
 
     // Installs the compiled game's code table (native mode).
@@ -27,8 +27,8 @@ protected:
         m_record = GameLinkRecord{};
         m_record.codeTable = table;
         m_record.codeCount = count;
-        g_pGameLinkRecord = &m_record;
-        g_CodeCount = count;
+        g_LoadedImage.linkRecord = &m_record;
+        g_LoadedImage.codeCount = count;
         g_NativeMode = true;
     }
 
@@ -36,8 +36,8 @@ protected:
     void Install(ImageWriter& w) {
         m_image = w.Finish();
         m_writer = &w;
-        g_pGameImage = m_image.data();
-        g_GameImageSize = m_image.size();
+        g_LoadedImage.data = m_image.data();
+        g_LoadedImage.size = m_image.size();
     }
 
     // The payload of a chunk of the installed image.

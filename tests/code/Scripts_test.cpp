@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ImageReader.h"
 #include "GameImageFixture.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
@@ -13,9 +14,9 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/VM_Arguments.h"
-#include "object/ObjectBase.h"
-#include "run/GameHeader.h"
-#include "run/GlobalInit.h"
+#include "code/ObjectBase.h"
+#include "code/GameHeader.h"
+#include "code/GlobalInit.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -189,8 +190,9 @@ TEST_F(Scripts, PrepareRunsTheGlobalInitialisersInOrderOnTheGlobalObject) {
 
 TEST_F(Scripts, ACodeIndexBeyondTheCodeTableIsRefusedAtLoad) {
     ErrorTrap trap;
+    Chunk_ClearFailure();
     EXPECT_FALSE(LoadScripts({{true, "scr_zero", 0}, {true, "scr_lost", 4}}));
-    EXPECT_TRUE(trap.Raised());
+    EXPECT_STRNE(Chunk_LastFailure(), "");
     EXPECT_EQ(Script_Count(), 0);
 }
 
@@ -207,11 +209,11 @@ TEST_F(Scripts, BytecodeModeBindsCodeUnitsOnlyWithACodeChunk) {
     ErrorTrap trap;
     ASSERT_TRUE(LoadScripts({{true, "scr_zero", 0}}));
     g_NativeMode = false;
-    g_CodeChunkPresent = false;
+    g_LoadedImage.codeChunkPresent = false;
     EXPECT_FALSE(Script_Prepare());
 
     trap.Reset();
-    g_CodeChunkPresent = true;
+    g_LoadedImage.codeChunkPresent = true;
     ASSERT_TRUE(Script_Prepare());
     CCode* unit = Script_Data(0)->GetCode();
     ASSERT_NE(unit, nullptr);
@@ -242,10 +244,9 @@ TEST_F(Scripts, TruncatedChunksFailTheLoad) {
         const char* why;
     } cases[] = {{0, "no count"}, {3, "short count"}, {8, "offset list cut"}};
     for (const Case& c : cases) {
-        trap.Reset();
+        Chunk_ClearFailure();
         EXPECT_FALSE(Script_Load(payload, c.length)) << c.why;
-        EXPECT_TRUE(trap.Raised()) << c.why;
-        EXPECT_NE(trap.Text().find("Failed to load the scripts"), std::string::npos) << trap.Text();
+        EXPECT_NE(std::string(Chunk_LastFailure()).find("Failed to load chunk SCPT"), std::string::npos) << Chunk_LastFailure();
         EXPECT_EQ(Script_Count(), 0) << c.why;
     }
     EXPECT_TRUE(Script_Load(payload, length));
@@ -255,9 +256,9 @@ TEST_F(Scripts, TruncatedChunksFailTheLoad) {
     std::vector<uint8_t> bad(payload, payload + length);
     uint32_t past = (uint32_t)m_image.size() - 4;
     memcpy(bad.data() + 8, &past, 4);
-    trap.Reset();
+    Chunk_ClearFailure();
     EXPECT_FALSE(Script_Load(bad.data(), length));
-    EXPECT_TRUE(trap.Raised());
+    EXPECT_STRNE(Chunk_LastFailure(), "");
     EXPECT_EQ(Script_Count(), 0);
 }
 

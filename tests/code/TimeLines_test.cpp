@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "base/ImageReader.h"
 #include "GameImageFixture.h"
 #include "base/RValue.h"
 #include "code/Code_Main.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Class.h"
 #include "code/TimeLine_Main.h"
-#include "object/EventState.h"
-#include "object/Event_Class.h"
+#include "code/EventState.h"
+#include "code/Event_Class.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -256,9 +257,9 @@ TEST_F(TimeLines, TruncatedChunksFailTheLoad) {
     const uint8_t* payload = Payload("TMLN", &length);
 
     for (uint32_t cut : {0u, 2u, 7u}) {
-        trap.Reset();
+        Chunk_ClearFailure();
         EXPECT_FALSE(TimeLine_Load(payload, cut)) << cut;
-        EXPECT_NE(trap.Text().find("Failed to load the timelines"), std::string::npos) << trap.Text();
+        EXPECT_NE(std::string(Chunk_LastFailure()).find("Failed to load chunk TMLN"), std::string::npos) << Chunk_LastFailure();
         EXPECT_EQ(TimeLine_Count(), 0);
     }
     ASSERT_TRUE(TimeLine_Load(payload, length));
@@ -269,16 +270,16 @@ TEST_F(TimeLines, TruncatedChunksFailTheLoad) {
     memcpy(&entry, payload + 4, 4);
     uint32_t huge = 0x10000000;
     memcpy(m_image.data() + entry + 4, &huge, 4);
-    trap.Reset();
+    Chunk_ClearFailure();
     EXPECT_FALSE(TimeLine_Load(payload, length));
-    EXPECT_TRUE(trap.Raised());
+    EXPECT_STRNE(Chunk_LastFailure(), "");
     EXPECT_EQ(TimeLine_Count(), 0);
 
     // An event record outside the image.
     memcpy(m_image.data() + entry + 4, "\x02\0\0\0", 4);
     uint32_t past = (uint32_t)m_image.size() + 100;
     memcpy(m_image.data() + entry + 12, &past, 4);
-    trap.Reset();
+    Chunk_ClearFailure();
     EXPECT_FALSE(TimeLine_Load(payload, length));
-    EXPECT_TRUE(trap.Raised());
+    EXPECT_STRNE(Chunk_LastFailure(), "");
 }

@@ -18,7 +18,7 @@
 #include "object/Object_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/GlobalInit.h"
+#include "code/GlobalInit.h"
 #include "run/LoadGame.h"
 #include "support/ErrorTrap.h"
 
@@ -42,9 +42,9 @@ protected:
         Variable_Free();
         Code_Variable_ResetForTests();
         Object_Init();
-        g_InstanceVariableCount = 8;
-        g_GlobalVariableCount = 3;
-        g_BytecodeVersion = 15;
+        g_LoadedImage.instanceVariableCount = 8;
+        g_LoadedImage.globalVariableCount = 3;
+        g_LoadedImage.bytecodeVersion = 15;
         g_OptionMissingVariableMark = false;
         g_VariableTargetNotFound = false;
         g_Writes.clear();
@@ -68,8 +68,8 @@ protected:
         g_pCurrentRoom = nullptr;
         g_InstanceChangeArray = g_InstanceActivateArray = nullptr;
         g_InstanceChangeCount = g_InstanceActivateCount = 0;
-        g_InstanceVariableCount = g_GlobalVariableCount = 0;
-        g_BytecodeVersion = 0;
+        g_LoadedImage.instanceVariableCount = g_LoadedImage.globalVariableCount = 0;
+        g_LoadedImage.bytecodeVersion = 0;
         g_OptionMissingVariableMark = false;
     }
 
@@ -128,7 +128,7 @@ TEST_F(VariableAccess, BuiltInsRunTheirRoutinesAndReadOnlyOnesRefuseWrites) {
 }
 
 TEST_F(VariableAccess, AMissingIdOnAListObjectAnswersByTheOption) {
-    g_InstanceVariableCount = 0;
+    g_LoadedImage.instanceVariableCount = 0;
     CInstance* self = Make(100003, Define());
     self->variable_list = NewList();
     RValue out;

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         Variable_Free();
         Code_Variable_ResetForTests();
-        g_BytecodeVersion = 0;
+        g_LoadedImage.bytecodeVersion = 0;
         g_OptionMissingVariableMark = false;
     }
     void TearDown() override {

@@ -10,10 +10,9 @@
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
 #include "code/Variable_BuiltIn.h"
-#include "code/Variable_Main.h"
 #include "code/VM_With.h"
 #include "game/CompiledBody.h"
-#include "game/CompiledCode.h"
+#include "code/CompiledCode.h"
 #include "object/Instance.h"
 #include "object/InstanceList.h"
 #include "object/Object_Main.h"
@@ -305,22 +304,22 @@ protected:
     void TearDown() override {
         CompiledGame_SetLinkRoutine(nullptr);
         Runner_FreeGameData();
-        g_CodeCount = 0;
+        g_LoadedImage.codeCount = 0;
         g_withImage = true;
     }
 };
 
 TEST_F(LinkRecord, TheCarriedImageIsLoadedAsAWritableCopy) {
     ASSERT_TRUE(RunnerLoadGame());
-    ASSERT_NE(g_pGameLinkRecord, nullptr);
-    EXPECT_EQ(g_CodeCount, 2);
-    ASSERT_EQ(g_GameImageSize, sizeof kImage);
-    EXPECT_NE(g_pGameImage, kImage);
-    EXPECT_EQ(memcmp(g_pGameImage, kImage, sizeof kImage), 0);
-    g_pGameImage[4] = 1;  // the loader may patch it
+    ASSERT_NE(g_LoadedImage.linkRecord, nullptr);
+    EXPECT_EQ(g_LoadedImage.codeCount, 2);
+    ASSERT_EQ(g_LoadedImage.size, sizeof kImage);
+    EXPECT_NE(g_LoadedImage.data, kImage);
+    EXPECT_EQ(memcmp(g_LoadedImage.data, kImage, sizeof kImage), 0);
+    g_LoadedImage.data[4] = 1;  // the loader may patch it
     Runner_FreeGameData();
-    EXPECT_EQ(g_pGameLinkRecord, nullptr);
-    EXPECT_EQ(g_pGameImage, nullptr);
+    EXPECT_EQ(g_LoadedImage.linkRecord, nullptr);
+    EXPECT_EQ(g_LoadedImage.data, nullptr);
 }
 
 TEST_F(LinkRecord, WithoutAnImageTheGameFileIsRead) {
@@ -330,8 +329,8 @@ TEST_F(LinkRecord, WithoutAnImageTheGameFileIsRead) {
     g_GameChangeReturns = true;
     g_GameFilePath = nullptr;
     EXPECT_FALSE(RunnerLoadGame());  // no file to read
-    EXPECT_NE(g_pGameLinkRecord, nullptr);
-    EXPECT_EQ(g_pGameImage, nullptr);
+    EXPECT_NE(g_LoadedImage.linkRecord, nullptr);
+    EXPECT_EQ(g_LoadedImage.data, nullptr);
     g_GameFilePath = savedPath;
     g_GameChangeReturns = savedReturns;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
@@ -373,8 +372,8 @@ TEST_F(LinkRecord, VariableLinksNameTheSlotsAndTakeTheirIdsAfterTheLoad) {
     ASSERT_TRUE(CompiledGame_Link());
 
     CompiledGame_NameVariables();
-    EXPECT_EQ(g_InstanceVariableCount, 4);
-    EXPECT_EQ(g_GlobalVariableCount, 4);
+    EXPECT_EQ(g_LoadedImage.instanceVariableCount, 4);
+    EXPECT_EQ(g_LoadedImage.globalVariableCount, 4);
     EXPECT_STREQ(g_InstanceNames.Get(1), "shared");
     EXPECT_STREQ(g_InstanceNames.Get(3), "state");
     EXPECT_STREQ(g_GlobalNames.Get(0), "sfx");
@@ -396,7 +395,7 @@ TEST_F(LinkRecord, VariableLinksNameTheSlotsAndTakeTheirIdsAfterTheLoad) {
     EXPECT_EQ(g_known.id, expected);
     EXPECT_EQ(g_missing.id, -1);
 
-    g_GlobalVariableCount = g_InstanceVariableCount = 0;
+    g_LoadedImage.globalVariableCount = g_LoadedImage.instanceVariableCount = 0;
     Variable_Free();
     Code_Variable_ResetForTests();
 }

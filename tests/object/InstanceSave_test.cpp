@@ -37,12 +37,12 @@ protected:
         saved = g_ReleaseConsole;
         g_ReleaseConsole = &console;
         Object_Init();
-        g_InstanceVariableCount = 3;
+        g_LoadedImage.instanceVariableCount = 3;
     }
     void TearDown() override {
         g_ReleaseConsole = saved;
         Object_Free();
-        g_InstanceVariableCount = 0;
+        g_LoadedImage.instanceVariableCount = 0;
         FreeObjectBasePool();
     }
     int Warnings() const {
@@ -105,10 +105,10 @@ TEST_F(InstanceRecord, WriteThenReadRoundTrips) {
 TEST_F(InstanceRecord, MismatchedCountWarnsOnce) {
     InstancePtr source(new CInstance(0, 0, 100006, -1, false));
     Buffer_Standard buffer(16, buffer_grow, 1);
-    g_InstanceVariableCount = 5;  // the game the record came from had more
+    g_LoadedImage.instanceVariableCount = 5;  // the game the record came from had more
     source->slot_count = 5;
     source->WriteToBuffer(&buffer);
-    g_InstanceVariableCount = 3;
+    g_LoadedImage.instanceVariableCount = 3;
 
     buffer.Seek(0, 0);
     InstancePtr loaded(new CInstance(0, 0, 0, -1, false));

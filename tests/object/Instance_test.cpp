@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "object/InstanceList.h"
 #include "object/Object_Main.h"
 #include "run/LoadGame.h"
@@ -27,11 +27,11 @@ class Instances : public ::testing::Test {
 protected:
     void SetUp() override {
         Object_Init();
-        g_InstanceVariableCount = 3;
+        g_LoadedImage.instanceVariableCount = 3;
     }
     void TearDown() override {
         Object_Free();
-        g_InstanceVariableCount = 0;
+        g_LoadedImage.instanceVariableCount = 0;
         FreeObjectBasePool();
     }
     // A definition with recognisable settings.

@@ -1,4 +1,4 @@
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "code/GameImageFixture.h"
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "object/Instance.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "run/LoadGame.h"
@@ -51,8 +51,8 @@ protected:
         Object_Init();
         g_runs.clear();
         g_bodyAction = nullptr;
-        m_savedVersion = g_BytecodeVersion;
-        g_InstanceVariableCount = 0;
+        m_savedVersion = g_LoadedImage.bytecodeVersion;
+        g_LoadedImage.instanceVariableCount = 0;
     }
     void TearDown() override {
         for (CInstance* instance : m_instances) delete instance;
@@ -61,13 +61,13 @@ protected:
         ObjectLists_Free();
         FreeObjectBasePool();
         g_bodyAction = nullptr;
-        g_BytecodeVersion = m_savedVersion;
+        g_LoadedImage.bytecodeVersion = m_savedVersion;
         GameImageFixture::TearDown();
     }
 
     // Writes an image whose OBJT chunk holds the objects and loads it.
     bool LoadObjects(const std::vector<ObjectRecord>& objects, int32_t version = 17) {
-        g_BytecodeVersion = version;
+        g_LoadedImage.bytecodeVersion = version;
         m_owned = std::make_unique<ImageWriter>();
         WriteChunk_OBJT(*m_owned, objects, version);
         Install(*m_owned);

@@ -5,10 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/ImageReader.h"
 #include "ObjectImageFixture.h"
 #include "code/Code_Main.h"
 #include "object/Event.h"
-#include "object/Event_Class.h"
+#include "code/Event_Class.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -116,10 +117,10 @@ TEST_F(Objects, SpriteWordMarkBitAndAbsentEntries) {
 TEST_F(Objects, TruncatedChunkAndParentCyclesFailTheLoad) {
     ErrorTrap trap;
     EXPECT_FALSE(LoadObjects({Obj("a", 1), Obj("b", 2), Obj("c", 0)}));
-    EXPECT_TRUE(trap.Says("the parents form a cycle"));
+    EXPECT_NE(std::string(Chunk_LastFailure()).find("the parents form a cycle"), std::string::npos);
     trap.Reset();
     EXPECT_FALSE(LoadObjects({Obj("ok", -100), Obj("self", 1)}));
-    EXPECT_TRUE(trap.Says("Object self (1) is its own ancestor"));
+    EXPECT_NE(std::string(Chunk_LastFailure()).find("Object self (1) is its own ancestor"), std::string::npos);
     trap.Reset();
     // A chain that ends is no cycle, whatever order the objects come in.
     EXPECT_TRUE(LoadObjects({Obj("leaf", 1), Obj("mid", 2), Obj("root", -100), Obj("other", 1)}));
@@ -134,8 +135,9 @@ TEST_F(Objects, TruncatedChunkAndParentCyclesFailTheLoad) {
     Install(w);
     uint32_t length = 0;
     const uint8_t* payload = Payload("OBJT", &length);
+    Chunk_ClearFailure();
     EXPECT_FALSE(Object_Load(payload, length));
-    EXPECT_TRUE(trap.Raised());
+    EXPECT_NE(std::string(Chunk_LastFailure()).find("Failed to load chunk OBJT"), std::string::npos);
 }
 
 TEST_F(Objects, HandlersAreInheritedFromTheNearestAncestor) {

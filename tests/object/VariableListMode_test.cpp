@@ -10,9 +10,9 @@
 #include "code/Code_Variable.h"
 #include "code/Variable_List.h"
 #include "object/Instance.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "object/Object_Main.h"
-#include "run/GameHeader.h"
+#include "code/GameHeader.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         FreeObjectBasePool();  // pooled objects of other tests lack lists
         Object_Init();
-        g_InstanceVariableCount = 0;  // instances keep their variables in the list
+        g_LoadedImage.instanceVariableCount = 0;  // instances keep their variables in the list
         g_GameHeaderOptionFlags = GAME_OPTION_VARIABLE_LIST_MODE;
     }
     void TearDown() override {

@@ -17,7 +17,7 @@
 #include "object/ObjectImageFixture.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/GameHeader.h"
+#include "code/GameHeader.h"
 #include "run/Run_Room.h"
 
 // Code bodies: object events run body 0 (ball) or 4 (keeper); body 1 is a
@@ -65,7 +65,7 @@ protected:
         ObjectImage::SetUp();
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
         g_IsVersion2 = false;
-        g_BytecodeVersion = 17;
+        g_LoadedImage.bytecodeVersion = 17;
         ClearRuns();
         s_action = nullptr;
         // Ids are taken as the bodies run: an instance may be gone by the time
@@ -140,7 +140,7 @@ protected:
         const uint8_t* objects = Payload("OBJT", &length);
         ASSERT_TRUE(Object_Load(objects, length));
         const uint8_t* payload = Payload("ROOM", &length);
-        ASSERT_TRUE(Room_Load(payload, length, g_pGameImage));
+        ASSERT_TRUE(Room_Load(payload, length, g_LoadedImage.data));
         SetOrder(order);
     }
 

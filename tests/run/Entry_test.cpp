@@ -224,14 +224,14 @@ TEST(EntryPaths, SaveAreaIsTheDataFolderAndTheGameName) {
     std::string previous = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
-    g_GameName = nullptr;
+    g_LoadedImage.gameName = nullptr;
     EXPECT_STREQ(GetSavePrePend(), "");  // no name yet
 
     setenv("XDG_DATA_HOME", "/data/home", 1);
-    g_GameName = DuplicateString("../My/Game");
+    g_LoadedImage.gameName = DuplicateString("../My/Game");
     EXPECT_STREQ(GetSavePrePend(), "/data/home/.._My_Game/");
-    MemFree(g_GameName);
-    g_GameName = DuplicateString("Other");
+    MemFree(g_LoadedImage.gameName);
+    g_LoadedImage.gameName = DuplicateString("Other");
     EXPECT_STREQ(GetSavePrePend(), "/data/home/.._My_Game/");  // computed once
 
     MemFree(g_SavePrePend);
@@ -242,8 +242,8 @@ TEST(EntryPaths, SaveAreaIsTheDataFolderAndTheGameName) {
 
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
-    MemFree(g_GameName);
-    g_GameName = nullptr;
+    MemFree(g_LoadedImage.gameName);
+    g_LoadedImage.gameName = nullptr;
     if (!previous.empty()) setenv("XDG_DATA_HOME", previous.c_str(), 1);
 }
 
@@ -288,14 +288,14 @@ TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {
 
     reset();
     g_ExitGameFile = DuplicateString("/g/back.win");
-    g_GameName = DuplicateString("New");
+    g_LoadedImage.gameName = DuplicateString("New");
     GameChangeRestart();
     EXPECT_STREQ(g_CommandLine, "-game \"/g/back.win\"");
     EXPECT_TRUE(g_RestartRequested);
     EXPECT_FALSE(g_GameChangeReturns);
     EXPECT_EQ(g_ExitGameFile, nullptr);
     EXPECT_STREQ(g_SavePrePend, "");
-    EXPECT_STREQ(g_GameName, "");
+    EXPECT_STREQ(g_LoadedImage.gameName, "");
 
     reset();
     GameChangeRestart();  // nothing pending
@@ -304,8 +304,8 @@ TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {
 
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
-    MemFree(g_GameName);
-    g_GameName = nullptr;
+    MemFree(g_LoadedImage.gameName);
+    g_LoadedImage.gameName = nullptr;
 }
 
 TEST(GameWindow, ARealWindowIsMadeAndDestroyed) {

@@ -13,8 +13,8 @@
 #include "code/Code_Variable.h"
 #include "graphics/Texture.h"
 #include "imagewriter/ImageWriter.h"
-#include "run/GameHeader.h"
-#include "run/GlobalInit.h"
+#include "code/GameHeader.h"
+#include "code/GlobalInit.h"
 #include "run/LoadGame.h"
 #include "support/ErrorTrap.h"
 
@@ -33,14 +33,14 @@ protected:
         g_ReleaseConsole = m_savedRelease;
         LoadGame_Free();
         GR_Texture_Shutdown();
-        g_pGameImage = nullptr;
-        g_GameImageSize = 0;
-        g_pGameLinkRecord = nullptr;
+        g_LoadedImage.data = nullptr;
+        g_LoadedImage.size = 0;
+        g_LoadedImage.linkRecord = nullptr;
         g_IsVersion2 = false;
         Function_Free();  // the header registered every built-in group
         GlobalObject_Free();
         Code_Variable_ResetForTests();
-        g_GlobalVariableCount = g_InstanceVariableCount = 0;
+        g_LoadedImage.globalVariableCount = g_LoadedImage.instanceVariableCount = 0;
     }
 
     // Both passes over a copy of the image held in a block of its exact size.

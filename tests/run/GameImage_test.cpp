@@ -1,11 +1,12 @@
 #include <cstring>
 
 #include "GameImageFixture.h"
-#include "game/LinkRecord.h"
+#include "code/LinkRecord.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
-#include "run/GameImage.h"
-#include "run/GlobalInit.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
+#include "code/GlobalInit.h"
 #include "run/Korvane_CommandLine.h"
 
 namespace {
@@ -87,14 +88,14 @@ TEST_F(ImageLoadTest, RoomOrderIsReadWhereEachVersionPutsIt) {
             h.usageFlags = 4;
             h.steamAppId = 99;
             ASSERT_TRUE(Load(HeaderOnlyImage(h, tag))) << (int)version << Released();
-            EXPECT_EQ(g_BytecodeVersion, version);
+            EXPECT_EQ(g_LoadedImage.bytecodeVersion, version);
             ASSERT_EQ(g_RoomOrderCount, (int32_t)h.roomOrder.size()) << (int)version;
             for (size_t i = 0; i < h.roomOrder.size(); ++i) EXPECT_EQ((uint32_t)g_RoomOrder[i], h.roomOrder[i]);
-            EXPECT_EQ(g_DefaultWindowWidth, version >= 8 ? 1024 : 800);
+            EXPECT_EQ(g_LoadedImage.defaultWindowWidth, version >= 8 ? 1024 : 800);
             EXPECT_EQ(g_UsageFlags, version >= 12 ? 4ull : ~0ull) << "gamepad polling stays on before 12";
             EXPECT_EQ(g_SteamAppId, version >= 13 ? 99u : 0u);
             EXPECT_STREQ(g_DisplayName ? g_DisplayName : "", version >= 10 ? "Shown" : "");
-            EXPECT_EQ(g_BytecodeCurrentForms, version >= 15);
+            EXPECT_EQ(g_LoadedImage.currentForms, version >= 15);
             EXPECT_STREQ(g_ConfigName, "Default");
             EXPECT_EQ(g_LastTileID, 10000000u);
             LoadGame_Free();
@@ -173,17 +174,17 @@ TEST_F(ImageLoadTest, TexturePagesTakeTheTextureIds) {
             WriteChunk_TXTR(w, {{1, 0, {'P', 'N', 'G'}}, {0, 77, {'R', 'A', 'W', ' ', 1}}}, version2);
         m_release.text[0] = '\0';
         ASSERT_TRUE(Load(w.Finish())) << Released();
-        ASSERT_EQ(g_TextureCount, 2);
-        const TextureRecord* first = GR_Texture_Record(g_TextureIds[0]);
-        const TextureRecord* second = GR_Texture_Record(g_TextureIds[1]);
+        ASSERT_EQ(g_LoadedImage.textureCount, 2);
+        const TextureRecord* first = GR_Texture_Record(g_LoadedImage.textureIds[0]);
+        const TextureRecord* second = GR_Texture_Record(g_LoadedImage.textureIds[1]);
         ASSERT_TRUE(first && second);
         EXPECT_EQ(first->data, m_image.data() + data[0]);
         EXPECT_TRUE(first->flag);
         EXPECT_EQ(second->length, 5u) << "the bytes up to the chunk's end";
         EXPECT_EQ(second->marks, version2 ? TEXTURE_MARK_WORD : 0u);
         EXPECT_EQ(second->word, version2 ? 77u : 0u);
-        EXPECT_EQ(WordAt(pages[0] + 20) & 0xFFFF, (uint32_t)g_TextureIds[0]);
-        EXPECT_EQ(WordAt(pages[1] + 20) & 0xFFFF, (uint32_t)g_TextureIds[1]);
+        EXPECT_EQ(WordAt(pages[0] + 20) & 0xFFFF, (uint32_t)g_LoadedImage.textureIds[0]);
+        EXPECT_EQ(WordAt(pages[1] + 20) & 0xFFFF, (uint32_t)g_LoadedImage.textureIds[1]);
         EXPECT_EQ(WordAt(pages[2] + 20) & 0xFFFF, 0xFFFFu) << "out of range keeps its value";
         EXPECT_EQ(WordAt(pages[3] + 20) & 0xFFFF, 2u);
         EXPECT_NE(Released().find("what!!!!\n"), std::string::npos);
@@ -230,8 +231,8 @@ TEST_F(ImageLoadTest, ReferenceChainsReceiveIdsInBothForms) {
         BytecodeImage image = WriteBytecodeImage(version);
         ASSERT_TRUE(Function_Find("chunk_test_fn", &functionId));
         ASSERT_TRUE(Load(image.bytes)) << Released();
-        EXPECT_TRUE(g_CodeChunkPresent);
-        EXPECT_EQ(g_CodeCount, 2);
+        EXPECT_TRUE(g_LoadedImage.codeChunkPresent);
+        EXPECT_EQ(g_LoadedImage.codeCount, 2);
         const uint32_t a = image.bodies[0], b = image.bodies[1];
         const int32_t score = version >= 15 ? 100002 : Code_Variable_FindName("score");
         const int32_t lives = version >= 15 ? 100000 : Code_Variable_FindName("lives");
@@ -320,7 +321,7 @@ TEST_F(ImageLoadTest, LinkRecordTablesReceiveFinalIds) {
     GameLinkRecord record{};
     record.variableLinks = variables;
     record.functionLinks = functions;
-    g_pGameLinkRecord = &record;
+    g_LoadedImage.linkRecord = &record;
     BytecodeImage image = WriteBytecodeImage(15);
     ASSERT_TRUE(Load(image.bytes));
     int functionId = -1;

@@ -67,8 +67,8 @@ protected:
         if (Code_Load(block, copy.size())) LoadGameChunks(block, copy.size());
         LoadGame_Free();
         GR_Texture_Shutdown();
-        g_pGameImage = nullptr;
-        g_GameImageSize = 0;
+        g_LoadedImage.data = nullptr;
+        g_LoadedImage.size = 0;
         Function_Free();
         Function_Add("corpus_fn", TestRoutine, 0, 0);
         m_trap.Reset();

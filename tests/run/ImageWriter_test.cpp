@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "GameImageFixture.h"
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 TEST_F(ImageLoadTest, StringPoolReadsBackInPlace) {
     ImageWriter w;
@@ -13,16 +14,16 @@ TEST_F(ImageLoadTest, StringPoolReadsBackInPlace) {
     h.displayName = "Config";  // shared with the configuration name
     WriteChunk_GEN8(w, h);
     ASSERT_TRUE(Load(w.Finish()));
-    ASSERT_EQ(g_StringCount, 3u);  // "game", "Config", ""
+    ASSERT_EQ(g_LoadedImage.stringCount, 3u);  // "game", "Config", ""
     const char* texts[] = {"game", "Config", ""};
-    for (uint32_t i = 0; i < g_StringCount; ++i) {
+    for (uint32_t i = 0; i < g_LoadedImage.stringCount; ++i) {
         uint32_t record;
-        memcpy(&record, g_pStringOffsets + 4 * i, 4);
+        memcpy(&record, g_LoadedImage.stringOffsets + 4 * i, 4);
         const char* text = nullptr;
         ASSERT_TRUE(GameImage_ReadString(record + 4, &text));
         EXPECT_STREQ(text, texts[i]);
     }
-    EXPECT_STREQ(g_GameName, "");
+    EXPECT_STREQ(g_LoadedImage.gameName, "");
     EXPECT_STREQ(g_DisplayName, "Config");
     EXPECT_TRUE(IsWADPointer(g_DisplayName)) << "the display name is used in place";
 }
@@ -36,9 +37,9 @@ TEST_F(ImageLoadTest, CodeRecordsPointAtTheirBodies) {
         WriteChunk_GEN8(w, h);
         std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"gml_a", words, 3, 1, 4}}, current);
         ASSERT_TRUE(Load(w.Finish()));
-        ASSERT_EQ(g_CodeCount, 1);
+        ASSERT_EQ(g_LoadedImage.codeCount, 1);
         uint32_t recordAt;
-        memcpy(&recordAt, g_pCodeChunkOffsets, 4);
+        memcpy(&recordAt, g_LoadedImage.codeOffsets, 4);
         const uint8_t* record = m_image.data() + recordAt;
         uint32_t length, relative;
         memcpy(&length, record + 4, 4);

@@ -127,24 +127,24 @@ TEST_F(RunnerLoadGameTest, ReadsTheGameItsOptionsIniAndItsSideFile) {
     SetGamePath(m_folder / "game.win");
 
     ASSERT_TRUE(RunnerLoadGame());
-    ASSERT_EQ(g_GameImageSize, image.size());
-    EXPECT_EQ(memcmp(g_pGameImage, image.data(), image.size()), 0);
+    ASSERT_EQ(g_LoadedImage.size, image.size());
+    EXPECT_EQ(memcmp(g_LoadedImage.data, image.data(), image.size()), 0);
     EXPECT_STREQ(g_GameFilePath, (m_folder / "game.win").c_str());
     EXPECT_STREQ(g_OptionsIniPath, (m_folder / "options.ini").c_str());
     EXPECT_STREQ(g_DebugInfoPath, (m_folder / "game.zzdebug").c_str());
     ASSERT_NE(g_pOptionsIni, nullptr);
     EXPECT_EQ(g_SleepMargin, 6);
 
-    ASSERT_EQ(g_DebugInfoCount, 1);
-    ASSERT_NE(g_DebugLineTables[0], nullptr);
-    EXPECT_EQ(g_DebugLineTables[0][0], 2u);
-    EXPECT_EQ(g_DebugLineTables[0][2], 3u);
-    EXPECT_STREQ(g_DebugSourceTexts[0], "show_message(1);");
+    ASSERT_EQ(g_LoadedImage.debugInfoCount, 1);
+    ASSERT_NE(g_LoadedImage.debugLineTables[0], nullptr);
+    EXPECT_EQ(g_LoadedImage.debugLineTables[0][0], 2u);
+    EXPECT_EQ(g_LoadedImage.debugLineTables[0][2], 3u);
+    EXPECT_STREQ(g_LoadedImage.debugSourceTexts[0], "show_message(1);");
     EXPECT_EQ(g_DebugInstanceNameCount, 2u);
 
     Runner_FreeGameData();
-    EXPECT_EQ(g_pGameImage, nullptr);
-    EXPECT_EQ(g_DebugInfoCount, 0);
+    EXPECT_EQ(g_LoadedImage.data, nullptr);
+    EXPECT_EQ(g_LoadedImage.debugInfoCount, 0);
     EXPECT_EQ(g_pOptionsIni, nullptr);
 }
 
@@ -153,7 +153,7 @@ TEST_F(RunnerLoadGameTest, MissingSideFilesLeaveTheDefaults) {
     SetGamePath(m_folder / "game.win");
     ASSERT_TRUE(RunnerLoadGame());
     EXPECT_EQ(g_pOptionsIni, nullptr);
-    EXPECT_EQ(g_DebugInfoCount, 0);
+    EXPECT_EQ(g_LoadedImage.debugInfoCount, 0);
     EXPECT_EQ(g_SleepMargin, 10);
 }
 
@@ -192,9 +192,9 @@ TEST_F(RunnerLoadGameTest, AMalformedSideFileIsPassedOver) {
     WriteBytes(m_folder / "game.zzdebug", side);
     SetGamePath(m_folder / "game.win");
     ASSERT_TRUE(RunnerLoadGame());
-    ASSERT_EQ(g_DebugInfoCount, 1);
-    EXPECT_EQ(g_DebugLineTables[0], nullptr);
-    EXPECT_STREQ(g_DebugSourceTexts[0], "show_message(1);");
+    ASSERT_EQ(g_LoadedImage.debugInfoCount, 1);
+    EXPECT_EQ(g_LoadedImage.debugLineTables[0], nullptr);
+    EXPECT_STREQ(g_LoadedImage.debugSourceTexts[0], "show_message(1);");
 }
 
 TEST(DisplayModeCodes, EachCodeNamesItsPartAndOthersLeaveItUnchanged) {

@@ -32,12 +32,12 @@ public:
         write(w);
         w.ChunkPayload(tag, &m_offset, &m_length);
         m_bytes = w.Finish();
-        g_pGameImage = m_bytes.data();
-        g_GameImageSize = m_bytes.size();
+        g_LoadedImage.data = m_bytes.data();
+        g_LoadedImage.size = m_bytes.size();
     }
     ~ChunkImage() {
-        g_pGameImage = nullptr;
-        g_GameImageSize = 0;
+        g_LoadedImage.data = nullptr;
+        g_LoadedImage.size = 0;
     }
     uint8_t* Payload() { return m_bytes.data() + m_offset; }
     uint32_t Length() const { return m_length; }
@@ -96,13 +96,13 @@ protected:
     void SetUp() override {
         m_savedRelease = g_ReleaseConsole;
         g_ReleaseConsole = &m_release;
-        g_BytecodeVersion = 15;
+        g_LoadedImage.bytecodeVersion = 15;
         Option_Init();
     }
     void TearDown() override {
         Option_Init();
         g_ReleaseConsole = m_savedRelease;
-        g_BytecodeVersion = 0;
+        g_LoadedImage.bytecodeVersion = 0;
         g_InAWindow = false;
         g_SleepMargin = 10;
     }
@@ -159,7 +159,7 @@ TEST_F(OptionsTest, Flag23IsReadOnlyFromBytecode5) {
     } cases[] = {{4, true, false}, {5, true, true}, {4, false, false}, {5, false, true}};
     for (const Case& c : cases) {
         Option_Init();
-        g_BytecodeVersion = c.bytecode;
+        g_LoadedImage.bytecodeVersion = c.bytecode;
         OptionsRecord record;
         record.currentForm = c.currentForm;
         record.flags = 1u << 23;

@@ -10,7 +10,7 @@
 #include "base/RunFlags.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/FrameClock.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "object/EventState.h"
+#include "code/EventState.h"
 #include "physics/Physics_World.h"
 #include "run/RunFixture.h"
 #include "sprite/Sprite_Class.h"

@@ -8,8 +8,8 @@
 #include "GameImageFixture.h"
 #include "code/Code_Main.h"
 #include "code/Variable_BuiltIn.h"
-#include "game/LinkRecord.h"
-#include "object/ObjectBase.h"
+#include "code/LinkRecord.h"
+#include "code/ObjectBase.h"
 #include "run/Korvane_StartUp.h"
 
 namespace {
@@ -35,8 +35,8 @@ protected:
     // global name table from slot 0.
     static void ExpectTables(int32_t globals, int32_t instances, const char* instanceName, int32_t instanceSlot,
                              const std::vector<const char*>& globalNames) {
-        EXPECT_EQ(g_GlobalVariableCount, globals);
-        EXPECT_EQ(g_InstanceVariableCount, instances);
+        EXPECT_EQ(g_LoadedImage.globalVariableCount, globals);
+        EXPECT_EQ(g_LoadedImage.instanceVariableCount, instances);
         EXPECT_EQ(Text(g_InstanceNames.Get(instanceSlot)), instanceName);
         EXPECT_EQ(Code_Variable_FindInstance(instanceName), instanceSlot);
         for (size_t i = 0; i < globalNames.size(); ++i)
@@ -123,7 +123,7 @@ TEST_F(VariableBinding, LinkRecordVariablesEnterTheTablesBeforeTheWalk) {
     record.globalVariableCount = 2;
     record.instanceVariableCount = 1;
     record.variableLinks = variables;
-    g_pGameLinkRecord = &record;
+    g_LoadedImage.linkRecord = &record;
 
     ImageWriter w;
     WriteChunk_GEN8(w, Header15());
@@ -157,9 +157,9 @@ TEST_F(VariableBinding, CodeOffsetsAtAnOddPositionAreReadWhole) {
     w.EndChunk();
     WriteChunk_CODE(w, {{"gml_odd", {Instruction(1), 0}}, {"gml_next", {Instruction(2), 0}}}, true);
     ASSERT_TRUE(Load(w.Finish())) << Released();
-    ASSERT_NE(g_pCodeChunkOffsets, nullptr);
+    ASSERT_NE(g_LoadedImage.codeOffsets, nullptr);
     g_NativeMode = false;  // code units from the image's bytecode
-    EXPECT_NE(reinterpret_cast<uintptr_t>(g_pCodeChunkOffsets) % 4, 0u);
+    EXPECT_NE(reinterpret_cast<uintptr_t>(g_LoadedImage.codeOffsets) % 4, 0u);
     for (int32_t i : {0, 1}) {
         CCode* code = Code_GetByIndex(Code_Add(i, 0));
         ASSERT_NE(code, nullptr);
@@ -176,8 +176,8 @@ TEST_F(VariableBinding, ShutDownReleasesTheGlobalObject) {
     ASSERT_NE(g_pGlobalObject, nullptr);
     EXPECT_EQ(g_pGlobalObject->slot_count, 4);
     const int32_t registered = g_ObjectRegistry.count;
-    g_pGameImage = nullptr;  // the test owns the image's block
-    g_GameImageSize = 0;
+    g_LoadedImage.data = nullptr;  // the test owns the image's block
+    g_LoadedImage.size = 0;
     FreeEverything();
     EXPECT_EQ(g_pGlobalObject, nullptr);
     EXPECT_EQ(g_ObjectRegistry.count, registered - 1);

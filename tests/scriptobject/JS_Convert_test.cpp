@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 #include "scriptobject/JS_Convert.h"
 
 TEST(ScriptToNumber, StringsByTheLanguageRules) {

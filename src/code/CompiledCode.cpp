@@ -1,4 +1,4 @@
-#include "game/CompiledCode.h"
+#include "code/CompiledCode.h"
 
 #include <cstring>
 
@@ -7,8 +7,8 @@
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
 #include "code/Variable_BuiltIn.h"
-#include "game/LinkRecord.h"
-#include "run/LoadGame.h"
+#include "code/LinkRecord.h"
+#include "code/LoadedImage.h"
 
 // A program without a game leaves the entry undefined; the weak reference
 // then reads as null instead of failing the link.
@@ -29,15 +29,15 @@ bool CompiledGame_Link() {
     TFillGameLinkRecord fill = CompiledGame_LinkRoutine();
     if (!fill) return false;
     CompiledGame_Free();
-    g_pGameLinkRecord = static_cast<GameLinkRecord*>(MEM_ALLOC_CLEAR(sizeof(GameLinkRecord)));
-    fill(g_pGameLinkRecord);
-    if (g_pGameLinkRecord->codeCount < 0 || !g_pGameLinkRecord->codeTable) g_pGameLinkRecord->codeCount = 0;
-    g_CodeCount = g_pGameLinkRecord->codeCount;
+    g_LoadedImage.linkRecord = static_cast<GameLinkRecord*>(MEM_ALLOC_CLEAR(sizeof(GameLinkRecord)));
+    fill(g_LoadedImage.linkRecord);
+    if (g_LoadedImage.linkRecord->codeCount < 0 || !g_LoadedImage.linkRecord->codeTable) g_LoadedImage.linkRecord->codeCount = 0;
+    g_LoadedImage.codeCount = g_LoadedImage.linkRecord->codeCount;
     return true;
 }
 
 bool CompiledGame_TakeImage(uint8_t** image, size_t* size) {
-    const GameLinkRecord* record = g_pGameLinkRecord;
+    const GameLinkRecord* record = g_LoadedImage.linkRecord;
     if (!record || !record->image) return false;
     // The embedded image sits in read-only memory; loading patches it.
     const size_t length = record->imageSize;
@@ -49,19 +49,19 @@ bool CompiledGame_TakeImage(uint8_t** image, size_t* size) {
 }
 
 void CompiledGame_NameVariables() {
-    const GameLinkRecord* record = g_pGameLinkRecord;
+    const GameLinkRecord* record = g_LoadedImage.linkRecord;
     if (!record) return;
-    if (record->globalVariableCount > 0) g_GlobalVariableCount = record->globalVariableCount;
-    if (record->instanceVariableCount > 0) g_InstanceVariableCount = record->instanceVariableCount;
-    Code_Variable_Init(g_GlobalVariableCount, g_InstanceVariableCount);
+    if (record->globalVariableCount > 0) g_LoadedImage.globalVariableCount = record->globalVariableCount;
+    if (record->instanceVariableCount > 0) g_LoadedImage.instanceVariableCount = record->instanceVariableCount;
+    Code_Variable_Init(g_LoadedImage.globalVariableCount, g_LoadedImage.instanceVariableCount);
     VariableLink** links = record->variableLinks;
     if (!links) return;
     // The compiler numbers globals and instance variables in one sequence, so
     // link k names slot k in both scopes.
-    for (int32_t k = 0; k < g_InstanceVariableCount && links[k]; ++k) {
+    for (int32_t k = 0; k < g_LoadedImage.instanceVariableCount && links[k]; ++k) {
         Code_Variable_Add(links[k]->name, VARIABLE_SCOPE_SELF, k);
     }
-    for (int32_t k = 0; k < g_GlobalVariableCount && links[k]; ++k) {
+    for (int32_t k = 0; k < g_LoadedImage.globalVariableCount && links[k]; ++k) {
         Code_Variable_Add(links[k]->name, VARIABLE_SCOPE_GLOBAL, k);
     }
     for (VariableLink** link = links; *link; ++link) {
@@ -70,7 +70,7 @@ void CompiledGame_NameVariables() {
 }
 
 void CompiledGame_BindLinks() {
-    const GameLinkRecord* record = g_pGameLinkRecord;
+    const GameLinkRecord* record = g_LoadedImage.linkRecord;
     if (!record) return;
     for (VariableLink** link = record->variableLinks; link && *link; ++link) {
         (*link)->id = Code_Variable_Find((*link)->name);
@@ -83,7 +83,7 @@ void CompiledGame_BindLinks() {
 }
 
 bool CompiledGame_AcceptCodeIndex(int64_t codeIndex, const char* user) {
-    const GameLinkRecord* record = g_pGameLinkRecord;
+    const GameLinkRecord* record = g_LoadedImage.linkRecord;
     if (!record || codeIndex < record->codeCount) return true;  // negative: no code
     g_ReleaseConsole->Output("%s names code index %lld, beyond the %d routines of the compiled game\n", user,
                              (long long)codeIndex, (int)record->codeCount);
@@ -91,6 +91,6 @@ bool CompiledGame_AcceptCodeIndex(int64_t codeIndex, const char* user) {
 }
 
 void CompiledGame_Free() {
-    MemFree(g_pGameLinkRecord);
-    g_pGameLinkRecord = nullptr;
+    MemFree(g_LoadedImage.linkRecord);
+    g_LoadedImage.linkRecord = nullptr;
 }

@@ -14,7 +14,7 @@ TFillGameLinkRecord CompiledGame_LinkRoutine();
 // Tests link a game of their own; null goes back to the program's.
 void CompiledGame_SetLinkRoutine(TFillGameLinkRecord routine);
 
-// Allocates g_pGameLinkRecord and has the game fill it; the code count
+// Allocates g_LoadedImage.linkRecord and has the game fill it; the code count
 // becomes the number of code units. False when the program carries no game.
 bool CompiledGame_Link();
 // When the record carries an image: a writable copy of it (the loader

@@ -1,3 +1,3 @@
-#include "game/StackTrace.h"
+#include "code/StackTrace.h"
 
 StackTraceRecord* g_StackTraceHead = nullptr;

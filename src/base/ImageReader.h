@@ -1,25 +1,10 @@
-// The game image: an IFF container ("FORM", u32 length of the rest, then
-// chunks {tag[4]; u32 length; payload} back to back) used in place for the
-// whole run. Records refer to each other by u32 offsets from the image start
-// (0 meaning none); a string is referenced at its text, which follows a u32
-// length and ends with a NUL. The image comes from outside: every read here
-// is checked against the bytes present.
+// Readers of game-image bytes: the IFF container ("FORM", u32 length of the
+// rest, then chunks {tag[4]; u32 length; payload} back to back), its chunks
+// and the little-endian fields of a payload. The image comes from outside:
+// every read here is checked against the bytes present.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-
-// True when start <= p <= end (the end itself counts as inside).
-bool IsWADPointer(const void* p);
-// Image size in bytes (0 without an image).
-uint64_t GameImage_Size();
-// The u32 at an absolute offset; false when it does not lie in the image.
-bool GameImage_ReadU32(uint64_t offset, uint32_t* out);
-// The string referenced at an absolute offset: null for offset 0; false
-// when its length word, text or terminator would lie outside the image.
-bool GameImage_ReadString(uint64_t offset, const char** out);
-// The record of `size` bytes at an absolute offset; null when it does not
-// lie wholly in the image (or the offset is 0).
-uint8_t* GameImage_Record(uint64_t offset, uint64_t size);
 
 // A chunk tag as the 32-bit word its four characters make in file order.
 constexpr uint32_t ChunkTag(const char (&text)[5]) {
@@ -86,6 +71,14 @@ private:
     uint32_t m_length;
     uint32_t m_pos = 0;
 };
+
+// The one way a loader reports that the image is damaged: prints "Failed to
+// load chunk <tag>: <reason>" on the release console, keeps the line for the
+// message the run ends with, and returns false for the loader to pass on.
+bool Chunk_Fail(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The last failure's line without its end ("" when none since the clear).
+const char* Chunk_LastFailure();
+void Chunk_ClearFailure();
 
 // Unaligned little-endian access to image bytes.
 uint32_t LoadU32(const uint8_t* p);

@@ -1,4 +1,4 @@
-#include "run/GameHeader.h"
+#include "code/GameHeader.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "run/GlobalInit.h"
+#include "code/GlobalInit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
-#include "game/CompiledCode.h"
-#include "object/ObjectBase.h"
-#include "run/LoadGame.h"
+#include "code/CompiledCode.h"
+#include "code/ObjectBase.h"
+#include "code/LoadedImage.h"
 
 int32_t g_GlobalInitCount = 0;
 int32_t* g_GlobalInitCodes = nullptr;
@@ -17,7 +17,7 @@ ZZObjectBase* g_pGlobalObject = nullptr;
 
 bool GlobalObject_Create() {
     GlobalObject_Free();
-    const int32_t slots = std::max(g_GlobalVariableCount, g_InstanceVariableCount);
+    const int32_t slots = std::max(g_LoadedImage.globalVariableCount, g_LoadedImage.instanceVariableCount);
     // The counts come from the image: a count no game can declare would
     // make an allocation that cannot succeed.
     if (slots < 0 || slots > GLOBAL_OBJECT_MAX_SLOTS) {

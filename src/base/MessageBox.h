@@ -1,4 +1,4 @@
-// Dialogs the platform layer shows on behalf of the runtime.
+// The message box the runtime shows for its own notices.
 #pragma once
 
 // A modal, top-most message box with the text; nothing when headless.

@@ -1,4 +1,4 @@
-#include "object/ObjectBase.h"
+#include "code/ObjectBase.h"
 
 #include <cstring>
 #include <vector>
@@ -6,8 +6,8 @@
 #include "base/MemoryManager.h"
 #include "code/Code_Variable.h"
 #include "code/Variable_List.h"
-#include "run/GameHeader.h"
-#include "run/GlobalInit.h"
+#include "code/GameHeader.h"
+#include "code/GlobalInit.h"
 
 uint32_t g_MarkPass = 0;
 ObjectRegistry g_ObjectRegistry = {nullptr, 0, 0, 0};

@@ -1,12 +1,12 @@
-#include "object/Event_Class.h"
+#include "code/Event_Class.h"
 
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
-#include "game/CompiledCode.h"
-#include "object/EventState.h"
-#include "run/GameImage.h"
-#include "run/LoadGame.h"
+#include "code/CompiledCode.h"
+#include "code/EventState.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 
 namespace {
 constexpr uint32_t kActionCodeIndexOffset = 32;
@@ -22,7 +22,7 @@ bool CEvent::Load(uint32_t recordOffset) {
     if (!GameImage_ReadU32(recordOffset + 4, &actionOffset)) return false;
     if (!GameImage_ReadU32(actionOffset + kActionCodeIndexOffset, &codeIndex)) return false;
     if (g_NativeMode && !CompiledGame_AcceptCodeIndex((int32_t)codeIndex, "An object event")) return false;
-    if (g_NativeMode || g_CodeChunkPresent) {
+    if (g_NativeMode || g_LoadedImage.codeChunkPresent) {
         name = "";
         delete code;
         code = new CCode((int32_t)codeIndex, 0);

@@ -1,4 +1,4 @@
-#include "platform/Platform_Dialog.h"
+#include "base/MessageBox.h"
 
 #include "base/RunFlags.h"
 #include "host/Dialog.h"

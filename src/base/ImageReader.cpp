@@ -1,16 +1,10 @@
-#include "run/GameImage.h"
+#include "base/ImageReader.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
-#include "run/LoadGame.h"
-
-namespace {
-
-bool InImage(uint64_t offset, uint64_t length) {
-    return g_pGameImage && offset <= g_GameImageSize && length <= g_GameImageSize - offset;
-}
-
-}  // namespace
+#include "base/Console.h"
 
 uint32_t LoadU32(const uint8_t* p) {
     uint32_t v;
@@ -19,34 +13,6 @@ uint32_t LoadU32(const uint8_t* p) {
 }
 
 void StoreU32(uint8_t* p, uint32_t v) { memcpy(p, &v, sizeof v); }
-
-bool IsWADPointer(const void* p) {
-    const uint8_t* b = (const uint8_t*)p;
-    return g_pGameImage && b >= g_pGameImage && b <= g_pGameImage + g_GameImageSize;
-}
-
-uint64_t GameImage_Size() { return g_pGameImage ? g_GameImageSize : 0; }
-
-bool GameImage_ReadU32(uint64_t offset, uint32_t* out) {
-    if (!InImage(offset, 4)) return false;
-    *out = LoadU32(g_pGameImage + offset);
-    return true;
-}
-
-bool GameImage_ReadString(uint64_t offset, const char** out) {
-    *out = nullptr;
-    if (offset == 0) return true;
-    if (offset < 4 || !InImage(offset, 0)) return false;
-    uint64_t length = LoadU32(g_pGameImage + offset - 4);
-    if (!InImage(offset, length + 1) || g_pGameImage[offset + length] != 0) return false;
-    *out = (const char*)(g_pGameImage + offset);
-    return true;
-}
-
-uint8_t* GameImage_Record(uint64_t offset, uint64_t size) {
-    if (offset == 0 || !InImage(offset, size)) return nullptr;
-    return g_pGameImage + offset;
-}
 
 ChunkTagText::ChunkTagText(uint32_t tag) {
     memcpy(text, &tag, 4);
@@ -103,3 +69,22 @@ bool PayloadReader::OffsetList(uint32_t* count, const uint8_t** list) {
     m_pos += n * 4;
     return true;
 }
+
+namespace {
+char s_lastFailure[512];
+}  // namespace
+
+bool Chunk_Fail(const char* tag, const char* format, ...) {
+    char reason[400];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    snprintf(s_lastFailure, sizeof s_lastFailure, "Failed to load chunk %s: %s", tag ? tag : "????", reason);
+    g_ReleaseConsole->Output("%s\n", s_lastFailure);
+    return false;
+}
+
+const char* Chunk_LastFailure() { return s_lastFailure; }
+
+void Chunk_ClearFailure() { s_lastFailure[0] = '\0'; }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/InstanceBase.h"
 #include "base/OpenHashMap.h"
 #include "base/RValue.h"
 
@@ -25,12 +26,6 @@ enum ObjectKind : int32_t {
 
 // flags bit 0: new properties may be added.
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
-
-class CInstanceBase {
-public:
-    virtual ~CInstanceBase() = default;
-    virtual RValue* GetVarSlot(int slot) = 0;
-};
 
 class ZZObjectBase : public CInstanceBase {
 public:
@@ -95,9 +90,6 @@ public:
     OwnPropertyHook own_property_hook = nullptr;
     uint32_t default_kind = VALUE_UNDEFINED;
     PropertyMap* property_map = nullptr;
-
-    // Written by the value-to-text form so an object prints once per pass.
-    uint32_t visitMark = 0;
 };
 
 // Pass number of the current collection; an object whose mark_pass equals it

@@ -1,4 +1,4 @@
-#include "object/EventState.h"
+#include "code/EventState.h"
 
 CurrentEventState g_CurrentEvent = {0, 0, -1, 0, false};
 

@@ -27,10 +27,10 @@ extern bool g_HeaderNoDebug;          // debugger event tags are not sent
 // The game id is g_GameId (run/Korvane_StartUp.h).
 extern uint8_t g_GameGuid[16];
 extern char* g_ConfigName;            // a copy; null when the header has none
-// The project name is copied to g_GameName (run/LoadGame.h).
+// The project name is copied to g_LoadedImage.gameName (run/LoadGame.h).
 extern const char* g_DisplayName;     // in the image; null: the default caption
 extern uint32_t g_GameMajorVersion, g_GameMinorVersion, g_GameRelease, g_GameBuild;
-// The default window size is g_DefaultWindowWidth/Height (run/LoadGame.h):
+// The default window size is g_LoadedImage.defaultWindowWidth/Height (run/LoadGame.h):
 // 800 x 480 before bytecode 8.
 extern uint8_t g_GameIdentifier[16];
 extern uint64_t g_GameTimeStamp;

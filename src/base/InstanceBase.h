@@ -1,0 +1,20 @@
+// The part of every script-visible object that values need: its virtual
+// destructor (a value that owns an object deletes it) and the visit mark the
+// value-to-text form writes. ZZObjectBase derives from it first and alone,
+// so the object pointer a value holds is also its CInstanceBase.
+#pragma once
+#include <cstdint>
+
+struct RValue;
+class ZZObjectBase;
+
+class CInstanceBase {
+public:
+    virtual ~CInstanceBase() = default;
+    virtual RValue* GetVarSlot(int slot) = 0;
+
+    // Written by the value-to-text form so an object prints once per pass.
+    uint32_t visitMark = 0;
+};
+
+inline CInstanceBase* InstanceBaseOf(ZZObjectBase* object) { return reinterpret_cast<CInstanceBase*>(object); }

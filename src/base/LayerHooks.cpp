@@ -1,0 +1,26 @@
+#include "base/LayerHooks.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+void RegisterNowhere(const char*, TRoutine, int, uint8_t) {}
+const char* NoFunction() { return nullptr; }
+double NotANumber(const RValue&) { return NAN; }
+void MarkNothing(const RValue&, uint8_t*, int32_t) {}
+const char* UndefinedObject(int32_t) { return "<undefined>"; }
+void Nothing() {}
+void DropText(const char*) {}
+bool NotShown(const char*) { return false; }
+void PlainHeadline(char* out, size_t size, const char* message, bool fatal) {
+    snprintf(out, size, "%sERROR:\n\n\n%s", fatal ? "FATAL " : "", message);
+}
+void NoCallChain(tagIConsole&) {}
+
+}  // namespace
+
+BaseHooks g_BaseHooks = {
+    RegisterNowhere, NoFunction, NotANumber, MarkNothing, UndefinedObject, Nothing, DropText, NotShown,
+    PlainHeadline, NoCallChain, Nothing, Nothing, Nothing,
+};

@@ -1,0 +1,45 @@
+// Calls the base layer makes into the layers above it. Every hook starts as a
+// default that needs nothing above; the application installs the real ones
+// at start-up (InstallLayerHooks), before any game code runs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "base/Builtin.h"
+
+struct RValue;
+class tagIConsole;
+
+struct BaseHooks {
+    // Registers a built-in of this layer in the script engine's registry.
+    void (*addFunction)(const char* name, TRoutine routine, int argc, uint8_t flag);
+    // The name of the running built-in, or null when none runs (allocation
+    // context names, argument error messages).
+    const char* (*currentFunctionName)();
+    // A script object's number value (argument getters); the default is NaN.
+    double (*objectToNumber)(const RValue& value);
+    // The collector's marking of one value held by a container.
+    void (*markValue)(const RValue& value, uint8_t* marks, int32_t markCount);
+    // An object's name for event names ("<undefined>" by default).
+    const char* (*objectName)(int32_t objectIndex);
+    // One pass of the window's message pump (waits and modal dialogs).
+    void (*pumpMessages)();
+
+    // Console text for the debugger link, when it takes it.
+    void (*forwardConsoleOutput)(const char* text);
+    // The debugger link shows the error in place of the dialog: true when it
+    // did (it was connected and has resumed).
+    bool (*debuggerShowError)(const char* text);
+
+    // The error report: its headline for the running event, and the chain of
+    // calls under it.
+    void (*formatErrorHeadline)(char* out, size_t size, const char* message, bool fatal);
+    void (*writeCallChain)(tagIConsole& out);
+    // Before a modal dialog: the display settles (a pending device reset).
+    void (*beforeErrorDialog)();
+    // After an error: held keys and buttons are forgotten.
+    void (*clearInput)();
+    // An error ended the game: the window is asked to quit.
+    void (*postQuit)();
+};
+extern BaseHooks g_BaseHooks;

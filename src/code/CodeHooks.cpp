@@ -1,0 +1,22 @@
+#include "code/CodeHooks.h"
+
+namespace {
+
+CInstance* NoInstance(int32_t, bool) { return nullptr; }
+int32_t VisitNone(int32_t, uint32_t, bool (*)(CInstance*, void*), void*) { return 0; }
+const char* NoObjectName(int32_t) { return nullptr; }
+const char* UndefinedObjectOf(CInstance*) { return "<undefined>"; }
+int NotFound(const char*) { return -1; }
+void Nothing() {}
+bool Inactive() { return false; }
+void NoCodeBegin(int32_t) {}
+bool NotTaken(const char*, const char*) { return false; }
+void NoGetter(ZZObjectBase*, RValue&, RValue&) {}
+void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
+
+}  // namespace
+
+CodeHooks g_CodeHooks = {
+    {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf},
+    NotFound, NotFound, Nothing, Nothing, Inactive, NoCodeBegin, Nothing, NotTaken, Nothing, NoGetter, NoSetter,
+};

@@ -1,0 +1,167 @@
+#include "run/LayerHooks_Install.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/EventNames.h"
+#include "base/LayerHooks.h"
+#include "code/CodeHooks.h"
+#include "code/Code_Function.h"
+#include "code/EventState.h"
+#include "code/Option.h"
+#include "code/Script_Main.h"
+#include "code/StackTrace.h"
+#include "code/TimeLine_Main.h"
+#include "code/Variable_BuiltIn.h"
+#include "debug/Debugger.h"
+#include "debug/Profiler.h"
+#include "graphics/Device.h"
+#include "graphics/DrawColour.h"
+#include "graphics/Shader.h"
+#include "graphics/Shader_Main.h"
+#include "object/InstanceWalk.h"
+#include "object/Object_Class.h"
+#include "object/Object_Main.h"
+#include "object/Path_Main.h"
+#include "platform/Extension_Main.h"
+#include "platform/Platform_Constants.h"
+#include "room/Room_Main.h"
+#include "run/Input.h"
+#include "run/Korvane_CommandLine.h"
+#include "run/Window.h"
+#include "scriptobject/JS_Accessor.h"
+#include "scriptobject/JS_Convert.h"
+#include "sound/Audio_Main.h"
+#include "sound/Sound_Main.h"
+#include "sprite/Background_Main.h"
+#include "sprite/Font_Main.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+// ---- Base layer ----
+
+const char* CurrentFunctionName() { return g_pCurrentFunction ? g_pCurrentFunction->name : nullptr; }
+
+double ObjectToNumber(const RValue& value) {
+    RValue number = RValue::Real(0.0);
+    F_JS_ToNumber(number, value);
+    return number.val;
+}
+
+const char* ObjectName(int32_t objectIndex) { return Object_Name(objectIndex); }
+
+void ForwardConsoleOutput(const char* text) {
+    if (g_DebuggerForwardConsole) DebuggerAppendOutput(text);
+}
+
+bool DebuggerShowError(const char* text) {
+    if (!DebuggerIsConnected()) return false;
+    DebuggerSetErrorText(text);
+    DebuggerPauseLoop();
+    DebuggerSetErrorText(nullptr);
+    return true;
+}
+
+// The headline names what was running: a shader compilation, a timeline
+// moment, or an object's event and its action number.
+void FormatErrorHeadline(char* headline, size_t size, const char* message, bool fatal) {
+    const char* prefix = fatal ? "FATAL " : "";
+    const CurrentEventState& e = g_CurrentEvent;
+    int action = e.action + 1;
+    if (e.type == EVENT_TYPE_SHADER_FAILURE) {
+        const char* stage = g_ShaderCompileFailure.isFragment == 0
+                                ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
+                                : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
+        const char* name = g_ShaderCompileFailure.shaderName;
+        snprintf(headline, size, "%s%s\n\n\n%s\n", stage, name ? name : "", message);
+    } else if (e.type == EVENT_TYPE_TIMELINE_MOMENT) {
+        snprintf(headline, size, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
+                 action, e.number, TimeLine_GetName(e.object), message);
+    } else {
+        snprintf(headline, size, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
+                 EventName(e.type, e.number), Object_Name(e.object), message);
+    }
+}
+
+// The chain of compiled functions, innermost first.
+void WriteCallChain(tagIConsole& out) {
+    for (const StackTraceRecord* r = g_StackTraceHead; r; r = r->previous) {
+        const char* name = r->name ? r->name : "";
+        if (r->line < 0) {
+            out.Output("called from - %s\n", name);
+        } else {
+            out.Output("called from - %s (line %d)\n", name, r->line);
+        }
+    }
+}
+
+// ---- Script engine ----
+
+using FindByName = int (*)(const char*);
+
+// Resource kinds in the order a name is looked up among them.
+const FindByName kResourceLookups[] = {
+    Sprite_Find, Sound_Find, Object_Find, Audio_Find, Background_Find, Path_Find,
+    Font_Find,   TimeLine_Find, Script_Find, Room_Find, Shader_Find,
+};
+
+int FindResource(const char* name) {
+    for (FindByName find : kResourceLookups) {
+        int index = find(name);
+        if (index >= 0) return index;
+    }
+    return -1;
+}
+
+bool ProfilerActive() { return g_ProfilerActive; }
+void ProfileCodeBegin(int32_t codeIndex) { g_Profiler.Begin(PROFILE_KIND_CODE, codeIndex); }
+void ProfileCodeEnd() { g_Profiler.End(); }
+
+bool ApplyRunnerOption(const char* name, const char* value) {
+    if (strcmp(name, "@@DrawColour") != 0) return false;
+    g_DrawColour = (uint32_t)strtoul(value, nullptr, 0);
+    g_GameStartDrawColour = g_DrawColour;
+    return true;
+}
+
+void OptionsLoaded() {
+    if (g_InAWindow) g_OptionFullScreen = false;
+    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
+}
+
+}  // namespace
+
+void InstallLayerHooks() {
+    g_BaseHooks = {
+        .addFunction = Function_Add,
+        .currentFunctionName = CurrentFunctionName,
+        .objectToNumber = ObjectToNumber,
+        .markValue = MarkRValue,
+        .objectName = ObjectName,
+        .pumpMessages = PumpMessages,
+        .forwardConsoleOutput = ForwardConsoleOutput,
+        .debuggerShowError = DebuggerShowError,
+        .formatErrorHeadline = FormatErrorHeadline,
+        .writeCallChain = WriteCallChain,
+        .beforeErrorDialog = GR_D3D_ApplyPendingReset,
+        .clearInput = IO_Clear,
+        .postQuit = PostQuitToMainWindow,
+    };
+    g_CodeHooks = {
+        .instances = Instance_Walker(),
+        .findResource = FindResource,
+        .findExtensionFunction = Extension_FindFunction,
+        .registerPlatformConstants = RegisterPlatformConstants,
+        .registerInstanceVariables = Variable_BuiltIn_RegisterInstanceGroup,
+        .profilerActive = ProfilerActive,
+        .profileCodeBegin = ProfileCodeBegin,
+        .profileCodeEnd = ProfileCodeEnd,
+        .applyRunnerOption = ApplyRunnerOption,
+        .optionsLoaded = OptionsLoaded,
+        .callGetter = JS_CallGetter,
+        .callSetter = JS_CallSetter,
+    };
+}
