@@ -64,7 +64,7 @@ Matrix PixelProjection() {
 
 void BM_DeviceQuads(benchmark::State& state) {
     Host_UseOffscreenVideo();
-    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight);
+    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
     PresentParameters params;
     params.backBufferWidth = kWidth;
     params.backBufferHeight = kHeight;
@@ -144,7 +144,7 @@ void BM_DeviceQuads(benchmark::State& state) {
 
 void BM_GLFloorQuads(benchmark::State& state) {
     Host_UseOffscreenVideo();
-    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight);
+    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
     std::unique_ptr<QuadFloor> floor = CreateQuadFloor(window, kWidth, kHeight);
     if (!floor) {
         state.SkipWithError("no GL context");
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
     // context takes that place, so both sides are measured alike.
     {
         Host_UseOffscreenVideo();
-        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight);
+        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
         std::unique_ptr<QuadFloor> first = CreateQuadFloor(window, kWidth, kHeight);
         for (int i = 0; first && i < kWarmUpFrames; ++i) {
             first->DrawFrame(Quads().data(), kQuads);

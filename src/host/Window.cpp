@@ -55,18 +55,12 @@ void Host_VideoStop() {
     s_videoStartedHere = false;
 }
 
-HostWindow* Host_CreateWindow(const char* title, int width, int height) {
+HostWindow* Host_CreateWindow(const char* title, int width, int height, bool forOpenGL) {
     if (!Host_VideoStart()) return nullptr;
-    // Windows are made for OpenGL, which the GPU device draws with; a video
-    // driver without OpenGL still gets a plain window.
-    const char* shown = title ? title : "";
-    int w = width > 0 ? width : 1;
-    int h = height > 0 ? height : 1;
-    SDL_Window* sdl = SDL_CreateWindow(shown, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w,
-                                       h, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    if (!sdl)
-        sdl = SDL_CreateWindow(shown, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                               SDL_WINDOW_HIDDEN);
+    Uint32 flags = SDL_WINDOW_HIDDEN | (forOpenGL ? SDL_WINDOW_OPENGL : 0);
+    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED,
+                                       SDL_WINDOWPOS_UNDEFINED, width > 0 ? width : 1,
+                                       height > 0 ? height : 1, flags);
     if (!sdl) return nullptr;
     return new HostWindow{sdl};
 }

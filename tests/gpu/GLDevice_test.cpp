@@ -249,6 +249,62 @@ TEST_F(GpuTest, LinearFogBlendsTowardsTheFogColourByDepth) {
     }
 }
 
+// Exponential fogs over device depth 0.5 with density 1: exp(-0.5) = 0.607
+// and exp(-0.25) = 0.779 of the red quad, the rest the blue fog.
+TEST_F(GpuTest, ExponentialFogsFollowTheirFormulas) {
+    struct Case {
+        FogMode mode;
+        uint32_t expected;
+    };
+    for (Case c : {Case{FogMode::Exp, 0xFF9B0064u}, Case{FogMode::Exp2, 0xFFC70038u}}) {
+        SCOPED_TRACE(uint32_t(c.mode));
+        device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+        device_->SetRenderState(RenderState::FogEnable, 1);
+        device_->SetRenderState(RenderState::FogTableMode, uint32_t(c.mode));
+        device_->SetRenderState(RenderState::FogColor, 0xFF0000FFu);
+        device_->SetRenderState(RenderState::FogDensity, FloatBits(1.0f));
+        DrawRect(0, 0, 8, 8, 0xFFFF0000u, 0.5f);
+        EXPECT_TRUE(Near(Pixel(ReadTarget(), 4, 4), c.expected));
+    }
+}
+
+// A point light far in front of a small quad facing it: full diffuse light
+// divided by the constant attenuation, and nothing beyond its range.
+TEST_F(GpuTest, PointLightAttenuatesAndEndsAtItsRange) {
+    struct LitVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    device_->SetRenderState(RenderState::Lighting, 1);
+    Material material{};
+    material.diffuse = {1, 1, 1, 1};
+    device_->SetMaterial(material);
+    LitVertex v[4] = {{0, 0, 0.5f, 0, 0, -1}, {4, 0, 0.5f, 0, 0, -1},
+                      {0, 4, 0.5f, 0, 0, -1}, {4, 4, 0.5f, 0, 0, -1}};
+    device_->SetFVF(kFvfXyz | kFvfNormal);
+    struct Case {
+        float range, attenuation0;
+        uint32_t expected;
+    };
+    for (Case c : {Case{5000, 1, 0xFFFFFFFFu}, Case{5000, 2, 0xFF808080u}, Case{10, 1, 0xFF000000u}}) {
+        SCOPED_TRACE(c.attenuation0);
+        device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        Light light;
+        light.type = LightType::Point;
+        light.diffuse = {1, 1, 1, 1};
+        light.position[0] = 2;
+        light.position[1] = 2;
+        light.position[2] = -1000;
+        light.range = c.range;
+        light.attenuation0 = c.attenuation0;
+        device_->SetLight(3, light);
+        device_->LightEnable(3, true);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleStrip, 2, v, sizeof v[0]), kOk);
+        EXPECT_TRUE(Near(Pixel(ReadTarget(), 2, 2), c.expected));
+    }
+}
+
 TEST_F(GpuTest, OneDirectionalLightShadesByTheNormal) {
     struct LitVertex {
         float x, y, z, nx, ny, nz;

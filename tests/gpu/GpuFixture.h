@@ -69,7 +69,7 @@ protected:
     static void SetUpTestSuite() {
         if (s_device) return;
         Host_UseOffscreenVideo();
-        s_window = Host_CreateWindow("gpu test", kWidth, kHeight);
+        s_window = Host_CreateWindow("gpu test", kWidth, kHeight, true);
         ASSERT_NE(s_window, nullptr);
         std::string error;
         s_device = CreateGLDevice(s_window, Parameters(), &error).release();
