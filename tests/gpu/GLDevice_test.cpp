@@ -483,6 +483,24 @@ TEST_F(GpuTest, PrimitiveKindsDrawTheirShapes) {
     EXPECT_EQ(Pixel(pixels, 5, 21), 0xFF000000u);
 }
 
+// Presenting shows the back buffer in the window and leaves drawing where
+// it was: into the back buffer, with the viewport and states as set.
+TEST_F(GpuTest, PresentLeavesTheBackBufferAndStateInPlace) {
+    device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+    DrawRect(0, 0, 4, 4, 0xFFFF0000u);
+    device_->EndScene();
+    EXPECT_EQ(device_->Present(), kOk);
+    device_->BeginScene();
+    DrawRect(4, 0, 8, 4, 0xFF00FF00u);
+    auto pixels = ReadTarget();
+    EXPECT_EQ(Pixel(pixels, 1, 1), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(pixels, 5, 1), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(pixels, 10, 1), 0xFF000000u);
+    RasterStatus status;
+    EXPECT_EQ(device_->GetRasterStatus(0, &status), kOk);
+    EXPECT_TRUE(status.inVBlank);
+}
+
 TEST_F(GpuTest, ResetGivesANewBackBufferAndDefaultStates) {
     device_->SetRenderState(RenderState::AlphaBlendEnable, 1);
     PresentParameters params = Parameters();
