@@ -322,6 +322,39 @@ TEST(ImageInfo, ReportsSizeAndKindOfEachFile) {
     EXPECT_EQ(GetImageInfoFromFileInMemory(junk, sizeof junk, &info), kErrInvalidData);
 }
 
+// Damaged copies of good files of each kind: bytes changed at random
+// places must give a refusal or some image, never a crash (the sanitizers
+// watch every read).
+TEST(ImageFiles, RandomDamageNeverCrashesADecoder) {
+    std::vector<uint8_t> blocks(5 * 16, 0x5A);
+    const std::vector<std::vector<uint8_t>> files = {
+        ReadFile(kSuite + "basi3p04.png"), ReadFile(kSuite + "basn6a16.png"), MakeJpeg(24, 16, false),
+        MakeBmp(8), MakeBmp(24), MakeDds(Format::DXT5, blocks, 2)};
+    uint32_t seed = 2024;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (const auto& file : files) {
+        ASSERT_FALSE(file.empty());
+        for (int round = 0; round < 300; ++round) {
+            std::vector<uint8_t> damaged = file;
+            int changes = 1 + int(next() % 4);
+            for (int i = 0; i < changes; ++i) damaged[next() % damaged.size()] = uint8_t(next());
+            if (next() % 4 == 0) damaged.resize(next() % damaged.size());
+            DecodedImage image;
+            std::string error;
+            if (DecodeImageFile(damaged.data(), damaged.size(), false, &image, &error)) {
+                ASSERT_EQ(image.levels.size(), image.levelCount);
+                ASSERT_GE(image.levels[0].size(), size_t(FormatPitch(image.format, image.width)) *
+                                                      FormatRows(image.format, image.height));
+            } else {
+                ASSERT_FALSE(error.empty());
+            }
+        }
+    }
+}
+
 // Blocks worked out by hand: colour 0 pure red (0xF800), colour 1 pure blue
 // (0x001F); the first row's indices 0, 1, 2, 3.
 TEST(Dxt, DecodesHandWorkedBlocks) {

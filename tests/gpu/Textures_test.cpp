@@ -287,6 +287,46 @@ TEST_F(TextureTest, UpdateTextureCopiesOnlyTheDirtyRectangles) {
     target->Release();
 }
 
+// A lock of a rectangle hands out its top-left texel with the level's
+// pitch; only that rectangle changes on the device.
+TEST_F(TextureTest, RectangleLockChangesOnlyItsArea) {
+    Texture* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &texture), kOk);
+    std::vector<uint8_t> black(64, 0);
+    for (size_t i = 3; i < 64; i += 4) black[i] = 0xFF;
+    Fill(texture, 0, black);
+    Rect area{1, 2, 3, 4};
+    LockedRect locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, &area, 0), kOk);
+    EXPECT_EQ(locked.pitch, 16);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch)[x] = 0xFFFFFFFFu;
+    ASSERT_EQ(texture->UnlockRect(0), kOk);
+    DrawTexture(texture, 4, 4);
+    auto pixels = Corner(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            bool inside = x >= 1 && x < 3 && y >= 2;
+            EXPECT_EQ(pixels[y * 4 + x], inside ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+        }
+    // Rectangles outside the level, and a second lock, are refused.
+    Rect outside{2, 2, 5, 3};
+    EXPECT_EQ(texture->LockRect(0, &locked, &outside, 0), kErrInvalidCall);
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, kLockReadOnly), kOk);
+    EXPECT_EQ(texture->LockRect(0, &locked, nullptr, 0), kErrInvalidCall);
+    texture->UnlockRect(0);
+    texture->Release();
+    // Compressed levels lock whole blocks only.
+    ASSERT_EQ(device_->CreateTexture(8, 8, 1, 0, Format::DXT1, Pool::Managed, &texture), kOk);
+    Rect unaligned{2, 0, 6, 4}, aligned{4, 4, 8, 8};
+    EXPECT_EQ(texture->LockRect(0, &locked, &unaligned, 0), kErrInvalidCall);
+    ASSERT_EQ(texture->LockRect(0, &locked, &aligned, 0), kOk);
+    EXPECT_EQ(locked.pitch, 16);  // two blocks of 8 bytes a row
+    texture->UnlockRect(0);
+    texture->Release();
+}
+
 TEST_F(TextureTest, LevelsTakeTheirOwnPixels) {
     Texture* texture = nullptr;
     ASSERT_EQ(device_->CreateTexture(4, 4, 0, 0, Format::A8R8G8B8, Pool::Managed, &texture), kOk);
