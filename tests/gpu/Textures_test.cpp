@@ -43,6 +43,26 @@ protected:
         device_->SetTexture(0, nullptr);
     }
 
+    // A side x side texture of pseudo-random blocks drawn at the top-left;
+    // gives what was drawn and what the software decoder makes of the blocks.
+    void DrawRandomBlocks(Format format, uint32_t side, uint32_t& seed, std::vector<uint32_t>* drawn,
+                          std::vector<uint32_t>* reference) {
+        std::vector<uint8_t> blocks(FormatPitch(format, side) * FormatRows(format, side));
+        for (uint8_t& b : blocks) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        reference->assign(size_t(side) * side, 0);
+        DecodeDxt(format, blocks.data(), side, side, reference->data());
+        Texture* texture = nullptr;
+        ASSERT_EQ(device_->CreateTexture(side, side, 1, 0, format, Pool::Managed, &texture), kOk);
+        Fill(texture, 0, blocks);
+        device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        DrawTexture(texture, float(side), float(side));
+        texture->Release();
+        *drawn = Corner(side, side);
+    }
+
     // Pixels x 0..w-1, y 0..h-1 of the back buffer.
     std::vector<uint32_t> Corner(uint32_t w, uint32_t h) {
         auto all = ReadTarget();
@@ -115,25 +135,44 @@ TEST_F(TextureTest, DxtTexturesSampleAsTheSoftwareDecoderDecodes) {
     uint32_t seed = 99;
     for (Format format : {Format::DXT1, Format::DXT2, Format::DXT3, Format::DXT4, Format::DXT5}) {
         SCOPED_TRACE(uint32_t(format));
-        std::vector<uint8_t> blocks(FormatPitch(format, 16) * FormatRows(format, 16));
-        for (uint8_t& b : blocks) {
-            seed = seed * 1664525u + 1013904223u;
-            b = uint8_t(seed >> 24);
-        }
-        std::vector<uint32_t> reference(16 * 16);
-        DecodeDxt(format, blocks.data(), 16, 16, reference.data());
-        Texture* texture = nullptr;
-        ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, format, Pool::Managed, &texture), kOk);
-        Fill(texture, 0, blocks);
-        device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
-        DrawTexture(texture, 16, 16);
-        std::vector<uint32_t> drawn = Corner(16, 16);
+        std::vector<uint32_t> drawn, reference;
+        DrawRandomBlocks(format, 16, seed, &drawn, &reference);
         for (size_t i = 0; i < drawn.size(); ++i)
             for (int shift = 0; shift < 32; shift += 8)
                 ASSERT_NEAR(int((drawn[i] >> shift) & 255), int((reference[i] >> shift) & 255), 2)
                     << "texel " << i << std::hex << " drawn 0x" << drawn[i] << " reference 0x" << reference[i];
-        texture->Release();
     }
+}
+
+// Without the driver's S3TC the device decodes blocks itself: then the
+// texels drawn are the software decoder's exactly.
+TEST_F(TextureTest, SoftwareDecodedDxtSamplesExactly) {
+    HostWindow* window = Host_CreateWindow("software dxt", kWidth, kHeight, true);
+    ASSERT_NE(window, nullptr);
+    GLDeviceOptions options;
+    options.softwareDxt = true;
+    std::string error;
+    std::unique_ptr<Device> software = CreateGLDevice(window, Parameters(), &error, options);
+    ASSERT_NE(software, nullptr) << error;
+    DeviceCaps caps;
+    software->GetDeviceCaps(&caps);
+    EXPECT_FALSE(caps.compressedTextures);
+    device_ = software.get();
+    device_->SetRenderState(RenderState::Lighting, 0);
+    device_->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+    device_->SetRenderState(RenderState::ZEnable, 0);
+    device_->SetTransform(TransformType::Projection, PixelProjection(kWidth, kHeight));
+    uint32_t seed = 7;
+    for (Format format : {Format::DXT1, Format::DXT3, Format::DXT5}) {
+        SCOPED_TRACE(uint32_t(format));
+        std::vector<uint32_t> drawn, reference;
+        DrawRandomBlocks(format, 8, seed, &drawn, &reference);
+        EXPECT_EQ(drawn, reference);
+    }
+    software.reset();
+    Host_DestroyWindow(window);
+    device_ = s_device;
+    device_->Reset(Parameters());
 }
 
 // Targets saved and restored the way surfaces nest: the back buffer, then

@@ -9,7 +9,7 @@
 namespace gpu {
 
 std::unique_ptr<Device> CreateGLDevice(HostWindow* window, const PresentParameters& params,
-                                       std::string* error) {
+                                       std::string* error, const GLDeviceOptions& options) {
     std::string ignored;
     if (!error) error = &ignored;
     SDL_Window* sdl = Host_SdlWindow(window);
@@ -25,7 +25,7 @@ std::unique_ptr<Device> CreateGLDevice(HostWindow* window, const PresentParamete
         *error = SDL_GetError();
         return nullptr;
     }
-    auto device = std::make_unique<gl::GLDevice>(sdl, context, params);
+    auto device = std::make_unique<gl::GLDevice>(sdl, context, params, options);
     if (!device->Initialise(error)) return nullptr;
     return device;
 }
@@ -144,8 +144,9 @@ Matrix Multiply(const Matrix& a, const Matrix& b) {
 
 }  // namespace
 
-GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, const PresentParameters& params)
-    : window_(window), context_(context), params_(params) {}
+GLDevice::GLDevice(SDL_Window* window, SDL_GLContext context, const PresentParameters& params,
+                   const GLDeviceOptions& options)
+    : window_(window), context_(context), params_(params), options_(options) {}
 
 GLDevice::~GLDevice() {
     SDL_GL_MakeCurrent(window_, context_);
@@ -184,7 +185,8 @@ bool GLDevice::Initialise(std::string* error) {
     gl_.glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
     for (GLint i = 0; i < extensions; ++i) {
         const char* name = reinterpret_cast<const char*>(gl_.glGetStringi(GL_EXTENSIONS, GLuint(i)));
-        if (name && std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0) s3tc_ = true;
+        if (name && std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0)
+            s3tc_ = !options_.softwareDxt;
     }
     gl_.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     gl_.glGetIntegerv(GL_MAX_DRAW_BUFFERS, &maxDrawBuffers_);
@@ -298,6 +300,7 @@ DeviceResult GLDevice::TestCooperativeLevel() {
 
 DeviceResult GLDevice::Reset(const PresentParameters& params) {
     Trace("Reset", {params.backBufferWidth, params.backBufferHeight});
+    SDL_GL_MakeCurrent(window_, context_);
     params_ = params;
     if (!MakeBackBuffer()) return kErrNotAvailable;
     ResetStates();

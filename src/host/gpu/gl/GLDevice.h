@@ -15,9 +15,18 @@ struct HostWindow;
 
 namespace gpu {
 
+struct GLDeviceOptions {
+    // Decode DXT textures to 32 bits even where the driver keeps them
+    // compressed (as on drivers without S3TC).
+    bool softwareDxt = false;
+};
+
 // Makes a context on the window (which must be made for OpenGL) and the
 // device on it. Null with a reason in error when the context cannot be made.
+// A device's calls run on its own context: Reset makes it current again
+// after another device's calls.
 std::unique_ptr<Device> CreateGLDevice(HostWindow* window, const PresentParameters& params,
-                                       std::string* error);
+                                       std::string* error,
+                                       const GLDeviceOptions& options = GLDeviceOptions{});
 
 }  // namespace gpu

@@ -4,6 +4,7 @@
 #include "host/gpu/Device.h"
 #include "host/gpu/Dxt.h"
 #include "host/gpu/gl/GLFunctions.h"
+#include "host/gpu/gl/GLDevice.h"
 #include "host/gpu/gl/GLPrograms.h"
 
 #include <SDL.h>
@@ -163,7 +164,8 @@ struct ResolvedLayout {
 
 class GLDevice final : public Device {
 public:
-    GLDevice(SDL_Window* window, SDL_GLContext context, const PresentParameters& params);
+    GLDevice(SDL_Window* window, SDL_GLContext context, const PresentParameters& params,
+             const GLDeviceOptions& options);
     ~GLDevice() override;
     bool Initialise(std::string* error);
 
@@ -254,6 +256,7 @@ private:
     SDL_Window* window_;
     SDL_GLContext context_;
     PresentParameters params_;
+    GLDeviceOptions options_;
     Functions gl_;
     std::unique_ptr<ProgramCache> programs_;
     bool s3tc_ = false;
