@@ -2,4 +2,3 @@
 
 // Nothing of this kind exists yet, so there is nothing to do.
 void FileHandles_CloseAll() {}
-void InitFileFunctions() {}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Console.h"
+#include "base/DS_Grid.h"
 #include "base/Error.h"
 #include "base/Function_Data_Structures.h"
 #include "base/Hashes.h"
@@ -28,6 +29,7 @@
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/FileHandles.h"
+#include "io/Function_File.h"
 #include "io/Function_Buffer.h"
 #include "io/Network.h"
 #include "host/OpenFile.h"
@@ -382,4 +384,9 @@ void GameChangeRestart() {
     }
 }
 
-void SetReleaseMode(bool release) { g_ReleaseMode = release; }
+void SetReleaseMode(bool release) {
+    g_ReleaseMode = release;
+    // The grids' checks flag and their cell accessors follow the switch.
+    DsChecksEnabled = release ? 0 : 1;
+    SetDsGridAccessors(DsChecksEnabled);
+}

@@ -137,6 +137,7 @@ void OptionsLoaded() {
 void InstallLayerHooks() {
     g_BaseHooks = {
         .addFunction = Function_Add,
+        .replaceFunction = Function_Replace,
         .currentFunctionName = CurrentFunctionName,
         .objectToNumber = ObjectToNumber,
         .markValue = MarkRValue,
