@@ -30,6 +30,7 @@
 #include "host/Window.h"
 #include "io/FileHandles.h"
 #include "io/Function_File.h"
+#include "io/LoadSave.h"
 #include "io/Function_Buffer.h"
 #include "io/Network.h"
 #include "host/OpenFile.h"
@@ -348,6 +349,9 @@ void FreeEverything() {
     Font_Shutdown();
     TextState_Free();
     FileHandles_CloseAll();
+    Ini_CloseWithoutWriting();  // an INI still open is not written back
+    FileFind_Close();
+    Whitelist_FreeAll();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_Free();
