@@ -6,8 +6,10 @@ CInstance* NoInstance(int32_t, bool) { return nullptr; }
 int32_t VisitNone(int32_t, uint32_t, bool (*)(CInstance*, void*), void*) { return 0; }
 const char* NoObjectName(int32_t) { return nullptr; }
 const char* UndefinedObjectOf(CInstance*) { return "<undefined>"; }
+int32_t NoObjectIndex(CInstance*) { return -1; }
 int NotFound(const char*) { return -1; }
 void Nothing() {}
+bool NotConnected() { return false; }
 const bool kNeverActive = false;
 void NoCodeBegin(int32_t) {}
 bool NotTaken(const char*, const char*) { return false; }
@@ -17,6 +19,7 @@ void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
 }  // namespace
 
 CodeHooks g_CodeHooks = {
-    {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf},
-    NotFound, NotFound, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NoGetter, NoSetter,
+    {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf, NoObjectIndex},
+    NotFound, NotFound, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
+    NoGetter, NoSetter,
 };

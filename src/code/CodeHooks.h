@@ -37,6 +37,8 @@ struct InstanceWalker {
     // and of an instance's object ("<undefined>" when it has none).
     const char* (*objectName)(int32_t objectIndex);
     const char* (*objectNameOf)(CInstance* instance);
+    // The object index of an instance (-1 when it has none).
+    int32_t (*objectIndexOf)(CInstance* instance);
 };
 
 struct CodeHooks {
@@ -61,6 +63,10 @@ struct CodeHooks {
     bool (*applyRunnerOption)(const char* name, const char* value);
     // The options chunk was read: the window takes its colour and settings.
     void (*optionsLoaded)();
+    // The remote debugger: whether it is connected, and servicing its link
+    // from inside a long bytecode run.
+    bool (*debuggerConnected)();
+    void (*debuggerService)();
     // Accessor properties of script objects.
     void (*callGetter)(ZZObjectBase* scope, RValue& result, RValue& accessor);
     void (*callSetter)(ZZObjectBase* scope, const RValue& value, RValue& accessor);

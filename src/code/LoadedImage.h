@@ -27,6 +27,9 @@ struct LoadedImage {
     // instance has instanceVariableCount slots.
     int32_t globalVariableCount = 0;
     int32_t instanceVariableCount = 0;
+    // The largest number of locals a code unit declares (VARI chunk): the
+    // slot count of a locals object made for a unit that gives none.
+    int32_t localVariableCount = 0;
 
     // CODE chunk: codeCount u32 offsets from the image start to entries (0 =
     // none), at any byte position: read each word with LoadU32. For compiled

@@ -9,6 +9,7 @@
 #include "code/Code_Main.h"
 #include "code/Script_Class.h"
 #include "code/VMBuffer.h"
+#include "code/VM_Exec.h"
 #include "code/VM_Arguments.h"
 #include "code/LinkRecord.h"
 #include "code/GameHeader.h"
@@ -134,7 +135,11 @@ bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* res
     g_pVMArguments = values;
     RValue unusedResult;
     if (!result) result = &unusedResult;
-    if (code) {
+    if (code && code->code) {
+        // A bytecode script runs with its arguments as the run's own.
+        g_VMRuntimeError = false;
+        VM_Execute(code, self, other, result, nullptr, n, values, nullptr);
+    } else if (code) {
         Code_ExecuteWithResult(self, other, code, result);
     } else if (script->native && script->native->routine) {
         RValue** pointers = n > 0 ? (RValue**)MEM_ALLOC(sizeof(RValue*) * (size_t)n) : nullptr;

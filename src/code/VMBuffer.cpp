@@ -1,58 +1,241 @@
 #include "code/VMBuffer.h"
 
+#include <cstring>
+
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
 
 VMBuffer::~VMBuffer() {
-    MemFree(handlers);
+    MemFree(instructions);
     MemFree(instructionAt);
     if (ownsWords) delete[] words;
 }
 
-namespace {
-int32_t InstructionLength(uint32_t word) {
+int32_t VM_InstructionLength(uint32_t word) {
     return 4 + (VM_HasOperand(word) ? VM_OperandSize(VM_FirstType(word)) : 0);
 }
+
+namespace {
+
+constexpr bool VM_IsBranchOpcode(uint32_t op) {
+    return op == VM_OP_B || op == VM_OP_BT || op == VM_OP_BF || op == VM_OP_PUSHENV || op == VM_OP_POPENV;
+}
+
+// The popenv that leaves a with-statement early (types 0xF0) jumps nowhere:
+// its offset field holds the types.
+constexpr bool VM_HasBranchTarget(uint32_t word) {
+    const uint32_t op = VM_Opcode(word);
+    return VM_IsBranchOpcode(op) && !(op == VM_OP_POPENV && ((word >> 16) & 0xFF) == 0xF0);
+}
+
+uint32_t PushConstantKind(uint32_t type) {
+    switch (type) {
+        case VM_TYPE_INT64: return VALUE_INT64;
+        case VM_TYPE_BOOL: return VALUE_BOOL;
+        case VM_TYPE_INT32:
+        case VM_TYPE_EXTRA: return VALUE_INT32;
+        default: return VALUE_REAL;  // double and float: the float's bits in the low word
+    }
+}
+
+uint8_t PushDispatch(VMInstruction& out, const uint32_t* operand) {
+    const uint32_t type = out.first;
+    if (type == VM_TYPE_VARIABLE) return VMD_PUSH_VARIABLE;
+    if (type == VM_TYPE_STRING || type == VM_TYPE_DEBUG_STRING) {
+        out.constant = operand ? operand[0] : 0;
+        return VMD_PUSH_STRING;
+    }
+    const bool constant = type <= VM_TYPE_BOOL || type == VM_TYPE_EXTRA;
+    if (!constant) return VM_OP_PUSH;  // pushes nothing
+    out.constantKind = PushConstantKind(type);
+    if (type == VM_TYPE_EXTRA) {
+        out.constant = VM_SignedImmediate(out.word);
+    } else if (operand) {
+        memcpy(&out.constant, operand, (size_t)VM_OperandSize(type));
+    }
+    return VMD_PUSH_CONST;
+}
+
+uint8_t CallDispatch(const VMInstruction& out) {
+    if (out.first != VM_TYPE_INT32 || !VM_HasOperand(out.word)) return VM_OP_CALL;
+    if (out.arg >= 0 && out.arg < FUNCTION_ID_SCRIPT_BASE) return VMD_CALL_BUILTIN;
+    if (out.arg >= FUNCTION_ID_SCRIPT_BASE && out.arg < FUNCTION_ID_SCRIPT_EXECUTE) return VMD_CALL_SCRIPT;
+    return VM_OP_CALL;
+}
+
 }  // namespace
 
-int32_t VMBuffer::CountInstructions() const {
-    int32_t count = 0;
-    for (int32_t p = 0; p < size; p += InstructionLength(words[p / 4])) ++count;
-    return count;
-}
-
-VMHandler VMBuffer::ChooseHandler(int32_t offset) const {
-    const uint32_t word = words[offset / 4];
+void VM_DecodeInstruction(const uint32_t* words, int32_t size, int32_t pc, VMInstruction& out) {
+    out = VMInstruction{};
+    const uint32_t word = words[pc / 4];
+    out.word = word;
+    out.pc = pc;
+    out.first = (uint8_t)VM_FirstType(word);
+    out.second = (uint8_t)VM_SecondType(word);
+    out.variant = (uint8_t)VM_Variant(word);
+    out.arg = VM_SignedImmediate(word);
     const uint32_t op = VM_Opcode(word);
-    const uint32_t first = VM_FirstType(word);
-    const uint32_t second = VM_SecondType(word);
-
-    if (op == VM_OP_POP && first == VM_TYPE_VARIABLE && second == VM_TYPE_VARIABLE &&
-        VM_Immediate(word) == VM_SCOPE_LOCAL_IMMEDIATE && VM_HasOperand(word))
-        return DoPopToLocal;
-    if (op == VM_OP_CONV && VM_Variant(word) == 0 && first == VM_TYPE_INT32 && second == VM_TYPE_VARIABLE)
-        return DoConvInt32ToVariable;
-    // A call's function id is its operand; a call without one inside the
-    // block keeps the table's handler.
-    if (op == VM_OP_CALL && first == VM_TYPE_INT32 && VM_HasOperand(word) && offset + 8 <= size) {
-        const int32_t id = (int32_t)words[offset / 4 + 1];
-        if (id < FUNCTION_ID_SCRIPT_BASE) return DoCallBuiltin;
-        // Extension ids start at 500000 itself (extension function 0).
-        if (id >= FUNCTION_ID_EXTENSION_BASE || id == FUNCTION_ID_SCRIPT_EXECUTE) return DoCall;
-        return DoCallScript;
+    out.dispatch = (uint8_t)op;
+    if ((word >> 24) == 0xFF) {
+        out.dispatch = VM_OP_BREAK;
+        return;
     }
-    return g_VMOpcodeTable[op];
+    if (op == VM_OP_BREAK) out.dispatch = VM_OP_POPZ;  // shares the discarding pop
+    if (VM_HasBranchTarget(word)) {
+        out.arg = pc + 4 * VM_BranchWords(word);  // a byte offset until the block resolves it
+        return;
+    }
+    const uint32_t* operand = nullptr;
+    if (VM_HasOperand(word)) {
+        if ((int64_t)pc + VM_InstructionLength(word) > size) {
+            out.dispatch = VMD_TRUNCATED;
+            return;
+        }
+        operand = &words[pc / 4 + 1];
+        if (VM_OperandSize(out.first) >= 4) out.arg = (int32_t)operand[0];
+    }
+    switch (op) {
+        case VM_OP_PUSH: out.dispatch = PushDispatch(out, operand); break;
+        case VM_OP_PUSH_IMMEDIATE:
+            out.dispatch = VMD_PUSH_CONST;
+            out.constantKind = VALUE_INT32;
+            out.constant = VM_SignedImmediate(word);
+            break;
+        case VM_OP_POP:
+            // The fast store takes a whole local named in the word; other
+            // local stores go through the general pop, which does the same.
+            if (operand && out.first == VM_TYPE_VARIABLE && out.second == VM_TYPE_VARIABLE &&
+                VM_Immediate(word) == VM_SCOPE_LOCAL_IMMEDIATE && (operand[0] & VM_VARREF_NO_INDEX) &&
+                (operand[0] & VM_VARREF_SCOPE_IMMEDIATE)) {
+                out.dispatch = VMD_POP_LOCAL;
+                out.constant = (int32_t)(operand[0] & VM_VARREF_ID_MASK) - 100000;
+            }
+            break;
+        case VM_OP_PUSH_LOCAL:
+            out.constant = (int32_t)((uint32_t)out.arg & VM_VARREF_ID_MASK) - 100000;
+            break;
+        case VM_OP_CONV:
+            if (out.variant == 0 && out.first == VM_TYPE_INT32 && out.second == VM_TYPE_VARIABLE)
+                out.dispatch = VMD_CONV_INT32_TO_VARIABLE;
+            break;
+        case VM_OP_CALL: out.dispatch = CallDispatch(out); break;
+        default: break;
+    }
 }
 
-void VMBuffer::PrepareHandlers() {
-    if (handlers) return;
-    const int32_t bytes = size > 0 ? size : 0;
-    const int32_t count = bytes > 0 && words ? CountInstructions() : 0;
-    handlers = (VMHandler*)MemAllocTagged(sizeof(VMHandler) * (size_t)(count + 1), __FILE__, __LINE__, true);
-    instructionAt = (int32_t*)MemAllocTagged(sizeof(int32_t) * (size_t)(bytes / 4 + 1), __FILE__, __LINE__, true);
+int32_t VMBuffer::CountInstructions() const {
     int32_t n = 0;
-    for (int32_t p = 0; n < count; p += InstructionLength(words[p / 4]), ++n) {
+    for (int64_t p = 0; p < size; p += VM_InstructionLength(words[p / 4])) ++n;
+    return n;
+}
+
+const VMInstruction* VMBuffer::At(int32_t pc) const {
+    if (!instructions || pc < 0 || pc > size || (pc & 3)) return nullptr;
+    if (pc == size) return &instructions[count];
+    const int32_t n = instructionAt[pc / 4];
+    return n >= 0 ? &instructions[n] : nullptr;
+}
+
+void VMBuffer::Prepare() {
+    if (instructions) return;
+    const int32_t bytes = size > 0 && words ? size & ~3 : 0;
+    count = bytes > 0 ? CountInstructions() : 0;
+    instructions = (VMInstruction*)MemAllocTagged(sizeof(VMInstruction) * (size_t)(count + 1), __FILE__, __LINE__, true);
+    instructionAt = (int32_t*)MemAllocTagged(sizeof(int32_t) * (size_t)(bytes / 4 + 1), __FILE__, __LINE__, true);
+    for (int32_t w = 0; w <= bytes / 4; ++w) instructionAt[w] = -1;
+    int32_t p = 0;
+    for (int32_t n = 0; n < count; ++n) {
         instructionAt[p / 4] = n;
-        handlers[n] = ChooseHandler(p);
+        VM_DecodeInstruction(words, bytes, p, instructions[n]);
+        p += VM_InstructionLength(words[p / 4]);
     }
+    instructions[count] = VMInstruction{};
+    instructions[count].dispatch = VMD_END;
+    instructions[count].pc = bytes;
+    ResolveBranches();
+    for (int32_t n = 0; n <= count; ++n) instructions[n].plain = instructions[n].dispatch;
+    Fuse();
+}
+
+// Branch targets become instruction numbers; a target between instructions
+// or outside the block cannot run.
+void VMBuffer::ResolveBranches() {
+    const int32_t bytes = instructions[count].pc;
+    for (int32_t n = 0; n < count; ++n) {
+        VMInstruction& ins = instructions[n];
+        if (!VM_IsBranchOpcode(ins.dispatch) || !VM_HasBranchTarget(ins.word)) continue;
+        const int32_t target = ins.arg;
+        const VMInstruction* at = target == bytes ? &instructions[count]
+                                  : (target >= 0 && target < bytes && !(target & 3) && instructionAt[target / 4] >= 0)
+                                      ? &instructions[instructionAt[target / 4]]
+                                      : nullptr;
+        if (at) {
+            ins.arg = (int32_t)(at - instructions);
+        } else {
+            ins.dispatch = VMD_BAD_BRANCH;
+        }
+    }
+}
+
+namespace {
+
+// A read of a whole local: push.l, or push.v naming the local scope.
+bool IsLocalRead(const VMInstruction& ins) {
+    if (ins.plain == VM_OP_PUSH_LOCAL) return true;
+    const uint32_t reference = (uint32_t)ins.arg;
+    return ins.plain == VMD_PUSH_VARIABLE && VM_HasOperand(ins.word) &&
+           VM_Immediate(ins.word) == VM_SCOPE_LOCAL_IMMEDIATE && (reference & VM_VARREF_NO_INDEX) &&
+           (reference & VM_VARREF_SCOPE_IMMEDIATE) && !(reference & VM_VARREF_INSTANCE_ID);
+}
+
+bool IsInt32Constant(const VMInstruction& ins) {
+    return ins.plain == VMD_PUSH_CONST && ins.constantKind == VALUE_INT32;
+}
+
+bool IsNumberOperator(const VMInstruction& ins) {
+    return (ins.plain == VM_OP_ADD || ins.plain == VM_OP_SUB || ins.plain == VM_OP_MUL) && ins.variant == 0 &&
+           ins.second == VM_TYPE_VARIABLE && (ins.first == VM_TYPE_VARIABLE || ins.first == VM_TYPE_INT32);
+}
+
+bool IsIntOperator(const VMInstruction& ins) { return IsNumberOperator(ins) && ins.first == VM_TYPE_INT32; }
+
+bool IsIntComparison(const VMInstruction& ins) {
+    return ins.plain == VM_OP_SET && ins.variant >= 1 && ins.variant <= 6 && ins.first == VM_TYPE_INT32 &&
+           ins.second == VM_TYPE_VARIABLE;
+}
+
+}  // namespace
+
+void VMBuffer::Fuse() {
+    // Instructions a branch lands on cannot sit inside a fused run.
+    uint8_t* target = (uint8_t*)MemAllocTagged((size_t)count + 1, __FILE__, __LINE__, true);
+    for (int32_t n = 0; n < count; ++n) {
+        const VMInstruction& ins = instructions[n];
+        if (VM_IsBranchOpcode(ins.plain) && VM_HasBranchTarget(ins.word) && ins.dispatch != VMD_BAD_BRANCH)
+            target[ins.arg] = 1;
+    }
+    auto free = [&](int32_t first, int32_t length) {
+        if (first + length > count) return false;
+        for (int32_t k = first + 1; k < first + length; ++k)
+            if (target[k]) return false;
+        return true;
+    };
+    for (int32_t n = 0; n < count; ++n) {
+        VMInstruction* ins = &instructions[n];
+        if (IsLocalRead(ins[0])) {
+            ins->constant = (int32_t)((uint32_t)ins->arg & VM_VARREF_ID_MASK) - 100000;
+            ins->dispatch = VMD_PUSH_LOCAL_SLOT;
+            if (free(n, 4) && IsInt32Constant(ins[1]) && IsIntOperator(ins[2]) && ins[3].plain == VMD_POP_LOCAL) {
+                ins->dispatch = VMD_FUSED_LOCAL_INT_OP_STORE;
+            } else if (free(n, 4) && IsInt32Constant(ins[1]) && IsIntComparison(ins[2]) &&
+                       (ins[3].plain == VM_OP_BT || ins[3].plain == VM_OP_BF)) {
+                ins->dispatch = VMD_FUSED_LOCAL_INT_COMPARE_BRANCH;
+            } else if (free(n, 3) && IsInt32Constant(ins[1]) && IsIntOperator(ins[2])) {
+                ins->dispatch = VMD_FUSED_LOCAL_INT_OP;
+            }
+        } else if (IsNumberOperator(ins[0]) && free(n, 2) && ins[1].plain == VMD_POP_LOCAL) {
+            ins->dispatch = VMD_FUSED_OP_STORE_LOCAL;
+        }
+    }
+    MemFree(target);
 }

@@ -1,9 +1,52 @@
-// A block of bytecode instruction words with the handler of each
-// instruction, prepared on the block's first run.
+// A block of bytecode instruction words and its decoded form: one record per
+// instruction with its dispatch code, types, immediate or branch target and
+// operand, made on the block's first run.
 #pragma once
 #include <cstdint>
 
 #include "code/VM_Exec.h"
+
+// Dispatch codes beyond the 32 opcodes: forms the decoder tells apart so
+// the loop does not re-examine the word.
+enum VMDispatch : uint8_t {
+    VMD_PUSH_CONST = VM_OPCODE_COUNT,  // number, int32, int64, bool or immediate: a copy of the operand slot
+    VMD_PUSH_STRING,
+    VMD_PUSH_VARIABLE,
+    VMD_POP_LOCAL,  // the fast store of a whole local variable
+    VMD_CONV_INT32_TO_VARIABLE,
+    VMD_CALL_BUILTIN,
+    VMD_CALL_SCRIPT,
+    VMD_PUSH_LOCAL_SLOT,  // a local read from the locals' slot array
+    // Runs of instructions the decoder fuses when no branch lands inside
+    // them; each falls back to its first instruction's own form when the
+    // values are not plain numbers.
+    VMD_FUSED_LOCAL_INT_OP,  // push a local, push an int32, add/sub/mul
+    VMD_FUSED_LOCAL_INT_OP_STORE,  // the same, then store into a local
+    VMD_FUSED_LOCAL_INT_COMPARE_BRANCH,  // push a local, push an int32, compare, bt/bf
+    VMD_FUSED_OP_STORE_LOCAL,  // add/sub/mul, then store into a local
+    VMD_BAD_BRANCH,  // a branch whose target is not an instruction of the block
+    VMD_TRUNCATED,  // an operand that runs past the block's end
+    VMD_END,  // past the last instruction
+    VMD_COUNT
+};
+
+struct VMInstruction {
+    uint32_t word;
+    uint8_t dispatch;
+    uint8_t first;
+    uint8_t second;
+    uint8_t variant;
+    uint8_t plain;  // the dispatch code without fusion or slot shortcuts
+    int32_t pc;  // byte offset of the instruction
+    // Branches: the target's instruction number; calls: the function id;
+    // variable instructions: the reference word; others: the signed immediate.
+    int32_t arg;
+    // A constant push: the payload and kind word of the slot to push; a
+    // string push holds the string-table index; the local pushes and the
+    // fast local store hold the local's slot.
+    int64_t constant;
+    uint32_t constantKind;
+};
 
 class VMBuffer {
 public:
@@ -12,20 +55,34 @@ public:
     VMBuffer& operator=(const VMBuffer&) = delete;
     virtual ~VMBuffer();
 
-    // Fills handlers and instructionAt once; later calls change nothing.
-    void PrepareHandlers();
+    // Decodes the block once; later calls change nothing. The decoded
+    // block ends with one VMD_END record.
+    void Prepare();
 
     int32_t size = 0;  // bytes of instruction words
     int32_t localCount = 0;
     int32_t argCount = 0;
     uint32_t* words = nullptr;  // in the game image unless ownsWords
-    VMHandler* handlers = nullptr;  // one per instruction
-    int32_t* instructionAt = nullptr;  // per 4-byte word: the instruction starting there
+    VMInstruction* instructions = nullptr;  // count + 1 records
+    int32_t count = 0;
+    int32_t* instructionAt = nullptr;  // per 4-byte word: the instruction starting there, -1 inside one
     // Set when words was allocated with new[] for this block (debugger
     // expressions); blocks of the game image borrow theirs.
     bool ownsWords = false;
 
+    // The decoded record starting at byte offset pc; the end record for
+    // pc == size; null for any other offset.
+    const VMInstruction* At(int32_t pc) const;
+
 private:
     int32_t CountInstructions() const;
-    VMHandler ChooseHandler(int32_t offset) const;
+    void ResolveBranches();
+    void Fuse();
+    void Decode(int32_t pc, VMInstruction& out) const;
 };
+
+// Decodes the instruction at byte offset pc of words (size bytes) without
+// resolving branch targets (the debugger's loop decodes as it goes).
+void VM_DecodeInstruction(const uint32_t* words, int32_t size, int32_t pc, VMInstruction& out);
+// Bytes the instruction at pc takes, its operand included.
+int32_t VM_InstructionLength(uint32_t word);

@@ -2,3 +2,4 @@
 
 int32_t g_VMArgumentCount = 0;
 RValue* g_pVMArguments = nullptr;
+bool g_ActionRelative = false;

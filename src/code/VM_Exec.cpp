@@ -1,6 +1,31 @@
 #include "code/VM_Exec.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "base/Console.h"
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/RunFlags.h"
+#include "code/CodeHooks.h"
+#include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "code/Script_Class.h"
+#include "code/Script_Main.h"
+#include "code/VM_Arguments.h"
+#include "code/VM_Internal.h"
+#include "code/StackTrace.h"
+#include "code/ObjectBase.h"
+#include "code/LoadedImage.h"
+
+VMExec* g_pCurrentExec = nullptr;
 bool g_VMRuntimeError = false;
+uint32_t g_VMBranchCount = 0;
+bool g_TraceExecution = false;
+bool g_VMListCode = false;
 
 int32_t VM_OperandSize(uint32_t type) {
     static constexpr int32_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -9,27 +34,361 @@ int32_t VM_OperandSize(uint32_t type) {
 
 int32_t VM_TypeSize(uint32_t type) {
     switch (type) {
-        case 0:
-        case 3: return 8;
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 6: return 4;
+        case VM_TYPE_DOUBLE:
+        case VM_TYPE_INT64: return 8;
+        case VM_TYPE_FLOAT:
+        case VM_TYPE_INT32:
+        case VM_TYPE_BOOL:
+        case VM_TYPE_VARIABLE:
+        case VM_TYPE_STRING: return 4;
         default: return 0;
     }
 }
 
-// The interpreter's handlers are not in place yet: bytecode runs nothing.
-VMHandler g_VMOpcodeTable[VM_OPCODE_COUNT] = {};
+int32_t VM_StackEntrySize(uint32_t type) { return type == VM_TYPE_VARIABLE ? 16 : type < 7 ? VM_TypeSize(type) : 0; }
 
-uint8_t* DoPopToLocal(uint32_t word, uint8_t* sp, const uint32_t* operand, VMExec* vm) { return sp; }
-uint8_t* DoConvInt32ToVariable(uint32_t word, uint8_t* sp, const uint32_t* operand, VMExec* vm) { return sp; }
-uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint32_t* operand, VMExec* vm) { return sp; }
-uint8_t* DoCallBuiltin(uint32_t word, uint8_t* sp, const uint32_t* operand, VMExec* vm) { return sp; }
-uint8_t* DoCallScript(uint32_t word, uint8_t* sp, const uint32_t* operand, VMExec* vm) { return sp; }
+const char* VM_RunningCodeName() {
+    return g_pCurrentExec && g_pCurrentExec->code ? g_pCurrentExec->code->name : nullptr;
+}
+
+void VM_Error(VMExec* vm, const char* format, ...) {
+    g_VMRuntimeError = true;
+    if (g_ErrorCapture) {
+        if (vm) vm->stopped = true;
+        g_ErrorAbort = true;
+        return;
+    }
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    if (g_ErrorCapture) return;
+    ShowRuntimeError(message, true);
+    // Before the game is loaded there is no game to end.
+    if (g_LoadedImage.data || g_GameChangeReturns) {
+        RequestGameEnd();
+    } else {
+        exit(-1);
+    }
+}
+
+// ---- The value stack ----
+
+void VM_ReleaseRange(RValue* from, RValue* to) {
+    for (RValue* v = from; v < to; ++v) {
+        if (!RValue::IsPlainData(v->Kind())) FreeRValue(*v);
+        v->kind = VALUE_UNDEFINED;
+    }
+}
+
+RValue* VM_EnsureStack(RValue* sp, VMExec* vm, int32_t slots) {
+    if (sp - vm->stackBase >= slots + VM_STACK_MARGIN) return sp;
+    const int32_t needed = slots + VM_STACK_MARGIN - (int32_t)(sp - vm->stackBase);
+    const int32_t growth = needed > VM_STACK_BLOCK_SLOTS ? needed + VM_STACK_BLOCK_SLOTS : VM_STACK_BLOCK_SLOTS;
+    const int32_t newSlots = vm->stackSlots + growth;
+    RValue* block = (RValue*)MemAllocTagged(sizeof(RValue) * (size_t)newSlots, "VM_Exec", __LINE__, true);
+    RValue* newTop = block + newSlots;
+    memcpy((void*)(block + growth), vm->stackBase, sizeof(RValue) * (size_t)vm->stackSlots);
+    const ptrdiff_t shift = newTop - vm->stackTop;
+    if (g_pVMArguments >= vm->stackBase && g_pVMArguments < vm->stackTop) g_pVMArguments += shift;
+    MemFree(vm->stackBase);
+    vm->stackBase = block;
+    vm->stackTop = newTop;
+    vm->floor += shift;
+    vm->stackSlots = newSlots;
+    return sp + shift;
+}
+
+// ---- Objects for calls ----
+
+namespace {
+
+// Locals objects of finished calls, kept while a run lasts so a script
+// called in a loop takes one back instead of making one: they stay in the
+// object registry with their slot arrays, all slots unset. The outermost run
+// hands them back to the object pool when it ends.
+constexpr int32_t kLocalsCacheSize = 32;
+ZZObjectBase* s_localsCache[kLocalsCacheSize];
+int32_t s_localsCached = 0;
+
+bool CacheLocals(ZZObjectBase* locals) {
+    if (s_localsCached == kLocalsCacheSize || locals->property_map || locals->variable_list || !locals->slots)
+        return false;
+    VM_ReleaseRange(locals->slots, locals->slots + locals->slot_count);
+    for (int32_t i = 0; i < locals->slot_count; ++i) {
+        locals->slots[i].v64 = 0;
+        locals->slots[i].flags = 0;
+        locals->slots[i].kind = VALUE_UNSET;
+    }
+    locals->next_scope = nullptr;
+    locals->prototype = nullptr;
+    s_localsCache[s_localsCached++] = locals;
+    return true;
+}
+
+ZZObjectBase* CachedLocals(int32_t slotCount) {
+    for (int32_t i = s_localsCached - 1; i >= 0; --i) {
+        ZZObjectBase* locals = s_localsCache[i];
+        if (locals->slot_count != slotCount) continue;
+        s_localsCache[i] = s_localsCache[--s_localsCached];
+        return locals;
+    }
+    return nullptr;
+}
+
+void FlushLocalsCache() {
+    while (s_localsCached > 0) FreeObjectBase(s_localsCache[--s_localsCached]);
+}
+
+}  // namespace
+
+ZZObjectBase* CreateLocalsObject(int32_t slotCount) {
+    if (slotCount < 0) slotCount = 0;
+    if (ZZObjectBase* cached = CachedLocals(slotCount)) return cached;
+    ZZObjectBase* locals = AllocObjectBase(slotCount, VALUE_UNSET, true);
+    locals->next_scope = nullptr;
+    return locals;
+}
+
+ZZObjectBase* CreateObjectValue(RValue& value) {
+    ZZObjectBase* object = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
+    value.kind = VALUE_OBJECT;
+    value.flags = 0;
+    value.obj = object;
+    return object;
+}
+
+void VM_Free() {}
+
+// ---- Frames and calls ----
+
+namespace {
+
+int32_t LocalSlotCount(const CCode* code) {
+    const int32_t own = code->code ? code->code->localCount : 0;
+    return own > 0 ? own : g_LoadedImage.localVariableCount;
+}
+
+// Switches the run to a unit: its decoded block, position and locals.
+void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals) {
+    vm->code = code;
+    code->code->Prepare();
+    vm->instructions = code->code->instructions;
+    const VMInstruction* start = code->code->At(code->startOffset);
+    vm->ip = start ? start : &vm->instructions[code->code->count];
+    vm->callerOwnsLocals = locals != nullptr;
+    vm->locals = locals ? locals : CreateLocalsObject(LocalSlotCount(code));
+}
+
+void FreeOwnLocals(VMExec* vm) {
+    if (vm->locals && !vm->callerOwnsLocals && !CacheLocals(vm->locals)) FreeObjectBase(vm->locals);
+    vm->locals = nullptr;
+}
+
+VMFrame* PushFrame(VMExec* vm) {
+    if (vm->depth == vm->frameCapacity) {
+        vm->frameCapacity = vm->frameCapacity ? vm->frameCapacity * 2 : 16;
+        vm->frames = (VMFrame*)MemRealloc(vm->frames, sizeof(VMFrame) * (size_t)vm->frameCapacity, "VM_Exec", __LINE__);
+    }
+    return &vm->frames[vm->depth++];
+}
+
+// Puts the caller back and releases the callee's entries and arguments;
+// returns where the callee's arguments began (their deepest slot + 1).
+RValue* PopFrame(VMExec* vm, RValue* sp) {
+    VMFrame& frame = vm->frames[--vm->depth];
+    FreeOwnLocals(vm);
+    RValue* args = vm->stackTop - frame.calleeArgsFromTop;
+    RValue* end = args + frame.calleeArgCount;
+    VM_ReleaseRange(sp, end);
+    vm->code = frame.code;
+    vm->instructions = frame.code->code->instructions;
+    vm->ip = frame.resume;
+    vm->self = frame.self;
+    vm->other = frame.other;
+    vm->locals = frame.locals;
+    vm->callerOwnsLocals = frame.callerOwnsLocals;
+    g_VMArgumentCount = frame.argCount;
+    g_pVMArguments = frame.argsFromTop >= 0 ? vm->stackTop - frame.argsFromTop : nullptr;
+    return end;
+}
+
+void PushZero(RValue* slot) {
+    slot->v64 = 0;
+    slot->flags = 0;
+    slot->kind = VALUE_REAL;
+}
+
+// Replaces a call group of argc arguments by the result.
+RValue* PlaceResult(RValue* sp, int32_t argc, RValue& result) {
+    VM_ReleaseRange(sp, sp + argc);
+    RValue* slot = argc > 0 ? sp + argc - 1 : sp - 1;
+    VM_CopySlot(slot, &result);
+    result.kind = VALUE_UNDEFINED;  // the slot owns it now
+    return slot;
+}
+
+}  // namespace
+
+RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
+    if (id < 0 || id >= the_numb) {
+        VM_Error(vm, "DoCall :: built-in function %d does not exist", id);
+        RValue zero = RValue::Real(0);
+        return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
+    }
+    sp = VM_Reserve(sp, vm, 1);
+    FunctionEntry* entry = &the_functions[id];
+    FunctionEntry* saved = g_pCurrentFunction;
+    g_pCurrentFunction = entry;
+    RValue result;
+    {
+        StackTraceRecord record(entry->name, -1);
+        if (entry->routine) entry->routine(result, vm->self, vm->other, argc, sp);
+    }
+    g_pCurrentFunction = saved;
+    g_pCurrentExec = vm;
+    return PlaceResult(sp, argc, result);
+}
+
+RValue* VM_CallScript(VMExec* vm, RValue* sp, int32_t scriptIndex, int32_t argc) {
+    CScript* script = Script_Exists(scriptIndex) ? Script_Data(scriptIndex) : nullptr;
+    CCode* code = script ? script->code : nullptr;
+    if (!script) VM_Error(vm, "call to non-existent script\n");
+    if (!code || !code->code || code->code->size <= 0) {
+        RValue zero = RValue::Real(0);
+        return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
+    }
+    if (g_TraceExecution) g_ReleaseConsole->Output("script call = %s\n", script->name ? script->name : "");
+    sp = VM_Reserve(sp, vm, 1);
+    VMFrame* frame = PushFrame(vm);
+    frame->code = vm->code;
+    frame->resume = vm->ip;
+    frame->self = vm->self;
+    frame->other = vm->other;
+    frame->locals = vm->locals;
+    frame->callerOwnsLocals = vm->callerOwnsLocals;
+    frame->argCount = g_VMArgumentCount;
+    frame->argsFromTop = g_pVMArguments ? vm->stackTop - g_pVMArguments : -1;
+    frame->calleeArgCount = argc;
+    frame->calleeArgsFromTop = vm->stackTop - sp;
+    g_VMArgumentCount = argc;
+    g_pVMArguments = sp;
+    EnterUnit(vm, code, nullptr);
+    return sp;
+}
+
+RValue* VM_CallById(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
+    if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) return VM_CallBuiltin(vm, sp, id, argc);
+    if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
+        if (argc < 1) {
+            VM_Error(vm, "script_execute :: needs the script to run");
+            RValue zero = RValue::Real(0);
+            return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
+        }
+        const int32_t index = RValueToInt32(sp[0]);
+        // The script index's slot is dropped: the script's arguments begin
+        // one slot deeper, and with none left the result takes that slot.
+        FreeRValue(sp[0]);
+        sp[0].kind = VALUE_UNDEFINED;
+        return VM_CallScript(vm, sp + 1, index, argc - 1);
+    }
+    if (id >= FUNCTION_ID_EXTENSION_BASE) {
+        VM_Error(vm, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);
+        RValue zero = RValue::Real(0);
+        return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
+    }
+    if (id >= FUNCTION_ID_SCRIPT_BASE) return VM_CallScript(vm, sp, id - FUNCTION_ID_SCRIPT_BASE, argc);
+    VM_Error(vm, "DoCall :: function %d does not exist", id);
+    RValue zero = RValue::Real(0);
+    return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
+}
+
+RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    if (ins->first != VM_TYPE_VARIABLE) {
+        VM_Error(vm, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    // Function values belong to the script-object runtime; a value that is
+    // not callable runs nothing and leaves the group as it was.
+    VM_Error(vm, "DoCall :: value of kind %s is not callable", KindName(sp[0]));
+    return sp;
+}
+
+RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue) {
+    RValue value;
+    if (hasValue) {
+        VM_CopySlot(&value, sp);
+        sp->kind = VALUE_UNDEFINED;
+        ++sp;
+    }
+    RValue* end = PopFrame(vm, sp);
+    if (!hasValue) return end;
+    RValue* slot = end - 1;
+    VM_CopySlot(slot, &value);
+    value.kind = VALUE_UNDEFINED;
+    return slot;
+}
+
+RValue* VM_Exit(VMExec* vm, RValue* sp) {
+    RValue* end = PopFrame(vm, sp);
+    PushZero(end - 1);
+    return end - 1;
+}
+
+// ---- A run ----
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
-                RValue* args, ZZObjectBase* argumentsObject) {}
+                RValue* args, ZZObjectBase* argumentsObject) {
+    if (!code || !code->code || code->code->size <= 0) return;
+    if (g_TraceExecution) g_ReleaseConsole->Output("script = %s\n", code->name ? code->name : "");
+    if (g_VMListCode) VM_ListCode(code->name, code->code, g_ReleaseConsole);
+    if (argc < 0 || !args) argc = 0;
 
-const char* VM_RunningCodeName() { return nullptr; }
+    VMExec vm{};
+    vm.stackSlots = VM_STACK_BLOCK_SLOTS + argc + VM_STACK_GUARD_SLOTS;
+    vm.stackBase = (RValue*)MemAllocTagged(sizeof(RValue) * (size_t)vm.stackSlots, "VM_Exec", __LINE__, true);
+    vm.stackTop = vm.stackBase + vm.stackSlots;
+    // The arguments, bit for bit, just below the top; the caller keeps them.
+    RValue* copied = vm.stackTop - 1 - argc;
+    if (argc > 0) memcpy((void*)copied, (const void*)args, sizeof(RValue) * (size_t)argc);
+    // Zeroed guard slots keep an instruction that pops more than the run
+    // pushed (malformed code) off the caller's arguments; the loop stops it.
+    vm.floor = copied - VM_STACK_GUARD_SLOTS;
+    RValue* sp = vm.floor;
+    vm.self = self;
+    vm.other = other;
+
+    const int32_t savedCount = g_VMArgumentCount;
+    RValue* savedArguments = g_pVMArguments;
+    g_VMArgumentCount = argc;
+    g_pVMArguments = copied;
+
+    vm.outer = g_pCurrentExec;
+    if (vm.outer) vm.outer->inner = &vm;
+    g_pCurrentExec = &vm;
+    EnterUnit(&vm, code, locals);
+
+    VM_RunLoop(&vm, sp, g_CodeHooks.debuggerConnected());
+
+    // A run that stopped inside calls leaves their frames: put each caller back.
+    while (vm.depth > 0) sp = PopFrame(&vm, sp);
+    g_VMArgumentCount = savedCount;
+    g_pVMArguments = savedArguments;
+    if (result && sp < vm.floor) {
+        FreeRValue(*result);
+        memcpy((void*)result, (const void*)sp, sizeof(RValue));
+        sp->kind = VALUE_UNDEFINED;
+        ++sp;
+    }
+    VM_ReleaseRange(sp < vm.floor ? sp : vm.floor, vm.floor + VM_STACK_GUARD_SLOTS);
+    FreeOwnLocals(&vm);
+    MemFree(vm.frames);
+    MemFree(vm.stackBase);
+    g_pCurrentExec = vm.outer;
+    if (vm.outer) {
+        vm.outer->inner = nullptr;
+    } else {
+        FlushLocalsCache();
+    }
+}

@@ -110,9 +110,11 @@ const char* ObjectName(int32_t objectIndex) {
 
 const char* ObjectNameOf(CInstance* instance) { return Object_Name(instance->object_index); }
 
+int32_t ObjectIndexOf(CInstance* instance) { return instance ? instance->object_index : -1; }
+
 }  // namespace
 
 const InstanceWalker& Instance_Walker() {
-    static const InstanceWalker walker = {FindById, ForEach, ObjectName, ObjectNameOf};
+    static const InstanceWalker walker = {FindById, ForEach, ObjectName, ObjectNameOf, ObjectIndexOf};
     return walker;
 }

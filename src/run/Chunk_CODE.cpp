@@ -84,7 +84,9 @@ void CODE_ConvertOpcodes(uint8_t* body, uint32_t length) {
         uint32_t converted = (word & ~(0x1Fu << 24)) | opcode << 24;
         if (opcode == kOpcodeCompare) converted = (converted & ~0xFF00u) | ((top - 16) & 0xFF) << 8;
         StoreU32(body + at, converted);
-        at += 4 + (((word >> 30) & 1) ? VM_TypeSize((word >> 16) & 0xFF) : 0);
+        // The operand's size is that of the first type (bits 16-19), as the
+        // interpreter walks the code; the second type names no operand.
+        at += 4 + (((word >> 30) & 1) ? VM_TypeSize((word >> 16) & 0xF) : 0);
     }
 }
 

@@ -25,7 +25,7 @@ bool VARI_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (!g_LoadedImage.currentForms) return VARI_LoadLegacy(payload, length, image);
     PayloadReader reader(payload, length);
     uint32_t globals = 0, instances = 0, locals = 0;
-    g_LoadedImage.globalVariableCount = g_LoadedImage.instanceVariableCount = 0;
+    g_LoadedImage.globalVariableCount = g_LoadedImage.instanceVariableCount = g_LoadedImage.localVariableCount = 0;
     if (!reader.U32(&globals) || !reader.U32(&instances) || !reader.U32(&locals))
         return Chunk_Fail("VARI", "the variable counts run past the chunk");
     if (instances == 0) instances = 2;
@@ -35,6 +35,7 @@ bool VARI_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
         return Chunk_Fail("VARI", "a variable count is out of range");
     g_LoadedImage.globalVariableCount = (int32_t)globals;
     g_LoadedImage.instanceVariableCount = (int32_t)instances;
+    g_LoadedImage.localVariableCount = (int32_t)locals;
     Code_Variable_Init(g_LoadedImage.globalVariableCount, g_LoadedImage.instanceVariableCount);
     g_DebugConsole->Output("got %d global variables\n", (int)globals);
     g_DebugConsole->Output("got %d instance variables\n", (int)instances);

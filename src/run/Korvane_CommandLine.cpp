@@ -9,6 +9,7 @@
 #include "base/RunFlags.h"
 #include "base/Timing.h"
 #include "code/Code_Main.h"
+#include "code/VM_Exec.h"
 #include "physics/Physics_Main.h"
 #include "run/Korvane_Main.h"
 
@@ -23,7 +24,7 @@ bool g_PlaybackInput = false;
 bool g_NoAudio = false;
 bool g_InAWindow = false;
 
-bool g_TraceExecution = false;
+
 char* g_ExitGameFile = nullptr;
 char* g_InputRecordFile = nullptr;
 bool g_ExternalCallsDisabled = false;

@@ -20,7 +20,7 @@ extern bool g_NoAudio;  // "-noaudio"
 extern bool g_InAWindow;  // "-inawindow"
 
 // Settings that keep their value into the next pass of the restart loop.
-extern bool g_TraceExecution;  // "-trace"
+// g_TraceExecution ("-trace") lives with the interpreter (code/VM_Exec.h).
 extern char* g_ExitGameFile;  // "-exit"
 extern char* g_InputRecordFile;  // "-record" / "-playback"
 extern bool g_ExternalCallsDisabled;  // "-steam"

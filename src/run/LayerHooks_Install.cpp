@@ -161,6 +161,8 @@ void InstallLayerHooks() {
         .profileCodeEnd = ProfileCodeEnd,
         .applyRunnerOption = ApplyRunnerOption,
         .optionsLoaded = OptionsLoaded,
+        .debuggerConnected = DebuggerIsConnected,
+        .debuggerService = DebuggerUpdate,
         .callGetter = JS_CallGetter,
         .callSetter = JS_CallSetter,
     };

@@ -10,6 +10,7 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/Code_Constant.h"
+#include "code/Code_Function.h"
 #include "code/Option.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
@@ -275,8 +276,11 @@ bool RunnerLoadGame() {
     g_ReadFromGameFiles = true;
     // The link record first: a program that carries a compiled game fills it;
     // otherwise it stays empty and the game comes from its file.
-    if (!CompiledGame_Link() && !g_LoadedImage.linkRecord)
+    // A program without a compiled game runs the image's own bytecode.
+    const bool linked = CompiledGame_Link();
+    if (!linked && !g_LoadedImage.linkRecord)
         g_LoadedImage.linkRecord = (GameLinkRecord*)MEM_ALLOC_CLEAR(sizeof(GameLinkRecord));
+    g_NativeMode = linked || g_LoadedImage.linkRecord->codeTable != nullptr;
 
     std::string path;
     if (g_LoadedImage.linkRecord->image) {

@@ -8,6 +8,7 @@
 #include "io/IniFile.h"
 #include "physics/Physics_Main.h"
 #include "platform/Function_Platform.h"
+#include "code/VM_Exec.h"
 #include "run/Korvane_CommandLine.h"
 
 int g_OrientLandscape = 0;

@@ -273,7 +273,7 @@ TEST_F(BytecodeUnits, EmptyBlockRunsNothing) {
     RValue result = RValue::Real(3);
     EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, &result));
     EXPECT_EQ(result.val, 3.0);
-    EXPECT_EQ(unit.code->handlers, nullptr);  // never prepared
+    EXPECT_EQ(unit.code->instructions, nullptr);  // never prepared
 }
 
 TEST_F(BytecodeUnits, SideFileGivesSourceAndLineTable) {
@@ -296,65 +296,6 @@ TEST_F(BytecodeUnits, SideFileGivesSourceAndLineTable) {
     CCode without(3, 0);  // beyond the side file's units
     EXPECT_STREQ(without.source, "");
     EXPECT_EQ(without.lineTable, nullptr);
-}
-
-// ---- Handler preparation ----
-
-uint8_t* TableHandler(uint32_t, uint8_t* sp, const uint32_t*, VMExec*) { return sp; }
-
-constexpr uint32_t Word(uint32_t op, uint32_t first, uint32_t second, uint32_t immediate, bool operand) {
-    return (op << 24) | (second << 20) | (first << 16) | immediate | (operand ? 0x40000000u : 0u);
-}
-
-TEST(VMBufferHandlers, PicksFastHandlersAndIndexesInstructions) {
-    VMHandler savedTable[VM_OPCODE_COUNT];
-    memcpy(savedTable, g_VMOpcodeTable, sizeof savedTable);
-    for (VMHandler& h : g_VMOpcodeTable) h = TableHandler;
-
-    std::vector<uint32_t> code = {
-        Word(VM_OP_POP, 5, 5, 0xFFF9, true), 7,   // 0: fast local store
-        Word(VM_OP_POP, 5, 5, 0xFFFF, true), 7,   // 8: other scope
-        Word(VM_OP_CONV, 2, 5, 0, false),         // 16: int32 to value
-        Word(VM_OP_CONV, 2, 5, 0, false) | 0x100, // 20: other variant
-        Word(0, 0, 0, 0, true), 0, 0,             // 24: push.d, 8-byte operand
-        Word(VM_OP_CALL, 2, 0, 1, true), 12,      // 36: built-in
-        Word(VM_OP_CALL, 2, 0, 1, true), 100003,  // 44: script
-        Word(VM_OP_CALL, 2, 0, 1, true), 499999,  // 52: script_execute
-        Word(VM_OP_CALL, 2, 0, 1, true), 500000,  // 60: extension 0
-        Word(VM_OP_CALL, 2, 0, 1, true), 500001,  // 68: extension 1
-        Word(4, 2, 0, 5, false),                  // 76: push.i
-    };
-    const std::vector<VMHandler> expected = {DoPopToLocal, TableHandler, DoConvInt32ToVariable, TableHandler,
-                                             TableHandler, DoCallBuiltin, DoCallScript, DoCall, DoCall, DoCall,
-                                             TableHandler};
-    const std::vector<int32_t> starts = {0, 8, 16, 20, 24, 36, 44, 52, 60, 68, 76};
-
-    VMBuffer block;
-    block.words = code.data();
-    block.size = (int32_t)(code.size() * 4);
-    block.PrepareHandlers();
-    for (size_t n = 0; n < expected.size(); ++n) {
-        EXPECT_EQ(block.handlers[n], expected[n]) << n;
-        EXPECT_EQ(block.instructionAt[starts[n] / 4], (int32_t)n) << n;
-    }
-
-    VMHandler* handlers = block.handlers;
-    int32_t* positions = block.instructionAt;
-    block.PrepareHandlers();  // a second run keeps what the first made
-    EXPECT_EQ(block.handlers, handlers);
-    EXPECT_EQ(block.instructionAt, positions);
-    EXPECT_EQ(block.handlers[0], DoPopToLocal);
-
-    memcpy(g_VMOpcodeTable, savedTable, sizeof savedTable);
-}
-
-TEST(VMBufferHandlers, CallWithoutRoomForItsOperandKeepsTheTableHandler) {
-    std::vector<uint32_t> code = {Word(VM_OP_CALL, 2, 0, 0, true)};
-    VMBuffer block;
-    block.words = code.data();
-    block.size = 4;
-    block.PrepareHandlers();
-    EXPECT_EQ(block.handlers[0], g_VMOpcodeTable[VM_OP_CALL]);
 }
 
 }  // namespace

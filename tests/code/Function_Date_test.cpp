@@ -46,9 +46,11 @@ TEST_F(DateLibrary, RegistersTheDateRowsInOrder) {
         "date_second_span 2,date_compare_datetime 2,date_compare_date 2,date_compare_time 2,date_date_of 1,"
         "date_time_of 1,date_datetime_string 1,date_date_string 1,date_time_string 1,date_days_in_month 1,"
         "date_days_in_year 1,date_leap_year 1,date_is_today 1,date_set_timezone 1,date_get_timezone 0";
+    // The group holds other rows too; the date rows stand together in order.
     std::string actual;
     for (int i = 0; i < the_numb; ++i) {
-        if (i) actual += ",";
+        if (std::string(the_functions[i].name).rfind("date_", 0) != 0) continue;
+        if (!actual.empty()) actual += ",";
         actual += std::string(the_functions[i].name) + " " + std::to_string(the_functions[i].argc);
         EXPECT_EQ(the_functions[i].flag, 0) << the_functions[i].name;
     }

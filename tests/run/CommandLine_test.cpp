@@ -9,6 +9,7 @@
 #include "base/RunFlags.h"
 #include "base/Timing.h"
 #include "code/Code_Main.h"
+#include "code/VM_Exec.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
 

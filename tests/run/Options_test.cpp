@@ -14,6 +14,7 @@
 #include "graphics/DrawColour.h"
 #include "imagewriter/ImageWriter.h"
 #include "io/IniFile.h"
+#include "code/VM_Exec.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Language.h"
 #include "run/LoadGame.h"

@@ -60,20 +60,21 @@ uint32_t ImageWriter::ReadU32(uint32_t at) const {
     return v;
 }
 
+uint32_t ImageWriter::StringIndex(const char* text) {
+    auto found = m_stringIndex.find(text);
+    if (found != m_stringIndex.end()) return found->second;
+    const uint32_t index = (uint32_t)m_strings.size();
+    m_strings.emplace_back(text);
+    m_stringIndex.emplace(text, index);
+    return index;
+}
+
 void ImageWriter::StringRef(const char* text) {
     if (!text) {
         U32(0);
         return;
     }
-    auto found = m_stringIndex.find(text);
-    uint32_t index;
-    if (found != m_stringIndex.end()) {
-        index = found->second;
-    } else {
-        index = (uint32_t)m_strings.size();
-        m_strings.emplace_back(text);
-        m_stringIndex.emplace(text, index);
-    }
+    const uint32_t index = StringIndex(text);
     m_stringRefs.emplace_back(ReserveU32(), index);
 }
 

@@ -31,6 +31,8 @@ public:
     uint32_t ReadU32(uint32_t at) const;
     // A u32 reference to the text in the string pool; null writes 0 (none).
     void StringRef(const char* text);
+    // The text's index in the string pool (the STRG entry bytecode names).
+    uint32_t StringIndex(const char* text);
 
     // Appends the STRG chunk, resolves every string reference and the FORM
     // length, and returns the image. The writer is spent afterwards.

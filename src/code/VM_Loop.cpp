@@ -1,0 +1,466 @@
+// The interpreter's loop: every instruction body, once. The short and hot
+// bodies (constant pushes, local variables, branches, number arithmetic and
+// comparisons) are written out here; the rest call the handlers of their
+// own files. VM_Dispatch.h makes the cases a switch or computed goto.
+#include <cstring>
+#include <new>
+
+#include "base/LayerHooks.h"
+#include "code/CodeHooks.h"
+#include "code/VM_Dispatch.h"
+#include "code/VM_Internal.h"
+#include "code/Function_Math.h"
+#include "code/ObjectBase.h"
+
+namespace {
+
+// The running unit's local slots, kept in registers: null and 0 when the
+// locals object has no slot array (the slow path looks further).
+struct LocalSlots {
+    RValue* slots;
+    int64_t count;
+    void Load(const ZZObjectBase* locals) {
+        slots = locals && locals->slots ? locals->slots : nullptr;
+        count = slots ? locals->slot_count : 0;
+    }
+    RValue* At(int64_t slot) const { return (uint64_t)slot < (uint64_t)count ? &slots[slot] : nullptr; }
+};
+
+inline bool IsNumber(const RValue& v) { return v.kind == VALUE_REAL; }
+
+// The number operators the fused forms run.
+inline double Arithmetic(uint8_t op, double left, double right) {
+    switch (op) {
+        case VM_OP_ADD: return left + right;
+        case VM_OP_SUB: return left - right;
+        default: return left * right;
+    }
+}
+
+// A 16-byte result entry holding a number.
+inline void SetNumber(RValue* slot, double d) {
+    slot->val = d;
+    VM_SetTag(slot, VALUE_REAL);
+}
+
+void CountBranch() {
+    if ((++g_VMBranchCount & 0xFFF) == 0) g_BaseHooks.pumpMessages();
+}
+
+// While the debugger is connected: its link is serviced every 20000
+// instructions, at most once in half a second (the hook keeps the clock).
+void PollDebugger() {
+    static int32_t s_pollCounter = 0;
+    if (++s_pollCounter > 20000) {
+        s_pollCounter = 0;
+        g_CodeHooks.debuggerService();
+    }
+}
+
+}  // namespace
+
+// Malformed code can pop more than it pushed: the run stops at the first
+// instruction that finds the stack below its floor.
+#define VM_FETCH()                                   \
+    do {                                             \
+        if (sp > floor) goto underflow;              \
+        if (kDebugger) PollDebugger();               \
+        ins = ip++;                                  \
+    } while (0)
+
+// What the loop keeps in registers, reloaded after anything that can move
+// the stack or switch the running unit.
+#define VM_SYNC()                                    \
+    do {                                             \
+        floor = vm->floor;                           \
+        stackLow = vm->stackBase + VM_STACK_MARGIN;  \
+        locals.Load(vm->locals);                     \
+    } while (0)
+
+// Room for one more entry.
+#define VM_RESERVE_ONE()                             \
+    do {                                             \
+        if (sp <= stackLow) {                        \
+            sp = VM_EnsureStack(sp, vm, 1);          \
+            VM_SYNC();                               \
+        }                                            \
+    } while (0)
+
+// After a handler that can report: a report under error capture ends the run.
+#define VM_CHECK_STOP()                              \
+    do {                                             \
+        if (vm->stopped) goto finished;              \
+    } while (0)
+
+// Handlers that change the running unit or position: sync ip both ways.
+#define VM_CALLOUT(expr)                             \
+    do {                                             \
+        vm->ip = ip;                                 \
+        sp = (expr);                                 \
+        ip = vm->ip;                                 \
+        VM_SYNC();                                   \
+        if (vm->stopped) goto finished;              \
+    } while (0)
+
+namespace {
+
+template <bool kDebugger>
+void RunLoop(VMExec* vm, RValue*& spRef) {
+#include "code/VM_JumpTable.h"
+    RValue* sp = spRef;
+    const RValue* floor;
+    const RValue* stackLow;
+    LocalSlots locals;
+    VM_SYNC();
+    const VMInstruction* ip = vm->ip;
+    const VMInstruction* ins = ip;
+    [[maybe_unused]] uint8_t dispatchCode;
+    for (;;) {
+        VM_FETCH();
+        vmdispatch(ins->dispatch) {
+            vmcase(VMD_PUSH_CONST) {
+                VM_RESERVE_ONE();
+                --sp;
+                sp->v64 = ins->constant;
+                VM_SetTag(sp, ins->constantKind);
+                vmbreak;
+            }
+            vmcase(VM_OP_PUSH_IMMEDIATE) {  // decoded as a constant push
+                vmbreak;
+            }
+            vmcase(VM_OP_PUSH) {  // a type that pushes nothing
+                vmbreak;
+            }
+            vmcase(VMD_PUSH_STRING) {
+                VM_RESERVE_ONE();
+                sp = DoPushString(vm, sp, ins);
+                vmbreak;
+            }
+            vmcase(VMD_PUSH_VARIABLE) {
+                VM_RESERVE_ONE();
+                sp = DoPushVariable(vm, sp, ins);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VMD_PUSH_LOCAL_SLOT) {
+                RValue* cell = locals.At(ins->constant);
+                if (cell && RValue::IsPlainData(cell->kind)) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    VM_CopySlot(sp, cell);
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VM_OP_PUSH_LOCAL) {
+                VM_RESERVE_ONE();
+                sp = DoPushLocal(vm, sp, ins);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VMD_FUSED_LOCAL_INT_OP) {
+                const RValue* cell = locals.At(ins->constant);
+                if (cell && cell->kind == VALUE_REAL) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    SetNumber(sp, Arithmetic(ins[2].plain, cell->val, (double)(int32_t)ins[1].constant));
+                    ip = ins + 3;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_FUSED_LOCAL_INT_OP_STORE) {
+                const RValue* cell = locals.At(ins->constant);
+                RValue* store = locals.At(ins[3].constant);
+                if (cell && cell->kind == VALUE_REAL && store && RValue::IsPlainData(store->kind)) {
+                    SetNumber(store, Arithmetic(ins[2].plain, cell->val, (double)(int32_t)ins[1].constant));
+                    ip = ins + 4;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_FUSED_LOCAL_INT_COMPARE_BRANCH) {
+                const RValue* cell = locals.At(ins->constant);
+                if (cell && cell->kind == VALUE_REAL) {
+                    const bool answer = VM_CompareDifference(
+                        ins[2].variant, cell->val - (double)(int32_t)ins[1].constant, g_MathEpsilon);
+                    CountBranch();
+                    const bool taken = ins[3].plain == VM_OP_BT ? answer : !answer;
+                    ip = taken ? vm->instructions + ins[3].arg : ins + 4;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_FUSED_OP_STORE_LOCAL) {
+                RValue* store = locals.At(ins[1].constant);
+                const bool rightNumber = ins->first == VM_TYPE_INT32 || IsNumber(sp[0]);
+                if (rightNumber && IsNumber(sp[1]) && store && RValue::IsPlainData(store->kind)) {
+                    const double right = ins->first == VM_TYPE_INT32 ? (double)sp[0].v32 : sp[0].val;
+                    SetNumber(store, Arithmetic(ins->plain, sp[1].val, right));
+                    sp += 2;
+                    ip = ins + 2;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VM_OP_PUSH_GLOBAL) {
+                VM_RESERVE_ONE();
+                sp = DoPushGlobal(vm, sp, ins);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_PUSH_BUILTIN) {
+                VM_RESERVE_ONE();
+                sp = DoPushBuiltin(vm, sp, ins);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VMD_POP_LOCAL) {
+                RValue* cell = locals.At(ins->constant);
+                if (cell && RValue::IsPlainData(cell->Kind()) && sp->Kind() != VALUE_ARRAY) {
+                    // The cell takes over the entry's reference.
+                    VM_CopySlot(cell, sp);
+                    ++sp;
+                } else {
+                    sp = DoPopToLocal(vm, sp, ins);
+                }
+                vmbreak;
+            }
+            vmcase(VM_OP_POP) {
+                sp = DoPop(vm, sp, ins);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_DUP) {
+                sp = DoDup(vm, sp, ins);
+                VM_SYNC();
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VMD_CONV_INT32_TO_VARIABLE) {
+                SetNumber(sp, (double)sp->v32);
+                vmbreak;
+            }
+            vmcase(VM_OP_CONV) {
+                sp = DoConv(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_ADD) {
+                if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                    IsNumber(sp[1]) && ins->variant == 0) {
+                    sp[1].val += sp[0].val;
+                    ++sp;
+                } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
+                           ins->variant == 0) {
+                    sp[1].val += (double)sp[0].v32;
+                    ++sp;
+                } else {
+                    sp = DoAdd(vm, sp, ins->word);
+                    VM_CHECK_STOP();
+                }
+                vmbreak;
+            }
+            vmcase(VM_OP_SUB) {
+                if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                    IsNumber(sp[1]) && ins->variant == 0) {
+                    sp[1].val -= sp[0].val;
+                    ++sp;
+                } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
+                           ins->variant == 0) {
+                    sp[1].val -= (double)sp[0].v32;
+                    ++sp;
+                } else {
+                    sp = DoSub(vm, sp, ins->word);
+                    VM_CHECK_STOP();
+                }
+                vmbreak;
+            }
+            vmcase(VM_OP_MUL) {
+                if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                    IsNumber(sp[1]) && ins->variant == 0) {
+                    sp[1].val *= sp[0].val;
+                    ++sp;
+                } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
+                           ins->variant == 0) {
+                    sp[1].val *= (double)sp[0].v32;
+                    ++sp;
+                } else {
+                    sp = DoMul(vm, sp, ins->word);
+                    VM_CHECK_STOP();
+                }
+                vmbreak;
+            }
+            vmcase(VM_OP_DIV) {
+                sp = DoDiv(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_REM) {
+                sp = DoRem(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_MOD) {
+                sp = DoMod(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_AND) {
+                sp = DoAnd(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_OR) {
+                sp = DoOr(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_XOR) {
+                sp = DoXor(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_NEG) {
+                sp = DoNeg(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_NOT) {
+                sp = DoNot(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_SHL) {
+                sp = DoShl(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_SHR) {
+                sp = DoShr(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_SET) {
+                const bool numbers = ins->first == VM_TYPE_VARIABLE ? IsNumber(sp[0]) : ins->first == VM_TYPE_INT32;
+                if (ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) && numbers && ins->variant >= 1 &&
+                    ins->variant <= 6) {
+                    const double right = ins->first == VM_TYPE_VARIABLE ? sp[0].val : (double)sp[0].v32;
+                    const bool answer = VM_CompareDifference(ins->variant, sp[1].val - right, g_MathEpsilon);
+                    ++sp;
+                    sp->v64 = answer ? 1 : 0;
+                    VM_SetTag(sp, VALUE_BOOL);
+                } else {
+                    sp = DoSet(vm, sp, ins->word);
+                    VM_CHECK_STOP();
+                }
+                vmbreak;
+            }
+            vmcase(VM_OP_B) {
+                CountBranch();
+                ip = vm->instructions + ins->arg;
+                vmbreak;
+            }
+            vmcase(VM_OP_BT) {
+                CountBranch();
+                const bool taken = sp->v32 != 0;
+                ++sp;
+                if (taken) ip = vm->instructions + ins->arg;
+                vmbreak;
+            }
+            vmcase(VM_OP_BF) {
+                CountBranch();
+                const bool taken = sp->v32 == 0;
+                ++sp;
+                if (taken) ip = vm->instructions + ins->arg;
+                vmbreak;
+            }
+            vmcase(VMD_CALL_BUILTIN) {
+                VM_CALLOUT(VM_CallBuiltin(vm, sp, ins->arg, (int32_t)VM_Immediate(ins->word)));
+                vmbreak;
+            }
+            vmcase(VMD_CALL_SCRIPT) {
+                VM_CALLOUT(VM_CallScript(vm, sp, ins->arg - 100000, (int32_t)VM_Immediate(ins->word)));
+                vmbreak;
+            }
+            vmcase(VM_OP_CALL) {
+                if (ins->first == VM_TYPE_INT32 && VM_HasOperand(ins->word)) {
+                    VM_CALLOUT(VM_CallById(vm, sp, ins->arg, (int32_t)VM_Immediate(ins->word)));
+                } else {
+                    VM_CALLOUT(DoCallValue(vm, sp, ins));
+                }
+                vmbreak;
+            }
+            vmcase(VM_OP_PUSHENV) {
+                VM_CALLOUT(DoPushEnv(vm, sp, ins));
+                vmbreak;
+            }
+            vmcase(VM_OP_POPENV) {
+                VM_CALLOUT(DoPopEnv(vm, sp, ins));
+                vmbreak;
+            }
+            vmcase(VM_OP_RET) {
+                if (vm->depth == 0) {
+                    if (ins->first == VM_TYPE_EXTRA) {
+                        VM_RESERVE_ONE();
+                        --sp;
+                        new (sp) RValue();
+                    }
+                    goto finished;
+                }
+                VM_CALLOUT(VM_Return(vm, sp, ins->first <= VM_TYPE_STRING || ins->first == VM_TYPE_EXTRA));
+                vmbreak;
+            }
+            vmcase(VM_OP_EXIT) {
+                if (vm->depth == 0) goto finished;
+                VM_CALLOUT(VM_Exit(vm, sp));
+                vmbreak;
+            }
+            vmcase(VM_OP_POPZ) {
+                sp = DoPopNull(vm, sp, ins->word);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VM_OP_BREAK) {
+                sp = DoBreak(vm, sp, ins);
+                VM_CHECK_STOP();
+                vmbreak;
+            }
+            vmcase(VMD_BAD_BRANCH) {
+                VM_Error(vm, "Malformed code: branch at 0x%08x leaves the code", (unsigned)ins->pc);
+                goto finished;
+            }
+            vmcase(VMD_TRUNCATED) {
+                VM_Error(vm, "Malformed code: instruction at 0x%08x runs past the end", (unsigned)ins->pc);
+                goto finished;
+            }
+            vmcase(VMD_END) {
+                // A called unit that runs off its end returns 0 to its caller.
+                if (vm->depth == 0) goto finished;
+                VM_CALLOUT(VM_Exit(vm, sp));
+                vmbreak;
+            }
+#if KORVANE_VM_SWITCH_DISPATCH
+            vmdefault {
+                vmbreak;
+            }
+#endif
+        }
+    }
+    goto finished;
+underflow:
+    VM_Error(vm, "Malformed code: instruction at 0x%08x pops more than the stack holds", (unsigned)ins->pc);
+finished:
+    vm->ip = ip;
+    spRef = sp;
+}
+
+}  // namespace
+
+void VM_RunLoop(VMExec* vm, RValue*& sp, bool debugger) {
+    if (debugger) {
+        RunLoop<true>(vm, sp);
+    } else {
+        RunLoop<false>(vm, sp);
+    }
+}

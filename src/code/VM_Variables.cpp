@@ -1,0 +1,552 @@
+// Instruction bodies that move values between the stack and variables:
+// pushes, pops, dup, the discarding pop and the break instruction, and the
+// with-statement's pushenv and popenv.
+#include <cstring>
+#include <new>
+
+#include "code/Code_Main.h"
+#include "code/Code_Variable.h"
+#include "code/VM_Internal.h"
+#include "code/VM_With.h"
+#include "code/Variable_Access.h"
+#include "code/Variable_BuiltIn.h"
+#include "code/Variable_List.h"
+#include "code/ObjectBase.h"
+#include "code/CodeHooks.h"
+#include "code/GameHeader.h"
+#include "code/GlobalInit.h"
+#include "code/LoadedImage.h"
+
+namespace {
+
+// Scopes of a variable operand beyond the instance targets.
+constexpr int32_t kScopeSelfOrGlobal = VARIABLE_SCOPE_BUILTIN;  // -6
+constexpr int32_t kScopeLocalThenSelf = -8;
+constexpr int32_t kScopeMember = VARIABLE_SCOPE_ARGUMENT;  // -9: a member of a popped object value
+constexpr int32_t kScopeKeyed = -10;
+constexpr int32_t kScopeChain = VARIABLE_SCOPE_CHAIN;  // -11
+constexpr int32_t kScopeLocalChain = VARIABLE_SCOPE_LOCAL_OBJECT;  // -12
+constexpr int32_t kScopeCaptured = -13;
+constexpr int32_t kScopeNone = -14;
+
+// Pushes the slot a read fills: zeroed and unset.
+RValue* PushUnset(RValue* sp) {
+    --sp;
+    sp->v64 = 0;
+    sp->flags = 0;
+    sp->kind = VALUE_UNSET;
+    return sp;
+}
+
+// A variable operand: where it lives and which element.
+struct VariableOperand {
+    int32_t scope;
+    int32_t id;
+    int32_t index;
+    uint32_t reference;
+};
+
+// Decodes the reference word, popping the array index and the scope where
+// the word says they are on the stack.
+RValue* DecodeOperand(const VMInstruction* ins, RValue* sp, VariableOperand& op) {
+    op.scope = VM_SignedImmediate(ins->word);
+    op.id = -1;
+    op.index = ARRAY_INDEX_WHOLE;
+    op.reference = VM_HasOperand(ins->word) ? (uint32_t)ins->arg : VM_VARREF_NO_INDEX | VM_VARREF_SCOPE_IMMEDIATE;
+    if (!VM_HasOperand(ins->word)) return sp;
+    if (!(op.reference & VM_VARREF_NO_INDEX)) op.index = (sp++)->v32;
+    if (!(op.reference & VM_VARREF_SCOPE_IMMEDIATE)) op.scope = (sp++)->v32;
+    if (op.reference & VM_VARREF_INSTANCE_ID) op.scope += FIRST_INSTANCE_ID;
+    op.id = (int32_t)(op.reference & VM_VARREF_ID_MASK);
+    return sp;
+}
+
+const char* UnitName(const VMExec* vm) { return vm->code && vm->code->name ? vm->code->name : ""; }
+
+// Globals and locals have their own name tables; every other scope names
+// an instance variable.
+const char* VariableName(const VMExec* vm, int32_t scope, int32_t id) {
+    const bool own = scope == INSTANCE_TARGET_GLOBAL || scope == INSTANCE_TARGET_LOCAL;
+    return Code_Variable_GetName(UnitName(vm), own ? scope : INSTANCE_TARGET_SELF, id);
+}
+
+// The object name of a scope as error reports give it.
+const char* ScopeObjectName(const VMExec* vm, int32_t scope) {
+    if (scope == INSTANCE_TARGET_SELF) return vm->self ? g_CodeHooks.instances.objectNameOf(vm->self) : "<unknown_object>";
+    return Variable_TargetObjectName(scope);
+}
+
+// The locals object's cell of a local variable id; null when it has none.
+RValue* LocalCell(ZZObjectBase* locals, int32_t id) {
+    if (!locals) return nullptr;
+    return locals->GetVarRef(id - VARIABLE_ID_BASE);
+}
+
+bool ReadLocal(ZZObjectBase* locals, int32_t id, int32_t index, RValue& out) {
+    if (!locals) return false;
+    if (locals->slot_count <= 0 && locals->variable_list) return locals->variable_list->GetById(id, index, out);
+    RValue* cell = LocalCell(locals, id);
+    return cell && GetArrayValue(out, *cell, index);
+}
+
+bool WriteLocal(ZZObjectBase* locals, int32_t id, int32_t index, const RValue& value) {
+    if (!locals) return false;
+    if (locals->slot_count <= 0 && locals->variable_list) {
+        locals->variable_list->SetById(id, index, value);
+        return true;
+    }
+    RValue* cell = LocalCell(locals, id);
+    if (!cell) return false;
+    AssignArrayValue(*cell, value, index);
+    return true;
+}
+
+// The scope object of a captured variable: L outer-scope links up from the
+// locals, then slot 0's object, then that object's slot 1 object.
+ZZObjectBase* CapturedScope(ZZObjectBase* locals, int32_t levels) {
+    ZZObjectBase* scope = locals;
+    for (int32_t i = 0; scope && i < levels; ++i) scope = scope->next_scope;
+    for (int32_t slot = 0; scope && slot < 2; ++slot) {
+        RValue* cell = scope->GetVarRef(slot);
+        scope = cell && cell->Kind() == VALUE_OBJECT ? cell->obj : nullptr;
+    }
+    return scope;
+}
+
+// The first scope of the locals chain that holds the variable.
+ZZObjectBase* LocalChainHolder(ZZObjectBase* locals, int32_t id) {
+    for (ZZObjectBase* scope = locals; scope; scope = scope->next_scope) {
+        if (scope->slot_count <= 0 && scope->variable_list) {
+            RValue probe = RValue::Unset();
+            if (scope->variable_list->GetById(id, ARRAY_INDEX_WHOLE, probe)) return scope;
+            continue;
+        }
+        const int32_t slot = id - VARIABLE_ID_BASE;
+        if (slot >= 0 && slot < scope->slot_count && scope->slots && scope->slots[slot].kind != VALUE_UNSET)
+            return scope;
+    }
+    return nullptr;
+}
+
+bool ReadByScope(VMExec* vm, const VariableOperand& op, RValue& out) {
+    switch (op.scope) {
+        case INSTANCE_TARGET_SELF: return Variable_GetValue(vm->self, op.id, op.index, out);
+        case INSTANCE_TARGET_OTHER: return Variable_GetValue(vm->other, op.id, op.index, out);
+        case INSTANCE_TARGET_NOONE: g_VariableTargetNotFound = true; return false;
+        case INSTANCE_TARGET_GLOBAL: return Variable_Global_GetValue(op.id, op.index, out);
+        case kScopeSelfOrGlobal:
+            if (Variable_Global_IsSet(op.id)) return Variable_Global_GetValue(op.id, op.index, out);
+            return Variable_GetValue(vm->self, op.id, op.index, out);
+        case INSTANCE_TARGET_LOCAL: return ReadLocal(vm->locals, op.id, op.index, out);
+        case kScopeLocalThenSelf:
+            if (ReadLocal(vm->locals, op.id, op.index, out) && out.kind != VALUE_UNSET) return true;
+            return Variable_GetValue(vm->self, op.id, op.index, out);
+        case kScopeChain: return Variable_ScopeChain_GetValue(op.id, op.index, out);
+        case kScopeLocalChain: {
+            ZZObjectBase* holder = LocalChainHolder(vm->locals, op.id);
+            return holder && ReadLocal(holder, op.id, op.index, out);
+        }
+        case kScopeCaptured: {
+            ZZObjectBase* scope = CapturedScope(vm->locals, (op.id >> 8) & 0xFF);
+            RValue* cell = scope ? scope->GetVarRef(op.id & 0xFF) : nullptr;
+            return cell && GetArrayValue(out, *cell, op.index);
+        }
+        case kScopeNone: return true;
+        case kScopeMember:
+        case kScopeKeyed: return false;  // script-object members: not in this runtime
+        default:
+            g_VariableTargetNotFound = false;
+            return Variable_GetValueOnTarget(op.scope, op.id, op.index, out);
+    }
+}
+
+}  // namespace
+
+RValue* DoPushString(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    const char* text = nullptr;
+    const uint32_t index = (uint32_t)ins->constant;
+    if (ins->first == VM_TYPE_STRING && g_LoadedImage.stringOffsets && index < g_LoadedImage.stringCount) {
+        uint32_t at = 0;
+        memcpy(&at, g_LoadedImage.stringOffsets + 4 * (size_t)index, 4);
+        if (at && !GameImage_ReadString((uint64_t)at + 4, &text)) text = nullptr;
+    }
+    --sp;
+    sp->flags = 0;
+    sp->kind = VALUE_STRING;
+    sp->str = text ? new RefString(text) : nullptr;
+    return sp;
+}
+
+RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    VariableOperand op;
+    sp = DecodeOperand(ins, sp, op);
+    if (op.scope == kScopeMember) {
+        VM_ReleaseRange(sp, sp + 1);
+        ++sp;
+    } else if (op.scope == kScopeKeyed) {
+        VM_ReleaseRange(sp, sp + 2);
+        sp += 2;
+    }
+    sp = PushUnset(sp);
+    RValue& out = *sp;
+    g_VariableTargetNotFound = false;
+    ArrayIndexError.set = false;
+    const bool ok = ReadByScope(vm, op, out);
+    if (ok && out.kind != VALUE_UNSET) return sp;
+    const char* name = VariableName(vm, op.scope, op.id);
+    if (out.kind == VALUE_UNSET && !VariableListMode()) {
+        VM_Error(vm, "Variable %s.%s(%d, %d) not set before reading it.", ScopeObjectName(vm, op.scope), name, op.id,
+                 op.index);
+    }
+    if (!ok && op.scope != kScopeNone) {
+        if (ArrayIndexError.set) {
+            VM_Error(vm, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                     ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount,
+                     ArrayIndexError.rowLength, op.scope, name, op.id, op.index);
+        } else if (g_VariableTargetNotFound) {
+            const char* objectName = g_CodeHooks.instances.objectName(op.scope);
+            VM_Error(vm, "Unable to find any instance for object index '%d' name '%s'", op.scope,
+                     objectName ? objectName : "<undefined>");
+        } else {
+            const int32_t shown = op.scope == INSTANCE_TARGET_SELF && vm->self
+                                      ? g_CodeHooks.instances.objectIndexOf(vm->self)
+                                      : op.scope;
+            VM_Error(vm, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, name, op.id, op.index);
+        }
+    }
+    return sp;
+}
+
+RValue* DoPushLocal(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    const int32_t id = ins->arg & (int32_t)VM_VARREF_ID_MASK;
+    sp = PushUnset(sp);
+    ReadLocal(vm->locals, id, ARRAY_INDEX_WHOLE, *sp);
+    if (sp->kind == VALUE_UNSET) {
+        VM_Error(vm, "local variable %s(%d, %d) not set before reading it.",
+                 VariableName(vm, INSTANCE_TARGET_LOCAL, id), id, (int32_t)0x80000000);
+    }
+    return sp;
+}
+
+RValue* DoPushGlobal(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    const int32_t id = ins->arg & (int32_t)VM_VARREF_ID_MASK;
+    sp = PushUnset(sp);
+    Variable_Global_GetValue(id, ARRAY_INDEX_WHOLE, *sp);
+    if (sp->kind == VALUE_UNSET) {
+        VM_Error(vm, "global variable name '%s' index (%d) not set before reading it.",
+                 VariableName(vm, INSTANCE_TARGET_GLOBAL, id), id);
+    }
+    return sp;
+}
+
+RValue* DoPushBuiltin(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    const int32_t index = ins->arg & (int32_t)VM_VARREF_ID_MASK;
+    --sp;
+    sp->v64 = 0;
+    sp->flags = 0;
+    sp->kind = VALUE_REAL;
+    if (index >= g_BuiltinVariableCount) {
+        VM_Error(vm, "DoPushBuiltin :: variable index is out of range %d max is %d", index, g_BuiltinVariableCount);
+        return sp;
+    }
+    if (g_BuiltinVariables[index].getter) g_BuiltinVariables[index].getter(nullptr, ARRAY_INDEX_WHOLE, *sp);
+    return sp;
+}
+
+namespace {
+
+// The value a pop stores, made from the entry by its type; false for a type
+// that holds no value to store.
+bool EntryValue(const RValue& entry, uint32_t type, uint32_t firstType, RValue& value) {
+    value.flags = 0;
+    switch (type) {
+        case VM_TYPE_DOUBLE: value.kind = VALUE_REAL; value.val = entry.val; return true;
+        case VM_TYPE_INT32: value.kind = VALUE_REAL; value.val = entry.v32; return true;
+        case VM_TYPE_BOOL: value.kind = VALUE_BOOL; value.val = entry.v32 ? 1.0 : 0.0; return true;
+        case VM_TYPE_INT64:
+            if (firstType == VM_TYPE_VARIABLE) {
+                value.kind = VALUE_INT64;
+                value.v64 = entry.v64;
+            } else {
+                value.kind = VALUE_REAL;
+                value.val = (double)entry.v64;
+            }
+            return true;
+        case VM_TYPE_STRING:
+        case VM_TYPE_VARIABLE:
+            VM_CopySlot(&value, &entry);
+            return true;
+        default: return false;
+    }
+}
+
+// Exchanges the top entry (of the second type's size) with the one k entries
+// deeper and moves the stack by d entries.
+RValue* MoveEntry(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    const int32_t size = VM_StackEntrySize(ins->second);
+    const int32_t k = 4 * (int8_t)(ins->word & 0xFF);
+    const int32_t d = 4 * (int8_t)((ins->word >> 8) & 0xFF);
+    if (size <= 0 || k <= 0 || k % size || d % size) return sp;
+    RValue* other = sp + k / size;
+    if (other >= vm->floor) return sp;
+    RValue saved;
+    memcpy((void*)&saved, (const void*)sp, sizeof(RValue));
+    memmove((void*)sp, (const void*)(sp + 1), sizeof(RValue) * (size_t)(k / size));
+    memcpy((void*)other, (const void*)&saved, sizeof(RValue));
+    saved.kind = VALUE_UNDEFINED;
+    RValue* moved = sp + d / size;
+    return moved >= vm->stackBase && moved <= vm->floor ? moved : sp;
+}
+
+bool WriteByScope(VMExec* vm, const VariableOperand& op, RValue& value) {
+    switch (op.scope) {
+        case INSTANCE_TARGET_SELF: return Variable_SetValue(vm->self, op.id, op.index, value);
+        case INSTANCE_TARGET_OTHER: return Variable_SetValue(vm->other, op.id, op.index, value);
+        case INSTANCE_TARGET_GLOBAL: Variable_Global_SetValue(op.id, op.index, value); return true;
+        case kScopeSelfOrGlobal:
+        case kScopeLocalThenSelf:
+            if (Variable_Global_IsSet(op.id)) {
+                Variable_Global_SetValue(op.id, op.index, value);
+                return true;
+            }
+            return Variable_SetValue(vm->self, op.id, op.index, value);
+        case INSTANCE_TARGET_LOCAL: WriteLocal(vm->locals, op.id, op.index, value); return true;
+        case kScopeChain: Variable_ScopeChain_SetValue(op.id, op.index, value); return true;
+        case kScopeLocalChain: {
+            ZZObjectBase* holder = LocalChainHolder(vm->locals, op.id);
+            return holder && WriteLocal(holder, op.id, op.index, value);
+        }
+        case kScopeCaptured: {
+            const int32_t levels = (op.id >> 8) & 0xFF;
+            ZZObjectBase* scope = CapturedScope(vm->locals, levels);
+            RValue* cell = scope ? scope->GetVarRef(op.id & 0xFF) : nullptr;
+            if (!cell) {
+                VM_Error(vm, "Unable to find any instance for argument scope '%d / %d'", op.id & 0xFF, levels);
+                return true;
+            }
+            AssignArrayValue(*cell, value, op.index);
+            return true;
+        }
+        default: return Variable_SetValueOnTarget(op.scope, op.id, op.index, value);
+    }
+}
+
+bool IsInvalidWriteScope(int32_t scope) {
+    if (scope >= 0) return false;
+    switch (scope) {
+        case INSTANCE_TARGET_SELF:
+        case INSTANCE_TARGET_OTHER:
+        case INSTANCE_TARGET_GLOBAL:
+        case kScopeSelfOrGlobal:
+        case INSTANCE_TARGET_LOCAL:
+        case kScopeLocalThenSelf:
+        case kScopeChain:
+        case kScopeLocalChain:
+        case kScopeCaptured: return false;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+RValue* DoPop(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    if (ins->first == VM_TYPE_EXTRA) return MoveEntry(vm, sp, ins);
+    if (ins->first != VM_TYPE_INT32 && ins->first != VM_TYPE_VARIABLE) {
+        VM_Error(vm, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    VariableOperand op;
+    sp = DecodeOperand(ins, sp, op);
+    if (op.scope == kScopeMember || op.scope == kScopeKeyed) {
+        const int32_t objects = op.scope == kScopeMember ? 1 : 2;
+        VM_ReleaseRange(sp, sp + objects);
+        sp += objects;
+        VM_Error(vm, "Pop :: Execution Error - Variable references invalid object (%d).%s", op.scope,
+                 VariableName(vm, op.scope, op.id));
+    }
+    const uint32_t type = ins->second;
+    if (type == VM_TYPE_DELETE) {
+        // Deleting names no stored value; only the script-object scopes give it meaning.
+        return sp;
+    }
+    RValue value;
+    const bool hasValue = EntryValue(*sp, type, ins->first, value);
+    if (!hasValue && type != VM_TYPE_UNSET) {
+        VM_Error(vm, "Pop :: Execution Engine");
+        return sp;
+    }
+    RValue* entry = hasValue ? sp++ : nullptr;
+    if (!hasValue) value = RValue::Unset();
+    if (entry && type != VM_TYPE_VARIABLE && (op.reference & VM_VARREF_CLEAR_CONFIGURABLE))
+        value.flags &= ~RVFLAG_CONFIGURABLE;
+    if (!IsInvalidWriteScope(op.scope) && !(op.scope == kScopeMember || op.scope == kScopeKeyed)) {
+        ArrayIndexError.set = false;
+        const bool ok = WriteByScope(vm, op, value);
+        if (!ok) {
+            const char* name = VariableName(vm, op.scope, op.id);
+            if (ArrayIndexError.set) {
+                VM_Error(vm, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                         ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount,
+                         ArrayIndexError.rowLength, op.scope, name, op.id, op.index);
+            } else {
+                VM_Error(vm, "Pop :: Execution Error - Variable set failed %s - read only variable?", name);
+            }
+        }
+    } else if (op.scope != kScopeMember && op.scope != kScopeKeyed) {
+        VM_Error(vm, "Pop :: Execution Error - Variable references invalid object (%d).%s", op.scope,
+                 VariableName(vm, op.scope, op.id));
+    }
+    // The store made its own copy: drop the entry's reference.
+    if (entry) {
+        VM_CopySlot(entry, &value);
+        VM_ReleaseRange(entry, entry + 1);
+    }
+    value.kind = VALUE_UNDEFINED;
+    return sp;
+}
+
+RValue* DoPopToLocal(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    const uint32_t reference = (uint32_t)ins->arg;
+    int32_t index = ARRAY_INDEX_WHOLE;
+    if (!(reference & VM_VARREF_NO_INDEX)) index = (sp++)->v32;
+    if (!(reference & VM_VARREF_SCOPE_IMMEDIATE)) ++sp;
+    WriteLocal(vm->locals, (int32_t)(reference & VM_VARREF_ID_MASK), index, *sp);
+    VM_ReleaseRange(sp, sp + 1);
+    return sp + 1;
+}
+
+RValue* DoDup(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    const uint32_t word = ins->word;
+    const int32_t available = (int32_t)(vm->floor - sp);
+    // Bits 8-14 mark the exchange form; bit 15 belongs to the copy form.
+    if ((word >> 8) & 0x7F) {
+        if (ins->first == VM_TYPE_VARIABLE) {
+            const int32_t a = (word >> 4) & 0xF;
+            const int32_t b = word & 0xF;
+            if (a + b > available) {
+                VM_Error(vm, "DoDup :: Execution Error - fewer entries on the stack than the exchange names");
+                return sp;
+            }
+            // Rotate: the top a entries go below the next b.
+            RValue saved[15];
+            memcpy((void*)saved, (const void*)sp, sizeof(RValue) * (size_t)a);
+            memmove((void*)sp, (const void*)(sp + a), sizeof(RValue) * (size_t)b);
+            memcpy((void*)(sp + b), (const void*)saved, sizeof(RValue) * (size_t)a);
+            for (int32_t i = 0; i < a; ++i) saved[i].kind = VALUE_UNDEFINED;
+        } else if (ins->first <= VM_TYPE_STRING) {
+            VM_Error(vm, "Argument type %d currently unhandled by DoDup swap mode", (int)ins->first);
+        }
+        return sp;
+    }
+    const uint32_t immediate = VM_Immediate(word);
+    const bool single = immediate & 0x8000;
+    const int32_t depth = single ? (int32_t)(immediate & 0x7FFF) : 0;
+    const int32_t count = single ? 1 : (int32_t)immediate + 1;
+    if ((single ? depth + 1 : count) > available) {
+        VM_Error(vm, "DoDup :: Execution Error - fewer entries on the stack than the copy names");
+        return sp;
+    }
+    sp = VM_Reserve(sp, vm, count);
+    const RValue* from = single ? sp + depth : sp;
+    RValue* to = sp - count;
+    for (int32_t i = 0; i < count; ++i) new (&to[i]) RValue(from[i]);
+    return to;
+}
+
+RValue* DoPopNull(VMExec* vm, RValue* sp, uint32_t word) {
+    const uint32_t type = VM_FirstType(word);
+    if (type > VM_TYPE_STRING) return sp;
+    VM_ReleaseRange(sp, sp + 1);
+    return sp + 1;
+}
+
+RValue* DoBreak(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    switch (VM_Immediate(ins->word)) {
+        case 0xFFFF:
+            if (sp->v32 < 0) {
+                VM_Error(vm, "Array index must be positive");
+            } else if (sp->v32 >= ARRAY_ROW_STRIDE) {
+                VM_Error(vm, "Array index must be < %d", ARRAY_ROW_STRIDE);
+            }
+            break;
+        default:
+            // Breakpoint traps (immediate 0) are the debugger's; without
+            // one connected they do nothing, like every other immediate.
+            break;
+    }
+    return sp;
+}
+
+// ---- With-statements ----
+
+namespace {
+
+constexpr int32_t kWithSlots = 4;
+
+// The with-state in its four slots: cursor, list, saved other, saved self.
+void StoreWith(RValue* slots, const WithIterator& state) {
+    void* parts[kWithSlots] = {state.cursor, state.list, state.savedOther, state.savedSelf};
+    for (int32_t i = 0; i < kWithSlots; ++i) {
+        slots[i].ptr = parts[i];
+        slots[i].flags = 0;
+        slots[i].kind = VALUE_ITERATOR;
+    }
+}
+
+WithIterator LoadWith(const RValue* slots) {
+    WithIterator state;
+    state.cursor = static_cast<CInstance**>(slots[0].ptr);
+    state.list = static_cast<CInstance**>(slots[1].ptr);
+    state.savedOther = static_cast<CInstance*>(slots[2].ptr);
+    state.savedSelf = static_cast<CInstance*>(slots[3].ptr);
+    return state;
+}
+
+}  // namespace
+
+RValue* DoPushEnv(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    int32_t target;
+    if (ins->word & (1u << 23)) {
+        // A with-statement on an object value: script objects are not
+        // instances, so the body cannot run on one.
+        VM_ReleaseRange(sp, sp + 1);
+        ++sp;
+        VM_Error(vm, "FOo");
+        target = INSTANCE_TARGET_NOONE;
+    } else {
+        target = (sp++)->v32;
+    }
+    if (target == INSTANCE_TARGET_GLOBAL) VM_Error(vm, "Cannot use global in with statement");
+    if (target == INSTANCE_TARGET_LOCAL) VM_Error(vm, "Cannot use local in with statement");
+    sp = VM_Reserve(sp, vm, kWithSlots);
+    sp -= kWithSlots;
+    WithIterator state;
+    const int count = WithIterator_Begin(&state, &vm->self, &vm->other, target);
+    // Two instances are visited in their own order, first then second;
+    // longer lists run from the last to the first.
+    if (count == 2 && state.list) {
+        CInstance* second = vm->self;
+        vm->self = state.list[1];
+        state.list[1] = second;
+    }
+    StoreWith(sp, state);
+    // Nothing to visit: straight to the popenv, which ends the statement.
+    if (count <= 0) vm->ip = vm->instructions + ins->arg;
+    return sp;
+}
+
+RValue* DoPopEnv(VMExec* vm, RValue* sp, const VMInstruction* ins) {
+    if (sp + kWithSlots > vm->floor) {
+        VM_Error(vm, "popenv :: Execution Error - no with-statement to end");
+        return sp;
+    }
+    WithIterator state = LoadWith(sp);
+    const bool leaving = ((ins->word >> 16) & 0xFF) == 0xF0;
+    if (!leaving && WithIterator_Next(&state, &vm->self)) {
+        StoreWith(sp, state);
+        vm->ip = vm->instructions + ins->arg;
+        return sp;
+    }
+    WithIterator_End(&state, &vm->self, &vm->other);
+    return sp + kWithSlots;
+}

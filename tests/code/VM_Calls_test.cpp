@@ -1,0 +1,310 @@
+// Calls of built-ins and scripts, returns, arguments, script_execute and
+// with-statements, through assembled programs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "code/BytecodeFixture.h"
+#include "code/VM_Arguments.h"
+#include "code/VM_With.h"
+#include "object/Object_Main.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+
+namespace {
+
+std::vector<int> g_argumentCounts;
+std::vector<std::vector<double>> g_arguments;
+std::vector<CInstance*> g_selves;
+
+// Built-ins the programs call: the sum of the arguments (recorded), seven,
+// the id of self (recorded), and typed values.
+void F_TestSum(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    g_argumentCounts.push_back(argc);
+    std::vector<double> seen;
+    double sum = 0;
+    for (int i = 0; i < argc; ++i) {
+        seen.push_back(args[i].val);
+        sum += args[i].val;
+    }
+    g_arguments.push_back(seen);
+    result = RValue::Real(sum);
+}
+void F_TestSeven(RValue& result, CInstance*, CInstance*, int, RValue*) { result = RValue::Real(7); }
+void F_TestSelf(RValue& result, CInstance* self, CInstance* other, int, RValue*) {
+    g_selves.push_back(self);
+    g_selves.push_back(other);
+    result = RValue::Real(self ? self->id : -1);
+}
+
+class Calls : public BytecodeTest {
+protected:
+    void SetUp() override {
+        BytecodeTest::SetUp();
+        Variable_BuiltIn_Init();
+        Function_Add("test_sum", F_TestSum, -1, 0);
+        Function_Add("test_seven", F_TestSeven, 0, 0);
+        Function_Add("test_self", F_TestSelf, 0, 0);
+        g_argumentCounts.clear();
+        g_arguments.clear();
+        g_selves.clear();
+        g_pCurrentRoom = &m_currentRoom;
+    }
+    void TearDown() override {
+        BytecodeTest::TearDown();
+        g_pCurrentRoom = nullptr;
+        Variable_Free();
+    }
+    static std::string Builtin(const char* name) { return std::to_string(Variable_BuiltIn_Find(name)); }
+
+    CRoom m_currentRoom;
+};
+
+TEST_F(Calls, BuiltInsTakeArgumentZeroFromTheTopAndLeaveOneResult) {
+    ASSERT_TRUE(Build({
+        {"push.d 3\nconv.d.v\npush.d 2\nconv.d.v\npush.d 1\nconv.d.v\ncall.i test_sum 3"},
+        {"push.d 100\nconv.d.v\ncall.i test_seven 0\nadd.v.v"},  // a result with no arguments takes a new slot
+    }));
+    EXPECT_EQ(Run(0).val, 6.0);
+    ASSERT_EQ(g_arguments.size(), 1u);
+    EXPECT_EQ(g_arguments[0], (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Run(1).val, 107.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Calls, ScriptsSeeTheirArgumentsAndReturnIntoTheCallersStack) {
+    const std::string script = "push.v self " + Builtin("argument0") + "\npush.v self " + Builtin("argument1") +
+                               "\nsub.v.v\npush.v self " + Builtin("argument_count") + "\nadd.v.v\nret.v";
+    ASSERT_TRUE(Build({{"push.d 1000\nconv.d.v\npush.d 2\nconv.d.v\npush.d 50\nconv.d.v\ncall.i scr_0 2\nadd.v.v"},
+                       {script, 8, 2}},
+                      {}, {1}));
+    // 1000 + (50 - 2 + 2)
+    EXPECT_EQ(Run(0).val, 1050.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    EXPECT_EQ(g_VMArgumentCount, 0);  // the caller's arguments are back
+}
+
+TEST_F(Calls, ExitOrRunningOffTheEndOfAScriptReturnsZero) {
+    ASSERT_TRUE(Build({{"push.d 5\nconv.d.v\ncall.i scr_0 0\nadd.v.v\ncall.i scr_1 0\nadd.v.v"},
+                       {"push.d 99\nexit.i\npush.d 98"},
+                       {"push.d 97\npopz.d"}},
+                      {}, {1, 2}));
+    EXPECT_EQ(Run(0).val, 5.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Calls, ScriptExecuteCallsTheScriptItNamesWithTheRest) {
+    ASSERT_TRUE(Build({{"push.d 20\nconv.d.v\npush.d 10\nconv.d.v\npush.d 3\nconv.d.v\ncall.i script_execute 3"},
+                       {"push.d -1\nret.d"},
+                       {"push.d -2\nret.d"},
+                       {"push.d -3\nret.d"},
+                       {"push.v self " + Builtin("argument0") + "\npush.v self " + Builtin("argument1") +
+                        "\nsub.v.v\nret.v"}},
+                      {}, {1, 2, 3, 4}));
+    EXPECT_EQ(Run(0).val, -10.0);  // script 3 with 10 and 20
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Calls, ArgumentByIndexAndAMissingArgument) {
+    ASSERT_TRUE(Build({{"push.d 4\nconv.d.v\npush.d 3\nconv.d.v\ncall.i scr_0 2"},
+                       {"pushi -1\npushi 1\npush.v stack " + Builtin("argument") + " []\nret.v"},
+                       {"pushi -1\npushi 2\npush.v stack " + Builtin("argument") + " []\nret.v"},
+                       {"push.d 4\nconv.d.v\npush.d 3\nconv.d.v\ncall.i scr_1 2"}},
+                      {}, {1, 2}));
+    EXPECT_EQ(Run(0).val, 4.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    Run(3);
+    EXPECT_TRUE(m_trap.Says("illegal access of argument, argument is not provided to script")) << m_trap.Text();
+}
+
+TEST_F(Calls, DeepRecursionGrowsTheStackAndKeepsEveryFrame) {
+    // scr_0(n): n <= 0 ? 0 : scr_0(n - 1) + n, run 10,000 deep.
+    const std::string script = "push.v self " + Builtin("argument0") + R"(
+        push.d 0
+        set.d.v le
+        bf recurse
+        push.d 0
+        ret.d
+    recurse:
+        push.v self )" + Builtin("argument0") + R"(
+        push.d 1
+        sub.d.v
+        call.i scr_0 1
+        push.v self )" + Builtin("argument0") + R"(
+        add.v.v
+        ret.v
+    )";
+    ASSERT_TRUE(Build({{"push.d 10000\nconv.d.v\ncall.i scr_0 1"}, {script, 8, 1}}, {}, {1}));
+    EXPECT_EQ(Run(0).val, 50005000.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Calls, CallsOfNothingReportInsteadOfRunning) {
+    ASSERT_TRUE(Build({{"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.v 0"}, {"call.i 600000 0"}, {"call.i 99999 0"}}));
+    Run(0);
+    EXPECT_TRUE(m_trap.Says("DoCall :: value of kind number is not callable")) << m_trap.Text();
+    m_trap.Reset();
+    Run(1);
+    EXPECT_TRUE(m_trap.Says("DoCall :: extension function 100000 is not available")) << m_trap.Text();
+    m_trap.Reset();
+    Run(2);
+    EXPECT_TRUE(m_trap.Says("DoCall :: built-in function 99999 does not exist")) << m_trap.Text();
+}
+
+// ---- With-statements ----
+
+// with (target) { test_self(); } collecting the visited selves, then the
+// self and other after the statement.
+std::string WithProgram(const std::string& target) {
+    return target + R"(
+        pushenv end
+    body:
+        call.i test_self 0
+        popz.v
+    end:
+        popenv body
+        call.i test_self 0
+    )";
+}
+
+std::vector<int32_t> VisitedIds(size_t visits) {
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < visits && 2 * i < g_selves.size(); ++i) ids.push_back(g_selves[2 * i]->id);
+    return ids;
+}
+
+TEST_F(Calls, WithAllVisitsInTheOrderOfItsCount) {
+    ASSERT_TRUE(Build({{WithProgram("pushi -3")}}));
+    CInstance* outer = NewInstance(100900);
+    const std::vector<std::vector<int32_t>> expected = {
+        {100001},
+        {100001, 100002},
+        {100003, 100002, 100001},  // three or more: from the last to the first
+    };
+    for (int n = 1; n <= 3; ++n) {
+        NewInstance(100000 + n, -1, &m_currentRoom);
+        g_selves.clear();
+        Run(0, outer, nullptr);
+        EXPECT_EQ(VisitedIds((size_t)n), expected[n - 1]) << n;
+        // After the statement self and other are the outer ones again.
+        ASSERT_EQ(g_selves.size(), 2u * (size_t)(n + 1));
+        EXPECT_EQ(g_selves[2 * n], outer);
+        EXPECT_EQ(g_selves[2 * n + 1], nullptr);
+        // Inside, other is the outer self.
+        EXPECT_EQ(g_selves[1], outer);
+    }
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Calls, WithOnObjectsInstancesAndSpecialTargets) {
+    ASSERT_TRUE(Build({{WithProgram("pushi 0")},
+                       {WithProgram("pushi 1")},
+                       {WithProgram("push.i 100002")},
+                       {WithProgram("push.i 100003")},
+                       {WithProgram("pushi -4")},
+                       {WithProgram("pushi -2")},
+                       {WithProgram("pushi -5")}},
+                      {}, {}, 15, {"oFirst", "oEmpty"}));
+    CInstance* outer = NewInstance(100900);
+    CInstance* partner = NewInstance(100901);
+    NewInstance(100002, 0, &m_currentRoom);
+    CInstance* asleep = NewInstance(100003, 0, &m_currentRoom);
+    asleep->deactivated = true;
+
+    Run(0, outer, partner);
+    EXPECT_EQ(VisitedIds(1), (std::vector<int32_t>{100002}));  // the deactivated one is skipped
+    EXPECT_EQ(g_selves.size(), 4u);
+
+    g_selves.clear();
+    Run(1, outer, partner);  // no instance: the body is skipped, self and other stay
+    ASSERT_EQ(g_selves.size(), 2u);
+    EXPECT_EQ(g_selves[0], outer);
+    EXPECT_EQ(g_selves[1], partner);
+
+    g_selves.clear();
+    Run(2, outer, partner);
+    EXPECT_EQ(VisitedIds(1), (std::vector<int32_t>{100002}));
+
+    g_selves.clear();
+    Run(3, outer, partner);  // a deactivated instance id
+    EXPECT_EQ(g_selves.size(), 2u);
+
+    g_selves.clear();
+    Run(4, outer, partner);  // noone
+    EXPECT_EQ(g_selves.size(), 2u);
+
+    g_selves.clear();
+    Run(5, outer, partner);  // other: self and other change places inside
+    ASSERT_EQ(g_selves.size(), 4u);
+    EXPECT_EQ(g_selves[0], partner);
+    EXPECT_EQ(g_selves[1], outer);
+    EXPECT_EQ(g_selves[2], outer);
+    EXPECT_EQ(g_selves[3], partner);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+
+    Run(6, outer, partner);
+    EXPECT_TRUE(m_trap.Says("Cannot use global in with statement")) << m_trap.Text();
+}
+
+TEST_F(Calls, BreakingOutOfAWithFreesItsListAndRestoresSelf) {
+    // with (all) { test_self(); break; } -- the list form (three instances).
+    ASSERT_TRUE(Build({{R"(
+        pushi -3
+        pushenv end
+    body:
+        call.i test_self 0
+        popz.v
+        popenv break
+        b after
+    end:
+        popenv body
+    after:
+        call.i test_self 0
+    )"}}));
+    CInstance* outer = NewInstance(100900);
+    for (int n = 1; n <= 3; ++n) NewInstance(100000 + n, -1, &m_currentRoom);
+    Run(0, outer, nullptr);
+    ASSERT_EQ(g_selves.size(), 4u);
+    EXPECT_EQ(g_selves[0]->id, 100003);
+    EXPECT_EQ(g_selves[2], outer);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Calls, NestedWithInsideAScriptCalledFromAWithRestoresBothLevels) {
+    // The script: with (instance 100002) test_self(); then test_self().
+    ASSERT_TRUE(Build({{R"(
+        push.i 100001
+        pushenv end
+    body:
+        call.i scr_0 0
+        popz.v
+        call.i test_self 0
+        popz.v
+    end:
+        popenv body
+        call.i test_self 0
+    )"},
+                       {WithProgram("push.i 100002") + "\npopz.v"}},
+                      {}, {1}));
+    CInstance* outer = NewInstance(100900);
+    CInstance* first = NewInstance(100001, -1, &m_currentRoom);
+    CInstance* second = NewInstance(100002, -1, &m_currentRoom);
+    Run(0, outer, nullptr);
+    const std::vector<CInstance*> expected = {second, first, first, outer, first, outer, outer, nullptr};
+    EXPECT_EQ(g_selves, expected);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST(WithIterator, GlobalTargetReturnsMinusOneAndEndRestores) {
+    CInstance* self = reinterpret_cast<CInstance*>(0x10);
+    CInstance* other = reinterpret_cast<CInstance*>(0x20);
+    WithIterator state;
+    EXPECT_EQ(WithIterator_Begin(&state, &self, &other, -5), -1);
+    EXPECT_FALSE(WithIterator_Next(&state, &self));
+    WithIterator_End(&state, &self, &other);
+    EXPECT_EQ(self, reinterpret_cast<CInstance*>(0x10));
+    EXPECT_EQ(other, reinterpret_cast<CInstance*>(0x20));
+}
+
+}  // namespace
