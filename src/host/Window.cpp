@@ -1,4 +1,5 @@
 #include "host/Window.h"
+#include "host/WindowSdl.h"
 
 #include <SDL.h>
 
@@ -54,11 +55,12 @@ void Host_VideoStop() {
     s_videoStartedHere = false;
 }
 
-HostWindow* Host_CreateWindow(const char* title, int width, int height) {
+HostWindow* Host_CreateWindow(const char* title, int width, int height, bool forOpenGL) {
     if (!Host_VideoStart()) return nullptr;
+    Uint32 flags = SDL_WINDOW_HIDDEN | (forOpenGL ? SDL_WINDOW_OPENGL : 0);
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED,
                                        SDL_WINDOWPOS_UNDEFINED, width > 0 ? width : 1,
-                                       height > 0 ? height : 1, SDL_WINDOW_HIDDEN);
+                                       height > 0 ? height : 1, flags);
     if (!sdl) return nullptr;
     return new HostWindow{sdl};
 }
@@ -68,6 +70,8 @@ void Host_DestroyWindow(HostWindow* window) {
     SDL_DestroyWindow(window->sdl);
     delete window;
 }
+
+SDL_Window* Host_SdlWindow(HostWindow* window) { return window ? window->sdl : nullptr; }
 
 void Host_SetWindowTitle(HostWindow* window, const char* title) {
     if (window) SDL_SetWindowTitle(window->sdl, title ? title : "");

@@ -23,8 +23,9 @@ bool Host_VideoStart();
 // Stops the video subsystem when Host_VideoStart started it.
 void Host_VideoStop();
 
-// A hidden window of that client size; null when it cannot be made.
-HostWindow* Host_CreateWindow(const char* title, int width, int height);
+// A hidden window of that client size; null when it cannot be made. A window
+// for OpenGL can carry the GPU device's context (loading the GL driver).
+HostWindow* Host_CreateWindow(const char* title, int width, int height, bool forOpenGL = false);
 void Host_DestroyWindow(HostWindow* window);
 void Host_SetWindowTitle(HostWindow* window, const char* title);
 void Host_FocusWindow(HostWindow* window);

@@ -1,0 +1,194 @@
+// 10,000 textured, blended quads a frame through the device (a dynamic ring
+// buffer locked with no-overwrite and discard, as the vertex batch uses it)
+// against the least hand-written OpenGL that draws the same quads (one
+// buffer refilled each frame, one draw). Both read one pixel back per frame
+// so each frame is finished before the next starts.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "RecordingReporter.h"
+#include "host/Window.h"
+#include "host/gpu/Device.h"
+#include "host/gpu/gl/GLDevice.h"
+#include "host/gpu/gl/QuadFloor.h"
+
+namespace {
+
+using namespace gpu;
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+constexpr uint32_t kQuads = 10000;
+constexpr uint32_t kRingBytes = 294912;  // the batch's ring buffer size at start
+constexpr int kFrames = 100;
+// Frames drawn before timing: the driver compiles its code on the first ones.
+constexpr int kWarmUpFrames = 20;
+
+struct Vertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+// Quads of 16 x 16 pixels spread over the target, each with its own tint.
+const std::vector<Vertex>& Quads() {
+    static const std::vector<Vertex> vertices = [] {
+        std::vector<Vertex> out;
+        out.reserve(kQuads * 6);
+        uint32_t seed = 7;
+        for (uint32_t q = 0; q < kQuads; ++q) {
+            seed = seed * 1664525u + 1013904223u;
+            float x = float((seed >> 8) % (kWidth - 16)), y = float((seed >> 20) % (kHeight - 16));
+            uint32_t color = 0x80000000u | (seed & 0xFFFFFFu);
+            Vertex a{x, y, 0.5f, color, 0, 0}, b{x + 16, y, 0.5f, color, 1, 0};
+            Vertex c{x, y + 16, 0.5f, color, 0, 1}, d{x + 16, y + 16, 0.5f, color, 1, 1};
+            for (const Vertex& v : {a, b, c, b, d, c}) out.push_back(v);
+        }
+        return out;
+    }();
+    return vertices;
+}
+
+Matrix PixelProjection() {
+    Matrix m{};
+    m.m[0] = 2.0f / kWidth;
+    m.m[5] = -2.0f / kHeight;
+    m.m[10] = 1.0f;
+    m.m[12] = -1.0f - 1.0f / kWidth;
+    m.m[13] = 1.0f + 1.0f / kHeight;
+    m.m[15] = 1.0f;
+    return m;
+}
+
+void BM_DeviceQuads(benchmark::State& state) {
+    Host_UseOffscreenVideo();
+    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+    PresentParameters params;
+    params.backBufferWidth = kWidth;
+    params.backBufferHeight = kHeight;
+    std::unique_ptr<Device> device = CreateGLDevice(window, params, nullptr);
+    if (!device) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    Texture* texture = nullptr;
+    device->CreateTexture(64, 64, 1, 0, Format::A8R8G8B8, Pool::Managed, &texture);
+    LockedRect locked;
+    texture->LockRect(0, &locked, nullptr, 0);
+    for (uint32_t i = 0; i < 64 * 64; ++i)
+        static_cast<uint32_t*>(locked.bits)[i] = 0xFF000000u | (i * 2654435761u >> 8);
+    texture->UnlockRect(0);
+    VertexBuffer* ring = nullptr;
+    device->CreateVertexBuffer(kRingBytes, kUsageDynamic | kUsageWriteOnly, 0, Pool::Default, &ring);
+    Surface *back = nullptr, *pixelTarget = nullptr, *pixelCopy = nullptr;
+    device->GetBackBuffer(0, &back);
+    device->CreateRenderTarget(1, 1, Format::A8R8G8B8, 0, false, &pixelTarget);
+    device->CreateOffscreenPlainSurface(1, 1, Format::A8R8G8B8, Pool::SystemMem, &pixelCopy);
+
+    device->SetRenderState(RenderState::Lighting, 0);
+    device->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
+    device->SetRenderState(RenderState::ZEnable, 0);
+    device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device->SetRenderState(RenderState::SrcBlend, uint32_t(Blend::SrcAlpha));
+    device->SetRenderState(RenderState::DestBlend, uint32_t(Blend::InvSrcAlpha));
+    device->SetSamplerState(0, SamplerState::MagFilter, uint32_t(TextureFilter::Linear));
+    device->SetSamplerState(0, SamplerState::MinFilter, uint32_t(TextureFilter::Linear));
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::Modulate));
+    device->SetTextureStageState(0, TextureStageState::AlphaArg2, uint32_t(TextureArg::Diffuse));
+    device->SetTransform(TransformType::Projection, PixelProjection());
+    device->SetTexture(0, texture);
+    device->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
+
+    const std::vector<Vertex>& quads = Quads();
+    const uint32_t quadBytes = 6 * sizeof(Vertex);
+    uint32_t position = 0;  // runs on from frame to frame, as the ring does
+    auto frame = [&] {
+        device->BeginScene();
+        device->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        uint32_t q = 0;
+        while (q < kQuads) {
+            if (position + quadBytes > kRingBytes) position = 0;
+            uint32_t room = (kRingBytes - position) / quadBytes;
+            uint32_t n = std::min(room, kQuads - q);
+            void* data = nullptr;
+            ring->Lock(position, kRingBytes - position, &data, position == 0 ? kLockDiscard : kLockNoOverwrite);
+            auto* to = static_cast<uint8_t*>(data);
+            for (uint32_t i = 0; i < n; ++i) std::memcpy(to + i * quadBytes, &quads[(q + i) * 6], quadBytes);
+            ring->Unlock();
+            device->SetStreamSource(0, ring, position, sizeof(Vertex));
+            device->DrawPrimitive(PrimitiveType::TriangleList, 0, n * 2);
+            position += n * quadBytes;
+            q += n;
+        }
+        device->EndScene();
+        Rect corner{0, 0, 1, 1};
+        device->StretchRect(back, &corner, pixelTarget, nullptr, TextureFilter::Point);
+        device->GetRenderTargetData(pixelTarget, pixelCopy);
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    for (auto _ : state) frame();
+    state.counters["ms_per_frame"] = benchmark::Counter(
+        double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    device->SetTexture(0, nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    pixelCopy->Release();
+    pixelTarget->Release();
+    back->Release();
+    ring->Release();
+    texture->Release();
+    device.reset();
+    Host_DestroyWindow(window);
+}
+
+void BM_GLFloorQuads(benchmark::State& state) {
+    Host_UseOffscreenVideo();
+    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+    std::unique_ptr<QuadFloor> floor = CreateQuadFloor(window, kWidth, kHeight);
+    if (!floor) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const std::vector<Vertex>& quads = Quads();
+    auto frame = [&] {
+        floor->DrawFrame(quads.data(), kQuads);
+        benchmark::DoNotOptimize(floor->Finish());
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    for (auto _ : state) frame();
+    floor.reset();
+    Host_DestroyWindow(window);
+}
+
+BENCHMARK(BM_GLFloorQuads)->Name("Quads/gl")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeviceQuads)->Name("Quads/device")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    // The process's first GL context runs slower on llvmpipe than the ones
+    // after it (whichever side came first lost by up to 3x): a throwaway
+    // context takes that place, so both sides are measured alike.
+    {
+        Host_UseOffscreenVideo();
+        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+        std::unique_ptr<QuadFloor> first = CreateQuadFloor(window, kWidth, kHeight);
+        for (int i = 0; first && i < kWarmUpFrames; ++i) {
+            first->DrawFrame(Quads().data(), kQuads);
+            first->Finish();
+        }
+        first.reset();
+        Host_DestroyWindow(window);
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto device = reporter.times.find("Quads/device/iterations:100");
+    auto floor = reporter.times.find("Quads/gl/iterations:100");
+    if (device != reporter.times.end() && floor != reporter.times.end())
+        printf("10,000 textured quads a frame: device %.2f ms, hand-written GL %.2f ms, ratio %.2fx\n",
+               device->second, floor->second, device->second / floor->second);
+    benchmark::Shutdown();
+    return 0;
+}

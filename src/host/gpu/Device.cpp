@@ -1,0 +1,187 @@
+#include "host/gpu/Device.h"
+
+#include <cstring>
+
+namespace gpu {
+
+bool IsCompressedFormat(Format format) {
+    switch (format) {
+        case Format::DXT1: case Format::DXT2: case Format::DXT3: case Format::DXT4: case Format::DXT5:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsDepthFormat(Format format) {
+    return format == Format::D16 || format == Format::D24S8 || format == Format::D32;
+}
+
+uint32_t FormatBytes(Format format) {
+    switch (format) {
+        case Format::A4R4G4B4: case Format::R16F: case Format::D16: return 2;
+        case Format::DXT1: return 8;
+        case Format::DXT2: case Format::DXT3: case Format::DXT4: case Format::DXT5: return 16;
+        case Format::Unknown: return 0;
+        default: return 4;
+    }
+}
+
+uint32_t FormatPitch(Format format, uint32_t width) {
+    if (IsCompressedFormat(format)) return ((width + 3) / 4) * FormatBytes(format);
+    return width * FormatBytes(format);
+}
+
+uint32_t FormatRows(Format format, uint32_t height) {
+    return IsCompressedFormat(format) ? (height + 3) / 4 : height;
+}
+
+uint32_t FvfVertexSize(uint32_t fvf) {
+    uint32_t size = 0;
+    if ((fvf & kFvfXyzw) == kFvfXyzw) size += 16;
+    else if (fvf & kFvfXyz) size += 12;
+    else if (fvf & kFvfXyzRhw) size += 16;
+    if (fvf & kFvfNormal) size += 12;
+    if (fvf & kFvfDiffuse) size += 4;
+    if (fvf & kFvfSpecular) size += 4;
+    size += 8 * ((fvf & kFvfTexCountMask) >> kFvfTexCountShift);
+    return size;
+}
+
+uint32_t PrimitiveVertexCount(PrimitiveType type, uint32_t count) {
+    switch (type) {
+        case PrimitiveType::PointList: return count;
+        case PrimitiveType::LineList: return count * 2;
+        case PrimitiveType::LineStrip: return count + 1;
+        case PrimitiveType::TriangleList: return count * 3;
+        case PrimitiveType::TriangleStrip:
+        case PrimitiveType::TriangleFan: return count + 2;
+    }
+    return 0;
+}
+
+uint32_t DeclTypeBytes(DeclType type) {
+    switch (type) {
+        case DeclType::Float1: return 4;
+        case DeclType::Float2: return 8;
+        case DeclType::Float3: return 12;
+        case DeclType::Float4: return 16;
+        case DeclType::Color: case DeclType::UByte4: return 4;
+    }
+    return 0;
+}
+
+namespace {
+
+uint32_t FloatBits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+const char* const kRenderStateNames[kRenderStateCount] = {
+    "ZEnable", "FillMode", "ShadeMode", "ZWriteEnable", "AlphaTestEnable", "SrcBlend",
+    "DestBlend", "CullMode", "ZFunc", "AlphaRef", "AlphaFunc", "AlphaBlendEnable", "FogEnable",
+    "FogColor", "FogTableMode", "FogStart", "FogEnd", "FogDensity", "RangeFogEnable", "Lighting",
+    "Ambient", "FogVertexMode", "ColorVertex", "NormalizeNormals", "DiffuseMaterialSource",
+    "AmbientMaterialSource", "ColorWriteEnable", "StencilEnable", "StencilFail", "StencilZFail",
+    "StencilPass", "StencilFunc", "StencilRef", "StencilMask", "StencilWriteMask",
+    "TextureFactor", "BlendOp", "SeparateAlphaBlendEnable", "SrcBlendAlpha", "DestBlendAlpha",
+    "BlendOpAlpha", "ScissorTestEnable"};
+
+const char* const kSamplerStateNames[kSamplerStateCount] = {
+    "AddressU", "AddressV", "AddressW", "BorderColor", "MagFilter", "MinFilter", "MipFilter",
+    "MipMapLodBias", "MaxMipLevel", "MaxAnisotropy"};
+
+const char* const kTextureStageStateNames[kTextureStageStateCount] = {
+    "ColorOp", "ColorArg1", "ColorArg2", "AlphaOp", "AlphaArg1", "AlphaArg2"};
+
+}  // namespace
+
+const char* RenderStateName(RenderState state) {
+    uint32_t i = uint32_t(state);
+    return i < kRenderStateCount ? kRenderStateNames[i] : "?";
+}
+
+const char* SamplerStateName(SamplerState state) {
+    uint32_t i = uint32_t(state);
+    return i < kSamplerStateCount ? kSamplerStateNames[i] : "?";
+}
+
+const char* TextureStageStateName(TextureStageState state) {
+    uint32_t i = uint32_t(state);
+    return i < kTextureStageStateCount ? kTextureStageStateNames[i] : "?";
+}
+
+uint32_t DefaultRenderState(RenderState state) {
+    switch (state) {
+        case RenderState::ZEnable: return 1;
+        case RenderState::FillMode: return uint32_t(FillMode::Solid);
+        case RenderState::ShadeMode: return uint32_t(ShadeMode::Gouraud);
+        case RenderState::ZWriteEnable: return 1;
+        case RenderState::SrcBlend: return uint32_t(Blend::One);
+        case RenderState::DestBlend: return uint32_t(Blend::Zero);
+        case RenderState::CullMode: return uint32_t(Cull::CounterClockwise);
+        case RenderState::ZFunc: return uint32_t(Compare::LessEqual);
+        case RenderState::AlphaFunc: return uint32_t(Compare::Always);
+        case RenderState::FogEnd: return FloatBits(1.0f);
+        case RenderState::FogDensity: return FloatBits(1.0f);
+        case RenderState::Lighting: return 1;
+        case RenderState::ColorVertex: return 1;
+        case RenderState::DiffuseMaterialSource: return uint32_t(MaterialSource::Color1);
+        case RenderState::ColorWriteEnable: return 15;
+        case RenderState::StencilFail:
+        case RenderState::StencilZFail:
+        case RenderState::StencilPass: return uint32_t(StencilOp::Keep);
+        case RenderState::StencilFunc: return uint32_t(Compare::Always);
+        case RenderState::StencilMask:
+        case RenderState::StencilWriteMask:
+        case RenderState::TextureFactor: return 0xFFFFFFFFu;
+        case RenderState::BlendOp:
+        case RenderState::BlendOpAlpha: return uint32_t(BlendOp::Add);
+        case RenderState::SrcBlendAlpha: return uint32_t(Blend::One);
+        case RenderState::DestBlendAlpha: return uint32_t(Blend::Zero);
+        default: return 0;
+    }
+}
+
+uint32_t DefaultSamplerState(SamplerState state) {
+    switch (state) {
+        case SamplerState::AddressU:
+        case SamplerState::AddressV:
+        case SamplerState::AddressW: return uint32_t(TextureAddress::Wrap);
+        case SamplerState::MagFilter:
+        case SamplerState::MinFilter: return uint32_t(TextureFilter::Point);
+        case SamplerState::MaxAnisotropy: return 1;
+        default: return 0;
+    }
+}
+
+uint32_t DefaultTextureStageState(uint32_t stage, TextureStageState state) {
+    switch (state) {
+        case TextureStageState::ColorOp:
+            return uint32_t(stage == 0 ? TextureOp::Modulate : TextureOp::Disable);
+        case TextureStageState::AlphaOp:
+            return uint32_t(stage == 0 ? TextureOp::SelectArg1 : TextureOp::Disable);
+        case TextureStageState::ColorArg1:
+        case TextureStageState::AlphaArg1: return uint32_t(TextureArg::Texture);
+        default: return uint32_t(TextureArg::Current);
+    }
+}
+
+Matrix Matrix::Identity() {
+    Matrix m{};
+    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+    return m;
+}
+
+std::string DeviceCall::Text() const {
+    std::string text = name + "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) text += ", ";
+        text += std::to_string(args[i]);
+    }
+    return text + ")";
+}
+
+}  // namespace gpu

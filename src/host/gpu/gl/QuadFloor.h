@@ -1,0 +1,26 @@
+// The least OpenGL that draws a frame of textured quads: one program, one
+// buffer refilled each frame, one draw call. Benchmarks measure the device
+// against it on the same machine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct HostWindow;
+
+namespace gpu {
+
+class QuadFloor {
+public:
+    virtual ~QuadFloor() = default;
+    // vertices: quadCount x 6 vertices of 24 bytes (x, y, z, 0xAARRGGBB, u, v)
+    // in pixels of a width x height target, drawn with a 64 x 64 texture.
+    virtual void DrawFrame(const void* vertices, uint32_t quadCount) = 0;
+    // Waits for the frame by reading one pixel back.
+    virtual uint32_t Finish() = 0;
+};
+
+// Null when no OpenGL 3.3 context can be made on the window.
+std::unique_ptr<QuadFloor> CreateQuadFloor(HostWindow* window, uint32_t width, uint32_t height);
+
+}  // namespace gpu
