@@ -76,6 +76,9 @@ private:
 // load chunk <tag>: <reason>" on the release console, keeps the line for the
 // message the run ends with, and returns false for the loader to pass on.
 bool Chunk_Fail(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same for damage of the container itself (no chunk to name): "Failed to
+// load the game image: <reason>".
+bool Image_Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The last failure's line without its end ("" when none since the clear).
 const char* Chunk_LastFailure();
 void Chunk_ClearFailure();

@@ -369,12 +369,18 @@ const PreparationStep kPreparationSteps[] = {
     {"Sound_Prepare() \n", StartSoundsAndPrepare, "Failed to prepare the sounds."},
 };
 
+const char* s_prepareFailure = "";
+
 }  // namespace
 
+const char* PrepareGame_Failure() { return s_prepareFailure; }
+
 bool PrepareGame() {
+    s_prepareFailure = "";
     for (const PreparationStep& step : kPreparationSteps) {
         g_DebugConsole->Output("%s", step.logLine);
         if (!step.prepare()) {
+            s_prepareFailure = step.failure;
             ShowMessageBox(step.failure);
             return false;
         }

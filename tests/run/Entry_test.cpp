@@ -80,8 +80,10 @@ const std::vector<std::string> START_TRACE = {
     "***************************************\t ",
 };
 
-// The image is a bare "FORM": it has no header, so no built-in group is
-// entered, and the chunk walk refuses it.
+// A container holding one chunk of an unknown tag: the pre-pass passes it
+// over, it has no header, so no built-in group is entered, and the chunk
+// walk refuses it.
+const std::string UNKNOWN_CHUNK_IMAGE("FORM\x0c\0\0\0ZZZZ\x04\0\0\0\0\0\0\0", 20);
 const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Get Resolution",
     "Create Window",
@@ -104,6 +106,7 @@ const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Do The Work",
     "LoadGameData()",
     "initialise everything!",
+    "Process Chunk: ZZZZ   4",
 };
 
 int Count(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -114,23 +117,38 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix) {
 
 TEST(ProgramRun, HeadlessStartTracesEveryStepInOrderAndShutsDownCleanly) {
     TempFolder folder;
-    WriteFile("game.win", "FORM\0\0\0\0");
+    WriteFile("game.win", UNKNOWN_CHUNK_IMAGE);
     // The pass shuts down cleanly, and the run still reports that the game
     // could not be loaded.
     EXPECT_EQ(RunKorvane("-headless -game game.win -output trace.txt -debugoutput release.txt"), 1);
-    EXPECT_NE(ReadFile("stderr.txt").find("korvane: failed to load the game"), std::string::npos);
+    EXPECT_NE(ReadFile("stderr.txt").find("korvane: failed to load the game " + (folder.Path() / "game.win").string() +
+                                          ": Failed to load chunk ZZZZ: this chunk is unknown\n"),
+              std::string::npos);
     std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
     std::vector<std::string> wanted = START_TRACE;
     std::string full = (folder.Path() / "game.win").string();
     wanted.push_back("RunnerLoadGame: " + full);
     wanted.push_back("RunnerLoadGame() - " + full);
     wanted.push_back("Reading File " + full);
-    wanted.push_back("Loaded File " + full + "(4)");
+    wanted.push_back("Loaded File " + full + "(20)");
     wanted.push_back("IFF wad found");
     wanted.insert(wanted.end(), STEPS_AFTER_LOAD.begin(), STEPS_AFTER_LOAD.end());
     EXPECT_EQ(trace, wanted);
     EXPECT_NE(ReadFile("release.txt").find("Failed to load the game\n"), std::string::npos);
     EXPECT_EQ(ReadFile("stdout.txt"), "");  // headless prints nothing
+}
+
+TEST(ProgramRun, ADamagedContainerEndsTheStartBeforeTheWindow) {
+    TempFolder folder;
+    WriteFile("game.win", std::string("FORM\x05\0\0\0ZZZZ", 12));  // the length word is off
+    EXPECT_EQ(RunKorvane("-headless -game game.win -output trace.txt -debugoutput release.txt"), 1);
+    EXPECT_NE(ReadFile("stderr.txt").find(": Failed to load the game image: its length word does not match its size 12"),
+              std::string::npos)
+        << ReadFile("stderr.txt");
+    std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), "Get Resolution");
+    EXPECT_EQ(Count(trace, "Create Window"), 0);
 }
 
 TEST(ProgramRun, WithoutAGameItSaysSoAndFails) {
@@ -145,8 +163,8 @@ TEST(ProgramRun, WithoutAGameItSaysSoAndFails) {
 
 TEST(ProgramRun, AnExitFileRunsThePassOnceMore) {
     TempFolder folder;
-    WriteFile("first.win", "FORM");
-    WriteFile("back.win", "FORM");
+    WriteFile("first.win", UNKNOWN_CHUNK_IMAGE);
+    WriteFile("back.win", UNKNOWN_CHUNK_IMAGE);
     // Neither image loads: both passes run, and the run fails.
     EXPECT_EQ(RunKorvane("-headless -game first.win -exit back.win -output trace.txt -debugoutput release.txt"), 1);
     std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
