@@ -155,6 +155,22 @@ void UnpackAtFiles() {
     closedir(folder);
 }
 
+void UnpackAtFilesBesideGame(const char* gamePath) {
+    static bool s_unpacked = false;
+    if (s_unpacked || !gamePath) return;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    if (error) return;
+    for (const char* file : {gamePath, GetExecutablePath()}) {
+        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        if (!folder.empty() && std::filesystem::equivalent(working, folder, error)) {
+            s_unpacked = true;
+            UnpackAtFiles();
+            return;
+        }
+    }
+}
+
 const char* GetGameDirectory() {
     if (g_GameDirectory) return g_GameDirectory;
     std::string path = g_GameFilePath ? g_GameFilePath : "";
@@ -225,7 +241,6 @@ int Korvane_Main(int argc, char** argv) {
     InstallLayerHooks();
     ReplaceText(g_CommandLine, nullptr);
     g_CommandLine = BuildCommandLine(argc, argv);
-    UnpackAtFiles();
     int exitCode = RunRestartLoop();
     MemFree(g_CommandLine);
     g_CommandLine = nullptr;

@@ -30,6 +30,10 @@ int RunRestartLoop();
 // the name spells (a/b/c). UnpackAtFile returns whether it moved the file.
 void UnpackAtFiles();
 bool UnpackAtFile(const char* name);
+// Unpacks once per process, and only when the working folder is the folder
+// of the program or of the found game file (the game was packaged there);
+// a user's own folder is never touched.
+void UnpackAtFilesBesideGame(const char* gamePath);
 
 const char* GetGameDirectory();
 // The running program's full path (cached for the life of the process).

@@ -298,6 +298,7 @@ bool RunnerLoadGame() {
         ReportMissingGame(path);
         return NoGame();
     }
+    UnpackAtFilesBesideGame(path.c_str());
     if (g_LoadedImage.size >= 4 &&
         (memcmp(g_LoadedImage.data, "FORM", 4) == 0 || memcmp(g_LoadedImage.data, "MROF", 4) == 0)) {
         g_DebugConsole->Output("IFF wad found\n");

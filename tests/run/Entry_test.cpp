@@ -173,11 +173,24 @@ TEST(ProgramRun, AnExitFileRunsThePassOnceMore) {
     EXPECT_EQ(Count(trace, "Do The Work"), 2);
 }
 
-TEST(ProgramRun, UnpacksAtFilesBeforeTheFirstPass) {
+TEST(ProgramRun, UnpacksAtFilesOnlyInTheFolderOfTheFoundGame) {
     TempFolder folder;
-    WriteFile("levels@one@map.txt", "map");
+    WriteFile("a@b.txt", "mail");
+    // No game, a missing game, and a game in another folder: the user's
+    // working folder is left as it is.
     RunKorvane("-headless");
-    EXPECT_EQ(ReadFile("levels/one/map.txt"), "map");
+    RunKorvane("-headless -game missing.win");
+    fs::create_directory("games");
+    WriteFile("games/game.win", UNKNOWN_CHUNK_IMAGE);
+    RunKorvane("-headless -game games/game.win");
+    EXPECT_EQ(ReadFile("a@b.txt"), "mail");
+    EXPECT_FALSE(fs::exists("a"));
+
+    // The game found in the working folder was packaged there.
+    WriteFile("game.win", UNKNOWN_CHUNK_IMAGE);
+    RunKorvane("-headless -game game.win");
+    EXPECT_EQ(ReadFile("a/b.txt"), "mail");
+    EXPECT_FALSE(fs::exists("a@b.txt"));
 }
 
 TEST(AtUnpacking, MovesOnlyPlainFilesAndOnlyInsideTheWorkingFolder) {
