@@ -38,14 +38,6 @@ namespace {
 
 char* s_executablePath = nullptr;
 
-bool NeedsQuotes(const char* argument) {
-    if (*argument == '\0') return true;
-    for (const char* p = argument; *p; ++p) {
-        if ((signed char)*p <= 32) return true;
-    }
-    return false;
-}
-
 // "data.win" beside the program, when it can be read.
 void FindDefaultGameFile() {
     std::string path = GetExecutablePath();
@@ -109,12 +101,7 @@ extern "C" void HeadlessExceptionFilter(int) {
 char* BuildCommandLine(int argc, char** argv) {
     std::string line;
     for (int i = 0; i < argc; ++i) {
-        if (!argv[i]) continue;
-        if (!line.empty()) line += ' ';
-        bool quoted = NeedsQuotes(argv[i]);
-        if (quoted) line += '"';
-        line += argv[i];
-        if (quoted) line += '"';
+        if (argv[i]) AppendCommandLineArgument(line, argv[i]);
     }
     return DuplicateString(line.c_str());
 }

@@ -20,8 +20,8 @@ extern int g_ExitCode;
 
 // The whole program: argv is UTF-8. Returns the process exit code.
 int Korvane_Main(int argc, char** argv);
-// Joins the arguments into one command line; an argument holding blanks,
-// control or non-ASCII bytes, or nothing at all, is put in double quotes.
+// Joins the arguments into one command line that parses back into exactly
+// these arguments (see AppendCommandLineArgument).
 char* BuildCommandLine(int argc, char** argv);
 // Runs passes until no restart is asked for; returns the exit code.
 int RunRestartLoop();

@@ -370,9 +370,11 @@ void FreeEverything() {
 
 void GameChangeRestart() {
     if (g_PlayerRunGame) {
-        std::string line = std::string("-game \"") + g_PlayerRunGame + "\"";
+        std::string line = "-game";
+        AppendCommandLineArgument(line, g_PlayerRunGame, true);
         if (g_PlayerReturnGame) {
-            line += std::string(" -exit \"") + g_PlayerReturnGame + "\"";
+            line += " -exit";
+            AppendCommandLineArgument(line, g_PlayerReturnGame, true);
             printf("%s\n", line.c_str());
             g_GameChangeReturns = true;
         }
@@ -384,7 +386,9 @@ void GameChangeRestart() {
         FreeText(g_PlayerSaveFolder);
     } else if (g_ExitGameFile) {
         Error_ClearAborting();
-        ReplaceText(g_CommandLine, (std::string("-game \"") + g_ExitGameFile + "\"").c_str());
+        std::string line = "-game";
+        AppendCommandLineArgument(line, g_ExitGameFile, true);
+        ReplaceText(g_CommandLine, line.c_str());
         g_GameChangeReturns = false;
         g_RestartRequested = true;
         FreeText(g_ExitGameFile);
