@@ -1,6 +1,8 @@
 #include "base/ImageReader.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,13 @@ uint32_t LoadU32(const uint8_t* p) {
 }
 
 void StoreU32(uint8_t* p, uint32_t v) { memcpy(p, &v, sizeof v); }
+
+int32_t ImageFloatToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= (double)INT32_MIN) return INT32_MIN;
+    if (value >= (double)INT32_MAX) return INT32_MAX;
+    return (int32_t)value;
+}
 
 ChunkTagText::ChunkTagText(uint32_t tag) {
     memcpy(text, &tag, 4);

@@ -83,6 +83,10 @@ bool Image_Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 const char* Chunk_LastFailure();
 void Chunk_ClearFailure();
 
+// An image float as an integer: truncated toward zero, held to the int32
+// range, NaN as 0 (a plain conversion of an out-of-range float is undefined).
+int32_t ImageFloatToInt32(double value);
+
 // Unaligned little-endian access to image bytes.
 uint32_t LoadU32(const uint8_t* p);
 void StoreU32(uint8_t* p, uint32_t v);
