@@ -2,6 +2,7 @@
 // game; writes are confined to the save area, reads look in the save area and
 // then among the game's files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Set by start-up: the save-area root and the game's (bundle) directory.
@@ -22,5 +23,9 @@ bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length)
 // The whole file in a new allocator block (released with MemFree); null when missing.
 uint8_t* LoadSave_ReadSaveFile(const char* fileName, int32_t* length);
 uint8_t* LoadSave_ReadBundleFile(const char* fileName, int32_t* length);
+// The first bytes of a file of the save area or of the game's files, and its
+// size, without reading the rest (see Host_ReadFileHead).
+bool LoadSave_ReadSaveFileHead(const char* fileName, void* out, size_t room, size_t* got, int64_t* fileSize);
+bool LoadSave_ReadBundleFileHead(const char* fileName, void* out, size_t room, size_t* got, int64_t* fileSize);
 bool LoadSave_SaveFileExists(const char* fileName);
 bool LoadSave_BundleFileExists(const char* fileName);

@@ -206,10 +206,6 @@ void InitKVLFunctions() {
 
 bool g_GameLoadFailed = false;
 
-namespace {
-
-// Standard error carries the failure and its reason even when the consoles
-// are silent, so a headless run still says why it ended.
 bool ReportGameLoadFailure(const char* reason) {
     g_GameLoadFailed = true;
     const char* path = g_GameFilePath ? g_GameFilePath : "";
@@ -219,6 +215,8 @@ bool ReportGameLoadFailure(const char* reason) {
         fprintf(stderr, "korvane: failed to load the game %s\n", path);
     return false;
 }
+
+namespace {
 
 // The image is damaged: the loaders left the reason.
 bool FailGameLoad() {

@@ -138,17 +138,43 @@ TEST(ProgramRun, HeadlessStartTracesEveryStepInOrderAndShutsDownCleanly) {
     EXPECT_EQ(ReadFile("stdout.txt"), "");  // headless prints nothing
 }
 
-TEST(ProgramRun, ADamagedContainerEndsTheStartBeforeTheWindow) {
+TEST(ProgramRun, AFileThatCannotBeAnImageIsRefusedFromItsHead) {
     TempFolder folder;
-    WriteFile("game.win", std::string("FORM\x05\0\0\0ZZZZ", 12));  // the length word is off
-    EXPECT_EQ(RunKorvane("-headless -game game.win -output trace.txt -debugoutput release.txt"), 1);
-    EXPECT_NE(ReadFile("stderr.txt").find(": Failed to load the game image: its length word does not match its size 12"),
-              std::string::npos)
-        << ReadFile("stderr.txt");
-    std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
-    ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back(), "Get Resolution");
-    EXPECT_EQ(Count(trace, "Create Window"), 0);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text.win", "hello, world\n", "the file is not a game image (it does not start with a FORM container head)"},
+        {"short.win", "FORM", "the file is not a game image (it does not start with a FORM container head)"},
+        {"length.win", std::string("FORM\x05\0\0\0ZZZZ", 12),
+         "the container's length word says 5 bytes follow its head, but the file holds 4"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.name, c.bytes);
+        EXPECT_EQ(RunKorvane(std::string("-headless -game ") + c.name + " -output trace.txt -debugoutput release.txt"),
+                  1);
+        const std::string line =
+            "korvane: failed to load the game " + (folder.Path() / c.name).string() + ": " + c.reason + "\n";
+        EXPECT_EQ(ReadFile("stderr.txt"), line);
+        // Nothing of it is read: the start ends before the pre-pass.
+        EXPECT_EQ(Count(Lines(ReadFile("trace.txt")), "Get Resolution"), 0);
+        fs::remove("trace.txt");
+    }
+}
+
+TEST(ProgramRun, AFileLargerThanAnyImageIsRefusedWithoutReadingIt) {
+    TempFolder folder;
+    {
+        std::ofstream huge("huge.win", std::ios::binary);
+        huge << "FORM";
+    }
+    // Sparse: three gigabytes that take no room and would take long to read.
+    fs::resize_file("huge.win", 3ull << 30);
+    EXPECT_EQ(RunKorvane("-headless -game huge.win"), 1);
+    EXPECT_EQ(ReadFile("stderr.txt"), "korvane: failed to load the game " + (folder.Path() / "huge.win").string() +
+                                          ": the file holds 3221225472 bytes, more than a game image can\n");
 }
 
 TEST(ProgramRun, WithoutAGameItSaysSoAndFails) {
