@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/Console.h"
+#include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
@@ -81,10 +82,17 @@ void RunPass() {
     Window_SetFocus();
     RunMainLoop();
     EndGame();
+    const bool endedByError = g_ErrorAborting;
     CloseDown();
     PostQuitToMainWindow();
     FreeEverything();
     GameChangeRestart();
+    // A fatal error ended the game: unless a game change carries on, the run
+    // failed, and standard error says why even when the consoles are silent.
+    if (endedByError && !g_RestartRequested) {
+        fprintf(stderr, "korvane: the game ended with an error:\n%s", LastErrorText());
+        if (g_ExitCode == 0) g_ExitCode = 1;
+    }
     FreeGameGlobals();
     g_FirstRun = false;
 }
