@@ -8,3 +8,11 @@ struct RValue;
 class CInstance;
 
 using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Declares or defines a built-in routine of that shape.
+#define BUILTIN_ROUTINE(name) \
+    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+
+// A row whose routine is not built yet: reports "<name> :: not available yet"
+// as a runtime error and leaves the result undefined.
+BUILTIN_ROUTINE(F_NotAvailableYet);

@@ -83,17 +83,13 @@ char* CDS_Queue::WriteToString() const {
     s.WriteInteger(m_head);
     s.WriteInteger(m_capacity);
     for (int32_t i = 0; i < m_capacity; ++i) WriteValue(&s, &m_items[i]);
-    char* text = nullptr;
-    s.ToHexString(text);
-    return text;
+    return DsStreamToText(s);
 }
 
 bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
     CStream s(0);
-    s.FromHexString(text);
-    int32_t header = s.ReadInteger();
-    if (header != kQueueHeader && header != kQueueOldHeader) return false;
-    int mode = legacy ? DS_READ_LEGACY : (header == kQueueOldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT);
+    const int mode = DsOpenText(s, text, kQueueHeader, kQueueOldHeader, legacy);
+    if (mode < 0) return false;
     int32_t tail = s.ReadInteger();
     int32_t head = s.ReadInteger();
     int32_t slots = s.ReadInteger();

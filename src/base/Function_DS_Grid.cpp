@@ -1,45 +1,230 @@
-// Grids: the built-ins scripts call. Each reports that it is not
-// built yet until the container behind it lands here.
+// Grids: the built-ins scripts call, and the two routine pairs that
+// ds_grid_set and ds_grid_get are bound to.
+#include "base/Console.h"
+#include "base/DS_Grid.h"
+#include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
-#include "base/Function_Data_Structures.h"
+#include "base/LayerHooks.h"
 
-DS_BUILTIN(F_DsGridCreate) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridDestroy) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridCopy) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridResize) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridWidth) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridHeight) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridClear) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridSet) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridSetPre) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridSetPost) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridAdd) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridMultiply) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridSetRegion) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridAddRegion) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridMultiplyRegion) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridSetDisk) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridAddDisk) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridMultiplyDisk) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridSetGridRegion) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridAddGridRegion) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridMultiplyGridRegion) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGet) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGetSum) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGetMax) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGetMin) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGetMean) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGetDiskSum) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGetDiskMax) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGetDiskMin) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridGetDiskMean) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridValueExists) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridValueX) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridValueY) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridValueDiskExists) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridValueDiskX) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridValueDiskY) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridShuffle) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridWrite) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridRead) { DsBuiltinNotAvailable(); }
-DS_BUILTIN(F_DsGridSort) { DsBuiltinNotAvailable(); }
+namespace {
+
+CDS_Grid* ArgGrid(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsGrids, argc, args, i); }
+
+// The cell (x, y) of arguments 1 and 2, or null after the out-of-bounds
+// message (which says "writing" for a read too).
+RValue* ArgCell(CDS_Grid& g, int argc, RValue* args) {
+    const int32_t x = DsArgInt32(argc, args, 1), y = DsArgInt32(argc, args, 2);
+    if (g.Contains(x, y)) return &g.Cell(x, y);
+    g_ThirdConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n",
+                           DsArgInt32(argc, args, 0), x, y, g.Width(), g.Height());
+    return nullptr;
+}
+
+// The cell named by the arguments of an unguarded call: no message for a
+// bad handle or a cell outside the grid, but never a cell outside it.
+RValue* ArgCellUnchecked(int argc, RValue* args) {
+    CDS_Grid* g = g_DsGrids.Get(DsArgInt32(argc, args, 0));
+    if (!g) return nullptr;
+    const int32_t x = DsArgInt32(argc, args, 1), y = DsArgInt32(argc, args, 2);
+    return g->Contains(x, y) ? &g->Cell(x, y) : nullptr;
+}
+
+void CellOpBuiltin(int op, int argc, RValue* args) {
+    if (CDS_Grid* g = ArgGrid(argc, args))
+        g->CellOp(DsArgInt32(argc, args, 0), op, DsArgInt32(argc, args, 1), DsArgInt32(argc, args, 2),
+                  DsArgValue(argc, args, 3));
+}
+
+// (id, x1, y1, x2, y2, value)
+void RegionBuiltin(int op, int argc, RValue* args) {
+    if (CDS_Grid* g = ArgGrid(argc, args))
+        g->RegionOp(op, DsArgInt32(argc, args, 1), DsArgInt32(argc, args, 2), DsArgInt32(argc, args, 3),
+                    DsArgInt32(argc, args, 4), DsArgValue(argc, args, 5));
+}
+
+// (id, xm, ym, r, value)
+void DiskBuiltin(int op, int argc, RValue* args) {
+    if (CDS_Grid* g = ArgGrid(argc, args))
+        g->DiskOp(op, DsArgReal(argc, args, 1), DsArgReal(argc, args, 2), DsArgReal(argc, args, 3), DsArgValue(argc, args, 4));
+}
+
+// (destination, source, x1, y1, x2, y2, xpos, ypos)
+void GridRegionBuiltin(int op, int argc, RValue* args) {
+    CDS_Grid* to = ArgGrid(argc, args, 0);
+    if (!to) return;
+    CDS_Grid* from = ArgGrid(argc, args, 1);
+    if (!from) return;
+    to->GridRegionOp(op, from, DsArgInt32(argc, args, 2), DsArgInt32(argc, args, 3), DsArgInt32(argc, args, 4),
+                     DsArgInt32(argc, args, 5), DsArgInt32(argc, args, 6), DsArgInt32(argc, args, 7));
+}
+
+using RegionQuery = void (CDS_Grid::*)(RValue&, int32_t, int32_t, int32_t, int32_t);
+using DiskQuery = void (CDS_Grid::*)(RValue&, double, double, double);
+using RegionSearch = void (CDS_Grid::*)(RValue&, int32_t, int32_t, int32_t, int32_t, const RValue&);
+using DiskSearch = void (CDS_Grid::*)(RValue&, double, double, double, const RValue&);
+
+// (id, x1, y1, x2, y2)
+void RegionQueryBuiltin(RegionQuery query, RValue& result, int argc, RValue* args) {
+    if (CDS_Grid* g = ArgGrid(argc, args))
+        (g->*query)(result, DsArgInt32(argc, args, 1), DsArgInt32(argc, args, 2), DsArgInt32(argc, args, 3),
+                    DsArgInt32(argc, args, 4));
+}
+
+// (id, xm, ym, r)
+void DiskQueryBuiltin(DiskQuery query, RValue& result, int argc, RValue* args) {
+    if (CDS_Grid* g = ArgGrid(argc, args))
+        (g->*query)(result, DsArgReal(argc, args, 1), DsArgReal(argc, args, 2), DsArgReal(argc, args, 3));
+}
+
+// (id, x1, y1, x2, y2, value)
+void RegionSearchBuiltin(RegionSearch search, RValue& result, int argc, RValue* args) {
+    if (CDS_Grid* g = ArgGrid(argc, args))
+        (g->*search)(result, DsArgInt32(argc, args, 1), DsArgInt32(argc, args, 2), DsArgInt32(argc, args, 3),
+                     DsArgInt32(argc, args, 4), DsArgValue(argc, args, 5));
+}
+
+// (id, xm, ym, r, value)
+void DiskSearchBuiltin(DiskSearch search, RValue& result, int argc, RValue* args) {
+    if (CDS_Grid* g = ArgGrid(argc, args))
+        (g->*search)(result, DsArgReal(argc, args, 1), DsArgReal(argc, args, 2), DsArgReal(argc, args, 3),
+                     DsArgValue(argc, args, 4));
+}
+
+// The unguarded routines behind ds_grid_set and ds_grid_get; the guarded
+// ones are the registered F_DsGridSet and F_DsGridGet.
+DS_BUILTIN(UnguardedGridSet) {
+    if (RValue* cell = ArgCellUnchecked(argc, args)) *cell = DsArgValue(argc, args, 3);
+}
+
+DS_BUILTIN(UnguardedGridGet) {
+    if (RValue* cell = ArgCellUnchecked(argc, args)) result = *cell;
+}
+
+}  // namespace
+
+void SetDsGridAccessors(uint8_t flag) {
+    g_BaseHooks.replaceFunction("ds_grid_set", flag ? F_DsGridSet : UnguardedGridSet);
+    g_BaseHooks.replaceFunction("ds_grid_get", flag ? F_DsGridGet : UnguardedGridGet);
+}
+
+// ---- Storage and single cells ----
+
+// Sizes are not checked here: a negative one makes an empty dimension.
+DS_BUILTIN(F_DsGridCreate) { DsSetReal(result, CreateDsGrid(DsArgInt32(argc, args, 0), DsArgInt32(argc, args, 1))); }
+
+DS_BUILTIN(F_DsGridDestroy) {
+    if (ArgGrid(argc, args)) DestroyDsGrid(DsArgInt32(argc, args, 0));
+}
+
+DS_BUILTIN(F_DsGridCopy) {
+    CDS_Grid* to = ArgGrid(argc, args, 0);
+    if (!to) return;
+    if (CDS_Grid* from = ArgGrid(argc, args, 1)) to->Assign(from);
+}
+
+DS_BUILTIN(F_DsGridResize) {
+    CDS_Grid* g = ArgGrid(argc, args);
+    if (!g) return;
+    const int32_t width = DsArgInt32(argc, args, 1), height = DsArgInt32(argc, args, 2);
+    if (width < 1 || height < 1) {
+        ShowRuntimeError("Error: Can not resize a grid with a dimension of <=0\n", true);
+        return;
+    }
+    g->Resize(width, height);
+}
+
+DS_BUILTIN(F_DsGridWidth) {
+    DsSetReal(result, 0.0);
+    if (CDS_Grid* g = ArgGrid(argc, args)) DsSetReal(result, g->Width());
+}
+
+DS_BUILTIN(F_DsGridHeight) {
+    DsSetReal(result, 0.0);
+    if (CDS_Grid* g = ArgGrid(argc, args)) DsSetReal(result, g->Height());
+}
+
+DS_BUILTIN(F_DsGridClear) {
+    if (CDS_Grid* g = ArgGrid(argc, args)) g->Clear(DsArgValue(argc, args, 1));
+}
+
+DS_BUILTIN(F_DsGridSet) {
+    CDS_Grid* g = ArgGrid(argc, args);
+    if (!g) return;
+    if (RValue* cell = ArgCell(*g, argc, args)) *cell = DsArgValue(argc, args, 3);
+}
+
+DS_BUILTIN(F_DsGridGet) {
+    CDS_Grid* g = ArgGrid(argc, args);
+    if (!g) return;
+    if (RValue* cell = ArgCell(*g, argc, args)) result = *cell;
+}
+
+DS_BUILTIN(F_DsGridSetPre) {
+    CDS_Grid* g = ArgGrid(argc, args);
+    if (!g) return;
+    RValue* cell = ArgCell(*g, argc, args);
+    if (!cell) return;
+    *cell = DsArgValue(argc, args, 3);
+    result = *cell;
+}
+
+DS_BUILTIN(F_DsGridSetPost) {
+    CDS_Grid* g = ArgGrid(argc, args);
+    if (!g) return;
+    RValue* cell = ArgCell(*g, argc, args);
+    if (!cell) return;
+    result = *cell;
+    *cell = DsArgValue(argc, args, 3);
+}
+
+DS_BUILTIN(F_DsGridAdd) { CellOpBuiltin(GRID_OP_ADD, argc, args); }
+DS_BUILTIN(F_DsGridMultiply) { CellOpBuiltin(GRID_OP_MULTIPLY, argc, args); }
+
+DS_BUILTIN(F_DsGridWrite) {
+    if (CDS_Grid* g = ArgGrid(argc, args)) DsSetTextResult(result, g->WriteToString());
+}
+
+DS_BUILTIN(F_DsGridRead) {
+    CDS_Grid* g = ArgGrid(argc, args);
+    if (!g) return;
+    const char* text = DsArgString(argc, args, 1);
+    if (text) g->ReadFromString(text, DsLegacyFlag(argc, args));
+}
+
+// ---- Regions, disks and grid regions ----
+
+DS_BUILTIN(F_DsGridSetRegion) { RegionBuiltin(GRID_OP_SET, argc, args); }
+DS_BUILTIN(F_DsGridAddRegion) { RegionBuiltin(GRID_OP_ADD, argc, args); }
+DS_BUILTIN(F_DsGridMultiplyRegion) { RegionBuiltin(GRID_OP_MULTIPLY, argc, args); }
+DS_BUILTIN(F_DsGridSetDisk) { DiskBuiltin(GRID_OP_SET, argc, args); }
+DS_BUILTIN(F_DsGridAddDisk) { DiskBuiltin(GRID_OP_ADD, argc, args); }
+DS_BUILTIN(F_DsGridMultiplyDisk) { DiskBuiltin(GRID_OP_MULTIPLY, argc, args); }
+DS_BUILTIN(F_DsGridSetGridRegion) { GridRegionBuiltin(GRID_OP_SET, argc, args); }
+DS_BUILTIN(F_DsGridAddGridRegion) { GridRegionBuiltin(GRID_OP_ADD, argc, args); }
+DS_BUILTIN(F_DsGridMultiplyGridRegion) { GridRegionBuiltin(GRID_OP_MULTIPLY, argc, args); }
+
+DS_BUILTIN(F_DsGridGetSum) { RegionQueryBuiltin(&CDS_Grid::GetSum, result, argc, args); }
+DS_BUILTIN(F_DsGridGetMax) { RegionQueryBuiltin(&CDS_Grid::GetMax, result, argc, args); }
+DS_BUILTIN(F_DsGridGetMin) { RegionQueryBuiltin(&CDS_Grid::GetMin, result, argc, args); }
+DS_BUILTIN(F_DsGridGetMean) { RegionQueryBuiltin(&CDS_Grid::GetMean, result, argc, args); }
+DS_BUILTIN(F_DsGridGetDiskSum) { DiskQueryBuiltin(&CDS_Grid::GetDiskSum, result, argc, args); }
+DS_BUILTIN(F_DsGridGetDiskMax) { DiskQueryBuiltin(&CDS_Grid::GetDiskMax, result, argc, args); }
+DS_BUILTIN(F_DsGridGetDiskMin) { DiskQueryBuiltin(&CDS_Grid::GetDiskMin, result, argc, args); }
+DS_BUILTIN(F_DsGridGetDiskMean) { DiskQueryBuiltin(&CDS_Grid::GetDiskMean, result, argc, args); }
+
+// ---- Search, shuffle and sort ----
+
+DS_BUILTIN(F_DsGridValueExists) { RegionSearchBuiltin(&CDS_Grid::ValueExists, result, argc, args); }
+DS_BUILTIN(F_DsGridValueX) { RegionSearchBuiltin(&CDS_Grid::ValueX, result, argc, args); }
+DS_BUILTIN(F_DsGridValueY) { RegionSearchBuiltin(&CDS_Grid::ValueY, result, argc, args); }
+DS_BUILTIN(F_DsGridValueDiskExists) { DiskSearchBuiltin(&CDS_Grid::ValueDiskExists, result, argc, args); }
+DS_BUILTIN(F_DsGridValueDiskX) { DiskSearchBuiltin(&CDS_Grid::ValueDiskX, result, argc, args); }
+DS_BUILTIN(F_DsGridValueDiskY) { DiskSearchBuiltin(&CDS_Grid::ValueDiskY, result, argc, args); }
+
+DS_BUILTIN(F_DsGridShuffle) {
+    if (CDS_Grid* g = ArgGrid(argc, args)) g->Shuffle();
+}
+
+DS_BUILTIN(F_DsGridSort) {
+    if (CDS_Grid* g = ArgGrid(argc, args)) g->Sort(DsArgInt32(argc, args, 1), DsArgBool(argc, args, 2) ? 1 : -1);
+}

@@ -6,7 +6,7 @@
 #include "base/Builtin.h"
 #include "base/RValue.h"
 
-#define DS_BUILTIN(name) void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+#define DS_BUILTIN(name) BUILTIN_ROUTINE(name)
 
 // general
 DS_BUILTIN(F_DsSetPrecision);

@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
 
-// Argument reading through the typed getters; a missing argument reads as
-// zero or no text, since built-ins may be called with fewer than declared.
-double ArgReal(int argc, RValue* args, int i) { return i < argc ? ZZGetReal(args, i) : 0.0; }
-int32_t ArgInt32(int argc, RValue* args, int i) { return i < argc ? ZZGetInt32(args, i) : 0; }
-const char* ArgString(int argc, RValue* args, int i) { return i < argc ? ZZGetString(args, i) : nullptr; }
-
 // The legacy text form: exactly three arguments, the third above 0.
 bool LegacyFlag(int argc, RValue* args) { return argc == 3 && ArgInt32(argc, args, 2) > 0; }
 
@@ -33,13 +27,6 @@ T* ArgContainer(DsTable<T>& table, int argc, RValue* args, int i = 0) {
     T* c = i < argc ? table.Get(ArgInt32(argc, args, i)) : nullptr;
     if (!c) ReportNoSuchContainer();
     return c;
-}
-
-void SetReal(RValue& result, double d) {
-    FreeRValue(result);
-    result.flags = 0;
-    result.kind = VALUE_REAL;
-    result.val = d;
 }
 
 // The text a container wrote, as the string result.

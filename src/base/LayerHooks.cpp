@@ -6,6 +6,7 @@
 namespace {
 
 void RegisterNowhere(const char*, TRoutine, int, uint8_t) {}
+void ReplaceNothing(const char*, TRoutine) {}
 const char* NoFunction() { return nullptr; }
 double NotANumber(const RValue&) { return NAN; }
 void MarkNothing(const RValue&, uint8_t*, int32_t) {}
@@ -21,6 +22,6 @@ void NoCallChain(tagIConsole&) {}
 }  // namespace
 
 BaseHooks g_BaseHooks = {
-    RegisterNowhere, NoFunction, NotANumber, MarkNothing, UndefinedObject, Nothing, DropText, NotShown,
+    RegisterNowhere, ReplaceNothing, NoFunction, NotANumber, MarkNothing, UndefinedObject, Nothing, DropText, NotShown,
     PlainHeadline, NoCallChain, Nothing, Nothing, Nothing,
 };

@@ -112,6 +112,10 @@ RValue operator*(int lhs, const RValue& rhs);
 void FreeRValue(RValue& v);
 // Releases, then makes the value undefined.
 void FreeAndClearRValue(RValue& v);
+// Moves `from` into the released `to` without touching reference counts and
+// leaves `from` undefined; an array owned by `from` (or by no one) is then
+// owned by `to`.
+void MoveRValue(RValue& to, RValue& from);
 
 // "number", "string", ... ; "unknown" for kinds outside the table.
 const char* KindName(const RValue& v);

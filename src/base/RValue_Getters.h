@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Builtin.h"
 #include "base/RValue.h"
 
 bool ZZGetBool(RValue* args, int index);
@@ -16,3 +17,20 @@ float ZZGetFloat(RValue* args, int index);
 const char* ZZGetString(RValue* args, int index);
 // A pointer value gives its pointer; numbers and integers their value.
 intptr_t ZZGetPtrOrInt(RValue* args, int index);
+
+// A built-in may be called with fewer arguments than it declares: a missing
+// argument reads as 0 or as no text.
+inline double ArgReal(int argc, RValue* args, int i) { return i < argc ? ZZGetReal(args, i) : 0.0; }
+inline float ArgFloat(int argc, RValue* args, int i) { return i < argc ? ZZGetFloat(args, i) : 0.0f; }
+inline int32_t ArgInt32(int argc, RValue* args, int i) { return i < argc ? ZZGetInt32(args, i) : 0; }
+inline uint32_t ArgUint32(int argc, RValue* args, int i) { return i < argc ? ZZGetUint32(args, i) : 0; }
+inline int64_t ArgInt64(int argc, RValue* args, int i) { return i < argc ? ZZGetInt64(args, i) : 0; }
+inline const char* ArgString(int argc, RValue* args, int i) { return i < argc ? ZZGetString(args, i) : nullptr; }
+
+// Releases what the result holds and makes it the number d.
+inline void SetReal(RValue& result, double d) {
+    FreeRValue(result);
+    result.flags = 0;
+    result.kind = VALUE_REAL;
+    result.val = d;
+}

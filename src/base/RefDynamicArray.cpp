@@ -37,16 +37,6 @@ void GrowRow(RefArrayRow& row, int32_t length) {
     row.length = length;
 }
 
-// Moves `from` into the released `to` without touching reference counts; an
-// array owned by `from` is then owned by `to`, one without owner too.
-void MoveInto(RValue& to, RValue& from) {
-    to.v64 = from.v64;
-    to.flags = from.flags;
-    to.kind = from.kind;
-    if (to.Kind() == VALUE_ARRAY && to.arr && (!to.arr->owner || to.arr->owner == &from)) to.arr->owner = &to;
-    ClearToUndefined(from);
-}
-
 bool IsOwnerOrOnlyHolder(const RValue& v) {
     return v.arr->owner == &v || v.arr->refcount == 1;
 }
@@ -64,6 +54,14 @@ void MakeWritable(RValue& v) {
 }
 
 }  // namespace
+
+void MoveRValue(RValue& to, RValue& from) {
+    to.v64 = from.v64;
+    to.flags = from.flags;
+    to.kind = from.kind;
+    if (to.Kind() == VALUE_ARRAY && to.arr && (!to.arr->owner || to.arr->owner == &from)) to.arr->owner = &to;
+    ClearToUndefined(from);
+}
 
 RefDynamicArray* RefDynamicArray_New(RValue* owner) {
     auto* a = (RefDynamicArray*)MemAllocTagged(sizeof(RefDynamicArray), __FILE__, __LINE__, true);
@@ -152,7 +150,7 @@ void ArraySetValue(RValue& arrayValue, const RValue& value, int32_t index) {
     RValue& e = row.items[c.column];
     FreeRValue(e);
     ClearToUndefined(e);
-    MoveInto(e, copy);
+    MoveRValue(e, copy);
     MemTagPop();
 }
 
@@ -162,7 +160,7 @@ void AssignArrayValue(RValue& slot, const RValue& value, int32_t index) {
             RValue copy(value);
             FreeRValue(slot);
             ClearToUndefined(slot);
-            MoveInto(slot, copy);
+            MoveRValue(slot, copy);
             return;
         }
         FreeRValue(slot);

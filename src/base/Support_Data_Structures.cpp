@@ -259,9 +259,24 @@ bool CountFits(CStream* stream, int64_t count, int32_t minBytes) {
     return count >= 0 && count * minBytes <= stream->Remaining();
 }
 
+char* DsStreamToText(CStream& stream) {
+    char* text = nullptr;
+    stream.ToHexString(text);
+    return text;
+}
+
+int DsOpenText(CStream& stream, const char* text, int32_t header, int32_t oldHeader, bool legacy) {
+    stream.FromHexString(text);
+    const int32_t found = stream.ReadInteger();
+    if (found != header && found != oldHeader) return -1;
+    if (legacy) return DS_READ_LEGACY;
+    return found == oldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT;
+}
+
 void DsStreamToResult(CStream& stream, RValue& result) {
     char* text = nullptr;
     stream.ToHexString(text);
     ZZCreateString(result, text ? text : "");
     MemFree(text);
 }
+

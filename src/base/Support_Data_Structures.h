@@ -47,6 +47,9 @@ struct DsTable {
         }
         return count++;
     }
+
+    // Empties a slot (the caller deletes the container) for reuse.
+    void Release(int32_t handle) { items[handle] = nullptr; }
 };
 
 extern DsTable<CDS_Map> g_DsMaps;
@@ -79,6 +82,11 @@ void DsMutex_Leave();
 extern double g_DsPrecision;
 constexpr double DS_DEFAULT_PRECISION = 1e-8;
 
+// The script-wide tolerance within which reals count as equal (comparison
+// operators, array_equals, property lookups by value); math_set_epsilon
+// changes it, nothing resets it.
+inline double g_MathEpsilon = 1e-10;
+
 // Three-way comparison by kind pair: -1, 0 (equal) or 1.
 int CompareRValues(const RValue* a, const RValue* b, double tolerance);
 
@@ -102,3 +110,9 @@ bool CountFits(CStream* stream, int64_t count, int32_t minBytes);
 
 // The hexadecimal text of the bytes written to a stream, as a string value.
 void DsStreamToResult(CStream& stream, RValue& result);
+// The same as a new allocator text, which the caller frees.
+char* DsStreamToText(CStream& stream);
+// Decodes a container text into the stream and reads its header: the
+// ReadValue mode of its records (legacy when asked, the older form for the
+// older header), or -1 for any other header.
+int DsOpenText(CStream& stream, const char* text, int32_t header, int32_t oldHeader, bool legacy);

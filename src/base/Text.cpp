@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "base/DS_Grid.h"
 #include "base/MemoryManager.h"
+#include "base/Support_Data_Structures.h"
 #include "base/RunFlags.h"
 
 namespace {
@@ -314,6 +316,65 @@ void CsvForEachField(char* line, void (*onField)(void* context, int column, cons
         return;
     }
     WalkCsvLine(line, true, onField, context);
+}
+
+// ---- CSV into a grid ----
+
+namespace {
+
+struct CsvRow {
+    CDS_Grid* grid;
+    int row;
+};
+
+// Grids larger than this many cells are more than the allocator can hold.
+constexpr uint64_t kMaxCsvCells = (uint64_t)1 << 28;
+
+bool EndsWithLineBreak(const char* text) {
+    const size_t n = strlen(text);
+    return n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n');
+}
+
+}  // namespace
+
+void CsvSetCell(CDS_Grid* grid, int column, int row, const char* text) {
+    if (!grid || !text || !grid->Contains(column, row)) return;
+    RValue cell;
+    ZZInitString(cell, text);
+    grid->SetValue(column, row, cell);
+}
+
+bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle) {
+    (void)columnCount;  // the grid's own width decides which fields are kept
+    CDS_Grid* grid = g_DsGrids.Get(gridHandle);
+    if (!lines || !grid) return false;
+    for (int r = 0; r < rowCount; ++r) {
+        CsvRow target{grid, r};
+        CsvForEachField(lines[r], [](void* context, int column, const char* text) {
+            auto* t = static_cast<CsvRow*>(context);
+            CsvSetCell(t->grid, column, t->row, text);
+        }, &target);
+    }
+    return true;
+}
+
+int CsvTextToGrid(char* text) {
+    if (!text || !*text) return -1;
+    const int rows = CountLineBreaks(text) + (EndsWithLineBreak(text) ? 0 : 1);
+    char** lines = SplitLines(text, rows);
+    if (!lines) return -1;
+    const int columns = CsvCountFields(lines[0]);
+    if ((uint64_t)columns * (uint64_t)rows > kMaxCsvCells) {
+        MemFree(lines);
+        return -1;
+    }
+    int handle = CreateDsGrid(columns, rows);
+    if (!CsvParseRows(lines, rows, columns, handle)) {
+        DestroyDsGrid(handle);
+        handle = -1;
+    }
+    MemFree(lines);
+    return handle;
 }
 
 // ---- Trimming ----

@@ -58,6 +58,19 @@ int CsvCountFields(const char* line);
 // every field (NUL-terminated) to onField with its column.
 void CsvForEachField(char* line, void (*onField)(void* context, int column, const char* text), void* context);
 
+class CDS_Grid;
+// The cell (column, row) becomes a string of a copy of the text; nothing for
+// a null grid or text or a cell outside the grid.
+void CsvSetCell(CDS_Grid* grid, int column, int row, const char* text);
+// Fills grid `gridHandle` from rowCount lines, one row each (a null line
+// gives one empty string); fields beyond the width are dropped. False for
+// null lines or a handle that names no grid.
+bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle);
+// Cuts a CSV text (changed in place) into a new grid of strings, as wide as
+// its first line has fields and one row per line; its handle, or -1 for an
+// empty text or a grid too large to make.
+int CsvTextToGrid(char* text);
+
 // Replaces *holder (allocator text, freed first) with a copy of text without
 // leading and trailing bytes at or below 32 as signed bytes (spaces, control
 // bytes and every byte of 0x80 or above). Null text leaves *holder null.

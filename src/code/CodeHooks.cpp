@@ -8,7 +8,7 @@ const char* NoObjectName(int32_t) { return nullptr; }
 const char* UndefinedObjectOf(CInstance*) { return "<undefined>"; }
 int NotFound(const char*) { return -1; }
 void Nothing() {}
-bool Inactive() { return false; }
+const bool kNeverActive = false;
 void NoCodeBegin(int32_t) {}
 bool NotTaken(const char*, const char*) { return false; }
 void NoGetter(ZZObjectBase*, RValue&, RValue&) {}
@@ -18,5 +18,5 @@ void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf},
-    NotFound, NotFound, Nothing, Nothing, Inactive, NoCodeBegin, Nothing, NotTaken, Nothing, NoGetter, NoSetter,
+    NotFound, NotFound, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NoGetter, NoSetter,
 };

@@ -51,8 +51,9 @@ struct CodeHooks {
     void (*registerPlatformConstants)();
     // The built-in variables of instances, registered before the global group.
     void (*registerInstanceVariables)();
-    // The profiler times bytecode code units while it is active.
-    bool (*profilerActive)();
+    // The profiler times bytecode code units while the flag it points at is
+    // set (one byte test per unit when idle).
+    const bool* profilerActive;
     void (*profileCodeBegin)(int32_t codeIndex);
     void (*profileCodeEnd)();
     // Options of the options chunk that the application keeps ("@@DrawColour");

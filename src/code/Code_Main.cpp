@@ -153,7 +153,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         return true;
     }
     if (code->code && code->code->size > 0) {
-        const bool profiling = g_CodeHooks.profilerActive();
+        const bool profiling = *g_CodeHooks.profilerActive;
         if (profiling) g_CodeHooks.profileCodeBegin(code->index);
         VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
         if (profiling) g_CodeHooks.profileCodeEnd();

@@ -1,4 +1,493 @@
 #include "code/Function_Math.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
-void InitMathFunctions() {}
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "base/Error.h"
+#include "base/Function_Array.h"
+#include "base/Random.h"
+#include "code/Code_Function.h"
+#include "code/Function_String.h"
+
+namespace {
+
+// Trigonometric results below this magnitude (0.00001 in single precision)
+// become 0, so sin(pi) and dcos(90) read as exact zeros.
+constexpr double TRIG_SNAP = (double)0.00001f;
+// LengthDirX/Y snap a fraction below this (0.0001 in single precision).
+constexpr double LENGTHDIR_SNAP = (double)0.0001f;
+
+float Single(double d) { return (float)d; }
+
+double SnapToZero(float r) { return std::fabs((double)r) < TRIG_SNAP ? 0.0 : (double)r; }
+
+float DegreesToRadiansSingle(float degrees) { return Single((double)degrees * PI_SINGLE / 180.0); }
+float RadiansToDegreesSingle(float radians) { return Single((double)radians * 180.0 / PI_SINGLE); }
+
+// ---- Arithmetic ----
+
+BUILTIN_ROUTINE(F_Abs) { SetReal(result, std::fabs(ArgReal(argc, args, 0))); }
+
+BUILTIN_ROUTINE(F_Round) {
+    // The processor's rounding: halves go to the even neighbour.
+    const double r = std::nearbyint(ArgReal(argc, args, 0));
+    const bool fits = r >= (double)INT32_MIN && r <= (double)INT32_MAX;
+    SetReal(result, fits ? (double)(int32_t)r : r);
+}
+
+BUILTIN_ROUTINE(F_Floor) { SetReal(result, std::floor(ArgReal(argc, args, 0))); }
+BUILTIN_ROUTINE(F_Ceil) { SetReal(result, std::ceil(ArgReal(argc, args, 0))); }
+
+BUILTIN_ROUTINE(F_Sign) {
+    const double x = ArgReal(argc, args, 0);
+    SetReal(result, x < 0 ? -1.0 : (x == 0 ? 0.0 : 1.0));
+}
+
+BUILTIN_ROUTINE(F_Frac) {
+    const double x = ArgReal(argc, args, 0);
+    SetReal(result, x - std::trunc(x));
+}
+
+BUILTIN_ROUTINE(F_Sqrt) {
+    const double x = ArgReal(argc, args, 0);
+    SetReal(result, 0.0);
+    if (x >= 0) {
+        SetReal(result, std::sqrt(x));
+        return;
+    }
+    ShowRuntimeError("Cannot apply sqrt to negative number.", false);
+}
+
+BUILTIN_ROUTINE(F_Sqr) {
+    const double x = ArgReal(argc, args, 0);
+    SetReal(result, x * x);
+}
+
+BUILTIN_ROUTINE(F_Exp) { SetReal(result, std::exp(ArgReal(argc, args, 0))); }
+BUILTIN_ROUTINE(F_Ln) { SetReal(result, std::log(ArgReal(argc, args, 0))); }
+BUILTIN_ROUTINE(F_Log2) { SetReal(result, std::log(ArgReal(argc, args, 0)) / std::log(2.0)); }
+BUILTIN_ROUTINE(F_Log10) { SetReal(result, std::log10(ArgReal(argc, args, 0))); }
+BUILTIN_ROUTINE(F_Power) { SetReal(result, std::pow(ArgReal(argc, args, 0), ArgReal(argc, args, 1))); }
+
+// logn (base, x).
+BUILTIN_ROUTINE(F_Logn) {
+    SetReal(result, std::log(ArgReal(argc, args, 1)) / std::log(ArgReal(argc, args, 0)));
+}
+
+BUILTIN_ROUTINE(F_DegToRad) { SetReal(result, DegToRad(ArgReal(argc, args, 0))); }
+BUILTIN_ROUTINE(F_RadToDeg) { SetReal(result, ArgReal(argc, args, 0) * 180.0 / PI_SINGLE); }
+
+// ---- Trigonometry: computed in double, rounded to single, snapped ----
+
+using TrigFunction = double (*)(double);
+
+void Trig(RValue& result, int argc, RValue* args, TrigFunction f, bool degrees) {
+    float x = ArgFloat(argc, args, 0);
+    if (degrees) x = DegreesToRadiansSingle(x);
+    SetReal(result, SnapToZero(Single(f((double)x))));
+}
+
+// arcsin and arccos check their domain first; degree forms convert after.
+void InverseTrig(RValue& result, int argc, RValue* args, TrigFunction f, bool degrees, const char* domainError) {
+    const float x = ArgFloat(argc, args, 0);
+    SetReal(result, 0.0);
+    if (domainError && (x < -1.0f || x > 1.0f)) {
+        ShowRuntimeError(domainError, false);
+        return;
+    }
+    float r = Single(f((double)x));
+    if (degrees) r = RadiansToDegreesSingle(r);
+    SetReal(result, SnapToZero(r));
+}
+
+void Atan2(RValue& result, int argc, RValue* args, bool degrees) {
+    const float y = ArgFloat(argc, args, 0);
+    const float x = ArgFloat(argc, args, 1);
+    float r = Single(std::atan2((double)y, (double)x));
+    if (degrees) r = RadiansToDegreesSingle(r);
+    SetReal(result, SnapToZero(r));
+}
+
+double Sin(double x) { return std::sin(x); }
+double Cos(double x) { return std::cos(x); }
+double Tan(double x) { return std::tan(x); }
+double Asin(double x) { return std::asin(x); }
+double Acos(double x) { return std::acos(x); }
+double Atan(double x) { return std::atan(x); }
+
+constexpr const char* ARCSIN_ERROR = "Error in function arcsin().";
+constexpr const char* ARCCOS_ERROR = "Error in function arccos().";
+
+BUILTIN_ROUTINE(F_Sin) { Trig(result, argc, args, Sin, false); }
+BUILTIN_ROUTINE(F_Cos) { Trig(result, argc, args, Cos, false); }
+BUILTIN_ROUTINE(F_Tan) { Trig(result, argc, args, Tan, false); }
+BUILTIN_ROUTINE(F_Dsin) { Trig(result, argc, args, Sin, true); }
+BUILTIN_ROUTINE(F_Dcos) { Trig(result, argc, args, Cos, true); }
+BUILTIN_ROUTINE(F_Dtan) { Trig(result, argc, args, Tan, true); }
+BUILTIN_ROUTINE(F_Arcsin) { InverseTrig(result, argc, args, Asin, false, ARCSIN_ERROR); }
+BUILTIN_ROUTINE(F_Arccos) { InverseTrig(result, argc, args, Acos, false, ARCCOS_ERROR); }
+BUILTIN_ROUTINE(F_Arctan) { InverseTrig(result, argc, args, Atan, false, nullptr); }
+BUILTIN_ROUTINE(F_Darcsin) { InverseTrig(result, argc, args, Asin, true, ARCSIN_ERROR); }
+BUILTIN_ROUTINE(F_Darccos) { InverseTrig(result, argc, args, Acos, true, ARCCOS_ERROR); }
+BUILTIN_ROUTINE(F_Darctan) { InverseTrig(result, argc, args, Atan, true, nullptr); }
+BUILTIN_ROUTINE(F_Arctan2) { Atan2(result, argc, args, false); }
+BUILTIN_ROUTINE(F_Darctan2) { Atan2(result, argc, args, true); }
+
+// ---- Aggregates ----
+
+// The result is a copy of the argument with the best reading; of equal
+// readings the earliest wins. Used by min, max, min3 and max3.
+template <typename Better>
+void Extreme(RValue& result, int argc, RValue* args, Better better) {
+    if (argc <= 0) {
+        SetReal(result, 0.0);
+        return;
+    }
+    result = args[0];
+    double best = ZZGetReal(args, 0);
+    for (int i = 1; i < argc; ++i) {
+        const double reading = ZZGetReal(args, i);
+        if (better(reading, best)) {
+            result = args[i];
+            best = reading;
+        }
+    }
+}
+
+BUILTIN_ROUTINE(F_Min) { Extreme(result, argc, args, [](double a, double b) { return a < b; }); }
+BUILTIN_ROUTINE(F_Max) { Extreme(result, argc, args, [](double a, double b) { return a > b; }); }
+
+BUILTIN_ROUTINE(F_Mean) {
+    double sum = 0.0;
+    for (int i = 0; i < argc; ++i) sum += ZZGetReal(args, i);
+    SetReal(result, argc > 0 ? sum / argc : 0.0);
+}
+
+// Of an even count, the upper of the two middle readings.
+BUILTIN_ROUTINE(F_Median) {
+    if (argc <= 0) {
+        SetReal(result, 0.0);
+        return;
+    }
+    std::vector<double> readings((size_t)argc);
+    for (int i = 0; i < argc; ++i) readings[(size_t)i] = ZZGetReal(args, i);
+    std::nth_element(readings.begin(), readings.begin() + argc / 2, readings.end());
+    SetReal(result, readings[(size_t)(argc / 2)]);
+}
+
+// min above max gives max.
+BUILTIN_ROUTINE(F_Clamp) {
+    const double value = ArgReal(argc, args, 0);
+    const double lo = ArgReal(argc, args, 1);
+    const double hi = ArgReal(argc, args, 2);
+    const double t = lo > value ? lo : value;
+    SetReal(result, t > hi ? hi : t);
+}
+
+BUILTIN_ROUTINE(F_Lerp) {
+    const double a = ArgReal(argc, args, 0);
+    const double b = ArgReal(argc, args, 1);
+    SetReal(result, a + (b - a) * ArgReal(argc, args, 2));
+}
+
+BUILTIN_ROUTINE(F_Choose) {
+    if (argc <= 0) {
+        SetReal(result, 0.0);
+        return;
+    }
+    result = args[RandomInt(argc) % (uint32_t)argc];
+}
+
+// ---- Points and vectors ----
+
+BUILTIN_ROUTINE(F_PointDistance) {
+    const float dx = ArgFloat(argc, args, 2) - ArgFloat(argc, args, 0);
+    const float dy = ArgFloat(argc, args, 3) - ArgFloat(argc, args, 1);
+    const float squares = Single((double)dx * dx + (double)dy * dy);
+    SetReal(result, Single(std::sqrt((double)squares)));
+}
+
+BUILTIN_ROUTINE(F_PointDistance3D) {
+    const float dx = ArgFloat(argc, args, 3) - ArgFloat(argc, args, 0);
+    const float dy = ArgFloat(argc, args, 4) - ArgFloat(argc, args, 1);
+    const float dz = ArgFloat(argc, args, 5) - ArgFloat(argc, args, 2);
+    const float squares = Single((double)dx * dx + (double)dy * dy + (double)dz * dz);
+    SetReal(result, Single(std::sqrt((double)squares)));
+}
+
+BUILTIN_ROUTINE(F_PointDirection) {
+    SetReal(result, PointDirection(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), ArgFloat(argc, args, 2),
+                                   ArgFloat(argc, args, 3)));
+}
+
+BUILTIN_ROUTINE(F_LengthDirX) { SetReal(result, LengthDirX(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1))); }
+BUILTIN_ROUTINE(F_LengthDirY) { SetReal(result, LengthDirY(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1))); }
+
+BUILTIN_ROUTINE(F_DotProduct) {
+    SetReal(result, ArgReal(argc, args, 0) * ArgReal(argc, args, 2) + ArgReal(argc, args, 1) * ArgReal(argc, args, 3));
+}
+
+BUILTIN_ROUTINE(F_DotProduct3D) {
+    SetReal(result, ArgReal(argc, args, 0) * ArgReal(argc, args, 3) + ArgReal(argc, args, 1) * ArgReal(argc, args, 4) +
+                        ArgReal(argc, args, 2) * ArgReal(argc, args, 5));
+}
+
+// The length of a vector: the sum of squares and its root, each in single
+// precision.
+float SingleLength(const float* v, int n) {
+    double squares = 0.0;
+    for (int i = 0; i < n; ++i) squares += (double)v[i] * v[i];
+    return Single(std::sqrt((double)Single(squares)));
+}
+
+// The dot product of two n-component vectors over the product of their
+// lengths; a zero-length vector divides by zero.
+void NormalisedDot(RValue& result, int argc, RValue* args, int n) {
+    float a[3], b[3];
+    double dot = 0.0;
+    for (int i = 0; i < n; ++i) {
+        a[i] = ArgFloat(argc, args, i);
+        b[i] = ArgFloat(argc, args, n + i);
+        dot += (double)a[i] * b[i];
+    }
+    SetReal(result, dot / ((double)SingleLength(a, n) * SingleLength(b, n)));
+}
+
+BUILTIN_ROUTINE(F_DotProductNormalised) { NormalisedDot(result, argc, args, 2); }
+BUILTIN_ROUTINE(F_DotProduct3DNormalised) { NormalisedDot(result, argc, args, 3); }
+
+BUILTIN_ROUTINE(F_AngleDifference) {
+    const float d = ArgFloat(argc, args, 0) - ArgFloat(argc, args, 1);
+    const float m = Single(std::fmod((double)d, 360.0));
+    const float n = Single(std::fmod((double)(m + 540.0f), 360.0));
+    SetReal(result, (double)n - 180.0);
+}
+
+// ---- Epsilon and kinds ----
+
+BUILTIN_ROUTINE(F_MathSetEpsilon) { Math_SetEpsilon(ArgReal(argc, args, 0)); }
+BUILTIN_ROUTINE(F_MathGetEpsilon) { SetReal(result, g_MathEpsilon); }
+
+BUILTIN_ROUTINE(F_Typeof) { ZZCreateString(result, argc > 0 ? KindName(args[0]) : KindName(VALUE_UNDEFINED)); }
+
+// ---- Random numbers ----
+
+BUILTIN_ROUTINE(F_Random) { SetReal(result, RandomReal(1.0) * ArgReal(argc, args, 0)); }
+
+BUILTIN_ROUTINE(F_RandomRange) {
+    const double a = ArgReal(argc, args, 0);
+    const double b = ArgReal(argc, args, 1);
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    SetReal(result, lo + RandomReal(1.0) * (hi - lo));
+}
+
+// lo + a draw below width, width = hi - lo + 1 computed without overflow;
+// a width beyond the 64-bit range is held to its largest value.
+int64_t InclusiveDraw(int64_t lo, int64_t hi) {
+    const uint64_t width = (uint64_t)hi - (uint64_t)lo + 1u;
+    const uint64_t limit = (uint64_t)std::numeric_limits<int64_t>::max();
+    const int64_t draw = RandomInt64((int64_t)(width == 0 || width > limit ? limit : width));
+    return (int64_t)((uint64_t)lo + (uint64_t)draw);
+}
+
+// irandom (n): a whole number in [0, n] or [n, 0].
+BUILTIN_ROUTINE(F_IRandom) {
+    const int64_t n = ArgInt64(argc, args, 0);
+    SetReal(result, (double)(n >= 0 ? InclusiveDraw(0, n) : InclusiveDraw(n, 0)));
+}
+
+BUILTIN_ROUTINE(F_IRandomRange) {
+    const int64_t a = ArgInt64(argc, args, 0);
+    const int64_t b = ArgInt64(argc, args, 1);
+    SetReal(result, (double)InclusiveDraw(std::min(a, b), std::max(a, b)));
+}
+
+BUILTIN_ROUTINE(F_RandomUseOldVersion) {
+    RandomUseOldVersion(ArgInt32(argc, args, 0) > 0);
+    SetReal(result, 0.0);
+}
+
+BUILTIN_ROUTINE(F_RandomSetSeed) {
+    RandomSetSeed(ArgUint32(argc, args, 0));
+    SetReal(result, 0.0);
+}
+
+BUILTIN_ROUTINE(F_RandomGetSeed) { SetReal(result, (double)RandomGetSeed()); }
+BUILTIN_ROUTINE(F_Randomize) { SetReal(result, (double)RandomSeedFromClock()); }
+
+// ---- The registration table ----
+
+struct MathRow {
+    const char* name;
+    TRoutine routine;
+    int32_t argc;
+    uint8_t flag;
+};
+
+const MathRow MATH_ROWS[] = {
+    // kinds and arrays
+    {"is_bool", F_IsBool, 1, 0},
+    {"is_real", F_IsReal, 1, 0},
+    {"is_string", F_IsString, 1, 0},
+    {"is_array", F_IsArray, 1, 0},
+    {"is_undefined", F_IsUndefined, 1, 0},
+    {"is_int32", F_IsInt32, 1, 0},
+    {"is_int64", F_IsInt64, 1, 0},
+    {"is_ptr", F_IsPtr, 1, 0},
+    {"is_vec3", F_IsVec3, 1, 0},
+    {"is_vec4", F_IsVec4, 1, 0},
+    {"is_matrix", F_IsMatrix, 1, 0},
+    {"typeof", F_Typeof, 1, 0},
+    {"array_length_1d", F_ArrayLength1D, 1, 0},
+    {"array_length_2d", F_ArrayLength2D, 2, 0},
+    {"array_height_2d", F_ArrayHeight2D, 1, 0},
+    {"array_get", F_ArrayGet, 2, 0},
+    {"array_set", F_ArraySet, 3, 0},
+    {"array_set_pre", F_ArraySetPre, 3, 0},
+    {"array_set_post", F_ArraySetPost, 3, 0},
+    {"array_get_2D", F_ArrayGet2D, 2, 0},
+    {"array_set_2D", F_ArraySet2D, 3, 0},
+    {"array_set_2D_pre", F_ArraySet2DPre, 3, 0},
+    {"array_set_2D_post", F_ArraySet2DPost, 3, 0},
+    {"array_equals", F_ArrayEquals, 2, 0},
+    {"array_create", F_ArrayCreate, -1, 0},
+    {"array_copy", F_ArrayCopy, 5, 0},
+    // random numbers
+    {"random", F_Random, 1, 0},
+    {"random_range", F_RandomRange, 2, 0},
+    {"irandom", F_IRandom, 1, 0},
+    {"irandom_range", F_IRandomRange, 2, 0},
+    {"random_use_old_version", F_RandomUseOldVersion, 1, 0},
+    {"random_set_seed", F_RandomSetSeed, 1, 0},
+    {"random_get_seed", F_RandomGetSeed, 0, 0},
+    {"randomize", F_Randomize, 0, 0},
+    {"randomise", F_Randomize, 0, 0},
+    // arithmetic and trigonometry
+    {"abs", F_Abs, 1, 0},
+    {"round", F_Round, 1, 0},
+    {"floor", F_Floor, 1, 0},
+    {"ceil", F_Ceil, 1, 0},
+    {"sign", F_Sign, 1, 0},
+    {"frac", F_Frac, 1, 0},
+    {"sqrt", F_Sqrt, 1, 0},
+    {"sqr", F_Sqr, 1, 0},
+    {"exp", F_Exp, 1, 0},
+    {"ln", F_Ln, 1, 0},
+    {"log2", F_Log2, 1, 0},
+    {"log10", F_Log10, 1, 0},
+    {"sin", F_Sin, 1, 0},
+    {"cos", F_Cos, 1, 0},
+    {"tan", F_Tan, 1, 0},
+    {"arcsin", F_Arcsin, 1, 0},
+    {"arccos", F_Arccos, 1, 0},
+    {"arctan", F_Arctan, 1, 0},
+    {"arctan2", F_Arctan2, 2, 0},
+    {"dsin", F_Dsin, 1, 0},
+    {"dcos", F_Dcos, 1, 0},
+    {"dtan", F_Dtan, 1, 0},
+    {"darcsin", F_Darcsin, 1, 0},
+    {"darccos", F_Darccos, 1, 0},
+    {"darctan", F_Darctan, 1, 0},
+    {"darctan2", F_Darctan2, 2, 0},
+    {"degtorad", F_DegToRad, 1, 0},
+    {"radtodeg", F_RadToDeg, 1, 0},
+    {"power", F_Power, 2, 0},
+    {"logn", F_Logn, 2, 0},
+    {"min", F_Min, -1, 0},
+    {"max", F_Max, -1, 0},
+    {"min3", F_Min, 3, 0},
+    {"max3", F_Max, 3, 0},
+    {"mean", F_Mean, -1, 0},
+    {"median", F_Median, -1, 0},
+    {"choose", F_Choose, -1, 0},
+    {"clamp", F_Clamp, 3, 1},
+    {"lerp", F_Lerp, 3, 1},
+    // conversions and strings
+    {"real", F_Real, 1, 0},
+    {"string", F_String, 1, 0},
+    {"int64", F_Int64, 1, 0},
+    {"ptr", F_Ptr, 1, 0},
+    {"string_format", F_StringFormat, 3, 0},
+    {"chr", F_Chr, 1, 0},
+    {"ansi_char", F_AnsiChar, 1, 0},
+    {"ord", F_Ord, 1, 0},
+    {"string_length", F_StringLength, 1, 0},
+    {"string_pos", F_StringPos, 2, 0},
+    {"string_copy", F_StringCopy, 3, 0},
+    {"string_char_at", F_StringCharAt, 2, 0},
+    {"string_ord_at", F_StringOrdAt, 2, 0},
+    {"string_byte_length", F_StringByteLength, 1, 0},
+    {"string_byte_at", F_StringByteAt, 2, 0},
+    {"string_set_byte_at", F_StringSetByteAt, 3, 0},
+    {"string_delete", F_StringDelete, 3, 0},
+    {"string_insert", F_StringInsert, 3, 0},
+    {"string_lower", F_StringLower, 1, 0},
+    {"string_upper", F_StringUpper, 1, 0},
+    {"string_repeat", F_StringRepeat, 2, 0},
+    {"string_letters", F_StringLetters, 1, 0},
+    {"string_digits", F_StringDigits, 1, 0},
+    {"string_lettersdigits", F_StringLettersDigits, 1, 0},
+    {"string_replace", F_StringReplace, 3, 0},
+    {"string_replace_all", F_StringReplaceAll, 3, 0},
+    {"string_count", F_StringCount, 2, 0},
+    {"string_hash_to_newline", F_StringHashToNewline, 1, 0},
+    // points, vectors and the epsilon
+    {"point_distance", F_PointDistance, 4, 0},
+    {"point_direction", F_PointDirection, 4, 0},
+    {"lengthdir_x", F_LengthDirX, 2, 0},
+    {"lengthdir_y", F_LengthDirY, 2, 0},
+    {"point_distance_3d", F_PointDistance3D, 6, 0},
+    {"dot_product", F_DotProduct, 4, 0},
+    {"dot_product_normalised", F_DotProductNormalised, 4, 0},
+    {"dot_product_normalized", F_DotProductNormalised, 4, 0},
+    {"dot_product_3d", F_DotProduct3D, 6, 0},
+    {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6, 0},
+    {"dot_product_3d_normalized", F_DotProduct3DNormalised, 6, 0},
+    {"math_set_epsilon", F_MathSetEpsilon, 1, 0},
+    {"math_get_epsilon", F_MathGetEpsilon, 0, 0},
+    {"angle_difference", F_AngleDifference, 2, 0},
+};
+static_assert(sizeof MATH_ROWS / sizeof MATH_ROWS[0] == 116);
+
+}  // namespace
+
+double DegToRad(double degrees) { return degrees * PI_SINGLE / 180.0; }
+
+float PointDirection(float x1, float y1, float x2, float y2) {
+    const float dx = x2 - x1;
+    const float dy = y2 - y1;
+    if (dx == 0.0f) return dy > 0.0f ? 270.0f : (dy < 0.0f ? 90.0f : 0.0f);
+    const float a = RadiansToDegreesSingle(Single(std::atan2((double)dy, (double)dx)));
+    return a > 0.0f ? 360.0f - a : -a;
+}
+
+namespace {
+// A value whose fraction is within the snap of a whole number becomes that
+// whole number (its integer part toward zero).
+float SnapLengthDir(float v) {
+    const double whole = std::trunc((double)v);
+    return std::fabs((double)v - whole) < LENGTHDIR_SNAP ? (float)whole : v;
+}
+}  // namespace
+
+float LengthDirX(float length, float direction) {
+    const float c = Single(std::cos((double)DegreesToRadiansSingle(direction)));
+    return SnapLengthDir(Single((double)length * c));
+}
+
+float LengthDirY(float length, float direction) {
+    const float s = Single(std::sin((double)DegreesToRadiansSingle(direction)));
+    return SnapLengthDir(Single(-((double)length * s)));
+}
+
+void Math_SetEpsilon(double epsilon) {
+    if (epsilon >= 0.0 && epsilon < 1.0) g_MathEpsilon = epsilon == 0.0 ? 1e-11 : epsilon;
+}
+
+void InitMathFunctions() {
+    for (const MathRow& row : MATH_ROWS) Function_Add(row.name, row.routine, row.argc, row.flag);
+}

@@ -16,3 +16,30 @@ void Host_SleepMilliseconds(int64_t milliseconds) {
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
+
+int64_t Host_WallClockSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (int64_t)now.tv_sec;
+}
+
+namespace {
+bool InCalendarRange(int64_t seconds) {
+    return seconds >= HOST_CALENDAR_FIRST_SECOND && seconds <= HOST_CALENDAR_LAST_SECOND;
+}
+}  // namespace
+
+bool Host_BreakDownTime(int64_t seconds, bool utc, tm* fields) {
+    if (!InCalendarRange(seconds)) return false;
+    const time_t t = (time_t)seconds;
+    return (utc ? gmtime_r(&t, fields) : localtime_r(&t, fields)) != nullptr;
+}
+
+int64_t Host_ComposeTime(tm* fields, bool utc) {
+    errno = 0;
+    const time_t t = utc ? timegm(fields) : mktime(fields);
+    // -1 is also a valid moment (one second before 1970), but that lies
+    // outside the range anyway.
+    if (t == (time_t)-1 || !InCalendarRange((int64_t)t)) return -1;
+    return (int64_t)t;
+}

@@ -6,3 +6,23 @@
 int64_t Host_ClockMicroseconds();
 // Blocks the calling thread for at least the given time; 0 or less returns at once.
 void Host_SleepMilliseconds(int64_t milliseconds);
+
+struct tm;
+
+// Whole seconds since 1 January 1970 00:00 UTC on the system's wall clock.
+int64_t Host_WallClockSeconds();
+
+// Moments the calendar conversions accept: 1 January 1970 00:00:00 UTC to
+// 31 December 3000 23:59:59 UTC, the range of the 64-bit time functions the
+// date library was made for.
+constexpr int64_t HOST_CALENDAR_FIRST_SECOND = 0;
+constexpr int64_t HOST_CALENDAR_LAST_SECOND = 32535244799;
+
+// The calendar fields of a moment in local time, or in UTC; false for a
+// moment outside the accepted range.
+bool Host_BreakDownTime(int64_t seconds, bool utc, tm* fields);
+// The moment of calendar fields taken as local time (daylight saving decided
+// by the system when the flag is -1) or as UTC. Out-of-range fields are
+// normalised (the 32nd of January is the 1st of February) and written back.
+// -1 for a moment outside the accepted range.
+int64_t Host_ComposeTime(tm* fields, bool utc);

@@ -3,10 +3,15 @@
 
 #include <cstdint>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,4 +134,112 @@ bool Host_ReadFileInPieces(const char* path, void (*feed)(void* context, const v
     }
     close(fd);
     return ok;
+}
+
+std::string Host_FullPath(const char* name) {
+    if (!name) return {};
+    std::string joined = name[0] == '/' ? std::string(name) : Host_CurrentDirectory() + "/" + name;
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= joined.size()) {
+        size_t slash = joined.find('/', i);
+        if (slash == std::string::npos) slash = joined.size();
+        std::string part = joined.substr(i, slash - i);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        i = slash + 1;
+    }
+    std::string full;
+    for (const std::string& part : parts) full += "/" + part;
+    return full.empty() ? "/" : full;
+}
+
+std::string Host_CanonicalPath(const std::string& path) {
+    // Walk up to the deepest part that exists, resolve it, put the rest back.
+    std::string existing = path.empty() ? "/" : path;
+    std::string rest;
+    for (;;) {
+        char resolved[PATH_MAX];
+        if (realpath(existing.c_str(), resolved)) {
+            std::string result = resolved;
+            if (!rest.empty()) result += (result == "/" ? "" : "/") + rest;
+            return result;
+        }
+        struct stat st;
+        // A link whose target is missing would be followed by a later open: it
+        // has no safe answer.
+        if (lstat(existing.c_str(), &st) == 0) return {};
+        size_t slash = existing.find_last_of('/');
+        if (slash == std::string::npos) return {};
+        std::string leaf = existing.substr(slash + 1);
+        rest = rest.empty() ? leaf : leaf + "/" + rest;
+        existing = slash == 0 ? "/" : existing.substr(0, slash);
+    }
+}
+
+bool Host_MakeDirectory(const char* path) { return path && *path && mkdir(path, 0755) == 0; }
+
+bool Host_DeleteFile(const char* path) { return path && unlink(path) == 0; }
+
+bool Host_RemoveDirectoryTree(const char* path) {
+    if (!path || !*path) return false;
+    DIR* dir = opendir(path);
+    if (!dir) return false;
+    bool ok = true;
+    while (dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+        std::string child = std::string(path) + "/" + entry->d_name;
+        struct stat st;
+        if (lstat(child.c_str(), &st) != 0) continue;
+        ok = S_ISDIR(st.st_mode) ? Host_RemoveDirectoryTree(child.c_str()) : unlink(child.c_str()) == 0;
+        if (!ok) break;
+    }
+    closedir(dir);
+    return ok && rmdir(path) == 0;
+}
+
+namespace {
+
+int AttributesOf(const char* path, const char* name) {
+    struct stat st;
+    if (stat(path, &st) != 0) return -1;
+    int attributes = S_ISDIR(st.st_mode) ? HOST_ATTRIBUTE_DIRECTORY : HOST_ATTRIBUTE_ARCHIVE;
+    // Read-only is the file's own mark (no write bit for its owner), not a
+    // question of who asks.
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= HOST_ATTRIBUTE_READ_ONLY;
+    if (name && name[0] == '.') attributes |= HOST_ATTRIBUTE_HIDDEN;
+    return attributes;
+}
+
+}  // namespace
+
+int Host_FileAttributes(const char* path) {
+    if (!path || !*path) return -1;
+    const char* slash = strrchr(path, '/');
+    return AttributesOf(path, slash ? slash + 1 : path);
+}
+
+bool Host_FindFiles(const char* folder, const char* pattern, void (*visit)(void* context, const char* name, int attributes),
+                    void* context) {
+    if (!folder || !pattern) return false;
+    DIR* dir = opendir(*folder ? folder : ".");
+    if (!dir) return false;
+    const bool everything = strcmp(pattern, "*.*") == 0 || strcmp(pattern, "*") == 0;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+        if (everything || fnmatch(pattern, name, FNM_PERIOD) == 0) names.emplace_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string path = std::string(folder) + "/" + name;
+        int attributes = AttributesOf(path.c_str(), name.c_str());
+        if (attributes >= 0) visit(context, name.c_str(), attributes);
+    }
+    return true;
 }

@@ -30,3 +30,30 @@ bool Host_MakeDirectories(const char* path);
 // The folder part of a file path, without the last separator ("" for none).
 std::string Host_DirectoryOf(const char* path);
 std::string Host_CurrentDirectory();
+
+// The absolute form of a name: joined to the current directory when relative,
+// "." and ".." folded and repeated '/' merged lexically (".." stops at "/").
+std::string Host_FullPath(const char* name);
+// The path with every symbolic link of its existing part resolved; the part
+// that does not exist yet is appended as it is.
+std::string Host_CanonicalPath(const std::string& path);
+// Makes one folder; true when it was made.
+bool Host_MakeDirectory(const char* path);
+// Deletes the folder and everything in it; false when something could not
+// be removed (what was removed stays removed). Links are removed, never followed.
+bool Host_RemoveDirectoryTree(const char* path);
+bool Host_DeleteFile(const char* path);
+
+// Attribute bits in the form scripts know: read-only 1, hidden 2 (a name
+// starting with '.'), folder 16, archive 32 (every plain file).
+constexpr int HOST_ATTRIBUTE_READ_ONLY = 1;
+constexpr int HOST_ATTRIBUTE_HIDDEN = 2;
+constexpr int HOST_ATTRIBUTE_DIRECTORY = 16;
+constexpr int HOST_ATTRIBUTE_ARCHIVE = 32;
+// The attributes of the path; -1 when it does not exist.
+int Host_FileAttributes(const char* path);
+// Calls visit with the name and attributes of every entry of the folder whose
+// name matches the wildcard pattern ('*', '?'; "*.*" matches every name), in
+// name order, "." and ".." left out; false when the folder cannot be read.
+bool Host_FindFiles(const char* folder, const char* pattern, void (*visit)(void* context, const char* name, int attributes),
+                    void* context);

@@ -1,5 +1,4 @@
 #include "io/FileHandles.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
+// Script files are not kept open yet, so there is nothing to close.
 void FileHandles_CloseAll() {}
-void InitFileFunctions() {}

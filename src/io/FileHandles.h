@@ -3,5 +3,3 @@
 
 // Closes every open script file and empties the pending asynchronous operations.
 void FileHandles_CloseAll();
-// Enters the group's built-ins into the registry.
-void InitFileFunctions();

@@ -1,47 +1,31 @@
-// Name resolution for the save area and the game's files. Names are cleaned
-// lexically ("." and ".." folded) so that no name can climb out of its root.
+// The read and write rules. A name becomes a full path (joined to the current
+// directory, "." and ".." folded, '\' read as '/'), is re-rooted by the roots
+// it lies under, and the result must still lie in its root once symbolic
+// links are followed. Roots match only at a separator boundary, so a game
+// folder "Game" never admits "Game2".
 #include "io/LoadSave.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <string>
-#include <vector>
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/Text.h"
 #include "host/FileSystem.h"
+#include "io/Support_File.h"
+
+WhitelistEntry* ReadWhitelist = nullptr;
+WhitelistEntry* WriteWhitelist = nullptr;
 
 namespace {
 
+// Roots without a trailing '/' ("/" itself excepted); empty when unset.
 std::string g_SaveArea;
-std::string g_BundleDirectory;
-
-// Folds "." and ".." and repeated separators; false when ".." would climb
-// above the start of the path.
-bool CleanPath(const std::string& path, std::string& out) {
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t slash = path.find('/', i);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(i, slash - i);
-        if (part == "..") {
-            if (parts.empty()) return false;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = slash + 1;
-    }
-    out.clear();
-    if (!path.empty() && path[0] == '/') out.push_back('/');
-    for (size_t n = 0; n < parts.size(); ++n) {
-        if (n) out += '/';
-        out += parts[n];
-    }
-    return true;
-}
+std::string g_GameDirectory;
+std::string g_WorkingDirectory;  // the game's folder with its '/'
 
 std::string WithSlashes(const char* name) {
     std::string s(name);
@@ -50,21 +34,25 @@ std::string WithSlashes(const char* name) {
     return s;
 }
 
-std::string CleanRoot(const std::string& root) {
-    std::string clean;
-    if (root.empty() || !CleanPath(WithSlashes(root.c_str()), clean)) return {};
-    return clean;
+std::string RootOf(const char* directory) {
+    if (!directory || !*directory) return {};
+    return Host_FullPath(WithSlashes(directory).c_str());
 }
 
-// The part of `path` below `root`, when path lies inside root.
-bool RelativeTo(const std::string& root, const std::string& path, std::string& rest) {
+// True when path is root or lies below it; rest is what follows the root and
+// its separator.
+bool Under(const std::string& root, const std::string& path, std::string* rest) {
     if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
-    if (path.size() == root.size()) {
-        rest.clear();
+    if (root == "/") {
+        *rest = path.substr(1);
         return true;
     }
-    if (root != "/" && path[root.size()] != '/') return false;
-    rest = path.substr(root == "/" ? 1 : root.size() + 1);
+    if (path.size() == root.size()) {
+        rest->clear();
+        return true;
+    }
+    if (path[root.size()] != '/') return false;
+    *rest = path.substr(root.size() + 1);
     return true;
 }
 
@@ -73,34 +61,15 @@ std::string Join(const std::string& root, const std::string& rest) {
     return root == "/" ? "/" + rest : root + "/" + rest;
 }
 
-bool IsUrl(const char* name) { return strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0; }
-
-// Resolves a name into `target`: relative names and names under the working
-// directories are re-rooted in it, names already in it are kept.
-bool Resolve(const std::string& target, const char* fileName, std::string& resolved) {
-    if (target.empty() || !fileName || !*fileName || IsUrl(fileName)) return false;
-    std::string name = WithSlashes(fileName);
-    std::string clean;
-    if (name[0] != '/') {
-        if (!CleanPath(name, clean) || clean.empty()) return false;
-        resolved = Join(target, clean);
-        return true;
-    }
-    if (!CleanPath(name, clean)) return false;
+// A resolved path stays in its root after links are followed.
+bool StaysInside(const std::string& root, const std::string& path) {
+    std::string canonicalRoot = Host_CanonicalPath(root);
+    std::string canonical = Host_CanonicalPath(path);
     std::string rest;
-    if (RelativeTo(target, clean, rest)) {
-        resolved = clean;
-        return true;
-    }
-    const std::string roots[] = {CleanRoot(g_BundleDirectory), CleanRoot(Host_CurrentDirectory())};
-    for (const std::string& root : roots) {
-        if (RelativeTo(root, clean, rest) && !rest.empty()) {
-            resolved = Join(target, rest);
-            return true;
-        }
-    }
-    return false;
+    return !canonicalRoot.empty() && !canonical.empty() && Under(canonicalRoot, canonical, &rest);
 }
+
+bool IsUrl(const char* name) { return strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0; }
 
 bool CopyOut(char* out, int room, const std::string& path) {
     if (!out || room < 1) return false;
@@ -109,74 +78,176 @@ bool CopyOut(char* out, int room, const std::string& path) {
         return false;
     }
     memcpy(out, path.c_str(), path.size() + 1);
-    return true;
+    return !path.empty();
 }
 
-void ReportRefusedSave(const char* fileName) {
-    g_ReleaseConsole->Output("Error! not allowing save with filename '%s'\n", fileName ? fileName : "");
-}
+// The next character of UTF-8 text folded to lower case; advances p.
+wint_t NextFolded(const char*& p) { return std::towlower((wint_t)utf8_extract_char(&p)); }
 
-uint8_t* ReadResolved(const char* path, int32_t* length) {
-    if (length) *length = 0;
-    int64_t size = 0;
-    uint8_t* bytes = Host_ReadWholeFile(path, &size, RuntimeBlockAllocator());
-    if (bytes && size > INT_MAX) {
-        MEM_FREE(bytes);
-        return nullptr;
+size_t CharacterCount(const char* text) {
+    size_t count = 0;
+    for (const char* p = text; *p;) {
+        NextFolded(p);
+        ++count;
     }
-    if (bytes && length) *length = (int)size;
-    return bytes;
+    return count;
 }
+
+bool EntryMatches(const WhitelistEntry* entry, const char* path) {
+    const char* a = entry->path;
+    const char* b = path;
+    if (entry->prefix) {
+        for (size_t n = CharacterCount(entry->path); n > 0; --n) {
+            if (!*b || NextFolded(a) != NextFolded(b)) return false;
+        }
+        return true;
+    }
+    while (*a && *b) {
+        if (NextFolded(a) != NextFolded(b)) return false;
+    }
+    return *a == *b;
+}
+
+bool MatchList(const WhitelistEntry* list, const char* path, bool foldersOnly) {
+    for (const WhitelistEntry* entry = list; entry; entry = entry->next) {
+        if (foldersOnly && !entry->prefix) continue;
+        if (EntryMatches(entry, path)) return true;
+    }
+    return false;
+}
+
+void FreeList(WhitelistEntry*& list) {
+    while (WhitelistEntry* entry = list) {
+        list = entry->next;
+        MemFree(entry->path);
+        MemFree(entry);
+    }
+}
+
+// The read rule on a full path; empty for nowhere.
+std::string ReadRule(const std::string& full) {
+    std::string rest, ignored;
+    std::string result;
+    if (Under(Host_CurrentDirectory(), full, &rest)) {
+        result = Under(g_GameDirectory, full, &ignored) ? full : Join(g_GameDirectory, rest);
+    } else if (Under(g_GameDirectory, full, &rest)) {
+        result = Join(g_GameDirectory, rest);
+    } else {
+        return Whitelist_Match(ReadWhitelist, full.c_str()) ? full : std::string();
+    }
+    if (g_GameDirectory.empty() || !StaysInside(g_GameDirectory, result)) return {};
+    return result;
+}
+
+void ReportRefusal(const std::string& full) {
+    g_ReleaseConsole->Output("Error! not allowing save with filename '%s'\n", full.c_str());
+}
+
+// The write rule on a full path; empty for a refused name.
+std::string WriteRule(const std::string& full) {
+    const bool whitelisted = Whitelist_Match(WriteWhitelist, full.c_str());
+    std::string rest;
+    std::string result;
+    if (!g_SaveArea.empty() && Under(Host_CurrentDirectory(), full, &rest)) {
+        result = Join(g_SaveArea, rest);
+    } else if (!g_SaveArea.empty() && Under(g_GameDirectory, full, &rest)) {
+        result = Join(g_SaveArea, rest);
+    } else if (Under(g_SaveArea, full, &rest)) {
+        result = full;
+    } else {
+        if (whitelisted) return full;
+        ReportRefusal(full);
+        return {};
+    }
+    if (!StaysInside(g_SaveArea, result)) {
+        ReportRefusal(full);
+        return {};
+    }
+    if (whitelisted) g_ReleaseConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
+    return result;
+}
+
+std::string FullPathOf(const char* fileName) { return Host_FullPath(WithSlashes(fileName).c_str()); }
 
 }  // namespace
 
-void LoadSave_SetSaveArea(const char* directory) { g_SaveArea = CleanRoot(directory ? directory : ""); }
-void LoadSave_SetBundleDirectory(const char* directory) {
-    g_BundleDirectory = CleanRoot(directory ? directory : "");
-}
-const char* LoadSave_GetSaveArea() { return g_SaveArea.c_str(); }
-const char* LoadSave_GetBundleDirectory() { return g_BundleDirectory.c_str(); }
+// ---- The roots ----
 
-bool LoadSave_SavePath(char* out, int room, const char* fileName) {
-    std::string resolved;
-    if (!Resolve(g_SaveArea, fileName, resolved)) {
-        ReportRefusedSave(fileName);
-        CopyOut(out, room, "");
-        return false;
-    }
-    return CopyOut(out, room, resolved);
+void LoadSave_SetSaveArea(const char* directory) { g_SaveArea = RootOf(directory); }
+
+void LoadSave_SetBundleDirectory(const char* directory) {
+    g_GameDirectory = RootOf(directory);
+    g_WorkingDirectory = g_GameDirectory.empty() ? std::string() : Join(g_GameDirectory, "");
+    if (!g_WorkingDirectory.empty() && g_WorkingDirectory != "/") g_WorkingDirectory += "/";
 }
+
+const char* LoadSave_GetSaveArea() { return g_SaveArea.c_str(); }
+const char* LoadSave_GetBundleDirectory() { return g_GameDirectory.c_str(); }
+const char* LoadSave_GetWorkingDirectory() { return g_WorkingDirectory.c_str(); }
+
+// ---- Whitelists ----
+
+void Whitelist_Add(WhitelistEntry** list, const char* path, bool prefix) {
+    if (!list || !path) return;
+    auto* entry = static_cast<WhitelistEntry*>(MemAllocTagged(sizeof(WhitelistEntry), __FILE__, __LINE__, true));
+    entry->path = DuplicateString(path);
+    entry->prefix = prefix ? 1 : 0;
+    entry->next = *list;
+    *list = entry;
+}
+
+bool Whitelist_Match(const WhitelistEntry* list, const char* path) { return path && MatchList(list, path, false); }
+
+bool Whitelist_MatchFolder(const WhitelistEntry* list, const char* path) {
+    return path && MatchList(list, path, true);
+}
+
+void Whitelist_FreeAll() {
+    FreeList(ReadWhitelist);
+    FreeList(WriteWhitelist);
+}
+
+// ---- The rules ----
 
 bool LoadSave_BundlePath(char* out, int room, const char* fileName) {
-    std::string resolved;
-    if (!Resolve(CleanRoot(g_BundleDirectory), fileName, resolved)) {
-        CopyOut(out, room, "");
-        return false;
-    }
-    return CopyOut(out, room, resolved);
+    if (!fileName || IsUrl(fileName)) return CopyOut(out, room, "");
+    return CopyOut(out, room, ReadRule(FullPathOf(fileName)));
 }
 
-bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length) {
-    char path[PATH_MAX];
-    if (length < 0 || (length > 0 && !bytes) || !LoadSave_SavePath(path, sizeof path, fileName)) return false;
-    std::string folder = Host_DirectoryOf(path);
-    if (!folder.empty() && !Host_DirectoryExists(folder.c_str()) && !Host_MakeDirectories(folder.c_str()))
-        return false;
-    return Host_WriteFile(path, bytes, (size_t)length);
+bool LoadSave_SavePath(char* out, int room, const char* fileName) {
+    if (!fileName || IsUrl(fileName)) return CopyOut(out, room, "");
+    return CopyOut(out, room, WriteRule(FullPathOf(fileName)));
 }
+
+// ---- Whole files ----
+
+uint8_t* LoadSave_ReadFileWhole(const char* path, int32_t* length) {
+    if (length) *length = 0;
+    int64_t size = 0;
+    uint8_t* bytes = path && *path ? Host_ReadWholeFile(path, &size, RuntimeBlockAllocator()) : nullptr;
+    // Files scripts reach are counted in 32 bits: a larger one is not read.
+    if (bytes && size > INT_MAX) {
+        MemFree(bytes);
+        return nullptr;
+    }
+    if (bytes && length) *length = (int32_t)size;
+    return bytes;
+}
+
+bool LoadSave_CanOpenRead(const char* path) { return path && *path && Host_FileExists(path); }
 
 uint8_t* LoadSave_ReadSaveFile(const char* fileName, int32_t* length) {
     char path[PATH_MAX];
     if (length) *length = 0;
     if (!LoadSave_SavePath(path, sizeof path, fileName)) return nullptr;
-    return ReadResolved(path, length);
+    return LoadSave_ReadFileWhole(path, length);
 }
 
 uint8_t* LoadSave_ReadBundleFile(const char* fileName, int32_t* length) {
     char path[PATH_MAX];
     if (length) *length = 0;
     if (!LoadSave_BundlePath(path, sizeof path, fileName)) return nullptr;
-    return ReadResolved(path, length);
+    return LoadSave_ReadFileWhole(path, length);
 }
 
 bool LoadSave_ReadSaveFileHead(const char* fileName, void* out, size_t room, size_t* got, int64_t* fileSize) {
@@ -195,10 +266,22 @@ bool LoadSave_ReadBundleFileHead(const char* fileName, void* out, size_t room, s
 
 bool LoadSave_SaveFileExists(const char* fileName) {
     char path[PATH_MAX];
-    return LoadSave_SavePath(path, sizeof path, fileName) && Host_FileExists(path);
+    return LoadSave_SavePath(path, sizeof path, fileName) && LoadSave_CanOpenRead(path);
 }
 
 bool LoadSave_BundleFileExists(const char* fileName) {
     char path[PATH_MAX];
-    return LoadSave_BundlePath(path, sizeof path, fileName) && Host_FileExists(path);
+    return LoadSave_BundlePath(path, sizeof path, fileName) && LoadSave_CanOpenRead(path);
+}
+
+bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length) {
+    char path[PATH_MAX];
+    if (length < 0 || (length > 0 && !bytes) || !LoadSave_SavePath(path, sizeof path, fileName)) return false;
+    MakeFileDirectories(path);
+    return Host_WriteFile(path, bytes, (size_t)length);
+}
+
+bool LoadSave_DeleteSaveFile(const char* fileName) {
+    char path[PATH_MAX];
+    return LoadSave_SavePath(path, sizeof path, fileName) && Host_DeleteFile(path);
 }

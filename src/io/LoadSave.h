@@ -1,26 +1,59 @@
-// The save area and the game's own files. Scripts name files relative to the
-// game; writes are confined to the save area, reads look in the save area and
-// then among the game's files.
+// The save area and the game's own files. Every file name a script or a
+// subsystem hands to the file layer passes one of two rules before the
+// system sees it: the read rule finds the game's files beside the game, the
+// write rule maps every name into the save area. Names that point anywhere
+// else are refused unless a whitelist admits them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// Set by start-up: the save-area root and the game's (bundle) directory.
+// ---- The roots ----
+
+// The save area (the save prefix) and the game's folder, which is both the
+// game directory and working_directory; set at start-up.
 void LoadSave_SetSaveArea(const char* directory);
 void LoadSave_SetBundleDirectory(const char* directory);
 const char* LoadSave_GetSaveArea();
 const char* LoadSave_GetBundleDirectory();
+// working_directory as scripts read it: the game's folder with its '/'.
+const char* LoadSave_GetWorkingDirectory();
 
-// The name resolved for writing into the save area; false (and an empty out)
-// for a name outside it.
-bool LoadSave_SavePath(char* out, int room, const char* fileName);
-// The name resolved for reading among the game's files; false (and an empty
-// out) for a name outside them.
+// ---- Whitelists ----
+
+struct WhitelistEntry {
+    WhitelistEntry* next;
+    char* path;      // a file's full path, or a folder
+    uint8_t prefix;  // 1: admits every name that begins with path
+};
+// Files the user picked in a file dialog and folders other parts opened,
+// newest first.
+extern WhitelistEntry* ReadWhitelist;
+extern WhitelistEntry* WriteWhitelist;
+
+void Whitelist_Add(WhitelistEntry** list, const char* path, bool prefix);
+// Exact entries by the whole text, prefix entries by their length; letters
+// compare without case.
+bool Whitelist_Match(const WhitelistEntry* list, const char* path);
+// Only prefix entries are tried.
+bool Whitelist_MatchFolder(const WhitelistEntry* list, const char* path);
+// Shut-down: frees both lists.
+void Whitelist_FreeAll();
+
+// ---- The rules ----
+
+// The read rule: the resolved path among the game's files in out (room
+// bytes); false, with out empty, when the name leads nowhere.
 bool LoadSave_BundlePath(char* out, int room, const char* fileName);
+// The write rule: the resolved path in the save area; false, with out empty
+// and the refusal printed, for a name outside it.
+bool LoadSave_SavePath(char* out, int room, const char* fileName);
 
-// Writes the bytes to the file in the save area, creating its folders.
-bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length);
-// The whole file in a new allocator block (released with MemFree); null when missing.
+// ---- Whole files ----
+
+// The file at the path (used unchanged) in a new allocator block released
+// with MemFree (one byte for an empty file); null when it cannot be read.
+uint8_t* LoadSave_ReadFileWhole(const char* path, int32_t* length);
+bool LoadSave_CanOpenRead(const char* path);
 uint8_t* LoadSave_ReadSaveFile(const char* fileName, int32_t* length);
 uint8_t* LoadSave_ReadBundleFile(const char* fileName, int32_t* length);
 // The first bytes of a file of the save area or of the game's files, and its
@@ -29,3 +62,8 @@ bool LoadSave_ReadSaveFileHead(const char* fileName, void* out, size_t room, siz
 bool LoadSave_ReadBundleFileHead(const char* fileName, void* out, size_t room, size_t* got, int64_t* fileSize);
 bool LoadSave_SaveFileExists(const char* fileName);
 bool LoadSave_BundleFileExists(const char* fileName);
+// Writes the bytes to the file the write rule gives, creating its folders
+// and truncating it; false when it cannot be opened.
+bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length);
+// Deletes the file the write rule gives; true when it was deleted.
+bool LoadSave_DeleteSaveFile(const char* fileName);

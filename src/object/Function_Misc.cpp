@@ -1,4 +1,7 @@
 #include "object/Function_Misc.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
-void InitMiscFunctions() {}
+#include "code/Function_Date.h"
+
+// The date rows stand between the clipboard rows and game_set_speed; the
+// group's other rows join them around that place as they are built.
+void InitMiscFunctions() { InitDateFunctions(); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Console.h"
+#include "base/DS_Grid.h"
 #include "base/Error.h"
 #include "base/Function_Data_Structures.h"
 #include "base/ImageReader.h"
@@ -29,6 +30,8 @@
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/FileHandles.h"
+#include "io/Function_File.h"
+#include "io/LoadSave.h"
 #include "io/Function_Buffer.h"
 #include "io/Network.h"
 #include "host/OpenFile.h"
@@ -355,6 +358,9 @@ void FreeEverything() {
     Font_Shutdown();
     TextState_Free();
     FileHandles_CloseAll();
+    Ini_CloseWithoutWriting();  // an INI still open is not written back
+    FileFind_Close();
+    Whitelist_FreeAll();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_Free();
@@ -395,4 +401,9 @@ void GameChangeRestart() {
     }
 }
 
-void SetReleaseMode(bool release) { g_ReleaseMode = release; }
+void SetReleaseMode(bool release) {
+    g_ReleaseMode = release;
+    // The grids' checks flag and their cell accessors follow the switch.
+    DsChecksEnabled = release ? 0 : 1;
+    SetDsGridAccessors(DsChecksEnabled);
+}

@@ -116,7 +116,6 @@ int FindResource(const char* name) {
     return -1;
 }
 
-bool ProfilerActive() { return g_ProfilerActive; }
 void ProfileCodeBegin(int32_t codeIndex) { g_Profiler.Begin(PROFILE_KIND_CODE, codeIndex); }
 void ProfileCodeEnd() { g_Profiler.End(); }
 
@@ -137,6 +136,7 @@ void OptionsLoaded() {
 void InstallLayerHooks() {
     g_BaseHooks = {
         .addFunction = Function_Add,
+        .replaceFunction = Function_Replace,
         .currentFunctionName = CurrentFunctionName,
         .objectToNumber = ObjectToNumber,
         .markValue = MarkRValue,
@@ -156,7 +156,7 @@ void InstallLayerHooks() {
         .findExtensionFunction = Extension_FindFunction,
         .registerPlatformConstants = RegisterPlatformConstants,
         .registerInstanceVariables = Variable_BuiltIn_RegisterInstanceGroup,
-        .profilerActive = ProfilerActive,
+        .profilerActive = &g_ProfilerActive,
         .profileCodeBegin = ProfileCodeBegin,
         .profileCodeEnd = ProfileCodeEnd,
         .applyRunnerOption = ApplyRunnerOption,

@@ -130,10 +130,10 @@ std::string DebugInfoPathFor(const std::string& gamePath) {
 
 void ReadOptionsIni(const std::string& gamePath) {
     std::string iniPath = OptionsIniPathFor(gamePath);
-    if (!iniPath.empty() && Host_FileExists(iniPath.c_str())) {
+    if (!iniPath.empty() && (LoadSave_SaveFileExists(iniPath.c_str()) || LoadSave_BundleFileExists(iniPath.c_str()))) {
         g_DebugConsole->Output("INIFile %s Exists, loading....\n", iniPath.c_str());
         delete g_pOptionsIni;
-        g_pOptionsIni = new IniFile(IniFile::FromFile(iniPath.c_str()));
+        g_pOptionsIni = new IniFile(iniPath.c_str(), true);
         IO_ReadIniSettings(g_pOptionsIni);
         OptionsIni_Read(g_pOptionsIni);
     }

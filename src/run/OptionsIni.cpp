@@ -23,7 +23,7 @@ constexpr int VERTEX_BUFFER_NONE = 2;
 
 // A key counts only when present with a value.
 const char* ValueOf(const IniFile& ini, const char* section, const char* key) {
-    const char* value = ini.GetKey(section, key);
+    const char* value = ini.ReadString(section, key, nullptr);
     return value && value[0] != '\0' ? value : nullptr;
 }
 

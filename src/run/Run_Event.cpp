@@ -1,5 +1,7 @@
 #include "run/Run_Event.h"
 
+#include "debug/Profiler.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -368,9 +370,13 @@ void ViewPasses(const CRoom& room) {
 
 }  // namespace
 
-void HandleStep(int32_t subtype) { PerformOnListed(EVENT_STEP, subtype); }
+void HandleStep(int32_t subtype) {
+    ProfileScope section(PROFILE_HANDLE_STEP);
+    PerformOnListed(EVENT_STEP, subtype);
+}
 
 void HandleAlarm() {
+    ProfileScope section(PROFILE_HANDLE_ALARM);
     const uint64_t pass = BeginPass();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
         WalkListed(EVENT_ALARM, a, pass, [a](CInstance* inst) {
@@ -449,6 +455,7 @@ void HandleMouseEnterLeave() {
 }
 
 void HandleMouse() {
+    ProfileScope section(PROFILE_HANDLE_MOUSE);
     if (!g_WindowVisible) return;
     // Gestures are not recognised yet, so there is no gesture update here.
     PreviousMousePositionX = MousePositionX;
@@ -507,6 +514,7 @@ void HandleJoystick() {
 }
 
 void HandleOther() {
+    ProfileScope section(PROFILE_HANDLE_OTHER);
     if (!g_pCurrentRoom) return;
     const CRoom& room = *g_pCurrentRoom;
     OutsideRoomPass(room);

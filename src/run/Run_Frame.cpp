@@ -1,5 +1,7 @@
 #include "run/Run_Frame.h"
 
+#include "debug/Profiler.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -111,10 +113,19 @@ bool CarryOutRoomRequest() {
 // The step between the frame's start and end; false when the loop must stop.
 bool RunStep() {
     ApplyPendingResize();
-    Start_Frame();
+    {
+        ProfileScope section(PROFILE_START_FRAME);
+        Start_Frame();
+    }
+    const bool profiling = g_ProfilerActive;
+    if (profiling) g_Profiler.BeginStep();
     DoAStep();
+    if (profiling) g_Profiler.EndStep();
     g_LastPresented = g_PendingRoomRequest < 0 && g_DrawEnabled;
-    End_Frame(g_LastPresented);
+    {
+        ProfileScope section(PROFILE_END_FRAME);
+        End_Frame(g_LastPresented);
+    }
     if (g_PlayerRunGame) g_PendingRoomRequest = ROOM_REQUEST_QUIT;
     return CarryOutRoomRequest();
 }
@@ -135,7 +146,22 @@ void FrameLoop_ResetTiming() {
 
 bool FrameLoop_LastPresented() { return g_LastPresented; }
 
+namespace {
+int64_t FrameOnce();
+}  // namespace
+
 int64_t RoomSpeedSync() {
+    g_Profiler.BeginFrame();
+    int64_t speed = FrameOnce();
+    g_Profiler.EndFrame();
+    return speed;
+}
+
+namespace {
+
+// One frame: the wait for the room speed, the audio tick, the step and the
+// room request; the speed the next frame runs at.
+int64_t FrameOnce() {
     FrameClock& clock = FrameClock_Current();
     MemNextFrame();
 
@@ -145,10 +171,12 @@ int64_t RoomSpeedSync() {
     int64_t speed = TargetSpeed();
     FrameSpeed = (int32_t)speed;
     FrameWallClock = (int64_t)time(nullptr);
-    FrameElapsed = FrameNow - LastFrameStart;
+    // Time the profiler spent measuring is not the game's.
+    FrameElapsed = std::max<int64_t>(0, FrameNow - LastFrameStart - (int64_t)g_ProfilerFrameOverhead);
     FrameWait = ChooseWait(speed);
     if (FramePacing) {
         if (g_ManualVSync) FrameWait = 0;  // the display's vertical blank paces the loop
+        ProfileScope section(PROFILE_ROOM_SPEED_SYNC);
         clock.Sleep(FrameWait);
     }
     if (!g_RunState) return DEFAULT_SPEED;
@@ -156,9 +184,14 @@ int64_t RoomSpeedSync() {
     LastFrameStart = clock.Now();
     if (LastFrameStart < FpsSecondStart) FpsSecondStart = LastFrameStart;
     CountFrame();
-    SoundTick();
+    {
+        ProfileScope section(PROFILE_SOUND_TICK);
+        SoundTick();
+    }
 
     if (!g_Paused && !RunStep()) return DEFAULT_SPEED;
     DebuggerUpdate();
     return SpeedAtEnd();
 }
+
+}  // namespace

@@ -1,4 +1,6 @@
 #include "run/Run_Room.h"
+#include "run/Korvane_Main.h"
+#include "debug/Profiler.h"
 
 #include <cstdlib>
 #include <vector>
@@ -174,6 +176,7 @@ void StartRunning() {
 }
 
 void EnterMainLoop() {
+    if (!g_HeaderNoDebug) g_Profiler.Init(g_ProfileDumpFile, g_ProfileDumpPeriod, g_GameFilePath);
     FrameLoop_ResetTiming();
     PumpMessages();
     g_DebugConsole->Output("**********************************.\n");

@@ -1,5 +1,7 @@
 #include "run/Run_Step.h"
 
+#include "debug/Profiler.h"
+
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "graphics/Device.h"
@@ -157,6 +159,7 @@ void InsertPendingCreates() {
 }
 
 void UpdateActiveLists() {
+    ProfileScope section(PROFILE_UPDATE_ACTIVE_LISTS);
     if (g_InstanceActivateCount > 0) {
         if (g_pCurrentRoom) g_pCurrentRoom->UpdateActivation();
         g_InstanceActivateCount = 0;
@@ -198,6 +201,7 @@ void AdvanceImageIndex(CInstance* instance) {
 }
 
 bool HandleInstanceMovement(bool somePath) {
+    ProfileScope section(PROFILE_HANDLE_INSTANCE_MOVEMENT);
     if (!g_pCurrentRoom) return false;
     if (g_pCurrentRoom->physicsWorld) {
         g_pCurrentRoom->physicsWorld->Update(MovementSpeed(), somePath);

@@ -14,42 +14,9 @@
 #include "base/Support_Stream.h"
 #include "code/Code_Function.h"
 #include "support/ErrorTrap.h"
+#include "base/DsTestSupport.h"
 
 namespace {
-
-constexpr const char* kNoSuchContainer = "Data structure with index does not exist.";
-
-// Calls a container built-in by name through the registry.
-RValue Call(const char* name, std::initializer_list<RValue> args) {
-    int id = -1;
-    if (!Function_Find("ds_exists", &id)) InitDsFunctions();
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    std::vector<RValue> values(args);
-    std::vector<RValue*> pointers;
-    for (RValue& v : values) pointers.push_back(&v);
-    RValue result;
-    Function_CallByIndex(nullptr, nullptr, result, (int)values.size(), id, pointers.data());
-    return result;
-}
-
-void SetCell(RValue& array, const RValue& v, int32_t index) { *ArrayElementForWrite(array, index) = v; }
-
-RValue Num(double d) { return RValue::Real(d); }
-RValue Str(const char* s) { return RValue::String(s); }
-int Handle(const RValue& v) { return (int)v.val; }
-
-std::string Text(const RValue& v) {
-    const char* t = ValueStringText(v);
-    return t ? t : "<not a string>";
-}
-
-template <typename T>
-void DestroyAll(DsTable<T>& table) {
-    for (int32_t i = 0; i < table.count; ++i) {
-        delete table.items[i];
-        table.items[i] = nullptr;
-    }
-}
 
 // Every test starts with no live stacks or queues and the default precision.
 class Containers : public ::testing::Test {
@@ -100,7 +67,7 @@ TEST(DsRegistration, AllBuiltinsInTheirFixedOrderWithCountsAndFlag) {
 
 TEST(DsRegistration, KindsStillToComeReportThemselvesWithoutEndingTheGame) {
     ErrorTrap trap;
-    for (const char* name : {"ds_list_create", "ds_map_secure_save", "ds_priority_add", "ds_grid_sort"}) {
+    for (const char* name : {"ds_list_create", "ds_map_secure_save"}) {
         trap.Reset();
         RValue r = Call(name, {Num(0)});
         EXPECT_TRUE(trap.Raised()) << name;

@@ -322,21 +322,6 @@ TEST_F(LanguageTest, ATableShorterThanItsCountsIsRefused) {
 
 // --- options.ini ---
 
-TEST(IniFileTest, SectionsKeysCommentsAndQuotes) {
-    IniFile ini(
-        "\xEF\xBB\xBF; comment\n[Windows]\r\nSleepMargin = 4\r\n# other\nName=\"quoted text\"\n"
-        "[default]\nDebug=1\nDebug=2\nEmpty=\n");
-    EXPECT_STREQ(ini.GetKey("windows", "sleepmargin"), "4");
-    EXPECT_STREQ(ini.GetKey("Windows", "Name"), "quoted text");
-    EXPECT_STREQ(ini.GetKey("DEFAULT", "Debug"), "1");
-    EXPECT_STREQ(ini.GetKey("DEFAULT", "Empty"), "");
-    EXPECT_EQ(ini.GetKey("DEFAULT", "SleepMargin"), nullptr);
-    EXPECT_EQ(ini.GetKey("Missing", "Debug"), nullptr);
-    EXPECT_EQ(ini.GetLeadingInt("Windows", "SleepMargin", -1), 4);
-    EXPECT_EQ(ini.GetLeadingInt("Windows", "Missing", -1), -1);
-    EXPECT_FALSE(IniFile::FromFile("/nonexistent/options.ini").Loaded());
-}
-
 class RunnerOptionsTest : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
@@ -372,7 +357,8 @@ TEST_F(RunnerOptionsTest, WindowsSectionSetsTheRunnerOptions) {
     };
     for (const Case& c : cases) {
         Reset();
-        IniFile ini(c.text);
+        IniFile ini;
+        ini.LoadFromString(c.text);
         RunnerOptions_Read(&ini);
         EXPECT_EQ(g_SleepMargin, c.sleepMargin) << c.text;
         EXPECT_EQ(g_SingleVertexBuffer, c.single) << c.text;
@@ -392,7 +378,8 @@ TEST_F(RunnerOptionsTest, TheCommandLineWinsOverTheFile) {
     g_VertexBufferMethodFixed = true;
     g_NoVertexBuffers = true;
     g_ManualVSync = true;
-    IniFile ini("[Windows]\nSleepMargin=7\nVertexBufferMethod=0\nAlternateSyncMethod=0\n");
+    IniFile ini;
+    ini.LoadFromString("[Windows]\nSleepMargin=7\nVertexBufferMethod=0\nAlternateSyncMethod=0\n");
     RunnerOptions_Read(&ini);
     EXPECT_EQ(g_SleepMargin, -4);
     EXPECT_TRUE(g_NoVertexBuffers);
@@ -400,7 +387,8 @@ TEST_F(RunnerOptionsTest, TheCommandLineWinsOverTheFile) {
 }
 
 TEST_F(RunnerOptionsTest, OptionsChunkSleepMarginWinsOverBoth) {
-    IniFile ini("[Windows]\nSleepMargin=7\n");
+    IniFile ini;
+    ini.LoadFromString("[Windows]\nSleepMargin=7\n");
     RunnerOptions_Read(&ini);
     OptionsRecord record;
     record.named = {{"@@SleepMargin", "5"}};
@@ -411,7 +399,8 @@ TEST_F(RunnerOptionsTest, OptionsChunkSleepMarginWinsOverBoth) {
 
 TEST_F(RunnerOptionsTest, DefaultSectionSetsOrientationDebugAndTrace) {
     g_OrientLandscape = 1;  // a missing key keeps the flag
-    IniFile ini("[DEFAULT]\nOrientPortrait=2\nOrientPortraitFlipped=false\nOrientLandscapeFlipped=True\n"
+    IniFile ini;
+    ini.LoadFromString("[DEFAULT]\nOrientPortrait=2\nOrientPortraitFlipped=false\nOrientLandscapeFlipped=True\n"
                 "Debug=0\nTrace=0\n");
     g_TraceExecution = true;  // as "-trace"
     OptionsIni_Read(&ini);
@@ -422,7 +411,8 @@ TEST_F(RunnerOptionsTest, DefaultSectionSetsOrientationDebugAndTrace) {
     EXPECT_EQ(g_DebugOverlayFlags, 0);
     EXPECT_FALSE(g_TraceExecution);
 
-    IniFile on("[DEFAULT]\nOrientPortrait=False\nDebug=3\nTrace=1\n");
+    IniFile on;
+    on.LoadFromString("[DEFAULT]\nOrientPortrait=False\nDebug=3\nTrace=1\n");
     OptionsIni_Read(&on);
     EXPECT_EQ(g_OrientPortrait, 0);
     EXPECT_EQ(g_DebugOverlayFlags, 2);

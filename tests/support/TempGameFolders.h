@@ -2,6 +2,7 @@
 // file layer and removed afterwards.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -19,11 +20,21 @@ protected:
         game = gameTemplate;
         LoadSave_SetSaveArea(save.c_str());
         LoadSave_SetBundleDirectory(game.c_str());
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        m_savedDirectory = here;
     }
     void TearDown() override {
+        EXPECT_EQ(chdir(m_savedDirectory.c_str()), 0);
         EXPECT_EQ(system(("rm -rf '" + save + "' '" + game + "'").c_str()), 0);
         LoadSave_SetSaveArea("");
         LoadSave_SetBundleDirectory("");
     }
+    // Makes the folder the current directory until the test ends.
+    void StandIn(const std::string& folder) { ASSERT_EQ(chdir(folder.c_str()), 0); }
+
     std::string save, game;
+
+private:
+    std::string m_savedDirectory;
 };

@@ -1,0 +1,190 @@
+#include "base/Function_Array.h"
+
+#include "base/Error.h"
+#include "base/Support_Data_Structures.h"
+
+namespace {
+
+void KindTest(RValue& result, int argc, RValue* args, uint32_t kind) {
+    SetReal(result, argc > 0 && args[0].Kind() == kind ? 1.0 : 0.0);
+}
+
+RefDynamicArray* ArrayRecord(int argc, RValue* args, int i) {
+    return i < argc && args[i].Kind() == VALUE_ARRAY ? args[i].arr : nullptr;
+}
+
+bool IsArrayArg(int argc, RValue* args, int i) { return i < argc && args[i].Kind() == VALUE_ARRAY; }
+
+// Reads an element without side effects on the array: null when absent.
+const RValue* ElementAt(RValue& arrayValue, int32_t index) { return ArrayElementPtr(arrayValue, index); }
+
+// The three forms of one write: plain, the written value, or the old one.
+enum class SetResult { None, Written, Previous };
+
+// Writes straight into the argument's record: every holder sees the change.
+void WriteElement(RValue& result, RValue& arrayValue, int32_t index, const RValue& value, SetResult form) {
+    if (form == SetResult::Previous) {
+        const RValue* old = ElementAt(arrayValue, index);
+        if (old) result = *old;
+        else SetReal(result, 0.0);
+    }
+    ArraySetValue(arrayValue, value, index);
+    if (form == SetResult::Written) result = value;
+}
+
+// array_set and its forms: array, index, value.
+void ArraySet1D(RValue& result, int argc, RValue* args, SetResult form) {
+    if (argc != 3 || (args[0].Kind() == VALUE_ARRAY && !args[0].arr)) {
+        ZZError("array_set :: takes 3 arguments");
+        return;
+    }
+    if (args[0].Kind() != VALUE_ARRAY) {
+        ZZError("array_set :: argument 0 is not an array");
+        return;
+    }
+    WriteElement(result, args[0], ZZGetInt32(args, 1), args[2], form);
+}
+
+// array_set_2D and its forms: array, row, column, value.
+void ArraySet2D(RValue& result, int argc, RValue* args, SetResult form) {
+    if (argc != 4 || (args[0].Kind() == VALUE_ARRAY && !args[0].arr)) {
+        ZZError("array_set_2d :: takes 4 arguments");
+        return;
+    }
+    if (args[0].Kind() != VALUE_ARRAY) {
+        ZZError("array_set_2d :: argument 0 is not an array");
+        return;
+    }
+    const int32_t index = PackArrayIndex(ZZGetInt32(args, 1), ZZGetInt32(args, 2));
+    WriteElement(result, args[0], index, args[3], form);
+}
+
+bool ArraysEqual(const RefDynamicArray* a, const RefDynamicArray* b) {
+    const int32_t rows = a ? a->rowCount : 0;
+    if (rows != (b ? b->rowCount : 0)) return false;
+    for (int32_t r = 0; r < rows; ++r) {
+        const RefArrayRow& x = a->rows[r];
+        const RefArrayRow& y = b->rows[r];
+        if (x.length != y.length) return false;
+        for (int32_t c = 0; c < x.length; ++c) {
+            if (CompareRValues(&x.items[c], &y.items[c], g_MathEpsilon) != 0) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+BUILTIN_ROUTINE(F_IsReal) { KindTest(result, argc, args, VALUE_REAL); }
+BUILTIN_ROUTINE(F_IsString) { KindTest(result, argc, args, VALUE_STRING); }
+BUILTIN_ROUTINE(F_IsArray) { KindTest(result, argc, args, VALUE_ARRAY); }
+BUILTIN_ROUTINE(F_IsPtr) { KindTest(result, argc, args, VALUE_PTR); }
+BUILTIN_ROUTINE(F_IsVec3) { KindTest(result, argc, args, VALUE_VEC3); }
+BUILTIN_ROUTINE(F_IsUndefined) { KindTest(result, argc, args, VALUE_UNDEFINED); }
+BUILTIN_ROUTINE(F_IsInt32) { KindTest(result, argc, args, VALUE_INT32); }
+BUILTIN_ROUTINE(F_IsVec4) { KindTest(result, argc, args, VALUE_VEC4); }
+BUILTIN_ROUTINE(F_IsMatrix) { KindTest(result, argc, args, VALUE_VEC44); }
+BUILTIN_ROUTINE(F_IsInt64) { KindTest(result, argc, args, VALUE_INT64); }
+BUILTIN_ROUTINE(F_IsBool) { KindTest(result, argc, args, VALUE_BOOL); }
+
+BUILTIN_ROUTINE(F_ArrayLength1D) {
+    const RefDynamicArray* a = ArrayRecord(argc, args, 0);
+    SetReal(result, a && a->rowCount > 0 ? a->rows[0].length : 0);
+}
+
+BUILTIN_ROUTINE(F_ArrayLength2D) {
+    const RefDynamicArray* a = ArrayRecord(argc, args, 0);
+    const int32_t row = ArgInt32(argc, args, 1);
+    SetReal(result, a && row >= 0 && row < a->rowCount ? a->rows[row].length : 0);
+}
+
+BUILTIN_ROUTINE(F_ArrayHeight2D) {
+    const RefDynamicArray* a = ArrayRecord(argc, args, 0);
+    SetReal(result, a && argc == 1 ? a->rowCount : 0);
+}
+
+BUILTIN_ROUTINE(F_ArrayGet) {
+    if (!IsArrayArg(argc, args, 0)) return;
+    // The argument is a borrowed copy: an owner recorded at its address
+    // would outlive it.
+    RValue& array = args[0];
+    RValue* const savedOwner = array.arr ? array.arr->owner : nullptr;
+    ArrayIndexError.set = false;
+    GetArrayValue(result, array, ArgInt32(argc, args, 1));
+    if (array.arr) array.arr->owner = savedOwner;
+    if (ArrayIndexError.set) {
+        ZZError("array_get :: Index [%d,%d] out of range [%d,%d]", ArrayIndexError.row, ArrayIndexError.column,
+                ArrayIndexError.rowCount, ArrayIndexError.rowLength);
+        SetReal(result, 0.0);
+    }
+}
+
+BUILTIN_ROUTINE(F_ArrayGet2D) {
+    if (argc != 3 || args[0].Kind() != VALUE_ARRAY) return;
+    const RValue* e = ElementAt(args[0], PackArrayIndex(ZZGetInt32(args, 1), ZZGetInt32(args, 2)));
+    if (e) result = *e;
+    else SetReal(result, 0.0);
+}
+
+BUILTIN_ROUTINE(F_ArraySet) { ArraySet1D(result, argc, args, SetResult::None); }
+BUILTIN_ROUTINE(F_ArraySetPre) { ArraySet1D(result, argc, args, SetResult::Written); }
+BUILTIN_ROUTINE(F_ArraySetPost) { ArraySet1D(result, argc, args, SetResult::Previous); }
+BUILTIN_ROUTINE(F_ArraySet2D) { ArraySet2D(result, argc, args, SetResult::None); }
+BUILTIN_ROUTINE(F_ArraySet2DPre) { ArraySet2D(result, argc, args, SetResult::Written); }
+BUILTIN_ROUTINE(F_ArraySet2DPost) { ArraySet2D(result, argc, args, SetResult::Previous); }
+
+BUILTIN_ROUTINE(F_ArrayEquals) {
+    if (argc != 2) {
+        ZZError("array_equals :: takes 2 arguments");
+        return;
+    }
+    if (args[0].Kind() != VALUE_ARRAY) {
+        ZZError("array_equals :: argument 0 is not an array");
+        return;
+    }
+    if (args[1].Kind() != VALUE_ARRAY) {
+        ZZError("array_equals :: argument 1 is not an array");
+        return;
+    }
+    FreeRValue(result);
+    result = RValue::Bool(ArraysEqual(args[0].arr, args[1].arr));
+}
+
+BUILTIN_ROUTINE(F_ArrayCreate) {
+    const int32_t size = ArgInt32(argc, args, 0);
+    FreeRValue(result);
+    result.flags = 0;
+    result.kind = VALUE_ARRAY;
+    result.arr = RefDynamicArray_New(&result);
+    if (size < 1) return;
+    if (argc < 2) {
+        ArraySetValue(result, RValue::Real(0.0), size - 1);
+        return;
+    }
+    for (int32_t i = size - 1; i >= 0; --i) ArraySetValue(result, args[1], i);
+}
+
+BUILTIN_ROUTINE(F_ArrayCopy) {
+    if (argc != 5) {
+        ZZError("array_copy :: takes 5 arguments");
+        return;
+    }
+    if (args[0].Kind() != VALUE_ARRAY) {
+        ZZError("array_copy :: argument 0 is not an array");
+        return;
+    }
+    if (args[2].Kind() != VALUE_ARRAY) {
+        ZZError("array_copy :: argument 2 is not an array");
+        return;
+    }
+    const int32_t destination = ZZGetInt32(args, 1);
+    const int32_t source = ZZGetInt32(args, 3);
+    const int32_t length = ZZGetInt32(args, 4);
+    // A destination without record has nowhere to write: nothing is copied.
+    // ArraySetValue copies the element before the row can grow, so copying
+    // within one array reads the old values.
+    for (int32_t i = length - 1; i >= 0; --i) {
+        const RValue* e = ElementAt(args[2], PackArrayIndex(0, (int64_t)source + i));
+        if (e) ArraySetValue(args[0], *e, PackArrayIndex(0, (int64_t)destination + i));
+    }
+}

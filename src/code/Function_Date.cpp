@@ -1,0 +1,329 @@
+#include "code/Function_Date.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "base/Error.h"
+#include "base/RValue_Getters.h"
+#include "code/Code_Function.h"
+#include "host/Clock.h"
+#include "host/Locale.h"
+
+bool g_DateUseUTC = false;
+
+namespace {
+
+constexpr double SECONDS_PER_DAY = 86400.0;
+constexpr int MONTH_DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+int DaysInMonth(int64_t year, int month0) {
+    return month0 == 1 && IsLeapYear(year) ? 29 : MONTH_DAYS[month0];
+}
+
+// Calendar fields are ints: larger requests are held to the int range,
+// where the composition then fails instead of overflowing.
+int FieldValue(int64_t v) { return (int)std::clamp<int64_t>(v, INT_MIN, INT_MAX); }
+
+bool BreakDown(double value, tm* fields) {
+    return Host_BreakDownTime(Date_ValueToSeconds(value), g_DateUseUTC, fields);
+}
+
+int64_t YearOf(const tm& t) { return (int64_t)t.tm_year + 1900; }
+
+int64_t SecondsOfYearOf(const tm& t, int dayOffset) {
+    return SecondsOfYear(YearOf(t), t.tm_mon + 1, (int64_t)t.tm_mday + dayOffset, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+// Composes calendar fields by the time zone setting; a moment that cannot be
+// represented (before 1970) is reported.
+double ComposeValue(tm& fields) {
+    fields.tm_isdst = -1;
+    const int64_t seconds = Host_ComposeTime(&fields, g_DateUseUTC);
+    if (seconds == -1) ZZError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
+    return Date_SecondsToValue(seconds);
+}
+
+tm FieldsOf(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
+    tm t{};
+    t.tm_year = FieldValue(year - 1900);
+    t.tm_mon = FieldValue(month - 1);
+    t.tm_mday = FieldValue(day);
+    t.tm_hour = FieldValue(hour);
+    t.tm_min = FieldValue(minute);
+    t.tm_sec = FieldValue(second);
+    return t;
+}
+
+bool ValidTime(int32_t hour, int32_t minute, int32_t second) {
+    return (uint32_t)hour <= 23 && (uint32_t)minute <= 59 && (uint32_t)second <= 59;
+}
+
+double Fraction(double d) { return d - std::trunc(d); }
+int Sign(double a, double b) { return a == b ? 0 : (a > b ? 1 : -1); }
+
+// The present day at 00:00 by the time zone setting, and the present moment.
+struct Today {
+    double midnight;
+    double now;
+};
+Today PresentDay() {
+    const int64_t now = Host_WallClockSeconds();
+    tm t{};
+    if (!Host_BreakDownTime(now, g_DateUseUTC, &t)) return {Date_SecondsToValue(now), Date_SecondsToValue(now)};
+    t.tm_hour = t.tm_min = t.tm_sec = 0;
+    t.tm_isdst = -1;
+    const int64_t midnight = Host_ComposeTime(&t, g_DateUseUTC);
+    return {Date_SecondsToValue(midnight == -1 ? now : midnight), Date_SecondsToValue(now)};
+}
+
+// ---- Present moment and composition ----
+
+BUILTIN_ROUTINE(F_DateCurrentDatetime) { SetReal(result, Date_SecondsToValue(Host_WallClockSeconds())); }
+// The date part and the time part, as the names say: today at 00:00, and the
+// time since then; together they make date_current_datetime.
+BUILTIN_ROUTINE(F_DateCurrentDate) { SetReal(result, PresentDay().midnight); }
+BUILTIN_ROUTINE(F_DateCurrentTime) {
+    const Today today = PresentDay();
+    SetReal(result, today.now - today.midnight);
+}
+
+BUILTIN_ROUTINE(F_DateCreateDatetime) {
+    int64_t year = ArgInt32(argc, args, 0);
+    if (year < 1900) year = 1900;
+    tm t = FieldsOf(year, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
+                    ArgInt32(argc, args, 4), ArgInt32(argc, args, 5));
+    SetReal(result, ComposeValue(t));
+}
+
+BUILTIN_ROUTINE(F_DateCreateDate) {
+    tm t = FieldsOf(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), 0, 0, 0);
+    SetReal(result, ComposeValue(t));
+}
+
+// A time without a date: the fraction of a day it stands for.
+BUILTIN_ROUTINE(F_DateCreateTime) {
+    const int64_t seconds = (int64_t)ArgInt32(argc, args, 0) * 3600 + (int64_t)ArgInt32(argc, args, 1) * 60 +
+                            ArgInt32(argc, args, 2);
+    SetReal(result, (double)seconds / SECONDS_PER_DAY);
+}
+
+BUILTIN_ROUTINE(F_DateValidDatetime) {
+    const bool valid = DateIsValid(ArgInt32(argc, args, 2), ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)) &&
+                       ValidTime(ArgInt32(argc, args, 3), ArgInt32(argc, args, 4), ArgInt32(argc, args, 5));
+    SetReal(result, valid ? 1.0 : 0.0);
+}
+
+BUILTIN_ROUTINE(F_DateValidDate) {
+    SetReal(result, DateIsValid(ArgInt32(argc, args, 2), ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_DateValidTime) {
+    SetReal(result, ValidTime(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2)) ? 1 : 0);
+}
+
+// ---- Moving a date: in UTC whatever the setting, so a daylight-saving
+// change never shifts it ----
+
+void DateInc(RValue& result, int argc, RValue* args, int tm::*field, int64_t unitsPerStep) {
+    tm t{};
+    if (!Host_BreakDownTime(Date_ValueToSeconds(ArgReal(argc, args, 0)), true, &t)) return SetReal(result, -1.0);
+    t.*field = FieldValue(t.*field + (int64_t)ArgInt32(argc, args, 1) * unitsPerStep);
+    SetReal(result, Date_SecondsToValue(Host_ComposeTime(&t, true)));
+}
+
+BUILTIN_ROUTINE(F_DateIncYear) { DateInc(result, argc, args, &tm::tm_year, 1); }
+BUILTIN_ROUTINE(F_DateIncMonth) { DateInc(result, argc, args, &tm::tm_mon, 1); }
+BUILTIN_ROUTINE(F_DateIncWeek) { DateInc(result, argc, args, &tm::tm_mday, 7); }
+BUILTIN_ROUTINE(F_DateIncDay) { DateInc(result, argc, args, &tm::tm_mday, 1); }
+BUILTIN_ROUTINE(F_DateIncHour) { DateInc(result, argc, args, &tm::tm_hour, 1); }
+BUILTIN_ROUTINE(F_DateIncMinute) { DateInc(result, argc, args, &tm::tm_min, 1); }
+BUILTIN_ROUTINE(F_DateIncSecond) { DateInc(result, argc, args, &tm::tm_sec, 1); }
+
+// ---- Fields of a date ----
+
+using FieldOf = int64_t (*)(const tm& t);
+
+// A field of the date's calendar fields, or the failure value when the date
+// cannot be broken down.
+void DateField(RValue& result, int argc, RValue* args, FieldOf field, double failure) {
+    tm t{};
+    SetReal(result, BreakDown(ArgReal(argc, args, 0), &t) ? (double)field(t) : failure);
+}
+
+int64_t DayOfYear(const tm& t) { return SecondsOfYearOf(t, 1) / 86400; }
+
+BUILTIN_ROUTINE(F_DateGetYear) { DateField(result, argc, args, YearOf, -1); }
+BUILTIN_ROUTINE(F_DateGetMonth) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_mon + 1; }, -1); }
+BUILTIN_ROUTINE(F_DateGetWeek) { DateField(result, argc, args, [](const tm& t) { return DayOfYear(t) / 7; }, -1); }
+BUILTIN_ROUTINE(F_DateGetDay) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_mday; }, -1); }
+BUILTIN_ROUTINE(F_DateGetHour) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_hour; }, -1); }
+BUILTIN_ROUTINE(F_DateGetMinute) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_min; }, -1); }
+BUILTIN_ROUTINE(F_DateGetSecond) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_sec; }, -1); }
+BUILTIN_ROUTINE(F_DateGetWeekday) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_wday; }, -1); }
+BUILTIN_ROUTINE(F_DateGetDayOfYear) { DateField(result, argc, args, DayOfYear, 0); }
+BUILTIN_ROUTINE(F_DateGetHourOfYear) {
+    DateField(result, argc, args, [](const tm& t) { return SecondsOfYearOf(t, 0) / 3600; }, 0);
+}
+BUILTIN_ROUTINE(F_DateGetMinuteOfYear) {
+    DateField(result, argc, args, [](const tm& t) { return SecondsOfYearOf(t, 0) / 60; }, 0);
+}
+BUILTIN_ROUTINE(F_DateGetSecondOfYear) {
+    DateField(result, argc, args, [](const tm& t) { return SecondsOfYearOf(t, 0); }, 0);
+}
+BUILTIN_ROUTINE(F_DateDaysInMonth) {
+    DateField(result, argc, args, [](const tm& t) { return (int64_t)DaysInMonth(YearOf(t), t.tm_mon); }, 0);
+}
+BUILTIN_ROUTINE(F_DateDaysInYear) {
+    DateField(result, argc, args, [](const tm& t) { return IsLeapYear(YearOf(t)) ? (int64_t)366 : 365; }, 365);
+}
+BUILTIN_ROUTINE(F_DateLeapYear) {
+    DateField(result, argc, args, [](const tm& t) { return (int64_t)IsLeapYear(YearOf(t)); }, 0);
+}
+
+BUILTIN_ROUTINE(F_DateIsToday) {
+    tm date{};
+    if (!BreakDown(ArgReal(argc, args, 0), &date)) return SetReal(result, 0.0);
+    const tm now = Date_CurrentTime();
+    const bool today = date.tm_year == now.tm_year && date.tm_mon == now.tm_mon && date.tm_yday == now.tm_yday;
+    SetReal(result, today ? 1.0 : 0.0);
+}
+
+// ---- Spans and comparisons ----
+
+void Span(RValue& result, int argc, RValue* args, double unitsPerDay) {
+    SetReal(result, std::fabs((ArgReal(argc, args, 0) - ArgReal(argc, args, 1)) * unitsPerDay));
+}
+
+BUILTIN_ROUTINE(F_DateYearSpan) { Span(result, argc, args, 0.0027378507871321013); }
+BUILTIN_ROUTINE(F_DateMonthSpan) { Span(result, argc, args, 0.03285420944558522); }
+BUILTIN_ROUTINE(F_DateWeekSpan) { Span(result, argc, args, 0.14285714285714285); }
+BUILTIN_ROUTINE(F_DateDaySpan) {
+    const double a = ArgReal(argc, args, 0);
+    const double b = ArgReal(argc, args, 1);
+    SetReal(result, std::max(a, b) - std::min(a, b));
+}
+BUILTIN_ROUTINE(F_DateHourSpan) { Span(result, argc, args, 24.0); }
+BUILTIN_ROUTINE(F_DateMinuteSpan) { Span(result, argc, args, 1440.0); }
+BUILTIN_ROUTINE(F_DateSecondSpan) { Span(result, argc, args, SECONDS_PER_DAY); }
+
+BUILTIN_ROUTINE(F_DateCompareDatetime) { SetReal(result, Sign(ArgReal(argc, args, 0), ArgReal(argc, args, 1))); }
+BUILTIN_ROUTINE(F_DateCompareDate) { SetReal(result, Sign(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1))); }
+BUILTIN_ROUTINE(F_DateCompareTime) {
+    SetReal(result, Sign(Fraction(ArgReal(argc, args, 0)), Fraction(ArgReal(argc, args, 1))));
+}
+
+BUILTIN_ROUTINE(F_DateDateOf) { SetReal(result, ArgInt32(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DateTimeOf) { SetReal(result, Fraction(ArgReal(argc, args, 0))); }
+
+// ---- Text in the user's locale ----
+
+void DateText(RValue& result, int argc, RValue* args, const char* format) {
+    tm t{};
+    char text[1024] = "invalid time";
+    if (BreakDown(ArgReal(argc, args, 0), &t)) Host_LocaleFormatTime(text, sizeof text, format, &t);
+    ZZCreateString(result, text);
+}
+
+BUILTIN_ROUTINE(F_DateDatetimeString) { DateText(result, argc, args, "%c"); }
+BUILTIN_ROUTINE(F_DateDateString) { DateText(result, argc, args, "%x"); }
+BUILTIN_ROUTINE(F_DateTimeString) { DateText(result, argc, args, "%X"); }
+
+// ---- Time zone ----
+
+BUILTIN_ROUTINE(F_DateSetTimezone) {
+    g_DateUseUTC = ArgInt32(argc, args, 0) != 0;
+    SetReal(result, 0.0);
+}
+BUILTIN_ROUTINE(F_DateGetTimezone) { SetReal(result, g_DateUseUTC ? 1.0 : 0.0); }
+
+struct DateRow {
+    const char* name;
+    TRoutine routine;
+    int32_t argc;
+};
+
+const DateRow DATE_ROWS[] = {
+    {"date_current_datetime", F_DateCurrentDatetime, 0},
+    {"date_current_date", F_DateCurrentDate, 0},
+    {"date_current_time", F_DateCurrentTime, 0},
+    {"date_create_datetime", F_DateCreateDatetime, 6},
+    {"date_create_date", F_DateCreateDate, 3},
+    {"date_create_time", F_DateCreateTime, 3},
+    {"date_valid_datetime", F_DateValidDatetime, 6},
+    {"date_valid_date", F_DateValidDate, 3},
+    {"date_valid_time", F_DateValidTime, 3},
+    {"date_inc_year", F_DateIncYear, 2},
+    {"date_inc_month", F_DateIncMonth, 2},
+    {"date_inc_week", F_DateIncWeek, 2},
+    {"date_inc_day", F_DateIncDay, 2},
+    {"date_inc_hour", F_DateIncHour, 2},
+    {"date_inc_minute", F_DateIncMinute, 2},
+    {"date_inc_second", F_DateIncSecond, 2},
+    {"date_get_year", F_DateGetYear, 1},
+    {"date_get_month", F_DateGetMonth, 1},
+    {"date_get_week", F_DateGetWeek, 1},
+    {"date_get_day", F_DateGetDay, 1},
+    {"date_get_hour", F_DateGetHour, 1},
+    {"date_get_minute", F_DateGetMinute, 1},
+    {"date_get_second", F_DateGetSecond, 1},
+    {"date_get_weekday", F_DateGetWeekday, 1},
+    {"date_get_day_of_year", F_DateGetDayOfYear, 1},
+    {"date_get_hour_of_year", F_DateGetHourOfYear, 1},
+    {"date_get_minute_of_year", F_DateGetMinuteOfYear, 1},
+    {"date_get_second_of_year", F_DateGetSecondOfYear, 1},
+    {"date_year_span", F_DateYearSpan, 2},
+    {"date_month_span", F_DateMonthSpan, 2},
+    {"date_week_span", F_DateWeekSpan, 2},
+    {"date_day_span", F_DateDaySpan, 2},
+    {"date_hour_span", F_DateHourSpan, 2},
+    {"date_minute_span", F_DateMinuteSpan, 2},
+    {"date_second_span", F_DateSecondSpan, 2},
+    {"date_compare_datetime", F_DateCompareDatetime, 2},
+    {"date_compare_date", F_DateCompareDate, 2},
+    {"date_compare_time", F_DateCompareTime, 2},
+    {"date_date_of", F_DateDateOf, 1},
+    {"date_time_of", F_DateTimeOf, 1},
+    {"date_datetime_string", F_DateDatetimeString, 1},
+    {"date_date_string", F_DateDateString, 1},
+    {"date_time_string", F_DateTimeString, 1},
+    {"date_days_in_month", F_DateDaysInMonth, 1},
+    {"date_days_in_year", F_DateDaysInYear, 1},
+    {"date_leap_year", F_DateLeapYear, 1},
+    {"date_is_today", F_DateIsToday, 1},
+    {"date_set_timezone", F_DateSetTimezone, 1},
+    {"date_get_timezone", F_DateGetTimezone, 0},
+};
+static_assert(sizeof DATE_ROWS / sizeof DATE_ROWS[0] == 49);
+
+}  // namespace
+
+int64_t Date_ValueToSeconds(double value) { return TruncToInt64((value - DATE_UNIX_EPOCH_DAYS) * SECONDS_PER_DAY); }
+
+double Date_SecondsToValue(int64_t seconds) {
+    return ((double)seconds + 0.5) / SECONDS_PER_DAY + DATE_UNIX_EPOCH_DAYS;
+}
+
+tm Date_CurrentTime() {
+    tm t{};
+    if (!Host_BreakDownTime(Host_WallClockSeconds(), g_DateUseUTC, &t)) t = tm{};
+    return t;
+}
+
+bool IsLeapYear(int64_t year) { return year % 4 == 0 && (year % 400 == 0 || year % 100 != 0); }
+
+bool DateIsValid(int64_t day, int64_t month, int64_t year) {
+    if (year < 1970 || month < 1 || month > 12) return false;
+    return day >= 1 && day <= DaysInMonth(year, (int)month - 1);
+}
+
+int64_t SecondsOfYear(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second) {
+    if (year < 0) return 0;
+    int64_t days = day - 1;
+    for (int m = 0; m < std::clamp<int64_t>(month - 1, 0, 12); ++m) days += DaysInMonth(year, m);
+    return ((days * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+void InitDateFunctions() {
+    for (const DateRow& row : DATE_ROWS) Function_Add(row.name, row.routine, row.argc, 0);
+}

@@ -1,0 +1,372 @@
+#include "code/Function_String.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/Text.h"
+#include "host/Locale.h"
+
+namespace {
+
+// An absent text (an object argument, a missing one) reads as empty.
+const char* TextArg(int argc, RValue* args, int i) {
+    const char* text = ArgString(argc, args, i);
+    return text ? text : "";
+}
+
+// The result becomes a new string of these bytes. A text longer than a
+// counted string can hold becomes the empty string.
+void SetText(RValue& result, const char* bytes, size_t length) {
+    if (length > (size_t)INT32_MAX - 1) length = 0;
+    RefString* text = new RefString((int)length);
+    memcpy(text->text, bytes, length);
+    text->text[length] = 0;
+    ZZCreateStringFromRef(result, text);
+    text->Release();
+}
+void SetText(RValue& result, const std::string& text) { SetText(result, text.data(), text.size()); }
+
+// The position `count` characters on, held at the end of the text.
+const char* SkipChars(const char* text, int64_t count) {
+    for (; count > 0 && *text; --count) utf8_extract_char(&text);
+    return text;
+}
+
+int CountChars(const char* from, const char* to) {
+    int count = 0;
+    while (from < to && *from) {
+        utf8_extract_char(&from);
+        ++count;
+    }
+    return count;
+}
+
+// Appends the characters of [from, to) decoded and encoded again.
+void AppendReencoded(std::string& out, const char* from, const char* to) {
+    char buffer[4];
+    while (from < to && *from) {
+        char* end = buffer;
+        utf8_add_char(&end, utf8_extract_char(&from));
+        out.append(buffer, (size_t)(end - buffer));
+    }
+}
+
+void AppendChar(std::string& out, uint32_t c) {
+    char buffer[4];
+    char* end = buffer;
+    utf8_add_char(&end, c);
+    out.append(buffer, (size_t)(end - buffer));
+}
+
+// The first occurrence of sub in text, matching whole characters; null when
+// either is empty or there is none.
+const char* FindText(const char* sub, const char* text) {
+    if (!*sub || !*text) return nullptr;
+    return utf8_strstr(text, sub);
+}
+
+// string_char_at and string_ord_at: index 0 and below read the first
+// character; null past the end.
+const char* CharAtIndex(const char* text, int32_t index) {
+    const int64_t i = std::max<int64_t>((int64_t)index - 1, 0);
+    const char* at = SkipChars(text, i);
+    return *at ? at : nullptr;
+}
+
+// The first or every occurrence of sub replaced by replacement; text put in
+// by a replacement is never searched again.
+void Replace(RValue& result, int argc, RValue* args, bool every) {
+    const char* rest = TextArg(argc, args, 0);
+    const char* sub = TextArg(argc, args, 1);
+    const char* replacement = TextArg(argc, args, 2);
+    const int subChars = utf8_strlen(sub);
+    std::string out;
+    while (*rest) {
+        const char* hit = FindText(sub, rest);
+        if (!hit) break;
+        out.append(rest, (size_t)(hit - rest));
+        out.append(replacement);
+        rest = SkipChars(hit, subChars);
+        if (!every) break;
+    }
+    out.append(rest);
+    SetText(result, out);
+}
+
+using CharFilter = bool (*)(uint32_t c);
+bool IsLetter(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(uint32_t c) { return c >= '0' && c <= '9'; }
+bool IsLetterOrDigit(uint32_t c) { return IsLetter(c) || IsDigit(c); }
+
+void Filter(RValue& result, int argc, RValue* args, CharFilter keep) {
+    std::string out;
+    for (const char* p = TextArg(argc, args, 0); *p;) {
+        const uint32_t c = utf8_extract_char(&p);
+        if (keep(c)) out.push_back((char)c);
+    }
+    SetText(result, out);
+}
+
+// ASCII letters map the same in every locale; the user's locale decides the
+// case of every other character.
+uint32_t ToUpper(uint32_t c) {
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+    return Host_LocaleToUpper(c);
+}
+uint32_t ToLower(uint32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return Host_LocaleToLower(c);
+}
+
+void MapCase(RValue& result, int argc, RValue* args, uint32_t (*map)(uint32_t)) {
+    std::string out;
+    for (const char* p = TextArg(argc, args, 0); *p;) AppendChar(out, map(utf8_extract_char(&p)));
+    SetText(result, out);
+}
+
+// The text form of any value, in a growable allocator buffer.
+char* TextFormBuffer(const RValue& v, int capacity) {
+    char* start = (char*)MemAlloc((size_t)capacity, __FILE__, __LINE__, true);
+    char* pos = start;
+    RValueToString(pos, start, capacity, v);
+    return start;
+}
+
+}  // namespace
+
+char* ValueToNewString(const RValue& value) {
+    char* buffer = TextFormBuffer(value, 256);
+    char* text = DuplicateString(buffer);
+    MemFree(buffer);
+    return text;
+}
+
+const char* FindLastOfUtf8(const char* text, char c1, char c2) {
+    if (!text) return nullptr;
+    const int32_t first = (signed char)c1;
+    const int32_t second = (signed char)c2;
+    for (const char* p = text + strlen(text);; ) {
+        const int32_t c = (int32_t)utf8_peek_char(p);
+        if (c == first || c == second) return p;
+        if (p == text) return nullptr;
+        // Back to the lead byte of the previous character.
+        do --p;
+        while (p > text && ((unsigned char)*p & 0xC0) == 0x80);
+    }
+}
+
+// ---- Conversions ----
+
+BUILTIN_ROUTINE(F_Real) {
+    if (argc < 1) return SetReal(result, 0.0);
+    if (args[0].Kind() == VALUE_REAL) result = args[0];
+    else SetReal(result, RValueToReal(args[0]));
+}
+
+BUILTIN_ROUTINE(F_String) {
+    if (argc < 1) return SetText(result, "undefined", 9);
+    char* text = TextFormBuffer(args[0], 256);
+    ZZCreateString(result, text);
+    MemFree(text);
+}
+
+BUILTIN_ROUTINE(F_Int64) {
+    const int64_t v = argc > 0 ? RValueToInt64(args[0]) : 0;
+    FreeRValue(result);
+    result = RValue::Int64(v);
+}
+
+BUILTIN_ROUTINE(F_Ptr) {
+    void* p = argc > 0 ? (void*)RValueToPtr(args[0]) : nullptr;
+    FreeRValue(result);
+    result = RValue::Ptr(p);
+}
+
+// The field width handed to the formatter is total + decimals. The text is
+// held to 255 bytes; a negative width left-aligns and a negative count of
+// decimals takes the formatter's default, as printf defines for '*'.
+BUILTIN_ROUTINE(F_StringFormat) {
+    if (argc > 0 && args[0].Kind() == VALUE_STRING) {
+        result = args[0];
+        return;
+    }
+    const double value = ArgReal(argc, args, 0);
+    const int64_t total = ArgInt32(argc, args, 1);
+    const int64_t decimals = ArgInt32(argc, args, 2);
+    const int width = (int)std::clamp<int64_t>(total + decimals, -255, 255);
+    const int precision = (int)std::clamp<int64_t>(decimals, -1, 255);
+    char text[256];
+    snprintf(text, sizeof text, "%*.*f", width, precision, value);
+    ZZCreateString(result, text);
+}
+
+// Below 128 (every negative code too) one byte of the low 7 bits, else two
+// or three bytes of the low 16 bits; a zero byte gives the empty string.
+BUILTIN_ROUTINE(F_Chr) {
+    const int32_t c = ArgInt32(argc, args, 0);
+    char bytes[3];
+    size_t length;
+    if (c <= 127) {
+        bytes[0] = (char)(c & 127);
+        length = bytes[0] ? 1 : 0;
+    } else if (c <= 2047) {
+        bytes[0] = (char)(0xC0 + ((c >> 6) & 31));
+        bytes[1] = (char)(0x80 + (c & 63));
+        length = 2;
+    } else {
+        bytes[0] = (char)(0xE0 + ((c >> 12) & 15));
+        bytes[1] = (char)(0x80 + ((c >> 6) & 63));
+        bytes[2] = (char)(0x80 + (c & 63));
+        length = 3;
+    }
+    SetText(result, bytes, length);
+}
+
+BUILTIN_ROUTINE(F_AnsiChar) {
+    const char byte = (char)(ArgInt32(argc, args, 0) & 255);
+    SetText(result, &byte, byte ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_Ord) { SetReal(result, utf8_peek_char(TextArg(argc, args, 0))); }
+
+// ---- Characters and positions ----
+
+BUILTIN_ROUTINE(F_StringLength) { SetReal(result, utf8_strlen(TextArg(argc, args, 0))); }
+BUILTIN_ROUTINE(F_StringByteLength) { SetReal(result, (double)strlen(TextArg(argc, args, 0))); }
+
+BUILTIN_ROUTINE(F_StringPos) {
+    const char* sub = TextArg(argc, args, 0);
+    const char* text = TextArg(argc, args, 1);
+    const char* hit = FindText(sub, text);
+    SetReal(result, hit ? CountChars(text, hit) + 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_StringCopy) {
+    const char* text = TextArg(argc, args, 0);
+    const int64_t index = std::max<int64_t>(ArgInt32(argc, args, 1), 1);
+    const int64_t count = std::max<int64_t>(ArgInt32(argc, args, 2), 0);
+    const char* start = SkipChars(text, index - 1);
+    const char* end = SkipChars(start, count);
+    SetText(result, start, (size_t)(end - start));
+}
+
+BUILTIN_ROUTINE(F_StringCharAt) {
+    const char* at = CharAtIndex(TextArg(argc, args, 0), ArgInt32(argc, args, 1));
+    std::string out;
+    if (at) AppendChar(out, utf8_peek_char(at));
+    SetText(result, out);
+}
+
+BUILTIN_ROUTINE(F_StringOrdAt) {
+    const char* at = CharAtIndex(TextArg(argc, args, 0), ArgInt32(argc, args, 1));
+    SetReal(result, at ? (double)utf8_peek_char(at) : -1.0);
+}
+
+// The byte read as a signed 8-bit number; the index is held to the text.
+BUILTIN_ROUTINE(F_StringByteAt) {
+    const char* text = TextArg(argc, args, 0);
+    const int64_t length = (int64_t)strlen(text);
+    if (length == 0) return SetReal(result, 0.0);
+    const int64_t i = std::clamp<int64_t>((int64_t)ArgInt32(argc, args, 1) - 1, 0, length - 1);
+    SetReal(result, (signed char)text[i]);
+}
+
+BUILTIN_ROUTINE(F_StringSetByteAt) {
+    std::string text = TextArg(argc, args, 0);
+    const int64_t i = (int64_t)ArgInt32(argc, args, 1) - 1;
+    const int32_t value = ArgInt32(argc, args, 2);
+    if (i >= 0 && i < (int64_t)text.size()) {
+        text[(size_t)i] = (char)(value & 0xFF);
+    } else {
+        ShowRuntimeError("string_set_byte_at : index beyond end of string", false);
+    }
+    // A zero byte ends the text there.
+    SetText(result, text.c_str(), strlen(text.c_str()));
+}
+
+// A start outside the text leaves it unchanged; a negative count removes nothing.
+BUILTIN_ROUTINE(F_StringDelete) {
+    const char* text = TextArg(argc, args, 0);
+    const int64_t start = (int64_t)ArgInt32(argc, args, 1) - 1;
+    const int64_t count = std::max<int64_t>(ArgInt32(argc, args, 2), 0);
+    const char* cut = SkipChars(text, start);
+    if (start < 0 || !*cut) return SetText(result, text, strlen(text));
+    std::string out(text, (size_t)(cut - text));
+    const char* rest = SkipChars(cut, count);
+    AppendReencoded(out, rest, rest + strlen(rest));
+    SetText(result, out);
+}
+
+BUILTIN_ROUTINE(F_StringInsert) {
+    const char* sub = TextArg(argc, args, 0);
+    const char* text = TextArg(argc, args, 1);
+    const int64_t index = (int64_t)ArgInt32(argc, args, 2) - 1;
+    const char* at = SkipChars(text, std::max<int64_t>(index, 0));
+    std::string out(text, (size_t)(at - text));
+    out.append(sub);
+    out.append(at);
+    SetText(result, out);
+}
+
+BUILTIN_ROUTINE(F_StringLower) { MapCase(result, argc, args, ToLower); }
+BUILTIN_ROUTINE(F_StringUpper) { MapCase(result, argc, args, ToUpper); }
+
+BUILTIN_ROUTINE(F_StringRepeat) {
+    const char* text = TextArg(argc, args, 0);
+    const int32_t count = ArgInt32(argc, args, 1);
+    const size_t length = strlen(text);
+    if (count <= 0 || length == 0 || (uint64_t)length * (uint64_t)count > (uint64_t)INT32_MAX - 1)
+        return SetText(result, "", 0);
+    std::string out;
+    out.reserve(length * (size_t)count);
+    for (int32_t i = 0; i < count; ++i) out.append(text, length);
+    SetText(result, out);
+}
+
+BUILTIN_ROUTINE(F_StringLetters) { Filter(result, argc, args, IsLetter); }
+BUILTIN_ROUTINE(F_StringDigits) { Filter(result, argc, args, IsDigit); }
+BUILTIN_ROUTINE(F_StringLettersDigits) { Filter(result, argc, args, IsLetterOrDigit); }
+
+BUILTIN_ROUTINE(F_StringReplace) { Replace(result, argc, args, false); }
+BUILTIN_ROUTINE(F_StringReplaceAll) { Replace(result, argc, args, true); }
+
+// Occurrences may share characters: the search goes on from the character
+// after each hit's first one, so an empty sub counts once per character.
+// (Going on from the next byte would land inside a multi-byte character and
+// read its continuation bytes as a lead byte.)
+BUILTIN_ROUTINE(F_StringCount) {
+    const char* sub = TextArg(argc, args, 0);
+    const char* text = TextArg(argc, args, 1);
+    int count = 0;
+    for (const char* p = text; *p;) {
+        const char* hit = utf8_strstr(p, sub);
+        if (!hit) break;
+        ++count;
+        p = SkipChars(hit, 1);
+    }
+    SetReal(result, count);
+}
+
+// # becomes CR LF unless a backslash stands right before it.
+BUILTIN_ROUTINE(F_StringHashToNewline) {
+    char* owned = nullptr;
+    const char* text = "";
+    if (argc > 0 && args[0].Kind() == VALUE_STRING) text = TextArg(argc, args, 0);
+    else if (argc > 0) text = owned = TextFormBuffer(args[0], 1024);
+    std::string out;
+    uint32_t previous = 0;
+    for (const char* p = text; *p;) {
+        const char* start = p;
+        const uint32_t c = utf8_extract_char(&p);
+        if (c == '#' && previous != '\\') out.append("\r\n");
+        else out.append(start, (size_t)(p - start));
+        previous = c;
+    }
+    MemFree(owned);
+    SetText(result, out);
+}

@@ -1,0 +1,62 @@
+#include "host/SystemInfo.h"
+
+#include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <utility>
+
+bool Host_KernelVersion(int* major, int* minor) {
+    utsname name;
+    if (uname(&name) != 0) return false;
+    *major = *minor = 0;
+    return sscanf(name.release, "%d.%d", major, minor) >= 1;
+}
+
+std::string Host_LocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = getenv(variable);
+        if (value && *value) return value;
+    }
+    return {};
+}
+
+bool Host_NetworkConnected() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool connected = false;
+    for (ifaddrs* entry = list; entry && !connected; entry = entry->ifa_next) {
+        connected = entry->ifa_addr && (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING) &&
+                    !(entry->ifa_flags & IFF_LOOPBACK);
+    }
+    freeifaddrs(list);
+    return connected;
+}
+
+void Host_ProcessorCounts(unsigned* cores, unsigned* logical) {
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    *logical = online > 0 ? (unsigned)online : 0;
+    // Cores: distinct (physical id, core id) pairs; the logical count when
+    // the system does not list them.
+    std::ifstream info("/proc/cpuinfo");
+    std::set<std::pair<int, int>> distinct;
+    int physical = 0;
+    for (std::string line; std::getline(info, line);) {
+        int value = 0;
+        if (sscanf(line.c_str(), "physical id : %d", &value) == 1) physical = value;
+        if (sscanf(line.c_str(), "core id : %d", &value) == 1) distinct.insert({physical, value});
+    }
+    *cores = distinct.empty() ? *logical : (unsigned)distinct.size();
+}
+
+bool Host_DisplayDPI(float* x, float* y) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    float diagonal = 0;
+    return SDL_GetDisplayDPI(0, &diagonal, x, y) == 0;
+}

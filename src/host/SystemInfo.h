@@ -1,0 +1,16 @@
+// What the system says about the machine: kernel version, locale, network,
+// processors and display density.
+#pragma once
+#include <string>
+
+// The kernel's major and minor version; false when uname fails.
+bool Host_KernelVersion(int* major, int* minor);
+// The user's locale for messages ("da_DK.UTF-8"), from LC_ALL, LC_MESSAGES or
+// LANG in that order; "" when none is set.
+std::string Host_LocaleName();
+// An interface other than loopback is up with an address.
+bool Host_NetworkConnected();
+// Physical cores and logical processors; both 0 when they cannot be read.
+void Host_ProcessorCounts(unsigned* cores, unsigned* logical);
+// The main display's dots per inch; false when the display cannot be asked.
+bool Host_DisplayDPI(float* x, float* y);

@@ -1,0 +1,322 @@
+// The file group of built-ins. Rows whose routines other modules own (text
+// and byte files, HTTP, zip, CSV, programs) report that they are not built
+// yet until those modules fill them.
+#include "io/Function_File.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/Builtin.h"
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "base/Text.h"
+#include "code/Code_Function.h"
+#include "host/FileSystem.h"
+#include "io/IniFile.h"
+#include "io/LoadSave.h"
+#include "io/Support_File.h"
+
+namespace {
+
+constexpr int PATH_ROOM = PATH_MAX;
+
+// ---- Directories and the file search ----
+
+std::string SavePath(const char* name) {
+    char path[PATH_ROOM];
+    return LoadSave_SavePath(path, sizeof path, name) ? std::string(path) : std::string();
+}
+
+std::string BundlePath(const char* name) {
+    char path[PATH_ROOM];
+    return LoadSave_BundlePath(path, sizeof path, name) ? std::string(path) : std::string();
+}
+
+struct FileSearch {
+    std::vector<std::string> names;
+    size_t index = 0;
+    bool active = false;
+    int attributes = 0;
+};
+FileSearch g_Search;
+
+bool Taken(int entryAttributes, int wanted) {
+    if (entryAttributes & HOST_ATTRIBUTE_DIRECTORY) return (wanted & HOST_ATTRIBUTE_DIRECTORY) != 0;
+    return (wanted & ~HOST_ATTRIBUTE_DIRECTORY) == 0 || (wanted & entryAttributes & 0x37) != 0;
+}
+
+void AddFound(void* context, const char* name, int attributes) {
+    auto* search = static_cast<FileSearch*>(context);
+    if (!Taken(attributes, search->attributes)) return;
+    for (const std::string& listed : search->names)
+        if (listed == name) return;
+    search->names.emplace_back(name);
+}
+
+// The search of one resolved mask: its folder, and the pattern after it.
+void SearchMask(const std::string& mask) {
+    if (mask.empty()) return;
+    size_t slash = mask.find_last_of('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : mask.substr(0, slash ? slash : 1);
+    std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
+    Host_FindFiles(folder.c_str(), pattern.c_str(), AddFound, &g_Search);
+}
+
+void SetString(RValue& result, const char* text) {
+    FreeRValue(result);
+    ZZCreateString(result, text ? text : "");
+}
+
+BUILTIN_ROUTINE(F_DirectoryExists) {
+    const char* name = ArgString(argc, args, 0);
+    bool exists = DirectoryExists(SavePath(name).c_str()) || DirectoryExists(BundlePath(name).c_str());
+    SetReal(result, exists ? 1.0 : 0.0);
+}
+
+BUILTIN_ROUTINE(F_DirectoryCreate) {
+    std::string path = SavePath(ArgString(argc, args, 0));
+    SetReal(result, !path.empty() && CreateDirectoryTree(path.c_str()) ? 1.0 : 0.0);
+}
+
+BUILTIN_ROUTINE(F_DirectoryDestroy) {
+    const char* name = ArgString(argc, args, 0);
+    if (!name) return;
+    std::string path = SavePath(name);
+    // Never the save area itself: its whole tree would go.
+    if (path.empty() || path == LoadSave_GetSaveArea()) return;
+    RemoveDirectoryTree(path.c_str());
+}
+
+BUILTIN_ROUTINE(F_FileAttributes) {
+    const char* name = ArgString(argc, args, 0);
+    std::string path;
+    if (LoadSave_SaveFileExists(name) || DirectoryExists(SavePath(name).c_str())) {
+        path = SavePath(name);
+    } else if (LoadSave_BundleFileExists(name) || DirectoryExists(BundlePath(name).c_str())) {
+        path = BundlePath(name);
+    }
+    SetReal(result, path.empty() ? 0.0 : FileAttributes(path.c_str()));
+}
+
+BUILTIN_ROUTINE(F_FileFindFirst) {
+    SetString(result, "");
+    FileFind_Close();
+    const char* mask = ArgString(argc, args, 0);
+    double attributes = ArgReal(argc, args, 1);
+    g_Search.attributes = std::isfinite(attributes) ? (int)std::trunc(std::fmod(attributes, 2147483648.0)) : 0;
+    if (!mask) return;
+    SearchMask(SavePath(mask));
+    SearchMask(BundlePath(mask));
+    if (g_Search.names.empty()) return;
+    g_Search.active = true;
+    SetString(result, g_Search.names[0].c_str());
+}
+
+BUILTIN_ROUTINE(F_FileFindNext) {
+    SetString(result, "");
+    if (!g_Search.active) return;
+    if (g_Search.index < g_Search.names.size()) ++g_Search.index;
+    if (g_Search.index < g_Search.names.size()) SetString(result, g_Search.names[g_Search.index].c_str());
+}
+
+BUILTIN_ROUTINE(F_FileFindClose) { FileFind_Close(); }
+
+// ---- INI files ----
+
+IniFile* g_Ini = nullptr;
+
+// Writes back the open INI when changed, destroys it and gives its text.
+char* CloseIni() {
+    if (!g_Ini) return nullptr;
+    char* text = g_Ini->GetText();
+    delete g_Ini;
+    g_Ini = nullptr;
+    return text;
+}
+
+bool IniOpen(const char* verb) {
+    if (g_Ini) return true;
+    char message[64];
+    snprintf(message, sizeof message, "Trying to %s undefined INI file", verb);
+    ShowRuntimeError(message, false);
+    return false;
+}
+
+BUILTIN_ROUTINE(F_IniOpenFromString) {
+    MemFree(CloseIni());
+    g_Ini = new IniFile();
+    const char* text = argc > 0 ? ValueStringText(args[0]) : nullptr;
+    g_Ini->LoadFromString(text ? text : "");
+}
+
+BUILTIN_ROUTINE(F_IniOpen) {
+    const char* name = argc > 0 ? ValueStringText(args[0]) : nullptr;
+    if (!name) return;
+    MemFree(CloseIni());
+    g_Ini = new IniFile(name, true);
+}
+
+BUILTIN_ROUTINE(F_IniClose) {
+    char* text = CloseIni();
+    SetString(result, text ? text : "");
+    MemFree(text);
+}
+
+BUILTIN_ROUTINE(F_IniReadString) {
+    if (!IniOpen("read from")) return;
+    const char* value = g_Ini->ReadString(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr);
+    if (value) {
+        SetString(result, value);
+        return;
+    }
+    // The default as values are printed.
+    int capacity = 0;
+    char* start = nullptr;
+    char* write = nullptr;
+    if (argc > 2) RValueToString(write, start, capacity, args[2]);
+    SetString(result, start ? start : "");
+    MemFree(start);
+}
+
+BUILTIN_ROUTINE(F_IniReadReal) {
+    if (!IniOpen("read from")) {
+        if (argc > 2) SetReal(result, ZZGetReal(args, 2));
+        return;
+    }
+    const char* value = g_Ini->ReadString(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr);
+    SetReal(result, value ? strtod(value, nullptr) : ArgReal(argc, args, 2));
+}
+
+BUILTIN_ROUTINE(F_IniWriteString) {
+    if (!IniOpen("read from")) return;
+    g_Ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2));
+}
+
+BUILTIN_ROUTINE(F_IniWriteReal) {
+    if (!IniOpen("read from")) return;
+    char text[400];
+    snprintf(text, sizeof text, "%f", ArgReal(argc, args, 2));
+    g_Ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), text);
+}
+
+BUILTIN_ROUTINE(F_IniKeyExists) {
+    if (!IniOpen("read from")) return;
+    SetReal(result, g_Ini->GetKey(ArgString(argc, args, 0), ArgString(argc, args, 1)) ? 1.0 : 0.0);
+}
+
+BUILTIN_ROUTINE(F_IniSectionExists) {
+    if (!IniOpen("read from")) return;
+    SetReal(result, g_Ini->FindSection(ArgString(argc, args, 0)) ? 1.0 : 0.0);
+}
+
+BUILTIN_ROUTINE(F_IniKeyDelete) {
+    if (!IniOpen("change")) return;
+    g_Ini->DeleteKey(ArgString(argc, args, 0), ArgString(argc, args, 1));
+}
+
+BUILTIN_ROUTINE(F_IniSectionDelete) {
+    if (!IniOpen("change")) return;
+    g_Ini->DeleteSection(ArgString(argc, args, 0));
+}
+
+// ---- CSV ----
+
+// The file's bytes as a NUL-terminated text (allocator), or null.
+char* ReadWholeText(const char* fileName) {
+    int32_t length = 0;
+    uint8_t* bytes = LoadSave_ReadSaveFile(fileName, &length);
+    if (!bytes) bytes = LoadSave_ReadBundleFile(fileName, &length);
+    if (!bytes) return nullptr;
+    char* text = static_cast<char*>(MemAllocTagged((size_t)length + 1, __FILE__, __LINE__, false));
+    memcpy(text, bytes, (size_t)length);
+    text[length] = '\0';
+    MemFree(bytes);
+    return text;
+}
+
+BUILTIN_ROUTINE(F_LoadCsv) {
+    result = RValue::Real(-1.0);
+    if (argc < 1 || args[0].Kind() != VALUE_STRING) {
+        ShowRuntimeError("load_csv - parameter should be a filename", false);
+        return;
+    }
+    const char* name = ValueStringText(args[0]);
+    if (name) result = RValue::Real(LoadCsvToGrid(name));
+}
+
+// ---- The group ----
+
+struct FileBuiltin {
+    const char* name;
+    TRoutine routine;
+    int argc;
+};
+
+constexpr TRoutine LATER = F_NotAvailableYet;
+
+const FileBuiltin kFileBuiltins[] = {
+    {"file_bin_open", LATER, 2}, {"file_bin_rewrite", LATER, 1}, {"file_bin_close", LATER, 1},
+    {"file_bin_position", LATER, 1}, {"file_bin_size", LATER, 1}, {"file_bin_seek", LATER, 2},
+    {"file_bin_read_byte", LATER, 1}, {"file_bin_write_byte", LATER, 2},
+    {"file_text_open_from_string", LATER, 1}, {"file_text_open_read", LATER, 1},
+    {"file_text_open_write", LATER, 1}, {"file_text_open_append", LATER, 1}, {"file_text_close", LATER, 1},
+    {"file_text_read_string", LATER, 1}, {"file_text_read_real", LATER, 1}, {"file_text_readln", LATER, 1},
+    {"file_text_eof", LATER, 1}, {"file_text_eoln", LATER, 1}, {"file_text_write_string", LATER, 2},
+    {"file_text_write_real", LATER, 2}, {"file_text_writeln", LATER, 1},
+    {"file_open_read", LATER, 1}, {"file_open_write", LATER, 1}, {"file_open_append", LATER, 1},
+    {"file_close", LATER, 0}, {"file_read_string", LATER, 0}, {"file_read_real", LATER, 0},
+    {"file_readln", LATER, 0}, {"file_eof", LATER, 0}, {"file_write_string", LATER, 1},
+    {"file_write_real", LATER, 1}, {"file_writeln", LATER, 0},
+    {"file_exists", LATER, 1}, {"file_delete", LATER, 1}, {"file_rename", LATER, 2}, {"file_copy", LATER, 2},
+    {"directory_exists", F_DirectoryExists, 1}, {"directory_create", F_DirectoryCreate, 1},
+    {"directory_destroy", F_DirectoryDestroy, 1},
+    {"file_find_first", F_FileFindFirst, 2}, {"file_find_next", F_FileFindNext, 0},
+    {"file_find_close", F_FileFindClose, 0}, {"file_attributes", F_FileAttributes, 2},
+    {"filename_name", LATER, 1}, {"filename_path", LATER, 1}, {"filename_dir", LATER, 1},
+    {"filename_drive", LATER, 1}, {"filename_ext", LATER, 1}, {"filename_change_ext", LATER, 2},
+    {"execute_program", LATER, 3}, {"execute_shell", LATER, 2}, {"parameter_count", LATER, 0},
+    {"parameter_string", LATER, 1}, {"environment_get_variable", LATER, 1},
+    {"ini_open_from_string", F_IniOpenFromString, 1}, {"ini_open", F_IniOpen, 1}, {"ini_close", F_IniClose, 0},
+    {"ini_read_string", F_IniReadString, 3}, {"ini_read_real", F_IniReadReal, 3},
+    {"ini_write_string", F_IniWriteString, 3}, {"ini_write_real", F_IniWriteReal, 3},
+    {"ini_key_exists", F_IniKeyExists, 2}, {"ini_section_exists", F_IniSectionExists, 1},
+    {"ini_key_delete", F_IniKeyDelete, 2}, {"ini_section_delete", F_IniSectionDelete, 1},
+    {"http_post_string", LATER, 2}, {"http_get", LATER, 1}, {"http_get_file", LATER, 2},
+    {"http_request", LATER, 4}, {"json_encode", LATER, 1}, {"json_decode", LATER, 1},
+    {"zip_unzip", LATER, 2}, {"load_csv", F_LoadCsv, 1},
+};
+
+}  // namespace
+
+void Ini_CloseWithoutWriting() {
+    delete g_Ini;
+    g_Ini = nullptr;
+}
+
+void FileFind_Close() {
+    g_Search.names.clear();
+    g_Search.index = 0;
+    g_Search.active = false;
+}
+
+void InitFileFunctions() {
+    for (const FileBuiltin& b : kFileBuiltins) {
+        const bool loadCsv = strcmp(b.name, "load_csv") == 0;
+        Function_Add(b.name, b.routine, b.argc, loadCsv ? 1 : 0);
+    }
+}
+
+int32_t LoadCsvToGrid(const char* fileName) {
+    char* text = ReadWholeText(fileName);
+    if (!text) return -1;
+    const int32_t handle = CsvTextToGrid(text);
+    MemFree(text);
+    return handle;
+}

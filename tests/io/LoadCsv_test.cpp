@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/DS_Grid.h"
+#include "base/Support_Data_Structures.h"
+#include "code/Code_Function.h"
+#include "host/FileSystem.h"
+#include "io/Function_File.h"
+#include "io/LoadSave.h"
+#include "support/ErrorTrap.h"
+#include "support/TempGameFolders.h"
+
+namespace {
+
+class LoadCsv : public TempGameFolders {
+protected:
+    void SetUp() override {
+        TempGameFolders::SetUp();
+        Function_Free();
+        InitFileFunctions();
+    }
+    void TearDown() override {
+        Function_Free();
+        TempGameFolders::TearDown();
+    }
+
+    static RValue CallLoadCsv(const RValue& argument) {
+        int id = -1;
+        EXPECT_TRUE(Function_Find("load_csv", &id));
+        RValue arg = argument;
+        RValue* args[] = {&arg};
+        RValue result;
+        Function_CallByIndex(nullptr, nullptr, result, 1, id, args);
+        return result;
+    }
+
+    // The cells of a loaded grid, rows separated by " | ".
+    static std::string Cells(int handle) {
+        CDS_Grid* g = g_DsGrids.Get(handle);
+        if (!g) return "<no grid>";
+        std::string out;
+        for (int y = 0; y < g->Height(); ++y) {
+            if (y) out += " | ";
+            for (int x = 0; x < g->Width(); ++x) {
+                const char* text = ValueStringText(g->Cell(x, y));
+                out += (x ? "," : "") + (text ? "'" + std::string(text) + "'" : std::string("0"));
+            }
+        }
+        DestroyDsGrid(handle);
+        return out;
+    }
+
+    void WriteGameFile(const char* name, const std::string& bytes) {
+        ASSERT_TRUE(Host_WriteFile((game + "/" + name).c_str(), bytes.data(), bytes.size()));
+    }
+
+    ErrorTrap trap;
+};
+
+TEST_F(LoadCsv, ReadsTheSaveAreaFirstThenTheGamesFiles) {
+    WriteGameFile("table.csv", "from,game\n");
+    const RValue fromGame = CallLoadCsv(RValue::String("table.csv"));
+    EXPECT_EQ(Cells((int)fromGame.val), "'from','game'");
+
+    const std::string saved = "name,\"note, with comma\"\r\n\r\n\"say \"\"hi\"\"\",2,extra\r\nlast";
+    ASSERT_TRUE(LoadSave_WriteSaveFile("table.csv", saved.data(), (int)saved.size()));
+    const RValue fromSave = CallLoadCsv(RValue::String("table.csv"));
+    EXPECT_EQ(Cells((int)fromSave.val), "'name','note, with comma' | '',0 | 'say \"hi\"','2' | 'last',0");
+    EXPECT_FALSE(trap.Raised());
+}
+
+TEST_F(LoadCsv, MissingOrEmptyFilesGiveMinusOne) {
+    WriteGameFile("empty.csv", "");
+    EXPECT_EQ(CallLoadCsv(RValue::String("missing.csv")).val, -1);
+    EXPECT_EQ(CallLoadCsv(RValue::String("empty.csv")).val, -1);
+    EXPECT_EQ(CallLoadCsv(RValue::String("../outside.csv")).val, -1);
+    EXPECT_FALSE(trap.Raised());
+}
+
+TEST_F(LoadCsv, ANonStringArgumentIsReported) {
+    const RValue r = CallLoadCsv(RValue::Real(3));
+    EXPECT_EQ(r.val, -1);
+    EXPECT_TRUE(trap.Says("load_csv - parameter should be a filename"));
+    EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE);
+}
+
+TEST_F(LoadCsv, ANulByteInsideTheFileEndsTheTextSafely) {
+    WriteGameFile("nul.csv", std::string("a,b\0c\n", 6));
+    const RValue r = CallLoadCsv(RValue::String("nul.csv"));
+    EXPECT_EQ(Cells((int)r.val), "'a','b'");
+}
+
+}  // namespace
