@@ -1,6 +1,6 @@
 # make run   - install what is missing, build, run the fixture game headless
 # make test  - install what is missing, build the sanitized debug tree, run every test
-# make bench - build Release and run the benchmarks
+# make bench - build Release and run every benchmark; fails when any of them fails
 JOBS ?= $(shell nproc)
 RUN_ARGS ?=
 
@@ -27,7 +27,7 @@ test: test-build
 bench: deps
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench_*; do echo "== $$b"; $$b; done
+	@status=0; for b in build/bench/bench_*; do echo "== $$b"; $$b || { echo "== FAILED: $$b"; status=1; }; done; exit $$status
 
 clean:
 	rm -rf build

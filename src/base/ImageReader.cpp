@@ -1,6 +1,8 @@
 #include "base/ImageReader.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,10 +16,18 @@ uint32_t LoadU32(const uint8_t* p) {
 
 void StoreU32(uint8_t* p, uint32_t v) { memcpy(p, &v, sizeof v); }
 
+int32_t ImageFloatToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    if (value <= (double)INT32_MIN) return INT32_MIN;
+    if (value >= (double)INT32_MAX) return INT32_MAX;
+    return (int32_t)value;
+}
+
 ChunkTagText::ChunkTagText(uint32_t tag) {
     memcpy(text, &tag, 4);
     for (int i = 0; i < 4; ++i) {
-        if (text[i] == '\0') text[i] = '?';  // keep the text four characters long
+        // Four printable characters, whatever a damaged image holds.
+        if (text[i] < 0x20 || text[i] > 0x7E) text[i] = '?';
     }
     text[4] = '\0';
 }
@@ -74,14 +84,33 @@ namespace {
 char s_lastFailure[512];
 }  // namespace
 
-bool Chunk_Fail(const char* tag, const char* format, ...) {
+namespace {
+
+bool RecordFailure(const char* what, const char* format, va_list args) {
     char reason[400];
+    vsnprintf(reason, sizeof reason, format, args);
+    snprintf(s_lastFailure, sizeof s_lastFailure, "Failed to load %s: %s", what, reason);
+    g_ReleaseConsole->Output("%s\n", s_lastFailure);
+    return false;
+}
+
+}  // namespace
+
+bool Chunk_Fail(const char* tag, const char* format, ...) {
+    char what[16];
+    snprintf(what, sizeof what, "chunk %.4s", tag ? tag : "????");
     va_list args;
     va_start(args, format);
-    vsnprintf(reason, sizeof reason, format, args);
+    RecordFailure(what, format, args);
     va_end(args);
-    snprintf(s_lastFailure, sizeof s_lastFailure, "Failed to load chunk %s: %s", tag ? tag : "????", reason);
-    g_ReleaseConsole->Output("%s\n", s_lastFailure);
+    return false;
+}
+
+bool Image_Fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    RecordFailure("the game image", format, args);
+    va_end(args);
     return false;
 }
 

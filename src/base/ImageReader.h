@@ -76,9 +76,16 @@ private:
 // load chunk <tag>: <reason>" on the release console, keeps the line for the
 // message the run ends with, and returns false for the loader to pass on.
 bool Chunk_Fail(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same for damage of the container itself (no chunk to name): "Failed to
+// load the game image: <reason>".
+bool Image_Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The last failure's line without its end ("" when none since the clear).
 const char* Chunk_LastFailure();
 void Chunk_ClearFailure();
+
+// An image float as an integer: truncated toward zero, held to the int32
+// range, NaN as 0 (a plain conversion of an out-of-range float is undefined).
+int32_t ImageFloatToInt32(double value);
 
 // Unaligned little-endian access to image bytes.
 uint32_t LoadU32(const uint8_t* p);

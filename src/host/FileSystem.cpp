@@ -28,6 +28,26 @@ bool Host_DirectoryExists(const char* path) {
     return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool Host_ReadFileHead(const char* path, void* out, size_t room, size_t* got, int64_t* fileSize) {
+    *got = 0;
+    *fileSize = 0;
+    if (!path) return false;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    while (ok && *got < room) {
+        ssize_t n = read(fd, (uint8_t*)out + *got, room - *got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        *got += (size_t)n;
+    }
+    close(fd);
+    if (ok) *fileSize = st.st_size;
+    return ok;
+}
+
 uint8_t* Host_ReadWholeFile(const char* path, int64_t* length, const HostBlockAllocator& allocator) {
     if (length) *length = 0;
     if (!path) return nullptr;

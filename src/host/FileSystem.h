@@ -16,6 +16,9 @@ struct HostBlockAllocator {
 // The whole file in a new block of the allocator, its length in *length;
 // null when it cannot be read.
 uint8_t* Host_ReadWholeFile(const char* path, int64_t* length, const HostBlockAllocator& allocator);
+// The first bytes of a regular file (up to `room`, their count in *got) and
+// its whole size, without reading the rest; false when it cannot be read.
+bool Host_ReadFileHead(const char* path, void* out, size_t room, size_t* got, int64_t* fileSize);
 // Creates or replaces the file with the bytes; false when it cannot be written.
 // Feeds the file's bytes in pieces of at most 2048 bytes; false when it cannot
 // be opened or a read fails (what was fed before the failure stays fed).

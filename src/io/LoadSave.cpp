@@ -250,6 +250,20 @@ uint8_t* LoadSave_ReadBundleFile(const char* fileName, int32_t* length) {
     return LoadSave_ReadFileWhole(path, length);
 }
 
+bool LoadSave_ReadSaveFileHead(const char* fileName, void* out, size_t room, size_t* got, int64_t* fileSize) {
+    char path[PATH_MAX];
+    *got = 0;
+    *fileSize = 0;
+    return LoadSave_SavePath(path, sizeof path, fileName) && Host_ReadFileHead(path, out, room, got, fileSize);
+}
+
+bool LoadSave_ReadBundleFileHead(const char* fileName, void* out, size_t room, size_t* got, int64_t* fileSize) {
+    char path[PATH_MAX];
+    *got = 0;
+    *fileSize = 0;
+    return LoadSave_BundlePath(path, sizeof path, fileName) && Host_ReadFileHead(path, out, room, got, fileSize);
+}
+
 bool LoadSave_SaveFileExists(const char* fileName) {
     char path[PATH_MAX];
     return LoadSave_SavePath(path, sizeof path, fileName) && LoadSave_CanOpenRead(path);

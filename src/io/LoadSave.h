@@ -4,6 +4,7 @@
 // write rule maps every name into the save area. Names that point anywhere
 // else are refused unless a whitelist admits them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // ---- The roots ----
@@ -55,6 +56,10 @@ uint8_t* LoadSave_ReadFileWhole(const char* path, int32_t* length);
 bool LoadSave_CanOpenRead(const char* path);
 uint8_t* LoadSave_ReadSaveFile(const char* fileName, int32_t* length);
 uint8_t* LoadSave_ReadBundleFile(const char* fileName, int32_t* length);
+// The first bytes of a file of the save area or of the game's files, and its
+// size, without reading the rest (see Host_ReadFileHead).
+bool LoadSave_ReadSaveFileHead(const char* fileName, void* out, size_t room, size_t* got, int64_t* fileSize);
+bool LoadSave_ReadBundleFileHead(const char* fileName, void* out, size_t room, size_t* got, int64_t* fileSize);
 bool LoadSave_SaveFileExists(const char* fileName);
 bool LoadSave_BundleFileExists(const char* fileName);
 // Writes the bytes to the file the write rule gives, creating its folders

@@ -182,8 +182,8 @@ bool CRoom::Load(RoomEntry* entry, uint8_t* imageStart) {
     clearDisplayBuffer = (entry->flags & KEEP_DISPLAY_BUFFER) == 0;
     if (g_LoadedImage.bytecodeVersion >= 6) {
         physicsWorldEnabled = entry->physicsWorld != 0;
-        gravityX = (int32_t)entry->gravityX;
-        gravityY = (int32_t)entry->gravityY;
+        gravityX = ImageFloatToInt32(entry->gravityX);
+        gravityY = ImageFloatToInt32(entry->gravityY);
         pixelsToMetres = entry->pixelsToMetres;
     }
     return LoadSlots(entry) && LoadRecords(entry);

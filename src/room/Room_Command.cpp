@@ -1,5 +1,7 @@
 #include "room/Room_Command.h"
 
+#include <cstdio>
+
 #include "base/Error.h"
 #include "base/RunFlags.h"
 #include "room/Room_Main.h"
@@ -8,16 +10,21 @@ int32_t g_TransitionKind = 0;
 
 namespace {
 
-// The error was reported; the frame loop ends the game.
-void RequestQuitAfterError() { g_PendingRoomRequest = ROOM_REQUEST_QUIT; }
+// A fatal runtime error: reported, and the frame loop ends the game through
+// room end, game end and the shut-down (the process is not cut short).
+void FailRoomChange(const char* message) {
+    ShowRuntimeError(message, true);
+    g_PendingRoomRequest = ROOM_REQUEST_QUIT;
+}
 
 }  // namespace
 
 void Command_GotoRoom(int32_t roomIndex) {
     g_TransitionKind = 0;
     if (!Room_Exists(roomIndex)) {
-        ZZError("Unexisting room number: %d", roomIndex);
-        RequestQuitAfterError();
+        char message[64];
+        snprintf(message, sizeof message, "Unexisting room number: %d", roomIndex);
+        FailRoomChange(message);
         return;
     }
     g_PendingRoomRequest = roomIndex;
@@ -25,8 +32,7 @@ void Command_GotoRoom(int32_t roomIndex) {
 
 void Command_GotoPreviousRoom() {
     if (g_CurrentRoomIndex == Room_First()) {
-        ZZError("Moving to previous room before the first room.");
-        RequestQuitAfterError();
+        FailRoomChange("Moving to previous room before the first room.");
         return;
     }
     Command_GotoRoom(Room_Previous(g_CurrentRoomIndex));
@@ -34,8 +40,7 @@ void Command_GotoPreviousRoom() {
 
 void Command_GotoNextRoom() {
     if (g_CurrentRoomIndex == Room_Last()) {
-        ZZError("Moving to next room after the last room.");
-        RequestQuitAfterError();
+        FailRoomChange("Moving to next room after the last room.");
         return;
     }
     Command_GotoRoom(Room_Next(g_CurrentRoomIndex));

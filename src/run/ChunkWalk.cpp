@@ -111,18 +111,12 @@ bool OpenImage(uint8_t* image, size_t size) {
     g_LoadedImage.data = image;
     g_LoadedImage.size = image ? size : 0;
     if (GameImage_ContainerValid(image, size)) return true;
-    g_ReleaseConsole->Output("Failed to load the game image: its length word does not match its size %llu\n",
-                             (unsigned long long)size);
-    return false;
+    return Image_Fail("its length word does not match its size %llu", (unsigned long long)size);
 }
 
 bool ReportCutChunk(const ChunkCursor& cursor, uint8_t* image, size_t size) {
     uint64_t at = cursor.Position();
-    if (size - at < 8) {
-        g_ReleaseConsole->Output("Failed to load the game image: a chunk head at %llu is cut short\n",
-                                 (unsigned long long)at);
-        return false;
-    }
+    if (size - at < 8) return Image_Fail("a chunk head at %llu is cut short", (unsigned long long)at);
     return Chunk_Fail(ChunkTagText(LoadU32(image + at)).text, "its length runs past the end of the image");
 }
 
@@ -195,8 +189,12 @@ bool LoadGameChunks(uint8_t* image, size_t size) {
         const ChunkHandler* handler = FindHandler(chunk.tag);
         if (!handler) {
             g_ReleaseConsole->Output("unknown Chunk %s:%d\n", tag.text, (int)chunk.tag);
+            Chunk_Fail(tag.text, "this chunk is unknown");
             result = false;
         } else if (handler->load && !handler->load(chunk.payload, chunk.length, image)) {
+            // Every loader names what it refused; one that did not still
+            // leaves a reason for the run's last line.
+            if (Chunk_LastFailure()[0] == '\0') Chunk_Fail(tag.text, "its loader refused it");
             malformed = true;
         }
         MemTagPop();

@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
+#include "code/Code_Constant.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "code/GameHeader.h"
@@ -103,6 +104,9 @@ bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
     g_LoadedImage.formatMarker = 800;
     g_GameMajorVersion = view.U32(44);
     g_IsVersion2 = g_GameMajorVersion >= 2;
+    // The start-up registered the constants before the header was read; a
+    // version-2 game also has the version-2 names from its first pass on.
+    if (g_IsVersion2) RegisterVersion2Constants();
     g_DebugConsole->Output("InitKVLFunctions\n");
     InitKVLFunctions();
     return true;

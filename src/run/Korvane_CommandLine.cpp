@@ -167,17 +167,60 @@ const char* GetNextToken(const char* position) {
     if (*position == '\0') return position;
 
     int32_t length = 0;
+    auto keep = [&length](char c, size_t times) {
+        for (; times > 0 && length < COMMAND_TOKEN_SIZE - 1; --times) g_CommandToken[length++] = c;
+    };
     bool quoted = false;
-    for (; *position && (quoted || !IsSeparator(*position)); ++position) {
+    while (*position && (quoted || !IsSeparator(*position))) {
+        size_t backslashes = strspn(position, "\\");
+        if (backslashes > 0) {
+            position += backslashes;
+            if (*position != '"') {
+                keep('\\', backslashes);
+                continue;
+            }
+            keep('\\', backslashes / 2);
+            if (backslashes % 2 == 1) {
+                keep('"', 1);  // an escaped quote
+                ++position;
+                continue;
+            }
+        }
         if (*position == '"') {
             quoted = !quoted;
-        } else if (length < COMMAND_TOKEN_SIZE - 1) {
-            g_CommandToken[length++] = *position;
+        } else {
+            keep(*position, 1);
         }
+        ++position;
     }
     g_CommandToken[length] = '\0';
     if (g_TokenCount < COMMAND_TOKEN_MAX) g_CommandTokens[g_TokenCount++] = DuplicateString(g_CommandToken);
     return position;
+}
+
+void AppendCommandLineArgument(std::string& line, const char* argument, bool alwaysQuote) {
+    if (!line.empty()) line += ' ';
+    bool plain = *argument != '\0' && !alwaysQuote;
+    for (const char* p = argument; *p && plain; ++p) plain = !IsSeparator(*p) && *p != '"';
+    if (plain) {
+        line += argument;  // backslashes before no quote read back as they are
+        return;
+    }
+    line += '"';
+    size_t backslashes = 0;
+    for (const char* p = argument; *p; ++p) {
+        if (*p == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        if (*p == '"') line.append(backslashes + 1, '\\');
+        line.append(backslashes, '\\');
+        backslashes = 0;
+        line += *p;
+    }
+    line.append(backslashes * 2, '\\');  // the closing quote stays a quote
+    line += '"';
 }
 
 void CommandLine_FreeTokens() {

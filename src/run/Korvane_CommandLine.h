@@ -3,6 +3,7 @@
 #pragma once
 #include "debug/DebugOverlay.h"
 #include <cstdint>
+#include <string>
 
 constexpr int32_t COMMAND_TOKEN_SIZE = 4096;  // longest token kept, with its NUL
 constexpr int32_t COMMAND_TOKEN_MAX = 100;  // tokens kept in the list
@@ -46,8 +47,16 @@ extern bool g_NoDirectInput;  // "-nodirectinput"
 // Reads the whole UTF-8 command line (null: only the per-parse reset).
 void ParseCommandLine(const char* text);
 // Reads the next token at position into g_CommandToken, keeps a copy in the
-// token list and returns the position after it. A longer token than the
-// buffer holds is cut; tokens beyond the list's size are read but not kept.
+// token list and returns the position after it. Blanks, control and
+// non-ASCII bytes separate tokens outside double quotes; backslashes are
+// plain except before a double quote, where 2n of them give n and leave the
+// quote to open or close, and 2n+1 give n and a plain quote. A longer token
+// than the buffer holds is cut; tokens beyond the list's size are read but
+// not kept.
 const char* GetNextToken(const char* position);
+// Appends one argument to a command line (a blank first unless the line is
+// empty) so that GetNextToken reads exactly that argument back; quoted when
+// it must be or when asked.
+void AppendCommandLineArgument(std::string& line, const char* argument, bool alwaysQuote = false);
 // Forgets the token list (process end).
 void CommandLine_FreeTokens();

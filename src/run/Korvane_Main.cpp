@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/Console.h"
+#include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
@@ -37,14 +38,6 @@ int g_ExitCode = 0;
 namespace {
 
 char* s_executablePath = nullptr;
-
-bool NeedsQuotes(const char* argument) {
-    if (*argument == '\0') return true;
-    for (const char* p = argument; *p; ++p) {
-        if ((signed char)*p <= 32) return true;
-    }
-    return false;
-}
 
 // "data.win" beside the program, when it can be read.
 void FindDefaultGameFile() {
@@ -89,10 +82,17 @@ void RunPass() {
     Window_SetFocus();
     RunMainLoop();
     EndGame();
+    const bool endedByError = g_ErrorAborting;
     CloseDown();
     PostQuitToMainWindow();
     FreeEverything();
     GameChangeRestart();
+    // A fatal error ended the game: unless a game change carries on, the run
+    // failed, and standard error says why even when the consoles are silent.
+    if (endedByError && !g_RestartRequested) {
+        fprintf(stderr, "korvane: the game ended with an error:\n%s", LastErrorText());
+        if (g_ExitCode == 0) g_ExitCode = 1;
+    }
     FreeGameGlobals();
     g_FirstRun = false;
 }
@@ -109,12 +109,7 @@ extern "C" void HeadlessExceptionFilter(int) {
 char* BuildCommandLine(int argc, char** argv) {
     std::string line;
     for (int i = 0; i < argc; ++i) {
-        if (!argv[i]) continue;
-        if (!line.empty()) line += ' ';
-        bool quoted = NeedsQuotes(argv[i]);
-        if (quoted) line += '"';
-        line += argv[i];
-        if (quoted) line += '"';
+        if (argv[i]) AppendCommandLineArgument(line, argv[i]);
     }
     return DuplicateString(line.c_str());
 }
@@ -153,6 +148,22 @@ void UnpackAtFiles() {
         UnpackAtFile(name);
     }
     closedir(folder);
+}
+
+void UnpackAtFilesBesideGame(const char* gamePath) {
+    static bool s_unpacked = false;
+    if (s_unpacked || !gamePath) return;
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    if (error) return;
+    for (const char* file : {gamePath, GetExecutablePath()}) {
+        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+        if (!folder.empty() && std::filesystem::equivalent(working, folder, error)) {
+            s_unpacked = true;
+            UnpackAtFiles();
+            return;
+        }
+    }
 }
 
 const char* GetGameDirectory() {
@@ -225,7 +236,6 @@ int Korvane_Main(int argc, char** argv) {
     InstallLayerHooks();
     ReplaceText(g_CommandLine, nullptr);
     g_CommandLine = BuildCommandLine(argc, argv);
-    UnpackAtFiles();
     int exitCode = RunRestartLoop();
     MemFree(g_CommandLine);
     g_CommandLine = nullptr;

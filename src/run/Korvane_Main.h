@@ -20,8 +20,8 @@ extern int g_ExitCode;
 
 // The whole program: argv is UTF-8. Returns the process exit code.
 int Korvane_Main(int argc, char** argv);
-// Joins the arguments into one command line; an argument holding blanks,
-// control or non-ASCII bytes, or nothing at all, is put in double quotes.
+// Joins the arguments into one command line that parses back into exactly
+// these arguments (see AppendCommandLineArgument).
 char* BuildCommandLine(int argc, char** argv);
 // Runs passes until no restart is asked for; returns the exit code.
 int RunRestartLoop();
@@ -30,6 +30,10 @@ int RunRestartLoop();
 // the name spells (a/b/c). UnpackAtFile returns whether it moved the file.
 void UnpackAtFiles();
 bool UnpackAtFile(const char* name);
+// Unpacks once per process, and only when the working folder is the folder
+// of the program or of the found game file (the game was packaged there);
+// a user's own folder is never touched.
+void UnpackAtFilesBesideGame(const char* gamePath);
 
 const char* GetGameDirectory();
 // The running program's full path (cached for the life of the process).

@@ -10,6 +10,7 @@
 #include "base/DS_Grid.h"
 #include "base/Error.h"
 #include "base/Function_Data_Structures.h"
+#include "base/ImageReader.h"
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
@@ -209,19 +210,43 @@ void InitKVLFunctions() {
     }
 }
 
+bool g_GameLoadFailed = false;
+
+bool ReportGameLoadFailure(const char* reason) {
+    g_GameLoadFailed = true;
+    const char* path = g_GameFilePath ? g_GameFilePath : "";
+    if (reason && reason[0])
+        fprintf(stderr, "korvane: failed to load the game %s: %s\n", path, reason);
+    else
+        fprintf(stderr, "korvane: failed to load the game %s\n", path);
+    return false;
+}
+
+namespace {
+
+// The image is damaged: the loaders left the reason.
+bool FailGameLoad() {
+    g_ReleaseConsole->Output("Failed to load the game\n");
+    return ReportGameLoadFailure(Chunk_LastFailure());
+}
+
+}  // namespace
+
 bool StartGame() {
     g_DebugConsole->Output(
         "\n***************************************\n*     Zizzle Games Runner v%d.%d(%d)[r%d]    *\n"
         "***************************************\t \n",
         RUNNER_MAJOR, RUNNER_MINOR, RUNNER_RELEASE, RUNNER_BUILD);
     Thread_SetMainThreadMark(true);
+    Chunk_ClearFailure();
     if (!RunnerLoadGame()) return false;
     g_DebugConsole->Output("Get Resolution\n");
-    Code_Load(g_LoadedImage.data, g_LoadedImage.size);
+    // A damaged image ends the load here: nothing of it may run.
+    if (!Code_Load(g_LoadedImage.data, g_LoadedImage.size)) return FailGameLoad();
     g_DebugConsole->Output("Create Window\n");
     CreateMainWindow(g_LoadedImage.defaultWindowWidth, g_LoadedImage.defaultWindowHeight);
     g_DebugConsole->Output("Init Graphics\n");
-    if (!Graphics_Startup()) return false;
+    if (!Graphics_Startup()) return ReportGameLoadFailure("the graphics device could not start");
     g_DebugConsole->Output("IO Init\n");
     IO_Init();
     g_DebugConsole->Output("Process Messages\n");
@@ -243,27 +268,11 @@ bool StartGame() {
     return LoadAndPrepareGame();
 }
 
-bool g_GameLoadFailed = false;
-
-// Standard error carries the failure even when the consoles are silent, so a
-// headless run still says why it ended.
-static void ReportGameLoadFailure() {
-    g_GameLoadFailed = true;
-    fprintf(stderr, "korvane: failed to load the game %s\n", g_GameFilePath ? g_GameFilePath : "");
-}
-
 bool LoadAndPrepareGame() {
     srand(RANDOM_SEED);
-    if (!LoadGameData()) {
-        g_ReleaseConsole->Output("Failed to load the game\n");
-        ReportGameLoadFailure();
-        return false;
-    }
+    if (!LoadGameData()) return FailGameLoad();
     g_DebugConsole->Output("PrepareGame()\n");
-    if (!PrepareGame()) {
-        ReportGameLoadFailure();
-        return false;
-    }
+    if (!PrepareGame()) return ReportGameLoadFailure(PrepareGame_Failure());
     g_DebugConsole->Output("Run_Start\n");
     StartRunning();
     return true;
@@ -369,9 +378,11 @@ void FreeEverything() {
 
 void GameChangeRestart() {
     if (g_PlayerRunGame) {
-        std::string line = std::string("-game \"") + g_PlayerRunGame + "\"";
+        std::string line = "-game";
+        AppendCommandLineArgument(line, g_PlayerRunGame, true);
         if (g_PlayerReturnGame) {
-            line += std::string(" -exit \"") + g_PlayerReturnGame + "\"";
+            line += " -exit";
+            AppendCommandLineArgument(line, g_PlayerReturnGame, true);
             printf("%s\n", line.c_str());
             g_GameChangeReturns = true;
         }
@@ -383,7 +394,9 @@ void GameChangeRestart() {
         FreeText(g_PlayerSaveFolder);
     } else if (g_ExitGameFile) {
         Error_ClearAborting();
-        ReplaceText(g_CommandLine, (std::string("-game \"") + g_ExitGameFile + "\"").c_str());
+        std::string line = "-game";
+        AppendCommandLineArgument(line, g_ExitGameFile, true);
+        ReplaceText(g_CommandLine, line.c_str());
         g_GameChangeReturns = false;
         g_RestartRequested = true;
         FreeText(g_ExitGameFile);

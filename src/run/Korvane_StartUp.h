@@ -23,6 +23,9 @@ extern RefString* g_CaptionHealth;
 extern int32_t g_CursorSprite;
 // The last start-up pass could not load or prepare its game.
 extern bool g_GameLoadFailed;
+// Marks the load failed and says so on standard error, with the reason
+// (when there is one) after the game's path; returns false.
+bool ReportGameLoadFailure(const char* reason);
 extern int32_t g_GameId;
 extern int32_t g_FrameCounter;
 

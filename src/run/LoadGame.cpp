@@ -80,6 +80,8 @@ uint8_t* s_debugInfo = nullptr;
 size_t s_debugInfoSize = 0;
 // The image came from a file (an embedded image is not ours to free).
 bool s_imageFromFile = false;
+// The file was found but cannot be an image (the reason was given).
+bool s_imageRefused = false;
 
 // Without a game to return to the run ends with exit code 1.
 bool NoGame() {
@@ -151,6 +153,37 @@ void ReadDebugInfo(const std::string& gamePath) {
     ReplaceText(g_DebugInfoPath, sidePath.c_str());
 }
 
+// The reason a file cannot hold a game image, judged from its size and its
+// container head alone (nullptr when it can).
+const char* WhyNotAnImage(const uint8_t* head, size_t got, int64_t size, char* reason, size_t room) {
+    if (size > INT32_MAX) {
+        snprintf(reason, room, "the file holds %lld bytes, more than a game image can", (long long)size);
+    } else if (got < 8 || (memcmp(head, "FORM", 4) != 0 && memcmp(head, "MROF", 4) != 0)) {
+        snprintf(reason, room, "the file is not a game image (it does not start with a FORM container head)");
+    } else if (LoadU32(head + 4) != (uint64_t)size - 8) {
+        snprintf(reason, room, "the container's length word says %u bytes follow its head, but the file holds %lld",
+                 LoadU32(head + 4), (long long)size - 8);
+    } else {
+        return nullptr;
+    }
+    return reason;
+}
+
+// Refuses a file that cannot be an image before its body is read; a file
+// that cannot be read at all is left to the read that follows.
+bool ImageFileCanBeAnImage(const std::string& path) {
+    uint8_t head[8];
+    size_t got = 0;
+    int64_t size = 0;
+    bool read = g_ReadFromGameFiles ? LoadSave_ReadBundleFileHead(path.c_str(), head, sizeof head, &got, &size)
+                                    : LoadSave_ReadSaveFileHead(path.c_str(), head, sizeof head, &got, &size);
+    char reason[200];
+    if (!read || !WhyNotAnImage(head, got, size, reason, sizeof reason)) return true;
+    Image_Fail("%s", reason);
+    s_imageRefused = true;
+    return ReportGameLoadFailure(reason);
+}
+
 bool ReadImage(const std::string& path) {
     // A compiled game carried by the program brings its image; loading
     // patches it, so it is copied out of read-only memory first.
@@ -159,6 +192,7 @@ bool ReadImage(const std::string& path) {
         s_imageFromFile = true;
         return true;
     }
+    if (!ImageFileCanBeAnImage(path)) return false;
     MemTagPush("WAD file");
     int32_t length = 0;
     uint8_t* image = g_ReadFromGameFiles ? LoadSave_ReadBundleFile(path.c_str(), &length)
@@ -300,10 +334,12 @@ bool RunnerLoadGame() {
     ReadOptionsIni(path);
     ReadDebugInfo(path);
     g_DebugConsole->Output("Reading File %s\n", path.c_str());
+    s_imageRefused = false;
     if (!ReadImage(path)) {
-        ReportMissingGame(path);
+        if (!s_imageRefused) ReportMissingGame(path);
         return NoGame();
     }
+    UnpackAtFilesBesideGame(path.c_str());
     if (g_LoadedImage.size >= 4 &&
         (memcmp(g_LoadedImage.data, "FORM", 4) == 0 || memcmp(g_LoadedImage.data, "MROF", 4) == 0)) {
         g_DebugConsole->Output("IFF wad found\n");
@@ -378,12 +414,18 @@ const PreparationStep kPreparationSteps[] = {
     {"Sound_Prepare() \n", StartSoundsAndPrepare, "Failed to prepare the sounds."},
 };
 
+const char* s_prepareFailure = "";
+
 }  // namespace
 
+const char* PrepareGame_Failure() { return s_prepareFailure; }
+
 bool PrepareGame() {
+    s_prepareFailure = "";
     for (const PreparationStep& step : kPreparationSteps) {
         g_DebugConsole->Output("%s", step.logLine);
         if (!step.prepare()) {
+            s_prepareFailure = step.failure;
             ShowMessageBox(step.failure);
             return false;
         }

@@ -44,6 +44,8 @@ DisplayModeRequest DisplayMode_FromOptionCodes(int depthCode, int resolutionCode
 bool LoadGameData();
 // Prepares every resource kind; false after showing what failed.
 bool PrepareGame();
+// The message of the preparation step that last failed ("" when none did).
+const char* PrepareGame_Failure();
 // Releases the loaded game.
 void Runner_FreeGameData();
 

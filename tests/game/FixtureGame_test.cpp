@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -14,10 +15,12 @@ struct RunResult {
     int exitCode = -1;
 };
 
-RunResult RunFixture() {
+// Runs a fixture program headless; its standard error goes to errorFile
+// (or nowhere).
+RunResult RunFixture(const char* binary = KORVANE_FIXTURE_BINARY, const std::string& errorFile = "/dev/null") {
     RunResult run;
     // The guard only stops a run that never ends.
-    const std::string command = std::string("timeout 120 ") + KORVANE_FIXTURE_BINARY + " -headless 2>/dev/null";
+    const std::string command = std::string("timeout 120 ") + binary + " -headless 2>" + errorFile;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char line[512];
@@ -29,6 +32,16 @@ RunResult RunFixture() {
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    if (FILE* file = fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        fclose(file);
+    }
+    return text;
 }
 
 TEST(FixtureGame, RunsFromTheFirstRoomToGameEnd) {
@@ -49,6 +62,29 @@ TEST(FixtureGame, RunsFromTheFirstRoomToGameEnd) {
     };
     EXPECT_EQ(run.lines, expected);
     EXPECT_EQ(run.exitCode, 0);
+}
+
+// A room change to a room the game does not have is a fatal error: it is
+// reported, the game still ends through room end and game end and the
+// shut-down, and the run fails with the error on standard error.
+TEST(FixtureGame, AGotoToAMissingRoomEndsTheGameThroughItsEndWithTheError) {
+    char errorFile[] = "/tmp/korvane-missing-room-XXXXXX";
+    const int fd = mkstemp(errorFile);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const RunResult run = RunFixture(KORVANE_MISSING_ROOM_BINARY, errorFile);
+    const std::string errors = ReadText(errorFile);
+    unlink(errorFile);
+    const std::vector<std::string> expected = {
+        "going to a missing room",
+        "create event goes on",
+        "room end",
+        "game end",
+    };
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(errors.find("Unexisting room number: 5"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
 }  // namespace

@@ -83,6 +83,19 @@ TEST_F(Rooms, TemplatesCarryTheirEntriesSlotsAndRecords) {
     EXPECT_EQ(third->tileRecords->Count(), 1u);
 }
 
+TEST_F(Rooms, GravityBeyondTheIntegerRangeIsHeldToIt) {
+    std::vector<RoomRecord> rooms = ThreeRooms();
+    rooms[0].gravityX = 1e30f;
+    rooms[0].gravityY = -1e30f;
+    rooms[1].gravityX = std::nanf("");
+    rooms[1].gravityY = -2.75f;
+    LoadGame(rooms);
+    EXPECT_EQ(Room_Data(0)->gravityX, INT32_MAX);
+    EXPECT_EQ(Room_Data(0)->gravityY, INT32_MIN);
+    EXPECT_EQ(Room_Data(1)->gravityX, 0);
+    EXPECT_EQ(Room_Data(1)->gravityY, -2);
+}
+
 TEST_F(Rooms, FindIsExactAndTheLowerIndexWins) {
     RoomRecord a, b, c;
     a.name = "Hall";

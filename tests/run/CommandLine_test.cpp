@@ -74,6 +74,8 @@ TEST_F(CommandLineTest, TokensSplitOnBlanksAndControlBytesQuotesJoinAndVanish) {
         {"   ", {}},
         {"x \"unterminated quote", {"x", "unterminated quote"}},
         {"caf\xc3\xa9 \"caf\xc3\xa9\"", {"caf", "caf\xc3\xa9"}},  // unquoted non-ASCII bytes separate
+        {"C:\\games\\a.win \\\\server\\", {"C:\\games\\a.win", "\\\\server\\"}},  // plain backslashes
+        {"a\\\"b \"c\\\\\" d", {"a\"b", "c\\", "d"}},  // \" is a quote; \\" a backslash, then the quote
     };
     for (const Case& c : cases) {
         ParseCommandLine(c.line);
@@ -221,6 +223,20 @@ TEST_F(CommandLineTest, ArgumentsJoinIntoALineThatParsesBackToThem) {
     EXPECT_STREQ(line, "\"/opt/k v/korvane\" -game \"a b.win\" \"\" \"caf\xc3\xa9\" plain");
     ParseCommandLine(line);
     EXPECT_EQ(Tokens(), (std::vector<std::string>{"/opt/k v/korvane", "-game", "a b.win", "", "caf\xc3\xa9", "plain"}));
+    MemFree(line);
+}
+
+TEST_F(CommandLineTest, QuotesAndBackslashesInAnArgumentReachTheParseWhole) {
+    const std::vector<std::string> arguments = {
+        "korvane", "-game", "a.win\" -game \"b.win", "say \"hi\"", "\"", "\\", "ends\\", "both \\\" \\\\",
+        "C:\\games\\x.win", "tab\there", "\\\\\"",
+    };
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    char* line = BuildCommandLine((int)argv.size(), argv.data());
+    ParseCommandLine(line);
+    EXPECT_EQ(Tokens(), arguments) << line;
+    EXPECT_EQ(Text(g_GameFilePath), "a.win\" -game \"b.win");  // one game, named whole
     MemFree(line);
 }
 

@@ -80,8 +80,10 @@ const std::vector<std::string> START_TRACE = {
     "***************************************\t ",
 };
 
-// The image is a bare "FORM": it has no header, so no built-in group is
-// entered, and the chunk walk refuses it.
+// A container holding one chunk of an unknown tag: the pre-pass passes it
+// over, it has no header, so no built-in group is entered, and the chunk
+// walk refuses it.
+const std::string UNKNOWN_CHUNK_IMAGE("FORM\x0c\0\0\0ZZZZ\x04\0\0\0\0\0\0\0", 20);
 const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Get Resolution",
     "Create Window",
@@ -104,6 +106,7 @@ const std::vector<std::string> STEPS_AFTER_LOAD = {
     "Do The Work",
     "LoadGameData()",
     "initialise everything!",
+    "Process Chunk: ZZZZ   4",
 };
 
 int Count(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -114,23 +117,64 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix) {
 
 TEST(ProgramRun, HeadlessStartTracesEveryStepInOrderAndShutsDownCleanly) {
     TempFolder folder;
-    WriteFile("game.win", "FORM\0\0\0\0");
+    WriteFile("game.win", UNKNOWN_CHUNK_IMAGE);
     // The pass shuts down cleanly, and the run still reports that the game
     // could not be loaded.
     EXPECT_EQ(RunKorvane("-headless -game game.win -output trace.txt -debugoutput release.txt"), 1);
-    EXPECT_NE(ReadFile("stderr.txt").find("korvane: failed to load the game"), std::string::npos);
+    EXPECT_NE(ReadFile("stderr.txt").find("korvane: failed to load the game " + (folder.Path() / "game.win").string() +
+                                          ": Failed to load chunk ZZZZ: this chunk is unknown\n"),
+              std::string::npos);
     std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
     std::vector<std::string> wanted = START_TRACE;
     std::string full = (folder.Path() / "game.win").string();
     wanted.push_back("RunnerLoadGame: " + full);
     wanted.push_back("RunnerLoadGame() - " + full);
     wanted.push_back("Reading File " + full);
-    wanted.push_back("Loaded File " + full + "(4)");
+    wanted.push_back("Loaded File " + full + "(20)");
     wanted.push_back("IFF wad found");
     wanted.insert(wanted.end(), STEPS_AFTER_LOAD.begin(), STEPS_AFTER_LOAD.end());
     EXPECT_EQ(trace, wanted);
     EXPECT_NE(ReadFile("release.txt").find("Failed to load the game\n"), std::string::npos);
     EXPECT_EQ(ReadFile("stdout.txt"), "");  // headless prints nothing
+}
+
+TEST(ProgramRun, AFileThatCannotBeAnImageIsRefusedFromItsHead) {
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"text.win", "hello, world\n", "the file is not a game image (it does not start with a FORM container head)"},
+        {"short.win", "FORM", "the file is not a game image (it does not start with a FORM container head)"},
+        {"length.win", std::string("FORM\x05\0\0\0ZZZZ", 12),
+         "the container's length word says 5 bytes follow its head, but the file holds 4"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.name, c.bytes);
+        EXPECT_EQ(RunKorvane(std::string("-headless -game ") + c.name + " -output trace.txt -debugoutput release.txt"),
+                  1);
+        const std::string line =
+            "korvane: failed to load the game " + (folder.Path() / c.name).string() + ": " + c.reason + "\n";
+        EXPECT_EQ(ReadFile("stderr.txt"), line);
+        // Nothing of it is read: the start ends before the pre-pass.
+        EXPECT_EQ(Count(Lines(ReadFile("trace.txt")), "Get Resolution"), 0);
+        fs::remove("trace.txt");
+    }
+}
+
+TEST(ProgramRun, AFileLargerThanAnyImageIsRefusedWithoutReadingIt) {
+    TempFolder folder;
+    {
+        std::ofstream huge("huge.win", std::ios::binary);
+        huge << "FORM";
+    }
+    // Sparse: three gigabytes that take no room and would take long to read.
+    fs::resize_file("huge.win", 3ull << 30);
+    EXPECT_EQ(RunKorvane("-headless -game huge.win"), 1);
+    EXPECT_EQ(ReadFile("stderr.txt"), "korvane: failed to load the game " + (folder.Path() / "huge.win").string() +
+                                          ": the file holds 3221225472 bytes, more than a game image can\n");
 }
 
 TEST(ProgramRun, WithoutAGameItSaysSoAndFails) {
@@ -143,10 +187,18 @@ TEST(ProgramRun, WithoutAGameItSaysSoAndFails) {
     EXPECT_NE(ReadFile("stderr.txt").find(expected), std::string::npos);
 }
 
+TEST(ProgramRun, AnArgumentWithQuotesAndBlanksIsOneGamePath) {
+    TempFolder folder;
+    WriteFile("b.win", UNKNOWN_CHUNK_IMAGE);
+    EXPECT_NE(RunKorvane("-headless -game 'a.win\" -game \"b.win'"), 0);
+    std::string expected = "Unable to find game!!: " + (folder.Path() / "a.win\" -game \"b.win").string() + "\n";
+    EXPECT_NE(ReadFile("stderr.txt").find(expected), std::string::npos) << ReadFile("stderr.txt");
+}
+
 TEST(ProgramRun, AnExitFileRunsThePassOnceMore) {
     TempFolder folder;
-    WriteFile("first.win", "FORM");
-    WriteFile("back.win", "FORM");
+    WriteFile("first.win", UNKNOWN_CHUNK_IMAGE);
+    WriteFile("back.win", UNKNOWN_CHUNK_IMAGE);
     // Neither image loads: both passes run, and the run fails.
     EXPECT_EQ(RunKorvane("-headless -game first.win -exit back.win -output trace.txt -debugoutput release.txt"), 1);
     std::vector<std::string> trace = Lines(ReadFile("trace.txt"));
@@ -155,11 +207,24 @@ TEST(ProgramRun, AnExitFileRunsThePassOnceMore) {
     EXPECT_EQ(Count(trace, "Do The Work"), 2);
 }
 
-TEST(ProgramRun, UnpacksAtFilesBeforeTheFirstPass) {
+TEST(ProgramRun, UnpacksAtFilesOnlyInTheFolderOfTheFoundGame) {
     TempFolder folder;
-    WriteFile("levels@one@map.txt", "map");
+    WriteFile("a@b.txt", "mail");
+    // No game, a missing game, and a game in another folder: the user's
+    // working folder is left as it is.
     RunKorvane("-headless");
-    EXPECT_EQ(ReadFile("levels/one/map.txt"), "map");
+    RunKorvane("-headless -game missing.win");
+    fs::create_directory("games");
+    WriteFile("games/game.win", UNKNOWN_CHUNK_IMAGE);
+    RunKorvane("-headless -game games/game.win");
+    EXPECT_EQ(ReadFile("a@b.txt"), "mail");
+    EXPECT_FALSE(fs::exists("a"));
+
+    // The game found in the working folder was packaged there.
+    WriteFile("game.win", UNKNOWN_CHUNK_IMAGE);
+    RunKorvane("-headless -game game.win");
+    EXPECT_EQ(ReadFile("a/b.txt"), "mail");
+    EXPECT_FALSE(fs::exists("a@b.txt"));
 }
 
 TEST(AtUnpacking, MovesOnlyPlainFilesAndOnlyInsideTheWorkingFolder) {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "GameImageFixture.h"
+#include "code/Code_Constant.h"
 #include "code/LinkRecord.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
@@ -68,6 +69,28 @@ TEST_F(ImageLoadTest, ChunkRunningPastTheImageFailsNamingIt) {
     memcpy(&image[12], &huge, 4);  // the header chunk's length
     EXPECT_FALSE(Load(image));
     EXPECT_NE(Released().find("Failed to load chunk GEN8"), std::string::npos) << Released();
+}
+
+// The start-up fills the constant table before any header is read; the
+// header of a version-2 image adds the version-2 names in that first pass.
+TEST_F(ImageLoadTest, AVersion2HeaderAddsTheVersion2Constants) {
+    const char* const names[] = {"tf_point", "tf_linear", "tf_anisotropic", "mip_off", "mip_on", "mip_markedonly",
+                                 "ev_cleanup", "ev_gesture", "ev_gesture_tap", "ev_global_gesture_tap"};
+    for (uint32_t major : {1u, 2u}) {
+        SCOPED_TRACE(major);
+        g_IsVersion2 = false;
+        Code_Constant_Free();
+        RegisterConstants();
+        HeaderRecord h = Header(15);
+        h.majorVersion = major;
+        ASSERT_TRUE(Load(HeaderOnlyImage(h))) << Released();
+        for (const char* name : names) EXPECT_EQ(Code_Constant_Find(name) != nullptr, major == 2) << name;
+        LoadGame_Free();
+        Function_Free();
+    }
+    Code_Constant_Free();
+    g_IsVersion2 = false;
+    RegisterConstants();
 }
 
 TEST_F(ImageLoadTest, IsWADPointerCountsTheEndAsInside) {

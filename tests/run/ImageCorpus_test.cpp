@@ -2,10 +2,14 @@
 // mutations of a valid image go through both passes. Under the sanitizers a
 // read or write outside the image fails the test; every load must end with a
 // result, never a crash.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "GameImageFixture.h"
 
@@ -46,6 +50,56 @@ void SetLengthWord(std::vector<uint8_t>& image) {
     if (image.size() < 8) return;
     uint32_t length = (uint32_t)(image.size() - 8);
     memcpy(&image[4], &length, 4);
+}
+
+// An image the program itself loads and runs headless to its end: a header,
+// an empty room chunk and the empty code chunks of a game without code (a
+// headless game without rooms ends at once).
+std::vector<uint8_t> RunnableImage() {
+    ImageWriter w;
+    HeaderRecord h;
+    h.majorVersion = 2;
+    h.displayName = "Runnable";
+    WriteChunk_GEN8(w, h);
+    WriteChunk_ROOM(w, {});
+    for (const char* tag : {"CODE", "VARI", "FUNC"}) {
+        w.BeginChunk(tag);
+        w.EndChunk();
+    }
+    return w.Finish();
+}
+
+// One damage of a seeded kind: truncation, bit flips or a wild word.
+void Mutate(std::vector<uint8_t>& image, std::mt19937& random, int kind) {
+    switch (kind % 4) {
+        case 0:  // truncation, with and without a matching length word
+            image.resize(random() % image.size());
+            if (random() % 2) SetLengthWord(image);
+            break;
+        case 1:  // byte flips
+            for (int i = 0, n = 1 + (int)(random() % 4); i < n; ++i)
+                image[random() % image.size()] ^= (uint8_t)(1u << (random() % 8));
+            break;
+        case 2: {  // huge or negative words where counts, offsets and distances lie
+            const uint32_t values[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x10000000u, 0xFFFFFFF8u,
+                                       (uint32_t)image.size()};
+            uint32_t v = values[random() % 6];
+            memcpy(&image[(random() % (image.size() / 4)) * 4], &v, 4);
+            break;
+        }
+        default: {  // a random word anywhere, unaligned
+            uint32_t v = random();
+            memcpy(&image[random() % (image.size() - 3)], &v, 4);
+            break;
+        }
+    }
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 const std::filesystem::path kCorpus = std::filesystem::path(KORVANE_TEST_DATA) / "run" / "corpus";
@@ -103,31 +157,69 @@ TEST_F(ImageCorpusTest, MutationsOfAValidImageNeverCrash) {
         const std::vector<uint8_t> valid = FullImage(version, version == 15 ? 2 : 1);
         for (int round = 0; round < 1500; ++round) {
             std::vector<uint8_t> image = valid;
-            switch (round % 4) {
-                case 0:  // truncation, with and without a matching length word
-                    image.resize(random() % image.size());
-                    if (random() % 2) SetLengthWord(image);
-                    break;
-                case 1:  // byte flips
-                    for (int i = 0, n = 1 + (int)(random() % 4); i < n; ++i)
-                        image[random() % image.size()] ^= (uint8_t)(1u << (random() % 8));
-                    break;
-                case 2: {  // huge or negative words where counts, offsets and distances lie
-                    const uint32_t values[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x10000000u, 0xFFFFFFF8u,
-                                               (uint32_t)image.size()};
-                    uint32_t v = values[random() % 6];
-                    memcpy(&image[(random() % (image.size() / 4)) * 4], &v, 4);
-                    break;
-                }
-                default: {  // a random word anywhere, unaligned
-                    uint32_t v = random();
-                    memcpy(&image[random() % (image.size() - 3)], &v, 4);
-                    break;
-                }
-            }
+            Mutate(image, random, round);
             Survive(image);
         }
     }
+}
+
+// The program itself on damaged images: each one either loads and runs, or
+// its load ends with exit code 1 and the reason on standard error, and no
+// room of it starts. Never a crash, never a sanitizer report.
+TEST(DamagedImageRuns, ALoadFailureEndsTheRunBeforeAnyRoom) {
+    char pattern[] = "/tmp/korvane-damaged-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::vector<uint8_t> valid = RunnableImage();
+    std::vector<std::string> names;
+    auto add = [&](const std::vector<uint8_t>& image) {
+        names.push_back("image" + std::to_string(names.size()));
+        WriteFile(folder / (names.back() + ".win"), image);
+    };
+    add(valid);
+    // A valid start cut at 160 bytes whose length word says 152.
+    std::vector<uint8_t> cut(valid.begin(), valid.begin() + 160);
+    uint32_t length = 152;
+    memcpy(&cut[4], &length, 4);
+    add(cut);
+    std::mt19937 random(1214);
+    for (int round = 0; round < 46; ++round) {
+        std::vector<uint8_t> image = valid;
+        Mutate(image, random, round);
+        add(image);
+    }
+    // Three at a time; a sanitizer report exits with its own code, and a
+    // damaged room order may leave a loaded game running until the timeout.
+    const std::string command =
+        "cd '" + folder.string() + "' && ls *.win | sed 's/\\.win$//' | xargs -P 3 -I{} sh -c '"
+        "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86 timeout 10 " KORVANE_BINARY
+        " -headless -game {}.win -output {}.trace -debugoutput {}.release >{}.out 2>{}.err; echo $? >{}.rc'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    int refused = 0;
+    for (const std::string& name : names) {
+        const std::string rc = ReadText(folder / (name + ".rc"));
+        const std::string err = ReadText(folder / (name + ".err"));
+        const std::string trace = ReadText(folder / (name + ".trace"));
+        const bool ranARoom = trace.find("Run_Start") != std::string::npos;
+        SCOPED_TRACE(name + " exit " + rc + err);
+        ASSERT_TRUE(rc == "0\n" || rc == "1\n" || rc == "124\n");
+        EXPECT_EQ(err.find("Sanitizer"), std::string::npos);
+        EXPECT_EQ(err.find("runtime error"), std::string::npos);
+        if (rc == "1\n") {
+            ++refused;
+            EXPECT_FALSE(ranARoom);
+            // The reason follows the path on the one line.
+            const std::string line = "korvane: failed to load the game " + (folder / (name + ".win")).string() + ": ";
+            EXPECT_NE(err.find(line), std::string::npos);
+        } else {
+            EXPECT_TRUE(ranARoom);
+        }
+    }
+    EXPECT_EQ(ReadText(folder / "image0.rc"), "0\n") << "the undamaged image runs";
+    EXPECT_EQ(ReadText(folder / "image1.rc"), "1\n") << "the cut image is refused";
+    EXPECT_GE(refused, 10);
+    std::filesystem::remove_all(folder);
 }
 
 // Rewrites the committed corpus: KORVANE_WRITE_CORPUS=1 test_run --gtest_filter=*WriteCorpus*
