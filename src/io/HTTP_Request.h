@@ -74,7 +74,6 @@ int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t
 // Drops every record undelivered (shut-down of a pass).
 void Async_FreePending();
 
-// The maps of asynchronous results. Until the map container lands, a map
-// handle is carried through the queue and these make and drop nothing.
+// The maps of asynchronous results: ds_maps made and destroyed under DsMutex.
 int32_t AsyncMap_Create();
 void AsyncMap_Destroy(int32_t map);

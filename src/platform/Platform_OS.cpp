@@ -5,6 +5,8 @@
 
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
+#include "base/DsMapBuilders.h"
+#include "host/Environment.h"
 #include "host/SystemInfo.h"
 
 namespace {
@@ -91,3 +93,11 @@ void GetProcessorCounts(uint32_t* cores, uint32_t* logical) {
     *cores = c;
     *logical = l;
 }
+
+void GetMachineGuid(char** out) {
+    const char* identifier = GetMachineIdentifier();
+    *out = DuplicateString(identifier && *identifier ? identifier : "NOT SUPPORTED");
+}
+
+// No adapter records exist until the graphics device lists them.
+int32_t GetOSInfoMap() { return DsMap_Create(); }

@@ -17,6 +17,11 @@ char* GetOSRegion();
 float GetDisplayDPIX();
 float GetDisplayDPIY();
 bool IsNetworkConnected();
+// A new text (MemFree): the machine identifier, "NOT SUPPORTED" without one.
+void GetMachineGuid(char** out);
+// A new ds_map of the video adapters' names and identifiers (empty until
+// the graphics device reports its adapters); its handle.
+int32_t GetOSInfoMap();
 void GetProcessorCounts(uint32_t* cores, uint32_t* logical);
 
 // The language code for a locale name ("hsb_DE.UTF-8" gives "dsb"); "--"

@@ -8,6 +8,8 @@
 #include "base/Console.h"
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
+#include "io/HTTP_Request.h"
+#include "base/DsMapBuilders.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Function.h"
 #include "code/EventState.h"
@@ -135,6 +137,19 @@ void OptionsLoaded() {
     Window_SetColour(g_OptionWindowColour | 0xFF000000u);
 }
 
+// An audio group's result becomes a map delivered to the asynchronous event.
+void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
+    int32_t map = DsMap_Create();
+    for (int32_t i = 0; i < count; ++i) {
+        if (entries[i].text) {
+            DsMap_AddString(map, entries[i].key, entries[i].text);
+        } else {
+            DsMap_AddReal(map, entries[i].key, entries[i].number);
+        }
+    }
+    Async_PostDsMapEvent(map, subtype);
+}
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -177,6 +192,6 @@ void InstallLayerHooks() {
     // built yet; until then those results are dropped.
     g_AudioHooks = {
         .gameSpeedFps = GameSpeedFps,
-        .postAsyncMap = nullptr,
+        .postAsyncMap = PostAudioAsyncMap,
     };
 }

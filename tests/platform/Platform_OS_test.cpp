@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/MemoryManager.h"
@@ -46,6 +47,11 @@ TEST(OperatingSystem, MachineFigures) {
     EXPECT_GE(cores, 1u);
     EXPECT_LE(cores, logical);
     EXPECT_EQ(GetDisplayDPIX(), 96.0f);  // no display is open
+    char* guid = nullptr;
+    GetMachineGuid(&guid);
+    ASSERT_NE(guid, nullptr);
+    EXPECT_GT(strlen(guid), 0u);
+    MemFree(guid);
 }
 
 }  // namespace
