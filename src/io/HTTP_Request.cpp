@@ -1,7 +1,5 @@
 #include "io/HTTP_Request.h"
 
-#include "base/DS_Map.h"
-#include "base/DsMapBuilders.h"
 
 #include <cstring>
 
@@ -15,8 +13,8 @@ int32_t AsyncRequestId = 0;
 
 constexpr int32_t ASYNC_SUBTYPE_HTTP = 62;
 
-int32_t AsyncMap_Create() { return DsMap_Create(); }
-void AsyncMap_Destroy(int32_t map) { DsMap_Destroy(map); }
+int32_t AsyncMap_Create() { return -1; }
+void AsyncMap_Destroy(int32_t) {}
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestName, int32_t bufferSize, HTTP_COMPLETION_ROUTINE done,
                                    HTTP_CLEANUP_ROUTINE clean, void* userData, bool append)

@@ -74,6 +74,7 @@ int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t
 // Drops every record undelivered (shut-down of a pass).
 void Async_FreePending();
 
-// The maps of asynchronous results: ds_maps made and destroyed under DsMutex.
+// The maps of asynchronous results. The request records carry a map handle
+// through the queue; these make and drop nothing until requests build maps.
 int32_t AsyncMap_Create();
 void AsyncMap_Destroy(int32_t map);
