@@ -407,6 +407,37 @@ void CRoom::CopyInstancesOf(const CRoom* s) {
 
 // ---- Instances of a live room ----
 
+CInstance* CRoom::NewInstance(float x, float y, int32_t objectIndex) {
+    return new CInstance(x, y, Room_NextInstanceID(), objectIndex, true);
+}
+
+void CRoom::EnterInstance(CInstance* instance) {
+    activeInstances.InsertByDepth(instance);
+    g_InstanceMap.Insert(instance->id, instance);
+}
+
+CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    EnterInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceDepth(float x, float y, int32_t depth, int32_t objectIndex) {
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    instance->depth = (float)depth;
+    EnterInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
+    if (!layer) return nullptr;
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    instance->depth = (float)layer->depth;
+    EnterInstance(instance);
+    Layer_AddInstance(this, layer, instance);
+    return instance;
+}
+
 void CRoom::RemoveInstance(CInstance* instance) {
     LeaveInstanceMap(instance);
     if (!instance->deactivated) activeInstances.Unlink(instance);
