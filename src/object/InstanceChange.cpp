@@ -35,9 +35,11 @@ void ObjectChanges_Add(CInstance* instance) {
     instance->object_change_queued = 1;
 }
 
+// A deleted instance must not be applied, activated or inserted afterwards.
 void DeferredLists_Forget(CInstance* instance) {
     if (instance->object_change_queued) RemoveFrom(g_InstanceChangeArray, g_InstanceChangeCount, instance);
     RemoveFrom(g_InstanceActivateArray, g_InstanceActivateCount, instance);
+    RemoveFrom(PendingCreates.items, PendingCreates.count, instance);
 }
 
 DeferredInstanceList PendingCreates;

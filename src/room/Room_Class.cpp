@@ -68,15 +68,6 @@ void LeaveInstanceMap(CInstance* instance) {
     if (g_InstanceMap.Find(instance->id) == instance) g_InstanceMap.Delete(instance->id);
 }
 
-// A destroyed instance may still wait to join the room; it must not join after it is gone.
-void LeavePendingCreates(CInstance* instance) {
-    for (int32_t i = 0; i < PendingCreates.count; ++i) {
-        if (PendingCreates.items[i] != instance) continue;
-        for (int32_t j = i + 1; j < PendingCreates.count; ++j) PendingCreates.items[j - 1] = PendingCreates.items[j];
-        --PendingCreates.count;
-        return;
-    }
-}
 
 }  // namespace
 
@@ -449,10 +440,8 @@ void CRoom::DeleteMarkedInstances() {
     if (m_marksSeen == DestroyedMark::MarksSet() && m_shapeSeen == activeInstances.Shape()) return;
     m_marksSeen = DestroyedMark::MarksSet();
     activeInstances.ForEach([this](CInstance* instance) {
-        if (instance->destroyed) {
-            LeavePendingCreates(instance);
-            RemoveInstance(instance);
-        }
+        // Deleting it takes it out of the deferred lists too.
+        if (instance->destroyed) RemoveInstance(instance);
     });
     m_shapeSeen = activeInstances.Shape();
 }
