@@ -40,16 +40,8 @@ protected:
         ASSERT_TRUE(LoadObjects(objects));
         ObjectLists_Build();
     }
-    std::vector<int> Bodies() const {
-        std::vector<int> bodies;
-        for (const EventRun& r : g_runs) bodies.push_back(r.body);
-        return bodies;
-    }
-    std::vector<CInstance*> Selves() const {
-        std::vector<CInstance*> selves;
-        for (const EventRun& r : g_runs) selves.push_back(r.self);
-        return selves;
-    }
+    static std::vector<int> Bodies() { return RecordedBodies(); }
+    static std::vector<CInstance*> Selves() { return RecordedSelves(); }
 };
 
 }  // namespace

@@ -54,16 +54,8 @@ protected:
         ObjectImage::TearDown();
     }
 
-    std::vector<int> Bodies() const {
-        std::vector<int> bodies;
-        for (const EventRun& r : g_runs) bodies.push_back(r.body);
-        return bodies;
-    }
-    std::vector<CInstance*> Selves() const {
-        std::vector<CInstance*> selves;
-        for (const EventRun& r : g_runs) selves.push_back(r.self);
-        return selves;
-    }
+    static std::vector<int> Bodies() { return RecordedBodies(); }
+    static std::vector<CInstance*> Selves() { return RecordedSelves(); }
     std::vector<CInstance*> RoomOrder() const {
         std::vector<CInstance*> order;
         for (CInstance* i = room->activeInstances.head; i; i = i->next) order.push_back(i);
