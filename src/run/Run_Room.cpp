@@ -29,6 +29,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
 #include "run/Run_Frame.h"
+#include "run/VirtualKey.h"
 #include "run/Window.h"
 #include "sprite/Particle_Main.h"
 
@@ -291,6 +292,7 @@ void EndRoom(bool gameEnd) {
         if (saved == room) g_pCurrentRoom = nullptr;
     }
     g_InstanceActivateCount = 0;
+    VirtualKey_DeleteAll();
 }
 
 void Room_DeleteSavedCopies() {
