@@ -381,6 +381,15 @@ TEST_F(Dispatch, JoystickButtonsAndDirectionsAsMouseEvents) {
     EXPECT_EQ(Bodies(), (std::vector<int>{2}));
 }
 
+// The host's reader: the test machine has no joystick, so the scan finds none.
+TEST_F(Dispatch, TheHostReaderFindsNoJoystickWhereThereIsNone) {
+    Load({Obj("pad", -100, {On(6, 23, 0)})});
+    Spawn(0);
+    HandleJoystick();
+    EXPECT_EQ(JoystickPresence, 0u);
+    EXPECT_TRUE(g_runs.empty());
+}
+
 TEST_F(Dispatch, NoJoystickEventsWithoutHandlers) {
     Load({Obj("idle", -100, {On(6, 20, 0)})});  // button 0 does not count
     Spawn(0);
