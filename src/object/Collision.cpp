@@ -67,6 +67,12 @@ std::unique_ptr<RTree> g_Tree;
 // Found pairs of one index pass; keeps its capacity from pass to pass.
 std::vector<CollisionPairEntry> g_PairBuffer;
 int32_t g_CollisionPass = 0;
+uint32_t g_TreesMade = 0;
+
+std::unique_ptr<RTree> NewTree() {
+    ++g_TreesMade;
+    return std::make_unique<RTree>(kNodesPerBlock);
+}
 
 bool Live(const CInstance* instance) { return !instance->destroyed && !instance->deactivated; }
 
@@ -86,7 +92,7 @@ void BoxRect(const CInstance* instance, int32_t min[2], int32_t max[2]) {
 }
 
 RTree& Tree() {
-    if (!g_Tree) g_Tree = std::make_unique<RTree>(kNodesPerBlock);
+    if (!g_Tree) g_Tree = NewTree();
     return *g_Tree;
 }
 
@@ -102,6 +108,8 @@ void File(CInstance* instance) {
 bool Collision_IndexOn() { return g_OptionFastCollisions; }
 
 RTree* Collision_Tree() { return g_Tree.get(); }
+
+uint32_t Collision_TreesMade() { return g_TreesMade; }
 
 void Collision_MarkActive(CInstance* instance) {
     if (!Collision_IndexOn()) return;
@@ -157,7 +165,7 @@ void Collision_UpdateMoved() {
 void Collision_DeleteTree() { g_Tree.reset(); }
 
 void Collision_RebuildTree() {
-    g_Tree = std::make_unique<RTree>(kNodesPerBlock);
+    g_Tree = NewTree();
     CRoom* room = g_pCurrentRoom;
     if (!room) return;
     for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {

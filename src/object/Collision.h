@@ -30,6 +30,8 @@ void Collision_RebuildTree();
 void Collision_DeleteTree();
 // The index, null when none was made yet.
 RTree* Collision_Tree();
+// How many indexes were made since start; a rebuild makes a new one.
+uint32_t Collision_TreesMade();
 // Whether the index is in use (the game's fast-collisions option).
 bool Collision_IndexOn();
 
