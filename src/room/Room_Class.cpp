@@ -9,6 +9,7 @@
 #include "base/RunFlags.h"
 #include "code/Code_Main.h"
 #include "code/LinkRecord.h"
+#include "object/Collision.h"
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "room/Layer_Main.h"
@@ -352,6 +353,7 @@ void CRoom::CreateInstancesFromRecords(const CRoom* s) {
         activeInstances.InsertByDepth(instance);
         g_InstanceMap.Insert(instance->id, instance);
         createdIds.push_back(instance->id);
+        Collision_AddInstance(instance);
     }
 }
 
@@ -438,11 +440,16 @@ void CRoom::RemoveInstance(CInstance* instance) {
 
 void CRoom::DeleteMarkedInstances() {
     if (m_marksSeen == DestroyedMark::MarksSet() && m_shapeSeen == activeInstances.Shape()) return;
-    m_marksSeen = DestroyedMark::MarksSet();
+    // After a mass destruction a fresh collision index beats one thinned
+    // entry by entry: drop it first so the destructors find none.
+    const bool rebuild = Collision_IndexOn() && DestroyedMark::MarksSet() - m_marksAtSweep > COLLISION_REBUILD_MARKS;
+    m_marksAtSweep = m_marksSeen = DestroyedMark::MarksSet();
+    if (rebuild) Collision_DeleteTree();
     activeInstances.ForEach([this](CInstance* instance) {
         // Deleting it takes it out of the deferred lists too.
         if (instance->destroyed) RemoveInstance(instance);
     });
+    if (rebuild) Collision_RebuildTree();
     m_shapeSeen = activeInstances.Shape();
 }
 

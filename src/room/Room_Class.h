@@ -12,6 +12,8 @@ class CLayer;
 class CPhysicsWorld;
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;
+// More destructions than this between two sweeps rebuild the collision index.
+constexpr uint64_t COLLISION_REBUILD_MARKS = 250;
 
 struct RoomBackground {
     uint8_t visible = 0;
@@ -184,6 +186,8 @@ private:
     // What DeleteMarkedInstances last looked at: while no instance has been
     // marked and the list has not changed since, there is nothing to remove.
     uint64_t m_marksSeen = ~(uint64_t)0;
+    // Destruction marks counted when instances were last swept out.
+    uint64_t m_marksAtSweep = DestroyedMark::MarksSet();
     uint64_t m_shapeSeen = ~(uint64_t)0;
     void ResetSlots();
     // The new instance before it joins the active list and the map.
