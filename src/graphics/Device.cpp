@@ -13,7 +13,6 @@ bool GR_D3D_Init(HostWindow*, int, int, uint32_t) { return true; }
 // No device exists yet: no reset can be pending, no frame is drawn and there
 // is nothing to free.
 void GR_D3D_ApplyPendingReset() {}
-void BuiltinImages_Register(const void* blob) {}
 void GR_InitCirclePrecision() {}
 void Start_Frame() {}
 void End_Frame(bool present) {}

@@ -15,9 +15,6 @@ extern bool g_CreateTexturesOnDemand;
 // The anti-aliasing levels the display offered when the device was made.
 extern int32_t g_DisplayAALevels;
 
-// Keeps the table of images built into the program (i32 count, then per
-// image an i32 size and an i32 offset).
-void BuiltinImages_Register(const void* blob);
 // Primitive circles are drawn with 24 segments.
 void GR_InitCirclePrecision();
 // Opens a frame; End_Frame ends it and, when asked, presents it.
