@@ -10,7 +10,6 @@
 #include "graphics/Graphics_Image.h"
 #include "host/gpu/ImageFile.h"
 
-gpu::Device* g_pD3DDevice = nullptr;
 gpu::Pool g_TexturePool = gpu::Pool::Managed;
 bool g_CompressTextures = false;
 float g_TextureGlobalScale = 1.0f;
@@ -278,8 +277,10 @@ void DeviceTexture_Resolve(GR_DeviceTexture* record) {
     level0->Release();
 }
 
-void GR_D3D_SetTexture(uint32_t stage, GR_DeviceTexture* record) {
-    if (stage >= 9 || !g_pD3DDevice) return;
+void GR_D3D_SetTexture(int stage, const GR_DeviceTexture* bound) {
+    if (stage < 0 || stage >= 9 || !g_pD3DDevice) return;
+    // Binding keeps the record's bookkeeping (made on demand, resolved).
+    auto* record = const_cast<GR_DeviceTexture*>(bound);
     if (!record) {
         g_pD3DDevice->SetTexture(stage, nullptr);
         return;

@@ -7,11 +7,6 @@
 
 #include "host/gpu/Device.h"
 
-namespace gpu {
-class Device;
-}
-// The graphics device; null until the device is made.
-extern gpu::Device* g_pD3DDevice;
 
 // Engine format codes.
 constexpr int32_t TEXTURE_FORMAT_UNKNOWN = 0;
@@ -73,7 +68,11 @@ void DeviceTexture_Ensure(GR_DeviceTexture* record);
 GR_DeviceTexture* GR_D3D_PrefetchTexture(GR_DeviceTexture* record);
 bool DeviceTexture_Upload(GR_DeviceTexture* record, int32_t level, int32_t width, int32_t height,
                           const void* pixels);
-void GR_D3D_SetTexture(uint32_t stage, GR_DeviceTexture* record);
+// Binds a texture (none: null) to a sampler stage, making it first when it
+// is made on demand and resolving a render target drawn to since.
+void GR_D3D_SetTexture(int stage, const GR_DeviceTexture* record);
+// Stage 0 modulates texture by vertex colour when textured, else passes the
+// vertex colour on.
 void GR_D3D_SetTextureStageOps(bool textured);
 void GR_D3D_FlushTexture(GR_DeviceTexture* record);
 void GR_D3D_FreeTexture(GR_DeviceTexture* record);

@@ -36,3 +36,10 @@ void Host_PostMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 bool Host_PeekMessage(HostMessage& out);
 // Drops every waiting message.
 void Host_ClearMessages();
+
+// Shows a hidden window and lets it draw itself.
+void Host_ShowWindow(HostWindow* window);
+// The size of the window's drawing area; false without a window.
+bool Host_GetClientSize(HostWindow* window, int* width, int* height);
+// Gives the drawing area that size; centred on the first display when asked.
+void Host_SetClientSize(HostWindow* window, int width, int height, bool centre);

@@ -29,6 +29,8 @@
 #include "graphics/Device.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/RenderState.h"
+#include "graphics/VertexFormat.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/FileHandles.h"
