@@ -328,6 +328,7 @@ int GR_D3D_Release() {
 }
 
 void GR_Shutdown() {
+    GR_Texture_Free(g_DeviceState.whiteTextureId);  // nothing when the table went first
     g_DeviceState.whiteTextureId = -1;
     g_DeviceState.whiteTexture = nullptr;
     GR_Surface_FreeAll();
