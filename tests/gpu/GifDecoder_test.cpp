@@ -2,6 +2,9 @@
 // the transparent index, a first image smaller than the screen, and damage.
 #include "host/gpu/image/ImageDecoders.h"
 
+#include "base/MemoryManager.h"
+#include "graphics/Graphics_Image.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -157,6 +160,26 @@ TEST(Gif, DamagedAndTruncatedFilesAreRefused) {
     DecodedImage image;
     std::string error;
     EXPECT_FALSE(DecodeGif(huge.data(), huge.size(), false, &image, &error));
+}
+
+}  // namespace
+
+// The graphics code's pixel entry: an allocator block the caller frees.
+namespace {
+
+TEST(Gif, ThePixelEntryGivesAlphaZeroExactlyWhereTheRasterHoldsTheTransparentIndex) {
+    GifSpec spec;
+    spec.raster = {5, 1, 5, 3, 4, 5, 6, 7, 0, 5, 1, 0};
+    spec.transparent = 5;
+    std::vector<uint8_t> file = MakeGif(spec);
+    int32_t width = 0, height = 0;
+    uint32_t* pixels = LoadGIFFromMemory(file.data(), uint32_t(file.size()), &width, &height);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(width * height, 12);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ((pixels[i] >> 24) == 0, spec.raster[size_t(i)] == 5) << i;
+    MEM_FREE(pixels);
+    file.resize(file.size() / 2);
+    EXPECT_EQ(LoadGIFFromMemory(file.data(), uint32_t(file.size()), &width, &height), nullptr);
 }
 
 }  // namespace
