@@ -1,8 +1,12 @@
 #include "graphics/Function_Graphic.h"
 
+#include "graphics/Function_Colour.h"
 #include "graphics/Function_Texture.h"
 
-void InitGraphicFunctions() { InitTextureFunctions(); }
+void InitGraphicFunctions() {
+    InitColourFunctions();
+    InitTextureFunctions();
+}
 // Nothing of these kinds exists yet, so there is nothing to enter.
 void Init3DFunctions() {}
 void InitShaderFunctions() {}
