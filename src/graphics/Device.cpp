@@ -350,5 +350,3 @@ int GR_D3D_GetFogMode() {
 
 void GR_D3D_InitLayer() { g_FrameDepth = 0; }
 
-// Circles come with the primitives.
-void GR_InitCirclePrecision() {}

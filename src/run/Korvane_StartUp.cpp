@@ -28,6 +28,7 @@
 #include "debug/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/Graphics_Image.h"
+#include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
 #include "graphics/VertexFormat.h"
