@@ -91,18 +91,19 @@ TEST(DeviceCreation, WithoutACompositorAlternateSyncStaysOff) {
     Stop();
 }
 
-TEST(DeviceCreationDeathTest, NoDeviceAtAllEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            Host_UseOffscreenVideo();
-            Factory() = FactoryLog{};
-            Factory().refusals = 3;
-            GR_SetDeviceFactory(RecordingFactory);
-            g_DeviceOptions = GR_DeviceOptions{};
-            GR_D3D_Init(nullptr, 640, 480, 0);
-        },
-        ::testing::ExitedWithCode(255), "");
+TEST(DeviceCreation, NoDeviceAtAllFailsTheStart) {
+    Host_UseOffscreenVideo();
+    Factory() = FactoryLog{};
+    Factory().refusals = 3;
+    GR_SetDeviceFactory(RecordingFactory);
+    g_DeviceOptions = GR_DeviceOptions{};
+    g_DeviceOptions.alternateSync = true;
+    EXPECT_FALSE(GR_D3D_Init(nullptr, 640, 480, 0));
+    EXPECT_EQ(Factory().attempts.size(), 3u);
+    EXPECT_EQ(g_pD3DDevice, nullptr);
+    EXPECT_FALSE(Start_Frame());
+    EXPECT_FALSE(End_Frame(true));
+    Stop();
 }
 
 class FrameCycleTest : public GraphicsTest {};
