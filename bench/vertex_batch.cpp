@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "RecordingReporter.h"
@@ -24,7 +26,9 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr uint32_t kQuads = 100000;
 constexpr int kFrames = 30;
-constexpr int kWarmUpFrames = 5;
+// The test tree runs each benchmark briefly (a tiny minimum time): a few
+// frames show it works.
+int s_warmUpFrames = 5;
 
 // Quads of 8 x 8 pixels spread over the target, each with its own tint.
 const std::vector<BatchVertex>& Quads() {
@@ -82,7 +86,7 @@ void BatchQuads(benchmark::State& state, bool textured) {
         texture.texture->UnlockRect(0);
         GR_SetTextureInterpolation(true);
     }
-    PixelReader reader(device);
+    auto reader = std::make_unique<PixelReader>(device);
     const std::vector<BatchVertex>& quads = Quads();
     const GR_DeviceTexture* key = textured ? &texture : nullptr;
     auto frame = [&] {
@@ -102,10 +106,11 @@ void BatchQuads(benchmark::State& state, bool textured) {
             }
         }
         End_Frame(true);
-        reader.Read(device);
+        reader->Read(device);
     };
-    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    for (int i = 0; i < s_warmUpFrames; ++i) frame();
     for (auto _ : state) frame();
+    reader.reset();
     GR_D3D_SetTexture(0, nullptr);
     if (texture.texture) texture.texture->Release();
     GR_Shutdown();
@@ -127,21 +132,31 @@ void BM_GLFloor(benchmark::State& state) {
         floor->DrawFrame(Quads().data(), kQuads);
         benchmark::DoNotOptimize(floor->Finish());
     };
-    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    for (int i = 0; i < s_warmUpFrames; ++i) frame();
     for (auto _ : state) frame();
     floor.reset();
     Host_DestroyWindow(window);
 }
 
-BENCHMARK(BM_GLFloor)->Name("Quads100k/gl")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchUntextured)->Name("Quads100k/batch_untextured")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchTextured)->Name("Quads100k/batch_textured")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
+    int frames = kFrames;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time=0.0", 24) == 0) {
+            frames = 2;
+            s_warmUpFrames = 1;
+        }
     benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("Quads100k/gl", BM_GLFloor)->Iterations(frames)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Quads100k/batch_untextured", BM_BatchUntextured)
+        ->Iterations(frames)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Quads100k/batch_textured", BM_BatchTextured)
+        ->Iterations(frames)
+        ->Unit(benchmark::kMillisecond);
     RecordingReporter reporter;
     // The process's first GL context runs slower on llvmpipe than the ones
     // after it: a throwaway context takes that place.
@@ -149,7 +164,7 @@ int main(int argc, char** argv) {
         Host_UseOffscreenVideo();
         HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
         std::unique_ptr<gpu::QuadFloor> first = gpu::CreateQuadFloor(window, kWidth, kHeight);
-        for (int i = 0; first && i < kWarmUpFrames; ++i) {
+        for (int i = 0; first && i < s_warmUpFrames; ++i) {
             first->DrawFrame(Quads().data(), kQuads);
             first->Finish();
         }
@@ -157,9 +172,10 @@ int main(int argc, char** argv) {
         Host_DestroyWindow(window);
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto floor = reporter.times.find("Quads100k/gl/iterations:30");
-    for (const char* name : {"Quads100k/batch_untextured/iterations:30", "Quads100k/batch_textured/iterations:30"}) {
-        auto batch = reporter.times.find(name);
+    const std::string runs = "/iterations:" + std::to_string(frames);
+    auto floor = reporter.times.find("Quads100k/gl" + runs);
+    for (const char* name : {"Quads100k/batch_untextured", "Quads100k/batch_textured"}) {
+        auto batch = reporter.times.find(name + runs);
         if (batch != reporter.times.end() && floor != reporter.times.end())
             printf("%s: batch %.2f ms, hand-written GL %.2f ms, ratio %.2fx (goal 1.5x)\n", name, batch->second,
                    floor->second, batch->second / floor->second);

@@ -218,6 +218,29 @@ TEST_F(FrameCycleTest, TheAlternateSyncWaitFollowsItsTable) {
     g_FramePacing = saved;
 }
 
+int s_pumps = 0;
+
+TEST_F(FrameCycleTest, TheWindowIsShownOnceAtTheFirstPresentTenTimesOrOnce) {
+    HostWindow* window = Host_CreateWindow("shown", 32, 32);
+    ASSERT_NE(window, nullptr);
+    GR_FramePacing saved = g_FramePacing;
+    g_FramePacing.pumpMessages = [] { ++s_pumps; };
+    for (uint32_t flags : {0u, 0x4000u}) {
+        g_DeviceState.window = window;
+        g_DeviceOptions.optionFlags = flags;
+        g_SyncState.windowNotShown = true;
+        s_pumps = 0;
+        Start_Frame();
+        End_Frame(true);
+        End_Frame(true);
+        EXPECT_EQ(s_pumps, flags ? 1 : 10);
+        EXPECT_FALSE(GR_ShowWindowOnce());
+    }
+    g_FramePacing = saved;
+    g_DeviceState.window = nullptr;
+    Host_DestroyWindow(window);
+}
+
 TEST_F(FrameCycleTest, ScreenSizeChangesClampToTheScreenAndSkipRepeats) {
     int w, h;
     GR_GetScreenSize(&w, &h);
