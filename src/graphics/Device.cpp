@@ -60,6 +60,14 @@ bool TryCreate(HostWindow* window) {
 
 void ClearBlack() { GR_D3D_Clear(0, 1.0f, 0, 7); }
 
+// The window size comes from the game image: a size no device can have
+// (none, negative, or far beyond the screen) is brought into range rather
+// than failing device creation and with it the process.
+int SaneDeviceSize(int size, int screen) {
+    const int largest = screen > 4096 ? screen : 4096;
+    return size < 1 ? 1 : size > largest ? largest : size;
+}
+
 }  // namespace
 
 void GR_SetDeviceFactory(GR_DeviceFactory factory) { s_factory = factory ? factory : MakeGLDevice; }
@@ -71,6 +79,8 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags) {
         if (clientWidth < width) width = clientWidth;
         if (clientHeight < height) height = clientHeight;
     }
+    width = SaneDeviceSize(width, GetScreenWidth());
+    height = SaneDeviceSize(height, GetScreenHeight());
     d.screenWidth = width;
     d.screenHeight = height;
     int depth = GetDisplayColourDepth();
@@ -161,8 +171,10 @@ bool CreateD3DDevice(HostWindow* window, int width, int height, uint32_t flags) 
         made = TryCreate(window);
     }
     if (!made) {
+        // Start-up ends the run through its own failure path, which names
+        // the reason, rather than the process ending here.
         ShowMessageBox(kDeviceFailedMessage);
-        exit(-1);
+        return false;
     }
     log->Output("Creating screen render target\n");
     d.backBufferWidth = width;
@@ -324,6 +336,9 @@ int GR_D3D_Release() {
     g_pD3DDevice = nullptr;
     s_device.reset();
     g_DeviceState.rememberedWidth = g_DeviceState.rememberedHeight = -1;
+    // A restart makes a new, hidden window: it is shown at its first present.
+    g_DeviceState.window = nullptr;
+    g_SyncState = GR_SyncState{};
     return -1;
 }
 

@@ -122,7 +122,8 @@ bool GR_D3D_Present() {
 }
 
 bool GR_ShowWindowOnce() {
-    if (!g_SyncState.windowNotShown) return false;
+    // Without a device there is no window of ours to show.
+    if (!g_SyncState.windowNotShown || !g_DeviceState.window) return false;
     int times = g_DeviceOptions.optionFlags & OPTION_SHOW_WINDOW_ONCE ? 1 : 10;
     for (int i = 0; i < times; ++i) {
         Host_ShowWindow(g_DeviceState.window);
