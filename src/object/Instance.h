@@ -92,6 +92,10 @@ public:
     void ApplyFrictionGravity() {
         if (friction != 0 || gravity != 0) ApplyFrictionGravityForces();
     }
+    // Puts the instance on a path (path_start): speed in pixels per step at
+    // speed factor 100, scale, orientation in degrees, relative to the
+    // current position or absolute, and the end action 0-3.
+    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
     // One step along the path; true asks for the end-of-path event.
     bool FollowPath();
     // Stores a changed position and queues the instance as moved.
