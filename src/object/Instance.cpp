@@ -5,6 +5,7 @@
 #include "base/MemoryManager.h"
 #include "code/Variable_List.h"
 #include "object/Collision.h"
+#include "object/InstanceChange.h"
 #include "code/EventState.h"
 #include "object/Object_Main.h"
 #include "physics/PhysicsObject.h"
@@ -63,6 +64,7 @@ CInstance::~CInstance() {
     skeleton = nullptr;
     ObjectRegistry_Remove(this);
     Collision_RemoveInstance(this);
+    DeferredLists_Forget(this);
 }
 
 void CInstance::AddBuiltinAccessors() {
@@ -74,6 +76,9 @@ void CInstance::AddBuiltinAccessors() {
 void CInstance::LeaveObjectLists() {
     if (object) object->RemoveInstance(this);
     object = nullptr;
+    // Changed this stage: still listed under the object it came from.
+    if (change_from) change_from->RemoveInstance(this);
+    change_from = nullptr;
 }
 
 void CInstance::BindObject(int objectIndex, bool addToObjectLists) {

@@ -126,6 +126,9 @@ public:
     void SetPathSpeed(float value);
     // Frames of the instance's sprite; 0 without one.
     int GetImageNumber() const;
+    // The immediate half of an object change: the new object's settings now,
+    // its lists at the next ApplyObjectChange.
+    void ChangeObject(int32_t objectIndex);
     // Leaves the old object's lists for those of the object it was changed to.
     void ApplyObjectChange();
 
@@ -191,6 +194,7 @@ public:
     CCode* creation_code = nullptr;
     CCode* precreate_code = nullptr;
     ObjectDef* change_from = nullptr;
+    uint8_t object_change_queued = 0;
     int32_t mouse_state = MOUSE_STATE_OUTSIDE;
     int32_t layer = -1;
     uint8_t on_layer = 0;

@@ -69,15 +69,6 @@ void LeaveInstanceMap(CInstance* instance) {
     if (g_InstanceMap.Find(instance->id) == instance) g_InstanceMap.Delete(instance->id);
 }
 
-// A destroyed instance may still wait to join the room; it must not join after it is gone.
-void LeavePendingCreates(CInstance* instance) {
-    for (int32_t i = 0; i < PendingCreates.count; ++i) {
-        if (PendingCreates.items[i] != instance) continue;
-        for (int32_t j = i + 1; j < PendingCreates.count; ++j) PendingCreates.items[j - 1] = PendingCreates.items[j];
-        --PendingCreates.count;
-        return;
-    }
-}
 
 }  // namespace
 
@@ -409,6 +400,37 @@ void CRoom::CopyInstancesOf(const CRoom* s) {
 
 // ---- Instances of a live room ----
 
+CInstance* CRoom::NewInstance(float x, float y, int32_t objectIndex) {
+    return new CInstance(x, y, Room_NextInstanceID(), objectIndex, true);
+}
+
+void CRoom::EnterInstance(CInstance* instance) {
+    activeInstances.InsertByDepth(instance);
+    g_InstanceMap.Insert(instance->id, instance);
+}
+
+CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    EnterInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceDepth(float x, float y, int32_t depth, int32_t objectIndex) {
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    instance->depth = (float)depth;
+    EnterInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
+    if (!layer) return nullptr;
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    instance->depth = (float)layer->depth;
+    EnterInstance(instance);
+    Layer_AddInstance(this, layer, instance);
+    return instance;
+}
+
 void CRoom::RemoveInstance(CInstance* instance) {
     LeaveInstanceMap(instance);
     if (!instance->deactivated) activeInstances.Unlink(instance);
@@ -424,10 +446,8 @@ void CRoom::DeleteMarkedInstances() {
     m_marksAtSweep = m_marksSeen = DestroyedMark::MarksSet();
     if (rebuild) Collision_DeleteTree();
     activeInstances.ForEach([this](CInstance* instance) {
-        if (instance->destroyed) {
-            LeavePendingCreates(instance);
-            RemoveInstance(instance);
-        }
+        // Deleting it takes it out of the deferred lists too.
+        if (instance->destroyed) RemoveInstance(instance);
     });
     if (rebuild) Collision_RebuildTree();
     m_shapeSeen = activeInstances.Shape();
