@@ -407,6 +407,7 @@ CInstance* CRoom::NewInstance(float x, float y, int32_t objectIndex) {
 void CRoom::EnterInstance(CInstance* instance) {
     activeInstances.InsertByDepth(instance);
     g_InstanceMap.Insert(instance->id, instance);
+    Collision_AddInstance(instance);
 }
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
