@@ -120,6 +120,9 @@ public:
     // Alarms 0-11; -1 outside (reads) or ignored (writes).
     int32_t GetAlarm(int32_t index) const;
     void SetAlarm(int32_t index, int32_t value);
+    // Sets the flag at once; the room's lists follow at the next
+    // UpdateActiveLists through the activation-change list.
+    void SetDeactivated(bool flag) { deactivated = flag ? 1 : 0; }
     // Path positions are kept within 0 to 1.
     void SetPathPosition(float value);
     void SetPathPositionPrevious(float value);

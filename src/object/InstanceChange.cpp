@@ -13,6 +13,7 @@ constexpr int32_t DEFERRED_INITIAL_CAPACITY = 32;
 namespace {
 
 int32_t g_InstanceChangeCapacity = 0;
+int32_t g_InstanceActivateCapacity = 0;
 
 void RemoveFrom(CInstance** items, int32_t& count, CInstance* instance) {
     int32_t kept = 0;
@@ -33,6 +34,16 @@ void ObjectChanges_Add(CInstance* instance) {
     }
     g_InstanceChangeArray[g_InstanceChangeCount++] = instance;
     instance->object_change_queued = 1;
+}
+
+void ActivationChanges_Add(CInstance* instance) {
+    if (g_InstanceActivateCount == g_InstanceActivateCapacity) {
+        int32_t grown = g_InstanceActivateCapacity ? g_InstanceActivateCapacity * 2 : DEFERRED_INITIAL_CAPACITY;
+        g_InstanceActivateArray =
+            static_cast<CInstance**>(MEM_REALLOC(g_InstanceActivateArray, (size_t)grown * sizeof(CInstance*)));
+        g_InstanceActivateCapacity = grown;
+    }
+    g_InstanceActivateArray[g_InstanceActivateCount++] = instance;
 }
 
 // A deleted instance must not be applied, activated or inserted afterwards.
