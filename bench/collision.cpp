@@ -1,7 +1,9 @@
 // Collision: instance-pair box tests and precise tests (1,000,000 each)
-// against Box2D's AABB overlap test; then one step of 10,000 moving
-// instances through the collision index with collision events, against the
-// same boxes moved and queried in Box2D's b2DynamicTree.
+// against Box2D's AABB overlap test; one step of 10,000 moving instances
+// through the collision index with collision events, against the same boxes
+// moved and queried in Box2D's b2DynamicTree; collision_line and
+// instance_place over 10,000 instances (index and scan) against Box2D ray
+// casts and box queries.
 #include <benchmark/benchmark.h>
 
 #include "RecordingReporter.h"
@@ -21,7 +23,10 @@
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
 #include "code/Option.h"
+#include "code/InstanceTargets.h"
 #include "object/Collision.h"
+#include "object/Collision_Query.h"
+#include "room/Room_Class.h"
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
@@ -246,6 +251,148 @@ void BM_Box2DTreeMoveQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_Box2DTreeMoveQuery)->Unit(benchmark::kMillisecond);
 
+// ---- Queries over 10,000 instances ----
+
+constexpr int kQueries = 10000;
+
+// A room of 10,000 non-precise 16 x 16 instances, and the query points.
+struct QueryRoom {
+    CRoom room;
+    CInstance* caller;
+    std::vector<float> qx, qy, qx2, qy2;
+    QueryRoom(bool index) {
+        g_OptionFastCollisions = index;
+        Sprite_Init();
+        Object_Init();
+        Object_Add();
+        const int sprite = MakeSquareSprite(false);
+        g_pCurrentRoom = &room;
+        Walk walk;
+        for (int i = 0; i < kMoving; ++i)
+            room.CreateInstance(walk.x[(size_t)i], walk.y[(size_t)i], 0)->SetSpriteIndex(sprite);
+        caller = room.CreateInstance(0, 0, 0);
+        caller->SetSpriteIndex(sprite);
+        std::mt19937 rng(12);
+        std::uniform_real_distribution<float> at(0, kRoomSize), reach(-100, 100);
+        for (int n = 0; n < kQueries; ++n) {
+            qx.push_back(at(rng));
+            qy.push_back(at(rng));
+            qx2.push_back(qx.back() + reach(rng));
+            qy2.push_back(qy.back() + reach(rng));
+        }
+        Collision_UpdateMoved();
+    }
+    ~QueryRoom() {
+        room.Clear();
+        g_pCurrentRoom = nullptr;
+        Collision_DeleteTree();
+        Object_Free();
+        Sprite_Free();
+        g_OptionFastCollisions = false;
+        FreeObjectBasePool();
+    }
+};
+
+void RunLineQueries(benchmark::State& state, bool index) {
+    QueryRoom q(index);
+    int found = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kQueries; ++n)
+            found += Collision_Line(q.caller, q.qx[(size_t)n], q.qy[(size_t)n], q.qx2[(size_t)n], q.qy2[(size_t)n],
+                                    INSTANCE_TARGET_ALL, false, true) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_CollisionLineIndex(benchmark::State& state) { RunLineQueries(state, true); }
+BENCHMARK(BM_CollisionLineIndex)->Unit(benchmark::kMillisecond);
+void BM_CollisionLineScan(benchmark::State& state) { RunLineQueries(state, false); }
+BENCHMARK(BM_CollisionLineScan)->Unit(benchmark::kMillisecond);
+
+void RunPlaceQueries(benchmark::State& state, bool index) {
+    QueryRoom q(index);
+    int found = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kQueries; ++n)
+            found += Instance_Place(q.caller, q.qx[(size_t)n], q.qy[(size_t)n], INSTANCE_TARGET_ALL) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_InstancePlaceIndex(benchmark::State& state) { RunPlaceQueries(state, true); }
+BENCHMARK(BM_InstancePlaceIndex)->Unit(benchmark::kMillisecond);
+void BM_InstancePlaceScan(benchmark::State& state) { RunPlaceQueries(state, false); }
+BENCHMARK(BM_InstancePlaceScan)->Unit(benchmark::kMillisecond);
+
+// The peers: the same boxes in Box2D's tree, ray casts stopping at the
+// first hit and box queries stopping at the first overlap.
+struct FirstHit {
+    int hits = 0;
+    float RayCastCallback(const b2RayCastInput&, int32) {
+        ++hits;
+        return 0;
+    }
+    bool QueryCallback(int32) {
+        ++hits;
+        return false;
+    }
+};
+
+struct Box2DRoom {
+    b2DynamicTree tree;
+    std::vector<float> qx, qy, qx2, qy2;
+    Box2DRoom() {
+        Walk walk;
+        for (int i = 0; i < kMoving; ++i) {
+            b2AABB box;
+            box.lowerBound.Set(walk.x[(size_t)i] - 8, walk.y[(size_t)i] - 8);
+            box.upperBound.Set(walk.x[(size_t)i] + 8, walk.y[(size_t)i] + 8);
+            tree.CreateProxy(box, nullptr);
+        }
+        std::mt19937 rng(12);
+        std::uniform_real_distribution<float> at(0, kRoomSize), reach(-100, 100);
+        for (int n = 0; n < kQueries; ++n) {
+            qx.push_back(at(rng));
+            qy.push_back(at(rng));
+            qx2.push_back(qx.back() + reach(rng));
+            qy2.push_back(qy.back() + reach(rng));
+        }
+    }
+};
+
+void BM_Box2DRayCast(benchmark::State& state) {
+    Box2DRoom b;
+    FirstHit hit;
+    for (auto _ : state) {
+        for (int n = 0; n < kQueries; ++n) {
+            b2RayCastInput input;
+            input.p1.Set(b.qx[(size_t)n], b.qy[(size_t)n]);
+            input.p2.Set(b.qx2[(size_t)n] + 0.001f, b.qy2[(size_t)n]);
+            input.maxFraction = 1;
+            b.tree.RayCast(&hit, input);
+        }
+        benchmark::DoNotOptimize(hit.hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(BM_Box2DRayCast)->Unit(benchmark::kMillisecond);
+
+void BM_Box2DBoxQuery(benchmark::State& state) {
+    Box2DRoom b;
+    FirstHit hit;
+    for (auto _ : state) {
+        for (int n = 0; n < kQueries; ++n) {
+            b2AABB box;
+            box.lowerBound.Set(b.qx[(size_t)n] - 8, b.qy[(size_t)n] - 8);
+            box.upperBound.Set(b.qx[(size_t)n] + 8, b.qy[(size_t)n] + 8);
+            b.tree.Query(&hit, box);
+        }
+        benchmark::DoNotOptimize(hit.hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(BM_Box2DBoxQuery)->Unit(benchmark::kMillisecond);
+
 void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const char* peer, double perItems) {
     double a = r.cpuTimes[ours], b = r.cpuTimes[peer];
     if (a > 0 && b > 0)
@@ -269,6 +416,14 @@ int main(int argc, char** argv) {
         printf("collision pass of %d moving instances / Box2D tree move+query: %.2fx (%.2f ms vs %.2f ms per step; goal "
                "<= 5 ms and <= 1x)\n",
                kMoving, pass / peer, pass, peer);
+    PrintRatio(reporter, "collision_line over 10,000 instances, index / Box2D ray cast", "BM_CollisionLineIndex",
+               "BM_Box2DRayCast", kQueries);
+    PrintRatio(reporter, "collision_line over 10,000 instances, scan / Box2D ray cast", "BM_CollisionLineScan",
+               "BM_Box2DRayCast", kQueries);
+    PrintRatio(reporter, "instance_place over 10,000 instances, index / Box2D box query", "BM_InstancePlaceIndex",
+               "BM_Box2DBoxQuery", kQueries);
+    PrintRatio(reporter, "instance_place over 10,000 instances, scan / Box2D box query", "BM_InstancePlaceScan",
+               "BM_Box2DBoxQuery", kQueries);
     benchmark::Shutdown();
     return 0;
 }
