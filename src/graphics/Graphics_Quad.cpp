@@ -292,6 +292,29 @@ bool GR_TPE_DrawGeneral(const TexturePageEntry* e, float left, float top, float 
     return true;
 }
 
+bool GR_TPE_DrawTiled(TexturePageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
+                      bool tileY, float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                      float alpha) {
+    if (!e || !PageTexture(e)) return false;
+    float tw = std::fabs(xs) * float(e->boundingWidth), th = std::fabs(ys) * float(e->boundingHeight);
+    if (!(tw >= 1) || !(th >= 1)) return false;
+    // The first copy at or before the area's start along a tiled direction.
+    auto first = [](float position, float step, bool tile, float areaStart) {
+        if (!tile) return position;
+        return areaStart - step + std::fmod(std::fmod(position - areaStart, step) + step, step);
+    };
+    const float ox = xs * xo, oy = ys * yo;
+    const float areaRight = areaLeft + areaWidth, areaBottom = areaTop + areaHeight;
+    for (float cx = first(x - ox, tw, tileX, areaLeft);; cx += tw) {
+        for (float cy = first(y - oy, th, tileY, areaTop);; cy += th) {
+            GR_TPE_DrawExt(e, xo, yo, cx + ox, cy + oy, xs, ys, 0, colour, alpha);
+            if (!tileY || cy + th >= areaBottom) break;
+        }
+        if (!tileX || cx + tw >= areaRight) break;
+    }
+    return true;
+}
+
 bool GR_TPE_DrawQuad(const TexturePageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                      float y4, uint32_t colour, float alpha) {
     const TextureEntry* t = PageTexture(e);
