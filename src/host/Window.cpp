@@ -120,3 +120,10 @@ void Host_SetClientSize(HostWindow* window, int width, int height, bool centre) 
     SDL_SetWindowSize(window->sdl, width, height);
     if (centre) SDL_SetWindowPosition(window->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
+
+void Host_GetCursorPosition(int32_t* x, int32_t* y) {
+    int sx = 0, sy = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_GetGlobalMouseState(&sx, &sy);
+    *x = sx;
+    *y = sy;
+}

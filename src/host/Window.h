@@ -43,3 +43,5 @@ void Host_ShowWindow(HostWindow* window);
 bool Host_GetClientSize(HostWindow* window, int* width, int* height);
 // Gives the drawing area that size; centred on the first display when asked.
 void Host_SetClientSize(HostWindow* window, int width, int height, bool centre);
+// The pointer's position on the screen; (0, 0) when video is not running.
+void Host_GetCursorPosition(int32_t* x, int32_t* y);
