@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Console.h"
+#include "base/RValue.h"
 #include "code/InstanceTargets.h"
 #include "object/Collision.h"
 #include "object/Instance.h"
@@ -333,6 +334,38 @@ void Instance_DeactivateRegion(CInstance* caller, float left, float top, float w
     const float right = left + width, bottom = top + height;
     ForEachInRoom(true, true, [&](CInstance* i) {
         if (!Live(i)) return;
+        if (i->bbox_dirty) i->Compute_BoundingBox(true);
+        if (Outside(i, left, top, right, bottom) != inside) SetActive(i, false);
+    });
+    if (notme) KeepCaller(caller);
+}
+
+namespace {
+
+bool Listed(RefDynamicArray* array, const CInstance* i) {
+    if (!array || array->rowCount < 1 || !array->rows) return false;
+    const RefArrayRow& row = array->rows[0];
+    for (int32_t k = 0; k < row.length; ++k) {
+        const double value = RValueToReal(row.items[k]);
+        if (value == (double)i->object_index || value == (double)i->id) return true;
+        const int32_t index = TruncToInt32(value);
+        if ((double)index == value && Object_Exists(index) && i->object && i->object->HasAncestor(index)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Instance_DeactivateRegionSpecial(CInstance* caller, float left, float top, float width, float height, bool inside,
+                                      bool notme, RefDynamicArray* keep, RefDynamicArray* deactivate) {
+    const float right = left + width, bottom = top + height;
+    ForEachInRoom(true, true, [&](CInstance* i) {
+        if (!Live(i)) return;
+        if (Listed(deactivate, i)) {
+            SetActive(i, false);
+            return;
+        }
+        if (Listed(keep, i)) return;
         if (i->bbox_dirty) i->Compute_BoundingBox(true);
         if (Outside(i, left, top, right, bottom) != inside) SetActive(i, false);
     });

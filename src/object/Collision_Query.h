@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CInstance;
+struct RefDynamicArray;
 
 // Targets (code/InstanceTargets.h): -3 all, an object index (with its
 // descendants) or an instance id.
@@ -44,6 +45,12 @@ void Instance_DeactivateObject(CInstance* caller, CInstance* other, int32_t targ
 // it, false what lies wholly outside.
 void Instance_DeactivateRegion(CInstance* caller, float left, float top, float width, float height, bool inside,
                                bool notme);
+// As the region rule, but an instance listed in the deactivate array is
+// always deactivated and one listed in the keep array kept; an array
+// matches an instance by an element of its first row that is its object
+// index, its id, or an ancestor object of it. Arrays may be null.
+void Instance_DeactivateRegionSpecial(CInstance* caller, float left, float top, float width, float height, bool inside,
+                                      bool notme, RefDynamicArray* keep, RefDynamicArray* deactivate);
 void Instance_ActivateAll();
 void Instance_ActivateObject(CInstance* caller, CInstance* other, int32_t target);
 void Instance_ActivateRegion(float left, float top, float width, float height, bool inside);

@@ -21,6 +21,7 @@
 #include "object/Instance_Command.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "room/Variable_BuiltIn_Room.h"
 
 namespace {
 
@@ -254,6 +255,21 @@ void F_InstanceDeactivateRegion(RValue& result, CInstance* self, CInstance*, int
                               ZZGetBool(args, 4), ZZGetBool(args, 5));
 }
 
+// Registered with five arguments; the sixth (notme) and the two arrays are
+// read only when the call gives them.
+void F_InstanceDeactivateRegionSpecial(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    auto arrayAt = [&](int k) -> RefDynamicArray* {
+        return argc > k && args[k].Kind() == VALUE_ARRAY ? args[k].arr : nullptr;
+    };
+    Instance_DeactivateRegionSpecial(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                     ZZGetFloat(args, 3), ZZGetBool(args, 4), argc > 5 && ZZGetBool(args, 5),
+                                     arrayAt(6), arrayAt(7));
+}
+
+void F_InstanceIdGet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    Get_instance_id(self, ZZGetInt32(args, 0), result);
+}
+
 void F_InstanceActivateAll(RValue& result, CInstance*, CInstance*, int, RValue*) { Instance_ActivateAll(); }
 
 void F_InstanceActivateObject(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
@@ -377,12 +393,14 @@ void InitGameFunctions() {
     Function_Add("position_meeting", F_PositionMeeting, 3, 0);
     Function_Add("position_destroy", F_PositionDestroy, 2, 0);
     Function_Add("position_change", F_PositionChange, 4, 0);
+    Function_Add("instance_id_get", F_InstanceIdGet, 1, 0);
     Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1, 0);
     Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1, 0);
     Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0);
     Function_Add("instance_activate_all", F_InstanceActivateAll, 0, 0);
     Function_Add("instance_activate_object", F_InstanceActivateObject, 1, 0);
     Function_Add("instance_activate_region", F_InstanceActivateRegion, 5, 0);
+    Function_Add("instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0);
     Function_Add("point_in_rectangle", F_PointInRectangle, 6, 1);
     Function_Add("point_in_triangle", F_PointInTriangle, 8, 1);
     Function_Add("point_in_circle", F_PointInCircle, 5, 1);

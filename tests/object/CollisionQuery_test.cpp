@@ -7,6 +7,7 @@
 #include "CollisionFixture.h"
 #include "code/InstanceTargets.h"
 #include "object/Collision_Query.h"
+#include "base/RValue.h"
 #include "object/InstanceChange.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
@@ -196,3 +197,33 @@ TEST_P(Queries, ARegionDeactivatesWhatMeetsItAndKeepsTheCaller) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ScanAndIndex, Queries, ::testing::Values(false, true));
+
+namespace {
+
+RValue ArrayOf(std::initializer_list<double> values) {
+    RValue array;
+    array.kind = VALUE_ARRAY;
+    array.arr = RefDynamicArray_New(&array);
+    int32_t k = 0;
+    for (double v : values) ArraySetValue(array, RValue::Real(v), k++);
+    return array;
+}
+
+}  // namespace
+
+TEST_P(Queries, TheSpecialRegionHonoursTheKeepAndDeactivateArrays) {
+    CInstance* a = Create(0, 10, 10, m_square);
+    CInstance* b = Create(1, 12, 12, m_square);
+    CInstance* c = Create(2, 500, 500, m_square);
+    RValue keep = ArrayOf({0});                      // an ancestor of b's object
+    RValue deactivate = ArrayOf({(double)c->id});    // far outside the region
+    Instance_DeactivateRegionSpecial(nullptr, 0, 0, 50, 50, true, false, keep.arr, deactivate.arr);
+    EXPECT_EQ(a->deactivated, 0);
+    EXPECT_EQ(b->deactivated, 0);
+    EXPECT_EQ(c->deactivated, 1);
+    Instance_ActivateAll();
+    Instance_DeactivateRegionSpecial(nullptr, 0, 0, 50, 50, true, false, nullptr, nullptr);
+    EXPECT_EQ(a->deactivated, 1);
+    EXPECT_EQ(b->deactivated, 1);
+    EXPECT_EQ(c->deactivated, 0);
+}
