@@ -72,6 +72,11 @@ struct CodeHooks {
     // Accessor properties of script objects.
     void (*callGetter)(ZZObjectBase* scope, RValue& result, RValue& accessor);
     void (*callSetter)(ZZObjectBase* scope, const RValue& value, RValue& accessor);
+    // The game window and the graphics device as opaque handles (null when
+    // there is none, or no hook), and the window's title.
+    void* (*windowHandle)();
+    void* (*windowDevice)();
+    void (*setWindowTitle)(const char* title);
 };
 extern CodeHooks g_CodeHooks;
 

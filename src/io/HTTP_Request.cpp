@@ -114,6 +114,8 @@ void Async_FreePending() {
     DsMutexLock lock;
     while (HTTP_REQ_CONTEXT* record = PendingAsyncList) {
         PendingAsyncList = record->next;
+        // Undelivered, but what the producer handed over is still released.
+        if (record->cleanup) record->cleanup(record);
         delete record;
     }
 }

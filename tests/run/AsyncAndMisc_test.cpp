@@ -2,6 +2,7 @@
 // debug-output built-ins, run against objects whose events are native bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -92,11 +93,18 @@ protected:
 TEST_F(MiscFixture, TheGroupRegistersItsRowsInOrderAroundTheDateRows) {
     std::vector<std::string> names;
     for (int i = 0; i < the_numb; ++i) names.push_back(the_functions[i].name);
+    // The external rows come after the event rows (left out here by the
+    // fixture's flags or not, they are checked with their library).
+    auto externals = std::find(names.begin(), names.end(), "window_handle");
+    ASSERT_NE(externals, names.end());
+    names.erase(names.begin() + 4, externals);
     const std::vector<std::string> head = {
-        "event_inherited", "event_perform", "event_user", "event_perform_object", "show_debug_message",
-        "show_debug_overlay", "debug_event", "alarm_set", "alarm_get", "variable_global_exists",
-        "variable_global_get", "variable_global_set", "variable_instance_exists", "variable_instance_get",
-        "variable_instance_set", "variable_instance_get_names", "date_current_datetime"};
+        "event_inherited", "event_perform", "event_user", "event_perform_object", "window_handle", "window_device",
+        "show_debug_message", "show_debug_overlay", "debug_event", "debug_get_callstack", "set_program_priority",
+        "set_application_title", "alarm_set", "alarm_get", "variable_global_exists", "variable_global_get",
+        "variable_global_set", "variable_instance_exists", "variable_instance_get", "variable_instance_set",
+        "variable_instance_get_names", "clipboard_has_text", "clipboard_set_text", "clipboard_get_text",
+        "date_current_datetime"};
     ASSERT_GE(names.size(), head.size() + 2);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + (long)head.size()), head);
     EXPECT_EQ(names[names.size() - 3], "date_get_timezone");
