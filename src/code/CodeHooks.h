@@ -77,6 +77,9 @@ struct CodeHooks {
     void* (*windowHandle)();
     void* (*windowDevice)();
     void (*setWindowTitle)(const char* title);
+    // Calls extension function `index`; false when no function has the
+    // index (the result is then untouched).
+    bool (*callExtension)(int32_t index, int32_t argc, RValue* args, RValue& result);
 };
 extern CodeHooks g_CodeHooks;
 

@@ -294,9 +294,13 @@ RValue* VM_CallById(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
         return VM_CallScript(vm, sp + 1, index, argc - 1);
     }
     if (id >= FUNCTION_ID_EXTENSION_BASE) {
-        VM_Error(vm, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);
-        RValue zero = RValue::Real(0);
-        return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
+        // Extension n has the id 500000 + n, extension 0 included. Whether
+        // a function had the index or not, the call gives its result or 0.
+        sp = VM_Reserve(sp, vm, 1);
+        RValue result = RValue::Real(0);
+        g_CodeHooks.callExtension(id - FUNCTION_ID_EXTENSION_BASE, argc, sp, result);
+        g_pCurrentExec = vm;
+        return PlaceResult(sp, argc, result);
     }
     if (id >= FUNCTION_ID_SCRIPT_BASE) return VM_CallScript(vm, sp, id - FUNCTION_ID_SCRIPT_BASE, argc);
     VM_Error(vm, "DoCall :: function %d does not exist", id);

@@ -194,6 +194,7 @@ void InstallLayerHooks() {
         .windowHandle = MainWindowHandle,
         .windowDevice = nullptr,  // installed with the graphics device
         .setWindowTitle = SetMainWindowTitle,
+        .callExtension = Extension_Call,
     };
     // The asynchronous-result queue that audio posts its results to is not
     // built yet; until then those results are dropped.
