@@ -219,6 +219,51 @@ TEST_F(Calls, FunctionValuesRunTheirRoutineOrScriptOnTheSelfGiven) {
     for (ZZObjectBase* o : {target, routine, script0, plain}) FreeObjectBase(o);
 }
 
+TEST_F(Calls, MembersOfObjectValuesAreReadAndWrittenByNameOrKey) {
+    ASSERT_TRUE(Build({{R"(
+        push.d 7
+        conv.d.v
+        call.i test_target 0
+        pop.v.v -9 speed
+        push.d 30
+        conv.d.v
+        push.s "speed"
+        conv.s.v
+        call.i test_target 0
+        pop.v.v -10 0
+        push.s "speed"
+        conv.s.v
+        call.i test_target 0
+        push.v -10 0
+        call.i test_target 0
+        push.v -9 speed
+        add.v.v
+    )"},
+                       {"call.i test_target 0\npush.v -9 missing"},
+                       {"push.d 1\nconv.d.v\ncall.i test_seven 0\npush.v -9 speed"}},
+                      {{"speed", -1, 0}, {"missing", -1, 1}}));
+    ZZObjectBase* target = AllocObjectBase(0, VALUE_UNDEFINED, false);
+    ZZObjectBase* parent = AllocObjectBase(0, VALUE_UNDEFINED, false);
+    g_targetValue = RValue::Object(target);
+    // 7 stored by name, then 30 through the key "speed": both name one member.
+    EXPECT_EQ(Run(0).val, 60.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    // A member the object lacks reads undefined; its prototype's is found.
+    EXPECT_EQ(Run(1).Kind(), VALUE_UNDEFINED);
+    parent->FindOrAddProperty("missing")->val = 5;
+    parent->FindOrAddProperty("missing")->kind = VALUE_REAL;
+    target->prototype = parent;
+    EXPECT_EQ(Run(1).val, 5.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    // A number is no object.
+    Run(2);
+    EXPECT_TRUE(m_trap.Says("unable to convert to object")) << m_trap.Text();
+    g_targetValue = RValue();
+    target->prototype = nullptr;
+    FreeObjectBase(target);
+    FreeObjectBase(parent);
+}
+
 // ---- With-statements ----
 
 // with (target) { test_self(); } collecting the visited selves, then the
