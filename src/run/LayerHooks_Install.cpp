@@ -24,6 +24,7 @@
 #include "graphics/DrawColour.h"
 #include "graphics/Shader.h"
 #include "graphics/Shader_Main.h"
+#include "object/GarbageCollector.h"
 #include "object/InstanceWalk.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
@@ -35,6 +36,7 @@
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "host/Window.h"
+#include "run/Run_Room.h"
 #include "run/Window.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Convert.h"
@@ -175,6 +177,7 @@ void InstallLayerHooks() {
         .writeSaveFile = LoadSave_WriteSaveFile,
         .readSaveFile = LoadSave_ReadSaveFile,
     };
+    GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     g_CodeHooks = {
         .instances = Instance_Walker(),
         .findResource = FindResource,
