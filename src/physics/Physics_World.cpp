@@ -29,11 +29,11 @@ b2Vec2 RotatedOffset(float ox, float oy, float angle) {
     return b2Vec2(ox * c - oy * s, oy * c + ox * s);
 }
 
-size_t PairHash(const b2Fixture* a, const b2Fixture* b) {
+uint64_t PairKey(const b2Fixture* a, const b2Fixture* b) {
     uintptr_t low = (uintptr_t)a, high = (uintptr_t)b;
     if (low > high) std::swap(low, high);
     uint64_t h = (uint64_t)low * 0x9E3779B97F4A7C15ull ^ ((uint64_t)high + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    return (size_t)(h ^ (h >> 29));
+    return h ^ (h >> 29);
 }
 
 bool SamePair(const PhysicsContactRecord& r, const b2Fixture* a, const b2Fixture* b) {
@@ -268,6 +268,7 @@ int32_t CPhysicsWorld::AssignCategory(int32_t objectIndex) {
             slot = n;
             categories[n].object = owner;
             categories[n].mask = 0;
+            m_categoriesChanged = true;
         }
     }
     if (slot < 0) {
@@ -282,14 +283,21 @@ int32_t CPhysicsWorld::AssignCategory(int32_t objectIndex) {
     for (int32_t partner : partners) {
         for (PhysicsCategory& entry : categories) {
             if (entry.object != partner) continue;
-            categories[slot].mask |= entry.bit;
-            entry.mask |= categories[slot].bit;
+            const uint32_t slotMask = categories[slot].mask | entry.bit;
+            const uint32_t entryMask = entry.mask | categories[slot].bit;
+            m_categoriesChanged |= slotMask != categories[slot].mask || entryMask != entry.mask;
+            categories[slot].mask = slotMask;
+            entry.mask = entryMask;
         }
     }
     return slot;
 }
 
 void CPhysicsWorld::RefreshFilters() {
+    // Nothing to learn while no category changed: binding many bodies stays
+    // linear.
+    if (!m_categoriesChanged) return;
+    m_categoriesChanged = false;
     for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
         CInstance* instance = InstanceOf(body);
         if (!instance || instance->physics_object->category < 0) continue;
@@ -303,61 +311,62 @@ void CPhysicsWorld::RefreshFilters() {
 int32_t CPhysicsWorld::FindRecord(const b2Fixture* a, const b2Fixture* b) {
     if (m_index.empty()) return -1;
     const size_t mask = m_index.size() - 1;
-    for (size_t i = PairHash(a, b) & mask;; i = (i + 1) & mask) {
+    const uint64_t key = PairKey(a, b);
+    const uint32_t tag = (uint32_t)(key >> 32);
+    for (size_t i = key & mask;; i = (i + 1) & mask) {
         const IndexSlot& slot = m_index[i];
-        if (slot.stamp != m_indexStamp) return -1;
-        if (slot.record < contactCount && SamePair(contacts[slot.record], a, b)) return slot.record;
+        if (slot.recordPlusOne == 0) return -1;
+        const int32_t record = slot.recordPlusOne - 1;
+        if (slot.tag == tag && record < contactCount && SamePair(contacts[record], a, b)) return record;
     }
 }
 
 void CPhysicsWorld::IndexRecord(int32_t record) {
     if ((size_t)(record + 1) * 2 > m_index.size()) RebuildRecordIndex(std::max<size_t>(64, m_index.size() * 2));
-    const size_t mask = m_index.size() - 1;
-    const PhysicsContactRecord& r = contacts[record];
-    size_t i = PairHash(r.fixtureA, r.fixtureB) & mask;
-    while (m_index[i].stamp == m_indexStamp) i = (i + 1) & mask;
-    m_index[i] = {m_indexStamp, record};
+    else PlaceInIndex(record);
 }
 
+void CPhysicsWorld::PlaceInIndex(int32_t record) {
+    const size_t mask = m_index.size() - 1;
+    const PhysicsContactRecord& r = contacts[record];
+    const uint64_t key = PairKey(r.fixtureA, r.fixtureB);
+    size_t i = key & mask;
+    while (m_index[i].recordPlusOne != 0) i = (i + 1) & mask;
+    m_index[i] = {(uint32_t)(key >> 32), record + 1};
+}
+
+// Sized for the records up to and including the newest.
 void CPhysicsWorld::RebuildRecordIndex(size_t slotCount) {
     m_index.assign(slotCount, IndexSlot{0, 0});
-    m_indexStamp = 1;
-    const size_t mask = slotCount - 1;
-    for (int32_t record = 0; record < contactCount; ++record) {
-        const PhysicsContactRecord& r = contacts[record];
-        size_t i = PairHash(r.fixtureA, r.fixtureB) & mask;
-        while (m_index[i].stamp == m_indexStamp) i = (i + 1) & mask;
-        m_index[i] = {m_indexStamp, record};
-    }
+    for (int32_t record = 0; record <= contactCount && (size_t)record < contacts.size(); ++record) PlaceInIndex(record);
 }
 
 void CPhysicsWorld::PushContact(b2Contact* contact) {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    b2WorldManifold worldManifold;
-    contact->GetWorldManifold(&worldManifold);
-    const int32_t found = FindRecord(a, b);
-    if (found >= 0) {
-        PhysicsContactRecord& record = contacts[found];
-        if (record.manifoldCount >= (uint32_t)PHYSICS_CONTACT_MANIFOLDS) {
-            g_ReleaseConsole->Output("WARNING: Too many manifolds in collision\n");
-            return;
-        }
-        record.manifolds[record.manifoldCount] = *contact->GetManifold();
-        record.worldManifolds[record.manifoldCount] = worldManifold;
-        ++record.manifoldCount;
+    int32_t found = FindRecord(a, b);
+    if (found >= 0 && contacts[found].manifoldCount >= (uint32_t)PHYSICS_CONTACT_MANIFOLDS) {
+        g_ReleaseConsole->Output("WARNING: Too many manifolds in collision\n");
         return;
     }
-    // Growing by doubling keeps a crowded world's first frame linear.
-    if ((size_t)contactCount == contacts.size()) contacts.resize(contacts.size() * 2);
-    PhysicsContactRecord& record = contacts[contactCount];
-    record.manifoldCount = 1;
-    record.fixtureA = a;
-    record.fixtureB = b;
-    record.manifolds[0] = *contact->GetManifold();
-    record.worldManifolds[0] = worldManifold;
-    IndexRecord(contactCount);
-    ++contactCount;
+    if (found < 0) {
+        // Growing by doubling keeps a crowded world's first frame linear.
+        if ((size_t)contactCount == contacts.size()) contacts.resize(contacts.size() * 2);
+        PhysicsContactRecord& record = contacts[contactCount];
+        record.manifoldCount = 0;
+        record.fixtureA = a;
+        record.fixtureB = b;
+        IndexRecord(contactCount);
+        found = contactCount++;
+    }
+    PhysicsContactRecord& record = contacts[found];
+    record.manifolds[record.manifoldCount++] = (int32_t)contactManifolds.size();
+    PhysicsContactManifold& report = contactManifolds.emplace_back();
+    report.manifold = *contact->GetManifold();
+    report.transformA = a->GetBody()->GetTransform();
+    report.transformB = b->GetBody()->GetTransform();
+    report.radiusA = a->GetShape()->m_radius;
+    report.radiusB = b->GetShape()->m_radius;
 }
 
 PhysicsContactRecord* CPhysicsWorld::PopContact() {
@@ -389,8 +398,8 @@ void CPhysicsWorld::PerformCollisions() {
         PerformEventOn(b, a, EVENT_COLLISION, a->object_index);
         currentContact = nullptr;
     }
-    // The next update starts an empty index.
-    if (++m_indexStamp == 0) RebuildRecordIndex(m_index.size());
+    contactManifolds.clear();
+    std::fill(m_index.begin(), m_index.end(), IndexSlot{0, 0});
 }
 
 // ---- The collision being performed ----
@@ -399,7 +408,7 @@ bool CPhysicsWorld::LocateCurrentPoint(const CInstance* instance, int32_t k, int
     if (k < 0 || GetCurrentContactPointCount(instance) <= k) return false;
     int32_t before = 0;
     for (uint32_t m = 0; m < currentContact->manifoldCount; ++m) {
-        const int32_t count = currentContact->manifolds[m].pointCount;
+        const int32_t count = CurrentManifold((int32_t)m).manifold.pointCount;
         if (before + count > k) {
             manifold = (int32_t)m;
             point = k - before;
@@ -416,22 +425,24 @@ int32_t CPhysicsWorld::GetCurrentContactPointCount(const CInstance* instance) co
     if (InstanceOf(record->fixtureA->GetBody()) != instance && InstanceOf(record->fixtureB->GetBody()) != instance)
         return 0;
     int32_t count = 0;
-    for (uint32_t m = 0; m < record->manifoldCount; ++m) count += record->manifolds[m].pointCount;
+    for (uint32_t m = 0; m < record->manifoldCount; ++m) count += CurrentManifold((int32_t)m).manifold.pointCount;
     return count;
 }
 
 bool CPhysicsWorld::GetCurrentContactPosition(const CInstance* instance, int32_t k, float& x, float& y) const {
     int32_t m = 0, p = 0;
     if (!LocateCurrentPoint(instance, k, m, p)) return false;
-    x = currentContact->worldManifolds[m].points[p].x / scale;
-    y = currentContact->worldManifolds[m].points[p].y / scale;
+    const b2WorldManifold world = CurrentManifold(m).World();
+    x = world.points[p].x / scale;
+    y = world.points[p].y / scale;
     return true;
 }
 
 bool CPhysicsWorld::GetCurrentContactNormal(const CInstance* instance, int32_t k, float& x, float& y) const {
     int32_t m = 0, p = 0;
     if (!LocateCurrentPoint(instance, k, m, p)) return false;
-    x = currentContact->worldManifolds[m].normal.x;
-    y = currentContact->worldManifolds[m].normal.y;
+    const b2WorldManifold world = CurrentManifold(m).World();
+    x = world.normal.x;
+    y = world.normal.y;
     return true;
 }

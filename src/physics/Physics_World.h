@@ -23,13 +23,29 @@ struct PhysicsCategory {
     uint32_t mask;
 };
 
-// The reports of one fixture pair during one update.
+// One report of a contact: its manifold and what places it in the world at
+// the time of the report (the world points and normal are worked out only
+// for the few reports a script reads).
+struct PhysicsContactManifold {
+    b2Manifold manifold;
+    b2Transform transformA, transformB;
+    float radiusA, radiusB;
+
+    b2WorldManifold World() const {
+        b2WorldManifold world;
+        world.Initialize(&manifold, transformA, radiusA, transformB, radiusB);
+        return world;
+    }
+};
+
+// The reports of one fixture pair during one update. The reports live in
+// the world's manifold store (records stay small while a crowded world
+// gathers thousands).
 struct PhysicsContactRecord {
     uint32_t manifoldCount;
     b2Fixture* fixtureA;  // null once that fixture was removed
     b2Fixture* fixtureB;
-    b2Manifold manifolds[PHYSICS_CONTACT_MANIFOLDS];
-    b2WorldManifold worldManifolds[PHYSICS_CONTACT_MANIFOLDS];
+    int32_t manifolds[PHYSICS_CONTACT_MANIFOLDS];  // indices into the store
 };
 
 // Gathers contacts while the world steps: every solved contact, and a
@@ -91,6 +107,7 @@ public:
     static CInstance* InstanceOf(b2Body* body);
 
     std::vector<PhysicsContactRecord> contacts;  // size is the capacity
+    std::vector<PhysicsContactManifold> contactManifolds;  // emptied with the stack
     int32_t contactCount = 0;
     PhysicsContactRecord* currentContact = nullptr;
     b2World* world;
@@ -111,14 +128,21 @@ private:
     int32_t FindRecord(const b2Fixture* a, const b2Fixture* b);
     void IndexRecord(int32_t record);
     void RebuildRecordIndex(size_t slotCount);
+    void PlaceInIndex(int32_t record);
+
+    // A Report of the current record's stored manifold m.
+    const PhysicsContactManifold& CurrentManifold(int32_t m) const {
+        return contactManifolds[currentContact->manifolds[m]];
+    }
 
     CPhysicsContactFilter* m_filter;
-    // Open-addressed index of the records by fixture pair; a slot belongs to
-    // the present update while its stamp equals m_indexStamp.
+    // Set when a category entry changed since the filters were last applied.
+    bool m_categoriesChanged = false;
+    // Open-addressed index of this update's records by fixture pair, emptied
+    // with the stack: record + 1 (0 = free) and a tag of the pair's key.
     struct IndexSlot {
-        uint32_t stamp;
-        int32_t record;
+        uint32_t tag;
+        int32_t recordPlusOne;
     };
     std::vector<IndexSlot> m_index;
-    uint32_t m_indexStamp = 1;
 };
