@@ -1,5 +1,7 @@
 #include "physics/PhysicsFixture_Class.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "base/Error.h"
@@ -23,7 +25,58 @@ uintptr_t PackFilter(uint32_t category, uint32_t mask) { return ((uintptr_t)cate
 uint32_t CategoryOf(b2Fixture* f) { return (uint32_t)(f->GetUserData().pointer >> 32); }
 uint32_t MaskOf(b2Fixture* f) { return (uint32_t)f->GetUserData().pointer; }
 
+// Twice the signed area of the convex hull of the points (monotone chain).
+float HullArea(std::vector<b2Vec2> points) {
+    std::sort(points.begin(), points.end(),
+              [](b2Vec2 a, b2Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](b2Vec2 o, b2Vec2 a, b2Vec2 b) { return b2Cross(a - o, b - o); };
+    std::vector<b2Vec2> hull(2 * points.size() + 1);
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+        hull[k++] = points[i];
+    }
+    float area = 0;
+    for (size_t i = 0; i + 1 < k; ++i) area += b2Cross(hull[i], hull[i + 1]);
+    return area;
+}
+
+// The points left once those closer than the engine's welding distance to
+// an earlier one are dropped (neighbours only, for chains).
+std::vector<b2Vec2> Welded(const std::vector<b2Vec2>& points, float distance, bool neighboursOnly) {
+    std::vector<b2Vec2> kept;
+    for (const b2Vec2& p : points) {
+        bool near = false;
+        if (neighboursOnly) near = !kept.empty() && b2DistanceSquared(kept.back(), p) <= distance * distance;
+        else
+            for (const b2Vec2& q : kept) near = near || b2DistanceSquared(q, p) <= distance * distance;
+        if (!near) kept.push_back(p);
+    }
+    return kept;
+}
+
+// Smaller areas make the engine's mass and centroid routines fail.
+constexpr float MINIMUM_AREA = 1e-6f;
+
+void ReportTooFew(const char* kind, CInstance* instance) {
+    char message[512];
+    snprintf(message, sizeof message, "Too few vertices in %s shape fixture for %s", kind,
+             Object_Name(instance ? instance->object_index : -1));
+    ShowRuntimeError(message, true);
+}
+
 }  // namespace
+
+bool PhysicsFixture_HasArea(const b2Shape* shape) {
+    if (!shape || shape->GetType() != b2Shape::e_polygon) return true;
+    const auto* polygon = static_cast<const b2PolygonShape*>(shape);
+    const std::vector<b2Vec2> vertices(polygon->m_vertices, polygon->m_vertices + polygon->m_count);
+    return vertices.size() >= 3 && std::fabs(HullArea(vertices)) > 2 * MINIMUM_AREA;
+}
 
 void PhysicsFilter_Store(b2FixtureDef& definition, uint32_t category, uint32_t mask) {
     definition.userData.pointer = PackFilter(category, mask);
@@ -144,38 +197,41 @@ bool CPhysicsFixture::IsConvexClockwise() const {
     return true;
 }
 
+// The engine ends the process on shapes it cannot use (too few points,
+// points that weld together, no area), so those are refused here as too few
+// vertices and leave the shape as it was.
 bool CPhysicsFixture::PrepareShape(CInstance* instance) {
-    if (points.empty() || !definition.shape) return true;
-    const int32_t count = (int32_t)points.size();
-    const char* objectName = Object_Name(instance ? instance->object_index : -1);
-    switch (definition.shape->GetType()) {
+    if (points.empty() || !m_shape) return true;
+    switch (m_shape->GetType()) {
         case b2Shape::e_polygon: {
-            if (count <= 2) {
-                char message[512];
-                snprintf(message, sizeof message, "Too few vertices in polygon shape fixture for %s", objectName);
-                ShowRuntimeError(message, true);
+            const std::vector<b2Vec2> kept = Welded(points, 0.5f * b2_linearSlop, false);
+            if (points.size() <= 2 || kept.size() < 3 || std::fabs(HullArea(kept)) <= 2 * MINIMUM_AREA) {
+                ReportTooFew("polygon", instance);
                 return false;
             }
-            static_cast<b2PolygonShape*>(m_shape)->Set(points.data(), count);
+            static_cast<b2PolygonShape*>(m_shape)->Set(points.data(), (int32_t)points.size());
             return true;
         }
         case b2Shape::e_chain: {
-            // The engine needs two points for a chain and three for a loop.
-            auto* chain = static_cast<b2ChainShape*>(m_shape);
+            std::vector<b2Vec2> kept = Welded(points, b2_linearSlop, true);
+            if (chainLoop)
+                while (kept.size() > 1 && b2DistanceSquared(kept.front(), kept.back()) <= b2_linearSlop * b2_linearSlop)
+                    kept.pop_back();
+            const int32_t count = (int32_t)kept.size();
             if (count < (chainLoop ? 3 : 2)) {
-                char message[512];
-                snprintf(message, sizeof message, "Too few vertices in chain shape fixture for %s", objectName);
-                ShowRuntimeError(message, true);
+                ReportTooFew("chain", instance);
                 return false;
             }
+            auto* chain = static_cast<b2ChainShape*>(m_shape);
             chain->Clear();
-            if (chainLoop) chain->CreateLoop(points.data(), count);
-            else {
+            if (chainLoop) {
+                chain->CreateLoop(kept.data(), count);
+            } else {
                 // The engine's open chains want neighbours beyond each end:
                 // the end edges carried straight on.
-                const b2Vec2 before = points[0] + (points[0] - points[1]);
-                const b2Vec2 after = points[count - 1] + (points[count - 1] - points[count - 2]);
-                chain->CreateChain(points.data(), count, before, after);
+                const b2Vec2 before = kept[0] + (kept[0] - kept[1]);
+                const b2Vec2 after = kept[count - 1] + (kept[count - 1] - kept[count - 2]);
+                chain->CreateChain(kept.data(), count, before, after);
             }
             return true;
         }

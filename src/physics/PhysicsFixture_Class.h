@@ -56,6 +56,9 @@ private:
     b2Shape* m_shape = nullptr;  // owned
 };
 
+// False for a polygon without area: the engine cannot give it mass.
+bool PhysicsFixture_HasArea(const b2Shape* shape);
+
 // Collision categories travel in each fixture's user data: 32 category bits
 // and 32 mask bits (the engine's own filter holds only 16 of each). The
 // world's contact filter reads them back.

@@ -186,7 +186,10 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
         }
         return -1;
     }
-    b2FixtureDef& fixtureDef = definition->definition;
+    b2FixtureDef fixtureDef = definition->definition;
+    // A polygon without area takes no part in the body's mass: the engine
+    // cannot compute one for it.
+    if (!PhysicsFixture_HasArea(fixtureDef.shape)) fixtureDef.density = 0;
     const int32_t slot = AssignCategory(instance->object_index);
     if (slot >= 0) PhysicsFilter_Store(fixtureDef, categories[slot].bit, categories[slot].mask);
     else PhysicsFilter_Store(fixtureDef, 0, 0);
@@ -196,7 +199,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
     }
 
     b2BodyDef bodyDef;
-    if (fixtureDef.density > 0) bodyDef.type = b2_dynamicBody;
+    if (definition->definition.density > 0) bodyDef.type = b2_dynamicBody;
     else bodyDef.type = definition->kinematic ? b2_kinematicBody : b2_staticBody;
     const float angle = -instance->image_angle * PI_SINGLE / 180.0f;
     const b2Vec2 offset = RotatedOffset(ox, oy, angle);

@@ -44,10 +44,8 @@ TEST_F(Bodies, SpeedsArePixelsPerRoomStep) {
 
 TEST_F(Bodies, AVelocityMakesAStaticBodyKinematicButZeroDoesNot) {
     MakeWorld();
-    CInstance* still = Place(0, 0, 0);
-    CInstance* moved = Place(0, 0, 0);
-    Bind(Box(4, 4, 0), still);
-    Bind(Box(4, 4, 0), moved);
+    CInstance* still = PlaceBox(0, 0, 0, 4, 0);
+    CInstance* moved = PlaceBox(0, 0, 0, 4, 0);
     Set("phy_linear_velocity_x", 0, still);
     Set("phy_linear_velocity_x", 30, moved);
     EXPECT_EQ(Read("phy_kinematic", still), 0);
@@ -135,10 +133,8 @@ TEST_F(Bodies, RemovingAFixtureAnswersForTheLastInstance) {
 
 TEST_F(Bodies, OverlapTestPlacesThisBodyAtThePoint) {
     MakeWorld();
-    CInstance* self = Place(0, 0, 0);
-    CInstance* target = Place(0, 100, 100);
-    Bind(Box(5, 5, 0), self);
-    Bind(Box(5, 5, 0), target);
+    CInstance* self = PlaceBox(0, 0, 0, 5, 0);
+    PlaceBox(0, 100, 100, 5, 0);
     EXPECT_EQ(Call("physics_test_overlap", {R(100), R(108), R(0), R(-3)}, self).val, 1);
     EXPECT_EQ(Call("physics_test_overlap", {R(100), R(115), R(0), R(-3)}, self).val, 0);
     // Turned by 45 degrees its corner reaches down where its side did not.

@@ -93,8 +93,7 @@ TEST_F(Contacts, ASensorReportsOnlyWhenTheOverlapBegins) {
 TEST_F(Contacts, SubStepsGatherOneManifoldEach) {
     room.speed = 30;  // update speed 60: two engine steps a frame
     Floor();
-    CInstance* box = Place(0, 100, 180);
-    Bind(Box(10, 10, 1), box);
+    PlaceBox(0, 100, 180, 10, 1);
     Frames(10);  // touching, not yet asleep
     RecordContactVariables();
     Frames(1);
@@ -106,10 +105,8 @@ TEST_F(Contacts, SubStepsGatherOneManifoldEach) {
 
 TEST_F(Contacts, ThePairPushedLastIsPerformedFirst) {
     Floor();
-    CInstance* left = Place(0, 50, 180);
-    CInstance* right = Place(0, 150, 180);
-    Bind(Box(10, 10, 1), left);
-    Bind(Box(10, 10, 1), right);
+    CInstance* left = PlaceBox(0, 50, 180, 10, 1);
+    CInstance* right = PlaceBox(0, 150, 180, 10, 1);
     CPhysicsWorld* world = room.physicsWorld;
     world->world->Step(1.0f / 60, 10, 10);
     ASSERT_EQ(world->contactCount, 2);
@@ -126,10 +123,8 @@ TEST_F(Contacts, ThePairPushedLastIsPerformedFirst) {
 
 TEST_F(Contacts, AFixtureRemovedInAnEarlierEventSkipsItsRecords) {
     Floor();
-    CInstance* left = Place(0, 50, 180);
-    CInstance* right = Place(0, 150, 180);
-    Bind(Box(10, 10, 1), left);
-    Bind(Box(10, 10, 1), right);
+    CInstance* left = PlaceBox(0, 50, 180, 10, 1);
+    CInstance* right = PlaceBox(0, 150, 180, 10, 1);
     Frames(10);  // both resting, not yet asleep
     g_runs.clear();
     bool removed = false;

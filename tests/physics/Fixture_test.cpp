@@ -153,3 +153,49 @@ TEST_F(Fixtures, ACommonPositiveGroupCollidesWithoutCategories) {
 }
 
 }  // namespace
+
+namespace {
+
+class ShapesTheEngineRefuses : public PhysicsRoom {};
+
+TEST_F(ShapesTheEngineRefuses, AreReportedInsteadOfEndingTheProgram) {
+    LoadPhysicsObjects({Obj("thing", -100)});
+    MakeWorld(1.0f);
+    // Three points on one line pass the convexity test but enclose nothing.
+    const int32_t flat = (int32_t)Call("physics_fixture_create", {}).val;
+    Call("physics_fixture_set_polygon_shape", {R(flat)});
+    for (double x : {0.0, 5.0, 10.0}) Call("physics_fixture_add_point", {R(flat), R(x), R(0)});
+    EXPECT_FALSE(errors.Raised());
+    CInstance* inst = Place(0, 0, 0);
+    EXPECT_EQ(Bind(flat, inst), -1);
+    EXPECT_TRUE(errors.Says("Too few vertices in polygon shape fixture for thing"));
+    EXPECT_EQ(inst->physics_object, nullptr);
+    errors.Reset();
+
+    // A box of no size still makes a dynamic body, one without mass.
+    EXPECT_EQ(Bind(Box(0, 0, 1), inst), 0);
+    EXPECT_EQ(inst->physics_object->body->GetType(), b2_dynamicBody);
+    Frames(1);
+
+    // A chain whose points fall together.
+    const int32_t chain = (int32_t)Call("physics_fixture_create", {}).val;
+    Call("physics_fixture_set_chain_shape", {R(chain), R(0)});
+    Call("physics_fixture_add_point", {R(chain), R(1), R(1)});
+    Call("physics_fixture_add_point", {R(chain), R(1), R(1)});
+    EXPECT_EQ(Bind(chain, Place(0, 0, 0)), -1);
+    EXPECT_TRUE(errors.Says("Too few vertices in chain shape fixture for thing"));
+}
+
+TEST_F(ShapesTheEngineRefuses, AnOpenChainHoldsUpABox) {
+    LoadPhysicsObjects({Obj("box", -100, {On(4, 1, 0)}), Obj("ground", -100, {On(4, 0, 1)})});
+    MakeWorld();
+    const int32_t chain = (int32_t)Call("physics_fixture_create", {}).val;
+    Call("physics_fixture_set_chain_shape", {R(chain), R(0)});
+    for (double x : {-100.0, 0.0, 100.0, 200.0}) Call("physics_fixture_add_point", {R(chain), R(x), R(0)});
+    Bind(chain, Place(1, 0, 200));
+    CInstance* box = PlaceBox(0, 50, 150, 10, 1);
+    Frames(120);
+    EXPECT_NEAR(box->y, 190, 0.5);
+}
+
+}  // namespace

@@ -81,6 +81,12 @@ protected:
         Call("physics_fixture_set_density", {R(id), R(density)});
         return id;
     }
+    // An instance of the object at (x, y) with a square body.
+    CInstance* PlaceBox(int32_t object, float x, float y, float halfSize, float density) {
+        CInstance* instance = Place(object, x, y);
+        Bind(Box(halfSize, halfSize, density), instance);
+        return instance;
+    }
     double Bind(int32_t fixture, CInstance* target, float ox = 0, float oy = 0) {
         return Call("physics_fixture_bind_ext", {R(fixture), R(-1), R(ox), R(oy)}, target).val;
     }
