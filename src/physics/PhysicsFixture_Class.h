@@ -56,6 +56,9 @@ private:
     b2Shape* m_shape = nullptr;  // owned
 };
 
+// The engine ends the process on a negative (or not-a-number) density or
+// damping; those count as 0.
+inline float PhysicsFixture_NonNegative(float value) { return value >= 0 ? value : 0.0f; }
 // False for a polygon without area: the engine cannot give it mass.
 bool PhysicsFixture_HasArea(const b2Shape* shape);
 

@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 
 #include "object/Instance.h"
+#include "physics/PhysicsFixture_Class.h"
 #include "physics/Physics_World.h"
 
 namespace {
@@ -123,7 +124,7 @@ void CPhysicsObject::SetRestitution(int32_t index, float value) {
 }
 void CPhysicsObject::SetDensity(int32_t index, float value) {
     if (b2Fixture* f = FixtureAt(index)) {
-        f->SetDensity(value);
+        f->SetDensity(PhysicsFixture_HasArea(f->GetShape()) ? PhysicsFixture_NonNegative(value) : 0.0f);
         body->ResetMassData();
     }
 }

@@ -190,6 +190,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
     // A polygon without area takes no part in the body's mass: the engine
     // cannot compute one for it.
     if (!PhysicsFixture_HasArea(fixtureDef.shape)) fixtureDef.density = 0;
+    fixtureDef.density = PhysicsFixture_NonNegative(fixtureDef.density);
     const int32_t slot = AssignCategory(instance->object_index);
     if (slot >= 0) PhysicsFilter_Store(fixtureDef, categories[slot].bit, categories[slot].mask);
     else PhysicsFilter_Store(fixtureDef, 0, 0);
@@ -205,8 +206,8 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* definition, CInstance* insta
     const b2Vec2 offset = RotatedOffset(ox, oy, angle);
     bodyDef.angle = angle;
     bodyDef.position.Set((instance->x - offset.x) * scale, (instance->y - offset.y) * scale);
-    bodyDef.linearDamping = definition->linearDamping;
-    bodyDef.angularDamping = definition->angularDamping;
+    bodyDef.linearDamping = PhysicsFixture_NonNegative(definition->linearDamping);
+    bodyDef.angularDamping = PhysicsFixture_NonNegative(definition->angularDamping);
     bodyDef.allowSleep = true;
     bodyDef.awake = definition->awake != 0;
     bodyDef.userData.pointer = reinterpret_cast<uintptr_t>(instance);

@@ -177,6 +177,15 @@ TEST_F(ShapesTheEngineRefuses, AreReportedInsteadOfEndingTheProgram) {
     EXPECT_EQ(inst->physics_object->body->GetType(), b2_dynamicBody);
     Frames(1);
 
+    // Negative densities and dampings count as none.
+    const int32_t negative = Box(4, 4, -1);
+    Call("physics_fixture_set_linear_damping", {R(negative), R(-2)});
+    CInstance* still = Place(0, 0, 0);
+    EXPECT_EQ(Bind(negative, still), 0);
+    EXPECT_EQ(still->physics_object->body->GetType(), b2_staticBody);
+    EXPECT_EQ(still->physics_object->body->GetLinearDamping(), 0);
+    EXPECT_EQ(Call("physics_set_density", {R(0), R(-3)}, inst).val, 0);
+
     // A chain whose points fall together.
     const int32_t chain = (int32_t)Call("physics_fixture_create", {}).val;
     Call("physics_fixture_set_chain_shape", {R(chain), R(0)});
