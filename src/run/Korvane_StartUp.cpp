@@ -27,6 +27,8 @@
 #include "debug/Debugger.h"
 #include "debug/Profiler.h"
 #include "graphics/Device.h"
+#include "graphics/RenderState.h"
+#include "graphics/VertexFormat.h"
 #include "graphics/Texture.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
