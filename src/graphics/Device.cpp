@@ -101,6 +101,11 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags) {
     }
     GR_SetView(0, 0, float(d.backBufferWidth), float(d.backBufferHeight), 0);
     GR_D3D_InitLayer();
+    if (d.whiteTextureId == -1) {
+        const uint32_t white = 0xFFFFFFFFu;
+        d.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
+        d.whiteTexture = GR_Texture_Get(d.whiteTextureId);
+    }
     return result;
 }
 
@@ -338,6 +343,7 @@ int GR_D3D_Release() {
 }
 
 void GR_Shutdown() {
+    GR_Texture_Free(g_DeviceState.whiteTextureId);  // nothing when the table went first
     g_DeviceState.whiteTextureId = -1;
     g_DeviceState.whiteTexture = nullptr;
     GR_Surface_FreeAll();
@@ -359,7 +365,3 @@ int GR_D3D_GetFogMode() {
 
 void GR_D3D_InitLayer() { g_FrameDepth = 0; }
 
-// No image is built into the program yet.
-void BuiltinImages_Register(const void*) {}
-// Circles come with the primitives.
-void GR_InitCirclePrecision() {}

@@ -96,11 +96,6 @@ int GR_D3D_GetFogMode();
 void GR_D3D_Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
 void GR_D3D_InitLayer();
 
-// Keeps the table of images built into the program (i32 count, then per
-// image an i32 size and an i32 offset).
-void BuiltinImages_Register(const void* blob);
-// Primitive circles are drawn with 24 segments.
-void GR_InitCirclePrecision();
 
 // The frame cycle.
 extern int32_t g_FrameDepth;          // 1 inside a frame

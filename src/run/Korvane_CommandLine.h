@@ -3,6 +3,7 @@
 #pragma once
 #include "base/RunFlags.h"
 #include "debug/DebugOverlay.h"
+#include "graphics/TexturesM.h"
 #include <cstdint>
 #include <string>
 
@@ -39,7 +40,7 @@ extern bool g_SleepMarginFromCommandLine;  // "-sleepmargin"
 extern bool g_VertexBufferMethodFixed;  // "-multivb" / "-novb"
 extern bool g_SingleVertexBuffer;  // true; "-multivb" clears it
 extern bool g_NoVertexBuffers;  // "-novb"
-extern bool g_CompressTextures;  // "-compresstextures"
+// g_CompressTextures ("-compresstextures") lives with the device textures.
 extern bool g_ManualVSync;  // "-manualvsync"
 extern bool g_NoDirectInput;  // "-nodirectinput"
 
