@@ -347,3 +347,16 @@ void Host_GetCursorPosition(int32_t* x, int32_t* y) {
     *x = sx;
     *y = sy;
 }
+
+bool Host_SendKey(uint32_t virtualKey, bool down) {
+    const int scancode = Host_ScancodeFromVirtualKey(virtualKey);
+    if (scancode == 0 || SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = (SDL_Scancode)scancode;
+    event.key.keysym.mod = (Uint16)SDL_GetModState();
+    return SDL_PushEvent(&event) == 1;
+}
+
+bool Host_NumLockOn() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && (SDL_GetModState() & KMOD_NUM) != 0; }

@@ -98,3 +98,8 @@ void Host_ClearMessages();
 
 // The pointer's position on the screen; (0, 0) when video is not running.
 void Host_GetCursorPosition(int32_t* x, int32_t* y);
+// Sends a key press or release as the keyboard would: the key arrives later
+// as an ordinary key message. False for a key no physical key sends.
+bool Host_SendKey(uint32_t virtualKey, bool down);
+// Num Lock is toggled on.
+bool Host_NumLockOn();

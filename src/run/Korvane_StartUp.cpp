@@ -57,6 +57,7 @@
 #include "room/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
+#include "run/Function_DeviceInput.h"
 #include "run/Function_Interaction.h"
 #include "run/Gamepad_Class.h"
 #include "code/GlobalInit.h"
@@ -143,7 +144,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitWin8Functions, InitLayerFunctions}},
+    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 

@@ -13,6 +13,7 @@
 #include "room/Room_Command.h"
 #include "run/Input.h"
 #include "run/Korvane_StartUp.h"
+#include "run/Run_Event.h"
 #include "run/Run_Frame.h"
 
 namespace {
@@ -311,6 +312,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         if (delta < 0) Window_OnWheelDown();
         return delta != 0 ? 0 : 1;
     }
+    case WM_DEVICECHANGE: Joystick_ScanPresent(); break;
     case WM_SIZING: g_Window.sizing = true; return 0;
     case WM_EXITSIZEMOVE: OnExitSizeMove(); return 0;
     default: break;
