@@ -13,7 +13,9 @@
 #include "room/Room_Command.h"
 #include "run/Input.h"
 #include "run/Korvane_StartUp.h"
+#include "room/Room_Main.h"
 #include "run/Run_Event.h"
+#include "run/Window_View.h"
 #include "run/Run_Frame.h"
 
 namespace {
@@ -256,8 +258,6 @@ int32_t Window_GetClientHeight() {
     return height;
 }
 
-// Views and the application surface are not kept yet.
-void Window_InitViewRects() {}
 
 int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     switch (message) {
@@ -335,10 +335,26 @@ void PostQuitToMainWindow() { Host_PostMessage(WM_QUIT, 0, 0); }
 
 bool Window_FrozenForFocus() { return g_OptionFreezeWhileInactive && !g_Window.focus; }
 
+namespace {
+// The room position of a device's pointer: through the views while a room
+// runs, else the window position itself.
+void DeviceRoomPosition(int32_t device, int32_t& x, int32_t& y) {
+    x = g_GameInput.pointerX[device];
+    y = g_GameInput.pointerY[device];
+    if (g_pCurrentRoom) Window_ToRoom(g_GameInput.pointerX[device], g_GameInput.pointerY[device], x, y);
+}
+}  // namespace
+
 int32_t Window_DeviceRoomX(int32_t device) {
-    return device >= 0 && device < IO_DEVICE_COUNT ? g_GameInput.pointerX[device] : 0;
+    if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
+    int32_t x = 0, y = 0;
+    DeviceRoomPosition(device, x, y);
+    return x;
 }
 
 int32_t Window_DeviceRoomY(int32_t device) {
-    return device >= 0 && device < IO_DEVICE_COUNT ? g_GameInput.pointerY[device] : 0;
+    if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
+    int32_t x = 0, y = 0;
+    DeviceRoomPosition(device, x, y);
+    return y;
 }

@@ -77,8 +77,8 @@ void PostQuitToMainWindow();
 
 // The window's visible flag; window_get_visible reads it and it stays set.
 extern bool g_WindowVisible;
-// The room position of a device's pointer; 0 above device 9. Views are not
-// kept yet, so the room position is the window position.
+// The room position of a device's pointer (through the views while a room
+// runs); 0 above device 9.
 int32_t Window_DeviceRoomX(int32_t device);
 int32_t Window_DeviceRoomY(int32_t device);
 
