@@ -360,3 +360,11 @@ bool Host_SendKey(uint32_t virtualKey, bool down) {
 }
 
 bool Host_NumLockOn() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 && (SDL_GetModState() & KMOD_NUM) != 0; }
+
+void Host_WarpMouseInWindow(HostWindow* window, int32_t x, int32_t y) {
+    if (window) SDL_WarpMouseInWindow(window->sdl, x, y);
+}
+
+void Host_WarpMouseOnScreen(int32_t x, int32_t y) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_WarpMouseGlobal(x, y);
+}

@@ -103,3 +103,6 @@ void Host_GetCursorPosition(int32_t* x, int32_t* y);
 bool Host_SendKey(uint32_t virtualKey, bool down);
 // Num Lock is toggled on.
 bool Host_NumLockOn();
+// Places the pointer at a client position of the window, or on the screen.
+void Host_WarpMouseInWindow(HostWindow* window, int32_t x, int32_t y);
+void Host_WarpMouseOnScreen(int32_t x, int32_t y);

@@ -59,6 +59,7 @@
 #include "room/Room_Main.h"
 #include "run/Function_DeviceInput.h"
 #include "run/Function_Interaction.h"
+#include "run/Function_Window.h"
 #include "run/Gamepad_Class.h"
 #include "code/GlobalInit.h"
 #include "run/Input.h"
@@ -129,7 +130,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"HighScore..", {InitHighScoreFunctions}},
     {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitGraphicFunctions}},
+    {"Graphic..", {InitWindowFunctions, InitGraphicFunctions}},
     {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
