@@ -8,6 +8,7 @@
 #include "code/Code_Function.h"
 #include "host/KeyCodes.h"
 #include "host/Window.h"
+#include "run/Function_Joystick.h"
 #include "run/Input.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Window.h"
@@ -139,4 +140,5 @@ void InitInteractionFunctions() {
     Function_Add("browser_input_capture", F_NoEffect, 1, 1);
     for (const char* name : {"gpio_set", "gpio_clear", "gpio_get", "gpio_set_mode", "F_GPIO_Set_Function"})
         Function_Add(name, F_NoEffect, -1, 1);
+    if (!g_IsVersion2) InitJoystickFunctions();
 }
