@@ -4,15 +4,30 @@
 
 namespace {
 
-// Joysticks stay open once used; SDL closes them when it stops.
-SDL_Joystick* OpenJoystick(int32_t joystick) {
-    if (joystick < 0 || joystick > 1) return nullptr;
-    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0 && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return nullptr;
-    SDL_JoystickUpdate();
-    if (joystick >= SDL_NumJoysticks()) return nullptr;
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(joystick);
-    SDL_Joystick* handle = SDL_JoystickFromInstanceID(id);
-    return handle ? handle : SDL_JoystickOpen(joystick);
+constexpr int32_t JOYSTICK_COUNT = 2;
+constexpr int32_t JOYSTICK_BUTTONS = 32;
+
+SDL_Joystick* g_Joysticks[JOYSTICK_COUNT] = {};
+
+bool JoystickSystemUp() {
+    return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 || SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+}
+
+// The joystick of the index, opened now when it was not; null when the system has fewer.
+SDL_Joystick* Open(int32_t index) {
+    SDL_Joystick*& joystick = g_Joysticks[index];
+    if (joystick && !SDL_JoystickGetAttached(joystick)) {
+        SDL_JoystickClose(joystick);
+        joystick = nullptr;
+    }
+    if (!joystick && index < SDL_NumJoysticks()) joystick = SDL_JoystickOpen(index);
+    return joystick;
+}
+
+// SDL's axes run from -32768 to 32767.
+uint32_t Axis(SDL_Joystick* joystick, int axis) {
+    if (axis >= SDL_JoystickNumAxes(joystick)) return 32767;
+    return (uint32_t)(SDL_JoystickGetAxis(joystick, axis) + 32768);
 }
 
 uint32_t PovOfHat(Uint8 hat) {
@@ -29,29 +44,46 @@ uint32_t PovOfHat(Uint8 hat) {
     }
 }
 
+// The joystick of the index with fresh readings; null when it is not there.
+SDL_Joystick* Current(int32_t index) {
+    if (index < 0 || index >= JOYSTICK_COUNT || !JoystickSystemUp()) return nullptr;
+    SDL_JoystickUpdate();
+    return Open(index);
+}
+
 }  // namespace
 
-bool Host_JoystickRead(int32_t joystick, HostJoystickState& state) {
-    SDL_Joystick* handle = OpenJoystick(joystick);
-    if (!handle) return false;
-    const int axes = SDL_JoystickNumAxes(handle);
-    for (int a = 0; a < HOST_JOYSTICK_AXES; ++a)
-        state.axes[a] = a < axes ? (uint32_t)(SDL_JoystickGetAxis(handle, a) + 32768) : 32767u;
-    state.buttons = 0;
-    const int buttons = SDL_JoystickNumButtons(handle);
-    for (int b = 0; b < buttons && b < 32; ++b)
-        if (SDL_JoystickGetButton(handle, b)) state.buttons |= 1u << b;
-    state.pov = SDL_JoystickNumHats(handle) > 0 ? PovOfHat(SDL_JoystickGetHat(handle, 0)) : HOST_POV_CENTERED;
+bool HostJoystick_Read(int32_t index, HostJoystickState* state) {
+    SDL_Joystick* joystick = state ? Current(index) : nullptr;
+    if (!joystick) return false;
+    state->x = Axis(joystick, 0);
+    state->y = Axis(joystick, 1);
+    state->z = Axis(joystick, 2);
+    state->r = Axis(joystick, 3);
+    state->u = Axis(joystick, 4);
+    state->v = Axis(joystick, 5);
+    state->pov = SDL_JoystickNumHats(joystick) > 0 ? PovOfHat(SDL_JoystickGetHat(joystick, 0)) : HOST_POV_CENTERED;
+    state->buttons = 0;
+    const int buttons = SDL_JoystickNumButtons(joystick);
+    for (int b = 0; b < buttons && b < JOYSTICK_BUTTONS; ++b)
+        if (SDL_JoystickGetButton(joystick, b)) state->buttons |= 1u << b;
     return true;
 }
 
-bool Host_JoystickCaps(int32_t joystick, HostJoystickCaps& caps) {
-    SDL_Joystick* handle = OpenJoystick(joystick);
-    if (!handle) return false;
-    const char* name = SDL_JoystickName(handle);
-    caps.name = name ? name : "";
-    caps.axes = SDL_JoystickNumAxes(handle);
-    caps.buttons = SDL_JoystickNumButtons(handle);
-    caps.hasPov = SDL_JoystickNumHats(handle) > 0;
+bool HostJoystick_Caps(int32_t index, HostJoystickCaps* caps) {
+    SDL_Joystick* joystick = caps ? Current(index) : nullptr;
+    if (!joystick) return false;
+    const char* name = SDL_JoystickName(joystick);
+    caps->name = name ? name : "";
+    caps->axes = SDL_JoystickNumAxes(joystick);
+    caps->buttons = SDL_JoystickNumButtons(joystick);
+    caps->hasPov = SDL_JoystickNumHats(joystick) > 0;
     return true;
+}
+
+void HostJoystick_CloseAll() {
+    for (SDL_Joystick*& joystick : g_Joysticks) {
+        if (joystick) SDL_JoystickClose(joystick);
+        joystick = nullptr;
+    }
 }

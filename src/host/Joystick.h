@@ -1,17 +1,18 @@
-// The two joysticks older games read, over SDL's joystick API, in the
-// ranges the multimedia joystick calls give: axes 0-65535 with the centre in
-// the middle, the point of view in hundredths of a degree (0xFFFF centred).
+// The two joysticks the legacy joystick events and built-ins read: the first
+// two game controllers the system lists, opened on first use, in the ranges
+// the multimedia joystick calls give.
 #pragma once
 #include <cstdint>
 #include <string>
 
-constexpr int32_t HOST_JOYSTICK_AXES = 6;  // x, y, z, r, u, v
 constexpr uint32_t HOST_POV_CENTERED = 0xFFFF;
 
 struct HostJoystickState {
-    uint32_t axes[HOST_JOYSTICK_AXES];
-    uint32_t buttons;  // button n at bit n - 1
-    uint32_t pov;
+    uint32_t x;        // 0-65535, centre 32767
+    uint32_t y;
+    uint32_t buttons;  // button n held at bit n - 1
+    uint32_t z, r, u, v;  // further axes, as x and y (centre when absent)
+    uint32_t pov;         // hundredths of a degree clockwise from up; HOST_POV_CENTERED
 };
 
 struct HostJoystickCaps {
@@ -21,7 +22,8 @@ struct HostJoystickCaps {
     bool hasPov;
 };
 
-// Joystick 0 is the first SDL joystick, 1 the second; false when it is not
-// there.
-bool Host_JoystickRead(int32_t joystick, HostJoystickState& state);
-bool Host_JoystickCaps(int32_t joystick, HostJoystickCaps& caps);
+// Reads joystick 0 or 1; false when it is not there.
+bool HostJoystick_Read(int32_t index, HostJoystickState* state);
+bool HostJoystick_Caps(int32_t index, HostJoystickCaps* caps);
+// Closes the joysticks opened so far.
+void HostJoystick_CloseAll();

@@ -5,25 +5,15 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "host/Joystick.h"
-#include "run/Run_Event.h"
 
 namespace {
 
 // Id 2 is the second joystick; every other id the first.
 int32_t JoystickOfId(int32_t id) { return id == 2 ? 1 : 0; }
 
-bool Read(RValue* args, HostJoystickState& state) {
-    return Host_JoystickRead(JoystickOfId(ZZGetInt32(args, 0)), state);
-}
+bool Read(RValue* args, HostJoystickState& state) { return HostJoystick_Read(JoystickOfId(ZZGetInt32(args, 0)), &state); }
 
-bool HostReader(int32_t joystick, JoystickReading* reading) {
-    HostJoystickState state{};
-    if (!Host_JoystickRead(joystick, state)) return false;
-    reading->x = state.axes[0];
-    reading->y = state.axes[1];
-    reading->buttons = state.buttons;
-    return true;
-}
+bool Caps(RValue* args, HostJoystickCaps& caps) { return HostJoystick_Caps(JoystickOfId(ZZGetInt32(args, 0)), &caps); }
 
 BUILTIN_ROUTINE(F_JoystickExists) {
     HostJoystickState state{};
@@ -32,22 +22,22 @@ BUILTIN_ROUTINE(F_JoystickExists) {
 
 BUILTIN_ROUTINE(F_JoystickName) {
     HostJoystickCaps caps{};
-    ZZCreateString(result, Host_JoystickCaps(JoystickOfId(ZZGetInt32(args, 0)), caps) ? caps.name.c_str() : "");
+    ZZCreateString(result, Caps(args, caps) ? caps.name.c_str() : "");
 }
 
 BUILTIN_ROUTINE(F_JoystickAxes) {
     HostJoystickCaps caps{};
-    SetReal(result, Host_JoystickCaps(JoystickOfId(ZZGetInt32(args, 0)), caps) ? caps.axes : 0);
+    SetReal(result, Caps(args, caps) ? caps.axes : 0);
 }
 
 BUILTIN_ROUTINE(F_JoystickButtons) {
     HostJoystickCaps caps{};
-    SetReal(result, Host_JoystickCaps(JoystickOfId(ZZGetInt32(args, 0)), caps) ? caps.buttons : 0);
+    SetReal(result, Caps(args, caps) ? caps.buttons : 0);
 }
 
 BUILTIN_ROUTINE(F_JoystickHasPov) {
     HostJoystickCaps caps{};
-    SetReal(result, Host_JoystickCaps(JoystickOfId(ZZGetInt32(args, 0)), caps) && caps.hasPov ? 1 : 0);
+    SetReal(result, Caps(args, caps) && caps.hasPov ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_JoystickCheckButton) {
@@ -57,10 +47,10 @@ BUILTIN_ROUTINE(F_JoystickCheckButton) {
     SetReal(result, held ? 1 : 0);
 }
 
-template <int Axis>
+template <uint32_t HostJoystickState::*Axis>
 BUILTIN_ROUTINE(F_JoystickAxis) {
     HostJoystickState state{};
-    SetReal(result, Read(args, state) ? (double)((float)state.axes[Axis] / 32767.0f - 1.0f) : 0.0);
+    SetReal(result, Read(args, state) ? (double)((float)(state.*Axis) / 32767.0f - 1.0f) : 0.0);
 }
 
 BUILTIN_ROUTINE(F_JoystickPov) {
@@ -75,14 +65,12 @@ BUILTIN_ROUTINE(F_JoystickDirection) { SetReal(result, Joystick_Direction(ZZGetI
 
 int32_t Joystick_Direction(int32_t id) {
     HostJoystickState state{};
-    if (!Host_JoystickRead(JoystickOfId(id), state)) return 101;
-    const uint32_t x = state.axes[0], y = state.axes[1];
+    if (!HostJoystick_Read(JoystickOfId(id), &state)) return 101;
+    const uint32_t x = state.x, y = state.y;
     const int32_t row = y < 20000 ? 6 : y <= 44000 ? 3 : 0;
     const int32_t column = x < 20000 ? 97 : x <= 44000 ? 98 : 99;
     return column + row;
 }
-
-void Joystick_UseHostReader() { Joystick_SetReader(HostReader); }
 
 void InitJoystickFunctions() {
     Function_Add("joystick_exists", F_JoystickExists, 1, 1);
@@ -92,11 +80,11 @@ void InitJoystickFunctions() {
     Function_Add("joystick_has_pov", F_JoystickHasPov, 1, 1);
     Function_Add("joystick_direction", F_JoystickDirection, 1, 1);
     Function_Add("joystick_check_button", F_JoystickCheckButton, 2, 1);
-    Function_Add("joystick_xpos", F_JoystickAxis<0>, 1, 1);
-    Function_Add("joystick_ypos", F_JoystickAxis<1>, 1, 1);
-    Function_Add("joystick_zpos", F_JoystickAxis<2>, 1, 1);
-    Function_Add("joystick_rpos", F_JoystickAxis<3>, 1, 1);
-    Function_Add("joystick_upos", F_JoystickAxis<4>, 1, 1);
-    Function_Add("joystick_vpos", F_JoystickAxis<5>, 1, 1);
+    Function_Add("joystick_xpos", F_JoystickAxis<&HostJoystickState::x>, 1, 1);
+    Function_Add("joystick_ypos", F_JoystickAxis<&HostJoystickState::y>, 1, 1);
+    Function_Add("joystick_zpos", F_JoystickAxis<&HostJoystickState::z>, 1, 1);
+    Function_Add("joystick_rpos", F_JoystickAxis<&HostJoystickState::r>, 1, 1);
+    Function_Add("joystick_upos", F_JoystickAxis<&HostJoystickState::u>, 1, 1);
+    Function_Add("joystick_vpos", F_JoystickAxis<&HostJoystickState::v>, 1, 1);
     Function_Add("joystick_pov", F_JoystickPov, 1, 1);
 }

@@ -6,7 +6,6 @@
 #include "base/MemoryManager.h"
 #include "base/Text.h"
 #include "host/Window.h"
-#include "run/Function_Joystick.h"
 #include "run/Gamepad_Class.h"
 #include "run/Input_Record.h"
 #include "run/VirtualKey.h"
@@ -337,7 +336,6 @@ void IO_Init() {
     std::memset(g_GameInput.pointers, 0, sizeof g_GameInput.pointers);
     IO_Clear();
     IO_ResetKeyMap();
-    Joystick_UseHostReader();
     IO_OpenRecording();
 }
 

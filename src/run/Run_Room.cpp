@@ -309,4 +309,16 @@ CRoom* SavedRoom(int32_t roomIndex) {
 
 int32_t PersistentInstances_Count() { return (int32_t)g_PersistentInstances.size(); }
 
+void Room_VisitKeptInstances(void (*visit)(CInstance* instance, void* context), void* context) {
+    auto visitList = [&](const InstanceList& list) {
+        for (CInstance* instance = list.head; instance; instance = instance->next) visit(instance, context);
+    };
+    for (CRoom* room : g_SavedRooms) {
+        if (!room || room == g_pCurrentRoom) continue;
+        visitList(room->activeInstances);
+        visitList(room->inactiveInstances);
+    }
+    for (CInstance* instance : g_PersistentInstances) visit(instance, context);
+}
+
 // ---- Room requests ----
