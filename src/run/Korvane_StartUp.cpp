@@ -62,7 +62,9 @@
 #include "room/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
+#include "run/Function_DeviceInput.h"
 #include "run/Function_Interaction.h"
+#include "run/Function_Window.h"
 #include "run/Gamepad_Class.h"
 #include "code/GlobalInit.h"
 #include "run/Input.h"
@@ -133,7 +135,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"HighScore..", {InitHighScoreFunctions}},
     {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitGraphicFunctions}},
+    {"Graphic..", {InitWindowFunctions, InitGraphicFunctions}},
     {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
@@ -148,7 +150,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitWin8Functions, InitLayerFunctions}},
+    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 
