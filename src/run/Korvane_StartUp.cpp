@@ -53,7 +53,8 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
-#include "physics/Physics_Main.h"
+#include "physics/Function_Physics.h"
+#include "physics/PhysicsFixture_Class.h"
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
@@ -61,7 +62,9 @@
 #include "room/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
+#include "run/Function_DeviceInput.h"
 #include "run/Function_Interaction.h"
+#include "run/Function_Window.h"
 #include "run/Gamepad_Class.h"
 #include "code/GlobalInit.h"
 #include "run/Input.h"
@@ -132,7 +135,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"HighScore..", {InitHighScoreFunctions}},
     {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitGraphicFunctions}},
+    {"Graphic..", {InitWindowFunctions, InitGraphicFunctions}},
     {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
@@ -147,7 +150,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitWin8Functions, InitLayerFunctions}},
+    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 
@@ -352,6 +355,7 @@ void FreeEverything() {
     PersistentInstances_Free();
     ObjectLists_Free();
     Object_Free();
+    CPhysicsFixture::FreeAll();
     Particle_FreeAll();
     Sprite_Free();
     TempDirectory_Cleanup();
