@@ -7,7 +7,6 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
-#include "io/LoadSave.h"
 #include "sound/Audio_Buffer.h"
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Main.h"
@@ -18,7 +17,6 @@ namespace {
 constexpr float kSoftStopPriority = -1000000000.0f;
 constexpr float kMinPitch = 0.0039f;
 constexpr float kMaxPitch = 256.0f;
-constexpr int32_t kOggChunkBytes = 16384;
 
 audio::AudioDevice& Device() { return audio::Device(); }
 
@@ -120,8 +118,7 @@ CAudioAsset* SoundToPlay(int32_t soundId, int32_t* result, int32_t groupResult) 
 void ResolveStreamPath(CAudioAsset* sound) {
     if (!sound->streamed || !sound->resolvedPath.empty()) return;
     char path[1024];
-    if (!LoadSave_BundlePath(path, sizeof path, sound->fileName.c_str())) return;
-    if (LoadSave_BundleFileExists(sound->fileName.c_str())) sound->resolvedPath = path;
+    Ogg_ResolvePath(sound, path, sizeof path);
 }
 
 // Applies `apply` to every voice of a sound id, or to the voice of a voice id.
@@ -221,7 +218,7 @@ float OggTrackPos(CSoundInstance* voice, CAudioAsset* sound) {
     SOggChannel* channel = g_OggAudio.FindChannel(voice->sourceIndex, voice->syncGroup);
     // A sound without a known rate or channel count has no position to give.
     if (!channel || sound->sampleRate < 1 || sound->channels < 1) return 0.0f;
-    int32_t samplesPerBuffer = kOggChunkBytes / (sound->channels * 2);
+    int32_t samplesPerBuffer = OGG_CHUNK_BYTES / (sound->channels * 2);
     float position = (float)((double)samplesPerBuffer * channel->buffersDone + sampleOffset) / sound->sampleRate +
                      channel->seekSeconds;
     if (position > sound->length) position = voice->loop ? std::fmod(position, sound->length) : sound->length;
