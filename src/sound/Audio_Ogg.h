@@ -113,6 +113,17 @@ public:
     void Tick(std::vector<std::unique_ptr<CSoundInstance>>& voices);
     // Stops every stream thread and frees their channels.
     void Shutdown();
+    // Sync groups are not played yet: none can be made, and every group
+    // index names nothing.
+    int32_t CreateSyncGroup(bool looping) { return -1; }
+    void DestroySyncGroup(int32_t group) {}
+    void StartSyncGroup(int32_t group) {}
+    void StopSyncGroup(int32_t group) {}
+    void PauseSyncGroup(int32_t group) {}
+    void ResumeSyncGroup(int32_t group) {}
+    bool SyncGroupIsPlaying(int32_t group) { return false; }
+    float SyncGroupTrackPosition(int32_t group) { return -1.0f; }
+    void SetDebugGroup(int32_t group) { debugGroup = group; }
     void DrawSyncDebug();
 
     void SetPaused(int32_t sourceIndex, bool pause);

@@ -518,3 +518,28 @@ void Audio_SetTrackPos(int32_t id, double secondsValue) {
     CAudioAsset* sound = Audio_GetSound(id);
     if (sound && seconds < Audio_SoundLength(id)) sound->startOffset = seconds;
 }
+
+int32_t Audio_CreateSyncGroup(bool looping) {
+    int32_t group = g_OggAudio.CreateSyncGroup(looping);
+    Audio_CheckError("Audio_CreateSyncGroup");
+    return group;
+}
+
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
+    if (!Audio_IsEnabled()) return -1;
+    CAudioAsset* sound = Audio_GetSound(soundId);
+    if (!sound) {
+        g_ReleaseConsole->Output("Error: no sound exists for soundid %d\n", soundId);
+        return -1;
+    }
+    if (!sound->IsOgg()) {
+        g_ReleaseConsole->Output("Error: cannot play uncompressed sounds in a sync group\n");
+        return -1;
+    }
+    if (!CAudioGroupTable::IsLoaded(sound->group)) {
+        g_ReleaseConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
+        return -1;
+    }
+    ResolveStreamPath(sound);
+    return g_OggAudio.PlaySound(-1, sound, false, 0.0f, group);
+}

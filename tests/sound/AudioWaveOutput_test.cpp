@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "sound/AudioFixture.h"
+#include "sound/Function_Sound.h"
+#include "support/BuiltinCall.h"
 
 extern char** environ;
 
@@ -68,13 +70,17 @@ TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
     g_Audio.assets.push_back(std::move(sound));
     g_Audio.assetNames.emplace_back("tone");
 
-    int32_t id = Audio_PlaySimpleSound(0, 1, 1);
-    ASSERT_TRUE(Audio_IsPlaying(id));
+    // Played through the registry, as a game's event calls it.
+    Function_Free();
+    InitSoundFunctions();
+    double id = CallBuiltin("audio_play_sound", {R(0), R(1), R(1)}).val;
+    ASSERT_EQ(CallBuiltin("audio_is_playing", {R(id)}).val, 1.0);
     for (int frame = 0; frame < 24; ++frame) {  // 0.4 s of 60 frames per second
         SoundTick();
         usleep(16667);
     }
     Audio_StopAll(true);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {R(id)}).val, 0.0);
     for (int frame = 0; frame < 36; ++frame) {
         SoundTick();
         usleep(16667);
