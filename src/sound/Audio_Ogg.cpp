@@ -291,13 +291,14 @@ bool TakeCommands(COggThread& thread) {
 
 void RunCommand(COggThread& thread, SOggChannel& channel, uint8_t command) {
     if (command == 0 && channel.state == OGG_IDLE) return;
-    if (((command & OGG_CMD_PLAY) || command == OGG_CMD_STOP) && channel.state != OGG_IDLE) {
-        StopChannel(channel);
-        if (command == OGG_CMD_STOP) ClearBusy(thread, channel);
-    }
+    if (((command & OGG_CMD_PLAY) || command == OGG_CMD_STOP) && channel.state != OGG_IDLE) StopChannel(channel);
+    // A stop also lets go of a play that was stopped before it started.
+    if (command == OGG_CMD_STOP) ClearBusy(thread, channel);
     if (command & OGG_CMD_PLAY) {
         int32_t start = (command & OGG_CMD_SEEK) ? channel.seekMilliseconds : 0;
         StartChannel(thread, channel, (command & OGG_CMD_LOOP) != 0, start);
+        // Paused before it started: it starts paused.
+        if ((command & OGG_CMD_PAUSED) && channel.state != OGG_IDLE) Device().SourcePause(channel.source);
     } else if (command & OGG_CMD_SEEK) {
         SeekChannel(thread, channel, channel.seekMilliseconds);
     }

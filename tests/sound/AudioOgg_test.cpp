@@ -173,6 +173,19 @@ TEST_F(OggEngineTest, SeekingAPausedStreamLeavesItPaused) {
     EXPECT_EQ(SourceStateOf(voiceId), audio::SourceState::Playing);
 }
 
+TEST_F(OggEngineTest, AStopOrPauseBeforeTheStreamStartsIsKept) {
+    int32_t id = AddOggSound(kOggMono);
+    int32_t stopped = Audio_PlaySimpleSound(id, 1, 1);
+    Audio_StopInstance(VoiceRecord(stopped), true);  // before the stream thread took the play
+    EXPECT_LT(PlayUntilQuiet(stopped, 2.0), 0.5);
+
+    int32_t paused = Audio_PlaySimpleSound(id, 1, 1);
+    Audio_PauseSound(paused);
+    RunFrames(6);
+    EXPECT_EQ(SourceStateOf(paused), audio::SourceState::Paused);
+    EXPECT_TRUE(Audio_IsPlaying(paused));
+}
+
 TEST_F(OggEngineTest, AMissingFileReleasesItsVoice) {
     int32_t id = AddOggSound(kOggMono, true);
     Audio_GetSound(id)->resolvedPath = std::string(KORVANE_OGG_DIR) + "/no_such_file.ogg";
