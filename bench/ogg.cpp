@@ -1,9 +1,11 @@
 // Whole-file Ogg Vorbis decoding of a 60-second stereo file: the engine's
 // decode against the decoder's own read loop over the same bytes in memory,
-// run alternately; medians of seven runs. Goal: within 10% of the peer.
+// their runs interleaved so a busy machine slows both alike; medians of
+// eleven runs of processor time, and the fastest runs. Goal: within 10% of the peer.
 #include <benchmark/benchmark.h>
 #include <tremor/ivorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -86,17 +88,26 @@ int main(int argc, char** argv) {
     }
     for (const char* name : {"OggTremorLoop60s", "OggEngineDecode60s"}) {
         auto* bench = benchmark::RegisterBenchmark(name, name[3] == 'T' ? TremorLoop : EngineDecode);
-        bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+        bench->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
+        // The fastest run: what the code costs when the machine lets it run.
+        bench->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     }
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = (int)arguments.size();
+    benchmark::Initialize(&count, arguments.data());
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    double peer = reporter.cpuTimes["OggTremorLoop60s/repeats:7_median"];
-    double ours = reporter.cpuTimes["OggEngineDecode60s/repeats:7_median"];
-    if (peer <= 0) return 0;
     double seconds = (double)kOggMinute.frames / kOggMinute.rate;
-    printf("\nper second of audio: engine %.3f ms, decoder's own loop %.3f ms; engine / loop %.3f (goal <= 1.10)\n",
-           ours / seconds, peer / seconds, ours / peer);
+    printf("\n");
+    for (const char* statistic : {"median", "min"}) {
+        double peer = reporter.cpuTimes[std::string("OggTremorLoop60s/repeats:11_") + statistic];
+        double ours = reporter.cpuTimes[std::string("OggEngineDecode60s/repeats:11_") + statistic];
+        if (peer <= 0) return 0;
+        printf("%s per second of audio: engine %.3f ms, decoder's own loop %.3f ms; engine / loop %.3f (goal <= 1.10)\n",
+               statistic, ours / seconds, peer / seconds, ours / peer);
+    }
     return 0;
 }
