@@ -99,3 +99,10 @@ void Host_ClearMessages() {
     std::lock_guard<std::mutex> guard(s_queueLock);
     s_queue.clear();
 }
+
+void Host_GetCursorPosition(int32_t* x, int32_t* y) {
+    int sx = 0, sy = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_GetGlobalMouseState(&sx, &sy);
+    *x = sx;
+    *y = sy;
+}

@@ -36,3 +36,6 @@ void Host_PostMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 bool Host_PeekMessage(HostMessage& out);
 // Drops every waiting message.
 void Host_ClearMessages();
+
+// The pointer's position on the screen; (0, 0) when video is not running.
+void Host_GetCursorPosition(int32_t* x, int32_t* y);

@@ -1,5 +1,9 @@
 // Game built-ins: instances, motion and rooms.
 #pragma once
+#include <cstdint>
+
+class CInstance;
+struct RValue;
 
 // Enters the group's built-ins into the registry.
 void InitGameFunctions();
@@ -10,3 +14,9 @@ void game_end();
 // Requests the room after the current one in the room order; nothing when
 // the current room is the last.
 void room_goto_next();
+// Destroys every live instance of the target (-1 self, -2 other, -3 all, an
+// object or an id): with perform through the destroy and clean-up events,
+// else with the clean-up event only.
+void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool perform);
+// instance_destroy ([target [, perform]]) as compiled code calls it.
+void Instance_DestroyDirect(CInstance* self, CInstance* other, int argc, RValue* args);

@@ -1,5 +1,16 @@
-// The collector of script objects.
+// The collector of script objects: a mark-and-sweep pass over the object
+// registry, run at the start of every step and once at the end of the game,
+// only in script-object mode.
 #pragma once
 
-// One full collection.
-void GarbageCollect();
+class CInstance;
+
+// One full collection; always false.
+bool GarbageCollect();
+
+// Instances alive outside the current room's lists: those of the rooms that
+// are kept (persistent rooms left behind) and those on their way to the next
+// room. The application owns them and installs the walk.
+using CollectorInstanceVisit = void (*)(CInstance* instance, void* context);
+using CollectorKeptInstanceWalk = void (*)(CollectorInstanceVisit visit, void* context);
+void GarbageCollect_SetKeptInstanceWalk(CollectorKeptInstanceWalk walk);

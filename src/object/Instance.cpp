@@ -5,6 +5,7 @@
 #include "base/MemoryManager.h"
 #include "code/Variable_List.h"
 #include "object/Collision.h"
+#include "object/InstanceChange.h"
 #include "code/EventState.h"
 #include "object/Object_Main.h"
 #include "physics/PhysicsObject.h"
@@ -15,8 +16,9 @@
 
 namespace {
 
-void ClearCollisionLinks(CollisionLink (&links)[3]) {
+void ClearCollisionLinks(CInstance* instance, CollisionLink (&links)[3]) {
     for (CollisionLink& link : links) {
+        link.instance = instance;
         link.next = &link;
         link.previous = &link;
         link.owner = nullptr;
@@ -31,7 +33,7 @@ void CInstance::operator delete(void* block) { MemFree(block); }
 CInstance::CInstance(float px, float py, int newId, int objectIndex, bool addToObjectLists)
     : ZZObjectBase(g_LoadedImage.instanceVariableCount, INSTANCE_DEFAULT_KIND) {
     // Zeroed state: the member initialisers, then the links and the stamp.
-    ClearCollisionLinks(collision_links);
+    ClearCollisionLinks(this, collision_links);
     create_stamp = DispatchCounter;
 
     BindObject(objectIndex, addToObjectLists);
@@ -62,6 +64,7 @@ CInstance::~CInstance() {
     skeleton = nullptr;
     ObjectRegistry_Remove(this);
     Collision_RemoveInstance(this);
+    DeferredLists_Forget(this);
 }
 
 void CInstance::AddBuiltinAccessors() {
@@ -73,6 +76,9 @@ void CInstance::AddBuiltinAccessors() {
 void CInstance::LeaveObjectLists() {
     if (object) object->RemoveInstance(this);
     object = nullptr;
+    // Changed this stage: still listed under the object it came from.
+    if (change_from) change_from->RemoveInstance(this);
+    change_from = nullptr;
 }
 
 void CInstance::BindObject(int objectIndex, bool addToObjectLists) {
@@ -98,33 +104,6 @@ void CInstance::BindObject(int objectIndex, bool addToObjectLists) {
 
     bbox_dirty = 1;
     Collision_MarkMoved(this);
-}
-
-void CInstance::SetSpriteIndex(int sprite) {
-    sprite_index = sprite;
-    // Frame counts come from the sprite table; with none loaded a sprite has
-    // no frames, so any frame position falls back to 0.
-    int32_t frames = 0;
-    if (std::trunc(image_index) >= (float)frames) image_index = 0;
-    bbox_dirty = 1;
-    Collision_MarkMoved(this);
-}
-
-void CInstance::Compute_BoundingBox(bool updateIndex) {
-    // Without sprite masks the box is the instance's own pixel.
-    auto px = (int32_t)std::lround(x);
-    auto py = (int32_t)std::lround(y);
-    bbox_left = bbox_right = px;
-    bbox_top = bbox_bottom = py;
-    bbox_dirty = 0;
-}
-
-bool CInstance::CollisionPoint(float px, float py, bool precise) {
-    if (bbox_dirty) Compute_BoundingBox(true);
-    if (destroyed || px < (float)bbox_left || px > (float)bbox_right || py < (float)bbox_top || py > (float)bbox_bottom)
-        return false;
-    // Sprites carry no masks yet, so the box is the shape for precise tests too.
-    return Sprite_Data(mask_index >= 0 ? mask_index : sprite_index) != nullptr;
 }
 
 void CInstance::CopyPropertyMap(const CInstance* other) {

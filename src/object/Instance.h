@@ -6,6 +6,7 @@
 #include "code/ObjectBase.h"
 
 class CCode;
+class CInstance;
 class CPhysicsObject;
 class CSkeletonInstance;
 class IBuffer;
@@ -15,6 +16,7 @@ struct CollisionList;
 // Membership of one list of the collision index; a node on no list points
 // to itself and has no owner.
 struct CollisionLink {
+    CInstance* instance;  // the instance holding the node
     CollisionLink* next;
     CollisionLink* previous;
     CollisionList* owner;
@@ -70,10 +72,17 @@ public:
     bool ReadFromBuffer(IBuffer* buffer, bool addToObjectLists);
 
     void SetSpriteIndex(int sprite);
+    // Recomputes the box from the collision sprite (the mask, else the
+    // sprite), the scales, the angle and the position; with updateIndex the
+    // collision index re-files the instance.
     void Compute_BoundingBox(bool updateIndex);
-    // Whether the point lies in the instance: its box, then its collision
-    // sprite (the mask, else the sprite); no collision sprite, no hit.
+    // The box, then with precise the collision sprite's mask: whether the
+    // shape meets the instance. No collision sprite, no hit.
     bool CollisionPoint(float px, float py, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    // The ellipse inscribed in the rectangle.
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
 
     // Motion: speed and direction and their components kept in step.
     void ComputeHVSpeed();
@@ -113,6 +122,9 @@ public:
     void SetPathSpeed(float value);
     // Frames of the instance's sprite; 0 without one.
     int GetImageNumber() const;
+    // The immediate half of an object change: the new object's settings now,
+    // its lists at the next ApplyObjectChange.
+    void ChangeObject(int32_t objectIndex);
     // Leaves the old object's lists for those of the object it was changed to.
     void ApplyObjectChange();
 
@@ -178,11 +190,15 @@ public:
     CCode* creation_code = nullptr;
     CCode* precreate_code = nullptr;
     ObjectDef* change_from = nullptr;
+    uint8_t object_change_queued = 0;
     int32_t mouse_state = MOUSE_STATE_OUTSIDE;
     int32_t layer = -1;
     uint8_t on_layer = 0;
     int32_t collision_stamp = -1;
     CollisionLink collision_links[3];
+    // Set once the collision index holds an entry for the instance; clear
+    // means it surely holds none.
+    uint8_t collision_filed = 0;
 
 private:
     void ApplyFrictionGravityForces();

@@ -7,6 +7,10 @@ class CInstance;
 
 extern CInstance** g_InstanceChangeArray;
 extern int32_t g_InstanceChangeCount;
+// Queues an instance whose object changed (once per stage).
+void ObjectChanges_Add(CInstance* instance);
+// An instance being deleted leaves the change lists.
+void DeferredLists_Forget(CInstance* instance);
 extern CInstance** g_InstanceActivateArray;
 extern int32_t g_InstanceActivateCount;
 

@@ -141,3 +141,12 @@ void CInstance::SetAlarm(int32_t index, int32_t value) {
 void CInstance::SetPathPosition(float value) { path_position = Clamp01(value); }
 void CInstance::SetPathPositionPrevious(float value) { path_positionprevious = Clamp01(value); }
 void CInstance::SetPathSpeed(float value) { path_speed = value; }
+
+void CInstance::SetSpriteIndex(int sprite) {
+    sprite_index = sprite;
+    const CSprite* data = Sprite_Data(sprite);
+    int32_t frames = data ? data->frameCount : 0;
+    if (std::trunc(image_index) >= (float)frames) image_index = 0;
+    bbox_dirty = 1;
+    Collision_MarkMoved(this);
+}

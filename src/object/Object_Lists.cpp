@@ -82,7 +82,7 @@ void ObjectLists_Build() {
 
 void ObjectLists_BuildCollisionPairs() {
     g_CollisionPairs.count = 0;
-    const bool storePairs = EveryObjectUsesPhysics() || !g_CollisionIndexEnabled;
+    const bool storePairs = EveryObjectUsesPhysics() || !Collision_IndexOn();
     std::unordered_set<uint64_t> seen;  // unordered pairs {low, high}
     const int32_t count = Object_Count();
     for (int32_t i = 0; i < count; ++i) {

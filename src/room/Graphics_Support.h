@@ -42,6 +42,7 @@ public:
     // The instance camera scripts run on: made at room start, deleted at room end.
     void CreateScriptInstance();
     void DestroyScriptInstance();
+    CInstance* ScriptInstance() const { return m_scriptInstance; }
     int32_t Count() const { return m_count; }
 
 private:

@@ -14,6 +14,27 @@ CLayer* Layer_FindById(CRoom* room, int32_t id) {
     return nullptr;
 }
 
+namespace {
+
+// Layer names are matched without regard to ASCII case.
+bool SameNameIgnoringCase(const std::string& a, const char* b) {
+    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; };
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (lower((unsigned char)a[i]) != lower((unsigned char)b[i])) return false;
+    return i == a.size() && b[i] == 0;
+}
+
+}  // namespace
+
+CLayer* Layer_FindByName(CRoom* room, const char* name) {
+    if (!room || !name) return nullptr;
+    for (const auto& layer : room->layers) {
+        if (SameNameIgnoringCase(layer->name, name)) return layer.get();
+    }
+    return nullptr;
+}
+
 void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance) {
     if (!layer || instance->on_layer) return;
     layer->instanceIds.push_back(instance->id);

@@ -1,6 +1,7 @@
 // Room layers and the instances placed on them.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CInstance;
@@ -10,6 +11,7 @@ class CLayer {
 public:
     int32_t id = 0;
     int32_t depth = 0;
+    std::string name;
     // Made on demand for an instance depth; gone once its last element leaves.
     bool dynamic = false;
     // Ids of the instances on the layer.
@@ -18,6 +20,8 @@ public:
 
 // The room's layer of that id; null when it has none.
 CLayer* Layer_FindById(CRoom* room, int32_t id);
+// The room's layer of that name, compared without case; null when none.
+CLayer* Layer_FindByName(CRoom* room, const char* name);
 // Puts the instance on the layer unless it is on one already.
 void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance);
 // Takes the instance off its layer; it is then on none (layer -1).

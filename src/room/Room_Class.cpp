@@ -9,6 +9,7 @@
 #include "base/RunFlags.h"
 #include "code/Code_Main.h"
 #include "code/LinkRecord.h"
+#include "object/Collision.h"
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "room/Layer_Main.h"
@@ -68,15 +69,6 @@ void LeaveInstanceMap(CInstance* instance) {
     if (g_InstanceMap.Find(instance->id) == instance) g_InstanceMap.Delete(instance->id);
 }
 
-// A destroyed instance may still wait to join the room; it must not join after it is gone.
-void LeavePendingCreates(CInstance* instance) {
-    for (int32_t i = 0; i < PendingCreates.count; ++i) {
-        if (PendingCreates.items[i] != instance) continue;
-        for (int32_t j = i + 1; j < PendingCreates.count; ++j) PendingCreates.items[j - 1] = PendingCreates.items[j];
-        --PendingCreates.count;
-        return;
-    }
-}
 
 }  // namespace
 
@@ -361,6 +353,7 @@ void CRoom::CreateInstancesFromRecords(const CRoom* s) {
         activeInstances.InsertByDepth(instance);
         g_InstanceMap.Insert(instance->id, instance);
         createdIds.push_back(instance->id);
+        Collision_AddInstance(instance);
     }
 }
 
@@ -407,6 +400,38 @@ void CRoom::CopyInstancesOf(const CRoom* s) {
 
 // ---- Instances of a live room ----
 
+CInstance* CRoom::NewInstance(float x, float y, int32_t objectIndex) {
+    return new CInstance(x, y, Room_NextInstanceID(), objectIndex, true);
+}
+
+void CRoom::EnterInstance(CInstance* instance) {
+    activeInstances.InsertByDepth(instance);
+    g_InstanceMap.Insert(instance->id, instance);
+    Collision_AddInstance(instance);
+}
+
+CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    EnterInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceDepth(float x, float y, int32_t depth, int32_t objectIndex) {
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    instance->depth = (float)depth;
+    EnterInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int32_t objectIndex) {
+    if (!layer) return nullptr;
+    CInstance* instance = NewInstance(x, y, objectIndex);
+    instance->depth = (float)layer->depth;
+    EnterInstance(instance);
+    Layer_AddInstance(this, layer, instance);
+    return instance;
+}
+
 void CRoom::RemoveInstance(CInstance* instance) {
     LeaveInstanceMap(instance);
     if (!instance->deactivated) activeInstances.Unlink(instance);
@@ -416,13 +441,16 @@ void CRoom::RemoveInstance(CInstance* instance) {
 
 void CRoom::DeleteMarkedInstances() {
     if (m_marksSeen == DestroyedMark::MarksSet() && m_shapeSeen == activeInstances.Shape()) return;
-    m_marksSeen = DestroyedMark::MarksSet();
+    // After a mass destruction a fresh collision index beats one thinned
+    // entry by entry: drop it first so the destructors find none.
+    const bool rebuild = Collision_IndexOn() && DestroyedMark::MarksSet() - m_marksAtSweep > COLLISION_REBUILD_MARKS;
+    m_marksAtSweep = m_marksSeen = DestroyedMark::MarksSet();
+    if (rebuild) Collision_DeleteTree();
     activeInstances.ForEach([this](CInstance* instance) {
-        if (instance->destroyed) {
-            LeavePendingCreates(instance);
-            RemoveInstance(instance);
-        }
+        // Deleting it takes it out of the deferred lists too.
+        if (instance->destroyed) RemoveInstance(instance);
     });
+    if (rebuild) Collision_RebuildTree();
     m_shapeSeen = activeInstances.Shape();
 }
 

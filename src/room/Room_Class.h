@@ -12,6 +12,8 @@ class CLayer;
 class CPhysicsWorld;
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;
+// More destructions than this between two sweeps rebuild the collision index.
+constexpr uint64_t COLLISION_REBUILD_MARKS = 250;
 
 struct RoomBackground {
     uint8_t visible = 0;
@@ -128,6 +130,14 @@ public:
     void SetName(const char* text);
     int32_t GetSpeed() const { return speed; }
 
+    // A new instance of the object at (x, y) with the next instance id, in
+    // the active list by depth, the instance-id map and the collision index.
+    // No event runs here.
+    CInstance* CreateInstance(float x, float y, int32_t objectIndex);
+    // The same at the given depth.
+    CInstance* CreateInstanceDepth(float x, float y, int32_t depth, int32_t objectIndex);
+    // The same at the layer's depth and on that layer; null for no layer.
+    CInstance* CreateInstanceLayer(float x, float y, CLayer* layer, int32_t objectIndex);
     // Takes one instance out of the room and deletes it.
     void RemoveInstance(CInstance* instance);
     // Deletes the active instances marked for destruction.
@@ -176,8 +186,13 @@ private:
     // What DeleteMarkedInstances last looked at: while no instance has been
     // marked and the list has not changed since, there is nothing to remove.
     uint64_t m_marksSeen = ~(uint64_t)0;
+    // Destruction marks counted when instances were last swept out.
+    uint64_t m_marksAtSweep = DestroyedMark::MarksSet();
     uint64_t m_shapeSeen = ~(uint64_t)0;
     void ResetSlots();
+    // The new instance before it joins the active list and the map.
+    CInstance* NewInstance(float x, float y, int32_t objectIndex);
+    void EnterInstance(CInstance* instance);
     void FreeTiles();
     void DestroyInstances(InstanceList& list);
     void CopyRecords(const CRoom* source);

@@ -4,3 +4,5 @@ int32_t g_ViewCurrent = 0;
 
 // Nothing draws yet.
 void DrawRoom() {}
+
+float g_WindowToGuiMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

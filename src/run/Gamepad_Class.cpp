@@ -5,3 +5,7 @@ void InitGamepadFunctions() {}
 
 // No gamepad is read yet, so none is connected.
 void Gamepad_AnnounceConnected() {}
+
+// No gamepad back end is open yet: nothing to read or release.
+void Gamepad_Update() {}
+void Gamepad_Shutdown() {}

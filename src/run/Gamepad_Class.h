@@ -6,3 +6,8 @@ void InitGamepadFunctions();
 
 // Announces every connected gamepad again (after a restart).
 void Gamepad_AnnounceConnected();
+
+// Once a step, inside the input update: reads every connected gamepad.
+void Gamepad_Update();
+// Shut-down: releases the gamepad back ends.
+void Gamepad_Shutdown();

@@ -24,6 +24,7 @@
 #include "graphics/DrawColour.h"
 #include "graphics/Shader.h"
 #include "graphics/Shader_Main.h"
+#include "object/GarbageCollector.h"
 #include "object/InstanceWalk.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
@@ -34,6 +35,7 @@
 #include "code/GameSpeedTimer.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
+#include "run/Run_Room.h"
 #include "run/Window.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Convert.h"
@@ -171,6 +173,7 @@ void InstallLayerHooks() {
         .writeSaveFile = LoadSave_WriteSaveFile,
         .readSaveFile = LoadSave_ReadSaveFile,
     };
+    GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     g_CodeHooks = {
         .instances = Instance_Walker(),
         .findResource = FindResource,

@@ -28,6 +28,7 @@
 #include "code/GameHeader.h"
 #include "base/ImageReader.h"
 #include "run/Input.h"
+#include "run/VirtualKey.h"
 #include "run/Korvane_CommandLine.h"
 #include "code/CompiledCode.h"
 #include "host/Dialog.h"
@@ -133,6 +134,7 @@ std::string DebugInfoPathFor(const std::string& gamePath) {
 
 void ReadOptionsIni(const std::string& gamePath) {
     std::string iniPath = OptionsIniPathFor(gamePath);
+    VirtualKey_CreateTable();
     if (!iniPath.empty() && (LoadSave_SaveFileExists(iniPath.c_str()) || LoadSave_BundleFileExists(iniPath.c_str()))) {
         g_DebugConsole->Output("INIFile %s Exists, loading....\n", iniPath.c_str());
         delete g_pOptionsIni;

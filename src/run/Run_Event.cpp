@@ -1,6 +1,7 @@
 #include "run/Run_Event.h"
 
 #include "debug/Profiler.h"
+#include "host/Joystick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +139,14 @@ constexpr uint32_t JOYSTICK_LOW = 20000;
 constexpr uint32_t JOYSTICK_HIGH = 44000;
 constexpr int32_t JOYSTICK_BUTTONS = 8;
 
-bool NoJoystick(int32_t, JoystickReading*) { return false; }
+bool HostJoystick(int32_t joystick, JoystickReading* reading) {
+    HostJoystickState state{};
+    if (!HostJoystick_Read(joystick, &state)) return false;
+    *reading = {state.x, state.y, state.buttons};
+    return true;
+}
 
-JoystickReader s_joystickReader = NoJoystick;
+JoystickReader s_joystickReader = HostJoystick;
 bool s_joystickSurveyDone = false;
 bool JoystickEventsWanted = false;
 
@@ -489,7 +495,7 @@ void HandleMouse() {
 
 void PerformJoystickEvent(int32_t subtype) { PerformOnListed(EVENT_MOUSE, subtype); }
 
-void Joystick_SetReader(JoystickReader reader) { s_joystickReader = reader ? reader : NoJoystick; }
+void Joystick_SetReader(JoystickReader reader) { s_joystickReader = reader ? reader : HostJoystick; }
 
 void Joystick_ScanPresent() {
     if (!JoystickEventsWanted) return;
@@ -501,6 +507,7 @@ void Joystick_ScanPresent() {
 }
 
 void Joystick_Reset() {
+    HostJoystick_CloseAll();
     s_joystickSurveyDone = false;
     JoystickEventsWanted = false;
     JoystickPresence = JOYSTICK_SCAN_DUE;

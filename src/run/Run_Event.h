@@ -45,11 +45,11 @@ struct JoystickReading {
 };
 // Reads joystick 0 (the first) or 1; false when it does not answer.
 using JoystickReader = bool (*)(int32_t joystick, JoystickReading* reading);
-// Installs the device reader; null restores the built-in one, which finds
-// no joystick.
+// Installs the device reader; null restores the built-in one, which reads
+// the host's first two joysticks.
 void Joystick_SetReader(JoystickReader reader);
 // Refreshes which joysticks are present.
 void Joystick_ScanPresent();
-// Forgets whether the game wants joystick events (computed on first use)
-// and asks for a presence scan.
+// Forgets whether the game wants joystick events (computed on first use),
+// closes the host's joysticks and asks for a presence scan.
 void Joystick_Reset();

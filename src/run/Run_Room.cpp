@@ -29,6 +29,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
 #include "run/Run_Frame.h"
+#include "run/VirtualKey.h"
 #include "run/Window.h"
 #include "sprite/Particle_Main.h"
 
@@ -291,6 +292,7 @@ void EndRoom(bool gameEnd) {
         if (saved == room) g_pCurrentRoom = nullptr;
     }
     g_InstanceActivateCount = 0;
+    VirtualKey_DeleteAll();
 }
 
 void Room_DeleteSavedCopies() {
@@ -306,5 +308,17 @@ CRoom* SavedRoom(int32_t roomIndex) {
 }
 
 int32_t PersistentInstances_Count() { return (int32_t)g_PersistentInstances.size(); }
+
+void Room_VisitKeptInstances(void (*visit)(CInstance* instance, void* context), void* context) {
+    auto visitList = [&](const InstanceList& list) {
+        for (CInstance* instance = list.head; instance; instance = instance->next) visit(instance, context);
+    };
+    for (CRoom* room : g_SavedRooms) {
+        if (!room || room == g_pCurrentRoom) continue;
+        visitList(room->activeInstances);
+        visitList(room->inactiveInstances);
+    }
+    for (CInstance* instance : g_PersistentInstances) visit(instance, context);
+}
 
 // ---- Room requests ----

@@ -30,4 +30,7 @@ void PersistentInstances_Free();
 CRoom* SavedRoom(int32_t roomIndex);
 // Number of instances carried towards the next room.
 int32_t PersistentInstances_Count();
+// Visits the instances of every kept room other than the current one, then
+// those carried towards the next room: the collector's roots beside the room's.
+void Room_VisitKeptInstances(void (*visit)(CInstance* instance, void* context), void* context);
 

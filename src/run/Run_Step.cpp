@@ -144,6 +144,7 @@ void Step_ResetTiming(int64_t time) {
 }
 
 void ResetDeferredLists() {
+    for (int32_t i = 0; i < g_InstanceChangeCount; ++i) g_InstanceChangeArray[i]->object_change_queued = 0;
     g_InstanceChangeCount = 0;
     PendingCreates.count = 0;
 }

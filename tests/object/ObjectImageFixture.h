@@ -30,6 +30,18 @@ inline std::vector<EventRun> g_runs;
 // Optional action of a body after it is recorded.
 inline std::function<void(int body, CInstance* self, CInstance* other)> g_bodyAction;
 
+// The bodies and the selves of the recorded runs, in order.
+inline std::vector<int> RecordedBodies() {
+    std::vector<int> bodies;
+    for (const EventRun& r : g_runs) bodies.push_back(r.body);
+    return bodies;
+}
+inline std::vector<CInstance*> RecordedSelves() {
+    std::vector<CInstance*> selves;
+    for (const EventRun& r : g_runs) selves.push_back(r.self);
+    return selves;
+}
+
 template <int N>
 void RecordingBody(CInstance* self, CInstance* other) {
     g_runs.push_back({N, self, other, g_CurrentEvent.object, g_CurrentEvent.type, g_CurrentEvent.number,

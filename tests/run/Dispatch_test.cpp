@@ -40,16 +40,8 @@ protected:
         ASSERT_TRUE(LoadObjects(objects));
         ObjectLists_Build();
     }
-    std::vector<int> Bodies() const {
-        std::vector<int> bodies;
-        for (const EventRun& r : g_runs) bodies.push_back(r.body);
-        return bodies;
-    }
-    std::vector<CInstance*> Selves() const {
-        std::vector<CInstance*> selves;
-        for (const EventRun& r : g_runs) selves.push_back(r.self);
-        return selves;
-    }
+    static std::vector<int> Bodies() { return RecordedBodies(); }
+    static std::vector<CInstance*> Selves() { return RecordedSelves(); }
 };
 
 }  // namespace
@@ -389,6 +381,15 @@ TEST_F(Dispatch, JoystickButtonsAndDirectionsAsMouseEvents) {
     EXPECT_EQ(Bodies(), (std::vector<int>{2}));
 }
 
+// The host's reader: the test machine has no joystick, so the scan finds none.
+TEST_F(Dispatch, TheHostReaderFindsNoJoystickWhereThereIsNone) {
+    Load({Obj("pad", -100, {On(6, 23, 0)})});
+    Spawn(0);
+    HandleJoystick();
+    EXPECT_EQ(JoystickPresence, 0u);
+    EXPECT_TRUE(g_runs.empty());
+}
+
 TEST_F(Dispatch, NoJoystickEventsWithoutHandlers) {
     Load({Obj("idle", -100, {On(6, 20, 0)})});  // button 0 does not count
     Spawn(0);
@@ -397,4 +398,77 @@ TEST_F(Dispatch, NoJoystickEventsWithoutHandlers) {
     HandleJoystick();
     EXPECT_TRUE(g_runs.empty());
     EXPECT_EQ(JoystickPresence, JOYSTICK_SCAN_DUE);  // not even scanned
+}
+
+// Input arrives as the window delivers it and is latched by the step's input
+// update, so these see exactly what a running game sees.
+class DispatchOfLatchedInput : public Dispatch {
+protected:
+    void SetUp() override {
+        Dispatch::SetUp();
+        IO_ResetKeyMap();
+        IO_Update();  // the first latch of the process is spent on empty state
+        g_GameInput = GameInputState{};
+        g_WindowInput = WindowInputState{};
+    }
+    void TearDown() override {
+        g_WindowInput = WindowInputState{};
+        Dispatch::TearDown();
+    }
+    // One step's input update and dispatch of a stage.
+    void Step(void (*stage)()) {
+        g_runs.clear();
+        IO_Update();
+        stage();
+    }
+};
+
+// Object 0: key 'A' held/pressed/released -> 0/1/2; any key -> 3/4/5; no key held -> 6.
+TEST_F(DispatchOfLatchedInput, AKeyPressedAndReleasedWithinOneStepRaisesAllThreeAndTheAnyKeyEvents) {
+    Load({Obj("keys", -100,
+              {On(5, 65, 0), On(9, 65, 1), On(10, 65, 2), On(5, 1, 3), On(9, 1, 4), On(10, 1, 5), On(5, 0, 6)})});
+    Spawn(0);
+    Window_OnKeyDown('A', false);
+    Window_OnKeyUp('A');
+    Step(HandleKeyboard);
+    EXPECT_EQ(Bodies(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    Step(HandleKeyboard);
+    EXPECT_EQ(Bodies(), (std::vector<int>{6}));
+
+    Window_OnKeyDown('A', false);
+    Step(HandleKeyboard);
+    EXPECT_EQ(Bodies(), (std::vector<int>{0, 1, 3, 4}));
+    Window_OnKeyDown('A', true);  // auto-repeat: held, no second press
+    Step(HandleKeyboard);
+    EXPECT_EQ(Bodies(), (std::vector<int>{0, 3}));
+    Window_OnKeyUp('A');
+    Step(HandleKeyboard);
+    EXPECT_EQ(Bodies(), (std::vector<int>{2, 6, 5}));  // no key held, then any key released
+}
+
+// Object 0: global left (50) -> 0, global press (12) -> 1, global left press
+// (53) -> 2, wheel up (60) -> 3, global left release (56) -> 4, global
+// release (13) -> 5, wheel down (61) -> 6.
+TEST_F(DispatchOfLatchedInput, AHeldMouseButtonAndWheelTurns) {
+    Load({Obj("clicker", -100,
+              {On(6, 50, 0), On(6, 12, 1), On(6, 53, 2), On(6, 60, 3), On(6, 56, 4), On(6, 13, 5), On(6, 61, 6)})});
+    Spawn(0);
+    Window_OnMouseMove(12, 34);
+    Window_OnMouseDown(1, 12, 34);
+    Window_OnWheelUp();
+    Step(HandleMouse);
+    EXPECT_EQ(Bodies(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(MousePositionX, 12);
+    EXPECT_EQ(MousePositionY, 34);
+    Step(HandleMouse);  // still held; the wheel turn is over
+    EXPECT_EQ(Bodies(), (std::vector<int>{0}));
+    Window_OnMouseUp(1, 12, 34);
+    Window_OnWheelDown();
+    Step(HandleMouse);
+    EXPECT_EQ(Bodies(), (std::vector<int>{5, 4, 6}));  // global release before global left release
+
+    Window_OnMouseDown(1, 12, 34);
+    g_WindowVisible = false;
+    Step(HandleMouse);
+    EXPECT_TRUE(g_runs.empty());
 }

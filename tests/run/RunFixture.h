@@ -72,7 +72,8 @@ protected:
             inst = next;
         }
         room.activeInstances = InstanceList{};  // deleted above; the room must not see them again
-        for (int32_t i = 0; i < PendingCreates.count; ++i) delete PendingCreates.items[i];
+        // A deleted instance leaves the list itself.
+        while (PendingCreates.count > 0) delete PendingCreates.items[0];
         ResetDeferredLists();
         FreeObjectBasePool();
         g_pCurrentRoom = nullptr;

@@ -1,0 +1,132 @@
+// Creating and destroying 10,000 instances through the script commands, each
+// running a create and a destroy event bound to an empty compiled routine,
+// then the room's sweep; against the least the same work needs: a plain
+// record of the instance's size made and freed, entered in and taken out of
+// an id map, and two calls through function pointers.
+#include <benchmark/benchmark.h>
+
+#include "RecordingReporter.h"
+
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "base/MemoryManager.h"
+#include "base/RunFlags.h"
+#include "code/Code_Main.h"
+#include "code/Event_Class.h"
+#include "code/LinkRecord.h"
+#include "code/LoadedImage.h"
+#include "code/ObjectBase.h"
+#include "object/Event.h"
+#include "object/Instance.h"
+#include "object/Instance_Command.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/LayerHooks_Install.h"
+
+namespace {
+
+constexpr int INSTANCES = 10000;
+
+void EmptyBody(CInstance*, CInstance*) {}
+
+NativeEntry g_bodies[] = {{"kvl_Object_spark_Create_0", EmptyBody}, {"kvl_Object_spark_Destroy_0", EmptyBody}};
+
+void GiveEvent(ObjectDef* def, int32_t type, int32_t codeIndex) {
+    ObjectEventTable& table = def->events[type];
+    table.count = 1;
+    table.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*)));
+    table.events[0] = new CEvent();
+    table.events[0]->code = new CCode(codeIndex, 0);
+}
+
+// An object whose create and destroy events run the empty routines.
+int32_t AddObjectWithCreateAndDestroy(GameLinkRecord& record) {
+    record = GameLinkRecord{};
+    record.codeTable = g_bodies;
+    record.codeCount = 2;
+    g_LoadedImage.linkRecord = &record;
+    const int32_t index = Object_Add();
+    GiveEvent(Object_Data(index), EVENT_CREATE, 0);
+    GiveEvent(Object_Data(index), EVENT_DESTROY, 1);
+    ObjectLists_Build();
+    return index;
+}
+
+void BM_CreateDestroyWithEvents(benchmark::State& state) {
+    GameLinkRecord record;
+    Object_Init();
+    const int32_t object = AddObjectWithCreateAndDestroy(record);
+    CRoom room;
+    g_pCurrentRoom = &room;
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    SetLastInstanceID(100000);
+    std::vector<CInstance*> made(INSTANCES);
+    for (auto _ : state) {
+        for (int i = 0; i < INSTANCES; ++i) made[i] = Command_Create(object, (float)(i % 100), (float)(i / 100));
+        for (CInstance* instance : made) Command_Destroy(instance);
+        room.DeleteMarkedInstances();
+    }
+    state.counters["ns_per_instance"] = benchmark::Counter(
+        (double)state.iterations() * INSTANCES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    room.Clear();
+    g_pCurrentRoom = nullptr;
+    Object_Free();
+    ObjectLists_Free();
+    g_LoadedImage.linkRecord = nullptr;
+    FreeObjectBasePool();
+}
+BENCHMARK(BM_CreateDestroyWithEvents)->Unit(benchmark::kMicrosecond);
+
+struct PlainRecord {
+    unsigned char bytes[sizeof(CInstance)];
+    int32_t id;
+};
+
+void EmptyHandler(PlainRecord*) {}
+
+void BM_PlainRecordsMappedWithTwoCalls(benchmark::State& state) {
+    using Handler = void (*)(PlainRecord*);
+    Handler volatile create = EmptyHandler;
+    Handler volatile destroy = EmptyHandler;
+    std::unordered_map<int32_t, PlainRecord*> byId;
+    std::vector<PlainRecord*> made(INSTANCES);
+    int32_t nextId = 100000;
+    for (auto _ : state) {
+        for (int i = 0; i < INSTANCES; ++i) {
+            made[i] = new PlainRecord();
+            made[i]->id = ++nextId;
+            byId.emplace(made[i]->id, made[i]);
+            create(made[i]);
+        }
+        for (PlainRecord* r : made) {
+            destroy(r);
+            byId.erase(r->id);
+            delete r;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_instance"] = benchmark::Counter(
+        (double)state.iterations() * INSTANCES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainRecordsMappedWithTwoCalls)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallLayerHooks();
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.cpuTimes["BM_CreateDestroyWithEvents"];
+    const double peer = reporter.cpuTimes["BM_PlainRecordsMappedWithTwoCalls"];
+    if (ours > 0 && peer > 0)
+        printf("create+destroy of %d instances with events / plain records mapped with two calls: %.2fx "
+               "(%.1f ns vs %.1f ns per instance)\n",
+               INSTANCES, ours / peer, ours * 1000 / INSTANCES, peer * 1000 / INSTANCES);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "ObjectImageFixture.h"
+#include "base/RunFlags.h"
+#include "code/Option.h"
+#include "object/Collision.h"
+#include "object/Event.h"
+#include "object/RTree.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+constexpr int kObjectA = 0, kObjectB = 1, kObjectC = 2;
+
+class CollisionPass : public ObjectImage {
+protected:
+    void SetUp() override {
+        ObjectImage::SetUp();
+        Sprite_Init();
+        m_fast = g_OptionFastCollisions;
+        g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    }
+    void TearDown() override {
+        g_pCurrentRoom = nullptr;
+        ObjectImage::TearDown();
+        Collision_DeleteTree();
+        g_OptionFastCollisions = m_fast;
+        Sprite_Free();
+    }
+    // A and B collide with each other; C has no events (the same objects
+    // load again for each mode, so the pair list follows the mode).
+    void LoadObjectsFor(bool indexMode) {
+        g_OptionFastCollisions = indexMode;
+        ASSERT_TRUE(LoadObjects({Obj("a", -100, {On(4, kObjectB, 1)}), Obj("b", -100, {On(4, kObjectA, 2)}),
+                                 Obj("c", -100)}));
+        ObjectLists_Build();
+        m_square = Sprite_CreateEmpty();
+        CSprite* s = Sprite_Data(m_square);
+        s->width = s->height = 8;
+        s->bboxRight = s->bboxBottom = 7;
+        s->frameCount = 1;
+        s->precise = false;
+    }
+    CInstance* Add(int object, float x, float y) {
+        CInstance* i = Spawn(object);
+        i->SetSpriteIndex(m_square);
+        i->SetPosition(x, y);
+        Collision_AddInstance(i);
+        return i;
+    }
+    using EventSet = std::set<std::pair<int, int>>;  // (self id, other id)
+    EventSet Events() const {
+        EventSet set;
+        for (const EventRun& r : g_runs)
+            if (r.type == EVENT_COLLISION) set.emplace(r.self->id, r.other->id);
+        return set;
+    }
+    EventSet BruteForce() {
+        EventSet set;
+        for (CInstance* s : m_instances)
+            for (CInstance* o : m_instances) {
+                if (s == o || s->destroyed || o->destroyed || !s->object || !o->object) continue;
+                if (!Collision_Instance(s, o, true)) continue;
+                if (s->object->FindInheritedEvent(EVENT_COLLISION, o->object_index)) set.emplace(s->id, o->id);
+            }
+        return set;
+    }
+
+    int m_square = -1;
+    bool m_fast = false;
+};
+
+// Runs the fixture of moving instances in one mode; returns each step's
+// events and checks them against brute force as it goes.
+std::vector<std::set<std::pair<int, int>>> RunSteps(CollisionPass& fixture, std::vector<CInstance*>& instances);
+
+}  // namespace
+
+class CollisionPassModes : public CollisionPass, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CollisionPassModes, FiveHundredMovingInstancesGiveTheBruteForceEvents) {
+    LoadObjectsFor(GetParam());
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> at(0, 400), step(-3, 3);
+    std::vector<CInstance*> moving;
+    for (int n = 0; n < 500; ++n) moving.push_back(Add(n % 3, at(rng), at(rng)));
+    int total = 0;
+    for (int s = 0; s < 100; ++s) {
+        // Two thirds move, the rest stand still (still pairs must be found
+        // again through the found-instance rule).
+        for (size_t n = 0; n < moving.size(); ++n)
+            if (n % 3 != 2 || s == 0) moving[n]->SetPosition(moving[n]->x + step(rng), moving[n]->y + step(rng));
+        g_runs.clear();
+        HandleCollision();
+        ASSERT_EQ(Events(), BruteForce()) << "step " << s;
+        total += (int)Events().size();
+    }
+    EXPECT_GT(total, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(PairAndIndex, CollisionPassModes, ::testing::Values(false, true));
+
+TEST_F(CollisionPass, InIndexModeAPairIsReportedOnceInActiveListOrder) {
+    LoadObjectsFor(true);
+    CInstance* a = Add(kObjectA, 0, 0);
+    CInstance* b = Add(kObjectB, 4, 4);
+    HandleCollision();
+    ASSERT_EQ(g_runs.size(), 2u);
+    // b was marked last, so it stands first on the active list and is searched first.
+    EXPECT_EQ(g_runs[0].self, b);
+    EXPECT_EQ(g_runs[1].self, a);
+    // Standing still, the pair is found again through the found instance,
+    // which is then the searched one: the order alternates.
+    g_runs.clear();
+    HandleCollision();
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].self, a);
+    g_runs.clear();
+    HandleCollision();
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].self, b);
+}
+
+TEST_F(CollisionPass, SolidPairsGoBackAndEventsMayDestroy) {
+    for (bool index : {false, true}) {
+        LoadObjectsFor(index);
+        CInstance* a = Add(kObjectA, 0, 0);
+        CInstance* b = Add(kObjectB, 20, 0);
+        a->xprevious = 0;
+        b->xprevious = 20;
+        a->solid = 1;
+        a->SetHSpeed(10);
+        b->SetHSpeed(-10);
+        a->SetPosition(10, 0);
+        b->SetPosition(14, 0);
+        // Back to their previous places, the motion tried again, still
+        // overlapping: both stay at their previous places.
+        HandleCollision();
+        EXPECT_EQ(a->x, 0) << index;
+        EXPECT_EQ(b->x, 20) << index;
+        EXPECT_EQ(g_runs.size(), 2u) << index;
+        // An event that destroys the other instance: the pass goes on
+        // safely and the destroyed one takes part in nothing more.
+        g_bodyAction = [](int body, CInstance* self, CInstance* other) {
+            if (body == 1) other->destroyed = 1;
+        };
+        a->SetPosition(10, 0);
+        b->SetPosition(14, 0);
+        g_runs.clear();
+        HandleCollision();
+        EXPECT_EQ(g_runs.size(), 2u) << index;
+        g_runs.clear();
+        a->SetPosition(12, 0);
+        HandleCollision();
+        EXPECT_TRUE(g_runs.empty()) << index;
+        g_bodyAction = nullptr;
+        for (CInstance* i : m_instances) delete i;
+        m_instances.clear();
+        Object_Free();
+        ObjectLists_Free();
+        Sprite_Init();
+        Collision_DeleteTree();
+    }
+}
+
+TEST_F(CollisionPass, MoreThan250DestructionsRebuildTheIndex) {
+    LoadObjectsFor(true);
+    CRoom room;
+    g_pCurrentRoom = &room;
+    std::vector<CInstance*> made;
+    for (int n = 0; n < 600; ++n) {
+        CInstance* i = new CInstance((float)(n % 40) * 10, (float)(n / 40) * 10, 200000 + n, kObjectC, true);
+        i->SetSpriteIndex(m_square);
+        room.activeInstances.InsertByDepth(i);
+        Collision_AddInstance(i);
+        made.push_back(i);
+    }
+    auto destroy = [&](int from, int count) {
+        for (int n = from; n < from + count; ++n) made[(size_t)n]->destroyed = 1;
+        room.DeleteMarkedInstances();
+    };
+    const uint32_t before = Collision_TreesMade();
+    destroy(0, 250);
+    EXPECT_EQ(Collision_TreesMade(), before);
+    destroy(250, 251);
+    EXPECT_EQ(Collision_TreesMade(), before + 1);
+    // The new index holds exactly the instances left.
+    const int32_t min[2] = {-100, -100}, max[2] = {1000, 1000};
+    EXPECT_EQ(Collision_Tree()->Search(min, max, nullptr, nullptr), 99);
+    g_pCurrentRoom = nullptr;
+}

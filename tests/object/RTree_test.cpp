@@ -1,0 +1,206 @@
+#include "object/RTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+CInstance* Entry(int n) { return reinterpret_cast<CInstance*>((uintptr_t)(n + 1) * 64); }
+
+bool Collect(CInstance* entry, void* context) {
+    static_cast<std::vector<CInstance*>*>(context)->push_back(entry);
+    return true;
+}
+
+// Every node but the root holds 2 to 6 branches, levels fall by one per
+// step down, each branch's rectangle is its child's cover, and the leaves
+// hold exactly the entries expected.
+void CheckNode(const RTreeNode* node, bool root, std::multiset<CInstance*>& seen) {
+    ASSERT_LE(node->count, RTREE_MAX_BRANCHES);
+    if (!root) ASSERT_GE(node->count, RTREE_MIN_BRANCHES);
+    for (int i = 0; i < node->count; ++i) {
+        const RTreeBranch& b = node->branches[i];
+        if (node->level == 0) {
+            seen.insert(b.entry);
+            continue;
+        }
+        ASSERT_EQ(b.child->level, node->level - 1);
+        RTreeRect cover = b.child->branches[0].rect;
+        for (int j = 1; j < b.child->count; ++j) cover = RTree_Combine(cover, b.child->branches[j].rect);
+        ASSERT_EQ(cover.minX, b.rect.minX);
+        ASSERT_EQ(cover.minY, b.rect.minY);
+        ASSERT_EQ(cover.maxX, b.rect.maxX);
+        ASSERT_EQ(cover.maxY, b.rect.maxY);
+        CheckNode(b.child, false, seen);
+    }
+}
+
+// The entries by brute force: a flat array searched from end to end.
+struct Model {
+    std::vector<std::pair<CInstance*, RTreeRect>> rects;
+
+    void Add(CInstance* e, const RTreeRect& r) { rects.emplace_back(e, r); }
+    void RemoveAt(size_t i) {
+        rects[i] = rects.back();
+        rects.pop_back();
+    }
+    std::multiset<CInstance*> Overlapping(const RTreeRect& q) const {
+        std::multiset<CInstance*> found;
+        for (const auto& [entry, r] : rects)
+            if (RTree_Overlap(q, r)) found.insert(entry);
+        return found;
+    }
+};
+
+RTreeRect RandomRect(std::mt19937& rng) {
+    std::uniform_int_distribution<int> at(-500, 500), size(0, 40);
+    int x = at(rng), y = at(rng);
+    return RTreeRect{x, y, x + size(rng), y + size(rng)};
+}
+
+void Insert(RTree& tree, const RTreeRect& r, CInstance* e) {
+    const int32_t min[2] = {r.minX, r.minY}, max[2] = {r.maxX, r.maxY};
+    tree.Insert(min, max, e);
+}
+bool Remove(RTree& tree, const RTreeRect& r, CInstance* e, bool retry) {
+    const int32_t min[2] = {r.minX, r.minY}, max[2] = {r.maxX, r.maxY};
+    return tree.Remove(min, max, e, retry);
+}
+std::vector<CInstance*> Search(const RTree& tree, const RTreeRect& r) {
+    const int32_t min[2] = {r.minX, r.minY}, max[2] = {r.maxX, r.maxY};
+    std::vector<CInstance*> found;
+    int32_t count = tree.Search(min, max, Collect, &found);
+    EXPECT_EQ(count, (int32_t)found.size());
+    return found;
+}
+
+}  // namespace
+
+TEST(RTreeIndex, HundredThousandOperationsMatchBruteForce) {
+    std::mt19937 rng(7);
+    RTree tree(16);  // small blocks, so the pool grows and recycles often
+    Model model;
+    int next = 0;
+    // A few thousand entries first, then as many removals as insertions.
+    for (; next < 3000; ++next) {
+        RTreeRect r = RandomRect(rng);
+        Insert(tree, r, Entry(next));
+        model.Add(Entry(next), r);
+    }
+    for (int op = 0; op < 100000; ++op) {
+        const int kind = std::uniform_int_distribution<int>(0, 19)(rng);
+        if (kind < 8 || model.rects.empty()) {
+            CInstance* e = Entry(next++);
+            RTreeRect r = RandomRect(rng);
+            Insert(tree, r, e);
+            model.Add(e, r);
+        } else if (kind < 16) {
+            const size_t at = std::uniform_int_distribution<size_t>(0, model.rects.size() - 1)(rng);
+            // Some removals name a stale rectangle and need the retry.
+            const bool stale = kind == 15;
+            RTreeRect where = stale ? RandomRect(rng) : model.rects[at].second;
+            bool missing = Remove(tree, where, model.rects[at].first, true);
+            ASSERT_FALSE(missing) << "op " << op;
+            model.RemoveAt(at);
+        } else if (kind == 16) {
+            // An entry that is not there is reported missing and changes nothing.
+            ASSERT_TRUE(Remove(tree, RandomRect(rng), Entry(next + 1000000), true));
+        } else {
+            RTreeRect q = RandomRect(rng);
+            q.maxX += 60;
+            q.maxY += 60;
+            std::vector<CInstance*> found = Search(tree, q);
+            std::multiset<CInstance*> got(found.begin(), found.end());
+            ASSERT_EQ(got, model.Overlapping(q)) << "op " << op;
+        }
+        if (op % 5000 == 0) {
+            std::multiset<CInstance*> seen;
+            CheckNode(tree.Root(), true, seen);
+            std::multiset<CInstance*> expected;
+            for (const auto& [e, r] : model.rects) expected.insert(e);
+            ASSERT_EQ(seen, expected) << "op " << op;
+        }
+    }
+}
+
+TEST(RTreeIndex, AStaleRectangleMissesWithoutRetry) {
+    RTree tree(1024);
+    for (int i = 0; i < 50; ++i) Insert(tree, RTreeRect{i * 10, 0, i * 10 + 5, 5}, Entry(i));
+    EXPECT_TRUE(Remove(tree, RTreeRect{1000, 1000, 1001, 1001}, Entry(3), false));
+    EXPECT_EQ(Search(tree, RTreeRect{30, 0, 30, 0}).size(), 1u);
+    EXPECT_FALSE(Remove(tree, RTreeRect{1000, 1000, 1001, 1001}, Entry(3), true));
+    EXPECT_TRUE(Search(tree, RTreeRect{30, 0, 30, 0}).empty());
+}
+
+TEST(RTreeIndex, TheSameChangesGiveTheSameOrderAndAStoppedSearchCountsItsLastEntry) {
+    std::mt19937 rngA(3), rngB(3);
+    RTree a(1024), b(1024);
+    for (int i = 0; i < 2000; ++i) {
+        Insert(a, RandomRect(rngA), Entry(i));
+        Insert(b, RandomRect(rngB), Entry(i));
+    }
+    for (int i = 0; i < 2000; i += 3) {
+        Remove(a, RTreeRect{-600, -600, 600, 600}, Entry(i), false);
+        Remove(b, RTreeRect{-600, -600, 600, 600}, Entry(i), false);
+    }
+    const RTreeRect all{-600, -600, 600, 600};
+    EXPECT_EQ(Search(a, all), Search(b, all));
+    const int32_t min[2] = {-600, -600}, max[2] = {600, 600};
+    int calls = 0;
+    auto stopAtThird = [](CInstance*, void* c) { return ++*static_cast<int*>(c) < 3; };
+    EXPECT_EQ(a.Search(min, max, stopAtThird, &calls), 3);
+    EXPECT_EQ(calls, 3);
+    // Without a callback the search only counts.
+    EXPECT_EQ(a.Search(min, max, nullptr, nullptr), (int32_t)Search(a, all).size());
+}
+
+TEST(RTreeIndex, SplitsDealSevenBranchesByTheQuadraticRule) {
+    // Two clusters far apart: the seeds are one from each, and each cluster
+    // ends up under its own branch of the new root.
+    RTree tree(1024);
+    const RTreeRect rects[7] = {{0, 0, 1, 1},       {1000, 1000, 1001, 1001}, {2, 0, 3, 1},   {1002, 1000, 1003, 1001},
+                                {4, 0, 5, 1},       {1004, 1000, 1005, 1001}, {6, 0, 7, 1}};
+    for (int i = 0; i < 7; ++i) Insert(tree, rects[i], Entry(i));
+    const RTreeNode* root = tree.Root();
+    ASSERT_EQ(root->level, 1);
+    ASSERT_EQ(root->count, 2);
+    EXPECT_EQ(root->branches[0].child->count, 4);
+    EXPECT_EQ(root->branches[1].child->count, 3);
+    EXPECT_EQ(root->branches[0].rect.maxX, 7);
+    EXPECT_EQ(root->branches[1].rect.minX, 1000);
+}
+
+TEST(RTreeIndex, SegmentSearchFindsWhatItsColumnsMeet) {
+    RTree tree(1024);
+    std::mt19937 rng(11);
+    Model model;
+    for (int i = 0; i < 3000; ++i) {
+        RTreeRect r = RandomRect(rng);
+        Insert(tree, r, Entry(i));
+        model.Add(Entry(i), r);
+    }
+    std::uniform_real_distribution<float> at(-520, 520);
+    for (int n = 0; n < 300; ++n) {
+        const float x1 = at(rng), y1 = at(rng), x2 = at(rng), y2 = at(rng);
+        std::vector<CInstance*> found;
+        tree.SearchLine(x1, y1, x2, y2, Collect, &found);
+        std::set<CInstance*> got(found.begin(), found.end());
+        // Every box the segment crosses is among those found: the segment
+        // clipped to the box's columns (exact, in doubles) meets its rows.
+        for (const auto& [e, r] : model.rects) {
+            const double left = r.minX, right = r.maxX + 1.0, top = r.minY, bottom = r.maxY + 1.0;
+            const double lo = std::max<double>(left, std::min(x1, x2)), hi = std::min<double>(right, std::max(x1, x2));
+            if (lo > hi) continue;
+            auto yAt = [&](double x) { return x1 == x2 ? (double)y1 : y1 + (y2 - y1) * (x - x1) / (x2 - x1); };
+            const double ya = x1 == x2 ? std::min(y1, y2) : yAt(lo), yb = x1 == x2 ? std::max(y1, y2) : yAt(hi);
+            const bool crosses = !((ya < top && yb < top) || (ya >= bottom && yb >= bottom)) && lo < right;
+            if (crosses) ASSERT_TRUE(got.count(e)) << "segment " << n;
+        }
+    }
+}
