@@ -1,5 +1,5 @@
 #include "physics/Physics_Main.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
+// The engine is the system's shared library, whose assertions cannot be
+// redirected; the built-ins refuse beforehand what would trip them.
 void Physics_EnableAssertReports() {}
-void InitPhysicsFunctions() {}

@@ -1,7 +1,5 @@
-// The physics world and its built-ins.
+// Physics set-up that the start-up reaches.
 #pragma once
 
 // Routes the physics library's assertion failures to the runtime error report.
 void Physics_EnableAssertReports();
-// Enters the group's built-ins into the registry.
-void InitPhysicsFunctions();

@@ -173,27 +173,29 @@ bool Set_phy_speed_y(CInstance* self, int32_t, RValue& value) {
 
 bool Get_phy_collision_points(CInstance* self, int32_t, RValue& out) {
     CPhysicsWorld* world = World();
-    return world && Variable_NumberOut(out, world->GetCurrentContactCount(self));
+    return world && Variable_NumberOut(out, world->GetCurrentContactPointCount(self));
 }
 
-using ContactQuery = bool (CPhysicsWorld::*)(int32_t, float&, float&) const;
-bool ContactValue(int32_t point, ContactQuery query, bool wantX, RValue& out) {
+// Point k of the collision being performed; nothing for a missing or
+// negative index (no point is read outside the record).
+using ContactQuery = bool (CPhysicsWorld::*)(const CInstance*, int32_t, float&, float&) const;
+bool ContactValue(CInstance* self, int32_t point, ContactQuery query, bool wantX, RValue& out) {
     CPhysicsWorld* world = World();
     float x = 0, y = 0;
-    if (!world || !(world->*query)(point, x, y)) return false;
+    if (!world || point < 0 || !(world->*query)(self, point, x, y)) return false;
     return Variable_NumberOut(out, wantX ? x : y);
 }
-bool Get_phy_collision_x(CInstance*, int32_t i, RValue& out) {
-    return ContactValue(i, &CPhysicsWorld::GetCurrentContactPosition, true, out);
+bool Get_phy_collision_x(CInstance* self, int32_t i, RValue& out) {
+    return ContactValue(self, i, &CPhysicsWorld::GetCurrentContactPosition, true, out);
 }
-bool Get_phy_collision_y(CInstance*, int32_t i, RValue& out) {
-    return ContactValue(i, &CPhysicsWorld::GetCurrentContactPosition, false, out);
+bool Get_phy_collision_y(CInstance* self, int32_t i, RValue& out) {
+    return ContactValue(self, i, &CPhysicsWorld::GetCurrentContactPosition, false, out);
 }
-bool Get_phy_col_normal_x(CInstance*, int32_t i, RValue& out) {
-    return ContactValue(i, &CPhysicsWorld::GetCurrentContactNormal, true, out);
+bool Get_phy_col_normal_x(CInstance* self, int32_t i, RValue& out) {
+    return ContactValue(self, i, &CPhysicsWorld::GetCurrentContactNormal, true, out);
 }
-bool Get_phy_col_normal_y(CInstance*, int32_t i, RValue& out) {
-    return ContactValue(i, &CPhysicsWorld::GetCurrentContactNormal, false, out);
+bool Get_phy_col_normal_y(CInstance* self, int32_t i, RValue& out) {
+    return ContactValue(self, i, &CPhysicsWorld::GetCurrentContactNormal, false, out);
 }
 }  // namespace
 

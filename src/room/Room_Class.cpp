@@ -14,6 +14,8 @@
 #include "object/Instance.h"
 #include "room/Layer_Main.h"
 #include "object/Object_Main.h"
+#include "physics/Physics_World.h"
+#include "code/GameSpeedTimer.h"
 #include "room/Graphics_Support.h"
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
@@ -111,6 +113,8 @@ void CRoom::Clear() {
     ResetSlots();
     DestroyInstances(activeInstances);
     DestroyInstances(inactiveInstances);
+    delete physicsWorld;
+    physicsWorld = nullptr;
     createdIds.clear();
     createdIds.shrink_to_fit();
     FreeTiles();
@@ -177,8 +181,16 @@ bool CRoom::Load(RoomEntry* entry, uint8_t* imageStart) {
         gravityX = ImageFloatToInt32(entry->gravityX);
         gravityY = ImageFloatToInt32(entry->gravityY);
         pixelsToMetres = entry->pixelsToMetres;
+        if (physicsWorldEnabled) CreatePhysicsWorld();
     }
     return LoadSlots(entry) && LoadRecords(entry);
+}
+
+void CRoom::CreatePhysicsWorld() {
+    delete physicsWorld;
+    const int32_t updateSpeed = g_IsVersion2 ? (int32_t)g_GameSpeed.GetFPS() : speed;
+    physicsWorld = new CPhysicsWorld(pixelsToMetres, updateSpeed);
+    physicsWorld->SetGravity((float)gravityX, (float)gravityY);
 }
 
 bool CRoom::LoadSlots(const RoomEntry* entry) {
@@ -289,6 +301,7 @@ void CRoom::Assign(const CRoom* s, bool createInstances) {
     gravityX = s->gravityX;
     gravityY = s->gravityY;
     pixelsToMetres = s->pixelsToMetres;
+    if (s->physicsWorld) physicsWorld = CPhysicsWorld::CopyOf(*s->physicsWorld);
 
     for (int k = 0; k < ROOM_SLOT_COUNT; ++k) backgrounds[k] = s->backgrounds[k];
     viewsEnabled = s->viewsEnabled;

@@ -199,6 +199,8 @@ private:
     void CreateInstancesFromRecords(const CRoom* source);
     void CreateTilesFromRecords(const CRoom* source);
     void CopyInstancesOf(const CRoom* source);
+    // The world the room record asks for, at the room's speed and gravity.
+    void CreatePhysicsWorld();
     bool LoadSlots(const RoomEntry* entry);
     bool LoadRecords(RoomEntry* entry);
 

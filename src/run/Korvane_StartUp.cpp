@@ -49,7 +49,8 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
-#include "physics/Physics_Main.h"
+#include "physics/Function_Physics.h"
+#include "physics/PhysicsFixture_Class.h"
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
@@ -349,6 +350,7 @@ void FreeEverything() {
     PersistentInstances_Free();
     ObjectLists_Free();
     Object_Free();
+    CPhysicsFixture::FreeAll();
     Particle_FreeAll();
     Sprite_Free();
     TempDirectory_Cleanup();

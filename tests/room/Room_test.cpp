@@ -9,6 +9,7 @@
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
 #include "object/Instance.h"
+#include "physics/Physics_World.h"
 #include "room/Function_Room.h"
 #include "room/Graphics_Support.h"
 #include "run/RunFixture.h"
@@ -94,6 +95,28 @@ TEST_F(Rooms, GravityBeyondTheIntegerRangeIsHeldToIt) {
     EXPECT_EQ(Room_Data(0)->gravityY, INT32_MIN);
     EXPECT_EQ(Room_Data(1)->gravityX, 0);
     EXPECT_EQ(Room_Data(1)->gravityY, -2);
+}
+
+TEST_F(Rooms, ARoomAskingForPhysicsGetsAWorldWithWholeGravity) {
+    std::vector<RoomRecord> rooms = ThreeRooms();
+    rooms[0].physics = true;
+    rooms[0].gravityX = 0;
+    rooms[0].gravityY = 9.8f;
+    rooms[0].pixelsToMetres = 0.25f;
+    LoadGame(rooms);
+    CPhysicsWorld* world = Room_Data(0)->physicsWorld;
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->scale, 0.25f);
+    EXPECT_EQ(world->updateSpeed, Room_Data(0)->GetSpeed());
+    EXPECT_EQ(world->world->GetGravity().y, 9.0f);
+    EXPECT_EQ(Room_Data(1)->physicsWorld, nullptr);
+
+    // A room filled from the template gets a world of its own.
+    CRoom live;
+    live.Assign(Room_Data(0), false);
+    ASSERT_NE(live.physicsWorld, nullptr);
+    EXPECT_NE(live.physicsWorld, world);
+    EXPECT_EQ(live.physicsWorld->world->GetGravity().y, 9.0f);
 }
 
 TEST_F(Rooms, FindIsExactAndTheLowerIndexWins) {

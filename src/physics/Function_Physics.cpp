@@ -1,0 +1,418 @@
+// Physics built-ins. Each works on the current room's world; positions,
+// lengths and radii cross in pixels (times the world's scale inward), angles
+// in degrees, forces, impulses, torques and masses unscaled.
+#include "physics/Function_Physics.h"
+
+#include <box2d/box2d.h>
+
+#include "base/Error.h"
+#include "base/RValue_Getters.h"
+#include "base/RunFlags.h"
+#include "code/Code_Function.h"
+#include "code/GameSpeedTimer.h"
+#include "object/Instance.h"
+#include "object/Object_Main.h"
+#include "physics/PhysicsFixture_Class.h"
+#include "physics/PhysicsObject.h"
+#include "physics/Physics_World.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+
+namespace {
+
+constexpr float PI_SINGLE = 3.1415927410125732f;
+constexpr const char* NO_ROOM = "No room is available to create a physics world for";
+constexpr const char* NO_WORLD = "The current room does not have a physics world representation";
+constexpr const char* NO_FIXTURE = "The physics fixture does not exist";
+constexpr const char* NO_BIND_WORLD = "Cannot bind a fixture if no physics world exists for the current room";
+constexpr const char* NO_BODY = "The instance does not have an associated physics representation";
+constexpr const char* BAD_POINT =
+    "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
+
+bool ArgBool(int argc, RValue* args, int i) { return i < argc && ZZGetBool(args, i); }
+
+void Report(const char* message) { ShowRuntimeError(message, false); }
+
+CPhysicsWorld* CurrentWorld() { return g_pCurrentRoom ? g_pCurrentRoom->physicsWorld : nullptr; }
+
+// The world, or null after reporting which of room and world is missing.
+CPhysicsWorld* WorldOrReport() {
+    if (!g_pCurrentRoom) {
+        Report(NO_ROOM);
+        return nullptr;
+    }
+    if (!g_pCurrentRoom->physicsWorld) Report(NO_WORLD);
+    return g_pCurrentRoom->physicsWorld;
+}
+
+// The world, or null after the one message for a missing room or world.
+CPhysicsWorld* WorldOrReportAs(const char* message) {
+    CPhysicsWorld* world = CurrentWorld();
+    if (!world) Report(message);
+    return world;
+}
+
+int32_t RoomUpdateSpeed() {
+    if (g_IsVersion2) return (int32_t)g_GameSpeed.GetFPS();
+    return g_pCurrentRoom->GetSpeed();
+}
+
+// ---- World ----
+
+BUILTIN_ROUTINE(F_PhysicsWorldCreate) {
+    if (!g_pCurrentRoom) {
+        Report(NO_ROOM);
+        return;
+    }
+    const float scale = ArgFloat(argc, args, 0);
+    if (CPhysicsWorld* world = g_pCurrentRoom->physicsWorld) {
+        world->scale = scale;
+        world->updateSpeed = RoomUpdateSpeed();
+        return;
+    }
+    g_pCurrentRoom->physicsWorld = new CPhysicsWorld(scale, RoomUpdateSpeed());
+}
+
+BUILTIN_ROUTINE(F_PhysicsWorldGravity) {
+    if (CPhysicsWorld* world = WorldOrReport()) world->SetGravity(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1));
+}
+
+BUILTIN_ROUTINE(F_PhysicsWorldUpdateSpeed) {
+    if (CPhysicsWorld* world = WorldOrReport()) world->updateSpeed = ArgInt32(argc, args, 0);
+}
+
+BUILTIN_ROUTINE(F_PhysicsWorldUpdateIterations) {
+    if (CPhysicsWorld* world = WorldOrReport()) world->iterations = ArgInt32(argc, args, 0);
+}
+
+BUILTIN_ROUTINE(F_PhysicsPauseEnable) {
+    CPhysicsWorld* world = CurrentWorld();
+    if (!world) {
+        Report("physics_pause_enable() The current room does not have a physics world representation");
+        return;
+    }
+    world->paused = ArgBool(argc, args, 0);
+}
+
+// ---- Fixture definitions ----
+
+CPhysicsFixture* FixtureOrReport(int argc, RValue* args) {
+    CPhysicsFixture* fixture = CPhysicsFixture::Find(ArgInt32(argc, args, 0));
+    if (!fixture) Report(NO_FIXTURE);
+    return fixture;
+}
+
+// The fixture and the scale of the room's world, both reported when missing.
+CPhysicsFixture* FixtureAndScale(int argc, RValue* args, float& scale) {
+    CPhysicsFixture* fixture = FixtureOrReport(argc, args);
+    if (!fixture) return nullptr;
+    CPhysicsWorld* world = WorldOrReportAs(NO_WORLD);
+    if (!world) return nullptr;
+    scale = world->scale;
+    return fixture;
+}
+
+BUILTIN_ROUTINE(F_PhysicsFixtureCreate) { SetReal(result, CPhysicsFixture::Create()->id); }
+
+BUILTIN_ROUTINE(F_PhysicsFixtureSetKinematic) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->kinematic = 1;
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetAwake) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->awake = ArgBool(argc, args, 1);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetDensity) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->definition.density = ArgFloat(argc, args, 1);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetRestitution) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->definition.restitution = ArgFloat(argc, args, 1);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetFriction) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->definition.friction = ArgFloat(argc, args, 1);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetCollisionGroup) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args))
+        f->definition.filter.groupIndex = (int16_t)ArgInt32(argc, args, 1);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetSensor) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->definition.isSensor = ArgBool(argc, args, 1);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetLinearDamping) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->linearDamping = ArgFloat(argc, args, 1);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetAngularDamping) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->angularDamping = ArgFloat(argc, args, 1);
+}
+
+BUILTIN_ROUTINE(F_PhysicsFixtureSetCircleShape) {
+    float scale = 0;
+    if (CPhysicsFixture* f = FixtureAndScale(argc, args, scale)) f->SetCircleShape(ArgFloat(argc, args, 1) * scale);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetBoxShape) {
+    float scale = 0;
+    if (CPhysicsFixture* f = FixtureAndScale(argc, args, scale))
+        f->SetBoxShape(ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetEdgeShape) {
+    float scale = 0;
+    if (CPhysicsFixture* f = FixtureAndScale(argc, args, scale))
+        f->SetEdgeShape(ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale,
+                        ArgFloat(argc, args, 3) * scale, ArgFloat(argc, args, 4) * scale);
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetPolygonShape) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->SetPolygonShape();
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureSetChainShape) {
+    if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->SetChainShape(ArgBool(argc, args, 1));
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureAddPoint) {
+    float scale = 0;
+    CPhysicsFixture* f = FixtureAndScale(argc, args, scale);
+    if (f && !f->AddPoint(ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale)) Report(BAD_POINT);
+}
+
+// Binds to every live instance of the target; the index for the last one.
+void Bind(RValue& result, CInstance* self, int argc, RValue* args, float ox, float oy) {
+    SetReal(result, -1);
+    CPhysicsFixture* fixture = FixtureOrReport(argc, args);
+    if (!fixture) return;
+    CPhysicsWorld* world = WorldOrReportAs(NO_BIND_WORLD);
+    if (!world) return;
+    InstanceIterator it;
+    it.Init(ArgInt32(argc, args, 1), self, self);
+    int32_t index = -1;
+    for (CInstance* inst = it.Current(); inst; it.Next(), inst = it.Current()) {
+        if (inst->destroyed || inst->deactivated) continue;
+        index = world->BindFixture(fixture, inst, ox, oy);
+    }
+    SetReal(result, index);
+}
+
+BUILTIN_ROUTINE(F_PhysicsFixtureBind) { Bind(result, self, argc, args, 0, 0); }
+BUILTIN_ROUTINE(F_PhysicsFixtureBindExt) {
+    Bind(result, self, argc, args, ArgFloat(argc, args, 2), ArgFloat(argc, args, 3));
+}
+BUILTIN_ROUTINE(F_PhysicsFixtureDelete) { CPhysicsFixture::Delete(ArgInt32(argc, args, 0)); }
+
+// ---- Bodies ----
+
+CPhysicsObject* BodyOrReport(CInstance* self) {
+    CPhysicsObject* object = self ? self->physics_object : nullptr;
+    if (!object || !object->body) {
+        Report(NO_BODY);
+        return nullptr;
+    }
+    return object;
+}
+
+// Self's body and the room world's scale, each reported when missing.
+CPhysicsObject* BodyAndScale(CInstance* self, float& scale) {
+    CPhysicsObject* object = BodyOrReport(self);
+    if (!object) return nullptr;
+    CPhysicsWorld* world = WorldOrReportAs(NO_WORLD);
+    if (!world) return nullptr;
+    scale = world->scale;
+    return object;
+}
+
+using PointVectorOperation = void (CPhysicsObject::*)(float, float, float, float);
+void ScaledPointAndVector(CInstance* self, int argc, RValue* args, PointVectorOperation operation) {
+    float scale = 0;
+    CPhysicsObject* object = BodyAndScale(self, scale);
+    if (!object) return;
+    (object->*operation)(ArgFloat(argc, args, 0) * scale, ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2),
+                         ArgFloat(argc, args, 3));
+}
+
+BUILTIN_ROUTINE(F_PhysicsApplyForce) { ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyForce); }
+BUILTIN_ROUTINE(F_PhysicsApplyImpulse) { ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyImpulse); }
+BUILTIN_ROUTINE(F_PhysicsApplyLocalForce) {
+    ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyLocalForce);
+}
+BUILTIN_ROUTINE(F_PhysicsApplyLocalImpulse) {
+    ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyLocalImpulse);
+}
+BUILTIN_ROUTINE(F_PhysicsApplyTorque) {
+    if (CPhysicsObject* object = BodyOrReport(self)) object->ApplyTorque(ArgFloat(argc, args, 0));
+}
+BUILTIN_ROUTINE(F_PhysicsApplyAngularImpulse) {
+    float scale = 0;
+    if (CPhysicsObject* object = BodyAndScale(self, scale)) object->ApplyAngularImpulse(ArgFloat(argc, args, 0));
+}
+BUILTIN_ROUTINE(F_PhysicsMassProperties) {
+    float scale = 0;
+    CPhysicsObject* object = BodyAndScale(self, scale);
+    if (!object) return;
+    object->SetMassData(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale,
+                        ArgFloat(argc, args, 3));
+}
+
+BUILTIN_ROUTINE(F_PhysicsTestOverlap) {
+    SetReal(result, 0);
+    CPhysicsObject* object = BodyOrReport(self);
+    if (!object) return;
+    int32_t target = ArgInt32(argc, args, 3);
+    if (target == -1) target = self->id;
+    CPhysicsWorld* world = WorldOrReportAs(NO_WORLD);
+    if (!world) return;
+    const float x = ArgFloat(argc, args, 0) * world->scale;
+    const float y = ArgFloat(argc, args, 1) * world->scale;
+    const float angle = ArgFloat(argc, args, 2) * PI_SINGLE / 180.0f;
+    InstanceIterator it;
+    it.Init(target, self, other);
+    for (CInstance* inst = it.Current(); inst; it.Next(), inst = it.Current()) {
+        if (inst->destroyed || inst->deactivated) continue;
+        if (object->TestOverlap(inst, x, y, angle)) {
+            SetReal(result, 1);
+            return;
+        }
+    }
+}
+
+BUILTIN_ROUTINE(F_PhysicsRemoveFixture) {
+    SetReal(result, -1);
+    if (!WorldOrReportAs(NO_BIND_WORLD)) return;
+    const int32_t index = ArgInt32(argc, args, 1);
+    InstanceIterator it;
+    it.Init(ArgInt32(argc, args, 0), self, other);
+    for (CInstance* inst = it.Current(); inst; it.Next(), inst = it.Current()) {
+        if (inst->destroyed || inst->deactivated || !inst->physics_object || !inst->physics_object->body) continue;
+        SetReal(result, inst->physics_object->RemoveFixture(index) ? 1 : 0);
+    }
+}
+
+using FixtureGetter = float (CPhysicsObject::*)(int32_t) const;
+void GetMaterial(RValue& result, CInstance* self, int argc, RValue* args, FixtureGetter getter) {
+    SetReal(result, -1);
+    if (CPhysicsObject* object = BodyOrReport(self)) SetReal(result, (object->*getter)(ArgInt32(argc, args, 0)));
+}
+using FixtureSetter = void (CPhysicsObject::*)(int32_t, float);
+void SetMaterial(RValue& result, CInstance* self, int argc, RValue* args, FixtureSetter setter) {
+    SetReal(result, 0);
+    if (CPhysicsObject* object = BodyOrReport(self)) (object->*setter)(ArgInt32(argc, args, 0), ArgFloat(argc, args, 1));
+}
+
+BUILTIN_ROUTINE(F_PhysicsGetFriction) { GetMaterial(result, self, argc, args, &CPhysicsObject::GetFriction); }
+BUILTIN_ROUTINE(F_PhysicsGetDensity) { GetMaterial(result, self, argc, args, &CPhysicsObject::GetDensity); }
+BUILTIN_ROUTINE(F_PhysicsGetRestitution) { GetMaterial(result, self, argc, args, &CPhysicsObject::GetRestitution); }
+BUILTIN_ROUTINE(F_PhysicsSetFriction) { SetMaterial(result, self, argc, args, &CPhysicsObject::SetFriction); }
+BUILTIN_ROUTINE(F_PhysicsSetDensity) { SetMaterial(result, self, argc, args, &CPhysicsObject::SetDensity); }
+BUILTIN_ROUTINE(F_PhysicsSetRestitution) { SetMaterial(result, self, argc, args, &CPhysicsObject::SetRestitution); }
+
+struct Row {
+    const char* name;
+    TRoutine routine;
+    int argc;
+    uint8_t flag;
+};
+
+// Debug drawing, joints and liquid particles keep their places in the table
+// until their routines exist.
+constexpr TRoutine LATER = F_NotAvailableYet;
+
+constexpr Row kRows[] = {
+    {"physics_world_create", F_PhysicsWorldCreate, 1, 1},
+    {"physics_world_gravity", F_PhysicsWorldGravity, 2, 1},
+    {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1, 1},
+    {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1, 1},
+    {"physics_world_draw_debug", LATER, 1, 1},
+    {"physics_pause_enable", F_PhysicsPauseEnable, 1, 1},
+    {"physics_fixture_create", F_PhysicsFixtureCreate, 0, 1},
+    {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1, 1},
+    {"physics_fixture_set_awake", F_PhysicsFixtureSetAwake, 2, 1},
+    {"physics_fixture_set_density", F_PhysicsFixtureSetDensity, 2, 1},
+    {"physics_fixture_set_restitution", F_PhysicsFixtureSetRestitution, 2, 1},
+    {"physics_fixture_set_friction", F_PhysicsFixtureSetFriction, 2, 1},
+    {"physics_fixture_set_collision_group", F_PhysicsFixtureSetCollisionGroup, 2, 1},
+    {"physics_fixture_set_sensor", F_PhysicsFixtureSetSensor, 2, 1},
+    {"physics_fixture_set_linear_damping", F_PhysicsFixtureSetLinearDamping, 2, 1},
+    {"physics_fixture_set_angular_damping", F_PhysicsFixtureSetAngularDamping, 2, 1},
+    {"physics_fixture_set_circle_shape", F_PhysicsFixtureSetCircleShape, 2, 1},
+    {"physics_fixture_set_box_shape", F_PhysicsFixtureSetBoxShape, 3, 1},
+    {"physics_fixture_set_edge_shape", F_PhysicsFixtureSetEdgeShape, 5, 1},
+    {"physics_fixture_set_polygon_shape", F_PhysicsFixtureSetPolygonShape, 1, 1},
+    {"physics_fixture_set_chain_shape", F_PhysicsFixtureSetChainShape, 2, 1},
+    {"physics_fixture_add_point", F_PhysicsFixtureAddPoint, 3, 1},
+    {"physics_fixture_bind", F_PhysicsFixtureBind, 2, 1},
+    {"physics_fixture_bind_ext", F_PhysicsFixtureBindExt, 4, 1},
+    {"physics_fixture_delete", F_PhysicsFixtureDelete, 1, 1},
+    {"physics_apply_force", F_PhysicsApplyForce, 4, 1},
+    {"physics_apply_impulse", F_PhysicsApplyImpulse, 4, 1},
+    {"physics_apply_angular_impulse", F_PhysicsApplyAngularImpulse, 1, 1},
+    {"physics_apply_local_force", F_PhysicsApplyLocalForce, 4, 1},
+    {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4, 1},
+    {"physics_apply_torque", F_PhysicsApplyTorque, 1, 1},
+    {"physics_mass_properties", F_PhysicsMassProperties, 4, 1},
+    {"physics_draw_debug", LATER, 0, 1},
+    {"physics_test_overlap", F_PhysicsTestOverlap, 4, 1},
+    {"physics_remove_fixture", F_PhysicsRemoveFixture, 2, 1},
+    {"physics_get_friction", F_PhysicsGetFriction, 1, 1},
+    {"physics_get_density", F_PhysicsGetDensity, 1, 1},
+    {"physics_get_restitution", F_PhysicsGetRestitution, 1, 1},
+    {"physics_set_friction", F_PhysicsSetFriction, 2, 1},
+    {"physics_set_density", F_PhysicsSetDensity, 2, 1},
+    {"physics_set_restitution", F_PhysicsSetRestitution, 2, 1},
+    {"physics_joint_distance_create", LATER, 7, 1},
+    {"physics_joint_rope_create", LATER, 8, 1},
+    {"physics_joint_revolute_create", LATER, 11, 1},
+    {"physics_joint_prismatic_create", LATER, 13, 1},
+    {"physics_joint_pulley_create", LATER, 12, 1},
+    {"physics_joint_wheel_create", LATER, 12, 1},
+    {"physics_joint_gear_create", LATER, 5, 1},
+    {"physics_joint_weld_create", LATER, 8, 1},
+    {"physics_joint_friction_create", LATER, 7, 0},
+    {"physics_joint_enable_motor", LATER, 2, 1},
+    {"physics_joint_get_value", LATER, 2, 1},
+    {"physics_joint_set_value", LATER, 3, 1},
+    {"physics_joint_delete", LATER, 1, 1},
+    {"physics_particle_create", LATER, 8, 1},
+    {"physics_particle_delete", LATER, 1, 1},
+    {"physics_particle_delete_region_circle", LATER, 3, 0},
+    {"physics_particle_delete_region_box", LATER, 4, 0},
+    {"physics_particle_delete_region_poly", LATER, 1, 0},
+    {"physics_particle_set_flags", LATER, 2, 0},
+    {"physics_particle_set_category_flags", LATER, 2, 0},
+    {"physics_particle_draw", LATER, 4, 1},
+    {"physics_particle_draw_ext", LATER, 9, 1},
+    {"physics_particle_count", LATER, 0, 1},
+    {"physics_particle_get_data", LATER, 2, 1},
+    {"physics_particle_get_data_particle", LATER, 3, 1},
+    {"physics_particle_group_begin", LATER, 12, 1},
+    {"physics_particle_group_circle", LATER, 2, 1},
+    {"physics_particle_group_box", LATER, 3, 1},
+    {"physics_particle_group_polygon", LATER, 1, 1},
+    {"physics_particle_group_add_point", LATER, 3, 1},
+    {"physics_particle_group_end", LATER, 0, 1},
+    {"physics_particle_group_join", LATER, 2, 1},
+    {"physics_particle_group_delete", LATER, 1, 1},
+    {"physics_particle_group_count", LATER, 1, 1},
+    {"physics_particle_group_get_data", LATER, 3, 1},
+    {"physics_particle_group_get_mass", LATER, 1, 0},
+    {"physics_particle_group_get_inertia", LATER, 1, 0},
+    {"physics_particle_group_get_centre_x", LATER, 1, 0},
+    {"physics_particle_group_get_centre_y", LATER, 1, 0},
+    {"physics_particle_group_get_vel_x", LATER, 1, 0},
+    {"physics_particle_group_get_vel_y", LATER, 1, 0},
+    {"physics_particle_group_get_ang_vel", LATER, 1, 0},
+    {"physics_particle_group_get_x", LATER, 1, 0},
+    {"physics_particle_group_get_y", LATER, 1, 0},
+    {"physics_particle_group_get_angle", LATER, 1, 0},
+    {"physics_particle_set_group_flags", LATER, 2, 0},
+    {"physics_particle_get_group_flags", LATER, 1, 0},
+    {"physics_particle_get_max_count", LATER, 0, 0},
+    {"physics_particle_get_radius", LATER, 0, 0},
+    {"physics_particle_get_density", LATER, 0, 0},
+    {"physics_particle_get_damping", LATER, 0, 0},
+    {"physics_particle_get_gravity_scale", LATER, 0, 0},
+    {"physics_particle_set_max_count", LATER, 1, 0},
+    {"physics_particle_set_radius", LATER, 1, 0},
+    {"physics_particle_set_density", LATER, 1, 0},
+    {"physics_particle_set_damping", LATER, 1, 0},
+    {"physics_particle_set_gravity_scale", LATER, 1, 0},
+};
+static_assert(sizeof kRows / sizeof kRows[0] == 98);
+
+}  // namespace
+
+void InitPhysicsFunctions() {
+    for (const Row& row : kRows) Function_Add(row.name, row.routine, row.argc, row.flag);
+}
