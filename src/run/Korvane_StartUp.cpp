@@ -77,6 +77,7 @@
 #include "run/Window.h"
 #include "sound/Audio_Main.h"
 #include "sound/SoundHardware.h"
+#include "sound/Function_Sound.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
