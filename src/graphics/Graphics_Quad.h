@@ -34,8 +34,8 @@ bool GR_TPE_DrawPart(const TexturePageEntry* entry, float left, float top, float
 bool GR_TPE_DrawGeneral(const TexturePageEntry* entry, float left, float top, float width, float height, float x,
                         float y, float xs, float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                         float alpha);
-// The entry repeated over the area in the chosen directions, one copy placed
-// with its origin at x, y.
+// Tiles the frame over the whole visible area in steps of its bounding size;
+// the area arguments are accepted for the callers' sake and not used.
 bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
                       bool tileY, float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                       float alpha);
