@@ -11,3 +11,8 @@ constexpr int32_t DEBUG_OVERLAY_SHOWN = 2;
 extern int32_t g_DebugOverlayFlags;
 
 // The game's version line shows g_GameVersionMajor/Minor (code/Option.h).
+
+// Clears the per-frame counters (the batch's draw calls among them).
+void DebugOverlay_BeginFrame();
+// Draws the overlay at the end of a frame while it is shown.
+void DebugOverlay_Draw();

@@ -1,7 +1,13 @@
 #include "graphics/Function_Graphic.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
-void InitGraphicFunctions() {}
+#include "graphics/Function_Colour.h"
+#include "graphics/Function_Texture.h"
+
+void InitGraphicFunctions() {
+    InitColourFunctions();
+    InitTextureFunctions();
+}
+// Nothing of these kinds exists yet, so there is nothing to enter.
 void Init3DFunctions() {}
 void InitShaderFunctions() {}
 void InitVertexFormatFunctions() {}

@@ -7,3 +7,4 @@ bool GR_Surface_Exists(int) { return false; }
 int GR_Surface_GetWidth(int) { return -1; }
 int GR_Surface_GetHeight(int) { return -1; }
 int GR_Surface_GetTexture(int) { return -1; }
+void GR_Surface_FreeAll() {}

@@ -11,3 +11,5 @@ int GR_Surface_GetWidth(int surfaceId);
 int GR_Surface_GetHeight(int surfaceId);
 // The texture id of the surface's render target; -1 when there is none.
 int GR_Surface_GetTexture(int surfaceId);
+// Frees every surface (they are made again on their next use).
+void GR_Surface_FreeAll();

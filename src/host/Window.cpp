@@ -14,6 +14,10 @@ struct HostWindow {
 namespace {
 
 bool s_videoStartedHere = false;
+// The GL driver is loaded once and kept, with video, until the process ends:
+// a driver unloaded with its last window takes allocations of its own along,
+// which then look lost, and loading it again costs every later window.
+bool s_glDriverHeld = false;
 std::mutex s_queueLock;
 std::deque<HostMessage> s_queue;
 
@@ -50,13 +54,14 @@ bool Host_VideoStart() {
 }
 
 void Host_VideoStop() {
-    if (!s_videoStartedHere) return;
+    if (!s_videoStartedHere || s_glDriverHeld) return;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     s_videoStartedHere = false;
 }
 
 HostWindow* Host_CreateWindow(const char* title, int width, int height, bool forOpenGL) {
     if (!Host_VideoStart()) return nullptr;
+    if (forOpenGL && !s_glDriverHeld) s_glDriverHeld = SDL_GL_LoadLibrary(nullptr) == 0;
     Uint32 flags = SDL_WINDOW_HIDDEN | (forOpenGL ? SDL_WINDOW_OPENGL : 0);
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_UNDEFINED,
                                        SDL_WINDOWPOS_UNDEFINED, width > 0 ? width : 1,
@@ -98,6 +103,22 @@ bool Host_PeekMessage(HostMessage& out) {
 void Host_ClearMessages() {
     std::lock_guard<std::mutex> guard(s_queueLock);
     s_queue.clear();
+}
+
+void Host_ShowWindow(HostWindow* window) {
+    if (window) SDL_ShowWindow(window->sdl);
+}
+
+bool Host_GetClientSize(HostWindow* window, int* width, int* height) {
+    if (!window) return false;
+    SDL_GetWindowSize(window->sdl, width, height);
+    return true;
+}
+
+void Host_SetClientSize(HostWindow* window, int width, int height, bool centre) {
+    if (!window) return;
+    SDL_SetWindowSize(window->sdl, width, height);
+    if (centre) SDL_SetWindowPosition(window->sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void Host_GetCursorPosition(int32_t* x, int32_t* y) {

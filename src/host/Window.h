@@ -37,5 +37,11 @@ bool Host_PeekMessage(HostMessage& out);
 // Drops every waiting message.
 void Host_ClearMessages();
 
+// Shows a hidden window and lets it draw itself.
+void Host_ShowWindow(HostWindow* window);
+// The size of the window's drawing area; false without a window.
+bool Host_GetClientSize(HostWindow* window, int* width, int* height);
+// Gives the drawing area that size; centred on the first display when asked.
+void Host_SetClientSize(HostWindow* window, int width, int height, bool centre);
 // The pointer's position on the screen; (0, 0) when video is not running.
 void Host_GetCursorPosition(int32_t* x, int32_t* y);

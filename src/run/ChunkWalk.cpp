@@ -87,7 +87,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("FUNC"), FUNC_Load},
     {ChunkTag("STRG"), nullptr},  // read by the pre-pass
     {ChunkTag("TXTR"), TexturePage_Load},
-    {ChunkTag("EMBI"), nullptr},  // embedded images
+    {ChunkTag("EMBI"), EMBI_Load},
     {ChunkTag("DAFL"), nullptr},
     {ChunkTag("STAT"), nullptr},
     {ChunkTag("PSPS"), nullptr},

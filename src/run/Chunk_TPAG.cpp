@@ -1,12 +1,16 @@
 // Texture pages ("TPAG"): 22-byte entries of eleven u16 that sprites,
 // backgrounds and fonts use in place. The walk only keeps the chunk; the
 // texture chunk turns each entry's page from a texture index into an id.
+// Embedded images ("EMBI") name some of those entries.
 #include "run/Chunks.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "graphics/Graphics_Texture.h"
 #include "run/LoadGame.h"
 
 constexpr uint32_t kTexturePageEntrySize = 22;
+
+bool EMBI_Load(uint8_t* payload, uint32_t length, uint8_t*) { return EmbeddedImage_Load(payload, length); }
 
 bool TPAG_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
     PayloadReader reader(payload, length);

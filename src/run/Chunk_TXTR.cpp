@@ -5,7 +5,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
-#include "graphics/Texture.h"
+#include "graphics/Graphics_Texture.h"
 #include "run/Chunks.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
@@ -41,6 +41,7 @@ void FixTexturePages() {
         }
         uint16_t id = (uint16_t)g_LoadedImage.textureIds[page];
         memcpy(entry + kPageFieldOffset, &id, 2);
+        GR_Texture_RegisterPageEntry(reinterpret_cast<const TexturePageEntry*>(entry));
     }
 }
 

@@ -11,6 +11,8 @@ bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image);
 bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image);
 bool STRG_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
 bool TPAG_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
+// Embedded images ("EMBI"): named texture-page entries.
+bool EMBI_Load(uint8_t* payload, uint32_t length, uint8_t* image);
 bool TexturePage_Load(uint8_t* payload, uint32_t length, uint8_t* image);
 // Keeps the code count and offset list; checks every record.
 bool CODE_Keep(uint8_t* payload, uint32_t length, uint8_t* image);

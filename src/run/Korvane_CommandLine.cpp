@@ -42,7 +42,6 @@ bool g_SleepMarginFromCommandLine = false;
 bool g_VertexBufferMethodFixed = false;
 bool g_SingleVertexBuffer = true;
 bool g_NoVertexBuffers = false;
-bool g_CompressTextures = false;
 bool g_ManualVSync = false;
 bool g_NoDirectInput = false;
 

@@ -2,6 +2,7 @@
 // of its tokens that parameter_count and parameter_string expose.
 #pragma once
 #include "debug/DebugOverlay.h"
+#include "graphics/TexturesM.h"
 #include <cstdint>
 #include <string>
 
@@ -40,7 +41,7 @@ extern bool g_SleepMarginFromCommandLine;  // "-sleepmargin"
 extern bool g_VertexBufferMethodFixed;  // "-multivb" / "-novb"
 extern bool g_SingleVertexBuffer;  // true; "-multivb" clears it
 extern bool g_NoVertexBuffers;  // "-novb"
-extern bool g_CompressTextures;  // "-compresstextures"
+// g_CompressTextures ("-compresstextures") lives with the device textures.
 extern bool g_ManualVSync;  // "-manualvsync"
 extern bool g_NoDirectInput;  // "-nodirectinput"
 

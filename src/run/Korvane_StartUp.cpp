@@ -27,7 +27,11 @@
 #include "debug/Debugger.h"
 #include "debug/Profiler.h"
 #include "graphics/Device.h"
-#include "graphics/Texture.h"
+#include "graphics/Graphics_Image.h"
+#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/RenderState.h"
+#include "graphics/VertexFormat.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/FileHandles.h"
@@ -183,7 +187,7 @@ void FreeGameGlobals() {
 void SetCurrentRoom(CRoom* room) { g_pCurrentRoom = room; }
 
 bool InitSystems() {
-    BuiltinImages_Register(nullptr);
+    GR_RegisterBuiltinImages(GR_BuiltinImageTable());
     Timing_Init();
     CRC32_InitTable();
     InitCommonControlsAndGdiplus();

@@ -167,7 +167,7 @@ void InstallLayerHooks() {
         .debuggerShowError = DebuggerShowError,
         .formatErrorHeadline = FormatErrorHeadline,
         .writeCallChain = WriteCallChain,
-        .beforeErrorDialog = GR_D3D_ApplyPendingReset,
+        .beforeErrorDialog = [] { GR_D3D_ApplyPendingReset(); },
         .clearInput = IO_Clear,
         .postQuit = PostQuitToMainWindow,
         .writeSaveFile = LoadSave_WriteSaveFile,

@@ -16,6 +16,11 @@
 #include "code/TimeLine_Main.h"
 #include "code/LinkRecord.h"
 #include "graphics/Device.h"
+#include "graphics/VertexBatch.h"
+#include "code/GameSpeedTimer.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/Run_Frame.h"
 #include "host/Display.h"
 #include "host/FileSystem.h"
 #include "io/IniFile.h"
@@ -365,7 +370,31 @@ DisplayModeRequest DisplayMode_FromOptionCodes(int depthCode, int resolutionCode
     return mode;
 }
 
+namespace {
+
+// The frame loop's target rate as the alternate-sync wait reads it.
+double FrameLoopRate() {
+    if (g_IsVersion2) return g_GameSpeed.GetFPS();
+    return g_pCurrentRoom && g_pCurrentRoom->speed > 0 ? double(g_pCurrentRoom->speed) : 30.0;
+}
+
+// The device learns the command line's and the options' graphics choices.
+void Graphics_ApplyOptions() {
+    g_DeviceOptions.softwareVertexProcessing = g_SoftwareVertexProcessing;
+    g_DeviceOptions.manualClears = g_IntelManualClears;
+    g_DeviceOptions.oneUsePool = g_IntelRenderWorkaround;
+    g_DeviceOptions.vanilla = g_VanillaGraphics;
+    g_DeviceOptions.alternateSync = g_ManualVSync;
+    GR_SetVertexBufferMethod(g_NoVertexBuffers ? 2 : g_SingleVertexBuffer ? 0 : 1);
+    GR_SetBatchOneUsePool(g_IntelRenderWorkaround);
+    g_FramePacing.targetFrameRate = FrameLoopRate;
+    g_FramePacing.displayChangeCountdown = [] { return int(ResizeCountdown); };
+}
+
+}  // namespace
+
 bool Graphics_Startup() {
+    Graphics_ApplyOptions();
     if (g_OptionSetDisplayMode) {
         DisplayModeRequest mode =
             DisplayMode_FromOptionCodes(g_OptionColourDepth, g_OptionResolution, g_OptionRefreshRate);

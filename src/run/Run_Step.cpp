@@ -5,6 +5,7 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "graphics/Device.h"
+#include "graphics/RenderState.h"
 #include "io/Network.h"
 #include "object/Collision.h"
 #include "object/Event.h"

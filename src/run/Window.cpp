@@ -27,7 +27,7 @@ bool g_MainWindowDestroyed = false;
 void CreateMainWindow(int width, int height) {
     g_DebugConsole->Output("CreateWindowEx\n");
     if (g_Headless) Host_UseOffscreenVideo();
-    g_MainWindow = Host_CreateWindow(ShownTitle(), width, height);
+    g_MainWindow = Host_CreateWindow(ShownTitle(), width, height, true);
     if (!g_MainWindow) {
         g_ThirdConsole->Output("Failed to create mainwindow\n");
         return;

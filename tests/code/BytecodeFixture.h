@@ -18,7 +18,7 @@
 #include "code/Script_Main.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_BuiltIn.h"
-#include "graphics/Texture.h"
+#include "graphics/Graphics_Texture.h"
 #include "imagewriter/Assembler.h"
 #include "imagewriter/ImageWriter.h"
 #include "object/Instance.h"

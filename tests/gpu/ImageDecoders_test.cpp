@@ -102,8 +102,9 @@ TEST(PngSuite, EveryTruncationOfAFileIsRefused) {
     }
 }
 
-// A JPEG of width x height made by libjpeg, grey or colour.
-std::vector<uint8_t> MakeJpeg(uint32_t width, uint32_t height, bool grey) {
+// A JPEG of width x height made by libjpeg, grey, colour or (components 4)
+// four-channel CMYK.
+std::vector<uint8_t> MakeJpeg(uint32_t width, uint32_t height, bool grey, int components = 3) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -113,8 +114,8 @@ std::vector<uint8_t> MakeJpeg(uint32_t width, uint32_t height, bool grey) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = width;
     info.image_height = height;
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    info.input_components = grey ? 1 : components;
+    info.in_color_space = grey ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
     jpeg_start_compress(&info, TRUE);
@@ -124,9 +125,11 @@ std::vector<uint8_t> MakeJpeg(uint32_t width, uint32_t height, bool grey) {
             if (grey) {
                 row[x] = uint8_t(x * 16);
             } else {
-                row[x * 3] = 200;
-                row[x * 3 + 1] = 100;
-                row[x * 3 + 2] = 50;
+                uint8_t* pixel = &row[x * info.input_components];
+                pixel[0] = 200;
+                pixel[1] = 100;
+                pixel[2] = 50;
+                if (info.input_components == 4) pixel[3] = 150;
             }
         }
         JSAMPROW rows[1] = {row.data()};
@@ -161,6 +164,19 @@ TEST(Jpeg, ColourDecodesToItsColour) {
     ASSERT_TRUE(DecodeJpeg(file.data(), file.size(), false, &image, &error)) << error;
     uint32_t p = reinterpret_cast<const uint32_t*>(image.levels[0].data())[9];
     EXPECT_EQ(p >> 24, 255u);
+    EXPECT_NEAR(int((p >> 16) & 255), 200, 2);
+    EXPECT_NEAR(int((p >> 8) & 255), 100, 2);
+    EXPECT_NEAR(int(p & 255), 50, 2);
+}
+
+// Four channels: the first three are red, green and blue, the fourth alpha.
+TEST(Jpeg, CmykDecodesItsFourChannels) {
+    std::vector<uint8_t> file = MakeJpeg(8, 8, false, 4);
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(DecodeJpeg(file.data(), file.size(), false, &image, &error)) << error;
+    uint32_t p = reinterpret_cast<const uint32_t*>(image.levels[0].data())[9];
+    EXPECT_NEAR(int(p >> 24), 150, 2);
     EXPECT_NEAR(int((p >> 16) & 255), 200, 2);
     EXPECT_NEAR(int((p >> 8) & 255), 100, 2);
     EXPECT_NEAR(int(p & 255), 50, 2);

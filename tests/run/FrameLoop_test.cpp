@@ -3,6 +3,10 @@
 #include <cstdlib>
 
 #include "code/Option.h"
+#include "graphics/Device.h"
+#include "host/Window.h"
+#include "host/gpu/gl/GLDevice.h"
+#include "host/gpu/record/RecordingDevice.h"
 #include "host/audio/AudioDevice.h"
 #include "imagewriter/WaveWriter.h"
 #include "run/RunFixture.h"
@@ -251,6 +255,46 @@ TEST_F(FrameLoopAudio, FadesCountTheRoomsFrames) {
     EXPECT_GT(Audio_SoundGetGain(voice), 0.0f);
     RoomSpeedSync();
     EXPECT_NEAR(Audio_SoundGetGain(voice), 0.0f, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// The GL device behind a recorder, so the frames it draws are also counted.
+gpu::Device* s_glDevice = nullptr;
+std::unique_ptr<gpu::Device> RecordedGLDevice(HostWindow* window, const gpu::PresentParameters& params,
+                                              std::string* error) {
+    s_glDevice = gpu::CreateGLDevice(window, params, error).release();
+    if (!s_glDevice) return nullptr;
+    return std::make_unique<gpu::RecordingDevice>(s_glDevice, params);
+}
+
+TEST_F(FrameLoop, EachFrameIsDrawnOnTheGLDeviceAndPresented) {
+    Host_UseOffscreenVideo();
+    HostWindow* window = Host_CreateWindow("frames", 64, 48, true);
+    ASSERT_NE(window, nullptr);
+    GR_SetDeviceFactory(RecordedGLDevice);
+    ASSERT_TRUE(GR_D3D_Init(window, 64, 48, 0));
+    auto* recorder = static_cast<gpu::RecordingDevice*>(g_pD3DDevice);
+    recorder->ClearLog();
+    room.speed = 30;
+    for (int frame = 0; frame < 3; ++frame) RoomSpeedSync();
+    int begins = 0, ends = 0, presents = 0;
+    for (const gpu::DeviceCall& call : recorder->Calls()) {
+        begins += call.name == "BeginScene";
+        ends += call.name == "EndScene";
+        presents += call.name == "Present";
+    }
+    EXPECT_EQ(begins, 3);
+    EXPECT_EQ(ends, 3);
+    EXPECT_EQ(presents, 3);
+    EXPECT_EQ(g_FrameDepth, 0);
+    GR_Shutdown();
+    delete s_glDevice;
+    s_glDevice = nullptr;
+    GR_SetDeviceFactory(nullptr);
+    Host_DestroyWindow(window);
 }
 
 }  // namespace

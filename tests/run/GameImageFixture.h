@@ -11,7 +11,7 @@
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
-#include "graphics/Texture.h"
+#include "graphics/Graphics_Texture.h"
 #include "imagewriter/ImageWriter.h"
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"

@@ -193,17 +193,15 @@ TEST_F(ImageLoadTest, TexturePagesTakeTheTextureIds) {
         h.majorVersion = version2 ? 2 : 1;
         WriteChunk_GEN8(w, h);
         std::vector<uint32_t> pages = WriteChunk_TPAG(w, {{{}, 0}, {{}, 1}, {{}, -1}, {{}, 2}});
-        std::vector<uint32_t> data =
-            WriteChunk_TXTR(w, {{1, 0, {'P', 'N', 'G'}}, {0, 77, {'R', 'A', 'W', ' ', 1}}}, version2);
+        WriteChunk_TXTR(w, {{1, 0, {'P', 'N', 'G'}}, {0, 77, {'R', 'A', 'W', ' ', 1}}}, version2);
         m_release.text[0] = '\0';
         ASSERT_TRUE(Load(w.Finish())) << Released();
         ASSERT_EQ(g_LoadedImage.textureCount, 2);
-        const TextureRecord* first = GR_Texture_Record(g_LoadedImage.textureIds[0]);
-        const TextureRecord* second = GR_Texture_Record(g_LoadedImage.textureIds[1]);
-        ASSERT_TRUE(first && second);
-        EXPECT_EQ(first->data, m_image.data() + data[0]);
-        EXPECT_TRUE(first->flag);
-        EXPECT_EQ(second->length, 5u) << "the bytes up to the chunk's end";
+        const TextureEntry* first = GR_Texture_Entry(g_LoadedImage.textureIds[0]);
+        const TextureEntry* second = GR_Texture_Entry(g_LoadedImage.textureIds[1]);
+        ASSERT_TRUE(first && second) << "pages that cannot be decoded still take live ids";
+        EXPECT_TRUE(first->optionFlag);
+        EXPECT_FALSE(second->optionFlag);
         EXPECT_EQ(second->marks, version2 ? TEXTURE_MARK_WORD : 0u);
         EXPECT_EQ(second->word, version2 ? 77u : 0u);
         EXPECT_EQ(WordAt(pages[0] + 20) & 0xFFFF, (uint32_t)g_LoadedImage.textureIds[0]);

@@ -14,3 +14,14 @@ std::vector<uint32_t> WriteChunk_TPAG(ImageWriter& w, const std::vector<TextureP
     w.EndChunk();
     return entries;
 }
+
+void WriteChunk_EMBI(ImageWriter& w, const std::vector<EmbeddedImageRecord>& images, uint32_t version) {
+    w.BeginChunk("EMBI");
+    w.U32(version);
+    w.U32((uint32_t)images.size());
+    for (const EmbeddedImageRecord& image : images) {
+        w.StringRef(image.name);
+        w.U32(image.entryOffset);
+    }
+    w.EndChunk();
+}

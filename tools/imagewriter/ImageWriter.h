@@ -123,6 +123,14 @@ struct TexturePageRecord {
 };
 std::vector<uint32_t> WriteChunk_TPAG(ImageWriter& w, const std::vector<TexturePageRecord>& pages);
 
+// EMBI: {version; count; then per image a name reference and the absolute
+// offset of a texture-page entry (0: none)}.
+struct EmbeddedImageRecord {
+    const char* name = nullptr;
+    uint32_t entryOffset = 0;
+};
+void WriteChunk_EMBI(ImageWriter& w, const std::vector<EmbeddedImageRecord>& images, uint32_t version = 1);
+
 // TXTR: {count; offset[count]} of entries {flags; (version-2) word; data
 // offset}, the image data after the entries. Returns each data's offset.
 struct TextureEntryRecord {

@@ -102,6 +102,7 @@ bool DecodeImageFile(const uint8_t* data, size_t size, bool headerOnly, DecodedI
     if (data[0] == 'B' && data[1] == 'M') return DecodeBmp(data, size, headerOnly, image, error);
     if (data[0] == 'D' && data[1] == 'D' && data[2] == 'S' && data[3] == ' ')
         return DecodeDds(data, size, headerOnly, image, error);
+    if (data[0] == 'G' && data[1] == 'I' && data[2] == 'F') return DecodeGif(data, size, headerOnly, image, error);
     *error = "unknown image file kind";
     return false;
 }

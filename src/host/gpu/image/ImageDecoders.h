@@ -15,7 +15,7 @@ namespace gpu {
 // The largest width or height a decoder accepts.
 constexpr uint32_t kMaxImageSide = 16384;
 
-enum class ImageFileFormat : uint32_t { Bmp = 0, Jpg = 1, Tga = 2, Png = 3, Dds = 4 };
+enum class ImageFileFormat : uint32_t { Bmp = 0, Jpg = 1, Tga = 2, Png = 3, Dds = 4, Gif = 10 };
 
 struct DecodedImage {
     ImageFileFormat kind = ImageFileFormat::Png;
@@ -36,6 +36,9 @@ bool DecodeJpeg(const uint8_t* data, size_t size, bool headerOnly, DecodedImage*
 bool DecodeBmp(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* image,
                std::string* error);
 bool DecodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* image,
+               std::string* error);
+// The first image of a GIF on its logical screen.
+bool DecodeGif(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* image,
                std::string* error);
 // Picks the decoder by the file's first bytes.
 bool DecodeImageFile(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* image,

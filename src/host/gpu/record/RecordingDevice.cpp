@@ -315,7 +315,7 @@ void RecordingDevice::ClearLog() {
 
 DeviceResult RecordingDevice::TestCooperativeLevel() {
     Trace("TestCooperativeLevel", {});
-    return inner_ ? inner_->TestCooperativeLevel() : kOk;
+    return inner_ ? inner_->TestCooperativeLevel() : cooperativeLevel_;
 }
 
 DeviceResult RecordingDevice::Reset(const PresentParameters& params) {

@@ -39,6 +39,9 @@ public:
     std::vector<std::string> CallText() const;
     const std::vector<DrawRecord>& Draws() const { return draws_; }
     void ClearLog();
+    // What TestCooperativeLevel answers from now on when recording alone
+    // (a lost device, a device to reset).
+    void SetCooperativeLevel(DeviceResult result) { cooperativeLevel_ = result; }
 
     DeviceResult TestCooperativeLevel() override;
     DeviceResult Reset(const PresentParameters& params) override;
@@ -116,6 +119,7 @@ private:
                 uint32_t stride);
 
     Device* inner_;
+    DeviceResult cooperativeLevel_ = kOk;
     PresentParameters params_;
     DeviceTrace calls_;
     std::vector<DrawRecord> draws_;

@@ -1,0 +1,185 @@
+// 100,000 small quads a frame through the vertex batch (each quad its own
+// request of six vertices, as sprite and rectangle drawing make them),
+// untextured and textured, against the least hand-written OpenGL that draws
+// the same number of textured quads (one buffer refilled each frame, one
+// draw). Every frame reads one pixel back so it is finished before the next.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RecordingReporter.h"
+#include "graphics/Device.h"
+#include "graphics/GR_Texture.h"
+#include "graphics/RenderState.h"
+#include "graphics/VertexBatch.h"
+#include "host/Window.h"
+#include "host/gpu/Device.h"
+#include "host/gpu/gl/QuadFloor.h"
+#include "run/LayerHooks_Install.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr uint32_t kQuads = 100000;
+constexpr int kFrames = 30;
+// The test tree runs each benchmark briefly (a tiny minimum time): a few
+// frames show it works.
+int s_warmUpFrames = 5;
+
+// Quads of 8 x 8 pixels spread over the target, each with its own tint.
+const std::vector<BatchVertex>& Quads() {
+    static const std::vector<BatchVertex> vertices = [] {
+        std::vector<BatchVertex> out;
+        out.reserve(kQuads * 6);
+        uint32_t seed = 7;
+        for (uint32_t q = 0; q < kQuads; ++q) {
+            seed = seed * 1664525u + 1013904223u;
+            float x = float((seed >> 8) % (kWidth - 8)), y = float((seed >> 20) % (kHeight - 8));
+            uint32_t colour = 0x80000000u | (seed & 0xFFFFFFu);
+            BatchVertex a{x, y, 0.5f, colour, 0, 0}, b{x + 8, y, 0.5f, colour, 1, 0};
+            BatchVertex c{x, y + 8, 0.5f, colour, 0, 1}, d{x + 8, y + 8, 0.5f, colour, 1, 1};
+            for (const BatchVertex& v : {a, b, c, b, d, c}) out.push_back(v);
+        }
+        return out;
+    }();
+    return vertices;
+}
+
+struct PixelReader {
+    gpu::Surface *back = nullptr, *target = nullptr, *copy = nullptr;
+    explicit PixelReader(gpu::Device* device) {
+        device->GetBackBuffer(0, &back);
+        device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, false, &target);
+        device->CreateOffscreenPlainSurface(1, 1, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
+    }
+    ~PixelReader() {
+        copy->Release();
+        target->Release();
+        back->Release();
+    }
+    void Read(gpu::Device* device) {
+        gpu::Rect corner{0, 0, 1, 1};
+        device->StretchRect(back, &corner, target, nullptr, gpu::TextureFilter::Point);
+        device->GetRenderTargetData(target, copy);
+    }
+};
+
+void BatchQuads(benchmark::State& state, bool textured) {
+    Host_UseOffscreenVideo();
+    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+    if (!GR_D3D_Init(window, kWidth, kHeight, 0) || !g_pD3DDevice) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    gpu::Device* device = g_pD3DDevice;
+    GR_DeviceTexture texture;
+    if (textured) {
+        device->CreateTexture(64, 64, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Managed, &texture.texture);
+        gpu::LockedRect locked;
+        texture.texture->LockRect(0, &locked, nullptr, 0);
+        for (uint32_t i = 0; i < 64 * 64; ++i)
+            static_cast<uint32_t*>(locked.bits)[i] = 0xFF000000u | (i * 2654435761u >> 8);
+        texture.texture->UnlockRect(0);
+        GR_SetTextureInterpolation(true);
+    }
+    auto reader = std::make_unique<PixelReader>(device);
+    const std::vector<BatchVertex>& quads = Quads();
+    const GR_DeviceTexture* key = textured ? &texture : nullptr;
+    auto frame = [&] {
+        Start_Frame();
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+        if (textured) {
+            for (uint32_t q = 0; q < kQuads; ++q) {
+                auto* v = static_cast<BatchVertex*>(GR_AllocVertices(PRIMITIVE_TRIANGLELIST, key, FVF_TEXTURED_VERTEX, 6));
+                std::memcpy(v, &quads[q * 6], 6 * sizeof(BatchVertex));
+            }
+        } else {
+            for (uint32_t q = 0; q < kQuads; ++q) {
+                auto* v = static_cast<BatchVertexColour*>(
+                    GR_AllocVertices(PRIMITIVE_TRIANGLELIST, nullptr, FVF_COLOUR_VERTEX, 6));
+                const BatchVertex* from = &quads[q * 6];
+                for (int i = 0; i < 6; ++i) v[i] = BatchVertexColour{from[i].x, from[i].y, from[i].z, from[i].colour};
+            }
+        }
+        End_Frame(true);
+        reader->Read(device);
+    };
+    for (int i = 0; i < s_warmUpFrames; ++i) frame();
+    for (auto _ : state) frame();
+    reader.reset();
+    GR_D3D_SetTexture(0, nullptr);
+    if (texture.texture) texture.texture->Release();
+    GR_Shutdown();
+    Host_DestroyWindow(window);
+}
+
+void BM_BatchUntextured(benchmark::State& state) { BatchQuads(state, false); }
+void BM_BatchTextured(benchmark::State& state) { BatchQuads(state, true); }
+
+void BM_GLFloor(benchmark::State& state) {
+    Host_UseOffscreenVideo();
+    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+    std::unique_ptr<gpu::QuadFloor> floor = gpu::CreateQuadFloor(window, kWidth, kHeight);
+    if (!floor) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    auto frame = [&] {
+        floor->DrawFrame(Quads().data(), kQuads);
+        benchmark::DoNotOptimize(floor->Finish());
+    };
+    for (int i = 0; i < s_warmUpFrames; ++i) frame();
+    for (auto _ : state) frame();
+    floor.reset();
+    Host_DestroyWindow(window);
+}
+
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallLayerHooks();
+    int frames = kFrames;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time=0.0", 24) == 0) {
+            frames = 2;
+            s_warmUpFrames = 1;
+        }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("Quads100k/gl", BM_GLFloor)->Iterations(frames)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Quads100k/batch_untextured", BM_BatchUntextured)
+        ->Iterations(frames)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Quads100k/batch_textured", BM_BatchTextured)
+        ->Iterations(frames)
+        ->Unit(benchmark::kMillisecond);
+    RecordingReporter reporter;
+    // The process's first GL context runs slower on llvmpipe than the ones
+    // after it: a throwaway context takes that place.
+    {
+        Host_UseOffscreenVideo();
+        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+        std::unique_ptr<gpu::QuadFloor> first = gpu::CreateQuadFloor(window, kWidth, kHeight);
+        for (int i = 0; first && i < s_warmUpFrames; ++i) {
+            first->DrawFrame(Quads().data(), kQuads);
+            first->Finish();
+        }
+        first.reset();
+        Host_DestroyWindow(window);
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string runs = "/iterations:" + std::to_string(frames);
+    auto floor = reporter.times.find("Quads100k/gl" + runs);
+    for (const char* name : {"Quads100k/batch_untextured", "Quads100k/batch_textured"}) {
+        auto batch = reporter.times.find(name + runs);
+        if (batch != reporter.times.end() && floor != reporter.times.end())
+            printf("%s: batch %.2f ms, hand-written GL %.2f ms, ratio %.2fx (goal 1.5x)\n", name, batch->second,
+                   floor->second, batch->second / floor->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,69 @@
+#include "graphics/GR_TargetStack.h"
+
+#include "graphics/Device.h"
+#include "graphics/VertexBatch.h"
+#include "host/gpu/Device.h"
+
+namespace {
+
+struct TargetLevel {
+    gpu::Surface* surfaces[TARGET_STAGES];
+    GR_DeviceTexture* records[TARGET_STAGES];
+    gpu::Surface* depthStencil;
+};
+
+TargetLevel s_levels[TARGET_STACK_LEVELS];
+int s_depth = 0;
+GR_DeviceTexture* s_current[TARGET_STAGES];
+
+int StageCount() { return g_DeviceState.maxRenderTargets; }
+
+}  // namespace
+
+bool GR_D3D_PushTargets() {
+    if (s_depth >= TARGET_STACK_LEVELS) return false;
+    TargetLevel& level = s_levels[s_depth];
+    gpu::Device* device = g_pD3DDevice;
+    for (int stage = 0; stage < StageCount(); ++stage) {
+        level.surfaces[stage] = nullptr;
+        if (device && gpu::Failed(device->GetRenderTarget(uint32_t(stage), &level.surfaces[stage])))
+            level.surfaces[stage] = nullptr;
+        level.records[stage] = s_current[stage];
+    }
+    level.depthStencil = nullptr;
+    if (device && gpu::Failed(device->GetDepthStencilSurface(&level.depthStencil))) level.depthStencil = nullptr;
+    ++s_depth;
+    return true;
+}
+
+bool GR_D3D_PopTargets() {
+    gpu::Device* device = g_pD3DDevice;
+    if (!device || s_depth == 0) return false;
+    GraphicsFlush();
+    TargetLevel& level = s_levels[--s_depth];
+    bool result = true;
+    for (int stage = 0; stage < StageCount(); ++stage) {
+        // Stage 0 always has a target; the others may be empty.
+        if (level.surfaces[stage] || stage > 0)
+            if (gpu::Failed(device->SetRenderTarget(uint32_t(stage), level.surfaces[stage]))) result = false;
+        if (level.surfaces[stage]) level.surfaces[stage]->Release();
+        level.surfaces[stage] = nullptr;
+        s_current[stage] = level.records[stage];
+    }
+    device->SetDepthStencilSurface(level.depthStencil);
+    if (level.depthStencil) level.depthStencil->Release();
+    level.depthStencil = nullptr;
+    return result;
+}
+
+bool GR_D3D_PopAllTargets() {
+    while (s_depth > 0)
+        if (!GR_D3D_PopTargets()) return false;
+    return true;
+}
+
+int GR_D3D_TargetDepth() { return s_depth; }
+
+GR_DeviceTexture* GR_D3D_CurrentTarget(int stage) {
+    return stage >= 0 && stage < TARGET_STAGES ? s_current[stage] : nullptr;
+}

@@ -1,0 +1,306 @@
+#include "graphics/Graphics_Quad.h"
+
+#include <cmath>
+
+#include "graphics/DrawColour.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Transform2D.h"
+#include "graphics/VertexBatch.h"
+
+bool g_CornerIdFlag = false;
+
+namespace {
+
+constexpr float kExtThreshold = 0.001f, kGeneralThreshold = 0.0001f;
+
+// Standard order of the six vertices by corner (top left 0, top right 1,
+// bottom right 2, bottom left 3).
+constexpr int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};
+
+uint32_t AlphaByte(float alpha, bool rounded) {
+    float a = alpha * 255.0f;
+    if (!(a > 0.0f)) return 0;
+    if (a > 255.0f) a = 255.0f;
+    return uint32_t(rounded ? std::nearbyint(a) : a);
+}
+
+uint32_t Argb(uint32_t colour, uint32_t alpha) {
+    return alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
+
+// Corner k's number in the low bits of red (its 2s) and blue (its 1s).
+uint32_t WithCornerId(uint32_t argb, int corner) {
+    return (argb & ~0x00010001u) | uint32_t(corner >> 1 & 1) << 16 | uint32_t(corner & 1);
+}
+
+struct Rotation {
+    float s = 0, c = 1;
+    bool on = false;
+    Rotation(float angle, float threshold) {
+        if (std::fabs(angle) >= threshold) {
+            on = true;
+            s = std::sin(angle);
+            c = std::cos(angle);
+        }
+    }
+    void Place(float px, float py, float dx, float dy, float out[2]) const {
+        if (!on) {
+            out[0] = px + dx;
+            out[1] = py + dy;
+            return;
+        }
+        out[0] = px + dx * c + dy * s;
+        out[1] = py - dx * s + dy * c;
+    }
+};
+
+const TextureEntry* LiveTexture(int32_t id) { return GR_Texture_Entry(id); }
+
+const TextureEntry* PageTexture(const TexturePageEntry* entry) {
+    return entry ? GR_Texture_Entry(int32_t(entry->textureId)) : nullptr;
+}
+
+void Quad(const GR_DeviceTexture* texture, const float (&corners)[4][2], float u0, float v0, float u1, float v1,
+          const uint32_t (&colours)[4], bool cornerIds) {
+    auto* v = static_cast<BatchVertex*>(GR_AllocVertices(PRIMITIVE_TRIANGLELIST, texture, FVF_TEXTURED_VERTEX, 6));
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
+    const float z = g_Transform2D.depth;
+    for (int i = 0; i < 6; ++i) {
+        int k = kQuadCorners[i];
+        uint32_t colour = cornerIds ? WithCornerId(colours[k], k) : colours[k];
+        v[i] = BatchVertex{corners[k][0], corners[k][1], z, colour, us[k], vs[k]};
+    }
+}
+
+// Corners of the rectangle (x0, y0)-(x1, y1) relative to a pivot, placed.
+void Box(const Rotation& r, float px, float py, float x0, float y0, float x1, float y1, float (&out)[4][2]) {
+    r.Place(px, py, x0, y0, out[0]);
+    r.Place(px, py, x1, y0, out[1]);
+    r.Place(px, py, x1, y1, out[2]);
+    r.Place(px, py, x0, y1, out[3]);
+}
+
+void Same(uint32_t argb, uint32_t (&out)[4]) { out[0] = out[1] = out[2] = out[3] = argb; }
+
+// Steps 1 to 3 of drawing part of a trimmed frame: moves the point past the
+// trimmed border and gives where the part starts inside the image.
+struct PartStart {
+    float x, y, width, height, startX, startY;
+};
+PartStart StartPart(const TexturePageEntry* e, float left, float top, float width, float height, float x, float y,
+                    float xs, float ys, float angle) {
+    float s = std::sin(angle), c = std::cos(angle);
+    PartStart p{x, y, width, height, 0, 0};
+    if (e->targetX > left) {
+        float d = e->targetX - left;
+        p.x += std::trunc(d * c * xs);
+        p.y -= std::trunc(d * s * ys);
+        p.width -= d;
+    } else {
+        p.startX = left - e->targetX;
+    }
+    if (e->targetY > top) {
+        float d = e->targetY - top;
+        p.x += std::trunc(d * s * xs);
+        p.y += std::trunc(d * c * ys);
+        p.height -= d;
+    } else {
+        p.startY = top - e->targetY;
+    }
+    return p;
+}
+
+}  // namespace
+
+uint32_t GR_ColorToARGB(uint32_t colour, float alpha) { return Argb(colour, AlphaByte(alpha, false)); }
+
+void GR_EmitQuad(const GR_DeviceTexture* texture, const float (&corners)[4][2], float u0, float v0, float u1,
+                 float v1, const uint32_t (&colours)[4]) {
+    Quad(texture, corners, u0, v0, u1, v1, colours, g_CornerIdFlag);
+}
+
+// ---- whole textures ----
+
+bool GR_Texture_Draw(int32_t id, float x, float y) {
+    const TextureEntry* t = LiveTexture(id);
+    if (!t) return false;
+    float corners[4][2];
+    Box(Rotation(0, 1), x, y, 0, 0, t->width, t->height, corners);
+    uint32_t colours[4];
+    Same(Argb(0xFFFFFF, g_DrawAlpha), colours);
+    Quad(t->texture, corners, 0, 0, t->width * t->texelWidth, t->height * t->texelHeight, colours, g_CornerIdFlag);
+    return true;
+}
+
+bool GR_Texture_DrawExt(int32_t id, float xo, float yo, float x, float y, float xs, float ys, float angle,
+                        uint32_t colour, float alpha) {
+    const TextureEntry* t = LiveTexture(id);
+    if (!t) return false;
+    if (t->width == 0 || t->height == 0) {
+        auto* fix = const_cast<TextureEntry*>(t);
+        fix->width = fix->height = 8;
+        fix->texelWidth = fix->texelHeight = 0.125f;
+    }
+    float corners[4][2];
+    Box(Rotation(angle, kExtThreshold), x, y, -xs * xo, -ys * yo, xs * (t->width - xo), ys * (t->height - yo), corners);
+    uint32_t colours[4];
+    Same(GR_ColorToARGB(colour, alpha), colours);
+    Quad(t->texture, corners, 0, 0, t->width * t->texelWidth, t->height * t->texelHeight, colours, false);
+    return true;
+}
+
+namespace {
+
+bool TexturePart(int32_t id, float left, float top, float width, float height, float x, float y, float xs, float ys,
+                 float angle, float threshold, const uint32_t (&colours)[4]) {
+    const TextureEntry* t = LiveTexture(id);
+    if (!t) return false;
+    float corners[4][2];
+    Box(Rotation(angle, threshold), x, y, 0, 0, xs * width, ys * height, corners);
+    Quad(t->texture, corners, left * t->texelWidth, top * t->texelHeight, (left + width) * t->texelWidth,
+         (top + height) * t->texelHeight, colours, false);
+    return true;
+}
+
+}  // namespace
+
+bool GR_Texture_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xs,
+                         float ys, float angle, uint32_t colour, float alpha) {
+    uint32_t colours[4];
+    Same(GR_ColorToARGB(colour, alpha), colours);
+    return TexturePart(id, left, top, width, height, x, y, xs, ys, angle, kExtThreshold, colours);
+}
+
+bool GR_Texture_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                            float xs, float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha) {
+    uint32_t a = AlphaByte(alpha, false);
+    const uint32_t colours[4] = {Argb(c1, a), Argb(c2, a), Argb(c3, a), Argb(c4, a)};
+    return TexturePart(id, left, top, width, height, x, y, xs, ys, angle, kGeneralThreshold, colours);
+}
+
+bool GR_Texture_DrawTiled(int32_t id, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
+                          bool tileY, float areaLeft, float areaTop, float areaWidth, float areaHeight,
+                          uint32_t colour, float alpha) {
+    const TextureEntry* t = LiveTexture(id);
+    if (!t) return false;
+    int32_t tw = int32_t(t->width * xs), th = int32_t(t->height * ys);
+    if (tw < 1 || th < 1) return false;
+    auto start = [](float position, int32_t step, bool tile, float areaStart) {
+        int32_t at = int32_t(std::lround(position));
+        if (!tile) return at;
+        at %= step;
+        if (at > 0) at -= step;
+        while (at + step < areaStart) at += step;
+        return at;
+    };
+    int32_t x0 = start(x, tw, tileX, areaLeft);
+    if (x0 >= areaLeft + areaWidth) return true;
+    uint32_t argb = Argb(colour, AlphaByte(alpha, true));
+    const float u1 = t->width * t->texelWidth, v1 = t->height * t->texelHeight, z = g_Transform2D.depth;
+    do {
+        int32_t y0 = start(y, th, tileY, areaTop);
+        while (y0 < areaTop + areaHeight) {
+            float left = x0 - xs * xo, top = y0 - ys * yo;
+            float right = left + xs * t->width, bottom = top + ys * t->height;
+            auto* v = static_cast<BatchVertex*>(GR_AllocVertices(PRIMITIVE_TRIANGLEFAN, t->texture, FVF_TEXTURED_VERTEX, 4));
+            v[0] = BatchVertex{left, top, z, argb, 0, 0};
+            v[1] = BatchVertex{right, top, z, argb, u1, 0};
+            v[2] = BatchVertex{right, bottom, z, argb, u1, v1};
+            v[3] = BatchVertex{left, bottom, z, argb, 0, v1};
+            if (!tileY) break;
+            y0 += th;
+        }
+        if (!tileX) break;
+        x0 += tw;
+    } while (x0 < areaLeft + areaWidth);
+    return true;
+}
+
+// ---- texture-page entries ----
+
+bool GR_TPE_Draw(TexturePageEntry* entry, float x, float y) {
+    const TextureEntry* t = PageTexture(entry);
+    if (!t) return false;
+    if (entry->targetWidth == 0) entry->targetWidth = 1;
+    if (entry->targetHeight == 0) entry->targetHeight = 1;
+    float corners[4][2];
+    Box(Rotation(0, 1), x, y, entry->targetX, entry->targetY, entry->targetX + entry->targetWidth,
+        entry->targetY + entry->targetHeight, corners);
+    uint32_t colours[4];
+    Same(Argb(0xFFFFFF, g_DrawAlpha), colours);
+    Quad(t->texture, corners, entry->sourceX * t->texelWidth, entry->sourceY * t->texelHeight,
+         (entry->sourceX + entry->sourceWidth) * t->texelWidth, (entry->sourceY + entry->sourceHeight) * t->texelHeight,
+         colours, g_CornerIdFlag);
+    return true;
+}
+
+bool GR_TPE_DrawExt(TexturePageEntry* entry, float xo, float yo, float x, float y, float xs, float ys, float angle,
+                    uint32_t colour, float alpha) {
+    const TextureEntry* t = PageTexture(entry);
+    if (!t) return false;
+    if (entry->targetWidth == 0) entry->targetWidth = 1;
+    if (entry->targetHeight == 0) entry->targetHeight = 1;
+    float x0 = xs * (entry->targetX - xo), y0 = ys * (entry->targetY - yo);
+    float corners[4][2];
+    Box(Rotation(angle, kExtThreshold), x, y, x0, y0, x0 + xs * entry->targetWidth, y0 + ys * entry->targetHeight,
+        corners);
+    uint32_t colours[4];
+    Same(GR_ColorToARGB(colour, alpha), colours);
+    Quad(t->texture, corners, entry->sourceX * t->texelWidth, entry->sourceY * t->texelHeight,
+         (entry->sourceX + entry->sourceWidth) * t->texelWidth, (entry->sourceY + entry->sourceHeight) * t->texelHeight,
+         colours, g_CornerIdFlag);
+    return true;
+}
+
+bool GR_TPE_DrawPart(const TexturePageEntry* e, float left, float top, float width, float height, float x, float y,
+                     float xs, float ys, float angle, uint32_t colour, float alpha) {
+    const TextureEntry* t = PageTexture(e);
+    if (!t) return false;
+    PartStart p = StartPart(e, left, top, width, height, x, y, xs, ys, angle);
+    if (p.startX + p.width > e->targetWidth) p.width = e->targetWidth - p.startX;
+    if (p.startY + p.height > e->targetHeight) p.height = e->targetHeight - p.startY;
+    if (p.width <= 0 || p.height <= 0) return true;
+    float rx = e->targetWidth ? float(e->sourceWidth) / e->targetWidth : 1.0f;
+    float ry = e->targetHeight ? float(e->sourceHeight) / e->targetHeight : 1.0f;
+    float u0 = (e->sourceX + rx * p.startX) * t->texelWidth, u1 = u0 + rx * p.width * t->texelWidth;
+    float v0 = (e->sourceY + ry * p.startY) * t->texelHeight, v1 = v0 + ry * p.height * t->texelHeight;
+    float corners[4][2];
+    Box(Rotation(angle, kExtThreshold), p.x, p.y, 0, 0, xs * p.width, ys * p.height, corners);
+    uint32_t colours[4];
+    Same(GR_ColorToARGB(colour, alpha), colours);
+    Quad(t->texture, corners, u0, v0, u1, v1, colours, g_CornerIdFlag);
+    return true;
+}
+
+bool GR_TPE_DrawGeneral(const TexturePageEntry* e, float left, float top, float width, float height, float x,
+                        float y, float xs, float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                        float alpha) {
+    const TextureEntry* t = PageTexture(e);
+    if (!t) return false;
+    PartStart p = StartPart(e, left, top, width, height, x, y, xs, ys, angle);
+    p.width = std::fmin(p.width, float(e->targetWidth));
+    p.height = std::fmin(p.height, float(e->targetHeight));
+    if (p.width <= 0 || p.height <= 0) return true;
+    float corners[4][2];
+    Box(Rotation(angle, kGeneralThreshold), p.x, p.y, 0, 0, xs * p.width, ys * p.height, corners);
+    uint32_t a = AlphaByte(alpha, true);
+    const uint32_t colours[4] = {Argb(c1, a), Argb(c2, a), Argb(c3, a), Argb(c4, a)};
+    GR_EmitQuad(t->texture, corners, (e->sourceX + p.startX) * t->texelWidth, (e->sourceY + p.startY) * t->texelHeight,
+                (e->sourceX + p.startX + p.width) * t->texelWidth, (e->sourceY + p.startY + p.height) * t->texelHeight,
+                colours);
+    return true;
+}
+
+bool GR_TPE_DrawQuad(const TexturePageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                     float y4, uint32_t colour, float alpha) {
+    const TextureEntry* t = PageTexture(e);
+    if (!t) return false;
+    const float corners[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    uint32_t colours[4];
+    Same(GR_ColorToARGB(colour, alpha), colours);
+    Quad(t->texture, corners, e->sourceX * t->texelWidth, e->sourceY * t->texelHeight,
+         (e->sourceX + e->sourceWidth) * t->texelWidth, (e->sourceY + e->sourceHeight) * t->texelHeight, colours,
+         g_CornerIdFlag);
+    return true;
+}

@@ -1,0 +1,20 @@
+// What the device and the display built-ins ask of the display: colour depth,
+// the mode closest to a size, anti-aliasing and vertical sync requests, and
+// the check that switches a known-troubled adapter to safer drawing.
+#pragma once
+#include <cstdint>
+
+struct DisplayModeRecord;
+
+// Bits per pixel of the current display mode, -1 on failure.
+int GetDisplayColourDepth();
+// The first adapter's mode that best fits the size; null without adapters.
+const DisplayModeRecord* Display_FindMode(int width, int height);
+// 2, 4, 8 or 16 samples, or none for any other value; the next reset uses it.
+void Display_SetAntiAlias(int samples);
+void SetVSync(bool on);
+// After the adapters are listed: unless "-vanillaGFX", an adapter whose
+// driver names Intel gets drawn clears and the one-use buffer pool.
+void Display_CheckAdapter();
+int GetScreenWidth();
+int GetScreenHeight();

@@ -1,0 +1,132 @@
+// 2D primitives drawn on the GL device through the batch, the render state
+// manager and the 2D view, then read back as pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "gpu/GpuFixture.h"
+#include "graphics/Device.h"
+#include "graphics/DrawColour.h"
+#include "graphics/Graphics_Primitive.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/RenderState.h"
+#include "graphics/TexturesM.h"
+#include "graphics/Transform2D.h"
+#include "graphics/VertexBatch.h"
+
+namespace {
+
+class PrimitivesOnGL : public ::testing::Test {
+protected:
+    static constexpr uint32_t kSide = 64;
+
+    static void SetUpTestSuite() {
+        if (s_device) return;
+        Host_UseOffscreenVideo();
+        s_window = Host_CreateWindow("primitives", kSide, kSide, true);
+        ASSERT_NE(s_window, nullptr);
+        std::string error;
+        s_device = gpu::CreateGLDevice(s_window, Parameters(), &error).release();
+        ASSERT_NE(s_device, nullptr) << error;
+    }
+    static gpu::PresentParameters Parameters() {
+        gpu::PresentParameters params;
+        params.backBufferWidth = params.backBufferHeight = kSide;
+        return params;
+    }
+    void SetUp() override {
+        ASSERT_NE(s_device, nullptr);
+        ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);
+        g_pD3DDevice = s_device;
+        const uint32_t white = 0xFFFFFFFFu;
+        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
+        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
+        RenderStateManager::Init();
+        GR_ApplyDefaultRenderState();
+        GR_SetViewport(0, 0, kSide, kSide);
+        GR_SetView(0, 0, kSide, kSide, 0);
+        GR_InitCirclePrecision();
+        g_DrawAlpha = 255;
+        g_DrawColour = 0xFFFFFFFFu;
+        s_device->BeginScene();
+        s_device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
+    }
+    void TearDown() override {
+        GraphicsFlush();
+        s_device->EndScene();
+        GR_D3D_SetTexture(0, nullptr);
+        GR_FreeBatchBuffers();
+        GR_Texture_FreeAll();
+        g_DeviceState.whiteTextureId = -1;
+        g_DeviceState.whiteTexture = nullptr;
+        g_pD3DDevice = nullptr;
+    }
+
+    // Which pixels are lit (any colour above black), row by row.
+    std::vector<bool> Lit() {
+        GraphicsFlush();
+        gpu::Surface* back = nullptr;
+        s_device->GetBackBuffer(0, &back);
+        gpu::Surface* copy = nullptr;
+        s_device->CreateOffscreenPlainSurface(kSide, kSide, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
+        EXPECT_EQ(s_device->GetRenderTargetData(back, copy), gpu::kOk);
+        gpu::LockedRect locked;
+        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
+        std::vector<bool> lit(size_t(kSide) * kSide);
+        for (uint32_t y = 0; y < kSide; ++y)
+            for (uint32_t x = 0; x < kSide; ++x) {
+                uint32_t p;
+                std::memcpy(&p, static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch + x * 4, 4);
+                lit[size_t(y) * kSide + x] = (p & 0xFFFFFF) != 0;
+            }
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        return lit;
+    }
+
+    static inline HostWindow* s_window = nullptr;
+    static inline gpu::Device* s_device = nullptr;
+};
+
+TEST_F(PrimitivesOnGL, AFilledRectangleFrom10To20CoversExactlyThosePixels) {
+    GR_Draw_Rectangle(10, 10, 20, 20, false);
+    std::vector<bool> lit = Lit();
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            bool inside = x >= 10 && x <= 20 && y >= 10 && y <= 20;
+            ASSERT_EQ(lit[size_t(y) * kSide + x], inside) << x << "," << y;
+        }
+}
+
+TEST_F(PrimitivesOnGL, ARectangleOutlineLightsExactlyItsBorder) {
+    GR_Draw_Rectangle(10, 10, 20, 20, true);
+    std::vector<bool> lit = Lit();
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            bool inside = x >= 10 && x <= 20 && y >= 10 && y <= 20;
+            bool border = inside && (x == 10 || x == 20 || y == 10 || y == 20);
+            ASSERT_EQ(lit[size_t(y) * kSide + x], border) << x << "," << y;
+        }
+}
+
+TEST_F(PrimitivesOnGL, ACircleMatchesTheReferenceRasterWithinOnePixelOfItsRim) {
+    const float cx = 30, cy = 31, r = 20;
+    GR_Draw_Circle(cx, cy, r, false);
+    std::vector<bool> lit = Lit();
+    int differences = 0;
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            // Pixel centres lie half a pixel into each pixel; the primitive
+            // offset moves the shape by one.
+            float d = std::hypot(float(x) + 0.5f - (cx + 1), float(y) + 0.5f - (cy + 1));
+            bool inside = d < r;
+            if (lit[size_t(y) * kSide + x] == inside) continue;
+            ++differences;
+            ASSERT_LT(std::fabs(d - r), 1.0f) << "a difference away from the rim at " << x << "," << y;
+        }
+    EXPECT_LT(differences, 40);
+}
+
+}  // namespace
