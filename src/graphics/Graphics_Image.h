@@ -24,6 +24,8 @@ const uint8_t* GR_BuiltinImageTable();
 constexpr int32_t BUILTIN_IMAGE_SHAPE_FIRST = 1;
 constexpr int32_t BUILTIN_IMAGE_SHAPE_COUNT = 14;
 constexpr int32_t BUILTIN_IMAGE_SHAPE_SIDE = 64;
+// The default font's glyph image (256 x 128), when the table has it.
+constexpr int32_t BUILTIN_IMAGE_DEFAULT_FONT = 15;
 
 // Decodes into the one PNG reader state; the pixels stay valid until
 // FreePNGReader or the next decode. Null with width and height -1 on failure.

@@ -23,6 +23,7 @@
 #include "run/Language.h"
 #include "run/LoadGame.h"
 #include "sound/Audio_Load.h"
+#include "sprite/Font_Main.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("SCPT"), LoadScripts},
     {ChunkTag("GLOB"), LoadGlobalInits},
     {ChunkTag("SHDR"), nullptr},  // shaders
-    {ChunkTag("FONT"), nullptr},  // fonts
+    {ChunkTag("FONT"), Font_Load},
     {ChunkTag("TMLN"), LoadTimeLines},
     {ChunkTag("OBJT"), LoadObjects},
     {ChunkTag("ROOM"), LoadRooms},

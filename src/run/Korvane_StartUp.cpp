@@ -78,6 +78,7 @@
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
+#include "graphics/Graphics_Text.h"
 #include "sprite/Particle_Main.h"
 #include "sprite/Sprite_Main.h"
 
@@ -329,7 +330,7 @@ void EndGame() {
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);
     Audio_StopAll(true);
-    TextState_Reset();
+    GR_Text_Reset();
     RenderStateManager::Init();
     GarbageCollect();
 }
@@ -365,7 +366,7 @@ void FreeEverything() {
     Variable_Free();
     GlobalObject_Free();
     Font_Shutdown();
-    TextState_Free();
+    GR_Text_Shutdown();
     FileHandles_CloseAll();
     Ini_CloseWithoutWriting();  // an INI still open is not written back
     FileFind_Close();
