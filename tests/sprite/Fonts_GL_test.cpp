@@ -18,6 +18,9 @@
 #include "graphics/TexturesM.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
+#include "imagewriter/ImageWriter.h"
 #include "io/LoadSave.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Font_Main.h"
@@ -222,6 +225,100 @@ TEST_F(FontsOnGL, CentredTextOfOddWidthMovesByHalfItsWidthTruncated) {
     for (int x = 0; x < kWidth && firstLit < 0; ++x)
         if (got[size_t(11) * kWidth + x]) firstLit = x;
     EXPECT_EQ(firstLit, 16);
+}
+
+// A game image whose FONT chunk holds one font over a glyph sheet that
+// FreeType rendered, on a texture page whose entry starts at (4, 2).
+struct SheetImage {
+    std::vector<uint8_t> bytes;
+    GlyphSheet sheet;
+    uint8_t* fontChunk = nullptr;
+    uint32_t fontLength = 0;
+    TexturePageEntry* entry = nullptr;
+
+    bool Build() {
+        std::string path = std::string(kFontFolder) + "/" + kFontFile;
+        if (!RenderGlyphSheet(path.c_str(), 12, 32, 126, &sheet)) return false;
+        ImageWriter w;
+        TexturePageRecord page;
+        const uint16_t fields[10] = {4, 2, uint16_t(sheet.width), uint16_t(sheet.height), 0, 0,
+                                     uint16_t(sheet.width), uint16_t(sheet.height), uint16_t(sheet.width),
+                                     uint16_t(sheet.height)};
+        std::memcpy(page.fields, fields, sizeof fields);
+        uint32_t entryOffset = WriteChunk_TPAG(w, {page})[0];
+        FontRecord font;
+        font.name = "fnt_sheet";
+        font.face = "DejaVu Sans";
+        font.pageEntryOffset = entryOffset;
+        font.glyphs = sheet.glyphs;
+        FontRecord empty;
+        empty.empty = true;
+        WriteChunk_FONT(w, {empty, font});
+        bytes = w.Finish();
+        g_LoadedImage.data = bytes.data();
+        g_LoadedImage.size = bytes.size();
+        entry = reinterpret_cast<TexturePageEntry*>(bytes.data() + entryOffset);
+        ChunkCursor cursor(bytes.data(), bytes.size());
+        ImageChunk chunk;
+        while (cursor.Next(&chunk))
+            if (chunk.tag == ChunkTag("FONT")) fontChunk = chunk.payload, fontLength = chunk.length;
+        return fontChunk != nullptr;
+    }
+};
+
+TEST_F(FontsOnGL, AFontOfTheImageDrawsItsGlyphSheetExactly) {
+    SheetImage image;
+    ASSERT_TRUE(image.Build());
+    ASSERT_TRUE(Font_Load(image.fontChunk, image.fontLength, image.bytes.data()));
+    EXPECT_FALSE(Font_Exists(0));
+    ASSERT_EQ(Font_Find("fnt_sheet"), 1);
+    CFontKV* font = Font_Data(1);
+    EXPECT_STREQ(font->GetName(), "DejaVu Sans");
+    // The page: the sheet at (4, 2) of a larger texture.
+    const uint32_t pageWidth = image.sheet.width + 8, pageHeight = image.sheet.height + 4;
+    std::vector<uint32_t> page(size_t(pageWidth) * pageHeight, 0xFFFFFFFFu);
+    for (uint32_t y = 0; y < image.sheet.height; ++y)
+        std::memcpy(&page[size_t(y + 2) * pageWidth + 4], &image.sheet.pixels[size_t(y) * image.sheet.width],
+                    image.sheet.width * 4);
+    image.entry->textureId = int16_t(GR_Texture_Create(int32_t(pageWidth), int32_t(pageHeight), page.data(),
+                                                       uint32_t(page.size() * 4)));
+    GR_Text_SetFont(1);
+    const char* text = "Sheet: 42!";
+    GR_Text_Draw(6, 8, text, -1, -1);
+    std::vector<int> got = Red();
+    // Each glyph's rectangle of the sheet, at the pen plus its offset.
+    std::vector<float> want(size_t(kWidth) * kHeight, 0.0f);
+    int pen = 6;
+    for (const char* c = text; *c; ++c) {
+        const FontGlyph* g = font->GetGlyph(uint8_t(*c));
+        ASSERT_NE(g, nullptr);
+        for (int y = 0; y < g->height; ++y)
+            for (int x = 0; x < g->width; ++x) {
+                float a = float(image.sheet.pixels[size_t(g->y + y) * image.sheet.width + g->x + x] >> 24) / 255.0f;
+                float& d = want[size_t(8 + y) * kWidth + pen + g->offset + x];
+                d = 255.0f * a + d * (1.0f - a);
+            }
+        pen += g->shift;
+    }
+    int dx = 0, dy = 0;
+    EXPECT_LE(BestDifference(got, want, &dx, &dy), 1);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+    g_LoadedImage.data = nullptr;
+    g_LoadedImage.size = 0;
+}
+
+TEST_F(FontsOnGL, AFontChunkWithAGlyphOutsideTheImageFailsNamingIt) {
+    SheetImage image;
+    ASSERT_TRUE(image.Build());
+    // The first glyph offset of font 1 points past the image.
+    const uint32_t fontOffset = LoadU32(image.fontChunk + 8);
+    StoreU32(image.bytes.data() + fontOffset + 44, uint32_t(image.bytes.size()));
+    Chunk_ClearFailure();
+    EXPECT_FALSE(Font_Load(image.fontChunk, image.fontLength, image.bytes.data()));
+    EXPECT_NE(std::string(Chunk_LastFailure()).find("font 1"), std::string::npos) << Chunk_LastFailure();
+    g_LoadedImage.data = nullptr;
+    g_LoadedImage.size = 0;
 }
 
 }  // namespace
