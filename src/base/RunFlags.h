@@ -10,6 +10,11 @@ extern bool g_IsVersion2;
 // Steam mode ("-steam" or the game header's Steam option): the DLL calling
 // convention constants are left out of the constant table.
 extern bool g_SteamMode;
+// "-ext": no procedure of an external library is ever called.
+extern bool g_SkipExtensionCalls;
+// "-steam", the game header's option 0x1000 or a game change that returns:
+// the external_* built-ins are not registered.
+extern bool g_ExternalCallsDisabled;
 // Sound is off ("-noaudio"): every audio and sound operation returns at once.
 extern bool g_SoundOff;
 // Error messages are shown in the dialog ("-noerrors" clears it).

@@ -15,11 +15,14 @@ void NoCodeBegin(int32_t) {}
 bool NotTaken(const char*, const char*) { return false; }
 void NoGetter(ZZObjectBase*, RValue&, RValue&) {}
 void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
+void* NoHandle() { return nullptr; }
+void NoTitle(const char*) {}
+bool NoExtension(int32_t, int32_t, RValue*, RValue&) { return false; }
 
 }  // namespace
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf, NoObjectIndex},
     NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
-    NoGetter, NoSetter,
+    NoGetter, NoSetter, NoHandle, NoHandle, NoTitle, NoExtension,
 };

@@ -72,6 +72,14 @@ struct CodeHooks {
     // Accessor properties of script objects.
     void (*callGetter)(ZZObjectBase* scope, RValue& result, RValue& accessor);
     void (*callSetter)(ZZObjectBase* scope, const RValue& value, RValue& accessor);
+    // The game window and the graphics device as opaque handles (null when
+    // there is none, or no hook), and the window's title.
+    void* (*windowHandle)();
+    void* (*windowDevice)();
+    void (*setWindowTitle)(const char* title);
+    // Calls extension function `index`; false when no function has the
+    // index (the result is then untouched).
+    bool (*callExtension)(int32_t index, int32_t argc, RValue* args, RValue& result);
 };
 extern CodeHooks g_CodeHooks;
 

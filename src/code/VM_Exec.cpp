@@ -20,6 +20,7 @@
 #include "code/StackTrace.h"
 #include "code/ObjectBase.h"
 #include "code/LoadedImage.h"
+#include "code/Variable_List.h"
 
 VMExec* g_pCurrentExec = nullptr;
 bool g_VMRuntimeError = false;
@@ -251,8 +252,11 @@ RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
     return PlaceResult(sp, argc, result);
 }
 
-RValue* VM_CallScript(VMExec* vm, RValue* sp, int32_t scriptIndex, int32_t argc) {
-    CScript* script = Script_Exists(scriptIndex) ? Script_Data(scriptIndex) : nullptr;
+namespace {
+
+// Enters the script in the running run; locals given by the caller stay the
+// caller's.
+RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t argc, ZZObjectBase* locals) {
     CCode* code = script ? script->code : nullptr;
     if (!script) VM_Error(vm, "call to non-existent script\n");
     if (!code || !code->code || code->code->size <= 0) {
@@ -274,8 +278,15 @@ RValue* VM_CallScript(VMExec* vm, RValue* sp, int32_t scriptIndex, int32_t argc)
     frame->calleeArgsFromTop = vm->stackTop - sp;
     g_VMArgumentCount = argc;
     g_pVMArguments = sp;
-    EnterUnit(vm, code, nullptr);
+    EnterUnit(vm, code, locals);
     return sp;
+}
+
+}  // namespace
+
+RValue* VM_CallScript(VMExec* vm, RValue* sp, int32_t scriptIndex, int32_t argc) {
+    CScript* script = Script_Exists(scriptIndex) ? Script_Data(scriptIndex) : nullptr;
+    return CallScriptWithLocals(vm, sp, script, argc, nullptr);
 }
 
 RValue* VM_CallById(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
@@ -294,9 +305,13 @@ RValue* VM_CallById(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
         return VM_CallScript(vm, sp + 1, index, argc - 1);
     }
     if (id >= FUNCTION_ID_EXTENSION_BASE) {
-        VM_Error(vm, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);
-        RValue zero = RValue::Real(0);
-        return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
+        // Extension n has the id 500000 + n, extension 0 included. Whether
+        // a function had the index or not, the call gives its result or 0.
+        sp = VM_Reserve(sp, vm, 1);
+        RValue result = RValue::Real(0);
+        g_CodeHooks.callExtension(id - FUNCTION_ID_EXTENSION_BASE, argc, sp, result);
+        g_pCurrentExec = vm;
+        return PlaceResult(sp, argc, result);
     }
     if (id >= FUNCTION_ID_SCRIPT_BASE) return VM_CallScript(vm, sp, id - FUNCTION_ID_SCRIPT_BASE, argc);
     VM_Error(vm, "DoCall :: function %d does not exist", id);
@@ -304,14 +319,82 @@ RValue* VM_CallById(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
     return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
 }
 
+namespace {
+
+constexpr char CALL_SCRIPT_PROPERTY[] = "[[Call_Script]]";
+constexpr char CALL_CPP_PROPERTY[] = "[[Call_Cpp]]";
+constexpr char SCOPE_PROPERTY[] = "[[Scope]]";
+
+// A named property of a function object's variable list; null when absent.
+const RValue* FunctionProperty(ZZObjectBase* function, const char* name) {
+    if (!function->variable_list) return nullptr;
+    const CVariableList::Node* node = function->variable_list->FindByName(name);
+    return node ? &node->value : nullptr;
+}
+
+// The value to call on as an object: objects and pointers as they are.
+ZZObjectBase* SelfObject(VMExec* vm, const RValue& value) {
+    if (value.Kind() == VALUE_OBJECT) return value.obj;
+    if (value.Kind() == VALUE_PTR) return static_cast<ZZObjectBase*>(value.ptr);
+    VM_Error(vm, "could not convert rvalue of kind=%d to object", (int)value.Kind());
+    return nullptr;
+}
+
+// Drops the function value and the self value above the arguments: the
+// arguments then begin the call group, and with none the self value's slot
+// takes the result.
+RValue* DropCallee(RValue* sp) {
+    VM_ReleaseRange(sp, sp + 2);
+    return sp + 2;
+}
+
+RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* function, const RValue& script) {
+    ZZObjectBase* self = SelfObject(vm, sp[1]);
+    if (!self) return sp;
+    ZZObjectBase* locals = CreateLocalsObject(g_LoadedImage.localVariableCount);
+    const RValue* scope = FunctionProperty(function, SCOPE_PROPERTY);
+    if (scope && scope->Kind() == VALUE_OBJECT) locals->next_scope = scope->obj;
+    const int32_t depth = vm->depth;
+    sp = CallScriptWithLocals(vm, DropCallee(sp), static_cast<CScript*>(script.ptr), argc, locals);
+    // Every object is an instance base first: the callee (when it was
+    // entered) runs with it as self.
+    if (vm->depth > depth) vm->self = reinterpret_cast<CInstance*>(self);
+    return sp;
+}
+
+RValue* CallRoutineValue(VMExec* vm, RValue* sp, int32_t argc, const RValue& routine) {
+    ZZObjectBase* self = SelfObject(vm, sp[1]);
+    if (!self) return sp;
+    sp = DropCallee(sp);
+    RValue result;
+    reinterpret_cast<TRoutine>(routine.ptr)(result, reinterpret_cast<CInstance*>(self), vm->other, argc, sp);
+    g_pCurrentExec = vm;
+    return PlaceResult(sp, argc, result);
+}
+
+}  // namespace
+
 RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     if (ins->first != VM_TYPE_VARIABLE) {
         VM_Error(vm, "DoCall :: Execution Engine type error");
         return sp;
     }
-    // Function values belong to the script-object runtime; a value that is
-    // not callable runs nothing and leaves the group as it was.
-    VM_Error(vm, "DoCall :: value of kind %s is not callable", KindName(sp[0]));
+    const int32_t argc = (int32_t)VM_Immediate(ins->word);
+    if (sp[0].Kind() == VALUE_UNSET) {
+        VM_Error(vm, "Invalid callv target");
+        return sp;
+    }
+    // A value that is not callable runs nothing and leaves the group as it was.
+    if (sp[0].Kind() != VALUE_OBJECT || !sp[0].obj) {
+        VM_Error(vm, "DoCall :: value of kind %s is not callable", KindName(sp[0]));
+        return sp;
+    }
+    ZZObjectBase* function = sp[0].obj;
+    const RValue* script = FunctionProperty(function, CALL_SCRIPT_PROPERTY);
+    if (script && script->Kind() == VALUE_PTR && script->ptr) return CallScriptValue(vm, sp, argc, function, *script);
+    const RValue* routine = FunctionProperty(function, CALL_CPP_PROPERTY);
+    if (routine && routine->Kind() == VALUE_PTR && routine->ptr) return CallRoutineValue(vm, sp, argc, *routine);
+    VM_Error(vm, "Invalid callv target #1");
     return sp;
 }
 

@@ -1,7 +1,9 @@
 // Instruction bodies that move values between the stack and variables:
 // pushes, pops, dup, the discarding pop and the break instruction, and the
 // with-statement's pushenv and popenv.
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "code/Code_Main.h"
@@ -128,6 +130,115 @@ ZZObjectBase* LocalChainHolder(ZZObjectBase* locals, int32_t id) {
     return nullptr;
 }
 
+// ---- Members of object values (scopes -9 and -10) ----
+
+// The object a member access names: objects and pointers as they are.
+ZZObjectBase* MemberObject(const RValue& value) {
+    if (value.Kind() == VALUE_OBJECT) return value.obj;
+    if (value.Kind() == VALUE_PTR) return static_cast<ZZObjectBase*>(value.ptr);
+    return nullptr;
+}
+
+// The text of a keyed access's key: strings as they are, whole numbers in
+// decimal; false for any other key.
+bool MemberKeyText(const RValue& key, std::string& text) {
+    if (key.Kind() == VALUE_STRING) {
+        text = key.str && key.str->text ? key.str->text : "";
+        return true;
+    }
+    double number = 0;
+    if (key.Kind() == VALUE_REAL) number = key.val;
+    else if (key.Kind() == VALUE_INT32) number = key.v32;
+    else if (key.Kind() == VALUE_INT64) number = (double)key.v64;
+    else return false;
+    if (number != std::floor(number) || std::fabs(number) > 9.0e15) return false;
+    text = std::to_string((int64_t)number);
+    return true;
+}
+
+// The member's cell on one object: its variable-list node by name, else the
+// slot of the id; null when the object has neither.
+RValue* OwnMemberCell(ZZObjectBase* object, const char* name, int32_t id) {
+    if (object->variable_list && name) {
+        if (CVariableList::Node* node = object->variable_list->FindByName(name)) return &node->value;
+    }
+    const int32_t slot = id >= VARIABLE_ID_BASE ? id - VARIABLE_ID_BASE
+                                                : (name ? Code_Variable_FindSlot(object, name) : -1);
+    if (slot < 0) return nullptr;
+    if (slot < object->slot_count && object->slots) return &object->slots[slot];
+    if (!object->property_map) return nullptr;
+    const int32_t at = object->property_map->Find(slot);
+    if (at < 0) return nullptr;
+    const PropertyMap::Slot& entry = object->property_map->m_slots[at];
+    return PropertyMap::InUse(entry) && entry.key == slot ? entry.value : nullptr;
+}
+
+// Reads the member along the prototype chain; an accessor pair gives what
+// its getter returns.
+void ReadMember(ZZObjectBase* object, const char* name, int32_t id, int32_t index, RValue& out) {
+    for (ZZObjectBase* o = object; o && out.kind == VALUE_UNSET; o = o->prototype) {
+        RValue* cell = OwnMemberCell(o, name, id);
+        if (!cell || cell->kind == VALUE_UNSET) continue;
+        if (cell->Kind() == VALUE_OBJECT && cell->obj && cell->obj->object_kind == OBJECT_KIND_ACCESSOR) {
+            g_CodeHooks.callGetter(object, out, *cell);
+        } else {
+            GetArrayValue(out, *cell, index);
+        }
+    }
+    if (out.kind == VALUE_UNSET) {
+        out.kind = VALUE_UNDEFINED;
+        out.flags = 0;
+    }
+}
+
+// Stores the member: through an accessor's setter, into an existing cell,
+// or as a new named property of an extensible object. False when the object
+// takes no new property.
+bool WriteMember(ZZObjectBase* object, const char* name, int32_t id, int32_t index, const RValue& value) {
+    RValue* cell = OwnMemberCell(object, name, id);
+    if (cell && cell->Kind() == VALUE_OBJECT && cell->obj && cell->obj->object_kind == OBJECT_KIND_ACCESSOR) {
+        g_CodeHooks.callSetter(object, value, *cell);
+        return true;
+    }
+    if (!cell) {
+        if (!object->IsExtensible() || !name) return false;
+        cell = object->FindOrAddProperty(name);
+        if (!cell) return false;
+    }
+    AssignArrayValue(*cell, value, index);
+    return true;
+}
+
+// The object and the member name of a -9 or -10 access whose popped values
+// start at `popped`; false, reported, when they name none.
+bool ResolveMember(VMExec* vm, const VariableOperand& op, RValue* popped, ZZObjectBase*& object, std::string& name) {
+    object = MemberObject(popped[0]);
+    if (!object) {
+        if (op.scope == kScopeKeyed && (popped[0].Kind() == VALUE_UNDEFINED || popped[0].kind == VALUE_UNSET)) {
+            VM_Error(vm, "Variable %s.%s(%d, %d) cannot be resolved.", ScopeObjectName(vm, op.scope),
+                     VariableName(vm, op.scope, op.id), op.id, op.index);
+        } else {
+            VM_Error(vm, "unable to convert to object");
+        }
+        return false;
+    }
+    if (op.scope == kScopeKeyed) {
+        if (!MemberKeyText(popped[1], name)) {
+            VM_Error(vm, "could not convert array-style access key to a string");
+            return false;
+        }
+        return true;
+    }
+    const char* own = VariableName(vm, op.scope, op.id);
+    name = own ? own : "";
+    return true;
+}
+
+int32_t MemberValueCount(int32_t scope) {
+    if (scope == kScopeMember) return 1;
+    return scope == kScopeKeyed ? 2 : 0;
+}
+
 bool ReadByScope(VMExec* vm, const VariableOperand& op, RValue& out) {
     switch (op.scope) {
         case INSTANCE_TARGET_SELF: return Variable_GetValue(vm->self, op.id, op.index, out);
@@ -153,7 +264,7 @@ bool ReadByScope(VMExec* vm, const VariableOperand& op, RValue& out) {
         }
         case kScopeNone: return true;
         case kScopeMember:
-        case kScopeKeyed: return false;  // script-object members: not in this runtime
+        case kScopeKeyed: return false;  // read by the push itself
         default:
             g_VariableTargetNotFound = false;
             return Variable_GetValueOnTarget(op.scope, op.id, op.index, out);
@@ -180,12 +291,21 @@ RValue* DoPushString(VMExec* vm, RValue* sp, const VMInstruction* ins) {
 RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     VariableOperand op;
     sp = DecodeOperand(ins, sp, op);
-    if (op.scope == kScopeMember) {
-        VM_ReleaseRange(sp, sp + 1);
-        ++sp;
-    } else if (op.scope == kScopeKeyed) {
-        VM_ReleaseRange(sp, sp + 2);
-        sp += 2;
+    if (const int32_t popped = MemberValueCount(op.scope)) {
+        // The result takes the deepest popped slot once the values are read.
+        ZZObjectBase* object = nullptr;
+        std::string name;
+        RValue out = RValue::Unset();
+        const bool resolved = ResolveMember(vm, op, sp, object, name);
+        if (resolved) ReadMember(object, name.c_str(), op.scope == kScopeKeyed ? -1 : op.id, op.index, out);
+        VM_ReleaseRange(sp, sp + popped);
+        sp += popped;
+        sp = PushUnset(sp);
+        if (resolved) {
+            VM_CopySlot(sp, &out);
+            out.kind = VALUE_UNDEFINED;
+        }
+        return sp;
     }
     sp = PushUnset(sp);
     RValue& out = *sp;
@@ -349,6 +469,57 @@ bool IsInvalidWriteScope(int32_t scope) {
 
 }  // namespace
 
+namespace {
+
+// pop into a member of an object value: the object (and for -10 the key)
+// lie above the value to store.
+RValue* PopToMember(VMExec* vm, RValue* sp, const VMInstruction* ins, const VariableOperand& op) {
+    const int32_t popped = MemberValueCount(op.scope);
+    RValue* members = sp;
+    sp += popped;
+    const uint32_t type = ins->second;
+    if (type == VM_TYPE_DELETE) {
+        if (members[0].kind == VALUE_UNSET) {
+            VM_Error(vm, "Cannot find variable to delete");
+        } else {
+            ZZObjectBase* object = nullptr;
+            std::string name;
+            if (ResolveMember(vm, op, members, object, name) && object->variable_list) {
+                if (CVariableList::Node* node = object->variable_list->FindByName(name.c_str()))
+                    object->variable_list->Remove(node);
+            }
+        }
+        VM_ReleaseRange(members, sp);
+        return sp;
+    }
+    RValue value;
+    const bool hasValue = EntryValue(*sp, type, ins->first, value);
+    if (!hasValue && type != VM_TYPE_UNSET) {
+        VM_Error(vm, "Pop :: Execution Engine");
+        VM_ReleaseRange(members, sp);
+        return sp;
+    }
+    RValue* entry = hasValue ? sp++ : nullptr;
+    if (!hasValue) value = RValue::Unset();
+    if (entry && type != VM_TYPE_VARIABLE && (op.reference & VM_VARREF_CLEAR_CONFIGURABLE))
+        value.flags &= ~RVFLAG_CONFIGURABLE;
+    ZZObjectBase* object = nullptr;
+    std::string name;
+    if (ResolveMember(vm, op, members, object, name) &&
+        !WriteMember(object, name.c_str(), op.scope == kScopeKeyed ? -1 : op.id, op.index, value)) {
+        VM_Error(vm, "Pop :: Execution Error - Variable set failed %s - read only variable?", name.c_str());
+    }
+    VM_ReleaseRange(members, members + popped);
+    if (entry) {
+        VM_CopySlot(entry, &value);
+        VM_ReleaseRange(entry, entry + 1);
+    }
+    value.kind = VALUE_UNDEFINED;
+    return sp;
+}
+
+}  // namespace
+
 RValue* DoPop(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     if (ins->first == VM_TYPE_EXTRA) return MoveEntry(vm, sp, ins);
     if (ins->first != VM_TYPE_INT32 && ins->first != VM_TYPE_VARIABLE) {
@@ -357,13 +528,7 @@ RValue* DoPop(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     }
     VariableOperand op;
     sp = DecodeOperand(ins, sp, op);
-    if (op.scope == kScopeMember || op.scope == kScopeKeyed) {
-        const int32_t objects = op.scope == kScopeMember ? 1 : 2;
-        VM_ReleaseRange(sp, sp + objects);
-        sp += objects;
-        VM_Error(vm, "Pop :: Execution Error - Variable references invalid object (%d).%s", op.scope,
-                 VariableName(vm, op.scope, op.id));
-    }
+    if (MemberValueCount(op.scope)) return PopToMember(vm, sp, ins, op);
     const uint32_t type = ins->second;
     if (type == VM_TYPE_DELETE) {
         // Deleting names no stored value; only the script-object scopes give it meaning.

@@ -76,6 +76,8 @@ void Host_SetClipboardText(const char* text) {
     if (text && VideoReady()) SDL_SetClipboardText(text);
 }
 
+bool Host_ClipboardHasText() { return VideoReady() && SDL_HasClipboardText() == SDL_TRUE; }
+
 std::string Host_GetClipboardText() {
     if (!VideoReady()) return "";
     char* text = SDL_GetClipboardText();

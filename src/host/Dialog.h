@@ -21,5 +21,8 @@ int Host_RunErrorDialog(std::string& text, bool ignoreAllowed);
 using HostDialogAnswer = HostErrorButton (*)(const char* shownText, bool ignoreAllowed);
 void Host_SetDialogAnswerForTests(HostDialogAnswer answer);
 
+// The clipboard holds UTF-8 text; an empty text empties it. Without a video
+// subsystem there is no clipboard: nothing is set and nothing is read.
 void Host_SetClipboardText(const char* text);
 std::string Host_GetClipboardText();
+bool Host_ClipboardHasText();

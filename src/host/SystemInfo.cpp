@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -59,4 +60,11 @@ bool Host_DisplayDPI(float* x, float* y) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
     float diagonal = 0;
     return SDL_GetDisplayDPI(0, &diagonal, x, y) == 0;
+}
+
+void Host_SetProcessPriority(int level) {
+    // Niceness per level -3 .. 3.
+    static constexpr int kNice[] = {19, 10, 5, 0, -5, -10, -20};
+    const int nice = (level >= -3 && level <= 3) ? kNice[level + 3] : 0;
+    setpriority(PRIO_PROCESS, 0, nice);
 }

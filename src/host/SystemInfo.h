@@ -14,3 +14,7 @@ bool Host_NetworkConnected();
 void Host_ProcessorCounts(unsigned* cores, unsigned* logical);
 // The main display's dots per inch; false when the display cannot be asked.
 bool Host_DisplayDPI(float* x, float* y);
+// Sets the scheduling priority of the process and the calling thread from a
+// level of -3 (idle) to 3 (highest); other levels are normal. Raising it
+// beyond what the user may is refused by the system and ignored.
+void Host_SetProcessPriority(int level);

@@ -1,7 +1,11 @@
 #include "io/HTTP_Request.h"
 
+#include "base/DS_Map.h"
+#include "base/DsMapBuilders.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "base/IBuffer.h"
 #include "base/MemoryManager.h"
@@ -13,8 +17,13 @@ int32_t AsyncRequestId = 0;
 
 constexpr int32_t ASYNC_SUBTYPE_HTTP = 62;
 
-int32_t AsyncMap_Create() { return -1; }
-void AsyncMap_Destroy(int32_t) {}
+int32_t AsyncMap_Create() { return CreateDsMap(); }
+
+// Quietly: the delivery drops the map named by async_load and the posted
+// record's cleanup drops the same handle again, and a producer may have
+// posted a handle that was never a map. Neither is the script's error, and a
+// report would raise the error dialog while "DsMutex" holds every worker.
+void AsyncMap_Destroy(int32_t map) { DestroyDsMap(map); }
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestName, int32_t bufferSize, HTTP_COMPLETION_ROUTINE done,
                                    HTTP_CLEANUP_ROUTINE clean, void* userData, bool append)
@@ -73,8 +82,31 @@ void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request) {
     request->user_data = nullptr;
 }
 
+void HTTP_REQ_CONTEXT::ParseHeaders(const char* headers) {
+    if (!headers) return;
+    DsMutexLock lock;
+    CDS_Map* own = DsMap_Get(map);
+    if (!own) return;
+    static constexpr char kLineEnd[] = "\r\n";
+    static constexpr char kSeparator[] = ": ";
+    const std::string_view text(headers);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(kLineEnd, start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 2;
+        const size_t colon = line.find(kSeparator);
+        if (colon == std::string_view::npos) continue;
+        const std::string key(line.substr(0, colon));
+        const std::string value(line.substr(colon + 2));
+        own->AddRealOrString(key.c_str(), 0, value.c_str());
+    }
+}
+
 int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
-    *map = AsyncMap_Create();
+    *map = DsMap_CreateWith(5, "id", (double)request->id, nullptr, "status", 1.0, nullptr, "url", 0.0,
+                            request->name ? request->name : "", "contentLength", (double)request->content_length,
+                            nullptr, "sizeDownloaded", (double)request->received, nullptr);
     return ASYNC_SUBTYPE_HTTP;
 }
 
@@ -82,6 +114,8 @@ void Async_FreePending() {
     DsMutexLock lock;
     while (HTTP_REQ_CONTEXT* record = PendingAsyncList) {
         PendingAsyncList = record->next;
+        // Undelivered, but what the producer handed over is still released.
+        if (record->cleanup) record->cleanup(record);
         delete record;
     }
 }

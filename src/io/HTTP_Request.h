@@ -28,6 +28,9 @@ struct HTTP_REQ_CONTEXT {
     HTTP_REQ_CONTEXT(const char* name, int32_t bufferSize, HTTP_COMPLETION_ROUTINE completion,
                      HTTP_CLEANUP_ROUTINE cleanup, void* userData, bool append);
     virtual ~HTTP_REQ_CONTEXT();
+    // Adds every "Key: value" line of the header text (lines end in "\r\n")
+    // to the record's own map as two strings; other lines are skipped.
+    void ParseHeaders(const char* headers);
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
 
@@ -74,7 +77,6 @@ int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t
 // Drops every record undelivered (shut-down of a pass).
 void Async_FreePending();
 
-// The maps of asynchronous results. The request records carry a map handle
-// through the queue; these make and drop nothing until requests build maps.
+// The maps of asynchronous results: ds_maps made and destroyed under DsMutex.
 int32_t AsyncMap_Create();
 void AsyncMap_Destroy(int32_t map);

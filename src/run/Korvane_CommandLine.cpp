@@ -17,7 +17,6 @@ char g_CommandToken[COMMAND_TOKEN_SIZE];
 char* g_CommandTokens[COMMAND_TOKEN_MAX];
 int32_t g_TokenCount = 0;
 
-bool g_SkipExtensionCalls = false;
 bool g_RecordInput = false;
 bool g_PlaybackInput = false;
 bool g_InAWindow = false;
@@ -25,7 +24,6 @@ bool g_InAWindow = false;
 
 char* g_ExitGameFile = nullptr;
 char* g_InputRecordFile = nullptr;
-bool g_ExternalCallsDisabled = false;
 bool g_SoftwareVertexProcessing = false;
 bool g_IntelManualClears = false;
 bool g_IntelRenderWorkaround = false;

@@ -1,6 +1,7 @@
 // The command line: the switches it sets for the whole process and the list
 // of its tokens that parameter_count and parameter_string expose.
 #pragma once
+#include "base/RunFlags.h"
 #include "debug/DebugOverlay.h"
 #include "graphics/TexturesM.h"
 #include <cstdint>
@@ -15,7 +16,6 @@ extern char* g_CommandTokens[COMMAND_TOKEN_MAX];
 extern int32_t g_TokenCount;
 
 // Settings reset by every parse.
-extern bool g_SkipExtensionCalls;  // "-ext"
 extern bool g_RecordInput;  // "-record"
 extern bool g_PlaybackInput;  // "-playback"
 extern bool g_InAWindow;  // "-inawindow"
@@ -24,7 +24,6 @@ extern bool g_InAWindow;  // "-inawindow"
 // g_TraceExecution ("-trace") lives with the interpreter (code/VM_Exec.h).
 extern char* g_ExitGameFile;  // "-exit"
 extern char* g_InputRecordFile;  // "-record" / "-playback"
-extern bool g_ExternalCallsDisabled;  // "-steam"
 extern bool g_SoftwareVertexProcessing;  // "-software"
 extern bool g_IntelManualClears;  // "-intel"
 extern bool g_IntelRenderWorkaround;  // "-intel"

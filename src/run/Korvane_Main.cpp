@@ -1,4 +1,6 @@
 #include "run/Korvane_Main.h"
+
+#include "platform/DLL_Main.h"
 #include "run/LayerHooks_Install.h"
 
 #include <dirent.h>
@@ -237,6 +239,7 @@ int Korvane_Main(int argc, char** argv) {
     ReplaceText(g_CommandLine, nullptr);
     g_CommandLine = BuildCommandLine(argc, argv);
     int exitCode = RunRestartLoop();
+    DLL_FreeTable();  // the libraries stay loaded
     MemFree(g_CommandLine);
     g_CommandLine = nullptr;
     CommandLine_FreeTokens();

@@ -35,6 +35,7 @@
 #include "code/GameSpeedTimer.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
+#include "host/Window.h"
 #include "run/Run_Room.h"
 #include "run/Window.h"
 #include "scriptobject/JS_Accessor.h"
@@ -152,6 +153,9 @@ void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subt
     Async_PostDsMapEvent(map, subtype);
 }
 
+void* MainWindowHandle() { return g_MainWindow; }
+void SetMainWindowTitle(const char* title) { Host_SetWindowTitle(g_MainWindow, title); }
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -190,6 +194,10 @@ void InstallLayerHooks() {
         .debuggerService = DebuggerUpdate,
         .callGetter = JS_CallGetter,
         .callSetter = JS_CallSetter,
+        .windowHandle = MainWindowHandle,
+        .windowDevice = nullptr,  // installed with the graphics device
+        .setWindowTitle = SetMainWindowTitle,
+        .callExtension = Extension_Call,
     };
     // The asynchronous-result queue that audio posts its results to is not
     // built yet; until then those results are dropped.

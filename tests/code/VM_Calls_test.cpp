@@ -8,6 +8,9 @@
 #include "code/BytecodeFixture.h"
 #include "code/VM_Arguments.h"
 #include "code/VM_With.h"
+#include "code/ObjectBase.h"
+#include "code/Script_Main.h"
+#include "code/Variable_List.h"
 #include "object/Object_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
@@ -38,6 +41,20 @@ void F_TestSelf(RValue& result, CInstance* self, CInstance* other, int, RValue*)
     result = RValue::Real(self ? self->id : -1);
 }
 
+// Function values: the object to call and the object to call it on.
+RValue g_functionValue;
+RValue g_targetValue;
+std::vector<void*> g_calledOn;
+void F_TestFunction(RValue& result, CInstance*, CInstance*, int, RValue*) { result = g_functionValue; }
+void F_TestTarget(RValue& result, CInstance*, CInstance*, int, RValue*) { result = g_targetValue; }
+// Records self; gives 100 per argument plus their sum.
+void F_TestCalledOn(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    g_calledOn.push_back(self);
+    double sum = 100.0 * argc;
+    for (int i = 0; i < argc; ++i) sum += args[i].val;
+    result = RValue::Real(sum);
+}
+
 class Calls : public BytecodeTest {
 protected:
     void SetUp() override {
@@ -46,6 +63,10 @@ protected:
         Function_Add("test_sum", F_TestSum, -1, 0);
         Function_Add("test_seven", F_TestSeven, 0, 0);
         Function_Add("test_self", F_TestSelf, 0, 0);
+        Function_Add("test_function", F_TestFunction, 0, 0);
+        Function_Add("test_target", F_TestTarget, 0, 0);
+        Function_Add("test_called_on", F_TestCalledOn, -1, 0);
+        g_calledOn.clear();
         g_argumentCounts.clear();
         g_arguments.clear();
         g_selves.clear();
@@ -141,15 +162,106 @@ TEST_F(Calls, DeepRecursionGrowsTheStackAndKeepsEveryFrame) {
 }
 
 TEST_F(Calls, CallsOfNothingReportInsteadOfRunning) {
-    ASSERT_TRUE(Build({{"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.v 0"}, {"call.i 600000 0"}, {"call.i 99999 0"}}));
+    ASSERT_TRUE(Build({{"push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ncall.v 0"},
+                       {"push.d 5\nconv.d.v\npush.s \"text\"\nconv.s.v\ncall.i 500000 2\npush.d 1\nconv.d.v\nadd.v.v"},
+                       {"call.i 99999 0"}}));
     Run(0);
     EXPECT_TRUE(m_trap.Says("DoCall :: value of kind number is not callable")) << m_trap.Text();
     m_trap.Reset();
-    Run(1);
-    EXPECT_TRUE(m_trap.Says("DoCall :: extension function 100000 is not available")) << m_trap.Text();
-    m_trap.Reset();
+    // An extension id that no function has gives 0 in place of its
+    // arguments (released: the sanitizers see no leaked text).
+    EXPECT_EQ(Run(1).val, 1.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
     Run(2);
     EXPECT_TRUE(m_trap.Says("DoCall :: built-in function 99999 does not exist")) << m_trap.Text();
+}
+
+// A plain object with a variable list, as the script-object runtime makes.
+ZZObjectBase* NewFunctionObject(const char* property, void* target) {
+    ZZObjectBase* function = AllocObjectBase(0, VALUE_UNDEFINED, false);
+    if (!function->variable_list) function->variable_list = new CVariableList();
+    if (property) function->AddPropertyPtr(property, target, 0);
+    return function;
+}
+
+TEST_F(Calls, FunctionValuesRunTheirRoutineOrScriptOnTheSelfGiven) {
+    // f(3, 40) called on the target object: arguments, then the self value,
+    // then the function value on top.
+    const std::string call = "push.d 40\nconv.d.v\npush.d 3\nconv.d.v\ncall.i test_target 0\n"
+                             "call.i test_function 0\ncall.v 2\npush.d 1\nconv.d.v\nadd.v.v";
+    // The script hands its arguments to test_called_on, so self is seen.
+    const std::string script = "push.v self " + Builtin("argument1") + "\npush.v self " + Builtin("argument0") +
+                               "\ncall.i test_called_on 2\nret.v";
+    ASSERT_TRUE(Build({{call}, {script}}, {}, {1}));
+    ZZObjectBase* target = AllocObjectBase(0, VALUE_UNDEFINED, false);
+    g_targetValue = RValue::Object(target);
+
+    ZZObjectBase* routine = NewFunctionObject("[[Call_Cpp]]", reinterpret_cast<void*>(&F_TestCalledOn));
+    g_functionValue = RValue::Object(routine);
+    EXPECT_EQ(Run(0).val, 244.0);  // 200 + 3 + 40, then + 1
+
+    ZZObjectBase* script0 = NewFunctionObject("[[Call_Script]]", Script_Data(0));
+    g_functionValue = RValue::Object(script0);
+    EXPECT_EQ(Run(0).val, 244.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    EXPECT_EQ(g_calledOn, (std::vector<void*>{target, target}));
+
+    // An object that is no function, and an unset value.
+    ZZObjectBase* plain = NewFunctionObject(nullptr, nullptr);
+    g_functionValue = RValue::Object(plain);
+    Run(0);
+    EXPECT_TRUE(m_trap.Says("Invalid callv target #1")) << m_trap.Text();
+    m_trap.Reset();
+    g_functionValue = RValue::Unset();
+    Run(0);
+    EXPECT_TRUE(m_trap.Says("Invalid callv target")) << m_trap.Text();
+    g_functionValue = g_targetValue = RValue();
+    for (ZZObjectBase* o : {target, routine, script0, plain}) FreeObjectBase(o);
+}
+
+TEST_F(Calls, MembersOfObjectValuesAreReadAndWrittenByNameOrKey) {
+    ASSERT_TRUE(Build({{R"(
+        push.d 7
+        conv.d.v
+        call.i test_target 0
+        pop.v.v -9 speed
+        push.d 30
+        conv.d.v
+        push.s "speed"
+        conv.s.v
+        call.i test_target 0
+        pop.v.v -10 0
+        push.s "speed"
+        conv.s.v
+        call.i test_target 0
+        push.v -10 0
+        call.i test_target 0
+        push.v -9 speed
+        add.v.v
+    )"},
+                       {"call.i test_target 0\npush.v -9 missing"},
+                       {"push.d 1\nconv.d.v\ncall.i test_seven 0\npush.v -9 speed"}},
+                      {{"speed", -1, 0}, {"missing", -1, 1}}));
+    ZZObjectBase* target = AllocObjectBase(0, VALUE_UNDEFINED, false);
+    ZZObjectBase* parent = AllocObjectBase(0, VALUE_UNDEFINED, false);
+    g_targetValue = RValue::Object(target);
+    // 7 stored by name, then 30 through the key "speed": both name one member.
+    EXPECT_EQ(Run(0).val, 60.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    // A member the object lacks reads undefined; its prototype's is found.
+    EXPECT_EQ(Run(1).Kind(), VALUE_UNDEFINED);
+    parent->FindOrAddProperty("missing")->val = 5;
+    parent->FindOrAddProperty("missing")->kind = VALUE_REAL;
+    target->prototype = parent;
+    EXPECT_EQ(Run(1).val, 5.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    // A number is no object.
+    Run(2);
+    EXPECT_TRUE(m_trap.Says("unable to convert to object")) << m_trap.Text();
+    g_targetValue = RValue();
+    target->prototype = nullptr;
+    FreeObjectBase(target);
+    FreeObjectBase(parent);
 }
 
 // ---- With-statements ----

@@ -2,6 +2,7 @@
 // debug-output built-ins, run against objects whose events are native bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,9 @@
 #include "code/GameSpeedTimer.h"
 #include "code/Variable_BuiltIn.h"
 #include "object/InstanceList.h"
+#include "base/DS_Map.h"
+#include "base/DsMapBuilders.h"
+#include "base/Support_Data_Structures.h"
 #include "io/HTTP_Request.h"
 #include "object/Event.h"
 #include "object/Function_Misc.h"
@@ -42,7 +46,10 @@ RValue Call(const char* name, CInstance* self, std::vector<RValue> values = {}) 
 class MiscFixture : public ObjectImage {
 protected:
     CRoom room;
-    std::vector<int32_t> loads;  // async_load as each asynchronous event saw it
+    // The "tag" of the map async_load named in each event (-1 when it named
+    // none), and the handles themselves.
+    std::vector<int32_t> loads;
+    std::vector<int32_t> handles;
 
     void SetUp() override {
         ObjectImage::SetUp();
@@ -63,18 +70,41 @@ protected:
         ObjectLists_Build();
     }
     void RecordAsyncLoads() {
-        g_bodyAction = [this](int, CInstance*, CInstance*) { loads.push_back(g_AsyncLoad); };
+        g_bodyAction = [this](int, CInstance*, CInstance*) {
+            handles.push_back(g_AsyncLoad);
+            loads.push_back(TagOf(g_AsyncLoad));
+        };
+    }
+    static int32_t TagOf(int32_t handle) {
+        DsMutexLock lock;
+        CDS_Map* map = DsMap_Get(handle);
+        if (!map) return -1;
+        const DsMapElement* tag = map->Find(RValue::String("tag"));
+        return tag ? (int32_t)tag->value.val : -1;
+    }
+    // Posts a new map holding the tag, as a producer on any thread does.
+    static int32_t PostTagged(int32_t tag, int32_t subtype) {
+        const int32_t map = DsMap_CreateWith(1, "tag", (double)tag, nullptr);
+        Async_PostDsMapEvent(map, subtype);
+        return map;
     }
 };
 
 TEST_F(MiscFixture, TheGroupRegistersItsRowsInOrderAroundTheDateRows) {
     std::vector<std::string> names;
     for (int i = 0; i < the_numb; ++i) names.push_back(the_functions[i].name);
+    // The external rows come after the event rows (left out here by the
+    // fixture's flags or not, they are checked with their library).
+    auto externals = std::find(names.begin(), names.end(), "window_handle");
+    ASSERT_NE(externals, names.end());
+    names.erase(names.begin() + 4, externals);
     const std::vector<std::string> head = {
-        "event_inherited", "event_perform", "event_user", "event_perform_object", "show_debug_message",
-        "show_debug_overlay", "debug_event", "alarm_set", "alarm_get", "variable_global_exists",
-        "variable_global_get", "variable_global_set", "variable_instance_exists", "variable_instance_get",
-        "variable_instance_set", "variable_instance_get_names", "date_current_datetime"};
+        "event_inherited", "event_perform", "event_user", "event_perform_object", "window_handle", "window_device",
+        "show_debug_message", "show_debug_overlay", "debug_event", "debug_get_callstack", "set_program_priority",
+        "set_application_title", "alarm_set", "alarm_get", "variable_global_exists", "variable_global_get",
+        "variable_global_set", "variable_instance_exists", "variable_instance_get", "variable_instance_set",
+        "variable_instance_get_names", "clipboard_has_text", "clipboard_set_text", "clipboard_get_text",
+        "date_current_datetime"};
     ASSERT_GE(names.size(), head.size() + 2);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + (long)head.size()), head);
     EXPECT_EQ(names[names.size() - 3], "date_get_timezone");
@@ -94,7 +124,7 @@ TEST_F(MiscFixture, MapsPostedFromFourThreadsArriveInOrderAndNoneIsLost) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t, &finished] {
-            for (int i = 0; i < kPosts; ++i) Async_PostDsMapEvent(t * 1000 + i, EV_SYSTEM_EVENT);
+            for (int i = 0; i < kPosts; ++i) PostTagged(t * 1000 + i, EV_SYSTEM_EVENT);
             ++finished;
         });
     }
@@ -114,6 +144,8 @@ TEST_F(MiscFixture, MapsPostedFromFourThreadsArriveInOrderAndNoneIsLost) {
     }
     EXPECT_EQ(g_AsyncLoad, -1);
     EXPECT_EQ(PendingAsyncList, nullptr);
+    DsMutexLock lock;
+    for (int32_t handle = 0; handle < g_DsMaps.count; ++handle) EXPECT_EQ(g_DsMaps.Get(handle), nullptr);
 }
 
 TEST_F(MiscFixture, AsyncLoadNamesTheMapOnlyDuringItsEvent) {
@@ -121,11 +153,14 @@ TEST_F(MiscFixture, AsyncLoadNamesTheMapOnlyDuringItsEvent) {
                                On(EVENT_STEP, 0, 2)})});
     CInstance* self = Spawn(0);
     RecordAsyncLoads();
-    Async_PostDsMapEvent(5, EV_SYSTEM_EVENT);
-    Async_PostDsMapEvent(6, EV_STEAM);
-    Async_PostDsMapEvent(7, 65);  // no such event: nothing is raised
+    PostTagged(5, EV_SYSTEM_EVENT);
+    PostTagged(6, EV_STEAM);
+    const int32_t unraised = PostTagged(7, 65);  // no such event: nothing is raised
     HandleAsyncEvents();
     EXPECT_EQ(loads, (std::vector<int32_t>{5, 6}));
+    // Each map lives only during its event, the unraised one included.
+    for (int32_t handle : handles) EXPECT_EQ(DsMap_Get(handle), nullptr);
+    EXPECT_EQ(DsMap_Get(unraised), nullptr);
     EXPECT_EQ(g_runs[0].body, 0);
     EXPECT_EQ(g_runs[1].body, 1);
     PerformEvent(self, self, 0, EVENT_STEP, 0);
@@ -137,8 +172,8 @@ TEST_F(MiscFixture, ARecordNotAppendedIsDeliveredFirst) {
     Load({Obj("listener", -1, {On(EVENT_OTHER, EV_SYSTEM_EVENT, 0)})});
     Spawn(0);
     RecordAsyncLoads();
-    Async_PostDsMapEvent(1, EV_SYSTEM_EVENT);
-    auto* data = new AsyncEventData{2, EV_SYSTEM_EVENT, -1};
+    PostTagged(1, EV_SYSTEM_EVENT);
+    auto* data = new AsyncEventData{DsMap_CreateWith(1, "tag", 2.0, nullptr), EV_SYSTEM_EVENT, -1};
     auto* first = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Completion,
                                        [](HTTP_REQ_CONTEXT* r) { delete static_cast<AsyncEventData*>(r->user_data); },
                                        data, false);
@@ -150,6 +185,51 @@ TEST_F(MiscFixture, ARecordNotAppendedIsDeliveredFirst) {
     EXPECT_EQ(PendingAsyncList, pending);
     EXPECT_EQ(pending->buffer[15], 0xFF);
     EXPECT_EQ(pending->id, AsyncRequestId - 1);
+}
+
+TEST_F(MiscFixture, ResponseHeadersFillTheRecordsOwnMap) {
+    auto* request = new HTTP_REQ_CONTEXT("http://example.invalid/", 0, nullptr, nullptr, nullptr, false);
+    request->ParseHeaders("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Odd:no-space\r\n"
+                          "X-Pair: a: b\r\nContent-Type: again\r\n\r\n");
+    DsMutexLock lock;
+    CDS_Map* map = DsMap_Get(request->map);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size(), 2);
+    auto text = [&](const char* key) {
+        const DsMapElement* e = map->Find(RValue::String(key));
+        return e && e->value.Kind() == VALUE_STRING ? std::string(ValueStringText(e->value)) : std::string("<none>");
+    };
+    EXPECT_EQ(text("Content-Type"), "text/plain");  // the first value stays
+    EXPECT_EQ(text("X-Pair"), "a: b");
+    const int32_t own = request->map;
+    Async_FreePending();
+    EXPECT_EQ(DsMap_Get(own), nullptr);
+}
+
+TEST_F(MiscFixture, AProgressReportNamesTheTransferEveryStep) {
+    Load({Obj("listener", -1, {On(EVENT_OTHER, 62, 0)})});
+    Spawn(0);
+    std::vector<std::string> seen;
+    g_bodyAction = [&](int, CInstance*, CInstance*) {
+        DsMutexLock lock;
+        CDS_Map* map = DsMap_Get(g_AsyncLoad);
+        ASSERT_NE(map, nullptr);
+        auto num = [&](const char* key) { return map->Find(RValue::String(key))->value.val; };
+        seen.push_back(std::string(ValueStringText(map->Find(RValue::String("url"))->value)) + " " +
+                       std::to_string((int)num("id")) + " " + std::to_string((int)num("status")) + " " +
+                       std::to_string((int)num("contentLength")) + " " + std::to_string((int)num("sizeDownloaded")));
+    };
+    auto* transfer = new HTTP_REQ_CONTEXT("http://example.invalid/a", 0, AsyncEvent_Completion, nullptr, nullptr, false);
+    transfer->state = HTTP_REQ_STATE_PROGRESS;
+    transfer->content_length = 100;
+    transfer->received = 40;
+    HandleAsyncEvents();
+    transfer->received = 70;
+    HandleAsyncEvents();
+    const std::string id = std::to_string(transfer->id);
+    EXPECT_EQ(seen, (std::vector<std::string>{"http://example.invalid/a " + id + " 1 100 40",
+                                              "http://example.invalid/a " + id + " 1 100 70"}));
+    EXPECT_EQ(PendingAsyncList, transfer);
 }
 
 // ---- Events ----

@@ -1,0 +1,6 @@
+// Built-ins of the debugger services that other groups register.
+#pragma once
+#include "base/Builtin.h"
+
+// The stack of compiled routines as texts, innermost first, then a 0.
+BUILTIN_ROUTINE(F_DebugGetCallstack);
