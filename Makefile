@@ -1,4 +1,5 @@
-# make run   - install what is missing, build, run the fixture game headless
+# make run   - install what is missing, build, run the fixture game: in a window
+#              when a display is there, else headless
 # make test  - install what is missing, build the sanitized debug tree, run every test
 # make bench - build Release and run every benchmark; fails when any of them fails
 JOBS ?= $(shell nproc)
@@ -15,7 +16,11 @@ build: deps
 
 # Until the built-in game exists the fixture game stands in for it.
 run: build
-	./build/release/korvane_fixture -headless $(RUN_ARGS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		echo ./build/release/korvane_fixture $(RUN_ARGS); ./build/release/korvane_fixture $(RUN_ARGS); \
+	else \
+		echo ./build/release/korvane_fixture -headless $(RUN_ARGS); ./build/release/korvane_fixture -headless $(RUN_ARGS); \
+	fi
 
 test-build: deps
 	@cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null

@@ -266,7 +266,8 @@ bool GR_D3D_ResetDevice() {
         }
         d.backBufferWidth = d.clientWidth = d.windowedWidth;
         d.backBufferHeight = d.clientHeight = d.windowedHeight;
-        Host_SetClientSize(d.window, d.windowedWidth, d.windowedHeight, !d.keepPosition);
+        Host_SetClientSize(d.window, d.windowedWidth, d.windowedHeight);
+        if (!d.keepPosition) Host_CentreWindow(d.window);
         GR_SetScreenSize(d.windowedWidth, d.windowedHeight);
     } else if (d.requestedWidth != -1) {
         d.windowedWidth = d.requestedWidth;
@@ -296,7 +297,7 @@ void GR_RequestWindowSize(int width, int height) {
 void GR_ApplyWindowSize() {
     GR_DeviceState& d = g_DeviceState;
     if (d.fullScreen || d.requestedWidth == -1 || d.requestedHeight == -1 || !d.window) return;
-    Host_SetClientSize(d.window, d.requestedWidth, d.requestedHeight, false);
+    Host_SetClientSize(d.window, d.requestedWidth, d.requestedHeight);
     GR_SetScreenSize(d.requestedWidth, d.requestedHeight);
 }
 

@@ -30,19 +30,54 @@ uint32_t Axis(SDL_Joystick* joystick, int axis) {
     return (uint32_t)(SDL_JoystickGetAxis(joystick, axis) + 32768);
 }
 
+uint32_t PovOfHat(Uint8 hat) {
+    switch (hat) {
+    case SDL_HAT_UP: return 0;
+    case SDL_HAT_RIGHTUP: return 4500;
+    case SDL_HAT_RIGHT: return 9000;
+    case SDL_HAT_RIGHTDOWN: return 13500;
+    case SDL_HAT_DOWN: return 18000;
+    case SDL_HAT_LEFTDOWN: return 22500;
+    case SDL_HAT_LEFT: return 27000;
+    case SDL_HAT_LEFTUP: return 31500;
+    default: return HOST_POV_CENTERED;
+    }
+}
+
+// The joystick of the index with fresh readings; null when it is not there.
+SDL_Joystick* Current(int32_t index) {
+    if (index < 0 || index >= JOYSTICK_COUNT || !JoystickSystemUp()) return nullptr;
+    SDL_JoystickUpdate();
+    return Open(index);
+}
+
 }  // namespace
 
 bool HostJoystick_Read(int32_t index, HostJoystickState* state) {
-    if (index < 0 || index >= JOYSTICK_COUNT || !state || !JoystickSystemUp()) return false;
-    SDL_JoystickUpdate();
-    SDL_Joystick* joystick = Open(index);
+    SDL_Joystick* joystick = state ? Current(index) : nullptr;
     if (!joystick) return false;
     state->x = Axis(joystick, 0);
     state->y = Axis(joystick, 1);
+    state->z = Axis(joystick, 2);
+    state->r = Axis(joystick, 3);
+    state->u = Axis(joystick, 4);
+    state->v = Axis(joystick, 5);
+    state->pov = SDL_JoystickNumHats(joystick) > 0 ? PovOfHat(SDL_JoystickGetHat(joystick, 0)) : HOST_POV_CENTERED;
     state->buttons = 0;
     const int buttons = SDL_JoystickNumButtons(joystick);
     for (int b = 0; b < buttons && b < JOYSTICK_BUTTONS; ++b)
         if (SDL_JoystickGetButton(joystick, b)) state->buttons |= 1u << b;
+    return true;
+}
+
+bool HostJoystick_Caps(int32_t index, HostJoystickCaps* caps) {
+    SDL_Joystick* joystick = caps ? Current(index) : nullptr;
+    if (!joystick) return false;
+    const char* name = SDL_JoystickName(joystick);
+    caps->name = name ? name : "";
+    caps->axes = SDL_JoystickNumAxes(joystick);
+    caps->buttons = SDL_JoystickNumButtons(joystick);
+    caps->hasPov = SDL_JoystickNumHats(joystick) > 0;
     return true;
 }
 

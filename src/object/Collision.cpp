@@ -2,6 +2,8 @@
 // and the hooks that keep them) and the collision event pass.
 #include "object/Collision.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -232,13 +234,29 @@ void HandleCollisionPairs() {
     }
 }
 
+// Answers of CaresAbout for object pairs met during one search phase (no
+// event runs then, so no answer can change), direct-mapped.
+struct PairAnswerCache {
+    static constexpr size_t kSize = 256;
+    uint64_t keys[kSize];
+    bool answers[kSize];
+    void Clear() { std::fill(std::begin(keys), std::end(keys), ~(uint64_t)0); }
+};
+PairAnswerCache g_PairAnswers;
+
 // Whether either object has, or inherits, a Collision event with the other.
 bool CaresAbout(const CInstance* s, const CInstance* f) {
     ObjectDef* so = s->object;
     ObjectDef* fo = f->object;
     if (!so || !fo || !(so->flags & OBJECT_COLLISION_HANDLER) || !(fo->flags & OBJECT_COLLISION_HANDLER)) return false;
-    return so->FindInheritedEvent(EVENT_COLLISION, f->object_index) ||
-           fo->FindInheritedEvent(EVENT_COLLISION, s->object_index);
+    const uint64_t key = (uint64_t)(uint32_t)s->object_index << 32 | (uint32_t)f->object_index;
+    const size_t slot = (size_t)((key * 0x9E3779B97F4A7C15ull) >> 56);
+    if (g_PairAnswers.keys[slot] == key) return g_PairAnswers.answers[slot];
+    const bool answer = so->FindInheritedEvent(EVENT_COLLISION, f->object_index) ||
+                        fo->FindInheritedEvent(EVENT_COLLISION, s->object_index);
+    g_PairAnswers.keys[slot] = key;
+    g_PairAnswers.answers[slot] = answer;
+    return answer;
 }
 
 bool Collision_PairCallback(CInstance* found, void* context) {
@@ -265,6 +283,7 @@ void HandleCollisionIndex() {
     g_PairBuffer.clear();
     if (!g_Tree) return;
     Collision_UpdateMoved();
+    g_PairAnswers.Clear();
     CollisionList keep;
     while (!g_ActiveList.Empty()) {
         CollisionLink* link = g_ActiveList.First();

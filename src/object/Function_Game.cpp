@@ -1,18 +1,27 @@
 #include "object/Function_Game.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Function.h"
 #include "code/GameHeader.h"
 #include "code/InstanceTargets.h"
+#include "base/Error.h"
+#include "object/Collision_Query.h"
 #include "object/Event.h"
+#include "object/Object_Main.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"
 #include "object/InstanceWalk.h"
 #include "object/Instance_Command.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "room/Variable_BuiltIn_Room.h"
 
 namespace {
 
@@ -111,6 +120,227 @@ void F_InstanceSprite(RValue& result, CInstance* self, CInstance* other, int arg
     Command_SetSprite(self, ZZGetInt32(args, 0));
 }
 
+// ---- Collision and instance queries ----
+
+// A found instance's id, else noone.
+void SetFound(RValue& result, const CInstance* found) { SetReal(result, found ? found->id : INSTANCE_TARGET_NOONE); }
+
+void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    SetReal(result, Place_Free(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1)));
+}
+
+void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    SetReal(result, Place_Empty(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1)));
+}
+
+void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    int32_t target = ZZGetInt32(args, 2);
+    if (target == INSTANCE_TARGET_SELF) target = self ? self->id : INSTANCE_TARGET_NOONE;
+    else if (target == INSTANCE_TARGET_OTHER) target = other ? other->id : INSTANCE_TARGET_NOONE;
+    if (target == INSTANCE_TARGET_NOONE) {
+        SetReal(result, 0);
+        return;
+    }
+    SetReal(result, Instance_Place(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), target) != nullptr);
+}
+
+void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    SetFound(result, Collision_Point(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetInt32(args, 2),
+                                     ZZGetBool(args, 3), ZZGetBool(args, 4)));
+}
+
+void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    SetFound(result, Collision_Rectangle(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                         ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5),
+                                         ZZGetBool(args, 6)));
+}
+
+void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    const float x = ZZGetFloat(args, 0), y = ZZGetFloat(args, 1), r = ZZGetFloat(args, 2);
+    SetFound(result, Collision_Ellipse(self, x - r, y - r, x + r, y + r, ZZGetInt32(args, 3), ZZGetBool(args, 4),
+                                       ZZGetBool(args, 5)));
+}
+
+void F_CollisionEllipse(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    SetFound(result, Collision_Ellipse(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                       ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5),
+                                       ZZGetBool(args, 6)));
+}
+
+void F_CollisionLine(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    SetFound(result, Collision_Line(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                    ZZGetFloat(args, 3), ZZGetInt32(args, 4), ZZGetBool(args, 5), ZZGetBool(args, 6)));
+}
+
+void F_InstanceFind(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    CInstance* found = Instance_Find(self, other, ZZGetInt32(args, 0), ZZGetInt32(args, 1));
+    if (VariableListMode()) result = RValue::Object(found);
+    else SetFound(result, found);
+}
+
+void F_InstanceExists(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    SetReal(result, Instance_ExistsDirect(self, other, ZZGetInt32(args, 0)));
+}
+
+void F_InstanceNumber(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    SetReal(result, Instance_NumberDirect(self, other, ZZGetInt32(args, 0)));
+}
+
+void F_InstancePosition(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetFound(result, Instance_Position(ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetInt32(args, 2)));
+}
+
+void F_InstanceNearest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetFound(result, Instance_Nearest(ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetInt32(args, 2), false));
+}
+
+void F_InstanceFurthest(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetFound(result, Instance_Nearest(ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetInt32(args, 2), true));
+}
+
+void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    SetFound(result, Instance_Place(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetInt32(args, 2)));
+}
+
+void F_PositionEmpty(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    SetReal(result, Instance_Position(ZZGetFloat(args, 0), ZZGetFloat(args, 1), INSTANCE_TARGET_ALL) == nullptr);
+}
+
+void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    result = RValue::Bool(Position_MeetingDirect(self, other, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetInt32(args, 2)));
+}
+
+// The instances of the room order whose precise point test hits.
+std::vector<CInstance*> InstancesAtPoint(float x, float y) {
+    std::vector<CInstance*> hit;
+    if (!g_pCurrentRoom) return hit;
+    for (CInstance* i = g_pCurrentRoom->activeInstances.head; i; i = i->next)
+        if (i->CollisionPoint(x, y, true)) hit.push_back(i);
+    return hit;
+}
+
+void F_PositionDestroy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    for (CInstance* i : InstancesAtPoint(ZZGetFloat(args, 0), ZZGetFloat(args, 1))) {
+        if (i->destroy_started) continue;
+        i->destroy_started = 1;
+        PerformEventOn(i, i, EVENT_DESTROY, 0);
+        PerformEventOn(i, i, EVENT_CLEANUP, 0);
+        i->destroyed = 1;
+    }
+}
+
+void F_PositionChange(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    const int32_t object = ZZGetInt32(args, 2);
+    if (!Object_Exists(object)) {
+        char message[96];
+        snprintf(message, sizeof message, "Asking to change into non-existing object: %d", object);
+        ShowRuntimeError(message, false);
+        return;
+    }
+    const bool perform = ZZGetBool(args, 3);
+    for (CInstance* i : InstancesAtPoint(ZZGetFloat(args, 0), ZZGetFloat(args, 1)))
+        Command_ChangeInstance(i, object, perform);
+}
+
+void F_InstanceDeactivateAll(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    Instance_DeactivateAll(self, ZZGetBool(args, 0));
+}
+
+void F_InstanceDeactivateObject(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    Instance_DeactivateObject(self, other, ZZGetInt32(args, 0));
+}
+
+void F_InstanceDeactivateRegion(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    Instance_DeactivateRegion(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3),
+                              ZZGetBool(args, 4), ZZGetBool(args, 5));
+}
+
+// Registered with five arguments; the sixth (notme) and the two arrays are
+// read only when the call gives them.
+void F_InstanceDeactivateRegionSpecial(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    auto arrayAt = [&](int k) -> RefDynamicArray* {
+        return argc > k && args[k].Kind() == VALUE_ARRAY ? args[k].arr : nullptr;
+    };
+    Instance_DeactivateRegionSpecial(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2),
+                                     ZZGetFloat(args, 3), ZZGetBool(args, 4), argc > 5 && ZZGetBool(args, 5),
+                                     arrayAt(6), arrayAt(7));
+}
+
+void F_InstanceIdGet(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
+    Get_instance_id(self, ZZGetInt32(args, 0), result);
+}
+
+void F_InstanceActivateAll(RValue& result, CInstance*, CInstance*, int, RValue*) { Instance_ActivateAll(); }
+
+void F_InstanceActivateObject(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
+    Instance_ActivateObject(self, other, ZZGetInt32(args, 0));
+}
+
+void F_InstanceActivateRegion(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Instance_ActivateRegion(ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3),
+                            ZZGetBool(args, 4));
+}
+
+// ---- Geometry (single precision throughout) ----
+
+bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3) {
+    const float e0x = x3 - x1, e0y = y3 - y1, e1x = x2 - x1, e1y = y2 - y1, qx = px - x1, qy = py - y1;
+    const float d00 = e0x * e0x + e0y * e0y, d01 = e0x * e1x + e0y * e1y, d11 = e1x * e1x + e1y * e1y;
+    const float d02 = e0x * qx + e0y * qy, d12 = e1x * qx + e1y * qy;
+    const float inv = 1.0f / (d00 * d11 - d01 * d01);
+    const float u = (d11 * d02 - d01 * d12) * inv, v = (d00 * d12 - d01 * d02) * inv;
+    return u >= 0 && v >= 0 && u + v < 1;
+}
+
+void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    const float px = ZZGetFloat(args, 0), py = ZZGetFloat(args, 1);
+    SetReal(result, ZZGetFloat(args, 2) <= px && px <= ZZGetFloat(args, 4) && ZZGetFloat(args, 3) <= py &&
+                        py <= ZZGetFloat(args, 5));
+}
+
+void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    float v[8];
+    for (int k = 0; k < 8; ++k) v[k] = ZZGetFloat(args, k);
+    SetReal(result, PointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]));
+}
+
+void F_PointInCircle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    const float dx = ZZGetFloat(args, 0) - ZZGetFloat(args, 2), dy = ZZGetFloat(args, 1) - ZZGetFloat(args, 3);
+    SetReal(result, ZZGetFloat(args, 4) >= std::sqrt(dx * dx + dy * dy));
+}
+
+void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    float v[8];
+    for (int k = 0; k < 8; ++k) v[k] = ZZGetFloat(args, k);
+    const float sl = std::min(v[0], v[2]), sr = std::max(v[0], v[2]), st = std::min(v[1], v[3]), sb = std::max(v[1], v[3]);
+    const float dl = std::min(v[4], v[6]), dr = std::max(v[4], v[6]), dt = std::min(v[5], v[7]), db = std::max(v[5], v[7]);
+    if (sl >= dl && sr <= dr && st >= dt && sb <= db) SetReal(result, 1);
+    else SetReal(result, sl <= dr && dl <= sr && st <= db && dt <= sb ? 2 : 0);
+}
+
+void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    float v[10];
+    for (int k = 0; k < 10; ++k) v[k] = ZZGetFloat(args, k);
+    const float corners[4][2] = {{v[0], v[1]}, {v[2], v[1]}, {v[2], v[3]}, {v[0], v[3]}};
+    int inside = 0;
+    for (const auto& c : corners) inside += PointInTriangle(c[0], c[1], v[4], v[5], v[6], v[7], v[8], v[9]);
+    SetReal(result, inside == 4 ? 1 : inside > 0 ? 2 : 0);
+}
+
+void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    float v[7];
+    for (int k = 0; k < 7; ++k) v[k] = ZZGetFloat(args, k);
+    const float cx = v[4], cy = v[5], rr = v[6] * v[6];
+    auto within = [&](float x, float y) { return rr >= (x - cx) * (x - cx) + (y - cy) * (y - cy); };
+    const float nx = std::min(std::max(cx, v[0]), v[2]), ny = std::min(std::max(cy, v[1]), v[3]);
+    if (!within(nx, ny)) {
+        SetReal(result, 0);
+        return;
+    }
+    const bool all = within(v[0], v[1]) && within(v[2], v[1]) && within(v[2], v[3]) && within(v[0], v[3]);
+    SetReal(result, all ? 1 : 2);
+}
+
 }  // namespace
 
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool perform) {
@@ -134,9 +364,24 @@ void Instance_DestroyDirect(CInstance* self, CInstance* other, int argc, RValue*
 
 void InitGameFunctions() {
     Function_Add("game_end", F_GameEnd, 0, 1);
+    Function_Add("place_free", F_PlaceFree, 2, 0);
+    Function_Add("place_empty", F_PlaceEmpty, 2, 0);
+    Function_Add("place_meeting", F_PlaceMeeting, 3, 0);
     Function_Add("move_snap", F_MoveSnap, 2, 0);
     Function_Add("move_towards_point", F_MoveTowardsPoint, 3, 0);
     Function_Add("move_wrap", F_MoveWrap, 3, 0);
+    Function_Add("collision_point", F_CollisionPoint, 5, 0);
+    Function_Add("collision_rectangle", F_CollisionRectangle, 7, 0);
+    Function_Add("collision_circle", F_CollisionCircle, 6, 0);
+    Function_Add("collision_ellipse", F_CollisionEllipse, 7, 0);
+    Function_Add("collision_line", F_CollisionLine, 7, 0);
+    Function_Add("instance_find", F_InstanceFind, 2, 0);
+    Function_Add("instance_exists", F_InstanceExists, 1, 0);
+    Function_Add("instance_number", F_InstanceNumber, 1, 0);
+    Function_Add("instance_position", F_InstancePosition, 3, 0);
+    Function_Add("instance_nearest", F_InstanceNearest, 3, 0);
+    Function_Add("instance_furthest", F_InstanceFurthest, 3, 0);
+    Function_Add("instance_place", F_InstancePlace, 3, 0);
     Function_Add("instance_create", F_InstanceCreate, 3, 0);
     Function_Add("instance_create_depth", F_InstanceCreateDepth, 4, 0);
     Function_Add("instance_create_layer", F_InstanceCreateLayer, 4, 0);
@@ -144,6 +389,24 @@ void InitGameFunctions() {
     Function_Add("instance_change", F_InstanceChange, 2, 0);
     Function_Add("instance_destroy", F_InstanceDestroy, -1, 0);
     Function_Add("instance_sprite", F_InstanceSprite, 1, 0);
+    Function_Add("position_empty", F_PositionEmpty, 2, 0);
+    Function_Add("position_meeting", F_PositionMeeting, 3, 0);
+    Function_Add("position_destroy", F_PositionDestroy, 2, 0);
+    Function_Add("position_change", F_PositionChange, 4, 0);
+    Function_Add("instance_id_get", F_InstanceIdGet, 1, 0);
+    Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, 1, 0);
+    Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, 1, 0);
+    Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0);
+    Function_Add("instance_activate_all", F_InstanceActivateAll, 0, 0);
+    Function_Add("instance_activate_object", F_InstanceActivateObject, 1, 0);
+    Function_Add("instance_activate_region", F_InstanceActivateRegion, 5, 0);
+    Function_Add("instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0);
+    Function_Add("point_in_rectangle", F_PointInRectangle, 6, 1);
+    Function_Add("point_in_triangle", F_PointInTriangle, 8, 1);
+    Function_Add("point_in_circle", F_PointInCircle, 5, 1);
+    Function_Add("rectangle_in_rectangle", F_RectangleInRectangle, 8, 1);
+    Function_Add("rectangle_in_triangle", F_RectangleInTriangle, 10, 1);
+    Function_Add("rectangle_in_circle", F_RectangleInCircle, 7, 1);
 }
 
 void game_end() { RequestGameEnd(); }

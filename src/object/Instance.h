@@ -92,6 +92,10 @@ public:
     void ApplyFrictionGravity() {
         if (friction != 0 || gravity != 0) ApplyFrictionGravityForces();
     }
+    // Puts the instance on a path (path_start): speed in pixels per step at
+    // speed factor 100, scale, orientation in degrees, relative to the
+    // current position or absolute, and the end action 0-3.
+    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
     // One step along the path; true asks for the end-of-path event.
     bool FollowPath();
     // Stores a changed position and queues the instance as moved.
@@ -116,6 +120,9 @@ public:
     // Alarms 0-11; -1 outside (reads) or ignored (writes).
     int32_t GetAlarm(int32_t index) const;
     void SetAlarm(int32_t index, int32_t value);
+    // Sets the flag at once; the room's lists follow at the next
+    // UpdateActiveLists through the activation-change list.
+    void SetDeactivated(bool flag) { deactivated = flag ? 1 : 0; }
     // Path positions are kept within 0 to 1.
     void SetPathPosition(float value);
     void SetPathPositionPrevious(float value);

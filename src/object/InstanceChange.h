@@ -13,6 +13,9 @@ void ObjectChanges_Add(CInstance* instance);
 void DeferredLists_Forget(CInstance* instance);
 extern CInstance** g_InstanceActivateArray;
 extern int32_t g_InstanceActivateCount;
+// Lists an instance whose deactivated flag changed, for the next
+// UpdateActiveLists to move between the room's lists.
+void ActivationChanges_Add(CInstance* instance);
 
 // New instances waiting for the next UpdateActiveLists (filled while script
 // code runs). 

@@ -3,6 +3,8 @@
 
 #include "object/Collision.h"
 #include "object/Instance.h"
+#include "object/Path_Class.h"
+#include "object/Path_Main.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
@@ -64,8 +66,106 @@ void CInstance::ApplyFrictionGravityForces() {
     if (gravity != 0) AddMotion(gravity_direction, gravity);
 }
 
-// Paths are not loaded yet, so no instance is on one.
-bool CInstance::FollowPath() { return false; }
+void CInstance::StartPath(int32_t path, float speedOnPath, float scale, float orientation, bool relative,
+                          int32_t endAction) {
+    path_index = path;
+    if (path < 0) return;
+    const CPath* p = Path_Data(path);
+    if (!p || !(p->Length() > 0)) {
+        path_index = -1;
+        return;
+    }
+    path_speed = speedOnPath;
+    path_position = speedOnPath >= 0 ? 0.0f : 1.0f;
+    path_positionprevious = path_position;
+    path_scale = scale;
+    if (scale < 0) {
+        path_index = -1;
+        return;
+    }
+    path_orientation = orientation;
+    path_endaction = endAction;
+    if (relative) {
+        path_start_x = x;
+        path_start_y = y;
+    } else {
+        const PathPoint at = p->GetPosition(path_position);
+        SetPosition(at.x, at.y);
+        const PathPoint start = p->GetPosition(0);
+        path_start_x = start.x;
+        path_start_y = start.y;
+    }
+}
+
+bool CInstance::FollowPath() {
+    const CPath* p = path_index >= 0 ? Path_Data(path_index) : nullptr;
+    if (!p) return false;
+    const float length = p->Length();
+    if (!(length > 0)) return false;
+    const float theta = Radians(path_orientation), c = std::cos(theta), s = std::sin(theta);
+    const float k = path_scale;
+
+    const PathPoint here = p->GetPosition(path_position);
+    path_position += path_speed * (here.speed / (k * 100)) / length;
+
+    bool ended = false;
+    if (path_position >= 1 || path_position <= 0) {
+        ended = path_speed != 0;
+        switch (path_endaction) {
+            case 0:  // stop
+                if (path_speed != 0) {
+                    path_position = path_speed > 0 ? 1.0f : 0.0f;
+                    path_index = -1;
+                }
+                break;
+            case 1:  // restart
+                path_position += path_position < 0 ? 1.0f : -1.0f;
+                break;
+            case 2: {  // continue from the end point
+                const PathPoint p0 = p->GetPosition(0), p1 = p->GetPosition(1);
+                const float dx = p1.x - p0.x, dy = p1.y - p0.y;
+                const float ox = (s * dy + c * dx) * k, oy = (c * dy - s * dx) * k;
+                const float sign = path_position < 0 ? -1.0f : 1.0f;
+                path_start_x += sign * ox;
+                path_start_y += sign * oy;
+                path_position -= sign;
+                break;
+            }
+            case 3:  // reverse
+                if (path_position < 0) {
+                    path_position = -path_position;
+                    path_speed = std::fabs(path_speed);
+                } else {
+                    path_position = 2 - path_position;
+                    path_speed = -std::fabs(path_speed);
+                }
+                break;
+            default:
+                path_position = 1;
+                path_index = -1;
+                break;
+        }
+    }
+
+    const PathPoint at = p->GetPosition(path_position), origin = p->GetPosition(0);
+    const float rx = at.x - origin.x, ry = at.y - origin.y;
+    const float tx = (s * ry + c * rx) * k + path_start_x;
+    const float ty = (c * ry - s * rx) * k + path_start_y;
+    if (hspeed != tx - x) {
+        hspeed = tx - x;
+        ComputeSpeedDirection();
+    }
+    if (vspeed != ty - y) {
+        vspeed = ty - y;
+        ComputeSpeedDirection();
+    }
+    if (speed != 0) {
+        speed = 0;
+        ComputeHVSpeed();
+    }
+    SetPosition(tx, ty);
+    return ended;
+}
 
 void CInstance::MarkMoved() { Collision_MarkMoved(this); }
 

@@ -168,15 +168,15 @@ RTreeNode* RTree::NewNode(int32_t level) {
 }
 
 void RTree::Insert(const int32_t min[2], const int32_t max[2], CInstance* entry) {
-    InsertRect(RTreeBranch{RectOf(min, max), nullptr, entry}, 0);
+    InsertRect(RTreeBranch::Entry(RectOf(min, max), entry), 0);
 }
 
 void RTree::InsertRect(const RTreeBranch& branch, int32_t level) {
     RTreeNode* sibling = nullptr;
     if (!InsertRectBelow(branch, m_root, &sibling, level)) return;
     RTreeNode* root = NewNode(m_root->level + 1);
-    root->branches[0] = RTreeBranch{NodeCover(m_root), m_root, nullptr};
-    root->branches[1] = RTreeBranch{NodeCover(sibling), sibling, nullptr};
+    root->branches[0] = RTreeBranch::Child(NodeCover(m_root), m_root);
+    root->branches[1] = RTreeBranch::Child(NodeCover(sibling), sibling);
     root->count = 2;
     m_root = root;
 }
@@ -190,7 +190,7 @@ bool RTree::InsertRectBelow(const RTreeBranch& branch, RTreeNode* node, RTreeNod
             return false;
         }
         node->branches[i].rect = NodeCover(node->branches[i].child);
-        return AddBranch(RTreeBranch{NodeCover(childSibling), childSibling, nullptr}, node, split);
+        return AddBranch(RTreeBranch::Child(NodeCover(childSibling), childSibling), node, split);
     }
     return AddBranch(branch, node, split);
 }
@@ -223,14 +223,20 @@ void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** sp
 }
 
 bool RTree::Remove(const int32_t min[2], const int32_t max[2], CInstance* entry, bool retry) {
-    bool missing = RemoveRect(RectOf(min, max), entry);
-    if (missing && retry && m_root->count > 0) missing = RemoveRect(NodeCover(m_root), entry);
+    const RTreeRect rect = RectOf(min, max);
+    // An entry filed under this very rectangle lies under branches that
+    // contain it; trying those first finds it on one path. The entry is in
+    // the tree once, so wherever a search finds it the removal is the same.
+    bool missing = RemoveRect(rect, entry, true);
+    if (missing) missing = RemoveRect(rect, entry, false);
+    if (missing && retry && m_root->count > 0) missing = RemoveRect(NodeCover(m_root), entry, false);
     return missing;
 }
 
-bool RTree::RemoveRect(const RTreeRect& rect, CInstance* entry) {
-    std::vector<RTreeNode*> detached;
-    if (RemoveBelow(rect, entry, m_root, detached)) return true;
+bool RTree::RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing) {
+    m_detached.clear();
+    std::vector<RTreeNode*>& detached = m_detached;
+    if (RemoveBelow(rect, entry, m_root, containing)) return true;
     for (RTreeNode* node : detached) {
         for (int32_t i = 0; i < node->count; ++i) InsertRect(node->branches[i], node->level);
         m_pool.FreeNode(node);
@@ -243,16 +249,25 @@ bool RTree::RemoveRect(const RTreeRect& rect, CInstance* entry) {
     return false;
 }
 
-bool RTree::RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node, std::vector<RTreeNode*>& detached) {
+namespace {
+
+bool Contains(const RTreeRect& outer, const RTreeRect& inner) {
+    return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
+}
+
+}  // namespace
+
+bool RTree::RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node, bool containing) {
     if (node->level > 0) {
         for (int32_t i = 0; i < node->count; ++i) {
-            if (!RTree_Overlap(rect, node->branches[i].rect)) continue;
+            const RTreeRect& branchRect = node->branches[i].rect;
+            if (containing ? !Contains(branchRect, rect) : !RTree_Overlap(rect, branchRect)) continue;
             RTreeNode* child = node->branches[i].child;
-            if (RemoveBelow(rect, entry, child, detached)) continue;
+            if (RemoveBelow(rect, entry, child, containing)) continue;
             if (child->count >= RTREE_MIN_BRANCHES) {
                 node->branches[i].rect = NodeCover(child);
             } else {
-                detached.push_back(child);
+                m_detached.push_back(child);
                 DisconnectBranch(node, i);
             }
             return false;

@@ -17,10 +17,25 @@ struct RTreeRect {
 
 struct RTreeNode;
 
+// Internal nodes use the child, leaves the entry.
 struct RTreeBranch {
     RTreeRect rect;
-    RTreeNode* child;    // internal nodes
-    CInstance* entry;    // leaves
+    union {
+        RTreeNode* child;
+        CInstance* entry;
+    };
+    static RTreeBranch Child(const RTreeRect& rect, RTreeNode* child) {
+        RTreeBranch b;
+        b.rect = rect;
+        b.child = child;
+        return b;
+    }
+    static RTreeBranch Entry(const RTreeRect& rect, CInstance* entry) {
+        RTreeBranch b;
+        b.rect = rect;
+        b.entry = entry;
+        return b;
+    }
 };
 
 struct RTreeNode {
@@ -77,14 +92,17 @@ public:
 private:
     RTreeNodePool m_pool;
     RTreeNode* m_root;
+    // Nodes left under-full by a removal, to be filed again (kept, so a
+    // removal allocates nothing).
+    std::vector<RTreeNode*> m_detached;
 
     RTreeNode* NewNode(int32_t level);
     void InsertRect(const RTreeBranch& branch, int32_t level);
     bool InsertRectBelow(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level);
     bool AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split);
     void SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split);
-    bool RemoveRect(const RTreeRect& rect, CInstance* entry);
-    bool RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node, std::vector<RTreeNode*>& detached);
+    bool RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing);
+    bool RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node, bool containing);
 };
 
 // Cover and area helpers, exposed for the tests of the split rules.

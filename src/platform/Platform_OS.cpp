@@ -101,3 +101,7 @@ void GetMachineGuid(char** out) {
 
 // No adapter records exist until the graphics device lists them.
 int32_t GetOSInfoMap() { return DsMap_Create(); }
+
+bool g_PauseEventRequested = false;
+
+void RegisterPauseEvent() { g_PauseEventRequested = true; }

@@ -27,3 +27,8 @@ void GetProcessorCounts(uint32_t* cores, uint32_t* logical);
 // The language code for a locale name ("hsb_DE.UTF-8" gives "dsb"); "--"
 // for a language the table does not hold.
 const char* LanguageCodeForLocale(const char* locale);
+
+// Marks a pause event for the next step (the window lost the focus to
+// another program); the platform's service tick turns it into a pause state.
+extern bool g_PauseEventRequested;
+void RegisterPauseEvent();

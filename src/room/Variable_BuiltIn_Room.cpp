@@ -40,17 +40,6 @@ bool Set_transition_steps(CInstance*, int32_t, RValue&) { return true; }
 bool Get_instance_count(CInstance*, int32_t, RValue& out) {
     return Variable_NumberOut(out, Room() ? Room()->activeInstances.count : 0);
 }
-// The instance at a position of the active list, destroyed and deactivated
-// ones included; noone outside the list.
-bool Get_instance_id(CInstance*, int32_t position, RValue& out) {
-    int32_t id = -4;
-    if (Room() && position >= 0 && position < Room()->activeInstances.count) {
-        CInstance* instance = Room()->activeInstances.head;
-        for (int32_t i = 0; i < position && instance; ++i) instance = instance->next;
-        if (instance) id = instance->id;
-    }
-    return Variable_NumberOut(out, id);
-}
 
 // A rounded integer field of the room.
 #define ROOM_INT(name, field)                                                                  \
@@ -188,6 +177,18 @@ SLOT_INT(view_camera, View, cameraId)
 #define ALIAS(name, routines) Variable_BuiltIn_Add(#name, Get_##routines, Set_##routines)
 
 }  // namespace
+
+// The instance at a position of the active list, destroyed and deactivated
+// ones included; noone outside the list.
+bool Get_instance_id(CInstance*, int32_t position, RValue& out) {
+    int32_t id = -4;
+    if (Room() && position >= 0 && position < Room()->activeInstances.count) {
+        CInstance* instance = Room()->activeInstances.head;
+        for (int32_t i = 0; i < position && instance; ++i) instance = instance->next;
+        if (instance) id = instance->id;
+    }
+    return Variable_NumberOut(out, id);
+}
 
 bool Variable_GetViewVisible(CInstance* s, int32_t v, RValue& o) { return Get_view_visible(s, v, o); }
 bool Variable_SetViewVisible(CInstance* s, int32_t v, RValue& o) { return Set_view_visible(s, v, o); }

@@ -14,6 +14,9 @@ void Variable_BuiltIn_RegisterRoomInstanceRows();
 // room_persistent to view_camera.
 void Variable_BuiltIn_RegisterRoomSlotRows();
 
+// The instance at a position of the room's active list (instance_id_get too).
+bool Get_instance_id(CInstance* self, int32_t position, RValue& out);
+
 // The view rows the view built-ins call as well.
 bool Variable_GetViewVisible(CInstance* self, int32_t view, RValue& out);
 bool Variable_SetViewVisible(CInstance* self, int32_t view, RValue& value);

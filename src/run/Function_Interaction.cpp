@@ -1,4 +1,144 @@
 #include "run/Function_Interaction.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
-void InitInteractionFunctions() {}
+#include "base/Builtin.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "base/RunFlags.h"
+#include "base/Timing.h"
+#include "code/Code_Function.h"
+#include "host/KeyCodes.h"
+#include "host/Window.h"
+#include "run/Function_Joystick.h"
+#include "run/Input.h"
+#include "run/Korvane_StartUp.h"
+#include "run/Window.h"
+
+namespace {
+
+constexpr int64_t WAIT_SLICE_US = 50000;
+
+// Keys 0 and 1 ask about every key; 2-255 about one.
+bool KeyTest(bool (*state)(int32_t), int32_t key) {
+    if (key == 0 || key == 1) {
+        bool any = false;
+        for (int32_t k = 0; k < IO_KEY_COUNT && !any; ++k) any = state(k);
+        return key == 0 ? !any : any;
+    }
+    return key >= 2 && key < IO_KEY_COUNT && state(key);
+}
+
+bool ButtonTest(bool (*state)(int32_t, int32_t), int32_t button, int32_t device) {
+    if (button == -1 || button == 0) {
+        bool any = false;
+        for (int32_t b = 1; b <= IO_BUTTONS_PER_DEVICE; ++b) any = any || state(b, device);
+        return button == 0 ? !any : any;
+    }
+    return state(button, device);
+}
+
+void SetFlag(RValue& result, bool flag) { SetReal(result, flag ? 1.0 : 0.0); }
+
+// Handles window messages until the window side reports what the caller
+// waits for, the window closes or the game ends.
+void WaitFor(bool (*arrived)()) {
+    PumpMessages();
+    while (!arrived() && g_RunState && g_MainWindow && g_PendingRoomRequest != ROOM_REQUEST_END_GAME &&
+           g_PendingRoomRequest != ROOM_REQUEST_QUIT) {
+        Timing_Sleep(WAIT_SLICE_US);
+        PumpMessages();
+    }
+}
+
+BUILTIN_ROUTINE(F_KeyboardCheck) { SetFlag(result, KeyboardCheck(ArgInt32(argc, args, 0))); }
+BUILTIN_ROUTINE(F_KeyboardCheckPressed) { SetFlag(result, KeyTest(IO_KeyPressed, ArgInt32(argc, args, 0))); }
+BUILTIN_ROUTINE(F_KeyboardCheckReleased) { SetFlag(result, KeyTest(IO_KeyReleased, ArgInt32(argc, args, 0))); }
+BUILTIN_ROUTINE(F_KeyboardCheckDirect) { SetFlag(result, Host_KeyDownNow(ArgUint32(argc, args, 0))); }
+BUILTIN_ROUTINE(F_MouseCheckButton) { SetFlag(result, MouseButtonTest(ArgInt32(argc, args, 0), 0)); }
+BUILTIN_ROUTINE(F_MouseCheckButtonPressed) { SetFlag(result, MousePressedTest(ArgInt32(argc, args, 0), 0)); }
+BUILTIN_ROUTINE(F_MouseCheckButtonReleased) { SetFlag(result, MouseReleasedTest(ArgInt32(argc, args, 0), 0)); }
+BUILTIN_ROUTINE(F_MouseWheelUp) { SetFlag(result, IO_WheelUp(0)); }
+BUILTIN_ROUTINE(F_MouseWheelDown) { SetFlag(result, IO_WheelDown(0)); }
+
+BUILTIN_ROUTINE(F_KeyboardSetMap) { IO_SetKeyMap(ArgUint32(argc, args, 0), ArgUint32(argc, args, 1)); }
+BUILTIN_ROUTINE(F_KeyboardGetMap) { SetReal(result, IO_MapKey(ArgUint32(argc, args, 0))); }
+BUILTIN_ROUTINE(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+
+BUILTIN_ROUTINE(F_KeyboardClear) {
+    PumpMessages();
+    IO_ClearKey(ArgInt32(argc, args, 0));
+}
+
+BUILTIN_ROUTINE(F_MouseClear) {
+    PumpMessages();
+    const int32_t button = ArgInt32(argc, args, 0);
+    if (button != -1) {
+        IO_ClearButton(button, 0);
+        return;
+    }
+    for (int32_t b = 1; b <= IO_BUTTONS_PER_DEVICE; ++b) IO_ClearButton(b, 0);
+}
+
+BUILTIN_ROUTINE(F_IoClear) {
+    PumpMessages();
+    IO_Clear();
+}
+
+BUILTIN_ROUTINE(F_IoHandle) { PumpMessages(); }
+BUILTIN_ROUTINE(F_KeyboardKeyPress) { Host_SendKey(ArgUint32(argc, args, 0), true); }
+BUILTIN_ROUTINE(F_KeyboardKeyRelease) { Host_SendKey(ArgUint32(argc, args, 0), false); }
+BUILTIN_ROUTINE(F_KeyboardGetNumlock) { SetFlag(result, Host_NumLockOn()); }
+
+BUILTIN_ROUTINE(F_KeyboardSetNumlock) {
+    if (ZZGetBool(args, 0) == Host_NumLockOn()) return;
+    Host_SendKey(VK_NUMLOCK, true);
+    Host_SendKey(VK_NUMLOCK, false);
+}
+
+BUILTIN_ROUTINE(F_KeyboardWait) {
+    IO_SetLastKey(0);
+    WaitFor([] { return g_WindowInput.lastKey != 0; });
+}
+
+BUILTIN_ROUTINE(F_MouseWait) {
+    g_WindowInput.lastButton = 0;
+    WaitFor([] { return g_WindowInput.lastButton != 0; });
+}
+
+// Accepted and without effect; the result stays as it was.
+BUILTIN_ROUTINE(F_NoEffect) {}
+
+}  // namespace
+
+bool KeyboardCheck(int32_t key) { return KeyTest(IO_KeyHeld, key); }
+bool MouseButtonTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonDown, button, device); }
+bool MousePressedTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonPressed, button, device); }
+bool MouseReleasedTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonReleased, button, device); }
+
+void InitInteractionFunctions() {
+    Function_Add("keyboard_check", F_KeyboardCheck, 1, 1);
+    Function_Add("keyboard_check_pressed", F_KeyboardCheckPressed, 1, 1);
+    Function_Add("keyboard_check_released", F_KeyboardCheckReleased, 1, 1);
+    Function_Add("keyboard_check_direct", F_KeyboardCheckDirect, 1, 1);
+    Function_Add("mouse_check_button", F_MouseCheckButton, 1, 1);
+    Function_Add("mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, 1);
+    Function_Add("mouse_check_button_released", F_MouseCheckButtonReleased, 1, 1);
+    Function_Add("mouse_wheel_up", F_MouseWheelUp, 0, 1);
+    Function_Add("mouse_wheel_down", F_MouseWheelDown, 0, 1);
+    Function_Add("keyboard_set_map", F_KeyboardSetMap, 2, 1);
+    Function_Add("keyboard_get_map", F_KeyboardGetMap, 1, 1);
+    Function_Add("keyboard_unset_map", F_KeyboardUnsetMap, 0, 1);
+    Function_Add("keyboard_clear", F_KeyboardClear, 1, 1);
+    Function_Add("mouse_clear", F_MouseClear, 1, 1);
+    Function_Add("io_clear", F_IoClear, 0, 1);
+    Function_Add("io_handle", F_IoHandle, 0, 1);
+    Function_Add("keyboard_key_press", F_KeyboardKeyPress, 1, 1);
+    Function_Add("keyboard_key_release", F_KeyboardKeyRelease, 1, 1);
+    Function_Add("keyboard_get_numlock", F_KeyboardGetNumlock, 0, 1);
+    Function_Add("keyboard_set_numlock", F_KeyboardSetNumlock, 1, 1);
+    Function_Add("keyboard_wait", F_KeyboardWait, 0, 1);
+    Function_Add("mouse_wait", F_MouseWait, 0, 1);
+    Function_Add("browser_input_capture", F_NoEffect, 1, 1);
+    for (const char* name : {"gpio_set", "gpio_clear", "gpio_get", "gpio_set_mode", "F_GPIO_Set_Function"})
+        Function_Add(name, F_NoEffect, -1, 1);
+    if (!g_IsVersion2) InitJoystickFunctions();
+}

@@ -62,7 +62,9 @@
 #include "room/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
+#include "run/Function_DeviceInput.h"
 #include "run/Function_Interaction.h"
+#include "run/Function_Window.h"
 #include "run/Gamepad_Class.h"
 #include "code/GlobalInit.h"
 #include "run/Input.h"
@@ -75,6 +77,7 @@
 #include "run/Window.h"
 #include "sound/Audio_Main.h"
 #include "sound/SoundHardware.h"
+#include "sound/Function_Sound.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
@@ -134,7 +137,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"HighScore..", {InitHighScoreFunctions}},
     {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitGraphicFunctions}},
+    {"Graphic..", {InitWindowFunctions, InitGraphicFunctions}},
     {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
@@ -149,7 +152,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitWin8Functions, InitLayerFunctions}},
+    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 

@@ -5,35 +5,198 @@
 #include <string>
 
 #include "base/Console.h"
+#include "code/GameHeader.h"
+#include "code/Option.h"
+#include "host/KeyCodes.h"
 #include "host/Window.h"
+#include "platform/Platform_OS.h"
+#include "room/Room_Command.h"
 #include "run/Input.h"
 #include "run/Korvane_StartUp.h"
+#include "room/Room_Main.h"
+#include "run/Run_Event.h"
+#include "run/Window_View.h"
+#include "run/Run_Frame.h"
 
 namespace {
 
 // The window's identity; shown as its title while the game gives none.
 constexpr const char* WINDOW_CLASS_NAME = "ZZKorvaneZZ";
+// Frames of re-fitting after a size change before the display is reset.
+constexpr int32_t RESIZE_FRAMES = 10;
 
-std::string s_caption;
+const char* ShownTitle() { return g_Window.caption.empty() ? WINDOW_CLASS_NAME : g_Window.caption.c_str(); }
 
-const char* ShownTitle() { return s_caption.empty() ? WINDOW_CLASS_NAME : s_caption.c_str(); }
+// The cursor table entry of each cr_* constant from 0 down to -22.
+constexpr int8_t CURSOR_ENTRY[23] = {0, 1, 0, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 11, 11, 11, 11, 11, 12, 13, 10, 14};
+constexpr int32_t CURSOR_NONE_ENTRY = 1;
+
+void ShowCursorEntry(int32_t entry) {
+    g_Window.cursorShape = entry;
+    Host_SetCursorShape(g_OptionShowCursor ? entry : -1);
+}
+
+// Modifier keys press and release their plain code and their sided one.
+uint32_t SidedModifier(uint32_t key, int64_t lParam, bool down) {
+    const bool extended = (lParam & KEY_EXTENDED_BIT) != 0;
+    const uint32_t scanBits = (uint32_t)lParam & 0x00FF0000u;
+    switch (key) {
+    case VK_MENU: return extended ? VK_RMENU : VK_LMENU;
+    case VK_CONTROL: return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_SHIFT:
+        if (down) {
+            if (!Host_KeyDown(VK_RSHIFT)) return VK_LSHIFT;
+            g_Window.rightShiftScanCode = scanBits;
+            return VK_RSHIFT;
+        }
+        return scanBits == g_Window.rightShiftScanCode ? VK_RSHIFT : VK_LSHIFT;
+    default: return 0;
+    }
+}
+
+// Returns false when the message goes to the default handling instead.
+bool KeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
+    const uint32_t key = (uint32_t)wParam;
+    if (message == WM_SYSKEYDOWN && key == VK_F4) {
+        if (!g_GameChangeReturns) return false;  // Alt+F4 closes the window
+        Command_EndGame();
+    }
+    const bool repeat = (lParam & KEY_PREVIOUS_STATE_BIT) != 0;
+    Window_OnKeyDown(key, repeat);
+    if (const uint32_t sided = SidedModifier(key, lParam, true)) Window_OnKeyDown(sided, repeat);
+    return true;
+}
+
+void KeyUp(uint64_t wParam, int64_t lParam) {
+    const uint32_t key = (uint32_t)wParam;
+    Window_OnKeyUp(key);
+    if (const uint32_t sided = SidedModifier(key, lParam, false)) Window_OnKeyUp(sided);
+}
+
+void MouseDown(int32_t button, int64_t lParam) {
+    if (++g_Window.captureCount == 1) Host_CaptureMouse(true);
+    Window_OnMouseDown(button, Host_PointX(lParam), Host_PointY(lParam));
+}
+
+void MouseUp(int32_t button, int64_t lParam) {
+    if (--g_Window.captureCount < 1) {
+        g_Window.captureCount = 0;
+        Host_CaptureMouse(false);
+    }
+    Window_OnMouseUp(button, Host_PointX(lParam), Host_PointY(lParam));
+}
+
+void RequestClientSize(int32_t width, int32_t height) {
+    g_Window.placementKept = true;
+    g_Window.requestedWidth = width;
+    g_Window.requestedHeight = height;
+    ResizeCountdown = RESIZE_FRAMES;
+}
+
+void OnSize(uint64_t kind, int64_t lParam) {
+    if (g_Window.sizing || g_Window.fullScreen) return;
+    if (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) return;
+    if (g_Window.firstSize) {
+        g_Window.firstSize = false;
+        return;
+    }
+    const int32_t width = Host_PointX(lParam) & 0xFFFF, height = Host_PointY(lParam) & 0xFFFF;
+    if (width == 0 || height == 0) RequestClientSize(-1, -1);
+    else RequestClientSize(width, height);
+}
+
+void OnExitSizeMove() {
+    if (!g_Window.sizing) return;
+    g_Window.sizing = false;
+    const int32_t width = Window_GetClientWidth(), height = Window_GetClientHeight();
+    RequestClientSize(width > 1 ? width : 1, height > 1 ? height : 1);
+}
+
+// What the system does with a message the window passes on.
+int64_t DefaultWindowProc(uint32_t message, uint64_t wParam) {
+    if (message == WM_SYSKEYDOWN && wParam == VK_F4) Host_PostMessage(WM_CLOSE, 0, 0);
+    return 0;
+}
 
 }  // namespace
 
 HostWindow* g_MainWindow = nullptr;
 bool g_WindowVisible = true;
 bool g_MainWindowDestroyed = false;
+WindowState g_Window;
+
+void Window_FitClientSize(int32_t screenWidth, int32_t screenHeight, uint32_t optionFlags, int32_t& width,
+                          int32_t& height) {
+    const bool keepAspect = (optionFlags & GAME_OPTION_KEEP_ASPECT) != 0;
+    if (width > screenWidth) {
+        if (keepAspect) height = (int32_t)((float)((float)screenWidth / (float)width) * (float)height);
+        width = screenWidth;
+    }
+    const bool borderless = (optionFlags & GAME_OPTION_BORDERLESS) != 0;
+    const int32_t usable =
+        borderless ? screenHeight : screenHeight - (Host_CaptionHeight() + 2 * Host_FrameThickness());
+    if (height > usable) {
+        if (keepAspect) width = (int32_t)((float)((float)usable / (float)height) * (float)width);
+        height = usable;
+    }
+}
 
 void CreateMainWindow(int width, int height) {
+    const uint32_t flags = g_GameHeaderOptionFlags;
+    // Headless runs, and runs on a system without a display, draw offscreen.
+    if (g_Headless || !Host_VideoStart()) Host_UseOffscreenVideo();
+    int32_t screenWidth = 0, screenHeight = 0;
+    Host_GetScreenSize(&screenWidth, &screenHeight);
+    int32_t clientWidth = width, clientHeight = height;
+    Window_FitClientSize(screenWidth, screenHeight, flags, clientWidth, clientHeight);
+
+    const std::string caption = g_Window.caption;
+    const uint32_t colour = g_Window.colour;
+    g_Window = WindowState{};
+    g_Window.caption = caption;
+    g_Window.colour = colour;
+    g_Window.initialClientWidth = g_Window.initialWindowWidth = clientWidth;
+    g_Window.initialClientHeight = g_Window.initialWindowHeight = clientHeight;
+    g_Window.fullScreen = (flags & GAME_OPTION_FULL_SCREEN) != 0;
+    if (g_Window.fullScreen) {
+        g_Window.windowedWidth = width;
+        g_Window.windowedHeight = height;
+    }
+    g_Window.renderWidth = width;
+    g_Window.renderHeight = height;
+
+    HostWindowSpec spec;
+    spec.title = ShownTitle();
+    spec.x = (screenWidth - clientWidth) / 2;
+    spec.y = (screenHeight - clientHeight) / 2;
+    spec.width = clientWidth;
+    spec.height = clientHeight;
+    spec.borderless = (flags & GAME_OPTION_BORDERLESS) != 0;
+    spec.resizable = (flags & GAME_OPTION_RESIZABLE) != 0;
+    spec.fullScreen = g_Window.fullScreen;
+    spec.shown = !g_Headless;
+    // The GPU device makes its OpenGL context on this window; a system
+    // without OpenGL still gets a window.
+    spec.forOpenGL = true;
     g_DebugConsole->Output("CreateWindowEx\n");
-    if (g_Headless) Host_UseOffscreenVideo();
-    g_MainWindow = Host_CreateWindow(ShownTitle(), width, height, true);
+    g_MainWindow = Host_CreateWindowWith(spec);
+    if (!g_MainWindow) {
+        spec.forOpenGL = false;
+        g_MainWindow = Host_CreateWindowWith(spec);
+    }
     if (!g_MainWindow) {
         g_ThirdConsole->Output("Failed to create mainwindow\n");
         return;
     }
     g_MainWindowDestroyed = false;
-    Window_SetCaption(s_caption.c_str(), true);
+    Window_SetCaption(g_Window.caption.c_str(), true);
+    if ((flags & GAME_OPTION_SHOW_CURSOR) == 0 || !g_OptionShowCursor) {
+        g_Window.cursor = -1;
+        ShowCursorEntry(CURSOR_NONE_ENTRY);
+    } else {
+        g_Window.cursor = 0;
+        ShowCursorEntry(0);
+    }
 }
 
 void DestroyMainWindow() {
@@ -42,38 +205,119 @@ void DestroyMainWindow() {
     g_MainWindowDestroyed = true;
 }
 
+void Window_BringToFront() {
+    if (!g_MainWindow) return;
+    Host_ShowWindow(g_MainWindow);
+    Host_FocusWindow(g_MainWindow);
+}
+
 void Window_SetCaption(const char* text, bool force) {
-    s_caption = text ? text : "";
+    g_Window.caption = text ? text : "";
     Host_SetWindowTitle(g_MainWindow, ShownTitle());
 }
 
-const char* Window_GetCaption() { return s_caption.c_str(); }
+const char* Window_GetCaption() { return g_Window.caption.c_str(); }
 
-namespace {
-uint32_t s_windowColour = 0xFFFFFFFFu;
-}  // namespace
+void Window_SetColour(uint32_t colour) { g_Window.colour = (colour & 0xFFFFFFu) | 0xFF000000u; }
 
-void Window_SetColour(uint32_t colour) { s_windowColour = colour; }
-
-uint32_t Window_GetColour() { return s_windowColour; }
+uint32_t Window_GetColour() { return g_Window.colour & 0xFFFFFFu; }
 
 void Window_SetFocus() { Host_FocusWindow(g_MainWindow); }
 
-// Only the default cursor exists so far.
-void Window_SetCursor(int cursor) {}
+void Window_SetCursor(int cursor) {
+    g_Window.cursor = cursor;
+    if (cursor > 0 || cursor < -22) return;
+    const int32_t entry = CURSOR_ENTRY[-cursor];
+    if (g_OptionShowCursor) ShowCursorEntry(entry);
+}
 
-// Views and the application surface are not kept yet.
-void Window_InitViewRects() {}
+int32_t Window_GetCursor() { return g_Window.cursor; }
+
+void Window_SetFullscreen(bool fullScreen) {
+    if (fullScreen == g_Window.fullScreen) return;
+    if (fullScreen) {
+        // In a window the back buffer is the client area.
+        g_Window.windowedWidth = Window_GetClientWidth();
+        g_Window.windowedHeight = Window_GetClientHeight();
+    }
+    g_Window.fullScreen = fullScreen;
+    ResizeCountdown = 1;
+}
+
+bool Window_GetFullscreen() { return g_Window.fullScreen; }
+
+int32_t Window_GetClientWidth() {
+    int32_t width = 0, height = 0;
+    if (!Host_GetClientSize(g_MainWindow, &width, &height)) return 0;
+    return width;
+}
+
+int32_t Window_GetClientHeight() {
+    int32_t width = 0, height = 0;
+    if (!Host_GetClientSize(g_MainWindow, &width, &height)) return 0;
+    return height;
+}
+
 
 int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     switch (message) {
     case WM_CLOSE:
-    case WM_DESTROY:
         Host_PostMessage(WM_QUIT, 0, 0);  // the pump ends the game
         return 0;
-    default:
+    case WM_DESTROY: Host_PostMessage(WM_QUIT, 0, 0); break;
+    case WM_SIZE: OnSize(wParam, lParam); break;
+    case WM_ACTIVATE:
+        if ((wParam & 0xFFFF) == WA_INACTIVE && lParam == 0) RegisterPauseEvent();
+        break;
+    case WM_SETFOCUS: g_Window.focus = true; return 0;
+    case WM_KILLFOCUS: g_Window.focus = false; return 0;
+    case WM_ACTIVATEAPP:
+        IO_Clear();
+        g_Window.focus = wParam != 0;
+        break;
+    case WM_SETCURSOR:
+        if ((lParam & 0xFFFF) != HTCLIENT) break;
+        Host_SetCursorShape(g_OptionShowCursor ? g_Window.cursorShape : -1);
+        return 1;
+    case WM_NCACTIVATE:
+        if (!g_Window.focus && wParam == 1) {
+            g_Window.focus = true;
+            Window_SetFocus();
+        }
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (!KeyDown(message, wParam, lParam)) return DefaultWindowProc(message, wParam);
         return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: KeyUp(wParam, lParam); return 0;
+    case WM_CHAR: Window_OnChar((uint32_t)wParam); return 0;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_KEYMENU && lParam == VK_RETURN && g_OptionAltEnterFullScreen)
+            Window_SetFullscreen(!Window_GetFullscreen());
+        break;
+    case WM_MOUSEMOVE: Window_OnMouseMove(Host_PointX(lParam), Host_PointY(lParam)); break;
+    case WM_LBUTTONDOWN: MouseDown(1, lParam); break;
+    case WM_RBUTTONDOWN: MouseDown(2, lParam); break;
+    case WM_MBUTTONDOWN: MouseDown(3, lParam); break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP: MouseUp(1, lParam); break;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP: MouseUp(2, lParam); break;
+    case WM_MBUTTONUP:
+    case WM_NCMBUTTONUP: MouseUp(3, lParam); break;
+    case WM_MOUSEWHEEL: {
+        const int16_t delta = (int16_t)((wParam >> 16) & 0xFFFF);
+        if (delta > 0) Window_OnWheelUp();
+        if (delta < 0) Window_OnWheelDown();
+        return delta != 0 ? 0 : 1;
     }
+    case WM_DEVICECHANGE: Joystick_ScanPresent(); break;
+    case WM_SIZING: g_Window.sizing = true; return 0;
+    case WM_EXITSIZEMOVE: OnExitSizeMove(); return 0;
+    default: break;
+    }
+    return DefaultWindowProc(message, wParam);
 }
 
 void PumpMessages() {
@@ -89,13 +333,28 @@ void PumpMessages() {
 
 void PostQuitToMainWindow() { Host_PostMessage(WM_QUIT, 0, 0); }
 
-// The freeze option is not read from the game options yet.
-bool Window_FrozenForFocus() { return false; }
+bool Window_FrozenForFocus() { return g_OptionFreezeWhileInactive && !g_Window.focus; }
+
+namespace {
+// The room position of a device's pointer: through the views while a room
+// runs, else the window position itself.
+void DeviceRoomPosition(int32_t device, int32_t& x, int32_t& y) {
+    x = g_GameInput.pointerX[device];
+    y = g_GameInput.pointerY[device];
+    if (g_pCurrentRoom) Window_ToRoom(g_GameInput.pointerX[device], g_GameInput.pointerY[device], x, y);
+}
+}  // namespace
 
 int32_t Window_DeviceRoomX(int32_t device) {
-    return device >= 0 && device < IO_DEVICE_COUNT ? g_GameInput.pointerX[device] : 0;
+    if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
+    int32_t x = 0, y = 0;
+    DeviceRoomPosition(device, x, y);
+    return x;
 }
 
 int32_t Window_DeviceRoomY(int32_t device) {
-    return device >= 0 && device < IO_DEVICE_COUNT ? g_GameInput.pointerY[device] : 0;
+    if (device < 0 || device >= IO_DEVICE_COUNT) return 0;
+    int32_t x = 0, y = 0;
+    DeviceRoomPosition(device, x, y);
+    return y;
 }

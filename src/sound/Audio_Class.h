@@ -102,6 +102,8 @@ struct CAudioListener {
     // The output's listener is unknown (a new context): the next Apply
     // writes everything.
     void Invalidate() { applied = false; }
+    // The master gain, handed to the output at once.
+    void SetGain(float value);
 
     float x = 0, y = 0, z = 0;
     float vx = 0, vy = 0, vz = 0;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/Console.h"
+#include "base/DsMapBuilders.h"
+#include "base/RunFlags.h"
 #include "host/audio/AudioDevice.h"
 #include "sound/Audio_Main.h"
 
@@ -15,6 +17,12 @@ CAudioEmitter* ActiveEmitter(int32_t index) {
     if (!Audio_IsEnabled() || index < 0 || (size_t)index >= g_Audio.emitters.size()) return nullptr;
     CAudioEmitter* emitter = g_Audio.emitters[index].get();
     return emitter && emitter->active ? emitter : nullptr;
+}
+
+void Store(float& a, float& b, float& c, double x, double y, double z) {
+    a = (float)x;
+    b = (float)y;
+    c = (float)z;
 }
 
 }  // namespace
@@ -111,9 +119,148 @@ void Audio_FreeEmitter(int32_t index) {
 bool Audio_EmitterExists(int32_t index) { return ActiveEmitter(index) != nullptr; }
 
 void Audio_EmitterPosition(int32_t index, double x, double y, double z) {
-    if (CAudioEmitter* emitter = ActiveEmitter(index)) {
-        emitter->x = (float)x;
-        emitter->y = (float)y;
-        emitter->z = (float)z;
+    if (CAudioEmitter* emitter = ActiveEmitter(index)) Store(emitter->x, emitter->y, emitter->z, x, y, z);
+}
+
+void Audio_EmitterVelocity(int32_t index, double vx, double vy, double vz) {
+    if (CAudioEmitter* emitter = ActiveEmitter(index)) Store(emitter->vx, emitter->vy, emitter->vz, vx, vy, vz);
+}
+
+void Audio_EmitterFalloff(int32_t index, double reference, double maximum, double factor) {
+    CAudioEmitter* emitter = ActiveEmitter(index);
+    if (!emitter) return;
+    emitter->falloffReference = (float)reference;
+    emitter->falloffMaximum = (float)maximum;
+    emitter->falloffFactor = (float)factor;
+    audio::AudioDevice& device = audio::Device();
+    for (CSoundInstance* voice : emitter->voices) {
+        if (!voice || !Audio_InstanceIsPlaying(voice)) continue;
+        uint32_t source = Audio_Source(voice);
+        device.SetSourceFloat(source, audio::SourceFloat::MaxDistance, emitter->falloffMaximum);
+        device.SetSourceFloat(source, audio::SourceFloat::ReferenceDistance, emitter->falloffReference);
+        device.SetSourceFloat(source, audio::SourceFloat::RolloffFactor, emitter->falloffFactor);
+        if (device.GetError() != audio::kNoError) g_ReleaseConsole->Output("Error updating emitter\n");
     }
+}
+
+void Audio_EmitterGain(int32_t index, double gain) {
+    CAudioEmitter* emitter = ActiveEmitter(index);
+    if (emitter && gain >= 0.0) emitter->gain = (float)gain;
+}
+
+void Audio_EmitterPitch(int32_t index, double pitch) {
+    CAudioEmitter* emitter = ActiveEmitter(index);
+    if (!emitter || pitch < 0.0) return;
+    emitter->pitch = (float)pitch;
+    for (CSoundInstance* voice : emitter->voices) {
+        if (!voice || !voice->active || voice->SoftStopping() || voice->sourceIndex < 0) continue;
+        const CAudioAsset* sound = Audio_GetSound(voice->soundId);
+        if (!sound) continue;
+        audio::Device().SetSourceFloat(Audio_Source(voice), audio::SourceFloat::Pitch, emitter->pitch * sound->pitch);
+    }
+}
+
+void Audio_EmitterSetListenerMask(int32_t index, uint32_t mask) {
+    if (CAudioEmitter* emitter = ActiveEmitter(index)) emitter->listenerMask = mask;
+}
+
+AudioEmitterView Audio_EmitterGet(int32_t index) {
+    AudioEmitterView view;
+    if (const CAudioEmitter* e = ActiveEmitter(index)) {
+        view = {e->x, e->y, e->z, e->vx, e->vy, e->vz, e->gain, e->pitch, e->listenerMask};
+    }
+    return view;
+}
+
+namespace {
+
+// The one listener, while the engine is on.
+CAudioListener* Listener(int32_t index) {
+    if (index != 0 || !Audio_IsEnabled()) return nullptr;
+    return g_Audio.listener.get();
+}
+
+}  // namespace
+
+void Audio_ListenerPosition(int32_t index, double x, double y, double z) {
+    if (CAudioListener* listener = Listener(index)) Store(listener->x, listener->y, listener->z, x, y, z);
+}
+
+void Audio_ListenerVelocity(int32_t index, double vx, double vy, double vz) {
+    if (CAudioListener* listener = Listener(index)) Store(listener->vx, listener->vy, listener->vz, vx, vy, vz);
+}
+
+void Audio_ListenerOrientation(int32_t index, double lookX, double lookY, double lookZ, double upX, double upY,
+                               double upZ) {
+    if (CAudioListener* listener = Listener(index)) {
+        Store(listener->lookAtX, listener->lookAtY, listener->lookAtZ, lookX, lookY, lookZ);
+        Store(listener->upX, listener->upY, listener->upZ, upX, upY, upZ);
+    }
+}
+
+int32_t Audio_GetListenerData(int32_t index) {
+    const CAudioListener* l = Listener(index);
+    if (!l) return -1;
+    return DsMap_CreateWith(12, "x", (double)l->x, nullptr, "y", (double)l->y, nullptr, "z", (double)l->z, nullptr,
+                            "vx", (double)l->vx, nullptr, "vy", (double)l->vy, nullptr, "vz", (double)l->vz, nullptr,
+                            "lookat_x", (double)l->lookAtX, nullptr, "lookat_y", (double)l->lookAtY, nullptr,
+                            "lookat_z", (double)l->lookAtZ, nullptr, "up_x", (double)l->upX, nullptr, "up_y",
+                            (double)l->upY, nullptr, "up_z", (double)l->upZ, nullptr);
+}
+
+int32_t Audio_GetListenerInfo(int32_t index) {
+    if (!Listener(index)) return -1;
+    return DsMap_CreateWith(3, "name", 0.0, "default", "mask", (double)(1u << index), nullptr, "index", (double)index,
+                            nullptr);
+}
+
+int32_t Audio_GetListenerCount() { return 1; }
+
+void CAudioListener::SetGain(float value) {
+    gain = value;
+    audio::Device().SetListenerGain(value);
+}
+
+void Audio_SetMasterGain(int32_t index, double gain) {
+    if (CAudioListener* listener = Listener(index)) listener->SetGain(gain < 0.0 ? 0.0f : (float)gain);
+}
+
+float Audio_GetMasterGain(int32_t index) {
+    const CAudioListener* listener = Listener(index);
+    return listener ? listener->gain : 0.0f;
+}
+
+uint32_t Audio_GetListenerMask() { return g_Audio.defaultListenerMask; }
+
+void Audio_SetListenerMask(uint32_t mask) {
+    if (Audio_IsEnabled()) g_Audio.defaultListenerMask = mask;
+}
+
+uint32_t Audio_SoundGetListenerMask(int32_t voiceId) {
+    if (!Audio_IsEnabled() || voiceId < AUDIO_VOICE_BASE) return 1;
+    const CSoundInstance* voice = Audio_FindInstance(voiceId);
+    return voice ? voice->listenerMask : 1;
+}
+
+void Audio_SoundSetListenerMask(int32_t voiceId, uint32_t mask) {
+    if (!Audio_IsEnabled() || voiceId < AUDIO_VOICE_BASE) return;
+    if (CSoundInstance* voice = Audio_FindInstance(voiceId)) voice->listenerMask = mask;
+}
+
+void Audio_SetFalloffModel(int32_t model) {
+    if (g_SoundOff) return;
+    static constexpr audio::DistanceModel kModels[] = {
+        audio::DistanceModel::None,
+        audio::DistanceModel::InverseDistance,
+        audio::DistanceModel::InverseDistanceClamped,
+        audio::DistanceModel::LinearDistance,
+        audio::DistanceModel::LinearDistanceClamped,
+        audio::DistanceModel::ExponentDistance,
+        audio::DistanceModel::ExponentDistanceClamped,
+    };
+    if (model < 0 || model > 6) {
+        g_ReleaseConsole->Output("Attempting to set audio falloff to unknown model\n");
+        return;
+    }
+    audio::Device().SetDistanceModel(kModels[model]);
 }

@@ -152,7 +152,9 @@ void Audio_Init(SoundHardware* hardware) {
     listener.x = listener.y = listener.z = 0.0f;
     listener.lookAtX = 0.0f, listener.lookAtY = 0.0f, listener.lookAtZ = 1.0f;
     listener.upX = 0.0f, listener.upY = 1.0f, listener.upZ = 0.0f;
+    listener.vx = listener.vy = listener.vz = 0.0f;
     listener.Invalidate();
+    listener.SetGain(1.0f);
     Audio_CheckError("Audio_Init");
 }
 

@@ -128,3 +128,8 @@ int32_t Audio_Count();
 const char* Audio_NameAt(int32_t index);
 const char* Audio_GetName(int32_t id);
 float Audio_SoundLength(int32_t id);
+
+// Sync groups: Ogg sounds mixed together on one source.
+int32_t Audio_CreateSyncGroup(bool looping);
+// The sound's channel in the group; -1 when refused.
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId);

@@ -1,48 +1,161 @@
-// The Ogg Vorbis player: compressed and streamed sounds play on the engine's
-// pool sources through it. Its stream threads are not built yet: a streamed
-// play is refused (the voice stays free) and no channel ever sounds.
+// The Ogg Vorbis player. A sound marked for decompression on load is decoded
+// whole into one output buffer; every play of a compressed or file-streamed
+// sound is streamed instead: one of four worker threads decodes it in chunks
+// into two buffers queued on the voice's pool source. The main thread only
+// posts commands and reads back whether a stream still sounds.
 #pragma once
+#include <tremor/ivorbisfile.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "base/Thread.h"
+
 struct CAudioAsset;
 struct CSoundInstance;
+class COggThread;
 
-// One playing stream; the engine reads its progress for track positions.
+// Bytes of 16-bit PCM decoded per chunk; two chunks are queued per source.
+constexpr int32_t OGG_CHUNK_BYTES = 16384;
+
+// Channel states.
+enum : int32_t { OGG_IDLE = 0, OGG_PLAYING = 1, OGG_LOOPING = 2, OGG_ENDED = 3 };
+// Command bits posted by the main thread.
+enum : uint8_t { OGG_CMD_PLAY = 1, OGG_CMD_LOOP = 2, OGG_CMD_PAUSED = 4, OGG_CMD_STOP = 8, OGG_CMD_SEEK = 16 };
+
+// One playing stream. The decoder reads from `asset`'s bytes through the
+// channel itself, so a channel never moves once opened.
 struct SOggChannel {
+    SOggChannel();
+    ~SOggChannel() { Free(); }
+    SOggChannel(const SOggChannel&) = delete;
+    SOggChannel& operator=(const SOggChannel&) = delete;
+
+    // Makes the two output buffers and the PCM block; source -1 for channels
+    // that mix in software.
+    void Init(int32_t source);
+    void Free();
+    // Opens `asset` (its file, or its bytes in memory); failures are queued
+    // on `messages` when given. False when the decoder refused the data.
+    bool Open(COggThread* messages);
+    // Closes the decoder (it closes a file it owns).
+    void Close();
+
+    OggVorbis_File vf;
+    bool opened = false;  // vf holds an open stream
+    vorbis_info* info = nullptr;
+    uint8_t* pcmBlock = nullptr;
+    uint8_t* pcm[2] = {nullptr, nullptr};
+    int32_t currentHalf = 0;
+    uint32_t buffers[2] = {0, 0};
+    uint32_t source = 0;
     int32_t sourceIndex = -1;
     CAudioAsset* asset = nullptr;
+    uint32_t readPosition = 0;
+    int32_t state = OGG_IDLE;
+    uint8_t buffersMade = 0;
     uint8_t busy = 0;
+    uint8_t command = 0;
+    CAudioAsset* pendingAsset = nullptr;
     int32_t buffersDone = 0;  // buffers played out since the last start or seek
+    int32_t seekMilliseconds = 0;
     float seekSeconds = 0.0f;
+    float lastGain = 1.0f;
+    int64_t lengthSamples = INT64_MAX;
+};
+
+// One stream thread and the channels it serves: channel i plays pool source
+// firstSource + i * stride.
+class COggThread {
+public:
+    bool Start(int32_t firstSource, int32_t stride, int32_t count);
+    void Stop();
+    void Free();
+    // Any thread: appends a line for the main thread to print.
+    void QueueMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Main thread: prints and empties the queued text.
+    void FlushMessages();
+    void PostPlay(int32_t channel, CAudioAsset* asset, bool loop, float offsetSeconds);
+    void MarkPaused(int32_t channel, bool paused);
+    // The channel's busy mark, read under the lock.
+    bool IsBusy(int32_t channel);
+    SOggChannel* Channel(int32_t index) {
+        return index >= 0 && index < channelCount ? &channels[index] : nullptr;
+    }
+
+    char messages[2048] = {};
+    uint8_t messagePending = 0;
+    uint8_t stopRequested = 0;
+    uint8_t running = 0;
+    std::unique_ptr<SOggChannel[]> channels;
+    int32_t channelCount = 0;
+    int32_t firstSource = -1;
+    std::vector<uint8_t> commandSnapshot;  // 8 bytes a channel; the first holds the cycle's command
+    std::unique_ptr<Mutex> lock;
+    std::unique_ptr<Thread> thread;
 };
 
 class COggAudio {
 public:
     // Sets up idle stream threads over the pool's sources; none starts here.
     void Init(int32_t threadCount, int32_t sourceCount);
-    // Starts a streamed asset on a pool source (group -1) or in a sync group;
-    // -1 when refused.
+    // Starts a streamed asset on a pool source (group -1); the channel index,
+    // or -1 when a file-streamed asset has no resolved path.
     int32_t PlaySound(int32_t sourceIndex, CAudioAsset* asset, bool loop, float offsetSeconds, int32_t group);
     void StopSound(int32_t sourceIndex);
-    void PauseSound(int32_t sourceIndex);
-    void ResumeSound(int32_t sourceIndex);
+    void PauseSound(int32_t sourceIndex) { SetPaused(sourceIndex, true); }
+    void ResumeSound(int32_t sourceIndex) { SetPaused(sourceIndex, false); }
     void SetTrackPosition(int32_t sourceIndex, double seconds);
     SOggChannel* FindChannel(int32_t sourceIndex, int32_t group);
-    // Once a frame: releases the Ogg voices whose channel has gone quiet.
+    // Once a frame: prints the threads' messages, releases the Ogg voices
+    // whose stream has gone quiet and frees deleted streams nobody plays.
     void Tick(std::vector<std::unique_ptr<CSoundInstance>>& voices);
     // Stops every stream thread and frees their channels.
     void Shutdown();
+    // Sync groups are not played yet: none can be made, and every group
+    // index names nothing.
+    int32_t CreateSyncGroup(bool looping) { return -1; }
+    void DestroySyncGroup(int32_t group) {}
+    void StartSyncGroup(int32_t group) {}
+    void StopSyncGroup(int32_t group) {}
+    void PauseSyncGroup(int32_t group) {}
+    void ResumeSyncGroup(int32_t group) {}
+    bool SyncGroupIsPlaying(int32_t group) { return false; }
+    float SyncGroupTrackPosition(int32_t group) { return -1.0f; }
+    void SetDebugGroup(int32_t group) { debugGroup = group; }
     void DrawSyncDebug();
 
+    void SetPaused(int32_t sourceIndex, bool pause);
+    // The thread serving a pool source (started when needed) and the
+    // source's channel index in it; null when no thread can serve it.
+    COggThread* GetThread(int32_t sourceIndex, int32_t* channel);
+
+    std::unique_ptr<COggThread[]> threads;
     int32_t threadCount = 0;
     int32_t channelCapacity = 0;
+    int32_t debugGroup = 0;
 };
 
 extern COggAudio g_OggAudio;
 
+// Decodes Ogg Vorbis bytes whole into 16-bit PCM. False (out emptied) when
+// the data cannot be opened or its length is unknown; a decode error keeps
+// what was decoded before it.
+struct OggPcm {
+    std::vector<uint8_t> bytes;
+    int32_t channels = 0;
+    int32_t rate = 0;
+};
+bool Ogg_DecodeWhole(const uint8_t* data, uint32_t length, const char* name, OggPcm* out);
+
+// Finds a file-streamed asset's file among the game's files and keeps its
+// path; false (path unchanged) when there is no such file. `path` receives
+// the path tried.
+bool Ogg_ResolvePath(CAudioAsset* asset, char* path, int32_t room);
 // Decodes a whole Ogg asset into one output buffer; 0 on failure.
 uint32_t DecompressOgg(CAudioAsset* asset);
-// Fills an Ogg asset's length, rate and channel count when known.
+// Fills an Ogg asset's length, rate and channel count from its header.
+void ReadOggInfo(CAudioAsset* asset);
+// Resolves a file-streamed asset's path when needed, then ReadOggInfo.
 void EnsureOggInfo(CAudioAsset* asset);

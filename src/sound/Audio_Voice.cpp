@@ -7,7 +7,6 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
-#include "io/LoadSave.h"
 #include "sound/Audio_Buffer.h"
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Main.h"
@@ -18,7 +17,6 @@ namespace {
 constexpr float kSoftStopPriority = -1000000000.0f;
 constexpr float kMinPitch = 0.0039f;
 constexpr float kMaxPitch = 256.0f;
-constexpr int32_t kOggChunkBytes = 16384;
 
 audio::AudioDevice& Device() { return audio::Device(); }
 
@@ -120,8 +118,7 @@ CAudioAsset* SoundToPlay(int32_t soundId, int32_t* result, int32_t groupResult) 
 void ResolveStreamPath(CAudioAsset* sound) {
     if (!sound->streamed || !sound->resolvedPath.empty()) return;
     char path[1024];
-    if (!LoadSave_BundlePath(path, sizeof path, sound->fileName.c_str())) return;
-    if (LoadSave_BundleFileExists(sound->fileName.c_str())) sound->resolvedPath = path;
+    Ogg_ResolvePath(sound, path, sizeof path);
 }
 
 // Applies `apply` to every voice of a sound id, or to the voice of a voice id.
@@ -221,7 +218,7 @@ float OggTrackPos(CSoundInstance* voice, CAudioAsset* sound) {
     SOggChannel* channel = g_OggAudio.FindChannel(voice->sourceIndex, voice->syncGroup);
     // A sound without a known rate or channel count has no position to give.
     if (!channel || sound->sampleRate < 1 || sound->channels < 1) return 0.0f;
-    int32_t samplesPerBuffer = kOggChunkBytes / (sound->channels * 2);
+    int32_t samplesPerBuffer = OGG_CHUNK_BYTES / (sound->channels * 2);
     float position = (float)((double)samplesPerBuffer * channel->buffersDone + sampleOffset) / sound->sampleRate +
                      channel->seekSeconds;
     if (position > sound->length) position = voice->loop ? std::fmod(position, sound->length) : sound->length;
@@ -520,4 +517,29 @@ void Audio_SetTrackPos(int32_t id, double secondsValue) {
     if (id < 0) return;
     CAudioAsset* sound = Audio_GetSound(id);
     if (sound && seconds < Audio_SoundLength(id)) sound->startOffset = seconds;
+}
+
+int32_t Audio_CreateSyncGroup(bool looping) {
+    int32_t group = g_OggAudio.CreateSyncGroup(looping);
+    Audio_CheckError("Audio_CreateSyncGroup");
+    return group;
+}
+
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
+    if (!Audio_IsEnabled()) return -1;
+    CAudioAsset* sound = Audio_GetSound(soundId);
+    if (!sound) {
+        g_ReleaseConsole->Output("Error: no sound exists for soundid %d\n", soundId);
+        return -1;
+    }
+    if (!sound->IsOgg()) {
+        g_ReleaseConsole->Output("Error: cannot play uncompressed sounds in a sync group\n");
+        return -1;
+    }
+    if (!CAudioGroupTable::IsLoaded(sound->group)) {
+        g_ReleaseConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
+        return -1;
+    }
+    ResolveStreamPath(sound);
+    return g_OggAudio.PlaySound(-1, sound, false, 0.0f, group);
 }

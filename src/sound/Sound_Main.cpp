@@ -10,4 +10,3 @@ void Sound_ClearHandles() {}
 void Sound_ClearMusicName() {}
 void Music_Stop() {}
 void Sound_Free() {}
-void InitSoundFunctions() {}

@@ -16,5 +16,3 @@ void Sound_ClearMusicName();
 void Music_Stop();
 // Frees the sound table.
 void Sound_Free();
-// Enters the sound and audio built-ins into the registry.
-void InitSoundFunctions();

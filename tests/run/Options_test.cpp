@@ -195,7 +195,10 @@ TEST_F(OptionsTest, ValuesComeFromTheirWordsInBothForms) {
         ASSERT_NE(g_OptionString52, nullptr);
         // The texts live in the image, which is gone by now; only its
         // presence is checked.
-        EXPECT_EQ(Window_GetColour(), 0xFF123456u);
+        // The window keeps the colour with an opaque top byte and answers its
+        // 24 colour bits.
+        EXPECT_EQ(g_Window.colour, 0xFF123456u);
+        EXPECT_EQ(Window_GetColour(), 0x123456u);
     }
 }
 

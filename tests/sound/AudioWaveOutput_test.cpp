@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "OggTestFiles.h"
 #include "sound/AudioFixture.h"
+#include "sound/Function_Sound.h"
+#include "support/BuiltinCall.h"
 
 extern char** environ;
 
@@ -68,13 +71,17 @@ TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
     g_Audio.assets.push_back(std::move(sound));
     g_Audio.assetNames.emplace_back("tone");
 
-    int32_t id = Audio_PlaySimpleSound(0, 1, 1);
-    ASSERT_TRUE(Audio_IsPlaying(id));
+    // Played through the registry, as a game's event calls it.
+    Function_Free();
+    InitSoundFunctions();
+    double id = CallBuiltin("audio_play_sound", {R(0), R(1), R(1)}).val;
+    ASSERT_EQ(CallBuiltin("audio_is_playing", {R(id)}).val, 1.0);
     for (int frame = 0; frame < 24; ++frame) {  // 0.4 s of 60 frames per second
         SoundTick();
         usleep(16667);
     }
     Audio_StopAll(true);
+    EXPECT_EQ(CallBuiltin("audio_is_playing", {R(id)}).val, 0.0);
     for (int frame = 0; frame < 36; ++frame) {
         SoundTick();
         usleep(16667);
@@ -82,10 +89,14 @@ TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
     Sound_End();
 }
 
-TEST(AudioWaveOutput, WaveFileHoldsTheToneThenSilence) {
-    if (getenv(kChildVariable)) GTEST_SKIP();
+// Runs one child test with the wave backend writing the mix to a file; the
+// levels of what it wrote (empty, with a failure added, when it did not run).
+std::vector<double> ChildOutputLevels(const char* childTest) {
     char folder[] = "/tmp/korvane_wave_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    if (!mkdtemp(folder)) {
+        ADD_FAILURE() << "no temporary folder";
+        return {};
+    }
     std::string conf = std::string(folder) + "/alsoft.conf";
     std::string output = std::string(folder) + "/out.wav";
     std::ofstream(conf) << "[general]\nchannels = mono\nsample-type = int16\nfrequency = " << kRate
@@ -99,17 +110,21 @@ TEST(AudioWaveOutput, WaveFileHoldsTheToneThenSilence) {
     }
     for (std::string& s : settings) env.push_back(s.data());
     env.push_back(nullptr);
-    std::string filter = "--gtest_filter=AudioWaveOutput.ChildPlaysAToneThenStopsEverything";
+    std::string filter = std::string("--gtest_filter=AudioWaveOutput.") + childTest;
     char* argv[] = {(char*)"/proc/self/exe", filter.data(), nullptr};
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, env.data()), 0);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    std::vector<double> levels = WindowLevels(ReadWaveSamples(output));
+    bool ran = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, env.data()) == 0 &&
+               waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::vector<double> levels = ran ? WindowLevels(ReadWaveSamples(output)) : std::vector<double>();
     EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
-    ASSERT_GT(levels.size(), 50u);
+    if (!ran) ADD_FAILURE() << childTest << " failed";
+    return levels;
+}
+
+// Between minLoud and maxLoud windows at the level of a tone, then at least
+// 0.2 s of silence to the end.
+void ExpectToneThenSilence(const std::vector<double>& levels, size_t minLoud, size_t maxLoud) {
     size_t loud = 0, lastLoud = 0;
     for (size_t i = 0; i < levels.size(); ++i) {
         if (levels[i] > 2000.0) {
@@ -117,10 +132,49 @@ TEST(AudioWaveOutput, WaveFileHoldsTheToneThenSilence) {
             lastLoud = i;
         }
     }
-    // About 0.4 s of tone, then silence to the end (0.6 s more).
-    EXPECT_GE(loud, 20u);
+    EXPECT_GE(loud, minLoud);
+    EXPECT_LE(loud, maxLoud);
     ASSERT_LT(lastLoud + 20, levels.size());
     for (size_t i = lastLoud + 3; i < levels.size(); ++i) EXPECT_LT(levels[i], 1.0) << "window " << i;
+}
+
+TEST(AudioWaveOutput, WaveFileHoldsTheToneThenSilence) {
+    if (getenv(kChildVariable)) GTEST_SKIP();
+    std::vector<double> levels = ChildOutputLevels("ChildPlaysAToneThenStopsEverything");
+    ASSERT_GT(levels.size(), 50u);
+    // About 0.4 s of tone, then silence to the end (0.6 s more).
+    ExpectToneThenSilence(levels, 20, levels.size());
+}
+
+TEST(AudioWaveOutput, ChildStreamsAnOggFileToItsEnd) {
+    if (!getenv(kChildVariable)) GTEST_SKIP() << "the playing half of StreamedOggReachesTheOutputWhole";
+    g_SoundOff = false;
+    g_OptionNewAudio = true;
+    Sound_StartHardware();
+    ASSERT_TRUE(audio::Device().HasContext());
+    auto sound = std::make_unique<CAudioAsset>();
+    sound->streamed = 1;
+    sound->resolvedPath = std::string(KORVANE_OGG_DIR) + "/" + kOggMono.name;
+    sound->length = -1.0f;
+    g_Audio.assets.push_back(std::move(sound));
+    g_Audio.assetNames.emplace_back("tone");
+    int32_t id = Audio_PlaySimpleSound(0, 1, 0);
+    ASSERT_TRUE(Audio_IsPlaying(id));
+    for (int frame = 0; frame < 72; ++frame) {  // 1.2 s of 60 frames per second
+        SoundTick();
+        usleep(16667);
+    }
+    EXPECT_FALSE(Audio_IsPlaying(id));
+    Sound_End();
+}
+
+TEST(AudioWaveOutput, StreamedOggReachesTheOutputWhole) {
+    if (getenv(kChildVariable)) GTEST_SKIP();
+    std::vector<double> levels = ChildOutputLevels("ChildStreamsAnOggFileToItsEnd");
+    ASSERT_GT(levels.size(), 100u);
+    // Half a second of tone without a gap (its level never falls below 0.3
+    // of full scale), then silence.
+    ExpectToneThenSilence(levels, 47, 51);
 }
 
 }  // namespace

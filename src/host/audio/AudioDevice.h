@@ -12,7 +12,7 @@ constexpr int32_t kNoError = 0;
 
 enum class SourceState { Initial, Playing, Paused, Stopped };
 
-enum class SourceFloat { Gain, Pitch, MaxDistance, ReferenceDistance, RolloffFactor, SecOffset };
+enum class SourceFloat { Gain, Pitch, MaxDistance, ReferenceDistance, RolloffFactor, SecOffset, SampleOffset };
 enum class SourceInt { Buffer, Looping, SourceRelative };
 enum class SourceVector { Position, Velocity };
 // Read-only integer properties of a source.
@@ -69,9 +69,15 @@ public:
     virtual int32_t QuerySource(uint32_t source, SourceQuery what) = 0;
     // Takes the oldest processed buffer off a source's queue; 0 when none.
     virtual uint32_t UnqueueBuffer(uint32_t source) = 0;
+    // Appends buffers to a source's queue.
+    virtual void QueueBuffers(uint32_t source, int32_t count, const uint32_t* buffers) = 0;
 
     // A buffer made from a whole RIFF WAVE file in memory; 0 on failure.
     virtual uint32_t CreateBufferFromWave(const void* data, int32_t length) = 0;
+    // Fills names[0..count) with new, empty buffers.
+    virtual void GenBuffers(int32_t count, uint32_t* names) = 0;
+    // Gives a buffer 16-bit PCM: mono for one channel, else interleaved stereo.
+    virtual void BufferPcm16(uint32_t buffer, int32_t channels, const void* data, int32_t bytes, int32_t frequency) = 0;
     virtual bool IsBuffer(uint32_t buffer) = 0;
     virtual void DeleteBuffer(uint32_t buffer) = 0;
     virtual BufferInfo GetBufferInfo(uint32_t buffer) = 0;

@@ -17,6 +17,7 @@ ALenum ToAL(SourceFloat what) {
     case SourceFloat::ReferenceDistance: return AL_REFERENCE_DISTANCE;
     case SourceFloat::RolloffFactor: return AL_ROLLOFF_FACTOR;
     case SourceFloat::SecOffset: return AL_SEC_OFFSET;
+    case SourceFloat::SampleOffset: return AL_SAMPLE_OFFSET;
     }
     return AL_NONE;
 }
@@ -127,6 +128,16 @@ uint32_t OpenALDevice::UnqueueBuffer(uint32_t source) {
     ALuint buffer = 0;
     alSourceUnqueueBuffers(source, 1, &buffer);
     return buffer;
+}
+
+void OpenALDevice::QueueBuffers(uint32_t source, int32_t count, const uint32_t* buffers) {
+    alSourceQueueBuffers(source, count, buffers);
+}
+
+void OpenALDevice::GenBuffers(int32_t count, uint32_t* names) { alGenBuffers(count, names); }
+
+void OpenALDevice::BufferPcm16(uint32_t buffer, int32_t channels, const void* data, int32_t bytes, int32_t frequency) {
+    alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, data, bytes, frequency);
 }
 
 uint32_t OpenALDevice::CreateBufferFromWave(const void* data, int32_t length) {

@@ -26,8 +26,11 @@ public:
     void SetSourceVector(uint32_t source, SourceVector what, float x, float y, float z) override;
     int32_t QuerySource(uint32_t source, SourceQuery what) override;
     uint32_t UnqueueBuffer(uint32_t source) override;
+    void QueueBuffers(uint32_t source, int32_t count, const uint32_t* buffers) override;
 
     uint32_t CreateBufferFromWave(const void* data, int32_t length) override;
+    void GenBuffers(int32_t count, uint32_t* names) override;
+    void BufferPcm16(uint32_t buffer, int32_t channels, const void* data, int32_t bytes, int32_t frequency) override;
     bool IsBuffer(uint32_t buffer) override;
     void DeleteBuffer(uint32_t buffer) override;
     BufferInfo GetBufferInfo(uint32_t buffer) override;

@@ -1,0 +1,429 @@
+// Collision: instance-pair box tests and precise tests (1,000,000 each)
+// against Box2D's AABB overlap test; one step of 10,000 moving instances
+// through the collision index with collision events, against the same boxes
+// moved and queried in Box2D's b2DynamicTree; collision_line and
+// instance_place over 10,000 instances (index and scan) against Box2D ray
+// casts and box queries.
+#include <benchmark/benchmark.h>
+
+#include "RecordingReporter.h"
+
+#include <box2d/b2_collision.h>
+#include <box2d/b2_dynamic_tree.h>
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "base/MemoryManager.h"
+#include "base/RunFlags.h"
+#include "code/Code_Main.h"
+#include "code/Event_Class.h"
+#include "code/LinkRecord.h"
+#include "code/LoadedImage.h"
+#include "code/ObjectBase.h"
+#include "code/Option.h"
+#include "code/InstanceTargets.h"
+#include "object/Collision.h"
+#include "object/Collision_Query.h"
+#include "room/Room_Class.h"
+#include "object/Event.h"
+#include "object/Instance.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
+#include "room/Room_Main.h"
+#include "run/LayerHooks_Install.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+constexpr int kTests = 1000000;
+constexpr int kPool = 1000;
+constexpr int kMoving = 10000;
+constexpr float kRoomSize = 3200;
+
+// A 16 x 16 sprite centred on its origin; precise with a disc mask, or not.
+int MakeSquareSprite(bool precise) {
+    int index = Sprite_CreateEmpty();
+    CSprite* s = Sprite_Data(index);
+    s->width = s->height = 16;
+    s->xorigin = s->yorigin = 8;
+    s->bboxRight = s->bboxBottom = 15;
+    s->frameCount = 1;
+    s->precise = precise;
+    if (precise) {
+        std::vector<uint8_t> mask(256);
+        for (int v = 0; v < 16; ++v)
+            for (int u = 0; u < 16; ++u) mask[(size_t)(v * 16 + u)] = (u - 7.5) * (u - 7.5) + (v - 7.5) * (v - 7.5) < 56;
+        s->masks.push_back(mask);
+    }
+    return index;
+}
+
+struct PairSet {
+    std::vector<CInstance*> instances;
+    std::vector<std::pair<int, int>> pairs;
+
+    PairSet(int sprite, float spread, float angleEvery) {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> at(0, spread);
+        for (int i = 0; i < kPool; ++i) {
+            auto* inst = new CInstance(at(rng), at(rng), 100000 + i, -1, false);
+            inst->SetSpriteIndex(sprite);
+            if (angleEvery > 0 && i % 2) inst->SetImageAngle(angleEvery * (float)i);
+            inst->Compute_BoundingBox(false);
+            instances.push_back(inst);
+        }
+        std::uniform_int_distribution<int> pick(0, kPool - 1);
+        for (int n = 0; n < kTests; ++n) pairs.emplace_back(pick(rng), pick(rng));
+    }
+    ~PairSet() {
+        for (CInstance* i : instances) delete i;
+    }
+};
+
+void RunPairTests(benchmark::State& state, bool precise, float angleEvery) {
+    Sprite_Init();
+    PairSet set(MakeSquareSprite(precise), 64, angleEvery);
+    int hits = 0;
+    for (auto _ : state) {
+        for (const auto& [a, b] : set.pairs) hits += Collision_Instance(set.instances[(size_t)a], set.instances[(size_t)b], precise);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kTests);
+    state.counters["hit_rate"] = (double)hits / ((double)state.iterations() * kTests);
+    Sprite_Free();
+    FreeObjectBasePool();
+}
+
+void BM_InstanceBoxTest(benchmark::State& state) { RunPairTests(state, false, 0); }
+BENCHMARK(BM_InstanceBoxTest)->Unit(benchmark::kMillisecond);
+
+void BM_InstancePreciseTest(benchmark::State& state) { RunPairTests(state, true, 0); }
+BENCHMARK(BM_InstancePreciseTest)->Unit(benchmark::kMillisecond);
+
+void BM_InstancePreciseRotatedTest(benchmark::State& state) { RunPairTests(state, true, 7.5f); }
+BENCHMARK(BM_InstancePreciseRotatedTest)->Unit(benchmark::kMillisecond);
+
+// The peer: Box2D's overlap test on the same boxes.
+void BM_Box2DOverlapTest(benchmark::State& state) {
+    Sprite_Init();
+    PairSet set(MakeSquareSprite(false), 64, 0);
+    std::vector<b2AABB> boxes;
+    for (CInstance* i : set.instances) {
+        b2AABB box;
+        box.lowerBound.Set((float)i->bbox_left, (float)i->bbox_top);
+        box.upperBound.Set((float)i->bbox_right + 1, (float)i->bbox_bottom + 1);
+        boxes.push_back(box);
+    }
+    int hits = 0;
+    for (auto _ : state) {
+        for (const auto& [a, b] : set.pairs) hits += b2TestOverlap(boxes[(size_t)a], boxes[(size_t)b]);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kTests);
+    Sprite_Free();
+    FreeObjectBasePool();
+}
+BENCHMARK(BM_Box2DOverlapTest)->Unit(benchmark::kMillisecond);
+
+// ---- One step of the collision pass ----
+
+int g_eventsRun = 0;
+void CountingCollision(CInstance*, CInstance*) { ++g_eventsRun; }
+NativeEntry g_collisionBody[] = {{"kvl_Object_mover_Collision", CountingCollision}};
+
+// Two objects with a Collision event with each other, and one without.
+void AddCollidingObjects(GameLinkRecord& record, int sprite) {
+    record = GameLinkRecord{};
+    record.codeTable = g_collisionBody;
+    record.codeCount = 1;
+    g_LoadedImage.linkRecord = &record;
+    for (int n = 0; n < 3; ++n) Object_Data(Object_Add())->sprite = sprite;
+    for (int n = 0; n < 2; ++n) {
+        ObjectEventTable& table = Object_Data(n)->events[EVENT_COLLISION];
+        table.count = 2;
+        table.events = static_cast<CEvent**>(MEM_ALLOC_CLEAR(2 * sizeof(CEvent*)));
+        CEvent* event = new CEvent();
+        event->code = new CCode(0, 0);
+        event->name = "collision";
+        table.events[1 - n] = event;
+    }
+    ObjectLists_Build();
+}
+
+// The moves of every step, the same for both sides.
+struct Walk {
+    std::vector<float> x, y, dx, dy;
+    Walk() {
+        std::mt19937 rng(8);
+        std::uniform_real_distribution<float> at(0, kRoomSize), step(-2, 2);
+        for (int i = 0; i < kMoving; ++i) {
+            x.push_back(at(rng));
+            y.push_back(at(rng));
+            dx.push_back(step(rng));
+            dy.push_back(step(rng));
+        }
+    }
+    // Moves instance i one step, turning back at the room's edges.
+    void Step(int i) {
+        if (x[i] + dx[i] < 0 || x[i] + dx[i] > kRoomSize) dx[i] = -dx[i];
+        if (y[i] + dy[i] < 0 || y[i] + dy[i] > kRoomSize) dy[i] = -dy[i];
+        x[i] += dx[i];
+        y[i] += dy[i];
+    }
+};
+
+void BM_CollisionPassIndex(benchmark::State& state) {
+    const bool savedFast = g_OptionFastCollisions;
+    g_OptionFastCollisions = true;
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    Sprite_Init();
+    Object_Init();
+    GameLinkRecord record;
+    AddCollidingObjects(record, MakeSquareSprite(false));
+    Walk walk;
+    std::vector<CInstance*> instances;
+    for (int i = 0; i < kMoving; ++i) {
+        auto* inst = new CInstance(walk.x[(size_t)i], walk.y[(size_t)i], 100000 + i, i % 3, true);
+        Collision_AddInstance(inst);
+        instances.push_back(inst);
+    }
+    HandleCollision();
+    g_eventsRun = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kMoving; ++i) {
+            walk.Step(i);
+            instances[(size_t)i]->SetPosition(walk.x[(size_t)i], walk.y[(size_t)i]);
+        }
+        HandleCollision();
+    }
+    state.counters["events_per_step"] = (double)g_eventsRun / (double)state.iterations();
+    for (CInstance* i : instances) delete i;
+    Collision_DeleteTree();
+    Object_Free();
+    ObjectLists_Free();
+    Sprite_Free();
+    g_LoadedImage.linkRecord = nullptr;
+    g_OptionFastCollisions = savedFast;
+    FreeObjectBasePool();
+}
+BENCHMARK(BM_CollisionPassIndex)->Unit(benchmark::kMillisecond);
+
+struct PairCounter {
+    const b2DynamicTree* tree;
+    int32 self;
+    int pairs = 0;
+    bool QueryCallback(int32 proxy) {
+        pairs += proxy != self;
+        return true;
+    }
+};
+
+// The peer: the same boxes moved in Box2D's tree (which re-files only
+// boxes that leave their enlarged bounds) and each one queried.
+void BM_Box2DTreeMoveQuery(benchmark::State& state) {
+    Walk walk;
+    b2DynamicTree tree;
+    auto boxAt = [](float x, float y) {
+        b2AABB box;
+        box.lowerBound.Set(x - 8, y - 8);
+        box.upperBound.Set(x + 8, y + 8);
+        return box;
+    };
+    std::vector<int32> proxies;
+    for (int i = 0; i < kMoving; ++i) proxies.push_back(tree.CreateProxy(boxAt(walk.x[(size_t)i], walk.y[(size_t)i]), nullptr));
+    int pairs = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kMoving; ++i) {
+            walk.Step(i);
+            tree.MoveProxy(proxies[(size_t)i], boxAt(walk.x[(size_t)i], walk.y[(size_t)i]),
+                           b2Vec2(walk.dx[(size_t)i], walk.dy[(size_t)i]));
+        }
+        for (int i = 0; i < kMoving; ++i) {
+            PairCounter counter{&tree, proxies[(size_t)i]};
+            tree.Query(&counter, tree.GetFatAABB(proxies[(size_t)i]));
+            pairs += counter.pairs;
+        }
+        benchmark::DoNotOptimize(pairs);
+    }
+}
+BENCHMARK(BM_Box2DTreeMoveQuery)->Unit(benchmark::kMillisecond);
+
+// ---- Queries over 10,000 instances ----
+
+constexpr int kQueries = 10000;
+
+// A room of 10,000 non-precise 16 x 16 instances, and the query points.
+struct QueryRoom {
+    CRoom room;
+    CInstance* caller;
+    std::vector<float> qx, qy, qx2, qy2;
+    QueryRoom(bool index) {
+        g_OptionFastCollisions = index;
+        Sprite_Init();
+        Object_Init();
+        Object_Add();
+        const int sprite = MakeSquareSprite(false);
+        g_pCurrentRoom = &room;
+        Walk walk;
+        for (int i = 0; i < kMoving; ++i)
+            room.CreateInstance(walk.x[(size_t)i], walk.y[(size_t)i], 0)->SetSpriteIndex(sprite);
+        caller = room.CreateInstance(0, 0, 0);
+        caller->SetSpriteIndex(sprite);
+        std::mt19937 rng(12);
+        std::uniform_real_distribution<float> at(0, kRoomSize), reach(-100, 100);
+        for (int n = 0; n < kQueries; ++n) {
+            qx.push_back(at(rng));
+            qy.push_back(at(rng));
+            qx2.push_back(qx.back() + reach(rng));
+            qy2.push_back(qy.back() + reach(rng));
+        }
+        Collision_UpdateMoved();
+    }
+    ~QueryRoom() {
+        room.Clear();
+        g_pCurrentRoom = nullptr;
+        Collision_DeleteTree();
+        Object_Free();
+        Sprite_Free();
+        g_OptionFastCollisions = false;
+        FreeObjectBasePool();
+    }
+};
+
+void RunLineQueries(benchmark::State& state, bool index) {
+    QueryRoom q(index);
+    int found = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kQueries; ++n)
+            found += Collision_Line(q.caller, q.qx[(size_t)n], q.qy[(size_t)n], q.qx2[(size_t)n], q.qy2[(size_t)n],
+                                    INSTANCE_TARGET_ALL, false, true) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_CollisionLineIndex(benchmark::State& state) { RunLineQueries(state, true); }
+BENCHMARK(BM_CollisionLineIndex)->Unit(benchmark::kMillisecond);
+void BM_CollisionLineScan(benchmark::State& state) { RunLineQueries(state, false); }
+BENCHMARK(BM_CollisionLineScan)->Unit(benchmark::kMillisecond);
+
+void RunPlaceQueries(benchmark::State& state, bool index) {
+    QueryRoom q(index);
+    int found = 0;
+    for (auto _ : state) {
+        for (int n = 0; n < kQueries; ++n)
+            found += Instance_Place(q.caller, q.qx[(size_t)n], q.qy[(size_t)n], INSTANCE_TARGET_ALL) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+void BM_InstancePlaceIndex(benchmark::State& state) { RunPlaceQueries(state, true); }
+BENCHMARK(BM_InstancePlaceIndex)->Unit(benchmark::kMillisecond);
+void BM_InstancePlaceScan(benchmark::State& state) { RunPlaceQueries(state, false); }
+BENCHMARK(BM_InstancePlaceScan)->Unit(benchmark::kMillisecond);
+
+// The peers: the same boxes in Box2D's tree, ray casts stopping at the
+// first hit and box queries stopping at the first overlap.
+struct FirstHit {
+    int hits = 0;
+    float RayCastCallback(const b2RayCastInput&, int32) {
+        ++hits;
+        return 0;
+    }
+    bool QueryCallback(int32) {
+        ++hits;
+        return false;
+    }
+};
+
+struct Box2DRoom {
+    b2DynamicTree tree;
+    std::vector<float> qx, qy, qx2, qy2;
+    Box2DRoom() {
+        Walk walk;
+        for (int i = 0; i < kMoving; ++i) {
+            b2AABB box;
+            box.lowerBound.Set(walk.x[(size_t)i] - 8, walk.y[(size_t)i] - 8);
+            box.upperBound.Set(walk.x[(size_t)i] + 8, walk.y[(size_t)i] + 8);
+            tree.CreateProxy(box, nullptr);
+        }
+        std::mt19937 rng(12);
+        std::uniform_real_distribution<float> at(0, kRoomSize), reach(-100, 100);
+        for (int n = 0; n < kQueries; ++n) {
+            qx.push_back(at(rng));
+            qy.push_back(at(rng));
+            qx2.push_back(qx.back() + reach(rng));
+            qy2.push_back(qy.back() + reach(rng));
+        }
+    }
+};
+
+void BM_Box2DRayCast(benchmark::State& state) {
+    Box2DRoom b;
+    FirstHit hit;
+    for (auto _ : state) {
+        for (int n = 0; n < kQueries; ++n) {
+            b2RayCastInput input;
+            input.p1.Set(b.qx[(size_t)n], b.qy[(size_t)n]);
+            input.p2.Set(b.qx2[(size_t)n] + 0.001f, b.qy2[(size_t)n]);
+            input.maxFraction = 1;
+            b.tree.RayCast(&hit, input);
+        }
+        benchmark::DoNotOptimize(hit.hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(BM_Box2DRayCast)->Unit(benchmark::kMillisecond);
+
+void BM_Box2DBoxQuery(benchmark::State& state) {
+    Box2DRoom b;
+    FirstHit hit;
+    for (auto _ : state) {
+        for (int n = 0; n < kQueries; ++n) {
+            b2AABB box;
+            box.lowerBound.Set(b.qx[(size_t)n] - 8, b.qy[(size_t)n] - 8);
+            box.upperBound.Set(b.qx[(size_t)n] + 8, b.qy[(size_t)n] + 8);
+            b.tree.Query(&hit, box);
+        }
+        benchmark::DoNotOptimize(hit.hits);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueries);
+}
+BENCHMARK(BM_Box2DBoxQuery)->Unit(benchmark::kMillisecond);
+
+void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const char* peer, double perItems) {
+    double a = r.cpuTimes[ours], b = r.cpuTimes[peer];
+    if (a > 0 && b > 0)
+        printf("%s: %.2fx (%.2f ns vs %.2f ns per item)\n", label, a / b, a * 1e6 / perItems, b * 1e6 / perItems);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallLayerHooks();
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatio(reporter, "instance box test / Box2D overlap test", "BM_InstanceBoxTest", "BM_Box2DOverlapTest", kTests);
+    PrintRatio(reporter, "instance precise test / Box2D overlap test", "BM_InstancePreciseTest", "BM_Box2DOverlapTest",
+               kTests);
+    PrintRatio(reporter, "instance precise rotated test / Box2D overlap test", "BM_InstancePreciseRotatedTest",
+               "BM_Box2DOverlapTest", kTests);
+    const double pass = reporter.cpuTimes["BM_CollisionPassIndex"], peer = reporter.cpuTimes["BM_Box2DTreeMoveQuery"];
+    if (pass > 0 && peer > 0)
+        printf("collision pass of %d moving instances / Box2D tree move+query: %.2fx (%.2f ms vs %.2f ms per step; goal "
+               "<= 5 ms and <= 1x)\n",
+               kMoving, pass / peer, pass, peer);
+    PrintRatio(reporter, "collision_line over 10,000 instances, index / Box2D ray cast", "BM_CollisionLineIndex",
+               "BM_Box2DRayCast", kQueries);
+    PrintRatio(reporter, "collision_line over 10,000 instances, scan / Box2D ray cast", "BM_CollisionLineScan",
+               "BM_Box2DRayCast", kQueries);
+    PrintRatio(reporter, "instance_place over 10,000 instances, index / Box2D box query", "BM_InstancePlaceIndex",
+               "BM_Box2DBoxQuery", kQueries);
+    PrintRatio(reporter, "instance_place over 10,000 instances, scan / Box2D box query", "BM_InstancePlaceScan",
+               "BM_Box2DBoxQuery", kQueries);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,95 @@
+#include "run/Function_DeviceInput.h"
+
+#include "base/Builtin.h"
+#include "base/Error.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "code/Code_Function.h"
+#include "run/Function_Interaction.h"
+#include "run/VirtualKey.h"
+#include "run/Window.h"
+
+namespace {
+
+void SetFlag(RValue& result, bool flag) { SetReal(result, flag ? 1.0 : 0.0); }
+
+// The record of a handle (id + 1), or null after reporting it.
+VirtualKey* RecordOfHandle(int32_t handle) {
+    VirtualKey* table = VirtualKey_Table();
+    if (handle < 1 || handle > VIRTUAL_KEY_COUNT || !table) {
+        ShowRuntimeError("Illegal virtual key handle", false);
+        return nullptr;
+    }
+    return &table[handle - 1];
+}
+
+BUILTIN_ROUTINE(F_DeviceMouseCheckButton) {
+    SetFlag(result, MouseButtonTest(ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)));
+}
+BUILTIN_ROUTINE(F_DeviceMouseCheckButtonPressed) {
+    SetFlag(result, MousePressedTest(ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)));
+}
+BUILTIN_ROUTINE(F_DeviceMouseCheckButtonReleased) {
+    SetFlag(result, MouseReleasedTest(ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)));
+}
+BUILTIN_ROUTINE(F_DeviceMouseX) { SetReal(result, Window_DeviceRoomX(ArgInt32(argc, args, 0))); }
+BUILTIN_ROUTINE(F_DeviceMouseY) { SetReal(result, Window_DeviceRoomY(ArgInt32(argc, args, 0))); }
+BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) {}
+BUILTIN_ROUTINE(F_DeviceIsKeypadOpen) { SetReal(result, 0); }
+
+BUILTIN_ROUTINE(F_VirtualKeyAdd) {
+    VirtualKey* record = VirtualKey_FindFree();
+    if (!record) {
+        SetReal(result, -1);
+        return;
+    }
+    record->x1 = ArgInt32(argc, args, 0);
+    record->y1 = ArgInt32(argc, args, 1);
+    record->width = ArgInt32(argc, args, 2);
+    record->height = ArgInt32(argc, args, 3);
+    record->x2 = record->x1 + record->width;
+    record->y2 = record->y1 + record->height;
+    record->key = ArgInt32(argc, args, 4);
+    record->u = record->v = record->button = 0;
+    record->flags = VIRTUAL_KEY_IN_USE;
+    SetReal(result, record->id + 1);
+}
+
+BUILTIN_ROUTINE(F_VirtualKeyDelete) {
+    if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags = 0;
+}
+BUILTIN_ROUTINE(F_VirtualKeyShow) {
+    if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags |= VIRTUAL_KEY_VISIBLE;
+}
+BUILTIN_ROUTINE(F_VirtualKeyHide) {
+    if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags &= ~VIRTUAL_KEY_VISIBLE;
+}
+
+struct Row {
+    const char* name;
+    const char* olderName;  // null when there is none
+    TRoutine routine;
+    int argc;
+};
+
+const Row ROWS[] = {
+    {"device_mouse_check_button", "Zizzle_MouseCheckButton", F_DeviceMouseCheckButton, 2},
+    {"device_mouse_check_button_pressed", "Zizzle_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
+    {"device_mouse_check_button_released", "Zizzle_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
+    {"device_mouse_x", "Zizzle_MouseX", F_DeviceMouseX, 1},
+    {"device_mouse_y", "Zizzle_MouseY", F_DeviceMouseY, 1},
+    {"device_mouse_dbclick_enable", nullptr, F_DeviceMouseDbclickEnable, 1},
+    {"device_is_keypad_open", "Zizzle_IsKeypadOpen", F_DeviceIsKeypadOpen, 0},
+    {"virtual_key_add", "Zizzle_AddVirtualKey", F_VirtualKeyAdd, 5},
+    {"virtual_key_delete", "Zizzle_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+    {"virtual_key_show", "Zizzle_ShowVirtualKey", F_VirtualKeyShow, 1},
+    {"virtual_key_hide", "Zizzle_HideVirtualKey", F_VirtualKeyHide, 1},
+};
+
+}  // namespace
+
+void InitDeviceInputFunctions() {
+    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 1);
+    for (const Row& row : ROWS)
+        if (row.olderName) Function_Add(row.olderName, row.routine, row.argc, 1);
+}

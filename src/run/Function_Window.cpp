@@ -1,0 +1,207 @@
+#include "run/Function_Window.h"
+
+#include "base/Builtin.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "code/Code_Function.h"
+#include "graphics/Device.h"
+#include "host/Display.h"
+#include "host/Window.h"
+#include "run/Input.h"
+#include "run/Run_Frame.h"
+#include "run/Window.h"
+#include "run/Window_View.h"
+
+namespace {
+
+constexpr int32_t RESIZE_FRAMES = 10;
+
+void SetFlag(RValue& result, bool flag) { SetReal(result, flag ? 1.0 : 0.0); }
+
+void ApplyLimits() {
+    Host_SetSizeLimits(g_MainWindow, g_Window.minWidth, g_Window.minHeight, g_Window.maxWidth, g_Window.maxHeight);
+}
+
+// A display change answers whether it worked; the display is reset after
+// it whatever the answer.
+void ChangeDisplay(RValue& result, int32_t width, int32_t height, int32_t frequency, int32_t depth) {
+    SetFlag(result, SetDisplayMode(width, height, frequency, depth));
+    GR_ResetDisplay();
+}
+
+// One coordinate of a pair a host query gives.
+template <typename Query>
+int32_t PairPart(Query query, bool second) {
+    int32_t first = 0, other = 0;
+    query(&first, &other);
+    return second ? other : first;
+}
+
+void ClientPosition(int32_t* x, int32_t* y) { Host_GetClientPosition(g_MainWindow, x, y); }
+
+BUILTIN_ROUTINE(F_DisplayGetWidth) { SetReal(result, PairPart(Host_GetScreenSize, false)); }
+BUILTIN_ROUTINE(F_DisplayGetHeight) { SetReal(result, PairPart(Host_GetScreenSize, true)); }
+BUILTIN_ROUTINE(F_DisplayGetOrientation) { SetReal(result, 0); }
+BUILTIN_ROUTINE(F_DisplaySetSize) {
+    ChangeDisplay(result, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), 0, 0);
+}
+BUILTIN_ROUTINE(F_DisplaySetColordepth) { ChangeDisplay(result, 0, 0, 0, ArgInt32(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DisplaySetFrequency) { ChangeDisplay(result, 0, 0, ArgInt32(argc, args, 0), 0); }
+BUILTIN_ROUTINE(F_DisplaySetAll) {
+    ChangeDisplay(result, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
+                  ArgInt32(argc, args, 3));
+}
+BUILTIN_ROUTINE(F_DisplayReset) { ResizeCountdown = 1; }
+BUILTIN_ROUTINE(F_DisplayMouseGetX) { SetReal(result, PairPart(Host_GetCursorPosition, false)); }
+BUILTIN_ROUTINE(F_DisplayMouseGetY) { SetReal(result, PairPart(Host_GetCursorPosition, true)); }
+BUILTIN_ROUTINE(F_DisplayMouseSet) {
+    if (g_Window.focus) Host_WarpMouseOnScreen(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));
+}
+BUILTIN_ROUTINE(F_DisplaySetUiVisibility) { SetReal(result, 0); }
+
+BUILTIN_ROUTINE(F_WindowSetFullscreen) { Window_SetFullscreen(ZZGetBool(args, 0)); }
+BUILTIN_ROUTINE(F_WindowGetFullscreen) { SetFlag(result, Window_GetFullscreen()); }
+BUILTIN_ROUTINE(F_WindowSetCaption) { Window_SetCaption(ArgString(argc, args, 0), false); }
+BUILTIN_ROUTINE(F_WindowGetCaption) { ZZCreateString(result, Window_GetCaption()); }
+BUILTIN_ROUTINE(F_WindowSetCursor) { Window_SetCursor(ArgInt32(argc, args, 0)); }
+BUILTIN_ROUTINE(F_WindowGetCursor) { SetReal(result, Window_GetCursor()); }
+BUILTIN_ROUTINE(F_WindowSetColour) { Window_SetColour(ArgUint32(argc, args, 0)); }
+BUILTIN_ROUTINE(F_WindowGetColour) { SetReal(result, (double)Window_GetColour()); }
+BUILTIN_ROUTINE(F_WindowSetMinWidth) {
+    g_Window.minWidth = ArgInt32(argc, args, 0);
+    ApplyLimits();
+}
+BUILTIN_ROUTINE(F_WindowSetMaxWidth) {
+    g_Window.maxWidth = ArgInt32(argc, args, 0);
+    ApplyLimits();
+}
+BUILTIN_ROUTINE(F_WindowSetMinHeight) {
+    g_Window.minHeight = ArgInt32(argc, args, 0);
+    ApplyLimits();
+}
+BUILTIN_ROUTINE(F_WindowSetMaxHeight) {
+    g_Window.maxHeight = ArgInt32(argc, args, 0);
+    ApplyLimits();
+}
+BUILTIN_ROUTINE(F_WindowSetPosition) { Window_SetPosition(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)); }
+BUILTIN_ROUTINE(F_WindowSetSize) { Window_SetSize(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)); }
+BUILTIN_ROUTINE(F_WindowSetRectangle) {
+    Window_SetRectangle(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
+                        ArgInt32(argc, args, 3));
+}
+BUILTIN_ROUTINE(F_WindowCenter) { Window_Center(); }
+BUILTIN_ROUTINE(F_WindowGetX) { SetReal(result, PairPart(ClientPosition, false)); }
+BUILTIN_ROUTINE(F_WindowGetY) { SetReal(result, PairPart(ClientPosition, true)); }
+BUILTIN_ROUTINE(F_WindowGetWidth) { SetReal(result, Window_GetClientWidth()); }
+BUILTIN_ROUTINE(F_WindowGetHeight) { SetReal(result, Window_GetClientHeight()); }
+BUILTIN_ROUTINE(F_WindowMouseGetX) { SetReal(result, g_GameInput.pointerX[0]); }
+BUILTIN_ROUTINE(F_WindowMouseGetY) { SetReal(result, g_GameInput.pointerY[0]); }
+BUILTIN_ROUTINE(F_WindowMouseSet) { Window_SetMousePosition(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)); }
+// Device 0 through one view; a view not in use leaves the answer at 0.
+int32_t ViewMouse(int32_t view, bool wantY) {
+    int32_t x = 0, y = 0;
+    Window_ViewToRoom(view, g_GameInput.pointerX[0], g_GameInput.pointerY[0], x, y);
+    return wantY ? y : x;
+}
+BUILTIN_ROUTINE(F_WindowViewMouseGetX) { SetReal(result, ViewMouse(ArgInt32(argc, args, 0), false)); }
+BUILTIN_ROUTINE(F_WindowViewMouseGetY) { SetReal(result, ViewMouse(ArgInt32(argc, args, 0), true)); }
+BUILTIN_ROUTINE(F_WindowViewsMouseGetX) { SetReal(result, Window_DeviceRoomX(0)); }
+BUILTIN_ROUTINE(F_WindowViewsMouseGetY) { SetReal(result, Window_DeviceRoomY(0)); }
+BUILTIN_ROUTINE(F_WindowGetVisible) { SetReal(result, 1); }
+BUILTIN_ROUTINE(F_Zero) { SetReal(result, 0); }
+BUILTIN_ROUTINE(F_NoEffect) {}
+
+struct Row {
+    const char* name;
+    TRoutine routine;
+    int argc;
+};
+
+const Row ROWS[] = {
+    {"display_get_width", F_DisplayGetWidth, 0},
+    {"display_get_height", F_DisplayGetHeight, 0},
+    {"display_get_orientation", F_DisplayGetOrientation, 0},
+    {"display_set_size", F_DisplaySetSize, 2},
+    {"display_set_colordepth", F_DisplaySetColordepth, 1},
+    {"display_set_frequency", F_DisplaySetFrequency, 1},
+    {"display_set_all", F_DisplaySetAll, 4},
+    {"display_reset", F_DisplayReset, 2},
+    {"display_mouse_get_x", F_DisplayMouseGetX, 0},
+    {"display_mouse_get_y", F_DisplayMouseGetY, 0},
+    {"display_mouse_set", F_DisplayMouseSet, 2},
+    {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1},
+    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
+    {"window_get_fullscreen", F_WindowGetFullscreen, 0},
+    {"window_set_caption", F_WindowSetCaption, 1},
+    {"window_get_caption", F_WindowGetCaption, 0},
+    {"window_set_cursor", F_WindowSetCursor, 1},
+    {"window_get_cursor", F_WindowGetCursor, 0},
+    {"window_set_colour", F_WindowSetColour, 1},
+    {"window_set_color", F_WindowSetColour, 1},
+    {"window_get_colour", F_WindowGetColour, 0},
+    {"window_get_color", F_WindowGetColour, 0},
+    {"window_set_min_width", F_WindowSetMinWidth, 1},
+    {"window_set_max_width", F_WindowSetMaxWidth, 1},
+    {"window_set_min_height", F_WindowSetMinHeight, 1},
+    {"window_set_max_height", F_WindowSetMaxHeight, 1},
+    {"window_set_position", F_WindowSetPosition, 2},
+    {"window_set_size", F_WindowSetSize, 2},
+    {"window_set_rectangle", F_WindowSetRectangle, 4},
+    {"window_center", F_WindowCenter, 0},
+    {"window_get_x", F_WindowGetX, 0},
+    {"window_get_y", F_WindowGetY, 0},
+    {"window_get_width", F_WindowGetWidth, 0},
+    {"window_get_height", F_WindowGetHeight, 0},
+    {"window_mouse_get_x", F_WindowMouseGetX, 0},
+    {"window_mouse_get_y", F_WindowMouseGetY, 0},
+    {"window_mouse_set", F_WindowMouseSet, 2},
+    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
+    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
+    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
+    {"window_get_visible", F_WindowGetVisible, 0},
+    {"window_get_showborder", F_Zero, 0},
+    {"window_get_showicons", F_Zero, 0},
+    {"window_get_stayontop", F_Zero, 0},
+    {"window_get_sizeable", F_Zero, 0},
+    {"window_set_visible", F_NoEffect, 1},
+    {"window_set_showborder", F_NoEffect, 1},
+    {"window_set_showicons", F_NoEffect, 1},
+    {"window_set_stayontop", F_NoEffect, 1},
+    {"window_set_sizeable", F_NoEffect, 1},
+    {"window_default", F_NoEffect, -1},
+    {"window_view_mouse_set", F_NoEffect, -1},
+    {"window_views_mouse_set", F_NoEffect, -1},
+};
+
+}  // namespace
+
+void Window_SetPosition(int32_t x, int32_t y) { Host_SetClientPosition(g_MainWindow, x, y); }
+
+void Window_SetSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0) return;
+    g_Window.requestedWidth = width;
+    g_Window.requestedHeight = height;
+    if (width == Window_GetClientWidth() && height == Window_GetClientHeight()) return;
+    if (!g_Window.fullScreen && ResizeCountdown < 11 && ResizeCountdown != 1) ResizeCountdown = RESIZE_FRAMES;
+}
+
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height) {
+    Window_SetPosition(x, y);
+    Window_SetSize(width, height);
+    g_Window.placementKept = true;
+}
+
+void Window_Center() {
+    int32_t screenWidth = 0, screenHeight = 0;
+    Host_GetScreenSize(&screenWidth, &screenHeight);
+    Window_SetPosition((screenWidth - Window_GetClientWidth()) / 2, (screenHeight - Window_GetClientHeight()) / 2);
+}
+
+void Window_SetMousePosition(int32_t x, int32_t y) {
+    if (g_Window.focus) Host_WarpMouseInWindow(g_MainWindow, x, y);
+}
+
+void InitWindowFunctions() {
+    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 1);
+}

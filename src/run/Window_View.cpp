@@ -1,0 +1,200 @@
+#include "run/Window_View.h"
+
+#include <cmath>
+
+#include "base/RunFlags.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/Input.h"
+#include "run/Window.h"
+
+ViewRect g_ViewRects[VIEW_RECT_SLOTS];
+WindowSurfaceGeometry g_WindowSurface;
+
+namespace {
+
+constexpr double PI_DEGREES = 3.1415927 / 180.0;
+
+int32_t Nearest(double value) { return (int32_t)std::nearbyint(value); }
+
+struct Geometry {
+    int32_t clientWidth, clientHeight;
+    int32_t backWidth, backHeight;
+    float surfaceWidth, surfaceHeight;
+};
+
+// The sizes the conversions work with; the client size stands in for any
+// the graphics layer has not told.
+Geometry CurrentGeometry() {
+    Geometry g{};
+    g.clientWidth = g_Window.initialClientWidth;
+    g.clientHeight = g_Window.initialClientHeight;
+    g.backWidth = g_WindowSurface.backBufferWidth > 0 ? g_WindowSurface.backBufferWidth : g.clientWidth;
+    g.backHeight = g_WindowSurface.backBufferHeight > 0 ? g_WindowSurface.backBufferHeight : g.clientHeight;
+    g.surfaceWidth = g_WindowSurface.surfaceWidth > 0 ? g_WindowSurface.surfaceWidth : (float)g.backWidth;
+    g.surfaceHeight = g_WindowSurface.surfaceHeight > 0 ? g_WindowSurface.surfaceHeight : (float)g.backHeight;
+    return g;
+}
+
+// Surface units per window pixel along one axis; 1 while the window has no
+// extent to divide by.
+float SurfaceScale(float surfaceExtent, int32_t clientExtent, int32_t offset, float portScale) {
+    const int32_t shown = clientExtent - 2 * offset;
+    if (shown <= 0 || surfaceExtent <= 0 || portScale == 0) return 1.0f;
+    return (float)(surfaceExtent / (float)shown) / portScale;
+}
+
+// A window position in surface (port) coordinates.
+void WindowToPort(int32_t windowX, int32_t windowY, int32_t& px, int32_t& py) {
+    const Geometry g = CurrentGeometry();
+    int32_t ox = 0, oy = 0, x2 = 0, y2 = 0;
+    Window_GetAppSurfaceRect(ox, oy, x2, y2);
+    const float sx = SurfaceScale(g.surfaceWidth, g.clientWidth, ox, g_WindowSurface.portScaleX);
+    const float sy = SurfaceScale(g.surfaceHeight, g.clientHeight, oy, g_WindowSurface.portScaleY);
+    px = (int32_t)((double)sx * (double)(float)(windowX - ox));
+    py = (int32_t)((double)sy * (double)(float)(windowY - oy));
+}
+
+bool SlotDrawsToScreen(int32_t v) {
+    const CRoom* room = g_pCurrentRoom;
+    return g_ViewRects[v].used && room && room->views[v].visible && room->views[v].surfaceId == -1;
+}
+
+int32_t CountedViews() {
+    int32_t count = 0;
+    for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) count += SlotDrawsToScreen(v) ? 1 : 0;
+    return count;
+}
+
+bool ViewWins(int32_t v, int32_t windowX, int32_t windowY, int32_t roomX, int32_t roomY) {
+    const ViewRect& r = g_ViewRects[v];
+    if (!g_IsVersion2) {
+        return r.viewX <= roomX && roomX < r.viewX + r.viewWidth && r.viewY <= roomY && roomY < r.viewY + r.viewHeight;
+    }
+    int32_t px = 0, py = 0;
+    WindowToPort(windowX, windowY, px, py);
+    return r.portX <= px && px < r.portX + r.portWidth && r.portY <= py && py < r.portY + r.portHeight;
+}
+
+// Walks the counted views from the highest slot down: the first whose area
+// holds the position wins; -1 when none does (the outputs then hold the
+// lowest view's answer).
+int32_t WalkViews(int32_t windowX, int32_t windowY, int32_t& roomX, int32_t& roomY) {
+    for (int32_t v = ROOM_SLOT_COUNT - 1; v >= 0; --v) {
+        if (!SlotDrawsToScreen(v)) continue;
+        Window_ViewToRoom(v, windowX, windowY, roomX, roomY);
+        if (ViewWins(v, windowX, windowY, roomX, roomY)) return v;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void Window_SetViewRect(int32_t slot, const RoomView& view) {
+    if (slot < 0 || slot >= VIEW_RECT_SLOTS) return;
+    g_ViewRects[slot] = ViewRect{true,
+                                 view.xview,
+                                 view.yview,
+                                 view.wview,
+                                 view.hview,
+                                 (float)view.xport,
+                                 (float)view.yport,
+                                 (float)view.wport,
+                                 (float)view.hport,
+                                 view.angle,
+                                 view.surfaceId,
+                                 view.cameraId};
+}
+
+void Window_ClearViewRect(int32_t slot) {
+    if (slot >= 0 && slot < VIEW_RECT_SLOTS) g_ViewRects[slot].used = false;
+}
+
+void Window_InitViewRects() {
+    for (ViewRect& rect : g_ViewRects) rect.used = false;
+    g_WindowSurface.surfaceEnabled = g_WindowSurface.surfaceInUse = true;
+}
+
+void Window_GetAppSurfaceRect(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+    const Geometry g = CurrentGeometry();
+    const float W = (float)g.backWidth, H = (float)g.backHeight;
+    x1 = y1 = 0;
+    x2 = g.backWidth;
+    y2 = g.backHeight;
+    if (!g_WindowSurface.surfaceInUse || !g_WindowSurface.keepAspect || g.surfaceHeight <= 0 || g.surfaceWidth <= 0)
+        return;
+    const float aspect = g.surfaceWidth / g.surfaceHeight;
+    if (H <= W / aspect) {
+        const float width = H * aspect;
+        x1 = (int32_t)((W - width) / 2.0f);
+        x2 = (int32_t)((float)x1 + width);
+    } else {
+        const float height = (g.surfaceHeight / g.surfaceWidth) * W;
+        y1 = (int32_t)((H - height) / 2.0f);
+        y2 = (int32_t)((float)y1 + height);
+    }
+}
+
+void Window_ViewToRoom(int32_t view, int32_t windowX, int32_t windowY, int32_t& roomX, int32_t& roomY) {
+    if (view < 0 || view >= VIEW_RECT_SLOTS) return;
+    const ViewRect& r = g_ViewRects[view];
+    if (!r.used || r.portWidth == 0 || r.portHeight == 0) return;
+    int32_t px = 0, py = 0;
+    WindowToPort(windowX, windowY, px, py);
+    px -= (int32_t)r.portX;
+    py -= (int32_t)r.portY;
+    // Cameras of version-2 data carry no matrices yet: their views answer
+    // as unrotated views of their rectangle.
+    const double dx = (double)px * r.viewWidth / r.portWidth;
+    const double dy = (double)py * r.viewHeight / r.portHeight;
+    if (std::fabs(r.angle) < 0.0001f) {
+        roomX = Nearest(r.viewX + dx);
+        roomY = Nearest(r.viewY + dy);
+        return;
+    }
+    const double a = -r.angle * PI_DEGREES;
+    const double ux = dx - r.viewWidth / 2.0, uy = dy - r.viewHeight / 2.0;
+    roomX = Nearest(r.viewX + r.viewWidth / 2.0 + std::cos(a) * ux + std::sin(a) * uy);
+    roomY = Nearest(r.viewY + r.viewHeight / 2.0 - std::sin(a) * ux + std::cos(a) * uy);
+}
+
+void Window_ToRoom(int32_t windowX, int32_t windowY, int32_t& roomX, int32_t& roomY) {
+    const CRoom* room = g_pCurrentRoom;
+    if (!room || CountedViews() == 0) {
+        const Geometry g = CurrentGeometry();
+        int32_t ox = 0, oy = 0, x2 = 0, y2 = 0;
+        Window_GetAppSurfaceRect(ox, oy, x2, y2);
+        const int32_t shownWidth = g.clientWidth - 2 * ox, shownHeight = g.clientHeight - 2 * oy;
+        const float scaleX = room && shownWidth > 0 ? (float)room->width / (float)shownWidth : 1.0f;
+        const float scaleY = room && shownHeight > 0 ? (float)room->height / (float)shownHeight : 1.0f;
+        roomX = (int32_t)((float)(windowX - ox) * scaleX);
+        roomY = (int32_t)((float)(windowY - oy) * scaleY);
+        return;
+    }
+    WalkViews(windowX, windowY, roomX, roomY);
+}
+
+int32_t Window_ViewAtPosition(int32_t windowX, int32_t windowY) {
+    if (!g_pCurrentRoom || CountedViews() == 0) return -1;
+    int32_t roomX = 0, roomY = 0;
+    return WalkViews(windowX, windowY, roomX, roomY);
+}
+
+void Window_RoomToWindow(int32_t view, float roomX, float roomY, int32_t& windowX, int32_t& windowY) {
+    windowX = Nearest(roomX);
+    windowY = Nearest(roomY);
+    if (view < 0 || view >= VIEW_RECT_SLOTS) return;
+    const ViewRect& r = g_ViewRects[view];
+    if (!r.used || r.viewWidth == 0 || r.viewHeight == 0) return;
+    const double dx = (roomX - r.viewX) * r.portWidth / r.viewWidth;
+    const double dy = (roomY - r.viewY) * r.portHeight / r.viewHeight;
+    if (std::fabs(r.angle) < 0.01f) {
+        windowX = Nearest(r.portX + dx);
+        windowY = Nearest(r.portY + dy);
+        return;
+    }
+    const double a = r.angle * PI_DEGREES;
+    const double ux = dx - r.portWidth / 2.0, uy = dy - r.portHeight / 2.0;
+    windowX = Nearest(r.portX + r.portWidth / 2.0 + std::cos(a) * ux + std::sin(a) * uy);
+    windowY = Nearest(r.portY + r.portHeight / 2.0 - std::sin(a) * ux + std::cos(a) * uy);
+}

@@ -1,0 +1,377 @@
+// The sound group of the built-in registry. The audio_* rows convert their
+// arguments and call one engine operation each; every one but
+// audio_stop_recording returns at once, leaving its result alone, while
+// sound is off ("-noaudio"). The older layer's sound_* rows act only while
+// that layer is the one in use; its table and the CD device are not built
+// yet, so they change nothing there.
+#include "sound/Function_Sound.h"
+
+#include "base/Console.h"
+#include "base/RValue_Getters.h"
+#include "base/RunFlags.h"
+#include "code/Code_Function.h"
+#include "code/Option.h"
+#include "debug/DebugOverlay.h"
+#include "sound/Audio_Buffer.h"
+#include "sound/Audio_Emitter.h"
+#include "sound/Audio_Group.h"
+#include "sound/Audio_Main.h"
+#include "sound/Audio_Ogg.h"
+
+namespace {
+
+constexpr int32_t kOverlayAudioPanel = 16;
+constexpr int32_t kOverlaySyncGroupPanel = 32;
+
+using Args = RValue*;
+
+double Real(int argc, Args args, int i) { return ArgReal(argc, args, i); }
+int32_t Int(int argc, Args args, int i) { return ArgInt32(argc, args, i); }
+float Float(int argc, Args args, int i) { return ArgFloat(argc, args, i); }
+uint32_t Mask(int argc, Args args, int i) { return ArgUint32(argc, args, i); }
+void SetBool(RValue& result, bool value) { SetReal(result, value ? 1.0 : 0.0); }
+// The result becomes a real; its value stays as the caller set it.
+void MarkReal(RValue& result) {
+    if (result.Kind() == VALUE_REAL) return;
+    double keep = result.val;
+    FreeRValue(result);
+    result.kind = VALUE_REAL;
+    result.val = keep;
+}
+
+// ---- The older layer ----
+
+bool LegacyLayerInUse() { return !g_SoundOff && !g_OptionNewAudio; }
+
+// Rows that act on the older layer's sounds (the 3D rows for velocity,
+// distance and cone test only the sound-off flag); with no sound table built
+// there is nothing for them to do yet.
+void F_SoundLegacy(RValue&, CInstance*, CInstance*, int, Args) {}
+void F_SoundIsPlaying(RValue& result, CInstance*, CInstance*, int, Args) {
+    if (LegacyLayerInUse()) SetReal(result, 0.0);
+}
+
+// No CD device: no disc, nothing playing, no tracks.
+void F_CdNoResult(RValue&, CInstance*, CInstance*, int, Args) {}
+void F_CdZero(RValue& result, CInstance*, CInstance*, int, Args) { SetReal(result, 0.0); }
+void F_MciCommand(RValue& result, CInstance*, CInstance*, int, Args) { ZZCreateString(result, ""); }
+
+// ---- The audio engine ----
+
+// Declares an audio_* routine whose body runs unless sound is off.
+#define AUDIO_ROUTINE(name)                                                          \
+    void name##Body(RValue& result, int argc, Args args);                            \
+    void name(RValue& result, CInstance*, CInstance*, int argc, Args args) {         \
+        if (!g_SoundOff) name##Body(result, argc, args);                             \
+    }                                                                                \
+    void name##Body([[maybe_unused]] RValue& result, [[maybe_unused]] int argc, [[maybe_unused]] Args args)
+
+AUDIO_ROUTINE(F_AudioListenerPosition) { Audio_ListenerPosition(0, Real(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2)); }
+AUDIO_ROUTINE(F_AudioListenerVelocity) { Audio_ListenerVelocity(0, Real(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2)); }
+AUDIO_ROUTINE(F_AudioListenerOrientation) {
+    Audio_ListenerOrientation(0, Real(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3),
+                              Real(argc, args, 4), Real(argc, args, 5));
+}
+AUDIO_ROUTINE(F_AudioEmitterPosition) {
+    Audio_EmitterPosition(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
+}
+AUDIO_ROUTINE(F_AudioEmitterVelocity) {
+    Audio_EmitterVelocity(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
+}
+AUDIO_ROUTINE(F_AudioSystem) { SetReal(result, Audio_IsEnabled() ? 1.0 : 0.0); }
+AUDIO_ROUTINE(F_AudioEmitterCreate) { SetReal(result, Audio_CreateEmitter()); }
+AUDIO_ROUTINE(F_AudioEmitterFree) { Audio_FreeEmitter(Int(argc, args, 0)); }
+AUDIO_ROUTINE(F_AudioPlaySound) {
+    SetReal(result, Audio_PlaySimpleSound(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2)));
+}
+AUDIO_ROUTINE(F_AudioPlaySoundOn) {
+    SetReal(result, Audio_PlaySound(Int(argc, args, 0), Int(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3)));
+}
+AUDIO_ROUTINE(F_AudioPlaySoundAt) {
+    SetReal(result, Audio_PlaySoundAt(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3),
+                                      Real(argc, args, 4), Real(argc, args, 5), Real(argc, args, 6),
+                                      Real(argc, args, 7), Real(argc, args, 8)));
+}
+AUDIO_ROUTINE(F_AudioFalloffSetModel) { Audio_SetFalloffModel(Int(argc, args, 0)); }
+AUDIO_ROUTINE(F_AudioStopSound) { Audio_StopSound(Int(argc, args, 0)); }
+AUDIO_ROUTINE(F_AudioPauseSound) { Audio_PauseSound(Int(argc, args, 0)); }
+AUDIO_ROUTINE(F_AudioResumeSound) { Audio_ResumeSound(Int(argc, args, 0)); }
+AUDIO_ROUTINE(F_AudioPauseAll) { Audio_PauseAll(); }
+AUDIO_ROUTINE(F_AudioResumeAll) { Audio_ResumeAll(); }
+AUDIO_ROUTINE(F_AudioIsPlaying) { SetBool(result, Audio_IsPlaying(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioIsPaused) { SetBool(result, Audio_IsPaused(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioExists) { SetBool(result, Audio_Exists(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioMasterGain) { Audio_SetMasterGain(0, Real(argc, args, 0)); }
+AUDIO_ROUTINE(F_AudioEmitterExists) { SetBool(result, Audio_EmitterExists(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioGetType) { SetReal(result, Audio_GetType(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioEmitterGain) { Audio_EmitterGain(Int(argc, args, 0), Real(argc, args, 1)); }
+AUDIO_ROUTINE(F_AudioEmitterPitch) { Audio_EmitterPitch(Int(argc, args, 0), Real(argc, args, 1)); }
+AUDIO_ROUTINE(F_AudioEmitterFalloff) {
+    Audio_EmitterFalloff(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
+}
+AUDIO_ROUTINE(F_AudioChannelNum) { Audio_SetChannelCount(Int(argc, args, 0)); }
+
+// The music rows of an earlier engine only say so.
+template <const char* Line>
+void F_AudioDeprecated(RValue&, CInstance*, CInstance*, int, Args) {
+    if (!g_SoundOff) g_ReleaseConsole->Output("%s", Line);
+}
+constexpr char kPlayMusic[] = "audio_play_music :: deprecated function\n";
+constexpr char kStopMusic[] = "audio_stop_music :: deprecated function\n";
+constexpr char kPauseMusic[] = "audio_pause_music :: deprecated function\n";
+constexpr char kResumeMusic[] = "audio_resume_music :: deprecated function\n";
+constexpr char kMusicGain[] = "audio_music_gain :: deprecated function\n";
+AUDIO_ROUTINE(F_AudioMusicIsPlaying) {
+    g_ReleaseConsole->Output("audio_music_is_playing :: deprecated function\n");
+    SetReal(result, 0.0);
+}
+
+AUDIO_ROUTINE(F_AudioSoundGain) { Audio_SoundGain(Int(argc, args, 0), Float(argc, args, 1), Int(argc, args, 2)); }
+AUDIO_ROUTINE(F_AudioSoundPitch) { Audio_SoundPitch(Int(argc, args, 0), Float(argc, args, 1)); }
+AUDIO_ROUTINE(F_AudioStopAll) { Audio_StopAll(false); }
+AUDIO_ROUTINE(F_AudioSoundLength) { SetReal(result, Audio_SoundLength(Int(argc, args, 0))); }
+
+// The emitter getters, one field each.
+template <float AudioEmitterView::*Field>
+void F_AudioEmitterGet(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (!g_SoundOff) SetReal(result, Audio_EmitterGet(Int(argc, args, 0)).*Field);
+}
+
+AUDIO_ROUTINE(F_AudioListenerSetPosition) {
+    Audio_ListenerPosition(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
+}
+AUDIO_ROUTINE(F_AudioListenerSetVelocity) {
+    Audio_ListenerVelocity(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
+}
+AUDIO_ROUTINE(F_AudioListenerSetOrientation) {
+    Audio_ListenerOrientation(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3),
+                              Real(argc, args, 4), Real(argc, args, 5), Real(argc, args, 6));
+}
+AUDIO_ROUTINE(F_AudioListenerGetData) { SetReal(result, Audio_GetListenerData(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioSetMasterGain) { Audio_SetMasterGain(Int(argc, args, 0), Real(argc, args, 1)); }
+AUDIO_ROUTINE(F_AudioGetMasterGain) { SetReal(result, Audio_GetMasterGain(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioSoundGetGain) { SetReal(result, Audio_SoundGetGain(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioSoundGetPitch) { SetReal(result, Audio_SoundGetPitch(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioGetName) { ZZCreateString(result, Audio_GetName(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioSoundSetTrackPosition) { Audio_SetTrackPos(Int(argc, args, 0), Float(argc, args, 1)); }
+AUDIO_ROUTINE(F_AudioSoundGetTrackPosition) { SetReal(result, Audio_GetTrackPos(Int(argc, args, 0))); }
+
+AUDIO_ROUTINE(F_AudioGroupLoad) { SetBool(result, CAudioGroupTable::Load(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioGroupUnload) { SetBool(result, CAudioGroupTable::Unload(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioGroupIsLoaded) { SetBool(result, CAudioGroupTable::IsLoaded(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioGroupLoadProgress) { SetReal(result, CAudioGroupTable::GetProgress(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioGroupName) {
+    const char* name = CAudioGroupTable::GetName(Int(argc, args, 0));
+    ZZCreateString(result, name ? name : "");
+}
+AUDIO_ROUTINE(F_AudioGroupStopAll) { Audio_StopGroup(Int(argc, args, 0)); }
+AUDIO_ROUTINE(F_AudioGroupSetGain) { Audio_GroupSetGain(Int(argc, args, 0), Float(argc, args, 1), Int(argc, args, 2)); }
+
+AUDIO_ROUTINE(F_AudioCreateBufferSound) {
+    SetReal(result, Audio_CreateBufferSound(Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2),
+                                            Int(argc, args, 3), Int(argc, args, 4), Int(argc, args, 5)));
+}
+AUDIO_ROUTINE(F_AudioFreeBufferSound) { SetReal(result, Audio_FreeBufferSound(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioCreatePlayQueue) {
+    SetReal(result, Audio_CreatePlayQueue(Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2)));
+}
+AUDIO_ROUTINE(F_AudioFreePlayQueue) { SetReal(result, Audio_FreePlayQueue(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioQueueSound) {
+    SetReal(result, Audio_QueueSound(Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2), Int(argc, args, 3)));
+}
+AUDIO_ROUTINE(F_AudioStartRecording) { SetReal(result, Audio_StartRecording(Int(argc, args, 0))); }
+// Runs while sound is off too.
+void F_AudioStopRecording(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    SetReal(result, Audio_StopRecording(Int(argc, args, 0)));
+}
+AUDIO_ROUTINE(F_AudioGetRecorderCount) { SetReal(result, Audio_GetRecorderCount()); }
+AUDIO_ROUTINE(F_AudioGetRecorderInfo) { SetReal(result, Audio_GetRecorderInfo(Int(argc, args, 0))); }
+
+AUDIO_ROUTINE(F_AudioSoundGetListenerMask) { SetReal(result, Audio_SoundGetListenerMask(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioSoundSetListenerMask) { Audio_SoundSetListenerMask(Int(argc, args, 0), Mask(argc, args, 1)); }
+AUDIO_ROUTINE(F_AudioEmitterGetListenerMask) { SetReal(result, Audio_EmitterGet(Int(argc, args, 0)).listenerMask); }
+AUDIO_ROUTINE(F_AudioEmitterSetListenerMask) { Audio_EmitterSetListenerMask(Int(argc, args, 0), Mask(argc, args, 1)); }
+AUDIO_ROUTINE(F_AudioGetListenerMask) { SetReal(result, Audio_GetListenerMask()); }
+AUDIO_ROUTINE(F_AudioSetListenerMask) { Audio_SetListenerMask(Mask(argc, args, 0)); }
+AUDIO_ROUTINE(F_AudioGetListenerInfo) { SetReal(result, Audio_GetListenerInfo(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioGetListenerCount) { SetReal(result, Audio_GetListenerCount()); }
+
+// Destroy, start, pause, resume and stop go straight to the Ogg layer.
+template <void (COggAudio::*Request)(int32_t)>
+void F_AudioSyncGroupRequest(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    (g_OggAudio.*Request)(Int(argc, args, 0));
+    MarkReal(result);
+}
+
+AUDIO_ROUTINE(F_AudioCreateSyncGroup) { SetReal(result, Audio_CreateSyncGroup(Real(argc, args, 0) >= 1.0)); }
+AUDIO_ROUTINE(F_AudioPlayInSyncGroup) { SetReal(result, Audio_PlayInSyncGroup(Int(argc, args, 0), Int(argc, args, 1))); }
+AUDIO_ROUTINE(F_AudioSyncGroupGetTrackPos) { SetReal(result, g_OggAudio.SyncGroupTrackPosition(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioSyncGroupDebug) {
+    int32_t group = Int(argc, args, 0);
+    g_DebugOverlayFlags = group != -1 ? kOverlaySyncGroupPanel : 0;
+    g_OggAudio.SetDebugGroup(group);
+    MarkReal(result);
+}
+AUDIO_ROUTINE(F_AudioSyncGroupIsPlaying) {
+    SetBool(result, Audio_IsEnabled() && g_OggAudio.SyncGroupIsPlaying(Int(argc, args, 0)));
+}
+AUDIO_ROUTINE(F_AudioCreateStream) { SetReal(result, Audio_CreateStream(ArgString(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioDestroyStream) { SetReal(result, Audio_DestroyStream(Int(argc, args, 0))); }
+AUDIO_ROUTINE(F_AudioDebug) {
+    g_DebugOverlayFlags = Real(argc, args, 0) >= 1.0 ? kOverlayAudioPanel : 0;
+    MarkReal(result);
+}
+
+#undef AUDIO_ROUTINE
+
+struct Row {
+    const char* name;
+    TRoutine routine;
+    int argc;
+    uint8_t flag;
+};
+
+const Row kRows[] = {
+    {"sound_play", F_SoundLegacy, 1, 0},
+    {"sound_loop", F_SoundLegacy, 1, 0},
+    {"sound_stop", F_SoundLegacy, 1, 0},
+    {"sound_stop_all", F_SoundLegacy, 0, 0},
+    {"sound_isplaying", F_SoundIsPlaying, 1, 0},
+    {"sound_volume", F_SoundLegacy, 2, 0},
+    {"sound_fade", F_SoundLegacy, 3, 0},
+    {"sound_pan", F_SoundLegacy, 2, 0},
+    {"sound_background_tempo", F_SoundLegacy, 1, 0},
+    {"sound_global_volume", F_SoundLegacy, 1, 0},
+    {"sound_set_search_directory", F_SoundLegacy, 1, 0},
+    {"sound_effect_set", F_SoundLegacy, 2, 1},
+    {"sound_effect_chorus", F_SoundLegacy, 8, 1},
+    {"sound_effect_compressor", F_SoundLegacy, 7, 1},
+    {"sound_effect_echo", F_SoundLegacy, 6, 1},
+    {"sound_effect_flanger", F_SoundLegacy, 8, 1},
+    {"sound_effect_gargle", F_SoundLegacy, 3, 1},
+    {"sound_effect_equalizer", F_SoundLegacy, 4, 1},
+    {"sound_effect_reverb", F_SoundLegacy, 5, 1},
+    {"sound_3d_set_sound_position", F_SoundLegacy, 4, 1},
+    {"sound_3d_set_sound_velocity", F_SoundLegacy, 4, 1},
+    {"sound_3d_set_sound_distance", F_SoundLegacy, 3, 1},
+    {"sound_3d_set_sound_cone", F_SoundLegacy, 7, 1},
+    {"cd_init", F_CdNoResult, 0, 1},
+    {"cd_present", F_CdZero, 0, 1},
+    {"cd_number", F_CdZero, 0, 1},
+    {"cd_playing", F_CdZero, 0, 1},
+    {"cd_paused", F_CdZero, 0, 1},
+    {"cd_track", F_CdZero, 0, 1},
+    {"cd_length", F_CdZero, 0, 1},
+    {"cd_track_length", F_CdZero, 1, 1},
+    {"cd_position", F_CdZero, 0, 1},
+    {"cd_track_position", F_CdZero, 0, 1},
+    {"cd_play", F_CdNoResult, 2, 1},
+    {"cd_stop", F_CdNoResult, 0, 1},
+    {"cd_pause", F_CdNoResult, 0, 1},
+    {"cd_resume", F_CdNoResult, 0, 1},
+    {"cd_set_position", F_CdNoResult, 1, 1},
+    {"cd_set_track_position", F_CdNoResult, 1, 1},
+    {"cd_open_door", F_CdNoResult, 0, 1},
+    {"cd_close_door", F_CdNoResult, 0, 1},
+    {"MCI_command", F_MciCommand, 1, 1},
+    {"audio_listener_position", F_AudioListenerPosition, 3, 1},
+    {"audio_listener_velocity", F_AudioListenerVelocity, 3, 1},
+    {"audio_listener_orientation", F_AudioListenerOrientation, 6, 1},
+    {"audio_emitter_position", F_AudioEmitterPosition, 4, 1},
+    {"audio_emitter_velocity", F_AudioEmitterVelocity, 4, 1},
+    {"audio_system", F_AudioSystem, 0, 1},
+    {"audio_emitter_create", F_AudioEmitterCreate, 0, 1},
+    {"audio_emitter_free", F_AudioEmitterFree, 1, 1},
+    {"audio_play_sound", F_AudioPlaySound, 3, 1},
+    {"audio_play_sound_on", F_AudioPlaySoundOn, 4, 1},
+    {"audio_play_sound_at", F_AudioPlaySoundAt, 9, 1},
+    {"audio_falloff_set_model", F_AudioFalloffSetModel, 1, 1},
+    {"audio_stop_sound", F_AudioStopSound, 1, 1},
+    {"audio_pause_sound", F_AudioPauseSound, 1, 1},
+    {"audio_resume_sound", F_AudioResumeSound, 1, 1},
+    {"audio_pause_all", F_AudioPauseAll, 0, 1},
+    {"audio_resume_all", F_AudioResumeAll, 0, 1},
+    {"audio_is_playing", F_AudioIsPlaying, 1, 1},
+    {"audio_is_paused", F_AudioIsPaused, 1, 1},
+    {"audio_exists", F_AudioExists, 1, 1},
+    {"audio_master_gain", F_AudioMasterGain, 1, 1},
+    {"audio_emitter_exists", F_AudioEmitterExists, 1, 1},
+    {"audio_get_type", F_AudioGetType, 1, 1},
+    {"audio_emitter_gain", F_AudioEmitterGain, 2, 1},
+    {"audio_emitter_pitch", F_AudioEmitterPitch, 2, 1},
+    {"audio_emitter_falloff", F_AudioEmitterFalloff, 4, 1},
+    {"audio_channel_num", F_AudioChannelNum, 1, 1},
+    {"audio_play_music", F_AudioDeprecated<kPlayMusic>, 2, 0},
+    {"audio_stop_music", F_AudioDeprecated<kStopMusic>, 0, 1},
+    {"audio_pause_music", F_AudioDeprecated<kPauseMusic>, 0, 1},
+    {"audio_resume_music", F_AudioDeprecated<kResumeMusic>, 0, 1},
+    {"audio_music_is_playing", F_AudioMusicIsPlaying, 0, 1},
+    {"audio_music_gain", F_AudioDeprecated<kMusicGain>, 2, 1},
+    {"audio_sound_gain", F_AudioSoundGain, 3, 1},
+    {"audio_sound_pitch", F_AudioSoundPitch, 2, 1},
+    {"audio_stop_all", F_AudioStopAll, 0, 1},
+    {"audio_sound_length", F_AudioSoundLength, 1, 1},
+    {"audio_emitter_get_gain", F_AudioEmitterGet<&AudioEmitterView::gain>, 1, 1},
+    {"audio_emitter_get_pitch", F_AudioEmitterGet<&AudioEmitterView::pitch>, 1, 1},
+    {"audio_emitter_get_x", F_AudioEmitterGet<&AudioEmitterView::x>, 1, 1},
+    {"audio_emitter_get_y", F_AudioEmitterGet<&AudioEmitterView::y>, 1, 1},
+    {"audio_emitter_get_z", F_AudioEmitterGet<&AudioEmitterView::z>, 1, 1},
+    {"audio_emitter_get_vx", F_AudioEmitterGet<&AudioEmitterView::vx>, 1, 1},
+    {"audio_emitter_get_vy", F_AudioEmitterGet<&AudioEmitterView::vy>, 1, 1},
+    {"audio_emitter_get_vz", F_AudioEmitterGet<&AudioEmitterView::vz>, 1, 1},
+    {"audio_listener_set_position", F_AudioListenerSetPosition, 4, 1},
+    {"audio_listener_set_velocity", F_AudioListenerSetVelocity, 4, 1},
+    {"audio_listener_set_orientation", F_AudioListenerSetOrientation, 7, 1},
+    {"audio_listener_get_data", F_AudioListenerGetData, 1, 1},
+    {"audio_set_master_gain", F_AudioSetMasterGain, 2, 1},
+    {"audio_get_master_gain", F_AudioGetMasterGain, 1, 1},
+    {"audio_sound_get_gain", F_AudioSoundGetGain, 1, 1},
+    {"audio_sound_get_pitch", F_AudioSoundGetPitch, 1, 1},
+    {"audio_get_name", F_AudioGetName, 1, 1},
+    {"audio_sound_set_track_position", F_AudioSoundSetTrackPosition, 2, 1},
+    {"audio_sound_get_track_position", F_AudioSoundGetTrackPosition, 1, 1},
+    {"audio_group_load", F_AudioGroupLoad, 1, 0},
+    {"audio_group_unload", F_AudioGroupUnload, 1, 0},
+    {"audio_group_is_loaded", F_AudioGroupIsLoaded, 1, 0},
+    {"audio_group_load_progress", F_AudioGroupLoadProgress, 1, 0},
+    {"audio_group_name", F_AudioGroupName, 1, 0},
+    {"audio_group_stop_all", F_AudioGroupStopAll, 1, 0},
+    {"audio_group_set_gain", F_AudioGroupSetGain, 3, 0},
+    {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6, 0},
+    {"audio_free_buffer_sound", F_AudioFreeBufferSound, 1, 0},
+    {"audio_create_play_queue", F_AudioCreatePlayQueue, 3, 0},
+    {"audio_free_play_queue", F_AudioFreePlayQueue, 1, 0},
+    {"audio_queue_sound", F_AudioQueueSound, 4, 0},
+    {"audio_start_recording", F_AudioStartRecording, 1, 0},
+    {"audio_stop_recording", F_AudioStopRecording, 1, 0},
+    {"audio_get_recorder_count", F_AudioGetRecorderCount, 0, 0},
+    {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1, 0},
+    {"audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1, 1},
+    {"audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2, 1},
+    {"audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1, 1},
+    {"audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2, 1},
+    {"audio_get_listener_mask", F_AudioGetListenerMask, 0, 1},
+    {"audio_set_listener_mask", F_AudioSetListenerMask, 1, 1},
+    {"audio_get_listener_info", F_AudioGetListenerInfo, 1, 1},
+    {"audio_get_listener_count", F_AudioGetListenerCount, 0, 1},
+    {"audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0},
+    {"audio_destroy_sync_group", F_AudioSyncGroupRequest<&COggAudio::DestroySyncGroup>, 1, 0},
+    {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, 0},
+    {"audio_start_sync_group", F_AudioSyncGroupRequest<&COggAudio::StartSyncGroup>, 1, 0},
+    {"audio_pause_sync_group", F_AudioSyncGroupRequest<&COggAudio::PauseSyncGroup>, 1, 0},
+    {"audio_resume_sync_group", F_AudioSyncGroupRequest<&COggAudio::ResumeSyncGroup>, 1, 0},
+    {"audio_stop_sync_group", F_AudioSyncGroupRequest<&COggAudio::StopSyncGroup>, 1, 0},
+    {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0},
+    {"audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0},
+    {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0},
+    {"audio_create_stream", F_AudioCreateStream, 1, 0},
+    {"audio_destroy_stream", F_AudioDestroyStream, 1, 0},
+    {"audio_debug", F_AudioDebug, 1, 0},
+};
+
+}  // namespace
+
+void InitSoundFunctions() {
+    for (const Row& row : kRows) Function_Add(row.name, row.routine, row.argc, row.flag);
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+#include "CollisionFixture.h"
+#include "code/InstanceTargets.h"
+#include "object/Collision_Query.h"
+#include "base/RValue.h"
+#include "object/InstanceChange.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+
+namespace {
+
+// Objects: 0 "parent", 1 "child" (of 0), 2 "other".
+class Queries : public CollisionFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        CollisionFixture::SetUp();
+        g_OptionFastCollisions = GetParam();
+        for (int n = 0; n < 3; ++n) Object_Add();
+        Object_Data(1)->parent = 0;
+        Object_LinkParents();
+        m_square = MakeSprite(8, 8, 4, 4, {0, 0, 7, 7}, false);
+        m_disc = MakeSprite(5, 5, 2, 2, {0, 0, 4, 4}, true,
+                            {{".###.", "#####", "#####", "#####", ".###."}});
+        g_pCurrentRoom = &m_room;
+    }
+    void TearDown() override {
+        m_room.Clear();
+        g_pCurrentRoom = nullptr;
+        g_InstanceActivateCount = 0;
+        CollisionFixture::TearDown();
+    }
+    CInstance* Create(int object, float x, float y, int sprite) {
+        CInstance* i = m_room.CreateInstance(x, y, object);
+        i->SetSpriteIndex(sprite);
+        return i;
+    }
+    CRoom m_room;
+    int m_square = -1, m_disc = -1;
+};
+
+std::set<CInstance*> AllThat(CRoom& room, const std::function<bool(CInstance*)>& test) {
+    std::set<CInstance*> found;
+    for (CInstance* i = room.activeInstances.head; i; i = i->next)
+        if (!i->destroyed && !i->deactivated && test(i)) found.insert(i);
+    return found;
+}
+
+}  // namespace
+
+TEST_P(Queries, TenThousandRandomQueriesAgreeWithBruteForce) {
+    std::mt19937 rng(GetParam() ? 1 : 2);
+    std::uniform_real_distribution<float> at(0, 600), near(-12, 12);
+    std::uniform_int_distribution<int> object(0, 2), kind(0, 6);
+    for (int n = 0; n < 1000; ++n) Create(object(rng), at(rng), at(rng), n % 4 ? m_square : m_disc);
+    CInstance* caller = Create(2, 300, 300, m_square);
+    const int32_t targets[] = {INSTANCE_TARGET_ALL, 0, 1, 2, 7, m_room.activeInstances.head->id};
+    int found = 0;
+    for (int n = 0; n < 10000; ++n) {
+        const int32_t target = targets[n % 6];
+        auto inTarget = [&](CInstance* i) {
+            if (target == INSTANCE_TARGET_ALL) return true;
+            if (target >= FIRST_INSTANCE_ID) return i->id == target;
+            return i->object_index == target || (i->object && i->object->HasAncestor(target));
+        };
+        const float x1 = at(rng), y1 = at(rng), x2 = x1 + near(rng) * 3, y2 = y1 + near(rng) * 3;
+        const bool precise = n % 2;
+        CInstance* answer = nullptr;
+        std::set<CInstance*> expected;
+        switch (kind(rng)) {
+            case 0:
+                answer = Collision_Rectangle(caller, x1, y1, x2, y2, target, precise, true);
+                expected = AllThat(m_room, [&](CInstance* i) {
+                    return i != caller && inTarget(i) && i->CollisionRectangle(x1, y1, x2, y2, precise);
+                });
+                break;
+            case 1:
+                answer = Collision_Line(caller, x1, y1, x2 * 2 - x1, y2 * 2 - y1, target, precise, true);
+                expected = AllThat(m_room, [&](CInstance* i) {
+                    return i != caller && inTarget(i) && i->CollisionLine(x1, y1, x2 * 2 - x1, y2 * 2 - y1, precise);
+                });
+                break;
+            case 2:
+                answer = Collision_Point(caller, x1, y1, target, precise, false);
+                expected = AllThat(m_room, [&](CInstance* i) { return inTarget(i) && i->CollisionPoint(x1, y1, precise); });
+                break;
+            case 3:
+                answer = Instance_Place(caller, x1, y1, target);
+                caller->SetPosition(x1, y1);
+                expected = AllThat(m_room, [&](CInstance* i) { return inTarget(i) && Collision_Instance(i, caller, true); });
+                caller->SetPosition(300, 300);
+                break;
+            case 4: {
+                const bool meets = Position_MeetingDirect(caller, nullptr, x1, y1, target);
+                const float px = GetParam() ? std::trunc(x1) : x1, py = GetParam() ? std::trunc(y1) : y1;
+                expected = AllThat(m_room, [&](CInstance* i) { return inTarget(i) && i->CollisionPoint(px, py, true); });
+                answer = meets ? *expected.begin() : nullptr;
+                if (meets != !expected.empty() && target >= FIRST_INSTANCE_ID) {
+                    // Ids are scanned on the float point in both modes.
+                    expected = AllThat(m_room, [&](CInstance* i) { return inTarget(i) && i->CollisionPoint(x1, y1, true); });
+                    answer = meets && !expected.empty() ? *expected.begin() : nullptr;
+                }
+                break;
+            }
+            case 5: {
+                const bool empty = Place_Empty(caller, x1, y1);
+                caller->SetPosition(x1, y1);
+                expected = AllThat(m_room, [&](CInstance* i) { return Collision_Instance(i, caller, true); });
+                caller->SetPosition(300, 300);
+                answer = empty ? nullptr : *expected.begin();
+                break;
+            }
+            default:
+                answer = Collision_Ellipse(caller, x1, y1, x2, y2, target, precise, false);
+                expected = AllThat(m_room, [&](CInstance* i) {
+                    return inTarget(i) && i->CollisionEllipse(x1, y1, x2, y2, precise);
+                });
+                break;
+        }
+        if (expected.empty()) {
+            ASSERT_EQ(answer, nullptr) << "query " << n;
+        } else {
+            ASSERT_TRUE(expected.count(answer)) << "query " << n;
+            ++found;
+        }
+    }
+    EXPECT_GT(found, 1000);
+}
+
+TEST_P(Queries, ScansAnswerTheFirstInRoomOrderAndCountsFollowTheTarget) {
+    CInstance* a = Create(0, 100, 100, m_square);
+    CInstance* b = Create(1, 102, 102, m_square);
+    CInstance* c = Create(2, 104, 104, m_square);
+    // Point queries always scan: the first in room order.
+    EXPECT_EQ(Collision_Point(nullptr, 103, 103, INSTANCE_TARGET_ALL, false, false), a);
+    EXPECT_EQ(Collision_Point(a, 103, 103, INSTANCE_TARGET_ALL, false, true), b);
+    EXPECT_EQ(Collision_Point(a, 103, 103, a->id, false, true), nullptr);
+    EXPECT_EQ(Instance_Position(103, 103, 1), b);
+    EXPECT_EQ(Instance_NumberDirect(a, nullptr, 0), 2);  // the child counts for its parent
+    EXPECT_EQ(Instance_NumberDirect(a, nullptr, INSTANCE_TARGET_ALL), 3);
+    EXPECT_EQ(Instance_NumberDirect(a, nullptr, -1), 1);
+    EXPECT_EQ(Instance_NumberDirect(a, nullptr, -2), 0);
+    EXPECT_EQ(Instance_NumberDirect(a, nullptr, 77), 0);
+    EXPECT_EQ(Instance_Find(a, nullptr, 0, 1), b);
+    EXPECT_EQ(Instance_Find(a, nullptr, 0, 2), nullptr);
+    EXPECT_TRUE(Instance_ExistsDirect(a, nullptr, c->id));
+    // Nearest and furthest: ids give none; ties go to the earlier instance.
+    EXPECT_EQ(Instance_Nearest(0, 0, c->id, false), nullptr);
+    EXPECT_EQ(Instance_Nearest(0, 0, INSTANCE_TARGET_ALL, false), a);
+    EXPECT_EQ(Instance_Nearest(0, 0, INSTANCE_TARGET_ALL, true), c);
+    Create(2, 104, 104, m_square);
+    EXPECT_EQ(Instance_Nearest(104, 104, 2, false), c);
+    // The caller never meets itself.
+    EXPECT_FALSE(Position_MeetingDirect(a, nullptr, 500, 500, INSTANCE_TARGET_ALL));
+    EXPECT_EQ(Instance_Place(a, 100, 100, a->id), nullptr);
+    EXPECT_EQ(Instance_Place(a, 300, 300, INSTANCE_TARGET_ALL), nullptr);
+    EXPECT_FALSE(Place_Empty(a, 100, 100));
+    EXPECT_TRUE(Place_Free(a, 100, 100));
+    c->solid = 1;
+    EXPECT_FALSE(Place_Free(a, 100, 100));
+    // The caller is back where it was.
+    EXPECT_EQ(a->x, 100);
+    EXPECT_EQ(a->y, 100);
+}
+
+TEST_P(Queries, ARegionDeactivatesWhatMeetsItAndKeepsTheCaller) {
+    CInstance* a = Create(0, 10, 10, m_square);
+    CInstance* b = Create(0, 100, 100, m_square);
+    CInstance* c = Create(0, 200, 200, m_square);
+    // b's box starts at 96, where the region ends: touching counts.
+    Instance_DeactivateRegion(a, 0, 0, 96, 96, true, true);
+    EXPECT_EQ(b->deactivated, 1);
+    EXPECT_EQ(a->deactivated, 0);
+    EXPECT_EQ(c->deactivated, 0);
+    // The caller was listed twice: deactivated, then activated again.
+    EXPECT_EQ(g_InstanceActivateCount, 3);
+    m_room.UpdateActivation();
+    g_InstanceActivateCount = 0;
+    EXPECT_EQ(m_room.inactiveInstances.count, 1);
+    EXPECT_EQ(Instance_NumberDirect(a, nullptr, 0), 2);
+    Instance_ActivateRegion(90, 90, 6, 6, true);
+    EXPECT_EQ(b->deactivated, 0);
+    Instance_DeactivateObject(a, nullptr, b->id);
+    Instance_ActivateRegion(90, 90, 5, 5, true);  // ends at 95, short of the box
+    EXPECT_EQ(b->deactivated, 1);
+    Instance_ActivateObject(a, nullptr, 0);
+    EXPECT_EQ(b->deactivated, 0);
+    m_room.UpdateActivation();
+    EXPECT_EQ(m_room.inactiveInstances.count, 0);
+    Instance_DeactivateRegion(nullptr, 0, 0, 150, 150, false, false);
+    EXPECT_EQ(c->deactivated, 1);
+    EXPECT_EQ(b->deactivated, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanAndIndex, Queries, ::testing::Values(false, true));
+
+namespace {
+
+RValue ArrayOf(std::initializer_list<double> values) {
+    RValue array;
+    array.kind = VALUE_ARRAY;
+    array.arr = RefDynamicArray_New(&array);
+    int32_t k = 0;
+    for (double v : values) ArraySetValue(array, RValue::Real(v), k++);
+    return array;
+}
+
+}  // namespace
+
+TEST_P(Queries, TheSpecialRegionHonoursTheKeepAndDeactivateArrays) {
+    CInstance* a = Create(0, 10, 10, m_square);
+    CInstance* b = Create(1, 12, 12, m_square);
+    CInstance* c = Create(2, 500, 500, m_square);
+    RValue keep = ArrayOf({0});                      // an ancestor of b's object
+    RValue deactivate = ArrayOf({(double)c->id});    // far outside the region
+    Instance_DeactivateRegionSpecial(nullptr, 0, 0, 50, 50, true, false, keep.arr, deactivate.arr);
+    EXPECT_EQ(a->deactivated, 0);
+    EXPECT_EQ(b->deactivated, 0);
+    EXPECT_EQ(c->deactivated, 1);
+    Instance_ActivateAll();
+    Instance_DeactivateRegionSpecial(nullptr, 0, 0, 50, 50, true, false, nullptr, nullptr);
+    EXPECT_EQ(a->deactivated, 1);
+    EXPECT_EQ(b->deactivated, 1);
+    EXPECT_EQ(c->deactivated, 0);
+}

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "base/MemoryManager.h"
+#include "code/GameHeader.h"
+#include "code/Option.h"
+#include "host/KeyCodes.h"
+#include "host/Window.h"
+#include "run/Input.h"
+#include "run/Korvane_StartUp.h"
+#include "run/Run_Frame.h"
+#include "run/Window.h"
+
+namespace {
+
+// Input reaches the runtime the way a player's does: as SDL events, turned
+// into window messages by the host and handled by the window procedure.
+class WindowTest : public ::testing::Test {
+protected:
+    // The game window is made for OpenGL; the driver stays loaded for the
+    // whole binary, as the GPU tests keep it (unloading it loses track of
+    // the driver's own allocations).
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(Host_VideoStart());
+        SDL_GL_LoadLibrary(nullptr);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(Host_VideoStart());
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Host_ClearMessages();
+        g_Window = WindowState{};
+        g_Window.firstSize = false;
+        g_GameInput = GameInputState{};
+        g_WindowInput = WindowInputState{};
+        IO_ResetKeyMap();
+        IO_Update();  // the process's first latch is spent on empty state
+        ResizeCountdown = 0;
+        g_RunState = true;
+    }
+    void TearDown() override {
+        if (g_MainWindow) DestroyMainWindow();
+        g_RunState = true;
+        g_GameHeaderOptionFlags = 0;
+    }
+
+    static void Key(SDL_Scancode scancode, bool down, bool repeat = false, uint16_t mod = KMOD_NONE) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat ? 1 : 0;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    static void Window(SDL_WindowEventID id, int data1 = 0, int data2 = 0) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = id;
+        event.window.data1 = data1;
+        event.window.data2 = data2;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    static void Mouse(Uint32 type, int x, int y, Uint8 button = 0) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = x;
+            event.motion.y = y;
+        } else {
+            event.button.button = button;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    // One step: pending messages handled, then the input latched.
+    static void Step() {
+        PumpMessages();
+        IO_Update();
+    }
+};
+
+TEST(WindowFit, ClientSizesFitTheScreen) {
+    struct Case {
+        int32_t screenW, screenH;
+        uint32_t flags;
+        int32_t w, h, wantW, wantH;
+    };
+    const int32_t frame = Host_CaptionHeight() + 2 * Host_FrameThickness();
+    const Case cases[] = {
+        {640, 2000, GAME_OPTION_KEEP_ASPECT, 800, 600, 640, 480},
+        {640, 2000, 0, 800, 600, 640, 600},
+        {1920, 800 + frame, GAME_OPTION_KEEP_ASPECT, 1000, 1000, 800, 800},
+        {1920, 800, GAME_OPTION_BORDERLESS, 1000, 900, 1000, 800},
+        {1920, 1080, 0, 640, 480, 640, 480},
+    };
+    for (const Case& c : cases) {
+        int32_t w = c.w, h = c.h;
+        Window_FitClientSize(c.screenW, c.screenH, c.flags, w, h);
+        EXPECT_EQ(w, c.wantW) << c.screenW << "x" << c.screenH << " flags " << c.flags;
+        EXPECT_EQ(h, c.wantH) << c.screenW << "x" << c.screenH << " flags " << c.flags;
+    }
+}
+
+TEST_F(WindowTest, ModifiersPressAndReleaseTheirPlainAndSidedCodes) {
+    struct Case {
+        SDL_Scancode scancode;
+        uint32_t plain, sided, otherSide;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_LSHIFT, VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+        {SDL_SCANCODE_RSHIFT, VK_SHIFT, VK_RSHIFT, VK_LSHIFT},
+        {SDL_SCANCODE_LCTRL, VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+        {SDL_SCANCODE_RCTRL, VK_CONTROL, VK_RCONTROL, VK_LCONTROL},
+        {SDL_SCANCODE_LALT, VK_MENU, VK_LMENU, VK_RMENU},
+        {SDL_SCANCODE_RALT, VK_MENU, VK_RMENU, VK_LMENU},
+    };
+    for (const Case& c : cases) {
+        Key(c.scancode, true);
+        Step();
+        EXPECT_TRUE(IO_KeyPressed(c.plain)) << c.sided;
+        EXPECT_TRUE(IO_KeyHeld(c.sided)) << c.sided;
+        EXPECT_FALSE(IO_KeyHeld(c.otherSide)) << c.sided;
+        Key(c.scancode, false);
+        Step();
+        EXPECT_TRUE(IO_KeyReleased(c.plain)) << c.sided;
+        EXPECT_TRUE(IO_KeyReleased(c.sided)) << c.sided;
+        EXPECT_FALSE(IO_KeyHeld(c.plain)) << c.sided;
+        EXPECT_FALSE(IO_KeyHeld(c.sided)) << c.sided;
+    }
+}
+
+TEST_F(WindowTest, ReleasingRightShiftWhileLeftIsHeldReleasesOnlyTheRightSide) {
+    Key(SDL_SCANCODE_LSHIFT, true);
+    Key(SDL_SCANCODE_RSHIFT, true);
+    Step();
+    EXPECT_TRUE(IO_KeyHeld(VK_LSHIFT));
+    EXPECT_TRUE(IO_KeyHeld(VK_RSHIFT));
+    Key(SDL_SCANCODE_RSHIFT, false);
+    Step();
+    EXPECT_TRUE(IO_KeyReleased(VK_RSHIFT));
+    EXPECT_FALSE(IO_KeyReleased(VK_LSHIFT));
+    EXPECT_TRUE(IO_KeyHeld(VK_LSHIFT));
+}
+
+TEST_F(WindowTest, AutoRepeatIsPressedOnceAndHeldThroughout) {
+    Key(SDL_SCANCODE_A, true);
+    Step();
+    EXPECT_TRUE(IO_KeyPressed('A'));
+    Key(SDL_SCANCODE_A, true, true);
+    Key(SDL_SCANCODE_A, true, true);
+    Step();
+    EXPECT_FALSE(IO_KeyPressed('A'));
+    EXPECT_TRUE(IO_KeyHeld('A'));
+    EXPECT_EQ(IO_GetLastKey(), 'A');
+}
+
+TEST_F(WindowTest, TypedTextAndControlKeysEditTheKeyboardString) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "h\xC3\xA9y");
+    SDL_PushEvent(&text);
+    Key(SDL_SCANCODE_BACKSPACE, true);
+    Step();
+    char* typed = IO_GetKeyboardString();
+    EXPECT_STREQ(typed, "h\xC3\xA9");
+    MEM_FREE(typed);
+    EXPECT_EQ(IO_GetLastChar(), 8);
+}
+
+TEST_F(WindowTest, MouseButtonsWheelAndMotionReachTheGameSide) {
+    Mouse(SDL_MOUSEMOTION, 120, 45);
+    Mouse(SDL_MOUSEBUTTONDOWN, 120, 45, SDL_BUTTON_RIGHT);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    SDL_PushEvent(&wheel);
+    Step();
+    EXPECT_EQ(Window_DeviceRoomX(0), 120);
+    EXPECT_EQ(Window_DeviceRoomY(0), 45);
+    EXPECT_TRUE(IO_ButtonPressed(2, 0));
+    EXPECT_TRUE(IO_WheelUp(0));
+    EXPECT_EQ(g_Window.captureCount, 1);
+    Mouse(SDL_MOUSEBUTTONUP, 500, 500, SDL_BUTTON_RIGHT);  // released outside: still delivered
+    Step();
+    EXPECT_TRUE(IO_ButtonReleased(2, 0));
+    EXPECT_FALSE(IO_WheelUp(0));
+    EXPECT_EQ(g_Window.captureCount, 0);
+}
+
+TEST_F(WindowTest, SizeChangesRequestTheClientSizeAndCountDown) {
+    g_Window.firstSize = true;
+    Window(SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480);  // the first one after creation counts for nothing
+    PumpMessages();
+    EXPECT_EQ(ResizeCountdown, 0);
+    EXPECT_EQ(g_Window.requestedWidth, -1);
+    Window(SDL_WINDOWEVENT_SIZE_CHANGED, 700, 500);
+    PumpMessages();
+    EXPECT_EQ(ResizeCountdown, 10);
+    EXPECT_EQ(g_Window.requestedWidth, 700);
+    EXPECT_EQ(g_Window.requestedHeight, 500);
+    EXPECT_TRUE(g_Window.placementKept);
+    Window(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 500);  // a zero size requests nothing
+    PumpMessages();
+    EXPECT_EQ(g_Window.requestedWidth, -1);
+
+    // During a sizing drag nothing is requested until the drag ends.
+    ResizeCountdown = 0;
+    g_Window.requestedWidth = g_Window.requestedHeight = -1;
+    CreateMainWindow(320, 200);
+    ASSERT_NE(g_MainWindow, nullptr);
+    Host_PostMessage(WM_SIZING, 0, 0);
+    Host_PostMessage(WM_SIZE, SIZE_RESTORED, Host_PackPoint(330, 210));
+    PumpMessages();
+    EXPECT_EQ(ResizeCountdown, 0);
+    Host_PostMessage(WM_EXITSIZEMOVE, 0, 0);
+    PumpMessages();
+    EXPECT_EQ(ResizeCountdown, 10);
+    EXPECT_EQ(g_Window.requestedWidth, Window_GetClientWidth());
+    EXPECT_EQ(g_Window.requestedWidth, 320);
+}
+
+TEST_F(WindowTest, AltEnterFlipsFullScreenOnlyWhenTheOptionAllowsIt) {
+    const bool saved = g_OptionAltEnterFullScreen;
+    for (bool allowed : {false, true}) {
+        g_OptionAltEnterFullScreen = allowed;
+        g_Window.fullScreen = false;
+        ResizeCountdown = 0;
+        Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);
+        Key(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);
+        Step();
+        EXPECT_EQ(Window_GetFullscreen(), allowed);
+        EXPECT_EQ(ResizeCountdown, allowed ? 1 : 0);
+        Key(SDL_SCANCODE_RETURN, false, false, KMOD_LALT);
+        Key(SDL_SCANCODE_LALT, false);
+        Step();
+    }
+    g_OptionAltEnterFullScreen = saved;
+}
+
+TEST_F(WindowTest, LosingTheFocusClearsInputAndClosingEndsTheRun) {
+    Key(SDL_SCANCODE_W, true);
+    Step();
+    EXPECT_TRUE(IO_KeyHeld('W'));
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Step();
+    EXPECT_FALSE(IO_KeyHeld('W'));
+    EXPECT_FALSE(g_Window.focus);
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PumpMessages();
+    EXPECT_TRUE(g_Window.focus);
+
+    Window(SDL_WINDOWEVENT_CLOSE);  // posts a quit, which ends the run
+    PumpMessages();
+    EXPECT_FALSE(g_RunState);
+}
+
+TEST_F(WindowTest, CursorConstantsAreStoredEvenWhileTheCursorIsHidden) {
+    const bool saved = g_OptionShowCursor;
+    g_OptionShowCursor = false;
+    g_Window.cursorShape = -1;
+    Window_SetCursor(-3);  // cr_cross
+    EXPECT_EQ(Window_GetCursor(), -3);
+    EXPECT_EQ(g_Window.cursorShape, -1);
+    g_OptionShowCursor = true;
+    Window_SetCursor(-21);  // cr_handpoint
+    EXPECT_EQ(g_Window.cursorShape, 10);
+    Window_SetCursor(5);  // outside the table: stored only
+    EXPECT_EQ(Window_GetCursor(), 5);
+    EXPECT_EQ(g_Window.cursorShape, 10);
+    g_OptionShowCursor = saved;
+}
+
+}  // namespace

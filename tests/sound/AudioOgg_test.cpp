@@ -1,0 +1,273 @@
+// Ogg Vorbis decoding and streaming, on files the build encodes
+// (tests/sound/writer) and on OpenAL Soft's null output, which plays in real
+// time.
+#include <tremor/ivorbisfile.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "OggTestFiles.h"
+#include "sound/AudioFixture.h"
+#include "sound/Audio_Ogg.h"
+
+namespace {
+
+std::string OggPath(const OggTestFile& file) { return std::string(KORVANE_OGG_DIR) + "/" + file.name; }
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The decoder's own loop over the file, as its documentation shows it.
+std::vector<uint8_t> ReferenceDecode(const std::string& path) {
+    std::vector<uint8_t> pcm;
+    FILE* file = fopen(path.c_str(), "rb");
+    OggVorbis_File vf;
+    if (!file || ov_open(file, &vf, nullptr, 0) != 0) return pcm;
+    char chunk[4096];
+    int bitstream = 0;
+    for (long got; (got = ov_read(&vf, chunk, sizeof chunk, &bitstream)) > 0;) pcm.insert(pcm.end(), chunk, chunk + got);
+    ov_clear(&vf);
+    return pcm;
+}
+
+class OggDecodeTest : public testing::TestWithParam<OggTestFile> {};
+
+TEST_P(OggDecodeTest, WholeDecodeMatchesTheReferenceByteForByte) {
+    const OggTestFile& file = GetParam();
+    std::vector<uint8_t> bytes = ReadBytes(OggPath(file));
+    ASSERT_FALSE(bytes.empty());
+    OggPcm pcm;
+    ASSERT_TRUE(Ogg_DecodeWhole(bytes.data(), (uint32_t)bytes.size(), file.name, &pcm));
+    EXPECT_EQ(pcm.channels, file.channels);
+    EXPECT_EQ(pcm.rate, file.rate);
+    ASSERT_EQ((int64_t)pcm.bytes.size(), file.frames * file.channels * 2);
+    EXPECT_TRUE(pcm.bytes == ReferenceDecode(OggPath(file)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OggDecodeTest, testing::Values(kOggMono, kOggStereo),
+                         [](const auto& info) { return std::string(info.param.channels == 1 ? "Mono" : "Stereo"); });
+
+class OggEngineTest : public AudioEngineTest {
+protected:
+    // Adds an asset holding the file's Ogg bytes (compressed: every play
+    // streams) or naming the file (streamed from it); its sound id.
+    int32_t AddOggSound(const OggTestFile& file, bool fromFile = false) {
+        auto sound = std::make_unique<CAudioAsset>();
+        sound->fileName = file.name;
+        if (fromFile) {
+            sound->streamed = 1;
+            sound->resolvedPath = OggPath(file);
+        } else {
+            auto& bytes = m_files.emplace_back(ReadBytes(OggPath(file)));
+            sound->compressed = 1;
+            sound->compressedData = bytes.data();
+            sound->compressedLength = (uint32_t)bytes.size();
+        }
+        sound->length = -1.0f;
+        g_Audio.assets.push_back(std::move(sound));
+        g_Audio.assetNames.emplace_back(file.name);
+        return (int32_t)g_Audio.assets.size() - 1;
+    }
+
+    // Runs game frames of 16 ms until the voice stops playing or the time
+    // runs out; the seconds it played.
+    static double PlayUntilQuiet(int32_t voiceId, double limitSeconds) {
+        auto start = std::chrono::steady_clock::now();
+        double elapsed = 0;
+        while (Audio_IsPlaying(voiceId) && elapsed < limitSeconds) {
+            usleep(16000);
+            SoundTick();
+            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        return elapsed;
+    }
+
+    static void RunFrames(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            usleep(16000);
+            SoundTick();
+        }
+    }
+
+    std::list<std::vector<uint8_t>> m_files;  // never moved: sounds point into them
+};
+
+TEST_F(OggEngineTest, DecompressOnLoadGivesABufferOfEverySample) {
+    int32_t id = AddOggSound(kOggStereo);
+    CAudioAsset* sound = Audio_GetSound(id);
+    uint32_t buffer = DecompressOgg(sound);
+    ASSERT_NE(buffer, 0u);
+    audio::BufferInfo info = audio::Device().GetBufferInfo(buffer);
+    EXPECT_EQ(info.size, kOggStereo.frames * kOggStereo.channels * 2);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.bits, 16);
+    EXPECT_EQ(info.frequency, kOggStereo.rate);
+    audio::Device().DeleteBuffer(buffer);
+
+    CAudioAsset empty;
+    EXPECT_EQ(DecompressOgg(&empty), 0u);
+}
+
+TEST_F(OggEngineTest, HeaderProbeFillsLengthRateAndChannels) {
+    for (bool fromFile : {false, true}) {
+        CAudioAsset* sound = Audio_GetSound(AddOggSound(kOggMono, fromFile));
+        EnsureOggInfo(sound);
+        EXPECT_EQ(sound->sampleRate, kOggMono.rate);
+        EXPECT_EQ(sound->channels, 1);
+        EXPECT_EQ(sound->totalSamples, kOggMono.frames);
+        EXPECT_FLOAT_EQ(sound->length, 0.5f);
+    }
+}
+
+TEST_F(OggEngineTest, StreamedVoicePlaysToTheEndAndIsReleased) {
+    for (bool fromFile : {false, true}) {
+        int32_t voiceId = Audio_PlaySimpleSound(AddOggSound(kOggMono, fromFile), 1, 0);
+        ASSERT_GE(voiceId, AUDIO_VOICE_BASE);
+        CSoundInstance* voice = VoiceRecord(voiceId);
+        ASSERT_TRUE(voice && voice->ogg);
+        double played = PlayUntilQuiet(voiceId, 5.0);
+        // Half a second of sound, plus the stream thread's and the frames' lag.
+        EXPECT_GE(played, 0.4) << (fromFile ? "file" : "memory");
+        EXPECT_LT(played, 2.0) << (fromFile ? "file" : "memory");
+        EXPECT_FALSE(voice->active);
+        EXPECT_EQ(Audio_FindInstance(voiceId), nullptr);
+    }
+}
+
+TEST_F(OggEngineTest, LoopingStreamKeepsPlayingPastItsEnd) {
+    int32_t voiceId = Audio_PlaySimpleSound(AddOggSound(kOggMono), 1, 1);
+    ASSERT_GE(voiceId, AUDIO_VOICE_BASE);
+    double played = PlayUntilQuiet(voiceId, 1.6);  // three times its length
+    EXPECT_GE(played, 1.6);
+    ASSERT_TRUE(Audio_IsPlaying(voiceId));
+    SOggChannel* channel = g_OggAudio.FindChannel(VoiceRecord(voiceId)->sourceIndex, -1);
+    ASSERT_NE(channel, nullptr);
+    // One pass is three chunks of mono; more were played out.
+    EXPECT_GT(channel->buffersDone, 3);
+    float position = Audio_GetTrackPos(voiceId);
+    EXPECT_GE(position, 0.0f);
+    EXPECT_LE(position, 0.5f);
+    Audio_StopSound(voiceId);
+    EXPECT_LT(PlayUntilQuiet(voiceId, 2.0), 2.0);
+}
+
+TEST_F(OggEngineTest, SeekingAPausedStreamLeavesItPaused) {
+    int32_t voiceId = Audio_PlaySimpleSound(AddOggSound(kOggMono), 1, 1);
+    RunFrames(6);
+    Audio_PauseSound(voiceId);
+    EXPECT_EQ(SourceStateOf(voiceId), audio::SourceState::Paused);
+    Audio_SetTrackPos(voiceId, 0.25);
+    RunFrames(6);
+    EXPECT_EQ(SourceStateOf(voiceId), audio::SourceState::Paused);
+    EXPECT_NEAR(Audio_GetTrackPos(voiceId), 0.25, 0.01);
+    Audio_ResumeSound(voiceId);
+    EXPECT_EQ(SourceStateOf(voiceId), audio::SourceState::Playing);
+}
+
+TEST_F(OggEngineTest, AStopOrPauseBeforeTheStreamStartsIsKept) {
+    int32_t id = AddOggSound(kOggMono);
+    int32_t stopped = Audio_PlaySimpleSound(id, 1, 1);
+    Audio_StopInstance(VoiceRecord(stopped), true);  // before the stream thread took the play
+    EXPECT_LT(PlayUntilQuiet(stopped, 2.0), 0.5);
+
+    int32_t paused = Audio_PlaySimpleSound(id, 1, 1);
+    Audio_PauseSound(paused);
+    RunFrames(6);
+    EXPECT_EQ(SourceStateOf(paused), audio::SourceState::Paused);
+    EXPECT_TRUE(Audio_IsPlaying(paused));
+}
+
+TEST_F(OggEngineTest, AMissingFileReleasesItsVoice) {
+    int32_t id = AddOggSound(kOggMono, true);
+    Audio_GetSound(id)->resolvedPath = std::string(KORVANE_OGG_DIR) + "/no_such_file.ogg";
+    int32_t voiceId = Audio_PlaySimpleSound(id, 1, 0);
+    ASSERT_GE(voiceId, AUDIO_VOICE_BASE);
+    EXPECT_LT(PlayUntilQuiet(voiceId, 2.0), 0.5);
+}
+
+// Damage done to a good file's bytes.
+struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& bytes);
+};
+
+const Damage kDamages[] = {
+    {"Empty", [](std::vector<uint8_t>& b) { b.clear(); }},
+    {"HeaderOnly", [](std::vector<uint8_t>& b) { b.resize(40); }},
+    {"CutInHalf", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }},
+    {"CutNearTheEnd", [](std::vector<uint8_t>& b) { b.resize(b.size() - 7); }},
+    {"NoiseInTheMiddle",
+     [](std::vector<uint8_t>& b) {
+         for (size_t i = b.size() / 3; i < b.size() * 2 / 3; i += 7) b[i] ^= (uint8_t)(i * 131);
+     }},
+    {"NoiseInTheCodebooks",
+     [](std::vector<uint8_t>& b) {
+         for (size_t i = 200; i < 3000 && i < b.size(); i += 5) b[i] ^= 0x5a;
+     }},
+    {"LastPageLengthWrong",
+     [](std::vector<uint8_t>& b) {
+         for (size_t i = b.size() - 27; i-- > 0;) {
+             if (memcmp(&b[i], "OggS", 4) == 0) {
+                 for (int k = 6; k < 14; ++k) b[i + k] = 0xff;  // granule position -1
+                 break;
+             }
+         }
+     }},
+    {"AllZero", [](std::vector<uint8_t>& b) { std::fill(b.begin(), b.end(), 0); }},
+};
+
+class OggDamageTest : public OggEngineTest, public testing::WithParamInterface<Damage> {};
+
+TEST_P(OggDamageTest, FailsCleanlyWhetherDecodedOrStreamed) {
+    for (const OggTestFile& file : {kOggMono, kOggStereo}) {
+        std::vector<uint8_t> bytes = ReadBytes(OggPath(file));
+        GetParam().apply(bytes);
+        OggPcm pcm;
+        if (Ogg_DecodeWhole(bytes.data(), (uint32_t)bytes.size(), "damaged", &pcm)) {
+            EXPECT_LE((int64_t)pcm.bytes.size(), file.frames * file.channels * 2 * 2);
+        }
+        auto& kept = m_files.emplace_back(std::move(bytes));
+        int32_t id = AddOggSound(file);
+        CAudioAsset* sound = Audio_GetSound(id);
+        sound->compressedData = kept.data();
+        sound->compressedLength = (uint32_t)kept.size();
+        uint32_t buffer = DecompressOgg(sound);
+        if (buffer) audio::Device().DeleteBuffer(buffer);
+        EnsureOggInfo(sound);
+        // Unknown (-1) when the header cannot be read; never negative else.
+        EXPECT_TRUE(sound->length == -1.0f || sound->length >= 0.0f) << sound->length;
+        int32_t voiceId = Audio_PlaySimpleSound(id, 1, 0);
+        EXPECT_LT(PlayUntilQuiet(voiceId, 3.0), 3.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, OggDamageTest, testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OggMessages, LinesAreCutAndTheQueueStopsAtItsLimit) {
+    COggThread thread;
+    thread.lock = std::make_unique<Mutex>("OggMutex");
+    std::string longLine(300, 'x');
+    thread.QueueMessage("%s", longLine.c_str());
+    EXPECT_EQ(strlen(thread.messages), 255u);
+    EXPECT_TRUE(thread.messagePending);
+    for (int i = 0; i < 10; ++i) thread.QueueMessage("%s", longLine.c_str());
+    EXPECT_LE(strlen(thread.messages), 2047u);
+    EXPECT_EQ(strlen(thread.messages), 255u * 8);  // the ninth line no longer fits whole
+    thread.QueueMessage("short\n");
+    EXPECT_EQ(strlen(thread.messages), 255u * 8 + 6);
+    thread.FlushMessages();
+    EXPECT_EQ(thread.messages[0], '\0');
+    EXPECT_FALSE(thread.messagePending);
+}
+
+}  // namespace
