@@ -76,7 +76,7 @@ void BatchQuads(benchmark::State& state, bool textured) {
         return;
     }
     gpu::Device* device = g_pD3DDevice;
-    GR_DeviceTexture texture;
+    GR_DeviceTexture texture{};
     if (textured) {
         device->CreateTexture(64, 64, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Managed, &texture.texture);
         gpu::LockedRect locked;

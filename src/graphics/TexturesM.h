@@ -24,19 +24,19 @@ constexpr uint32_t CREATE_TEXTURE_RENDER_TARGET = 2;
 constexpr uint32_t CREATE_TEXTURE_SPECIAL = 8;
 
 struct GR_DeviceTexture {
-    int32_t format;
-    int32_t width, height;  // the device texture's size
-    int32_t mipLevels;
-    uint32_t flags;
-    gpu::Texture* texture;
-    gpu::Surface* surface;       // drawn to as a render target
-    gpu::Surface* depthStencil;  // render targets only
-    uint8_t* pixelBlock;         // allocation behind pixels
-    uint8_t* pixels;             // 16-byte aligned copy of the pixels, or null
-    uint8_t* sourceData;         // image made into the texture on demand
-    uint32_t sourceSize;
-    bool ownsSource;             // sourceData is an allocator block freed with the record
-    GR_DeviceTexture* next;
+    int32_t format = 0;
+    int32_t width = 0, height = 0;  // the device texture's size
+    int32_t mipLevels = 0;
+    uint32_t flags = 0;
+    gpu::Texture* texture = nullptr;
+    gpu::Surface* surface = nullptr;       // drawn to as a render target
+    gpu::Surface* depthStencil = nullptr;  // render targets only
+    uint8_t* pixelBlock = nullptr;         // allocation behind pixels
+    uint8_t* pixels = nullptr;             // 16-byte aligned copy of the pixels, or null
+    uint8_t* sourceData = nullptr;         // image made into the texture on demand
+    uint32_t sourceSize = 0;
+    bool ownsSource = false;             // sourceData is an allocator block freed with the record
+    GR_DeviceTexture* next = nullptr;
 };
 using DeviceTexture = GR_DeviceTexture;
 
