@@ -267,6 +267,33 @@ bool DeviceTexture_Upload(GR_DeviceTexture* record, int32_t level, int32_t width
                       record->width * BytesPerPixel(record->format));
 }
 
+bool DeviceTexture_UploadRect(GR_DeviceTexture* record, int32_t x, int32_t y, int32_t width, int32_t height,
+                              const void* source, int32_t sourcePitch) {
+    if (!record || !source || record->format != TEXTURE_FORMAT_ARGB) return false;
+    x = std::max(x, 0), y = std::max(y, 0);
+    width = std::min(width, record->width - x), height = std::min(height, record->height - y);
+    if (width <= 0 || height <= 0) return false;
+    const auto* in = static_cast<const uint8_t*>(source);
+    auto copyRows = [&](uint8_t* out, size_t pitch) {
+        for (int32_t row = 0; row < height; ++row)
+            std::memcpy(out + size_t(row) * pitch, in + size_t(y + row) * sourcePitch + size_t(x) * 4,
+                        size_t(width) * 4);
+    };
+    if (record->pixels) copyRows(record->pixels + (size_t(y) * record->width + x) * 4, size_t(record->width) * 4);
+    if (g_CreateTexturesOnDemand) DeviceTexture_Ensure(record);
+    if (!record->texture) return false;
+    if (g_TexturePool == gpu::Pool::Default || !record->pixels) {
+        // A default-pool texture takes its level whole, from the pixel copy.
+        return record->pixels && WriteLevel(record, 0, record->pixels, record->width * 4);
+    }
+    gpu::Rect rect{x, y, x + width, y + height};
+    gpu::LockedRect locked;
+    if (gpu::Failed(record->texture->LockRect(0, &locked, &rect, 0))) return false;
+    copyRows(static_cast<uint8_t*>(locked.bits), size_t(locked.pitch));
+    record->texture->UnlockRect(0);
+    return true;
+}
+
 void DeviceTexture_Resolve(GR_DeviceTexture* record) {
     if (!record || !g_pD3DDevice || !record->texture) return;
     record->flags &= ~DEVICE_TEXTURE_NEEDS_RESOLVE;

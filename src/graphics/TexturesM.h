@@ -68,6 +68,10 @@ void DeviceTexture_Ensure(GR_DeviceTexture* record);
 GR_DeviceTexture* GR_D3D_PrefetchTexture(GR_DeviceTexture* record);
 bool DeviceTexture_Upload(GR_DeviceTexture* record, int32_t level, int32_t width, int32_t height,
                           const void* pixels);
+// Copies a rectangle of 32-bit pixels (source: the whole image, rows of
+// sourcePitch bytes) into the record's pixel copy and level 0 of its texture.
+bool DeviceTexture_UploadRect(GR_DeviceTexture* record, int32_t x, int32_t y, int32_t width, int32_t height,
+                              const void* source, int32_t sourcePitch);
 // Binds a texture (none: null) to a sampler stage, making it first when it
 // is made on demand and resolving a render target drawn to since.
 void GR_D3D_SetTexture(int stage, const GR_DeviceTexture* record);

@@ -24,6 +24,7 @@
 #include "run/LoadGame.h"
 #include "sound/Audio_Load.h"
 #include "sprite/Sprite_Main.h"
+#include "sprite/Font_Main.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("SCPT"), LoadScripts},
     {ChunkTag("GLOB"), LoadGlobalInits},
     {ChunkTag("SHDR"), nullptr},  // shaders
-    {ChunkTag("FONT"), nullptr},  // fonts
+    {ChunkTag("FONT"), Font_Load},
     {ChunkTag("TMLN"), LoadTimeLines},
     {ChunkTag("OBJT"), LoadObjects},
     {ChunkTag("ROOM"), LoadRooms},

@@ -81,6 +81,7 @@
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
+#include "graphics/Graphics_Text.h"
 #include "sprite/Particle_Main.h"
 #include "sprite/Sprite_Main.h"
 
@@ -332,7 +333,7 @@ void EndGame() {
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);
     Audio_StopAll(true);
-    TextState_Reset();
+    GR_Text_Reset();
     RenderStateManager::Init();
     GarbageCollect();
 }
@@ -368,7 +369,7 @@ void FreeEverything() {
     Variable_Free();
     GlobalObject_Free();
     Font_Shutdown();
-    TextState_Free();
+    GR_Text_Shutdown();
     FileHandles_CloseAll();
     Ini_CloseWithoutWriting();  // an INI still open is not written back
     FileFind_Close();

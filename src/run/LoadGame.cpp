@@ -68,6 +68,7 @@ void LoadGame_Free() {
     g_LoadedImage.bytecodeVersion = 0;
     g_LoadedImage.currentForms = false;
     GameHeader_Reset();
+    Font_Init();
 }
 
 

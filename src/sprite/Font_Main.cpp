@@ -1,13 +1,132 @@
 #include "sprite/Font_Main.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "base/Console.h"
+#include "base/ImageReader.h"
+#include "base/MemoryManager.h"
+#include "code/LoadedImage.h"
+#include "sprite/Font_Class.h"
+
 int32_t g_FontTexturePageSize = 1024;
 
-// No fonts are loaded until the font table exists.
-int Font_Find(const char* name) { return -1; }
+namespace {
 
-// Nothing of these kinds exists yet either, so there is nothing to do.
-void Font_Shutdown() {}
-void TextState_Reset() {}
-void TextState_Free() {}
+struct FontSlot {
+    CFontKV* font = nullptr;
+    char* name = nullptr;
+};
 
-void Font_InitTextures() {}
+std::vector<FontSlot> s_fonts;
+FT_Library s_freeType = nullptr;
+// The FONT chunk's table of 256 characters (font_add_sprite reads it).
+const uint8_t* s_characterTable = nullptr;
+
+char* CopyName(const char* text) {
+    size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(MemAlloc(n, __FILE__, __LINE__, false));
+    std::memcpy(copy, text, n);
+    return copy;
+}
+
+void EmptySlot(FontSlot& slot) {
+    delete slot.font;
+    if (slot.name) MemFree(slot.name);
+    slot = {};
+}
+
+}  // namespace
+
+void* Font_FreeTypeLibrary() { return s_freeType; }
+
+void Font_Init() {
+    if (!s_freeType) {
+        if (FT_Error error = FT_Init_FreeType(&s_freeType)) {
+            g_ReleaseConsole->Output("Error while initialising FreeType %d\n", error);
+            s_freeType = nullptr;
+        }
+    }
+    for (FontSlot& slot : s_fonts) EmptySlot(slot);
+    s_fonts.clear();
+    s_fonts.shrink_to_fit();
+    s_characterTable = nullptr;
+}
+
+bool Font_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
+    PayloadReader reader(chunk, length);
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!reader.OffsetList(&count, &list)) return Chunk_Fail("FONT", "the offset list runs past the chunk");
+    if (length < 4 + uint64_t(count) * 4 + 512) return Chunk_Fail("FONT", "the character table is missing");
+    s_characterTable = chunk + length - 512;
+    s_fonts.assign(count, FontSlot{});
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t offset = LoadU32(list + 4 * i);
+        if (offset == 0) continue;
+        const uint8_t* entry = GameImage_Record(offset, 44);
+        const char* resource = nullptr;
+        if (!entry || !GameImage_ReadString(LoadU32(entry), &resource))
+            return Chunk_Fail("FONT", "font %u lies outside the image", i);
+        auto* font = new CFontKV;
+        const char* failure = nullptr;
+        if (!font->LoadFromChunk(entry, &failure)) {
+            delete font;
+            return Chunk_Fail("FONT", "font %u: %s", i, failure);
+        }
+        s_fonts[i] = {font, CopyName(resource ? resource : "")};
+    }
+    return true;
+}
+
+int32_t Font_Count() { return int32_t(s_fonts.size()); }
+
+bool Font_Exists(int32_t index) { return index >= 0 && index < Font_Count() && s_fonts[size_t(index)].font; }
+
+CFontKV* Font_Data(int32_t index) { return index >= 0 && index < Font_Count() ? s_fonts[size_t(index)].font : nullptr; }
+
+const char* Font_GetName(int32_t index) { return Font_Exists(index) ? s_fonts[size_t(index)].name : "<undefined>"; }
+
+int Font_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < s_fonts.size(); ++i)
+        if (s_fonts[i].font && s_fonts[i].name && std::strcmp(s_fonts[i].name, name) == 0) return int(i);
+    return -1;
+}
+
+int32_t Font_Append(CFontKV* font, const char* name) {
+    if (s_fonts.size() == s_fonts.capacity()) s_fonts.reserve(s_fonts.size() + 5);
+    s_fonts.push_back({font, CopyName(name)});
+    return Font_Count() - 1;
+}
+
+int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
+    char name[32];
+    std::snprintf(name, sizeof name, "__newfont%d", Font_Count());
+    return Font_Append(CFontKV::MakeTrueType(fileName ? fileName : "", size, bold, italic, first, last), name);
+}
+
+bool Font_Delete(int32_t index) {
+    if (!Font_Exists(index)) return false;
+    EmptySlot(s_fonts[size_t(index)]);
+    return true;
+}
+
+void Font_InitTextures() {
+    for (FontSlot& slot : s_fonts)
+        if (slot.font) slot.font->CreateTexture();
+}
+
+void Font_FreeTextures() {
+    for (FontSlot& slot : s_fonts)
+        if (slot.font) slot.font->FreeTexture();
+}
+
+void Font_Shutdown() {
+    Font_FreeTextures();
+    Font_Init();
+}

@@ -1,15 +1,33 @@
-// Font resources: the table of fonts of the game image.
+// Font resources: the table of fonts of the game image and of fonts added at
+// run time. A slot, once made, is never removed; deleting empties it.
 #pragma once
 #include <cstdint>
+
+class CFontKV;
 
 // The page size of fonts made at run time (font_texture_page_size); 1024 at start.
 extern int32_t g_FontTexturePageSize;
 
-// Index of the font of that exact name, -1 when none.
+// Starts FreeType (once) and empties the table.
+void Font_Init();
+// Reads the FONT chunk; false (reported) when a record lies outside the image.
+bool Font_Load(uint8_t* chunk, uint32_t length, uint8_t* image);
+int32_t Font_Count();
+bool Font_Exists(int32_t index);
+// The slot's font (null for an empty slot or an index out of range).
+CFontKV* Font_Data(int32_t index);
+// The resource name, "<undefined>" when the font does not exist.
+const char* Font_GetName(int32_t index);
+// Index of the first font of that exact name, -1 when none.
 int Font_Find(const char* name);
-
-void Font_Shutdown();
-void TextState_Reset();
-void TextState_Free();
-// Makes the device textures of the loaded fonts (none are loaded yet).
+// Appends a TrueType font read from a file; gives its index.
+int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
+// Appends a font that is already made (the table owns it) under a name.
+int32_t Font_Append(CFontKV* font, const char* name);
+bool Font_Delete(int32_t index);
+// Makes / frees the device textures of the fonts.
 void Font_InitTextures();
+void Font_FreeTextures();
+void Font_Shutdown();
+// The FreeType library (an FT_Library), null when it could not start.
+void* Font_FreeTypeLibrary();

@@ -354,3 +354,39 @@ struct SpriteRecord {
     std::vector<std::vector<uint8_t>> masks = {};
 };
 void WriteChunk_SPRT(ImageWriter& w, const std::vector<SpriteRecord>& sprites, bool version2);
+
+// FONT: {count; offset[count]} of font entries, their glyph records after
+// them, and the 256-entry character table as the chunk's last 512 bytes
+// (0-127 themselves, 128-255 the question mark).
+struct FontGlyphRecord {
+    uint16_t character = 0;
+    uint16_t x = 0, y = 0, width = 0, height = 0;
+    int16_t shift = 0, offset = 0;
+    std::vector<std::pair<uint16_t, int16_t>> kerning = {};
+};
+struct FontRecord {
+    const char* name = nullptr;  // resource name
+    const char* face = nullptr;  // font face name
+    uint32_t size = 12;
+    bool bold = false, italic = false;
+    uint16_t first = 32;
+    uint8_t charset = 0, antialias = 0;  // antialias: level + 1, 0 = not given
+    uint32_t last = 127;
+    uint32_t pageEntryOffset = 0;  // absolute offset of its texture-page entry
+    float scaleX = 1, scaleY = 1;
+    std::vector<FontGlyphRecord> glyphs = {};  // ascending character
+    bool empty = false;                        // an empty slot (offset 0)
+};
+void WriteChunk_FONT(ImageWriter& w, const std::vector<FontRecord>& fonts);
+
+// A glyph sheet rendered by FreeType from a font file: characters first to
+// last in rows, white pixels with the coverage as alpha, as a "RAW " block
+// for TXTR; the glyphs' records give their places in the sheet. False when
+// the file cannot be read or rendered.
+struct GlyphSheet {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels = {};  // 0xAARRGGBB
+    std::vector<FontGlyphRecord> glyphs = {};
+    std::vector<uint8_t> RawBlock() const;
+};
+bool RenderGlyphSheet(const char* fontPath, uint32_t pointSize, uint16_t first, uint16_t last, GlyphSheet* sheet);

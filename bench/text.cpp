@@ -1,0 +1,192 @@
+// 1,000 strings of 40 characters a frame drawn with draw_text's back end in
+// a TrueType font through the glyph cache, the vertex batch and the GL
+// device, against the same 40,000 glyph quads handed to the batch ready-made
+// (no layout, no glyph lookup). Every frame reads one pixel back so it is
+// finished before the next starts.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RecordingReporter.h"
+#include "graphics/Device.h"
+#include "graphics/DrawColour.h"
+#include "graphics/Graphics_Quad.h"
+#include "graphics/Graphics_Text.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/RenderState.h"
+#include "graphics/TexturesM.h"
+#include "graphics/Transform2D.h"
+#include "graphics/VertexBatch.h"
+#include "host/Window.h"
+#include "host/gpu/gl/GLDevice.h"
+#include "io/LoadSave.h"
+#include "sprite/Font_Class.h"
+#include "sprite/Font_Main.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+constexpr int kStrings = 1000, kLength = 40;
+int kFrames = 50;
+int kWarmUpFrames = 10;
+
+struct Line {
+    float x, y;
+    std::string text;
+};
+
+const std::vector<Line>& Lines() {
+    static const std::vector<Line> out = [] {
+        std::vector<Line> lines;
+        uint32_t seed = 11;
+        for (int i = 0; i < kStrings; ++i) {
+            std::string text;
+            for (int k = 0; k < kLength; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                text.push_back(char(33 + (seed >> 16) % 94));
+            }
+            seed = seed * 1664525u + 1013904223u;
+            lines.push_back({float((seed >> 8) % 320), float((seed >> 20) % (kHeight - 16)), text});
+        }
+        return lines;
+    }();
+    return out;
+}
+
+struct Scene {
+    HostWindow* window = nullptr;
+    std::unique_ptr<gpu::Device> device;
+    int32_t font = -1;
+    gpu::Surface *back = nullptr, *pixelTarget = nullptr, *pixelCopy = nullptr;
+
+    bool Open() {
+        Host_UseOffscreenVideo();
+        window = Host_CreateWindow("bench", kWidth, kHeight, true);
+        gpu::PresentParameters params;
+        params.backBufferWidth = kWidth;
+        params.backBufferHeight = kHeight;
+        device = gpu::CreateGLDevice(window, params, nullptr);
+        if (!device) return false;
+        g_pD3DDevice = device.get();
+        RenderStateManager::Init();
+        GR_ApplyDefaultRenderState();
+        GR_SetViewport(0, 0, kWidth, kHeight);
+        GR_SetView(0, 0, kWidth, kHeight, 0);
+        Font_Init();
+        LoadSave_SetBundleDirectory("/usr/share/fonts/truetype/dejavu");
+        font = Font_Add("DejaVuSans.ttf", 10, false, false, 32, 127);
+        if (Font_Data(font)->GlyphCount() == 0) return false;
+        GR_Text_SetFont(font);
+        g_DrawColour = 0xFFFFFFFFu;
+        device->GetBackBuffer(0, &back);
+        device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, false, &pixelTarget);
+        device->CreateOffscreenPlainSurface(1, 1, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &pixelCopy);
+        return true;
+    }
+
+    template <class Draw>
+    void Frame(Draw draw) {
+        device->BeginScene();
+        device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
+        draw();
+        GraphicsFlush();
+        GR_BatchEndFrame();
+        device->EndScene();
+        gpu::Rect corner{0, 0, 1, 1};
+        device->StretchRect(back, &corner, pixelTarget, nullptr, gpu::TextureFilter::Point);
+        device->GetRenderTargetData(pixelTarget, pixelCopy);
+    }
+
+    ~Scene() {
+        if (pixelCopy) pixelCopy->Release();
+        if (pixelTarget) pixelTarget->Release();
+        if (back) back->Release();
+        GR_D3D_SetTexture(0, nullptr);
+        GR_FreeBatchBuffers();
+        Font_Shutdown();
+        GR_Text_Shutdown();
+        GR_Texture_FreeAll();
+        g_pD3DDevice = nullptr;
+        device.reset();
+        if (window) Host_DestroyWindow(window);
+    }
+};
+
+template <class Draw>
+void RunScene(benchmark::State& state, Draw draw) {
+    Scene scene;
+    if (!scene.Open()) {
+        state.SkipWithError("no GL device or font");
+        return;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame([&] { draw(scene); });
+    for (auto _ : state) scene.Frame([&] { draw(scene); });
+}
+
+void BM_DrawText(benchmark::State& state) {
+    RunScene(state, [](Scene&) {
+        for (const Line& line : Lines()) GR_Text_Draw(line.x, line.y, line.text.c_str(), -1, -1);
+    });
+}
+
+struct ReadyQuad {
+    float corners[4][2];
+    float u0, v0, u1, v1;
+};
+
+// The glyph quads the text makes, worked out once (the glyphs stay cached).
+std::vector<ReadyQuad> GlyphQuads(CFontKV* font) {
+    std::vector<ReadyQuad> out;
+    const TextureEntry* t = GR_Texture_Entry(int32_t(font->GetTexture()));
+    for (const Line& line : Lines()) {
+        float pen = line.x;
+        for (char c : line.text) {
+            const FontGlyph* g = font->GetGlyph(uint8_t(c));
+            float x0 = pen + g->offset, x1 = x0 + g->width, y0 = line.y, y1 = y0 + g->height;
+            out.push_back({{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}},
+                           g->x * t->texelWidth, g->y * t->texelHeight,
+                           (g->x + g->width) * t->texelWidth, (g->y + g->height) * t->texelHeight});
+            pen += g->shift;
+        }
+    }
+    return out;
+}
+
+void BM_ReadyQuads(benchmark::State& state) {
+    std::vector<ReadyQuad> quads;
+    const GR_DeviceTexture* texture = nullptr;
+    RunScene(state, [&](Scene& scene) {
+        if (quads.empty()) {
+            quads = GlyphQuads(Font_Data(scene.font));
+            texture = GR_Texture_Get(int32_t(Font_Data(scene.font)->GetTexture()));
+        }
+        const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+        for (const ReadyQuad& q : quads) GR_EmitQuad(texture, q.corners, q.u0, q.v0, q.u1, q.v1, colours);
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("Text/draw_text", BM_DrawText)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Text/ready_quads", BM_ReadyQuads)
+        ->Iterations(kFrames)
+        ->Unit(benchmark::kMillisecond);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::string suffix = "/iterations:" + std::to_string(kFrames);
+    auto text = reporter.times.find("Text/draw_text" + suffix);
+    auto ready = reporter.times.find("Text/ready_quads" + suffix);
+    if (text != reporter.times.end() && ready != reporter.times.end())
+        printf("1,000 strings of 40 characters a frame: draw_text %.2f ms, the same quads ready-made %.2f ms, "
+               "ratio %.2fx\n",
+               text->second, ready->second, text->second / ready->second);
+    benchmark::Shutdown();
+    return 0;
+}
