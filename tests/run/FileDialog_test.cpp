@@ -80,6 +80,17 @@ private:
     std::map<std::string, std::optional<std::string>> m_saved;
 };
 
+// Writes a chooser program of that script into folder and makes it the one
+// found, with a display present.
+void InstallChooser(const char* folder, const char* script, Environment& env) {
+    std::string program = std::string(folder) + "/zenity";
+    std::ofstream(program) << "#!/bin/sh\n" << script;
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    env.Set("SDL_VIDEODRIVER", nullptr);
+    env.Set("DISPLAY", ":99");
+    env.Set("PATH", folder);
+}
+
 // A stand-in chooser program in a folder of its own on PATH: it writes its
 // arguments one a line and prints the path it is told to.
 class ChooserProgram : public ::testing::Test {
@@ -87,13 +98,10 @@ protected:
     void SetUp() override {
         ASSERT_NE(mkdtemp(m_folder), nullptr);
         m_arguments = std::string(m_folder) + "/arguments";
-        std::string program = std::string(m_folder) + "/zenity";
-        std::ofstream(program) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$CHOOSER_ARGUMENTS\"\n"
-                                  "[ -n \"$CHOOSER_PRINTS\" ] || exit 1\nprintf '%s\\n' \"$CHOOSER_PRINTS\"\n";
-        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-        m_env.Set("SDL_VIDEODRIVER", nullptr);
-        m_env.Set("DISPLAY", ":99");
-        m_env.Set("PATH", m_folder);
+        InstallChooser(m_folder,
+                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$CHOOSER_ARGUMENTS\"\n"
+                       "[ -n \"$CHOOSER_PRINTS\" ] || exit 1\nprintf '%s\\n' \"$CHOOSER_PRINTS\"\n",
+                       m_env);
         m_env.Set("CHOOSER_ARGUMENTS", m_arguments.c_str());
     }
     void TearDown() override {
@@ -158,19 +166,14 @@ TEST_F(FileNameBuiltins, HeadlessDialogsAreCancelledAndAdmitNothing) {
 TEST_F(FileNameBuiltins, APickedFileJoinsItsList) {
     char folder[] = "/tmp/korvane-pickXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string program = std::string(folder) + "/zenity";
-    std::ofstream(program) << "#!/bin/sh\necho /tmp/picked.txt\n";
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
     Environment env;
-    env.Set("SDL_VIDEODRIVER", nullptr);
-    env.Set("DISPLAY", ":99");
-    env.Set("PATH", folder);
+    InstallChooser(folder, "echo /tmp/picked.txt\n", env);
     EXPECT_EQ(Text("get_open_filename_ext", {S("Text|*.txt"), S(""), S(""), S("")}), "/tmp/picked.txt");
     EXPECT_TRUE(Whitelist_Match(ReadWhitelist, "/tmp/picked.txt"));
     EXPECT_EQ(WriteWhitelist, nullptr);
     EXPECT_EQ(Text("get_save_filename", {S("Text|*.txt"), S("")}), "/tmp/picked.txt");
     EXPECT_TRUE(Whitelist_Match(WriteWhitelist, "/tmp/picked.txt"));
-    unlink(program.c_str());
+    unlink((std::string(folder) + "/zenity").c_str());
     rmdir(folder);
 }
 
