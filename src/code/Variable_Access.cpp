@@ -45,7 +45,7 @@ bool TakeFirst(CInstance* instance, void* found) {
 // waiting for an object or activation change that matches.
 CInstance* FirstOfObject(int32_t objectIndex, Match match) {
     CInstance* found = nullptr;
-    uint32_t flags = WALK_OBJECT_CHANGES | WALK_ACTIVATION_CHANGES | (match == Match::EXACT ? WALK_EXACT : 0);
+    uint32_t flags = WALK_OBJECT_CHANGES | WALK_ACTIVATION_CHANGES | (match == Match::EXACT ? uint32_t(WALK_EXACT) : 0u);
     Instances().forEach(objectIndex, flags, TakeFirst, &found);
     return found;
 }
@@ -89,8 +89,8 @@ int32_t ForEachWriteTarget(int32_t target, Match match, bool withActivationChang
         return 1;
     }
     if (target < 0 && target != INSTANCE_TARGET_ALL) return 0;
-    uint32_t flags = WALK_OBJECT_CHANGES | (withActivationChanges ? WALK_ACTIVATION_CHANGES : 0) |
-                     (match == Match::EXACT ? WALK_EXACT : 0);
+    uint32_t flags = WALK_OBJECT_CHANGES | (withActivationChanges ? uint32_t(WALK_ACTIVATION_CHANGES) : 0u) |
+                     (match == Match::EXACT ? uint32_t(WALK_EXACT) : 0u);
     return Instances().forEach(target, flags, CallWrite<Write>, &write);
 }
 

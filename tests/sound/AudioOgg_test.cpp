@@ -98,6 +98,12 @@ protected:
         }
     }
 
+    // Ticks until the stream thread has started the voice's source (the
+    // thread is slow to be scheduled on a loaded machine), at most two seconds.
+    static void RunFramesUntilStarted(int32_t voiceId) {
+        for (int i = 0; i < 125 && SourceStateOf(voiceId) == audio::SourceState::Initial; ++i) RunFrames(1);
+    }
+
     std::list<std::vector<uint8_t>> m_files;  // never moved: sounds point into them
 };
 
@@ -162,7 +168,7 @@ TEST_F(OggEngineTest, LoopingStreamKeepsPlayingPastItsEnd) {
 
 TEST_F(OggEngineTest, SeekingAPausedStreamLeavesItPaused) {
     int32_t voiceId = Audio_PlaySimpleSound(AddOggSound(kOggMono), 1, 1);
-    RunFrames(6);
+    RunFramesUntilStarted(voiceId);
     Audio_PauseSound(voiceId);
     EXPECT_EQ(SourceStateOf(voiceId), audio::SourceState::Paused);
     Audio_SetTrackPos(voiceId, 0.25);
@@ -181,7 +187,7 @@ TEST_F(OggEngineTest, AStopOrPauseBeforeTheStreamStartsIsKept) {
 
     int32_t paused = Audio_PlaySimpleSound(id, 1, 1);
     Audio_PauseSound(paused);
-    RunFrames(6);
+    RunFramesUntilStarted(paused);
     EXPECT_EQ(SourceStateOf(paused), audio::SourceState::Paused);
     EXPECT_TRUE(Audio_IsPlaying(paused));
 }
