@@ -1,7 +1,9 @@
 // Message boxes, the error dialog and the clipboard, through SDL when a
 // display exists.
 #pragma once
+#include <optional>
 #include <string>
+#include <vector>
 
 // True when a window system is reachable (not headless, display present).
 bool Host_HasDisplay();
@@ -26,3 +28,25 @@ void Host_SetDialogAnswerForTests(HostDialogAnswer answer);
 void Host_SetClipboardText(const char* text);
 std::string Host_GetClipboardText();
 bool Host_ClipboardHasText();
+
+// ---- File-name dialogs ----
+// The desktop's file chooser (zenity). Each gives the chosen path as UTF-8,
+// whole however long, or nothing when the user cancels, when there is no
+// display or when the chooser program is missing. The filter lists
+// description|pattern pairs ("Images|*.png;*.jpg|All|*.*"); the file name
+// is the proposed file, looked for in the folder when it gives no folder of
+// its own. Null arguments count as empty.
+std::optional<std::string> FileDialog_Open(const char* filter, const char* fileName, const char* folder,
+                                           const char* title);
+// Asks before replacing a file; a name typed without an extension gets the
+// filter's default extension.
+std::optional<std::string> FileDialog_Save(const char* filter, const char* fileName, const char* folder,
+                                           const char* title);
+// The extension a save proposes: the text after the first "." that follows
+// the first "|", up to the next "|" or ";"; empty when that is no plain
+// extension (none, or a wildcard as in "*.*").
+std::string FileDialog_DefaultExtension(const char* filter);
+// The chooser's argument vector, program name first; each value is one
+// argument of its own, never read by a shell.
+std::vector<std::string> FileDialog_ChooserArguments(bool save, const char* filter, const char* fileName,
+                                                     const char* folder, const char* title);

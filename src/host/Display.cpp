@@ -9,9 +9,8 @@ struct ChosenMode {
 };
 ChosenMode s_chosen;
 
-}  // namespace
-
-bool SetDisplayMode(int width, int height, int frequency, int depth) {
+// The display's mode nearest the request; false when none fits.
+bool ClosestMode(int width, int height, int frequency, int depth, SDL_DisplayMode* closest) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
     SDL_DisplayMode desired;
     if (SDL_GetDesktopDisplayMode(0, &desired) != 0) return false;
@@ -19,10 +18,21 @@ bool SetDisplayMode(int width, int height, int frequency, int depth) {
     if (height > 0) desired.h = height;
     if (frequency > 0) desired.refresh_rate = frequency;
     if (depth > 0) desired.format = depth <= 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    return SDL_GetClosestDisplayMode(0, &desired, closest) != nullptr;
+}
+
+}  // namespace
+
+bool SetDisplayMode(int width, int height, int frequency, int depth) {
     SDL_DisplayMode closest;
-    if (!SDL_GetClosestDisplayMode(0, &desired, &closest)) return false;
+    if (!ClosestMode(width, height, frequency, depth, &closest)) return false;
     s_chosen = {closest.w, closest.h, closest.refresh_rate, (int)SDL_BITSPERPIXEL(closest.format)};
     return true;
+}
+
+bool TestDisplayMode(int width, int height, int frequency, int depth) {
+    SDL_DisplayMode closest;
+    return ClosestMode(width, height, frequency, depth, &closest);
 }
 
 void Host_GetChosenDisplayMode(int* width, int* height, int* frequency, int* depth) {

@@ -57,6 +57,23 @@ int Host_DisplayColourDepth() {
     return adapter.desktop.bitsPerPixel;
 }
 
+int Host_DisplayFrequency() {
+    HostDisplayAdapter adapter;
+    if (!Host_DisplayAdapter(0, &adapter) || !adapter.haveDesktop) return -1;
+    return adapter.desktop.refreshRate;
+}
+
+bool Host_DisplayWorkArea(int index, int area[4]) {
+    SDL_Rect usable;
+    if (index < 0 || index >= Host_DisplayAdapterCount() || SDL_GetDisplayUsableBounds(index, &usable) != 0)
+        return false;
+    area[0] = usable.x;
+    area[1] = usable.y;
+    area[2] = usable.x + usable.w;
+    area[3] = usable.y + usable.h;
+    return true;
+}
+
 void Host_PrimaryScreenSize(int* width, int* height) {
     HostDisplayAdapter adapter;
     if (Host_DisplayAdapter(0, &adapter) && adapter.haveDesktop) {

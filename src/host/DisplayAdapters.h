@@ -28,5 +28,11 @@ int Host_DisplayAdapterCount();
 bool Host_DisplayAdapter(int index, HostDisplayAdapter* out);
 // Bits per pixel of the first display's desktop mode, -1 when unknown.
 int Host_DisplayColourDepth();
+// Refresh rate of the first display's desktop mode (0 when the driver does
+// not say), -1 when unknown.
+int Host_DisplayFrequency();
+// The part of display index the desktop leaves to windows, as left, top,
+// right and bottom; false when it cannot be read.
+bool Host_DisplayWorkArea(int index, int area[4]);
 // The first display's size (640 x 480 when unknown).
 void Host_PrimaryScreenSize(int* width, int* height);

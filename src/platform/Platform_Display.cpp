@@ -11,6 +11,7 @@
 #include "host/DisplayAdapters.h"
 
 int GetDisplayColourDepth() { return Host_DisplayColourDepth(); }
+int GetDisplayFrequency() { return Host_DisplayFrequency(); }
 
 const DisplayModeRecord* Display_FindMode(int width, int height) {
     if (g_AdapterCount <= 0) return nullptr;

@@ -8,6 +8,8 @@ struct DisplayModeRecord;
 
 // Bits per pixel of the current display mode, -1 on failure.
 int GetDisplayColourDepth();
+// Refresh rate of the current display mode, -1 on failure.
+int GetDisplayFrequency();
 // The first adapter's mode that best fits the size; null without adapters.
 const DisplayModeRecord* Display_FindMode(int width, int height);
 // 2, 4, 8 or 16 samples, or none for any other value; the next reset uses it.

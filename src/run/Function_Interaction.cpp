@@ -6,8 +6,10 @@
 #include "base/RunFlags.h"
 #include "base/Timing.h"
 #include "code/Code_Function.h"
+#include "host/Dialog.h"
 #include "host/KeyCodes.h"
 #include "host/Window.h"
+#include "io/LoadSave.h"
 #include "run/Function_Joystick.h"
 #include "run/Input.h"
 #include "run/Korvane_StartUp.h"
@@ -107,6 +109,34 @@ BUILTIN_ROUTINE(F_MouseWait) {
 // Accepted and without effect; the result stays as it was.
 BUILTIN_ROUTINE(F_NoEffect) {}
 
+// A picked file may be opened (or written) from now on although it lies
+// outside the game's own folders; a cancelled dialog admits nothing.
+void FileNameResult(RValue& result, const std::optional<std::string>& chosen, WhitelistEntry** list) {
+    if (chosen) Whitelist_Add(list, chosen->c_str(), false);
+    ZZCreateString(result, chosen ? chosen->c_str() : "");
+}
+
+BUILTIN_ROUTINE(F_GetOpenFilename) {
+    FileNameResult(result, FileDialog_Open(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr, nullptr),
+                   &ReadWhitelist);
+}
+BUILTIN_ROUTINE(F_GetSaveFilename) {
+    FileNameResult(result, FileDialog_Save(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr, nullptr),
+                   &WriteWhitelist);
+}
+BUILTIN_ROUTINE(F_GetOpenFilenameExt) {
+    FileNameResult(result,
+                   FileDialog_Open(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2),
+                                   ArgString(argc, args, 3)),
+                   &ReadWhitelist);
+}
+BUILTIN_ROUTINE(F_GetSaveFilenameExt) {
+    FileNameResult(result,
+                   FileDialog_Save(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2),
+                                   ArgString(argc, args, 3)),
+                   &WriteWhitelist);
+}
+
 }  // namespace
 
 bool KeyboardCheck(int32_t key) { return KeyTest(IO_KeyHeld, key); }
@@ -115,6 +145,10 @@ bool MousePressedTest(int32_t button, int32_t device) { return ButtonTest(IO_But
 bool MouseReleasedTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonReleased, button, device); }
 
 void InitInteractionFunctions() {
+    Function_Add("get_open_filename", F_GetOpenFilename, 2, 0);
+    Function_Add("get_save_filename", F_GetSaveFilename, 2, 0);
+    Function_Add("get_open_filename_ext", F_GetOpenFilenameExt, 4, 0);
+    Function_Add("get_save_filename_ext", F_GetSaveFilenameExt, 4, 0);
     Function_Add("keyboard_check", F_KeyboardCheck, 1, 1);
     Function_Add("keyboard_check_pressed", F_KeyboardCheckPressed, 1, 1);
     Function_Add("keyboard_check_released", F_KeyboardCheckReleased, 1, 1);

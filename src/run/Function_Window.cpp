@@ -1,12 +1,18 @@
 #include "run/Function_Window.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/Builtin.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/Device.h"
+#include "graphics/Function_Texture.h"
 #include "host/Display.h"
+#include "host/DisplayAdapters.h"
 #include "host/Window.h"
+#include "platform/Platform_Display.h"
 #include "run/Input.h"
 #include "run/Run_Frame.h"
 #include "run/Window.h"
@@ -41,6 +47,8 @@ void ClientPosition(int32_t* x, int32_t* y) { Host_GetClientPosition(g_MainWindo
 
 BUILTIN_ROUTINE(F_DisplayGetWidth) { SetReal(result, PairPart(Host_GetScreenSize, false)); }
 BUILTIN_ROUTINE(F_DisplayGetHeight) { SetReal(result, PairPart(Host_GetScreenSize, true)); }
+BUILTIN_ROUTINE(F_DisplayGetColordepth) { SetReal(result, GetDisplayColourDepth()); }
+BUILTIN_ROUTINE(F_DisplayGetFrequency) { SetReal(result, GetDisplayFrequency()); }
 BUILTIN_ROUTINE(F_DisplayGetOrientation) { SetReal(result, 0); }
 BUILTIN_ROUTINE(F_DisplaySetSize) {
     ChangeDisplay(result, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), 0, 0);
@@ -50,6 +58,11 @@ BUILTIN_ROUTINE(F_DisplaySetFrequency) { ChangeDisplay(result, 0, 0, ArgInt32(ar
 BUILTIN_ROUTINE(F_DisplaySetAll) {
     ChangeDisplay(result, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
                   ArgInt32(argc, args, 3));
+}
+// Asks only: the mode stays and no reset follows.
+BUILTIN_ROUTINE(F_DisplayTestAll) {
+    SetFlag(result, TestDisplayMode(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
+                                    ArgInt32(argc, args, 3)));
 }
 BUILTIN_ROUTINE(F_DisplayReset) { ResizeCountdown = 1; }
 BUILTIN_ROUTINE(F_DisplayMouseGetX) { SetReal(result, PairPart(Host_GetCursorPosition, false)); }
@@ -94,6 +107,12 @@ BUILTIN_ROUTINE(F_WindowGetX) { SetReal(result, PairPart(ClientPosition, false))
 BUILTIN_ROUTINE(F_WindowGetY) { SetReal(result, PairPart(ClientPosition, true)); }
 BUILTIN_ROUTINE(F_WindowGetWidth) { SetReal(result, Window_GetClientWidth()); }
 BUILTIN_ROUTINE(F_WindowGetHeight) { SetReal(result, Window_GetClientHeight()); }
+BUILTIN_ROUTINE(F_WindowGetVisibleRects) {
+    std::vector<double> numbers;
+    Window_GetVisibleRects(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
+                           ArgInt32(argc, args, 3), numbers);
+    CreateRealArray(result, (int)numbers.size(), numbers.data());
+}
 BUILTIN_ROUTINE(F_WindowMouseGetX) { SetReal(result, g_GameInput.pointerX[0]); }
 BUILTIN_ROUTINE(F_WindowMouseGetY) { SetReal(result, g_GameInput.pointerY[0]); }
 BUILTIN_ROUTINE(F_WindowMouseSet) { Window_SetMousePosition(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)); }
@@ -120,11 +139,14 @@ struct Row {
 const Row ROWS[] = {
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},
+    {"display_get_colordepth", F_DisplayGetColordepth, 0},
+    {"display_get_frequency", F_DisplayGetFrequency, 0},
     {"display_get_orientation", F_DisplayGetOrientation, 0},
     {"display_set_size", F_DisplaySetSize, 2},
     {"display_set_colordepth", F_DisplaySetColordepth, 1},
     {"display_set_frequency", F_DisplaySetFrequency, 1},
     {"display_set_all", F_DisplaySetAll, 4},
+    {"display_test_all", F_DisplayTestAll, 4},
     {"display_reset", F_DisplayReset, 2},
     {"display_mouse_get_x", F_DisplayMouseGetX, 0},
     {"display_mouse_get_y", F_DisplayMouseGetY, 0},
@@ -152,6 +174,7 @@ const Row ROWS[] = {
     {"window_get_y", F_WindowGetY, 0},
     {"window_get_width", F_WindowGetWidth, 0},
     {"window_get_height", F_WindowGetHeight, 0},
+    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
     {"window_mouse_get_x", F_WindowMouseGetX, 0},
     {"window_mouse_get_y", F_WindowMouseGetY, 0},
     {"window_mouse_set", F_WindowMouseSet, 2},
@@ -196,6 +219,26 @@ void Window_Center() {
     int32_t screenWidth = 0, screenHeight = 0;
     Host_GetScreenSize(&screenWidth, &screenHeight);
     Window_SetPosition((screenWidth - Window_GetClientWidth()) / 2, (screenHeight - Window_GetClientHeight()) / 2);
+}
+
+int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, std::vector<double>& out) {
+    int32_t monitors = Host_DisplayAdapterCount();
+    for (int32_t m = 0; m < monitors; ++m) {
+        int area[4];  // left, top, right, bottom
+        if (!Host_DisplayWorkArea(m, area)) {
+            out.insert(out.end(), 8, 0.0);
+            continue;
+        }
+        bool overlaps = x2 > area[0] && area[2] > x1 && y2 > area[1] && area[3] > y1;
+        if (overlaps) {
+            out.insert(out.end(), {(double)std::max(x1, area[0]), (double)std::max(y1, area[1]),
+                                   (double)std::min(x2, area[2]), (double)std::min(y2, area[3])});
+        } else {
+            out.insert(out.end(), 4, 0.0);
+        }
+        out.insert(out.end(), {(double)area[0], (double)area[1], (double)area[2], (double)area[3]});
+    }
+    return monitors;
 }
 
 void Window_SetMousePosition(int32_t x, int32_t y) {

@@ -2,7 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
+#include "host/Display.h"
+#include "host/DisplayAdapters.h"
 #include "host/Window.h"
+#include "platform/Platform_Display.h"
 #include "run/Function_Window.h"
 #include "run/Run_Frame.h"
 #include "run/Window.h"
@@ -57,6 +62,41 @@ TEST_F(WindowBuiltins, StoredSettingsReadBack) {
     EXPECT_EQ(Number("window_get_fullscreen"), 1);
     EXPECT_EQ(ResizeCountdown, 1);
     EXPECT_EQ(Number("display_get_orientation"), 0);
+}
+
+TEST_F(WindowBuiltins, DisplayTestAllChangesNothing) {
+    int before[4], after[4];
+    Host_GetChosenDisplayMode(&before[0], &before[1], &before[2], &before[3]);
+    int32_t depth = GetDisplayColourDepth();
+    EXPECT_EQ(Number("display_test_all", {R(800), R(600), R(60), R(32)}), 1);
+    EXPECT_EQ(Number("display_test_all", {R(0), R(0), R(0), R(0)}), 1);  // the current mode itself
+    Host_GetChosenDisplayMode(&after[0], &after[1], &after[2], &after[3]);
+    EXPECT_TRUE(std::equal(before, before + 4, after));
+    EXPECT_EQ(ResizeCountdown, 0);
+    EXPECT_EQ(Number("display_get_colordepth"), depth);
+    EXPECT_GT(depth, 0);
+    EXPECT_EQ(Number("display_get_frequency"), GetDisplayFrequency());
+}
+
+TEST_F(WindowBuiltins, VisibleRectsClipToEachWorkArea) {
+    int area[4];
+    ASSERT_TRUE(Host_DisplayWorkArea(0, area));
+    int monitors = Host_DisplayAdapterCount();
+    auto element = [](RValue& array, int i) {
+        RValue v;
+        EXPECT_TRUE(GetArrayValue(v, array, i));
+        return v.val;
+    };
+    RValue inside = CallReals("window_get_visible_rects", {-50, 10, 100, 20});
+    ASSERT_EQ(inside.Kind(), (uint32_t)VALUE_ARRAY);
+    const double expected[8] = {(double)area[0], 10, 100, 20, (double)area[0], (double)area[1],
+                                (double)area[2], (double)area[3]};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(element(inside, i), expected[i]) << i;
+    RValue apart = CallReals("window_get_visible_rects", {-300, -300, -200, -200});
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(element(apart, i), 0) << i;
+    EXPECT_EQ(element(apart, 6), area[2]);
+    EXPECT_NE(ArrayElementPtr(apart, monitors * 8 - 1), nullptr);  // eight numbers per display
+    EXPECT_EQ(ArrayElementPtr(apart, monitors * 8), nullptr);
 }
 
 }  // namespace
