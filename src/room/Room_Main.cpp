@@ -50,6 +50,7 @@ int32_t AppendRoom(CRoom* room) {
 void SetLastInstanceID(uint32_t id) { g_LastInstanceID = id; }
 void SetLastTileID(uint32_t id) { g_LastTileID = id; }
 int32_t Room_NextInstanceID() { return (int32_t)++g_LastInstanceID; }
+int32_t Room_NextTileID() { return (int32_t)++g_LastTileID; }
 
 void Room_Init() { FreeRooms(); }
 

@@ -18,6 +18,8 @@ void SetLastInstanceID(uint32_t id);
 void SetLastTileID(uint32_t id);
 // The next instance id (the counter takes it).
 int32_t Room_NextInstanceID();
+// The next tile id (the counter takes it).
+int32_t Room_NextTileID();
 
 // Empties the room table and the names.
 void Room_Init();
