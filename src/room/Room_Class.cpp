@@ -491,7 +491,15 @@ void CRoom::CleanUpPersistent() {
     });
 }
 
-void CRoom::UpdateLayers() {}
+void CRoom::UpdateLayers() {
+    if (!g_IsVersion2) return;
+    // Layers scroll by their speeds; their elements animate here once
+    // layers hold elements.
+    for (const std::unique_ptr<CLayer>& layer : layers) {
+        layer->x += layer->hspeed;
+        layer->y += layer->vspeed;
+    }
+}
 
 void CRoom::ScrollBackgrounds() {
     for (RoomBackground& background : backgrounds) {

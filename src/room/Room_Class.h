@@ -146,7 +146,7 @@ public:
     void UpdateActivation();
     // Clean Up event on every persistent active instance.
     void CleanUpPersistent();
-    // Per-step movement of the layers (none are kept yet).
+    // Per-step movement of the layers (version-2 data only).
     void UpdateLayers();
     // Per-step scrolling of the background slots.
     void ScrollBackgrounds();

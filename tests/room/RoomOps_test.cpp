@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "RoomImageFixture.h"
 #include "code/Code_Function.h"
+#include "base/RunFlags.h"
 #include "code/GameHeader.h"
+#include "graphics/Device.h"
+#include "platform/Platform_Display.h"
 #include "object/Instance.h"
 #include "room/Function_Resource.h"
+#include "room/Layer_Main.h"
 #include "room/Room_Command.h"
 #include "room/Room_Main.h"
 #include "support/BuiltinCall.h"
@@ -20,11 +25,13 @@ protected:
     void SetUp() override {
         RoomImage::SetUp();
         m_savedMajor = g_GameMajorVersion;
+        GR_GetScreenSize(&m_savedWidth, &m_savedHeight);
         Function_Free();
     }
     void TearDown() override {
         Function_Free();
         g_GameMajorVersion = m_savedMajor;
+        GR_SetScreenSize(m_savedWidth, m_savedHeight);
         RoomImage::TearDown();
     }
     static double Real(const char* name, std::vector<double> numbers) {
@@ -51,6 +58,7 @@ protected:
 
 private:
     uint32_t m_savedMajor = 0;
+    int m_savedWidth = 0, m_savedHeight = 0;
 };
 
 }  // namespace
@@ -236,4 +244,73 @@ TEST_F(RoomOps, SettersReachTheRoomAndItsSlots) {
     RValue name = CallBuiltin("room_get_name", {R(1)});
     EXPECT_STREQ(name.str->text, "second");
     FreeRValue(name);
+}
+
+TEST_F(RoomOps, TheWindowFitsTheRoomOrItsVisibleViewPorts) {
+    struct Port {
+        bool visible;
+        int32_t x, y, w, h;
+    };
+    struct Case {
+        const char* what;
+        bool viewsEnabled;
+        std::vector<Port> ports;
+        int width, height;
+    } cases[] = {
+        {"the room's size without views", false, {{true, 0, 0, 1024, 768}}, 300, 200},
+        {"one visible port", true, {{true, 0, 0, 1024, 768}}, 1024, 768},
+        {"the furthest edges of the visible ports", true, {{true, 100, 0, 200, 50}, {true, 0, 90, 50, 10}}, 300, 100},
+        {"invisible ports count for nothing", true, {{false, 0, 0, 500, 500}, {true, 0, 0, 20, 30}}, 20, 30},
+        {"no visible port leaves 8 by 8", true, {{false, 0, 0, 500, 500}}, 8, 8},
+        {"larger than any screen", false, {}, 100000, 100000},
+    };
+    for (const Case& c : cases) {
+        CRoom room;
+        room.width = c.width == 100000 ? 100000 : 300;
+        room.height = c.height == 100000 ? 100000 : 200;
+        room.viewsEnabled = c.viewsEnabled;
+        for (size_t i = 0; i < c.ports.size(); ++i) {
+            room.views[i].visible = c.ports[i].visible;
+            room.views[i].xport = c.ports[i].x;
+            room.views[i].yport = c.ports[i].y;
+            room.views[i].wport = c.ports[i].w;
+            room.views[i].hport = c.ports[i].h;
+        }
+        int width = 0, height = 0;
+        Room_WindowSize(room, &width, &height);
+        EXPECT_EQ(width, std::min(c.width, GetScreenWidth())) << c.what;
+        EXPECT_EQ(height, std::min(c.height, GetScreenHeight())) << c.what;
+    }
+}
+
+TEST_F(RoomOps, EnteringARoomSetsTheScreenToItsWindowSize) {
+    LoadGame();
+    ASSERT_TRUE(StartFirstRoom());
+    Command_GotoRoom(2);  // views enabled, one visible port 800 wide
+    CarryOutSwitch();
+    int width = 0, height = 0;
+    GR_GetScreenSize(&width, &height);
+    int expectedWidth = 0, expectedHeight = 0;
+    Room_WindowSize(*g_pCurrentRoom, &expectedWidth, &expectedHeight);
+    EXPECT_EQ(expectedWidth, std::min(800, GetScreenWidth()));
+    EXPECT_EQ(width, expectedWidth);
+    EXPECT_EQ(height, expectedHeight);
+}
+
+TEST_F(RoomOps, LayersMoveByTheirSpeedsEachStepInVersionTwoDataOnly) {
+    const bool savedVersion2 = g_IsVersion2;
+    for (bool version2 : {false, true}) {
+        g_IsVersion2 = version2;
+        CRoom room;
+        auto layer = std::make_unique<CLayer>();
+        layer->hspeed = 2;
+        layer->vspeed = -0.5f;
+        CLayer* moving = layer.get();
+        room.layers.push_back(std::move(layer));
+        room.UpdateLayers();
+        room.UpdateLayers();
+        EXPECT_FLOAT_EQ(moving->x, version2 ? 4 : 0);
+        EXPECT_FLOAT_EQ(moving->y, version2 ? -1 : 0);
+    }
+    g_IsVersion2 = savedVersion2;
 }
