@@ -158,12 +158,6 @@ void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (CRoom* room = RoomArg(args)) room->ClearInstances();
 }
 
-// The tile's colour: alpha (held to 0..1) as a byte over white.
-uint32_t TileColour(double alpha) {
-    alpha = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
-    return ((uint32_t)(alpha * 255.0) << 24) | 0xFFFFFFu;
-}
-
 void AddTile(RValue& result, RValue* args, float xscale, float yscale, uint32_t colour) {
     if (!Background_Exists(ZZGetInt32(args, 1))) {
         ShowRuntimeError("Background does not exist.", false);
@@ -185,7 +179,7 @@ void F_RoomTileAdd(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 void F_RoomTileAddExt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    AddTile(result, args, ZZGetFloat(args, 9), ZZGetFloat(args, 10), TileColour(ZZGetReal(args, 11)));
+    AddTile(result, args, ZZGetFloat(args, 9), ZZGetFloat(args, 10), Room_TileColour(ZZGetReal(args, 11)));
 }
 
 void F_RoomTileClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -193,6 +187,11 @@ void F_RoomTileClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
 }
 
 }  // namespace
+
+uint32_t Room_TileColour(double alpha) {
+    alpha = alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha);
+    return ((uint32_t)(alpha * 255.0) << 24) | 0xFFFFFFu;
+}
 
 void InitRoomResourceFunctions() {
     Function_Add("room_name", F_RoomName, 1, 0);

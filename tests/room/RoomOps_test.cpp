@@ -314,3 +314,11 @@ TEST_F(RoomOps, LayersMoveByTheirSpeedsEachStepInVersionTwoDataOnly) {
     }
     g_IsVersion2 = savedVersion2;
 }
+
+TEST_F(RoomOps, TileAlphaIsHeldToOneAndTruncated) {
+    struct Case {
+        double alpha;
+        uint32_t colour;
+    } cases[] = {{2, 0xFFFFFFFFu}, {1, 0xFFFFFFFFu}, {0.5, 0x7FFFFFFFu}, {0, 0x00FFFFFFu}, {-3, 0x00FFFFFFu}};
+    for (const Case& c : cases) EXPECT_EQ(Room_TileColour(c.alpha), c.colour) << c.alpha;
+}
