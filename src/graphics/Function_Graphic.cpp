@@ -1,11 +1,13 @@
 #include "graphics/Function_Graphic.h"
 
 #include "graphics/Function_Colour.h"
+#include "graphics/Function_SpriteDraw.h"
 #include "graphics/Function_Texture.h"
 
 void InitGraphicFunctions() {
     InitColourFunctions();
     InitTextureFunctions();
+    InitSpriteDrawFunctions();
 }
 // Nothing of these kinds exists yet, so there is nothing to enter.
 void Init3DFunctions() {}

@@ -1,9 +1,11 @@
-// The images built into the program, drawn here at first use: the fourteen
+// The images built into the program, drawn at first use: the fourteen
 // particle shapes as white 64 x 64 "RAW " blocks whose alpha holds the shape
-// (particles tint them with their colour). Entry 0 is unused and empty.
+// (particles tint them with their colour), then the debug font sheet and the
+// splash. Entry 0 is unused and empty.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "graphics/Graphics_Image.h"
@@ -110,28 +112,38 @@ void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
 }
 
+void WriteShape(uint8_t* out, int shape) {
+    std::memcpy(out, "RAW ", 4);
+    uint8_t* header = out + 4;
+    for (uint32_t word : {uint32_t(kSide), uint32_t(kSide), 0u})  // 0: red, green, blue, alpha bytes
+        for (int i = 0; i < 4; ++i) *header++ = uint8_t(word >> (8 * i));
+    uint8_t* pixel = out + 16;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x, pixel += 4) {
+            pixel[0] = pixel[1] = pixel[2] = 255;
+            pixel[3] = uint8_t(std::lround(ShapeAlpha(shape, x, y) * 255.0f));
+        }
+}
+
 std::vector<uint8_t> BuildTable() {
-    const uint32_t count = BUILTIN_IMAGE_SHAPE_FIRST + BUILTIN_IMAGE_SHAPE_COUNT;
-    const uint32_t imageBytes = 16 + kSide * kSide * 4;
-    std::vector<uint8_t> table(kFirstImageOffset + size_t(BUILTIN_IMAGE_SHAPE_COUNT) * imageBytes, 0);
-    PutU32(table, 0, count);
+    const uint32_t shapeBytes = 16 + kSide * kSide * 4;
+    const std::vector<uint8_t> font = GR_DrawBuiltinFontSheet(), splash = GR_DrawBuiltinSplash();
+    std::vector<uint8_t> table(kFirstImageOffset + size_t(BUILTIN_IMAGE_SHAPE_COUNT) * shapeBytes, 0);
+    PutU32(table, 0, BUILTIN_IMAGE_COUNT);
     PutU32(table, 4, 0);  // image 0: none
     PutU32(table, 8, kFirstImageOffset);
+    auto place = [&](int32_t index, uint32_t offset, uint32_t size) {
+        PutU32(table, 4 + 8 * size_t(index), size);
+        PutU32(table, 8 + 8 * size_t(index), offset);
+    };
     for (int shape = 0; shape < BUILTIN_IMAGE_SHAPE_COUNT; ++shape) {
-        uint32_t offset = kFirstImageOffset + uint32_t(shape) * imageBytes;
-        uint32_t index = uint32_t(BUILTIN_IMAGE_SHAPE_FIRST + shape);
-        PutU32(table, 4 + 8 * index, imageBytes);
-        PutU32(table, 8 + 8 * index, offset);
-        std::memcpy(&table[offset], "RAW ", 4);
-        PutU32(table, offset + 4, kSide);
-        PutU32(table, offset + 8, kSide);
-        PutU32(table, offset + 12, 0);  // red, green, blue, alpha bytes
-        uint8_t* pixel = &table[offset + 16];
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x, pixel += 4) {
-                pixel[0] = pixel[1] = pixel[2] = 255;
-                pixel[3] = uint8_t(std::lround(ShapeAlpha(shape, x, y) * 255.0f));
-            }
+        uint32_t offset = kFirstImageOffset + uint32_t(shape) * shapeBytes;
+        place(BUILTIN_IMAGE_SHAPE_FIRST + shape, offset, shapeBytes);
+        WriteShape(&table[offset], shape);
+    }
+    for (auto [index, image] : {std::pair{BUILTIN_IMAGE_FONT, &font}, std::pair{BUILTIN_IMAGE_SPLASH, &splash}}) {
+        place(index, uint32_t(table.size()), uint32_t(image->size()));
+        table.insert(table.end(), image->begin(), image->end());
     }
     return table;
 }

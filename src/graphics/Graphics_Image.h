@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct GR_DeviceTexture;
 struct GR_ImageInfo;
@@ -19,11 +20,29 @@ GR_DeviceTexture* GR_D3D_CreateTextureFromData(uint8_t* data, uint32_t size, GR_
 void GR_RegisterBuiltinImages(const uint8_t* table);
 GR_DeviceTexture* GR_D3D_CreateBuiltinTexture(int32_t index);
 bool GR_IsBuiltinImageData(const void* address);
-// The program's own table: particle shapes 1-14 ("RAW " blocks, 64 x 64).
+// The program's own table: particle shapes 1-14 ("RAW " blocks, 64 x 64),
+// the debug font sheet 15 (a 256 x 128 DXT5 DDS file) and the splash 16 (a
+// 1024 x 1024 PNG).
 const uint8_t* GR_BuiltinImageTable();
 constexpr int32_t BUILTIN_IMAGE_SHAPE_FIRST = 1;
 constexpr int32_t BUILTIN_IMAGE_SHAPE_COUNT = 14;
 constexpr int32_t BUILTIN_IMAGE_SHAPE_SIDE = 64;
+constexpr int32_t BUILTIN_IMAGE_FONT = 15;
+constexpr int32_t BUILTIN_IMAGE_SPLASH = 16;
+constexpr int32_t BUILTIN_IMAGE_COUNT = 17;
+constexpr int32_t BUILTIN_SPLASH_SIDE = 1024;
+
+// Where each character of the debug font lies on the font sheet, in texels.
+struct BuiltinGlyph {
+    uint8_t x, y, width, height;
+};
+constexpr int32_t BUILTIN_FONT_FIRST = 32;
+constexpr int32_t BUILTIN_FONT_LAST = 136;
+// BUILTIN_FONT_LAST - BUILTIN_FONT_FIRST + 1 glyphs, character 32 first.
+const BuiltinGlyph* GR_BuiltinFontGlyphs();
+// The encoded files of images 15 and 16, drawn on each call.
+std::vector<uint8_t> GR_DrawBuiltinFontSheet();
+std::vector<uint8_t> GR_DrawBuiltinSplash();
 
 // Decodes into the one PNG reader state; the pixels stay valid until
 // FreePNGReader or the next decode. Null with width and height -1 on failure.

@@ -1,11 +1,14 @@
 #include "graphics/Graphics_Quad.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/DrawColour.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "room/Graphics_Support.h"
+#include "base/RunFlags.h"
 
 bool g_CornerIdFlag = false;
 
@@ -289,6 +292,89 @@ bool GR_TPE_DrawGeneral(const TexturePageEntry* e, float left, float top, float 
     GR_EmitQuad(t->texture, corners, (e->sourceX + p.startX) * t->texelWidth, (e->sourceY + p.startY) * t->texelHeight,
                 (e->sourceX + p.startX + p.width) * t->texelWidth, (e->sourceY + p.startY + p.height) * t->texelHeight,
                 colours);
+    return true;
+}
+
+namespace {
+
+constexpr float kMinTiledScale = 0.0001f;
+// More tiles than this (tiles far below a pixel) would stall the frame for
+// nothing visible; such a request draws nothing.
+constexpr int64_t kMaxTiles = int64_t(1) << 24;
+
+// Where the tiles of one axis start and how many there are: one step before
+// the visible span when tiling, else the single tile at the position.
+struct TileAxis {
+    float start;
+    int64_t count;
+};
+TileAxis TilesAlong(float position, float step, bool tile, float visibleStart, float visibleEnd) {
+    if (!tile) return {position, 1};
+    double span = (double((visibleEnd - visibleStart) + (step - 1)) / step + 2) * step;
+    double count = std::trunc(span / step);
+    return {std::fmod(position - visibleStart, step) + visibleStart - step, count > 0 ? int64_t(count) : 0};
+}
+
+// A 3D camera of version-2 data sees more than the visible area: the frame
+// is drawn once instead.
+bool CameraSeesBeyondTheView() {
+    const CCamera* camera = g_CameraManager.GetActiveCamera();
+    return g_IsVersion2 && camera && !camera->Is2D();
+}
+
+}  // namespace
+
+bool GR_TPE_DrawTiled(TexturePageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
+                      bool tileY, float, float, float, float, uint32_t colour, float alpha) {
+    const TextureEntry* t = PageTexture(e);
+    if (!t || xs < kMinTiledScale || ys < kMinTiledScale) return false;
+    if (CameraSeesBeyondTheView() || (!tileX && !tileY)) {
+        GR_TPE_DrawExt(e, xo, yo, x, y, xs, ys, 0, colour, alpha);
+        return true;
+    }
+    const float stepX = float(e->boundingWidth) * xs, stepY = float(e->boundingHeight) * ys;
+    if (!(stepX > 0) || !(stepY > 0)) return false;  // no bounding size: no step to tile with
+    const GR_Transform2DState& view = g_Transform2D;
+    const TileAxis columns = TilesAlong(x, stepX, tileX, float(view.visibleLeft), float(view.visibleRight));
+    const TileAxis rows = TilesAlong(y, stepY, tileY, float(view.visibleTop), float(view.visibleBottom));
+    if (columns.count == 0 || rows.count == 0) return true;
+    if (columns.count > kMaxTiles / rows.count) return true;
+
+    const float u0 = e->sourceX * t->texelWidth, u1 = (e->sourceX + e->sourceWidth) * t->texelWidth;
+    const float v0 = e->sourceY * t->texelHeight, v1 = (e->sourceY + e->sourceHeight) * t->texelHeight;
+    const float offsetX = e->targetX * xs, offsetY = e->targetY * ys;
+    const float width = e->targetWidth * xs, height = e->targetHeight * ys, z = g_Transform2D.depth;
+    uint32_t colours[4];
+    Same(GR_ColorToARGB(colour, alpha), colours);
+    if (g_CornerIdFlag)
+        for (int k = 0; k < 4; ++k) colours[k] = WithCornerId(colours[k], k);
+    // Bottom left, top left, top right, top right, bottom right, bottom left;
+    // corners numbered from the bottom left.
+    constexpr int kTileCorners[6] = {0, 1, 2, 2, 3, 0};
+
+    int64_t remaining = columns.count * rows.count * 6;
+    BatchVertex* out = nullptr;
+    int64_t room = 0;
+    for (int64_t row = 0; row < rows.count; ++row) {
+        const float top = rows.start + float(row) * stepY + offsetY, bottom = top + height;
+        for (int64_t column = 0; column < columns.count; ++column) {
+            if (room == 0) {
+                int64_t ask = std::min<int64_t>(remaining, GR_MaxBatchVertices());
+                if (ask > 6) ask -= ask % 6;
+                out = static_cast<BatchVertex*>(
+                    GR_AllocVertices(PRIMITIVE_TRIANGLELIST, t->texture, FVF_TEXTURED_VERTEX, int(ask)));
+                room = ask / 6;
+                remaining -= ask;
+            }
+            const float left = columns.start + float(column) * stepX + offsetX, right = left + width;
+            const BatchVertex corners[4] = {{left, bottom, z, colours[0], u0, v1},
+                                            {left, top, z, colours[1], u0, v0},
+                                            {right, top, z, colours[2], u1, v0},
+                                            {right, bottom, z, colours[3], u1, v1}};
+            for (int i = 0; i < 6; ++i) *out++ = corners[kTileCorners[i]];
+            --room;
+        }
+    }
     return true;
 }
 

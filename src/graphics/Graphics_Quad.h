@@ -34,6 +34,11 @@ bool GR_TPE_DrawPart(const TexturePageEntry* entry, float left, float top, float
 bool GR_TPE_DrawGeneral(const TexturePageEntry* entry, float left, float top, float width, float height, float x,
                         float y, float xs, float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                         float alpha);
+// Tiles the frame over the whole visible area in steps of its bounding size;
+// the area arguments are accepted for the callers' sake and not used.
+bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
+                      bool tileY, float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                      float alpha);
 bool GR_TPE_DrawQuad(const TexturePageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3,
                      float x4, float y4, uint32_t colour, float alpha);
 

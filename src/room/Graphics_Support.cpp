@@ -83,6 +83,11 @@ CCamera* CCameraManager::GetCamera(int32_t id) {
     return index < 0 ? nullptr : m_cameras[index];
 }
 
+void CCameraManager::SetActiveCamera(int32_t id) {
+    if (id == -1) m_active = nullptr;
+    if (CCamera* camera = GetCamera(id)) m_active = camera;
+}
+
 void CCameraManager::Clear() {
     for (int32_t i = 0; i < m_count; ++i) {
         if (!m_cameras[i]) continue;

@@ -8,6 +8,7 @@ class CInstance;
 class CCamera {
 public:
     int32_t GetID() const { return id; }
+    bool Is2D() const { return is2D != 0; }
 
     int32_t id = -1;
     float viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
@@ -37,6 +38,10 @@ public:
     void DestroyCamera(int32_t id);
     int32_t FindIndex(int32_t id);
     CCamera* GetCamera(int32_t id);
+    // The camera being drawn through (null when none). An id of -1 clears it;
+    // an id of no camera leaves it as it was.
+    void SetActiveCamera(int32_t id);
+    CCamera* GetActiveCamera() const { return m_active; }
     // Frees every camera; ids start again from 0.
     void Clear();
     // The instance camera scripts run on: made at room start, deleted at room end.

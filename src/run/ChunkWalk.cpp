@@ -23,6 +23,7 @@
 #include "run/Language.h"
 #include "run/LoadGame.h"
 #include "sound/Audio_Load.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
     Option_Load(payload, length, image);
     return true;
 }
+bool LoadSprites(uint8_t* payload, uint32_t length, uint8_t*) { return Sprite_Load(payload, length); }
 bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
 bool LoadRooms(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (Room_Load(payload, length, image)) return true;
@@ -71,7 +73,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("SOND"), LoadSounds},
     {ChunkTag("AGRP"), LoadAudioGroups},
     {ChunkTag("AUDO"), LoadAudioData},
-    {ChunkTag("SPRT"), nullptr},  // sprites
+    {ChunkTag("SPRT"), LoadSprites},
     {ChunkTag("BGND"), nullptr},  // backgrounds
     {ChunkTag("PATH"), nullptr},  // paths
     {ChunkTag("SCPT"), LoadScripts},
@@ -123,6 +125,7 @@ bool ReportCutChunk(const ChunkCursor& cursor, uint8_t* image, size_t size) {
 void ResetResourceTables() {
     g_DebugConsole->Output("initialise everything!\n");
     Script_FreeTable();
+    Sprite_Init();
     TimeLine_Init();
     Object_Init();
     Room_Init();

@@ -1,9 +1,14 @@
-// A sprite resource: the fields the runtime reads of it, and the collision
-// masks with the pixel tests that refine a bounding-box hit.
+// A sprite resource: frames of one size with an origin, a bounding box,
+// collision masks and what drawing needs (texture-page entries or texture
+// ids), and the pixel tests that refine a bounding-box hit.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "sprite/Graphics_Bitmap32.h"
+
+#include "graphics/Graphics_Texture.h"
 
 // Speed type 1: frames per game frame; any other: frames per second.
 constexpr int32_t SPRITE_SPEED_PER_GAME_FRAME = 1;
@@ -12,6 +17,17 @@ constexpr int32_t SPRITE_SPEED_PER_GAME_FRAME = 1;
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
 constexpr int32_t SPRITE_TYPE_VECTOR = 1;
 constexpr int32_t SPRITE_TYPE_SKELETON = 2;
+
+// Bounding-box modes.
+constexpr int32_t BBOX_MODE_AUTOMATIC = 0;
+constexpr int32_t BBOX_MODE_FULL = 1;
+constexpr int32_t BBOX_MODE_MANUAL = 2;
+
+// Collision mask kinds (sprite_collision_mask).
+constexpr int32_t MASK_KIND_PRECISE = 0;
+constexpr int32_t MASK_KIND_RECTANGLE = 1;
+constexpr int32_t MASK_KIND_ELLIPSE = 2;
+constexpr int32_t MASK_KIND_DIAMOND = 3;
 
 // A box of whole pixels, inclusive on all four sides.
 struct PixelBox {
@@ -30,24 +46,103 @@ struct SpritePlacement {
 
 class CSprite {
 public:
-    int32_t bboxMode = 0;
+    CSprite() = default;
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+    virtual ~CSprite() { Clear(); }
+
+    int32_t bboxMode = BBOX_MODE_AUTOMATIC;
     int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
     int32_t frameCount = 0;
-    int32_t width = 0, height = 0;
+    int32_t width = 1, height = 1;
     int32_t xorigin = 0, yorigin = 0;
+    // Ceiling of the distance from the origin to the farthest frame corner.
+    int32_t cullRadius = 0;
     bool precise = true;
-    bool masksPresent = false;
-    bool separateMasks = true;
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    // Masks are a cache: stored masks of the game image are unpacked by the
+    // first test that needs them, which may be made through a const sprite.
+    mutable bool masksPresent = false;
+    mutable bool separateMasks = true;
     // One byte per pixel (1 solid), width x height, row-major. A frame uses
     // mask (frame modulo mask count).
-    std::vector<std::vector<uint8_t>> masks;
-    float playbackSpeed = 1;
-    int32_t playbackSpeedType = SPRITE_SPEED_PER_GAME_FRAME;
+    mutable std::vector<std::vector<uint8_t>> masks;
+    // Frame pixels of sprites made at run time; none for game-image sprites.
+    std::vector<CBitmap32> bitmaps;
+    // Texture id of each frame bitmap, -1 = none.
+    std::vector<int32_t> textures;
+    // One entry per frame: game-image entries used in place (not owned), or
+    // pointers into ownedEntries.
+    std::vector<TexturePageEntry*> pageEntries;
+    std::vector<TexturePageEntry> ownedEntries;
+    bool ownsPageEntries = false;
+    // The table's copy of the name (the table owns it) and the index.
+    const char* name = nullptr;
+    int32_t index = 0;
+    // The 1-bit masks in the game image: rows of ceil(width / 8) bytes,
+    // most significant bit first.
+    int32_t storedMaskCount = 0;
+    const uint8_t* storedMaskData = nullptr;
+    float playbackSpeed = 30.0f;
+    int32_t playbackSpeedType = 0;
     int32_t type = SPRITE_TYPE_BITMAP;
+    bool fromImage = false;
 
-    // The mask tests: whether a shape in room pixels meets a solid pixel of
+    // --- Resources ---
+    // Reads one SPRT entry at its absolute offset; false (reported) when it
+    // does not fit the image.
+    bool LoadFromChunk(uint32_t entryOffset);
+    // Releases everything and resets the fields of an empty sprite (the
+    // playback speed and its type stay).
+    void Clear();
+    void CreateTextures();
+    void FreeTextures();
+    void BuildPageEntries();
+    void FreePageEntries();
+    bool UsesImagePageEntries() const { return !pageEntries.empty() && !ownsPageEntries; }
+    // The frame's texture handle (entry address or texture id), -1 for none.
+    int64_t GetTexture(int32_t frame) const;
+    void ComputeBoundingBox();
+    void ComputeCullRadius();
+    void SetBBoxMode(int32_t mode);
+    void SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    void SetPrecise(bool flag);
+    // Copies a bitmap sprite (frames, box, flags; not name, index or type).
+    void Assign(const CSprite& source);
+    // Run-time frames from the pixels of the game image's pages.
+    bool LoadBitmapsFromPages();
+
+    // --- Masks ---
+    void LoadMasksFromChunk() const;
+    void FreeMasks() const;
+    void CreateMasksFromAlpha();
+    void BuildCollisionMask(bool separate, int32_t mode, PixelBox box, int32_t kind, int32_t tolerance);
+    // Fills mask from the frame: by tolerance (precise kind, whole frame) or
+    // by shape inside the bounding box; merges the previous mask when given.
+    void CreateFrameMask(const std::vector<uint8_t>* previous, std::vector<uint8_t>& mask, const CBitmap32& frame,
+                         int32_t mode, int32_t kind, int32_t tolerance) const;
+
+    // --- Drawing (each reduces the frame modulo the frame count) ---
+    void SpriteDraw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                    float alpha) const;
+    void SpriteDrawSimple(int32_t frame, float x, float y) const;
+    void DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha) const;
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                   float alpha) const;
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha) const;
+    void DrawPart(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
+                  float yscale, uint32_t colour, float alpha) const;
+    void DrawGeneral(int32_t frame, float left, float top, float w, float h, float x, float y, float xscale,
+                     float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                     float alpha) const;
+
+    // --- Mask tests: whether a shape in room pixels meets a solid pixel of
     // the frame placed as given. A sprite without masks is solid wherever
-    // the box already matched.
+    // the box already matched. ---
     bool CollisionPoint(const SpritePlacement& at, int32_t px, int32_t py) const;
     bool CollisionRectangle(const SpritePlacement& at, PixelBox rect) const;
     bool CollisionEllipse(const SpritePlacement& at, PixelBox rect) const;
@@ -63,8 +158,21 @@ public:
         size_t at = (size_t)v * (size_t)width + (size_t)u;
         return at < mask.size() && mask[at] != 0;
     }
+
+private:
+    // The frame index reduced into 0 .. frameCount - 1; false without frames.
+    bool SelectFrame(int32_t* frame) const;
+    // Trims each owned entry to its frame's pixels of non-zero alpha.
+    void TrimPageEntries();
+    bool FrameInView(float x, float y, float radius, bool cullIn3D) const;
+    void ReportDrawFailure() const;
 };
 
 // The pixel test of two placed sprites over the overlap of their boxes.
 bool PreciseCollision(const CSprite* sprite1, const SpritePlacement& at1, const CSprite* sprite2,
                       const SpritePlacement& at2);
+
+// (a / b - floor(a / b)) x b in single precision when b > 0; a otherwise.
+float WrapValue(float a, float b);
+// Draws nothing: looks each character up in the shape font's set and drops it.
+void DrawShapeString(const char* text);

@@ -1,42 +1,155 @@
+// The sprite table: slots by index (never reused; a deleted sprite leaves an
+// empty slot), a name per slot and the lookup from name to index.
 #include "sprite/Sprite_Main.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "sprite/Sprite_Class.h"
 
 namespace {
 
-// Slots by sprite index; an empty slot holds null.
-std::vector<std::unique_ptr<CSprite>> g_Sprites;
+struct SpriteSlot {
+    std::unique_ptr<CSprite> sprite;
+    std::unique_ptr<std::string> name;  // stable storage the sprite points at
+};
+
+std::vector<SpriteSlot> g_Sprites;
+std::unordered_map<std::string, int> g_SpriteNames;
+
+void Name(int index, const std::string& text) {
+    SpriteSlot& slot = g_Sprites[(size_t)index];
+    slot.name = std::make_unique<std::string>(text);
+    g_SpriteNames[text] = index;
+    if (slot.sprite) {
+        slot.sprite->name = slot.name->c_str();
+        slot.sprite->index = index;
+    }
+}
+
+// A new slot at the end holding an empty sprite named "__newsprite<index>".
+int NewSlot() {
+    int index = (int)g_Sprites.size();
+    g_Sprites.push_back(SpriteSlot{std::make_unique<CSprite>(), nullptr});
+    char text[32];
+    std::snprintf(text, sizeof text, "__newsprite%d", index);
+    Name(index, text);
+    return index;
+}
 
 }  // namespace
 
-// No sprite names are loaded until the sprite chunk is read.
-int Sprite_Find(const char* name) { return -1; }
+int Sprite_Find(const char* name) {
+    if (!name) return -1;
+    auto found = g_SpriteNames.find(name);
+    return found == g_SpriteNames.end() ? -1 : found->second;
+}
 
-void Sprite_Init() { g_Sprites.clear(); }
+void Sprite_Init() {
+    g_Sprites.clear();
+    g_SpriteNames.clear();
+}
 
-void Sprite_Free() { g_Sprites.clear(); }
+bool Sprite_Load(const uint8_t* payload, uint32_t length) {
+    Sprite_Init();
+    PayloadReader reader(payload, length);
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!reader.OffsetList(&count, &list)) return Chunk_Fail("SPRT", "the offset list runs past the chunk");
+    g_Sprites.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = LoadU32(list + 4 * i);
+        if (entry == 0) continue;
+        auto sprite = std::make_unique<CSprite>();
+        if (!sprite->LoadFromChunk(entry)) return false;
+        const char* text = nullptr;
+        uint32_t nameRef = 0;
+        if (!GameImage_ReadU32(entry, &nameRef) || !GameImage_ReadString(nameRef, &text))
+            return Chunk_Fail("SPRT", "sprite %u: its name lies outside the image", i);
+        g_Sprites[i].sprite = std::move(sprite);
+        Name((int)i, text ? text : "");
+    }
+    return true;
+}
 
-void Sprite_InitTextures() {}
+void Sprite_Free() {
+    for (SpriteSlot& slot : g_Sprites)
+        if (slot.sprite) slot.sprite->FreeTextures();
+    Sprite_Init();
+}
+
+void Sprite_Shutdown() {}
+
+void Sprite_InitTextures() {
+    for (SpriteSlot& slot : g_Sprites) {
+        if (!slot.sprite) continue;
+        slot.sprite->CreateTextures();
+        slot.sprite->BuildPageEntries();
+    }
+}
 
 CSprite* Sprite_Data(int index) {
     if (index < 0 || (size_t)index >= g_Sprites.size()) return nullptr;
-    return g_Sprites[(size_t)index].get();
+    return g_Sprites[(size_t)index].sprite.get();
 }
 
 bool Sprite_Exists(int index) { return Sprite_Data(index) != nullptr; }
 
 int Sprite_Count() { return (int)g_Sprites.size(); }
 
-int Sprite_CreateEmpty() {
-    g_Sprites.push_back(std::make_unique<CSprite>());
-    return (int)g_Sprites.size() - 1;
+const char* Sprite_Name(int index) {
+    return Sprite_Exists(index) ? g_Sprites[(size_t)index].name->c_str() : "<undefined>";
+}
+
+int Sprite_CreateEmpty() { return NewSlot(); }
+
+int Sprite_Duplicate(int index) {
+    const CSprite* source = Sprite_Data(index);
+    if (!source) return -1;
+    int copy = NewSlot();
+    CSprite* sprite = Sprite_Data(copy);
+    sprite->Assign(*Sprite_Data(index));
+    if (sprite->bitmaps.empty() && sprite->LoadBitmapsFromPages()) {
+        std::vector<TexturePageEntry> saved;
+        for (const TexturePageEntry* e : sprite->pageEntries) saved.push_back(*e);
+        sprite->pageEntries.clear();
+        sprite->CreateTextures();
+        sprite->BuildPageEntries();
+        for (size_t i = 0; i < saved.size() && i < sprite->ownedEntries.size(); ++i) {
+            int32_t r = saved[i].sourceWidth ? saved[i].targetWidth / saved[i].sourceWidth : 1;
+            TexturePageEntry& e = sprite->ownedEntries[i];
+            e.targetWidth = e.boundingWidth = (int16_t)(sprite->bitmaps[i].GetWidth() * r);
+            e.targetHeight = e.boundingHeight = (int16_t)(sprite->bitmaps[i].GetHeight() * r);
+        }
+    }
+    return copy;
+}
+
+bool Sprite_Assign(int destination, int source) {
+    if (destination < 0 || (size_t)destination >= g_Sprites.size() || !Sprite_Exists(source)) return false;
+    SpriteSlot& slot = g_Sprites[(size_t)destination];
+    if (!slot.sprite) {
+        slot.sprite = std::make_unique<CSprite>();
+        if (slot.name) slot.sprite->name = slot.name->c_str();
+        slot.sprite->index = destination;
+    }
+    slot.sprite->Assign(*Sprite_Data(source));
+    return true;
 }
 
 bool Sprite_Delete(int index) {
     if (!Sprite_Exists(index)) return false;
-    g_Sprites[(size_t)index].reset();
+    SpriteSlot& slot = g_Sprites[(size_t)index];
+    slot.sprite.reset();
+    if (slot.name) {
+        auto found = g_SpriteNames.find(*slot.name);
+        if (found != g_SpriteNames.end() && found->second == index) g_SpriteNames.erase(found);
+        slot.name.reset();
+    }
     return true;
 }

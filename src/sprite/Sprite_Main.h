@@ -1,23 +1,35 @@
-// Sprite resources: the table of sprites of the game image.
+// Sprite resources: the table of sprites, from the game image's sprite
+// chunk and made at run time. Indices are never reused.
 #pragma once
+#include <cstdint>
+
+class CSprite;
 
 // Index of the sprite of that exact name, -1 when none.
 int Sprite_Find(const char* name);
-
-// Deletes every sprite and empties the table (the start of a game).
+// Deletes every sprite and name (the start of a game).
 void Sprite_Init();
-// Frees every sprite.
+// Reads the sprite chunk; false (reported) for a damaged one.
+bool Sprite_Load(const uint8_t* payload, uint32_t length);
+// Frees every sprite's textures, then every sprite.
 void Sprite_Free();
-// Makes the device textures of the loaded sprites (none are loaded yet).
+void Sprite_Shutdown();
+// Makes the device textures and page entries of sprites made at run time.
 void Sprite_InitTextures();
 
-class CSprite;
 // The sprite of that index, or null when the index holds none.
 CSprite* Sprite_Data(int index);
 bool Sprite_Exists(int index);
 int Sprite_Count();
+// The name, or "<undefined>" when the sprite does not exist.
+const char* Sprite_Name(int index);
 // Appends a slot holding an empty sprite; returns its index.
 int Sprite_CreateEmpty();
+// A new slot holding a copy; -1 when the source does not exist.
+int Sprite_Duplicate(int index);
+// Copies source into destination (keeping its index and name); false when
+// either index is invalid or the source slot is empty.
+bool Sprite_Assign(int destination, int source);
 // Deletes the sprite and empties its slot; indices are never reused. False
 // when no sprite is there.
 bool Sprite_Delete(int index);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "debug/Profiler.h"
+#include "graphics/Graphics_Texture.h"
 #include "sprite/Sprite_Class.h"
 
 namespace {
@@ -84,6 +85,7 @@ const std::vector<uint8_t>* CSprite::MaskOf(int32_t frame) const {
 }
 
 bool CSprite::CollisionPoint(const SpritePlacement& at, int32_t px, int32_t py) const {
+    LoadMasksFromChunk();
     if (masks.empty()) return true;
     if (frameCount <= 0) return false;
     float dx = (float)((int64_t)px - at.x), dy = (float)((int64_t)py - at.y);
@@ -100,12 +102,14 @@ bool CSprite::CollisionPoint(const SpritePlacement& at, int32_t px, int32_t py) 
 }
 
 bool CSprite::CollisionRectangle(const SpritePlacement& at, PixelBox rect) const {
+    LoadMasksFromChunk();
     if (masks.empty()) return true;
     if (frameCount <= 0) return false;
     return AnySolidIn(*this, at, rect, AlwaysCovers);
 }
 
 bool CSprite::CollisionEllipse(const SpritePlacement& at, PixelBox rect) const {
+    LoadMasksFromChunk();
     if (masks.empty()) return true;
     if (frameCount <= 0) return false;
     const float cx = (float)(((int64_t)rect.left + rect.right) / 2);
@@ -119,6 +123,7 @@ bool CSprite::CollisionEllipse(const SpritePlacement& at, PixelBox rect) const {
 }
 
 bool CSprite::CollisionLine(const SpritePlacement& at, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const {
+    LoadMasksFromChunk();
     if (masks.empty()) return true;
     if (frameCount <= 0) return false;
     if (x1 == x2 || y1 == y2) return CollisionRectangle(at, PixelBox{x1, std::min(y1, y2), x2, std::max(y1, y2)});
@@ -186,6 +191,8 @@ bool PreciseCollision(const CSprite* sprite1, const SpritePlacement& at1, const 
                       const SpritePlacement& at2) {
     ProfileScope section(PROFILE_PRECISE_COLLISION);
     if (!sprite1 || !sprite2 || sprite1->frameCount <= 0 || sprite2->frameCount <= 0) return false;
+    sprite1->LoadMasksFromChunk();
+    sprite2->LoadMasksFromChunk();
     const std::vector<uint8_t>* mask1 = sprite1->MaskOf(at1.frame);
     const std::vector<uint8_t>* mask2 = sprite2->MaskOf(at2.frame);
 
@@ -215,4 +222,143 @@ bool PreciseCollision(const CSprite* sprite1, const SpritePlacement& at1, const 
         }
     }
     return false;
+}
+
+// --- Building masks ---
+
+namespace {
+
+// Whether a pixel counts as solid for a tolerance 0..255: its alpha must
+// exceed it (tolerance 0: any pixel that is not fully transparent).
+bool PassesTolerance(uint32_t pixel, int32_t tolerance) { return (int32_t)(pixel >> 24) > tolerance; }
+
+}  // namespace
+
+void CSprite::FreeMasks() const {
+    masks.clear();
+    masksPresent = false;
+}
+
+void CSprite::LoadMasksFromChunk() const {
+    if (masksPresent || storedMaskCount <= 0 || !storedMaskData || width <= 0 || height <= 0) return;
+    const size_t rowBytes = ((size_t)width + 7) / 8;
+    const uint8_t* row = storedMaskData;
+    separateMasks = storedMaskCount == frameCount;
+    masks.assign((size_t)storedMaskCount, std::vector<uint8_t>((size_t)width * (size_t)height));
+    for (std::vector<uint8_t>& mask : masks) {
+        for (int32_t y = 0; y < height; ++y, row += rowBytes)
+            for (int32_t x = 0; x < width; ++x)
+                mask[(size_t)y * (size_t)width + (size_t)x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+    masksPresent = true;
+}
+
+void CSprite::CreateMasksFromAlpha() {
+    FreeMasks();
+    if (!precise || !transparent || frameCount <= 0 || type != SPRITE_TYPE_BITMAP || UsesImagePageEntries()) return;
+    for (const CBitmap32& frame : bitmaps) {
+        std::vector<uint8_t> mask((size_t)width * (size_t)height);
+        const uint32_t* pixels = frame.GetPixelData(nullptr);
+        int32_t w = std::min(width, frame.GetWidth()), h = std::min(height, frame.GetHeight());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                mask[(size_t)y * (size_t)width + (size_t)x] = (pixels[(size_t)y * frame.GetWidth() + x] >> 24) != 0;
+        masks.push_back(std::move(mask));
+    }
+    masksPresent = true;
+}
+
+void CSprite::CreateFrameMask(const std::vector<uint8_t>* previous, std::vector<uint8_t>& mask,
+                              const CBitmap32& frame, int32_t mode, int32_t kind, int32_t tolerance) const {
+    (void)mode;
+    mask.assign((size_t)width * (size_t)height, 0);
+    if (kind == MASK_KIND_PRECISE) {
+        const uint32_t* pixels = frame.GetPixelData(nullptr);
+        int32_t w = std::min(width, frame.GetWidth()), h = std::min(height, frame.GetHeight());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                mask[(size_t)y * (size_t)width + (size_t)x] =
+                    PassesTolerance(pixels[(size_t)y * frame.GetWidth() + x], tolerance);
+    } else {
+        const int32_t cx = (bboxLeft + bboxRight) / 2, cy = (bboxTop + bboxBottom) / 2;
+        const float rx = (float)(cx - bboxLeft) + 0.5f, ry = (float)(cy - bboxTop) + 0.5f;
+        for (int32_t y = std::max(bboxTop, 0); y <= std::min(bboxBottom, height - 1); ++y)
+            for (int32_t x = std::max(bboxLeft, 0); x <= std::min(bboxRight, width - 1); ++x) {
+                bool solid = true;
+                float ex = (float)(x - cx) / rx, ey = (float)(y - cy) / ry;
+                if (kind == MASK_KIND_ELLIPSE) solid = rx > 0 && ry > 0 && ex * ex + ey * ey < 1.0f;
+                if (kind == MASK_KIND_DIAMOND) solid = rx > 0 && ry > 0 && std::fabs(ex) + std::fabs(ey) < 1.0f;
+                mask[(size_t)y * (size_t)width + (size_t)x] = solid;
+            }
+    }
+    if (previous)
+        for (size_t i = 0; i < mask.size() && i < previous->size(); ++i) mask[i] |= (*previous)[i];
+}
+
+void CSprite::BuildCollisionMask(bool separate, int32_t mode, PixelBox box, int32_t kind, int32_t tolerance) {
+    if (type != SPRITE_TYPE_BITMAP) return;
+    FreeMasks();
+    if (UsesImagePageEntries() || width <= 0 || height <= 0) return;
+    if (mode == BBOX_MODE_MANUAL) {
+        bboxLeft = std::clamp(box.left, 0, width - 1);
+        bboxRight = std::clamp(box.right, 0, width - 1);
+        bboxTop = std::clamp(box.top, 0, height - 1);
+        bboxBottom = std::clamp(box.bottom, 0, height - 1);
+    } else if (mode == BBOX_MODE_FULL) {
+        bboxLeft = bboxTop = 0;
+        bboxRight = width - 1;
+        bboxBottom = height - 1;
+    } else {
+        int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+        for (const CBitmap32& frame : bitmaps) {
+            const uint32_t* pixels = frame.GetPixelData(nullptr);
+            for (int32_t y = 0; y < frame.GetHeight(); ++y)
+                for (int32_t x = 0; x < frame.GetWidth(); ++x)
+                    if (PassesTolerance(pixels[(size_t)y * frame.GetWidth() + x], tolerance)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+        }
+        if (right < 0) left = top = right = bottom = 0;
+        bboxLeft = left;
+        bboxTop = top;
+        bboxRight = right;
+        bboxBottom = bottom;
+        if (ownsPageEntries) TrimPageEntries();
+    }
+    separateMasks = separate;
+    masks.resize(bitmaps.size());
+    for (size_t i = 0; i < bitmaps.size(); ++i)
+        CreateFrameMask(separate || i == 0 ? nullptr : &masks[0], masks[i], bitmaps[i], mode, kind, tolerance);
+    masksPresent = true;
+}
+
+void CSprite::TrimPageEntries() {
+    for (size_t i = 0; i < bitmaps.size() && i < ownedEntries.size(); ++i) {
+        const CBitmap32& frame = bitmaps[i];
+        TexturePageEntry& e = ownedEntries[i];
+        const uint32_t* pixels = frame.GetPixelData(nullptr);
+        int32_t mx = INT32_MAX, my = INT32_MAX, Mx = -1, My = -1;
+        for (int32_t y = 0; y < frame.GetHeight(); ++y)
+            for (int32_t x = 0; x < frame.GetWidth(); ++x)
+                if (pixels[(size_t)y * frame.GetWidth() + x] >> 24) {
+                    mx = std::min(mx, x);
+                    Mx = std::max(Mx, x);
+                    my = std::min(my, y);
+                    My = std::max(My, y);
+                }
+        if (Mx < 0) {
+            e.targetX = e.targetY = 0;
+            e.targetWidth = e.targetHeight = 1;
+            continue;
+        }
+        e.sourceX = (int16_t)(e.sourceX + mx);
+        e.sourceY = (int16_t)(e.sourceY + my);
+        e.targetX = (int16_t)mx;
+        e.targetY = (int16_t)my;
+        e.sourceWidth = e.targetWidth = (int16_t)(Mx - mx + 1);
+        e.sourceHeight = e.targetHeight = (int16_t)(My - my + 1);
+    }
 }

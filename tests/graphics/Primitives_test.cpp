@@ -8,6 +8,9 @@
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
+#include "graphics/Transform2D.h"
+#include "base/RunFlags.h"
+#include "room/Graphics_Support.h"
 #include "support/ErrorTrap.h"
 
 namespace graphics_test {
@@ -227,6 +230,107 @@ TEST_F(Primitives, TiledTexturesStartAWholeTileBeforeTheArea) {
     ASSERT_FALSE(draws.empty());
     EXPECT_EQ(Vertices(draws[0])[0].x, -54);
     EXPECT_EQ(draws[0].type, gpu::PrimitiveType::TriangleFan);
+}
+
+class TiledFrames : public Primitives {
+protected:
+    void SetUp() override {
+        Primitives::SetUp();
+        pixels_.assign(64 * 64, 0xFFFFFFFFu);
+        page_ = GR_Texture_Create(64, 64, pixels_.data(), uint32_t(pixels_.size() * 4));
+        // A 10 x 5 image trimmed out of a 20 x 10 frame at (2, 3).
+        entry_ = TexturePageEntry{0, 0, 10, 5, 2, 3, 10, 5, 20, 10, int16_t(page_)};
+        GR_SetVisibleArea(0, 0, 100, 50, 0);
+    }
+    void TearDown() override {
+        g_IsVersion2 = false;
+        g_CameraManager.SetActiveCamera(-1);
+        Primitives::TearDown();
+    }
+    size_t VertexCount() {
+        size_t n = 0;
+        for (const auto& draw : Draws()) {
+            EXPECT_EQ(draw.type, gpu::PrimitiveType::TriangleList);
+            EXPECT_EQ(draw.vertexCount % 6, 0u) << "pieces hold whole tiles";
+            n += draw.vertexCount;
+        }
+        return n;
+    }
+    std::vector<uint32_t> pixels_;
+    int32_t page_ = -1;
+    TexturePageEntry entry_{};
+};
+
+TEST_F(TiledFrames, TilesCoverTheVisibleAreaWithAStepToSpare) {
+    // Visible area 0..100 x 0..50 in steps of 20 x 10: columns from -15,
+    // rows from -7, (119 / 20 + 2) = 7 columns and (59 / 10 + 2) = 7 rows.
+    ASSERT_TRUE(GR_TPE_DrawTiled(&entry_, 3, 3, 5, 3, 1, 1, true, true, 500, 500, 1, 1, 0xFFFFFF, 1));
+    auto draws = Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(draws[0].vertexCount, 7u * 7u * 6u);
+    std::vector<Vertex> v = Vertices(draws[0]);
+    const float expected[6][4] = {// x, y, u, v: bottom left, top left, top right twice, bottom right, bottom left
+                                  {-13, 1, 0, 5.0f / 64}, {-13, -4, 0, 0},         {-3, -4, 10.0f / 64, 0},
+                                  {-3, -4, 10.0f / 64, 0}, {-3, 1, 10.0f / 64, 5.0f / 64}, {-13, 1, 0, 5.0f / 64}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(v[i].x, expected[i][0]) << i;
+        EXPECT_EQ(v[i].y, expected[i][1]) << i;
+        EXPECT_FLOAT_EQ(v[i].u, expected[i][2]) << i;
+        EXPECT_FLOAT_EQ(v[i].v, expected[i][3]) << i;
+    }
+    EXPECT_EQ(v[6].x, v[0].x + 20) << "the next tile of the row";
+    EXPECT_EQ(v[7 * 6].y, v[0].y + 10) << "the next row";
+    EXPECT_EQ(v[0].colour, 0xFFFFFFFFu);
+}
+
+TEST_F(TiledFrames, OneAxisTilesOneRowAtTheGivenPosition) {
+    ASSERT_TRUE(GR_TPE_DrawTiled(&entry_, 0, 0, 5, 3, 1, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+    auto draws = Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].vertexCount, 7u * 6u);
+    EXPECT_EQ(Vertices(draws[0])[1].y, 6) << "row at y 3 plus the target offset";
+}
+
+TEST_F(TiledFrames, CornerIdsCountFromTheBottomLeft) {
+    g_CornerIdFlag = true;
+    ASSERT_TRUE(GR_TPE_DrawTiled(&entry_, 0, 0, 0, 0, 1, 1, true, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+    std::vector<Vertex> v = Vertices(Draws()[0]);
+    EXPECT_EQ(v[0].colour, 0xFFFEFFFEu) << "bottom left: 0";
+    EXPECT_EQ(v[1].colour, 0xFFFEFFFFu) << "top left: 1";
+    EXPECT_EQ(v[2].colour, 0xFFFFFFFEu) << "top right: 2";
+    EXPECT_EQ(v[4].colour, 0xFFFFFFFFu) << "bottom right: 3";
+}
+
+TEST_F(TiledFrames, ManyTilesGoToTheBatchInPieces) {
+    GR_SetVisibleArea(0, 0, 2000, 2000, 0);
+    entry_.boundingWidth = entry_.boundingHeight = 10;
+    ASSERT_TRUE(GR_TPE_DrawTiled(&entry_, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    // (2009 / 10 + 2) = 202 each way.
+    EXPECT_EQ(VertexCount(), 202u * 202u * 6u);
+}
+
+TEST_F(TiledFrames, SingleDrawsAndRefusals) {
+    EXPECT_FALSE(GR_TPE_DrawTiled(&entry_, 0, 0, 0, 0, -1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_FALSE(GR_TPE_DrawTiled(&entry_, 0, 0, 0, 0, 1, 0.00005f, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_FALSE(GR_TPE_DrawTiled(nullptr, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(VertexCount(), 0u);
+
+    TexturePageEntry unbounded = entry_;
+    unbounded.boundingWidth = 0;
+    EXPECT_FALSE(GR_TPE_DrawTiled(&unbounded, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1))
+        << "no step to tile with";
+    EXPECT_EQ(VertexCount(), 0u);
+
+    EXPECT_TRUE(GR_TPE_DrawTiled(&entry_, 0, 0, 40, 20, 1, 1, false, false, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(VertexCount(), 6u) << "no tiling: the frame once";
+
+    g_IsVersion2 = true;
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->is2D = 0;
+    g_CameraManager.SetActiveCamera(camera->GetID());
+    EXPECT_TRUE(GR_TPE_DrawTiled(&entry_, 0, 0, 40, 20, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(VertexCount(), 6u) << "a 3D camera: the frame once";
+    g_CameraManager.DestroyCamera(camera->GetID());
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(TextureTable, WithoutOnDemandSizesRoundUpWithinTheLargestSide) {
 TEST_F(TextureTable, BuiltinShapesAreSixtyFourSquareAndKnownAsBuiltinData) {
     GR_RegisterBuiltinImages(GR_BuiltinImageTable());
     EXPECT_EQ(GR_D3D_CreateBuiltinTexture(0), nullptr) << "entry 0 is empty";
-    EXPECT_EQ(GR_D3D_CreateBuiltinTexture(15), nullptr);
+    EXPECT_EQ(GR_D3D_CreateBuiltinTexture(17), nullptr) << "past the table";
     EXPECT_EQ(GR_D3D_CreateBuiltinTexture(-1), nullptr);
     EXPECT_TRUE(GR_IsBuiltinImageData(GR_BuiltinImageTable() + 300));
     int elsewhere = 0;

@@ -329,3 +329,28 @@ std::vector<uint32_t> WriteChunk_AUDO(ImageWriter& w, const std::vector<std::vec
 // An audio group file: "FORM", length, "AUDO", chunk length, then an AUDO
 // payload whose entry offsets count from the start of the file.
 std::vector<uint8_t> WriteAudioGroupFile(const std::vector<std::vector<uint8_t>>& files);
+
+// SPRT: {count; entry offset[count]} of sprite entries: the 60-byte header
+// (name; width; height; bbox left, right, bottom, top; transparent; smooth;
+// preload; bbox mode; precise; x origin; y origin; frame count or -1), in
+// the newer layout {version; type; (version-2 data) speed; speed type}, then
+// for bitmap sprites (version-2 data, newer layout) the frame count, the
+// page-entry offsets, the mask count and the 1-bit mask rows, padded to 4.
+struct SpriteRecord {
+    bool present = true;
+    const char* name = nullptr;
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxRight = 0, bboxBottom = 0, bboxTop = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t bboxMode = 0;
+    bool precise = true;
+    int32_t xorigin = 0, yorigin = 0;
+    bool newerLayout = false;
+    int32_t type = 0;
+    float speed = 30.0f;
+    int32_t speedType = 0;
+    std::vector<uint32_t> pageEntryOffsets = {};  // one per frame, 0 = none
+    // Masks as width x height bytes (non-zero = solid), packed on writing.
+    std::vector<std::vector<uint8_t>> masks = {};
+};
+void WriteChunk_SPRT(ImageWriter& w, const std::vector<SpriteRecord>& sprites, bool version2);

@@ -1,0 +1,277 @@
+// 10,000 sprites a frame through draw_sprite_ext (random positions,
+// rotations and alpha) on a GL device, at 32 x 32 and at 2 x 2 pixels,
+// against an empty frame and against the least hand-written OpenGL that
+// draws the same quads (one buffer refilled each frame, one draw). Every
+// frame reads one pixel back so it is finished before the next starts.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "RecordingReporter.h"
+#include "base/RValue.h"
+#include "code/Code_Function.h"
+#include "graphics/Device.h"
+#include "graphics/DrawColour.h"
+#include "graphics/Function_SpriteDraw.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Matrix.h"
+#include "graphics/RenderState.h"
+#include "graphics/TexturesM.h"
+#include "graphics/Transform2D.h"
+#include "graphics/VertexBatch.h"
+#include "host/Window.h"
+#include "host/gpu/gl/GLDevice.h"
+#include "host/gpu/gl/QuadFloor.h"
+#include "run/LayerHooks_Install.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 480;
+constexpr uint32_t kSprites = 10000;
+int kFrames = 50;
+int kWarmUpFrames = 10;
+
+struct Placement {
+    float x, y, angle, alpha;
+    uint32_t colour;
+};
+
+const std::vector<Placement>& Placements() {
+    static const std::vector<Placement> out = [] {
+        std::vector<Placement> p;
+        uint32_t seed = 11;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        for (uint32_t i = 0; i < kSprites; ++i) {
+            float x = float(next() >> 8 & 0xFFFF) / 65536.0f * kWidth;
+            float y = float(next() >> 8 & 0xFFFF) / 65536.0f * kHeight;
+            float angle = float(next() >> 8 & 0xFFFF) / 65536.0f * 360.0f;
+            float alpha = float(next() >> 8 & 0xFF) / 255.0f;
+            p.push_back({x, y, angle, alpha, next() & 0xFFFFFFu});
+        }
+        return p;
+    }();
+    return out;
+}
+
+struct FloorVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+// The same rotated quads, as six vertices each, for the floor.
+std::vector<FloorVertex> FloorQuads(int side) {
+    std::vector<FloorVertex> out;
+    const float o = side / 2.0f, t = side / 64.0f;
+    for (const Placement& p : Placements()) {
+        float a = -p.angle * 3.1415927f / 180.0f, c = std::cos(a), s = std::sin(a);
+        auto at = [&](float dx, float dy, float u, float v) {
+            uint32_t argb = uint32_t(p.alpha * 255) << 24 | (p.colour & 0xFF) << 16 | (p.colour & 0xFF00) |
+                            (p.colour >> 16 & 0xFF);
+            return FloorVertex{p.x + dx * c - dy * s, p.y + dx * s + dy * c, 0, argb, u, v};
+        };
+        FloorVertex a0 = at(-o, -o, 0, 0), b = at(o, -o, t, 0), d = at(o, o, t, t), e = at(-o, o, 0, t);
+        for (const FloorVertex& v : {a0, b, d, d, e, a0}) out.push_back(v);
+    }
+    return out;
+}
+
+// The graphics subsystem on a GL device with two sprites on one 64 x 64
+// page: 32 x 32 and 2 x 2, each with its origin at its centre.
+struct Scene {
+    HostWindow* window = nullptr;
+    std::unique_ptr<gpu::Device> device;
+    TexturePageEntry entries[2]{};
+    int sprites[2] = {-1, -1};
+    gpu::Surface *back = nullptr, *pixelTarget = nullptr, *pixelCopy = nullptr;
+
+    bool Open() {
+        Host_UseOffscreenVideo();
+        window = Host_CreateWindow("bench", kWidth, kHeight, true);
+        gpu::PresentParameters params;
+        params.backBufferWidth = kWidth;
+        params.backBufferHeight = kHeight;
+        device = gpu::CreateGLDevice(window, params, nullptr);
+        if (!device) return false;
+        g_pD3DDevice = device.get();
+        const uint32_t white = 0xFFFFFFFFu;
+        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
+        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
+        std::vector<uint32_t> page(64 * 64);
+        for (uint32_t i = 0; i < page.size(); ++i) page[i] = 0xFF000000u | (i * 2654435761u >> 8);
+        int16_t id = int16_t(GR_Texture_Create(64, 64, page.data(), uint32_t(page.size() * 4)));
+        for (int k = 0; k < 2; ++k) {
+            int16_t side = k == 0 ? 32 : 2;
+            entries[k] = TexturePageEntry{0, 0, side, side, 0, 0, side, side, side, side, id};
+            sprites[k] = Sprite_CreateEmpty();
+            CSprite* s = Sprite_Data(sprites[k]);
+            s->width = s->height = side;
+            s->xorigin = s->yorigin = side / 2;
+            s->frameCount = 1;
+            s->pageEntries = {&entries[k]};
+            s->ComputeCullRadius();
+        }
+        RenderStateManager::Init();
+        GR_ApplyDefaultRenderState();
+        GR_SetViewport(0, 0, kWidth, kHeight);
+        GR_SetView(0, 0, kWidth, kHeight, 0);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
+        GR_SetVisibleArea(0, 0, kWidth, kHeight, 0);
+        device->GetBackBuffer(0, &back);
+        device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, false, &pixelTarget);
+        device->CreateOffscreenPlainSurface(1, 1, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &pixelCopy);
+        return true;
+    }
+
+    template <class Draw>
+    void Frame(Draw draw) {
+        device->BeginScene();
+        device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
+        draw();
+        GraphicsFlush();
+        GR_BatchEndFrame();
+        device->EndScene();
+        gpu::Rect corner{0, 0, 1, 1};
+        device->StretchRect(back, &corner, pixelTarget, nullptr, gpu::TextureFilter::Point);
+        device->GetRenderTargetData(pixelTarget, pixelCopy);
+    }
+
+    ~Scene() {
+        for (int s : sprites)
+            if (s >= 0) Sprite_Data(s)->pageEntries.clear();
+        Sprite_Init();
+        if (pixelCopy) pixelCopy->Release();
+        if (pixelTarget) pixelTarget->Release();
+        if (back) back->Release();
+        GR_D3D_SetTexture(0, nullptr);
+        GR_FreeBatchBuffers();
+        GR_Texture_FreeAll();
+        g_DeviceState.whiteTextureId = -1;
+        g_DeviceState.whiteTexture = nullptr;
+        g_pD3DDevice = nullptr;
+        device.reset();
+        if (window) Host_DestroyWindow(window);
+    }
+};
+
+// draw_sprite_ext as a script calls it: nine argument values.
+void DrawThroughBuiltin(int sprite) {
+    static int id = -1;
+    static TRoutine routine = nullptr;
+    if (!routine) {
+        Function_Find("draw_sprite_ext", &id);
+        const char* name;
+        int argc;
+        uint8_t flag;
+        Function_GetByIndex(id, &name, &routine, &argc, &flag);
+    }
+    RValue args[9], result;
+    for (const Placement& p : Placements()) {
+        args[0] = RValue::Real(sprite);
+        args[1] = RValue::Real(0);
+        args[2] = RValue::Real(p.x);
+        args[3] = RValue::Real(p.y);
+        args[4] = RValue::Real(1);
+        args[5] = RValue::Real(1);
+        args[6] = RValue::Real(p.angle);
+        args[7] = RValue::Real(p.colour);
+        args[8] = RValue::Real(p.alpha);
+        routine(result, nullptr, nullptr, 9, args);
+    }
+}
+
+void RunScene(benchmark::State& state, int which) {
+    Scene scene;
+    if (!scene.Open()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    auto draw = [&] {
+        if (which >= 0) DrawThroughBuiltin(scene.sprites[which]);
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame(draw);
+    for (auto _ : state) scene.Frame(draw);
+}
+
+void Floor(benchmark::State& state, int side) {
+    std::vector<FloorVertex> vertices = FloorQuads(side);
+    Host_UseOffscreenVideo();
+    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+    std::unique_ptr<gpu::QuadFloor> floor = gpu::CreateQuadFloor(window, kWidth, kHeight);
+    if (!floor) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        floor->DrawFrame(vertices.data(), kSprites);
+        floor->Finish();
+    }
+    for (auto _ : state) {
+        floor->DrawFrame(vertices.data(), kSprites);
+        benchmark::DoNotOptimize(floor->Finish());
+    }
+    floor.reset();
+    Host_DestroyWindow(window);
+}
+
+void Register() {
+    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
+        {"Sprites32/gl", [](benchmark::State& s) { Floor(s, 32); }},
+        {"Sprites32/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 0); }},
+        {"Sprites2/gl", [](benchmark::State& s) { Floor(s, 2); }},
+        {"Sprites2/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 1); }},
+        {"EmptyFrame", [](benchmark::State& s) { RunScene(s, -1); }},
+    };
+    for (const auto& [name, routine] : runs)
+        benchmark::RegisterBenchmark(name, routine)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
+    InstallLayerHooks();
+    InitSpriteDrawFunctions();
+    benchmark::Initialize(&argc, argv);
+    Register();
+    RecordingReporter reporter;
+    // The process's first GL context runs slower on llvmpipe than later
+    // ones: a throwaway context takes that place.
+    {
+        Host_UseOffscreenVideo();
+        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+        std::unique_ptr<gpu::QuadFloor> first = gpu::CreateQuadFloor(window, kWidth, kHeight);
+        std::vector<FloorVertex> quads = FloorQuads(32);
+        for (int i = 0; first && i < kWarmUpFrames; ++i) {
+            first->DrawFrame(quads.data(), kSprites);
+            first->Finish();
+        }
+        first.reset();
+        Host_DestroyWindow(window);
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto time = [&](const char* name) {
+        for (const auto& [key, value] : reporter.times)
+            if (key.rfind(name, 0) == 0) return value;
+        return 0.0;
+    };
+    double floor32 = time("Sprites32/gl"), ext32 = time("Sprites32/draw_sprite_ext");
+    double ext2 = time("Sprites2/draw_sprite_ext"), empty = time("EmptyFrame"), floor2 = time("Sprites2/gl");
+    if (floor32 > 0)
+        printf("10,000 sprites 32x32 a frame: draw_sprite_ext %.2f ms, hand-written GL %.2f ms, ratio %.2fx "
+               "(goal at most 1.15x)\n",
+               ext32, floor32, ext32 / floor32);
+    if (empty > 0)
+        printf("10,000 sprites 2x2 a frame: draw_sprite_ext %.2f ms, empty frame %.2f ms, hand-written GL %.2f ms; "
+               "%.3f us a sprite above the empty frame (goal at most 0.35 us)\n",
+               ext2, empty, floor2, (ext2 - empty) * 1000.0 / kSprites);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,167 @@
+// Sprites drawn on the GL device through the quad routines and the batch,
+// read back: one texel to a pixel at whole positions, and against a
+// reference mapping of each pixel centre when scaled and rotated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gpu/GpuFixture.h"
+#include "graphics/Device.h"
+#include "graphics/DrawColour.h"
+#include "graphics/Matrix.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/RenderState.h"
+#include "graphics/TexturesM.h"
+#include "graphics/Transform2D.h"
+#include "graphics/VertexBatch.h"
+#include "sprite/Sprite_Class.h"
+
+namespace {
+
+constexpr uint32_t kSide = 64, kPage = 32;
+
+class SpriteOnGL : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (s_device) return;
+        Host_UseOffscreenVideo();
+        s_window = Host_CreateWindow("sprites", kSide, kSide, true);
+        ASSERT_NE(s_window, nullptr);
+        std::string error;
+        s_device = gpu::CreateGLDevice(s_window, Parameters(), &error).release();
+        ASSERT_NE(s_device, nullptr) << error;
+    }
+    static gpu::PresentParameters Parameters() {
+        gpu::PresentParameters params;
+        params.backBufferWidth = params.backBufferHeight = kSide;
+        return params;
+    }
+    void SetUp() override {
+        ASSERT_NE(s_device, nullptr);
+        ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);
+        g_pD3DDevice = s_device;
+        const uint32_t white = 0xFFFFFFFFu;
+        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
+        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
+        RenderStateManager::Init();
+        GR_ApplyDefaultRenderState();
+        GR_SetViewport(0, 0, kSide, kSide);
+        GR_SetView(0, 0, kSide, kSide, 0);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
+        GR_SetVisibleArea(0, 0, kSide, kSide, 0);
+        // An opaque page of distinct texels.
+        m_page.resize(kPage * kPage);
+        for (uint32_t i = 0; i < m_page.size(); ++i) m_page[i] = 0xFF000000u | ((i * 2654435761u) >> 8);
+        int32_t id = GR_Texture_Create(kPage, kPage, m_page.data(), uint32_t(m_page.size() * 4));
+        // A 12 x 10 frame at (8, 4) on the page, origin (3, 2).
+        m_entry = TexturePageEntry{8, 4, 12, 10, 0, 0, 12, 10, 12, 10, int16_t(id)};
+        m_sprite.width = 12;
+        m_sprite.height = 10;
+        m_sprite.xorigin = 3;
+        m_sprite.yorigin = 2;
+        m_sprite.frameCount = 1;
+        m_sprite.pageEntries = {&m_entry};
+        m_sprite.ComputeCullRadius();
+        s_device->BeginScene();
+        s_device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
+    }
+    void TearDown() override {
+        GraphicsFlush();
+        s_device->EndScene();
+        m_sprite.pageEntries.clear();
+        GR_D3D_SetTexture(0, nullptr);
+        GR_FreeBatchBuffers();
+        GR_Texture_FreeAll();
+        g_DeviceState.whiteTextureId = -1;
+        g_DeviceState.whiteTexture = nullptr;
+        g_pD3DDevice = nullptr;
+    }
+
+    std::vector<uint32_t> Pixels() {
+        GraphicsFlush();
+        gpu::Surface* back = nullptr;
+        s_device->GetBackBuffer(0, &back);
+        gpu::Surface* copy = nullptr;
+        s_device->CreateOffscreenPlainSurface(kSide, kSide, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
+        EXPECT_EQ(s_device->GetRenderTargetData(back, copy), gpu::kOk);
+        gpu::LockedRect locked;
+        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
+        std::vector<uint32_t> out(size_t(kSide) * kSide);
+        for (uint32_t y = 0; y < kSide; ++y)
+            std::memcpy(&out[size_t(y) * kSide], static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch,
+                        kSide * 4);
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        return out;
+    }
+    uint32_t Texel(int u, int v) const { return m_page[size_t(4 + v) * kPage + size_t(8 + u)] & 0xFFFFFF; }
+
+    static inline HostWindow* s_window = nullptr;
+    static inline gpu::Device* s_device = nullptr;
+    std::vector<uint32_t> m_page;
+    TexturePageEntry m_entry{};
+    CSprite m_sprite;
+};
+
+TEST_F(SpriteOnGL, AtAWholePositionTheFrameReadsBackAsItsPageRegion) {
+    m_sprite.SpriteDraw(-3, 20, 30, 1, 1, 0, 0xFFFFFF, 1);  // frame -3 of one is frame 0
+    std::vector<uint32_t> px = Pixels();
+    for (int y = 0; y < int(kSide); ++y)
+        for (int x = 0; x < int(kSide); ++x) {
+            int u = x - 17, v = y - 28;
+            bool inside = u >= 0 && u < 12 && v >= 0 && v < 10;
+            ASSERT_EQ(px[size_t(y) * kSide + x] & 0xFFFFFF, inside ? Texel(u, v) : 0u) << x << "," << y;
+        }
+}
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 1) return false;
+    return true;
+}
+
+TEST_F(SpriteOnGL, ScaledAndRotatedTheFrameMatchesAReferenceMapping) {
+    const float x = 31, y = 29, sx = 2.5f, sy = -1.75f, angle = 33;
+    m_sprite.SpriteDraw(0, x, y, sx, sy, angle, 0xFFFFFF, 1);
+    std::vector<uint32_t> px = Pixels();
+    const double a = -angle * M_PI / 180, s = std::sin(a), c = std::cos(a);
+    int compared = 0;
+    for (int py = 0; py < int(kSide); ++py)
+        for (int pxl = 0; pxl < int(kSide); ++pxl) {
+            double dx = pxl + 0.5 - x, dy = py + 0.5 - y;
+            double u = (dy * s + dx * c) / sx + 3, v = (dy * c - dx * s) / sy + 2;
+            // Pixel centres within a small distance of a texel edge may land
+            // on either side.
+            const double margin = 0.05;
+            if (std::fabs(u - std::round(u)) < margin || std::fabs(v - std::round(v)) < margin) continue;
+            bool inside = u >= 0 && u < 12 && v >= 0 && v < 10;
+            uint32_t expected = inside ? Texel(int(std::floor(u)), int(std::floor(v))) : 0u;
+            ++compared;
+            ASSERT_TRUE(Near(px[size_t(py) * kSide + pxl] & 0xFFFFFF, expected))
+                << pxl << "," << py << " got " << std::hex << px[size_t(py) * kSide + pxl] << " want " << expected;
+        }
+    EXPECT_GT(compared, 3000);
+}
+
+TEST_F(SpriteOnGL, AFrameOutsideTheVisibleWorldIsCulled) {
+    // Radius ceil(sqrt(9^2 + 8^2)) = 13 with scale 1: 14 pixels left of the
+    // view is outside, with x scale 2 it is not.
+    ASSERT_EQ(m_sprite.cullRadius, 13);
+    GR_UpdateVisibleArea();
+    const float left = float(g_Transform2D.worldLeft);
+    auto lit = [&] {
+        std::vector<uint32_t> px = Pixels();
+        return std::count_if(px.begin(), px.end(), [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+    };
+    // Drawn at full width this copy would still reach into the view.
+    m_sprite.SpriteDraw(0, left - 14, 20, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(lit(), 0);
+    m_sprite.SpriteDraw(0, left - 14, 20, 2, 1, 0, 0xFFFFFF, 1);
+    EXPECT_GT(lit(), 0);
+}
+
+}  // namespace
