@@ -11,6 +11,9 @@ class CLayer {
 public:
     int32_t id = 0;
     int32_t depth = 0;
+    // Offset of the layer's elements; the speeds move it once per step.
+    float x = 0, y = 0;
+    float hspeed = 0, vspeed = 0;
     std::string name;
     // Made on demand for an instance depth; gone once its last element leaves.
     bool dynamic = false;

@@ -338,7 +338,8 @@ void CRoom::CopyRecords(const CRoom* s) {
     }
     CreateBlankRecord();
     record->speed = s->speed;
-    if (s->record && s->record->instanceList != 0 && s->instanceRecords) {
+    // A list added at run time counts as well as one from the image.
+    if (s->record && s->instanceRecords) {
         auto list = std::make_shared<InstanceRecordList>();
         for (const RoomInstanceRecord* in : s->instanceRecords->items) list->AppendCopy(*in);
         instanceRecords = list;
@@ -490,7 +491,15 @@ void CRoom::CleanUpPersistent() {
     });
 }
 
-void CRoom::UpdateLayers() {}
+void CRoom::UpdateLayers() {
+    if (!g_IsVersion2) return;
+    // Layers scroll by their speeds; their elements animate here once
+    // layers hold elements.
+    for (const std::unique_ptr<CLayer>& layer : layers) {
+        layer->x += layer->hspeed;
+        layer->y += layer->vspeed;
+    }
+}
 
 void CRoom::ScrollBackgrounds() {
     for (RoomBackground& background : backgrounds) {
@@ -498,3 +507,46 @@ void CRoom::ScrollBackgrounds() {
         background.y += background.vspeed;
     }
 }
+
+// ---- Template editing ----
+
+namespace {
+
+// A new list of private copies of the old records with one more last. Rooms
+// built earlier keep the list they share, unchanged.
+template <typename T>
+std::shared_ptr<RoomRecordList<T>> ListWith(const std::shared_ptr<RoomRecordList<T>>& old, const T& added) {
+    auto list = std::make_shared<RoomRecordList<T>>();
+    if (old)
+        for (const T* record : old->items) list->AppendCopy(*record);
+    list->AppendCopy(added);
+    return list;
+}
+
+}  // namespace
+
+int32_t CRoom::AddInstance(float x, float y, int32_t objectIndex) {
+    RoomInstanceRecord added{};
+    added.x = (int32_t)x;
+    added.y = (int32_t)y;
+    added.objectIndex = objectIndex;
+    added.id = Room_NextInstanceID();
+    added.creationCode = -1;
+    added.preCreateCode = -1;
+    added.xscale = added.yscale = 1.0f;
+    added.colour = 0xFFFFFFFF;
+    added.rotation = 0;
+    instanceRecords = ListWith(instanceRecords, added);
+    return added.id;
+}
+
+int32_t CRoom::AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, int32_t x,
+                       int32_t y, int32_t depth, float xscale, float yscale, uint32_t colour) {
+    RoomTileRecord added{x, y, background, left, top, width, height, depth, Room_NextTileID(), xscale, yscale, colour};
+    tileRecords = ListWith(tileRecords, added);
+    return added.id;
+}
+
+void CRoom::ClearTiles() { tileRecords = std::make_shared<TileRecordList>(); }
+
+void CRoom::ClearInstances() {}

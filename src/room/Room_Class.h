@@ -146,10 +146,19 @@ public:
     void UpdateActivation();
     // Clean Up event on every persistent active instance.
     void CleanUpPersistent();
-    // Per-step movement of the layers (none are kept yet).
+    // Per-step movement of the layers (version-2 data only).
     void UpdateLayers();
     // Per-step scrolling of the background slots.
     void ScrollBackgrounds();
+
+    // Template editing: the records take effect the next time a live copy is
+    // built from this room. Both give the new record's id.
+    int32_t AddInstance(float x, float y, int32_t objectIndex);
+    int32_t AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, int32_t x,
+                    int32_t y, int32_t depth, float xscale, float yscale, uint32_t colour);
+    void ClearTiles();
+    // Leaves the instance records as they are.
+    void ClearInstances();
 
     int32_t lastTileIndex = -1;
     char* caption = nullptr;

@@ -1,6 +1,7 @@
 #include "room/Room_Main.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "code/GameHeader.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "graphics/Device.h"
+#include "platform/Platform_Display.h"
 
 CRoom* g_pCurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = 0;
@@ -50,6 +53,7 @@ int32_t AppendRoom(CRoom* room) {
 void SetLastInstanceID(uint32_t id) { g_LastInstanceID = id; }
 void SetLastTileID(uint32_t id) { g_LastTileID = id; }
 int32_t Room_NextInstanceID() { return (int32_t)++g_LastInstanceID; }
+int32_t Room_NextTileID() { return (int32_t)++g_LastTileID; }
 
 void Room_Init() { FreeRooms(); }
 
@@ -150,4 +154,28 @@ void Room_Free() {
     g_pCurrentRoom = nullptr;
     FreeRooms();
     g_StepCounter = 0;
+}
+
+// ---- The window size of a room ----
+
+void Room_WindowSize(const CRoom& room, int* width, int* height) {
+    int w = room.width, h = room.height;
+    if (room.viewsEnabled) {
+        w = h = 8;
+        for (const RoomView& view : room.views) {
+            if (!view.visible) continue;
+            w = std::max(w, view.xport + view.wport);
+            h = std::max(h, view.yport + view.hport);
+        }
+    }
+    *width = std::min(w, GetScreenWidth());
+    *height = std::min(h, GetScreenHeight());
+}
+
+void SetWindowSizeForRoom() {
+    if (!g_pCurrentRoom) return;
+    int width = 0, height = 0;
+    Room_WindowSize(*g_pCurrentRoom, &width, &height);
+    if (width != g_DeviceState.backBufferWidth || height != g_DeviceState.backBufferHeight)
+        GR_SetScreenSize(width, height);
 }

@@ -18,6 +18,8 @@ void SetLastInstanceID(uint32_t id);
 void SetLastTileID(uint32_t id);
 // The next instance id (the counter takes it).
 int32_t Room_NextInstanceID();
+// The next tile id (the counter takes it).
+int32_t Room_NextTileID();
 
 // Empties the room table and the names.
 void Room_Init();
@@ -49,6 +51,12 @@ int32_t Room_Add();
 int32_t Room_Duplicate(int32_t index);
 // Replaces room a by a copy of room b; false when either does not exist.
 bool Room_Assign(int32_t a, int32_t b);
+
+// The window size the room asks for: its own size, or with views enabled the
+// extent of the visible views' ports (at least 8 by 8); held to the screen.
+void Room_WindowSize(const CRoom& room, int* width, int* height);
+// Sets the screen size for the current room when it differs from the render size.
+void SetWindowSizeForRoom();
 
 // Frees the room table and the names.
 void Room_Free();

@@ -236,6 +236,7 @@ void StartRoom(int32_t roomIndex, bool gameStart) {
         g_CameraManager.CreateScriptInstance();
         ParticleSystem_RoomStart();
     }
+    SetWindowSizeForRoom();
     MergePersistentInstances(room);
     if (fresh) RunCreationSequence(room);
     room->DeleteMarkedInstances();
