@@ -81,8 +81,12 @@ TEST(BuiltinImages, GlyphTableMatchesTheFontSheet) {
     for (size_t i = 0; i < texels.size(); ++i) {
         uint32_t alpha = texels[i] >> 24;
         ASSERT_TRUE(alpha == 0 || alpha == 0xFF) << "texel " << i;
-        if (!covered[i]) ASSERT_EQ(alpha, 0u) << "ink outside every glyph at texel " << i;
-        if (alpha) ASSERT_EQ(texels[i] & 0xFFFFFF, 0xFFFFFFu) << "glyphs are white";
+        if (!covered[i]) {
+            ASSERT_EQ(alpha, 0u) << "ink outside every glyph at texel " << i;
+        }
+        if (alpha) {
+            ASSERT_EQ(texels[i] & 0xFFFFFF, 0xFFFFFFu) << "glyphs are white";
+        }
     }
 }
 
