@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BatchFrame.h"
 #include "RecordingReporter.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
@@ -93,7 +94,7 @@ struct Scene {
     HostWindow* window = nullptr;
     std::unique_ptr<gpu::Device> device;
     TexturePageEntry entry{};
-    gpu::Surface *back = nullptr, *pixelTarget = nullptr, *pixelCopy = nullptr;
+    BatchFrame frame;
 
     bool Open() {
         Host_UseOffscreenVideo();
@@ -116,29 +117,17 @@ struct Scene {
         GR_SetViewport(0, 0, kWidth, kHeight);
         GR_SetView(0, 0, kWidth, kHeight, 0);
         GR_InitCirclePrecision();
-        device->GetBackBuffer(0, &back);
-        device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, false, &pixelTarget);
-        device->CreateOffscreenPlainSurface(1, 1, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &pixelCopy);
+        frame.Open(device.get());
         return true;
     }
 
     template <class Draw>
     void Frame(Draw draw) {
-        device->BeginScene();
-        device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
-        draw();
-        GraphicsFlush();
-        GR_BatchEndFrame();
-        device->EndScene();
-        gpu::Rect corner{0, 0, 1, 1};
-        device->StretchRect(back, &corner, pixelTarget, nullptr, gpu::TextureFilter::Point);
-        device->GetRenderTargetData(pixelTarget, pixelCopy);
+        frame.Run(draw);
     }
 
     ~Scene() {
-        if (pixelCopy) pixelCopy->Release();
-        if (pixelTarget) pixelTarget->Release();
-        if (back) back->Release();
+        frame.Close();
         GR_D3D_SetTexture(0, nullptr);
         GR_FreeBatchBuffers();
         GR_Texture_FreeAll();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BatchFrame.h"
 #include "RecordingReporter.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
@@ -88,7 +89,7 @@ struct Scene {
     std::unique_ptr<gpu::Device> device;
     TexturePageEntry entries[2]{};
     int sprites[2] = {-1, -1};
-    gpu::Surface *back = nullptr, *pixelTarget = nullptr, *pixelCopy = nullptr;
+    BatchFrame frame;
 
     bool Open() {
         Host_UseOffscreenVideo();
@@ -123,32 +124,20 @@ struct Scene {
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
         GR_SetVisibleArea(0, 0, kWidth, kHeight, 0);
-        device->GetBackBuffer(0, &back);
-        device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, false, &pixelTarget);
-        device->CreateOffscreenPlainSurface(1, 1, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &pixelCopy);
+        frame.Open(device.get());
         return true;
     }
 
     template <class Draw>
     void Frame(Draw draw) {
-        device->BeginScene();
-        device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
-        draw();
-        GraphicsFlush();
-        GR_BatchEndFrame();
-        device->EndScene();
-        gpu::Rect corner{0, 0, 1, 1};
-        device->StretchRect(back, &corner, pixelTarget, nullptr, gpu::TextureFilter::Point);
-        device->GetRenderTargetData(pixelTarget, pixelCopy);
+        frame.Run(draw);
     }
 
     ~Scene() {
         for (int s : sprites)
             if (s >= 0) Sprite_Data(s)->pageEntries.clear();
         Sprite_Init();
-        if (pixelCopy) pixelCopy->Release();
-        if (pixelTarget) pixelTarget->Release();
-        if (back) back->Release();
+        frame.Close();
         GR_D3D_SetTexture(0, nullptr);
         GR_FreeBatchBuffers();
         GR_Texture_FreeAll();

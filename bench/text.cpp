@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BatchFrame.h"
 #include "RecordingReporter.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
@@ -60,7 +61,7 @@ struct Scene {
     HostWindow* window = nullptr;
     std::unique_ptr<gpu::Device> device;
     int32_t font = -1;
-    gpu::Surface *back = nullptr, *pixelTarget = nullptr, *pixelCopy = nullptr;
+    BatchFrame frame;
 
     bool Open() {
         Host_UseOffscreenVideo();
@@ -81,29 +82,17 @@ struct Scene {
         if (Font_Data(font)->GlyphCount() == 0) return false;
         GR_Text_SetFont(font);
         g_DrawColour = 0xFFFFFFFFu;
-        device->GetBackBuffer(0, &back);
-        device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, false, &pixelTarget);
-        device->CreateOffscreenPlainSurface(1, 1, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &pixelCopy);
+        frame.Open(device.get());
         return true;
     }
 
     template <class Draw>
     void Frame(Draw draw) {
-        device->BeginScene();
-        device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
-        draw();
-        GraphicsFlush();
-        GR_BatchEndFrame();
-        device->EndScene();
-        gpu::Rect corner{0, 0, 1, 1};
-        device->StretchRect(back, &corner, pixelTarget, nullptr, gpu::TextureFilter::Point);
-        device->GetRenderTargetData(pixelTarget, pixelCopy);
+        frame.Run(draw);
     }
 
     ~Scene() {
-        if (pixelCopy) pixelCopy->Release();
-        if (pixelTarget) pixelTarget->Release();
-        if (back) back->Release();
+        frame.Close();
         GR_D3D_SetTexture(0, nullptr);
         GR_FreeBatchBuffers();
         Font_Shutdown();
