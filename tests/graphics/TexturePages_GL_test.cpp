@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
 #include "graphics/Device.h"
 #include "graphics/Function_Texture.h"
@@ -28,20 +29,8 @@ class TexturePagesOnGL : public ImageLoadTest {
 protected:
     static constexpr uint32_t kSide = 64;
 
-    static void SetUpTestSuite() {
-        if (s_device) return;
-        Host_UseOffscreenVideo();
-        s_window = Host_CreateWindow("texture pages", kSide, kSide, true);
-        ASSERT_NE(s_window, nullptr);
-        std::string error;
-        s_device = gpu::CreateGLDevice(s_window, Parameters(), &error).release();
-        ASSERT_NE(s_device, nullptr) << error;
-    }
-    static gpu::PresentParameters Parameters() {
-        gpu::PresentParameters params;
-        params.backBufferWidth = params.backBufferHeight = kSide;
-        return params;
-    }
+    static void SetUpTestSuite() { OpenGLTestDevice("texture pages", kSide, kSide, &s_window, &s_device); }
+    static gpu::PresentParameters Parameters() { return GLTestParameters(kSide, kSide); }
     void SetUp() override {
         ImageLoadTest::SetUp();
         ASSERT_NE(s_device, nullptr);

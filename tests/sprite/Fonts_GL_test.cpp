@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
@@ -34,21 +35,8 @@ class FontsOnGL : public ::testing::Test {
 protected:
     static constexpr int kWidth = 160, kHeight = 48;
 
-    static void SetUpTestSuite() {
-        if (s_device) return;
-        Host_UseOffscreenVideo();
-        s_window = Host_CreateWindow("fonts", kWidth, kHeight, true);
-        ASSERT_NE(s_window, nullptr);
-        std::string error;
-        s_device = gpu::CreateGLDevice(s_window, Parameters(), &error).release();
-        ASSERT_NE(s_device, nullptr) << error;
-    }
-    static gpu::PresentParameters Parameters() {
-        gpu::PresentParameters params;
-        params.backBufferWidth = kWidth;
-        params.backBufferHeight = kHeight;
-        return params;
-    }
+    static void SetUpTestSuite() { OpenGLTestDevice("fonts", kWidth, kHeight, &s_window, &s_device); }
+    static gpu::PresentParameters Parameters() { return GLTestParameters(kWidth, kHeight); }
     void SetUp() override {
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
@@ -24,20 +25,8 @@ constexpr uint32_t kSide = 64, kPage = 32;
 
 class SpriteOnGL : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (s_device) return;
-        Host_UseOffscreenVideo();
-        s_window = Host_CreateWindow("sprites", kSide, kSide, true);
-        ASSERT_NE(s_window, nullptr);
-        std::string error;
-        s_device = gpu::CreateGLDevice(s_window, Parameters(), &error).release();
-        ASSERT_NE(s_device, nullptr) << error;
-    }
-    static gpu::PresentParameters Parameters() {
-        gpu::PresentParameters params;
-        params.backBufferWidth = params.backBufferHeight = kSide;
-        return params;
-    }
+    static void SetUpTestSuite() { OpenGLTestDevice("sprites", kSide, kSide, &s_window, &s_device); }
+    static gpu::PresentParameters Parameters() { return GLTestParameters(kSide, kSide); }
     void SetUp() override {
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);
