@@ -3,8 +3,23 @@
 // finished the frame before the next one starts.
 #pragma once
 
+#include <memory>
+
 #include "graphics/VertexBatch.h"
+#include "host/Window.h"
 #include "host/gpu/Device.h"
+#include "host/gpu/gl/GLDevice.h"
+
+// A hidden offscreen window of that size with a GL device over it; null when
+// no device can be made.
+inline std::unique_ptr<gpu::Device> OpenBenchDevice(int width, int height, HostWindow** window) {
+    Host_UseOffscreenVideo();
+    *window = Host_CreateWindow("bench", width, height, true);
+    gpu::PresentParameters params;
+    params.backBufferWidth = width;
+    params.backBufferHeight = height;
+    return gpu::CreateGLDevice(*window, params, nullptr);
+}
 
 class BatchFrame {
 public:

@@ -64,12 +64,7 @@ struct Scene {
     BatchFrame frame;
 
     bool Open() {
-        Host_UseOffscreenVideo();
-        window = Host_CreateWindow("bench", kWidth, kHeight, true);
-        gpu::PresentParameters params;
-        params.backBufferWidth = kWidth;
-        params.backBufferHeight = kHeight;
-        device = gpu::CreateGLDevice(window, params, nullptr);
+        device = OpenBenchDevice(kWidth, kHeight, &window);
         if (!device) return false;
         g_pD3DDevice = device.get();
         RenderStateManager::Init();
