@@ -9,6 +9,7 @@
 #include "graphics/TexturesM.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "room/Room_Draw.h"
 
 ApplicationSurface g_ApplicationSurface;
 
@@ -176,6 +177,12 @@ bool GR_Surface_ResetTarget() {
     const SurfaceStackLevel& level = s_stack[--s_stackDepth];
     for (int stage = 0; stage < TARGET_STAGES; ++stage) s_stageSurfaces[stage] = level.stageSurfaces[stage];
     g_Transform2D.orthoProjection = level.scriptProjection != 0;
+    // During the GUI passes the GUI view comes back instead.
+    if (g_GuiPassActive) {
+        BeginGUIView();
+        GR_InvalidateVisibleArea();
+        return true;
+    }
     GR_SetViewport(level.viewportX, level.viewportY, level.viewportWidth, level.viewportHeight);
     ApplyView(level.viewX, level.viewY, level.viewWidth, level.viewHeight, level.viewAngle);
     GR_InvalidateVisibleArea();
