@@ -162,6 +162,15 @@ TEST_F(Surfaces, TheApplicationSurfaceGoesOnlyWhenForcedOrWithTheDisplay) {
     EXPECT_EQ(g_ApplicationSurface.id, APPLICATION_SURFACE_NONE);
 }
 
+TEST_F(Surfaces, FreeingEveryTextureTakesTheSurfacesAlong) {
+    int32_t id = GR_Surface_Create(8, 8, -1);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+    GR_Texture_FreeAll();
+    EXPECT_FALSE(GR_Surface_Exists(id));
+    EXPECT_EQ(GR_D3D_TargetDepth(), 0);
+    EXPECT_EQ(GR_Surface_StageSurface(0), -1);
+}
+
 TEST_F(Surfaces, AResizeKeepsTheIdWithANewTarget) {
     int32_t id = GR_Surface_Create(10, 10, -1);
     ASSERT_TRUE(GR_Surface_Resize(id, 30, 20));
