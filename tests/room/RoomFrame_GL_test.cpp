@@ -15,7 +15,10 @@
 #include "host/gpu/gl/GLDevice.h"
 #include "host/gpu/image/ImageDecoders.h"
 #include "host/gpu/image/PngEncoder.h"
+#include "code/ObjectBase.h"
 #include "object/InstanceList.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Draw.h"
 #include "room/Room_Main.h"
@@ -95,6 +98,11 @@ protected:
         g_InstanceMap.Clear(INSTANCE_KEEP);
         RoomDraw_Reset();
         Background_Free();
+        Room_Free();
+        Object_Free();
+        ObjectLists_Free();
+        FreeObjectBasePool();
+        Sprite_Free();
         ImageLoadTest::TearDown();
         GR_Shutdown();
         GR_SetDeviceFactory(nullptr);
