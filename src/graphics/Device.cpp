@@ -25,6 +25,7 @@ bool g_TextureInterpolationOption = false;
 bool g_CreateTexturesOnDemand = false;
 int32_t g_DisplayAALevels = 0;
 GR_DeviceOptions g_DeviceOptions;
+GR_SwfAntiAlias g_SwfAntiAlias;
 GR_DeviceState g_DeviceState;
 
 namespace {

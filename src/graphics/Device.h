@@ -36,6 +36,13 @@ struct GR_DeviceOptions {
 };
 extern GR_DeviceOptions g_DeviceOptions;
 
+// The anti-aliasing of vector sprites: a switch and a level in 0..1.
+struct GR_SwfAntiAlias {
+    bool enabled = false;
+    float level = 1.0f;
+};
+extern GR_SwfAntiAlias g_SwfAntiAlias;
+
 // Makes a device on a window; null (with a reason) when it cannot. Tests put
 // their own in place to watch or refuse creation.
 using GR_DeviceFactory = std::unique_ptr<gpu::Device> (*)(HostWindow* window,

@@ -22,6 +22,7 @@
 #include "debug/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
+#include "graphics/Function_Graphic.h"
 #include "graphics/Shader.h"
 #include "graphics/Shader_Main.h"
 #include "object/GarbageCollector.h"
@@ -33,11 +34,13 @@
 #include "platform/Platform_Constants.h"
 #include "room/Room_Main.h"
 #include "code/GameSpeedTimer.h"
+#include "run/Function_Window.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "host/Window.h"
 #include "run/Run_Room.h"
 #include "run/Window.h"
+#include "run/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Convert.h"
 #include "sound/Audio_Main.h"
@@ -204,5 +207,10 @@ void InstallLayerHooks() {
     g_AudioHooks = {
         .gameSpeedFps = GameSpeedFps,
         .postAsyncMap = PostAudioAsyncMap,
+    };
+    g_GraphicFunctionHooks = {
+        .addWindowFunctions = InitWindowFunctions,
+        .addVectorAntiAliasFunctions = InitVectorAntiAliasFunctions,
+        .roomToWindow = Window_RoomToWindow,
     };
 }
