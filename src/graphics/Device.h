@@ -82,6 +82,9 @@ bool GR_ResetDisplay();
 void GR_ApplyWindowSize();
 void GR_SetScreenSize(int width, int height);
 void GR_GetScreenSize(int* width, int* height);
+// The back-buffer pixel at (x, y) as a script colour with the pixel's alpha
+// in bits 24-31; 0 when it cannot be read.
+uint32_t GR_GetScreenPixel(int x, int y);
 // Before a modal dialog: shows a still hidden main window and, in full
 // screen, leaves full screen and resets the device.
 bool GR_D3D_ApplyPendingReset();

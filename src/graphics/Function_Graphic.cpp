@@ -5,21 +5,39 @@
 // and skeleton rows, and the vector anti-aliasing rows, in one fixed order.
 #include "graphics/Function_Graphic.h"
 
+#include <cmath>
+
 #include "base/Builtin.h"
+#include "base/MemoryManager.h"
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "graphics/Device.h"
 #include "graphics/Function_Colour.h"
 #include "graphics/Function_SpriteDraw.h"
+#include "graphics/Function_Surface.h"
 #include "graphics/Function_Texture.h"
+#include "graphics/GR_Texture.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/RenderState.h"
+#include "object/Path_Class.h"
+#include "object/Path_Main.h"
+#include "room/Room_Draw.h"
 
 GraphicFunctionHooks g_GraphicFunctionHooks;
 
 void DrawSetBlendMode(int32_t mode) { GR_SetBlendMode(mode); }
+
+ScreenRect ClipToClient(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const int32_t clientWidth = g_DeviceState.clientWidth, clientHeight = g_DeviceState.clientHeight;
+    if (x < 0) width += x, x = 0;
+    if (y < 0) height += y, y = 0;
+    if (x + width > clientWidth) width = clientWidth - x;
+    if (y + height > clientHeight) height = clientHeight - y;
+    return ScreenRect{x, y, width, height};
+}
 
 namespace {
 
@@ -150,6 +168,51 @@ BUILTIN_ROUTINE(F_DrawVertexTextureColour) {
                                     C(argc, args, 4), F(argc, args, 5));
 }
 
+// ---- Screen capture and pixel reading ----
+
+// Writes a rectangle of the current target as an opaque PNG file.
+void SaveScreenRect(const char* fileName, int x, int y, int width, int height) {
+    int readWidth = width, readHeight = height;
+    uint8_t* pixels = GR_D3D_GetBackBufferPixels(g_DeviceState.clientWidth, g_DeviceState.clientHeight, x, y,
+                                                 &readWidth, &readHeight);
+    if (!pixels) return;
+    Image_SetOpaque(pixels, readWidth, readHeight);
+    Image_SwapRedBlue(pixels, readWidth, readHeight);
+    write_png_file(fileName, pixels, readWidth, readHeight);
+    MEM_FREE(pixels);
+}
+
+BUILTIN_ROUTINE(F_ScreenSave) {
+    SaveScreenRect(ArgString(argc, args, 0), 0, 0, g_DeviceState.clientWidth, g_DeviceState.clientHeight);
+}
+
+BUILTIN_ROUTINE(F_ScreenSavePart) {
+    ScreenRect r = ClipToClient(ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
+                                ArgInt32(argc, args, 4));
+    if (r.width < 1 || r.height < 1) return;
+    SaveScreenRect(ArgString(argc, args, 0), r.x, r.y, r.width, r.height);
+}
+
+uint32_t PixelAt(int argc, RValue* args) {
+    float x = F(argc, args, 0), y = F(argc, args, 1);
+    int32_t windowX = int32_t(std::lround(x)), windowY = int32_t(std::lround(y));
+    if (g_GraphicFunctionHooks.roomToWindow) g_GraphicFunctionHooks.roomToWindow(g_ViewCurrent, x, y, windowX, windowY);
+    return GR_GetScreenPixel(windowX, windowY);
+}
+
+BUILTIN_ROUTINE(F_DrawGetPixelExt) { SetReal(result, double(PixelAt(argc, args))); }
+BUILTIN_ROUTINE(F_DrawGetPixel) { SetReal(result, double(PixelAt(argc, args) & 0xFFFFFFu)); }
+
+BUILTIN_ROUTINE(F_DrawPath) {
+    int32_t index = ArgInt32(argc, args, 0);
+    const CPath* path = Path_Exists(index) ? Path_Data(index) : nullptr;
+    if (!path) return ShowRuntimeError("Trying to drawn non-existing path.", false);
+    if (B(argc, args, 3))
+        path->Draw(0, 0, true);
+    else
+        path->Draw(F(argc, args, 1), F(argc, args, 2), false);
+}
+
 // ---- The registrar ----
 
 struct Row {
@@ -163,10 +226,10 @@ constexpr TRoutine LATER = F_NotAvailableYet;
 // This module's rows with those of the colour, texture, text, sprite and
 // background modules, in the group's order.
 const Row DRAWING_ROWS[] = {
-    {"screen_save", LATER, 1},
-    {"screen_save_part", LATER, 5},
-    {"draw_getpixel", LATER, 2},
-    {"draw_getpixel_ext", LATER, 2},
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
     {"draw_set_color", F_DrawSetColour, 1},
     {"draw_set_colour", F_DrawSetColour, 1},
     {"draw_set_alpha", F_DrawSetAlpha, 1},
@@ -215,7 +278,7 @@ const Row DRAWING_ROWS[] = {
     {"draw_arrow", F_DrawArrow, 5},
     {"draw_button", F_DrawButton, 5},
     {"draw_healthbar", F_DrawHealthbar, 11},
-    {"draw_path", LATER, 4},
+    {"draw_path", F_DrawPath, 4},
     {"draw_point_color", F_DrawPointColour, 3},
     {"draw_point_colour", F_DrawPointColour, 3},
     {"draw_line_color", F_DrawLineColour, 6},
@@ -304,7 +367,6 @@ const Row DRAWING_ROWS[] = {
     {"draw_background_general", F_DrawBackgroundGeneral, 15},
     {"draw_background_tiled", F_DrawBackgroundTiled, 3},
     {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
-    {"shader_enable_corner_id", LATER, 1},
 };
 
 // The tiles of the room records are not built yet.
@@ -344,36 +406,6 @@ const Row TILE_ROWS[] = {
     {"tile_layer_find", LATER, 3},
     {"tile_layer_delete_at", LATER, 3},
     {"tile_layer_depth", LATER, 2},
-};
-
-const Row SURFACE_ROWS[] = {
-    {"surface_create", LATER, 2},
-    {"surface_create_ext", LATER, 3},
-    {"surface_create_special", LATER, 3},
-    {"surface_resize", LATER, 3},
-    {"surface_free", LATER, 1},
-    {"surface_exists", LATER, 1},
-    {"surface_get_width", LATER, 1},
-    {"surface_get_height", LATER, 1},
-    {"surface_get_texture", LATER, 1},
-    {"surface_set_target", LATER, 1},
-    {"surface_set_target_ext", LATER, 2},
-    {"surface_reset_target", LATER, 0},
-    {"draw_surface", LATER, 3},
-    {"draw_surface_ext", LATER, 8},
-    {"draw_surface_stretched", LATER, 5},
-    {"draw_surface_stretched_ext", LATER, 7},
-    {"draw_surface_part", LATER, 7},
-    {"draw_surface_part_ext", LATER, 11},
-    {"draw_surface_general", LATER, 15},
-    {"draw_surface_tiled", LATER, 3},
-    {"draw_surface_tiled_ext", LATER, 7},
-    {"surface_save", LATER, 2},
-    {"surface_save_part", LATER, 6},
-    {"surface_getpixel", LATER, 3},
-    {"surface_getpixel_ext", LATER, 3},
-    {"surface_copy", LATER, 4},
-    {"surface_copy_part", LATER, 8},
 };
 
 // Skeleton sprites are not animated yet.
@@ -420,8 +452,9 @@ void AddRows(const Row (&rows)[N]) {
 void InitGraphicFunctions() {
     if (g_GraphicFunctionHooks.addWindowFunctions) g_GraphicFunctionHooks.addWindowFunctions();
     AddRows(DRAWING_ROWS);
+    InitCornerIdFunction();
     AddRows(TILE_ROWS);
-    AddRows(SURFACE_ROWS);
+    InitSurfaceFunctions();
     AddRows(SKELETON_ROWS);
     if (g_GraphicFunctionHooks.addVectorAntiAliasFunctions) g_GraphicFunctionHooks.addVectorAntiAliasFunctions();
 }

@@ -14,6 +14,13 @@ struct GraphicFunctionHooks {
 };
 extern GraphicFunctionHooks g_GraphicFunctionHooks;
 
+// A rectangle of the window's client area (screen_save_part): a negative
+// corner shortens the size, and what lies past the client size is cut off.
+struct ScreenRect {
+    int32_t x, y, width, height;
+};
+ScreenRect ClipToClient(int32_t x, int32_t y, int32_t width, int32_t height);
+
 // Typed entry of draw_set_blend_mode for compiled scripts.
 void DrawSetBlendMode(int32_t mode);
 

@@ -153,32 +153,6 @@ GR_DeviceTexture* GR_Texture_Get(int32_t id) {
     return entry ? entry->texture : nullptr;
 }
 
-uint32_t* GR_Texture_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
-    GR_DeviceTexture* record = GR_Texture_Get(id);
-    if (!record || record->format != TEXTURE_FORMAT_ARGB || width <= 0 || height <= 0 || x < 0 || y < 0 ||
-        int64_t(x) + width > record->width || int64_t(y) + height > record->height)
-        return nullptr;
-    auto* out = static_cast<uint32_t*>(MEM_ALLOC(size_t(width) * height * 4));
-    auto copyRows = [&](const uint8_t* first, size_t pitch) {
-        for (int32_t row = 0; row < height; ++row)
-            std::memcpy(out + size_t(row) * width, first + size_t(row) * pitch, size_t(width) * 4);
-    };
-    if (record->pixels) {
-        copyRows(record->pixels + (size_t(y) * record->width + x) * 4, size_t(record->width) * 4);
-        return out;
-    }
-    DeviceTexture_Ensure(record);
-    gpu::LockedRect locked;
-    gpu::Rect area{x, y, x + width, y + height};
-    if (!record->texture || gpu::Failed(record->texture->LockRect(0, &locked, &area, gpu::kLockReadOnly))) {
-        MEM_FREE(out);
-        return nullptr;
-    }
-    copyRows(static_cast<const uint8_t*>(locked.bits), size_t(locked.pitch));
-    record->texture->UnlockRect(0);
-    return out;
-}
-
 float GR_Texture_GetWidth(int32_t id) {
     TextureEntry* entry = LiveEntry(id);
     return entry ? float(entry->width) * entry->texelWidth : 1.0f;

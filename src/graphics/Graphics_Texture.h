@@ -54,9 +54,6 @@ bool GR_Texture_Exists(int32_t id);
 const TextureEntry* GR_Texture_Entry(int32_t id);
 int32_t GR_Texture_Count();
 GR_DeviceTexture* GR_Texture_Get(int32_t id);
-// A rectangle of a live 32-bit texture's pixels (0xAARRGGBB, rows top
-// first) in a new allocator block, or null when it cannot be read.
-uint32_t* GR_Texture_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 float GR_Texture_GetWidth(int32_t id);
 float GR_Texture_GetHeight(int32_t id);
 void GR_Texture_Preload(int32_t id);

@@ -8,6 +8,7 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/LoadedImage.h"
+#include "graphics/GR_Texture.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/TBitmap.h"
@@ -174,8 +175,10 @@ bool CBackground::LoadBitmapFromPage() {
     if (bitmap) return true;
     if (!pageEntry || pageEntry->sourceWidth <= 0 || pageEntry->sourceHeight <= 0) return false;
     const TexturePageEntry entry = *pageEntry;
-    uint32_t* pixels =
-        GR_Texture_ReadPixels(entry.textureId, entry.sourceX, entry.sourceY, entry.sourceWidth, entry.sourceHeight);
+    GR_DeviceTexture* page = GR_Texture_Get(entry.textureId);
+    auto* pixels = reinterpret_cast<uint32_t*>(
+        page ? GR_D3D_GetTexturePixels(page, entry.sourceX, entry.sourceY, entry.sourceWidth, entry.sourceHeight)
+             : nullptr);
     if (!pixels) return false;
     // The page may hold the image shrunk by a whole ratio; a ratio below 1
     // counts as 1 rather than dividing by it.
