@@ -26,6 +26,9 @@
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
 #include "support/GLTestDevice.h"
+#include "support/TempGameFolders.h"
+#include "graphics/GR_Texture.h"
+#include "io/LoadSave.h"
 
 namespace {
 
@@ -280,6 +283,74 @@ TEST_F(BackgroundsOnGL, AnImageWiderThanTheLargestTextureBecomesClampedRed) {
     ASSERT_EQ(background.Bitmap()->GetWidth(), largest);
     const uint32_t* pixels = background.Bitmap()->GetPixelData(nullptr);
     for (size_t i = 0; i < size_t(largest) * 2; ++i) ASSERT_EQ(pixels[i], 0xFFFF0000u) << i;
+}
+
+// Files of the save area: a PNG adds a background of its pixels, alpha kept
+// unless the background is removed; a damaged JPEG has no PNG fall-back.
+class BackgroundFiles : public DrawingOnGL {
+protected:
+    void SetUp() override {
+        DrawingOnGL::SetUp();
+        m_folders.Create();
+    }
+    void TearDown() override {
+        m_folders.Remove();
+        DrawingOnGL::TearDown();
+    }
+    GameFolders m_folders;
+};
+
+TEST_F(BackgroundFiles, AddReplaceAndAlphaFormsReadLocalFiles) {
+    // Red, green, blue, alpha bytes: a 3 x 2 image with one half-transparent pixel.
+    std::vector<uint8_t> rgba(3 * 2 * 4, 0);
+    for (int i = 0; i < 6; ++i) rgba[size_t(i) * 4 + 0] = uint8_t(40 * i), rgba[size_t(i) * 4 + 3] = 255;
+    rgba[3] = 128;
+    ASSERT_TRUE(write_png_file("pic.png", rgba.data(), 3, 2));
+
+    int32_t index = Background_Add("pic.png", false, false, false);
+    ASSERT_GE(index, 0);
+    const CBackground* b = Background_Data(index);
+    EXPECT_EQ(b->GetWidth(), 3);
+    EXPECT_EQ(b->GetHeight(), 2);
+    ASSERT_NE(b->Bitmap(), nullptr);
+    const uint32_t* pixels = b->Bitmap()->GetPixelData(nullptr);
+    EXPECT_EQ(pixels[5], 0xFFC80000u);  // red 200
+    EXPECT_EQ(pixels[0] >> 24, 128u);   // alpha kept without background removal
+    EXPECT_EQ(Background_Add("missing.png", false, false, false), -1);
+    EXPECT_EQ(Background_Count(), index + 1) << "a failed add gives its slot back";
+
+    EXPECT_TRUE(Background_Replace(index, "pic.png", true, false, false));
+    EXPECT_FALSE(Background_Replace(index + 5, "pic.png", true, false, false));
+    int32_t alpha = Background_AddAlpha("pic.png", false);
+    ASSERT_GE(alpha, 0);
+    EXPECT_TRUE(Background_ReplaceAlpha(alpha, "pic.png", false));
+
+    const uint8_t damaged[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0x89, 'P', 'N', 'G'};
+    ASSERT_TRUE(LoadSave_WriteSaveFile("broken.jpg", damaged, int(sizeof damaged)));
+    ReleaseConsoleCapture console;
+    EXPECT_EQ(Background_Add("broken.jpg", false, false, false), -1);
+    EXPECT_NE(console.Text().find("Failed to decode background data in broken.jpg"), std::string::npos)
+        << console.Text();
+}
+
+TEST_F(BackgroundFiles, ColourAndGradientBackgroundsOwnTheirPixels) {
+    int32_t index = Background_CreateEmpty();
+    CBackground* b = Background_Data(index);
+    b->CreateColour(5, 0, 0x00FF00, false);
+    EXPECT_EQ(b->GetWidth(), 5);
+    ASSERT_NE(b->Bitmap(), nullptr);
+    EXPECT_EQ(b->Bitmap()->GetHeight(), 1);  // raised to at least 1
+    EXPECT_EQ(b->Bitmap()->GetPixelData(nullptr)[0], 0xFF00FF00u);
+    ASSERT_NE(b->pageEntry, nullptr);
+    EXPECT_TRUE(GR_Texture_Exists(b->pageEntry->textureId));
+    CBackground other;
+    b->SetAlphaFrom(other);  // the other has no pixels of its own
+    // A zero height stretches to nothing; a gradient of the same colours fills.
+    CallBuiltin("draw_background_stretched", {R(index), R(0), R(0), R(kSide), R(kSide)});
+    EXPECT_EQ(Pixels()[size_t(40) * kSide + 40] & 0xFFFFFF, 0u);
+    b->CreateGradient(4, 4, 0x00FF00, 0x00FF00, 0, false);
+    CallBuiltin("draw_background_stretched", {R(index), R(0), R(0), R(kSide), R(kSide)});
+    EXPECT_EQ(Pixels()[size_t(40) * kSide + 40] & 0xFFFFFF, 0x00FF00u);
 }
 
 }  // namespace
