@@ -2,13 +2,24 @@
 #pragma once
 #include <cstdint>
 
+struct TexturePageEntry;
+
 class CBackground {
 public:
     int32_t GetWidth() const { return width; }
     int32_t GetHeight() const { return height; }
 
+    // The image drawn at (x, y), repeated across the area along each tiled axis.
+    bool DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float areaLeft,
+                   float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha) const;
+    // A part of the image drawn at (x, y).
+    bool DrawPart(float left, float top, float partWidth, float partHeight, float x, float y, float xscale,
+                  float yscale, uint32_t colour, float alpha) const;
+
     int32_t width = 0;
     int32_t height = 0;
+    int32_t texture = -1;                    // texture id when it has no page entry
+    TexturePageEntry* pageEntry = nullptr;  // its rectangle of a texture page
 };
 
 // Index of the background of that exact name, -1 when none.
@@ -17,6 +28,8 @@ int Background_Find(const char* name);
 bool Background_Exists(int32_t index);
 // The background, or null when out of range.
 CBackground* Background_Data(int32_t index);
+// A new slot holding an empty background; its index.
+int32_t Background_NewSlot();
 // Frees every background.
 void Background_Free();
 // Makes the device textures of the loaded backgrounds (none are loaded yet).
