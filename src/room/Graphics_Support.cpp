@@ -230,6 +230,7 @@ void CCamera::Apply() {
         height = (float)room->height;
     }
     GR_SetCurrentViewArea(x, y, width, height, shownAngle);
+    g_Transform2D.orthographic = IsOrthographic();
     // The stored projection keeps world y upward; the device wants it down.
     float mirrored[16];
     Copy16(mirrored, projection);
