@@ -9,6 +9,9 @@
 #include "base/IBuffer.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
+#include "code/EventState.h"
+#include "code/LinkRecord.h"
+#include "code/Script_Main.h"
 #include "graphics/Matrix.h"
 #include "graphics/Transform2D.h"
 #include "object/Instance.h"
@@ -344,6 +347,69 @@ TEST_F(Cameras, SettersRebuildNothingUntilADirtyUpdate) {
     EXPECT_NEAR(camera->inverseView[12], 260, 1e-3);
     EXPECT_NEAR(camera->inverseView[13], 170, 1e-3);
     EXPECT_TRUE(camera->IsDirty());  // an update leaves the flag alone
+}
+
+// ---- Camera scripts ----
+
+namespace {
+
+struct ScriptSighting {
+    int runs = 0;
+    CInstance* self = nullptr;
+    int32_t eventObject = 0;
+};
+ScriptSighting g_sighting;
+
+RValue& CameraScript(CInstance* self, CInstance*, RValue& result, int, RValue**) {
+    ++g_sighting.runs;
+    g_sighting.self = self;
+    g_sighting.eventObject = g_CurrentEvent.object;
+    return result;
+}
+
+NativeEntry g_cameraScripts[] = {
+    {"kvl_Script_scr_camera",
+     reinterpret_cast<TNativeRoutine>(reinterpret_cast<void (*)()>(static_cast<TNativeScriptRoutine>(CameraScript)))},
+};
+
+}  // namespace
+
+TEST_F(Cameras, ScriptsRunOnTheScriptInstanceWithTheCameraAsEventObject) {
+    UseCodeTable(g_cameraScripts, 1);
+    ImageWriter w;
+    WriteChunk_SCPT(w, {{true, "scr_camera", 0}});
+    Install(w);
+    uint32_t length = 0;
+    const uint8_t* payload = Payload("SCPT", &length);
+    ASSERT_TRUE(Script_Load(payload, length));
+    ASSERT_TRUE(Script_Prepare());
+    g_sighting = {};
+
+    g_CameraManager.CreateCamera();
+    CCamera* camera = Showing(0, 0, 100, 100);
+    camera->beginScript = 0;
+    camera->RunBeginScript();  // no script instance outside a room: nothing runs
+    EXPECT_EQ(g_sighting.runs, 0);
+
+    g_CameraManager.CreateScriptInstance();
+    g_CurrentEvent.object = 77;
+    camera->RunBeginScript();
+    camera->RunEndScript();  // none set
+    EXPECT_EQ(g_sighting.runs, 1);
+    EXPECT_EQ(g_sighting.self, g_CameraManager.ScriptInstance());
+    EXPECT_EQ(g_sighting.eventObject, camera->GetID());
+    EXPECT_EQ(g_CurrentEvent.object, 77);
+
+    // An update script replaces following.
+    camera->updateScript = 0;
+    camera->target = kFirstBall;
+    camera->Update();
+    EXPECT_EQ(g_sighting.runs, 2);
+    EXPECT_EQ(camera->viewX, 0);
+
+    g_CameraManager.DestroyScriptInstance();
+    g_CurrentEvent.object = 0;
+    Script_FreeTable();
 }
 
 // ---- Saved state ----
