@@ -138,6 +138,7 @@ protected:
         g_DeviceState.backBufferWidth = g_DeviceState.backBufferHeight = 0;
         g_AppSurfaceSwitches = m_savedSwitches;
         g_CameraManager.Clear();
+        g_CameraManager.DestroyScriptInstance();  // the room is never ended
         g_DefaultCameraId = -1;
         g_IsVersion2 = false;
         RoomImage::TearDown();

@@ -92,6 +92,7 @@ protected:
         Function_Free();
         InitCameraFunctions();
         g_CameraManager.Clear();
+        g_CameraManager.DestroyScriptInstance();
         g_DefaultCameraId = -1;
     }
     void TearDown() override {
