@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "base/Console.h"
+#include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "code/LoadedImage.h"
 #include "graphics/Device.h"
+#include "graphics/GR_TargetStack.h"
 #include "graphics/Graphics_Image.h"
+#include "graphics/VertexBatch.h"
 #include "host/gpu/ImageFile.h"
 
 gpu::Pool g_TexturePool = gpu::Pool::Managed;
@@ -104,6 +107,13 @@ bool WriteLevel(GR_DeviceTexture* record, uint32_t level, const uint8_t* source,
 
 void TakeLevelZeroAsSurface(GR_DeviceTexture* record) {
     if (record->texture && !record->surface) record->texture->GetSurfaceLevel(0, &record->surface);
+}
+
+// The batch, the stages and the target stack stop naming the record before
+// its device objects go.
+void Forget(const GR_DeviceTexture* record) {
+    if (g_BatchState.texture == record) GraphicsFlush();
+    GR_D3D_ForgetTarget(record);
 }
 
 void ReleaseDeviceObjects(GR_DeviceTexture* record) {
@@ -336,11 +346,17 @@ void GR_D3D_SetTextureStageOps(bool textured) {
 
 void GR_D3D_FlushTexture(GR_DeviceTexture* record) {
     if (!record || !g_CreateTexturesOnDemand) return;
+    Forget(record);
     ReleaseDeviceObjects(record);
 }
 
 void GR_D3D_FreeTexture(GR_DeviceTexture* record) {
     if (!record) return;
+    if (GR_D3D_TargetStackHolds(record)) {
+        ShowRuntimeError("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
+        return;
+    }
+    Forget(record);
     ReleaseDeviceObjects(record);
     // Only data handed over to the record is freed: the game image, the
     // built-in images and a caller's bytes stay.

@@ -6,6 +6,7 @@
 #include "base/RunFlags.h"
 #include "room/Graphics_Support.h"
 #include "room/Room_Class.h"
+#include "room/Room_Draw.h"
 #include "room/Room_Main.h"
 #include "run/Input.h"
 #include "run/Window.h"
@@ -139,7 +140,8 @@ void Window_ClearViewRect(int32_t slot) {
 
 void Window_InitViewRects() {
     for (ViewRect& rect : g_ViewRects) rect.used = false;
-    g_WindowSurface.surfaceEnabled = g_WindowSurface.surfaceInUse = true;
+    g_WindowSurface.surfaceInUse = true;
+    g_AppSurfaceSwitches.requested = g_AppSurfaceSwitches.applied = true;
 }
 
 void Window_GetAppSurfaceRect(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
