@@ -82,36 +82,6 @@ CInstance* FollowedInstance(int32_t target) {
     return nullptr;
 }
 
-// Typed saved-state items: a failed read leaves the output alone and
-// reports false.
-void WriteF32(IBuffer* buffer, float value) {
-    RValue v = RValue::Real(value);
-    buffer->Write(buffer_f32, &v);
-}
-void WriteS32(IBuffer* buffer, int32_t value) {
-    RValue v = RValue::Real(value);
-    buffer->Write(buffer_s32, &v);
-}
-bool ReadNumber(IBuffer* buffer, int dataType, double* out) {
-    RValue v;
-    if (buffer->Read(dataType, &v) < 0) return false;
-    *out = RValueToReal(v);
-    FreeRValue(v);
-    return true;
-}
-bool ReadS32(IBuffer* buffer, int32_t* out) {
-    double d = 0;
-    if (!ReadNumber(buffer, buffer_s32, &d)) return false;
-    *out = TruncToInt32(d);
-    return true;
-}
-bool ReadF32(IBuffer* buffer, float* out) {
-    double d = 0;
-    if (!ReadNumber(buffer, buffer_f32, &d)) return false;
-    *out = (float)d;
-    return true;
-}
-
 // The matrices of a record in their stored order.
 std::array<float*, 6> RecordMatrices(CCamera& c) {
     return {c.projection, c.view, c.viewProjection, c.inverseProjection, c.inverseView, c.inverseViewProjection};
@@ -276,27 +246,25 @@ void CCamera::RunScript(int32_t script) {
 }
 
 void CCamera::Serialise(IBuffer* buffer) const {
-    WriteS32(buffer, id);
+    buffer->WriteInt32(id);
     for (const float* matrix : RecordMatrices(*const_cast<CCamera*>(this)))
-        for (int i = 0; i < 16; ++i) WriteF32(buffer, matrix[i]);
+        for (int i = 0; i < 16; ++i) buffer->WriteFloat(matrix[i]);
     const float floats[9] = {viewX, viewY, viewWidth, viewHeight, speedX, speedY, borderX, borderY, angle};
-    for (float f : floats) WriteF32(buffer, f);
+    for (float f : floats) buffer->WriteFloat(f);
     const int32_t ints[6] = {target, beginScript, endScript, updateScript, is2D ? 1 : 0, dirty ? 1 : 0};
-    for (int32_t i : ints) WriteS32(buffer, i);
+    for (int32_t i : ints) buffer->WriteInt32(i);
 }
 
-void CCamera::Deserialise(IBuffer* buffer) {
-    ReadS32(buffer, &id);
+void CCamera::Deserialise(BufferItemReader& reader) {
+    id = reader.S32();
     for (float* matrix : RecordMatrices(*this))
-        for (int i = 0; i < 16; ++i) ReadF32(buffer, &matrix[i]);
+        for (int i = 0; i < 16; ++i) matrix[i] = reader.F32();
     float* floats[9] = {&viewX, &viewY, &viewWidth, &viewHeight, &speedX, &speedY, &borderX, &borderY, &angle};
-    for (float* f : floats) ReadF32(buffer, f);
+    for (float* f : floats) *f = reader.F32();
     int32_t* ints[4] = {&target, &beginScript, &endScript, &updateScript};
-    for (int32_t* i : ints) ReadS32(buffer, i);
-    int32_t flag = 0;
-    if (ReadS32(buffer, &flag)) is2D = flag != 0;
-    flag = 0;
-    if (ReadS32(buffer, &flag)) dirty = flag != 0;
+    for (int32_t* i : ints) *i = reader.S32();
+    is2D = reader.Flag();
+    dirty = reader.Flag();
 }
 
 // ---- CCameraManager ----
@@ -435,23 +403,23 @@ bool CCameraManager::HoldsId(int32_t id) const {
 }
 
 void CCameraManager::Serialise(IBuffer* buffer) const {
-    WriteS32(buffer, m_count);
+    buffer->WriteInt32(m_count);
     for (int32_t i = 0; i < m_count; ++i) {
-        WriteS32(buffer, m_cameras[i] ? 1 : 0);
+        buffer->WriteInt32(m_cameras[i] ? 1 : 0);
         if (m_cameras[i]) m_cameras[i]->Serialise(buffer);
     }
 }
 
 bool CCameraManager::Deserialise(IBuffer* buffer) {
     while (m_count > 0) DestroyCamera(m_cameras[0]->id);
-    int32_t count = 0;
-    ReadS32(buffer, &count);
+    BufferItemReader reader{buffer};
+    const int32_t count = reader.S32();
     for (int32_t i = 0; i < count; ++i) {
-        int32_t present = 0;
-        if (!ReadS32(buffer, &present)) break;  // the stream ends early
+        const int32_t present = reader.S32();
+        if (!reader.ok) break;  // the stream ends early
         if (!present) continue;
         CCamera* camera = NewCamera();
-        camera->Deserialise(buffer);
+        camera->Deserialise(reader);
         // A stored id already in the table would make two cameras answer
         // to one id: such a camera, like one stored without an id, takes
         // the next free id.

@@ -8,6 +8,7 @@
 
 class CInstance;
 class IBuffer;
+struct BufferItemReader;
 
 // The size of one camera record in a saved state.
 constexpr int CAMERA_RECORD_BYTES = 448;
@@ -56,7 +57,8 @@ public:
     void RunEndScript() { RunScript(endScript); }
 
     void Serialise(IBuffer* buffer) const;
-    void Deserialise(IBuffer* buffer);
+    // A stream that ends early leaves the rest of the record 0.
+    void Deserialise(BufferItemReader& reader);
 
     int32_t id;
     float projection[16];
