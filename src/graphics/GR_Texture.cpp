@@ -103,7 +103,9 @@ uint8_t* GR_D3D_GetSurfacePixels(GR_DeviceTexture* record, int x, int y, int wid
     int rows = y + height > record->height ? record->height - y : height;
     if (columns <= 0 || rows <= 0 || !record->texture) return nullptr;
 
-    auto* pixels = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(width) * height * 4));
+    // Only a rectangle reaching past the texture has pixels left to zero.
+    size_t bytes = size_t(width) * height * 4;
+    auto* pixels = static_cast<uint8_t*>(columns < width || rows < height ? MEM_ALLOC_CLEAR(bytes) : MEM_ALLOC(bytes));
     gpu::LockedRect locked;
     if (record->flags & DEVICE_TEXTURE_MANAGED_POOL) {
         gpu::Rect area{x, y, x + columns, y + rows};

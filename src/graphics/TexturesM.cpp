@@ -23,16 +23,6 @@ namespace {
 GR_DeviceTexture* s_list = nullptr;
 gpu::Texture* s_lastBound = nullptr;
 
-// The smallest power of two not below value, capped at the largest size.
-int32_t RoundSize(int32_t value, int32_t largest) {
-    int32_t size = 1;
-    while (size < value) {
-        if (size > largest / 2) return largest;
-        size <<= 1;
-    }
-    return size;
-}
-
 int32_t BytesPerPixel(int32_t format) { return format == TEXTURE_FORMAT_ARGB4444 ? 2 : 4; }
 
 void Link(GR_DeviceTexture* record) {
@@ -130,6 +120,15 @@ bool InsideGameImage(const uint8_t* data) {
 
 }  // namespace
 
+int32_t GR_D3D_RoundTextureSize(int32_t value, int32_t largest) {
+    int32_t size = 1;
+    while (size < value) {
+        if (size > largest / 2) return largest;
+        size <<= 1;
+    }
+    return size;
+}
+
 gpu::Format GR_D3D_DeviceFormat(int32_t format) {
     switch (format) {
         case 0: return gpu::kFormatFromFile;
@@ -170,8 +169,8 @@ GR_DeviceTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, uint32_t f
     bool renderTarget = (flags & CREATE_TEXTURE_RENDER_TARGET) != 0;
     if (!renderTarget && !g_CreateTexturesOnDemand) {
         int32_t largest = GR_D3D_MaxTextureSize();
-        width = RoundSize(width, largest);
-        height = RoundSize(height, largest);
+        width = GR_D3D_RoundTextureSize(width, largest);
+        height = GR_D3D_RoundTextureSize(height, largest);
     }
     GR_DeviceTexture* record = DeviceTexture_NewRecord(width, height, 1, format);
     if (!(renderTarget && g_CreateTexturesOnDemand)) AllocatePixelCopy(record);
@@ -196,8 +195,8 @@ GR_DeviceTexture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int32_t
     int32_t deviceWidth = width, deviceHeight = height;
     if (!g_CreateTexturesOnDemand) {
         int32_t largest = GR_D3D_MaxTextureSize();
-        deviceWidth = RoundSize(width, largest);
-        deviceHeight = RoundSize(height, largest);
+        deviceWidth = GR_D3D_RoundTextureSize(width, largest);
+        deviceHeight = GR_D3D_RoundTextureSize(height, largest);
     }
     if (info) *info = GR_ImageInfo{uint32_t(deviceWidth), uint32_t(deviceHeight), 32, 0, TEXTURE_FORMAT_ARGB, -1, 0};
     GR_DeviceTexture* record = GR_D3D_CreateTexture(deviceWidth, deviceHeight, 0, TEXTURE_FORMAT_ARGB);
