@@ -62,6 +62,12 @@ void SetVisibleArea(const RoomRect& r) {
     GR_InvalidateVisibleArea();
 }
 
+// The visible area the view just set gives.
+RoomRect CurrentVisibleArea() {
+    const GR_Transform2DState& t = g_Transform2D;
+    return RoomRect{t.visibleLeft, t.visibleTop, t.visibleRight, t.visibleBottom};
+}
+
 void SetBackBufferView() {
     GR_SetViewport(0, 0, BackWidth(), BackHeight());
     GR_SetView(0, 0, float(BackWidth()), float(BackHeight()), 0);
@@ -276,7 +282,7 @@ void EndViewProjection(const RoomView&) {
 }
 
 // Draws view v of the room; the port scales are kept for the caller.
-void DrawView(CRoom* room, int32_t v, const RoomRect& area) {
+void DrawView(CRoom* room, int32_t v) {
     RoomView& view = room->views[v];
     const float savedX = g_PortScaleX, savedY = g_PortScaleY;
     bool intoSurface = false;
@@ -289,7 +295,7 @@ void DrawView(CRoom* room, int32_t v, const RoomRect& area) {
                        int32_t(float(view.wport) * g_PortScaleX), int32_t(float(view.hport) * g_PortScaleY));
     }
     BeginViewProjection(view);
-    DrawTheRoom(area);
+    DrawTheRoom(CurrentVisibleArea());
     if (intoSurface) GR_Surface_ResetTarget();
     g_PortScaleX = savedX;
     g_PortScaleY = savedY;
@@ -440,6 +446,7 @@ void UpdateRoomViews() {
 void DrawTheRoom(const RoomRect& area) {
     ProfileScope section(PROFILE_DRAW_THE_ROOM);
     CRoom* room = g_pCurrentRoom;
+    if (!room) return;
     SetVisibleArea(area);
     uint32_t flags = 0;
     if (g_Transform2D.mode3D || g_IsVersion2) flags |= CLEAR_DEPTH;
@@ -574,12 +581,11 @@ void DrawRoom() {
     PublishGeometry();
     if (!HasLayers(room)) SortTilesByDepth(room);
 
-    const RoomRect visible = BackBufferArea();
     if (room->viewsEnabled) {
         if (room->clearViewBackground) GR_D3D_Clear(WindowColour(), 1.0f, 0, CLEAR_TARGET);
         for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) {
             g_ViewCurrent = v;
-            if (room->views[v].visible) DrawView(room, v, visible);
+            if (room->views[v].visible) DrawView(room, v);
         }
         GraphicsFlush();
     } else {
@@ -587,7 +593,7 @@ void DrawRoom() {
         GraphicsFlush();
         GR_SetViewport(0, 0, AppSurfaceWidth(), AppSurfaceHeight());
         GR_SetView(0, 0, float(room->width), float(room->height), 0);
-        DrawTheRoom(visible);
+        DrawTheRoom(CurrentVisibleArea());
     }
     if (intoSurface) GR_Surface_ResetTarget();
 

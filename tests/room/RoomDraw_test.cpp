@@ -12,6 +12,7 @@
 #include "graphics/GraphicsFixture.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/Transform2D.h"
 #include "object/Event.h"
 #include "object/InstanceList.h"
 #include "object/ObjectImageFixture.h"
@@ -37,6 +38,7 @@ struct Seen {
     int32_t id;
     size_t calls;
     size_t draws;
+    RoomRect visible;
 };
 
 class RoomDraw : public ObjectImage {
@@ -60,7 +62,9 @@ protected:
         ASSERT_TRUE(LoadObjects({Obj("drawer", -1, events), Obj("gui", -1, {On(8, kGui, 0)})}));
         g_bodyAction = [this](int, CInstance* self, CInstance*) {
             GraphicsFlush();
-            m_seen.push_back({g_runs.back().number, self->id, m_device->Calls().size(), m_device->Draws().size()});
+            const GR_Transform2DState& t = g_Transform2D;
+            m_seen.push_back({g_runs.back().number, self->id, m_device->Calls().size(), m_device->Draws().size(),
+                              RoomRect{t.visibleLeft, t.visibleTop, t.visibleRight, t.visibleBottom}});
             if (m_action) m_action(self);
         };
         m_room = std::make_unique<CRoom>();
@@ -236,11 +240,22 @@ TEST_F(RoomDraw, ViewsSetThePortScalesAndTheViewport) {
         view.wport = 480;
         view.hport = 270;
     }
+    RoomView& second = m_room->views[1];
+    second.xview = 100;
+    second.yview = 50;
+    second.wview = 200;
+    second.hview = 100;
     Frame();
     EXPECT_FLOAT_EQ(g_PortScaleX, 2.0f);
     EXPECT_FLOAT_EQ(g_PortScaleY, 4.0f);
     // Each view draws the room once, through its scaled port.
     EXPECT_EQ(IdsIn(kBegin).size(), 2u);
+    // The second view's passes see its rectangle as the visible area.
+    const RoomRect area = Last(kBegin).visible;
+    EXPECT_EQ(area.left, 99);
+    EXPECT_EQ(area.top, 49);
+    EXPECT_EQ(area.right, 300);
+    EXPECT_EQ(area.bottom, 150);
     bool secondPort = false;
     for (size_t at : CallsNamed("SetViewport")) {
         const std::vector<uint64_t>& args = m_device->Calls()[at].args;
