@@ -141,9 +141,12 @@ void DrawSelf(CInstance* instance) {
     if (!instance) return;
     const CSprite* s = Sprite_Data(instance->sprite_index);
     if (!s) return ShowRuntimeError("Trying to draw non-existing sprite.", false);
+    CInstance* outer = CurrentInstance;
+    CurrentInstance = instance;
     s->SpriteDraw(int32_t(std::floor(instance->image_index)), float(instance->x), float(instance->y),
                   instance->image_xscale, instance->image_yscale, instance->image_angle, instance->image_blend,
                   instance->image_alpha);
+    CurrentInstance = outer;
 }
 
 void InitSpriteDrawFunctions() {

@@ -1,6 +1,7 @@
 #include "graphics/GR_TargetStack.h"
 
 #include "graphics/Device.h"
+#include "graphics/TexturesM.h"
 #include "graphics/VertexBatch.h"
 #include "host/gpu/Device.h"
 
@@ -63,6 +64,19 @@ bool GR_D3D_PopAllTargets() {
 }
 
 int GR_D3D_TargetDepth() { return s_depth; }
+
+bool GR_D3D_SetRenderTarget(int stage, GR_DeviceTexture* record) {
+    gpu::Device* device = g_pD3DDevice;
+    if (!device || !record) return false;
+    GraphicsFlush();
+    if (g_CreateTexturesOnDemand) DeviceTexture_Ensure(record);
+    if (stage < 0 || stage >= StageCount() || !record->surface) return false;
+    gpu::DeviceResult result = device->SetRenderTarget(uint32_t(stage), record->surface);
+    if (stage == 0 && !gpu::Failed(result)) result = device->SetDepthStencilSurface(record->depthStencil);
+    s_current[stage] = record;
+    record->flags |= DEVICE_TEXTURE_NEEDS_RESOLVE;
+    return !gpu::Failed(result);
+}
 
 GR_DeviceTexture* GR_D3D_CurrentTarget(int stage) {
     return stage >= 0 && stage < TARGET_STAGES ? s_current[stage] : nullptr;

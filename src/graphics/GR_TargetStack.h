@@ -15,5 +15,8 @@ bool GR_D3D_PopTargets();
 // Pops every level.
 bool GR_D3D_PopAllTargets();
 int GR_D3D_TargetDepth();
+// Makes the record the render target of a stage (stage 0 also takes its
+// depth-stencil surface); false without device or when the device refuses.
+bool GR_D3D_SetRenderTarget(int stage, GR_DeviceTexture* record);
 // The current target record of a stage (null: the back buffer).
 GR_DeviceTexture* GR_D3D_CurrentTarget(int stage);

@@ -3,25 +3,44 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/Graphics_Quad.h"
+
 namespace {
 
-// Backgrounds made at run time; the game image's come with its loader.
-std::vector<std::unique_ptr<CBackground>> g_Backgrounds;
+std::vector<std::unique_ptr<CBackground>> s_backgrounds;
 
 }  // namespace
 
-int Background_Find(const char* name) { return -1; }
-bool Background_Exists(int32_t index) {
-    return index >= 0 && (size_t)index < g_Backgrounds.size() && g_Backgrounds[(size_t)index];
+bool CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                            float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                            float alpha) const {
+    if (pageEntry)
+        return GR_TPE_DrawTiled(pageEntry, 0, 0, x, y, xscale, yscale, htiled, vtiled, areaLeft, areaTop, areaWidth,
+                                areaHeight, colour, alpha);
+    return GR_Texture_DrawTiled(texture, 0, 0, x, y, xscale, yscale, htiled, vtiled, areaLeft, areaTop, areaWidth,
+                                areaHeight, colour, alpha);
 }
-CBackground* Background_Data(int32_t index) {
-    return Background_Exists(index) ? g_Backgrounds[(size_t)index].get() : nullptr;
-}
-void Background_Free() { g_Backgrounds.clear(); }
 
-int32_t Background_CreateEmpty() {
-    g_Backgrounds.push_back(std::make_unique<CBackground>());
-    return (int32_t)g_Backgrounds.size() - 1;
+bool CBackground::DrawPart(float left, float top, float partWidth, float partHeight, float x, float y, float xscale,
+                           float yscale, uint32_t colour, float alpha) const {
+    if (pageEntry)
+        return GR_TPE_DrawPart(pageEntry, left, top, partWidth, partHeight, x, y, xscale, yscale, 0, colour, alpha);
+    return GR_Texture_DrawPart(texture, left, top, partWidth, partHeight, x, y, xscale, yscale, 0, colour, alpha);
 }
+
+// No backgrounds are loaded from the image yet; names come with the loader.
+int Background_Find(const char*) { return -1; }
+bool Background_Exists(int32_t index) { return Background_Data(index) != nullptr; }
+CBackground* Background_Data(int32_t index) {
+    if (index < 0 || size_t(index) >= s_backgrounds.size()) return nullptr;
+    return s_backgrounds[size_t(index)].get();
+}
+
+int32_t Background_NewSlot() {
+    s_backgrounds.push_back(std::make_unique<CBackground>());
+    return int32_t(s_backgrounds.size() - 1);
+}
+
+void Background_Free() { s_backgrounds.clear(); }
 
 void Background_InitTextures() {}

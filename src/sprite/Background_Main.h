@@ -9,10 +9,17 @@ public:
     int32_t GetWidth() const { return width; }
     int32_t GetHeight() const { return height; }
 
+    // The image drawn at (x, y), repeated across the area along each tiled axis.
+    bool DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float areaLeft,
+                   float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha) const;
+    // A part of the image drawn at (x, y).
+    bool DrawPart(float left, float top, float partWidth, float partHeight, float x, float y, float xscale,
+                  float yscale, uint32_t colour, float alpha) const;
+
     int32_t width = 0;
     int32_t height = 0;
-    // The image on its texture page (game-image backgrounds).
-    TexturePageEntry* pageEntry = nullptr;
+    int32_t texture = -1;                    // texture id when it has no page entry
+    TexturePageEntry* pageEntry = nullptr;  // its rectangle of a texture page
     // Tile-set fields (version-2 game images): the cell size, the output
     // borders around each cell, cells per row, animation frames per tile,
     // the number of tiles, the time of one frame in microseconds and the
@@ -32,9 +39,9 @@ int Background_Find(const char* name);
 bool Background_Exists(int32_t index);
 // The background, or null when out of range.
 CBackground* Background_Data(int32_t index);
+// A new slot holding an empty background; its index.
+int32_t Background_NewSlot();
 // Frees every background.
 void Background_Free();
-// A new empty background in a new last slot; its index.
-int32_t Background_CreateEmpty();
 // Makes the device textures of the loaded backgrounds (none are loaded yet).
 void Background_InitTextures();

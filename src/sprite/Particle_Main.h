@@ -1,5 +1,6 @@
 // Particle types and systems.
 #pragma once
+#include <cstdint>
 
 void Particle_Init();
 void Particle_CreateTextures();
@@ -14,3 +15,12 @@ void ParticleSystem_RoomEnd();
 
 // Advances every particle system by one step.
 void ParticleSystem_UpdateAll();
+
+// The greatest depth among the particle systems that draw themselves, or the
+// greatest below the given depth; -1e9 when there is none.
+float ParticleSystem_MaxDepth();
+float ParticleSystem_MaxDepthBelow(float depth);
+// Draws the self-drawing particle systems at that depth.
+void ParticleSystem_DrawAtDepth(float depth);
+// Draws one particle system when it exists and draws itself.
+void ParticleSystem_Draw(int32_t index);
