@@ -89,24 +89,34 @@ void DrawRoomLayers(CRoom* room, const RoomRect& area) {
 namespace {
 
 // Fills the whole render target: one quad in clip space with identity
-// transforms, culling off.
+// transforms, culling off. The projection goes back as it was stored, so
+// the half-pixel shift is not applied a second time.
 void FillTarget(uint32_t argb) {
     float saved[3][16];
     const int kinds[3] = {TRANSFORM_WORLD, TRANSFORM_VIEW, TRANSFORM_PROJECTION};
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const bool halfPixel = HalfPixelOffset;
+    const float primitiveOffset[2] = {PrimitiveOffset[0], PrimitiveOffset[1]};
+    const float depth = g_Transform2D.depth;
     GraphicsFlush();
+    HalfPixelOffset = false;
     for (int i = 0; i < 3; ++i) {
         GR_D3D_GetTransform(kinds[i], saved[i]);
         GR_D3D_SetTransform(kinds[i], identity);
     }
     RenderStateManager::PushStates();
     GR_SetCulling(false);
+    g_Transform2D.depth = 0;
     const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
     const uint32_t colours[4] = {argb, argb, argb, argb};
     GR_EmitQuad(g_DeviceState.whiteTexture, corners, 0, 0, 1, 1, colours);
     GraphicsFlush();
+    g_Transform2D.depth = depth;
     RenderStateManager::PopStates();
     for (int i = 0; i < 3; ++i) GR_D3D_SetTransform(kinds[i], saved[i]);
+    HalfPixelOffset = halfPixel;
+    PrimitiveOffset[0] = primitiveOffset[0];
+    PrimitiveOffset[1] = primitiveOffset[1];
 }
 
 }  // namespace
