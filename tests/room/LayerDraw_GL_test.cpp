@@ -276,3 +276,57 @@ TEST_F(LayerDrawOnGL, ALargeTilemapSendsOnlyTheCellsTheViewMeets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The z of every vertex the device was given.
+std::vector<float> DrawnDepths(const gpu::RecordingDevice& device) {
+    std::vector<float> out;
+    for (const auto& draw : device.Draws())
+        for (uint32_t v = 0; v < draw.vertexCount; ++v) {
+            float z;
+            std::memcpy(&z, draw.vertices.data() + size_t(v) * draw.stride + 8, 4);
+            out.push_back(z);
+        }
+    return out;
+}
+
+TEST_F(LayerDrawOnGL, ForcedDepthOverridesEveryLayersDepthAndADeactivatedInstanceEndsItsLayer) {
+    RoomRecord room;
+    room.name = "depths";
+    room.format = 2;
+    room.instances = {Place(0, 100001, 0, 0), Place(0, 100002, 20, 0)};
+    RoomLayerRecord near = Layer(1, 2, 10);
+    near.instanceIds = {100001, 100002};
+    RoomLayerRecord far = Layer(2, 3, 90);
+    RoomLayerSpriteRecord sprite;
+    sprite.sprite = m_sprite;
+    far.sprites = {sprite};
+    room.layers = {near, far};
+    EnterRoom(room);
+    const RoomRect view{0, 0, int32_t(kWidth), int32_t(kHeight)};
+
+    m_recorder->ClearLog();
+    DrawRoomLayers(g_pCurrentRoom, view);
+    std::vector<float> deepestFirst(6, 90.0f);
+    deepestFirst.insert(deepestFirst.end(), 12, 10.0f);
+    EXPECT_EQ(DrawnDepths(*m_recorder), deepestFirst);
+
+    g_LayerState.forcedDepthOn = true;
+    g_LayerState.forcedDepth = 77;
+    m_recorder->ClearLog();
+    DrawRoomLayers(g_pCurrentRoom, view);
+    g_LayerState.forcedDepthOn = false;
+    EXPECT_EQ(DrawnDepths(*m_recorder), std::vector<float>(18, 77.0f));
+
+    // The first instance element's instance deactivated in place: nothing
+    // after it on that layer is drawn.
+    auto* first = static_cast<CLayerInstanceElement*>(Layer_FindById(g_pCurrentRoom, 1)->elements.first);
+    first->instance->deactivated = 1;
+    m_recorder->ClearLog();
+    DrawRoomLayers(g_pCurrentRoom, view);
+    EXPECT_EQ(DrawnDepths(*m_recorder), std::vector<float>(6, 90.0f));
+    first->instance->deactivated = 0;
+}
+
+}  // namespace

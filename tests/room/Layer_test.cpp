@@ -12,6 +12,7 @@
 #include "room/Graphics_Support.h"
 #include "room/Layer_Main.h"
 #include "room/RoomImageFixture.h"
+#include "room/Room_Command.h"
 #include "run/Run_Room.h"
 #include "support/ConsoleCapture.h"
 
@@ -478,6 +479,36 @@ TEST_F(Layers, SpriteElementsAnimateAtTheGameSpeedAndStopAtADeactivatedInstance)
     EXPECT_FLOAT_EQ(front->imageIndex, 1.0f);
     EXPECT_FLOAT_EQ(behind->imageIndex, 0.5f) << "after the deactivated instance nothing animates";
     g_GameSpeed.SetFPS(savedFps);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Layers, AKeptRoomEnteredAgainPutsItsInstancesBackOnTheirLayersOnce) {
+    std::vector<RoomRecord> rooms = ThreeRooms();
+    for (RoomRecord& r : rooms) r.format = 2;
+    LoadGame(rooms);
+    ASSERT_TRUE(StartFirstRoom());
+    Command_GotoRoom(1);  // "second" is persistent
+    CarryOutSwitch();
+    CRoom* kept = g_pCurrentRoom;
+    CInstance* ball = g_InstanceMap.Find(kSecondBall);
+    ASSERT_NE(ball, nullptr);
+    ASSERT_TRUE(ball->on_layer);
+    const int32_t layers = kept->layers.count;
+    const int32_t elements = kept->elementMap.m_count;
+
+    Command_GotoRoom(2);
+    CarryOutSwitch();
+    EXPECT_FALSE(ball->on_layer) << "a kept room's instances leave their layers while it waits";
+    Command_GotoRoom(1);
+    CarryOutSwitch();
+    ASSERT_EQ(g_pCurrentRoom, kept);
+    EXPECT_TRUE(ball->on_layer);
+    EXPECT_NE(Layer_FindById(kept, ball->layer), nullptr);
+    EXPECT_EQ(kept->layers.count, layers);
+    EXPECT_EQ(kept->elementMap.m_count, elements);
 }
 
 }  // namespace
