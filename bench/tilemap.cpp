@@ -108,7 +108,7 @@ struct Scene {
         tileset->framesPerTile = 1;
         tileset->tileCount = 64;
         for (uint32_t i = 0; i < 64; ++i) tileIds[i] = i;
-        tileset->tileIds = tileIds;
+        tileset->tileIds = reinterpret_cast<const uint8_t*>(tileIds);
 
         room = std::make_unique<CRoom>();
         layer = Layer_Create(room.get(), 0, "tiles");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ImageReader.h"
 #include "base/RValue.h"
 #include "code/EventState.h"
 #include "code/Script_Main.h"
@@ -187,6 +188,7 @@ bool GetTilesetGeometry(const CBackground* background, TilesetGeometry* out) {
     out->frames = std::max(background->framesPerTile, 1);
     out->tileCount = background->tileCount;
     out->tileIds = background->tileIds;
+    out->tileIdCount = (int64_t)std::max(background->tileCount, 0) * std::max(background->framesPerTile, 0);
     // Texture units of the page; the image's corner is where its source starts.
     const float tu = texture->texelWidth, tv = texture->texelHeight;
     out->tileU = (float)background->tileWidth * tu;
@@ -209,7 +211,9 @@ namespace {
 uint32_t StoredTile(const TilesetGeometry& g, uint32_t cell, int32_t frame) {
     const uint32_t index = cell & TILE_INDEX_MASK;
     if (index == 0 || !g.tileIds || (int64_t)index >= g.tileCount) return 0;
-    return g.tileIds[(int64_t)index * g.frames + frame];
+    const int64_t entry = (int64_t)index * g.frames + frame;
+    if (entry >= g.tileIdCount) return 0;
+    return LoadU32(g.tileIds + 4 * entry);
 }
 
 // One cell's six vertices: two triangles over the cell, the texture corners

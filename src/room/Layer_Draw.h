@@ -30,7 +30,9 @@ struct TilesetGeometry {
     int32_t columns = 0;
     int32_t frames = 1;
     int32_t tileCount = 0;
-    const uint32_t* tileIds = nullptr;
+    // The tile table: little-endian u32 entries in the game image.
+    const uint8_t* tileIds = nullptr;
+    int64_t tileIdCount = 0;
     bool untrimmed = false;
 };
 

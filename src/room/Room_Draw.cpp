@@ -269,44 +269,44 @@ void DrawView(CRoom* room, int32_t v, const RoomRect& area) {
 }
 
 int32_t AppSurfaceWidth() {
-    return GR_Surface_Exists(g_ApplicationSurface) ? GR_Surface_GetWidth(g_ApplicationSurface) : BackWidth();
+    return GR_Surface_Exists(g_ApplicationSurface.id) ? GR_Surface_GetWidth(g_ApplicationSurface.id) : BackWidth();
 }
 int32_t AppSurfaceHeight() {
-    return GR_Surface_Exists(g_ApplicationSurface) ? GR_Surface_GetHeight(g_ApplicationSurface) : BackHeight();
+    return GR_Surface_Exists(g_ApplicationSurface.id) ? GR_Surface_GetHeight(g_ApplicationSurface.id) : BackHeight();
 }
 
 // ---- The application surface ----
 
 void PrepareAppSurface() {
     AppSurfaceSwitches& s = g_AppSurfaceSwitches;
-    ApplicationSurfaceRecord& size = g_ApplicationSurfaceSize;
+    ApplicationSurface& app = g_ApplicationSurface;
     if (s.requested) {
         if (!s.applied) {
-            size.width = s.savedWidth;
-            size.height = s.savedHeight;
+            app.width = s.savedWidth;
+            app.height = s.savedHeight;
         }
         // Until a size is known the surface takes the back buffer's.
-        if (size.width < 1 || size.height < 1) {
-            size.width = BackWidth();
-            size.height = BackHeight();
+        if (app.width < 1 || app.height < 1) {
+            app.width = BackWidth();
+            app.height = BackHeight();
         }
-        if (g_ApplicationSurface < 0 || !GR_Surface_Exists(g_ApplicationSurface)) {
-            const int32_t width = size.width, height = size.height;
-            g_ApplicationSurface = GR_Surface_Create(width, height, -1);
-            size.width = width;
-            size.height = height;
+        if (app.id < 0 || !GR_Surface_Exists(app.id)) {
+            const int32_t width = app.width, height = app.height;
+            app.id = GR_Surface_Create(width, height, -1);
+            app.width = width;
+            app.height = height;
         }
-        if (size.pendingResize) {
-            size.pendingResize = false;
-            GR_Surface_Resize(g_ApplicationSurface, size.pendingWidth, size.pendingHeight);
-            size.width = size.pendingWidth;
-            size.height = size.pendingHeight;
+        if (app.pendingResize) {
+            app.pendingResize = false;
+            GR_Surface_Resize(app.id, app.pendingWidth, app.pendingHeight);
+            app.width = app.pendingWidth;
+            app.height = app.pendingHeight;
         }
     } else {
-        size.width = BackWidth();
-        size.height = BackHeight();
-        if (GR_Surface_Exists(g_ApplicationSurface)) GR_Surface_Free(g_ApplicationSurface, true);
-        g_ApplicationSurface = APPLICATION_SURFACE_NONE;
+        if (GR_Surface_Exists(app.id)) GR_Surface_Free(app.id, true);
+        app.id = APPLICATION_SURFACE_NONE;
+        app.width = BackWidth();
+        app.height = BackHeight();
     }
     s.applied = s.requested;
 }
@@ -541,7 +541,7 @@ void DrawRoom() {
     const bool clearLater = clearFirst && !anyPreDraw;
     if (g_IsVersion2) g_Transform2D.mode3D = mode3D;
 
-    const bool intoSurface = surfaceApplied && GR_Surface_SetTarget(0, g_ApplicationSurface);
+    const bool intoSurface = surfaceApplied && GR_Surface_SetTarget(0, g_ApplicationSurface.id);
     UpdateRoomViews();
     PublishGeometry();
     if (!HasLayers(room)) SortTilesByDepth(room);
@@ -584,7 +584,7 @@ void DrawRoom() {
     g_PortScaleX = portScaleX;
     g_PortScaleY = portScaleY;
     if (surfaceApplied && g_AppSurfaceSwitches.drawn)
-        DrawAppSurfaceToWindow(g_ApplicationSurface, 0, 0, float(BackWidth()), float(BackHeight()), KeepAspect(),
+        DrawAppSurfaceToWindow(g_ApplicationSurface.id, 0, 0, float(BackWidth()), float(BackHeight()), KeepAspect(),
                                true);
 
     const bool perspective = g_DrawSettings.perspective;
@@ -604,8 +604,8 @@ void RoomDraw_Reset() {
     g_GuiSettings = GuiSettings{};
     g_GuiPassActive = false;
     g_PortScaleX = g_PortScaleY = 1.0f;
-    g_ApplicationSurfaceSize = ApplicationSurfaceRecord{};
-    if (GR_Surface_Exists(g_ApplicationSurface)) GR_Surface_Free(g_ApplicationSurface, true);
-    g_ApplicationSurface = APPLICATION_SURFACE_NONE;
+    const int32_t live = g_ApplicationSurface.id;
+    g_ApplicationSurface = ApplicationSurface{};
+    if (GR_Surface_Exists(live)) GR_Surface_Free(live, true);
     Matrix_Identity(g_WindowToGuiMatrix);
 }

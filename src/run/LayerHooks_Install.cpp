@@ -22,6 +22,7 @@
 #include "debug/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
+#include "graphics/Function_Graphic.h"
 #include "graphics/Shader.h"
 #include "graphics/Shader_Main.h"
 #include "object/GarbageCollector.h"
@@ -34,6 +35,7 @@
 #include "room/Room_Draw.h"
 #include "room/Room_Main.h"
 #include "code/GameSpeedTimer.h"
+#include "run/Function_Window.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "host/Window.h"
@@ -236,5 +238,10 @@ void InstallLayerHooks() {
     g_AudioHooks = {
         .gameSpeedFps = GameSpeedFps,
         .postAsyncMap = PostAudioAsyncMap,
+    };
+    g_GraphicFunctionHooks = {
+        .addWindowFunctions = InitWindowFunctions,
+        .addVectorAntiAliasFunctions = InitVectorAntiAliasFunctions,
+        .roomToWindow = Window_RoomToWindow,
     };
 }

@@ -96,7 +96,7 @@ protected:
         tileset->tileColumns = 4;
         tileset->framesPerTile = 1;
         tileset->tileCount = 4;
-        tileset->tileIds = kTileIds;
+        tileset->tileIds = reinterpret_cast<const uint8_t*>(kTileIds);
 
         g_IsVersion2 = true;
         g_CameraManager.Clear();

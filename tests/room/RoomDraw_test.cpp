@@ -184,8 +184,8 @@ TEST_F(RoomDraw, OneFrameRunsThePassesInOrderAroundTheApplicationSurface) {
         EXPECT_TRUE(x == 0 || x == kWidth) << x;
         EXPECT_TRUE(y == 0 || y == kHeight) << y;
     }
-    EXPECT_NE(g_ApplicationSurface, APPLICATION_SURFACE_NONE);
-    EXPECT_EQ(GR_Surface_GetWidth(g_ApplicationSurface), kWidth);
+    EXPECT_NE(g_ApplicationSurface.id, APPLICATION_SURFACE_NONE);
+    EXPECT_EQ(GR_Surface_GetWidth(g_ApplicationSurface.id), kWidth);
 }
 
 TEST_F(RoomDraw, WithoutTheApplicationSurfaceTheRoomDrawsToTheBackBuffer) {
@@ -194,7 +194,7 @@ TEST_F(RoomDraw, WithoutTheApplicationSurfaceTheRoomDrawsToTheBackBuffer) {
     Frame();
     EXPECT_TRUE(CallsNamed("SetRenderTarget").empty());
     EXPECT_TRUE(m_device->Draws().empty());
-    EXPECT_EQ(g_ApplicationSurface, APPLICATION_SURFACE_NONE);
+    EXPECT_EQ(g_ApplicationSurface.id, APPLICATION_SURFACE_NONE);
     EXPECT_EQ(Numbers(), (std::vector<int32_t>{kPre, kBegin, kDraw, kEnd, kPost, kGuiBegin, kGui, kGuiEnd}));
 }
 
@@ -225,8 +225,8 @@ TEST_F(RoomDraw, TilesAndInstancesMergeByDepth) {
 
 TEST_F(RoomDraw, ViewsSetThePortScalesAndTheViewport) {
     Add(0, 0);
-    g_ApplicationSurfaceSize.width = 1920;
-    g_ApplicationSurfaceSize.height = 1080;
+    g_ApplicationSurface.width = 1920;
+    g_ApplicationSurface.height = 1080;
     m_room->viewsEnabled = 1;
     for (int v = 0; v < 2; ++v) {
         RoomView& view = m_room->views[v];
