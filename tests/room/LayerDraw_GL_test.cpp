@@ -143,7 +143,10 @@ protected:
         ASSERT_NE(g_pCurrentRoom, nullptr);
     }
 
-    std::vector<uint32_t> Pixels() { return ReadBackBuffer(s_device, kWidth, kHeight); }
+    std::vector<uint32_t> Pixels() {
+        GraphicsFlush();
+        return ReadGLBackBuffer(s_device, kWidth, kHeight);
+    }
 
     // Cells (two triangles each) of the draws on the tile set's texture.
     size_t CellsDrawn() const {

@@ -69,7 +69,10 @@ protected:
         g_pD3DDevice = nullptr;
     }
 
-    std::vector<uint32_t> Pixels() { return ReadBackBuffer(s_device, kSide, kSide); }
+    std::vector<uint32_t> Pixels() {
+        GraphicsFlush();
+        return ReadGLBackBuffer(s_device, kSide, kSide);
+    }
     uint32_t Texel(int u, int v) const { return m_page[size_t(4 + v) * kPage + size_t(8 + u)] & 0xFFFFFF; }
 
     static inline HostWindow* s_window = nullptr;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "host/Window.h"
-#include "graphics/VertexBatch.h"
 #include "host/gpu/gl/GLDevice.h"
 
 inline gpu::PresentParameters GLTestParameters(uint32_t width, uint32_t height) {
@@ -31,9 +30,9 @@ inline void OpenGLTestDevice(const char* title, uint32_t width, uint32_t height,
     ASSERT_NE(*device, nullptr) << error;
 }
 
-// The back buffer's A8R8G8B8 pixels, row by row (the batch is flushed first).
-inline std::vector<uint32_t> ReadBackBuffer(gpu::Device* device, uint32_t width, uint32_t height) {
-    GraphicsFlush();
+// The back buffer's A8R8G8B8 pixels, row by row (flush the batch first).
+inline std::vector<uint32_t> ReadGLBackBuffer(gpu::Device* device, uint32_t width, uint32_t height) {
+    std::vector<uint32_t> out(size_t(width) * height);
     gpu::Surface* back = nullptr;
     device->GetBackBuffer(0, &back);
     gpu::Surface* copy = nullptr;
@@ -41,7 +40,6 @@ inline std::vector<uint32_t> ReadBackBuffer(gpu::Device* device, uint32_t width,
     EXPECT_EQ(device->GetRenderTargetData(back, copy), gpu::kOk);
     gpu::LockedRect locked;
     copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
-    std::vector<uint32_t> out(size_t(width) * height);
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(&out[size_t(y) * width], static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch, width * 4);
     copy->UnlockRect();
