@@ -47,3 +47,8 @@ inline std::vector<uint32_t> ReadGLBackBuffer(gpu::Device* device, uint32_t widt
     back->Release();
     return out;
 }
+
+// The same for a side x side device.
+inline std::vector<uint32_t> ReadGLBackBuffer(gpu::Device* device, uint32_t side) {
+    return ReadGLBackBuffer(device, side, side);
+}
