@@ -75,6 +75,24 @@ struct OpenHashMap {
         return -1;
     }
 
+    // Removes the entry Find gives for the key: the slot is emptied and each
+    // following entry moves back by one until an empty slot or an entry that
+    // stands in its home slot. False when there is none.
+    bool Delete(K key) {
+        int32_t index = Find(key);
+        if (index < 0) return false;
+        for (;;) {
+            int32_t following = (index + 1) & m_mask;
+            const Slot& s = m_slots[following];
+            if (s.hash == 0 || DistanceFromHome(s.hash, following) == 0) break;
+            m_slots[index] = s;
+            index = following;
+        }
+        m_slots[index] = Slot{};
+        --m_count;
+        return true;
+    }
+
 private:
     static Slot* AllocSlots(int32_t size) {
         size_t bytes = sizeof(Slot) * (size_t)size;

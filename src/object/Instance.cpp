@@ -13,6 +13,9 @@
 #include "code/LoadedImage.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Main.h"
+#include "base/RunFlags.h"
+#include "room/Layer_Main.h"
+#include "room/Room_Main.h"
 
 namespace {
 
@@ -116,6 +119,11 @@ void CInstance::CopyPropertyMap(const CInstance* other) {
         RValue* cell = FindOrCreateSlot(entry.key);
         *cell = *entry.value;  // strings and arrays by reference
     }
+}
+
+void CInstance::SetDeactivated(bool flag) {
+    deactivated = flag ? 1 : 0;
+    if (g_IsVersion2) Layer_UpdateInstanceActivation(g_pCurrentRoom, this);
 }
 
 void CInstance::Assign(CInstance* other, bool addToObjectLists) {

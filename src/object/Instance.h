@@ -122,7 +122,9 @@ public:
     void SetAlarm(int32_t index, int32_t value);
     // Sets the flag at once; the room's lists follow at the next
     // UpdateActiveLists through the activation-change list.
-    void SetDeactivated(bool flag) { deactivated = flag ? 1 : 0; }
+    // With layers, the instance's element moves to the end of its layer when
+    // deactivated and to the front when activated.
+    void SetDeactivated(bool flag);
     // Path positions are kept within 0 to 1.
     void SetPathPosition(float value);
     void SetPathPositionPrevious(float value);

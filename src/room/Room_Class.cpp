@@ -92,6 +92,7 @@ CRoom::~CRoom() {
     instanceRecords.reset();
     tileRecords.reset();
     m_entryHolder.reset();
+    Layer_FreeRoomMaps(this);
     g_pCurrentRoom = saved == this ? nullptr : saved;
 }
 
@@ -118,7 +119,8 @@ void CRoom::Clear() {
     createdIds.clear();
     createdIds.shrink_to_fit();
     FreeTiles();
-    layers.clear();
+    // Leaves the three maps empty at their starting size.
+    Layer_FreeRoomLayers(this);
     lastTileIndex = -1;
 }
 
@@ -143,6 +145,7 @@ void CRoom::FreeTiles() {
 
 void CRoom::DestroyInstances(InstanceList& list) {
     while (CInstance* instance = list.head) {
+        Layer_RemoveInstance(this, instance);
         list.Unlink(instance);
         LeaveInstanceMap(instance);
         delete instance;
@@ -183,7 +186,17 @@ bool CRoom::Load(RoomEntry* entry, uint8_t* imageStart) {
         pixelsToMetres = entry->pixelsToMetres;
         if (physicsWorldEnabled) CreatePhysicsWorld();
     }
-    return LoadSlots(entry) && LoadRecords(entry);
+    return LoadSlots(entry) && LoadRecords(entry) && LoadLayers(entry);
+}
+
+bool CRoom::LoadLayers(const RoomEntry* entry) {
+    if ((entry->flags >> 16) < 2) return true;
+    // The layer word follows the 88 bytes the table loader checked.
+    const uint64_t entryAt = (uint64_t)(reinterpret_cast<const uint8_t*>(entry) - recordBase);
+    uint32_t listAt = 0;
+    if (!GameImage_ReadU32(entryAt + ROOM_ENTRY_SIZE, &listAt))
+        return Chunk_Fail("ROOM", "the entry of room %s ends before its layer list", name ? name : "");
+    return Layer_BuildRoomLayers(this, listAt);
 }
 
 void CRoom::CreatePhysicsWorld() {
@@ -315,6 +328,7 @@ void CRoom::Assign(const CRoom* s, bool createInstances) {
         }
     }
 
+    Layer_CopyRoomLayers(this, s);
     CopyRecords(s);
     if (createInstances && s->record) {
         CreateInstancesFromRecords(s);
@@ -364,6 +378,10 @@ void CRoom::CreateInstancesFromRecords(const CRoom* s) {
         instance->bbox_dirty = 1;
         instance->image_blend = in->colour & 0xFFFFFF;
         instance->image_alpha = AlphaOf(in->colour);
+        // The layer whose element names the id takes it (and its depth).
+        if (g_IsVersion2) {
+            if (CLayer* layer = LayerHoldingInstance(in->id)) Layer_AddInstance(this, layer, instance);
+        }
         activeInstances.InsertByDepth(instance);
         g_InstanceMap.Insert(instance->id, instance);
         createdIds.push_back(instance->id);
@@ -418,22 +436,28 @@ CInstance* CRoom::NewInstance(float x, float y, int32_t objectIndex) {
     return new CInstance(x, y, Room_NextInstanceID(), objectIndex, true);
 }
 
-void CRoom::EnterInstance(CInstance* instance) {
+void CRoom::EnterInstance(CInstance* instance, bool placeOnLayer) {
     activeInstances.InsertByDepth(instance);
     g_InstanceMap.Insert(instance->id, instance);
+    if (placeOnLayer) Layer_PlaceInstance(this, instance);
     Collision_AddInstance(instance);
+}
+
+CLayer* CRoom::LayerHoldingInstance(int32_t instanceId) {
+    const int32_t layerId = Layer_GetInstanceLayerId(this, instanceId);
+    return layerId == -1 ? nullptr : Layer_FindById(this, layerId);
 }
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex) {
     CInstance* instance = NewInstance(x, y, objectIndex);
-    EnterInstance(instance);
+    EnterInstance(instance, true);
     return instance;
 }
 
 CInstance* CRoom::CreateInstanceDepth(float x, float y, int32_t depth, int32_t objectIndex) {
     CInstance* instance = NewInstance(x, y, objectIndex);
     instance->depth = (float)depth;
-    EnterInstance(instance);
+    EnterInstance(instance, true);
     return instance;
 }
 
@@ -441,12 +465,13 @@ CInstance* CRoom::CreateInstanceLayer(float x, float y, CLayer* layer, int32_t o
     if (!layer) return nullptr;
     CInstance* instance = NewInstance(x, y, objectIndex);
     instance->depth = (float)layer->depth;
-    EnterInstance(instance);
+    EnterInstance(instance, false);
     Layer_AddInstance(this, layer, instance);
     return instance;
 }
 
 void CRoom::RemoveInstance(CInstance* instance) {
+    Layer_RemoveInstance(this, instance);
     LeaveInstanceMap(instance);
     if (!instance->deactivated) activeInstances.Unlink(instance);
     else inactiveInstances.Unlink(instance);
@@ -493,11 +518,11 @@ void CRoom::CleanUpPersistent() {
 
 void CRoom::UpdateLayers() {
     if (!g_IsVersion2) return;
-    // Layers scroll by their speeds; their elements animate here once
-    // layers hold elements.
-    for (const std::unique_ptr<CLayer>& layer : layers) {
+    const double fps = g_GameSpeed.GetFPS();
+    for (CLayer* layer = layers.first; layer; layer = layer->next) {
         layer->x += layer->hspeed;
         layer->y += layer->vspeed;
+        Layer_AnimateElements(layer, fps);
     }
 }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "object/InstanceList.h"
+#include "room/Layer_Main.h"
 
 class CCode;
 class IBuffer;
-class CLayer;
 class CPhysicsWorld;
 
 constexpr int32_t ROOM_SLOT_COUNT = 8;
@@ -190,7 +190,12 @@ public:
     InstanceList activeInstances;
     InstanceList inactiveInstances;
     std::vector<int32_t> createdIds;
-    std::vector<std::unique_ptr<CLayer>> layers;
+    // Layers in ascending depth and the three id maps over them.
+    LayerList layers;
+    LayerIdMap layerMap;
+    LayerElementMap elementMap;
+    CLayerElement* lastElement = nullptr;  // the element last found by id
+    LayerElementMap instanceElementMap;    // instance id -> its instance element
     RoomEntry* record = nullptr;
     uint8_t* recordBase = nullptr;
     CPhysicsWorld* physicsWorld = nullptr;
@@ -211,7 +216,9 @@ private:
     void ResetSlots();
     // The new instance before it joins the active list and the map.
     CInstance* NewInstance(float x, float y, int32_t objectIndex);
-    void EnterInstance(CInstance* instance);
+    void EnterInstance(CInstance* instance, bool placeOnLayer);
+    // The layer whose instance element names the id; null when none.
+    CLayer* LayerHoldingInstance(int32_t instanceId);
     void FreeTiles();
     void DestroyInstances(InstanceList& list);
     void CopyRecords(const CRoom* source);
@@ -222,6 +229,7 @@ private:
     void CreatePhysicsWorld();
     bool LoadSlots(const RoomEntry* entry);
     bool LoadRecords(RoomEntry* entry);
+    bool LoadLayers(const RoomEntry* entry);
 
     // Keeps a blank or private entry alive while the room points at it.
     std::shared_ptr<RoomEntry> m_entryHolder;

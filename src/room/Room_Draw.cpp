@@ -16,6 +16,7 @@
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
+#include "room/Layer_Draw.h"
 #include "room/Layer_Main.h"
 #include "room/Graphics_Support.h"
 #include "room/Room_Class.h"
@@ -73,7 +74,7 @@ void SetBackBufferView() {
     GR_SetView(0, 0, float(BackWidth()), float(BackHeight()), 0);
 }
 
-bool HasLayers(const CRoom* room) { return !room->layers.empty(); }
+bool HasLayers(const CRoom* room) { return room->layers.count != 0; }
 
 bool Drawable(const CInstance* i) { return !i->destroyed && !i->deactivated && i->visible; }
 
@@ -93,15 +94,9 @@ void WalkDrawOrder(CRoom* room, int32_t type, int32_t subtype, Visit&& visit) {
         return;
     }
     // Deepest layer first; a deactivated instance ends its layer's walk.
-    for (size_t l = room->layers.size(); l-- > 0;) {
-        const CLayer* layer = room->layers[l].get();
-        for (int32_t id : layer->instanceIds) {
-            CInstance* i = Instance_FindById(id);
-            if (!i) continue;
-            if (i->deactivated) break;
-            if (!i->destroyed && i->visible && HasEvent(i, type, subtype)) visit(i);
-        }
-    }
+    Layer_ForEachDrawnInstance(room, type, subtype, [&](CInstance* i) {
+        if (!i->destroyed && i->visible && HasEvent(i, type, subtype)) visit(i);
+    });
 }
 
 // ---- Depth-ordered drawing ----

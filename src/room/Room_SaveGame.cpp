@@ -116,8 +116,8 @@ void CRoom::SaveState(IBuffer* b) {
     for (const RoomView& view : views) RoomView_Write(b, view);
     b->WriteInt32(tileCount);
     for (int32_t i = 0; i < tileCount; ++i) RoomTile_Write(b, tiles[i]);
-    b->WriteInt32(int32_t(layers.size()));
-    for (const auto& layer : layers) Layer_SaveLayer(b, layer.get());
+    b->WriteInt32(layers.count);
+    for (const CLayer* layer = layers.first; layer; layer = layer->next) Layer_SaveLayer(b, layer);
     for (InstanceList* list : {&activeInstances, &inactiveInstances}) {
         b->WriteInt32(list->count);
         for (CInstance* i = list->head; i; i = i->next) i->WriteToBuffer(b);
@@ -150,8 +150,7 @@ bool CRoom::LoadState(IBuffer* b, bool current) {
 
     const int32_t layerTotal = r.S32();
     if (!r.ok || !CountFits(b, layerTotal, 4)) return false;
-    for (int32_t i = 0; i < layerTotal; ++i)
-        if (!Layer_LoadLayer(this, b)) return false;
+    for (int32_t i = 0; i < layerTotal; ++i) Layer_LoadLayer(this, b);
 
     for (InstanceList* list : {&activeInstances, &inactiveInstances}) {
         const int32_t count = r.S32();

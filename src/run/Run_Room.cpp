@@ -20,6 +20,7 @@
 #include "object/Object_Main.h"
 #include "platform/Extension_Main.h"
 #include "room/Graphics_Support.h"
+#include "room/Layer_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "code/GameHeader.h"
@@ -97,6 +98,7 @@ void MergePersistentInstances(CRoom* room) {
             room->activeInstances.InsertByDepth(target);
             g_InstanceMap.Insert(target->id, target);
             target->layer = -1;
+            Layer_PlaceInstance(room, target);
         }
         target->carried_over = 1;
         delete copy;
@@ -154,9 +156,10 @@ void CarryPersistentInstances(CRoom* room) {
 
 // A persistent room stays, its instances out of their objects' lists and the map.
 void SetAsideKeptRoom(CRoom* room) {
-    room->activeInstances.ForEach([](CInstance* instance) {
+    room->activeInstances.ForEach([room](CInstance* instance) {
         if (!SetAsideWhileKept(instance)) return;
         if (instance->object) instance->object->RemoveInstance(instance);
+        Layer_RemoveInstance(room, instance);
         if (g_InstanceMap.Find(instance->id) == instance) g_InstanceMap.Delete(instance->id);
     });
 }
@@ -234,6 +237,7 @@ void StartRoom(int32_t roomIndex, bool gameStart) {
 
     if (g_IsVersion2) {
         g_CameraManager.CreateScriptInstance();
+        Layer_RoomStart(room);
         ParticleSystem_RoomStart();
     }
     SetWindowSizeForRoom();
@@ -261,6 +265,7 @@ void SwitchRoom(int32_t roomIndex) {
 }
 
 void EndRoom(bool gameEnd) {
+    Layer_RoomEnd(g_pCurrentRoom);
     if (g_IsVersion2) g_CameraManager.DestroyScriptInstance();
     CRoom* room = g_pCurrentRoom;
     if (!room) return;
@@ -299,6 +304,7 @@ void EndRoom(bool gameEnd) {
 void Room_DeleteSavedCopies() {
     g_pCurrentRoom = nullptr;
     DeleteSavedRooms();
+    Layer_DeleteScriptInstance();
 }
 
 void PersistentInstances_Free() { DropPersistentInstances(); }

@@ -17,3 +17,4 @@ void ParticleSystem_UpdateAll() {}
 float ParticleSystem_MaxDepth() { return -1e9f; }
 float ParticleSystem_MaxDepthBelow(float) { return -1e9f; }
 void ParticleSystem_DrawAtDepth(float) {}
+void ParticleSystem_Draw(int32_t) {}

@@ -1,5 +1,6 @@
 // Particle types and systems.
 #pragma once
+#include <cstdint>
 
 void Particle_Init();
 void Particle_CreateTextures();
@@ -21,3 +22,5 @@ float ParticleSystem_MaxDepth();
 float ParticleSystem_MaxDepthBelow(float depth);
 // Draws the self-drawing particle systems at that depth.
 void ParticleSystem_DrawAtDepth(float depth);
+// Draws one particle system when it exists and draws itself.
+void ParticleSystem_Draw(int32_t index);

@@ -44,6 +44,29 @@ TEST(OpenHashMap, FindsEveryKeyAcrossGrowth) {
     map.Free();
 }
 
+TEST(OpenHashMap, DeleteShiftsTheFollowingEntriesBackSoEveryOtherKeyIsStillFound) {
+    IntMap map;
+    map.Init(16);
+    // Keys 0, 16, 32 share home slot 1 (hash key + 1); 1 and 2 are displaced behind them.
+    const std::vector<int32_t> keys = {0, 16, 32, 1, 2, 40};
+    for (int32_t k : keys) map.Insert(k, k * 10);
+    std::vector<int32_t> left = keys;
+    for (int32_t gone : {16, 0, 2, 40, 32, 1}) {
+        ASSERT_TRUE(map.Delete(gone));
+        EXPECT_FALSE(map.Delete(gone));
+        EXPECT_EQ(map.Find(gone), -1);
+        std::erase(left, gone);
+        for (int32_t k : left) {
+            int32_t slot = map.Find(k);
+            ASSERT_GE(slot, 0) << "key " << k << " after deleting " << gone;
+            EXPECT_EQ(map.m_slots[slot].value, k * 10);
+        }
+    }
+    EXPECT_EQ(map.m_count, 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(map.m_slots[i].hash, 0u) << "no removed marks stay behind";
+    map.Free();
+}
+
 TEST(OpenHashMap, GrowsOnlyOnceCountExceedsTheThreshold) {
     IntMap map;
     map.Init(8);

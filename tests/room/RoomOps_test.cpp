@@ -302,11 +302,9 @@ TEST_F(RoomOps, LayersMoveByTheirSpeedsEachStepInVersionTwoDataOnly) {
     for (bool version2 : {false, true}) {
         g_IsVersion2 = version2;
         CRoom room;
-        auto layer = std::make_unique<CLayer>();
-        layer->hspeed = 2;
-        layer->vspeed = -0.5f;
-        CLayer* moving = layer.get();
-        room.layers.push_back(std::move(layer));
+        CLayer* moving = Layer_Create(&room, 0, "moving");
+        moving->hspeed = 2;
+        moving->vspeed = -0.5f;
         room.UpdateLayers();
         room.UpdateLayers();
         EXPECT_FLOAT_EQ(moving->x, version2 ? 4 : 0);

@@ -275,25 +275,19 @@ TEST_F(BuiltInVariables, OnlyAChangedDepthQueuesTheInstanceForSorting) {
 }
 
 TEST_F(BuiltInVariables, LayerReadsOnlyLayersOfTheRoomThatAreNotMadeForADepth) {
-    auto named = std::make_unique<CLayer>();
-    named->id = 7;
-    auto dynamic = std::make_unique<CLayer>();
-    dynamic->id = 8;
-    dynamic->dynamic = true;
-    CLayer* dynamicLayer = dynamic.get();
-    room.layers.push_back(std::move(named));
-    room.layers.push_back(std::move(dynamic));
+    CLayer* named = Layer_Create(&room, 0, "named");
+    CLayer* dynamicLayer = Layer_CreateAtDepth(&room, 5);
     CInstance* self = Place();
 
     Layer_AddInstance(&room, dynamicLayer, self);
     EXPECT_EQ(Number("layer", self), -1);
-    EXPECT_TRUE(Set("layer", 7, self));
-    EXPECT_EQ(Number("layer", self), 7);
-    EXPECT_EQ(room.layers.size(), 1u);  // the emptied dynamic layer is gone
-    EXPECT_TRUE(Set("layer", 99, self));
+    EXPECT_TRUE(Set("layer", named->id, self));
+    EXPECT_EQ(Number("layer", self), named->id);
+    EXPECT_EQ(room.layers.count, 1);  // the emptied dynamic layer is gone
+    EXPECT_TRUE(Set("layer", 99999, self));
     EXPECT_EQ(Number("layer", self), -1);
     EXPECT_EQ(self->on_layer, 0);
-    EXPECT_TRUE(room.layers[0]->instanceIds.empty());
+    EXPECT_EQ(named->elements.count, 0);
 }
 
 TEST_F(BuiltInVariables, AsyncLoadIsMinusOneOutsideItsEvent) { EXPECT_EQ(Number("async_load"), -1); }

@@ -62,11 +62,12 @@ protected:
         return order;
     }
     CLayer* AddLayer(int32_t id, int32_t depth, const char* name) {
-        room->layers.push_back(std::make_unique<CLayer>());
-        CLayer* layer = room->layers.back().get();
+        // A layer as a room entry gives it: its own id, a name it does not own.
+        CLayer* layer = Layer_NewLayer();
         layer->id = id;
         layer->depth = depth;
-        layer->name = name;
+        layer->name = const_cast<char*>(name);
+        Layer_Insert(room.get(), layer);
         return layer;
     }
 };

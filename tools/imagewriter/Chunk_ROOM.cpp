@@ -54,6 +54,62 @@ void WriteTile(ImageWriter& w, const RoomTilePlacement& t) {
     w.U32(t.colour);
 }
 
+void WriteLayerSprite(ImageWriter& w, const RoomLayerSpriteRecord& s) {
+    w.StringRef(s.name);
+    w.I32(s.sprite);
+    w.I32(s.x);
+    w.I32(s.y);
+    w.F32(s.xscale);
+    w.F32(s.yscale);
+    w.U32(s.colour);
+    w.F32(s.imageSpeed);
+    w.I32(s.speedType);
+    w.F32(s.imageIndex);
+    w.F32(s.angle);
+}
+
+void WriteLayer(ImageWriter& w, const RoomLayerRecord& l) {
+    w.StringRef(l.name);
+    w.I32(l.id);
+    w.I32(l.kind);
+    w.I32(l.depth);
+    for (float f : {l.x, l.y, l.hspeed, l.vspeed}) w.F32(f);
+    w.U32(l.visible);
+    switch (l.kind) {
+        case 1: {
+            const RoomLayerBackgroundRecord& b = l.background;
+            for (bool flag : {b.visible, b.foreground}) w.U32(flag);
+            w.I32(b.sprite);
+            for (bool flag : {b.htiled, b.vtiled, b.stretch}) w.U32(flag);
+            w.U32(b.colour);
+            w.F32(b.imageIndex);
+            w.F32(b.imageSpeed);
+            w.I32(b.speedType);
+            break;
+        }
+        case 2:
+            w.U32((uint32_t)l.instanceIds.size());
+            for (int32_t id : l.instanceIds) w.I32(id);
+            break;
+        case 3: {
+            uint32_t tiles = w.ReserveU32();
+            uint32_t sprites = w.ReserveU32();
+            if (!l.tiles.empty())
+                WriteList(w, tiles, l.tiles, [&](const RoomTilePlacement& t) { WriteTile(w, t); });
+            if (!l.sprites.empty())
+                WriteList(w, sprites, l.sprites, [&](const RoomLayerSpriteRecord& s) { WriteLayerSprite(w, s); });
+            break;
+        }
+        case 4:
+            w.I32(l.tileset);
+            w.I32(l.tilemapWidth);
+            w.I32(l.tilemapHeight);
+            for (uint32_t cell : l.cells) w.U32(cell);
+            break;
+        default: break;
+    }
+}
+
 void WriteRoomEntry(ImageWriter& w, const RoomRecord& r) {
     w.StringRef(r.name);
     w.StringRef(r.caption);
@@ -74,11 +130,13 @@ void WriteRoomEntry(ImageWriter& w, const RoomRecord& r) {
     w.F32(r.gravityX);
     w.F32(r.gravityY);
     w.F32(r.pixelsToMetres);
-    if (r.format >= 2) w.U32(0);  // no layers
+    uint32_t layers = r.format >= 2 ? w.ReserveU32() : 0;
     WriteList(w, backgrounds, r.backgrounds, [&](const RoomBackgroundRecord& b) { WriteBackground(w, b); });
     WriteList(w, views, r.views, [&](const RoomViewRecord& v) { WriteView(w, v); });
     WriteList(w, instances, r.instances, [&](const RoomInstancePlacement& p) { WriteInstance(w, p); });
     WriteList(w, tiles, r.tiles, [&](const RoomTilePlacement& t) { WriteTile(w, t); });
+    if (r.format >= 2 && !r.layers.empty())
+        WriteList(w, layers, r.layers, [&](const RoomLayerRecord& l) { WriteLayer(w, l); });
 }
 
 }  // namespace

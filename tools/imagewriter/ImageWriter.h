@@ -283,6 +283,45 @@ struct RoomTilePlacement {
     float xscale = 1, yscale = 1;
     uint32_t colour = 0xFFFFFFFFu;
 };
+// A layer record (room format 2 and later): {name; id; kind; depth; x; y;
+// hspeed; vspeed (f32); visible} then by kind: 1 background {visible;
+// foreground; sprite; htiled; vtiled; stretch; colour; image index, speed
+// (f32); speed type}, 2 instances {count; ids}, 3 assets {tile list; sprite
+// list (0 = none)}, 4 tilemap {tile set; width; height; cells}.
+struct RoomLayerSpriteRecord {
+    const char* name = nullptr;
+    int32_t sprite = 0;
+    int32_t x = 0, y = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFFu;
+    float imageSpeed = 1;
+    int32_t speedType = 0;
+    float imageIndex = 0;
+    float angle = 0;
+};
+struct RoomLayerBackgroundRecord {
+    bool visible = true, foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false, vtiled = false, stretch = false;
+    uint32_t colour = 0xFFFFFFFFu;
+    float imageIndex = 0, imageSpeed = 1;
+    int32_t speedType = 0;
+};
+struct RoomLayerRecord {
+    const char* name = nullptr;
+    int32_t id = 0;
+    int32_t kind = 0;  // 1 background, 2 instances, 3 assets, 4 tilemap
+    int32_t depth = 0;
+    float x = 0, y = 0, hspeed = 0, vspeed = 0;
+    bool visible = true;
+    RoomLayerBackgroundRecord background = {};
+    std::vector<int32_t> instanceIds = {};
+    std::vector<RoomTilePlacement> tiles = {};
+    std::vector<RoomLayerSpriteRecord> sprites = {};
+    int32_t tileset = -1;
+    int32_t tilemapWidth = 0, tilemapHeight = 0;
+    std::vector<uint32_t> cells = {};  // width x height, row by row
+};
 struct RoomRecord {
     bool present = true;
     const char* name = nullptr;
@@ -298,6 +337,7 @@ struct RoomRecord {
     std::vector<RoomViewRecord> views = std::vector<RoomViewRecord>(8);
     std::vector<RoomInstancePlacement> instances = {};
     std::vector<RoomTilePlacement> tiles = {};
+    std::vector<RoomLayerRecord> layers = {};  // written from room format 2
     bool physics = false;
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
 };

@@ -1,0 +1,232 @@
+// A full-screen tilemap of 32 x 32 tiles scrolled by a few pixels each frame,
+// drawn through the layer drawing on a GL device, against the least
+// hand-written OpenGL that draws the same quads (the device floor) and an
+// empty frame. Every frame reads one pixel back so it is finished before the
+// next starts.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "BatchFrame.h"
+#include "RecordingReporter.h"
+#include "graphics/Device.h"
+#include "graphics/DrawColour.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Matrix.h"
+#include "graphics/RenderState.h"
+#include "graphics/TexturesM.h"
+#include "graphics/Transform2D.h"
+#include "graphics/VertexBatch.h"
+#include "host/Window.h"
+#include "host/gpu/gl/QuadFloor.h"
+#include "room/Layer_Draw.h"
+#include "room/Layer_Main.h"
+#include "room/Room_Class.h"
+#include "room/Room_Draw.h"
+#include "run/LayerHooks_Install.h"
+#include "sprite/Background_Main.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 1024, kHeight = 768;
+constexpr int32_t kTile = 32, kMapSide = 256;
+int kFrames = 100;
+int kWarmUpFrames = 10;
+
+// Where the map stands at frame n: a diagonal scroll that wraps well inside it.
+void ScrollAt(int n, float* x, float* y) {
+    *x = -float((n * 3) % (kTile * (kMapSide / 2)));
+    *y = -float((n * 2) % (kTile * (kMapSide / 2)));
+}
+
+// Cell values: tiles 1 to 63 in a fixed pseudo-random pattern.
+std::vector<uint32_t> Cells() {
+    std::vector<uint32_t> cells(size_t(kMapSide) * kMapSide);
+    uint32_t seed = 7;
+    for (uint32_t& cell : cells) {
+        seed = seed * 1664525u + 1013904223u;
+        cell = 1 + (seed >> 8) % 63;
+    }
+    return cells;
+}
+
+struct FloorVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+// The visible cells of frame n as six vertices each, as the floor draws them.
+uint32_t FloorQuads(int n, const std::vector<uint32_t>& cells, std::vector<FloorVertex>* out) {
+    out->clear();
+    float X, Y;
+    ScrollAt(n, &X, &Y);
+    const int firstX = int(-X) / kTile, firstY = int(-Y) / kTile;
+    uint32_t quads = 0;
+    for (int cy = firstY; cy <= firstY + int(kHeight) / kTile + 1 && cy < kMapSide; ++cy)
+        for (int cx = firstX; cx <= firstX + int(kWidth) / kTile + 1 && cx < kMapSide; ++cx) {
+            const uint32_t tile = cells[size_t(cy) * kMapSide + cx];
+            const float x0 = X + float(cx * kTile), y0 = Y + float(cy * kTile);
+            const float u0 = float(tile % 8) / 8, v0 = float(tile / 8) / 8, t = 1.0f / 8;
+            const FloorVertex a{x0, y0, 0, 0xFFFFFFFFu, u0, v0}, b{x0 + kTile, y0, 0, 0xFFFFFFFFu, u0 + t, v0},
+                c{x0 + kTile, y0 + kTile, 0, 0xFFFFFFFFu, u0 + t, v0 + t}, d{x0, y0 + kTile, 0, 0xFFFFFFFFu, u0, v0 + t};
+            for (const FloorVertex& v : {a, b, c, c, d, a}) out->push_back(v);
+            ++quads;
+        }
+    return quads;
+}
+
+// The graphics subsystem on a GL device, and a room with one layer holding
+// a 256 x 256 tilemap over a 256 x 256 tile set of 32 x 32 tiles.
+struct Scene {
+    HostWindow* window = nullptr;
+    std::unique_ptr<gpu::Device> device;
+    BatchFrame frame;
+    std::unique_ptr<CRoom> room;
+    CLayer* layer = nullptr;
+    std::vector<uint32_t> cells = Cells();
+    uint32_t tileIds[64];
+
+    bool Open() {
+        device = OpenBenchDevice(kWidth, kHeight, &window);
+        if (!device) return false;
+        g_pD3DDevice = device.get();
+        const uint32_t white = 0xFFFFFFFFu;
+        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
+        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
+        std::vector<uint32_t> page(256 * 256);
+        for (uint32_t i = 0; i < page.size(); ++i) page[i] = 0xFF000000u | (i * 2654435761u >> 8);
+        CBackground* tileset = Background_Data(Background_NewSlot());
+        tileset->texture = GR_Texture_Create(256, 256, page.data(), uint32_t(page.size() * 4));
+        tileset->width = tileset->height = 256;
+        tileset->tileWidth = tileset->tileHeight = kTile;
+        tileset->tileColumns = 8;
+        tileset->framesPerTile = 1;
+        tileset->tileCount = 64;
+        for (uint32_t i = 0; i < 64; ++i) tileIds[i] = i;
+        tileset->tileIds = reinterpret_cast<const uint8_t*>(tileIds);
+
+        room = std::make_unique<CRoom>();
+        layer = Layer_Create(room.get(), 0, "tiles");
+        auto* tilemap = static_cast<CLayerTilemapElement*>(Layer_NewElement(eLayerElement_Tilemap));
+        tilemap->tileset = 0;
+        tilemap->width = tilemap->height = kMapSide;
+        tilemap->cells = cells.data();
+        Layer_AddElement(room.get(), layer, tilemap, true);
+
+        RenderStateManager::Init();
+        GR_ApplyDefaultRenderState();
+        GR_SetViewport(0, 0, kWidth, kHeight);
+        GR_SetView(0, 0, kWidth, kHeight, 0);
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
+        GR_SetVisibleArea(0, 0, kWidth, kHeight, 0);
+        frame.Open(device.get());
+        return true;
+    }
+
+    void Frame(int n, bool drawMap) {
+        ScrollAt(n, &layer->x, &layer->y);
+        frame.Run([&] {
+            if (drawMap) DrawRoomLayers(room.get(), RoomRect{0, 0, int32_t(kWidth), int32_t(kHeight)});
+        });
+    }
+
+    ~Scene() {
+        if (room) static_cast<CLayerTilemapElement*>(layer->elements.first)->cells = nullptr;
+        room.reset();
+        Background_Free();
+        frame.Close();
+        GR_D3D_SetTexture(0, nullptr);
+        GR_FreeBatchBuffers();
+        GR_Texture_FreeAll();
+        g_DeviceState.whiteTextureId = -1;
+        g_DeviceState.whiteTexture = nullptr;
+        g_pD3DDevice = nullptr;
+        device.reset();
+        if (window) Host_DestroyWindow(window);
+    }
+};
+
+void RunScene(benchmark::State& state, bool drawMap) {
+    Scene scene;
+    if (!scene.Open()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame(n++, drawMap);
+    for (auto _ : state) scene.Frame(n++, drawMap);
+}
+
+void Floor(benchmark::State& state) {
+    const std::vector<uint32_t> cells = Cells();
+    Host_UseOffscreenVideo();
+    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+    std::unique_ptr<gpu::QuadFloor> floor = gpu::CreateQuadFloor(window, kWidth, kHeight);
+    if (!floor) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<FloorVertex> vertices;
+    int n = 0;
+    for (int i = 0; i < kWarmUpFrames; ++i) {
+        floor->DrawFrame(vertices.data(), FloorQuads(n++, cells, &vertices));
+        floor->Finish();
+    }
+    for (auto _ : state) {
+        // Building the frame's quads is the floor's share of the work too.
+        const uint32_t quads = FloorQuads(n++, cells, &vertices);
+        floor->DrawFrame(vertices.data(), quads);
+        benchmark::DoNotOptimize(floor->Finish());
+    }
+    floor.reset();
+    Host_DestroyWindow(window);
+}
+
+void Register() {
+    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
+        {"Tilemap/gl", Floor},
+        {"Tilemap/layers", [](benchmark::State& s) { RunScene(s, true); }},
+        {"EmptyFrame", [](benchmark::State& s) { RunScene(s, false); }},
+    };
+    for (const auto& [name, routine] : runs)
+        benchmark::RegisterBenchmark(name, routine)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
+    InstallLayerHooks();
+    benchmark::Initialize(&argc, argv);
+    Register();
+    RecordingReporter reporter;
+    // The process's first GL context runs slower on llvmpipe than later
+    // ones: a throwaway context takes that place.
+    {
+        Host_UseOffscreenVideo();
+        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
+        std::unique_ptr<gpu::QuadFloor> first = gpu::CreateQuadFloor(window, kWidth, kHeight);
+        first.reset();
+        Host_DestroyWindow(window);
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto time = [&](const char* name) {
+        for (const auto& [key, value] : reporter.times)
+            if (key.rfind(name, 0) == 0) return value;
+        return 0.0;
+    };
+    const double floor = time("Tilemap/gl"), layers = time("Tilemap/layers"), empty = time("EmptyFrame");
+    if (floor > 0)
+        printf("Full-screen tilemap of 32x32 tiles (1024x768, scrolled each frame): layer drawing %.2f ms a frame, "
+               "hand-written GL %.2f ms, empty frame %.2f ms, ratio %.2fx to the floor\n",
+               layers, floor, empty, layers / floor);
+    benchmark::Shutdown();
+    return 0;
+}
