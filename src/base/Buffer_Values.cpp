@@ -161,27 +161,3 @@ bool ReadValueFromBuffer(RValue& value, IBuffer* buffer) {
     value.v64 = 0;
     return false;
 }
-
-void Buffer_PutS32(IBuffer* b, int32_t v) {
-    b->scratch = RValue::Real(v);
-    b->Write(buffer_s32, &b->scratch);
-}
-
-void Buffer_PutU32(IBuffer* b, uint32_t v) {
-    b->scratch = RValue::Real(v);
-    b->Write(buffer_u32, &b->scratch);
-}
-
-void Buffer_PutF32(IBuffer* b, float v) {
-    b->scratch = RValue::Real(v);
-    b->Write(buffer_f32, &b->scratch);
-}
-
-double BufferItemReader::Number(int dataType) {
-    if (!ok) return 0;
-    if (b->Read(dataType, &b->scratch) < 0) {
-        ok = false;
-        return 0;
-    }
-    return b->scratch.val;
-}

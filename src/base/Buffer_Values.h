@@ -23,21 +23,3 @@ bool ReadStringItem(IBuffer* buffer, RValue& item);
 
 // Arrays nested deeper than this are neither written nor read in full.
 constexpr int STORED_VALUE_MAX_DEPTH = 1000;
-
-// Typed items at the cursor, as saved-game records write them.
-void Buffer_PutS32(IBuffer* buffer, int32_t value);
-void Buffer_PutU32(IBuffer* buffer, uint32_t value);
-void Buffer_PutF32(IBuffer* buffer, float value);
-
-// Reads typed items at the cursor; from the first item the buffer does not
-// hold on, every read gives 0 and ok stays false.
-struct BufferItemReader {
-    IBuffer* b;
-    bool ok = true;
-
-    double Number(int dataType);
-    int32_t S32() { return (int32_t)Number(6); }
-    uint32_t U32() { return (uint32_t)Number(5); }
-    float F32() { return (float)Number(8); }
-    uint8_t Flag() { return S32() != 0 ? 1 : 0; }
-};

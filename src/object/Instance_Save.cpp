@@ -13,45 +13,45 @@
 void CInstance::WriteToBuffer(IBuffer* b) {
     if (bbox_dirty) Compute_BoundingBox(false);
 
-    Buffer_PutS32(b, id);
-    Buffer_PutS32(b, deactivated);
-    Buffer_PutS32(b, object_index);
-    Buffer_PutS32(b, sprite_index);
-    for (float f : {image_index, image_speed, image_xscale, image_yscale, image_angle, image_alpha}) Buffer_PutF32(b, f);
-    Buffer_PutU32(b, image_blend);
-    Buffer_PutS32(b, mask_index);
-    Buffer_PutF32(b, depth);
-    Buffer_PutS32(b, precise_collision);
+    b->WriteInt32(id);
+    b->WriteInt32(deactivated);
+    b->WriteInt32(object_index);
+    b->WriteInt32(sprite_index);
+    for (float f : {image_index, image_speed, image_xscale, image_yscale, image_angle, image_alpha}) b->WriteFloat(f);
+    b->WriteUInt32(image_blend);
+    b->WriteInt32(mask_index);
+    b->WriteFloat(depth);
+    b->WriteInt32(precise_collision);
 
     for (float f : {x, y, xstart, ystart, xprevious, yprevious, direction, speed, friction, gravity_direction,
                     gravity, hspeed, vspeed})
-        Buffer_PutF32(b, f);
+        b->WriteFloat(f);
 
-    for (int32_t v : {bbox_left, bbox_right, bbox_top, bbox_bottom}) Buffer_PutS32(b, v);
-    Buffer_PutS32(b, visible);
-    Buffer_PutS32(b, solid);
-    Buffer_PutS32(b, persistent);
-    for (int32_t a : alarm) Buffer_PutS32(b, a);
-    Buffer_PutS32(b, destroyed);
+    for (int32_t v : {bbox_left, bbox_right, bbox_top, bbox_bottom}) b->WriteInt32(v);
+    b->WriteInt32(visible);
+    b->WriteInt32(solid);
+    b->WriteInt32(persistent);
+    for (int32_t a : alarm) b->WriteInt32(a);
+    b->WriteInt32(destroyed);
 
-    Buffer_PutS32(b, path_index);
-    for (float f : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) Buffer_PutF32(b, f);
-    Buffer_PutS32(b, path_endaction);
-    Buffer_PutF32(b, path_start_x);
-    Buffer_PutF32(b, path_start_y);
+    b->WriteInt32(path_index);
+    for (float f : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) b->WriteFloat(f);
+    b->WriteInt32(path_endaction);
+    b->WriteFloat(path_start_x);
+    b->WriteFloat(path_start_y);
 
-    Buffer_PutS32(b, timeline_index);
-    for (float f : {timeline_previous, timeline_position, timeline_speed}) Buffer_PutF32(b, f);
-    Buffer_PutS32(b, timeline_running);
-    Buffer_PutS32(b, timeline_loop);
-    Buffer_PutS32(b, outside_room);
-    Buffer_PutS32(b, layer);
+    b->WriteInt32(timeline_index);
+    for (float f : {timeline_previous, timeline_position, timeline_speed}) b->WriteFloat(f);
+    b->WriteInt32(timeline_running);
+    b->WriteInt32(timeline_loop);
+    b->WriteInt32(outside_room);
+    b->WriteInt32(layer);
 
     if (variable_list) variable_list->Serialise(b);
 
     if (slot_count > 0) {
         int32_t n = g_LoadedImage.instanceVariableCount;
-        Buffer_PutS32(b, n);
+        b->WriteInt32(n);
         for (int32_t i = 0; i < n; ++i) WriteValueToBuffer(*GetVarSlot(i), b);
     }
 }

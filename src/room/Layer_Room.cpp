@@ -428,84 +428,84 @@ void ForEachOfKind(const CLayer* layer, int32_t type, F write) {
 }  // namespace
 
 void Layer_WriteBackgroundRecord(IBuffer* b, const LayerBackgroundRecord* r) {
-    Buffer_PutS32(b, r->visible);
-    Buffer_PutS32(b, r->foreground);
-    Buffer_PutS32(b, r->sprite);
-    Buffer_PutS32(b, r->htiled);
-    Buffer_PutS32(b, r->vtiled);
-    Buffer_PutF32(b, r->xscale);
-    Buffer_PutF32(b, r->yscale);
-    Buffer_PutS32(b, r->stretch);
-    Buffer_PutS32(b, r->blend);
-    Buffer_PutF32(b, r->alpha);
-    Buffer_PutF32(b, r->imageIndex);
-    Buffer_PutF32(b, r->imageSpeed);
-    Buffer_PutS32(b, r->speedType);
+    b->WriteInt32(r->visible);
+    b->WriteInt32(r->foreground);
+    b->WriteInt32(r->sprite);
+    b->WriteInt32(r->htiled);
+    b->WriteInt32(r->vtiled);
+    b->WriteFloat(r->xscale);
+    b->WriteFloat(r->yscale);
+    b->WriteInt32(r->stretch);
+    b->WriteInt32(r->blend);
+    b->WriteFloat(r->alpha);
+    b->WriteFloat(r->imageIndex);
+    b->WriteFloat(r->imageSpeed);
+    b->WriteInt32(r->speedType);
 }
 
 void Layer_SaveLayer(IBuffer* b, const CLayer* layer) {
     if (!b || !layer) return;
-    Buffer_PutS32(b, layer->id);
+    b->WriteInt32(layer->id);
     b->WriteString(layer->name);
-    Buffer_PutS32(b, layer->depth);
-    for (float f : {layer->x, layer->y, layer->hspeed, layer->vspeed}) Buffer_PutF32(b, f);
-    Buffer_PutS32(b, layer->visible ? 1 : 0);
-    Buffer_PutS32(b, layer->dynamic ? 1 : 0);
-    Buffer_PutS32(b, layer->beginScript);
-    Buffer_PutS32(b, layer->endScript);
-    Buffer_PutS32(b, layer->shader);
+    b->WriteInt32(layer->depth);
+    for (float f : {layer->x, layer->y, layer->hspeed, layer->vspeed}) b->WriteFloat(f);
+    b->WriteInt32(layer->visible ? 1 : 0);
+    b->WriteInt32(layer->dynamic ? 1 : 0);
+    b->WriteInt32(layer->beginScript);
+    b->WriteInt32(layer->endScript);
+    b->WriteInt32(layer->shader);
 
     int32_t backgrounds = 0;
     ForEachOfKind<CLayerBackgroundElement>(layer, eLayerElement_Background,
                                            [&](const CLayerBackgroundElement* e) { backgrounds += e->record != nullptr; });
-    Buffer_PutS32(b, backgrounds);
+    b->WriteInt32(backgrounds);
     ForEachOfKind<CLayerBackgroundElement>(layer, eLayerElement_Background, [&](const CLayerBackgroundElement* e) {
         if (e->record) Layer_WriteBackgroundRecord(b, e->record);
     });
 
-    Buffer_PutS32(b, CountOfKind(layer, eLayerElement_Tilemap));
+    b->WriteInt32(CountOfKind(layer, eLayerElement_Tilemap));
     ForEachOfKind<CLayerTilemapElement>(layer, eLayerElement_Tilemap, [&](const CLayerTilemapElement* e) {
-        Buffer_PutS32(b, e->tileset);
+        b->WriteInt32(e->tileset);
         b->WriteString(e->name);
-        Buffer_PutF32(b, e->x);
-        Buffer_PutF32(b, e->y);
-        Buffer_PutS32(b, e->width);
-        Buffer_PutS32(b, e->height);
-        Buffer_PutF32(b, e->frame);
+        b->WriteFloat(e->x);
+        b->WriteFloat(e->y);
+        b->WriteInt32(e->width);
+        b->WriteInt32(e->height);
+        b->WriteFloat(e->frame);
         const int64_t count = (int64_t)e->width * e->height;
-        for (int64_t i = 0; i < count; ++i) Buffer_PutU32(b, e->cells ? e->cells[i] : 0);
-        Buffer_PutU32(b, e->mask);
+        for (int64_t i = 0; i < count; ++i) b->WriteUInt32(e->cells ? e->cells[i] : 0);
+        b->WriteUInt32(e->mask);
     });
 
-    Buffer_PutS32(b, CountOfKind(layer, eLayerElement_Sprite));
+    b->WriteInt32(CountOfKind(layer, eLayerElement_Sprite));
     ForEachOfKind<CLayerSpriteElement>(layer, eLayerElement_Sprite, [&](const CLayerSpriteElement* e) {
-        Buffer_PutS32(b, e->sprite);
-        Buffer_PutF32(b, e->imageSpeed);
-        Buffer_PutS32(b, e->speedType);
-        Buffer_PutF32(b, e->xscale);
-        Buffer_PutF32(b, e->yscale);
-        Buffer_PutF32(b, e->angle);
-        Buffer_PutU32(b, e->blend);
-        Buffer_PutF32(b, e->alpha);
-        Buffer_PutF32(b, e->x);
-        Buffer_PutF32(b, e->y);
+        b->WriteInt32(e->sprite);
+        b->WriteFloat(e->imageSpeed);
+        b->WriteInt32(e->speedType);
+        b->WriteFloat(e->xscale);
+        b->WriteFloat(e->yscale);
+        b->WriteFloat(e->angle);
+        b->WriteUInt32(e->blend);
+        b->WriteFloat(e->alpha);
+        b->WriteFloat(e->x);
+        b->WriteFloat(e->y);
     });
 
-    Buffer_PutS32(b, CountOfKind(layer, eLayerElement_Tile));
+    b->WriteInt32(CountOfKind(layer, eLayerElement_Tile));
     ForEachOfKind<CLayerTileElement>(layer, eLayerElement_Tile, [&](const CLayerTileElement* e) {
-        Buffer_PutS32(b, e->visible);
-        Buffer_PutS32(b, e->sprite);
-        Buffer_PutF32(b, e->x);
-        Buffer_PutF32(b, e->y);
-        Buffer_PutS32(b, e->width);
-        Buffer_PutS32(b, e->height);
-        Buffer_PutF32(b, e->xscale);
-        Buffer_PutF32(b, e->yscale);
-        Buffer_PutF32(b, e->spare);
-        Buffer_PutU32(b, e->blend);
-        Buffer_PutF32(b, e->alpha);
-        Buffer_PutS32(b, e->left);
-        Buffer_PutS32(b, e->top);
+        b->WriteInt32(e->visible);
+        b->WriteInt32(e->sprite);
+        b->WriteFloat(e->x);
+        b->WriteFloat(e->y);
+        b->WriteInt32(e->width);
+        b->WriteInt32(e->height);
+        b->WriteFloat(e->xscale);
+        b->WriteFloat(e->yscale);
+        b->WriteFloat(e->spare);
+        b->WriteUInt32(e->blend);
+        b->WriteFloat(e->alpha);
+        b->WriteInt32(e->left);
+        b->WriteInt32(e->top);
     });
 }
 

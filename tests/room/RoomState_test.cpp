@@ -67,15 +67,15 @@ protected:
         r.tiles = static_cast<RoomTile*>(MEM_ALLOC_CLEAR(sizeof(RoomTile) * 2));
         r.tiles[0] = RoomTile{1, 2, 3, 4, 5, 6, 7, 8, 10000005, 1, 2, 0x445566, 0.75f, 1};
         r.tiles[1] = RoomTile{-1, -2, 0, 0, 0, 16, 16, -3, 10000009, 1, 1, 0xFFFFFF, 1, 0};
-        auto layer = std::make_unique<CLayer>();
+        CLayer* layer = Layer_NewLayer();
         layer->id = 42;
         layer->depth = 100;
-        layer->name = "Things";
+        layer->name = const_cast<char*>("Things");
         layer->x = 3;
-        r.layers.push_back(std::move(layer));
+        Layer_Insert(&r, layer);
         m_first = r.CreateInstanceDepth(10, 20, 5, 0);
         m_second = r.CreateInstanceDepth(30, 40, -5, 1);
-        Layer_AddInstance(&r, r.layers[0].get(), m_first);
+        Layer_AddInstance(&r, layer, m_first);
         CInstance* asleep = r.CreateInstance(1, 2, 0);
         asleep->SetDeactivated(true);
         r.UpdateActivation();
@@ -123,10 +123,10 @@ TEST_F(RoomState, ARoomReadsBackAsItWasWritten) {
     for (int k = 0; k < 2; ++k) EXPECT_EQ(Fields(c.tiles[k]), Fields(m_source->tiles[k])) << k;
     EXPECT_EQ(g_LastTileID, tileCounter);
 
-    ASSERT_EQ(c.layers.size(), 1u);
-    EXPECT_EQ(c.layers[0]->id, 42);
-    EXPECT_EQ(c.layers[0]->name, "Things");
-    EXPECT_EQ(c.layers[0]->x, 3.0f);
+    ASSERT_EQ(c.layers.count, 1);
+    EXPECT_EQ(c.layers.first->id, 42);
+    EXPECT_STREQ(c.layers.first->name, "Things");
+    EXPECT_EQ(c.layers.first->x, 3.0f);
 
     ASSERT_EQ(c.activeInstances.count, 2);
     ASSERT_EQ(c.inactiveInstances.count, 1);
@@ -135,7 +135,7 @@ TEST_F(RoomState, ARoomReadsBackAsItWasWritten) {
     EXPECT_EQ(c.activeInstances.tail->id, firstId);
     EXPECT_EQ(Instance_FindById(firstId), c.activeInstances.tail);
     EXPECT_EQ(c.activeInstances.tail->x, 10.0f);
-    EXPECT_EQ(c.layers[0]->instanceIds, std::vector<int32_t>{firstId});
+    EXPECT_EQ(c.activeInstances.tail->layer, 42);
     EXPECT_TRUE(c.inactiveInstances.head->deactivated);
 }
 
