@@ -6,9 +6,12 @@ class CBackground {
 public:
     int32_t GetWidth() const { return width; }
     int32_t GetHeight() const { return height; }
+    // A texture id or the address of a texture-page entry; -1 for none.
+    int64_t GetTexture() const { return texture; }
 
     int32_t width = 0;
     int32_t height = 0;
+    int64_t texture = -1;
 };
 
 // Index of the background of that exact name, -1 when none.
