@@ -72,8 +72,15 @@ bool ReplaceWithSpriteFont(int32_t index, CFontKV* font) {
         delete font;
         return false;
     }
-    delete s_fonts[size_t(index)].font;
-    s_fonts[size_t(index)].font = font;
+    FontSlot& slot = s_fonts[size_t(index)];
+    delete slot.font;
+    slot.font = font;
+    // A slot emptied by font_delete lost its name: it gets a new font's name.
+    if (!slot.name) {
+        char name[32];
+        std::snprintf(name, sizeof name, "__newfont%d", index);
+        slot.name = CopyName(name);
+    }
     return true;
 }
 
