@@ -32,20 +32,6 @@
 
 namespace {
 
-// Collects what error reports print, in order.
-class ErrorConsoleCapture {
-public:
-    ErrorConsoleCapture() : m_saved(g_ThirdConsole) { g_ThirdConsole = &m_console; }
-    ~ErrorConsoleCapture() { g_ThirdConsole = m_saved; }
-    ErrorConsoleCapture(const ErrorConsoleCapture&) = delete;
-    ErrorConsoleCapture& operator=(const ErrorConsoleCapture&) = delete;
-    std::string Text() const { return m_console.Text() ? m_console.Text() : ""; }
-
-private:
-    tagIConsole* m_saved;
-    TErrStreamConsole m_console;
-};
-
 // The messages among `candidates` in the order the errors printed them.
 std::vector<std::string> MessagesInOrder(const std::string& printed, const std::vector<std::string>& candidates) {
     std::vector<std::pair<size_t, std::string>> found;
