@@ -3,6 +3,7 @@
 #include "sprite/Function_Resource.h"
 
 #include <algorithm>
+#include <new>
 
 #include "base/Console.h"
 #include "base/Error.h"
@@ -221,22 +222,32 @@ BUILTIN_ROUTINE(F_ResourceNothing) { SetReal(result, 0); }
 
 // ---- Scripts by index ----
 
+// Argument 0 as a script index; a real (what scripts pass) is read directly.
+int ScriptIndexArg(RValue* args) {
+    const RValue& a = args[0];
+    if (a.Kind() == VALUE_REAL && a.val >= 0 && a.val < 2147483648.0) return int(a.val);
+    return ZZGetInt32(args, 0);
+}
+
 BUILTIN_ROUTINE(F_ScriptExecute) {
     // Script-object values are not callable in this runtime, so argument 0 is
     // always a script index.
-    if (argc < 1 || !Script_Exists(ZZGetInt32(args, 0))) {
+    const int index = argc >= 1 ? ScriptIndexArg(args) : -1;
+    if (argc < 1 || !Script_Exists(index)) {
         ShowRuntimeError("Trying to execute non-existing script.", false);
         return;
     }
-    const int index = ZZGetInt32(args, 0);
     const int n = std::min(argc, SCRIPT_EXECUTE_MAX_VALUES) - 1;
-    RValue copies[SCRIPT_EXECUTE_MAX_VALUES - 1];
-    for (int i = 0; i < n; ++i) copies[i] = args[i + 1];
+    // Raw storage, so that only the copies made are constructed and released.
+    alignas(RValue) unsigned char storage[sizeof(RValue) * (SCRIPT_EXECUTE_MAX_VALUES - 1)];
+    auto* copies = reinterpret_cast<RValue*>(storage);
+    for (int i = 0; i < n; ++i) new (&copies[i]) RValue(args[i + 1]);
     RefArrayRow arguments{n, copies};
-    RValue returned;
-    Script_Run(index, self, other, n, &returned, &arguments);
-    FreeRValue(result);
-    MoveRValue(result, returned);
+    // The arguments are copies, so the script may write the result in place:
+    // the old content is released first, as a temporary would replace it.
+    FreeAndClearRValue(result);
+    Script_Run(index, self, other, n, &result, &arguments);
+    for (int i = 0; i < n; ++i) copies[i].~RValue();
 }
 
 constexpr TRoutine LATER = F_NotAvailableYet;
