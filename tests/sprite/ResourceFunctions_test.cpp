@@ -18,9 +18,12 @@
 #include "code/VM_Arguments.h"
 #include "graphics/Function_Texture.h"
 #include "object/Object_Lists.h"
+#include "object/Instance.h"
 #include "object/Object_Main.h"
 #include "object/Path_Class.h"
 #include "object/Path_Main.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Font_Main.h"
 #include "sprite/Function_Resource.h"
@@ -96,6 +99,7 @@ protected:
         Sprite_Free();
         Object_Free();
         ObjectLists_Build();
+        Room_Free();
         g_LoadedImage.formatMarker = m_marker;
         g_GameMajorVersion = m_major;
         GameImageFixture::TearDown();
@@ -125,6 +129,12 @@ protected:
         std::vector<RValue> values;
         for (double d : numbers) values.push_back(RValue::Real(d));
         return Number(name, values);
+    }
+    // Calls a routine that gives no result.
+    static void Run(const char* name, const std::vector<double>& numbers) {
+        std::vector<RValue> values;
+        for (double d : numbers) values.push_back(RValue::Real(d));
+        CallBuiltin(name, values);
     }
     // Calls with a result that already holds a marker; true when the
     // routine left it untouched.
@@ -446,4 +456,56 @@ TEST_F(ResourceFunctions, SoundRowsFollowTheAudioEngineOption) {
     RValue name = CallBuiltin("sound_get_name", {R(0)});
     EXPECT_STREQ(name.str->text, "<undefined>");
     g_OptionNewAudio = saved;
+}
+
+TEST_F(ResourceFunctions, ShapeSettersRefreshTheRoomsInstancesOfTheSprite) {
+    int shown = Sprite_CreateEmpty();
+    int other = Sprite_CreateEmpty();
+    CRoom room;
+    g_pCurrentRoom = &room;
+    CInstance active(0, 0, 100001, 0, false), inactive(0, 0, 100002, 0, false), elsewhere(0, 0, 100003, 0, false);
+    active.sprite_index = inactive.sprite_index = shown;
+    elsewhere.sprite_index = other;
+    room.activeInstances.InsertByDepth(&active);
+    room.activeInstances.InsertByDepth(&elsewhere);
+    room.inactiveInstances.Append(&inactive);
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+    } cases[] = {
+        {"sprite_set_offset", {double(shown), 1, 2}},
+        {"sprite_set_bbox_mode", {double(shown), 1}},
+        {"sprite_set_bbox", {double(shown), 0, 0, 3, 3}},
+        {"sprite_set_precise", {double(shown), 0}},
+    };
+    for (const Case& c : cases) {
+        active.bbox_dirty = inactive.bbox_dirty = elsewhere.bbox_dirty = 0;
+        Run(c.name, c.args);
+        EXPECT_EQ(active.bbox_dirty, 1) << c.name;
+        EXPECT_EQ(inactive.bbox_dirty, 1) << c.name;
+        EXPECT_EQ(elsewhere.bbox_dirty, 0) << c.name;
+    }
+    room.activeInstances.Unlink(&active);
+    room.activeInstances.Unlink(&elsewhere);
+    room.inactiveInstances.Unlink(&inactive);
+    g_pCurrentRoom = nullptr;
+}
+
+TEST_F(ResourceFunctions, RoomSlotsOutsideZeroToSevenAreIgnored) {
+    int room = Room_Add();
+    std::vector<double> background = {double(room), 8, 1, 0, 3, 5, 6, 1, 1, 0, 0, 0.5};
+    Run("room_set_background", background);
+    Room_Data(room)->backgrounds[0].xscale = 4;
+    EXPECT_TRUE(LeavesResult("room_set_background", {R(room), R(0), R(1), R(0), R(3), R(5), R(6), R(1), R(1), R(0),
+                                                     R(0), R(0.5)}));
+    const RoomBackground& slot = Room_Data(room)->backgrounds[0];
+    EXPECT_EQ(slot.index, 3);
+    EXPECT_EQ(slot.xscale, 1);
+    EXPECT_FLOAT_EQ(slot.alpha, 0.5f);
+
+    RValue viewport = CallBuiltin("room_get_viewport", {R(99), R(0)});
+    ASSERT_EQ(viewport.Kind(), (uint32_t)VALUE_ARRAY);
+    ASSERT_EQ(viewport.arr->rows[0].length, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(viewport.arr->rows[0].items[i].val, 0) << i;
+    EXPECT_EQ(Numbers("room_get_camera", {double(room), 8}), -1);
 }
