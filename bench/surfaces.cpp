@@ -192,12 +192,13 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto time = [&](const char* name) {
-        auto found = reporter.times.find(name);
-        return found == reporter.times.end() ? 0.0 : found->second;
+        for (const auto& [key, value] : reporter.times)
+            if (key.rfind(name, 0) == 0) return value;
+        return 0.0;
     };
     for (const char* kind : {"Overlay", "ReadBack1024"}) {
-        double floor = time((std::string(kind) + "/gl").c_str());
-        double ours = time((std::string(kind) + "/surface").c_str());
+        double floor = time((std::string(kind) + "/gl/").c_str());
+        double ours = time((std::string(kind) + "/surface/").c_str());
         if (floor > 0)
             printf("%s: surfaces %.3f ms, hand-written GL %.3f ms, ratio %.2fx (goal at most 1.2x)\n", kind, ours,
                    floor, ours / floor);

@@ -329,6 +329,16 @@ int IBuffer::WriteInt32(int32_t value) {
     return Write(buffer_s32, &scratch);
 }
 
+int IBuffer::WriteUInt32(uint32_t value) {
+    Buffer_SetNumber(&scratch, value);
+    return Write(buffer_u32, &scratch);
+}
+
+int IBuffer::WriteFloat(float value) {
+    Buffer_SetNumber(&scratch, value);
+    return Write(buffer_f32, &scratch);
+}
+
 int IBuffer::WriteInt64(int64_t value) {
     FreeRValue(scratch);
     scratch.flags = 0;
@@ -344,6 +354,28 @@ int IBuffer::WriteString(const char* text) {
     int result = Write(buffer_string, &scratch);
     FreeAndClearRValue(scratch);
     return result;
+}
+
+double BufferItemReader::Number(int dataType) {
+    if (!ok) return 0;
+    if (b->Read(dataType, &b->scratch) < 0) {
+        ok = false;
+        return 0;
+    }
+    return b->scratch.val;
+}
+
+char* BufferItemReader::String() {
+    if (!ok) return nullptr;
+    if (b->Read(buffer_string, &b->scratch) != 0 || b->position > std::min(b->used, b->size)) {
+        FreeAndClearRValue(b->scratch);
+        ok = false;
+        return nullptr;
+    }
+    const char* text = ValueStringText(b->scratch);
+    char* copy = text && std::strcmp(text, "\x04") != 0 ? DuplicateString(text) : nullptr;
+    FreeAndClearRValue(b->scratch);
+    return copy;
 }
 
 char* IBuffer::ReadString() {

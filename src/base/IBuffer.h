@@ -90,6 +90,8 @@ public:
     void SetSurface(int surfaceId, int offset, int rowGap);
 
     int WriteInt32(int32_t value);
+    int WriteUInt32(uint32_t value);
+    int WriteFloat(float value);
     int WriteInt64(int64_t value);
     int WritePointer(int64_t value);
     // A null text is written as the one-character text 0x04.
@@ -163,3 +165,19 @@ void BufferManager_Delete(int index);
 void BufferManager_Clear();
 int BufferManager_Length();
 
+
+// Reads typed items at the cursor; after the first item the buffer does not
+// hold, every later read gives 0 and ok stays false.
+struct BufferItemReader {
+    IBuffer* b;
+    bool ok = true;
+
+    double Number(int dataType);
+    int32_t S32() { return (int32_t)Number(buffer_s32); }
+    uint32_t U32() { return (uint32_t)Number(buffer_u32); }
+    float F32() { return (float)Number(buffer_f32); }
+    uint8_t Flag() { return S32() != 0 ? 1 : 0; }
+    // A new copy of the text (MemFree); null for the absent-text mark (0x04)
+    // or after a failed read.
+    char* String();
+};

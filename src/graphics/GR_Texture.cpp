@@ -51,6 +51,21 @@ gpu::Surface* ReadThroughTarget(gpu::Surface* source, int x, int y, int width, i
 
 int RoundUpTo8(int value) { return (value + 7) & ~7; }
 
+// A whole 32-bit render target is read by the device straight into the
+// buffer, with no copy in between.
+bool ReadWholeTarget(GR_DeviceTexture* record, int x, int y, int width, int height, uint8_t* pixels) {
+    if (x != 0 || y != 0 || width != record->width || height != record->height || !record->surface ||
+        record->format != TEXTURE_FORMAT_ARGB)
+        return false;
+    gpu::Surface* memory = nullptr;
+    if (gpu::Failed(g_pD3DDevice->CreateOffscreenPlainSurfaceOver(uint32_t(width), uint32_t(height),
+                                                                  gpu::Format::A8R8G8B8, pixels, &memory)))
+        return false;
+    bool read = !gpu::Failed(g_pD3DDevice->GetRenderTargetData(record->surface, memory));
+    memory->Release();
+    return read;
+}
+
 }  // namespace
 
 uint8_t* GR_D3D_GetBackBufferPixels(int limitWidth, int limitHeight, int x, int y, int* width, int* height) {
@@ -117,6 +132,7 @@ uint8_t* GR_D3D_GetSurfacePixels(GR_DeviceTexture* record, int x, int y, int wid
         record->texture->UnlockRect(0);
         return pixels;
     }
+    if (ReadWholeTarget(record, x, y, width, height, pixels)) return pixels;
     // A render target is read through a copy; only what lies inside the
     // surface is taken, so the rest reads as zero here too.
     gpu::Surface* target = record->surface

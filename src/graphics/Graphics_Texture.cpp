@@ -8,6 +8,7 @@
 #include "base/ImageReader.h"
 #include "base/MemoryManager.h"
 #include "code/LoadedImage.h"
+#include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/TexturesM.h"
 #include "sprite/Graphics_Bitmap32.h"
@@ -187,6 +188,8 @@ void GR_Texture_FreeTable() {
 }
 
 void GR_Texture_FreeAll() {
+    // Surfaces name texture ids: they go first, so none names a freed id.
+    GR_Surface_FreeAll();
     for (int32_t id = 0; id < s_count; ++id) GR_Texture_Free(id);
     GR_Texture_FreeTable();
     GR_Texture_ForgetPageEntries();

@@ -50,16 +50,22 @@ uint32_t PoolFlag() {
 }
 
 // The render target's texture, colour surface and depth-stencil surface.
+// A multisampled device draws into a surface of its own that resolving
+// copies into the texture; without multisampling the texture's level 0 is
+// drawn to directly (taken as the surface by the callers), so there is
+// nothing to copy.
 gpu::DeviceResult MakeRenderTarget(GR_DeviceTexture* record) {
     gpu::Device& device = *g_pD3DDevice;
     gpu::Format format = GR_D3D_DeviceFormat(record->format);
+    uint32_t multisample = uint32_t(g_DeviceState.multisample);
     gpu::DeviceResult result = device.CreateTexture(record->width, record->height, 1, gpu::kUsageRenderTarget,
                                                     format, gpu::Pool::Default, &record->texture);
+    if (!gpu::Failed(result) && multisample > 0)
+        result = device.CreateRenderTarget(record->width, record->height, format, multisample, false,
+                                           &record->surface);
     if (!gpu::Failed(result))
-        result = device.CreateRenderTarget(record->width, record->height, format, 0, false, &record->surface);
-    if (!gpu::Failed(result))
-        result = device.CreateDepthStencilSurface(record->width, record->height, gpu::Format::D24S8, 0, true,
-                                                  &record->depthStencil);
+        result = device.CreateDepthStencilSurface(record->width, record->height, gpu::Format::D24S8, multisample,
+                                                  true, &record->depthStencil);
     return result;
 }
 

@@ -127,13 +127,17 @@ void GR_SetViewport(int x, int y, int width, int height) {
     GR_D3D_SetViewport(x, y, width, height);
 }
 
-void GR_SetView(float x, float y, float width, float height, float angle) {
+void GR_SetCurrentViewArea(float x, float y, float width, float height, float angle) {
     g_Transform2D.viewX = x;
     g_Transform2D.viewY = y;
     g_Transform2D.viewWidth = width;
     g_Transform2D.viewHeight = height;
     g_Transform2D.viewAngle = angle;
     GR_SetVisibleArea(x, y, width, height, angle);
+}
+
+void GR_SetView(float x, float y, float width, float height, float angle) {
+    GR_SetCurrentViewArea(x, y, width, height, angle);
     SetViewOfRectangle(x, y, width, height, angle, ViewBranch::ByMode);
 }
 

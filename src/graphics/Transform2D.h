@@ -33,6 +33,9 @@ const gpu::Viewport& GR_CurrentViewport();
 // Sets the viewport on the device (depth range 0..1).
 void GR_D3D_SetViewport(int x, int y, int width, int height);
 void GR_SetView(float x, float y, float width, float height, float angle);
+// Records the view area and sets the visible area from it, leaving the
+// device transforms alone (a camera sets those itself).
+void GR_SetCurrentViewArea(float x, float y, float width, float height, float angle);
 void GR_SetVisibleArea(float x, float y, float width, float height, float angle);
 void GR_InvalidateVisibleArea();
 void GR_UpdateVisibleArea();

@@ -9,90 +9,54 @@
 #include "object/Instance.h"
 #include "code/LoadedImage.h"
 
-namespace {
-
-void PutS32(IBuffer* b, int32_t v) {
-    b->scratch = RValue::Real(v);
-    b->Write(buffer_s32, &b->scratch);
-}
-void PutU32(IBuffer* b, uint32_t v) {
-    b->scratch = RValue::Real(v);
-    b->Write(buffer_u32, &b->scratch);
-}
-void PutF32(IBuffer* b, float v) {
-    b->scratch = RValue::Real(v);
-    b->Write(buffer_f32, &b->scratch);
-}
-
-// Reads stop at the first item the buffer does not hold.
-struct RecordReader {
-    IBuffer* b;
-    bool ok = true;
-
-    double Number(int dataType) {
-        if (!ok) return 0;
-        if (b->Read(dataType, &b->scratch) < 0) {
-            ok = false;
-            return 0;
-        }
-        return b->scratch.val;
-    }
-    int32_t S32() { return (int32_t)Number(buffer_s32); }
-    uint32_t U32() { return (uint32_t)Number(buffer_u32); }
-    float F32() { return (float)Number(buffer_f32); }
-    uint8_t Flag() { return S32() != 0 ? 1 : 0; }
-};
-
-}  // namespace
-
 void CInstance::WriteToBuffer(IBuffer* b) {
     if (bbox_dirty) Compute_BoundingBox(false);
 
-    PutS32(b, id);
-    PutS32(b, deactivated);
-    PutS32(b, object_index);
-    PutS32(b, sprite_index);
-    for (float f : {image_index, image_speed, image_xscale, image_yscale, image_angle, image_alpha}) PutF32(b, f);
-    PutU32(b, image_blend);
-    PutS32(b, mask_index);
-    PutF32(b, depth);
-    PutS32(b, precise_collision);
+    b->WriteInt32(id);
+    b->WriteInt32(deactivated);
+    b->WriteInt32(object_index);
+    b->WriteInt32(sprite_index);
+    for (float f : {image_index, image_speed, image_xscale, image_yscale, image_angle, image_alpha}) b->WriteFloat(f);
+    b->WriteUInt32(image_blend);
+    b->WriteInt32(mask_index);
+    b->WriteFloat(depth);
+    b->WriteInt32(precise_collision);
 
     for (float f : {x, y, xstart, ystart, xprevious, yprevious, direction, speed, friction, gravity_direction,
                     gravity, hspeed, vspeed})
-        PutF32(b, f);
+        b->WriteFloat(f);
 
-    for (int32_t v : {bbox_left, bbox_right, bbox_top, bbox_bottom}) PutS32(b, v);
-    PutS32(b, visible);
-    PutS32(b, solid);
-    PutS32(b, persistent);
-    for (int32_t a : alarm) PutS32(b, a);
-    PutS32(b, destroyed);
+    for (int32_t v : {bbox_left, bbox_right, bbox_top, bbox_bottom}) b->WriteInt32(v);
+    b->WriteInt32(visible);
+    b->WriteInt32(solid);
+    b->WriteInt32(persistent);
+    for (int32_t a : alarm) b->WriteInt32(a);
+    b->WriteInt32(destroyed);
 
-    PutS32(b, path_index);
-    for (float f : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) PutF32(b, f);
-    PutS32(b, path_endaction);
-    PutF32(b, path_start_x);
-    PutF32(b, path_start_y);
+    b->WriteInt32(path_index);
+    for (float f : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) b->WriteFloat(f);
+    b->WriteInt32(path_endaction);
+    b->WriteFloat(path_start_x);
+    b->WriteFloat(path_start_y);
 
-    PutS32(b, timeline_index);
-    for (float f : {timeline_previous, timeline_position, timeline_speed}) PutF32(b, f);
-    PutS32(b, timeline_running);
-    PutS32(b, timeline_loop);
-    PutS32(b, outside_room);
-    PutS32(b, layer);
+    b->WriteInt32(timeline_index);
+    for (float f : {timeline_previous, timeline_position, timeline_speed}) b->WriteFloat(f);
+    b->WriteInt32(timeline_running);
+    b->WriteInt32(timeline_loop);
+    b->WriteInt32(outside_room);
+    b->WriteInt32(layer);
 
     if (variable_list) variable_list->Serialise(b);
 
     if (slot_count > 0) {
         int32_t n = g_LoadedImage.instanceVariableCount;
-        PutS32(b, n);
+        b->WriteInt32(n);
         for (int32_t i = 0; i < n; ++i) WriteValueToBuffer(*GetVarSlot(i), b);
     }
 }
 
 bool CInstance::ReadFromBuffer(IBuffer* b, bool addToObjectLists) {
-    RecordReader r{b};
+    BufferItemReader r{b};
     id = r.S32();
     deactivated = r.Flag();
     int32_t objectIndex = r.S32();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "base/IBuffer.h"
+#include "base/MemoryManager.h"
 #include "object/Instance.h"
 #include "room/Room_Class.h"
 #include "room/Room_Draw.h"
@@ -74,4 +77,70 @@ void DrawRoomLayers(CRoom* room, const RoomRect&) {
             if (!instance->destroyed && instance->visible) DrawRoomInstance(instance);
         }
     }
+}
+
+namespace {
+
+// The element groups of a layer record in their order, and the typed items
+// of one element of each fixed-size group.
+constexpr int kBackgroundItems = 13, kSpriteItems = 10, kTileItems = 13;
+
+// Skips one group of fixed-size elements; false when the buffer ends.
+bool SkipElements(BufferItemReader& r, int items) {
+    const int32_t count = r.S32();
+    if (count < 0) return false;
+    for (int64_t i = 0; r.ok && i < int64_t(count) * items; ++i) r.Number(buffer_u32);
+    return r.ok;
+}
+
+// Skips the tilemap group: a header, then width x height cells and a mask.
+bool SkipTilemaps(BufferItemReader& r) {
+    const int32_t count = r.S32();
+    if (count < 0) return false;
+    for (int32_t i = 0; r.ok && i < count; ++i) {
+        r.S32();
+        MemFree(r.String());
+        r.F32(), r.F32();
+        const int32_t width = r.S32(), height = r.S32();
+        r.F32();
+        if (width < 0 || height < 0) return false;
+        for (int64_t c = 0; r.ok && c <= int64_t(width) * height; ++c) r.U32();
+    }
+    return r.ok;
+}
+
+}  // namespace
+
+// Layers hold no saved elements yet: each group is written empty, and the
+// elements of a record read are passed over.
+void Layer_SaveLayer(IBuffer* buffer, const CLayer* layer) {
+    buffer->WriteInt32(layer->id);
+    buffer->WriteString(layer->name.empty() ? nullptr : layer->name.c_str());
+    buffer->WriteInt32(layer->depth);
+    for (float f : {layer->x, layer->y, layer->hspeed, layer->vspeed}) buffer->WriteFloat(f);
+    buffer->WriteInt32(1);  // visible
+    buffer->WriteInt32(layer->dynamic ? 1 : 0);
+    for (int i = 0; i < 3; ++i) buffer->WriteInt32(-1);  // begin script, end script, shader
+    for (int group = 0; group < 4; ++group) buffer->WriteInt32(0);
+}
+
+bool Layer_LoadLayer(CRoom* room, IBuffer* buffer) {
+    BufferItemReader r{buffer};
+    auto layer = std::make_unique<CLayer>();
+    layer->id = r.S32();
+    char* name = r.String();
+    layer->name = name ? name : "";
+    MemFree(name);
+    layer->depth = r.S32();
+    for (float* f : {&layer->x, &layer->y, &layer->hspeed, &layer->vspeed}) *f = r.F32();
+    r.Flag();  // visible
+    layer->dynamic = r.Flag() != 0;
+    for (int i = 0; i < 3; ++i) r.S32();
+    if (!r.ok || !SkipElements(r, kBackgroundItems) || !SkipTilemaps(r) || !SkipElements(r, kSpriteItems) ||
+        !SkipElements(r, kTileItems))
+        return false;
+    auto at = std::upper_bound(room->layers.begin(), room->layers.end(), layer->depth,
+                               [](int32_t depth, const auto& held) { return depth < held->depth; });
+    room->layers.insert(at, std::move(layer));
+    return true;
 }

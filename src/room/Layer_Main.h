@@ -32,6 +32,13 @@ void Layer_RemoveInstance(CRoom* room, CInstance* instance);
 // The instance's depth changed: a layer of another depth no longer fits it.
 void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance);
 
+class IBuffer;
 struct RoomRect;
+
+// A layer's saved-game record: its header, then its element groups.
+void Layer_SaveLayer(IBuffer* buffer, const CLayer* layer);
+// Reads one layer record and inserts the layer by depth; false when the
+// buffer ends inside it.
+bool Layer_LoadLayer(CRoom* room, IBuffer* buffer);
 // Draws the room's layers, deepest first, within the visible area.
 void DrawRoomLayers(CRoom* room, const RoomRect& area);

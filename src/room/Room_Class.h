@@ -8,6 +8,7 @@
 #include "object/InstanceList.h"
 
 class CCode;
+class IBuffer;
 class CLayer;
 class CPhysicsWorld;
 
@@ -159,6 +160,15 @@ public:
     void ClearTiles();
     // Leaves the instance records as they are.
     void ClearInstances();
+
+    // The room's record of a saved game: settings, slots, runtime tiles,
+    // layers and both instance lists. A room with a physics world reports
+    // the aborting error and is written all the same.
+    void SaveState(IBuffer* buffer);
+    // Reads a record into a fresh room; instances join their objects' lists,
+    // the instance-id map and their layers when the room is the current one.
+    // False when the buffer ends inside the record or a count cannot fit in it.
+    bool LoadState(IBuffer* buffer, bool current);
 
     int32_t lastTileIndex = -1;
     char* caption = nullptr;

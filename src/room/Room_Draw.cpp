@@ -17,6 +17,7 @@
 #include "object/Instance.h"
 #include "object/Object_Main.h"
 #include "room/Layer_Main.h"
+#include "room/Graphics_Support.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "sprite/Background_Main.h"
@@ -238,6 +239,10 @@ float FollowAxis(float view, float size, int32_t target, int32_t border, int32_t
 
 // The legacy view record following its object.
 void FollowView(const CRoom* room, RoomView& view) {
+    if (g_IsVersion2) {
+        if (CCamera* camera = g_CameraManager.GetCamera(view.cameraId)) camera->Update();
+        return;
+    }
     if (view.object < 0) return;
     CInstance* target = FollowTarget(view.object);
     if (!target || target->destroyed || target->deactivated) return;
@@ -247,10 +252,28 @@ void FollowView(const CRoom* room, RoomView& view) {
     view.yview = FollowAxis(view.yview, view.hview, iy, view.vborder, view.vspeed, room->height);
 }
 
-// What a visible view draws through: the legacy record's rectangle. Cameras
-// replace this for version-2 data.
-void BeginViewProjection(const RoomView& view) { GR_SetView(view.xview, view.yview, view.wview, view.hview, view.angle); }
-void EndViewProjection(const RoomView&) {}
+// What a visible view draws through: its camera for version-2 data (its
+// begin script runs first), else the legacy record's rectangle.
+void BeginViewProjection(const RoomView& view) {
+    if (!g_IsVersion2) {
+        GR_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
+        return;
+    }
+    g_CameraManager.SetActiveCamera(view.cameraId);
+    if (CCamera* camera = g_CameraManager.GetActiveCamera()) {
+        camera->RunBeginScript();
+        // The begin script may have destroyed it.
+        if ((camera = g_CameraManager.GetActiveCamera())) camera->Apply();
+    } else {
+        GR_SetView(view.xview, view.yview, view.wview, view.hview, view.angle);
+    }
+}
+
+void EndViewProjection(const RoomView&) {
+    if (!g_IsVersion2) return;
+    if (CCamera* camera = g_CameraManager.GetActiveCamera()) camera->RunEndScript();
+    g_CameraManager.SetActiveCamera(-1);
+}
 
 // Draws view v of the room; the port scales are kept for the caller.
 void DrawView(CRoom* room, int32_t v, const RoomRect& area) {

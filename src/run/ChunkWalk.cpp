@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
+#include "base/RunFlags.h"
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
 #include "code/Option.h"
@@ -17,6 +18,7 @@
 #include "code/CompiledCode.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
+#include "room/Graphics_Support.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "base/ImageReader.h"
@@ -138,6 +140,10 @@ void ResetResourceTables() {
     Option_Init();
     Language_Free();
     GLOB_Free();
+    if (g_IsVersion2) {
+        g_CameraManager.Clear();
+        Camera_CreateDefault();
+    }
     g_LoadedImage.texturePageChunk = nullptr;
     g_LoadedImage.texturePageChunkLength = 0;
 }

@@ -15,6 +15,7 @@
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
+#include "room/Graphics_Support.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/Input.h"
@@ -242,13 +243,42 @@ void SetTurnedCorners(ViewRegion& region, const Point (&corners)[4]) {
     }
 }
 
+// The corners of a camera's view area in room space, in the order of the
+// turned-view corners: the clip square taken back through the inverse
+// view-projection.
+void CameraCorners(const CCamera& camera, Point (&corners)[4]) {
+    float m[16];
+    camera.GetInvViewProjMatrix(m);
+    const float clip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    for (int i = 0; i < 4; ++i) {
+        const float cx = clip[i][0], cy = clip[i][1];
+        float x = cx * m[0] + cy * m[4] + m[12];
+        float y = cx * m[1] + cy * m[5] + m[13];
+        const float w = cx * m[3] + cy * m[7] + m[15];
+        if (w != 0.0f && w != 1.0f) {
+            x /= w;
+            y /= w;
+        }
+        // A degenerate camera has no area to speak of.
+        if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0.0f;
+        corners[i] = Point{std::trunc(x), std::trunc(y)};
+    }
+}
+
 ViewRegion RegionOfView(const RoomView& view) {
     ViewRegion region;
     region.present = true;
     if (g_IsVersion2) {
-        // Cameras are not kept yet: every view is one without a camera.
         const Point none[4] = {};
-        SetTurnedCorners(region, none);
+        CCamera* camera = g_CameraManager.GetCamera(view.cameraId);
+        if (!camera) {
+            SetTurnedCorners(region, none);
+            return region;
+        }
+        if (camera->IsDirty()) camera->Update();
+        Point corners[4];
+        CameraCorners(*camera, corners);
+        SetTurnedCorners(region, corners);
         return region;
     }
     const float w = view.wview, h = view.hview;

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "base/RValue.h"
 #include "base/RunFlags.h"
+#include "room/Graphics_Support.h"
 #include "room/Room_Class.h"
+#include "room/Room_Draw.h"
 #include "room/Room_Main.h"
 #include "run/Input.h"
 #include "run/Window.h"
@@ -88,6 +91,31 @@ int32_t WalkViews(int32_t windowX, int32_t windowY, int32_t& roomX, int32_t& roo
     return -1;
 }
 
+// Version-2 views go through their camera's matrices; a slot whose camera
+// is gone leaves the outputs alone.
+void CameraPortToRoom(const ViewRect& r, int32_t px, int32_t py, int32_t& roomX, int32_t& roomY) {
+    const CCamera* camera = g_CameraManager.GetCamera(r.cameraId);
+    if (!camera) return;
+    float m[16];
+    camera->GetInvViewProjMatrix(m);
+    const float nx = (float)px / r.portWidth * 2.0f - 1.0f;
+    const float ny = (float)py / r.portHeight * 2.0f - 1.0f;
+    roomX = TruncToInt32(m[4] * ny + m[0] * nx + m[12]);
+    roomY = TruncToInt32(m[5] * ny + m[1] * nx + m[13]);
+}
+
+void CameraRoomToPort(const ViewRect& r, float roomX, float roomY, int32_t& windowX, int32_t& windowY) {
+    const CCamera* camera = g_CameraManager.GetCamera(r.cameraId);
+    if (!camera) return;
+    float m[16];
+    camera->GetViewProjMatrix(m);
+    const float cx = roomX * m[0] + roomY * m[4] + m[12];
+    const float cy = roomX * m[1] + roomY * m[5] + m[13];
+    const float w = roomX * m[3] + roomY * m[7] + m[15];
+    windowX = TruncToInt32((cx / w * 0.5f + 0.5f) * r.portWidth + r.portX);
+    windowY = TruncToInt32((cy / w * 0.5f + 0.5f) * r.portHeight + r.portY);
+}
+
 }  // namespace
 
 void Window_SetViewRect(int32_t slot, const RoomView& view) {
@@ -112,7 +140,8 @@ void Window_ClearViewRect(int32_t slot) {
 
 void Window_InitViewRects() {
     for (ViewRect& rect : g_ViewRects) rect.used = false;
-    g_WindowSurface.surfaceEnabled = g_WindowSurface.surfaceInUse = true;
+    g_WindowSurface.surfaceInUse = true;
+    g_AppSurfaceSwitches.requested = g_AppSurfaceSwitches.applied = true;
 }
 
 void Window_GetAppSurfaceRect(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
@@ -143,8 +172,10 @@ void Window_ViewToRoom(int32_t view, int32_t windowX, int32_t windowY, int32_t& 
     WindowToPort(windowX, windowY, px, py);
     px -= (int32_t)r.portX;
     py -= (int32_t)r.portY;
-    // Cameras of version-2 data carry no matrices yet: their views answer
-    // as unrotated views of their rectangle.
+    if (g_IsVersion2) {
+        CameraPortToRoom(r, px, py, roomX, roomY);
+        return;
+    }
     const double dx = (double)px * r.viewWidth / r.portWidth;
     const double dy = (double)py * r.viewHeight / r.portHeight;
     if (std::fabs(r.angle) < 0.0001f) {
@@ -186,6 +217,10 @@ void Window_RoomToWindow(int32_t view, float roomX, float roomY, int32_t& window
     if (view < 0 || view >= VIEW_RECT_SLOTS) return;
     const ViewRect& r = g_ViewRects[view];
     if (!r.used || r.viewWidth == 0 || r.viewHeight == 0) return;
+    if (g_IsVersion2) {
+        CameraRoomToPort(r, roomX, roomY, windowX, windowY);
+        return;
+    }
     const double dx = (roomX - r.viewX) * r.portWidth / r.viewWidth;
     const double dy = (roomY - r.viewY) * r.portHeight / r.viewHeight;
     if (std::fabs(r.angle) < 0.01f) {

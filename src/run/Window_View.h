@@ -25,8 +25,7 @@ struct WindowSurfaceGeometry {
     float surfaceWidth = 0, surfaceHeight = 0;  // the application surface
     float portScaleX = 1, portScaleY = 1;
     bool keepAspect = false;
-    bool surfaceEnabled = true;  // application_surface_enable
-    bool surfaceInUse = true;    // copied from the enabled switch each frame
+    bool surfaceInUse = true;    // the room drawing's application surface this frame
 };
 extern WindowSurfaceGeometry g_WindowSurface;
 

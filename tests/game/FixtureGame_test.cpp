@@ -49,14 +49,19 @@ TEST(FixtureGame, RunsFromTheFirstRoomToGameEnd) {
     const std::vector<std::string> expected = {
         "controller created, alarm 0 in 3 steps",
         "step: frame 1",
+        "draw: frame 1",
         "step: frame 2",
+        "draw: frame 2",
         "alarm 0 at frame 2",
         "step: frame 3",
-        "step: frame 4",
+        "draw: frame 3",
+        "step: frame 4",  // a room change ends the step before the drawing
         "going to the next room",
         "marker sees the controller at frame 4",
         "step: frame 5",
+        "draw: frame 5",
         "step: frame 6",
+        "draw: frame 6",
         "step: frame 7",
         "ending the game",
     };

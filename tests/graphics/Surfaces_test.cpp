@@ -162,6 +162,15 @@ TEST_F(Surfaces, TheApplicationSurfaceGoesOnlyWhenForcedOrWithTheDisplay) {
     EXPECT_EQ(g_ApplicationSurface.id, APPLICATION_SURFACE_NONE);
 }
 
+TEST_F(Surfaces, FreeingEveryTextureTakesTheSurfacesAlong) {
+    int32_t id = GR_Surface_Create(8, 8, -1);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+    GR_Texture_FreeAll();
+    EXPECT_FALSE(GR_Surface_Exists(id));
+    EXPECT_EQ(GR_D3D_TargetDepth(), 0);
+    EXPECT_EQ(GR_Surface_StageSurface(0), -1);
+}
+
 TEST_F(Surfaces, AResizeKeepsTheIdWithANewTarget) {
     int32_t id = GR_Surface_Create(10, 10, -1);
     ASSERT_TRUE(GR_Surface_Resize(id, 30, 20));
@@ -173,13 +182,26 @@ TEST_F(Surfaces, AResizeKeepsTheIdWithANewTarget) {
 }
 
 TEST_F(Surfaces, ADrawnTargetIsResolvedOnceWhenBound) {
+    // Multisampled targets draw into a surface of their own.
+    g_DeviceState.multisample = 2;
     int32_t id = GR_Surface_Create(16, 16, -1);
+    g_DeviceState.multisample = 0;
     ASSERT_TRUE(GR_Surface_SetTarget(0, id));
     ASSERT_TRUE(GR_Surface_ResetTarget());
     device_->ClearLog();
     GR_D3D_SetTexture(0, RecordOf(id));
     GR_D3D_SetTexture(0, RecordOf(id));
     EXPECT_EQ(CallsNamed("StretchRect").size(), 1u);
+    EXPECT_FALSE(RecordOf(id)->flags & DEVICE_TEXTURE_NEEDS_RESOLVE);
+}
+
+TEST_F(Surfaces, WithoutMultisamplingTheTextureIsDrawnToDirectly) {
+    int32_t id = GR_Surface_Create(16, 16, -1);
+    EXPECT_TRUE(CallsNamed("CreateRenderTarget").empty());
+    ASSERT_TRUE(GR_Surface_SetTarget(0, id));
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    GR_D3D_SetTexture(0, RecordOf(id));
+    EXPECT_TRUE(CallsNamed("StretchRect").empty());
     EXPECT_FALSE(RecordOf(id)->flags & DEVICE_TEXTURE_NEEDS_RESOLVE);
 }
 

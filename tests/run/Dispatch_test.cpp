@@ -6,6 +6,7 @@
 #include "code/TimeLine_Main.h"
 #include "object/Event.h"
 #include "object/ObjectImageFixture.h"
+#include "room/Graphics_Support.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/Input.h"
@@ -308,6 +309,52 @@ TEST_F(Dispatch, OutsideViewFiresWhileOutsideAVisibleView) {
     view.visible = 0;
     HandleOther();
     EXPECT_TRUE(g_runs.empty());
+}
+
+TEST_F(Dispatch, VersionTwoViewRegionsComeFromTheViewsCamera) {
+    Load({Obj("watcher", -100, {On(7, 41, 0)})});
+    CInstance* inst = Spawn(0);
+    g_IsVersion2 = true;
+    room.viewsEnabled = true;
+    RoomView& view = room.views[1];
+    view.visible = 1;
+    view.cameraId = -1;
+    // Without a camera the region is empty: everything is outside.
+    inst->x = inst->y = 150;
+    g_runs.clear();
+    HandleOther();
+    EXPECT_EQ(g_runs.size(), 1u);
+
+    CCamera* camera = g_CameraManager.CreateCamera();
+    view.cameraId = camera->GetID();
+    view.xview = view.yview = 0;  // the record's own rectangle is not used
+    struct Case {
+        float angle, x, y;
+        bool outside;
+    };
+    const Case cases[] = {
+        {0, 150, 150, false}, {0, 299, 199, false}, {0, 302, 150, true}, {0, 50, 150, true},
+        {90, 200, 60, false}, {90, 120, 150, true}, {90, 200, 40, true},
+        {45, 200, 150, false}, {45, 110, 60, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << ": " << c.x << ", " << c.y);
+        // A dirty camera is rebuilt from its rectangle before its region is taken.
+        camera->SetViewX(100);
+        camera->SetViewY(100);
+        camera->SetViewWidth(200);
+        camera->SetViewHeight(100);
+        camera->SetViewAngle(c.angle);
+        camera->dirty = 1;
+        g_runs.clear();
+        inst->x = c.x;
+        inst->y = c.y;
+        HandleOther();
+        EXPECT_EQ(g_runs.size(), c.outside ? 1u : 0u);
+    }
+    g_CameraManager.Clear();
+    view.cameraId = -1;
+    g_IsVersion2 = false;
 }
 
 // Object 0: key 'A' held/pressed/released -> 0/1/2; any key -> 3/4/5; no key held -> 6.

@@ -4,6 +4,7 @@
 #include "code/Code_Constant.h"
 #include "code/LinkRecord.h"
 #include "room/Room_Main.h"
+#include "room/Graphics_Support.h"
 #include "run/Chunks.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
@@ -181,6 +182,23 @@ TEST_F(ImageLoadTest, Version2HeaderCarriesTheGameSpeedAfterTheRoomOrder) {
     w.EndChunk();
     EXPECT_FALSE(Load(w.Finish()));
     EXPECT_NE(Released().find("version-2 block"), std::string::npos) << Released();
+}
+
+TEST_F(ImageLoadTest, AVersion2ImageStartsTheCameraTableWithTheDefaultCamera) {
+    HeaderRecord h = Header(14, {});
+    h.majorVersion = 2;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_TRUE(Load(HeaderOnlyImage(h)));
+        EXPECT_EQ(g_DefaultCameraId, 0);
+        ASSERT_EQ(g_CameraManager.Count(), 1);
+        EXPECT_EQ(g_CameraManager.GetCamera(0), g_CameraManager.At(0));
+        // The next camera follows on, and a new load starts the ids again.
+        EXPECT_EQ(g_CameraManager.CreateCamera()->GetID(), 1);
+        LoadGame_Free();
+    }
+    g_CameraManager.Clear();
+    g_DefaultCameraId = -1;
 }
 
 // ---- Textures and texture pages ----

@@ -71,21 +71,7 @@ protected:
 
     std::vector<uint32_t> Pixels() {
         GraphicsFlush();
-        gpu::Surface* back = nullptr;
-        s_device->GetBackBuffer(0, &back);
-        gpu::Surface* copy = nullptr;
-        s_device->CreateOffscreenPlainSurface(kSide, kSide, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
-        EXPECT_EQ(s_device->GetRenderTargetData(back, copy), gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
-        std::vector<uint32_t> out(size_t(kSide) * kSide);
-        for (uint32_t y = 0; y < kSide; ++y)
-            std::memcpy(&out[size_t(y) * kSide], static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch,
-                        kSide * 4);
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return out;
+        return ReadGLBackBuffer(s_device, kSide, kSide);
     }
     uint32_t Texel(int u, int v) const { return m_page[size_t(4 + v) * kPage + size_t(8 + u)] & 0xFFFFFF; }
 

@@ -480,6 +480,12 @@ public:
     virtual DeviceResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
                                                      Format format, Pool pool,
                                                      Surface** surface) = 0;
+    // A system-memory surface whose pixels are the caller's memory (rows
+    // packed, FormatPitch apart), as the Ex device makes them over a user
+    // pointer; the memory must outlive the surface.
+    virtual DeviceResult CreateOffscreenPlainSurfaceOver(uint32_t width, uint32_t height,
+                                                         Format format, void* memory,
+                                                         Surface** surface) = 0;
     virtual DeviceResult SetTexture(uint32_t stage, Texture* texture) = 0;
     // Targets come back with a reference the caller releases.
     virtual DeviceResult SetRenderTarget(uint32_t index, Surface* surface) = 0;

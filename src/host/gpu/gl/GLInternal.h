@@ -82,6 +82,8 @@ public:
     bool Allocate();  // makes the GL object or memory; false on failure
     // Render targets made lockable are read into memory by a lock.
     void SetLockable(bool lockable) { lockable_ = lockable; }
+    // Plain surfaces made over the caller's memory use it in place.
+    void SetExternalMemory(uint8_t* memory) { external_ = memory; }
 
 private:
     ~GLSurface() override;
@@ -93,6 +95,7 @@ private:
     GLuint colorTexture_ = 0;
     GLuint renderbuffer_ = 0;
     std::vector<uint8_t> memory_;
+    uint8_t* external_ = nullptr;
     bool locked_ = false;
     bool lockable_ = false;
     Rect lockedRect_{};
@@ -226,6 +229,8 @@ public:
                                            Surface** surface) override;
     DeviceResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format,
                                              Pool pool, Surface** surface) override;
+    DeviceResult CreateOffscreenPlainSurfaceOver(uint32_t width, uint32_t height, Format format,
+                                                 void* memory, Surface** surface) override;
     DeviceResult SetTexture(uint32_t stage, Texture* texture) override;
     DeviceResult SetRenderTarget(uint32_t index, Surface* surface) override;
     DeviceResult GetRenderTarget(uint32_t index, Surface** surface) override;

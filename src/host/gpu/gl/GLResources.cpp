@@ -308,6 +308,7 @@ bool GLSurface::Allocate() {
             return gl.glGetError() == GL_NO_ERROR;
         }
         case Kind::Plain:
+            if (external_) return true;
             memory_.assign(size_t(Pitch()) * FormatRows(desc_.format, desc_.height), 0);
             return true;
         case Kind::TextureLevel:
@@ -323,7 +324,7 @@ GLuint GLSurface::ColorTexture() const {
 }
 
 uint8_t* GLSurface::Memory() {
-    if (kind_ == Kind::Plain) return memory_.data();
+    if (kind_ == Kind::Plain) return external_ ? external_ : memory_.data();
     if (kind_ == Kind::TextureLevel) return texture_->LevelMemory(uint32_t(level_));
     return nullptr;
 }
@@ -346,7 +347,7 @@ DeviceResult GLSurface::LockRect(LockedRect* locked, const Rect* rect, uint32_t 
     }
     uint32_t pitch = Pitch();
     locked->pitch = int32_t(pitch);
-    locked->bits = memory_.data() + size_t(FormatRows(desc_.format, uint32_t(area.top))) * pitch +
+    locked->bits = (kind_ == Kind::Plain ? Memory() : memory_.data()) + size_t(FormatRows(desc_.format, uint32_t(area.top))) * pitch +
                    FormatPitch(desc_.format, uint32_t(area.left));
     locked_ = true;
     lockedRect_ = area;
@@ -437,6 +438,22 @@ DeviceResult GLDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t heig
     if (width == 0 || height == 0 || !LayoutOf(*this, format, &layout)) return kErrInvalidCall;
     auto* made = new GLSurface(*this, NextSerial(), GLSurface::Kind::Plain,
                                SurfaceDesc{format, 0, pool, width, height});
+    made->Allocate();
+    *surface = made;
+    return kOk;
+}
+
+DeviceResult GLDevice::CreateOffscreenPlainSurfaceOver(uint32_t width, uint32_t height, Format format,
+                                                       void* memory, Surface** surface) {
+    Trace("CreateOffscreenPlainSurfaceOver", {width, height, uint64_t(format)});
+    if (!surface) return kErrInvalidCall;
+    *surface = nullptr;
+    PixelLayout layout;
+    if (!memory || width == 0 || height == 0 || !LayoutOf(*this, format, &layout) || layout.compressed)
+        return kErrInvalidCall;
+    auto* made = new GLSurface(*this, NextSerial(), GLSurface::Kind::Plain,
+                               SurfaceDesc{format, 0, Pool::SystemMem, width, height});
+    made->SetExternalMemory(static_cast<uint8_t*>(memory));
     made->Allocate();
     *surface = made;
     return kOk;

@@ -607,6 +607,21 @@ DeviceResult RecordingDevice::CreateOffscreenPlainSurface(uint32_t width, uint32
     return kOk;
 }
 
+DeviceResult RecordingDevice::CreateOffscreenPlainSurfaceOver(uint32_t width, uint32_t height,
+                                                              Format format, void* memory,
+                                                              Surface** surface) {
+    Trace("CreateOffscreenPlainSurfaceOver", {width, height, uint64_t(format)});
+    if (!surface || !memory || width == 0 || height == 0 || format == Format::Unknown)
+        return kErrInvalidCall;
+    Surface* inner = nullptr;
+    if (inner_) {
+        DeviceResult result = inner_->CreateOffscreenPlainSurfaceOver(width, height, format, memory, &inner);
+        if (Failed(result)) return result;
+    }
+    *surface = WrapSurface(inner, SurfaceDesc{format, 0, Pool::SystemMem, width, height});
+    return kOk;
+}
+
 DeviceResult RecordingDevice::SetTexture(uint32_t stage, Texture* texture) {
     Trace("SetTexture", {stage, SerialOf(texture)});
     if (stage >= kMaxSamplers) return kErrInvalidCall;

@@ -87,6 +87,8 @@ public:
     DeviceResult CreateDepthStencilSurface(uint32_t width, uint32_t height, Format format,
                                            uint32_t multiSample, bool discard,
                                            Surface** surface) override;
+    DeviceResult CreateOffscreenPlainSurfaceOver(uint32_t width, uint32_t height, Format format,
+                                                 void* memory, Surface** surface) override;
     DeviceResult CreateOffscreenPlainSurface(uint32_t width, uint32_t height, Format format,
                                              Pool pool, Surface** surface) override;
     DeviceResult SetTexture(uint32_t stage, Texture* texture) override;

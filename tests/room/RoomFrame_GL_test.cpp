@@ -1,0 +1,218 @@
+// A written game image's room drawn on the GL device through the whole frame
+// (application surface, background colour, a tiled background, three sprite
+// instances by depth) reads back as the reference picture data/room_frame.png,
+// which data/room_frame.py works out from the same scene.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "graphics/Device.h"
+#include "host/Window.h"
+#include "host/gpu/gl/GLDevice.h"
+#include "host/gpu/image/ImageDecoders.h"
+#include "host/gpu/image/PngEncoder.h"
+#include "code/ObjectBase.h"
+#include "object/InstanceList.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
+#include "room/Room_Class.h"
+#include "room/Room_Draw.h"
+#include "room/Room_Main.h"
+#include "run/GameImageFixture.h"
+#include "sprite/Background_Main.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+constexpr uint32_t kSide = 64;
+constexpr uint32_t kPageWidth = 32, kPageHeight = 16;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool AppendBytes(void* context, const uint8_t* bytes, size_t size) {
+    static_cast<std::vector<uint8_t>*>(context)->insert(static_cast<std::vector<uint8_t>*>(context)->end(), bytes,
+                                                        bytes + size);
+    return true;
+}
+
+// The texture page: the 12 x 12 sprite (white, magenta top-left 4 x 4) at
+// (0, 0) and the 8 x 8 background (orange and teal quadrants, the rest
+// clear) at (16, 0).
+std::vector<uint8_t> PagePng() {
+    std::vector<uint8_t> rgba(kPageWidth * kPageHeight * 4, 0);
+    auto put = [&](uint32_t x, uint32_t y, uint8_t r, uint8_t g, uint8_t b) {
+        uint8_t* p = &rgba[(y * kPageWidth + x) * 4];
+        p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
+    };
+    for (uint32_t v = 0; v < 12; ++v)
+        for (uint32_t u = 0; u < 12; ++u) u < 4 && v < 4 ? put(u, v, 255, 0, 255) : put(u, v, 255, 255, 255);
+    for (uint32_t v = 0; v < 8; ++v)
+        for (uint32_t u = 0; u < 8; ++u) {
+            if (u < 4 && v < 4) put(16 + u, v, 255, 128, 0);
+            if (u >= 4 && v >= 4) put(16 + u, v, 0, 128, 128);
+        }
+    std::vector<const uint8_t*> rows;
+    for (uint32_t y = 0; y < kPageHeight; ++y) rows.push_back(&rgba[y * kPageWidth * 4]);
+    std::vector<uint8_t> png;
+    EXPECT_EQ(gpu::EncodePng(rows.data(), kPageWidth, kPageHeight, AppendBytes, &png), gpu::PngWriteStage::Done);
+    return png;
+}
+
+TexturePageRecord Region(uint16_t x, uint16_t size) {
+    TexturePageRecord r;
+    const uint16_t fields[10] = {x, 0, size, size, 0, 0, size, size, size, size};
+    std::memcpy(r.fields, fields, sizeof fields);
+    return r;
+}
+
+std::unique_ptr<gpu::Device> MakeGLDevice(HostWindow* window, const gpu::PresentParameters& params,
+                                          std::string* error) {
+    return gpu::CreateGLDevice(window, params, error);
+}
+
+class RoomFrameOnGL : public ImageLoadTest {
+protected:
+    void SetUp() override {
+        ImageLoadTest::SetUp();
+        RoomDraw_Reset();
+        g_RoomDrawHooks = RoomDrawHooks{};
+        Host_UseOffscreenVideo();
+        m_window = Host_CreateWindow("room frame", int(kSide), int(kSide), true);
+        ASSERT_NE(m_window, nullptr);
+        g_DeviceOptions = GR_DeviceOptions{};
+        GR_SetDeviceFactory(MakeGLDevice);
+        ASSERT_TRUE(GR_D3D_Init(m_window, int(kSide), int(kSide), 0));
+    }
+    void TearDown() override {
+        if (g_FrameDepth == 1) End_Frame(false);
+        m_live.reset();
+        g_pCurrentRoom = nullptr;
+        g_InstanceMap.Clear(INSTANCE_KEEP);
+        RoomDraw_Reset();
+        Background_Free();
+        Room_Free();
+        Object_Free();
+        ObjectLists_Free();
+        FreeObjectBasePool();
+        Sprite_Free();
+        ImageLoadTest::TearDown();
+        GR_Shutdown();
+        GR_SetDeviceFactory(nullptr);
+        if (m_window) Host_DestroyWindow(m_window);
+    }
+
+    // The back buffer as 0xAARRGGBB words.
+    std::vector<uint32_t> BackBuffer() {
+        gpu::Device& d = *g_pD3DDevice;
+        gpu::Surface* back = nullptr;
+        d.GetBackBuffer(0, &back);
+        gpu::Surface* copy = nullptr;
+        d.CreateOffscreenPlainSurface(kSide, kSide, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
+        EXPECT_EQ(d.GetRenderTargetData(back, copy), gpu::kOk);
+        gpu::LockedRect locked;
+        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
+        std::vector<uint32_t> pixels(size_t(kSide) * kSide);
+        for (uint32_t y = 0; y < kSide; ++y)
+            std::memcpy(&pixels[size_t(y) * kSide], static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch,
+                        kSide * 4);
+        copy->UnlockRect();
+        copy->Release();
+        back->Release();
+        return pixels;
+    }
+
+    HostWindow* m_window = nullptr;
+    std::unique_ptr<CRoom> m_live;
+};
+
+TEST_F(RoomFrameOnGL, AWrittenRoomReadsBackAsTheReferencePicture) {
+    ImageWriter w;
+    HeaderRecord header;
+    header.bytecodeVersion = 15;
+    WriteChunk_GEN8(w, header);
+    std::vector<uint32_t> entries = WriteChunk_TPAG(w, {Region(0, 12), Region(16, 8)});
+    WriteChunk_TXTR(w, {{0, 0, PagePng()}}, false);
+    SpriteRecord square;
+    square.name = "square";
+    square.width = square.height = 12;
+    square.bboxRight = square.bboxBottom = 11;
+    square.pageEntryOffsets = {entries[0]};
+    SpriteRecord tileFrame;
+    tileFrame.name = "tile";
+    tileFrame.width = tileFrame.height = 8;
+    tileFrame.bboxRight = tileFrame.bboxBottom = 7;
+    tileFrame.pageEntryOffsets = {entries[1]};
+    WriteChunk_SPRT(w, {square, tileFrame}, false);
+    std::vector<ObjectRecord> objects(3);
+    const char* names[] = {"deep", "middle", "shallow"};
+    const int32_t depths[] = {10, 0, -10};
+    for (int k = 0; k < 3; ++k) {
+        objects[k].name = names[k];
+        objects[k].spriteWord = 0;
+        objects[k].depth = depths[k];
+    }
+    WriteChunk_OBJT(w, objects, 15);
+    RoomRecord room;
+    room.name = "frame";
+    room.width = room.height = int32_t(kSide);
+    room.colour = 0x204060;
+    room.backgrounds[0].visible = true;
+    room.backgrounds[0].index = 0;
+    room.backgrounds[0].x = 3;
+    room.backgrounds[0].y = 5;
+    RoomInstancePlacement shallow;  // placed first, drawn last
+    shallow.objectIndex = 2, shallow.id = 100003, shallow.x = 30, shallow.y = 30, shallow.xscale = 2;
+    RoomInstancePlacement deep;
+    deep.objectIndex = 0, deep.id = 100001, deep.x = 8, deep.y = 8;
+    RoomInstancePlacement middle;
+    middle.objectIndex = 1, middle.id = 100002, middle.x = 14, middle.y = 14, middle.colour = 0xFF00FF00u;
+    room.instances = {shallow, deep, middle};
+    WriteChunk_ROOM(w, {room});
+    ASSERT_TRUE(Load(w.Finish())) << Released();
+
+    // The background table is not read from the image yet: background 0
+    // shows the tile's region of the page.
+    const CSprite* tileSprite = Sprite_Data(1);
+    ASSERT_NE(tileSprite, nullptr);
+    CBackground* background = Background_Data(Background_NewSlot());
+    background->pageEntry = tileSprite->pageEntries[0];
+    background->width = background->height = 8;
+
+    m_live = std::make_unique<CRoom>();
+    g_pCurrentRoom = m_live.get();
+    m_live->Assign(Room_Data(0), true);
+    ASSERT_EQ(m_live->activeInstances.count, 3);
+
+    Start_Frame();
+    DrawRoom();
+    End_Frame(false);
+    std::vector<uint32_t> drawn = BackBuffer();
+
+    gpu::DecodedImage expected;
+    std::string error;
+    std::vector<uint8_t> png = ReadFile(std::string(KORVANE_TEST_DATA) + "/room/data/room_frame.png");
+    ASSERT_TRUE(gpu::DecodePng(png.data(), png.size(), false, &expected, &error)) << error;
+    ASSERT_EQ(expected.width, kSide);
+    ASSERT_EQ(expected.height, kSide);
+    const auto* want = reinterpret_cast<const uint32_t*>(expected.levels[0].data());
+    int wrong = 0;
+    for (uint32_t i = 0; i < kSide * kSide; ++i) {
+        bool near = true;
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int(drawn[i] >> shift & 255) - int(want[i] >> shift & 255)) > 1) near = false;
+        if (!near && ++wrong <= 8)
+            ADD_FAILURE() << "pixel " << i % kSide << "," << i / kSide << " got " << std::hex << drawn[i] << " want "
+                          << want[i];
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
