@@ -23,6 +23,8 @@ public:
     // Runs the handler's code for self with other, the action-relative flag
     // cleared during the call.
     void Execute(CInstance* self, CInstance* other);
+    // Clearing an event at run time keeps its handler: nothing to do.
+    void Clear() {}
 
     CCode* code = nullptr;  // owned
     const char* name = nullptr;

@@ -69,6 +69,8 @@ void RunScriptObjectDeclarations() {
     }
 }
 
+constexpr int SCRIPT_RUN_STACK_ARGUMENTS = 16;
+
 void ReleaseArguments(int n, RValue* values) {
     for (int i = 0; i < n; ++i) {
         FreeRValue(values[i]);
@@ -123,6 +125,10 @@ int Script_Find(const char* name) {
 
 bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* result, RefArrayRow* arguments) {
     if (!Script_Exists(index)) return false;
+    if (!result) {
+        RValue unused;
+        return Script_Run(index, self, other, n, &unused, arguments);
+    }
     CScript* script = s_scripts[index];
     CCode* code = script->code;
     if (code && (code->native || (code->code && code->code->size == 0))) return true;
@@ -133,8 +139,6 @@ bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* res
     RValue* savedArguments = g_pVMArguments;
     g_VMArgumentCount = n;
     g_pVMArguments = values;
-    RValue unusedResult;
-    if (!result) result = &unusedResult;
     if (code && code->code) {
         // A bytecode script runs with its arguments as the run's own.
         g_VMRuntimeError = false;
@@ -142,13 +146,16 @@ bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* res
     } else if (code) {
         Code_ExecuteWithResult(self, other, code, result);
     } else if (script->native && script->native->routine) {
-        RValue** pointers = n > 0 ? (RValue**)MEM_ALLOC(sizeof(RValue*) * (size_t)n) : nullptr;
+        // Calls with few arguments (all of script_execute's) keep the
+        // pointer block on the stack.
+        RValue* nearby[SCRIPT_RUN_STACK_ARGUMENTS];
+        RValue** pointers = n <= SCRIPT_RUN_STACK_ARGUMENTS ? nearby : (RValue**)MEM_ALLOC(sizeof(RValue*) * (size_t)n);
         for (int i = 0; i < n; ++i) pointers[i] = &values[i];
         // Script bodies share the code table with event bodies but take the
         // longer script signature.
         auto routine = reinterpret_cast<TNativeScriptRoutine>(reinterpret_cast<void (*)()>(script->native->routine));
         routine(self, other, *result, n, pointers);
-        MEM_FREE(pointers);
+        if (pointers != nearby) MEM_FREE(pointers);
     }
     ReleaseArguments(n, values);
     g_VMArgumentCount = savedCount;

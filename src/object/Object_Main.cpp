@@ -286,6 +286,19 @@ void ObjectDef::RemoveInstance(CInstance* instance) {
     for (ObjectDef* def = this; def && steps-- > 0; def = def->parentDef) Remove(def->descendantInstances, instance);
 }
 
+void ObjectDef::SetParent(int32_t parentIndex) {
+    auto eachAncestor = [this](auto visit) {
+        size_t steps = g_Objects.size() + 1;
+        for (ObjectDef* def = parentDef; def && steps-- > 0; def = def->parentDef) visit(def);
+    };
+    for (ObjectInstanceNode* n = descendantInstances.first; n; n = n->next)
+        eachAncestor([n](ObjectDef* a) { Remove(a->descendantInstances, n->instance); });
+    parent = parentIndex < 0 ? -1 : parentIndex;
+    parentDef = ParentOf(this);
+    for (ObjectInstanceNode* n = descendantInstances.first; n; n = n->next)
+        eachAncestor([n](ObjectDef* a) { Append(a->descendantInstances, n->instance); });
+}
+
 // --- The object table ---
 
 void Object_Init() { Object_Free(); }

@@ -61,6 +61,11 @@ struct ObjectDef {
     // Whether objectIndex is a parent, grandparent ... of this object.
     bool HasAncestor(int32_t objectIndex);
 
+    // parent := parentIndex and the parent link to its definition (none for a
+    // negative index or one without a definition); the live instances of
+    // this object and its descendants move to the new ancestors' lists.
+    void SetParent(int32_t parentIndex);
+
     // Joins the own list and the descendant lists of this object and its ancestors.
     void AddInstance(CInstance* instance);
     // Leaves those lists; a missing node is skipped.

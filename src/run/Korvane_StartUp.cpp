@@ -59,7 +59,7 @@
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
 #include "room/Function_Layer.h"
-#include "room/Function_Resource.h"
+#include "sprite/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
 #include "run/Function_DeviceInput.h"

@@ -18,6 +18,8 @@
 #include "graphics/Graphics_Texture.h"
 #include "io/LoadSave.h"
 #include "sprite/Font_Main.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
 
@@ -197,6 +199,57 @@ CFontKV* CFontKV::MakeFromGlyphs(const FontGlyph* records, int32_t count, int32_
         font->lineHeight = std::max<int32_t>(font->lineHeight, g.height);
     }
     font->texture = textureId;
+    return font;
+}
+
+namespace {
+
+// The horizontal extent of a frame's visible pixels: the target rectangle of
+// its texture-page entry, or the sprite's bounding box.
+void FrameExtent(const CSprite& sprite, int32_t frame, int32_t* left, int32_t* right) {
+    if (sprite.UsesImagePageEntries() && (size_t)frame < sprite.pageEntries.size()) {
+        const TexturePageEntry* entry = sprite.pageEntries[(size_t)frame];
+        *left = entry->targetX;
+        *right = entry->targetX + entry->targetWidth;
+        return;
+    }
+    *left = sprite.bboxLeft;
+    *right = sprite.bboxRight;
+}
+
+}  // namespace
+
+CFontKV* CFontKV::MakeFromSprite(int32_t spriteIndex, const std::u16string& characters, bool proportional,
+                                 int32_t separation) {
+    auto* font = new CFontKV;
+    const CSprite* source = Sprite_Data(spriteIndex);
+    if (!source) return font;
+    font->sprite = spriteIndex;
+    std::u16string chars = characters.substr(0, (size_t)std::max(source->frameCount, 0));
+    const bool spaceAdded = chars.find(u' ') == std::u16string::npos;
+    if (spaceAdded) chars.push_back(u' ');
+    int32_t widest = -999;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const auto frame = (int32_t)i;
+        int32_t advance = source->width + separation, offset = 0, width = source->width;
+        if (proportional && frame < source->frameCount) {
+            int32_t left = 0, right = 0;
+            FrameExtent(*source, frame, &left, &right);
+            advance = right - left + separation;
+            offset = -left;
+            width = right - left;
+        }
+        if (!(spaceAdded && i + 1 == chars.size())) widest = std::max(widest, advance);
+        font->ownedGlyphs.push_back(FontGlyph{uint16_t(chars[i]), 0, 0, uint16_t(std::max(width, 0)),
+                                              uint16_t(source->height), int16_t(advance), int16_t(offset), 0});
+        font->lineHeight = std::max(font->lineHeight, source->height);
+    }
+    if (spaceAdded) font->ownedGlyphs.back().shift = int16_t(widest);
+    std::stable_sort(font->ownedGlyphs.begin(), font->ownedGlyphs.end(),
+                     [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
+    for (FontGlyph& g : font->ownedGlyphs) font->glyphs.push_back(&g);
+    font->first = font->ownedGlyphs.front().character;
+    font->last = font->first + (uint32_t)font->ownedGlyphs.size();
     return font;
 }
 

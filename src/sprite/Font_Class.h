@@ -3,6 +3,7 @@
 // glyph cache of a TrueType font) with its advance.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct TexturePageEntry;
@@ -71,6 +72,12 @@ public:
     static CFontKV* MakeDefault(int32_t textureId);
     // A font whose glyphs are given (tests, tools); the texture is a texture id.
     static CFontKV* MakeFromGlyphs(const FontGlyph* glyphs, int32_t count, int32_t textureId);
+    // A font whose glyphs are the frames of a sprite: character i takes frame
+    // i (characters beyond the frame count are dropped); proportional fonts
+    // advance by each frame's visible width, others by the sprite's width,
+    // plus the separation. A missing sprite gives a font without glyphs.
+    static CFontKV* MakeFromSprite(int32_t spriteIndex, const std::u16string& characters, bool proportional,
+                                   int32_t separation);
 
     // Fills the font from a FONT chunk entry of `length` bytes at `entry`;
     // false (with the reason) when a record lies outside the image.
@@ -100,6 +107,8 @@ public:
     int32_t GetFirst() const { return int32_t(first); }
     int32_t GetLast() const { return int32_t(last); }
     int64_t GetTexture() const;
+    // The sprite whose frames are the glyphs, -1 for other fonts.
+    int32_t GetSprite() const { return sprite; }
     int32_t GlyphCount() const { return int32_t(glyphs.size()); }
     int32_t LineHeight() const { return lineHeight; }
     const GlyphCache& Cache() const { return cache; }

@@ -10,8 +10,11 @@
 #include "base/Console.h"
 #include "base/ImageReader.h"
 #include "base/MemoryManager.h"
+#include "base/Text.h"
 #include "code/LoadedImage.h"
 #include "sprite/Font_Class.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
 
 int32_t g_FontTexturePageSize = 1024;
 
@@ -38,6 +41,47 @@ void EmptySlot(FontSlot& slot) {
     delete slot.font;
     if (slot.name) MemFree(slot.name);
     slot = {};
+}
+
+// One character per frame, counting up from first.
+std::u16string Consecutive(int32_t sprite, int32_t first, const uint8_t* table) {
+    const CSprite* source = Sprite_Data(sprite);
+    std::u16string chars;
+    for (int32_t i = 0; source && i < source->frameCount; ++i) {
+        int64_t place = int64_t(first) + i;
+        bool inTable = table && place >= 0 && place < 256;
+        chars.push_back(char16_t(inTable ? uint16_t(table[2 * place] | table[2 * place + 1] << 8) : uint16_t(place)));
+    }
+    return chars;
+}
+
+std::u16string Decoded(const char* utf8) {
+    std::u16string chars;
+    while (utf8 && *utf8) chars.push_back(char16_t(utf8_extract_char(&utf8)));
+    return chars;
+}
+
+int32_t AppendSpriteFont(CFontKV* font) {
+    char name[32];
+    std::snprintf(name, sizeof name, "__newfont%d", Font_Count());
+    return Font_Append(font, name);
+}
+
+bool ReplaceWithSpriteFont(int32_t index, CFontKV* font) {
+    if (index < 0 || index >= Font_Count()) {
+        delete font;
+        return false;
+    }
+    FontSlot& slot = s_fonts[size_t(index)];
+    delete slot.font;
+    slot.font = font;
+    // A slot emptied by font_delete lost its name: it gets a new font's name.
+    if (!slot.name) {
+        char name[32];
+        std::snprintf(name, sizeof name, "__newfont%d", index);
+        slot.name = CopyName(name);
+    }
+    return true;
 }
 
 }  // namespace
@@ -129,4 +173,26 @@ void Font_FreeTextures() {
 void Font_Shutdown() {
     Font_FreeTextures();
     Font_Init();
+}
+
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+    return AppendSpriteFont(
+        CFontKV::MakeFromSprite(sprite, Consecutive(sprite, first, s_characterTable), proportional, separation));
+}
+
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation) {
+    return AppendSpriteFont(CFontKV::MakeFromSprite(sprite, Decoded(characters), proportional, separation));
+}
+
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation) {
+    if (index < 0 || index >= Font_Count()) return false;
+    return ReplaceWithSpriteFont(
+        index, CFontKV::MakeFromSprite(sprite, Consecutive(sprite, first, nullptr), proportional, separation));
+}
+
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters, bool proportional,
+                           int32_t separation) {
+    if (index < 0 || index >= Font_Count()) return false;
+    return ReplaceWithSpriteFont(index,
+                                 CFontKV::MakeFromSprite(sprite, Decoded(characters), proportional, separation));
 }

@@ -25,6 +25,17 @@ int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int
 // Appends a font that is already made (the table owns it) under a name.
 int32_t Font_Append(CFontKV* font, const char* name);
 bool Font_Delete(int32_t index);
+// Appends a font "__newfont<index>" made of the sprite's frames: frame i is
+// the character at place first + i of the image's character table (first + i
+// itself past the table or without one); gives its index.
+int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation);
+// The same with the characters given as UTF-8 text.
+int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation);
+// Makes the slot's font a sprite font of characters first, first + 1, ...
+// (the slot keeps its name); false for an index out of range.
+bool Font_ReplaceSprite(int32_t index, int32_t sprite, int32_t first, bool proportional, int32_t separation);
+bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters, bool proportional,
+                           int32_t separation);
 // Makes / frees the device textures of the fonts.
 void Font_InitTextures();
 void Font_FreeTextures();

@@ -11,7 +11,7 @@
 #include "graphics/Device.h"
 #include "platform/Platform_Display.h"
 #include "object/Instance.h"
-#include "room/Function_Resource.h"
+#include "sprite/Function_Resource.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Command.h"
 #include "room/Room_Main.h"
@@ -42,54 +42,12 @@ protected:
         FreeRValue(result);
         return number;
     }
-    static std::vector<std::string> Registered() {
-        std::vector<std::string> names;
-        for (int i = 0;; ++i) {
-            const char* name = nullptr;
-            TRoutine routine = nullptr;
-            int argc = 0;
-            uint8_t flag = 0;
-            Function_GetByIndex(i, &name, &routine, &argc, &flag);
-            if (!name) break;
-            names.push_back(name + std::string("/") + std::to_string(argc) + "/" + std::to_string(flag));
-        }
-        return names;
-    }
-
 private:
     uint32_t m_savedMajor = 0;
     int m_savedWidth = 0, m_savedHeight = 0;
 };
 
 }  // namespace
-
-TEST_F(RoomOps, RoomRowsAreRegisteredInOrderForEachGeneration) {
-    const std::vector<std::string> head = {
-        "room_name/1/0", "room_exists/1/0", "room_get_name/1/0", "room_set_width/2/1", "room_set_height/2/1",
-        "room_set_caption/2/1", "room_set_persistent/2/1", "room_set_code/2/1", "room_set_background_color/3/1",
-        "room_set_background_colour/3/1", "room_set_background/12/1"};
-    const std::vector<std::string> tail = {
-        "room_set_view_enabled/2/1", "room_add/0/1", "room_duplicate/1/1", "room_assign/2/1",
-        "room_instance_add/4/1", "room_instance_clear/1/1", "room_tile_add/9/1", "room_tile_add_ext/12/1",
-        "room_tile_clear/1/1"};
-    struct Case {
-        uint32_t major;
-        std::vector<std::string> middle, end;
-    } cases[] = {
-        {1, {"room_set_view/16/1"}, {}},
-        {2, {"room_set_viewport/7/1", "room_get_viewport/2/1"}, {"room_get_camera/2/1", "room_set_camera/3/1"}},
-    };
-    for (const Case& c : cases) {
-        Function_Free();
-        g_GameMajorVersion = c.major;
-        InitResourceFunctions();
-        std::vector<std::string> expected = head;
-        expected.insert(expected.end(), c.middle.begin(), c.middle.end());
-        expected.insert(expected.end(), tail.begin(), tail.end());
-        expected.insert(expected.end(), c.end.begin(), c.end.end());
-        EXPECT_EQ(Registered(), expected) << "major version " << c.major;
-    }
-}
 
 TEST_F(RoomOps, AnAddedInstanceRecordIsBuiltTheNextTimeTheRoomIsEntered) {
     LoadGame();

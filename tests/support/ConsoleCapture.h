@@ -1,18 +1,31 @@
-// Collects what the release console prints during the object's lifetime.
+// Collects what a console prints during the object's lifetime.
 #pragma once
 #include <string>
 
 #include "base/Console.h"
 
-class ReleaseConsoleCapture {
+class ConsoleCapture {
 public:
-    ReleaseConsoleCapture() : m_saved(g_ReleaseConsole) { g_ReleaseConsole = &m_console; }
-    ~ReleaseConsoleCapture() { g_ReleaseConsole = m_saved; }
-    ReleaseConsoleCapture(const ReleaseConsoleCapture&) = delete;
-    ReleaseConsoleCapture& operator=(const ReleaseConsoleCapture&) = delete;
+    explicit ConsoleCapture(tagIConsole*& console) : m_slot(console), m_saved(console) { console = &m_console; }
+    ~ConsoleCapture() { m_slot = m_saved; }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
     std::string Text() const { return m_console.Text() ? m_console.Text() : ""; }
 
 private:
+    tagIConsole*& m_slot;
     tagIConsole* m_saved;
     TErrStreamConsole m_console;
+};
+
+// The release console (what built-ins print).
+class ReleaseConsoleCapture : public ConsoleCapture {
+public:
+    ReleaseConsoleCapture() : ConsoleCapture(g_ReleaseConsole) {}
+};
+
+// The console error reports print to.
+class ErrorConsoleCapture : public ConsoleCapture {
+public:
+    ErrorConsoleCapture() : ConsoleCapture(g_ThirdConsole) {}
 };

@@ -1,16 +1,146 @@
-#include "room/Function_Resource.h"
-
+// Object, room and asset built-ins: scripts read and edit object definitions
+// and room records at run time and look assets up by name.
 #include "base/Error.h"
+#include "base/Console.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "code/Code_Constant.h"
 #include "code/Code_Function.h"
-#include "code/GameHeader.h"
+#include "code/Event_Class.h"
 #include "graphics/Function_Texture.h"
+#include "graphics/Shader_Main.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
+#include "object/Path_Main.h"
+#include "code/Script_Main.h"
+#include "code/TimeLine_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "sound/Audio_Main.h"
+#include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
+#include "sprite/Font_Main.h"
+#include "sprite/Function_Resource.h"
+#include "sprite/Function_ResourceRows.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
+
+// ---- Objects ----
+
+ObjectDef* ObjectArg(RValue* args) { return Object_Data(ZZGetInt32(args, 0)); }
+
+BUILTIN_ROUTINE(F_ObjectExists) { ResourceResultBool(result, Object_Exists(ZZGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_ObjectName) { ResourceResultText(result, Object_Name(ZZGetInt32(args, 0))); }
+
+BUILTIN_ROUTINE(F_ObjectGetSprite) {
+    const ObjectDef* def = ObjectArg(args);
+    SetReal(result, def ? def->sprite : -1);
+}
+
+void ObjectFlag(RValue& result, RValue* args, uint32_t bit) {
+    const ObjectDef* def = ObjectArg(args);
+    ResourceResultBool(result, def && (def->flags & bit) != 0);
+}
+
+BUILTIN_ROUTINE(F_ObjectGetSolid) { ObjectFlag(result, args, OBJECT_SOLID); }
+BUILTIN_ROUTINE(F_ObjectGetVisible) { ObjectFlag(result, args, OBJECT_VISIBLE); }
+BUILTIN_ROUTINE(F_ObjectGetPersistent) { ObjectFlag(result, args, OBJECT_PERSISTENT); }
+
+BUILTIN_ROUTINE(F_ObjectGetDepth) {
+    const ObjectDef* def = ObjectArg(args);
+    SetReal(result, def ? def->depth : -1);
+}
+
+BUILTIN_ROUTINE(F_ObjectGetMask) {
+    const ObjectDef* def = ObjectArg(args);
+    SetReal(result, def ? def->mask : -1);
+}
+
+BUILTIN_ROUTINE(F_ObjectGetParent) {
+    const ObjectDef* def = ObjectArg(args);
+    SetReal(result, def ? def->parent : -1);
+}
+
+BUILTIN_ROUTINE(F_ObjectGetPhysics) {
+    const ObjectDef* def = ObjectArg(args);
+    ResourceResultBool(result, def && def->usesPhysics);
+}
+
+BUILTIN_ROUTINE(F_ObjectIsAncestor) {
+    ObjectDef* def = ObjectArg(args);
+    ResourceResultBool(result, def && def->HasAncestor(ZZGetInt32(args, 1)));
+}
+
+BUILTIN_ROUTINE(F_ObjectSetSprite) {
+    if (ObjectDef* def = ObjectArg(args)) def->sprite = ZZGetInt32(args, 1);
+}
+
+void SetObjectFlag(RValue* args, uint32_t bit) {
+    ObjectDef* def = ObjectArg(args);
+    if (!def) return;
+    if (ZZGetBool(args, 1)) def->flags |= bit;
+    else def->flags &= ~bit;
+}
+
+BUILTIN_ROUTINE(F_ObjectSetSolid) { SetObjectFlag(args, OBJECT_SOLID); }
+BUILTIN_ROUTINE(F_ObjectSetVisible) { SetObjectFlag(args, OBJECT_VISIBLE); }
+BUILTIN_ROUTINE(F_ObjectSetPersistent) { SetObjectFlag(args, OBJECT_PERSISTENT); }
+BUILTIN_ROUTINE(F_ObjectSetCollisions) { SetObjectFlag(args, OBJECT_TAKES_PART_IN_COLLISIONS); }
+
+BUILTIN_ROUTINE(F_ObjectSetDepth) {
+    if (ObjectDef* def = ObjectArg(args)) def->depth = ZZGetInt32(args, 1);
+}
+
+BUILTIN_ROUTINE(F_ObjectSetMask) {
+    if (ObjectDef* def = ObjectArg(args)) def->mask = ZZGetInt32(args, 1);
+}
+
+BUILTIN_ROUTINE(F_ObjectSetParent) {
+    const int32_t object = ZZGetInt32(args, 0);
+    const int32_t parent = ZZGetInt32(args, 1);
+    ObjectDef* def = Object_Data(object);
+    if (object == parent || !def) return;
+    if (parent >= 0) {
+        ObjectDef* parentDef = Object_Data(parent);
+        if (!parentDef) {
+            ShowRuntimeError("Setting a non-existing parent.", false);
+            return;
+        }
+        if (parentDef->HasAncestor(object)) {
+            ShowRuntimeError("Creating a cycle in the parent relation.", false);
+            return;
+        }
+    }
+    // A negative parent unlinks the object as well, so inherited events stop.
+    def->SetParent(parent);
+    ObjectLists_Build();
+}
+
+BUILTIN_ROUTINE(F_ObjectAdd) { SetReal(result, Object_Add()); }
+
+BUILTIN_ROUTINE(F_ObjectDelete) {
+    const int32_t object = ZZGetInt32(args, 0);
+    if (!Object_Exists(object)) {
+        ShowRuntimeError("Trying to delete non-existing object.", false);
+        SetReal(result, 0);
+        return;
+    }
+    ResourceResultBool(result, Object_Delete(object));
+}
+
+BUILTIN_ROUTINE(F_ObjectEventClear) {
+    ObjectDef* def = ObjectArg(args);
+    if (!def) return;
+    if (CEvent* event = def->GetEvent(ZZGetInt32(args, 1), ZZGetInt32(args, 2))) {
+        event->Clear();
+        ObjectLists_Build();
+    }
+}
+
+BUILTIN_ROUTINE(F_ObjectEventAdd) { g_ReleaseConsole->Output("object_event_add :: deprecated function\n"); }
+
+// ---- Rooms ----
 
 CRoom* RoomArg(RValue* args) { return Room_Data(ZZGetInt32(args, 0)); }
 
@@ -21,17 +151,12 @@ Slot* SlotArg(Slot (&slots)[ROOM_SLOT_COUNT], RValue* args) {
     return index < (uint32_t)ROOM_SLOT_COUNT ? &slots[index] : nullptr;
 }
 
-void SetText(RValue& result, const char* text) {
-    FreeRValue(result);
-    result = RValue::String(text);
-}
-
 void F_RoomExists(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    SetReal(result, Room_Exists(ZZGetInt32(args, 0)) ? 1 : 0);
+    ResourceResultBool(result, Room_Exists(ZZGetInt32(args, 0)));
 }
 
 void F_RoomName(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    SetText(result, Room_Name(ZZGetInt32(args, 0)));
+    ResourceResultText(result, Room_Name(ZZGetInt32(args, 0)));
 }
 
 void F_RoomSetWidth(RValue&, CInstance*, CInstance*, int, RValue* args) {
@@ -186,6 +311,39 @@ void F_RoomTileClear(RValue&, CInstance*, CInstance*, int, RValue* args) {
     if (CRoom* room = RoomArg(args)) room->ClearTiles();
 }
 
+
+// ---- Assets by name ----
+
+BUILTIN_ROUTINE(F_AssetGetIndex) {
+    RValue found;
+    Code_Constant_Resolve(ZZGetString(args, 0), found);
+    FreeRValue(result);
+    MoveRValue(result, found);
+}
+
+BUILTIN_ROUTINE(F_AssetGetType) {
+    const char* name = ZZGetString(args, 0);
+    struct Kind {
+        int (*find)(const char*);
+        int type;
+    };
+    static const Kind kinds[] = {
+        {Object_Find, 0}, {Sprite_Find, 1}, {Sound_Find, 2},   {Audio_Find, 2},    {Background_Find, 4},
+        {Path_Find, 5},   {Font_Find, 7},   {TimeLine_Find, 8}, {Script_Find, 6}, {Room_Find, 3},
+        {Shader_Find, 10},
+    };
+    int type = -1;
+    if (name) {
+        for (const Kind& kind : kinds) {
+            if (kind.find(name) >= 0) {
+                type = kind.type;
+                break;
+            }
+        }
+    }
+    SetReal(result, type);
+}
+
 }  // namespace
 
 uint32_t Room_TileColour(double alpha) {
@@ -193,7 +351,7 @@ uint32_t Room_TileColour(double alpha) {
     return ((uint32_t)(alpha * 255.0) << 24) | 0xFFFFFFu;
 }
 
-void InitRoomResourceFunctions() {
+void RegisterRoomResourceRows() {
     Function_Add("room_name", F_RoomName, 1, 0);
     Function_Add("room_exists", F_RoomExists, 1, 0);
     Function_Add("room_get_name", F_RoomName, 1, 0);
@@ -205,7 +363,7 @@ void InitRoomResourceFunctions() {
     Function_Add("room_set_background_color", F_RoomSetBackgroundColour, 3, 1);
     Function_Add("room_set_background_colour", F_RoomSetBackgroundColour, 3, 1);
     Function_Add("room_set_background", F_RoomSetBackground, 12, 1);
-    if (g_GameMajorVersion < 2) {
+    if (!ResourceRows_Version2()) {
         Function_Add("room_set_view", F_RoomSetView, 16, 1);
     } else {
         Function_Add("room_set_viewport", F_RoomSetViewport, 7, 1);
@@ -220,14 +378,51 @@ void InitRoomResourceFunctions() {
     Function_Add("room_tile_add", F_RoomTileAdd, 9, 1);
     Function_Add("room_tile_add_ext", F_RoomTileAddExt, 12, 1);
     Function_Add("room_tile_clear", F_RoomTileClear, 1, 1);
-    if (g_GameMajorVersion >= 2) {
+    if (ResourceRows_Version2()) {
         Function_Add("room_get_camera", F_RoomGetCamera, 2, 1);
         Function_Add("room_set_camera", F_RoomSetCamera, 3, 1);
     }
 }
 
-void InitResourceFunctions() {
-    // The sprite, background, sound, font, script, path, timeline and object
-    // rows come before the room rows once those groups exist.
-    InitRoomResourceFunctions();
+
+void RegisterObjectResourceRows() {
+    AddResourceRows({
+        {"object_name", F_ObjectName, 1, 0},
+        {"object_exists", F_ObjectExists, 1, 0},
+        {"object_get_name", F_ObjectName, 1, 0},
+        {"object_get_sprite", F_ObjectGetSprite, 1, 0},
+        {"object_get_solid", F_ObjectGetSolid, 1, 0},
+        {"object_get_visible", F_ObjectGetVisible, 1, 0},
+    });
+    if (!ResourceRows_Version2()) {
+        AddResourceRows({
+            {"object_get_depth", F_ObjectGetDepth, 1, 0},
+            {"object_set_depth", F_ObjectSetDepth, 2, 1},
+        });
+    }
+    AddResourceRows({
+        {"object_get_persistent", F_ObjectGetPersistent, 1, 0},
+        {"object_get_mask", F_ObjectGetMask, 1, 0},
+        {"object_get_parent", F_ObjectGetParent, 1, 0},
+        {"object_get_physics", F_ObjectGetPhysics, 1, 0},
+        {"object_is_ancestor", F_ObjectIsAncestor, 2, 0},
+        {"object_set_sprite", F_ObjectSetSprite, 2, 1},
+        {"object_set_solid", F_ObjectSetSolid, 2, 1},
+        {"object_set_visible", F_ObjectSetVisible, 2, 1},
+        {"object_set_persistent", F_ObjectSetPersistent, 2, 1},
+        {"object_set_mask", F_ObjectSetMask, 2, 1},
+        {"object_set_parent", F_ObjectSetParent, 2, 1},
+        {"object_set_collisions", F_ObjectSetCollisions, 2, 1},
+        {"object_add", F_ObjectAdd, 0, 1},
+        {"object_delete", F_ObjectDelete, 1, 1},
+        {"object_event_clear", F_ObjectEventClear, 3, 1},
+        {"object_event_add", F_ObjectEventAdd, 4, 1},
+    });
+}
+
+void RegisterAssetResourceRows() {
+    AddResourceRows({
+        {"asset_get_index", F_AssetGetIndex, 1, 1},
+        {"asset_get_type", F_AssetGetType, 1, 1},
+    });
 }

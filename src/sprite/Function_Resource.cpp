@@ -1,0 +1,421 @@
+// The resource registrar, the sprite and background rows it enters, script
+// execution by index, and the texture prefetch and flush built-ins.
+#include "sprite/Function_Resource.h"
+
+#include <algorithm>
+#include <new>
+
+#include "base/Console.h"
+#include "base/Error.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "code/Code_Function.h"
+#include "code/GameHeader.h"
+#include "code/LoadedImage.h"
+#include "code/Script_Main.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/TexturesM.h"
+#include "object/Collision.h"
+#include "object/Instance.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "sprite/Background_Main.h"
+#include "sprite/Function_ResourceRows.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+// At most this many values reach a script through script_execute: the index
+// and 15 arguments.
+constexpr int SCRIPT_EXECUTE_MAX_VALUES = 16;
+
+// ---- Texture prefetch and flush ----
+
+enum class TextureAction { Prefetch, Flush };
+
+// The texture of a handle: the id itself, or the id a page entry holds.
+void ApplyToTexture(int64_t handle, TextureAction action) {
+    if (handle < 0) return;
+    int32_t id = -1;
+    if (GR_Texture_HandleIsId(handle)) {
+        id = int32_t(handle);
+    } else if (const TexturePageEntry* entry = GR_Texture_PageEntryFromHandle(handle)) {
+        id = entry->textureId;
+    }
+    GR_DeviceTexture* texture = GR_Texture_Get(id);
+    if (!texture) return;
+    if (action == TextureAction::Prefetch) GR_D3D_PrefetchTexture(texture);
+    else GR_D3D_FlushTexture(texture);
+}
+
+void ApplyToFrames(const CSprite& sprite, TextureAction action) {
+    for (int32_t frame = 0; frame < sprite.frameCount; ++frame) ApplyToTexture(sprite.GetTexture(frame), action);
+}
+
+const char* PrefixOf(TextureAction action, bool multi) {
+    if (action == TextureAction::Prefetch) return multi ? "sprite_prefetch_multi" : "sprite_prefetch";
+    return multi ? "sprite_flush_multi" : "sprite_flush";
+}
+
+void SpriteTextures(RValue& result, RValue* args, TextureAction action) {
+    SetReal(result, -1);
+    const char* prefix = PrefixOf(action, false);
+    int32_t index = ZZGetInt32(args, 0);
+    const CSprite* sprite = Sprite_Data(index);
+    if (!sprite) {
+        g_ReleaseConsole->Output("%s: Sprite id %d not found\n", prefix, index);
+        SetReal(result, 0);
+        return;
+    }
+    if (sprite->type != SPRITE_TYPE_BITMAP) {
+        g_ReleaseConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, index);
+        return;
+    }
+    ApplyToFrames(*sprite, action);
+    SetReal(result, 0);
+}
+
+// The one row of an array of indices, or null after printing why not.
+const RefArrayRow* IndexRow(RValue* args, const char* prefix, const char* what) {
+    if (args[0].Kind() != VALUE_ARRAY) {
+        g_ReleaseConsole->Output("%s: parameter should be array of %s indices\n", prefix, what);
+        return nullptr;
+    }
+    const RefDynamicArray* array = args[0].arr;
+    if (!array || array->rowCount != 1 || !array->rows) {
+        g_ReleaseConsole->Output("%s: array parameter invalid\n", prefix);
+        return nullptr;
+    }
+    return &array->rows[0];
+}
+
+void SpriteTexturesMulti(RValue& result, RValue* args, TextureAction action) {
+    SetReal(result, -1);
+    const char* prefix = PrefixOf(action, true);
+    const RefArrayRow* row = IndexRow(args, prefix, "sprite");
+    if (!row) return;
+    for (int32_t i = 0; i < row->length; ++i) {
+        const RValue& entry = row->items[i];
+        if (entry.Kind() != VALUE_REAL) {
+            g_ReleaseConsole->Output("%s: array entry %d has wrong type\n", prefix, i);
+            continue;
+        }
+        auto index = int32_t(entry.val);
+        const CSprite* sprite = Sprite_Data(index);
+        if (!sprite) {
+            g_ReleaseConsole->Output("%s: Sprite id %d not found\n", prefix, index);
+            continue;
+        }
+        if (sprite->type != SPRITE_TYPE_BITMAP) {
+            g_ReleaseConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, index);
+            return;
+        }
+        ApplyToFrames(*sprite, action);
+    }
+    SetReal(result, 0);
+}
+
+BUILTIN_ROUTINE(F_SpritePrefetch) { SpriteTextures(result, args, TextureAction::Prefetch); }
+BUILTIN_ROUTINE(F_SpriteFlush) { SpriteTextures(result, args, TextureAction::Flush); }
+BUILTIN_ROUTINE(F_SpritePrefetchMulti) { SpriteTexturesMulti(result, args, TextureAction::Prefetch); }
+BUILTIN_ROUTINE(F_SpriteFlushMulti) { SpriteTexturesMulti(result, args, TextureAction::Flush); }
+
+// background_flush shares this routine: both make the texture resident.
+BUILTIN_ROUTINE(F_BackgroundPrefetch) {
+    SetReal(result, -1);
+    int32_t index = ZZGetInt32(args, 0);
+    const CBackground* background = Background_Data(index);
+    if (!background) g_ReleaseConsole->Output("background_prefetch: Background id %d not found\n", index);
+    else ApplyToTexture(background->GetTexture(), TextureAction::Prefetch);
+    SetReal(result, 0);
+}
+
+BUILTIN_ROUTINE(F_BackgroundPrefetchMulti) {
+    constexpr const char* prefix = "background_prefetch_multi";
+    SetReal(result, -1);
+    const RefArrayRow* row = IndexRow(args, prefix, "sprite");
+    if (!row) return;
+    for (int32_t i = 0; i < row->length; ++i) {
+        const RValue& entry = row->items[i];
+        if (entry.Kind() != VALUE_REAL) {
+            g_ReleaseConsole->Output("%s: array entry %d has wrong type\n", prefix, i);
+            continue;
+        }
+        auto index = int32_t(entry.val);
+        if (const CBackground* background = Background_Data(index))
+            ApplyToTexture(background->GetTexture(), TextureAction::Prefetch);
+        else g_ReleaseConsole->Output("%s: Background id %d not found\n", prefix, index);
+    }
+    SetReal(result, 0);
+}
+
+// ---- Sprite playback speed and collision shape ----
+
+CSprite* SpriteArg(RValue* args) { return Sprite_Data(ZZGetInt32(args, 0)); }
+
+// The sprite of argument 0, or null after printing that there is none.
+CSprite* ReportedSprite(RValue* args) {
+    CSprite* sprite = SpriteArg(args);
+    if (!sprite) g_ReleaseConsole->Output("Sprite id %d not found\n", ZZGetInt32(args, 0));
+    return sprite;
+}
+
+BUILTIN_ROUTINE(F_SpriteSetSpeed) {
+    if (CSprite* sprite = ReportedSprite(args)) {
+        sprite->playbackSpeed = ZZGetFloat(args, 1);
+        sprite->playbackSpeedType = ZZGetInt32(args, 2);
+    }
+}
+
+BUILTIN_ROUTINE(F_SpriteGetSpeedType) {
+    const CSprite* sprite = ReportedSprite(args);
+    SetReal(result, sprite ? sprite->playbackSpeedType : -1);
+}
+
+BUILTIN_ROUTINE(F_SpriteGetSpeed) {
+    const CSprite* sprite = ReportedSprite(args);
+    SetReal(result, sprite ? sprite->playbackSpeed : -1);
+}
+
+BUILTIN_ROUTINE(F_SpriteSetOffset) {
+    CSprite* sprite = SpriteArg(args);
+    if (!sprite) return;
+    sprite->xorigin = ZZGetInt32(args, 1);
+    sprite->yorigin = ZZGetInt32(args, 2);
+    // The culling radius is measured from the origin.
+    sprite->ComputeCullRadius();
+    Sprite_RefreshInstances(sprite->index);
+}
+
+BUILTIN_ROUTINE(F_SpriteSetBBoxMode) {
+    CSprite* sprite = SpriteArg(args);
+    if (!sprite) return;
+    sprite->SetBBoxMode(ZZGetInt32(args, 1));
+    Sprite_RefreshInstances(sprite->index);
+}
+
+BUILTIN_ROUTINE(F_SpriteSetBBox) {
+    CSprite* sprite = SpriteArg(args);
+    if (!sprite) return;
+    sprite->SetBBox(ZZGetInt32(args, 1), ZZGetInt32(args, 2), ZZGetInt32(args, 3), ZZGetInt32(args, 4));
+    Sprite_RefreshInstances(sprite->index);
+}
+
+BUILTIN_ROUTINE(F_SpriteSetPrecise) {
+    CSprite* sprite = SpriteArg(args);
+    if (!sprite) return;
+    bool precise = ZZGetInt32(args, 1) > 0;
+    bool hasMasks = sprite->masksPresent || !sprite->masks.empty() || sprite->storedMaskCount > 0;
+    if (precise && sprite->type != SPRITE_TYPE_BITMAP && !hasMasks) {
+        ShowRuntimeError(
+            "sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated",
+            false);
+        return;
+    }
+    sprite->SetPrecise(precise);
+    Sprite_RefreshInstances(sprite->index);
+}
+
+// Three cache-size setters and sprite_get_tpe: nothing to do.
+BUILTIN_ROUTINE(F_ResourceNothing) { SetReal(result, 0); }
+
+// ---- Scripts by index ----
+
+// Argument 0 as a script index; a real (what scripts pass) is read directly.
+int ScriptIndexArg(RValue* args) {
+    const RValue& a = args[0];
+    if (a.Kind() == VALUE_REAL && a.val >= 0 && a.val < 2147483648.0) return int(a.val);
+    return ZZGetInt32(args, 0);
+}
+
+BUILTIN_ROUTINE(F_ScriptExecute) {
+    // Script-object values are not callable in this runtime, so argument 0 is
+    // always a script index.
+    const int index = argc >= 1 ? ScriptIndexArg(args) : -1;
+    if (argc < 1 || !Script_Exists(index)) {
+        ShowRuntimeError("Trying to execute non-existing script.", false);
+        return;
+    }
+    const int n = std::min(argc, SCRIPT_EXECUTE_MAX_VALUES) - 1;
+    // Raw storage, so that only the copies made are constructed and released.
+    alignas(RValue) unsigned char storage[sizeof(RValue) * (SCRIPT_EXECUTE_MAX_VALUES - 1)];
+    auto* copies = reinterpret_cast<RValue*>(storage);
+    for (int i = 0; i < n; ++i) new (&copies[i]) RValue(args[i + 1]);
+    RefArrayRow arguments{n, copies};
+    // The arguments are copies, so the script may write the result in place:
+    // the old content is released first, as a temporary would replace it.
+    FreeAndClearRValue(result);
+    Script_Run(index, self, other, n, &result, &arguments);
+    for (int i = 0; i < n; ++i) copies[i].~RValue();
+}
+
+constexpr TRoutine LATER = F_NotAvailableYet;
+
+void RegisterSpriteRows() {
+    AddResourceRows({
+        {"sprite_name", LATER, 1, 0},
+        {"sprite_exists", LATER, 1, 0},
+        {"sprite_get_name", LATER, 1, 0},
+        {"sprite_get_number", LATER, 1, 0},
+        {"sprite_get_width", LATER, 1, 0},
+        {"sprite_get_height", LATER, 1, 0},
+        {"sprite_get_transparent", LATER, 1, 0},
+        {"sprite_get_smooth", LATER, 1, 0},
+        {"sprite_get_preload", LATER, 1, 0},
+        {"sprite_get_xoffset", LATER, 1, 0},
+        {"sprite_get_yoffset", LATER, 1, 0},
+        {"sprite_get_bbox_mode", LATER, 1, 0},
+        {"sprite_get_bbox_left", LATER, 1, 0},
+        {"sprite_get_bbox_right", LATER, 1, 0},
+        {"sprite_get_bbox_top", LATER, 1, 0},
+        {"sprite_get_bbox_bottom", LATER, 1, 0},
+        {"sprite_get_precise", LATER, 1, 0},
+        {"sprite_collision_mask", LATER, 9, 0},
+        {"sprite_set_cache_size", F_ResourceNothing, 2, 0},
+        {"sprite_set_cache_size_ext", F_ResourceNothing, 3, 0},
+        {"font_set_cache_size", F_ResourceNothing, 2, 0},
+        {"sprite_get_tpe", F_ResourceNothing, 2, 0},
+        {"sprite_set_offset", F_SpriteSetOffset, 3, 1},
+        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, 1},
+        {"sprite_set_bbox", F_SpriteSetBBox, 5, 1},
+        {"sprite_set_precise", F_SpriteSetPrecise, 2, 1},
+        {"sprite_set_alpha_from_sprite", LATER, 2, 1},
+    });
+    if (ResourceRows_FormatBelow800()) {
+        AddResourceRows({
+            {"sprite_add", LATER, 8, 1},
+            {"sprite_create_from_screen", LATER, 10, 1},
+            {"sprite_add_from_screen", LATER, 5, 1},
+            {"sprite_create_from_surface", LATER, 11, 1},
+            {"sprite_add_from_surface", LATER, 6, 1},
+            {"sprite_replace", LATER, 9, 1},
+            {"sprite_add_alpha", LATER, 6, 1},
+            {"sprite_replace_alpha", LATER, 7, 1},
+        });
+    } else {
+        AddResourceRows({
+            {"sprite_add", LATER, 6, 1},
+            {"sprite_create_from_screen", LATER, 8, 1},
+            {"sprite_add_from_screen", LATER, 7, 1},
+            {"sprite_create_from_surface", LATER, 9, 1},
+            {"sprite_add_from_surface", LATER, 8, 1},
+            {"sprite_replace", LATER, 7, 1},
+            {"sprite_add_sprite", LATER, 1, 1},
+            {"sprite_replace_sprite", LATER, 2, 1},
+            {"sprite_save_strip", LATER, 2, 1},
+        });
+    }
+    AddResourceRows({
+        {"sprite_delete", LATER, 1, 1},
+        {"sprite_duplicate", LATER, 1, 1},
+        {"sprite_assign", LATER, 2, 1},
+        {"sprite_merge", LATER, 2, 1},
+        {"sprite_save", LATER, 3, 1},
+        {"sprite_prefetch", F_SpritePrefetch, 1, 1},
+        {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1, 1},
+        {"sprite_flush", F_SpriteFlush, 1, 1},
+        {"sprite_flush_multi", F_SpriteFlushMulti, 1, 1},
+    });
+    if (ResourceRows_Version2()) {
+        AddResourceRows({
+            {"sprite_set_speed", F_SpriteSetSpeed, 3, 1},
+            {"sprite_get_speed_type", F_SpriteGetSpeedType, 1, 1},
+            {"sprite_get_speed", F_SpriteGetSpeed, 1, 1},
+        });
+    }
+}
+
+void RegisterBackgroundRows() {
+    AddResourceRows({
+        {"background_name", LATER, 1, 0},
+        {"background_exists", LATER, 1, 0},
+        {"background_get_name", LATER, 1, 0},
+        {"background_get_width", LATER, 1, 0},
+        {"background_get_height", LATER, 1, 0},
+        {"background_get_transparent", LATER, 1, 0},
+        {"background_get_smooth", LATER, 1, 0},
+        {"background_get_preload", LATER, 1, 0},
+        {"background_set_alpha_from_background", LATER, 2, 1},
+    });
+    if (ResourceRows_FormatBelow800()) {
+        AddResourceRows({
+            {"background_create_color", LATER, 4, 1},
+            {"background_create_colour", LATER, 4, 1},
+            {"background_replace", LATER, 5, 1},
+            {"background_create_from_screen", LATER, 7, 1},
+            {"background_create_from_surface", LATER, 8, 1},
+            {"background_create_gradient", LATER, 6, 1},
+            {"background_add", LATER, 4, 1},
+            {"background_add_alpha", LATER, 2, 1},
+            {"background_replace_alpha", LATER, 3, 1},
+        });
+    } else {
+        AddResourceRows({
+            {"background_create_color", LATER, 3, 1},
+            {"background_create_colour", LATER, 3, 1},
+            {"background_replace", LATER, 4, 1},
+            {"background_create_from_screen", LATER, 6, 1},
+            {"background_create_from_surface", LATER, 7, 1},
+            {"background_create_gradient", LATER, 5, 1},
+            {"background_add", LATER, 3, 1},
+            {"background_add_background", LATER, 1, 1},
+            {"background_replace_background", LATER, 2, 1},
+        });
+    }
+    AddResourceRows({
+        {"background_delete", LATER, 1, 1},
+        {"background_duplicate", LATER, 1, 1},
+        {"background_assign", LATER, 2, 1},
+        {"background_save", LATER, 2, 1},
+        {"background_prefetch", F_BackgroundPrefetch, 1, 1},
+        {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1, 1},
+        {"background_flush", F_BackgroundPrefetch, 1, 1},
+        {"background_flush_multi", F_BackgroundPrefetchMulti, 1, 1},
+    });
+}
+
+template <typename Visit>
+void EachInstance(InstanceList& list, Visit visit) {
+    for (CInstance* instance = list.head; instance; instance = instance->next) visit(instance);
+}
+
+}  // namespace
+
+void AddResourceRows(std::initializer_list<ResourceRow> rows) {
+    for (const ResourceRow& row : rows) Function_Add(row.name, row.routine, row.argc, row.flag);
+}
+
+bool ResourceRows_FormatBelow800() { return g_LoadedImage.formatMarker < 800; }
+bool ResourceRows_Version2() { return g_GameMajorVersion >= 2; }
+
+void ResourceResultText(RValue& result, const char* text) {
+    FreeRValue(result);
+    result = RValue::String(text ? text : "");
+}
+
+void ResourceResultBool(RValue& result, bool value) { SetReal(result, value ? 1 : 0); }
+
+void Sprite_RefreshInstances(int32_t sprite) {
+    if (!g_pCurrentRoom) return;
+    auto refresh = [sprite](CInstance* instance) {
+        if (instance->sprite_index != sprite) return;
+        instance->bbox_dirty = 1;
+        Collision_MarkMoved(instance);
+    };
+    EachInstance(g_pCurrentRoom->activeInstances, refresh);
+    EachInstance(g_pCurrentRoom->inactiveInstances, refresh);
+}
+
+void InitResourceFunctions() {
+    RegisterSpriteRows();
+    RegisterBackgroundRows();
+    RegisterSoundResourceRows();
+    RegisterFontResourceRows();
+    RegisterScriptResourceRows(F_ScriptExecute);
+    RegisterPathResourceRows();
+    RegisterTimeLineResourceRows();
+    RegisterObjectResourceRows();
+    RegisterRoomResourceRows();
+    RegisterAssetResourceRows();
+}

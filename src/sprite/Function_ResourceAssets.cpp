@@ -1,0 +1,502 @@
+// Sound, font, path, script and timeline built-ins: thin routines over the
+// tables of the subsystems that own each kind, with their existence tests,
+// messages and defaults.
+#include "base/Console.h"
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "code/Option.h"
+#include "code/Script_Class.h"
+#include "code/Script_Main.h"
+#include "code/TimeLine_Class.h"
+#include "code/TimeLine_Main.h"
+#include "object/Path_Class.h"
+#include "object/Path_Main.h"
+#include "sound/Audio_Main.h"
+#include "sound/Sound_Main.h"
+#include "sprite/Font_Class.h"
+#include "sprite/Font_Main.h"
+#include "sprite/Function_ResourceRows.h"
+#include "sprite/Sprite_Main.h"
+
+namespace {
+
+// ---- Sounds: most rows act only on the older sound layer ----
+
+bool LegacySounds() { return !g_OptionNewAudio; }
+
+CSound* SoundArg(RValue* args) { return Sound_Data(ZZGetInt32(args, 0)); }
+
+BUILTIN_ROUTINE(F_SoundExists) {
+    int32_t index = ZZGetInt32(args, 0);
+    ResourceResultBool(result, LegacySounds() ? Sound_Exists(index) : Audio_Exists(index));
+}
+
+BUILTIN_ROUTINE(F_SoundName) {
+    int32_t index = ZZGetInt32(args, 0);
+    ResourceResultText(result, LegacySounds() ? Sound_Name(index) : Audio_GetName(index));
+}
+
+BUILTIN_ROUTINE(F_SoundGetKind) {
+    const CSound* sound = SoundArg(args);
+    SetReal(result, sound ? sound->kind : -1);
+}
+
+BUILTIN_ROUTINE(F_SoundGetPreload) {
+    const CSound* sound = SoundArg(args);
+    ResourceResultBool(result, sound && sound->preload);
+}
+
+BUILTIN_ROUTINE(F_SoundDiscard) {
+    if (!LegacySounds()) return;
+    if (CSound* sound = SoundArg(args)) sound->Discard();
+}
+
+BUILTIN_ROUTINE(F_SoundRestore) {
+    if (!LegacySounds()) return;
+    if (CSound* sound = SoundArg(args)) sound->Restore();
+}
+
+BUILTIN_ROUTINE(F_SoundAdd) {
+    if (!LegacySounds()) return;
+    SetReal(result, Sound_Add(ZZGetString(args, 0), ZZGetInt32(args, 1), ZZGetBool(args, 2)));
+}
+
+BUILTIN_ROUTINE(F_SoundReplace) {
+    if (!LegacySounds()) return;
+    int32_t index = ZZGetInt32(args, 0);
+    bool replaced =
+        Sound_Exists(index) && Sound_Replace(index, ZZGetString(args, 1), ZZGetInt32(args, 2), ZZGetBool(args, 3));
+    ResourceResultBool(result, replaced);
+}
+
+// sound_delete and audio_delete.
+BUILTIN_ROUTINE(F_SoundDelete) {
+    if (!LegacySounds()) return;
+    int32_t index = ZZGetInt32(args, 0);
+    if (!Sound_Exists(index)) {
+        ShowRuntimeError("Trying to delete non-existing sound.", false);
+        SetReal(result, 0);
+        return;
+    }
+    ResourceResultBool(result, Sound_Delete(index));
+}
+
+// ---- Fonts ----
+
+const CFontKV* FontArg(RValue* args) {
+    int32_t index = ZZGetInt32(args, 0);
+    return Font_Exists(index) ? Font_Data(index) : nullptr;
+}
+
+BUILTIN_ROUTINE(F_FontExists) { ResourceResultBool(result, Font_Exists(ZZGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_FontName) { ResourceResultText(result, Font_GetName(ZZGetInt32(args, 0))); }
+
+BUILTIN_ROUTINE(F_FontGetFontName) {
+    const CFontKV* font = FontArg(args);
+    ResourceResultText(result, font ? font->GetName() : "");
+}
+
+BUILTIN_ROUTINE(F_FontGetSize) {
+    const CFontKV* font = FontArg(args);
+    SetReal(result, font ? font->GetSize() : 0);
+}
+
+BUILTIN_ROUTINE(F_FontGetBold) {
+    const CFontKV* font = FontArg(args);
+    ResourceResultBool(result, font && font->IsBold());
+}
+
+BUILTIN_ROUTINE(F_FontGetItalic) {
+    const CFontKV* font = FontArg(args);
+    ResourceResultBool(result, font && font->IsItalic());
+}
+
+BUILTIN_ROUTINE(F_FontGetFirst) {
+    const CFontKV* font = FontArg(args);
+    SetReal(result, font ? font->GetFirst() : -1);
+}
+
+BUILTIN_ROUTINE(F_FontGetLast) {
+    const CFontKV* font = FontArg(args);
+    SetReal(result, font ? font->GetLast() : -1);
+}
+
+BUILTIN_ROUTINE(F_FontAdd) {
+    SetReal(result, Font_Add(ZZGetString(args, 0), ZZGetInt32(args, 1), ZZGetBool(args, 2), ZZGetBool(args, 3),
+                             ZZGetInt32(args, 4), ZZGetInt32(args, 5)));
+}
+
+// Argument 1 of the plain forms is the first character, of the _ext forms
+// the characters as text.
+template <typename Make>
+void AddSpriteFont(RValue& result, RValue* args, Make make) {
+    int32_t sprite = ZZGetInt32(args, 0);
+    if (!Sprite_Exists(sprite)) {
+        ShowRuntimeError("Trying to create font from non-existing sprite.", false);
+        SetReal(result, -1);
+        return;
+    }
+    SetReal(result, make(sprite, ZZGetBool(args, 2), ZZGetInt32(args, 3)));
+}
+
+BUILTIN_ROUTINE(F_FontAddSprite) {
+    AddSpriteFont(result, args, [args](int32_t sprite, bool proportional, int32_t separation) {
+        return Font_AddSprite(sprite, ZZGetInt32(args, 1), proportional, separation);
+    });
+}
+
+BUILTIN_ROUTINE(F_FontAddSpriteExt) {
+    AddSpriteFont(result, args, [args](int32_t sprite, bool proportional, int32_t separation) {
+        return Font_AddSpriteExt(sprite, ZZGetString(args, 1), proportional, separation);
+    });
+}
+
+// A missing font is reported and the replacement is still made: the slot
+// may lie in range without a font.
+template <typename Replace>
+void ReplaceSpriteFont(RValue& result, RValue* args, Replace replace) {
+    int32_t font = ZZGetInt32(args, 0);
+    int32_t sprite = ZZGetInt32(args, 1);
+    if (!Font_Exists(font)) ShowRuntimeError("Trying to replace non-existing font.", false);
+    if (!Sprite_Exists(sprite)) {
+        ShowRuntimeError("Trying to replace font from non-existing sprite.", false);
+        SetReal(result, 0);
+        return;
+    }
+    ResourceResultBool(result, replace(font, sprite, ZZGetBool(args, 3), ZZGetInt32(args, 4)));
+}
+
+BUILTIN_ROUTINE(F_FontReplaceSprite) {
+    ReplaceSpriteFont(result, args, [args](int32_t font, int32_t sprite, bool proportional, int32_t separation) {
+        return Font_ReplaceSprite(font, sprite, ZZGetInt32(args, 2), proportional, separation);
+    });
+}
+
+BUILTIN_ROUTINE(F_FontReplaceSpriteExt) {
+    ReplaceSpriteFont(result, args, [args](int32_t font, int32_t sprite, bool proportional, int32_t separation) {
+        return Font_ReplaceSpriteExt(font, sprite, ZZGetString(args, 2), proportional, separation);
+    });
+}
+
+BUILTIN_ROUTINE(F_FontDelete) {
+    int32_t font = ZZGetInt32(args, 0);
+    if (!Font_Exists(font)) {
+        ShowRuntimeError("Trying to delete non-existing font.", false);
+        SetReal(result, 0);
+        return;
+    }
+    ResourceResultBool(result, Font_Delete(font));
+}
+
+BUILTIN_ROUTINE(F_FontSetDynamicTextureSize) { g_FontTexturePageSize = ZZGetInt32(args, 0); }
+BUILTIN_ROUTINE(F_FontGetDynamicTextureSize) { SetReal(result, g_FontTexturePageSize); }
+
+// ---- Scripts ----
+
+BUILTIN_ROUTINE(F_ScriptExists) { ResourceResultBool(result, Script_Exists(ZZGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_ScriptName) { ResourceResultText(result, Script_GetName(ZZGetInt32(args, 0))); }
+
+BUILTIN_ROUTINE(F_ScriptGetText) {
+    int32_t index = ZZGetInt32(args, 0);
+    const CScript* script = Script_Exists(index) ? Script_Data(index) : nullptr;
+    char* text = script ? script->GetText() : nullptr;
+    ResourceResultText(result, text ? text : "");
+    if (text) MemFree(text);
+}
+
+// ---- Paths ----
+
+CPath* PathArg(RValue* args) { return Path_Data(ZZGetInt32(args, 0)); }
+
+BUILTIN_ROUTINE(F_PathExists) { ResourceResultBool(result, Path_Exists(ZZGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_PathName) { ResourceResultText(result, Path_Name(ZZGetInt32(args, 0))); }
+
+// A query of one path, -1 when there is none.
+template <typename Query>
+void PathQuery(RValue& result, RValue* args, Query query) {
+    const CPath* path = PathArg(args);
+    SetReal(result, path ? double(query(*path)) : -1.0);
+}
+
+BUILTIN_ROUTINE(F_PathGetLength) {
+    PathQuery(result, args, [](const CPath& p) { return p.Length(); });
+}
+BUILTIN_ROUTINE(F_PathGetTime) {
+    PathQuery(result, args, [args](const CPath& p) { return p.TimedLength() * ZZGetFloat(args, 1); });
+}
+BUILTIN_ROUTINE(F_PathGetKind) {
+    PathQuery(result, args, [](const CPath& p) { return p.Kind(); });
+}
+BUILTIN_ROUTINE(F_PathGetClosed) {
+    const CPath* path = PathArg(args);
+    ResourceResultBool(result, path && path->Closed());
+}
+BUILTIN_ROUTINE(F_PathGetPrecision) {
+    PathQuery(result, args, [](const CPath& p) { return p.Precision(); });
+}
+BUILTIN_ROUTINE(F_PathGetNumber) {
+    PathQuery(result, args, [](const CPath& p) { return p.PointCount(); });
+}
+BUILTIN_ROUTINE(F_PathGetPointX) {
+    PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).x; });
+}
+BUILTIN_ROUTINE(F_PathGetPointY) {
+    PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).y; });
+}
+BUILTIN_ROUTINE(F_PathGetPointSpeed) {
+    PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).speed; });
+}
+BUILTIN_ROUTINE(F_PathGetX) {
+    PathQuery(result, args, [args](const CPath& p) { return p.GetX(ZZGetFloat(args, 1)); });
+}
+BUILTIN_ROUTINE(F_PathGetY) {
+    PathQuery(result, args, [args](const CPath& p) { return p.GetY(ZZGetFloat(args, 1)); });
+}
+BUILTIN_ROUTINE(F_PathGetSpeed) {
+    PathQuery(result, args, [args](const CPath& p) { return p.GetSpeed(ZZGetFloat(args, 1)); });
+}
+
+// An edit of one path; nothing when there is none.
+template <typename Edit>
+void PathEdit(RValue* args, Edit edit) {
+    if (CPath* path = PathArg(args)) edit(*path);
+}
+
+BUILTIN_ROUTINE(F_PathSetKind) {
+    // A kind other than 0 and 1 (a negative one too) becomes 0.
+    PathEdit(args, [args](CPath& p) { p.SetKind(ZZGetInt32(args, 1)); });
+}
+BUILTIN_ROUTINE(F_PathSetClosed) {
+    PathEdit(args, [args](CPath& p) { p.SetClosed(ZZGetBool(args, 1)); });
+}
+BUILTIN_ROUTINE(F_PathSetPrecision) {
+    PathEdit(args, [args](CPath& p) { p.SetPrecision(ZZGetInt32(args, 1)); });
+}
+BUILTIN_ROUTINE(F_PathAdd) { SetReal(result, Path_Add()); }
+
+BUILTIN_ROUTINE(F_PathDuplicate) {
+    int32_t index = ZZGetInt32(args, 0);
+    if (!Path_Exists(index)) {
+        ShowRuntimeError("Trying to duplicate non-existing path.", false);
+        SetReal(result, 0);
+        return;
+    }
+    SetReal(result, Path_Duplicate(index));
+}
+
+BUILTIN_ROUTINE(F_PathAssign) {
+    if (!Path_Assign(ZZGetInt32(args, 0), ZZGetInt32(args, 1))) ShowRuntimeError("Error assigning a path.", false);
+}
+
+BUILTIN_ROUTINE(F_PathAppend) {
+    CPath* path = PathArg(args);
+    const CPath* source = Path_Data(ZZGetInt32(args, 1));
+    if (!path) ShowRuntimeError("Appending to non-existing path.", false);
+    else if (!source) ShowRuntimeError("Appending a non-existing path.", false);
+    else path->Append(source);
+}
+
+BUILTIN_ROUTINE(F_PathDelete) {
+    int32_t index = ZZGetInt32(args, 0);
+    if (!Path_Exists(index)) {
+        ShowRuntimeError("Trying to delete non-existing path.", false);
+        SetReal(result, 0);
+        return;
+    }
+    ResourceResultBool(result, Path_Delete(index));
+}
+
+BUILTIN_ROUTINE(F_PathAddPoint) {
+    PathEdit(args, [args](CPath& p) { p.AddPoint(ZZGetFloat(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3)); });
+}
+BUILTIN_ROUTINE(F_PathInsertPoint) {
+    PathEdit(args, [args](CPath& p) {
+        p.InsertPoint(ZZGetInt32(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3), ZZGetFloat(args, 4));
+    });
+}
+BUILTIN_ROUTINE(F_PathChangePoint) {
+    PathEdit(args, [args](CPath& p) {
+        p.ChangePoint(ZZGetInt32(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3), ZZGetFloat(args, 4));
+    });
+}
+BUILTIN_ROUTINE(F_PathDeletePoint) {
+    PathEdit(args, [args](CPath& p) { p.DeletePoint(ZZGetInt32(args, 1)); });
+}
+BUILTIN_ROUTINE(F_PathClearPoints) {
+    PathEdit(args, [](CPath& p) { p.Clear(); });
+}
+BUILTIN_ROUTINE(F_PathReverse) {
+    PathEdit(args, [](CPath& p) { p.Reverse(); });
+}
+BUILTIN_ROUTINE(F_PathMirror) {
+    PathEdit(args, [](CPath& p) { p.Mirror(); });
+}
+BUILTIN_ROUTINE(F_PathFlip) {
+    PathEdit(args, [](CPath& p) { p.Flip(); });
+}
+BUILTIN_ROUTINE(F_PathRotate) {
+    PathEdit(args, [args](CPath& p) { p.Rotate(ZZGetFloat(args, 1)); });
+}
+BUILTIN_ROUTINE(F_PathRescale) {
+    PathEdit(args, [args](CPath& p) { p.Rescale(ZZGetFloat(args, 1), ZZGetFloat(args, 2)); });
+}
+BUILTIN_ROUTINE(F_PathShift) {
+    PathEdit(args, [args](CPath& p) { p.Shift(ZZGetFloat(args, 1), ZZGetFloat(args, 2)); });
+}
+
+// ---- Timelines ----
+
+CTimeLine* TimeLineArg(RValue* args) {
+    int32_t index = ZZGetInt32(args, 0);
+    return TimeLine_Exists(index) ? TimeLine_Data(index) : nullptr;
+}
+
+BUILTIN_ROUTINE(F_TimeLineExists) { ResourceResultBool(result, TimeLine_Exists(ZZGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_TimeLineName) { ResourceResultText(result, TimeLine_GetName(ZZGetInt32(args, 0))); }
+BUILTIN_ROUTINE(F_TimeLineAdd) { SetReal(result, TimeLine_Add()); }
+
+BUILTIN_ROUTINE(F_TimeLineDelete) {
+    int32_t index = ZZGetInt32(args, 0);
+    if (!TimeLine_Exists(index)) {
+        ShowRuntimeError("Trying to delete non-existing timeline.", false);
+        SetReal(result, 0);
+        return;
+    }
+    ResourceResultBool(result, TimeLine_Delete(index));
+}
+
+BUILTIN_ROUTINE(F_TimeLineMomentClear) {
+    if (CTimeLine* timeline = TimeLineArg(args)) timeline->RemoveMoment(ZZGetInt32(args, 1));
+}
+
+BUILTIN_ROUTINE(F_TimeLineClear) {
+    if (CTimeLine* timeline = TimeLineArg(args)) timeline->Clear();
+}
+
+BUILTIN_ROUTINE(F_TimeLineMomentAdd) { g_ReleaseConsole->Output("timeline_moment_add :: deprecated function\n"); }
+
+BUILTIN_ROUTINE(F_TimeLineMomentAddScript) {
+    CTimeLine* timeline = TimeLineArg(args);
+    if (!timeline) return;
+    int32_t step = ZZGetInt32(args, 1);
+    int32_t script = ZZGetInt32(args, 2);
+    if (timeline->FindExact(step) < 0) timeline->AddScriptMoment(step, script);
+    else timeline->SetMomentScript(step, script);
+}
+
+BUILTIN_ROUTINE(F_TimeLineSize) {
+    const CTimeLine* timeline = TimeLineArg(args);
+    SetReal(result, timeline ? timeline->GetCount() : -1);
+}
+
+BUILTIN_ROUTINE(F_TimeLineMaxMoment) {
+    const CTimeLine* timeline = TimeLineArg(args);
+    SetReal(result, timeline ? timeline->GetTime(timeline->GetCount() - 1) : -1);
+}
+
+}  // namespace
+
+void RegisterSoundResourceRows() {
+    AddResourceRows({
+        {"sound_name", F_SoundName, 1, 0},
+        {"sound_exists", F_SoundExists, 1, 0},
+        {"sound_get_name", F_SoundName, 1, 0},
+        {"sound_get_kind", F_SoundGetKind, 1, 0},
+        {"sound_get_preload", F_SoundGetPreload, 1, 0},
+        {"sound_discard", F_SoundDiscard, 1, 0},
+        {"sound_restore", F_SoundRestore, 1, 0},
+        {"sound_add", F_SoundAdd, 3, 1},
+        {"sound_replace", F_SoundReplace, 4, 1},
+        {"sound_delete", F_SoundDelete, 1, 1},
+        {"audio_delete", F_SoundDelete, 1, 1},
+    });
+}
+
+void RegisterFontResourceRows() {
+    AddResourceRows({
+        {"font_name", F_FontName, 1, 0},
+        {"font_exists", F_FontExists, 1, 0},
+        {"font_get_name", F_FontName, 1, 0},
+        {"font_get_fontname", F_FontGetFontName, 1, 0},
+        {"font_get_size", F_FontGetSize, 1, 0},
+        {"font_get_bold", F_FontGetBold, 1, 0},
+        {"font_get_italic", F_FontGetItalic, 1, 0},
+        {"font_get_first", F_FontGetFirst, 1, 0},
+        {"font_get_last", F_FontGetLast, 1, 0},
+        {"font_add", F_FontAdd, 6, 1},
+        {"font_add_sprite", F_FontAddSprite, 4, 1},
+        {"font_add_sprite_ext", F_FontAddSpriteExt, 4, 1},
+        {"font_replace_sprite", F_FontReplaceSprite, 5, 1},
+        {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5, 1},
+        {"font_delete", F_FontDelete, 1, 1},
+        {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1, 1},
+        {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0, 1},
+    });
+}
+
+void RegisterScriptResourceRows(TRoutine scriptExecute) {
+    AddResourceRows({
+        {"script_name", F_ScriptName, 1, 0},
+        {"script_exists", F_ScriptExists, 1, 0},
+        {"script_get_name", F_ScriptName, 1, 0},
+        {"script_get_text", F_ScriptGetText, 1, 0},
+        {"script_execute", scriptExecute, -1, 0},
+    });
+}
+
+void RegisterPathResourceRows() {
+    AddResourceRows({
+        {"path_name", F_PathName, 1, 0},
+        {"path_exists", F_PathExists, 1, 0},
+        {"path_get_name", F_PathName, 1, 0},
+        {"path_get_length", F_PathGetLength, 1, 0},
+        {"path_get_time", F_PathGetTime, 2, 0},
+        {"path_get_kind", F_PathGetKind, 1, 0},
+        {"path_get_closed", F_PathGetClosed, 1, 0},
+        {"path_get_precision", F_PathGetPrecision, 1, 0},
+        {"path_get_number", F_PathGetNumber, 1, 0},
+        {"path_get_point_x", F_PathGetPointX, 2, 0},
+        {"path_get_point_y", F_PathGetPointY, 2, 0},
+        {"path_get_point_speed", F_PathGetPointSpeed, 2, 0},
+        {"path_get_x", F_PathGetX, 2, 0},
+        {"path_get_y", F_PathGetY, 2, 0},
+        {"path_get_speed", F_PathGetSpeed, 2, 0},
+        {"path_set_kind", F_PathSetKind, 2, 1},
+        {"path_set_closed", F_PathSetClosed, 2, 1},
+        {"path_set_precision", F_PathSetPrecision, 2, 1},
+        {"path_add", F_PathAdd, 0, 1},
+        {"path_duplicate", F_PathDuplicate, 1, 1},
+        {"path_assign", F_PathAssign, 2, 1},
+        {"path_append", F_PathAppend, 2, 1},
+        {"path_delete", F_PathDelete, 1, 1},
+        {"path_add_point", F_PathAddPoint, 4, 1},
+        {"path_insert_point", F_PathInsertPoint, 5, 1},
+        {"path_change_point", F_PathChangePoint, 5, 1},
+        {"path_delete_point", F_PathDeletePoint, 2, 1},
+        {"path_clear_points", F_PathClearPoints, 1, 1},
+        {"path_reverse", F_PathReverse, 1, 1},
+        {"path_mirror", F_PathMirror, 1, 1},
+        {"path_flip", F_PathFlip, 1, 1},
+        {"path_rotate", F_PathRotate, 2, 1},
+        {"path_rescale", F_PathRescale, 3, 1},
+        {"path_shift", F_PathShift, 3, 1},
+    });
+}
+
+void RegisterTimeLineResourceRows() {
+    AddResourceRows({
+        {"timeline_name", F_TimeLineName, 1, 0},
+        {"timeline_exists", F_TimeLineExists, 1, 0},
+        {"timeline_get_name", F_TimeLineName, 1, 0},
+        {"timeline_add", F_TimeLineAdd, 0, 1},
+        {"timeline_delete", F_TimeLineDelete, 1, 1},
+        {"timeline_moment_clear", F_TimeLineMomentClear, 2, 1},
+        {"timeline_clear", F_TimeLineClear, 1, 1},
+        {"timeline_moment_add", F_TimeLineMomentAdd, 3, 1},
+        {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3, 1},
+        {"timeline_size", F_TimeLineSize, 1, 1},
+        {"timeline_max_moment", F_TimeLineMaxMoment, 1, 1},
+    });
+}

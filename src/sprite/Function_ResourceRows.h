@@ -1,0 +1,34 @@
+// The blocks of the resource registrar, one per resource kind, each entering
+// its rows in their place in the registry's order.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+
+#include "base/Builtin.h"
+
+struct ResourceRow {
+    const char* name;
+    TRoutine routine;
+    int argc;  // -1: any number
+    uint8_t flag;
+};
+
+void AddResourceRows(std::initializer_list<ResourceRow> rows);
+
+// The generation of the game data the rows are chosen by.
+bool ResourceRows_FormatBelow800();
+bool ResourceRows_Version2();
+
+void RegisterSoundResourceRows();
+void RegisterFontResourceRows();
+// script_execute comes last in the script block.
+void RegisterScriptResourceRows(TRoutine scriptExecute);
+void RegisterPathResourceRows();
+void RegisterTimeLineResourceRows();
+void RegisterObjectResourceRows();
+void RegisterRoomResourceRows();
+void RegisterAssetResourceRows();
+
+// Result helpers shared by the blocks.
+void ResourceResultText(RValue& result, const char* text);
+void ResourceResultBool(RValue& result, bool value);
