@@ -12,7 +12,10 @@
 #include <string>
 
 #include "GameTables.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "code/CompiledCode.h"
+#include "code/LinkRecord.h"
 #include "code/Event_Class.h"
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
@@ -105,11 +108,49 @@ bool DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<int16_t>* samples,
     return n == 0;
 }
 
+// The compiled game's table of routines by code index, as the routines name
+// themselves.
+const char* const kCodeNames[kCodeCount] = {
+    "kvl_Script_room_go_to_next", "kvl_Script_retry", "kvl_Script_quit_game", "kvl_Script_fire_logo_tongue",
+    "kvl_Object_oMasterControl_Create_0", "kvl_Object_oMasterControl_Step_0", "kvl_Object_oMasterControl_Other_2",
+    "kvl_Object_oPlayer_Create_0", "kvl_Object_oPlayer_Alarm_1", "kvl_Object_oPlayer_Alarm_0",
+    "kvl_Object_oPlayer_Step_0", "kvl_Object_oPlayer_Draw_0", "kvl_Object_oGameControl_Create_0",
+    "kvl_Object_oGameControl_Step_0", "kvl_Object_oClickable_Create_0", "kvl_Object_oButton_Create_0",
+    "kvl_Object_oButton_Other_10", "kvl_Object_oButton_Draw_73", "kvl_Object_oButton_Draw_0",
+    "kvl_Object_oMusicButton_Other_10", "kvl_Object_oMusicButton_Draw_0", "kvl_Object_oSFXButton_Other_10",
+    "kvl_Object_oSFXButton_Draw_0", "kvl_Object_oFullScreenButton_Other_10", "kvl_Object_oFullScreenButton_Draw_0",
+    "kvl_Object_oTitleControl_Create_0", "kvl_Object_oTitleControl_Step_0", "kvl_Object_oTitleControl_Draw_0",
+    "kvl_Object_oLeftEye_Create_0", "kvl_Object_oLeftEye_Step_1", "kvl_Object_oLeftEye_Step_0",
+    "kvl_Object_oRightEye_Create_0", "kvl_Object_oRightEye_Step_1", "kvl_Object_oRightEye_Step_0",
+    "kvl_Object_oEdible_Create_0", "kvl_Object_oEdible_Destroy_0", "kvl_Object_oEdible_Alarm_0",
+    "kvl_Object_oEdible_Step_0", "kvl_Object_oEdible_Draw_0", "kvl_Object_oTongue_Create_0",
+    "kvl_Object_oTongue_Destroy_0", "kvl_Object_oTongue_Step_0", "kvl_Object_oTongue_Draw_0",
+    "kvl_Object_oLoSOverlay_Create_0", "kvl_Object_oLoSOverlay_Draw_0", "kvl_Object_oMouth_Create_0",
+    "kvl_Object_oMouth_Step_0", "kvl_Object_oMouth_Draw_0", "kvl_Object_oHealthBars_Draw_0",
+    "kvl_Object_oWasp_Create_0", "kvl_Object_oBug_Create_0", "kvl_Object_oSpawnPoint_Create_0",
+    "kvl_Object_oSpawnPoint_Alarm_0", "kvl_Object_oYum_Create_0", "kvl_Object_oYum_Step_0",
+    "kvl_Object_oYum_Draw_64", "kvl_Object_oYum_Draw_0", "kvl_Object_oYuk_Create_0", "kvl_Object_oYuk_Step_0",
+    "kvl_Object_oYuk_Draw_64", "kvl_Object_oYuk_Draw_0", "kvl_Object_oWinControl_Create_0",
+    "kvl_Object_oWinControl_Alarm_0", "kvl_Object_oWinControl_Step_0", "kvl_Object_oWinControl_Draw_0",
+    "kvl_Object_oLostControl_Create_0", "kvl_Object_oLostControl_Alarm_0", "kvl_Object_oLostControl_Step_0",
+    "kvl_Object_oLostControl_Draw_0", "kvl_Object_oTitleMouth_Create_0", "kvl_Object_oTitleMouth_Step_0",
+    "kvl_Object_oTitleMouth_Other_7", "kvl_Object_oTitleMouth_Draw_0", "kvl_Object_oTitleTongue_Create_0",
+    "kvl_Object_oTitleTongue_Step_0", "kvl_Object_oTitleTongue_Draw_0",
+};
+
+NativeEntry g_codeTable[kCodeCount];
+void LinkCodeTableOnly(GameLinkRecord* record) {
+    for (uint32_t i = 0; i < kCodeCount; ++i) g_codeTable[i] = {kCodeNames[i], nullptr};
+    record->codeCount = int32_t(kCodeCount);
+    record->codeTable = g_codeTable;
+}
+
 // The rooms and objects of the last load are freed here; the next load
 // would free them otherwise.
 class GameDataLoad : public ImageLoadTest {
 protected:
     void TearDown() override {
+        CompiledGame_Free();
         Room_Free();
         Object_Free();
         ImageLoadTest::TearDown();
@@ -296,6 +337,38 @@ TEST_F(GameDataLoad, SoundsAndTheirEmbeddedFiles) {
             EXPECT_EQ(U32(asset->data), expected.entryBytes);
         }
     }
+}
+
+// Every script and event of the image binds to the routine of its name in
+// the compiled game's code table.
+TEST_F(GameDataLoad, EveryCodeIndexBindsToTheRoutineOfItsName) {
+    CompiledGame_SetLinkRoutine(LinkCodeTableOnly);
+    ASSERT_TRUE(CompiledGame_Link());
+    CompiledGame_SetLinkRoutine(nullptr);
+    const bool savedNativeMode = g_NativeMode;
+    g_NativeMode = true;
+    const bool loaded = Load(Game().image);
+    const bool compiled = loaded && Script_Prepare();
+    g_NativeMode = savedNativeMode;
+    ASSERT_TRUE(loaded && compiled) << Released();
+    for (int32_t s = 0; s < Script_Count(); ++s) {
+        const NativeEntry* native = Script_Data(s)->native;
+        ASSERT_NE(native, nullptr) << kScripts[s].name;
+        EXPECT_STREQ(native->name, (std::string("kvl_Script_") + kScripts[s].name).c_str());
+    }
+    int bound = Script_Count();
+    for (int32_t i = 0; i < kObjectCount; ++i) {
+        for (int e = 0; e < kObjects[i].eventCount; ++e) {
+            const EventEntry& event = kObjects[i].events[e];
+            CEvent* found = Object_Data(i)->GetEvent(event.type, event.subtype);
+            ASSERT_TRUE(found && found->code && found->code->native) << kObjects[i].name;
+            EXPECT_EQ(found->code->native, &g_codeTable[event.codeIndex]);
+            const std::string prefix = std::string("kvl_Object_") + kObjects[i].name + "_";
+            EXPECT_EQ(std::string(found->code->native->name).rfind(prefix, 0), 0u) << found->code->native->name;
+            ++bound;
+        }
+    }
+    EXPECT_EQ(bound, int(kCodeCount)) << "every routine serves one script or event";
 }
 
 // Every frame, background and glyph sheet has its own region inside the
