@@ -298,6 +298,7 @@ TEST(EntryPaths, SaveAreaIsTheDataFolderAndTheGameName) {
     std::string previous = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
+    MemFree(g_LoadedImage.gameName);  // whatever an earlier test loaded
     g_LoadedImage.gameName = nullptr;
     EXPECT_STREQ(GetSavePrePend(), "");  // no name yet
 
