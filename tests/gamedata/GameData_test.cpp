@@ -1,6 +1,7 @@
 // The built-in game's image as the builder makes it: the same bytes on every
 // build, loaded through the chunk walk into the resources its routines count
 // on, with its art on one page and sounds that decode.
+#include <AL/alut.h>
 #include <gtest/gtest.h>
 #include <tremor/ivorbisfile.h>
 
@@ -371,6 +372,25 @@ TEST_F(GameDataLoad, EveryCodeIndexBindsToTheRoutineOfItsName) {
     EXPECT_EQ(bound, int(kCodeCount)) << "every routine serves one script or event";
 }
 
+// The background records name their pictures, 960 x 540 on the page.
+TEST(GameData, BackgroundsNameTheirPictures) {
+    const std::vector<uint8_t>& image = Game().image;
+    uint32_t at = 0, length = 0;
+    ASSERT_TRUE(FindChunk(image, "BGND", &at, &length));
+    ASSERT_EQ(U32(&image[at]), uint32_t(kBackgroundCount));
+    for (uint32_t b = 0; b < uint32_t(kBackgroundCount); ++b) {
+        const uint8_t* entry = &image[U32(&image[at + 4 + 4 * b])];
+        EXPECT_STREQ(reinterpret_cast<const char*>(&image[U32(entry)]), kBackgroundNames[b]);
+        for (int flag = 1; flag <= 3; ++flag) EXPECT_EQ(U32(entry + 4 * flag), 0u) << "transparent, smooth, preload";
+        int16_t page[11];
+        memcpy(page, &image[U32(entry + 16)], sizeof page);
+        EXPECT_EQ(page[2], kBackgroundWidth);
+        EXPECT_EQ(page[3], kBackgroundHeight);
+        EXPECT_EQ(page[8], kBackgroundWidth);
+        EXPECT_EQ(page[9], kBackgroundHeight);
+    }
+}
+
 // Every frame, background and glyph sheet has its own region inside the
 // page, and no sprite frame is blank.
 TEST(GameData, EveryPictureHasItsOwnRegionOnOnePage) {
@@ -418,6 +438,10 @@ TEST(GameData, EveryPictureHasItsOwnRegionOnOnePage) {
 }
 
 TEST(GameData, WaveEntriesParseAndOggEntriesDecode) {
+    ASSERT_TRUE(alutInit(nullptr, nullptr)) << alutGetErrorString(alutGetError());
+    struct AlutExit {
+        ~AlutExit() { alutExit(); }
+    } alutExit;
     const std::vector<uint8_t>& image = Game().image;
     uint32_t at = 0, length = 0;
     ASSERT_TRUE(FindChunk(image, "AUDO", &at, &length));
@@ -431,9 +455,18 @@ TEST(GameData, WaveEntriesParseAndOggEntriesDecode) {
         if (sound.kind == SOUND_BUFFERED) {
             ASSERT_EQ(memcmp(file.data(), "RIFF", 4), 0);
             EXPECT_EQ(U32(&file[4]), sound.entryBytes - 8);
-            EXPECT_EQ(memcmp(&file[8], "WAVEfmt ", 8), 0);
             EXPECT_EQ(memcmp(&file[36], "data", 4), 0);
             EXPECT_EQ(U32(&file[40]), sound.entryBytes - 44);
+            // The reader the audio engine makes its buffers with takes it.
+            ALenum format = 0;
+            ALsizei size = 0;
+            ALfloat frequency = 0;
+            void* pcm = alutLoadMemoryFromFileImage(file.data(), ALsizei(file.size()), &format, &size, &frequency);
+            ASSERT_NE(pcm, nullptr) << alutGetErrorString(alutGetError());
+            EXPECT_EQ(format, AL_FORMAT_MONO16);
+            EXPECT_EQ(uint32_t(size), sound.entryBytes - 44);
+            EXPECT_GT(frequency, 0.0f);
+            free(pcm);
         } else {
             std::vector<int16_t> samples;
             long rate = 0;

@@ -66,7 +66,8 @@ void DrawBug(Canvas& c, int32_t frame) {
     c.Circle(cx, 20, 11, kBugShell);
     c.Circle(cx - 5, 18, 3, kWhite);
     c.Circle(cx + 5, 18, 3, kWhite);
-    for (double sy : {38.0, 56.0}) c.Circle(cx - 10, sy, 4, Colour(0xF4D03F, 0.8)), c.Circle(cx + 10, sy, 4, Colour(0xF4D03F, 0.8));
+    for (double sy : {38.0, 56.0})
+        for (double sx : {-10.0, 10.0}) c.Circle(cx + sx, sy, 4, Colour(0xF4D03F, 0.8));
     FocusMarks(c, 47, 43, 42, frame);
 }
 
