@@ -391,23 +391,6 @@ struct GlyphSheet {
 };
 bool RenderGlyphSheet(const char* fontPath, uint32_t pointSize, uint16_t first, uint16_t last, GlyphSheet* sheet);
 
-// BGND: {count; entry offset[count]}, entries {name; transparent; smooth;
-// preload; texture-page entry}, and in version-2 images the tile set:
-// {version; tile width, height; border x, y; columns; frames per tile; tile
-// count; unread word; u64 frame time; tile ids}.
-struct BackgroundRecord {
-    bool present = true;
-    const char* name = nullptr;
-    bool transparent = false, smooth = false, preload = false;
-    uint32_t pageEntryOffset = 0;  // absolute offset of its texture-page entry, 0 none
-    uint32_t tileSetVersion = 2;
-    int32_t tileWidth = 0, tileHeight = 0, borderX = 0, borderY = 0, columns = 0, framesPerTile = 1,
-            tileCount = 0;
-    uint64_t frameTime = 0;
-    std::vector<uint32_t> tileIds = {};
-};
-void WriteChunk_BGND(ImageWriter& w, const std::vector<BackgroundRecord>& backgrounds, bool version2);
-
 // PATH: {count; entry offset[count]}, entries {name; kind; closed;
 // precision; point count; {x, y, speed}[count]}. pointCount, when not
 // negative, is written in place of the real count (for damaged images).
