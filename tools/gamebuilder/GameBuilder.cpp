@@ -158,6 +158,7 @@ void WriteBackgrounds(ImageWriter& w, const PageImages& images, const std::vecto
     for (int32_t b = 0; b < kBackgroundCount; ++b) {
         BackgroundRecord r;
         r.name = kBackgroundNames[b];
+        r.transparent = r.smooth = r.preload = false;
         r.pageEntryOffset = entries[images.firstBackground + size_t(b)];
         backgrounds.push_back(r);
     }
