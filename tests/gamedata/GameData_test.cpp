@@ -1,7 +1,6 @@
 // The built-in game's image as the builder makes it: the same bytes on every
 // build, loaded through the chunk walk into the resources its routines count
 // on, with its art on one page and sounds that decode.
-#include <AL/alut.h>
 #include <gtest/gtest.h>
 #include <tremor/ivorbisfile.h>
 
@@ -438,10 +437,6 @@ TEST(GameData, EveryPictureHasItsOwnRegionOnOnePage) {
 }
 
 TEST(GameData, WaveEntriesParseAndOggEntriesDecode) {
-    ASSERT_TRUE(alutInit(nullptr, nullptr)) << alutGetErrorString(alutGetError());
-    struct AlutExit {
-        ~AlutExit() { alutExit(); }
-    } alutExit;
     const std::vector<uint8_t>& image = Game().image;
     uint32_t at = 0, length = 0;
     ASSERT_TRUE(FindChunk(image, "AUDO", &at, &length));
@@ -455,18 +450,17 @@ TEST(GameData, WaveEntriesParseAndOggEntriesDecode) {
         if (sound.kind == SOUND_BUFFERED) {
             ASSERT_EQ(memcmp(file.data(), "RIFF", 4), 0);
             EXPECT_EQ(U32(&file[4]), sound.entryBytes - 8);
+            EXPECT_EQ(memcmp(&file[8], "WAVEfmt ", 8), 0);
             EXPECT_EQ(memcmp(&file[36], "data", 4), 0);
             EXPECT_EQ(U32(&file[40]), sound.entryBytes - 44);
-            // The reader the audio engine makes its buffers with takes it.
-            ALenum format = 0;
-            ALsizei size = 0;
-            ALfloat frequency = 0;
-            void* pcm = alutLoadMemoryFromFileImage(file.data(), ALsizei(file.size()), &format, &size, &frequency);
-            ASSERT_NE(pcm, nullptr) << alutGetErrorString(alutGetError());
-            EXPECT_EQ(format, AL_FORMAT_MONO16);
-            EXPECT_EQ(uint32_t(size), sound.entryBytes - 44);
-            EXPECT_GT(frequency, 0.0f);
-            free(pcm);
+            // Mono 16-bit PCM, its byte rate and block size agreeing.
+            uint16_t format[4];
+            memcpy(format, &file[20], sizeof format);
+            EXPECT_EQ(format[0], 1) << "PCM";
+            EXPECT_EQ(format[1], 1) << "mono";
+            EXPECT_GT(U32(&file[24]), 0u);
+            EXPECT_EQ(U32(&file[28]), U32(&file[24]) * 2);
+            EXPECT_EQ(U32(&file[32]), 16u << 16 | 2u) << "2-byte blocks of 16 bits";
         } else {
             std::vector<int16_t> samples;
             long rate = 0;
