@@ -2,7 +2,9 @@
 // rotations and alpha) on a GL device, at 32 x 32 and at 2 x 2 pixels,
 // against an empty frame and against the least hand-written OpenGL that
 // draws the same quads (one buffer refilled each frame, one draw). Every
-// frame reads one pixel back so it is finished before the next starts.
+// frame reads one pixel back so it is finished before the next starts. The
+// 2 x 2 sprites also go through the typed entry and straight to the sprite
+// drawing routine, to weigh what the built-in layer adds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "code/Code_Function.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
+#include "graphics/Function_Graphic.h"
 #include "graphics/Function_SpriteDraw.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Matrix.h"
@@ -170,14 +173,30 @@ void DrawThroughBuiltin(int sprite) {
     }
 }
 
-void RunScene(benchmark::State& state, int which) {
+// The same sprites through the typed entry compiled scripts call.
+void DrawThroughTypedEntry(int sprite) {
+    for (const Placement& p : Placements()) DrawSpriteExt(nullptr, sprite, 0, p.x, p.y, 1, 1, p.angle, p.colour, p.alpha);
+}
+
+// The same sprites through the sprite drawing routine under both.
+void DrawDirectly(int sprite) {
+    const CSprite* s = Sprite_Data(sprite);
+    for (const Placement& p : Placements()) s->SpriteDraw(0, p.x, p.y, 1, 1, p.angle, p.colour, p.alpha);
+}
+
+enum class Road { Builtin, TypedEntry, Direct };
+
+void RunScene(benchmark::State& state, int which, Road road = Road::Builtin) {
     Scene scene;
     if (!scene.Open()) {
         state.SkipWithError("no GL device");
         return;
     }
     auto draw = [&] {
-        if (which >= 0) DrawThroughBuiltin(scene.sprites[which]);
+        if (which < 0) return;
+        if (road == Road::Builtin) DrawThroughBuiltin(scene.sprites[which]);
+        else if (road == Road::TypedEntry) DrawThroughTypedEntry(scene.sprites[which]);
+        else DrawDirectly(scene.sprites[which]);
     };
     for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame(draw);
     for (auto _ : state) scene.Frame(draw);
@@ -210,6 +229,8 @@ void Register() {
         {"Sprites32/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 0); }},
         {"Sprites2/gl", [](benchmark::State& s) { Floor(s, 2); }},
         {"Sprites2/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 1); }},
+        {"Sprites2/DrawSpriteExt", [](benchmark::State& s) { RunScene(s, 1, Road::TypedEntry); }},
+        {"Sprites2/SpriteDraw", [](benchmark::State& s) { RunScene(s, 1, Road::Direct); }},
         {"EmptyFrame", [](benchmark::State& s) { RunScene(s, -1); }},
     };
     for (const auto& [name, routine] : runs)
@@ -222,7 +243,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
     InstallLayerHooks();
-    InitSpriteDrawFunctions();
+    InitGraphicFunctions();
     benchmark::Initialize(&argc, argv);
     Register();
     RecordingReporter reporter;
@@ -256,6 +277,11 @@ int main(int argc, char** argv) {
         printf("10,000 sprites 2x2 a frame: draw_sprite_ext %.2f ms, empty frame %.2f ms, hand-written GL %.2f ms; "
                "%.3f us a sprite above the empty frame (goal at most 0.35 us)\n",
                ext2, empty, floor2, (ext2 - empty) * 1000.0 / kSprites);
+    double typed2 = time("Sprites2/DrawSpriteExt"), direct2 = time("Sprites2/SpriteDraw");
+    if (direct2 > 0)
+        printf("10,000 sprites 2x2 a frame: through the registry %.2f ms, through DrawSpriteExt %.2f ms, SpriteDraw "
+               "directly %.2f ms; ratios %.3fx and %.3fx (goal: the built-in layer adds at most 10%%)\n",
+               ext2, typed2, direct2, ext2 / direct2, typed2 / direct2);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/Window.h"
 #include "host/gpu/gl/GLDevice.h"
@@ -26,4 +28,22 @@ inline void OpenGLTestDevice(const char* title, uint32_t width, uint32_t height,
     std::string error;
     *device = gpu::CreateGLDevice(*window, GLTestParameters(width, height), &error).release();
     ASSERT_NE(*device, nullptr) << error;
+}
+
+// The back buffer's pixels (0xAARRGGBB, rows top first) of a side x side device.
+inline std::vector<uint32_t> ReadGLBackBuffer(gpu::Device* device, uint32_t side) {
+    gpu::Surface* back = nullptr;
+    device->GetBackBuffer(0, &back);
+    gpu::Surface* copy = nullptr;
+    device->CreateOffscreenPlainSurface(side, side, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
+    EXPECT_EQ(device->GetRenderTargetData(back, copy), gpu::kOk);
+    gpu::LockedRect locked;
+    copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
+    std::vector<uint32_t> out(size_t(side) * side);
+    for (uint32_t y = 0; y < side; ++y)
+        std::memcpy(&out[size_t(y) * side], static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch, side * 4);
+    copy->UnlockRect();
+    copy->Release();
+    back->Release();
+    return out;
 }
