@@ -29,6 +29,7 @@
 #include "code/StackTrace.h"
 #include "object/Instance.h"
 #include "code/GlobalInit.h"
+#include "code/Variable_Access.h"
 
 namespace kvl {
 
@@ -74,6 +75,25 @@ inline bool EqualsText(const RValue& value, const char* literal) {
         if (!text) text = "";
     }
     return strcmp(text, literal) == 0;
+}
+
+// Built-in variables of self through their links; the id is read at the
+// time of the call. Arrays (alarm) take an element index.
+inline RValue& GetBuiltin(CInstance* self, const VariableLink& link, RValue& out,
+                          int32_t index = ARRAY_INDEX_WHOLE) {
+    Variable_GetValue(self, link.id, index, out);
+    return out;
+}
+inline double BuiltinNumber(CInstance* self, const VariableLink& link, int32_t index = ARRAY_INDEX_WHOLE) {
+    RValue value;
+    return Number(GetBuiltin(self, link, value, index));
+}
+inline void SetBuiltin(CInstance* self, const VariableLink& link, RValue value, int32_t index = ARRAY_INDEX_WHOLE) {
+    Variable_SetValue(self, link.id, index, value);
+}
+// A user variable on every live instance of a target (an object or an id).
+inline void SetSlotOnTarget(int32_t target, int32_t slot, const RValue& value) {
+    Variable_SetSlotOnTarget(target, slot, ARRAY_INDEX_WHOLE, value);
 }
 
 // A built-in through the registry, by the id the loader put in its link.

@@ -1,0 +1,29 @@
+// The built-in game's routines, by the names of its code table.
+#pragma once
+
+#include "base/RValue.h"
+
+class CInstance;
+
+#define KVL_SCRIPT(name) RValue& kvl_Script_##name(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
+#define KVL_EVENT(name) void kvl_Object_##name(CInstance* self, CInstance* other)
+
+KVL_SCRIPT(room_go_to_next);
+KVL_SCRIPT(retry);
+KVL_SCRIPT(quit_game);
+
+KVL_EVENT(oMasterControl_Create_0);
+KVL_EVENT(oMasterControl_Step_0);
+KVL_EVENT(oMasterControl_Other_2);
+
+KVL_EVENT(oGameControl_Create_0);
+KVL_EVENT(oGameControl_Step_0);
+
+KVL_EVENT(oWinControl_Create_0);
+KVL_EVENT(oWinControl_Alarm_0);
+KVL_EVENT(oWinControl_Step_0);
+KVL_EVENT(oWinControl_Draw_0);
+KVL_EVENT(oLostControl_Create_0);
+KVL_EVENT(oLostControl_Alarm_0);
+KVL_EVENT(oLostControl_Step_0);
+KVL_EVENT(oLostControl_Draw_0);
