@@ -91,11 +91,11 @@ NativeEntry g_CodeTable[CODE_COUNT] = {
     {"kvl_Object_oMasterControl_Create_0", kvl_Object_oMasterControl_Create_0},  // 4
     {"kvl_Object_oMasterControl_Step_0", kvl_Object_oMasterControl_Step_0},  // 5
     {"kvl_Object_oMasterControl_Other_2", kvl_Object_oMasterControl_Other_2},  // 6
-    {"kvl_Object_oPlayer_Create_0", NotYetWritten},  // 7
-    {"kvl_Object_oPlayer_Alarm_1", NotYetWritten},  // 8
-    {"kvl_Object_oPlayer_Alarm_0", NotYetWritten},  // 9
-    {"kvl_Object_oPlayer_Step_0", NotYetWritten},  // 10
-    {"kvl_Object_oPlayer_Draw_0", NotYetWritten},  // 11
+    {"kvl_Object_oPlayer_Create_0", kvl_Object_oPlayer_Create_0},  // 7
+    {"kvl_Object_oPlayer_Alarm_1", kvl_Object_oPlayer_Alarm_1},  // 8
+    {"kvl_Object_oPlayer_Alarm_0", kvl_Object_oPlayer_Alarm_0},  // 9
+    {"kvl_Object_oPlayer_Step_0", kvl_Object_oPlayer_Step_0},  // 10
+    {"kvl_Object_oPlayer_Draw_0", kvl_Object_oPlayer_Draw_0},  // 11
     {"kvl_Object_oGameControl_Create_0", kvl_Object_oGameControl_Create_0},  // 12
     {"kvl_Object_oGameControl_Step_0", kvl_Object_oGameControl_Step_0},  // 13
     {"kvl_Object_oClickable_Create_0", NotYetWritten},  // 14
@@ -112,12 +112,12 @@ NativeEntry g_CodeTable[CODE_COUNT] = {
     {"kvl_Object_oTitleControl_Create_0", NotYetWritten},  // 25
     {"kvl_Object_oTitleControl_Step_0", NotYetWritten},  // 26
     {"kvl_Object_oTitleControl_Draw_0", NotYetWritten},  // 27
-    {"kvl_Object_oLeftEye_Create_0", NotYetWritten},  // 28
-    {"kvl_Object_oLeftEye_Step_1", NotYetWritten},  // 29
-    {"kvl_Object_oLeftEye_Step_0", NotYetWritten},  // 30
-    {"kvl_Object_oRightEye_Create_0", NotYetWritten},  // 31
-    {"kvl_Object_oRightEye_Step_1", NotYetWritten},  // 32
-    {"kvl_Object_oRightEye_Step_0", NotYetWritten},  // 33
+    {"kvl_Object_oLeftEye_Create_0", kvl_Object_oLeftEye_Create_0},  // 28
+    {"kvl_Object_oLeftEye_Step_1", kvl_Object_oLeftEye_Step_1},  // 29
+    {"kvl_Object_oLeftEye_Step_0", kvl_Object_oLeftEye_Step_0},  // 30
+    {"kvl_Object_oRightEye_Create_0", kvl_Object_oRightEye_Create_0},  // 31
+    {"kvl_Object_oRightEye_Step_1", kvl_Object_oRightEye_Step_1},  // 32
+    {"kvl_Object_oRightEye_Step_0", kvl_Object_oRightEye_Step_0},  // 33
     {"kvl_Object_oEdible_Create_0", NotYetWritten},  // 34
     {"kvl_Object_oEdible_Destroy_0", EmptyRoutine},  // 35
     {"kvl_Object_oEdible_Alarm_0", NotYetWritten},  // 36
@@ -127,12 +127,12 @@ NativeEntry g_CodeTable[CODE_COUNT] = {
     {"kvl_Object_oTongue_Destroy_0", NotYetWritten},  // 40
     {"kvl_Object_oTongue_Step_0", NotYetWritten},  // 41
     {"kvl_Object_oTongue_Draw_0", NotYetWritten},  // 42
-    {"kvl_Object_oLoSOverlay_Create_0", NotYetWritten},  // 43
-    {"kvl_Object_oLoSOverlay_Draw_0", NotYetWritten},  // 44
-    {"kvl_Object_oMouth_Create_0", NotYetWritten},  // 45
-    {"kvl_Object_oMouth_Step_0", NotYetWritten},  // 46
-    {"kvl_Object_oMouth_Draw_0", NotYetWritten},  // 47
-    {"kvl_Object_oHealthBars_Draw_0", NotYetWritten},  // 48
+    {"kvl_Object_oLoSOverlay_Create_0", kvl_Object_oLoSOverlay_Create_0},  // 43
+    {"kvl_Object_oLoSOverlay_Draw_0", kvl_Object_oLoSOverlay_Draw_0},  // 44
+    {"kvl_Object_oMouth_Create_0", kvl_Object_oMouth_Create_0},  // 45
+    {"kvl_Object_oMouth_Step_0", kvl_Object_oMouth_Step_0},  // 46
+    {"kvl_Object_oMouth_Draw_0", kvl_Object_oMouth_Draw_0},  // 47
+    {"kvl_Object_oHealthBars_Draw_0", kvl_Object_oHealthBars_Draw_0},  // 48
     {"kvl_Object_oWasp_Create_0", NotYetWritten},  // 49
     {"kvl_Object_oBug_Create_0", NotYetWritten},  // 50
     {"kvl_Object_oSpawnPoint_Create_0", NotYetWritten},  // 51

@@ -5,19 +5,13 @@
 
 class CInstance;
 
-#define KVL_SCRIPT(name) RValue& kvl_Script_##name(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
+#define KVL_SCRIPT(name) \
+    RValue& kvl_Script_##name(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
 #define KVL_EVENT(name) void kvl_Object_##name(CInstance* self, CInstance* other)
 
 KVL_SCRIPT(room_go_to_next);
 KVL_SCRIPT(retry);
 KVL_SCRIPT(quit_game);
-
-KVL_EVENT(oMasterControl_Create_0);
-KVL_EVENT(oMasterControl_Step_0);
-KVL_EVENT(oMasterControl_Other_2);
-
-KVL_EVENT(oGameControl_Create_0);
-KVL_EVENT(oGameControl_Step_0);
 
 KVL_EVENT(oWinControl_Create_0);
 KVL_EVENT(oWinControl_Alarm_0);
@@ -27,3 +21,25 @@ KVL_EVENT(oLostControl_Create_0);
 KVL_EVENT(oLostControl_Alarm_0);
 KVL_EVENT(oLostControl_Step_0);
 KVL_EVENT(oLostControl_Draw_0);
+KVL_EVENT(oLeftEye_Create_0);
+KVL_EVENT(oLeftEye_Step_1);
+KVL_EVENT(oLeftEye_Step_0);
+KVL_EVENT(oRightEye_Create_0);
+KVL_EVENT(oRightEye_Step_1);
+KVL_EVENT(oRightEye_Step_0);
+KVL_EVENT(oGameControl_Create_0);
+KVL_EVENT(oGameControl_Step_0);
+KVL_EVENT(oHealthBars_Draw_0);
+KVL_EVENT(oLoSOverlay_Create_0);
+KVL_EVENT(oLoSOverlay_Draw_0);
+KVL_EVENT(oMasterControl_Create_0);
+KVL_EVENT(oMasterControl_Other_2);
+KVL_EVENT(oMasterControl_Step_0);
+KVL_EVENT(oMouth_Create_0);
+KVL_EVENT(oMouth_Step_0);
+KVL_EVENT(oMouth_Draw_0);
+KVL_EVENT(oPlayer_Create_0);
+KVL_EVENT(oPlayer_Step_0);
+KVL_EVENT(oPlayer_Alarm_1);
+KVL_EVENT(oPlayer_Alarm_0);
+KVL_EVENT(oPlayer_Draw_0);
