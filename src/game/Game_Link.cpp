@@ -118,32 +118,32 @@ NativeEntry g_CodeTable[CODE_COUNT] = {
     {"kvl_Object_oRightEye_Create_0", kvl_Object_oRightEye_Create_0},  // 31
     {"kvl_Object_oRightEye_Step_1", kvl_Object_oRightEye_Step_1},  // 32
     {"kvl_Object_oRightEye_Step_0", kvl_Object_oRightEye_Step_0},  // 33
-    {"kvl_Object_oEdible_Create_0", NotYetWritten},  // 34
+    {"kvl_Object_oEdible_Create_0", kvl_Object_oEdible_Create_0},  // 34
     {"kvl_Object_oEdible_Destroy_0", EmptyRoutine},  // 35
-    {"kvl_Object_oEdible_Alarm_0", NotYetWritten},  // 36
-    {"kvl_Object_oEdible_Step_0", NotYetWritten},  // 37
-    {"kvl_Object_oEdible_Draw_0", NotYetWritten},  // 38
-    {"kvl_Object_oTongue_Create_0", NotYetWritten},  // 39
-    {"kvl_Object_oTongue_Destroy_0", NotYetWritten},  // 40
-    {"kvl_Object_oTongue_Step_0", NotYetWritten},  // 41
-    {"kvl_Object_oTongue_Draw_0", NotYetWritten},  // 42
+    {"kvl_Object_oEdible_Alarm_0", kvl_Object_oEdible_Alarm_0},  // 36
+    {"kvl_Object_oEdible_Step_0", kvl_Object_oEdible_Step_0},  // 37
+    {"kvl_Object_oEdible_Draw_0", kvl_Object_oEdible_Draw_0},  // 38
+    {"kvl_Object_oTongue_Create_0", kvl_Object_oTongue_Create_0},  // 39
+    {"kvl_Object_oTongue_Destroy_0", kvl_Object_oTongue_Destroy_0},  // 40
+    {"kvl_Object_oTongue_Step_0", kvl_Object_oTongue_Step_0},  // 41
+    {"kvl_Object_oTongue_Draw_0", kvl_Object_oTongue_Draw_0},  // 42
     {"kvl_Object_oLoSOverlay_Create_0", kvl_Object_oLoSOverlay_Create_0},  // 43
     {"kvl_Object_oLoSOverlay_Draw_0", kvl_Object_oLoSOverlay_Draw_0},  // 44
     {"kvl_Object_oMouth_Create_0", kvl_Object_oMouth_Create_0},  // 45
     {"kvl_Object_oMouth_Step_0", kvl_Object_oMouth_Step_0},  // 46
     {"kvl_Object_oMouth_Draw_0", kvl_Object_oMouth_Draw_0},  // 47
     {"kvl_Object_oHealthBars_Draw_0", kvl_Object_oHealthBars_Draw_0},  // 48
-    {"kvl_Object_oWasp_Create_0", NotYetWritten},  // 49
-    {"kvl_Object_oBug_Create_0", NotYetWritten},  // 50
-    {"kvl_Object_oSpawnPoint_Create_0", NotYetWritten},  // 51
-    {"kvl_Object_oSpawnPoint_Alarm_0", NotYetWritten},  // 52
-    {"kvl_Object_oYum_Create_0", NotYetWritten},  // 53
-    {"kvl_Object_oYum_Step_0", NotYetWritten},  // 54
-    {"kvl_Object_oYum_Draw_64", NotYetWritten},  // 55
+    {"kvl_Object_oWasp_Create_0", kvl_Object_oWasp_Create_0},  // 49
+    {"kvl_Object_oBug_Create_0", kvl_Object_oBug_Create_0},  // 50
+    {"kvl_Object_oSpawnPoint_Create_0", kvl_Object_oSpawnPoint_Create_0},  // 51
+    {"kvl_Object_oSpawnPoint_Alarm_0", kvl_Object_oSpawnPoint_Alarm_0},  // 52
+    {"kvl_Object_oYum_Create_0", kvl_Object_oYum_Create_0},  // 53
+    {"kvl_Object_oYum_Step_0", kvl_Object_oYum_Step_0},  // 54
+    {"kvl_Object_oYum_Draw_64", kvl_Object_oYum_Draw_64},  // 55
     {"kvl_Object_oYum_Draw_0", EmptyRoutine},  // 56
-    {"kvl_Object_oYuk_Create_0", NotYetWritten},  // 57
-    {"kvl_Object_oYuk_Step_0", NotYetWritten},  // 58
-    {"kvl_Object_oYuk_Draw_64", NotYetWritten},  // 59
+    {"kvl_Object_oYuk_Create_0", kvl_Object_oYuk_Create_0},  // 57
+    {"kvl_Object_oYuk_Step_0", kvl_Object_oYuk_Step_0},  // 58
+    {"kvl_Object_oYuk_Draw_64", kvl_Object_oYuk_Draw_64},  // 59
     {"kvl_Object_oYuk_Draw_0", EmptyRoutine},  // 60
     {"kvl_Object_oWinControl_Create_0", kvl_Object_oWinControl_Create_0},  // 61
     {"kvl_Object_oWinControl_Alarm_0", kvl_Object_oWinControl_Alarm_0},  // 62
