@@ -50,8 +50,6 @@ VariableLink v_playSFX{"playSFX", 0}, v_playMusic{"playMusic", 1}, v_tongueTarge
 
 // The routines of this game's three empty events.
 void EmptyRoutine(CInstance*, CInstance*) {}
-// Routines still to be written do nothing yet.
-void NotYetWritten(CInstance*, CInstance*) {}
 
 TNativeRoutine ScriptEntry(TNativeScriptRoutine routine) {
     return reinterpret_cast<TNativeRoutine>(reinterpret_cast<void (*)()>(routine));
@@ -87,7 +85,7 @@ NativeEntry g_CodeTable[CODE_COUNT] = {
     {"kvl_Script_room_go_to_next", ScriptEntry(kvl_Script_room_go_to_next)},  // 0
     {"kvl_Script_retry", ScriptEntry(kvl_Script_retry)},  // 1
     {"kvl_Script_quit_game", ScriptEntry(kvl_Script_quit_game)},  // 2
-    {"kvl_Script_fire_logo_tongue", NotYetWritten},  // 3
+    {"kvl_Script_fire_logo_tongue", ScriptEntry(kvl_Script_fire_logo_tongue)},  // 3
     {"kvl_Object_oMasterControl_Create_0", kvl_Object_oMasterControl_Create_0},  // 4
     {"kvl_Object_oMasterControl_Step_0", kvl_Object_oMasterControl_Step_0},  // 5
     {"kvl_Object_oMasterControl_Other_2", kvl_Object_oMasterControl_Other_2},  // 6
@@ -98,20 +96,20 @@ NativeEntry g_CodeTable[CODE_COUNT] = {
     {"kvl_Object_oPlayer_Draw_0", kvl_Object_oPlayer_Draw_0},  // 11
     {"kvl_Object_oGameControl_Create_0", kvl_Object_oGameControl_Create_0},  // 12
     {"kvl_Object_oGameControl_Step_0", kvl_Object_oGameControl_Step_0},  // 13
-    {"kvl_Object_oClickable_Create_0", NotYetWritten},  // 14
-    {"kvl_Object_oButton_Create_0", NotYetWritten},  // 15
-    {"kvl_Object_oButton_Other_10", NotYetWritten},  // 16
-    {"kvl_Object_oButton_Draw_73", NotYetWritten},  // 17
-    {"kvl_Object_oButton_Draw_0", NotYetWritten},  // 18
-    {"kvl_Object_oMusicButton_Other_10", NotYetWritten},  // 19
-    {"kvl_Object_oMusicButton_Draw_0", NotYetWritten},  // 20
-    {"kvl_Object_oSFXButton_Other_10", NotYetWritten},  // 21
-    {"kvl_Object_oSFXButton_Draw_0", NotYetWritten},  // 22
-    {"kvl_Object_oFullScreenButton_Other_10", NotYetWritten},  // 23
-    {"kvl_Object_oFullScreenButton_Draw_0", NotYetWritten},  // 24
-    {"kvl_Object_oTitleControl_Create_0", NotYetWritten},  // 25
-    {"kvl_Object_oTitleControl_Step_0", NotYetWritten},  // 26
-    {"kvl_Object_oTitleControl_Draw_0", NotYetWritten},  // 27
+    {"kvl_Object_oClickable_Create_0", kvl_Object_oClickable_Create_0},  // 14
+    {"kvl_Object_oButton_Create_0", kvl_Object_oButton_Create_0},  // 15
+    {"kvl_Object_oButton_Other_10", kvl_Object_oButton_Other_10},  // 16
+    {"kvl_Object_oButton_Draw_73", kvl_Object_oButton_Draw_73},  // 17
+    {"kvl_Object_oButton_Draw_0", kvl_Object_oButton_Draw_0},  // 18
+    {"kvl_Object_oMusicButton_Other_10", kvl_Object_oMusicButton_Other_10},  // 19
+    {"kvl_Object_oMusicButton_Draw_0", kvl_Object_oMusicButton_Draw_0},  // 20
+    {"kvl_Object_oSFXButton_Other_10", kvl_Object_oSFXButton_Other_10},  // 21
+    {"kvl_Object_oSFXButton_Draw_0", kvl_Object_oSFXButton_Draw_0},  // 22
+    {"kvl_Object_oFullScreenButton_Other_10", kvl_Object_oFullScreenButton_Other_10},  // 23
+    {"kvl_Object_oFullScreenButton_Draw_0", kvl_Object_oFullScreenButton_Draw_0},  // 24
+    {"kvl_Object_oTitleControl_Create_0", kvl_Object_oTitleControl_Create_0},  // 25
+    {"kvl_Object_oTitleControl_Step_0", kvl_Object_oTitleControl_Step_0},  // 26
+    {"kvl_Object_oTitleControl_Draw_0", kvl_Object_oTitleControl_Draw_0},  // 27
     {"kvl_Object_oLeftEye_Create_0", kvl_Object_oLeftEye_Create_0},  // 28
     {"kvl_Object_oLeftEye_Step_1", kvl_Object_oLeftEye_Step_1},  // 29
     {"kvl_Object_oLeftEye_Step_0", kvl_Object_oLeftEye_Step_0},  // 30
@@ -153,13 +151,13 @@ NativeEntry g_CodeTable[CODE_COUNT] = {
     {"kvl_Object_oLostControl_Alarm_0", kvl_Object_oLostControl_Alarm_0},  // 66
     {"kvl_Object_oLostControl_Step_0", kvl_Object_oLostControl_Step_0},  // 67
     {"kvl_Object_oLostControl_Draw_0", kvl_Object_oLostControl_Draw_0},  // 68
-    {"kvl_Object_oTitleMouth_Create_0", NotYetWritten},  // 69
-    {"kvl_Object_oTitleMouth_Step_0", NotYetWritten},  // 70
-    {"kvl_Object_oTitleMouth_Other_7", NotYetWritten},  // 71
-    {"kvl_Object_oTitleMouth_Draw_0", NotYetWritten},  // 72
-    {"kvl_Object_oTitleTongue_Create_0", NotYetWritten},  // 73
-    {"kvl_Object_oTitleTongue_Step_0", NotYetWritten},  // 74
-    {"kvl_Object_oTitleTongue_Draw_0", NotYetWritten},  // 75
+    {"kvl_Object_oTitleMouth_Create_0", kvl_Object_oTitleMouth_Create_0},  // 69
+    {"kvl_Object_oTitleMouth_Step_0", kvl_Object_oTitleMouth_Step_0},  // 70
+    {"kvl_Object_oTitleMouth_Other_7", kvl_Object_oTitleMouth_Other_7},  // 71
+    {"kvl_Object_oTitleMouth_Draw_0", kvl_Object_oTitleMouth_Draw_0},  // 72
+    {"kvl_Object_oTitleTongue_Create_0", kvl_Object_oTitleTongue_Create_0},  // 73
+    {"kvl_Object_oTitleTongue_Step_0", kvl_Object_oTitleTongue_Step_0},  // 74
+    {"kvl_Object_oTitleTongue_Draw_0", kvl_Object_oTitleTongue_Draw_0},  // 75
 };
 
 }  // namespace game
