@@ -16,6 +16,7 @@
 #include "code/Code_Function.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
+#include "graphics/Function_Graphic.h"
 #include "graphics/Function_SpriteDraw.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Matrix.h"
@@ -222,7 +223,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
     InstallLayerHooks();
-    InitSpriteDrawFunctions();
+    InitGraphicFunctions();
     benchmark::Initialize(&argc, argv);
     Register();
     RecordingReporter reporter;

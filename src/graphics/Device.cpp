@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/Console.h"
+#include "base/MemoryManager.h"
 #include "base/MessageBox.h"
 #include "base/RunFlags.h"
 #include "graphics/DisplayAdapters.h"
@@ -25,6 +27,7 @@ bool g_TextureInterpolationOption = false;
 bool g_CreateTexturesOnDemand = false;
 int32_t g_DisplayAALevels = 0;
 GR_DeviceOptions g_DeviceOptions;
+GR_SwfAntiAlias g_SwfAntiAlias;
 GR_DeviceState g_DeviceState;
 
 namespace {
@@ -366,3 +369,16 @@ int GR_D3D_GetFogMode() {
 
 void GR_D3D_InitLayer() { g_FrameDepth = 0; }
 
+
+uint32_t GR_GetScreenPixel(int x, int y) {
+    int width = 0, height = 0;
+    GR_GetScreenSize(&width, &height);
+    int readWidth = 1, readHeight = 1;
+    uint8_t* pixels = GR_D3D_GetBackBufferPixels(width, height, x, y, &readWidth, &readHeight);
+    if (!pixels) return 0;
+    uint32_t argb = 0;
+    if (readWidth > 0 && readHeight > 0) std::memcpy(&argb, pixels, 4);
+    MEM_FREE(pixels);
+    // Red and blue exchange places: a script colour with the alpha on top.
+    return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
+}

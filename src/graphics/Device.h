@@ -36,6 +36,13 @@ struct GR_DeviceOptions {
 };
 extern GR_DeviceOptions g_DeviceOptions;
 
+// The anti-aliasing of vector sprites: a switch and a level in 0..1.
+struct GR_SwfAntiAlias {
+    bool enabled = false;
+    float level = 1.0f;
+};
+extern GR_SwfAntiAlias g_SwfAntiAlias;
+
 // Makes a device on a window; null (with a reason) when it cannot. Tests put
 // their own in place to watch or refuse creation.
 using GR_DeviceFactory = std::unique_ptr<gpu::Device> (*)(HostWindow* window,
@@ -75,6 +82,9 @@ bool GR_ResetDisplay();
 void GR_ApplyWindowSize();
 void GR_SetScreenSize(int width, int height);
 void GR_GetScreenSize(int* width, int* height);
+// The back-buffer pixel at (x, y) as a script colour with the pixel's alpha
+// in bits 24-31; 0 when it cannot be read.
+uint32_t GR_GetScreenPixel(int x, int y);
 // Before a modal dialog: shows a still hidden main window and, in full
 // screen, leaves full screen and resets the device.
 bool GR_D3D_ApplyPendingReset();

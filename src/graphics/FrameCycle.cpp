@@ -10,6 +10,7 @@
 #include "debug/DebugOverlay.h"
 #include "graphics/Device.h"
 #include "graphics/DisplayAdapters.h"
+#include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/VertexBatch.h"
 #include "host/Window.h"
@@ -79,6 +80,9 @@ void GR_D3D_EndFrame() {
         g_ReleaseConsole->Output("Surface targets left set at the end of the frame (%d levels): restored the back buffer\n",
                                  depth);
     GR_D3D_PopAllTargets();
+    // The surface stack goes with the targets it mirrors, so sets left
+    // without resets cannot fill it and refuse every later set.
+    GR_Surface_UnwindStack();
     GraphicsFlush();
     GR_BatchEndFrame();
     device->EndScene();

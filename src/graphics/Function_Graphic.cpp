@@ -1,14 +1,464 @@
+// The drawing built-ins of state, clears, shapes, the script-built primitive,
+// screen capture and pixel reading, and the registrar of the whole graphic
+// group: display and window rows, this module's rows with those of the
+// colour, texture, text, sprite and background modules, the surface, tile
+// and skeleton rows, and the vector anti-aliasing rows, in one fixed order.
 #include "graphics/Function_Graphic.h"
 
+#include <cmath>
+
+#include "base/Builtin.h"
+#include "base/MemoryManager.h"
+#include "base/Error.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "code/Code_Function.h"
+#include "graphics/Device.h"
 #include "graphics/Function_Colour.h"
 #include "graphics/Function_SpriteDraw.h"
+#include "graphics/Function_Surface.h"
 #include "graphics/Function_Texture.h"
+#include "graphics/GR_Texture.h"
+#include "graphics/Graphics_Colour.h"
+#include "graphics/Graphics_Primitive.h"
+#include "graphics/RenderState.h"
+#include "object/Path_Class.h"
+#include "object/Path_Main.h"
+#include "room/Room_Draw.h"
+
+GraphicFunctionHooks g_GraphicFunctionHooks;
+
+void DrawSetBlendMode(int32_t mode) { GR_SetBlendMode(mode); }
+
+ScreenRect ClipToClient(int32_t x, int32_t y, int32_t width, int32_t height) {
+    const int32_t clientWidth = g_DeviceState.clientWidth, clientHeight = g_DeviceState.clientHeight;
+    if (x < 0) width += x, x = 0;
+    if (y < 0) height += y, y = 0;
+    if (x + width > clientWidth) width = clientWidth - x;
+    if (y + height > clientHeight) height = clientHeight - y;
+    return ScreenRect{x, y, width, height};
+}
+
+namespace {
+
+constexpr float kRoundRectCorner = 10.0f;
+
+float F(int argc, RValue* args, int i) { return ArgFloat(argc, args, i); }
+uint32_t C(int argc, RValue* args, int i) { return uint32_t(ArgInt32(argc, args, i)); }
+bool B(int argc, RValue* args, int i) { return i < argc && ZZGetBool(args, i); }
+
+// ---- Drawing state ----
+
+BUILTIN_ROUTINE(F_DrawSetColour) { GR_SetColor(C(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DrawGetColour) { SetReal(result, GR_GetColor() & 0xFFFFFFu); }
+BUILTIN_ROUTINE(F_DrawSetAlpha) { GR_SetAlpha(F(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DrawGetAlpha) { SetReal(result, GR_GetAlpha()); }
+BUILTIN_ROUTINE(F_DrawSetBlendMode) { DrawSetBlendMode(ArgInt32(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DrawSetBlendModeExt) { GR_SetBlendFactors(C(argc, args, 0), C(argc, args, 1)); }
+BUILTIN_ROUTINE(F_DrawSetColourWriteEnable) {
+    GR_SetColourWriteEnable(B(argc, args, 0), B(argc, args, 1), B(argc, args, 2), B(argc, args, 3));
+}
+BUILTIN_ROUTINE(F_DrawSetAlphaTest) { GR_SetAlphaTest(B(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DrawGetAlphaTest) { SetReal(result, GR_GetAlphaTest() ? 1.0 : 0.0); }
+BUILTIN_ROUTINE(F_DrawSetAlphaTestRef) { GR_SetAlphaTestRef(C(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DrawGetAlphaTestRef) { SetReal(result, double(GR_GetAlphaTestRef())); }
+BUILTIN_ROUTINE(F_TextureSetInterpolation) { GR_SetTextureInterpolation(B(argc, args, 0)); }
+BUILTIN_ROUTINE(F_TextureSetInterpolationExt) {
+    GR_SetTextureInterpolationStage(ArgInt32(argc, args, 0), B(argc, args, 1));
+}
+BUILTIN_ROUTINE(F_TextureSetBlending) { GR_SetTextureBlending(B(argc, args, 0)); }
+BUILTIN_ROUTINE(F_TextureSetRepeat) { GR_SetTextureRepeat(B(argc, args, 0)); }
+BUILTIN_ROUTINE(F_TextureSetRepeatExt) { GR_SetTextureRepeatStage(ArgInt32(argc, args, 0), B(argc, args, 1)); }
+BUILTIN_ROUTINE(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(ArgInt32(argc, args, 0)); }
+
+// ---- Clears and shapes ----
+
+BUILTIN_ROUTINE(F_DrawClear) { GR_Clear(C(argc, args, 0) | 0xFF000000u); }
+BUILTIN_ROUTINE(F_DrawClearAlpha) { GR_ClearAlpha(C(argc, args, 0), F(argc, args, 1)); }
+BUILTIN_ROUTINE(F_DrawPoint) { GR_Draw_Point(F(argc, args, 0), F(argc, args, 1)); }
+BUILTIN_ROUTINE(F_DrawPointColour) { GR_Draw_PointColor(F(argc, args, 0), F(argc, args, 1), C(argc, args, 2)); }
+BUILTIN_ROUTINE(F_DrawLine) { GR_Draw_Line(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3)); }
+BUILTIN_ROUTINE(F_DrawLineWidth) {
+    GR_Draw_LineWidth(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4));
+}
+BUILTIN_ROUTINE(F_DrawLineColour) {
+    GR_Draw_LineColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), C(argc, args, 4),
+                      C(argc, args, 5));
+}
+BUILTIN_ROUTINE(F_DrawLineWidthColour) {
+    GR_Draw_LineWidthColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
+                           C(argc, args, 5), C(argc, args, 6));
+}
+BUILTIN_ROUTINE(F_DrawRectangle) {
+    GR_Draw_Rectangle(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), B(argc, args, 4));
+}
+BUILTIN_ROUTINE(F_DrawRectangleColour) {
+    GR_Draw_RectangleColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), C(argc, args, 4),
+                           C(argc, args, 5), C(argc, args, 6), C(argc, args, 7), B(argc, args, 8));
+}
+BUILTIN_ROUTINE(F_DrawRoundRect) {
+    GR_Draw_RoundRect(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), kRoundRectCorner,
+                      kRoundRectCorner, B(argc, args, 4));
+}
+// The outline flag of the extended form is any real above 0, not the bool
+// getter's above 0.5.
+BUILTIN_ROUTINE(F_DrawRoundRectExt) {
+    GR_Draw_RoundRect(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
+                      F(argc, args, 5), ArgReal(argc, args, 6) > 0.0);
+}
+BUILTIN_ROUTINE(F_DrawRoundRectColour) {
+    GR_Draw_RoundRectColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), kRoundRectCorner,
+                           kRoundRectCorner, C(argc, args, 4), C(argc, args, 5), B(argc, args, 6));
+}
+BUILTIN_ROUTINE(F_DrawRoundRectColourExt) {
+    GR_Draw_RoundRectColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
+                           F(argc, args, 5), C(argc, args, 6), C(argc, args, 7), B(argc, args, 8));
+}
+BUILTIN_ROUTINE(F_DrawTriangle) {
+    GR_Draw_Triangle(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
+                     F(argc, args, 5), B(argc, args, 6));
+}
+BUILTIN_ROUTINE(F_DrawTriangleColour) {
+    GR_Draw_TriangleColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
+                          F(argc, args, 5), C(argc, args, 6), C(argc, args, 7), C(argc, args, 8), B(argc, args, 9));
+}
+BUILTIN_ROUTINE(F_DrawCircle) {
+    GR_Draw_Circle(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), B(argc, args, 3));
+}
+BUILTIN_ROUTINE(F_DrawCircleColour) {
+    GR_Draw_CircleColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), C(argc, args, 3), C(argc, args, 4),
+                        B(argc, args, 5));
+}
+BUILTIN_ROUTINE(F_DrawEllipse) {
+    GR_Draw_Ellipse(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), B(argc, args, 4));
+}
+BUILTIN_ROUTINE(F_DrawEllipseColour) {
+    GR_Draw_EllipseColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), C(argc, args, 4),
+                         C(argc, args, 5), B(argc, args, 6));
+}
+BUILTIN_ROUTINE(F_DrawArrow) {
+    GR_Draw_Arrow(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4));
+}
+BUILTIN_ROUTINE(F_DrawButton) {
+    GR_Draw_Button(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), B(argc, args, 4));
+}
+BUILTIN_ROUTINE(F_DrawHealthbar) {
+    uint32_t minimum = C(argc, args, 6), maximum = C(argc, args, 7);
+    GR_Draw_Healthbar(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
+                      C(argc, args, 5), minimum, GR_MergeColor(minimum, maximum, 0.5f), maximum,
+                      ArgInt32(argc, args, 8), B(argc, args, 9), B(argc, args, 10));
+}
+
+// ---- The script-built primitive ----
+
+BUILTIN_ROUTINE(F_DrawPrimitiveBegin) { GR_Primitive_Begin(ArgInt32(argc, args, 0), -1); }
+BUILTIN_ROUTINE(F_DrawPrimitiveBeginTexture) {
+    GR_Primitive_Begin(ArgInt32(argc, args, 0), argc > 1 ? int64_t(ZZGetPtrOrInt(args, 1)) : -1);
+}
+BUILTIN_ROUTINE(F_DrawPrimitiveEnd) { GR_Primitive_End(); }
+BUILTIN_ROUTINE(F_DrawVertex) { GR_Primitive_Vertex(F(argc, args, 0), F(argc, args, 1)); }
+BUILTIN_ROUTINE(F_DrawVertexColour) {
+    GR_Primitive_VertexColor(F(argc, args, 0), F(argc, args, 1), C(argc, args, 2), F(argc, args, 3));
+}
+BUILTIN_ROUTINE(F_DrawVertexTexture) {
+    GR_Primitive_VertexTexture(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3));
+}
+BUILTIN_ROUTINE(F_DrawVertexTextureColour) {
+    GR_Primitive_VertexTextureColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3),
+                                    C(argc, args, 4), F(argc, args, 5));
+}
+
+// ---- Screen capture and pixel reading ----
+
+// Writes a rectangle of the current target as an opaque PNG file.
+void SaveScreenRect(const char* fileName, int x, int y, int width, int height) {
+    int readWidth = width, readHeight = height;
+    uint8_t* pixels = GR_D3D_GetBackBufferPixels(g_DeviceState.clientWidth, g_DeviceState.clientHeight, x, y,
+                                                 &readWidth, &readHeight);
+    if (!pixels) return;
+    Image_SetOpaque(pixels, readWidth, readHeight);
+    Image_SwapRedBlue(pixels, readWidth, readHeight);
+    write_png_file(fileName, pixels, readWidth, readHeight);
+    MEM_FREE(pixels);
+}
+
+BUILTIN_ROUTINE(F_ScreenSave) {
+    SaveScreenRect(ArgString(argc, args, 0), 0, 0, g_DeviceState.clientWidth, g_DeviceState.clientHeight);
+}
+
+BUILTIN_ROUTINE(F_ScreenSavePart) {
+    ScreenRect r = ClipToClient(ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
+                                ArgInt32(argc, args, 4));
+    if (r.width < 1 || r.height < 1) return;
+    SaveScreenRect(ArgString(argc, args, 0), r.x, r.y, r.width, r.height);
+}
+
+uint32_t PixelAt(int argc, RValue* args) {
+    float x = F(argc, args, 0), y = F(argc, args, 1);
+    int32_t windowX = int32_t(std::lround(x)), windowY = int32_t(std::lround(y));
+    if (g_GraphicFunctionHooks.roomToWindow) g_GraphicFunctionHooks.roomToWindow(g_ViewCurrent, x, y, windowX, windowY);
+    return GR_GetScreenPixel(windowX, windowY);
+}
+
+BUILTIN_ROUTINE(F_DrawGetPixelExt) { SetReal(result, double(PixelAt(argc, args))); }
+BUILTIN_ROUTINE(F_DrawGetPixel) { SetReal(result, double(PixelAt(argc, args) & 0xFFFFFFu)); }
+
+BUILTIN_ROUTINE(F_DrawPath) {
+    int32_t index = ArgInt32(argc, args, 0);
+    const CPath* path = Path_Exists(index) ? Path_Data(index) : nullptr;
+    if (!path) return ShowRuntimeError("Trying to drawn non-existing path.", false);
+    if (B(argc, args, 3))
+        path->Draw(0, 0, true);
+    else
+        path->Draw(F(argc, args, 1), F(argc, args, 2), false);
+}
+
+// ---- The registrar ----
+
+struct Row {
+    const char* name;
+    TRoutine routine;
+    int argc;
+};
+
+constexpr TRoutine LATER = F_NotAvailableYet;
+
+// This module's rows with those of the colour, texture, text, sprite and
+// background modules, in the group's order.
+const Row DRAWING_ROWS[] = {
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
+    {"draw_getpixel", F_DrawGetPixel, 2},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"draw_set_color", F_DrawSetColour, 1},
+    {"draw_set_colour", F_DrawSetColour, 1},
+    {"draw_set_alpha", F_DrawSetAlpha, 1},
+    {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_get_alpha", F_DrawGetAlpha, 0},
+    {"make_color", F_MakeColourRGB, 3},
+    {"make_colour", F_MakeColourRGB, 3},
+    {"make_color_rgb", F_MakeColourRGB, 3},
+    {"make_colour_rgb", F_MakeColourRGB, 3},
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"color_get_red", F_ColourGetRed, 1},
+    {"colour_get_red", F_ColourGetRed, 1},
+    {"color_get_green", F_ColourGetGreen, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
+    {"color_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"color_get_hue", F_ColourGetHue, 1},
+    {"colour_get_hue", F_ColourGetHue, 1},
+    {"color_get_saturation", F_ColourGetSaturation, 1},
+    {"colour_get_saturation", F_ColourGetSaturation, 1},
+    {"color_get_value", F_ColourGetValue, 1},
+    {"colour_get_value", F_ColourGetValue, 1},
+    {"merge_color", F_MergeColour, 3},
+    {"merge_colour", F_MergeColour, 3},
+    {"draw_set_blend_mode", F_DrawSetBlendMode, 1},
+    {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
+    {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
+    {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1},
+    {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
+    {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0},
+    {"draw_clear", F_DrawClear, 1},
+    {"draw_clear_alpha", F_DrawClearAlpha, 2},
+    {"draw_point", F_DrawPoint, 2},
+    {"draw_line", F_DrawLine, 4},
+    {"draw_line_width", F_DrawLineWidth, 5},
+    {"draw_rectangle", F_DrawRectangle, 5},
+    {"draw_roundrect", F_DrawRoundRect, 5},
+    {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+    {"draw_triangle", F_DrawTriangle, 7},
+    {"draw_circle", F_DrawCircle, 4},
+    {"draw_ellipse", F_DrawEllipse, 5},
+    {"draw_arrow", F_DrawArrow, 5},
+    {"draw_button", F_DrawButton, 5},
+    {"draw_healthbar", F_DrawHealthbar, 11},
+    {"draw_path", F_DrawPath, 4},
+    {"draw_point_color", F_DrawPointColour, 3},
+    {"draw_point_colour", F_DrawPointColour, 3},
+    {"draw_line_color", F_DrawLineColour, 6},
+    {"draw_line_colour", F_DrawLineColour, 6},
+    {"draw_line_width_color", F_DrawLineWidthColour, 7},
+    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+    {"draw_rectangle_color", F_DrawRectangleColour, 9},
+    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_triangle_color", F_DrawTriangleColour, 10},
+    {"draw_triangle_colour", F_DrawTriangleColour, 10},
+    {"draw_circle_color", F_DrawCircleColour, 6},
+    {"draw_circle_colour", F_DrawCircleColour, 6},
+    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+    {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+    {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+    {"draw_vertex", F_DrawVertex, 2},
+    {"draw_vertex_color", F_DrawVertexColour, 4},
+    {"draw_vertex_colour", F_DrawVertexColour, 4},
+    {"draw_vertex_texture", F_DrawVertexTexture, 4},
+    {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"background_get_uvs", F_BackgroundGetUVs, 2},
+    {"font_get_uvs", F_FontGetUVs, 2},
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"texture_exists", F_TextureExists, 1},
+    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+    {"texture_set_blending", F_TextureSetBlending, 1},
+    {"texture_set_repeat", F_TextureSetRepeat, 1},
+    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+    {"texture_global_scale", F_TextureGlobalScale, 1},
+    {"texture_get_uvs", F_TextureGetUVs, 1},
+    {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_set_halign", F_DrawSetHalign, 1},
+    {"draw_set_valign", F_DrawSetValign, 1},
+    {"string_width", F_StringWidth, 1},
+    {"string_height", F_StringHeight, 1},
+    {"string_width_ext", F_StringWidthExt, 3},
+    {"string_height_ext", F_StringHeightExt, 3},
+    {"draw_text", F_DrawText, 3},
+    {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_transformed", F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    {"collision_shape", F_CollisionShape, 9},
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_shape", F_DrawShape, 12},
+    {"draw_shape_string", F_DrawShapeString, 11},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_background", F_DrawBackground, 3},
+    {"draw_background_ext", F_DrawBackgroundExt, 8},
+    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+    {"draw_background_part", F_DrawBackgroundPart, 7},
+    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+    {"draw_background_general", F_DrawBackgroundGeneral, 15},
+    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+};
+
+// The tiles of the room records are not built yet.
+const Row TILE_ROWS[] = {
+    {"tile_get_x", LATER, 1},
+    {"tile_get_y", LATER, 1},
+    {"tile_get_left", LATER, 1},
+    {"tile_get_top", LATER, 1},
+    {"tile_get_width", LATER, 1},
+    {"tile_get_height", LATER, 1},
+    {"tile_get_depth", LATER, 1},
+    {"tile_get_visible", LATER, 1},
+    {"tile_get_xscale", LATER, 1},
+    {"tile_get_yscale", LATER, 1},
+    {"tile_get_blend", LATER, 1},
+    {"tile_get_alpha", LATER, 1},
+    {"tile_get_background", LATER, 1},
+    {"tile_set_visible", LATER, 2},
+    {"tile_set_background", LATER, 2},
+    {"tile_set_region", LATER, 5},
+    {"tile_set_position", LATER, 3},
+    {"tile_set_depth", LATER, 2},
+    {"tile_set_scale", LATER, 3},
+    {"tile_set_blend", LATER, 2},
+    {"tile_set_alpha", LATER, 2},
+    {"tile_get_count", LATER, 0},
+    {"tile_get_id", LATER, 1},
+    {"tile_get_ids", LATER, -1},
+    {"tile_get_ids_at_depth", LATER, 1},
+    {"tile_add", LATER, 8},
+    {"tile_exists", LATER, 1},
+    {"tile_delete", LATER, 1},
+    {"tile_layer_hide", LATER, 1},
+    {"tile_layer_show", LATER, 1},
+    {"tile_layer_delete", LATER, 1},
+    {"tile_layer_shift", LATER, 3},
+    {"tile_layer_find", LATER, 3},
+    {"tile_layer_delete_at", LATER, 3},
+    {"tile_layer_depth", LATER, 2},
+};
+
+// Skeleton sprites are not animated yet.
+const Row SKELETON_ROWS[] = {
+    {"skeleton_animation_set", LATER, 1},
+    {"skeleton_animation_get", LATER, 0},
+    {"skeleton_animation_mix", LATER, 3},
+    {"skeleton_animation_set_ext", LATER, 2},
+    {"skeleton_animation_get_ext", LATER, 1},
+    {"skeleton_animation_get_duration", LATER, 1},
+    {"skeleton_animation_get_frames", LATER, 1},
+    {"skeleton_animation_clear", LATER, 1},
+    {"skeleton_skin_set", LATER, 2},
+    {"skeleton_skin_get", LATER, 2},
+    {"skeleton_attachment_set", LATER, 2},
+    {"skeleton_attachment_get", LATER, 2},
+    {"skeleton_attachment_create", LATER, 8},
+    {"skeleton_collision_draw_set", LATER, 1},
+    {"skeleton_bone_data_get", LATER, 2},
+    {"skeleton_bone_data_set", LATER, 2},
+    {"skeleton_bone_state_get", LATER, 2},
+    {"skeleton_bone_state_set", LATER, 2},
+    {"draw_skeleton", LATER, 11},
+    {"draw_skeleton_time", LATER, 11},
+    {"draw_skeleton_instance", LATER, 11},
+    {"draw_skeleton_collision", LATER, 9},
+    {"skeleton_animation_list", LATER, 2},
+    {"skeleton_skin_list", LATER, 2},
+    {"skeleton_slot_data", LATER, 2},
+    {"skeleton_animation_get_frame", LATER, 1},
+    {"skeleton_animation_set_frame", LATER, 2},
+    {"skeleton_get_minmax", LATER, 0},
+    {"skeleton_get_num_bounds", LATER, 0},
+    {"skeleton_get_bounds", LATER, 1},
+};
+
+template <size_t N>
+void AddRows(const Row (&rows)[N]) {
+    for (const Row& row : rows) Function_Add(row.name, row.routine, row.argc, 1);
+}
+
+}  // namespace
 
 void InitGraphicFunctions() {
-    InitColourFunctions();
-    InitTextureFunctions();
-    InitSpriteDrawFunctions();
+    if (g_GraphicFunctionHooks.addWindowFunctions) g_GraphicFunctionHooks.addWindowFunctions();
+    AddRows(DRAWING_ROWS);
+    InitCornerIdFunction();
+    AddRows(TILE_ROWS);
+    InitSurfaceFunctions();
+    AddRows(SKELETON_ROWS);
+    if (g_GraphicFunctionHooks.addVectorAntiAliasFunctions) g_GraphicFunctionHooks.addVectorAntiAliasFunctions();
 }
+
 // Nothing of these kinds exists yet, so there is nothing to enter.
 void Init3DFunctions() {}
 void InitShaderFunctions() {}

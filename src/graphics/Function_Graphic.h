@@ -1,7 +1,30 @@
 // Built-in groups of drawing, 3D, shaders, vertex formats and vertex buffers.
 #pragma once
+#include <cstdint>
 
-// Enters the group's built-ins into the registry.
+// The rows of the graphic group that live with the window (the display and
+// window rows at its head, the vector anti-aliasing rows at its end) and the
+// window's room-to-window mapping; the application installs them.
+struct GraphicFunctionHooks {
+    void (*addWindowFunctions)() = nullptr;
+    void (*addVectorAntiAliasFunctions)() = nullptr;
+    // Room position to window pixel through a view's slot; only rounds when
+    // the slot is free or its view has no size.
+    void (*roomToWindow)(int32_t view, float roomX, float roomY, int32_t& windowX, int32_t& windowY) = nullptr;
+};
+extern GraphicFunctionHooks g_GraphicFunctionHooks;
+
+// A rectangle of the window's client area (screen_save_part): a negative
+// corner shortens the size, and what lies past the client size is cut off.
+struct ScreenRect {
+    int32_t x, y, width, height;
+};
+ScreenRect ClipToClient(int32_t x, int32_t y, int32_t width, int32_t height);
+
+// Typed entry of draw_set_blend_mode for compiled scripts.
+void DrawSetBlendMode(int32_t mode);
+
+// Enters the graphic group's 300 built-ins into the registry, in order.
 void InitGraphicFunctions();
 // Enters the group's built-ins into the registry.
 void Init3DFunctions();

@@ -10,6 +10,8 @@
 #include "object/Instance.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "base/RunFlags.h"
+#include "sprite/Background_Main.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
@@ -49,6 +51,8 @@ bool RefusesShapes(const CSprite* sprite, const char* function) {
 float RoomWidth() { return g_pCurrentRoom ? float(g_pCurrentRoom->width) : 0.0f; }
 float RoomHeight() { return g_pCurrentRoom ? float(g_pCurrentRoom->height) : 0.0f; }
 
+}  // namespace
+
 BUILTIN_ROUTINE(F_DrawSprite) {
     int32_t frame;
     if (const CSprite* s = DrawSprite_GetArgs(self, argc, args, &frame))
@@ -75,6 +79,8 @@ BUILTIN_ROUTINE(F_DrawSpritePos) {
                ArgFloat(argc, args, 10));
 }
 
+namespace {
+
 void DrawPartOf(CInstance* self, int argc, RValue* args, const char* function, bool extended) {
     int32_t frame;
     const CSprite* s = DrawSprite_GetArgs(self, argc, args, &frame);
@@ -85,6 +91,8 @@ void DrawPartOf(CInstance* self, int argc, RValue* args, const char* function, b
     s->DrawPart(frame, ArgFloat(argc, args, 2), ArgFloat(argc, args, 3), ArgFloat(argc, args, 4),
                 ArgFloat(argc, args, 5), ArgFloat(argc, args, 6), ArgFloat(argc, args, 7), xs, ys, colour, alpha);
 }
+
+}  // namespace
 
 BUILTIN_ROUTINE(F_DrawSpritePart) { DrawPartOf(self, argc, args, "draw_sprite_part", false); }
 BUILTIN_ROUTINE(F_DrawSpritePartExt) { DrawPartOf(self, argc, args, "draw_sprite_part_ext", true); }
@@ -100,6 +108,8 @@ BUILTIN_ROUTINE(F_DrawSpriteGeneral) {
                    ArgFloat(argc, args, 15));
 }
 
+namespace {
+
 void DrawStretchedOf(CInstance* self, int argc, RValue* args, bool extended) {
     int32_t frame;
     const CSprite* s = DrawSprite_GetArgs(self, argc, args, &frame);
@@ -109,8 +119,12 @@ void DrawStretchedOf(CInstance* self, int argc, RValue* args, bool extended) {
                      extended ? ArgFloat(argc, args, 7) : CurrentAlpha());
 }
 
+}  // namespace
+
 BUILTIN_ROUTINE(F_DrawSpriteStretched) { DrawStretchedOf(self, argc, args, false); }
 BUILTIN_ROUTINE(F_DrawSpriteStretchedExt) { DrawStretchedOf(self, argc, args, true); }
+
+namespace {
 
 void DrawTiledOf(CInstance* self, int argc, RValue* args, bool extended) {
     int32_t frame;
@@ -122,40 +136,156 @@ void DrawTiledOf(CInstance* self, int argc, RValue* args, bool extended) {
                  extended ? ArgFloat(argc, args, 7) : CurrentAlpha());
 }
 
+}  // namespace
+
 BUILTIN_ROUTINE(F_DrawSpriteTiled) { DrawTiledOf(self, argc, args, false); }
 BUILTIN_ROUTINE(F_DrawSpriteTiledExt) { DrawTiledOf(self, argc, args, true); }
+
+namespace {
+
+// The typed entries take the instance's frame truncated toward zero.
+int32_t TypedSubimage(CInstance* self, int32_t subimage) {
+    if (subimage < 0 && self) return int32_t(self->image_index);
+    return subimage;
+}
 
 }  // namespace
 
 void DrawSprite(CInstance* self, int32_t sprite, int32_t subimage, float x, float y) {
-    if (const CSprite* s = Sprite_Data(sprite)) s->SpriteDrawSimple(Subimage(self, subimage), x, y);
+    if (const CSprite* s = Sprite_Data(sprite)) s->SpriteDrawSimple(TypedSubimage(self, subimage), x, y);
 }
 
 void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale, float yscale,
                    float angle, uint32_t colour, float alpha) {
     if (const CSprite* s = Sprite_Data(sprite))
-        s->SpriteDraw(Subimage(self, subimage), x, y, xscale, yscale, angle, colour, alpha);
+        s->SpriteDraw(TypedSubimage(self, subimage), x, y, xscale, yscale, angle, colour, alpha);
 }
 
 void DrawSelf(CInstance* instance) {
     if (!instance) return;
     const CSprite* s = Sprite_Data(instance->sprite_index);
     if (!s) return ShowRuntimeError("Trying to draw non-existing sprite.", false);
+    CInstance* outer = CurrentInstance;
+    CurrentInstance = instance;
     s->SpriteDraw(int32_t(std::floor(instance->image_index)), float(instance->x), float(instance->y),
                   instance->image_xscale, instance->image_yscale, instance->image_angle, instance->image_blend,
                   instance->image_alpha);
+    CurrentInstance = outer;
 }
 
-void InitSpriteDrawFunctions() {
-    Function_Add("draw_sprite", F_DrawSprite, 4, 1);
-    Function_Add("draw_sprite_ext", F_DrawSpriteExt, 9, 1);
-    Function_Add("draw_self", F_DrawSelf, 0, 1);
-    Function_Add("draw_sprite_pos", F_DrawSpritePos, 11, 1);
-    Function_Add("draw_sprite_part", F_DrawSpritePart, 8, 1);
-    Function_Add("draw_sprite_part_ext", F_DrawSpritePartExt, 12, 1);
-    Function_Add("draw_sprite_general", F_DrawSpriteGeneral, 16, 1);
-    Function_Add("draw_sprite_stretched", F_DrawSpriteStretched, 6, 1);
-    Function_Add("draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8, 1);
-    Function_Add("draw_sprite_tiled", F_DrawSpriteTiled, 4, 1);
-    Function_Add("draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8, 1);
+// ---- Vector shapes ----
+
+// Vector shapes are not read from the game image yet: a sprite has no shape
+// that could contain the point, and none to draw.
+BUILTIN_ROUTINE(F_CollisionShape) {
+    SetReal(result, 0.0);
+    if (!Sprite_Data(ArgInt32(argc, args, 0))) ShowRuntimeError("Trying to draw non-existing sprite.", false);
+}
+
+BUILTIN_ROUTINE(F_DrawShape) {
+    if (!Sprite_Data(ArgInt32(argc, args, 0))) ShowRuntimeError("Trying to draw non-existing sprite.", false);
+}
+
+BUILTIN_ROUTINE(F_DrawShapeString) {
+    if (!Sprite_Data(ArgInt32(argc, args, 0))) return ShowRuntimeError("Trying to draw non-existing sprite.", false);
+    DrawShapeString(ArgString(argc, args, 2));
+}
+
+// ---- Backgrounds ----
+
+namespace {
+
+// Version-2 data names sprites where older data names backgrounds: the
+// drawing goes to frame 0 of the sprite.
+struct BackgroundTarget {
+    const CSprite* sprite = nullptr;
+    const CBackground* background = nullptr;
+    explicit operator bool() const { return sprite || background; }
+};
+
+BackgroundTarget BackgroundArg(int argc, RValue* args) {
+    BackgroundTarget target;
+    int32_t index = ArgInt32(argc, args, 0);
+    if (g_IsVersion2)
+        target.sprite = Sprite_Data(index);
+    else
+        target.background = Background_Data(index);
+    if (!target) ShowRuntimeError("Trying to draw non-existing background.", false);
+    return target;
+}
+
+float A(int argc, RValue* args, int i) { return ArgFloat(argc, args, i); }
+uint32_t Colour(int argc, RValue* args, int i) { return ArgUint32(argc, args, i); }
+
+void DrawBackgroundExtOf(int argc, RValue* args, bool extended) {
+    BackgroundTarget t = BackgroundArg(argc, args);
+    if (!t) return;
+    float x = A(argc, args, 1), y = A(argc, args, 2);
+    if (!extended) {
+        if (t.sprite) t.sprite->SpriteDrawSimple(0, x, y);
+        else t.background->Draw(x, y);
+        return;
+    }
+    float xs = A(argc, args, 3), ys = A(argc, args, 4), angle = A(argc, args, 5), alpha = A(argc, args, 7);
+    uint32_t colour = Colour(argc, args, 6);
+    if (t.sprite) t.sprite->SpriteDraw(0, x, y, xs, ys, angle, colour, alpha);
+    else t.background->DrawExt(x, y, xs, ys, angle, colour, alpha);
+}
+
+void DrawBackgroundStretchedOf(int argc, RValue* args, bool extended) {
+    BackgroundTarget t = BackgroundArg(argc, args);
+    if (!t) return;
+    float x = A(argc, args, 1), y = A(argc, args, 2), w = A(argc, args, 3), h = A(argc, args, 4);
+    uint32_t colour = extended ? Colour(argc, args, 5) : kWhite;
+    float alpha = extended ? A(argc, args, 6) : CurrentAlpha();
+    if (t.sprite) t.sprite->DrawStretched(0, x, y, w, h, colour, alpha);
+    else t.background->DrawStretched(x, y, w, h, colour, alpha);
+}
+
+void DrawBackgroundPartOf(int argc, RValue* args, bool extended) {
+    BackgroundTarget t = BackgroundArg(argc, args);
+    if (!t) return;
+    float f[6];
+    for (int i = 0; i < 6; ++i) f[i] = A(argc, args, 1 + i);
+    float xs = extended ? A(argc, args, 7) : 1, ys = extended ? A(argc, args, 8) : 1;
+    uint32_t colour = extended ? Colour(argc, args, 9) : kWhite;
+    float alpha = extended ? A(argc, args, 10) : CurrentAlpha();
+    if (t.sprite) t.sprite->DrawPart(0, f[0], f[1], f[2], f[3], f[4], f[5], xs, ys, colour, alpha);
+    else t.background->DrawPart(f[0], f[1], f[2], f[3], f[4], f[5], xs, ys, colour, alpha);
+}
+
+void DrawBackgroundTiledOf(int argc, RValue* args, bool extended) {
+    BackgroundTarget t = BackgroundArg(argc, args);
+    if (!t) return;
+    float x = A(argc, args, 1), y = A(argc, args, 2);
+    float xs = extended ? A(argc, args, 3) : 1, ys = extended ? A(argc, args, 4) : 1;
+    uint32_t colour = extended ? Colour(argc, args, 5) : kWhite;
+    float alpha = extended ? A(argc, args, 6) : CurrentAlpha();
+    if (t.sprite)
+        t.sprite->DrawTiled(0, x, y, xs, ys, true, true, 0, 0, RoomWidth(), RoomHeight(), colour, alpha);
+    else
+        t.background->DrawTiled(x, y, xs, ys, true, true, 0, 0, RoomWidth(), RoomHeight(), colour, alpha);
+}
+
+}  // namespace
+
+BUILTIN_ROUTINE(F_DrawBackground) { DrawBackgroundExtOf(argc, args, false); }
+BUILTIN_ROUTINE(F_DrawBackgroundExt) { DrawBackgroundExtOf(argc, args, true); }
+BUILTIN_ROUTINE(F_DrawBackgroundStretched) { DrawBackgroundStretchedOf(argc, args, false); }
+BUILTIN_ROUTINE(F_DrawBackgroundStretchedExt) { DrawBackgroundStretchedOf(argc, args, true); }
+BUILTIN_ROUTINE(F_DrawBackgroundPart) { DrawBackgroundPartOf(argc, args, false); }
+BUILTIN_ROUTINE(F_DrawBackgroundPartExt) { DrawBackgroundPartOf(argc, args, true); }
+BUILTIN_ROUTINE(F_DrawBackgroundTiled) { DrawBackgroundTiledOf(argc, args, false); }
+BUILTIN_ROUTINE(F_DrawBackgroundTiledExt) { DrawBackgroundTiledOf(argc, args, true); }
+
+BUILTIN_ROUTINE(F_DrawBackgroundGeneral) {
+    BackgroundTarget t = BackgroundArg(argc, args);
+    if (!t) return;
+    float f[9];
+    for (int i = 0; i < 9; ++i) f[i] = A(argc, args, 1 + i);
+    uint32_t c1 = Colour(argc, args, 10), c2 = Colour(argc, args, 11), c3 = Colour(argc, args, 12),
+             c4 = Colour(argc, args, 13);
+    float alpha = A(argc, args, 14);
+    if (t.sprite) t.sprite->DrawGeneral(0, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
+    else t.background->DrawGeneral(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
 }

@@ -1,13 +1,27 @@
 #include "graphics/Function_Texture.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "base/Error.h"
+#include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
-#include "code/Code_Function.h"
+#include "base/Text.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
+#include "object/Instance.h"
+#include "sprite/Background_Main.h"
+#include "sprite/Font_Class.h"
+#include "sprite/Font_Main.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
 
 namespace {
+
+// The size text buffers start at before they shrink to their text.
+constexpr int kTextStartSize = 1024;
 
 // A texture id for the built-ins that take only ids; -1 for anything that
 // is not one (an entry address never passes for an id).
@@ -15,21 +29,17 @@ int32_t IdOf(int64_t handle) { return handle >= 0 && handle < GR_Texture_Count()
 
 int64_t HandleArg(int argc, RValue* args, int i) { return i < argc ? int64_t(ZZGetPtrOrInt(args, i)) : -1; }
 
-BUILTIN_ROUTINE(F_TextureExists) { SetReal(result, GR_Texture_Exists(IdOf(HandleArg(argc, args, 0))) ? 1.0 : 0.0); }
-
-BUILTIN_ROUTINE(F_TextureGetWidth) { SetReal(result, GR_Texture_GetWidth(IdOf(HandleArg(argc, args, 0)))); }
-
-BUILTIN_ROUTINE(F_TextureGetHeight) { SetReal(result, GR_Texture_GetHeight(IdOf(HandleArg(argc, args, 0)))); }
-
-BUILTIN_ROUTINE(F_TexturePreload) { GR_Texture_Preload(IdOf(HandleArg(argc, args, 0))); }
-
-BUILTIN_ROUTINE(F_TextureSetPriority) {
-    GR_Texture_SetPriority(IdOf(HandleArg(argc, args, 0)), uint32_t(ArgInt32(argc, args, 1)));
+void SetHandle(RValue& result, int64_t handle) {
+    FreeRValue(result);
+    result.flags = 0;
+    result.kind = VALUE_PTR;
+    result.ptr = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
 }
 
-BUILTIN_ROUTINE(F_TextureGetUVs) {
+// The UVs of a handle: those of a page entry the runtime handed out, else
+// the whole texture.
+void SetUVs(RValue& result, int64_t handle, int count) {
     double uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    int64_t handle = HandleArg(argc, args, 0);
     const TexturePageEntry* entry = GR_Texture_HandleIsId(handle) ? nullptr : GR_Texture_PageEntryFromHandle(handle);
     const GR_DeviceTexture* page = entry ? GR_Texture_Get(entry->textureId) : nullptr;
     if (page && page->width > 0 && page->height > 0) {
@@ -43,38 +53,209 @@ BUILTIN_ROUTINE(F_TextureGetUVs) {
         uvs[6] = entry->boundingWidth ? double(entry->sourceWidth) / entry->boundingWidth : 0.0;
         uvs[7] = entry->boundingHeight ? double(entry->sourceHeight) / entry->boundingHeight : 0.0;
     }
-    CreateRealArray(result, 8, uvs);
+    CreateRealArray(result, count, uvs);
+}
+
+// A negative subimage names the calling instance's frame, rounded down.
+int32_t FrameArg(CInstance* self, int argc, RValue* args, int i) {
+    int32_t frame = ArgInt32(argc, args, i);
+    if (frame < 0 && self) frame = int32_t(std::floor(self->image_index));
+    return frame;
+}
+
+// ---- Texture text of drawn values: copies freed after use ----
+
+struct DrawnText {
+    char* text;
+    explicit DrawnText(int argc, RValue* args, int i) : text(ValueToText(i < argc ? args[i] : RValue{}, kTextStartSize)) {}
+    ~DrawnText() { MEM_FREE(text); }
+    DrawnText(const DrawnText&) = delete;
+    DrawnText& operator=(const DrawnText&) = delete;
+};
+
+struct MeasuredText {
+    char* text;
+    explicit MeasuredText(int argc, RValue* args, int i) : text(DuplicateString(ArgString(argc, args, i))) {}
+    ~MeasuredText() { MEM_FREE(text); }
+    MeasuredText(const MeasuredText&) = delete;
+    MeasuredText& operator=(const MeasuredText&) = delete;
+    const char* get() const { return text ? text : ""; }
+};
+
+}  // namespace
+
+// ---- Textures ----
+
+BUILTIN_ROUTINE(F_SpriteGetTexture) {
+    const CSprite* sprite = Sprite_Data(ArgInt32(argc, args, 0));
+    if (!sprite) return ShowRuntimeError("Trying to get texture from non-existing sprite.", false);
+    if (sprite->type == SPRITE_TYPE_VECTOR) {
+        ShowRuntimeError("sprite_get_texture: not supported for vector sprites", false);
+        return SetReal(result, -1);
+    }
+    if (sprite->type == SPRITE_TYPE_SKELETON) {
+        ShowRuntimeError("sprite_get_texture: not supported for skeleton based sprites", false);
+        return SetReal(result, -1);
+    }
+    SetHandle(result, sprite->GetTexture(FrameArg(self, argc, args, 1)));
+}
+
+BUILTIN_ROUTINE(F_BackgroundGetTexture) {
+    const CBackground* background = Background_Data(ArgInt32(argc, args, 0));
+    if (!background) return ShowRuntimeError("Trying to get texture from non-existing background.", false);
+    SetHandle(result, background->GetTexture());
+}
+
+BUILTIN_ROUTINE(F_FontGetTexture) {
+    const CFontKV* font = Font_Data(ArgInt32(argc, args, 0));
+    if (!font) return ShowRuntimeError("trying to get texture from non-existing font", false);
+    SetHandle(result, font->GetTexture());
+}
+
+BUILTIN_ROUTINE(F_SpriteGetUVs) {
+    const CSprite* sprite = Sprite_Data(ArgInt32(argc, args, 0));
+    if (!sprite) return ShowRuntimeError("Trying to get texture from non-existing sprite.", false);
+    if (sprite->type != SPRITE_TYPE_BITMAP)
+        return ShowRuntimeError("sprite_get_uvs: not supported for vector sprites", false);
+    SetUVs(result, sprite->GetTexture(FrameArg(self, argc, args, 1)), 8);
+}
+
+BUILTIN_ROUTINE(F_BackgroundGetUVs) {
+    const CBackground* background = Background_Data(ArgInt32(argc, args, 0));
+    if (!background) return ShowRuntimeError("Trying to get texture from non-existing background.", false);
+    SetUVs(result, background->GetTexture(), 8);
+}
+
+BUILTIN_ROUTINE(F_FontGetUVs) {
+    const CFontKV* font = Font_Data(ArgInt32(argc, args, 0));
+    if (!font) return ShowRuntimeError("trying to get texture from non-existing font", false);
+    SetUVs(result, font->GetTexture(), 4);
+}
+
+BUILTIN_ROUTINE(F_TextureGetUVs) { SetUVs(result, HandleArg(argc, args, 0), 8); }
+
+BUILTIN_ROUTINE(F_TextureExists) { SetReal(result, GR_Texture_Exists(IdOf(HandleArg(argc, args, 0))) ? 1.0 : 0.0); }
+
+BUILTIN_ROUTINE(F_TextureGetWidth) { SetReal(result, GR_Texture_GetWidth(IdOf(HandleArg(argc, args, 0)))); }
+
+BUILTIN_ROUTINE(F_TextureGetHeight) { SetReal(result, GR_Texture_GetHeight(IdOf(HandleArg(argc, args, 0)))); }
+
+BUILTIN_ROUTINE(F_TexturePreload) { GR_Texture_Preload(IdOf(HandleArg(argc, args, 0))); }
+
+BUILTIN_ROUTINE(F_TextureSetPriority) {
+    GR_Texture_SetPriority(IdOf(HandleArg(argc, args, 0)), uint32_t(ArgInt32(argc, args, 1)));
 }
 
 BUILTIN_ROUTINE(F_TextureGlobalScale) {
     int32_t scale = ArgInt32(argc, args, 0);
     if (scale < 1 || (scale & (scale - 1)) != 0) {
-        // A scale the decoders would divide by never gets stored.
+        // A scale the decoders would divide by never gets stored, also when
+        // the game goes on after the error.
         ShowRuntimeError("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)", true);
         return;
     }
     g_TextureGlobalScale = float(scale);
 }
 
+// ---- Text ----
+
+void DrawSetFont(int32_t font) { GR_Text_SetFont(font); }
+void DrawSetHalign(int32_t alignment) { GR_Text_SetHalign(alignment); }
+
+BUILTIN_ROUTINE(F_DrawSetFont) { DrawSetFont(ArgInt32(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DrawSetHalign) { DrawSetHalign(ArgInt32(argc, args, 0)); }
+BUILTIN_ROUTINE(F_DrawSetValign) { GR_Text_SetValign(ArgInt32(argc, args, 0)); }
+
+BUILTIN_ROUTINE(F_StringWidth) { SetReal(result, GR_Text_Width(MeasuredText(argc, args, 0).get(), -1, -1)); }
+BUILTIN_ROUTINE(F_StringHeight) { SetReal(result, GR_Text_Height(MeasuredText(argc, args, 0).get(), -1, -1)); }
+BUILTIN_ROUTINE(F_StringWidthExt) {
+    SetReal(result, GR_Text_Width(MeasuredText(argc, args, 0).get(), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2)));
+}
+BUILTIN_ROUTINE(F_StringHeightExt) {
+    SetReal(result,
+            GR_Text_Height(MeasuredText(argc, args, 0).get(), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2)));
+}
+
+BUILTIN_ROUTINE(F_DrawText) {
+    GR_Text_Draw(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), DrawnText(argc, args, 2).text, -1, -1);
+}
+BUILTIN_ROUTINE(F_DrawTextExt) {
+    GR_Text_Draw(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), DrawnText(argc, args, 2).text,
+                 ArgInt32(argc, args, 3), ArgInt32(argc, args, 4));
+}
+BUILTIN_ROUTINE(F_DrawTextTransformed) {
+    GR_Text_DrawTransformed(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), DrawnText(argc, args, 2).text, -1, -1,
+                            ArgFloat(argc, args, 3), ArgFloat(argc, args, 4), ArgFloat(argc, args, 5));
+}
+BUILTIN_ROUTINE(F_DrawTextExtTransformed) {
+    GR_Text_DrawTransformed(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), DrawnText(argc, args, 2).text,
+                            ArgInt32(argc, args, 3), ArgInt32(argc, args, 4), ArgFloat(argc, args, 5),
+                            ArgFloat(argc, args, 6), ArgFloat(argc, args, 7));
+}
+
+namespace {
+
+// Colours 1-4 and the alpha from argument `first` on.
+void DrawTextColoured(int argc, RValue* args, int32_t separation, int32_t width, int first, bool transformed,
+                      float xscale, float yscale, float angle) {
+    uint32_t c[4];
+    for (int i = 0; i < 4; ++i) c[i] = uint32_t(ArgInt32(argc, args, first + i));
+    float alpha = ArgFloat(argc, args, first + 4);
+    DrawnText text(argc, args, 2);
+    float x = ArgFloat(argc, args, 0), y = ArgFloat(argc, args, 1);
+    if (transformed)
+        GR_Text_DrawTransformedColor(x, y, text.text, separation, width, xscale, yscale, angle, c[0], c[1], c[2], c[3],
+                                     alpha);
+    else
+        GR_Text_DrawColor(x, y, text.text, separation, width, c[0], c[1], c[2], c[3], alpha);
+}
+
 }  // namespace
+
+BUILTIN_ROUTINE(F_DrawTextColour) { DrawTextColoured(argc, args, -1, -1, 3, false, 1, 1, 0); }
+BUILTIN_ROUTINE(F_DrawTextExtColour) {
+    DrawTextColoured(argc, args, ArgInt32(argc, args, 3), ArgInt32(argc, args, 4), 5, false, 1, 1, 0);
+}
+BUILTIN_ROUTINE(F_DrawTextTransformedColour) {
+    DrawTextColoured(argc, args, -1, -1, 6, true, ArgFloat(argc, args, 3), ArgFloat(argc, args, 4),
+                     ArgFloat(argc, args, 5));
+}
+BUILTIN_ROUTINE(F_DrawTextExtTransformedColour) {
+    DrawTextColoured(argc, args, ArgInt32(argc, args, 3), ArgInt32(argc, args, 4), 8, true, ArgFloat(argc, args, 5),
+                     ArgFloat(argc, args, 6), ArgFloat(argc, args, 7));
+}
+
+// ---- Shared result builders ----
 
 void CreateRealArray(RValue& result, int count, const double* values) {
     FreeRValue(result);
     result.flags = 0;
     result.kind = VALUE_ARRAY;
     result.arr = RefDynamicArray_New(&result);
+    // The last element first, so the row grows once.
+    for (int i = count - 1; i >= 0; --i) ArraySetValue(result, RValue::Real(values[i]), i);
+}
+
+void CreateMixedArray(RValue& result, int count, const MixedArrayItem* items) {
+    FreeRValue(result);
+    result.flags = 0;
+    result.kind = VALUE_ARRAY;
+    result.arr = RefDynamicArray_New(&result);
     for (int i = count - 1; i >= 0; --i) {
-        RValue value = RValue::Real(values[i]);
+        RValue value = RValue::Real(items[i].number);
+        if (items[i].text) ZZCreateString(value, items[i].text);
         ArraySetValue(result, value, i);
+        FreeRValue(value);
     }
 }
 
-void InitTextureFunctions() {
-    Function_Add("texture_exists", F_TextureExists, 1, 1);
-    Function_Add("texture_get_width", F_TextureGetWidth, 1, 1);
-    Function_Add("texture_get_height", F_TextureGetHeight, 1, 1);
-    Function_Add("texture_get_uvs", F_TextureGetUVs, 1, 1);
-    Function_Add("texture_preload", F_TexturePreload, 1, 1);
-    Function_Add("texture_set_priority", F_TextureSetPriority, 2, 1);
-    Function_Add("texture_global_scale", F_TextureGlobalScale, 1, 1);
+char* ValueToText(const RValue& value, int startSize) {
+    int capacity = startSize > 0 ? startSize : 1;
+    char* start = static_cast<char*>(MEM_ALLOC(size_t(capacity)));
+    start[0] = '\0';
+    char* pos = start;
+    RValueToString(pos, start, capacity, value);
+    *pos = '\0';
+    size_t length = size_t(pos - start);
+    return static_cast<char*>(MEM_REALLOC(start, length + 1));
 }

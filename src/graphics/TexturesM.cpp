@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "base/Console.h"
+#include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "code/LoadedImage.h"
 #include "graphics/Device.h"
+#include "graphics/GR_TargetStack.h"
 #include "graphics/Graphics_Image.h"
+#include "graphics/VertexBatch.h"
 #include "host/gpu/ImageFile.h"
 
 gpu::Pool g_TexturePool = gpu::Pool::Managed;
@@ -19,16 +22,6 @@ namespace {
 
 GR_DeviceTexture* s_list = nullptr;
 gpu::Texture* s_lastBound = nullptr;
-
-// The smallest power of two not below value, capped at the largest size.
-int32_t RoundSize(int32_t value, int32_t largest) {
-    int32_t size = 1;
-    while (size < value) {
-        if (size > largest / 2) return largest;
-        size <<= 1;
-    }
-    return size;
-}
 
 int32_t BytesPerPixel(int32_t format) { return format == TEXTURE_FORMAT_ARGB4444 ? 2 : 4; }
 
@@ -106,6 +99,13 @@ void TakeLevelZeroAsSurface(GR_DeviceTexture* record) {
     if (record->texture && !record->surface) record->texture->GetSurfaceLevel(0, &record->surface);
 }
 
+// The batch, the stages and the target stack stop naming the record before
+// its device objects go.
+void Forget(const GR_DeviceTexture* record) {
+    if (g_BatchState.texture == record) GraphicsFlush();
+    GR_D3D_ForgetTarget(record);
+}
+
 void ReleaseDeviceObjects(GR_DeviceTexture* record) {
     if (s_lastBound && s_lastBound == record->texture) s_lastBound = nullptr;
     gpu::ReplaceReference(record->surface, static_cast<gpu::Surface*>(nullptr));
@@ -119,6 +119,15 @@ bool InsideGameImage(const uint8_t* data) {
 }
 
 }  // namespace
+
+int32_t GR_D3D_RoundTextureSize(int32_t value, int32_t largest) {
+    int32_t size = 1;
+    while (size < value) {
+        if (size > largest / 2) return largest;
+        size <<= 1;
+    }
+    return size;
+}
 
 gpu::Format GR_D3D_DeviceFormat(int32_t format) {
     switch (format) {
@@ -160,8 +169,8 @@ GR_DeviceTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, uint32_t f
     bool renderTarget = (flags & CREATE_TEXTURE_RENDER_TARGET) != 0;
     if (!renderTarget && !g_CreateTexturesOnDemand) {
         int32_t largest = GR_D3D_MaxTextureSize();
-        width = RoundSize(width, largest);
-        height = RoundSize(height, largest);
+        width = GR_D3D_RoundTextureSize(width, largest);
+        height = GR_D3D_RoundTextureSize(height, largest);
     }
     GR_DeviceTexture* record = DeviceTexture_NewRecord(width, height, 1, format);
     if (!(renderTarget && g_CreateTexturesOnDemand)) AllocatePixelCopy(record);
@@ -186,8 +195,8 @@ GR_DeviceTexture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int32_t
     int32_t deviceWidth = width, deviceHeight = height;
     if (!g_CreateTexturesOnDemand) {
         int32_t largest = GR_D3D_MaxTextureSize();
-        deviceWidth = RoundSize(width, largest);
-        deviceHeight = RoundSize(height, largest);
+        deviceWidth = GR_D3D_RoundTextureSize(width, largest);
+        deviceHeight = GR_D3D_RoundTextureSize(height, largest);
     }
     if (info) *info = GR_ImageInfo{uint32_t(deviceWidth), uint32_t(deviceHeight), 32, 0, TEXTURE_FORMAT_ARGB, -1, 0};
     GR_DeviceTexture* record = GR_D3D_CreateTexture(deviceWidth, deviceHeight, 0, TEXTURE_FORMAT_ARGB);
@@ -336,11 +345,17 @@ void GR_D3D_SetTextureStageOps(bool textured) {
 
 void GR_D3D_FlushTexture(GR_DeviceTexture* record) {
     if (!record || !g_CreateTexturesOnDemand) return;
+    Forget(record);
     ReleaseDeviceObjects(record);
 }
 
 void GR_D3D_FreeTexture(GR_DeviceTexture* record) {
     if (!record) return;
+    if (GR_D3D_TargetStackHolds(record)) {
+        ShowRuntimeError("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
+        return;
+    }
+    Forget(record);
     ReleaseDeviceObjects(record);
     // Only data handed over to the record is freed: the game image, the
     // built-in images and a caller's bytes stay.

@@ -57,6 +57,8 @@ extern float g_TextureGlobalScale;  // 1 unless changed by the drawing built-ins
 
 gpu::Format GR_D3D_DeviceFormat(int32_t format);
 int32_t GR_D3D_MaxTextureSize();
+// The smallest power of two not below value, capped at the largest size.
+int32_t GR_D3D_RoundTextureSize(int32_t value, int32_t largest);
 
 GR_DeviceTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, uint32_t flags, int32_t format);
 GR_DeviceTexture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int32_t width, int32_t height,

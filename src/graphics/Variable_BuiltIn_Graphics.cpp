@@ -6,7 +6,7 @@
 namespace {
 
 bool Get_application_surface(CInstance*, int32_t, RValue& out) {
-    return Variable_NumberOut(out, g_ApplicationSurface);
+    return Variable_NumberOut(out, g_ApplicationSurface.id);
 }
 
 }  // namespace

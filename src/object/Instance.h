@@ -218,5 +218,8 @@ private:
 // The instance of an id from the instance map; null for a negative id or one
 // no instance has.
 CInstance* Instance_FindById(int32_t id);
+// The instance whose drawing or collision test is running (the room drawing,
+// draw_self); null otherwise. Skeleton drawing reads it.
+extern CInstance* CurrentInstance;
 // Shut-down: deletes every instance of the instance map and empties it.
 void Instance_FreeAll();

@@ -202,6 +202,8 @@ CInstance* InstanceMapIterator::Next() {
     return inst;
 }
 
+CInstance* CurrentInstance = nullptr;
+
 CInstance* Instance_FindById(int32_t id) {
     if (id < 0) return nullptr;
     return g_InstanceMap.Find(id);

@@ -5,6 +5,7 @@
 
 #include "object/Instance.h"
 #include "room/Room_Class.h"
+#include "room/Room_Draw.h"
 
 CLayer* Layer_FindById(CRoom* room, int32_t id) {
     if (!room) return nullptr;
@@ -61,4 +62,16 @@ void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance) {
     // Layers made for depths are not kept yet, so the instance only leaves
     // the layer that no longer fits it.
     Layer_RemoveInstance(room, instance);
+}
+
+// Until layers hold other elements, a layer draws the instances placed on it.
+void DrawRoomLayers(CRoom* room, const RoomRect&) {
+    for (size_t l = room->layers.size(); l-- > 0;) {
+        for (int32_t id : room->layers[l]->instanceIds) {
+            CInstance* instance = Instance_FindById(id);
+            if (!instance) continue;
+            if (instance->deactivated) break;
+            if (!instance->destroyed && instance->visible) DrawRoomInstance(instance);
+        }
+    }
 }

@@ -31,3 +31,7 @@ void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance);
 void Layer_RemoveInstance(CRoom* room, CInstance* instance);
 // The instance's depth changed: a layer of another depth no longer fits it.
 void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance);
+
+struct RoomRect;
+// Draws the room's layers, deepest first, within the visible area.
+void DrawRoomLayers(CRoom* room, const RoomRect& area);

@@ -1,13 +1,106 @@
-// Drawing the current room.
+// Drawing the current room: the application surface, the views, the
+// draw-event passes, the depth-ordered instances, tiles and backgrounds, the
+// GUI passes and the cursor sprite.
 #pragma once
 #include <cstdint>
 
-// The index of the view being drawn (view_current).
+class CInstance;
+class CRoom;
+struct RoomView;
+
+// A rectangle in room (or GUI) coordinates, edges included.
+struct RoomRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The index of the view being drawn (view_current); 0 outside the view loop.
 extern int32_t g_ViewCurrent;
 
-// Draws the current room with its views, layers and GUI.
-void DrawRoom();
+// The application surface switches (application_surface_enable,
+// application_surface_draw_enable) and what the last frame used.
+struct AppSurfaceSwitches {
+    bool requested = true;  // the surface is wanted
+    bool applied = true;    // what the last frame did with `requested`
+    bool drawn = true;      // the surface is drawn onto the back buffer
+    int32_t savedWidth = -1, savedHeight = -1;  // its size while switched off
+};
+extern AppSurfaceSwitches g_AppSurfaceSwitches;
+
+// The GUI layer's size and maximise settings (display_set_gui_size,
+// display_set_gui_maximise).
+constexpr float GUI_OFFSET_UNSET = 2147483648.0f;
+struct GuiSettings {
+    int32_t width = -1, height = -1;  // -1: not set
+    bool maximise = false;
+    float maximiseScaleX = 1.0f, maximiseScaleY = 1.0f;
+    float maximiseOffsetX = GUI_OFFSET_UNSET, maximiseOffsetY = GUI_OFFSET_UNSET;
+};
+extern GuiSettings g_GuiSettings;
+// On while the three GUI passes run.
+extern bool g_GuiPassActive;
 
 // Maps a window position to a GUI position (row vectors: x' = m0 x + m4 y +
-// m12, y' = m1 x + m5 y + m13); identity until the room drawing sets it.
+// m12, y' = m1 x + m5 y + m13): the inverse of the GUI view matrix.
 extern float g_WindowToGuiMatrix[16];
+
+// The port scales: the application surface's size over the extent of the
+// visible views' ports; 1.0 outside the view loop.
+extern float g_PortScaleX, g_PortScaleY;
+
+// What the room drawing needs of the window and input above it; installed at
+// start-up. Each may be null (tests): then a neutral answer is used.
+struct RoomDrawHooks {
+    // The window colour (script colour, alpha in the top byte).
+    uint32_t (*windowColour)();
+    // The window's view-rectangle table, slot by slot.
+    void (*setViewRect)(int32_t slot, const RoomView& view);
+    void (*clearViewRect)(int32_t slot);
+    // Tells the window where the frame's application surface and ports lie.
+    void (*surfaceGeometry)(int32_t backWidth, int32_t backHeight, float surfaceWidth, float surfaceHeight,
+                            float portScaleX, float portScaleY, bool surfaceInUse, bool keepAspect);
+    // Where the application surface is drawn in the window.
+    void (*appSurfaceRect)(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
+    // The mouse position in the window, and the cursor sprite (-1 none).
+    void (*windowMouse)(int32_t& x, int32_t& y);
+    int32_t (*cursorSprite)();
+};
+extern RoomDrawHooks g_RoomDrawHooks;
+
+// Draws one frame of the current room.
+void DrawRoom();
+// Draws the room through the view just set up.
+void DrawTheRoom(const RoomRect& area);
+// Performs a draw event on the room's instances in drawing order.
+void DrawEventPass(const RoomRect& area, int32_t type, int32_t subtype);
+// As DrawEventPass; with clearFirst the back buffer is cleared with the
+// window colour before the first instance that has the event. True when one had it.
+bool PreDrawEventPass(const RoomRect& area, int32_t type, int32_t subtype, bool clearFirst);
+// View following, the window's view table and the port scales.
+void UpdateRoomViews();
+// Sorts the runtime tiles by descending depth (stable).
+void SortTilesByDepth(CRoom* room);
+// Draws surface s onto the back buffer in the rectangle, letter- or
+// pillar-boxed with keepAspect.
+void DrawAppSurfaceToWindow(int32_t surface, float x, float y, float width, float height, bool keepAspect,
+                            bool resetStates);
+// Where a surface of size sw x sh is drawn in (x, y, w, h).
+void AppSurfaceTargetRect(float sw, float sh, float x, float y, float w, float h, bool keepAspect, float out[4]);
+
+// The GUI view: viewport and projection over the back buffer, then the GUI
+// transform. Resetting a surface target during the GUI passes runs it again.
+void BeginGUIView();
+void UpdateGUITransform();
+// The GUI view matrix and its inverse, scales and offsets for a back buffer
+// of w x h whose application surface occupies rw x rh.
+struct GuiTransform {
+    float matrix[16];
+    float inverse[16];
+    float scaleX, scaleY, offsetX, offsetY;
+};
+GuiTransform ComputeGUITransform(float w, float h, float rw, float rh, const GuiSettings& settings);
+
+// Draws one instance: its draw event, else its sprite.
+void DrawRoomInstance(CInstance* instance);
+
+// Back to the start-of-game drawing state.
+void RoomDraw_Reset();

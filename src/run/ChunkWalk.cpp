@@ -23,6 +23,7 @@
 #include "run/Language.h"
 #include "run/LoadGame.h"
 #include "sound/Audio_Load.h"
+#include "sprite/Background_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Font_Main.h"
 
@@ -39,6 +40,7 @@ bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
     return true;
 }
 bool LoadSprites(uint8_t* payload, uint32_t length, uint8_t*) { return Sprite_Load(payload, length); }
+bool LoadBackgrounds(uint8_t* payload, uint32_t length, uint8_t*) { return Background_Load(payload, length); }
 bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
 bool LoadRooms(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (Room_Load(payload, length, image)) return true;
@@ -75,7 +77,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("AGRP"), LoadAudioGroups},
     {ChunkTag("AUDO"), LoadAudioData},
     {ChunkTag("SPRT"), LoadSprites},
-    {ChunkTag("BGND"), nullptr},  // backgrounds
+    {ChunkTag("BGND"), LoadBackgrounds},
     {ChunkTag("PATH"), nullptr},  // paths
     {ChunkTag("SCPT"), LoadScripts},
     {ChunkTag("GLOB"), LoadGlobalInits},

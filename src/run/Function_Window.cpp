@@ -4,16 +4,19 @@
 #include <vector>
 
 #include "base/Builtin.h"
+#include "base/Console.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/Device.h"
 #include "graphics/Function_Texture.h"
+#include "graphics/VertexBatch.h"
 #include "host/Display.h"
 #include "host/DisplayAdapters.h"
 #include "host/Window.h"
 #include "platform/Platform_Display.h"
 #include "run/Input.h"
+#include "run/Korvane_StartUp.h"
 #include "run/Run_Frame.h"
 #include "run/Window.h"
 #include "run/Window_View.h"
@@ -130,12 +133,44 @@ BUILTIN_ROUTINE(F_WindowGetVisible) { SetReal(result, 1); }
 BUILTIN_ROUTINE(F_Zero) { SetReal(result, 0); }
 BUILTIN_ROUTINE(F_NoEffect) {}
 
+BUILTIN_ROUTINE(F_DrawEnableDrawevent) { g_DrawEnabled = ZZGetBool(args, 0); }
+
+// Method 0 while the shared buffer is on, else 2 while buffers are off, else 1.
+BUILTIN_ROUTINE(F_DisplayGetVertexBufferMethod) {
+    switch (g_BatchState.method) {
+    case BatchMethod::SingleBuffer: SetReal(result, 0); break;
+    case BatchMethod::NoBuffer: SetReal(result, 2); break;
+    default: SetReal(result, 1); break;
+    }
+}
+BUILTIN_ROUTINE(F_DisplaySetVertexBufferMethod) {
+    GR_SetVertexBufferMethod(ArgInt32(argc, args, 0));
+    SetReal(result, 0);
+}
+BUILTIN_ROUTINE(F_DisplayGetAlternateSync) { SetFlag(result, g_DeviceOptions.alternateSync); }
+// Without a compositor the alternate method cannot be had.
+BUILTIN_ROUTINE(F_DisplaySetAlternateSync) {
+    bool on = ZZGetBool(args, 0);
+    if (on && !g_DeviceOptions.compositor) {
+        g_ReleaseConsole->Output("Alternate Vsync not supported on Windows XP\n");
+    } else {
+        g_DeviceOptions.alternateSync = on;
+        ResizeCountdown = 1;
+    }
+    SetReal(result, 0);
+}
+
+BUILTIN_ROUTINE(F_DrawEnableSwfAA) { g_SwfAntiAlias.enabled = ZZGetBool(args, 0); }
+BUILTIN_ROUTINE(F_DrawSetSwfAALevel) { g_SwfAntiAlias.level = std::clamp(ArgFloat(argc, args, 0), 0.0f, 1.0f); }
+BUILTIN_ROUTINE(F_DrawGetSwfAALevel) { SetReal(result, g_SwfAntiAlias.level); }
+
 struct Row {
     const char* name;
     TRoutine routine;
     int argc;
 };
 
+// In the order the graphic group enters them.
 const Row ROWS[] = {
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},
@@ -151,17 +186,32 @@ const Row ROWS[] = {
     {"display_mouse_get_x", F_DisplayMouseGetX, 0},
     {"display_mouse_get_y", F_DisplayMouseGetY, 0},
     {"display_mouse_set", F_DisplayMouseSet, 2},
+    {"draw_enable_drawevent", F_DrawEnableDrawevent, 1},
+    {"display_get_windows_vertex_buffer_method", F_DisplayGetVertexBufferMethod, 0},
+    {"display_get_windows_alternate_sync", F_DisplayGetAlternateSync, 0},
+    {"display_set_windows_vertex_buffer_method", F_DisplaySetVertexBufferMethod, 1},
+    {"display_set_windows_alternate_sync", F_DisplaySetAlternateSync, 1},
     {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1},
+    {"window_set_visible", F_NoEffect, 1},
+    {"window_get_visible", F_WindowGetVisible, 0},
     {"window_set_fullscreen", F_WindowSetFullscreen, 1},
     {"window_get_fullscreen", F_WindowGetFullscreen, 0},
+    {"window_set_showborder", F_NoEffect, 1},
+    {"window_get_showborder", F_Zero, 0},
+    {"window_set_showicons", F_NoEffect, 1},
+    {"window_get_showicons", F_Zero, 0},
+    {"window_set_stayontop", F_NoEffect, 1},
+    {"window_get_stayontop", F_Zero, 0},
+    {"window_set_sizeable", F_NoEffect, 1},
+    {"window_get_sizeable", F_Zero, 0},
     {"window_set_caption", F_WindowSetCaption, 1},
     {"window_get_caption", F_WindowGetCaption, 0},
     {"window_set_cursor", F_WindowSetCursor, 1},
     {"window_get_cursor", F_WindowGetCursor, 0},
-    {"window_set_colour", F_WindowSetColour, 1},
     {"window_set_color", F_WindowSetColour, 1},
-    {"window_get_colour", F_WindowGetColour, 0},
+    {"window_set_colour", F_WindowSetColour, 1},
     {"window_get_color", F_WindowGetColour, 0},
+    {"window_get_colour", F_WindowGetColour, 0},
     {"window_set_min_width", F_WindowSetMinWidth, 1},
     {"window_set_max_width", F_WindowSetMaxWidth, 1},
     {"window_set_min_height", F_WindowSetMinHeight, 1},
@@ -170,6 +220,7 @@ const Row ROWS[] = {
     {"window_set_size", F_WindowSetSize, 2},
     {"window_set_rectangle", F_WindowSetRectangle, 4},
     {"window_center", F_WindowCenter, 0},
+    {"window_default", F_NoEffect, -1},
     {"window_get_x", F_WindowGetX, 0},
     {"window_get_y", F_WindowGetY, 0},
     {"window_get_width", F_WindowGetWidth, 0},
@@ -180,21 +231,16 @@ const Row ROWS[] = {
     {"window_mouse_set", F_WindowMouseSet, 2},
     {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
     {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+    {"window_view_mouse_set", F_NoEffect, -1},
     {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
     {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
-    {"window_get_visible", F_WindowGetVisible, 0},
-    {"window_get_showborder", F_Zero, 0},
-    {"window_get_showicons", F_Zero, 0},
-    {"window_get_stayontop", F_Zero, 0},
-    {"window_get_sizeable", F_Zero, 0},
-    {"window_set_visible", F_NoEffect, 1},
-    {"window_set_showborder", F_NoEffect, 1},
-    {"window_set_showicons", F_NoEffect, 1},
-    {"window_set_stayontop", F_NoEffect, 1},
-    {"window_set_sizeable", F_NoEffect, 1},
-    {"window_default", F_NoEffect, -1},
-    {"window_view_mouse_set", F_NoEffect, -1},
     {"window_views_mouse_set", F_NoEffect, -1},
+};
+
+const Row VECTOR_AA_ROWS[] = {
+    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
 };
 
 }  // namespace
@@ -247,4 +293,8 @@ void Window_SetMousePosition(int32_t x, int32_t y) {
 
 void InitWindowFunctions() {
     for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 1);
+}
+
+void InitVectorAntiAliasFunctions() {
+    for (const Row& row : VECTOR_AA_ROWS) Function_Add(row.name, row.routine, row.argc, 1);
 }

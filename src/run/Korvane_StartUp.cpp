@@ -137,7 +137,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"HighScore..", {InitHighScoreFunctions}},
     {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitWindowFunctions, InitGraphicFunctions}},
+    {"Graphic..", {InitGraphicFunctions}},
     {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
@@ -173,7 +173,7 @@ void ResetGameGlobals() {
     ReplaceCaption(g_CaptionLives, "Lives: ");
     ReplaceCaption(g_CaptionHealth, "Health: ");
     g_CursorSprite = -1;
-    g_ViewCurrent = 0;
+    RoomDraw_Reset();
     g_TransitionKind = 0;
     g_GameId = 0;
     g_FrameCounter = 0;

@@ -22,6 +22,7 @@
 #include "debug/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
+#include "graphics/Function_Graphic.h"
 #include "graphics/Shader.h"
 #include "graphics/Shader_Main.h"
 #include "object/GarbageCollector.h"
@@ -31,13 +32,17 @@
 #include "object/Path_Main.h"
 #include "platform/Extension_Main.h"
 #include "platform/Platform_Constants.h"
+#include "room/Room_Draw.h"
 #include "room/Room_Main.h"
 #include "code/GameSpeedTimer.h"
+#include "run/Function_Window.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "host/Window.h"
 #include "run/Run_Room.h"
+#include "run/Korvane_StartUp.h"
 #include "run/Window.h"
+#include "run/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Convert.h"
 #include "sound/Audio_Main.h"
@@ -154,6 +159,26 @@ void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subt
 }
 
 void* MainWindowHandle() { return g_MainWindow; }
+
+// ---- Room drawing ----
+
+void TellWindowSurfaceGeometry(int32_t backWidth, int32_t backHeight, float surfaceWidth, float surfaceHeight,
+                               float portScaleX, float portScaleY, bool surfaceInUse, bool keepAspect) {
+    WindowSurfaceGeometry& g = g_WindowSurface;
+    g.backBufferWidth = backWidth;
+    g.backBufferHeight = backHeight;
+    g.surfaceWidth = surfaceWidth;
+    g.surfaceHeight = surfaceHeight;
+    g.portScaleX = portScaleX;
+    g.portScaleY = portScaleY;
+    g.surfaceInUse = surfaceInUse;
+    g.keepAspect = keepAspect;
+}
+
+void WindowMouse(int32_t& x, int32_t& y) {
+    x = g_GameInput.pointerX[0];
+    y = g_GameInput.pointerY[0];
+}
 void SetMainWindowTitle(const char* title) { Host_SetWindowTitle(g_MainWindow, title); }
 
 }  // namespace
@@ -201,8 +226,22 @@ void InstallLayerHooks() {
     };
     // The asynchronous-result queue that audio posts its results to is not
     // built yet; until then those results are dropped.
+    g_RoomDrawHooks = {
+        .windowColour = Window_GetColour,
+        .setViewRect = Window_SetViewRect,
+        .clearViewRect = Window_ClearViewRect,
+        .surfaceGeometry = TellWindowSurfaceGeometry,
+        .appSurfaceRect = Window_GetAppSurfaceRect,
+        .windowMouse = WindowMouse,
+        .cursorSprite = [] { return g_CursorSprite; },
+    };
     g_AudioHooks = {
         .gameSpeedFps = GameSpeedFps,
         .postAsyncMap = PostAudioAsyncMap,
+    };
+    g_GraphicFunctionHooks = {
+        .addWindowFunctions = InitWindowFunctions,
+        .addVectorAntiAliasFunctions = InitVectorAntiAliasFunctions,
+        .roomToWindow = Window_RoomToWindow,
     };
 }

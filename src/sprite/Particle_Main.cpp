@@ -13,3 +13,7 @@ void ParticleSystem_RoomEnd() {}
 
 // No particle system exists yet.
 void ParticleSystem_UpdateAll() {}
+
+float ParticleSystem_MaxDepth() { return -1e9f; }
+float ParticleSystem_MaxDepthBelow(float) { return -1e9f; }
+void ParticleSystem_DrawAtDepth(float) {}

@@ -14,3 +14,10 @@ void ParticleSystem_RoomEnd();
 
 // Advances every particle system by one step.
 void ParticleSystem_UpdateAll();
+
+// The greatest depth among the particle systems that draw themselves, or the
+// greatest below the given depth; -1e9 when there is none.
+float ParticleSystem_MaxDepth();
+float ParticleSystem_MaxDepthBelow(float depth);
+// Draws the self-drawing particle systems at that depth.
+void ParticleSystem_DrawAtDepth(float depth);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "graphics/Function_Colour.h"
+#include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Colour.h"
 #include "support/BuiltinCall.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 class ColourBuiltins : public BuiltinTable {
 protected:
-    ColourBuiltins() : BuiltinTable(InitColourFunctions) {}
+    ColourBuiltins() : BuiltinTable(InitGraphicFunctions) {}
 };
 
 TEST_F(ColourBuiltins, TheirResultsFollowTheColourLayouts) {

@@ -9,6 +9,7 @@
 #include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
 #include "graphics/Device.h"
+#include "graphics/Function_Graphic.h"
 #include "graphics/Function_Texture.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
@@ -36,7 +37,7 @@ protected:
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);
         g_pD3DDevice = s_device;
-        InitTextureFunctions();
+        InitGraphicFunctions();
     }
     void TearDown() override {
         ImageLoadTest::TearDown();  // frees the textures while the device lives

@@ -355,6 +355,27 @@ struct SpriteRecord {
 };
 void WriteChunk_SPRT(ImageWriter& w, const std::vector<SpriteRecord>& sprites, bool version2);
 
+// BGND: {count; entry offset[count]} of background entries {name;
+// transparent; smooth; preload; page-entry offset}, then in version-2 data
+// the tile-set version and, from version 2, tile width, tile height, border
+// x, border y, columns, frames per tile, tile count, an unread word, the
+// frame time (u64) and the tile ids.
+struct BackgroundRecord {
+    bool present = true;
+    const char* name = nullptr;
+    bool transparent = false, smooth = false, preload = true;
+    uint32_t pageEntryOffset = 0;  // 0 = none
+    uint32_t tileSetVersion = 2;
+    int32_t tileWidth = 16, tileHeight = 16;
+    int32_t borderX = 0, borderY = 0;
+    int32_t tileColumns = 1;
+    int32_t framesPerTile = 1;
+    int32_t tileCount = 0;
+    uint64_t frameTime = 0;
+    std::vector<uint32_t> tileIds = {};
+};
+void WriteChunk_BGND(ImageWriter& w, const std::vector<BackgroundRecord>& backgrounds, bool version2);
+
 // FONT: {count; offset[count]} of font entries, their glyph records after
 // them, and the 256-entry character table as the chunk's last 512 bytes
 // (0-127 themselves, 128-255 the question mark).

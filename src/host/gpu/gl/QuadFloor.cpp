@@ -38,6 +38,8 @@ public:
             gl_.glDeleteVertexArrays(1, &vao_);
             gl_.glDeleteTextures(2, textures_);
             gl_.glDeleteFramebuffers(1, &fbo_);
+            gl_.glDeleteTextures(1, &targetTexture_);
+            gl_.glDeleteFramebuffers(1, &targetFbo_);
         }
         SDL_GL_DeleteContext(context_);
     }
@@ -58,7 +60,8 @@ public:
         gl_.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
         if (!linked) return false;
         gl_.glUseProgram(program_);
-        gl_.glUniform2f(gl_.glGetUniformLocation(program_, "u_size"), float(width_), float(height_));
+        sizeUniform_ = gl_.glGetUniformLocation(program_, "u_size");
+        gl_.glUniform2f(sizeUniform_, float(width_), float(height_));
         gl_.glUniform1i(gl_.glGetUniformLocation(program_, "u_texture"), 0);
 
         // The same targets the device draws into: a colour texture and a
@@ -97,6 +100,46 @@ public:
     void DrawFrame(const void* vertices, uint32_t quadCount) override {
         gl_.glClearColor(0, 0, 0, 1);
         gl_.glClear(GL_COLOR_BUFFER_BIT);
+        Draw(vertices, quadCount);
+    }
+
+    void DrawThroughTarget(const void* vertices, uint32_t quadCount, uint32_t side) override {
+        UseTarget(side);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        gl_.glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+        gl_.glClearColor(0, 0, 0, 1);
+        gl_.glClear(GL_COLOR_BUFFER_BIT);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+        gl_.glViewport(0, 0, GLsizei(side), GLsizei(side));
+        gl_.glClearColor(0, 0, 0, 0);
+        gl_.glClear(GL_COLOR_BUFFER_BIT);
+        gl_.glUniform2f(sizeUniform_, float(side), float(side));
+        gl_.glBindTexture(GL_TEXTURE_2D, textures_[0]);
+        Draw(vertices, quadCount);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        gl_.glViewport(0, 0, GLsizei(width_), GLsizei(height_));
+        gl_.glUniform2f(sizeUniform_, float(width_), float(height_));
+        gl_.glBindTexture(GL_TEXTURE_2D, targetTexture_);
+        struct Vertex {
+            float x, y, z;
+            uint32_t color;
+            float u, v;
+        };
+        float s = float(side);
+        const Vertex a{0, 0, 0, ~0u, 0, 0}, b{s, 0, 0, ~0u, 1, 0}, c{0, s, 0, ~0u, 0, 1}, d{s, s, 0, ~0u, 1, 1};
+        const Vertex overlay[6] = {a, b, c, b, d, c};
+        Draw(overlay, 1);
+        gl_.glBindTexture(GL_TEXTURE_2D, textures_[0]);
+    }
+
+    void ReadTarget(void* pixels, uint32_t side) override {
+        UseTarget(side);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+        gl_.glReadPixels(0, 0, GLsizei(side), GLsizei(side), GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    }
+
+    void Draw(const void* vertices, uint32_t quadCount) {
         GLsizeiptr bytes = GLsizeiptr(quadCount) * 6 * 24;
         gl_.glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
         void* mapped = gl_.glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes,
@@ -116,6 +159,26 @@ public:
     }
 
 private:
+    // The side x side target, made on first use.
+    void UseTarget(uint32_t side) {
+        if (targetSide_ == side) return;
+        if (!targetTexture_) {
+            gl_.glGenTextures(1, &targetTexture_);
+            gl_.glGenFramebuffers(1, &targetFbo_);
+        }
+        gl_.glBindTexture(GL_TEXTURE_2D, targetTexture_);
+        gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(side), GLsizei(side), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+        gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetTexture_, 0);
+        gl_.glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        gl_.glBindTexture(GL_TEXTURE_2D, textures_[0]);
+        targetSide_ = side;
+    }
+
     GLuint Compile(GLenum kind, const char* source) {
         GLuint shader = gl_.glCreateShader(kind);
         gl_.glShaderSource(shader, 1, &source, nullptr);
@@ -129,6 +192,9 @@ private:
     gl::Functions gl_;
     GLuint program_ = 0, buffer_ = 0, vao_ = 0, fbo_ = 0;
     GLuint textures_[2] = {};
+    GLint sizeUniform_ = -1;
+    GLuint targetTexture_ = 0, targetFbo_ = 0;
+    uint32_t targetSide_ = 0;
 };
 
 }  // namespace

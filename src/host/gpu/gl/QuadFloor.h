@@ -18,6 +18,12 @@ public:
     virtual void DrawFrame(const void* vertices, uint32_t quadCount) = 0;
     // Waits for the frame by reading one pixel back.
     virtual uint32_t Finish() = 0;
+    // Clears the frame, draws the quads into a cleared side x side target of
+    // their own, then that target over the frame from its top-left corner.
+    virtual void DrawThroughTarget(const void* vertices, uint32_t quadCount, uint32_t side) = 0;
+    // Reads the side x side target whole (bytes B, G, R, A, rows top first
+    // as drawn).
+    virtual void ReadTarget(void* pixels, uint32_t side) = 0;
 };
 
 // Null when no OpenGL 3.3 context can be made on the window.

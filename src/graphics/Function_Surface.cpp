@@ -1,0 +1,274 @@
+#include "graphics/Function_Surface.h"
+
+#include "base/Error.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "code/Code_Function.h"
+#include "graphics/DrawColour.h"
+#include "graphics/GR_Surface.h"
+#include "graphics/GR_Texture.h"
+#include "graphics/Graphics_Quad.h"
+#include "graphics/RenderState.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int32_t kLargestSide = 8192;
+
+float CurrentAlpha() { return float(g_DrawAlpha) / 255.0f; }
+
+// False, after the report, for an id that names no surface.
+bool CheckSurface(int32_t id) {
+    if (GR_Surface_Exists(id)) return true;
+    ShowRuntimeError("Trying to use non-existing surface.", false);
+    return false;
+}
+
+GR_DeviceTexture* RecordOf(int32_t id) { return GR_Texture_Get(GR_Surface_GetTexture(id)); }
+
+// Reads a rectangle of a surface and writes it as a PNG file; nothing when
+// the read fails.
+void SaveRectangle(int32_t id, const char* fileName, int x, int y, int width, int height) {
+    uint8_t* pixels = GR_D3D_GetSurfacePixels(RecordOf(id), x, y, width, height);
+    if (!pixels) return;
+    Image_SwapRedBlue(pixels, width, height);
+    write_png_file(fileName, pixels, width, height);
+    MEM_FREE(pixels);
+}
+
+// The pixel as alpha << 24 | blue << 16 | green << 8 | red; 0 when nothing
+// can be read.
+double PixelOf(int32_t id, int x, int y) {
+    uint8_t* pixel = GR_D3D_GetSurfacePixels(RecordOf(id), x, y, 1, 1);
+    if (!pixel) return 0;
+    uint32_t value = uint32_t(pixel[3]) << 24 | uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2];
+    MEM_FREE(pixel);
+    return double(value);
+}
+
+void Copy(int32_t destination, int x, int y, int32_t source, int sourceX, int sourceY, int width, int height) {
+    GR_Surface_SetTarget(0, destination);
+    RenderStateManager::PushStates();
+    GR_D3D_CopySurfaceRect(RecordOf(destination), x, y, RecordOf(source), sourceX, sourceY, width, height);
+    RenderStateManager::PopStates();
+    GR_Surface_ResetTarget();
+}
+
+// The area tiled surfaces cover: the whole current room.
+void RoomArea(float* width, float* height) {
+    *width = g_pCurrentRoom ? float(g_pCurrentRoom->width) : 0.0f;
+    *height = g_pCurrentRoom ? float(g_pCurrentRoom->height) : 0.0f;
+}
+
+BUILTIN_ROUTINE(F_SurfaceCreate) {
+    SetReal(result, GR_Surface_Create(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), -1));
+}
+
+BUILTIN_ROUTINE(F_SurfaceCreateSpecial) {
+    SetReal(result,
+            GR_Surface_CreateSpecial(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), -1, ArgInt32(argc, args, 2)));
+}
+
+BUILTIN_ROUTINE(F_SurfaceCreateExt) {
+    ShowRuntimeError("surface_create_ext() not supported", false);
+    SetReal(result, -1);
+}
+
+BUILTIN_ROUTINE(F_SurfaceResize) {
+    int32_t id = ArgInt32(argc, args, 0), width = ArgInt32(argc, args, 1), height = ArgInt32(argc, args, 2);
+    if (width < 1 || width > kLargestSide || height < 1 || height > kLargestSide) {
+        ShowRuntimeError("Invalid surface dimensions", false);
+        return;
+    }
+    if (id == g_ApplicationSurface.id) {
+        g_ApplicationSurface.pendingWidth = width;
+        g_ApplicationSurface.pendingHeight = height;
+        g_ApplicationSurface.pendingResize = true;
+        SetReal(result, 1);
+        return;
+    }
+    if (!GR_Surface_Exists(id)) {
+        ShowRuntimeError("Surface does not exist", false);
+        return;
+    }
+    if (GR_Surface_Resize(id, width, height)) SetReal(result, 1);
+}
+
+BUILTIN_ROUTINE(F_SurfaceExists) { SetReal(result, GR_Surface_Exists(ArgInt32(argc, args, 0)) ? 1 : 0); }
+
+BUILTIN_ROUTINE(F_SurfaceFree) { GR_Surface_Free(ArgInt32(argc, args, 0), false); }
+
+BUILTIN_ROUTINE(F_SurfaceGetWidth) { SetReal(result, GR_Surface_GetWidth(ArgInt32(argc, args, 0))); }
+
+BUILTIN_ROUTINE(F_SurfaceGetHeight) { SetReal(result, GR_Surface_GetHeight(ArgInt32(argc, args, 0))); }
+
+BUILTIN_ROUTINE(F_SurfaceGetTexture) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (!GR_Surface_Exists(id)) {
+        SetReal(result, -1);
+        return;
+    }
+    FreeRValue(result);
+    result = RValue::Ptr(reinterpret_cast<void*>(intptr_t(GR_Surface_GetTexture(id))));
+}
+
+BUILTIN_ROUTINE(F_SurfaceSetTarget) { SetReal(result, GR_Surface_SetTarget(0, ArgInt32(argc, args, 0)) ? 1 : 0); }
+
+BUILTIN_ROUTINE(F_SurfaceSetTargetExt) {
+    SetReal(result, GR_Surface_SetTarget(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)) ? 1 : 0);
+}
+
+BUILTIN_ROUTINE(F_SurfaceResetTarget) { SetReal(result, GR_Surface_ResetTarget() ? 1 : 0); }
+
+BUILTIN_ROUTINE(F_DrawSurface) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id)) GR_Surface_Draw(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2));
+}
+
+BUILTIN_ROUTINE(F_DrawSurfaceExt) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id))
+        GR_Surface_DrawExt(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
+                           ArgFloat(argc, args, 4), ArgFloat(argc, args, 5), ArgUint32(argc, args, 6),
+                           ArgFloat(argc, args, 7));
+}
+
+BUILTIN_ROUTINE(F_DrawSurfacePart) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id))
+        GR_Surface_DrawPart(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
+                            ArgFloat(argc, args, 4), ArgFloat(argc, args, 5), ArgFloat(argc, args, 6), 1, 1, kWhite,
+                            CurrentAlpha());
+}
+
+BUILTIN_ROUTINE(F_DrawSurfacePartExt) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id))
+        GR_Surface_DrawPart(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
+                            ArgFloat(argc, args, 4), ArgFloat(argc, args, 5), ArgFloat(argc, args, 6),
+                            ArgFloat(argc, args, 7), ArgFloat(argc, args, 8), ArgUint32(argc, args, 9),
+                            ArgFloat(argc, args, 10));
+}
+
+BUILTIN_ROUTINE(F_DrawSurfaceGeneral) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id))
+        GR_Surface_DrawGeneral(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
+                               ArgFloat(argc, args, 4), ArgFloat(argc, args, 5), ArgFloat(argc, args, 6),
+                               ArgFloat(argc, args, 7), ArgFloat(argc, args, 8), ArgFloat(argc, args, 9),
+                               ArgUint32(argc, args, 10), ArgUint32(argc, args, 11), ArgUint32(argc, args, 12),
+                               ArgUint32(argc, args, 13), ArgFloat(argc, args, 14));
+}
+
+BUILTIN_ROUTINE(F_DrawSurfaceStretched) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id))
+        GR_Surface_DrawStretched(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
+                                 ArgFloat(argc, args, 4), kWhite, CurrentAlpha());
+}
+
+BUILTIN_ROUTINE(F_DrawSurfaceStretchedExt) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id))
+        GR_Surface_DrawStretched(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
+                                 ArgFloat(argc, args, 4), ArgUint32(argc, args, 5), ArgFloat(argc, args, 6));
+}
+
+BUILTIN_ROUTINE(F_DrawSurfaceTiled) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (!CheckSurface(id)) return;
+    float width, height;
+    RoomArea(&width, &height);
+    GR_Surface_DrawTiled(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), 1, 1, true, true, 0, 0, width, height,
+                         kWhite, CurrentAlpha());
+}
+
+BUILTIN_ROUTINE(F_DrawSurfaceTiledExt) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (!CheckSurface(id)) return;
+    float width, height;
+    RoomArea(&width, &height);
+    GR_Surface_DrawTiled(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
+                         ArgFloat(argc, args, 4), true, true, 0, 0, width, height, ArgUint32(argc, args, 5),
+                         ArgFloat(argc, args, 6));
+}
+
+BUILTIN_ROUTINE(F_SurfaceSave) {
+    int32_t id = ArgInt32(argc, args, 0);
+    const char* fileName = ArgString(argc, args, 1);
+    if (CheckSurface(id)) SaveRectangle(id, fileName, 0, 0, GR_Surface_GetWidth(id), GR_Surface_GetHeight(id));
+}
+
+BUILTIN_ROUTINE(F_SurfaceSavePart) {
+    int32_t id = ArgInt32(argc, args, 0);
+    const char* fileName = ArgString(argc, args, 1);
+    if (CheckSurface(id))
+        SaveRectangle(id, fileName, ArgInt32(argc, args, 2), ArgInt32(argc, args, 3), ArgInt32(argc, args, 4),
+                      ArgInt32(argc, args, 5));
+}
+
+BUILTIN_ROUTINE(F_SurfaceGetPixelExt) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id)) SetReal(result, PixelOf(id, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2)));
+}
+
+BUILTIN_ROUTINE(F_SurfaceGetPixel) {
+    int32_t id = ArgInt32(argc, args, 0);
+    if (CheckSurface(id))
+        SetReal(result, double(uint32_t(PixelOf(id, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2))) & 0xFFFFFF));
+}
+
+BUILTIN_ROUTINE(F_SurfaceCopy) {
+    int32_t destination = ArgInt32(argc, args, 0), source = ArgInt32(argc, args, 3);
+    if (!CheckSurface(destination) || !CheckSurface(source)) return;
+    Copy(destination, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), source, 0, 0, GR_Surface_GetWidth(source),
+         GR_Surface_GetHeight(source));
+}
+
+BUILTIN_ROUTINE(F_SurfaceCopyPart) {
+    int32_t destination = ArgInt32(argc, args, 0), source = ArgInt32(argc, args, 3);
+    if (!CheckSurface(destination) || !CheckSurface(source)) return;
+    Copy(destination, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), source, ArgInt32(argc, args, 4),
+         ArgInt32(argc, args, 5), ArgInt32(argc, args, 6), ArgInt32(argc, args, 7));
+}
+
+BUILTIN_ROUTINE(F_ShaderEnableCornerId) { g_CornerIdFlag = argc > 0 && ZZGetBool(args, 0); }
+
+}  // namespace
+
+bool SurfaceSetTarget(int32_t id) { return GR_Surface_SetTarget(0, id); }
+
+void InitSurfaceFunctions() {
+    Function_Add("surface_create", F_SurfaceCreate, 2, 1);
+    Function_Add("surface_create_ext", F_SurfaceCreateExt, 3, 1);
+    Function_Add("surface_create_special", F_SurfaceCreateSpecial, 3, 1);
+    Function_Add("surface_resize", F_SurfaceResize, 3, 1);
+    Function_Add("surface_free", F_SurfaceFree, 1, 1);
+    Function_Add("surface_exists", F_SurfaceExists, 1, 1);
+    Function_Add("surface_get_width", F_SurfaceGetWidth, 1, 1);
+    Function_Add("surface_get_height", F_SurfaceGetHeight, 1, 1);
+    Function_Add("surface_get_texture", F_SurfaceGetTexture, 1, 1);
+    Function_Add("surface_set_target", F_SurfaceSetTarget, 1, 1);
+    Function_Add("surface_set_target_ext", F_SurfaceSetTargetExt, 2, 1);
+    Function_Add("surface_reset_target", F_SurfaceResetTarget, 0, 1);
+    Function_Add("draw_surface", F_DrawSurface, 3, 1);
+    Function_Add("draw_surface_ext", F_DrawSurfaceExt, 8, 1);
+    Function_Add("draw_surface_stretched", F_DrawSurfaceStretched, 5, 1);
+    Function_Add("draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7, 1);
+    Function_Add("draw_surface_part", F_DrawSurfacePart, 7, 1);
+    Function_Add("draw_surface_part_ext", F_DrawSurfacePartExt, 11, 1);
+    Function_Add("draw_surface_general", F_DrawSurfaceGeneral, 15, 1);
+    Function_Add("draw_surface_tiled", F_DrawSurfaceTiled, 3, 1);
+    Function_Add("draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7, 1);
+    Function_Add("surface_save", F_SurfaceSave, 2, 1);
+    Function_Add("surface_save_part", F_SurfaceSavePart, 6, 1);
+    Function_Add("surface_getpixel", F_SurfaceGetPixel, 3, 1);
+    Function_Add("surface_getpixel_ext", F_SurfaceGetPixelExt, 3, 1);
+    Function_Add("surface_copy", F_SurfaceCopy, 4, 1);
+    Function_Add("surface_copy_part", F_SurfaceCopyPart, 8, 1);
+}
+
+void InitCornerIdFunction() { Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, 1); }
