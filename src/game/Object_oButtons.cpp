@@ -7,6 +7,7 @@
 #include "game/Game_Routines.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Function_SpriteDraw.h"
+#include "graphics/Function_Texture.h"
 #include "object/Collision_Query.h"
 
 namespace {
