@@ -19,6 +19,7 @@
 #include "object/InstanceChange.h"
 #include "object/InstanceWalk.h"
 #include "object/Instance_Command.h"
+#include "object/Motion_Move.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "room/Variable_BuiltIn_Room.h"
@@ -35,6 +36,65 @@ void SetCreated(RValue& result, CInstance* instance, double none) {
         return;
     }
     SetReal(result, instance ? instance->id : none);
+}
+
+void F_MoveRandom(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    MoveRandom(self, ZZGetInt32(args, 0), ZZGetInt32(args, 1), MOVE_RANDOM_TRIES);
+}
+
+void F_PlaceSnapped(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, PlaceSnapped(self, ZZGetReal(args, 0), ZZGetReal(args, 1)) ? 1 : 0);
+}
+
+// From a free place up to contact, else out of what is met, in direction dir.
+void F_MoveContact(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (!self) return;
+    const float dir = ZZGetFloat(args, 0);
+    if (Place_Free(self, self->x, self->y)) MoveContact(self, dir, -1, false);
+    else MoveOutside(self, dir, -1, false);
+}
+
+template <bool All>
+void F_MoveContactMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    MoveContact(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), All);
+}
+
+template <bool All>
+void F_MoveOutsideMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    MoveOutside(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), All);
+}
+
+template <bool All>
+void F_MoveBounceMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    MoveBounce(self, ZZGetBool(args, 0), All);
+}
+
+void F_MotionSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (!self) return;
+    self->SetDirection(ZZGetFloat(args, 0));
+    self->SetSpeed(ZZGetFloat(args, 1));
+}
+
+void F_MotionAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (self) self->AddMotion(ZZGetFloat(args, 0), ZZGetFloat(args, 1));
+}
+
+void F_DistanceToPoint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, DistanceToPoint(self, ZZGetReal(args, 0), ZZGetReal(args, 1)));
+}
+
+void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, DistanceToObject(self, other, ZZGetInt32(args, 0)));
+}
+
+void F_PathStart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (!self) return;
+    const bool absolute = ZZGetBool(args, 3);
+    self->StartPath(ZZGetInt32(args, 0), ZZGetFloat(args, 1), 1, 0, !absolute, ZZGetInt32(args, 2));
+}
+
+void F_PathEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (self) self->StartPath(-1, 0, 1, 0, false, 0);
 }
 
 void F_MoveSnap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -373,12 +433,28 @@ void Instance_DestroyDirect(CInstance* self, CInstance* other, int argc, RValue*
 
 void InitGameFunctions() {
     Function_Add("game_end", F_GameEnd, 0, 1);
+    Function_Add("move_random", F_MoveRandom, 2, 0);
     Function_Add("place_free", F_PlaceFree, 2, 0);
     Function_Add("place_empty", F_PlaceEmpty, 2, 0);
     Function_Add("place_meeting", F_PlaceMeeting, 3, 0);
+    Function_Add("place_snapped", F_PlaceSnapped, 2, 0);
     Function_Add("move_snap", F_MoveSnap, 2, 0);
     Function_Add("move_towards_point", F_MoveTowardsPoint, 3, 0);
+    Function_Add("move_contact", F_MoveContact, 1, 0);
+    Function_Add("move_contact_solid", F_MoveContactMode<false>, 2, 0);
+    Function_Add("move_contact_all", F_MoveContactMode<true>, 2, 0);
+    Function_Add("move_outside_solid", F_MoveOutsideMode<false>, 2, 0);
+    Function_Add("move_outside_all", F_MoveOutsideMode<true>, 2, 0);
+    Function_Add("move_bounce", F_MoveBounceMode<false>, 1, 0);
+    Function_Add("move_bounce_solid", F_MoveBounceMode<false>, 1, 0);
+    Function_Add("move_bounce_all", F_MoveBounceMode<true>, 1, 0);
     Function_Add("move_wrap", F_MoveWrap, 3, 0);
+    Function_Add("motion_set", F_MotionSet, 2, 0);
+    Function_Add("motion_add", F_MotionAdd, 2, 0);
+    Function_Add("distance_to_point", F_DistanceToPoint, 2, 0);
+    Function_Add("distance_to_object", F_DistanceToObject, 1, 0);
+    Function_Add("path_start", F_PathStart, 4, 0);
+    Function_Add("path_end", F_PathEnd, 0, 0);
     Function_Add("collision_point", F_CollisionPoint, 5, 0);
     Function_Add("collision_rectangle", F_CollisionRectangle, 7, 0);
     Function_Add("collision_circle", F_CollisionCircle, 6, 0);

@@ -1,39 +1,118 @@
 #include "object/Path_Main.h"
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "base/Error.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
 #include "object/Path_Class.h"
 
 namespace {
 
-std::vector<std::unique_ptr<CPath>> g_Paths;
+struct PathSlot {
+    std::unique_ptr<CPath> path;
+    std::string name;
+};
+
+std::vector<PathSlot> g_Paths;
+
+constexpr uint64_t kEntryHeadSize = 20;
+constexpr uint64_t kPointSize = 12;
+
+bool Valid(int32_t index) { return index >= 0 && (size_t)index < g_Paths.size() && g_Paths[(size_t)index].path; }
+
+// Loads one entry into its slot; false, reported, when it lies outside the image.
+bool LoadEntry(uint32_t index, uint32_t offset) {
+    const uint8_t* head = GameImage_Record(offset, kEntryHeadSize);
+    if (!head) return Chunk_Fail("PATH", "path %u lies outside the image", index);
+    const char* name = nullptr;
+    if (!GameImage_ReadString(LoadU32(head), &name))
+        return Chunk_Fail("PATH", "the name of path %u lies outside the image", index);
+    const uint32_t points = LoadU32(head + 16);
+    const uint8_t* entry = GameImage_Record(offset, kEntryHeadSize + points * kPointSize);
+    if (!entry) return Chunk_Fail("PATH", "the %u points of path %u run past the image", points, index);
+    auto path = std::make_unique<CPath>();
+    path->Load(entry);
+    g_Paths[index] = {std::move(path), name ? name : ""};
+    return true;
+}
 
 }  // namespace
 
-// No path names are loaded until the path chunk is read.
-int Path_Find(const char* name) { return -1; }
-
 void Path_ClearGlobals() { g_Paths.clear(); }
 
-void Path_Free() { g_Paths.clear(); }
+void Path_Init() { Path_Free(); }
+
+void Path_Free() {
+    g_Paths.clear();
+    g_Paths.shrink_to_fit();
+}
+
+bool Path_Load(const uint8_t* payload, uint32_t length) {
+    PayloadReader reader(payload, length);
+    uint32_t count = 0;
+    const uint8_t* list = nullptr;
+    if (!reader.OffsetList(&count, &list)) return Chunk_Fail("PATH", "the offset list runs past the chunk");
+    g_Paths.clear();
+    g_Paths.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t offset = LoadU32(list + 4 * (uint64_t)i);
+        if (offset != 0 && !LoadEntry(i, offset)) return false;
+    }
+    return true;
+}
 
 int32_t Path_Count() { return (int32_t)g_Paths.size(); }
 
+bool Path_Exists(int32_t index) { return Valid(index); }
+
 CPath* Path_Data(int32_t index) {
     if (index < 0 || (size_t)index >= g_Paths.size()) return nullptr;
-    return g_Paths[(size_t)index].get();
+    return g_Paths[(size_t)index].path.get();
 }
 
-bool Path_Exists(int32_t index) { return Path_Data(index) != nullptr; }
+const char* Path_Name(int32_t index) { return Valid(index) ? g_Paths[(size_t)index].name.c_str() : "<undefined>"; }
+
+int Path_Find(const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < g_Paths.size(); ++i)
+        if (g_Paths[i].path && g_Paths[i].name == name) return (int)i;
+    return -1;
+}
 
 int32_t Path_Add() {
-    g_Paths.push_back(std::make_unique<CPath>());
-    return (int32_t)g_Paths.size() - 1;
+    const auto index = (int32_t)g_Paths.size();
+    char name[32];
+    std::snprintf(name, sizeof name, "__newpath%d", index);
+    g_Paths.push_back({std::make_unique<CPath>(), name});
+    return index;
+}
+
+int32_t Path_Duplicate(int32_t index) {
+    if (!Valid(index)) return -1;
+    const int32_t copy = Path_Add();
+    g_Paths[(size_t)copy].path->Assign(*g_Paths[(size_t)index].path);
+    return copy;
+}
+
+bool Path_Assign(int32_t target, int32_t source) {
+    if (!Valid(source) || target < 0 || target >= Path_Count()) return false;
+    if (target == source) {
+        ShowRuntimeError("ERROR: Can not assign a path to itself!", false);
+        return false;
+    }
+    PathSlot& slot = g_Paths[(size_t)target];
+    if (!slot.path) slot.path = std::make_unique<CPath>();
+    slot.path->Assign(*g_Paths[(size_t)source].path);
+    return true;
 }
 
 bool Path_Delete(int32_t index) {
-    if (!Path_Exists(index)) return false;
-    g_Paths[(size_t)index].reset();
+    if (!Valid(index)) return false;
+    g_Paths[(size_t)index] = {};
     return true;
 }

@@ -16,6 +16,7 @@
 #include "code/LinkRecord.h"
 #include "code/CompiledCode.h"
 #include "object/Object_Main.h"
+#include "object/Path_Main.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "base/ImageReader.h"
@@ -42,6 +43,7 @@ bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
 bool LoadSprites(uint8_t* payload, uint32_t length, uint8_t*) { return Sprite_Load(payload, length); }
 bool LoadBackgrounds(uint8_t* payload, uint32_t length, uint8_t*) { return Background_Load(payload, length); }
 bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
+bool LoadPaths(uint8_t* payload, uint32_t length, uint8_t*) { return Path_Load(payload, length); }
 bool LoadRooms(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (Room_Load(payload, length, image)) return true;
     return Chunk_Fail("ROOM", "a room entry or one of its lists lies outside the image");
@@ -78,7 +80,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("AUDO"), LoadAudioData},
     {ChunkTag("SPRT"), LoadSprites},
     {ChunkTag("BGND"), LoadBackgrounds},
-    {ChunkTag("PATH"), nullptr},  // paths
+    {ChunkTag("PATH"), LoadPaths},
     {ChunkTag("SCPT"), LoadScripts},
     {ChunkTag("GLOB"), LoadGlobalInits},
     {ChunkTag("SHDR"), nullptr},  // shaders
@@ -131,6 +133,7 @@ void ResetResourceTables() {
     Sprite_Init();
     TimeLine_Init();
     Object_Init();
+    Path_Init();
     Room_Init();
     Option_Init();
     Language_Free();

@@ -2,6 +2,7 @@
 // manager and the 2D view, then read back as pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "graphics/TexturesM.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "object/Path_Class.h"
 
 namespace {
 
@@ -98,6 +100,44 @@ TEST_F(PrimitivesOnGL, ARectangleOutlineLightsExactlyItsBorder) {
             bool border = inside && (x == 10 || x == 20 || y == 10 || y == 20);
             ASSERT_EQ(lit[size_t(y) * kSide + x], border) << x << "," << y;
         }
+}
+
+// A closed square path drawn as a line strip: every lit pixel lies on the
+// square's outline (within a pixel), every side is drawn, the inside is not.
+TEST_F(PrimitivesOnGL, APathIsDrawnAsALineStripAlongItsOutline) {
+    CPath square;
+    for (const auto& [x, y] : {std::pair{10.0f, 10.0f}, {40, 10}, {40, 40}, {10, 40}}) square.AddPoint(x, y, 100);
+    struct Case {
+        float x, y;
+        bool absolute;
+        float left, top;  // where the square lands
+    };
+    for (const Case& c : {Case{0, 0, true, 10, 10}, Case{5, 12, false, 5, 12}}) {
+        s_device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
+        square.Draw(c.x, c.y, c.absolute);
+        std::vector<bool> lit = Lit();
+        const float right = c.left + 30, bottom = c.top + 30;
+        int litCount = 0;
+        for (uint32_t y = 0; y < kSide; ++y)
+            for (uint32_t x = 0; x < kSide; ++x) {
+                if (!lit[size_t(y) * kSide + x]) continue;
+                ++litCount;
+                const float px = float(x), py = float(y);
+                const bool nearVertical = (std::fabs(px - c.left) <= 1.5f || std::fabs(px - right) <= 1.5f) &&
+                                          py >= c.top - 1.5f && py <= bottom + 1.5f;
+                const bool nearHorizontal = (std::fabs(py - c.top) <= 1.5f || std::fabs(py - bottom) <= 1.5f) &&
+                                            px >= c.left - 1.5f && px <= right + 1.5f;
+                ASSERT_TRUE(nearVertical || nearHorizontal) << x << "," << y << " absolute " << c.absolute;
+            }
+        EXPECT_GE(litCount, 4 * 28) << "every side is drawn";
+    }
+    CPath tiny;
+    tiny.AddPoint(1, 1, 100);
+    tiny.AddPoint(1.5f, 1, 100);  // length 1: no pieces
+    s_device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
+    tiny.Draw(0, 0, true);
+    std::vector<bool> lit = Lit();
+    EXPECT_EQ(std::count(lit.begin(), lit.end(), true), 0);
 }
 
 TEST_F(PrimitivesOnGL, ACircleMatchesTheReferenceRasterWithinOnePixelOfItsRim) {

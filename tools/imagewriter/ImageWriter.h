@@ -411,3 +411,20 @@ struct GlyphSheet {
     std::vector<uint8_t> RawBlock() const;
 };
 bool RenderGlyphSheet(const char* fontPath, uint32_t pointSize, uint16_t first, uint16_t last, GlyphSheet* sheet);
+
+// PATH: {count; entry offset[count]}, entries {name; kind; closed;
+// precision; point count; {x, y, speed}[count]}. pointCount, when not
+// negative, is written in place of the real count (for damaged images).
+struct PathPointRecord {
+    float x = 0, y = 0, speed = 100;
+};
+struct PathRecord {
+    bool present = true;  // false: the slot's offset is 0
+    const char* name = nullptr;
+    int32_t kind = 0;
+    bool closed = true;
+    int32_t precision = 4;
+    std::vector<PathPointRecord> points = {};
+    int64_t pointCount = -1;
+};
+void WriteChunk_PATH(ImageWriter& w, const std::vector<PathRecord>& paths);
