@@ -123,8 +123,8 @@ private:
 
     static void OnStage(const char* stage) {
         GameRun& run = *s_run;
-        if (strcmp(stage, "begin step") == 0 && g_pCurrentRoom) {
-            const int32_t room = g_pCurrentRoom->index;
+        if (strcmp(stage, "begin step") == 0) {
+            const int32_t room = g_CurrentRoomIndex;
             if (run.roomsVisited.empty() || run.roomsVisited.back() != room) run.roomsVisited.push_back(room);
         }
         if (strcmp(stage, "scroll") != 0) return;
@@ -179,10 +179,12 @@ TEST(BuiltinGameRun, LinksAreBoundAndTheMasterControlComesFirstAndStays) {
     EXPECT_EQ(run.Run(), 0);
     EXPECT_TRUE(linksBound);
     ASSERT_GE(titleObjects.size(), 2u);
-    // Created in placement order: the master control before the title control.
+    // Both at depth 0, so the room keeps them in creation order: the master
+    // control first.
     auto master = std::find(titleObjects.begin(), titleObjects.end(), game::oMasterControl);
     auto title = std::find(titleObjects.begin(), titleObjects.end(), game::oTitleControl);
-    EXPECT_TRUE(master != titleObjects.end() && title != titleObjects.end());
+    ASSERT_TRUE(master != titleObjects.end() && title != titleObjects.end());
+    EXPECT_LT(master - titleObjects.begin(), title - titleObjects.begin());
     EXPECT_EQ(run.roomsVisited, (std::vector<int32_t>{game::titleScreen, game::gameRoom}));
     EXPECT_EQ(masterCount, 1);  // persistent: carried into the game room
 }
@@ -221,7 +223,7 @@ TEST(BuiltinGameRun, AStateThatIsNoStringLeadsNowhere) {
             }
         }
         if (frame == 6) {
-            roomAfter = g_pCurrentRoom->index;
+            roomAfter = g_CurrentRoomIndex;
             game_end();
         }
     };
@@ -283,7 +285,7 @@ TEST(BuiltinGameRun, EndingScreenSwaysAndRoutesClicksToTheButtonUnderTheMouse) {
         }
         if (frame == 33) PushMouse(842, 480, false);
         if (frame == 40) {
-            roomAtEnd = g_pCurrentRoom->index;
+            roomAtEnd = g_CurrentRoomIndex;
             game_end();
         }
     };
