@@ -40,12 +40,7 @@ std::vector<PathRecord> ThreePaths() {
 class PathImage : public ImageLoadTest {
 protected:
     void TearDown() override {
-        for (CInstance* i = m_room.activeInstances.head; i;) {
-            CInstance* next = i->next;
-            delete i;
-            i = next;
-        }
-        m_room.activeInstances = InstanceList{};
+        m_room.Clear();  // also takes the instances out of the id map
         g_pCurrentRoom = nullptr;
         Path_Free();
         ImageLoadTest::TearDown();
