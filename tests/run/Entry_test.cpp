@@ -223,7 +223,7 @@ TEST(ProgramRun, UnpacksAtFilesOnlyInTheFolderOfTheFoundGame) {
     WriteFile("a@b.txt", "mail");
     // No game, a missing game, and a game in another folder: the user's
     // working folder is left as it is.
-    RunKorvane("-headless");
+    RunKorvane("-headless", KORVANE_BARE_BINARY);
     RunKorvane("-headless -game missing.win");
     fs::create_directory("games");
     WriteFile("games/game.win", UNKNOWN_CHUNK_IMAGE);
