@@ -1,4 +1,4 @@
-# make run   - install what is missing, build, run the fixture game: in a window
+# make run   - install what is missing, build, run the built-in game: in a window
 #              when a display is there, else headless
 # make test  - install what is missing, build the sanitized debug tree, run every test
 # make bench - build Release and run every benchmark; fails when any of them fails
@@ -12,14 +12,13 @@ deps:
 
 build: deps
 	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF >/dev/null
-	@cmake --build build/release -j $(JOBS) --target korvane korvane_fixture
+	@cmake --build build/release -j $(JOBS) --target korvane
 
-# Until the built-in game exists the fixture game stands in for it.
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-		echo ./build/release/korvane_fixture $(RUN_ARGS); ./build/release/korvane_fixture $(RUN_ARGS); \
+		echo ./build/release/korvane $(RUN_ARGS); ./build/release/korvane $(RUN_ARGS); \
 	else \
-		echo ./build/release/korvane_fixture -headless $(RUN_ARGS); ./build/release/korvane_fixture -headless $(RUN_ARGS); \
+		echo ./build/release/korvane -headless $(RUN_ARGS); ./build/release/korvane -headless $(RUN_ARGS); \
 	fi
 
 test-build: deps

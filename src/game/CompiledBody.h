@@ -29,6 +29,7 @@
 #include "code/StackTrace.h"
 #include "object/Instance.h"
 #include "code/GlobalInit.h"
+#include "code/Variable_Access.h"
 
 namespace kvl {
 
@@ -74,6 +75,51 @@ inline bool EqualsText(const RValue& value, const char* literal) {
         if (!text) text = "";
     }
     return strcmp(text, literal) == 0;
+}
+
+// The tolerant number tests of the game's conditions: equality holds only
+// for numbers (real, integers, bool); the bounds read any value as a number
+// (undefined as 0).
+inline bool IsNumber(const RValue& value) {
+    const uint32_t kind = value.kind & KIND_MASK;
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+inline bool EqualsNumber(RValue& value, double k) { return IsNumber(value) && Equal(Number(value), k); }
+inline bool AtMost(double value, double k) { return value - k <= g_MathEpsilon; }
+inline bool AtLeast(double value, double k) { return value - k >= -g_MathEpsilon; }
+inline bool AtMost(RValue& value, double k) { return AtMost(Number(value), k); }
+inline bool AtLeast(RValue& value, double k) { return AtLeast(Number(value), k); }
+
+// Built-in variables of self through their links; the id is read at the
+// time of the call. Arrays (alarm) take an element index.
+inline RValue& GetBuiltin(CInstance* self, const VariableLink& link, RValue& out,
+                          int32_t index = ARRAY_INDEX_WHOLE) {
+    Variable_GetValue(self, link.id, index, out);
+    return out;
+}
+inline double BuiltinNumber(CInstance* self, const VariableLink& link, int32_t index = ARRAY_INDEX_WHOLE) {
+    RValue value;
+    return Number(GetBuiltin(self, link, value, index));
+}
+inline void SetBuiltin(CInstance* self, const VariableLink& link, RValue value, int32_t index = ARRAY_INDEX_WHOLE) {
+    Variable_SetValue(self, link.id, index, value);
+}
+// Variables of another object: a read takes its first live instance (out is
+// left as it was when there is none), a write goes to every live instance.
+inline RValue& GetSlotOnTarget(int32_t target, int32_t slot, RValue& out) {
+    Variable_GetSlotOnTarget(target, slot, ARRAY_INDEX_WHOLE, out);
+    return out;
+}
+inline RValue& GetBuiltinOnTarget(int32_t target, const VariableLink& link, RValue& out) {
+    Variable_GetValueOnTarget(target, link.id, ARRAY_INDEX_WHOLE, out);
+    return out;
+}
+inline void SetBuiltinOnTarget(int32_t target, const VariableLink& link, RValue value) {
+    Variable_SetValueOnTarget(target, link.id, ARRAY_INDEX_WHOLE, value);
+}
+// A user variable on every live instance of a target (an object or an id).
+inline void SetSlotOnTarget(int32_t target, int32_t slot, const RValue& value) {
+    Variable_SetSlotOnTarget(target, slot, ARRAY_INDEX_WHOLE, value);
 }
 
 // A built-in through the registry, by the id the loader put in its link.

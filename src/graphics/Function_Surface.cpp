@@ -240,6 +240,7 @@ BUILTIN_ROUTINE(F_ShaderEnableCornerId) { g_CornerIdFlag = argc > 0 && ZZGetBool
 }  // namespace
 
 bool SurfaceSetTarget(int32_t id) { return GR_Surface_SetTarget(0, id); }
+void SurfaceResetTarget() { GR_Surface_ResetTarget(); }
 
 void InitSurfaceFunctions() {
     Function_Add("surface_create", F_SurfaceCreate, 2, 1);

@@ -10,3 +10,5 @@ void InitSurfaceFunctions();
 void InitCornerIdFunction();
 // surface_set_target for compiled scripts.
 bool SurfaceSetTarget(int32_t id);
+// surface_reset_target for compiled scripts.
+void SurfaceResetTarget();

@@ -126,6 +126,15 @@ void F_InstanceCreate(RValue& result, CInstance* self, CInstance* other, int arg
     SetCreated(result, Command_Create(ZZGetInt32(args, 2), ZZGetFloat(args, 0), ZZGetFloat(args, 1)), -1);
 }
 
+}  // namespace
+
+int32_t Instance_CreateDirect(float x, float y, int32_t objectIndex) {
+    const CInstance* made = Command_Create(objectIndex, x, y);
+    return made ? made->id : -1;
+}
+
+namespace {
+
 void F_InstanceCreateDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetCreated(result,
                Command_CreateDepth(ZZGetInt32(args, 3), ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetInt32(args, 2)),

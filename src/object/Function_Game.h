@@ -18,5 +18,8 @@ void room_goto_next();
 // object or an id): with perform through the destroy and clean-up events,
 // else with the clean-up event only.
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool perform);
+// instance_create (x, y, object) as compiled code calls it: the new
+// instance's id, or -1.
+int32_t Instance_CreateDirect(float x, float y, int32_t objectIndex);
 // instance_destroy ([target [, perform]]) as compiled code calls it.
 void Instance_DestroyDirect(CInstance* self, CInstance* other, int argc, RValue* args);

@@ -1,5 +1,7 @@
 #include "run/Korvane_Main.h"
 
+#include "code/CompiledCode.h"
+
 #include "platform/DLL_Main.h"
 #include "run/LayerHooks_Install.h"
 
@@ -41,8 +43,10 @@ namespace {
 
 char* s_executablePath = nullptr;
 
-// "data.win" beside the program, when it can be read.
+// "data.win" beside the program, when it can be read and the program
+// carries no game of its own.
 void FindDefaultGameFile() {
+    if (CompiledGame_LinkRoutine()) return;
     std::string path = GetExecutablePath();
     path.erase(path.find_last_of('/') + 1);
     path += "data.win";

@@ -321,7 +321,10 @@ bool RunnerLoadGame() {
     // The link record first: a program that carries a compiled game fills it;
     // otherwise it stays empty and the game comes from its file.
     // A program without a compiled game runs the image's own bytecode.
-    const bool linked = CompiledGame_Link();
+    // A game file named on the command line runs instead of the carried game.
+    const bool fileNamed = g_GameFilePath && g_GameFilePath[0] != '\0';
+    if (fileNamed) CompiledGame_Free();
+    const bool linked = !fileNamed && CompiledGame_Link();
     if (!linked && !g_LoadedImage.linkRecord)
         g_LoadedImage.linkRecord = (GameLinkRecord*)MEM_ALLOC_CLEAR(sizeof(GameLinkRecord));
     g_NativeMode = linked || g_LoadedImage.linkRecord->codeTable != nullptr;

@@ -66,9 +66,11 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Runs the program in the working folder; returns its exit code.
-int RunKorvane(const std::string& arguments) {
-    std::string command = std::string("'") + KORVANE_BINARY + "' " + arguments + " >stdout.txt 2>stderr.txt";
+// Runs the program in the working folder; returns its exit code. The
+// program carrying the built-in game runs a game file it is given instead;
+// the bare runtime also looks for one beside itself.
+int RunKorvane(const std::string& arguments, const char* program = KORVANE_BINARY) {
+    std::string command = std::string("'") + program + "' " + arguments + " >stdout.txt 2>stderr.txt";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -188,7 +190,7 @@ TEST(ProgramRun, AFileLargerThanAnyImageIsRefusedWithoutReadingIt) {
 
 TEST(ProgramRun, WithoutAGameItSaysSoAndFails) {
     TempFolder folder;
-    EXPECT_NE(RunKorvane("-headless"), 0);
+    EXPECT_NE(RunKorvane("-headless", KORVANE_BARE_BINARY), 0);
     EXPECT_NE(ReadFile("stderr.txt").find("no game to run"), std::string::npos);
 
     EXPECT_NE(RunKorvane("-headless -game missing.win"), 0);
@@ -221,7 +223,7 @@ TEST(ProgramRun, UnpacksAtFilesOnlyInTheFolderOfTheFoundGame) {
     WriteFile("a@b.txt", "mail");
     // No game, a missing game, and a game in another folder: the user's
     // working folder is left as it is.
-    RunKorvane("-headless");
+    RunKorvane("-headless", KORVANE_BARE_BINARY);
     RunKorvane("-headless -game missing.win");
     fs::create_directory("games");
     WriteFile("games/game.win", UNKNOWN_CHUNK_IMAGE);

@@ -240,7 +240,7 @@ TEST(ProgramLoad, LoadsAndPreparesAGameImageAndShutsDownCleanly) {
 
 TEST(ProgramLoad, FindsDataWinBesideTheProgram) {
     TempFolder folder;
-    fs::copy_file(KORVANE_BINARY, folder / "korvane");
+    fs::copy_file(KORVANE_BARE_BINARY, folder / "korvane");
     WriteBytes(folder / "data.win", FixtureImage());
     fs::create_directories(folder / "elsewhere");
     EXPECT_EQ(RunProgram(folder / "elsewhere", (folder / "korvane").string(),

@@ -1,0 +1,244 @@
+// The built-in game, run in this process the way the program runs it:
+// headless, the frame clock stepping instead of sleeping, the player's input
+// pushed through the window system's event queue.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/FrameClock.h"
+#include "code/Code_Function.h"
+#include "code/LinkRecord.h"
+#include "code/Variable_BuiltIn.h"
+#include "game/CompiledBody.h"
+#include "game/Game_Links.h"
+#include "game/Game_Resources.h"
+#include "object/Function_Game.h"
+#include "object/Instance.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/Korvane_Main.h"
+#include "run/Run_Step.h"
+#include "GameRun.h"
+
+namespace {
+
+// ---- The link tables ----
+
+TEST(BuiltinGameLinks, TablesListTheNamesInTheirPlaces) {
+    GameLinkRecord record{};
+    FillGameLinkRecord(&record);
+    EXPECT_NE(record.image, nullptr);
+    EXPECT_GT(record.imageSize, 0u);
+    EXPECT_EQ(record.globalVariableCount, 52);
+    EXPECT_EQ(record.instanceVariableCount, 52);
+    EXPECT_EQ(record.codeCount, 76);
+    EXPECT_EQ(record.stackTraceHead, &g_StackTraceHead);
+
+    const std::vector<std::string> variables = {
+        "playSFX", "playMusic", "tongueTarget", "playMusic", "playSFX", "isFullScreen", "state", "chewTimer",
+        "playerHunger", "playerHungerMod", "canTongue", "fxs", "offsetX", "offsetY", "targetToEat", "eyeAngle",
+        "clickFunction", "clickTarget", "clickValue", "clickFunction2", "buttonText", "leftEyeAngle",
+        "rightEyeAngle", "leftAndRight", "aAndD", "aButtonSprite", "dButtonSprite", "leftButtonSprite",
+        "rightButtonSprite", "focusedOn", "loSCone", "plusLoSX", "plusLoSY", "minusLoSX", "minusLoSY", "targetX",
+        "targetY", "edibleOpacity", "isEaten", "playerHealthMod", "focusTimer", "tongueAngle", "originX", "originY",
+        "range", "bugSprite", "LoSOverlay", "imgSpd", "testVar", "opacity", "sway", "swayDir", "id", "mouse_x",
+        "mouse_y", "x", "y", "image_speed", "image_index", "alarm", "sprite_index", "image_angle", "room_speed",
+        "direction", "speed"};
+    size_t n = 0;
+    for (; record.variableLinks[n]; ++n) {
+        ASSERT_LT(n, variables.size());
+        EXPECT_EQ(record.variableLinks[n]->name, variables[n]) << "variable link " << n;
+    }
+    EXPECT_EQ(n, variables.size());
+    // A name that is both a global and an instance variable has one link.
+    EXPECT_EQ(record.variableLinks[0], record.variableLinks[4]);
+    EXPECT_EQ(record.variableLinks[1], record.variableLinks[3]);
+    EXPECT_EQ(record.variableLinks[game::playMusic]->name, std::string("playMusic"));
+
+    const std::vector<std::string> functions = {
+        "room_goto", "mouse_check_button_pressed", "instance_position", "event_user", "audio_play_sound",
+        "event_inherited", "draw_set_colour", "draw_text", "audio_stop_sound", "audio_is_playing", "string",
+        "window_set_fullscreen", "collision_line", "point_in_triangle", "point_distance", "surface_exists",
+        "surface_create", "draw_clear_alpha", "draw_clear", "draw_surface_ext", "keyboard_check_pressed"};
+    for (n = 0; record.functionLinks[n]; ++n) {
+        ASSERT_LT(n, functions.size());
+        EXPECT_EQ(record.functionLinks[n]->name, functions[n]) << "function link " << n;
+    }
+    EXPECT_EQ(n, functions.size());
+
+    const std::vector<std::pair<int, std::string>> someCodes = {
+        {0, "kvl_Script_room_go_to_next"},      {3, "kvl_Script_fire_logo_tongue"},
+        {6, "kvl_Object_oMasterControl_Other_2"}, {16, "kvl_Object_oButton_Other_10"},
+        {17, "kvl_Object_oButton_Draw_73"},     {29, "kvl_Object_oLeftEye_Step_1"},
+        {55, "kvl_Object_oYum_Draw_64"},        {71, "kvl_Object_oTitleMouth_Other_7"},
+        {75, "kvl_Object_oTitleTongue_Draw_0"}};
+    for (const auto& [index, name] : someCodes) EXPECT_EQ(record.codeTable[index].name, name);
+    for (int i = 0; i < record.codeCount; ++i) {
+        const std::string name = record.codeTable[i].name;
+        EXPECT_TRUE(name.rfind(i < 4 ? "kvl_Script_" : "kvl_Object_", 0) == 0) << name;
+        EXPECT_NE(record.codeTable[i].routine, nullptr) << name;
+    }
+}
+
+// ---- Running the game ----
+
+TEST(BuiltinGameRun, LinksAreBoundAndTheMasterControlComesFirstAndStays) {
+    GameRun run;
+    std::vector<int32_t> titleObjects;
+    int masterCount = -1;
+    bool linksBound = true;
+    run.atFrameEnd = [&](int frame) {
+        if (frame == 1) {
+            for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst; inst = inst->next)
+                titleObjects.push_back(inst->object_index);
+            for (FunctionLink** link = game::g_FunctionLinks; *link; ++link)
+                linksBound &= (*link)->id >= 0;
+            const VariableLink* builtins[] = {&game::var::mouse_x, &game::var::alarm, &game::var::speed};
+            for (const VariableLink* link : builtins) linksBound &= link->id == Variable_BuiltIn_Find(link->name);
+            room_goto_next();  // titleScreen -> game
+        }
+        if (frame == 3) masterCount = (int)InstancesOf(game::oMasterControl).size();
+        if (frame == 4) game_end();
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(linksBound);
+    ASSERT_GE(titleObjects.size(), 2u);
+    // Both at depth 0, so the room keeps them in creation order: the master
+    // control first.
+    auto master = std::find(titleObjects.begin(), titleObjects.end(), game::oMasterControl);
+    auto title = std::find(titleObjects.begin(), titleObjects.end(), game::oTitleControl);
+    ASSERT_TRUE(master != titleObjects.end() && title != titleObjects.end());
+    EXPECT_LT(master - titleObjects.begin(), title - titleObjects.begin());
+    EXPECT_EQ(run.roomsVisited, (std::vector<int32_t>{game::titleScreen, game::gameRoom}));
+    EXPECT_EQ(masterCount, 1);  // persistent: carried into the game room
+}
+
+// Sets the round's state on the game control at the end of a frame; the
+// next frame's step leaves for the ending room.
+void PlayToEnding(const char* ending, int32_t expectedRoom) {
+    GameRun run;
+    run.atFrameEnd = [&](int frame) {
+        if (frame == 1) room_goto_next();
+        if (frame == 3) {
+            for (CInstance* control : InstancesOf(game::oGameControl)) {
+                // Both states are tested in one frame for "lost": it wins over "win".
+                kvl::SetString(kvl::Slot(control, game::state), ending);
+            }
+        }
+        if (frame == 6) game_end();
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.roomsVisited, (std::vector<int32_t>{game::titleScreen, game::gameRoom, expectedRoom})) << ending;
+}
+
+TEST(BuiltinGameRun, TheRoundStateLeadsToItsEnding) {
+    PlayToEnding("lost", game::lostRoom);
+    PlayToEnding("win", game::winRoom);
+}
+
+TEST(BuiltinGameRun, AStateThatIsNoStringLeadsNowhere) {
+    GameRun run;
+    int32_t roomAfter = -1;
+    run.atFrameEnd = [&](int frame) {
+        if (frame == 1) room_goto_next();
+        if (frame == 3) {
+            for (CInstance* control : InstancesOf(game::oGameControl)) {
+                kvl::SetReal(kvl::Slot(control, game::state), 1);  // not a string: neither ending
+            }
+        }
+        if (frame == 6) {
+            roomAfter = g_CurrentRoomIndex;
+            game_end();
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(roomAfter, game::gameRoom);
+}
+
+void GoToRoom(int32_t room) {
+    RValue target = kvl::Real(room), result;
+    RValue* args[] = {&target};
+    int id = -1;
+    Function_Find("room_goto", &id);
+    Function_CallByIndex(nullptr, nullptr, result, 1, id, args);
+}
+
+// Who receives event_user calls: the registry row is wrapped so each call
+// notes its instance, then runs the real built-in.
+std::vector<int32_t> g_userEventTargets;
+TRoutine g_realEventUser = nullptr;
+
+void F_RecordingEventUser(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_userEventTargets.push_back(self ? self->id : -1);
+    g_realEventUser(result, self, other, argc, args);
+}
+
+void WatchUserEvents() {
+    g_userEventTargets.clear();
+    int id = -1;
+    ASSERT_TRUE(Function_Find("event_user", &id));
+    const char* name;
+    int argc;
+    uint8_t flag;
+    Function_GetByIndex(id, &name, &g_realEventUser, &argc, &flag);
+    Function_Replace("event_user", F_RecordingEventUser);
+}
+
+// In winRoom: the figure sways +1/12 degree a step, flips after 10 steps;
+// a click on a button reaches only that button's user event; a click beside
+// the buttons does nothing.
+TEST(BuiltinGameRun, EndingScreenSwaysAndRoutesClicksToTheButtonUnderTheMouse) {
+    GameRun run;
+    std::vector<double> sways;
+    int32_t roomAtEnd = -1;
+    int32_t quitButton = -1;
+    run.atFrameEnd = [&](int frame) {
+        if (frame == 1) {
+            GoToRoom(game::winRoom);
+            WatchUserEvents();
+        }
+        std::vector<CInstance*> controls = InstancesOf(game::oWinControl);
+        if (!controls.empty()) sways.push_back(kvl::Number(kvl::Slot(controls[0], game::sway)));
+        if (frame == 30) PushMouse(480, 300, true);  // beside both buttons
+        if (frame == 31) PushMouse(480, 300, false);
+        if (frame == 32) {
+            for (CInstance* button : InstancesOf(game::oButton))
+                if (kvl::EqualsText(kvl::Slot(button, game::buttonText), "Quit")) quitButton = button->id;
+            EXPECT_TRUE(g_userEventTargets.empty());  // the click beside the buttons reached none
+            PushMouse(842, 480, true);  // the Quit button
+        }
+        if (frame == 33) PushMouse(842, 480, false);
+        if (frame == 40) {
+            roomAtEnd = g_CurrentRoomIndex;
+            game_end();
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    ASSERT_GE(sways.size(), 14u);
+    // Created at -5, then +1/12 a step until the alarm flips the direction
+    // ten steps after creation.
+    EXPECT_NEAR(sways[0], -5 + 1.0 / 12, 1e-9);
+    EXPECT_NEAR(sways[8], -5 + 9.0 / 12, 1e-9);
+    EXPECT_NEAR(sways[9], -5 + 8.0 / 12, 1e-9);
+    EXPECT_EQ(g_userEventTargets, std::vector<int32_t>{quitButton});
+    EXPECT_EQ(roomAtEnd, game::winRoom);
+    Function_Replace("event_user", g_realEventUser);
+}
+
+TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
+    GameRun run;
+    run.atFrameEnd = [&](int frame) {
+        if (frame == 2) {
+            RValue result;
+            kvl::CallScript(nullptr, nullptr, result, game::quit_game, {});
+        }
+    };
+    EXPECT_EQ(run.Run(100), 0);
+}
+
+}  // namespace

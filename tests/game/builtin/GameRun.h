@@ -1,0 +1,97 @@
+// Runs the built-in game in the test's process as the program runs it:
+// headless, the frame clock stepping instead of sleeping, the player's input
+// pushed through the window system's event queue.
+#pragma once
+#include <SDL2/SDL.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/FrameClock.h"
+#include "base/Random.h"
+#include "object/Function_Game.h"
+#include "object/Instance.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "run/Korvane_Main.h"
+#include "run/Run_Step.h"
+
+// Time moves only when the frame loop waits.
+class SteppingClock final : public FrameClock {
+public:
+    int64_t now = 0;
+    int64_t Now() override { return now; }
+    void Sleep(int64_t microseconds) override { now += microseconds; }
+};
+
+// Runs the game in this process; the test's action runs at the end of every
+// frame (with the frame's number from 1) and ends the game when it wants.
+class GameRun {
+public:
+    std::function<void(int frame)> atFrameEnd;
+    std::vector<int32_t> roomsVisited;  // each room once, in the order entered
+
+    // Runs with the given switches after -headless; a fresh program's random
+    // generator starts from seed 0, and so does each run here.
+    int Run(int frameLimit = 3000, std::vector<std::string> switches = {}) {
+        s_run = this;
+        m_limit = frameLimit;
+        FrameClock_Use(&m_clock);
+        Step_SetStageHook(&GameRun::OnStage);
+        RandomSetSeed(0);
+        switches.insert(switches.begin(), {"korvane", "-headless"});
+        std::vector<char*> argv;
+        for (std::string& s : switches) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const int code = Korvane_Main((int)switches.size(), argv.data());
+        Step_SetStageHook(nullptr);
+        FrameClock_Use(nullptr);
+        s_run = nullptr;
+        return code;
+    }
+
+private:
+    static inline GameRun* s_run = nullptr;
+    SteppingClock m_clock;
+    int m_frame = 0;
+    int m_limit = 0;
+
+    static void OnStage(const char* stage) {
+        GameRun& run = *s_run;
+        if (strcmp(stage, "begin step") == 0) {
+            const int32_t room = g_CurrentRoomIndex;
+            if (run.roomsVisited.empty() || run.roomsVisited.back() != room) run.roomsVisited.push_back(room);
+        }
+        if (strcmp(stage, "scroll") != 0) return;
+        ++run.m_frame;
+        if (run.atFrameEnd) run.atFrameEnd(run.m_frame);
+        if (run.m_frame >= run.m_limit) game_end();  // a run that never ends fails below
+    }
+};
+
+// The live instances of an object in the current room, in room order.
+inline std::vector<CInstance*> InstancesOf(int32_t object) {
+    std::vector<CInstance*> found;
+    if (!g_pCurrentRoom) return found;
+    for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst; inst = inst->next)
+        if (inst->object_index == object && !inst->destroyed) found.push_back(inst);
+    return found;
+}
+
+inline void PushMouse(int x, int y, bool down) {
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_PushEvent(&motion);
+    SDL_Event button{};
+    button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    button.button.button = SDL_BUTTON_LEFT;
+    button.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    button.button.x = x;
+    button.button.y = y;
+    SDL_PushEvent(&button);
+}
+
