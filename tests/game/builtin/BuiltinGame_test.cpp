@@ -19,6 +19,7 @@
 #include "game/Game_Resources.h"
 #include "object/Function_Game.h"
 #include "object/Instance.h"
+#include "object/InstanceList.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/Korvane_Main.h"
@@ -228,6 +229,47 @@ TEST(BuiltinGameRun, EndingScreenSwaysAndRoutesClicksToTheButtonUnderTheMouse) {
     EXPECT_EQ(g_userEventTargets, std::vector<int32_t>{quitButton});
     EXPECT_EQ(roomAtEnd, game::winRoom);
     Function_Replace("event_user", g_realEventUser);
+}
+
+// A cycle driven by the test: an open mouth and the player set to "eating"
+// chew three strokes, then the player takes the catch's change by its sign
+// and shows its marker 280 pixels above itself; the tongue may fire again.
+TEST(BuiltinGameRun, AnEatingCycleChewsThreeStrokesAndReactsByTheSignOfTheCatch) {
+    for (const auto& [change, marker] : {std::pair{10.0, game::oYum}, std::pair{-20.0, game::oYuk}}) {
+        GameRun run;
+        double hungerBefore = 0, hungerAfter = 0, markerY = 0, playerY = 0, mayTongue = 0;
+        int reactedAt = 0, startedAt = 0;
+        run.atFrameEnd = [&](int frame) {
+            if (frame == 1) room_goto_next();
+            std::vector<CInstance*> players = InstancesOf(game::oPlayer);
+            if (players.empty()) return;
+            CInstance* player = players[0];
+            if (frame == 5) {
+                const int32_t mouth = Instance_CreateDirect(player->x, player->y, game::oMouth);
+                kvl::SetString(kvl::Slot(Instance_FindById(mouth), game::state), "open");
+                kvl::SetString(kvl::Slot(player, game::state), "eating");
+                kvl::SetReal(kvl::Slot(player, game::playerHungerMod), change);
+                kvl::SetReal(kvl::Slot(player, game::canTongue), 0);
+                hungerBefore = kvl::Number(kvl::Slot(player, game::playerHunger));
+                startedAt = frame;
+            }
+            std::vector<CInstance*> markers = InstancesOf(marker);
+            if (reactedAt == 0 && !markers.empty()) {
+                reactedAt = frame;
+                hungerAfter = kvl::Number(kvl::Slot(player, game::playerHunger));
+                markerY = markers[0]->ystart;
+                playerY = player->y;
+                mayTongue = kvl::Number(kvl::Slot(player, game::canTongue));
+            }
+            if (frame == 80) game_end();
+        };
+        EXPECT_EQ(run.Run(), 0);
+        ASSERT_GT(reactedAt, 0) << change;
+        EXPECT_LT(reactedAt - startedAt, 60) << change;
+        EXPECT_NEAR(hungerAfter - hungerBefore, change, 0.5) << change;
+        EXPECT_EQ(markerY, playerY - 280) << change;
+        EXPECT_EQ(mayTongue, 1) << change;
+    }
 }
 
 TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {

@@ -31,6 +31,9 @@ public:
 class GameRun {
 public:
     std::function<void(int frame)> atFrameEnd;
+    // After each step's step-event stage, which a room change ends the
+    // step at (no frame end follows it).
+    std::function<void()> afterStep;
     std::vector<int32_t> roomsVisited;  // each room once, in the order entered
 
     // Runs with the given switches after -headless; a fresh program's random
@@ -64,6 +67,7 @@ private:
             const int32_t room = g_CurrentRoomIndex;
             if (run.roomsVisited.empty() || run.roomsVisited.back() != room) run.roomsVisited.push_back(room);
         }
+        if (strcmp(stage, "step") == 0 && run.afterStep) run.afterStep();
         if (strcmp(stage, "scroll") != 0) return;
         ++run.m_frame;
         if (run.atFrameEnd) run.atFrameEnd(run.m_frame);

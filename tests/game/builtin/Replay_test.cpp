@@ -139,16 +139,25 @@ std::string Unpacked(const char* name) {
     return plain;
 }
 
-void Replay(const char* name, const std::vector<int32_t>& rooms) {
+// Replays a recording; gives the hunger meter as the game room last saw it.
+double Replay(const char* name, const std::vector<int32_t>& rooms) {
     const std::string recording = Unpacked(name);
-    ASSERT_FALSE(recording.empty()) << "no recording " << name;
+    EXPECT_FALSE(recording.empty()) << "no recording " << name;
     GameRun run;
+    double lastHunger = 50;
+    run.afterStep = [&]() {
+        std::vector<CInstance*> players = InstancesOf(game::oPlayer);
+        if (!players.empty()) lastHunger = kvl::Number(kvl::Slot(players[0], game::playerHunger));
+    };
     EXPECT_EQ(run.Run(20000, {"-playback", recording}), 0) << name;
     EXPECT_EQ(run.roomsVisited, rooms) << name;
     fs::remove(recording);
+    return lastHunger;
 }
 
-TEST(BuiltinGameRecording, TheWonGameReplaysToWinRoomAndQuits) { Replay("won", WON); }
-TEST(BuiltinGameRecording, TheLostGameReplaysToLostRoomAndQuits) { Replay("lost", LOST); }
+// The meter crossed its bound in the step the round ended (then fell by
+// that step's 0.01).
+TEST(BuiltinGameRecording, TheWonGameReplaysToWinRoomAndQuits) { EXPECT_GE(Replay("won", WON), 100 - 0.011); }
+TEST(BuiltinGameRecording, TheLostGameReplaysToLostRoomAndQuits) { EXPECT_LE(Replay("lost", LOST), 0.0); }
 
 }  // namespace
