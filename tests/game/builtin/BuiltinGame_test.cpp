@@ -272,6 +272,39 @@ TEST(BuiltinGameRun, AnEatingCycleChewsThreeStrokesAndReactsByTheSignOfTheCatch)
     }
 }
 
+// In the game room: a yum marker lives 20 steps; a bug out of both eyes'
+// sight fades from 1.2 to 0 in 24 steps and stays there; the spawn points
+// never let the creatures pass nine.
+TEST(BuiltinGameRun, MarkersLiveTwentyStepsUnseenCreaturesFadeAndSpawnsStopAtNine) {
+    GameRun run;
+    int32_t marker = -1, bug = -1;
+    int markerFrames = 0;
+    std::vector<double> fade;
+    size_t mostCreatures = 0;
+    run.atFrameEnd = [&](int frame) {
+        if (frame == 1) room_goto_next();
+        if (g_CurrentRoomIndex != game::gameRoom) return;
+        if (marker < 0) {
+            marker = Instance_CreateDirect(100, 100, game::oYum);
+            bug = Instance_CreateDirect(20, 20, game::oBug);
+            return;
+        }
+        if (Instance_FindById(marker)) ++markerFrames;
+        if (CInstance* creature = Instance_FindById(bug); creature && fade.size() < 30)
+            fade.push_back(kvl::Number(kvl::Slot(creature, game::edibleOpacity)));
+        mostCreatures = std::max(mostCreatures, InstancesOf(game::oBug).size() + InstancesOf(game::oWasp).size());
+        if (frame == 600) game_end();
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(markerFrames, 19);  // its 20th step destroys it
+    ASSERT_EQ(fade.size(), 30u);
+    EXPECT_NEAR(fade[0], 1.15, 1e-9);
+    EXPECT_GT(fade[22], 0.01);
+    for (size_t k = 23; k < fade.size(); ++k) EXPECT_NEAR(fade[k], 0, 1e-9) << k;
+    EXPECT_LE(mostCreatures, 9u);
+    EXPECT_GT(mostCreatures, 1u);  // the spawn points did spawn
+}
+
 TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
     GameRun run;
     run.atFrameEnd = [&](int frame) {
