@@ -305,6 +305,43 @@ TEST(BuiltinGameRun, MarkersLiveTwentyStepsUnseenCreaturesFadeAndSpawnsStopAtNin
     EXPECT_GT(mostCreatures, 1u);  // the spawn points did spawn
 }
 
+// A toggle pressed (its user event 0) flips its setting on the master
+// control: exactly 1 becomes 0, anything else (0, a string) becomes 1.
+TEST(BuiltinGameRun, TogglesFlipTheMasterControlsSettings) {
+    struct Case {
+        int32_t toggle;
+        int32_t setting;
+    };
+    const Case cases[] = {{game::oSFXButton, game::playSFX}, {game::oFullScreenButton, game::isFullScreen}};
+    GameRun run;
+    std::vector<std::string> seen;
+    run.atFrameEnd = [&](int frame) {
+        if (frame != 3) return;
+        std::vector<CInstance*> masters = InstancesOf(game::oMasterControl);
+        ASSERT_EQ(masters.size(), 1u);
+        int eventUser = -1;
+        ASSERT_TRUE(Function_Find("event_user", &eventUser));
+        for (const Case& c : cases) {
+            std::vector<CInstance*> toggles = InstancesOf(c.toggle);
+            ASSERT_EQ(toggles.size(), 1u);
+            auto press = [&]() {
+                RValue zero = kvl::Real(0), result;
+                RValue* args[] = {&zero};
+                Function_CallByIndex(toggles[0], toggles[0], result, 1, eventUser, args);
+                RValue& value = kvl::Slot(masters[0], c.setting);
+                seen.push_back(kvl::IsNumber(value) ? std::to_string((int)kvl::Number(value)) : "?");
+            };
+            kvl::SetString(kvl::Slot(masters[0], c.setting), "on");
+            press();  // a string: becomes 1
+            press();  // 1: becomes 0
+            press();  // 0: becomes 1
+        }
+        game_end();
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "0", "1", "1", "0", "1"}));
+}
+
 TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
     GameRun run;
     run.atFrameEnd = [&](int frame) {
