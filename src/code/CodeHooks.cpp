@@ -18,11 +18,12 @@ void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
 void* NoHandle() { return nullptr; }
 void NoTitle(const char*) {}
 bool NoExtension(int32_t, int32_t, RValue*, RValue&) { return false; }
+bool NoKeyHeld(int32_t) { return false; }
 
 }  // namespace
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf, NoObjectIndex},
     NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
-    NoGetter, NoSetter, NoHandle, NoHandle, NoTitle, NoExtension,
+    NoGetter, NoSetter, NoHandle, NoHandle, NoTitle, NoExtension, NoKeyHeld,
 };

@@ -80,6 +80,8 @@ struct CodeHooks {
     // Calls extension function `index`; false when no function has the
     // index (the result is then untouched).
     bool (*callExtension)(int32_t index, int32_t argc, RValue* args, RValue& result);
+    // keyboard_check for compiled code: whether the key is held this step.
+    bool (*keyboardCheck)(int32_t key);
 };
 extern CodeHooks g_CodeHooks;
 

@@ -21,6 +21,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/Support_Data_Structures.h"
+#include "code/CodeHooks.h"
 #include "code/Code_Function.h"
 #include "code/Function_Math.h"
 #include "code/Script_Main.h"
@@ -122,12 +123,23 @@ inline void SetSlotOnTarget(int32_t target, int32_t slot, const RValue& value) {
     Variable_SetSlotOnTarget(target, slot, ARRAY_INDEX_WHOLE, value);
 }
 
+// keyboard_check's direct entry: whether the key is held this step.
+inline bool KeyHeld(int32_t key) { return g_CodeHooks.keyboardCheck(key); }
+
 // A built-in through the registry, by the id the loader put in its link.
 // The arguments are borrowed; result receives the answer.
 inline RValue& Call(CInstance* self, CInstance* other, RValue& result, const FunctionLink& function,
                     std::initializer_list<RValue*> args) {
     Function_CallByIndex(self, other, result, (int)args.size(), function.id, const_cast<RValue**>(args.begin()));
     return result;
+}
+
+// A built-in whose answer is not used: the call-result value is released
+// and made undefined again after the call.
+inline void CallIgnoringResult(CInstance* self, CInstance* other, RValue& callResult, const FunctionLink& function,
+                               std::initializer_list<RValue*> args) {
+    Call(self, other, callResult, function, args);
+    FreeAndClearRValue(callResult);
 }
 
 // A script by index; the arguments are handed to its routine unchanged.

@@ -28,8 +28,7 @@ KVL_SCRIPT(retry) {
     ResetResult(result);
     trace.line = 2;
     RValue room = kvl::Real(game::gameRoom);
-    kvl::Call(self, other, s_callResult, game::fn::room_goto, {&room});
-    FreeAndClearRValue(s_callResult);
+    kvl::CallIgnoringResult(self, other, s_callResult, game::fn::room_goto, {&room});
     return result;
 }
 

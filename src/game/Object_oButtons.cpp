@@ -18,11 +18,6 @@ RValue s_callResult;
 constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr int32_t FA_CENTER = 1;
 
-void CallBuiltin(CInstance* self, CInstance* other, const FunctionLink& function, std::initializer_list<RValue*> args) {
-    kvl::Call(self, other, s_callResult, function, args);
-    FreeAndClearRValue(s_callResult);
-}
-
 bool SettingEquals(int32_t setting, double value) {
     kvl::Local current;
     return kvl::EqualsNumber(kvl::GetSlotOnTarget(oMasterControl, setting, current), value);
@@ -35,7 +30,7 @@ void Toggle(int32_t setting) {
 
 void StopSound(CInstance* self, CInstance* other, int32_t sound) {
     RValue which = kvl::Real(sound);
-    CallBuiltin(self, other, fn::audio_stop_sound, {&which});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::audio_stop_sound, {&which});
 }
 
 void DrawIcon(CInstance* self, bool first, int32_t firstSprite, int32_t otherSprite) {
@@ -55,7 +50,7 @@ KVL_EVENT(oClickable_Create_0) {
 KVL_EVENT(oButton_Create_0) {
     StackTraceRecord trace("kvl_Object_oButton_Create_0", 0);
     trace.line = 1;
-    CallBuiltin(self, other, fn::event_inherited, {});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::event_inherited, {});
     trace.line = 2;
     kvl::SetString(kvl::Slot(self, buttonText), "no text set");
 }
@@ -80,14 +75,14 @@ KVL_EVENT(oButton_Draw_73) {
     trace.line = 1;
     DrawSetHalign(FA_CENTER);
     RValue white = kvl::Real(16777215);
-    CallBuiltin(self, other, fn::draw_set_colour, {&white});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::draw_set_colour, {&white});
     DrawSetFont(fNexa24);
     trace.line = 4;
     RValue x, y;
     kvl::GetBuiltin(self, var::x, x);
     kvl::GetBuiltin(self, var::y, y);
     RValue above = kvl::Real(kvl::Number(y) - 20);
-    CallBuiltin(self, other, fn::draw_text, {&x, &above, &kvl::Slot(self, buttonText)});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::draw_text, {&x, &above, &kvl::Slot(self, buttonText)});
 }
 
 KVL_EVENT(oMusicButton_Other_10) {
@@ -105,7 +100,7 @@ KVL_EVENT(oMusicButton_Other_10) {
         FreeAndClearRValue(s_callResult);
         if (!playing) {
             RValue priority = kvl::Real(0.1), loop = kvl::Real(1);
-            CallBuiltin(self, other, fn::audio_play_sound, {&sound, &priority, &loop});
+            kvl::CallIgnoringResult(self, other, s_callResult, fn::audio_play_sound, {&sound, &priority, &loop});
         }
     }
 }
@@ -124,7 +119,7 @@ KVL_EVENT(oMusicButton_Draw_0) {
     kvl::GetBuiltin(self, var::x, x);
     kvl::GetBuiltin(self, var::y, y);
     RValue above = kvl::Real(kvl::Number(y) - 40);
-    CallBuiltin(self, other, fn::draw_text, {&x, &above, &text});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::draw_text, {&x, &above, &text});
 }
 
 KVL_EVENT(oSFXButton_Other_10) {
@@ -148,7 +143,7 @@ KVL_EVENT(oFullScreenButton_Other_10) {
     Toggle(isFullScreen);
     trace.line = 2;
     RValue full = kvl::Real(SettingEquals(isFullScreen, 1) ? 1 : 0);
-    CallBuiltin(self, other, fn::window_set_fullscreen, {&full});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::window_set_fullscreen, {&full});
 }
 
 KVL_EVENT(oFullScreenButton_Draw_0) {

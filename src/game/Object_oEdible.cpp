@@ -85,8 +85,7 @@ void SetFoodValue(CInstance* self, double value) { kvl::SetReal(kvl::Slot(self, 
 void CreateChild(const char* name, CInstance* self, CInstance* other, double foodValue) {
     StackTraceRecord trace(name, 0);
     trace.line = 1;
-    kvl::Call(self, other, s_callResult, fn::event_inherited, {});
-    FreeAndClearRValue(s_callResult);
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::event_inherited, {});
     trace.line = 2;
     SetFoodValue(self, foodValue);
 }

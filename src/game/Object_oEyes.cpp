@@ -6,7 +6,6 @@
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
-#include "run/Function_Interaction.h"
 
 namespace {
 
@@ -59,9 +58,9 @@ void Step(const char* name, CInstance* self, int32_t turnLeftKey, int32_t turnRi
     RValue& angle = kvl::Slot(self, eyeAngle);
     kvl::SetBuiltin(self, var::image_angle, angle);
     trace.line = 2;
-    if (KeyboardCheck(turnLeftKey)) kvl::SetReal(angle, kvl::Number(angle) + 1);
+    if (kvl::KeyHeld(turnLeftKey)) kvl::SetReal(angle, kvl::Number(angle) + 1);
     trace.line = 3;
-    if (KeyboardCheck(turnRightKey)) kvl::SetReal(angle, kvl::Number(angle) - 1);
+    if (kvl::KeyHeld(turnRightKey)) kvl::SetReal(angle, kvl::Number(angle) - 1);
 }
 
 }  // namespace

@@ -11,8 +11,7 @@ RValue s_callResult;
 
 void GoToRoom(CInstance* self, CInstance* other, int32_t room) {
     RValue target = kvl::Real(room);
-    kvl::Call(self, other, s_callResult, game::fn::room_goto, {&target});
-    FreeAndClearRValue(s_callResult);
+    kvl::CallIgnoringResult(self, other, s_callResult, game::fn::room_goto, {&target});
 }
 }  // namespace
 

@@ -17,11 +17,6 @@ RValue s_callResult;
 constexpr int32_t BM_NORMAL = 0, BM_SUBTRACT = 3;
 constexpr uint32_t WHITE = 0xFFFFFF;
 
-void CallBuiltin(CInstance* self, CInstance* other, const FunctionLink& function, std::initializer_list<RValue*> args) {
-    kvl::Call(self, other, s_callResult, function, args);
-    FreeAndClearRValue(s_callResult);
-}
-
 // The surface is made again whenever it is gone (a display reset frees it).
 void MakeSurfaceIfGone(CInstance* self, CInstance* other) {
     RValue& surface = kvl::Slot(self, LoSOverlay);
@@ -34,7 +29,7 @@ void MakeSurfaceIfGone(CInstance* self, CInstance* other) {
     FreeAndClearRValue(s_callResult);
     SurfaceSetTarget(kvl::Integer(surface));
     RValue black = kvl::Real(0), clear = kvl::Real(0);
-    CallBuiltin(self, other, fn::draw_clear_alpha, {&black, &clear});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::draw_clear_alpha, {&black, &clear});
     SurfaceResetTarget();
 }
 
@@ -64,7 +59,7 @@ KVL_EVENT(oLoSOverlay_Draw_0) {
     RValue& surface = kvl::Slot(self, LoSOverlay);
     SurfaceSetTarget(kvl::Integer(surface));
     RValue black = kvl::Real(0);
-    CallBuiltin(self, other, fn::draw_clear, {&black});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::draw_clear, {&black});
     trace.line = 10;
     DrawSetBlendMode(BM_SUBTRACT);
     SubtractCone(self, oLeftEye);
@@ -74,5 +69,5 @@ KVL_EVENT(oLoSOverlay_Draw_0) {
     trace.line = 15;
     RValue origin = kvl::Real(0), scale = kvl::Real(1), rotation = kvl::Real(0), colour = kvl::Real(16777215),
            alpha = kvl::Real(0.8);
-    CallBuiltin(self, other, fn::draw_surface_ext, {&surface, &origin, &origin, &scale, &scale, &rotation, &colour, &alpha});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::draw_surface_ext, {&surface, &origin, &origin, &scale, &scale, &rotation, &colour, &alpha});
 }

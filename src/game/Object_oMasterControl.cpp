@@ -28,8 +28,7 @@ KVL_EVENT(oMasterControl_Other_2) {
     StackTraceRecord trace("kvl_Object_oMasterControl_Other_2", 0);
     trace.line = 1;
     RValue sound = kvl::Real(sndBGMusic), priority = kvl::Real(0.1), loop = kvl::Real(1);
-    kvl::Call(self, other, s_callResult, fn::audio_play_sound, {&sound, &priority, &loop});
-    FreeAndClearRValue(s_callResult);
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::audio_play_sound, {&sound, &priority, &loop});
 }
 
 KVL_EVENT(oMasterControl_Step_0) {
@@ -52,7 +51,6 @@ KVL_EVENT(oMasterControl_Step_0) {
     for (kvl::WithStatement with(self, other, kvl::Integer(found)); with.Step();) {
         trace.line = 5;
         RValue userEvent = kvl::Real(0);
-        kvl::Call(self, other, s_callResult, fn::event_user, {&userEvent});
-        FreeAndClearRValue(s_callResult);
+        kvl::CallIgnoringResult(self, other, s_callResult, fn::event_user, {&userEvent});
     }
 }

@@ -27,8 +27,7 @@ void PlayEffect(CInstance* self, CInstance* other, int32_t sound) {
     kvl::Local enabled;
     if (!kvl::EqualsNumber(kvl::GetSlotOnTarget(oMasterControl, playSFX, enabled), 1)) return;
     RValue which = kvl::Real(sound), priority = kvl::Real(0.4), loop = kvl::Real(0);
-    kvl::Call(self, other, s_callResult, fn::audio_play_sound, {&which, &priority, &loop});
-    FreeAndClearRValue(s_callResult);
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::audio_play_sound, {&which, &priority, &loop});
 }
 
 bool FirstMouthIs(const char* mouthState) {

@@ -10,7 +10,6 @@
 #include "game/Game_Routines.h"
 #include "graphics/Function_SpriteDraw.h"
 #include "object/Function_Game.h"
-#include "run/Function_Interaction.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ void ResetKeySprites(CInstance* self) {
 // A held key turns its demonstration eye a degree and shows its key pressed.
 void DemonstrateKey(CInstance* self, int32_t key, int32_t angleSlot, double turn, int32_t spriteSlot,
                     int32_t pressed) {
-    if (!KeyboardCheck(key)) return;
+    if (!kvl::KeyHeld(key)) return;
     RValue& angle = kvl::Slot(self, angleSlot);
     kvl::SetReal(angle, kvl::Number(angle) + turn);
     kvl::SetReal(kvl::Slot(self, spriteSlot), pressed);
@@ -210,8 +209,7 @@ KVL_EVENT(oTitleTongue_Step_0) {
         kvl::Local enabled;
         if (kvl::EqualsNumber(kvl::GetSlotOnTarget(oMasterControl, playSFX, enabled), 1)) {
             RValue sound = kvl::Real(sndSpitOut), priority = kvl::Real(0.5), loop = kvl::Real(0);
-            kvl::Call(self, other, s_callResult, fn::audio_play_sound, {&sound, &priority, &loop});
-            FreeAndClearRValue(s_callResult);
+            kvl::CallIgnoringResult(self, other, s_callResult, fn::audio_play_sound, {&sound, &priority, &loop});
         }
         SetState(self, "out");
     } else if (kvl::EqualsText(current, "out")) {

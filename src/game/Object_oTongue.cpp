@@ -56,8 +56,7 @@ void PlayCatchSound(CInstance* self, CInstance* other) {
     kvl::Local enabled;
     if (kvl::EqualsNumber(kvl::GetSlotOnTarget(oMasterControl, playSFX, enabled), 1)) {
         RValue sound = kvl::Real(sndSpitIn), priority = kvl::Real(0.5), loop = kvl::Real(0);
-        kvl::Call(self, other, s_callResult, fn::audio_play_sound, {&sound, &priority, &loop});
-        FreeAndClearRValue(s_callResult);
+        kvl::CallIgnoringResult(self, other, s_callResult, fn::audio_play_sound, {&sound, &priority, &loop});
     }
     SetState(self, "in");
 }

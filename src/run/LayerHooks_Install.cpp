@@ -11,6 +11,7 @@
 #include "io/HTTP_Request.h"
 #include "base/DsMapBuilders.h"
 #include "code/CodeHooks.h"
+#include "run/Function_Interaction.h"
 #include "code/Code_Function.h"
 #include "code/EventState.h"
 #include "code/Option.h"
@@ -223,6 +224,7 @@ void InstallLayerHooks() {
         .windowDevice = nullptr,  // installed with the graphics device
         .setWindowTitle = SetMainWindowTitle,
         .callExtension = Extension_Call,
+        .keyboardCheck = KeyboardCheck,
     };
     // The asynchronous-result queue that audio posts its results to is not
     // built yet; until then those results are dropped.

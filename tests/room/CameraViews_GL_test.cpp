@@ -26,6 +26,7 @@
 #include "room/Graphics_Support.h"
 #include "room/Room_Draw.h"
 #include "support/GLTestDevice.h"
+#include "support/ReferencePicture.h"
 
 namespace {
 
@@ -38,62 +39,6 @@ const std::string kReference = std::string(KORVANE_TEST_DATA) + "/room/data/two_
 
 uint32_t SquareColour(int32_t id) {
     return id == kRedSquare ? 0x0000FFu : id == kGreenSquare ? 0x00FF00u : 0xFF0000u;  // BGR
-}
-
-// Writes A8R8G8B8 pixels as an RGBA PNG (only to refresh the reference).
-void WritePng(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t w, uint32_t h) {
-    std::vector<uint8_t> raw;
-    for (uint32_t y = 0; y < h; ++y) {
-        raw.push_back(0);
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t p = pixels[size_t(y) * w + x];
-            raw.insert(raw.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
-        }
-    }
-    uLongf packedSize = compressBound(raw.size());
-    std::vector<uint8_t> packed(packedSize);
-    compress(packed.data(), &packedSize, raw.data(), raw.size());
-    packed.resize(packedSize);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    auto chunk = [f](const char* tag, const std::vector<uint8_t>& body) {
-        const uint8_t length[4] = {uint8_t(body.size() >> 24), uint8_t(body.size() >> 16), uint8_t(body.size() >> 8),
-                                   uint8_t(body.size())};
-        std::fwrite(length, 1, 4, f);
-        std::vector<uint8_t> tagged(tag, tag + 4);
-        tagged.insert(tagged.end(), body.begin(), body.end());
-        std::fwrite(tagged.data(), 1, tagged.size(), f);
-        const uLong crc = crc32(0, tagged.data(), (uInt)tagged.size());
-        const uint8_t c[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
-        std::fwrite(c, 1, 4, f);
-    };
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::fwrite(signature, 1, 8, f);
-    std::vector<uint8_t> header = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w),
-                                   uint8_t(h >> 24), uint8_t(h >> 16), uint8_t(h >> 8), uint8_t(h),
-                                   8, 6, 0, 0, 0};
-    chunk("IHDR", header);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
-    std::fclose(f);
-}
-
-std::vector<uint32_t> ReadPng(const std::string& path, uint32_t* w, uint32_t* h) {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    gpu::DecodedImage image;
-    std::string error;
-    if (bytes.empty() || !gpu::DecodePng(bytes.data(), bytes.size(), false, &image, &error)) return {};
-    *w = image.width;
-    *h = image.height;
-    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
-    std::memcpy(pixels.data(), image.levels[0].data(), pixels.size() * 4);
-    return pixels;
 }
 
 class CameraViewsOnGL : public RoomImage {
@@ -226,9 +171,9 @@ TEST_F(CameraViewsOnGL, TwoViewsDrawTheirCamerasIntoTheirPorts) {
     EXPECT_EQ(At(pixels, 40, 40), 0x404040u);
     EXPECT_EQ(At(pixels, 120, 10), 0x404040u);
 
-    if (std::getenv("KORVANE_UPDATE_REFERENCE")) WritePng(kReference, pixels, kWidth, kHeight);
+    if (std::getenv("KORVANE_UPDATE_REFERENCE")) WriteReferencePng(kReference, pixels, kWidth, kHeight);
     uint32_t w = 0, h = 0;
-    const std::vector<uint32_t> reference = ReadPng(kReference, &w, &h);
+    const std::vector<uint32_t> reference = ReadReferencePng(kReference, &w, &h);
     ASSERT_EQ(w, kWidth) << "reference picture " << kReference;
     ASSERT_EQ(h, kHeight);
     int worst = 0;
