@@ -403,27 +403,26 @@ void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "instance box test / Box2D overlap test", "BM_InstanceBoxTest", "BM_Box2DOverlapTest", kTests);
-    PrintRatio(reporter, "instance precise test / Box2D overlap test", "BM_InstancePreciseTest", "BM_Box2DOverlapTest",
-               kTests);
-    PrintRatio(reporter, "instance precise rotated test / Box2D overlap test", "BM_InstancePreciseRotatedTest",
-               "BM_Box2DOverlapTest", kTests);
-    const double pass = reporter.cpuTimes["BM_CollisionPassIndex"], peer = reporter.cpuTimes["BM_Box2DTreeMoveQuery"];
-    if (pass > 0 && peer > 0)
-        printf("collision pass of %d moving instances / Box2D tree move+query: %.2fx (%.2f ms vs %.2f ms per step; goal "
-               "<= 5 ms and <= 1x)\n",
-               kMoving, pass / peer, pass, peer);
-    PrintRatio(reporter, "collision_line over 10,000 instances, index / Box2D ray cast", "BM_CollisionLineIndex",
-               "BM_Box2DRayCast", kQueries);
-    PrintRatio(reporter, "collision_line over 10,000 instances, scan / Box2D ray cast", "BM_CollisionLineScan",
-               "BM_Box2DRayCast", kQueries);
-    PrintRatio(reporter, "instance_place over 10,000 instances, index / Box2D box query", "BM_InstancePlaceIndex",
-               "BM_Box2DBoxQuery", kQueries);
-    PrintRatio(reporter, "instance_place over 10,000 instances, scan / Box2D box query", "BM_InstancePlaceScan",
-               "BM_Box2DBoxQuery", kQueries);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        PrintRatio(reporter, "instance box test / Box2D overlap test", "BM_InstanceBoxTest", "BM_Box2DOverlapTest",
+                   kTests);
+        PrintRatio(reporter, "instance precise test / Box2D overlap test", "BM_InstancePreciseTest",
+                   "BM_Box2DOverlapTest", kTests);
+        PrintRatio(reporter, "instance precise rotated test / Box2D overlap test", "BM_InstancePreciseRotatedTest",
+                   "BM_Box2DOverlapTest", kTests);
+        const double pass = reporter.cpuTimes["BM_CollisionPassIndex"];
+        const double peer = reporter.cpuTimes["BM_Box2DTreeMoveQuery"];
+        if (pass > 0 && peer > 0)
+            printf("collision pass of %d moving instances / Box2D tree move+query: %.2fx (%.2f ms vs %.2f ms per "
+                   "step; goal <= 5 ms and <= 1x)\n",
+                   kMoving, pass / peer, pass, peer);
+        PrintRatio(reporter, "collision_line over 10,000 instances, index / Box2D ray cast", "BM_CollisionLineIndex",
+                   "BM_Box2DRayCast", kQueries);
+        PrintRatio(reporter, "collision_line over 10,000 instances, scan / Box2D ray cast", "BM_CollisionLineScan",
+                   "BM_Box2DRayCast", kQueries);
+        PrintRatio(reporter, "instance_place over 10,000 instances, index / Box2D box query", "BM_InstancePlaceIndex",
+                   "BM_Box2DBoxQuery", kQueries);
+        PrintRatio(reporter, "instance_place over 10,000 instances, scan / Box2D box query", "BM_InstancePlaceScan",
+                   "BM_Box2DBoxQuery", kQueries);
+    });
 }

@@ -102,14 +102,11 @@ BENCHMARK(BM_PlainFunction);
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.cpuTimes["BM_CompiledEventThroughDispatch"];
-    const double peer = reporter.cpuTimes["BM_PlainFunction"];
-    if (ours > 0 && peer > 0)
-        printf("compiled event through dispatch / plain function: %.1fx (%.1f ns vs %.1f ns)\n", ours / peer, ours,
-               peer);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const double ours = reporter.cpuTimes["BM_CompiledEventThroughDispatch"];
+        const double peer = reporter.cpuTimes["BM_PlainFunction"];
+        if (ours > 0 && peer > 0)
+            printf("compiled event through dispatch / plain function: %.1fx (%.1f ns vs %.1f ns)\n", ours / peer, ours,
+                   peer);
+    });
 }

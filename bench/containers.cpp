@@ -125,13 +125,10 @@ void PrintRatio(RecordingReporter& r, const char* what, const char* ours, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printf("\nTime ratios (script container / standard peer):\n");
-    PrintRatio(reporter, "map, 100k string keys / unordered_map", "BM_MapStringKeys", "BM_UnorderedMapStringKeys");
-    PrintRatio(reporter, "map, 100k number keys / unordered_map", "BM_MapNumberKeys", "BM_UnorderedMapNumberKeys");
-    PrintRatio(reporter, "list append+read / vector<RValue>", "BM_ListAppendRead", "BM_VectorAppendRead");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        printf("\nTime ratios (script container / standard peer):\n");
+        PrintRatio(reporter, "map, 100k string keys / unordered_map", "BM_MapStringKeys", "BM_UnorderedMapStringKeys");
+        PrintRatio(reporter, "map, 100k number keys / unordered_map", "BM_MapNumberKeys", "BM_UnorderedMapNumberKeys");
+        PrintRatio(reporter, "list append+read / vector<RValue>", "BM_ListAppendRead", "BM_VectorAppendRead");
+    });
 }

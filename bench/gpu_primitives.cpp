@@ -8,23 +8,15 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "BatchFrame.h"
+#include "QuadFloorRun.h"
 #include "RecordingReporter.h"
-#include "graphics/Device.h"
-#include "graphics/DrawColour.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/RenderState.h"
-#include "graphics/TexturesM.h"
-#include "graphics/Transform2D.h"
-#include "graphics/VertexBatch.h"
-#include "host/Window.h"
-#include "host/gpu/gl/GLDevice.h"
-#include "host/gpu/gl/QuadFloor.h"
 
 namespace {
 
@@ -54,12 +46,6 @@ const std::vector<Placement>& Placements() {
     }();
     return out;
 }
-
-struct FloorVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
 
 // The same triangles as the drawing routines make, in the floor's layout.
 std::vector<FloorVertex> FloorQuads() {
@@ -91,47 +77,19 @@ std::vector<FloorVertex> FloorCircles() {
 // The graphics subsystem on a GL device: white texture, default states, a
 // pixel view over the target, and a 64 x 64 page with one 16 x 16 entry.
 struct Scene {
-    HostWindow* window = nullptr;
-    std::unique_ptr<gpu::Device> device;
+    BenchGraphics graphics;
     TexturePageEntry entry{};
-    BatchFrame frame;
 
     bool Open() {
-        device = OpenBenchDevice(kWidth, kHeight, &window);
-        if (!device) return false;
-        g_pD3DDevice = device.get();
-        const uint32_t white = 0xFFFFFFFFu;
-        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
-        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
-        std::vector<uint32_t> page(64 * 64);
-        for (uint32_t i = 0; i < page.size(); ++i) page[i] = 0xFF000000u | (i * 2654435761u >> 8);
+        if (!graphics.Open(kWidth, kHeight)) return false;
+        GR_InitCirclePrecision();
+        const std::vector<uint32_t> page = DistinctTexels(64 * 64);
         int32_t id = GR_Texture_Create(64, 64, page.data(), uint32_t(page.size() * 4));
         entry = TexturePageEntry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, int16_t(id)};
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kWidth, kHeight);
-        GR_SetView(0, 0, kWidth, kHeight, 0);
-        GR_InitCirclePrecision();
-        frame.Open(device.get());
         return true;
     }
 
-    template <class Draw>
-    void Frame(Draw draw) {
-        frame.Run(draw);
-    }
-
-    ~Scene() {
-        frame.Close();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
-        device.reset();
-        if (window) Host_DestroyWindow(window);
-    }
+    ~Scene() { graphics.Close(); }
 };
 
 template <class Draw>
@@ -141,8 +99,8 @@ void RunScene(benchmark::State& state, Draw draw) {
         state.SkipWithError("no GL device");
         return;
     }
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame([&] { draw(scene); });
-    for (auto _ : state) scene.Frame([&] { draw(scene); });
+    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame([&] { draw(scene); });
+    for (auto _ : state) scene.graphics.Frame([&] { draw(scene); });
 }
 
 void BM_SpriteQuads(benchmark::State& state) {
@@ -159,24 +117,11 @@ void BM_Circles(benchmark::State& state) {
 }
 
 void Floor(benchmark::State& state, const std::vector<FloorVertex>& vertices) {
-    Host_UseOffscreenVideo();
-    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-    std::unique_ptr<gpu::QuadFloor> floor = gpu::CreateQuadFloor(window, kWidth, kHeight);
-    if (!floor) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     uint32_t quads = uint32_t(vertices.size() / 6);
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        floor->DrawFrame(vertices.data(), quads);
-        floor->Finish();
-    }
-    for (auto _ : state) {
-        floor->DrawFrame(vertices.data(), quads);
-        benchmark::DoNotOptimize(floor->Finish());
-    }
-    floor.reset();
-    Host_DestroyWindow(window);
+    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
+        floor.DrawFrame(vertices.data(), quads);
+        benchmark::DoNotOptimize(floor.Finish());
+    });
 }
 
 void BM_FloorQuads(benchmark::State& state) { Floor(state, FloorQuads()); }
@@ -196,34 +141,21 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
-    benchmark::Initialize(&argc, argv);
+    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
     Register();
-    RecordingReporter reporter;
-    // The process's first GL context runs slower on llvmpipe than later
-    // ones: a throwaway context takes that place.
-    {
-        Host_UseOffscreenVideo();
-        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-        std::unique_ptr<gpu::QuadFloor> first = gpu::CreateQuadFloor(window, kWidth, kHeight);
-        std::vector<FloorVertex> quads = FloorQuads();
-        for (int i = 0; first && i < kWarmUpFrames; ++i) {
-            first->DrawFrame(quads.data(), kShapes);
-            first->Finish();
+    const std::vector<FloorVertex> quads = FloorQuads();
+    SpendFirstGLContext(kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
+        floor.DrawFrame(quads.data(), kShapes);
+        floor.Finish();
+    });
+    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
+        for (const std::string name : {"SpriteQuads", "Circles"}) {
+            const double batch = reporter.TimeStartingWith(name + "/batch/");
+            const double floor = reporter.TimeStartingWith(name + "/gl/");
+            if (batch > 0 && floor > 0)
+                printf("10,000 %s a frame: drawing routines and batch %.2f ms, hand-written GL %.2f ms, ratio "
+                       "%.2fx\n",
+                       name.c_str(), batch, floor, batch / floor);
         }
-        first.reset();
-        Host_DestroyWindow(window);
-    }
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"SpriteQuads", "Circles"}) {
-        std::string suffix = "/iterations:" + std::to_string(kFrames);
-        auto batch = reporter.times.find(std::string(name) + "/batch" + suffix);
-        auto floor = reporter.times.find(std::string(name) + "/gl" + suffix);
-        if (batch != reporter.times.end() && floor != reporter.times.end())
-            printf("10,000 %s a frame: drawing routines and batch %.2f ms, hand-written GL %.2f ms, ratio %.2fx\n",
-                   name, batch->second, floor->second, batch->second / floor->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

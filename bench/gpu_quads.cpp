@@ -9,11 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "BatchFrame.h"
+#include "QuadFloorRun.h"
 #include "RecordingReporter.h"
-#include "host/Window.h"
-#include "host/gpu/Device.h"
-#include "host/gpu/gl/GLDevice.h"
-#include "host/gpu/gl/QuadFloor.h"
 
 namespace {
 
@@ -26,25 +24,19 @@ constexpr int kFrames = 100;
 // Frames drawn before timing: the driver compiles its code on the first ones.
 constexpr int kWarmUpFrames = 20;
 
-struct Vertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
-
 // Quads of 16 x 16 pixels spread over the target, each with its own tint.
-const std::vector<Vertex>& Quads() {
-    static const std::vector<Vertex> vertices = [] {
-        std::vector<Vertex> out;
+const std::vector<FloorVertex>& Quads() {
+    static const std::vector<FloorVertex> vertices = [] {
+        std::vector<FloorVertex> out;
         out.reserve(kQuads * 6);
         uint32_t seed = 7;
         for (uint32_t q = 0; q < kQuads; ++q) {
             seed = seed * 1664525u + 1013904223u;
             float x = float((seed >> 8) % (kWidth - 16)), y = float((seed >> 20) % (kHeight - 16));
             uint32_t color = 0x80000000u | (seed & 0xFFFFFFu);
-            Vertex a{x, y, 0.5f, color, 0, 0}, b{x + 16, y, 0.5f, color, 1, 0};
-            Vertex c{x, y + 16, 0.5f, color, 0, 1}, d{x + 16, y + 16, 0.5f, color, 1, 1};
-            for (const Vertex& v : {a, b, c, b, d, c}) out.push_back(v);
+            FloorVertex a{x, y, 0.5f, color, 0, 0}, b{x + 16, y, 0.5f, color, 1, 0};
+            FloorVertex c{x, y + 16, 0.5f, color, 0, 1}, d{x + 16, y + 16, 0.5f, color, 1, 1};
+            for (const FloorVertex& v : {a, b, c, b, d, c}) out.push_back(v);
         }
         return out;
     }();
@@ -63,29 +55,17 @@ Matrix PixelProjection() {
 }
 
 void BM_DeviceQuads(benchmark::State& state) {
-    Host_UseOffscreenVideo();
-    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-    PresentParameters params;
-    params.backBufferWidth = kWidth;
-    params.backBufferHeight = kHeight;
-    std::unique_ptr<Device> device = CreateGLDevice(window, params, nullptr);
+    HostWindow* window = nullptr;
+    std::unique_ptr<Device> device = OpenBenchDevice(kWidth, kHeight, &window);
     if (!device) {
         state.SkipWithError("no GL device");
         return;
     }
-    Texture* texture = nullptr;
-    device->CreateTexture(64, 64, 1, 0, Format::A8R8G8B8, Pool::Managed, &texture);
-    LockedRect locked;
-    texture->LockRect(0, &locked, nullptr, 0);
-    for (uint32_t i = 0; i < 64 * 64; ++i)
-        static_cast<uint32_t*>(locked.bits)[i] = 0xFF000000u | (i * 2654435761u >> 8);
-    texture->UnlockRect(0);
+    Texture* texture = DistinctDeviceTexture(device.get());
     VertexBuffer* ring = nullptr;
     device->CreateVertexBuffer(kRingBytes, kUsageDynamic | kUsageWriteOnly, 0, Pool::Default, &ring);
-    Surface *back = nullptr, *pixelTarget = nullptr, *pixelCopy = nullptr;
-    device->GetBackBuffer(0, &back);
-    device->CreateRenderTarget(1, 1, Format::A8R8G8B8, 0, false, &pixelTarget);
-    device->CreateOffscreenPlainSurface(1, 1, Format::A8R8G8B8, Pool::SystemMem, &pixelCopy);
+    PixelReadBack readBack;
+    readBack.Open(device.get());
 
     device->SetRenderState(RenderState::Lighting, 0);
     device->SetRenderState(RenderState::CullMode, uint32_t(Cull::None));
@@ -101,8 +81,8 @@ void BM_DeviceQuads(benchmark::State& state) {
     device->SetTexture(0, texture);
     device->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
 
-    const std::vector<Vertex>& quads = Quads();
-    const uint32_t quadBytes = 6 * sizeof(Vertex);
+    const std::vector<FloorVertex>& quads = Quads();
+    const uint32_t quadBytes = 6 * sizeof(FloorVertex);
     uint32_t position = 0;  // runs on from frame to frame, as the ring does
     auto frame = [&] {
         device->BeginScene();
@@ -117,15 +97,13 @@ void BM_DeviceQuads(benchmark::State& state) {
             auto* to = static_cast<uint8_t*>(data);
             for (uint32_t i = 0; i < n; ++i) std::memcpy(to + i * quadBytes, &quads[(q + i) * 6], quadBytes);
             ring->Unlock();
-            device->SetStreamSource(0, ring, position, sizeof(Vertex));
+            device->SetStreamSource(0, ring, position, sizeof(FloorVertex));
             device->DrawPrimitive(PrimitiveType::TriangleList, 0, n * 2);
             position += n * quadBytes;
             q += n;
         }
         device->EndScene();
-        Rect corner{0, 0, 1, 1};
-        device->StretchRect(back, &corner, pixelTarget, nullptr, TextureFilter::Point);
-        device->GetRenderTargetData(pixelTarget, pixelCopy);
+        readBack.Read();
     };
     for (int i = 0; i < kWarmUpFrames; ++i) frame();
     for (auto _ : state) frame();
@@ -133,9 +111,7 @@ void BM_DeviceQuads(benchmark::State& state) {
         double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     device->SetTexture(0, nullptr);
     device->SetStreamSource(0, nullptr, 0, 0);
-    pixelCopy->Release();
-    pixelTarget->Release();
-    back->Release();
+    readBack.Close();
     ring->Release();
     texture->Release();
     device.reset();
@@ -143,22 +119,10 @@ void BM_DeviceQuads(benchmark::State& state) {
 }
 
 void BM_GLFloorQuads(benchmark::State& state) {
-    Host_UseOffscreenVideo();
-    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-    std::unique_ptr<QuadFloor> floor = CreateQuadFloor(window, kWidth, kHeight);
-    if (!floor) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    const std::vector<Vertex>& quads = Quads();
-    auto frame = [&] {
-        floor->DrawFrame(quads.data(), kQuads);
-        benchmark::DoNotOptimize(floor->Finish());
-    };
-    for (int i = 0; i < kWarmUpFrames; ++i) frame();
-    for (auto _ : state) frame();
-    floor.reset();
-    Host_DestroyWindow(window);
+    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [](QuadFloor& floor) {
+        floor.DrawFrame(Quads().data(), kQuads);
+        benchmark::DoNotOptimize(floor.Finish());
+    });
 }
 
 BENCHMARK(BM_GLFloorQuads)->Name("Quads/gl")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
@@ -167,28 +131,16 @@ BENCHMARK(BM_DeviceQuads)->Name("Quads/device")->Iterations(kFrames)->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    // The process's first GL context runs slower on llvmpipe than the ones
-    // after it (whichever side came first lost by up to 3x): a throwaway
-    // context takes that place, so both sides are measured alike.
-    {
-        Host_UseOffscreenVideo();
-        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-        std::unique_ptr<QuadFloor> first = CreateQuadFloor(window, kWidth, kHeight);
-        for (int i = 0; first && i < kWarmUpFrames; ++i) {
-            first->DrawFrame(Quads().data(), kQuads);
-            first->Finish();
-        }
-        first.reset();
-        Host_DestroyWindow(window);
-    }
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto device = reporter.times.find("Quads/device/iterations:100");
-    auto floor = reporter.times.find("Quads/gl/iterations:100");
-    if (device != reporter.times.end() && floor != reporter.times.end())
-        printf("10,000 textured quads a frame: device %.2f ms, hand-written GL %.2f ms, ratio %.2fx\n",
-               device->second, floor->second, device->second / floor->second);
-    benchmark::Shutdown();
-    return 0;
+    // Whichever side came first lost by up to 3x without this.
+    SpendFirstGLContext(kWidth, kHeight, kWarmUpFrames, [](QuadFloor& floor) {
+        floor.DrawFrame(Quads().data(), kQuads);
+        floor.Finish();
+    });
+    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
+        const double device = reporter.TimeStartingWith("Quads/device/");
+        const double floor = reporter.TimeStartingWith("Quads/gl/");
+        if (device > 0 && floor > 0)
+            printf("10,000 textured quads a frame: device %.2f ms, hand-written GL %.2f ms, ratio %.2fx\n", device,
+                   floor, device / floor);
+    });
 }

@@ -282,23 +282,20 @@ BENCHMARK(BM_VectorShuffle)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct { const char* what; const char* grid; const char* peer; } pairs[] = {
-        {"ds_grid_set + ds_grid_get / std::vector<RValue>", "BM_GridBuiltinSetGet", "BM_VectorRValueSetGet"},
-        {"add region / vector loop", "BM_GridAddRegion", "BM_VectorAddRegion"},
-        {"mean of region / vector loop", "BM_GridGetMean", "BM_VectorMean"},
-        {"max of region / vector loop", "BM_GridGetMax", "BM_VectorMax"},
-        {"disk sum / vector loop", "BM_GridDiskSum", "BM_VectorDiskSum"},
-        {"set grid region / vector copy", "BM_GridSetGridRegion", "BM_VectorCopyRegion"},
-        {"sort rows / std::stable_sort of rows", "BM_GridSort", "BM_VectorSortRows"},
-        {"shuffle / mt19937 exchanges", "BM_GridShuffle", "BM_VectorShuffle"},
-    };
-    for (const auto& p : pairs) {
-        const double grid = reporter.times[p.grid], peer = reporter.times[p.peer];
-        if (grid > 0 && peer > 0) printf("%-50s %6.2fx\n", p.what, grid / peer);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const struct { const char* what; const char* grid; const char* peer; } pairs[] = {
+            {"ds_grid_set + ds_grid_get / std::vector<RValue>", "BM_GridBuiltinSetGet", "BM_VectorRValueSetGet"},
+            {"add region / vector loop", "BM_GridAddRegion", "BM_VectorAddRegion"},
+            {"mean of region / vector loop", "BM_GridGetMean", "BM_VectorMean"},
+            {"max of region / vector loop", "BM_GridGetMax", "BM_VectorMax"},
+            {"disk sum / vector loop", "BM_GridDiskSum", "BM_VectorDiskSum"},
+            {"set grid region / vector copy", "BM_GridSetGridRegion", "BM_VectorCopyRegion"},
+            {"sort rows / std::stable_sort of rows", "BM_GridSort", "BM_VectorSortRows"},
+            {"shuffle / mt19937 exchanges", "BM_GridShuffle", "BM_VectorShuffle"},
+        };
+        for (const auto& p : pairs) {
+            const double grid = reporter.times[p.grid], peer = reporter.times[p.peer];
+            if (grid > 0 && peer > 0) printf("%-50s %6.2fx\n", p.what, grid / peer);
+        }
+    });
 }

@@ -118,15 +118,12 @@ BENCHMARK(BM_PlainRecordsMappedWithTwoCalls)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.cpuTimes["BM_CreateDestroyWithEvents"];
-    const double peer = reporter.cpuTimes["BM_PlainRecordsMappedWithTwoCalls"];
-    if (ours > 0 && peer > 0)
-        printf("create+destroy of %d instances with events / plain records mapped with two calls: %.2fx "
-               "(%.1f ns vs %.1f ns per instance)\n",
-               INSTANCES, ours / peer, ours * 1000 / INSTANCES, peer * 1000 / INSTANCES);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const double ours = reporter.cpuTimes["BM_CreateDestroyWithEvents"];
+        const double peer = reporter.cpuTimes["BM_PlainRecordsMappedWithTwoCalls"];
+        if (ours > 0 && peer > 0)
+            printf("create+destroy of %d instances with events / plain records mapped with two calls: %.2fx "
+                   "(%.1f ns vs %.1f ns per instance)\n",
+                   INSTANCES, ours / peer, ours * 1000 / INSTANCES, peer * 1000 / INSTANCES);
+    });
 }

@@ -141,17 +141,14 @@ void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "instance create+destroy / plain new+delete", "BM_InstanceCreateDestroy",
-               "BM_PlainStructNewDelete");
-    PrintRatio(reporter, "insert by random depth / multimap insert", "BM_InstanceListInsertRandomDepths",
-               "BM_MultimapInsertRandomDepths");
-    printf("insert of %d instances by random depth: %.1f ms\n", kCount,
-           reporter.cpuTimes["BM_InstanceListInsertRandomDepths"]);
-    PrintRatio(reporter, "depth-ordered list walk / vector of pointers walk", "BM_InstanceListWalk",
-               "BM_VectorOfPointersWalk");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        PrintRatio(reporter, "instance create+destroy / plain new+delete", "BM_InstanceCreateDestroy",
+                   "BM_PlainStructNewDelete");
+        PrintRatio(reporter, "insert by random depth / multimap insert", "BM_InstanceListInsertRandomDepths",
+                   "BM_MultimapInsertRandomDepths");
+        printf("insert of %d instances by random depth: %.1f ms\n", kCount,
+               reporter.cpuTimes["BM_InstanceListInsertRandomDepths"]);
+        PrintRatio(reporter, "depth-ordered list walk / vector of pointers walk", "BM_InstanceListWalk",
+                   "BM_VectorOfPointersWalk");
+    });
 }

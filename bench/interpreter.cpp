@@ -90,18 +90,15 @@ BENCHMARK(BM_LuaForLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportA
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Medians of five runs in processor time: the machine is shared, wall
-    // times scatter.
-    const double ours = reporter.cpuTimes["BM_InterpreterLoop/repeats:5_median"];
-    for (const char* peer : {"BM_LuaWhileLoop", "BM_LuaForLoop"}) {
-        const double theirs = reporter.cpuTimes[std::string(peer) + "/repeats:5_median"];
-        if (ours > 0 && theirs > 0)
-            printf("interpreter / %s: %.2fx (%.1f ms vs %.1f ms for %d iterations, processor-time medians)\n", peer + 3,
-                   ours / theirs, ours, theirs, kIterations);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        // Medians of five runs in processor time: the machine is shared, wall
+        // times scatter.
+        const double ours = reporter.cpuTimes["BM_InterpreterLoop/repeats:5_median"];
+        for (const char* peer : {"BM_LuaWhileLoop", "BM_LuaForLoop"}) {
+            const double theirs = reporter.cpuTimes[std::string(peer) + "/repeats:5_median"];
+            if (ours > 0 && theirs > 0)
+                printf("interpreter / %s: %.2fx (%.1f ms vs %.1f ms for %d iterations, processor-time medians)\n",
+                       peer + 3, ours / theirs, ours, theirs, kIterations);
+        }
+    });
 }

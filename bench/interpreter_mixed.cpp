@@ -135,16 +135,14 @@ BENCHMARK(BM_LuaMixed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAgg
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Medians of five runs in processor time: the machine is shared, wall
-    // times scatter.
-    const double ours = reporter.cpuTimes["BM_InterpreterMixed/repeats:5_median"];
-    const double theirs = reporter.cpuTimes["BM_LuaMixed/repeats:5_median"];
-    if (ours > 0 && theirs > 0)
-        printf("interpreter / Lua, mixed: %.2fx (%.1f ms vs %.1f ms for %d iterations, processor-time medians)\n", ours / theirs,
-               ours, theirs, kIterations);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        // Medians of five runs in processor time: the machine is shared, wall
+        // times scatter.
+        const double ours = reporter.cpuTimes["BM_InterpreterMixed/repeats:5_median"];
+        const double theirs = reporter.cpuTimes["BM_LuaMixed/repeats:5_median"];
+        if (ours > 0 && theirs > 0)
+            printf("interpreter / Lua, mixed: %.2fx (%.1f ms vs %.1f ms for %d iterations, processor-time "
+                   "medians)\n",
+                   ours / theirs, ours, theirs, kIterations);
+    });
 }

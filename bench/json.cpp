@@ -63,14 +63,11 @@ BENCHMARK(BM_JsonCParse)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times["BM_JsonDecode"], bare = reporter.times["BM_JsonCParse"];
-    const double mb = (double)Document().size() / (1024.0 * 1024.0);
-    if (ours > 0 && bare > 0)
-        printf("\njson_decode %.1f MB/s, json-c bare parse %.1f MB/s: %.2fx of the bare parse (goal 0.60x)\n",
-               mb / ours * 1000.0, mb / bare * 1000.0, bare / ours);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const double ours = reporter.times["BM_JsonDecode"], bare = reporter.times["BM_JsonCParse"];
+        const double mb = (double)Document().size() / (1024.0 * 1024.0);
+        if (ours > 0 && bare > 0)
+            printf("\njson_decode %.1f MB/s, json-c bare parse %.1f MB/s: %.2fx of the bare parse (goal 0.60x)\n",
+                   mb / ours * 1000.0, mb / bare * 1000.0, bare / ours);
+    });
 }

@@ -104,21 +104,18 @@ BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double idle = reporter.cpuTimes["BM_StepProfilerIdle"];
-    const double measuring = reporter.cpuTimes["BM_StepProfilerMeasuring"];
-    const double sites = reporter.cpuTimes["BM_IdleMarkingSites"];
-    const double empty = reporter.cpuTimes["BM_EmptyLoop"];
-    if (idle > 0 && measuring > 0)
-        printf("step of %d instances, measuring / idle: %.3fx (%.1f us vs %.1f us)\n", INSTANCES, measuring / idle,
-               measuring, idle);
-    if (idle > 0 && sites > 0) {
-        const double perSiteUs = (sites - empty) / 1000.0;
-        printf("idle marking site: %.3f ns above an empty loop; %d sites are %.4f%% of the idle step\n",
-               perSiteUs * 1000.0, SITES_PER_STEP, 100.0 * SITES_PER_STEP * perSiteUs / idle);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const double idle = reporter.cpuTimes["BM_StepProfilerIdle"];
+        const double measuring = reporter.cpuTimes["BM_StepProfilerMeasuring"];
+        const double sites = reporter.cpuTimes["BM_IdleMarkingSites"];
+        const double empty = reporter.cpuTimes["BM_EmptyLoop"];
+        if (idle > 0 && measuring > 0)
+            printf("step of %d instances, measuring / idle: %.3fx (%.1f us vs %.1f us)\n", INSTANCES, measuring / idle,
+                   measuring, idle);
+        if (idle > 0 && sites > 0) {
+            const double perSiteUs = (sites - empty) / 1000.0;
+            printf("idle marking site: %.3f ns above an empty loop; %d sites are %.4f%% of the idle step\n",
+                   perSiteUs * 1000.0, SITES_PER_STEP, 100.0 * SITES_PER_STEP * perSiteUs / idle);
+        }
+    });
 }

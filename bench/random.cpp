@@ -59,11 +59,8 @@ void PrintRatio(RecordingReporter& reporter, const char* ours, const char* peer,
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "BM_RandomReal", "BM_Mt19937Real", "random");
-    PrintRatio(reporter, "BM_RandomInteger", "BM_Mt19937Integer", "irandom");
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        PrintRatio(reporter, "BM_RandomReal", "BM_Mt19937Real", "random");
+        PrintRatio(reporter, "BM_RandomInteger", "BM_Mt19937Integer", "irandom");
+    });
 }

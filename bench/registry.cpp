@@ -55,14 +55,11 @@ BENCHMARK(BM_DirectPointerCall);
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double registry = reporter.times["BM_CallByIndex"];
-    const double direct = reporter.times["BM_DirectPointerCall"];
-    if (registry > 0 && direct > 0)
-        printf("Function_CallByIndex / direct pointer call: %.2fx (%.2f ns vs %.2f ns)\n", registry / direct, registry,
-               direct);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const double registry = reporter.times["BM_CallByIndex"];
+        const double direct = reporter.times["BM_DirectPointerCall"];
+        if (registry > 0 && direct > 0)
+            printf("Function_CallByIndex / direct pointer call: %.2fx (%.2f ns vs %.2f ns)\n", registry / direct,
+                   registry, direct);
+    });
 }

@@ -9,26 +9,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "BatchFrame.h"
+#include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
-#include "graphics/Device.h"
-#include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Function_SpriteDraw.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/Matrix.h"
-#include "graphics/RenderState.h"
-#include "graphics/TexturesM.h"
-#include "graphics/Transform2D.h"
-#include "graphics/VertexBatch.h"
-#include "host/Window.h"
-#include "host/gpu/gl/GLDevice.h"
-#include "host/gpu/gl/QuadFloor.h"
 #include "run/LayerHooks_Install.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
@@ -62,12 +52,6 @@ const std::vector<Placement>& Placements() {
     return out;
 }
 
-struct FloorVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-
 // The same rotated quads, as six vertices each, for the floor.
 std::vector<FloorVertex> FloorQuads(int side) {
     std::vector<FloorVertex> out;
@@ -88,21 +72,14 @@ std::vector<FloorVertex> FloorQuads(int side) {
 // The graphics subsystem on a GL device with two sprites on one 64 x 64
 // page: 32 x 32 and 2 x 2, each with its origin at its centre.
 struct Scene {
-    HostWindow* window = nullptr;
-    std::unique_ptr<gpu::Device> device;
+    BenchGraphics graphics;
     TexturePageEntry entries[2]{};
     int sprites[2] = {-1, -1};
-    BatchFrame frame;
 
     bool Open() {
-        device = OpenBenchDevice(kWidth, kHeight, &window);
-        if (!device) return false;
-        g_pD3DDevice = device.get();
-        const uint32_t white = 0xFFFFFFFFu;
-        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
-        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
-        std::vector<uint32_t> page(64 * 64);
-        for (uint32_t i = 0; i < page.size(); ++i) page[i] = 0xFF000000u | (i * 2654435761u >> 8);
+        if (!graphics.Open(kWidth, kHeight)) return false;
+        graphics.UseIdentityWorld();
+        const std::vector<uint32_t> page = DistinctTexels(64 * 64);
         int16_t id = int16_t(GR_Texture_Create(64, 64, page.data(), uint32_t(page.size() * 4)));
         for (int k = 0; k < 2; ++k) {
             int16_t side = k == 0 ? 32 : 2;
@@ -115,35 +92,14 @@ struct Scene {
             s->pageEntries = {&entries[k]};
             s->ComputeCullRadius();
         }
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kWidth, kHeight);
-        GR_SetView(0, 0, kWidth, kHeight, 0);
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
-        GR_SetVisibleArea(0, 0, kWidth, kHeight, 0);
-        frame.Open(device.get());
         return true;
-    }
-
-    template <class Draw>
-    void Frame(Draw draw) {
-        frame.Run(draw);
     }
 
     ~Scene() {
         for (int s : sprites)
             if (s >= 0) Sprite_Data(s)->pageEntries.clear();
         Sprite_Init();
-        frame.Close();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
-        device.reset();
-        if (window) Host_DestroyWindow(window);
+        graphics.Close();
     }
 };
 
@@ -198,29 +154,16 @@ void RunScene(benchmark::State& state, int which, Road road = Road::Builtin) {
         else if (road == Road::TypedEntry) DrawThroughTypedEntry(scene.sprites[which]);
         else DrawDirectly(scene.sprites[which]);
     };
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame(draw);
-    for (auto _ : state) scene.Frame(draw);
+    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame(draw);
+    for (auto _ : state) scene.graphics.Frame(draw);
 }
 
 void Floor(benchmark::State& state, int side) {
     std::vector<FloorVertex> vertices = FloorQuads(side);
-    Host_UseOffscreenVideo();
-    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-    std::unique_ptr<gpu::QuadFloor> floor = gpu::CreateQuadFloor(window, kWidth, kHeight);
-    if (!floor) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        floor->DrawFrame(vertices.data(), kSprites);
-        floor->Finish();
-    }
-    for (auto _ : state) {
-        floor->DrawFrame(vertices.data(), kSprites);
-        benchmark::DoNotOptimize(floor->Finish());
-    }
-    floor.reset();
-    Host_DestroyWindow(window);
+    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
+        floor.DrawFrame(vertices.data(), kSprites);
+        benchmark::DoNotOptimize(floor.Finish());
+    });
 }
 
 void Register() {
@@ -240,48 +183,32 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
+    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
     InstallLayerHooks();
     InitGraphicFunctions();
-    benchmark::Initialize(&argc, argv);
     Register();
-    RecordingReporter reporter;
-    // The process's first GL context runs slower on llvmpipe than later
-    // ones: a throwaway context takes that place.
-    {
-        Host_UseOffscreenVideo();
-        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-        std::unique_ptr<gpu::QuadFloor> first = gpu::CreateQuadFloor(window, kWidth, kHeight);
-        std::vector<FloorVertex> quads = FloorQuads(32);
-        for (int i = 0; first && i < kWarmUpFrames; ++i) {
-            first->DrawFrame(quads.data(), kSprites);
-            first->Finish();
-        }
-        first.reset();
-        Host_DestroyWindow(window);
-    }
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const char* name) {
-        for (const auto& [key, value] : reporter.times)
-            if (key.rfind(name, 0) == 0) return value;
-        return 0.0;
-    };
-    double floor32 = time("Sprites32/gl"), ext32 = time("Sprites32/draw_sprite_ext");
-    double ext2 = time("Sprites2/draw_sprite_ext"), empty = time("EmptyFrame"), floor2 = time("Sprites2/gl");
-    if (floor32 > 0)
-        printf("10,000 sprites 32x32 a frame: draw_sprite_ext %.2f ms, hand-written GL %.2f ms, ratio %.2fx "
-               "(goal at most 1.15x)\n",
-               ext32, floor32, ext32 / floor32);
-    if (empty > 0)
-        printf("10,000 sprites 2x2 a frame: draw_sprite_ext %.2f ms, empty frame %.2f ms, hand-written GL %.2f ms; "
-               "%.3f us a sprite above the empty frame (goal at most 0.35 us)\n",
-               ext2, empty, floor2, (ext2 - empty) * 1000.0 / kSprites);
-    double typed2 = time("Sprites2/DrawSpriteExt"), direct2 = time("Sprites2/SpriteDraw");
-    if (direct2 > 0)
-        printf("10,000 sprites 2x2 a frame: through the registry %.2f ms, through DrawSpriteExt %.2f ms, SpriteDraw "
-               "directly %.2f ms; ratios %.3fx and %.3fx (goal: the built-in layer adds at most 10%%)\n",
-               ext2, typed2, direct2, ext2 / direct2, typed2 / direct2);
-    benchmark::Shutdown();
-    return 0;
+    const std::vector<FloorVertex> quads = FloorQuads(32);
+    SpendFirstGLContext(kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
+        floor.DrawFrame(quads.data(), kSprites);
+        floor.Finish();
+    });
+    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
+        auto time = [&](const char* name) { return reporter.TimeStartingWith(name); };
+        double floor32 = time("Sprites32/gl"), ext32 = time("Sprites32/draw_sprite_ext");
+        double ext2 = time("Sprites2/draw_sprite_ext"), empty = time("EmptyFrame"), floor2 = time("Sprites2/gl");
+        if (floor32 > 0)
+            printf("10,000 sprites 32x32 a frame: draw_sprite_ext %.2f ms, hand-written GL %.2f ms, ratio %.2fx "
+                   "(goal at most 1.15x)\n",
+                   ext32, floor32, ext32 / floor32);
+        if (empty > 0)
+            printf("10,000 sprites 2x2 a frame: draw_sprite_ext %.2f ms, empty frame %.2f ms, hand-written GL %.2f "
+                   "ms; %.3f us a sprite above the empty frame (goal at most 0.35 us)\n",
+                   ext2, empty, floor2, (ext2 - empty) * 1000.0 / kSprites);
+        double typed2 = time("Sprites2/DrawSpriteExt"), direct2 = time("Sprites2/SpriteDraw");
+        if (direct2 > 0)
+            printf("10,000 sprites 2x2 a frame: through the registry %.2f ms, through DrawSpriteExt %.2f ms, "
+                   "SpriteDraw directly %.2f ms; ratios %.3fx and %.3fx (goal: the built-in layer adds at most "
+                   "10%%)\n",
+                   ext2, typed2, direct2, ext2 / direct2, typed2 / direct2);
+    });
 }

@@ -115,18 +115,15 @@ BENCHMARK(BM_EmptyPointerCalls)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double step = reporter.cpuTimes["BM_StepOverInstances"];
-    const double withEvents = reporter.cpuTimes["BM_StepWithEmptyStepEvents"];
-    const double calls = reporter.cpuTimes["BM_EmptyPointerCalls"];
-    if (step > 0 && calls > 0)
-        printf("step over %d instances / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES, INSTANCES,
-               step / calls, step, calls);
-    if (withEvents > 0 && calls > 0)
-        printf("step with %d empty step events / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES,
-               INSTANCES, withEvents / calls, withEvents, calls);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const double step = reporter.cpuTimes["BM_StepOverInstances"];
+        const double withEvents = reporter.cpuTimes["BM_StepWithEmptyStepEvents"];
+        const double calls = reporter.cpuTimes["BM_EmptyPointerCalls"];
+        if (step > 0 && calls > 0)
+            printf("step over %d instances / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES,
+                   INSTANCES, step / calls, step, calls);
+        if (withEvents > 0 && calls > 0)
+            printf("step with %d empty step events / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES,
+                   INSTANCES, withEvents / calls, withEvents, calls);
+    });
 }

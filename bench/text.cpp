@@ -6,23 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "BatchFrame.h"
+#include "QuadFloorRun.h"
 #include "RecordingReporter.h"
-#include "graphics/Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/RenderState.h"
-#include "graphics/TexturesM.h"
-#include "graphics/Transform2D.h"
-#include "graphics/VertexBatch.h"
-#include "host/Window.h"
-#include "host/gpu/gl/GLDevice.h"
 #include "io/LoadSave.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Font_Main.h"
@@ -58,44 +51,25 @@ const std::vector<Line>& Lines() {
 }
 
 struct Scene {
-    HostWindow* window = nullptr;
-    std::unique_ptr<gpu::Device> device;
+    BenchGraphics graphics;
     int32_t font = -1;
-    BatchFrame frame;
 
     bool Open() {
-        device = OpenBenchDevice(kWidth, kHeight, &window);
-        if (!device) return false;
-        g_pD3DDevice = device.get();
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kWidth, kHeight);
-        GR_SetView(0, 0, kWidth, kHeight, 0);
+        if (!graphics.Open(kWidth, kHeight, WhiteTexture::Leave)) return false;
         Font_Init();
         LoadSave_SetBundleDirectory("/usr/share/fonts/truetype/dejavu");
         font = Font_Add("DejaVuSans.ttf", 10, false, false, 32, 127);
         if (Font_Data(font)->GlyphCount() == 0) return false;
         GR_Text_SetFont(font);
         g_DrawColour = 0xFFFFFFFFu;
-        frame.Open(device.get());
         return true;
     }
 
-    template <class Draw>
-    void Frame(Draw draw) {
-        frame.Run(draw);
-    }
-
     ~Scene() {
-        frame.Close();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        Font_Shutdown();
-        GR_Text_Shutdown();
-        GR_Texture_FreeAll();
-        g_pD3DDevice = nullptr;
-        device.reset();
-        if (window) Host_DestroyWindow(window);
+        graphics.Close([] {
+            Font_Shutdown();
+            GR_Text_Shutdown();
+        });
     }
 };
 
@@ -106,8 +80,8 @@ void RunScene(benchmark::State& state, Draw draw) {
         state.SkipWithError("no GL device or font");
         return;
     }
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame([&] { draw(scene); });
-    for (auto _ : state) scene.Frame([&] { draw(scene); });
+    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame([&] { draw(scene); });
+    for (auto _ : state) scene.graphics.Frame([&] { draw(scene); });
 }
 
 void BM_DrawText(benchmark::State& state) {
@@ -155,22 +129,17 @@ void BM_ReadyQuads(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
-    benchmark::Initialize(&argc, argv);
+    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
     benchmark::RegisterBenchmark("Text/draw_text", BM_DrawText)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Text/ready_quads", BM_ReadyQuads)
         ->Iterations(kFrames)
         ->Unit(benchmark::kMillisecond);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::string suffix = "/iterations:" + std::to_string(kFrames);
-    auto text = reporter.times.find("Text/draw_text" + suffix);
-    auto ready = reporter.times.find("Text/ready_quads" + suffix);
-    if (text != reporter.times.end() && ready != reporter.times.end())
-        printf("1,000 strings of 40 characters a frame: draw_text %.2f ms, the same quads ready-made %.2f ms, "
-               "ratio %.2fx\n",
-               text->second, ready->second, text->second / ready->second);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
+        const double text = reporter.TimeStartingWith("Text/draw_text/");
+        const double ready = reporter.TimeStartingWith("Text/ready_quads/");
+        if (text > 0 && ready > 0)
+            printf("1,000 strings of 40 characters a frame: draw_text %.2f ms, the same quads ready-made %.2f ms, "
+                   "ratio %.2fx\n",
+                   text, ready, text / ready);
+    });
 }

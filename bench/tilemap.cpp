@@ -7,22 +7,13 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "BatchFrame.h"
+#include "QuadFloorRun.h"
 #include "RecordingReporter.h"
-#include "graphics/Device.h"
-#include "graphics/DrawColour.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/Matrix.h"
-#include "graphics/RenderState.h"
-#include "graphics/TexturesM.h"
-#include "graphics/Transform2D.h"
-#include "graphics/VertexBatch.h"
-#include "host/Window.h"
-#include "host/gpu/gl/QuadFloor.h"
 #include "room/Layer_Draw.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Class.h"
@@ -54,12 +45,6 @@ std::vector<uint32_t> Cells() {
     return cells;
 }
 
-struct FloorVertex {
-    float x, y, z;
-    uint32_t colour;
-    float u, v;
-};
-
 // The visible cells of frame n as six vertices each, as the floor draws them.
 uint32_t FloorQuads(int n, const std::vector<uint32_t>& cells, std::vector<FloorVertex>* out) {
     out->clear();
@@ -83,23 +68,16 @@ uint32_t FloorQuads(int n, const std::vector<uint32_t>& cells, std::vector<Floor
 // The graphics subsystem on a GL device, and a room with one layer holding
 // a 256 x 256 tilemap over a 256 x 256 tile set of 32 x 32 tiles.
 struct Scene {
-    HostWindow* window = nullptr;
-    std::unique_ptr<gpu::Device> device;
-    BatchFrame frame;
+    BenchGraphics graphics;
     std::unique_ptr<CRoom> room;
     CLayer* layer = nullptr;
     std::vector<uint32_t> cells = Cells();
     uint32_t tileIds[64];
 
     bool Open() {
-        device = OpenBenchDevice(kWidth, kHeight, &window);
-        if (!device) return false;
-        g_pD3DDevice = device.get();
-        const uint32_t white = 0xFFFFFFFFu;
-        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
-        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
-        std::vector<uint32_t> page(256 * 256);
-        for (uint32_t i = 0; i < page.size(); ++i) page[i] = 0xFF000000u | (i * 2654435761u >> 8);
+        if (!graphics.Open(kWidth, kHeight)) return false;
+        graphics.UseIdentityWorld();
+        const std::vector<uint32_t> page = DistinctTexels(256 * 256);
         CBackground* tileset = Background_Data(Background_NewSlot());
         tileset->texture = GR_Texture_Create(256, 256, page.data(), uint32_t(page.size() * 4));
         tileset->width = tileset->height = 256;
@@ -117,21 +95,12 @@ struct Scene {
         tilemap->width = tilemap->height = kMapSide;
         tilemap->cells = cells.data();
         Layer_AddElement(room.get(), layer, tilemap, true);
-
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kWidth, kHeight);
-        GR_SetView(0, 0, kWidth, kHeight, 0);
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
-        GR_SetVisibleArea(0, 0, kWidth, kHeight, 0);
-        frame.Open(device.get());
         return true;
     }
 
     void Frame(int n, bool drawMap) {
         ScrollAt(n, &layer->x, &layer->y);
-        frame.Run([&] {
+        graphics.Frame([&] {
             if (drawMap) DrawRoomLayers(room.get(), RoomRect{0, 0, int32_t(kWidth), int32_t(kHeight)});
         });
     }
@@ -140,15 +109,7 @@ struct Scene {
         if (room) static_cast<CLayerTilemapElement*>(layer->elements.first)->cells = nullptr;
         room.reset();
         Background_Free();
-        frame.Close();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
-        device.reset();
-        if (window) Host_DestroyWindow(window);
+        graphics.Close();
     }
 };
 
@@ -165,27 +126,14 @@ void RunScene(benchmark::State& state, bool drawMap) {
 
 void Floor(benchmark::State& state) {
     const std::vector<uint32_t> cells = Cells();
-    Host_UseOffscreenVideo();
-    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-    std::unique_ptr<gpu::QuadFloor> floor = gpu::CreateQuadFloor(window, kWidth, kHeight);
-    if (!floor) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     std::vector<FloorVertex> vertices;
     int n = 0;
-    for (int i = 0; i < kWarmUpFrames; ++i) {
-        floor->DrawFrame(vertices.data(), FloorQuads(n++, cells, &vertices));
-        floor->Finish();
-    }
-    for (auto _ : state) {
+    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
         // Building the frame's quads is the floor's share of the work too.
         const uint32_t quads = FloorQuads(n++, cells, &vertices);
-        floor->DrawFrame(vertices.data(), quads);
-        benchmark::DoNotOptimize(floor->Finish());
-    }
-    floor.reset();
-    Host_DestroyWindow(window);
+        floor.DrawFrame(vertices.data(), quads);
+        benchmark::DoNotOptimize(floor.Finish());
+    });
 }
 
 void Register() {
@@ -201,32 +149,16 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
+    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
     Register();
-    RecordingReporter reporter;
-    // The process's first GL context runs slower on llvmpipe than later
-    // ones: a throwaway context takes that place.
-    {
-        Host_UseOffscreenVideo();
-        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-        std::unique_ptr<gpu::QuadFloor> first = gpu::CreateQuadFloor(window, kWidth, kHeight);
-        first.reset();
-        Host_DestroyWindow(window);
-    }
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto time = [&](const char* name) {
-        for (const auto& [key, value] : reporter.times)
-            if (key.rfind(name, 0) == 0) return value;
-        return 0.0;
-    };
-    const double floor = time("Tilemap/gl"), layers = time("Tilemap/layers"), empty = time("EmptyFrame");
-    if (floor > 0)
-        printf("Full-screen tilemap of 32x32 tiles (1024x768, scrolled each frame): layer drawing %.2f ms a frame, "
-               "hand-written GL %.2f ms, empty frame %.2f ms, ratio %.2fx to the floor\n",
-               layers, floor, empty, layers / floor);
-    benchmark::Shutdown();
-    return 0;
+    SpendFirstGLContext(kWidth, kHeight);
+    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
+        const double floor = reporter.TimeStartingWith("Tilemap/gl"), layers = reporter.TimeStartingWith("Tilemap/layers"),
+                     empty = reporter.TimeStartingWith("EmptyFrame");
+        if (floor > 0)
+            printf("Full-screen tilemap of 32x32 tiles (1024x768, scrolled each frame): layer drawing %.2f ms a "
+                   "frame, hand-written GL %.2f ms, empty frame %.2f ms, ratio %.2fx to the floor\n",
+                   layers, floor, empty, layers / floor);
+    });
 }

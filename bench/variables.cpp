@@ -177,27 +177,24 @@ BENCHMARK(BM_PlainArrayWrite);
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const struct {
-        const char* label;
-        const char* measured;
-        const char* peer;
-    } pairs[] = {
-        {"read by slot / plain array read", "BM_SlotRead", "BM_PlainArrayRead"},
-        {"read by id (Variable_GetValue) / plain array read", "BM_GetValueById", "BM_PlainArrayRead"},
-        {"write by slot / plain array write", "BM_SlotWrite", "BM_PlainArrayWrite"},
-        {"write by id (Variable_SetValue) / plain array write", "BM_SetValueById", "BM_PlainArrayWrite"},
-        {"built-in x, y read (registry) / field read", "BM_BuiltinXYRead", "BM_FieldXYRead"},
-        {"built-in x, y write (registry) / field write", "BM_BuiltinXYWrite", "BM_FieldXYWrite"},
-    };
-    for (const auto& p : pairs) {
-        const double measured = reporter.times[p.measured];
-        const double peer = reporter.times[p.peer];
-        if (measured > 0 && peer > 0)
-            printf("%s: %.2fx (%.2f ns vs %.2f ns per access)\n", p.label, measured / peer, measured, peer);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const struct {
+            const char* label;
+            const char* measured;
+            const char* peer;
+        } pairs[] = {
+            {"read by slot / plain array read", "BM_SlotRead", "BM_PlainArrayRead"},
+            {"read by id (Variable_GetValue) / plain array read", "BM_GetValueById", "BM_PlainArrayRead"},
+            {"write by slot / plain array write", "BM_SlotWrite", "BM_PlainArrayWrite"},
+            {"write by id (Variable_SetValue) / plain array write", "BM_SetValueById", "BM_PlainArrayWrite"},
+            {"built-in x, y read (registry) / field read", "BM_BuiltinXYRead", "BM_FieldXYRead"},
+            {"built-in x, y write (registry) / field write", "BM_BuiltinXYWrite", "BM_FieldXYWrite"},
+        };
+        for (const auto& p : pairs) {
+            const double measured = reporter.times[p.measured];
+            const double peer = reporter.times[p.peer];
+            if (measured > 0 && peer > 0)
+                printf("%s: %.2fx (%.2f ns vs %.2f ns per access)\n", p.label, measured / peer, measured, peer);
+        }
+    });
 }

@@ -7,18 +7,16 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "BatchFrame.h"
+#include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "graphics/Device.h"
 #include "graphics/GR_Texture.h"
 #include "graphics/RenderState.h"
 #include "graphics/VertexBatch.h"
-#include "host/Window.h"
-#include "host/gpu/Device.h"
-#include "host/gpu/gl/QuadFloor.h"
 #include "run/LayerHooks_Install.h"
 
 namespace {
@@ -49,25 +47,6 @@ const std::vector<BatchVertex>& Quads() {
     return vertices;
 }
 
-struct PixelReader {
-    gpu::Surface *back = nullptr, *target = nullptr, *copy = nullptr;
-    explicit PixelReader(gpu::Device* device) {
-        device->GetBackBuffer(0, &back);
-        device->CreateRenderTarget(1, 1, gpu::Format::A8R8G8B8, 0, false, &target);
-        device->CreateOffscreenPlainSurface(1, 1, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
-    }
-    ~PixelReader() {
-        copy->Release();
-        target->Release();
-        back->Release();
-    }
-    void Read(gpu::Device* device) {
-        gpu::Rect corner{0, 0, 1, 1};
-        device->StretchRect(back, &corner, target, nullptr, gpu::TextureFilter::Point);
-        device->GetRenderTargetData(target, copy);
-    }
-};
-
 void BatchQuads(benchmark::State& state, bool textured) {
     Host_UseOffscreenVideo();
     HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
@@ -78,15 +57,11 @@ void BatchQuads(benchmark::State& state, bool textured) {
     gpu::Device* device = g_pD3DDevice;
     GR_DeviceTexture texture{};
     if (textured) {
-        device->CreateTexture(64, 64, 1, 0, gpu::Format::A8R8G8B8, gpu::Pool::Managed, &texture.texture);
-        gpu::LockedRect locked;
-        texture.texture->LockRect(0, &locked, nullptr, 0);
-        for (uint32_t i = 0; i < 64 * 64; ++i)
-            static_cast<uint32_t*>(locked.bits)[i] = 0xFF000000u | (i * 2654435761u >> 8);
-        texture.texture->UnlockRect(0);
+        texture.texture = DistinctDeviceTexture(device);
         GR_SetTextureInterpolation(true);
     }
-    auto reader = std::make_unique<PixelReader>(device);
+    PixelReadBack readBack;
+    readBack.Open(device);
     const std::vector<BatchVertex>& quads = Quads();
     const GR_DeviceTexture* key = textured ? &texture : nullptr;
     auto frame = [&] {
@@ -106,11 +81,11 @@ void BatchQuads(benchmark::State& state, bool textured) {
             }
         }
         End_Frame(true);
-        reader->Read(device);
+        readBack.Read();
     };
     for (int i = 0; i < s_warmUpFrames; ++i) frame();
     for (auto _ : state) frame();
-    reader.reset();
+    readBack.Close();
     GR_D3D_SetTexture(0, nullptr);
     if (texture.texture) texture.texture->Release();
     GR_Shutdown();
@@ -121,23 +96,11 @@ void BM_BatchUntextured(benchmark::State& state) { BatchQuads(state, false); }
 void BM_BatchTextured(benchmark::State& state) { BatchQuads(state, true); }
 
 void BM_GLFloor(benchmark::State& state) {
-    Host_UseOffscreenVideo();
-    HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-    std::unique_ptr<gpu::QuadFloor> floor = gpu::CreateQuadFloor(window, kWidth, kHeight);
-    if (!floor) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    auto frame = [&] {
-        floor->DrawFrame(Quads().data(), kQuads);
-        benchmark::DoNotOptimize(floor->Finish());
-    };
-    for (int i = 0; i < s_warmUpFrames; ++i) frame();
-    for (auto _ : state) frame();
-    floor.reset();
-    Host_DestroyWindow(window);
+    RunFloorFrames(state, kWidth, kHeight, s_warmUpFrames, [](gpu::QuadFloor& floor) {
+        floor.DrawFrame(Quads().data(), kQuads);
+        benchmark::DoNotOptimize(floor.Finish());
+    });
 }
-
 
 }  // namespace
 
@@ -149,7 +112,6 @@ int main(int argc, char** argv) {
             frames = 2;
             s_warmUpFrames = 1;
         }
-    benchmark::Initialize(&argc, argv);
     benchmark::RegisterBenchmark("Quads100k/gl", BM_GLFloor)->Iterations(frames)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Quads100k/batch_untextured", BM_BatchUntextured)
         ->Iterations(frames)
@@ -157,29 +119,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Quads100k/batch_textured", BM_BatchTextured)
         ->Iterations(frames)
         ->Unit(benchmark::kMillisecond);
-    RecordingReporter reporter;
-    // The process's first GL context runs slower on llvmpipe than the ones
-    // after it: a throwaway context takes that place.
-    {
-        Host_UseOffscreenVideo();
-        HostWindow* window = Host_CreateWindow("bench", kWidth, kHeight, true);
-        std::unique_ptr<gpu::QuadFloor> first = gpu::CreateQuadFloor(window, kWidth, kHeight);
-        for (int i = 0; first && i < s_warmUpFrames; ++i) {
-            first->DrawFrame(Quads().data(), kQuads);
-            first->Finish();
+    SpendFirstGLContext(kWidth, kHeight, s_warmUpFrames, [](gpu::QuadFloor& floor) {
+        floor.DrawFrame(Quads().data(), kQuads);
+        floor.Finish();
+    });
+    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
+        const double floor = reporter.TimeStartingWith("Quads100k/gl/");
+        for (const std::string name : {"Quads100k/batch_untextured", "Quads100k/batch_textured"}) {
+            const double batch = reporter.TimeStartingWith(name + "/");
+            if (batch > 0 && floor > 0)
+                printf("%s: batch %.2f ms, hand-written GL %.2f ms, ratio %.2fx (goal 1.5x)\n", name.c_str(), batch,
+                       floor, batch / floor);
         }
-        first.reset();
-        Host_DestroyWindow(window);
-    }
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string runs = "/iterations:" + std::to_string(frames);
-    auto floor = reporter.times.find("Quads100k/gl" + runs);
-    for (const char* name : {"Quads100k/batch_untextured", "Quads100k/batch_textured"}) {
-        auto batch = reporter.times.find(name + runs);
-        if (batch != reporter.times.end() && floor != reporter.times.end())
-            printf("%s: batch %.2f ms, hand-written GL %.2f ms, ratio %.2fx (goal 1.5x)\n", name, batch->second,
-                   floor->second, batch->second / floor->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    });
 }

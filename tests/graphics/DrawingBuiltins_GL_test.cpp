@@ -40,22 +40,12 @@ protected:
     void SetUp() override {
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(GLTestParameters(kSide, kSide)), gpu::kOk);
-        g_pD3DDevice = s_device;
-        const uint32_t white = 0xFFFFFFFFu;
-        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
-        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kSide, kSide);
-        GR_SetView(0, 0, kSide, kSide, 0);
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
-        GR_SetVisibleArea(0, 0, kSide, kSide, 0);
+        StartGraphicsOnDevice(s_device, kSide, kSide);
+        UseIdentityWorld(kSide, kSide);
         Function_Free();
         InitGraphicFunctions();
         // An opaque page of distinct texels.
-        m_page.resize(kPage * kPage);
-        for (uint32_t i = 0; i < m_page.size(); ++i) m_page[i] = 0xFF000000u | ((i * 2654435761u) >> 8);
+        m_page = DistinctTexels(kPage * kPage);
         m_pageId = GR_Texture_Create(kPage, kPage, m_page.data(), uint32_t(m_page.size() * 4));
         s_device->BeginScene();
         s_device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
@@ -66,12 +56,7 @@ protected:
         Background_Free();
         Sprite_Init();
         Function_Free();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
+        StopGraphicsOnDevice();
         g_IsVersion2 = false;
         g_LoadedImage.data = nullptr;
         g_LoadedImage.size = 0;

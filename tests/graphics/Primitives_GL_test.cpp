@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
@@ -29,14 +28,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);
-        g_pD3DDevice = s_device;
-        const uint32_t white = 0xFFFFFFFFu;
-        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
-        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kSide, kSide);
-        GR_SetView(0, 0, kSide, kSide, 0);
+        StartGraphicsOnDevice(s_device, kSide, kSide);
         GR_InitCirclePrecision();
         g_DrawAlpha = 255;
         g_DrawColour = 0xFFFFFFFFu;
@@ -46,34 +38,14 @@ protected:
     void TearDown() override {
         GraphicsFlush();
         s_device->EndScene();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
+        StopGraphicsOnDevice();
     }
 
     // Which pixels are lit (any colour above black), row by row.
     std::vector<bool> Lit() {
         GraphicsFlush();
-        gpu::Surface* back = nullptr;
-        s_device->GetBackBuffer(0, &back);
-        gpu::Surface* copy = nullptr;
-        s_device->CreateOffscreenPlainSurface(kSide, kSide, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
-        EXPECT_EQ(s_device->GetRenderTargetData(back, copy), gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
-        std::vector<bool> lit(size_t(kSide) * kSide);
-        for (uint32_t y = 0; y < kSide; ++y)
-            for (uint32_t x = 0; x < kSide; ++x) {
-                uint32_t p;
-                std::memcpy(&p, static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch + x * 4, 4);
-                lit[size_t(y) * kSide + x] = (p & 0xFFFFFF) != 0;
-            }
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
+        std::vector<bool> lit;
+        for (uint32_t pixel : ReadGLBackBuffer(s_device, kSide)) lit.push_back((pixel & 0xFFFFFF) != 0);
         return lit;
     }
 

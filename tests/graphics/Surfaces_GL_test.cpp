@@ -38,14 +38,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(GLTestParameters(kWidth, kHeight)), gpu::kOk);
-        g_pD3DDevice = s_device;
-        const uint32_t white = kWhite;
-        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
-        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kWidth, kHeight);
-        GR_SetView(0, 0, kWidth, kHeight, 0);
+        StartGraphicsOnDevice(s_device, kWidth, kHeight);
         GR_InitCirclePrecision();
         g_DrawAlpha = 255;
         g_DrawColour = kWhite;
@@ -60,12 +53,7 @@ protected:
         GR_Surface_FreeAll();
         g_FrameDepth = 0;
         s_device->EndScene();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
+        StopGraphicsOnDevice();
     }
 
     static GR_DeviceTexture* RecordOf(int32_t id) { return GR_Texture_Get(GR_Surface_GetTexture(id)); }

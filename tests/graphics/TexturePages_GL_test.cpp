@@ -62,21 +62,7 @@ protected:
         EXPECT_EQ(d.DrawPrimitiveUP(gpu::PrimitiveType::TriangleStrip, 2, v, sizeof v[0]), gpu::kOk);
         GR_D3D_SetTexture(0, nullptr);
         d.EndScene();
-        gpu::Surface* back = nullptr;
-        d.GetBackBuffer(0, &back);
-        gpu::Surface* copy = nullptr;
-        d.CreateOffscreenPlainSurface(kSide, kSide, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
-        EXPECT_EQ(d.GetRenderTargetData(back, copy), gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
-        std::vector<uint32_t> pixels(size_t(kSide) * kSide);
-        for (uint32_t y = 0; y < kSide; ++y)
-            std::memcpy(&pixels[size_t(y) * kSide], static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch,
-                        kSide * 4);
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return pixels;
+        return ReadGLBackBuffer(&d, kSide);
     }
 
     static inline HostWindow* s_window = nullptr;

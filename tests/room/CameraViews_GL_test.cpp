@@ -74,12 +74,7 @@ protected:
 
     void TearDown() override {
         GraphicsFlush();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
+        StopGraphicsOnDevice();
         g_DeviceState.backBufferWidth = g_DeviceState.backBufferHeight = 0;
         g_AppSurfaceSwitches = m_savedSwitches;
         g_CameraManager.Clear();

@@ -63,17 +63,8 @@ protected:
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(GLTestParameters(kWidth, kHeight)), gpu::kOk);
         m_recorder = std::make_unique<gpu::RecordingDevice>(s_device, GLTestParameters(kWidth, kHeight));
-        g_pD3DDevice = m_recorder.get();
-        const uint32_t white = 0xFFFFFFFFu;
-        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
-        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kWidth, kHeight);
-        GR_SetView(0, 0, kWidth, kHeight, 0);
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
-        GR_SetVisibleArea(0, 0, kWidth, kHeight, 0);
+        StartGraphicsOnDevice(m_recorder.get(), kWidth, kHeight);
+        UseIdentityWorld(kWidth, kHeight);
         g_DrawAlpha = 255;
         g_DrawColour = 0xFFFFFFFFu;
 
@@ -110,12 +101,7 @@ protected:
         Sprite_Data(m_sprite)->pageEntries.clear();
         Sprite_Init();
         Background_Free();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
+        StopGraphicsOnDevice();
         m_recorder.reset();
         g_CameraManager.Clear();
         g_CameraManager.DestroyScriptInstance();

@@ -26,6 +26,7 @@
 #include "sprite/Background_Main.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
+#include "support/GLTestDevice.h"
 
 namespace {
 
@@ -110,24 +111,7 @@ protected:
     }
 
     // The back buffer as 0xAARRGGBB words.
-    std::vector<uint32_t> BackBuffer() {
-        gpu::Device& d = *g_pD3DDevice;
-        gpu::Surface* back = nullptr;
-        d.GetBackBuffer(0, &back);
-        gpu::Surface* copy = nullptr;
-        d.CreateOffscreenPlainSurface(kSide, kSide, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
-        EXPECT_EQ(d.GetRenderTargetData(back, copy), gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
-        std::vector<uint32_t> pixels(size_t(kSide) * kSide);
-        for (uint32_t y = 0; y < kSide; ++y)
-            std::memcpy(&pixels[size_t(y) * kSide], static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch,
-                        kSide * 4);
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return pixels;
-    }
+    std::vector<uint32_t> BackBuffer() { return ReadGLBackBuffer(g_pD3DDevice, kSide); }
 
     HostWindow* m_window = nullptr;
     std::unique_ptr<CRoom> m_live;

@@ -56,6 +56,14 @@ protected:
         return v;
     }
     std::string Released() const { return m_release.Text(); }
+    // The header of a bytecode 15 image of the first or the second major
+    // version.
+    static void WriteHeader(ImageWriter& w, bool version2) {
+        HeaderRecord h;
+        h.bytecodeVersion = 15;
+        if (version2) h.majorVersion = 2;
+        WriteChunk_GEN8(w, h);
+    }
 
     ErrorTrap m_trap;
     TErrStreamConsole m_release;

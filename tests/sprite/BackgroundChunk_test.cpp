@@ -19,10 +19,7 @@ protected:
     // then the backgrounds (page offset 1 names that entry).
     std::vector<uint8_t> Image(bool version2, std::vector<BackgroundRecord> backgrounds) {
         ImageWriter w;
-        HeaderRecord h;
-        h.bytecodeVersion = 15;
-        if (version2) h.majorVersion = 2;
-        WriteChunk_GEN8(w, h);
+        WriteHeader(w, version2);
         TexturePageRecord page;
         page.fields[2] = 20, page.fields[3] = 12;  // source size
         page.fields[6] = 20, page.fields[7] = 12;  // target size

@@ -40,11 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);
-        g_pD3DDevice = s_device;
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kWidth, kHeight);
-        GR_SetView(0, 0, kWidth, kHeight, 0);
+        StartGraphicsOnDevice(s_device, kWidth, kHeight, WhiteTexture::Leave);
         g_DrawAlpha = 255;
         g_DrawColour = 0xFFFFFFFFu;
         Font_Init();
@@ -55,34 +51,17 @@ protected:
     void TearDown() override {
         GraphicsFlush();
         s_device->EndScene();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        Font_Shutdown();
-        GR_Text_Shutdown();
-        GR_Texture_FreeAll();
-        g_pD3DDevice = nullptr;
+        StopGraphicsOnDevice([] {
+            Font_Shutdown();
+            GR_Text_Shutdown();
+        });
     }
 
     // The red channel of every pixel, row by row.
     std::vector<int> Red() {
         GraphicsFlush();
-        gpu::Surface* back = nullptr;
-        s_device->GetBackBuffer(0, &back);
-        gpu::Surface* copy = nullptr;
-        s_device->CreateOffscreenPlainSurface(kWidth, kHeight, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
-        EXPECT_EQ(s_device->GetRenderTargetData(back, copy), gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
-        std::vector<int> red(size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                uint32_t p;
-                std::memcpy(&p, static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch + x * 4, 4);
-                red[size_t(y) * kWidth + x] = int((p >> 16) & 0xFF);
-            }
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
+        std::vector<int> red;
+        for (uint32_t pixel : ReadGLBackBuffer(s_device, kWidth, kHeight)) red.push_back(int((pixel >> 16) & 0xFF));
         return red;
     }
 

@@ -19,10 +19,7 @@ protected:
     // A header of that version, three page entries, then the sprites.
     std::vector<uint8_t> Image(bool version2, std::vector<SpriteRecord> sprites) {
         ImageWriter w;
-        HeaderRecord h;
-        h.bytecodeVersion = 15;
-        if (version2) h.majorVersion = 2;
-        WriteChunk_GEN8(w, h);
+        WriteHeader(w, version2);
         TexturePageRecord page;
         page.fields[2] = page.fields[3] = 4;
         m_entries = WriteChunk_TPAG(w, {page, page, page});

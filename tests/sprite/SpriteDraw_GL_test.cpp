@@ -30,20 +30,10 @@ protected:
     void SetUp() override {
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);
-        g_pD3DDevice = s_device;
-        const uint32_t white = 0xFFFFFFFFu;
-        g_DeviceState.whiteTextureId = GR_Texture_Create(1, 1, &white, 4);
-        g_DeviceState.whiteTexture = GR_Texture_Get(g_DeviceState.whiteTextureId);
-        RenderStateManager::Init();
-        GR_ApplyDefaultRenderState();
-        GR_SetViewport(0, 0, kSide, kSide);
-        GR_SetView(0, 0, kSide, kSide, 0);
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        GR_D3D_SetTransform(TRANSFORM_WORLD, identity);
-        GR_SetVisibleArea(0, 0, kSide, kSide, 0);
+        StartGraphicsOnDevice(s_device, kSide, kSide);
+        UseIdentityWorld(kSide, kSide);
         // An opaque page of distinct texels.
-        m_page.resize(kPage * kPage);
-        for (uint32_t i = 0; i < m_page.size(); ++i) m_page[i] = 0xFF000000u | ((i * 2654435761u) >> 8);
+        m_page = DistinctTexels(kPage * kPage);
         int32_t id = GR_Texture_Create(kPage, kPage, m_page.data(), uint32_t(m_page.size() * 4));
         // A 12 x 10 frame at (8, 4) on the page, origin (3, 2).
         m_entry = TexturePageEntry{8, 4, 12, 10, 0, 0, 12, 10, 12, 10, int16_t(id)};
@@ -61,12 +51,7 @@ protected:
         GraphicsFlush();
         s_device->EndScene();
         m_sprite.pageEntries.clear();
-        GR_D3D_SetTexture(0, nullptr);
-        GR_FreeBatchBuffers();
-        GR_Texture_FreeAll();
-        g_DeviceState.whiteTextureId = -1;
-        g_DeviceState.whiteTexture = nullptr;
-        g_pD3DDevice = nullptr;
+        StopGraphicsOnDevice();
     }
 
     std::vector<uint32_t> Pixels() {

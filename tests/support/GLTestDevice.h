@@ -10,6 +10,7 @@
 
 #include "host/Window.h"
 #include "host/gpu/gl/GLDevice.h"
+#include "support/GraphicsOnDevice.h"
 
 inline gpu::PresentParameters GLTestParameters(uint32_t width, uint32_t height) {
     gpu::PresentParameters params;

@@ -1,0 +1,65 @@
+// The drawing benchmarks' peer, the least hand-written OpenGL that draws the
+// same quads, on a hidden offscreen window; and how many frames they draw.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "host/Window.h"
+#include "host/gpu/gl/QuadFloor.h"
+
+// A vertex as the floor takes it.
+struct FloorVertex {
+    float x, y, z;
+    uint32_t colour;  // 0xAARRGGBB
+    float u, v;
+};
+
+// Runs work(floor) on a floor over a hidden width x height window; false when
+// no GL context can be made.
+template <class Work>
+bool OnQuadFloor(uint32_t width, uint32_t height, Work work) {
+    Host_UseOffscreenVideo();
+    HostWindow* window = Host_CreateWindow("bench", int(width), int(height), true);
+    std::unique_ptr<gpu::QuadFloor> floor = gpu::CreateQuadFloor(window, width, height);
+    const bool made = floor != nullptr;
+    if (made) work(*floor);
+    floor.reset();
+    Host_DestroyWindow(window);
+    return made;
+}
+
+// Times frame(floor), one a benchmark iteration, after warmUpFrames untimed
+// ones (the driver compiles its code on the first frames).
+template <class Frame>
+void RunFloorFrames(benchmark::State& state, uint32_t width, uint32_t height, int warmUpFrames, Frame frame) {
+    const bool made = OnQuadFloor(width, height, [&](gpu::QuadFloor& floor) {
+        for (int i = 0; i < warmUpFrames; ++i) frame(floor);
+        for (auto _ : state) frame(floor);
+    });
+    if (!made) state.SkipWithError("no GL context");
+}
+
+// The process's first GL context runs slower on llvmpipe than later ones: a
+// throwaway context takes that place, drawing frames frames with frame(floor)
+// so both sides of a comparison are measured alike.
+template <class Frame>
+void SpendFirstGLContext(uint32_t width, uint32_t height, int frames, Frame frame) {
+    OnQuadFloor(width, height, [&](gpu::QuadFloor& floor) {
+        for (int i = 0; i < frames; ++i) frame(floor);
+    });
+}
+inline void SpendFirstGLContext(uint32_t width, uint32_t height) {
+    SpendFirstGLContext(width, height, 0, [](gpu::QuadFloor&) {});
+}
+
+// A short run (any --benchmark_min_time, as the test tree gives) draws only a
+// few frames.
+inline bool IsShortRun(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) return true;
+    return false;
+}
