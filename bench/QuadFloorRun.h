@@ -7,16 +7,33 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "graphics/VertexBatch.h"
 #include "host/Window.h"
 #include "host/gpu/gl/QuadFloor.h"
 
-// A vertex as the floor takes it.
-struct FloorVertex {
-    float x, y, z;
-    uint32_t colour;  // 0xAARRGGBB
-    float u, v;
-};
+// A vertex as the floor takes it: the batch's textured vertex.
+using FloorVertex = BatchVertex;
+
+// count quads of side x side pixels at pseudo-random places on a width x
+// height target, each its own half-transparent tint, as six vertices each
+// (two triangles, the texture whole).
+inline std::vector<FloorVertex> SpreadQuads(uint32_t count, float side, uint32_t width, uint32_t height) {
+    std::vector<FloorVertex> out;
+    out.reserve(size_t(count) * 6);
+    uint32_t seed = 7;
+    for (uint32_t q = 0; q < count; ++q) {
+        seed = seed * 1664525u + 1013904223u;
+        const float x = float((seed >> 8) % (width - uint32_t(side)));
+        const float y = float((seed >> 20) % (height - uint32_t(side)));
+        const uint32_t colour = 0x80000000u | (seed & 0xFFFFFFu);
+        const FloorVertex a{x, y, 0.5f, colour, 0, 0}, b{x + side, y, 0.5f, colour, 1, 0};
+        const FloorVertex c{x, y + side, 0.5f, colour, 0, 1}, d{x + side, y + side, 0.5f, colour, 1, 1};
+        for (const FloorVertex& v : {a, b, c, b, d, c}) out.push_back(v);
+    }
+    return out;
+}
 
 // Runs work(floor) on a floor over a hidden width x height window; false when
 // no GL context can be made.

@@ -6,6 +6,7 @@
 // casts and box queries.
 #include <benchmark/benchmark.h>
 
+#include "CompiledObjects.h"
 #include "RecordingReporter.h"
 
 #include <box2d/b2_collision.h>
@@ -136,10 +137,7 @@ NativeEntry g_collisionBody[] = {{"kvl_Object_mover_Collision", CountingCollisio
 
 // Two objects with a Collision event with each other, and one without.
 void AddCollidingObjects(GameLinkRecord& record, int sprite) {
-    record = GameLinkRecord{};
-    record.codeTable = g_collisionBody;
-    record.codeCount = 1;
-    g_LoadedImage.linkRecord = &record;
+    LinkCompiledCode(record, g_collisionBody, 1);
     for (int n = 0; n < 3; ++n) Object_Data(Object_Add())->sprite = sprite;
     for (int n = 0; n < 2; ++n) {
         ObjectEventTable& table = Object_Data(n)->events[EVENT_COLLISION];

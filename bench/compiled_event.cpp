@@ -4,6 +4,7 @@
 // work (two field reads and a call through a function pointer).
 #include <benchmark/benchmark.h>
 
+#include "CompiledObjects.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -51,18 +52,12 @@ NativeEntry g_bodies[] = {{"kvl_Object_oBench_Step_0", kvl_Object_oBench_Step_0}
 void BM_CompiledEventThroughDispatch(benchmark::State& state) {
     Function_Add("bench_sum", F_Sum, 2, 0);
     Function_Find("bench_sum", &g_sum.id);
-    GameLinkRecord record{};
-    record.codeTable = g_bodies;
-    record.codeCount = 1;
-    g_LoadedImage.linkRecord = &record;
+    GameLinkRecord record;
+    LinkCompiledCode(record, g_bodies, 1);
     Code_Variable_Init(SLOT_COUNT, SLOT_COUNT);
     Object_Init();
     const int32_t object = Object_Add();
-    ObjectEventTable& table = Object_Data(object)->events[EVENT_STEP];
-    table.count = 1;
-    table.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*)));
-    table.events[0] = new CEvent();
-    table.events[0]->code = new CCode(0, 0);
+    GiveCompiledEvent(Object_Data(object), EVENT_STEP, 0);
     ObjectLists_Build();
     CRoom room;
     g_pCurrentRoom = &room;
@@ -73,10 +68,7 @@ void BM_CompiledEventThroughDispatch(benchmark::State& state) {
     benchmark::DoNotOptimize(g_sink);
     room.Clear();
     g_pCurrentRoom = nullptr;
-    Object_Free();
-    ObjectLists_Free();
-    g_LoadedImage.linkRecord = nullptr;
-    FreeObjectBasePool();
+    FreeCompiledObjects();
 }
 BENCHMARK(BM_CompiledEventThroughDispatch);
 

@@ -26,20 +26,7 @@ constexpr int kWarmUpFrames = 20;
 
 // Quads of 16 x 16 pixels spread over the target, each with its own tint.
 const std::vector<FloorVertex>& Quads() {
-    static const std::vector<FloorVertex> vertices = [] {
-        std::vector<FloorVertex> out;
-        out.reserve(kQuads * 6);
-        uint32_t seed = 7;
-        for (uint32_t q = 0; q < kQuads; ++q) {
-            seed = seed * 1664525u + 1013904223u;
-            float x = float((seed >> 8) % (kWidth - 16)), y = float((seed >> 20) % (kHeight - 16));
-            uint32_t color = 0x80000000u | (seed & 0xFFFFFFu);
-            FloorVertex a{x, y, 0.5f, color, 0, 0}, b{x + 16, y, 0.5f, color, 1, 0};
-            FloorVertex c{x, y + 16, 0.5f, color, 0, 1}, d{x + 16, y + 16, 0.5f, color, 1, 1};
-            for (const FloorVertex& v : {a, b, c, b, d, c}) out.push_back(v);
-        }
-        return out;
-    }();
+    static const std::vector<FloorVertex> vertices = SpreadQuads(kQuads, 16, kWidth, kHeight);
     return vertices;
 }
 

@@ -5,6 +5,7 @@
 // an id map, and two calls through function pointers.
 #include <benchmark/benchmark.h>
 
+#include "CompiledObjects.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -35,23 +36,12 @@ void EmptyBody(CInstance*, CInstance*) {}
 
 NativeEntry g_bodies[] = {{"kvl_Object_spark_Create_0", EmptyBody}, {"kvl_Object_spark_Destroy_0", EmptyBody}};
 
-void GiveEvent(ObjectDef* def, int32_t type, int32_t codeIndex) {
-    ObjectEventTable& table = def->events[type];
-    table.count = 1;
-    table.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*)));
-    table.events[0] = new CEvent();
-    table.events[0]->code = new CCode(codeIndex, 0);
-}
-
 // An object whose create and destroy events run the empty routines.
 int32_t AddObjectWithCreateAndDestroy(GameLinkRecord& record) {
-    record = GameLinkRecord{};
-    record.codeTable = g_bodies;
-    record.codeCount = 2;
-    g_LoadedImage.linkRecord = &record;
+    LinkCompiledCode(record, g_bodies, 2);
     const int32_t index = Object_Add();
-    GiveEvent(Object_Data(index), EVENT_CREATE, 0);
-    GiveEvent(Object_Data(index), EVENT_DESTROY, 1);
+    GiveCompiledEvent(Object_Data(index), EVENT_CREATE, 0);
+    GiveCompiledEvent(Object_Data(index), EVENT_DESTROY, 1);
     ObjectLists_Build();
     return index;
 }
@@ -74,10 +64,7 @@ void BM_CreateDestroyWithEvents(benchmark::State& state) {
         (double)state.iterations() * INSTANCES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     room.Clear();
     g_pCurrentRoom = nullptr;
-    Object_Free();
-    ObjectLists_Free();
-    g_LoadedImage.linkRecord = nullptr;
-    FreeObjectBasePool();
+    FreeCompiledObjects();
 }
 BENCHMARK(BM_CreateDestroyWithEvents)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 // compiled routine.
 #include <benchmark/benchmark.h>
 
+#include "CompiledObjects.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -62,17 +63,9 @@ NativeEntry g_stepBody[] = {{"kvl_Object_mover_Step_0", EmptyStepBody}};
 
 // An object whose step event runs the empty compiled routine.
 int32_t AddObjectWithEmptyStep(GameLinkRecord& record) {
-    record = GameLinkRecord{};
-    record.codeTable = g_stepBody;
-    record.codeCount = 1;
-    g_LoadedImage.linkRecord = &record;
+    LinkCompiledCode(record, g_stepBody, 1);
     const int32_t index = Object_Add();
-    ObjectDef* def = Object_Data(index);
-    ObjectEventTable& steps = def->events[EVENT_STEP];
-    steps.count = 1;
-    steps.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*)));
-    steps.events[0] = new CEvent();
-    steps.events[0]->code = new CCode(0, 0);
+    GiveCompiledEvent(Object_Data(index), EVENT_STEP, 0);
     ObjectLists_Build();
     return index;
 }
@@ -92,10 +85,7 @@ void BM_StepWithEmptyStepEvents(benchmark::State& state) {
     for (auto _ : state) DoAStep();
     room.Clear();
     g_pCurrentRoom = nullptr;
-    Object_Free();
-    ObjectLists_Free();
-    g_LoadedImage.linkRecord = nullptr;
-    FreeObjectBasePool();
+    FreeCompiledObjects();
 }
 BENCHMARK(BM_StepWithEmptyStepEvents)->Unit(benchmark::kMicrosecond);
 

@@ -30,20 +30,7 @@ int s_warmUpFrames = 5;
 
 // Quads of 8 x 8 pixels spread over the target, each with its own tint.
 const std::vector<BatchVertex>& Quads() {
-    static const std::vector<BatchVertex> vertices = [] {
-        std::vector<BatchVertex> out;
-        out.reserve(kQuads * 6);
-        uint32_t seed = 7;
-        for (uint32_t q = 0; q < kQuads; ++q) {
-            seed = seed * 1664525u + 1013904223u;
-            float x = float((seed >> 8) % (kWidth - 8)), y = float((seed >> 20) % (kHeight - 8));
-            uint32_t colour = 0x80000000u | (seed & 0xFFFFFFu);
-            BatchVertex a{x, y, 0.5f, colour, 0, 0}, b{x + 8, y, 0.5f, colour, 1, 0};
-            BatchVertex c{x, y + 8, 0.5f, colour, 0, 1}, d{x + 8, y + 8, 0.5f, colour, 1, 1};
-            for (const BatchVertex& v : {a, b, c, b, d, c}) out.push_back(v);
-        }
-        return out;
-    }();
+    static const std::vector<BatchVertex> vertices = SpreadQuads(kQuads, 8, kWidth, kHeight);
     return vertices;
 }
 

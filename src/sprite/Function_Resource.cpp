@@ -58,22 +58,30 @@ const char* PrefixOf(TextureAction action, bool multi) {
     return multi ? "sprite_flush_multi" : "sprite_flush";
 }
 
-void SpriteTextures(RValue& result, RValue* args, TextureAction action) {
-    SetReal(result, -1);
-    const char* prefix = PrefixOf(action, false);
-    int32_t index = ZZGetInt32(args, 0);
+// The bitmap sprite of index, or null after printing why not; *vector tells
+// whether it was a vector sprite.
+const CSprite* BitmapSprite(const char* prefix, int32_t index, bool* vector) {
+    *vector = false;
     const CSprite* sprite = Sprite_Data(index);
     if (!sprite) {
         g_ReleaseConsole->Output("%s: Sprite id %d not found\n", prefix, index);
-        SetReal(result, 0);
-        return;
+        return nullptr;
     }
     if (sprite->type != SPRITE_TYPE_BITMAP) {
         g_ReleaseConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, index);
-        return;
+        *vector = true;
+        return nullptr;
     }
-    ApplyToFrames(*sprite, action);
-    SetReal(result, 0);
+    return sprite;
+}
+
+// A vector sprite leaves the result at -1.
+void SpriteTextures(RValue& result, RValue* args, TextureAction action) {
+    SetReal(result, -1);
+    bool vector;
+    const CSprite* sprite = BitmapSprite(PrefixOf(action, false), ZZGetInt32(args, 0), &vector);
+    if (sprite) ApplyToFrames(*sprite, action);
+    if (!vector) SetReal(result, 0);
 }
 
 // The one row of an array of indices, or null after printing why not.
@@ -90,30 +98,33 @@ const RefArrayRow* IndexRow(RValue* args, const char* prefix, const char* what) 
     return &array->rows[0];
 }
 
+// Calls visit(index) for each number of the row, printing about the entries
+// that are not numbers, until visit answers false; false when it did.
+template <typename Visit>
+bool EachIndex(const RefArrayRow& row, const char* prefix, Visit visit) {
+    for (int32_t i = 0; i < row.length; ++i) {
+        const RValue& entry = row.items[i];
+        if (entry.Kind() != VALUE_REAL) {
+            g_ReleaseConsole->Output("%s: array entry %d has wrong type\n", prefix, i);
+            continue;
+        }
+        if (!visit(int32_t(entry.val))) return false;
+    }
+    return true;
+}
+
+// A vector sprite stops the walk and leaves the result at -1.
 void SpriteTexturesMulti(RValue& result, RValue* args, TextureAction action) {
     SetReal(result, -1);
     const char* prefix = PrefixOf(action, true);
     const RefArrayRow* row = IndexRow(args, prefix, "sprite");
     if (!row) return;
-    for (int32_t i = 0; i < row->length; ++i) {
-        const RValue& entry = row->items[i];
-        if (entry.Kind() != VALUE_REAL) {
-            g_ReleaseConsole->Output("%s: array entry %d has wrong type\n", prefix, i);
-            continue;
-        }
-        auto index = int32_t(entry.val);
-        const CSprite* sprite = Sprite_Data(index);
-        if (!sprite) {
-            g_ReleaseConsole->Output("%s: Sprite id %d not found\n", prefix, index);
-            continue;
-        }
-        if (sprite->type != SPRITE_TYPE_BITMAP) {
-            g_ReleaseConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", prefix, index);
-            return;
-        }
-        ApplyToFrames(*sprite, action);
-    }
-    SetReal(result, 0);
+    const bool whole = EachIndex(*row, prefix, [&](int32_t index) {
+        bool vector;
+        if (const CSprite* sprite = BitmapSprite(prefix, index, &vector)) ApplyToFrames(*sprite, action);
+        return !vector;
+    });
+    if (whole) SetReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_SpritePrefetch) { SpriteTextures(result, args, TextureAction::Prefetch); }
@@ -136,17 +147,12 @@ BUILTIN_ROUTINE(F_BackgroundPrefetchMulti) {
     SetReal(result, -1);
     const RefArrayRow* row = IndexRow(args, prefix, "sprite");
     if (!row) return;
-    for (int32_t i = 0; i < row->length; ++i) {
-        const RValue& entry = row->items[i];
-        if (entry.Kind() != VALUE_REAL) {
-            g_ReleaseConsole->Output("%s: array entry %d has wrong type\n", prefix, i);
-            continue;
-        }
-        auto index = int32_t(entry.val);
+    EachIndex(*row, prefix, [](int32_t index) {
         if (const CBackground* background = Background_Data(index))
             ApplyToTexture(background->GetTexture(), TextureAction::Prefetch);
         else g_ReleaseConsole->Output("%s: Background id %d not found\n", prefix, index);
-    }
+        return true;
+    });
     SetReal(result, 0);
 }
 
