@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "graphics/VertexBatch.h"
@@ -71,6 +73,13 @@ void SpendFirstGLContext(uint32_t width, uint32_t height, int frames, Frame fram
 }
 inline void SpendFirstGLContext(uint32_t width, uint32_t height) {
     SpendFirstGLContext(width, height, 0, [](gpu::QuadFloor&) {});
+}
+
+// Registers each benchmark to draw that many frames, timed in milliseconds.
+inline void RegisterFrameBenchmarks(std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>> runs,
+                                    int frames) {
+    for (const auto& [name, routine] : runs)
+        benchmark::RegisterBenchmark(name, routine)->Iterations(frames)->Unit(benchmark::kMillisecond);
 }
 
 // A short run (any --benchmark_min_time, as the test tree gives) draws only a

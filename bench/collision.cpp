@@ -291,16 +291,23 @@ struct QueryRoom {
     }
 };
 
-void RunLineQueries(benchmark::State& state, bool index) {
+// Times kQueries queries an iteration; hit(room, n) makes query n and gives
+// what it found, if anything.
+template <class Hit>
+void RunQueries(benchmark::State& state, bool index, Hit hit) {
     QueryRoom q(index);
     int found = 0;
     for (auto _ : state) {
-        for (int n = 0; n < kQueries; ++n)
-            found += Collision_Line(q.caller, q.qx[(size_t)n], q.qy[(size_t)n], q.qx2[(size_t)n], q.qy2[(size_t)n],
-                                    INSTANCE_TARGET_ALL, false, true) != nullptr;
+        for (int n = 0; n < kQueries; ++n) found += hit(q, size_t(n)) != nullptr;
         benchmark::DoNotOptimize(found);
     }
     state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+void RunLineQueries(benchmark::State& state, bool index) {
+    RunQueries(state, index, [](const QueryRoom& q, size_t n) {
+        return Collision_Line(q.caller, q.qx[n], q.qy[n], q.qx2[n], q.qy2[n], INSTANCE_TARGET_ALL, false, true);
+    });
 }
 void BM_CollisionLineIndex(benchmark::State& state) { RunLineQueries(state, true); }
 BENCHMARK(BM_CollisionLineIndex)->Unit(benchmark::kMillisecond);
@@ -308,14 +315,9 @@ void BM_CollisionLineScan(benchmark::State& state) { RunLineQueries(state, false
 BENCHMARK(BM_CollisionLineScan)->Unit(benchmark::kMillisecond);
 
 void RunPlaceQueries(benchmark::State& state, bool index) {
-    QueryRoom q(index);
-    int found = 0;
-    for (auto _ : state) {
-        for (int n = 0; n < kQueries; ++n)
-            found += Instance_Place(q.caller, q.qx[(size_t)n], q.qy[(size_t)n], INSTANCE_TARGET_ALL) != nullptr;
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetItemsProcessed(state.iterations() * kQueries);
+    RunQueries(state, index, [](const QueryRoom& q, size_t n) {
+        return Instance_Place(q.caller, q.qx[n], q.qy[n], INSTANCE_TARGET_ALL);
+    });
 }
 void BM_InstancePlaceIndex(benchmark::State& state) { RunPlaceQueries(state, true); }
 BENCHMARK(BM_InstancePlaceIndex)->Unit(benchmark::kMillisecond);

@@ -128,14 +128,11 @@ void BM_FloorQuads(benchmark::State& state) { Floor(state, FloorQuads()); }
 void BM_FloorCircles(benchmark::State& state) { Floor(state, FloorCircles()); }
 
 void Register() {
-    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
-        {"SpriteQuads/gl", BM_FloorQuads},
-        {"SpriteQuads/batch", BM_SpriteQuads},
-        {"Circles/gl", BM_FloorCircles},
-        {"Circles/batch", BM_Circles},
-    };
-    for (const auto& [name, routine] : runs)
-        benchmark::RegisterBenchmark(name, routine)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+    RegisterFrameBenchmarks({{"SpriteQuads/gl", BM_FloorQuads},
+                             {"SpriteQuads/batch", BM_SpriteQuads},
+                             {"Circles/gl", BM_FloorCircles},
+                             {"Circles/batch", BM_Circles}},
+                            kFrames);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "BatchFrame.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
+#include "support/PixelProjection.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ constexpr int kWarmUpFrames = 20;
 const std::vector<FloorVertex>& Quads() {
     static const std::vector<FloorVertex> vertices = SpreadQuads(kQuads, 16, kWidth, kHeight);
     return vertices;
-}
-
-Matrix PixelProjection() {
-    Matrix m{};
-    m.m[0] = 2.0f / kWidth;
-    m.m[5] = -2.0f / kHeight;
-    m.m[10] = 1.0f;
-    m.m[12] = -1.0f - 1.0f / kWidth;
-    m.m[13] = 1.0f + 1.0f / kHeight;
-    m.m[15] = 1.0f;
-    return m;
 }
 
 void BM_DeviceQuads(benchmark::State& state) {
@@ -64,7 +54,7 @@ void BM_DeviceQuads(benchmark::State& state) {
     device->SetSamplerState(0, SamplerState::MinFilter, uint32_t(TextureFilter::Linear));
     device->SetTextureStageState(0, TextureStageState::AlphaOp, uint32_t(TextureOp::Modulate));
     device->SetTextureStageState(0, TextureStageState::AlphaArg2, uint32_t(TextureArg::Diffuse));
-    device->SetTransform(TransformType::Projection, PixelProjection());
+    device->SetTransform(TransformType::Projection, PixelProjection(kWidth, kHeight));
     device->SetTexture(0, texture);
     device->SetFVF(kFvfXyz | kFvfDiffuse | kFvfTex1);
 

@@ -167,17 +167,17 @@ void Floor(benchmark::State& state, int side) {
 }
 
 void Register() {
-    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
-        {"Sprites32/gl", [](benchmark::State& s) { Floor(s, 32); }},
-        {"Sprites32/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 0); }},
-        {"Sprites2/gl", [](benchmark::State& s) { Floor(s, 2); }},
-        {"Sprites2/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 1); }},
-        {"Sprites2/DrawSpriteExt", [](benchmark::State& s) { RunScene(s, 1, Road::TypedEntry); }},
-        {"Sprites2/SpriteDraw", [](benchmark::State& s) { RunScene(s, 1, Road::Direct); }},
-        {"EmptyFrame", [](benchmark::State& s) { RunScene(s, -1); }},
-    };
-    for (const auto& [name, routine] : runs)
-        benchmark::RegisterBenchmark(name, routine)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+    RegisterFrameBenchmarks(
+        {
+            {"Sprites32/gl", [](benchmark::State& s) { Floor(s, 32); }},
+            {"Sprites32/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 0); }},
+            {"Sprites2/gl", [](benchmark::State& s) { Floor(s, 2); }},
+            {"Sprites2/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 1); }},
+            {"Sprites2/DrawSpriteExt", [](benchmark::State& s) { RunScene(s, 1, Road::TypedEntry); }},
+            {"Sprites2/SpriteDraw", [](benchmark::State& s) { RunScene(s, 1, Road::Direct); }},
+            {"EmptyFrame", [](benchmark::State& s) { RunScene(s, -1); }},
+        },
+        kFrames);
 }
 
 }  // namespace

@@ -129,14 +129,11 @@ void FloorReadBack(benchmark::State& state) {
 int main(int argc, char** argv) {
     if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
     InstallLayerHooks();
-    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
-        {"Overlay/gl", FloorOverlay},
-        {"Overlay/surface", DeviceOverlay},
-        {"ReadBack1024/gl", FloorReadBack},
-        {"ReadBack1024/surface", DeviceReadBack},
-    };
-    for (const auto& [name, routine] : runs)
-        benchmark::RegisterBenchmark(name, routine)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+    RegisterFrameBenchmarks({{"Overlay/gl", FloorOverlay},
+                             {"Overlay/surface", DeviceOverlay},
+                             {"ReadBack1024/gl", FloorReadBack},
+                             {"ReadBack1024/surface", DeviceReadBack}},
+                            kFrames);
     SpendFirstGLContext(kWidth, kHeight);
     return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
         for (const std::string kind : {"Overlay", "ReadBack1024"}) {

@@ -130,10 +130,7 @@ void BM_ReadyQuads(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
-    benchmark::RegisterBenchmark("Text/draw_text", BM_DrawText)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Text/ready_quads", BM_ReadyQuads)
-        ->Iterations(kFrames)
-        ->Unit(benchmark::kMillisecond);
+    RegisterFrameBenchmarks({{"Text/draw_text", BM_DrawText}, {"Text/ready_quads", BM_ReadyQuads}}, kFrames);
     return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
         const double text = reporter.TimeStartingWith("Text/draw_text/");
         const double ready = reporter.TimeStartingWith("Text/ready_quads/");

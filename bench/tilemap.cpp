@@ -137,13 +137,13 @@ void Floor(benchmark::State& state) {
 }
 
 void Register() {
-    const std::pair<const char*, void (*)(benchmark::State&)> runs[] = {
-        {"Tilemap/gl", Floor},
-        {"Tilemap/layers", [](benchmark::State& s) { RunScene(s, true); }},
-        {"EmptyFrame", [](benchmark::State& s) { RunScene(s, false); }},
-    };
-    for (const auto& [name, routine] : runs)
-        benchmark::RegisterBenchmark(name, routine)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+    RegisterFrameBenchmarks(
+        {
+            {"Tilemap/gl", Floor},
+            {"Tilemap/layers", [](benchmark::State& s) { RunScene(s, true); }},
+            {"EmptyFrame", [](benchmark::State& s) { RunScene(s, false); }},
+        },
+        kFrames);
 }
 
 }  // namespace

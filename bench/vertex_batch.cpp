@@ -99,13 +99,10 @@ int main(int argc, char** argv) {
             frames = 2;
             s_warmUpFrames = 1;
         }
-    benchmark::RegisterBenchmark("Quads100k/gl", BM_GLFloor)->Iterations(frames)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Quads100k/batch_untextured", BM_BatchUntextured)
-        ->Iterations(frames)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Quads100k/batch_textured", BM_BatchTextured)
-        ->Iterations(frames)
-        ->Unit(benchmark::kMillisecond);
+    RegisterFrameBenchmarks({{"Quads100k/gl", BM_GLFloor},
+                             {"Quads100k/batch_untextured", BM_BatchUntextured},
+                             {"Quads100k/batch_textured", BM_BatchTextured}},
+                            frames);
     SpendFirstGLContext(kWidth, kHeight, s_warmUpFrames, [](gpu::QuadFloor& floor) {
         floor.DrawFrame(Quads().data(), kQuads);
         floor.Finish();

@@ -5,6 +5,8 @@
 #include "host/Window.h"
 #include "host/gpu/Device.h"
 #include "host/gpu/gl/GLDevice.h"
+#include "support/GLTestDevice.h"
+#include "support/PixelProjection.h"
 
 #include <gtest/gtest.h>
 
@@ -38,18 +40,7 @@ inline uint32_t FloatBits(float value) {
     return bits;
 }
 
-// Pixel-space orthographic projection over a w x h target, y down, with the
-// half-pixel shift that puts pixel centres on integers.
-inline Matrix PixelProjection(float w, float h) {
-    Matrix m{};
-    m.m[0] = 2.0f / w;
-    m.m[5] = -2.0f / h;
-    m.m[10] = 1.0f;
-    m.m[12] = -1.0f - 1.0f / w;
-    m.m[13] = 1.0f + 1.0f / h;
-    m.m[15] = 1.0f;
-    return m;
-}
+using ::PixelProjection;
 
 // One window and device serve every test of the binary: each test starts
 // from a reset device (default states, a fresh back buffer). The graphics
@@ -59,22 +50,9 @@ protected:
     static constexpr uint32_t kWidth = 64;
     static constexpr uint32_t kHeight = 48;
 
-    static PresentParameters Parameters() {
-        PresentParameters params;
-        params.backBufferWidth = kWidth;
-        params.backBufferHeight = kHeight;
-        return params;
-    }
+    static PresentParameters Parameters() { return GLTestParameters(kWidth, kHeight); }
 
-    static void SetUpTestSuite() {
-        if (s_device) return;
-        Host_UseOffscreenVideo();
-        s_window = Host_CreateWindow("gpu test", kWidth, kHeight, true);
-        ASSERT_NE(s_window, nullptr);
-        std::string error;
-        s_device = CreateGLDevice(s_window, Parameters(), &error).release();
-        ASSERT_NE(s_device, nullptr) << error;
-    }
+    static void SetUpTestSuite() { OpenGLTestDevice("gpu test", kWidth, kHeight, &s_window, &s_device); }
 
     void SetUp() override {
         ASSERT_NE(s_device, nullptr);
@@ -108,18 +86,7 @@ protected:
         if (!source) device_->GetBackBuffer(0, &source);
         else source->AddRef();
         SurfaceDesc desc = source->Desc();
-        Surface* copy = nullptr;
-        EXPECT_EQ(device_->CreateOffscreenPlainSurface(desc.width, desc.height, desc.format,
-                                                       Pool::SystemMem, &copy), kOk);
-        EXPECT_EQ(device_->GetRenderTargetData(source, copy), kOk);
-        LockedRect locked;
-        EXPECT_EQ(copy->LockRect(&locked, nullptr, kLockReadOnly), kOk);
-        std::vector<uint32_t> pixels(size_t(desc.width) * desc.height);
-        for (uint32_t y = 0; y < desc.height; ++y)
-            std::memcpy(&pixels[size_t(y) * desc.width],
-                        static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch, desc.width * 4);
-        copy->UnlockRect();
-        copy->Release();
+        std::vector<uint32_t> pixels = ReadGLSurface(device_, source, desc.width, desc.height, desc.format);
         source->Release();
         return pixels;
     }

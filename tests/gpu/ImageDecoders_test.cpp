@@ -3,6 +3,7 @@
 #include "host/gpu/Dxt.h"
 #include "host/gpu/ImageFile.h"
 #include "host/gpu/image/ImageDecoders.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,6 @@ namespace {
 using namespace gpu;
 
 const std::string kSuite = std::string(KORVANE_TEST_DATA) + "/gpu/data/pngsuite/";
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 struct SuiteEntry {
     std::string name;
@@ -56,8 +52,8 @@ TEST(PngSuite, EveryValidImageDecodesToItsExpectedPixels) {
     for (const SuiteEntry& e : entries) {
         if (!e.valid) continue;
         SCOPED_TRACE(e.name);
-        std::vector<uint8_t> file = ReadFile(kSuite + e.name + ".png");
-        std::vector<uint8_t> expected = ReadFile(kSuite + "expected/" + e.name + ".rgba");
+        std::vector<uint8_t> file = ReadFileBytes(kSuite + e.name + ".png");
+        std::vector<uint8_t> expected = ReadFileBytes(kSuite + "expected/" + e.name + ".rgba");
         ASSERT_FALSE(file.empty());
         DecodedImage image;
         std::string error;
@@ -81,7 +77,7 @@ TEST(PngSuite, EveryCorruptImageIsRefused) {
     for (const SuiteEntry& e : SuiteEntries()) {
         if (e.valid) continue;
         SCOPED_TRACE(e.name);
-        std::vector<uint8_t> file = ReadFile(kSuite + e.name + ".png");
+        std::vector<uint8_t> file = ReadFileBytes(kSuite + e.name + ".png");
         ASSERT_FALSE(file.empty());
         DecodedImage image;
         std::string error;
@@ -93,7 +89,7 @@ TEST(PngSuite, EveryCorruptImageIsRefused) {
 }
 
 TEST(PngSuite, EveryTruncationOfAFileIsRefused) {
-    std::vector<uint8_t> file = ReadFile(kSuite + "basn6a08.png");
+    std::vector<uint8_t> file = ReadFileBytes(kSuite + "basn6a08.png");
     ASSERT_FALSE(file.empty());
     for (size_t length = 0; length + 1 < file.size(); length += 7) {
         DecodedImage image;
@@ -316,7 +312,7 @@ TEST(Dds, ReadsBlocksAndLevelsAndRefusesShortFiles) {
 }
 
 TEST(ImageInfo, ReportsSizeAndKindOfEachFile) {
-    std::vector<uint8_t> png = ReadFile(kSuite + "cdfn2c08.png");  // 8 x 32
+    std::vector<uint8_t> png = ReadFileBytes(kSuite + "cdfn2c08.png");  // 8 x 32
     std::vector<uint8_t> jpeg = MakeJpeg(16, 8, true);
     std::vector<uint8_t> bmp = MakeBmp(24);
     struct Case {
@@ -344,7 +340,7 @@ TEST(ImageInfo, ReportsSizeAndKindOfEachFile) {
 TEST(ImageFiles, RandomDamageNeverCrashesADecoder) {
     std::vector<uint8_t> blocks(5 * 16, 0x5A);
     const std::vector<std::vector<uint8_t>> files = {
-        ReadFile(kSuite + "basi3p04.png"), ReadFile(kSuite + "basn6a16.png"), MakeJpeg(24, 16, false),
+        ReadFileBytes(kSuite + "basi3p04.png"), ReadFileBytes(kSuite + "basn6a16.png"), MakeJpeg(24, 16, false),
         MakeBmp(8), MakeBmp(24), MakeDds(Format::DXT5, blocks, 2)};
     uint32_t seed = 2024;
     auto next = [&] {

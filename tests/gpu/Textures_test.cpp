@@ -3,9 +3,9 @@
 
 #include "host/gpu/Dxt.h"
 #include "host/gpu/ImageFile.h"
+#include "support/FileBytes.h"
 
 #include <cmath>
-#include <fstream>
 
 namespace gpu_test {
 namespace {
@@ -384,14 +384,9 @@ TEST_F(TextureTest, LevelsTakeTheirOwnPixels) {
     texture->Release();
 }
 
-std::vector<uint8_t> SuiteFile(const char* name) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/gpu/data/pngsuite/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(TextureTest, TextureFromAPngFileHoldsItsPixels) {
-    std::vector<uint8_t> file = SuiteFile("basn6a08.png");
-    std::vector<uint8_t> expected = SuiteFile("expected/basn6a08.rgba");
+    std::vector<uint8_t> file = PngSuiteFile("basn6a08.png");
+    std::vector<uint8_t> expected = PngSuiteFile("expected/basn6a08.rgba");
     ASSERT_EQ(expected.size(), 32u * 32 * 4);
     for (Pool pool : {Pool::Managed, Pool::Default}) {
         SCOPED_TRACE(uint32_t(pool));
@@ -416,7 +411,7 @@ TEST_F(TextureTest, TextureFromAPngFileHoldsItsPixels) {
 }
 
 TEST_F(TextureTest, TextureFromFileRoundsToPowersOfTwoAndMakesLevels) {
-    std::vector<uint8_t> file = SuiteFile("cdfn2c08.png");  // 8 x 32
+    std::vector<uint8_t> file = PngSuiteFile("cdfn2c08.png");  // 8 x 32
     Texture* texture = nullptr;
     ImageInfo info;
     ASSERT_EQ(CreateTextureFromFileInMemoryEx(*device_, file.data(), file.size(), kDefault, kDefault, kDefault,

@@ -1,7 +1,6 @@
 // The graphics over the real OpenGL device: pixels read back.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "graphics/Device.h"
@@ -11,6 +10,7 @@
 #include "graphics/VertexBatch.h"
 #include "host/Window.h"
 #include "host/gpu/Device.h"
+#include "support/GLTestDevice.h"
 
 namespace {
 
@@ -37,20 +37,7 @@ protected:
 
     std::vector<uint32_t> ReadBackBuffer() {
         GraphicsFlush();
-        gpu::Device* device = g_pD3DDevice;
-        gpu::Surface *back = nullptr, *copy = nullptr;
-        device->GetBackBuffer(0, &back);
-        device->CreateOffscreenPlainSurface(kWidth, kHeight, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
-        EXPECT_EQ(device->GetRenderTargetData(back, copy), gpu::kOk);
-        gpu::LockedRect locked;
-        copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
-        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(&pixels[size_t(y) * kWidth], static_cast<uint8_t*>(locked.bits) + y * locked.pitch, kWidth * 4);
-        copy->UnlockRect();
-        copy->Release();
-        back->Release();
-        return pixels;
+        return ReadGLBackBuffer(g_pD3DDevice, kWidth, kHeight);
     }
 
     static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * kWidth + x]; }

@@ -2,20 +2,15 @@
 // the one reader state, JPEG and GIF into blocks the caller frees.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/Graphics_Image.h"
+#include "support/FileBytes.h"
 
 namespace {
-
-std::vector<uint8_t> Suite(const char* name) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/gpu/data/pngsuite/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 class PngReader : public ::testing::Test {
 protected:
@@ -34,7 +29,7 @@ protected:
 };
 
 TEST_F(PngReader, GreyImagesAreOpaqueWithEqualChannels) {
-    std::vector<uint8_t> file = Suite("basn0g08.png");
+    std::vector<uint8_t> file = PngSuiteFile("basn0g08.png");
     int32_t width = 0, height = 0;
     const uint32_t* pixels = LoadPNGFromMemory(file.data(), uint32_t(file.size()), &width, &height);
     ASSERT_NE(pixels, nullptr);
@@ -46,7 +41,7 @@ TEST_F(PngReader, GreyImagesAreOpaqueWithEqualChannels) {
 }
 
 TEST_F(PngReader, APaletteWithTransparencyKeepsItsClearPixels) {
-    std::vector<uint8_t> file = Suite("tp1n3p08.png");
+    std::vector<uint8_t> file = PngSuiteFile("tp1n3p08.png");
     int32_t width = 0, height = 0;
     const uint32_t* pixels = LoadPNGFromMemory(file.data(), uint32_t(file.size()), &width, &height);
     ASSERT_NE(pixels, nullptr);
@@ -63,7 +58,7 @@ TEST_F(PngReader, FailuresReportAndGiveMinusOne) {
     EXPECT_EQ(width, -1);
     EXPECT_EQ(height, -1);
     EXPECT_NE(Released().find("Not a PNG"), std::string::npos);
-    std::vector<uint8_t> file = Suite("basn0g08.png");
+    std::vector<uint8_t> file = PngSuiteFile("basn0g08.png");
     file.resize(file.size() / 2);
     EXPECT_EQ(LoadPNGFromMemory(file.data(), uint32_t(file.size()), &width, &height), nullptr);
     EXPECT_NE(Released().find("ReadPNG :: a PNG error occured"), std::string::npos);
@@ -71,7 +66,7 @@ TEST_F(PngReader, FailuresReportAndGiveMinusOne) {
 }
 
 TEST_F(PngReader, ASecondDecodeGivesItsOwnImage) {
-    std::vector<uint8_t> grey = Suite("basn0g08.png"), colour = Suite("basn2c08.png");
+    std::vector<uint8_t> grey = PngSuiteFile("basn0g08.png"), colour = PngSuiteFile("basn2c08.png");
     int32_t width = 0, height = 0;
     uint32_t first = LoadPNGFromMemory(grey.data(), uint32_t(grey.size()), &width, &height)[40];
     uint32_t second = LoadPNGFromMemory(colour.data(), uint32_t(colour.size()), &width, &height)[40];

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
@@ -16,15 +15,11 @@
 #include "host/gpu/image/ImageDecoders.h"
 #include "run/GameImageFixture.h"
 #include "support/BuiltinCall.h"
+#include "support/FileBytes.h"
 
 namespace {
 
 using gpu_test::TexturedVertex;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 class TexturePagesOnGL : public ImageLoadTest {
 protected:
@@ -70,8 +65,7 @@ protected:
 };
 
 TEST_F(TexturePagesOnGL, APageReadsBackAsItsPng) {
-    const std::string suite = std::string(KORVANE_TEST_DATA) + "/gpu/data/pngsuite/";
-    std::vector<uint8_t> png = ReadFile(suite + "basn6a08.png");  // 32 x 32, every alpha
+    std::vector<uint8_t> png = PngSuiteFile("basn6a08.png");  // 32 x 32, every alpha
     ASSERT_FALSE(png.empty());
     gpu::DecodedImage expected;
     std::string error;

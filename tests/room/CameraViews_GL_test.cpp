@@ -5,7 +5,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,16 +165,5 @@ TEST_F(CameraViewsOnGL, TwoViewsDrawTheirCamerasIntoTheirPorts) {
     EXPECT_EQ(At(pixels, 40, 40), 0x404040u);
     EXPECT_EQ(At(pixels, 120, 10), 0x404040u);
 
-    if (std::getenv("KORVANE_UPDATE_REFERENCE")) WriteReferencePng(kReference, pixels, kWidth, kHeight);
-    uint32_t w = 0, h = 0;
-    const std::vector<uint32_t> reference = ReadReferencePng(kReference, &w, &h);
-    ASSERT_EQ(w, kWidth) << "reference picture " << kReference;
-    ASSERT_EQ(h, kHeight);
-    int worst = 0;
-    for (size_t i = 0; i < pixels.size(); ++i)
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int a = int(pixels[i] >> shift & 0xFF), b = int(reference[i] >> shift & 0xFF);
-            worst = std::max(worst, std::abs(a - b));
-        }
-    EXPECT_LE(worst, 1);
+    ExpectMatchesReference(pixels, kWidth, kHeight, kReference);
 }

@@ -4,9 +4,7 @@
 // which data/room_frame.py works out from the same scene.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -27,16 +25,12 @@
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 #include "support/GLTestDevice.h"
+#include "support/ReferencePicture.h"
 
 namespace {
 
 constexpr uint32_t kSide = 64;
 constexpr uint32_t kPageWidth = 32, kPageHeight = 16;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 bool AppendBytes(void* context, const uint8_t* bytes, size_t size) {
     static_cast<std::vector<uint8_t>*>(context)->insert(static_cast<std::vector<uint8_t>*>(context)->end(), bytes,
@@ -180,23 +174,14 @@ TEST_F(RoomFrameOnGL, AWrittenRoomReadsBackAsTheReferencePicture) {
     End_Frame(false);
     std::vector<uint32_t> drawn = BackBuffer();
 
-    gpu::DecodedImage expected;
-    std::string error;
-    std::vector<uint8_t> png = ReadFile(std::string(KORVANE_TEST_DATA) + "/room/data/room_frame.png");
-    ASSERT_TRUE(gpu::DecodePng(png.data(), png.size(), false, &expected, &error)) << error;
-    ASSERT_EQ(expected.width, kSide);
-    ASSERT_EQ(expected.height, kSide);
-    const auto* want = reinterpret_cast<const uint32_t*>(expected.levels[0].data());
-    int wrong = 0;
-    for (uint32_t i = 0; i < kSide * kSide; ++i) {
-        bool near = true;
-        for (int shift = 0; shift < 32; shift += 8)
-            if (std::abs(int(drawn[i] >> shift & 255) - int(want[i] >> shift & 255)) > 1) near = false;
-        if (!near && ++wrong <= 8)
-            ADD_FAILURE() << "pixel " << i % kSide << "," << i / kSide << " got " << std::hex << drawn[i] << " want "
-                          << want[i];
-    }
-    EXPECT_EQ(wrong, 0);
+    // The reference is worked out apart from this runtime: never rewritten
+    // from what it draws.
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> want =
+        ReadReferencePng(std::string(KORVANE_TEST_DATA) + "/room/data/room_frame.png", &width, &height);
+    ASSERT_EQ(width, kSide);
+    ASSERT_EQ(height, kSide);
+    ExpectMatchesPicture(drawn, want, kSide, kSide, 1, AlphaChannel::Compared);
 }
 
 }  // namespace

@@ -31,20 +31,29 @@ inline void OpenGLTestDevice(const char* title, uint32_t width, uint32_t height,
     ASSERT_NE(*device, nullptr) << error;
 }
 
-// The back buffer's A8R8G8B8 pixels, row by row (flush the batch first).
-inline std::vector<uint32_t> ReadGLBackBuffer(gpu::Device* device, uint32_t width, uint32_t height) {
+// width x height pixels of a render target from its top-left corner, row by
+// row, as 32-bit words of that format.
+inline std::vector<uint32_t> ReadGLSurface(gpu::Device* device, gpu::Surface* source, uint32_t width,
+                                           uint32_t height, gpu::Format format = gpu::Format::A8R8G8B8) {
     std::vector<uint32_t> out(size_t(width) * height);
-    gpu::Surface* back = nullptr;
-    device->GetBackBuffer(0, &back);
     gpu::Surface* copy = nullptr;
-    device->CreateOffscreenPlainSurface(width, height, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &copy);
-    EXPECT_EQ(device->GetRenderTargetData(back, copy), gpu::kOk);
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, format, gpu::Pool::SystemMem, &copy), gpu::kOk);
+    if (!copy) return out;
+    EXPECT_EQ(device->GetRenderTargetData(source, copy), gpu::kOk);
     gpu::LockedRect locked;
-    copy->LockRect(&locked, nullptr, gpu::kLockReadOnly);
+    EXPECT_EQ(copy->LockRect(&locked, nullptr, gpu::kLockReadOnly), gpu::kOk);
     for (uint32_t y = 0; y < height; ++y)
         std::memcpy(&out[size_t(y) * width], static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch, width * 4);
     copy->UnlockRect();
     copy->Release();
+    return out;
+}
+
+// The back buffer's A8R8G8B8 pixels, row by row (flush the batch first).
+inline std::vector<uint32_t> ReadGLBackBuffer(gpu::Device* device, uint32_t width, uint32_t height) {
+    gpu::Surface* back = nullptr;
+    device->GetBackBuffer(0, &back);
+    std::vector<uint32_t> out = ReadGLSurface(device, back, width, height);
     back->Release();
     return out;
 }

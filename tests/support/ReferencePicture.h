@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/gpu/image/ImageDecoders.h"
+#include "support/FileBytes.h"
 
 // Writes the pixels as an RGBA PNG.
 inline bool WriteReferencePng(const std::string& path, const std::vector<uint32_t>& pixels, uint32_t w, uint32_t h) {
@@ -53,13 +54,7 @@ inline bool WriteReferencePng(const std::string& path, const std::vector<uint32_
 
 // The PNG's pixels; empty when it cannot be read.
 inline std::vector<uint32_t> ReadReferencePng(const std::string& path, uint32_t* w, uint32_t* h) {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
     gpu::DecodedImage image;
     std::string error;
     if (bytes.empty() || !gpu::DecodePng(bytes.data(), bytes.size(), false, &image, &error)) return {};
@@ -68,6 +63,29 @@ inline std::vector<uint32_t> ReadReferencePng(const std::string& path, uint32_t*
     std::vector<uint32_t> pixels(size_t(image.width) * image.height);
     std::memcpy(pixels.data(), image.levels[0].data(), pixels.size() * 4);
     return pixels;
+}
+
+enum class AlphaChannel { Ignored, Compared };
+
+// Compares the picture with reference pixels of the same size, within
+// `tolerance` levels a channel, the colour channels only unless told.
+inline void ExpectMatchesPicture(const std::vector<uint32_t>& pixels, const std::vector<uint32_t>& reference,
+                                 uint32_t w, uint32_t h, int tolerance, AlphaChannel alpha = AlphaChannel::Ignored) {
+    const int channelEnd = alpha == AlphaChannel::Compared ? 32 : 24;
+    const uint32_t shown = alpha == AlphaChannel::Compared ? 0xFFFFFFFFu : 0xFFFFFFu;
+    int mismatches = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t a = pixels[size_t(y) * w + x], b = reference[size_t(y) * w + x];
+            for (int shift = 0; shift < channelEnd; shift += 8) {
+                if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) <= tolerance) continue;
+                if (++mismatches <= 10)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << (a & shown) << " against "
+                                  << (b & shown);
+                break;
+            }
+        }
+    EXPECT_EQ(mismatches, 0);
 }
 
 // Compares the picture's colour channels with the reference, within
@@ -83,17 +101,5 @@ inline void ExpectMatchesReference(const std::vector<uint32_t>& pixels, uint32_t
     const std::vector<uint32_t> reference = ReadReferencePng(path, &rw, &rh);
     ASSERT_EQ(rw, w) << path;
     ASSERT_EQ(rh, h) << path;
-    int mismatches = 0;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t a = pixels[size_t(y) * w + x], b = reference[size_t(y) * w + x];
-            for (int shift = 0; shift < 24; shift += 8) {
-                if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) <= tolerance) continue;
-                if (++mismatches <= 10)
-                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << (a & 0xFFFFFF) << " against "
-                                  << (b & 0xFFFFFF);
-                break;
-            }
-        }
-    EXPECT_EQ(mismatches, 0);
+    ExpectMatchesPicture(pixels, reference, w, h, tolerance);
 }
