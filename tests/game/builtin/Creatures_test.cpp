@@ -19,6 +19,7 @@
 #include "game/Game_Resources.h"
 #include "object/Function_Game.h"
 #include "object/Instance.h"
+#include "run/Korvane_StartUp.h"
 
 namespace {
 
@@ -65,14 +66,16 @@ void QuietenRoom() {
 
 // Runs the game into its room and calls `atRoomFrame` at the end of each of
 // its frames, from 0 (the first, after quietening when asked); the run ends
-// after `frames` frames of the room.
-void PlayGameRoom(int frames, bool quiet, const std::function<void(int)>& atRoomFrame) {
+// after `frames` frames of the room. Long runs that look at no picture turn
+// the draw events off, as the game's draw_enable_drawevent does.
+void PlayGameRoom(int frames, bool quiet, const std::function<void(int)>& atRoomFrame, bool drawn = true) {
     GameRun run;
     int roomFrame = -1;
     run.atFrameEnd = [&](int frame) {
         if (frame == 1) room_goto_next();
         if (g_CurrentRoomIndex != game::gameRoom) return;
         if (++roomFrame == 0 && quiet) QuietenRoom();
+        if (roomFrame == 0) g_DrawEnabled = drawn;
         atRoomFrame(roomFrame);
         if (roomFrame == frames) game_end();
     };
@@ -290,7 +293,7 @@ TEST(Creatures, AFocusedCreatureOutlivesItsTwentySeconds) {
             CInstance* bug = Instance_FindById(focused);
             focusedAlarmAfter = bug ? Alarm(bug) : -100;
         }
-    });
+    }, false);
     EXPECT_TRUE(seenAliveBefore);
     EXPECT_EQ(seenState, "visible");
     EXPECT_TRUE(seenGoneAtLife);
@@ -379,6 +382,7 @@ TEST(Catches, KeysSteerTheEyesToABugThenAWasp) {
     run.atFrameEnd = [&](int frame) {
         if (frame == 1) room_goto_next();
         if (g_CurrentRoomIndex != game::gameRoom) return;
+        g_DrawEnabled = false;  // a long run that looks at no picture
         CInstance* player = First(game::oPlayer);
         if (!player) return;
         if (CInstance* tongue = First(game::oTongue);
