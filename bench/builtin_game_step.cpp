@@ -16,6 +16,7 @@
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "object/Function_Game.h"
+#include "room/Room_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Step.h"
 
@@ -26,19 +27,19 @@ constexpr int FIRST_EVENT_ENTRY = 4;  // entries below are the scripts
 
 bool g_benchmarking = false;
 
-// The round must not end while the room is stepped thousands of times: the
-// meter is set back each step, in both benchmarks alike.
-void StepKeepingTheRound(CInstance* player) {
-    kvl::SetReal(kvl::Slot(player, game::playerHunger), 50);
-    DoAStep();
+// Steps the room; the round must not end while it is stepped thousands of
+// times, so the meter is set back each step, in both benchmarks alike.
+void StepTheRoom(benchmark::State& state) {
+    CInstance* player = InstancesOf(game::oPlayer).at(0);
+    for (auto _ : state) {
+        kvl::SetReal(kvl::Slot(player, game::playerHunger), 50);
+        DoAStep();
+    }
+    if (g_CurrentRoomIndex != game::gameRoom) state.SkipWithError("the room changed while it was stepped");
+    state.counters["creatures"] = (double)(InstancesOf(game::oBug).size() + InstancesOf(game::oWasp).size());
 }
 
-void BM_GameRoomStep(benchmark::State& state) {
-    CInstance* player = InstancesOf(game::oPlayer).at(0);
-    for (auto _ : state) StepKeepingTheRound(player);
-    state.counters["creatures"] =
-        (double)(InstancesOf(game::oBug).size() + InstancesOf(game::oWasp).size());
-}
+void BM_GameRoomStep(benchmark::State& state) { StepTheRoom(state); }
 BENCHMARK(BM_GameRoomStep)->Unit(benchmark::kMicrosecond);
 
 void EmptyRoutine(CInstance*, CInstance*) {}
@@ -49,8 +50,7 @@ void BM_GameRoomStepEmptyRoutines(benchmark::State& state) {
         saved[i] = game::g_CodeTable[i].routine;
         game::g_CodeTable[i].routine = EmptyRoutine;
     }
-    CInstance* player = InstancesOf(game::oPlayer).at(0);
-    for (auto _ : state) StepKeepingTheRound(player);
+    StepTheRoom(state);
     for (int i = FIRST_EVENT_ENTRY; i < game::CODE_COUNT; ++i) game::g_CodeTable[i].routine = saved[i];
 }
 BENCHMARK(BM_GameRoomStepEmptyRoutines)->Unit(benchmark::kMicrosecond);
