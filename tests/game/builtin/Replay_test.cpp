@@ -6,6 +6,7 @@
 // and writes new recordings there (scripts/record-builtin-game).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -99,7 +100,9 @@ TEST(BuiltinGameRecording, WriteRecordings) {
 // The committed recordings are gzip files; playback reads a plain copy.
 std::string Unpacked(const char* name) {
     const std::string packed = std::string(KORVANE_TEST_DATA) + "/game/builtin/data/" + name + ".rec.gz";
-    const std::string plain = (fs::temp_directory_path() / (std::string("korvane-") + name + ".rec")).string();
+    // One file per process: test runs in other build trees replay the same name.
+    const std::string plain =
+        (fs::temp_directory_path() / ("korvane-" + std::to_string(getpid()) + "-" + name + ".rec")).string();
     gzFile in = gzopen(packed.c_str(), "rb");
     if (!in) return "";
     FILE* out = fopen(plain.c_str(), "wb");
