@@ -12,7 +12,6 @@
 #include "graphics/VertexBatch.h"
 #include "host/Window.h"
 #include "host/gpu/Device.h"
-#include "host/gpu/gl/GLDevice.h"
 #include "support/GraphicsOnDevice.h"
 
 // A 64 x 64 texture of distinct texels made straight on the device.
@@ -25,17 +24,6 @@ inline gpu::Texture* DistinctDeviceTexture(gpu::Device* device) {
     std::memcpy(locked.bits, texels.data(), texels.size() * 4);
     texture->UnlockRect(0);
     return texture;
-}
-
-// A hidden offscreen window of that size with a GL device over it; null when
-// no device can be made.
-inline std::unique_ptr<gpu::Device> OpenBenchDevice(int width, int height, HostWindow** window) {
-    Host_UseOffscreenVideo();
-    *window = Host_CreateWindow("bench", width, height, true);
-    gpu::PresentParameters params;
-    params.backBufferWidth = width;
-    params.backBufferHeight = height;
-    return gpu::CreateGLDevice(*window, params, nullptr);
 }
 
 // Reads one pixel of the back buffer back, so the GPU has finished the frame
@@ -104,7 +92,7 @@ public:
     bool Open(uint32_t width, uint32_t height, WhiteTexture white = WhiteTexture::Make) {
         width_ = width;
         height_ = height;
-        device_ = OpenBenchDevice(int(width), int(height), &window_);
+        device_ = OpenHiddenGLDevice("bench", width, height, &window_);
         if (!device_) return false;
         StartGraphicsOnDevice(device_.get(), width, height, white);
         frame_.Open(device_.get());

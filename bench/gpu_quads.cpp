@@ -33,7 +33,7 @@ const std::vector<FloorVertex>& Quads() {
 
 void BM_DeviceQuads(benchmark::State& state) {
     HostWindow* window = nullptr;
-    std::unique_ptr<Device> device = OpenBenchDevice(kWidth, kHeight, &window);
+    std::unique_ptr<Device> device = OpenHiddenGLDevice("bench", kWidth, kHeight, &window);
     if (!device) {
         state.SkipWithError("no GL device");
         return;

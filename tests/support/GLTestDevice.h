@@ -8,26 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "host/Window.h"
-#include "host/gpu/gl/GLDevice.h"
 #include "support/GraphicsOnDevice.h"
-
-inline gpu::PresentParameters GLTestParameters(uint32_t width, uint32_t height) {
-    gpu::PresentParameters params;
-    params.backBufferWidth = width;
-    params.backBufferHeight = height;
-    return params;
-}
 
 // Does nothing when *device is already open.
 inline void OpenGLTestDevice(const char* title, uint32_t width, uint32_t height, HostWindow** window,
                              gpu::Device** device) {
     if (*device) return;
-    Host_UseOffscreenVideo();
-    *window = Host_CreateWindow(title, int(width), int(height), true);
-    ASSERT_NE(*window, nullptr);
     std::string error;
-    *device = gpu::CreateGLDevice(*window, GLTestParameters(width, height), &error).release();
+    *device = OpenHiddenGLDevice(title, width, height, window, &error).release();
+    ASSERT_NE(*window, nullptr);
     ASSERT_NE(*device, nullptr) << error;
 }
 

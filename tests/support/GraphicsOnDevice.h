@@ -1,9 +1,12 @@
-// The graphics subsystem put on a device for a drawing test or benchmark:
-// started before the drawing, stopped after it. Needs no test framework.
+// A hidden GL device for the drawing tests and benchmarks, and the graphics
+// subsystem put on a device: started before the drawing, stopped after it.
+// Needs no test framework.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/Device.h"
@@ -13,6 +16,25 @@
 #include "graphics/TexturesM.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "host/Window.h"
+#include "host/gpu/gl/GLDevice.h"
+
+inline gpu::PresentParameters GLTestParameters(uint32_t width, uint32_t height) {
+    gpu::PresentParameters params;
+    params.backBufferWidth = width;
+    params.backBufferHeight = height;
+    return params;
+}
+
+// A hidden offscreen window of that size with a GL device over it; null (the
+// window too when it could not be made) when no device can be made.
+inline std::unique_ptr<gpu::Device> OpenHiddenGLDevice(const char* title, uint32_t width, uint32_t height,
+                                                       HostWindow** window, std::string* error = nullptr) {
+    Host_UseOffscreenVideo();
+    *window = Host_CreateWindow(title, int(width), int(height), true);
+    if (!*window) return nullptr;
+    return gpu::CreateGLDevice(*window, GLTestParameters(width, height), error);
+}
 
 // count opaque texels, each its own colour.
 inline std::vector<uint32_t> DistinctTexels(size_t count) {
