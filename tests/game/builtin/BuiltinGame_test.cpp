@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/FrameClock.h"
 #include "code/Code_Function.h"
 #include "code/LinkRecord.h"
@@ -351,6 +352,18 @@ TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
         }
     };
     EXPECT_EQ(run.Run(100), 0);
+}
+
+// A fatal script error ends the program with exit() in the middle of a step;
+// the sounds still loaded release their buffers on the way out.
+TEST(BuiltinGameRun, ExitingInTheMiddleOfAStepEndsCleanly) {
+    EXPECT_EXIT(
+        {
+            GameRun run;
+            run.afterStep = [] { ZZError("%s", "stop"); };
+            run.Run(100);
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
