@@ -17,7 +17,6 @@
 #include "graphics/Device.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/VertexBatch.h"
-#include "host/Window.h"
 #include "support/BuiltinCall.h"
 #include "support/GLTestDevice.h"
 
@@ -234,6 +233,7 @@ TEST(PlayerEyes, KeysTurnEachEyeOneDegreeAStep) {
         double left0 = NAN, right0 = NAN, left = NAN, right = NAN, leftShown = NAN, rightShown = NAN;
     };
     std::vector<Seen> seen(std::size(cases));
+    Keys keys;
     GameRoomVisits visit;
     visit.atFrameEnd = [&](int, int roomFrame, CInstance*) {
         const int k = (roomFrame - kFirst) / kSpacing, at = (roomFrame - kFirst) % kSpacing;
@@ -244,14 +244,14 @@ TEST(PlayerEyes, KeysTurnEachEyeOneDegreeAStep) {
         if (at == 0) {
             seen[k].left0 = NumberOf(left, game::eyeAngle);
             seen[k].right0 = NumberOf(right, game::eyeAngle);
-            for (uint32_t key : cases[k].keys) EXPECT_TRUE(Host_SendKey(key, true));
+            for (uint32_t key : cases[k].keys) keys.Hold(key, true);
         }
         if (at == kHeld) {
             seen[k].left = NumberOf(left, game::eyeAngle);
             seen[k].right = NumberOf(right, game::eyeAngle);
             seen[k].leftShown = left->image_angle;
             seen[k].rightShown = right->image_angle;
-            for (uint32_t key : cases[k].keys) Host_SendKey(key, false);
+            keys.ReleaseAll();
         }
         return false;
     };
