@@ -100,6 +100,10 @@ KVL_EVENT(oEdible_Create_0) {
     kvl::SetBuiltin(self, var::alarm, kvl::Real(LIFE_SECONDS * kvl::BuiltinNumber(self, var::room_speed)), 0);
     trace.line = 3;
     SetFoodValue(self, 10);
+    // A creature that both eyes hold from its very first step counts down
+    // from the same start as any other, rather than reading a timer that no
+    // step has set yet.
+    kvl::SetReal(kvl::Slot(self, focusTimer), FOCUS_START);
 }
 
 KVL_EVENT(oEdible_Step_0) {

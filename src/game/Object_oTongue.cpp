@@ -36,9 +36,15 @@ void Aim(CInstance* self) {
 }
 
 // The catch: in the band from 100 pixels above the target to 10 below it.
+// A target that has gone meanwhile (it expired at its alarm) leaves nothing
+// to take: the tongue turns back empty and the player's change stays as it
+// was, instead of computing with an undefined position.
 void TryToCatch(CInstance* self, CInstance* other) {
     kvl::Local targetY, tongueY;
-    kvl::GetBuiltinOnTarget(Target(self), var::y, targetY);
+    if (!Variable_GetValueOnTarget(Target(self), var::y.id, ARRAY_INDEX_WHOLE, targetY)) {
+        SetState(self, "in");
+        return;
+    }
     kvl::GetBuiltin(self, var::y, tongueY);
     RValue above = targetY - 100;
     if (kvl::Compare(tongueY, above) <= 0) return;

@@ -5,12 +5,18 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/FrameClock.h"
 #include "base/Random.h"
+#include "code/Function_Math.h"
+#include "game/CompiledBody.h"
+#include "game/Game_Links.h"
+#include "host/Window.h"
 #include "object/Function_Game.h"
 #include "object/Instance.h"
 #include "room/Room_Class.h"
@@ -97,6 +103,34 @@ inline void PushMouse(int x, int y, bool down) {
     button.button.x = x;
     button.button.y = y;
     SDL_PushEvent(&button);
+}
+
+// ---- Creatures (and the recorded games): steering the eyes with keys ----
+
+// Presses and releases keys so that only the wanted ones are held.
+class Keys {
+public:
+    void Hold(uint32_t key, bool down) {
+        bool& held = m_held[key];
+        if (held == down) return;
+        held = down;
+        Host_SendKey(key, down);
+    }
+    void ReleaseAll() {
+        for (auto& [key, held] : m_held)
+            if (held) Hold(key, false);
+    }
+
+private:
+    std::map<uint32_t, bool> m_held;
+};
+
+// Turns one eye towards a point: the first key turns it counter-clockwise.
+inline void Steer(Keys& keys, CInstance* eye, double x, double y, uint32_t ccwKey, uint32_t cwKey) {
+    const double wanted = PointDirection(eye->x, eye->y, (float)x, (float)y);
+    double difference = std::fmod(wanted - kvl::Number(kvl::Slot(eye, game::eyeAngle)) + 540.0, 360.0) - 180.0;
+    keys.Hold(ccwKey, difference > 0.5);
+    keys.Hold(cwKey, difference < -0.5);
 }
 
 // ---- Title screen and menu buttons ----

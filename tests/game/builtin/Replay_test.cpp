@@ -15,16 +15,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "GameRun.h"
-#include "code/Function_Math.h"
 #include "game/CompiledBody.h"
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
-#include "host/Window.h"
 
 namespace {
 
@@ -34,32 +31,6 @@ const std::vector<int32_t> WON = {game::titleScreen, game::gameRoom, game::winRo
 const std::vector<int32_t> LOST = {game::titleScreen, game::gameRoom, game::lostRoom};
 
 // ---- The driver ----
-
-// Presses and releases keys so that only the wanted ones are held.
-class Keys {
-public:
-    void Hold(uint32_t key, bool down) {
-        bool& held = m_held[key];
-        if (held == down) return;
-        held = down;
-        Host_SendKey(key, down);
-    }
-    void ReleaseAll() {
-        for (auto& [key, held] : m_held)
-            if (held) Hold(key, false);
-    }
-
-private:
-    std::map<uint32_t, bool> m_held;
-};
-
-// Turns one eye towards a point: the first key turns it counter-clockwise.
-void Steer(Keys& keys, CInstance* eye, double x, double y, uint32_t ccwKey, uint32_t cwKey) {
-    const double wanted = PointDirection(eye->x, eye->y, (float)x, (float)y);
-    double difference = std::fmod(wanted - kvl::Number(kvl::Slot(eye, game::eyeAngle)) + 540.0, 360.0) - 180.0;
-    keys.Hold(ccwKey, difference > 0.5);
-    keys.Hold(cwKey, difference < -0.5);
-}
 
 // Clicks Start on the title screen, eats creatures of one kind until the
 // round ends, then clicks Quit.
@@ -132,7 +103,9 @@ TEST(BuiltinGameRecording, WriteRecordings) {
 // The committed recordings are gzip files; playback reads a plain copy.
 std::string Unpacked(const char* name) {
     const std::string packed = std::string(KORVANE_TEST_DATA) + "/game/builtin/data/" + name + ".rec.gz";
-    const std::string plain = (fs::temp_directory_path() / (std::string("korvane-") + name + ".rec")).string();
+    // One file per process: test runs in other build trees replay the same name.
+    const std::string plain =
+        (fs::temp_directory_path() / ("korvane-" + std::to_string(getpid()) + "-" + name + ".rec")).string();
     gzFile in = gzopen(packed.c_str(), "rb");
     if (!in) return "";
     FILE* out = fopen(plain.c_str(), "wb");
