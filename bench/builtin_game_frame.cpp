@@ -36,6 +36,7 @@ constexpr int kCreatures = 9;
 constexpr int kSettleFrames = 30;  // in the game room before the frame is taken
 int kFrames = 60;
 int kWarmUpFrames = 10;
+int kRounds = 3;
 
 // ---- The frame as the device saw it ----
 
@@ -419,26 +420,33 @@ void PeerFrameRun(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = 2;
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = kRounds = 1;
     benchmark::Initialize(&argc, argv);
     int creatures = 0;
     const CapturedFrame frame = CaptureTheFrame(&creatures);
     g_frame = &frame;
-    benchmark::RegisterBenchmark("GameRoomFrame/gl", PeerFrameRun)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("GameRoomFrame/DrawRoom", OurFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+    // Rounds taken in turn; the quickest round of each counts, which other
+    // programs on the machine disturb least.
+    for (int round = 1; round <= kRounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("GameRoomFrame/gl" + suffix).c_str(), PeerFrameRun)
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("GameRoomFrame/DrawRoom" + suffix).c_str(), OurFrame)
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+    }
     RecordingReporter reporter;
     RunToTheFrame([&] { benchmark::RunSpecifiedBenchmarks(&reporter); });
-    auto time = [&](const char* name) {
-        for (const auto& [key, value] : reporter.times)
-            if (key.rfind(name, 0) == 0) return value;
-        return 0.0;
+    const auto quickest = [](const std::map<std::string, double>& times, const std::string& name) {
+        double best = 0;
+        for (const auto& [key, value] : times)
+            if (key.rfind(name + "/", 0) == 0 && (best == 0 || value < best)) best = value;
+        return best;
     };
+    const auto time = [&](const char* name) { return quickest(reporter.times, name); };
+    const auto cpu = [&](const char* name) { return quickest(reporter.cpuTimes, name); };
     const double ours = time("GameRoomFrame/DrawRoom"), peer = time("GameRoomFrame/gl");
-    const auto cpu = [&](const char* name) {
-        for (const auto& [key, value] : reporter.cpuTimes)
-            if (key.rfind(name, 0) == 0) return value;
-        return 0.0;
-    };
     if (peer > 0)
         printf("Game room frame with %d creatures (%zu draws, %zu clears, %zu textures are surfaces, %d draws "
                "skipped): DrawRoom %.3f ms, hand-written GL %.3f ms, ratio %.2fx (goal at most 1.3x); on the "
