@@ -23,7 +23,7 @@ FunctionLink room_goto{"room_goto", 0}, mouse_check_button_pressed{"mouse_check_
     collision_line{"collision_line", 0}, point_in_triangle{"point_in_triangle", 0},
     point_distance{"point_distance", 0}, surface_exists{"surface_exists", 0}, surface_create{"surface_create", 0},
     draw_clear_alpha{"draw_clear_alpha", 0}, draw_clear{"draw_clear", 0}, draw_surface_ext{"draw_surface_ext", 0},
-    keyboard_check_pressed{"keyboard_check_pressed", 0};
+    keyboard_check_pressed{"keyboard_check_pressed", 0}, surface_free{"surface_free", 0};
 }
 
 namespace {
@@ -77,7 +77,7 @@ FunctionLink* g_FunctionLinks[] = {
     &fn::audio_play_sound, &fn::event_inherited, &fn::draw_set_colour, &fn::draw_text, &fn::audio_stop_sound,
     &fn::audio_is_playing, &fn::string, &fn::window_set_fullscreen, &fn::collision_line, &fn::point_in_triangle,
     &fn::point_distance, &fn::surface_exists, &fn::surface_create, &fn::draw_clear_alpha, &fn::draw_clear,
-    &fn::draw_surface_ext, &fn::keyboard_check_pressed, nullptr,
+    &fn::draw_surface_ext, &fn::keyboard_check_pressed, &fn::surface_free, nullptr,
 };
 
 // Entry i runs code index i of the image.
@@ -158,6 +158,8 @@ NativeEntry g_CodeTable[CODE_COUNT] = {
     {"kvl_Object_oTitleTongue_Create_0", kvl_Object_oTitleTongue_Create_0},  // 73
     {"kvl_Object_oTitleTongue_Step_0", kvl_Object_oTitleTongue_Step_0},  // 74
     {"kvl_Object_oTitleTongue_Draw_0", kvl_Object_oTitleTongue_Draw_0},  // 75
+    {"kvl_Object_oLoSOverlay_CleanUp_0", kvl_Object_oLoSOverlay_CleanUp_0},  // 76
+    {"kvl_Object_oLoSOverlay_Other_5", kvl_Object_oLoSOverlay_Other_5},  // 77
 };
 
 }  // namespace game

@@ -78,10 +78,10 @@ namespace fn {
 extern FunctionLink room_goto, mouse_check_button_pressed, instance_position, event_user, audio_play_sound,
     event_inherited, draw_set_colour, draw_text, audio_stop_sound, audio_is_playing, string, window_set_fullscreen,
     collision_line, point_in_triangle, point_distance, surface_exists, surface_create, draw_clear_alpha, draw_clear,
-    draw_surface_ext, keyboard_check_pressed;
+    draw_surface_ext, keyboard_check_pressed, surface_free;
 }
 
-constexpr int32_t CODE_COUNT = 76;
+constexpr int32_t CODE_COUNT = 78;
 extern NativeEntry g_CodeTable[CODE_COUNT];
 extern VariableLink* g_VariableLinks[];
 extern FunctionLink* g_FunctionLinks[];

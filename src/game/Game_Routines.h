@@ -56,6 +56,8 @@ KVL_EVENT(oGameControl_Step_0);
 KVL_EVENT(oHealthBars_Draw_0);
 KVL_EVENT(oLoSOverlay_Create_0);
 KVL_EVENT(oLoSOverlay_Draw_0);
+KVL_EVENT(oLoSOverlay_CleanUp_0);
+KVL_EVENT(oLoSOverlay_Other_5);
 KVL_EVENT(oMasterControl_Create_0);
 KVL_EVENT(oMasterControl_Other_2);
 KVL_EVENT(oMasterControl_Step_0);

@@ -1,6 +1,7 @@
 // oLoSOverlay: darkens the room except the two eyes' view cones. The cones
 // are subtracted from an opaque black surface, which is then drawn over the
-// room at alpha 0.8.
+// room at alpha 0.8. The surface goes with the overlay: when it is cleaned up
+// and when its room ends (this game's rooms end without clean-up events).
 #include "game/CompiledBody.h"
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
@@ -17,12 +18,16 @@ RValue s_callResult;
 constexpr int32_t BM_NORMAL = 0, BM_SUBTRACT = 3;
 constexpr uint32_t WHITE = 0xFFFFFF;
 
+bool SurfaceExists(CInstance* self, CInstance* other, RValue& surface) {
+    const bool exists = kvl::Truth(kvl::Call(self, other, s_callResult, fn::surface_exists, {&surface}));
+    FreeAndClearRValue(s_callResult);
+    return exists;
+}
+
 // The surface is made again whenever it is gone (a display reset frees it).
 void MakeSurfaceIfGone(CInstance* self, CInstance* other) {
     RValue& surface = kvl::Slot(self, LoSOverlay);
-    const bool exists = kvl::Truth(kvl::Call(self, other, s_callResult, fn::surface_exists, {&surface}));
-    FreeAndClearRValue(s_callResult);
-    if (exists) return;
+    if (SurfaceExists(self, other, surface)) return;
     RValue size = kvl::Real(1024);
     kvl::Call(self, other, s_callResult, fn::surface_create, {&size, &size});
     surface = s_callResult;
@@ -41,6 +46,17 @@ void SubtractCone(CInstance* self, int32_t eye) {
     kvl::GetSlotOnTarget(eye, eyeAngle, angle);
     DrawSpriteExt(self, sLoSCone, 0, (float)kvl::Number(x), (float)kvl::Number(y), 1, 1,
                   (float)(kvl::Number(angle) - 90), WHITE, 1);
+}
+
+// Frees the surface when there is one; the variable then names none.
+void FreeSurface(const char* name, CInstance* self, CInstance* other) {
+    StackTraceRecord trace(name, 0);
+    trace.line = 1;
+    RValue& surface = kvl::Slot(self, LoSOverlay);
+    if (!SurfaceExists(self, other, surface)) return;
+    trace.line = 2;
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::surface_free, {&surface});
+    kvl::SetReal(surface, -4);
 }
 
 }  // namespace
@@ -69,5 +85,9 @@ KVL_EVENT(oLoSOverlay_Draw_0) {
     trace.line = 15;
     RValue origin = kvl::Real(0), scale = kvl::Real(1), rotation = kvl::Real(0), colour = kvl::Real(16777215),
            alpha = kvl::Real(0.8);
-    kvl::CallIgnoringResult(self, other, s_callResult, fn::draw_surface_ext, {&surface, &origin, &origin, &scale, &scale, &rotation, &colour, &alpha});
+    kvl::CallIgnoringResult(self, other, s_callResult, fn::draw_surface_ext,
+                            {&surface, &origin, &origin, &scale, &scale, &rotation, &colour, &alpha});
 }
+
+KVL_EVENT(oLoSOverlay_CleanUp_0) { FreeSurface("kvl_Object_oLoSOverlay_CleanUp_0", self, other); }
+KVL_EVENT(oLoSOverlay_Other_5) { FreeSurface("kvl_Object_oLoSOverlay_Other_5", self, other); }

@@ -309,7 +309,9 @@ uint32_t OggStreamThread(Thread* self) {
     COggThread& thread = *static_cast<COggThread*>(self->Argument());
     for (;;) {
         int64_t start = Host_ClockMicroseconds();
-        if (TakeCommands(thread)) break;
+        // The thread object asks too when it is destroyed without a Stop,
+        // as when the program exits in the middle of a step.
+        if (TakeCommands(thread) || self->ShouldStop()) break;
         for (int32_t i = 0; i < thread.channelCount; ++i) {
             RunCommand(thread, thread.channels[i], thread.commandSnapshot[8 * i]);
         }

@@ -135,7 +135,8 @@ const char* const kCodeNames[kCodeCount] = {
     "kvl_Object_oLostControl_Create_0", "kvl_Object_oLostControl_Alarm_0", "kvl_Object_oLostControl_Step_0",
     "kvl_Object_oLostControl_Draw_0", "kvl_Object_oTitleMouth_Create_0", "kvl_Object_oTitleMouth_Step_0",
     "kvl_Object_oTitleMouth_Other_7", "kvl_Object_oTitleMouth_Draw_0", "kvl_Object_oTitleTongue_Create_0",
-    "kvl_Object_oTitleTongue_Step_0", "kvl_Object_oTitleTongue_Draw_0",
+    "kvl_Object_oTitleTongue_Step_0", "kvl_Object_oTitleTongue_Draw_0", "kvl_Object_oLoSOverlay_CleanUp_0",
+    "kvl_Object_oLoSOverlay_Other_5",
 };
 
 NativeEntry g_codeTable[kCodeCount];

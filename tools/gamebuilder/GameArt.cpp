@@ -135,21 +135,22 @@ void DrawTongueTip(Canvas& c) {
     c.Line(55, 28, 104, 28, 2, kTongueDark);
 }
 
+// The overlay subtracts this sprite from its black surface, so what is
+// opaque here shows the room clear: the cone of plus and minus 15 degrees
+// around the sprite's up direction, and a small disc at the eye; the edge
+// fades out over the sprite's last degree and a half.
 void DrawCone(Canvas& c) {
-    const double ax = 291, ay = 979, core = 15 * M_PI / 180, soft = std::atan2(291.5, 979.0);
+    const double ax = 291, ay = 979, core = 15 * M_PI / 180, soft = std::atan2(291.5, 979.0), disc = 22;
     auto inside = [=](double x, double y) {
-        if (std::hypot(x - ax, y - ay) <= 22) return true;
+        if (std::hypot(x - ax, y - ay) <= disc) return true;
         if (y >= ay) return false;
         return std::fabs(std::atan2(x - ax, ay - y)) <= soft;
     };
     c.Fill(0, 0, 587, 1002, inside, [=](double x, double y) {
-        const double distance = std::hypot(x - ax, y - ay);
         const double angle = std::fabs(std::atan2(x - ax, ay - y));
-        double alpha = 0.45 - 0.3 * std::min(1.0, distance / 979);
-        if (angle > core && distance > 22) alpha *= 1 - (angle - core) / (soft - core) * 0.8;
-        return Colour(0xFFF59D, alpha);
+        const bool inCore = angle <= core || std::hypot(x - ax, y - ay) <= disc;
+        return Colour(0xFFFFFF, inCore ? 1.0 : 1 - (angle - core) / (soft - core));
     });
-    c.Circle(ax, ay, 6, Colour(0xFFF59D, 0.8));
 }
 
 void DrawHealthBar(Canvas& c) {

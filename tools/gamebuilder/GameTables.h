@@ -8,9 +8,10 @@
 namespace game_tables {
 
 // Event types and the subtypes the game uses.
-constexpr int32_t EV_CREATE = 0, EV_DESTROY = 1, EV_ALARM = 2, EV_STEP = 3, EV_OTHER = 7, EV_DRAW = 8;
-constexpr int32_t STEP_BEGIN = 1, OTHER_GAME_START = 2, OTHER_ANIMATION_END = 7, OTHER_USER_0 = 10,
-                  DRAW_GUI = 64, DRAW_END = 73;
+constexpr int32_t EV_CREATE = 0, EV_DESTROY = 1, EV_ALARM = 2, EV_STEP = 3, EV_OTHER = 7, EV_DRAW = 8,
+                  EV_CLEANUP = 12;
+constexpr int32_t STEP_BEGIN = 1, OTHER_GAME_START = 2, OTHER_ROOM_END = 5, OTHER_ANIMATION_END = 7,
+                  OTHER_USER_0 = 10, DRAW_GUI = 64, DRAW_END = 73;
 
 constexpr int32_t kWindowWidth = 960, kWindowHeight = 540;
 constexpr uint32_t kLastInstanceId = 100036;
@@ -87,7 +88,10 @@ inline constexpr ObjectEntry kObjects[kObjectCount] = {
      {{EV_CREATE, 0, 34}, {EV_DESTROY, 0, 35}, {EV_ALARM, 0, 36}, {EV_STEP, 0, 37}, {EV_DRAW, 0, 38}}},
     {"oTongue", sTongue, 0, kNoParent, false, 4,
      {{EV_CREATE, 0, 39}, {EV_DESTROY, 0, 40}, {EV_STEP, 0, 41}, {EV_DRAW, 0, 42}}},
-    {"oLoSOverlay", kNone, 0, kNoParent, false, 2, {{EV_CREATE, 0, 43}, {EV_DRAW, 0, 44}}},
+    // The overlay frees its surface when it is cleaned up and when its room
+    // ends (rooms of this data version end without clean-up events).
+    {"oLoSOverlay", kNone, 0, kNoParent, false, 4,
+     {{EV_CREATE, 0, 43}, {EV_DRAW, 0, 44}, {EV_CLEANUP, 0, 76}, {EV_OTHER, OTHER_ROOM_END, 77}}},
     {"oMouth", sMouth, 2, kNoParent, false, 3, {{EV_CREATE, 0, 45}, {EV_STEP, 0, 46}, {EV_DRAW, 0, 47}}},
     {"oHealthBars", kNone, -20, kNoParent, false, 1, {{EV_DRAW, 0, 48}}},
     {"oWasp", sWasp, 0, oEdible, false, 1, {{EV_CREATE, 0, 49}}},
@@ -106,8 +110,8 @@ inline constexpr ObjectEntry kObjects[kObjectCount] = {
     {"oTitleTongue", sTongue, 1, kNoParent, false, 3, {{EV_CREATE, 0, 73}, {EV_STEP, 0, 74}, {EV_DRAW, 0, 75}}},
     {"oLogoBack", sLogoBack, 4, kNoParent, false, 0, {}},
 };
-// Code indices 0..3 are the scripts, 4..75 the events.
-constexpr uint32_t kCodeCount = 76;
+// Code indices 0..3 are the scripts, 4..77 the events.
+constexpr uint32_t kCodeCount = 78;
 
 struct PlacedInstance {
     int32_t object, x, y, id;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/FrameClock.h"
 #include "code/Code_Function.h"
 #include "code/LinkRecord.h"
@@ -37,7 +38,7 @@ TEST(BuiltinGameLinks, TablesListTheNamesInTheirPlaces) {
     EXPECT_GT(record.imageSize, 0u);
     EXPECT_EQ(record.globalVariableCount, 52);
     EXPECT_EQ(record.instanceVariableCount, 52);
-    EXPECT_EQ(record.codeCount, 76);
+    EXPECT_EQ(record.codeCount, 78);
     EXPECT_EQ(record.stackTraceHead, &g_StackTraceHead);
 
     const std::vector<std::string> variables = {
@@ -65,7 +66,8 @@ TEST(BuiltinGameLinks, TablesListTheNamesInTheirPlaces) {
         "room_goto", "mouse_check_button_pressed", "instance_position", "event_user", "audio_play_sound",
         "event_inherited", "draw_set_colour", "draw_text", "audio_stop_sound", "audio_is_playing", "string",
         "window_set_fullscreen", "collision_line", "point_in_triangle", "point_distance", "surface_exists",
-        "surface_create", "draw_clear_alpha", "draw_clear", "draw_surface_ext", "keyboard_check_pressed"};
+        "surface_create", "draw_clear_alpha", "draw_clear", "draw_surface_ext", "keyboard_check_pressed",
+        "surface_free"};
     for (n = 0; record.functionLinks[n]; ++n) {
         ASSERT_LT(n, functions.size());
         EXPECT_EQ(record.functionLinks[n]->name, functions[n]) << "function link " << n;
@@ -77,7 +79,8 @@ TEST(BuiltinGameLinks, TablesListTheNamesInTheirPlaces) {
         {6, "kvl_Object_oMasterControl_Other_2"}, {16, "kvl_Object_oButton_Other_10"},
         {17, "kvl_Object_oButton_Draw_73"},     {29, "kvl_Object_oLeftEye_Step_1"},
         {55, "kvl_Object_oYum_Draw_64"},        {71, "kvl_Object_oTitleMouth_Other_7"},
-        {75, "kvl_Object_oTitleTongue_Draw_0"}};
+        {75, "kvl_Object_oTitleTongue_Draw_0"}, {76, "kvl_Object_oLoSOverlay_CleanUp_0"},
+        {77, "kvl_Object_oLoSOverlay_Other_5"}};
     for (const auto& [index, name] : someCodes) EXPECT_EQ(record.codeTable[index].name, name);
     for (int i = 0; i < record.codeCount; ++i) {
         const std::string name = record.codeTable[i].name;
@@ -351,6 +354,18 @@ TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
         }
     };
     EXPECT_EQ(run.Run(100), 0);
+}
+
+// A fatal script error ends the program with exit() in the middle of a step;
+// the sounds still loaded release their buffers on the way out.
+TEST(BuiltinGameRun, ExitingInTheMiddleOfAStepEndsCleanly) {
+    EXPECT_EXIT(
+        {
+            GameRun run;
+            run.afterStep = [] { ZZError("%s", "stop"); };
+            run.Run(100);
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

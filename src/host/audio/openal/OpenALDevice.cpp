@@ -55,13 +55,18 @@ ALenum ToAL(DistanceModel model) {
     return AL_INVERSE_DISTANCE;
 }
 
-OpenALDevice g_openAL;
-AudioDevice* g_device = &g_openAL;
+// Never destroyed: sound assets held by other static tables release their
+// buffers through the device while the program exits, in any order.
+AudioDevice& OpenAL() {
+    static OpenALDevice* const device = new OpenALDevice;
+    return *device;
+}
+AudioDevice* g_device = nullptr;
 
 }  // namespace
 
-AudioDevice& Device() { return *g_device; }
-void SetDevice(AudioDevice* device) { g_device = device ? device : &g_openAL; }
+AudioDevice& Device() { return g_device ? *g_device : OpenAL(); }
+void SetDevice(AudioDevice* device) { g_device = device; }
 
 bool OpenALDevice::Open() { return alutInit(nullptr, nullptr) == AL_TRUE; }
 
