@@ -138,6 +138,9 @@ bool CreateD3DDevice(HostWindow* window, int width, int height, uint32_t flags) 
     Display_CheckAdapter();
 
     d.fullScreen = (flags & OPTION_FULL_SCREEN) != 0;
+    // A window, or full screen left later, has the size asked for.
+    d.windowedWidth = width;
+    d.windowedHeight = height;
     if (d.fullScreen && g_AdapterCount > 0) {
         width = int(g_Adapters[0].desktopWidth);
         height = int(g_Adapters[0].desktopHeight);
@@ -229,6 +232,9 @@ bool GR_D3D_ResetDevice() {
         d.backBufferHeight = height;
     }
     (void)resized;
+    // The window takes the mode first, so the back buffer is made for the
+    // size it ends up with.
+    Host_SetFullScreen(d.window, d.fullScreen);
     if (p.swapEffect != gpu::SwapEffect::FlipEx) {
         p.backBufferCount = g_DeviceOptions.alternateSync ? 2 : 1;
         p.swapEffect = g_DeviceOptions.alternateSync ? gpu::SwapEffect::FlipEx : gpu::SwapEffect(d.baseSwapEffect);

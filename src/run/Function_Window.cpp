@@ -35,7 +35,7 @@ void ApplyLimits() {
 // it whatever the answer.
 void ChangeDisplay(RValue& result, int32_t width, int32_t height, int32_t frequency, int32_t depth) {
     SetFlag(result, SetDisplayMode(width, height, frequency, depth));
-    GR_ResetDisplay();
+    Window_ResetDisplay();
 }
 
 // One coordinate of a pair a host query gives.

@@ -20,6 +20,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Room.h"
 #include "run/Run_Step.h"
+#include "run/Window.h"
 #include "sound/SoundHardware.h"
 
 int64_t LastFrameStart = 0;
@@ -78,7 +79,7 @@ void ApplyPendingResize() {
         GR_ApplyWindowSize();
         --ResizeCountdown;
     } else if (ResizeCountdown == 1) {
-        GR_ResetDisplay();
+        Window_ResetDisplay();
         ResizeCountdown = 0;
     }
 }

@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "code/GameHeader.h"
 #include "code/Option.h"
+#include "graphics/Device.h"
 #include "host/KeyCodes.h"
 #include "host/Window.h"
 #include "platform/Platform_OS.h"
@@ -158,10 +159,6 @@ void CreateMainWindow(int width, int height) {
     g_Window.initialClientWidth = g_Window.initialWindowWidth = clientWidth;
     g_Window.initialClientHeight = g_Window.initialWindowHeight = clientHeight;
     g_Window.fullScreen = (flags & GAME_OPTION_FULL_SCREEN) != 0;
-    if (g_Window.fullScreen) {
-        g_Window.windowedWidth = width;
-        g_Window.windowedHeight = height;
-    }
     g_Window.renderWidth = width;
     g_Window.renderHeight = height;
 
@@ -236,15 +233,27 @@ int32_t Window_GetCursor() { return g_Window.cursor; }
 void Window_SetFullscreen(bool fullScreen) {
     if (fullScreen == g_Window.fullScreen) return;
     if (fullScreen) {
-        // In a window the back buffer is the client area.
-        g_Window.windowedWidth = Window_GetClientWidth();
-        g_Window.windowedHeight = Window_GetClientHeight();
+        // The size to come back to; in a window the back buffer is the
+        // client area.
+        g_DeviceState.windowedWidth = g_DeviceState.backBufferWidth;
+        g_DeviceState.windowedHeight = g_DeviceState.backBufferHeight;
     }
     g_Window.fullScreen = fullScreen;
+    // The display reset of the next frame applies the mode the device holds.
+    g_DeviceState.fullScreen = fullScreen;
     ResizeCountdown = 1;
 }
 
 bool Window_GetFullscreen() { return g_Window.fullScreen; }
+
+bool Window_ResetDisplay() {
+    if (!GR_ResetDisplay()) return false;
+    // Mouse positions are scaled from the client size: full screen and back
+    // change it.
+    g_Window.initialClientWidth = g_Window.renderWidth = g_DeviceState.backBufferWidth;
+    g_Window.initialClientHeight = g_Window.renderHeight = g_DeviceState.backBufferHeight;
+    return true;
+}
 
 int32_t Window_GetClientWidth() {
     int32_t width = 0, height = 0;

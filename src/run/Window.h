@@ -15,7 +15,6 @@ extern bool g_MainWindowDestroyed;
 // The window state the runtime reads and the window procedure keeps.
 struct WindowState {
     bool fullScreen = false;
-    int32_t windowedWidth = 0, windowedHeight = 0;  // client size to go back to from full screen
     int32_t initialClientWidth = 0, initialClientHeight = 0;
     int32_t initialWindowWidth = 0, initialWindowHeight = 0;
     int32_t renderWidth = 0, renderHeight = 0;
@@ -60,6 +59,9 @@ void Window_SetCursor(int cursor);
 int32_t Window_GetCursor();
 // Asks for full screen or a window; the next frame resets the display.
 void Window_SetFullscreen(bool fullScreen);
+// Resets the display (GR_ResetDisplay); the window then takes the size it
+// came out with as its client and render size. False when it failed.
+bool Window_ResetDisplay();
 bool Window_GetFullscreen();
 int32_t Window_GetClientWidth();
 int32_t Window_GetClientHeight();

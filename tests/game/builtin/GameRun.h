@@ -132,3 +132,35 @@ inline void Steer(Keys& keys, CInstance* eye, double x, double y, uint32_t ccwKe
     keys.Hold(ccwKey, difference > 0.5);
     keys.Hold(cwKey, difference < -0.5);
 }
+
+// ---- Title screen and menu buttons ----
+
+#include "base/MemoryManager.h"
+#include "code/Code_Function.h"
+#include "graphics/GR_Texture.h"
+
+// A press on a clickable as the master control delivers it: user event 0
+// in the clickable's context.
+inline void PressClickable(CInstance* clickable) {
+    static int eventUser = -1;
+    if (eventUser < 0) Function_Find("event_user", &eventUser);
+    RValue zero = RValue::Real(0), result;
+    RValue* args[] = {&zero};
+    Function_CallByIndex(clickable, clickable, result, 1, eventUser, args);
+    FreeAndClearRValue(result);
+}
+
+// A rectangle of the frame drawn so far (back buffer, rows top first,
+// 0xAARRGGBB as stored); empty when it cannot be read.
+inline std::vector<uint32_t> FramePixels(int x, int y, int width, int height) {
+    int readWidth = width, readHeight = height;
+    uint8_t* bytes = GR_D3D_GetBackBufferPixels(x + width, y + height, x, y, &readWidth, &readHeight);
+    std::vector<uint32_t> pixels;
+    if (!bytes) return pixels;
+    if (readWidth == width && readHeight == height) {
+        pixels.resize(size_t(width) * height);
+        memcpy(pixels.data(), bytes, pixels.size() * 4);
+    }
+    MEM_FREE(bytes);
+    return pixels;
+}

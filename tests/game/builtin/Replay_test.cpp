@@ -1,14 +1,17 @@
 // Two whole games, title to Quit, kept as input recordings: one won by
 // eating bugs, one lost by eating wasps. The recordings are replayed with
-// -playback and must visit the same rooms and end with exit code 0.
+// -playback and must visit the same rooms and end with exit code 0; each is
+// replayed twice at once, and the two replays must agree frame by frame.
 // KORVANE_RECORD_GAMES=<folder> plays both again with a driver that steers
 // the eyes and clicks the buttons through the window system's event queue,
 // and writes new recordings there (scripts/record-builtin-game).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -113,25 +116,123 @@ std::string Unpacked(const char* name) {
     return plain;
 }
 
-// Replays a recording; gives the hunger meter as the game room last saw it.
-double Replay(const char* name, const std::vector<int32_t>& rooms) {
-    const std::string recording = Unpacked(name);
-    EXPECT_FALSE(recording.empty()) << "no recording " << name;
-    GameRun run;
+// What one replay shows: its exit code, the rooms it entered, the hunger
+// meter as the game room last saw it, and per frame a checksum of the
+// room's instances (id, object and position).
+struct ReplayTrace {
+    int32_t exitCode = -1;
     double lastHunger = 50;
+    std::vector<int32_t> rooms;
+    std::vector<uint32_t> frameSums;
+};
+
+uint32_t InstancesChecksum() {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    auto add = [&](const void* bytes, size_t size) {
+        for (size_t k = 0; k < size; ++k) hash = (hash ^ static_cast<const uint8_t*>(bytes)[k]) * 16777619u;
+    };
+    for (CInstance* inst = g_pCurrentRoom->activeInstances.head; inst; inst = inst->next) {
+        add(&inst->id, sizeof inst->id);
+        add(&inst->object_index, sizeof inst->object_index);
+        add(&inst->x, sizeof inst->x);
+        add(&inst->y, sizeof inst->y);
+    }
+    return hash;
+}
+
+ReplayTrace ReplayOnce(const std::string& recording) {
+    GameRun run;
+    ReplayTrace trace;
     run.afterStep = [&]() {
         std::vector<CInstance*> players = InstancesOf(game::oPlayer);
-        if (!players.empty()) lastHunger = kvl::Number(kvl::Slot(players[0], game::playerHunger));
+        if (!players.empty()) trace.lastHunger = kvl::Number(kvl::Slot(players[0], game::playerHunger));
     };
-    EXPECT_EQ(run.Run(20000, {"-playback", recording}), 0) << name;
-    EXPECT_EQ(run.roomsVisited, rooms) << name;
+    run.atFrameEnd = [&](int) { trace.frameSums.push_back(InstancesChecksum()); };
+    trace.exitCode = run.Run(20000, {"-playback", recording});
+    trace.rooms = run.roomsVisited;
+    return trace;
+}
+
+// The trace through a pipe, as plain bytes.
+template <class T>
+void Send(int fd, const T* items, size_t count) {
+    for (size_t done = 0, bytes = count * sizeof(T); done < bytes;) {
+        const ssize_t n = write(fd, reinterpret_cast<const char*>(items) + done, bytes - done);
+        if (n <= 0) return;
+        done += (size_t)n;
+    }
+}
+template <class T>
+bool Receive(int fd, T* items, size_t count) {
+    for (size_t done = 0, bytes = count * sizeof(T); done < bytes;) {
+        const ssize_t n = read(fd, reinterpret_cast<char*>(items) + done, bytes - done);
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+template <class T>
+void SendList(int fd, const std::vector<T>& list) {
+    const uint64_t size = list.size();
+    Send(fd, &size, 1);
+    Send(fd, list.data(), list.size());
+}
+template <class T>
+bool ReceiveList(int fd, std::vector<T>& list) {
+    uint64_t size = 0;
+    if (!Receive(fd, &size, 1) || size > (1u << 24)) return false;
+    list.resize(size);
+    return Receive(fd, list.data(), list.size());
+}
+
+// Replays a recording twice, in two processes at once (a child of this one
+// and this one), and expects both to agree frame by frame; gives this
+// process's replay.
+ReplayTrace ReplayTwiceAlike(const char* name, const std::vector<int32_t>& rooms) {
+    const std::string recording = Unpacked(name);
+    EXPECT_FALSE(recording.empty()) << "no recording " << name;
+    int pipeFds[2];
+    EXPECT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        const ReplayTrace trace = ReplayOnce(recording);
+        Send(pipeFds[1], &trace.exitCode, 1);
+        Send(pipeFds[1], &trace.lastHunger, 1);
+        SendList(pipeFds[1], trace.rooms);
+        SendList(pipeFds[1], trace.frameSums);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    const ReplayTrace mine = ReplayOnce(recording);
+    ReplayTrace other;
+    const bool received = Receive(pipeFds[0], &other.exitCode, 1) && Receive(pipeFds[0], &other.lastHunger, 1) &&
+                          ReceiveList(pipeFds[0], other.rooms) && ReceiveList(pipeFds[0], other.frameSums);
+    close(pipeFds[0]);
+    int status = -1;
+    if (child > 0) waitpid(child, &status, 0);
     fs::remove(recording);
-    return lastHunger;
+
+    EXPECT_EQ(mine.exitCode, 0) << name;
+    EXPECT_EQ(mine.rooms, rooms) << name;
+    EXPECT_TRUE(child > 0 && received && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second replay of " << name;
+    EXPECT_EQ(other.exitCode, mine.exitCode) << name;
+    EXPECT_EQ(other.rooms, mine.rooms) << name;
+    EXPECT_EQ(other.lastHunger, mine.lastHunger) << name;
+    EXPECT_EQ(other.frameSums.size(), mine.frameSums.size()) << name;
+    EXPECT_TRUE(other.frameSums == mine.frameSums) << name << ": the replays part at frame "
+        << std::mismatch(other.frameSums.begin(), other.frameSums.end(), mine.frameSums.begin(), mine.frameSums.end())
+                   .first - other.frameSums.begin() + 1;
+    return mine;
 }
 
 // The meter crossed its bound in the step the round ended (then fell by
 // that step's 0.01).
-TEST(BuiltinGameRecording, TheWonGameReplaysToWinRoomAndQuits) { EXPECT_GE(Replay("won", WON), 100 - 0.011); }
-TEST(BuiltinGameRecording, TheLostGameReplaysToLostRoomAndQuits) { EXPECT_LE(Replay("lost", LOST), 0.0); }
+TEST(BuiltinGameRecording, TheWonGameReplaysToWinRoomAndQuitsTwiceAlike) {
+    EXPECT_GE(ReplayTwiceAlike("won", WON).lastHunger, 100 - 0.011);
+}
+TEST(BuiltinGameRecording, TheLostGameReplaysToLostRoomAndQuitsTwiceAlike) {
+    EXPECT_LE(ReplayTwiceAlike("lost", LOST).lastHunger, 0.0);
+}
 
 }  // namespace

@@ -1,0 +1,320 @@
+// The program carrying the built-in game, in a real window on an X server of
+// its own (Xvfb): the title screen shows in the window, the full-screen
+// toggle covers the whole screen with it and a second press brings the
+// window back, and Quit ends the program with exit code 0. The screen is
+// read from the server, the mouse driven through its test extension, and
+// the test plays the window manager's part in switching to full screen.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int SCREEN_WIDTH = 1920, SCREEN_HEIGHT = 1080;  // twice the room: full screen scales by 2
+constexpr int ROOM_WIDTH = 960, ROOM_HEIGHT = 540;
+// Generous: a sanitized program drawing on the software rasteriser.
+constexpr auto PATIENCE = std::chrono::seconds(90);
+
+std::string FindProgram(const char* name) {
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+pid_t Spawn(const std::string& program, std::vector<std::string> arguments, std::vector<std::string> environment) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv, envp;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+    return pid;
+}
+
+// This process's environment with the named variables replaced.
+std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& settings) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& [name, value] : settings) replaced |= entry.rfind(name + "=", 0) == 0;
+        if (!replaced) out.push_back(entry);
+    }
+    for (const auto& [name, value] : settings) out.push_back(name + "=" + value);
+    return out;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// An X server on a display it chose itself, ended with the test.
+class XServer {
+public:
+    bool Start(const std::string& program) {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        const std::string screen = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
+        m_pid = Spawn(program, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-br"},
+                      EnvironmentWith({}));
+        close(fds[1]);
+        // The server writes its display number once it accepts clients.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c;
+        while (m_pid > 0 && poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return false;
+        name = ":" + number;
+        connection = XOpenDisplay(name.c_str());
+        return connection != nullptr;
+    }
+    ~XServer() {
+        if (connection) XCloseDisplay(connection);
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    std::string name;
+    Display* connection = nullptr;
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The window manager's part of the full-screen protocol, which a bare X
+// server lacks: a client asking (through _NET_WM_STATE) to add full screen
+// has its window put over the whole screen, and asking to remove it, put
+// back where it was.
+class FullScreenManager {
+public:
+    explicit FullScreenManager(Display* display) : m_display(display) {
+        m_state = XInternAtom(display, "_NET_WM_STATE", False);
+        m_fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+        XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+        XSync(display, False);
+    }
+
+    // Answers the requests that have arrived.
+    void Serve() {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const XClientMessageEvent& request = event.xclient;
+            if (event.type != ClientMessage || request.message_type != m_state) continue;
+            if (Atom(request.data.l[1]) != m_fullScreen && Atom(request.data.l[2]) != m_fullScreen) continue;
+            const bool isFull = m_saved.window == request.window;
+            const long action = request.data.l[0];  // 0 remove, 1 add, 2 toggle
+            const bool full = action == 1 || (action == 2 && !isFull);
+            if (full && !isFull) {
+                XWindowAttributes attributes;
+                XGetWindowAttributes(m_display, request.window, &attributes);
+                m_saved = {request.window, attributes.x, attributes.y, attributes.width, attributes.height};
+                XMoveResizeWindow(m_display, request.window, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
+                XRaiseWindow(m_display, request.window);
+            } else if (!full && isFull) {
+                XMoveResizeWindow(m_display, request.window, m_saved.x, m_saved.y, m_saved.width, m_saved.height);
+                m_saved = {};
+            }
+            XChangeProperty(m_display, request.window, m_state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&m_fullScreen), full ? 1 : 0);
+            XSync(m_display, False);
+        }
+    }
+
+private:
+    struct Placement {
+        Window window = 0;
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    Display* m_display;
+    Atom m_state, m_fullScreen;
+    Placement m_saved;
+};
+
+// The screen pixel at (x, y) as 0xRRGGBB.
+uint32_t ScreenPixel(Display* display, int x, int y) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xFFFFFFFFu;
+    const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(image);
+    return pixel;
+}
+
+bool Near(uint32_t pixel, uint32_t expected, int tolerance = 12) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(pixel >> shift & 0xFF) - int(expected >> shift & 0xFF)) > tolerance) return false;
+    return true;
+}
+
+// The viewable top-level window of the room's size: its top-left corner on
+// the screen.
+bool FindGameWindow(Display* display, int* x, int* y) {
+    Window root = DefaultRootWindow(display), parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned k = 0; k < count && !found; ++k) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[k], &attributes)) continue;
+        if (attributes.map_state != IsViewable || attributes.width != ROOM_WIDTH || attributes.height != ROOM_HEIGHT)
+            continue;
+        Window child;
+        found = XTranslateCoordinates(display, children[k], root, 0, 0, x, y, &child);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Places on the title screen and the colours the title room draws there:
+// the sky of the background at the top right, the cream of the how-to-play
+// picture, and the plates of the music and full-screen toggles (green for
+// on; the full-screen toggle shows its "on" picture while windowed).
+struct Sample {
+    const char* what;
+    int x, y;
+    uint32_t colour;
+};
+constexpr uint32_t SKY = 0x83D5FA, CREAM = 0xFFF8E1, ON_PLATE = 0x66BB6A, OFF_PLATE = 0x90A4AE;
+const Sample TITLE[] = {{"sky", 940, 10, SKY},
+                        {"how to play", 420, 240, CREAM},
+                        {"music toggle", 38, 401, ON_PLATE},
+                        {"full-screen toggle", 140, 401, ON_PLATE}};
+constexpr int FULL_SCREEN_TOGGLE_X = 136 + 19, FULL_SCREEN_TOGGLE_Y = 382 + 19;
+constexpr int QUIT_X = 294, QUIT_Y = 460;
+
+// The samples that do not match, as "what: found colour" lines; the room's
+// point (x, y) shows at (left + x * scale, top + y * scale).
+std::string Mismatches(Display* display, const std::vector<Sample>& samples, int left, int top, int scale) {
+    std::string out;
+    for (const Sample& s : samples) {
+        const uint32_t pixel = ScreenPixel(display, left + s.x * scale, top + s.y * scale);
+        if (Near(pixel, s.colour)) continue;
+        char line[96];
+        snprintf(line, sizeof line, "%s: %06X, not %06X\n", s.what, pixel, s.colour);
+        out += line;
+    }
+    return out;
+}
+
+void Click(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the game sees the pointer arrive first
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+// The exit code once the program ends; -1 when it does not end in time.
+int ExitCode(pid_t pid) {
+    int status = 0;
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(GameWindowOnX, ShowsTheTitleGoesFullScreenAndBackAndQuits) {
+    const std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    XServer server;
+    ASSERT_TRUE(server.Start(xvfb)) << "the X server did not start";
+    Display* display = server.connection;
+    int xtestEvent, xtestError, major, minor;
+    ASSERT_TRUE(XTestQueryExtension(display, &xtestEvent, &xtestError, &major, &minor));
+
+    // The sanitizer's leak check would judge the GL driver's own allocations
+    // at exit; what is checked here is the program's exit code.
+    const pid_t game = Spawn(KORVANE_BINARY, {},
+                             EnvironmentWith({{"DISPLAY", server.name},
+                                              {"SDL_VIDEODRIVER", "x11"},
+                                              {"ALSOFT_DRIVERS", "null"},
+                                              {"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_GT(game, 0);
+    FullScreenManager manager(display);
+    auto until = [&](const std::function<bool()>& condition) {
+        return WaitFor([&] {
+            manager.Serve();
+            return condition();
+        });
+    };
+    const std::vector<Sample> title(std::begin(TITLE), std::end(TITLE));
+    int left = 0, top = 0;
+    std::string wrong;
+    const bool shown = until([&] {
+        if (!FindGameWindow(display, &left, &top)) return false;
+        wrong = Mismatches(display, title, left, top, 1);
+        return wrong.empty();
+    });
+    EXPECT_TRUE(shown) << "the title screen did not show in its window:\n" << wrong;
+
+    if (shown) {
+        // Full screen: the room fills the screen at twice its size, and the
+        // toggle offers the way back.
+        Click(display, left + FULL_SCREEN_TOGGLE_X, top + FULL_SCREEN_TOGGLE_Y);
+        std::vector<Sample> full = title;
+        full.back().colour = OFF_PLATE;
+        full.push_back({"sky at the screen's corner", 2, 2, SKY});
+        const bool covered = until([&] {
+            wrong = Mismatches(display, full, 0, 0, 2);
+            return wrong.empty();
+        });
+        EXPECT_TRUE(covered) << "the full-screen title did not show:\n" << wrong;
+
+        Click(display, FULL_SCREEN_TOGGLE_X * 2, FULL_SCREEN_TOGGLE_Y * 2);
+        const bool back = until([&] {
+            if (!FindGameWindow(display, &left, &top)) return false;
+            wrong = Mismatches(display, title, left, top, 1);
+            // Outside the window the screen is the server's again.
+            return wrong.empty() && !Near(ScreenPixel(display, left - 2, top - 2), SKY);
+        });
+        EXPECT_TRUE(back) << "the window did not come back with the title screen:\n" << wrong;
+    }
+
+    FindGameWindow(display, &left, &top);
+    Click(display, left + QUIT_X, top + QUIT_Y);
+    EXPECT_EQ(ExitCode(game), 0);
+}
+
+}  // namespace
