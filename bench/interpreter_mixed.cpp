@@ -22,6 +22,7 @@
 #include "object/Instance.h"
 #include "code/ObjectBase.h"
 #include "code/LoadedImage.h"
+#include "run/LayerHooks_Install.h"
 #include "run/LoadGame.h"
 
 namespace {
@@ -29,9 +30,11 @@ namespace {
 constexpr int kIterations = 1000000;
 constexpr double kExpected = 999999000000.0;  // the sum of 2i
 
-// The event: for i below N, count the steps past 500 in a global, add
+// The event: hits = 0; for i below N, count the steps past 500 in a global, add
 // scr_step(i) to self.x; then return self.x.
 const char* const kEvent = R"(
+    pushi 0
+    pop.v.i global hits
     pushi 0
     pop.v.i local 100000
 loop:
@@ -68,6 +71,7 @@ struct Game {
     CInstance* self = nullptr;
 
     bool Load() {
+        InstallLayerHooks();  // the built-in variables (argument0) register through them
         Variable_BuiltIn_Init();
         const std::string script = "push.v self " + std::to_string(Variable_BuiltIn_Find("argument0")) +
                                    "\npushi 2\nmul.i.v\nret.v";
