@@ -27,6 +27,7 @@
 #include "host/WindowSdl.h"
 #include "host/gpu/gl/GLDevice.h"
 #include "host/gpu/gl/GLFunctions.h"
+#include "host/gpu/gl/QuadFloor.h"
 #include "host/gpu/record/RecordingDevice.h"
 #include "room/Room_Draw.h"
 
@@ -287,22 +288,7 @@ private:
     }
 
     void MakeProgram() {
-        auto compile = [&](GLenum kind, const char* source) {
-            GLuint shader = m_gl.glCreateShader(kind);
-            m_gl.glShaderSource(shader, 1, &source, nullptr);
-            m_gl.glCompileShader(shader);
-            return shader;
-        };
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertex), fs = compile(GL_FRAGMENT_SHADER, kFragment);
-        m_program = m_gl.glCreateProgram();
-        m_gl.glAttachShader(m_program, vs);
-        m_gl.glAttachShader(m_program, fs);
-        m_gl.glBindAttribLocation(m_program, 0, "a_position");
-        m_gl.glBindAttribLocation(m_program, 1, "a_color");
-        m_gl.glBindAttribLocation(m_program, 2, "a_texcoord");
-        m_gl.glLinkProgram(m_program);
-        m_gl.glDeleteShader(vs);
-        m_gl.glDeleteShader(fs);
+        m_program = gpu::LinkQuadProgram(m_gl, kVertex, kFragment);
         m_gl.glUseProgram(m_program);
         m_sizeUniform = m_gl.glGetUniformLocation(m_program, "u_size");
         m_texturedUniform = m_gl.glGetUniformLocation(m_program, "u_textured");

@@ -46,19 +46,8 @@ public:
 
     bool Initialise() {
         if (!gl_.Load()) return false;
-        GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-        program_ = gl_.glCreateProgram();
-        gl_.glAttachShader(program_, vs);
-        gl_.glAttachShader(program_, fs);
-        gl_.glBindAttribLocation(program_, 0, "a_position");
-        gl_.glBindAttribLocation(program_, 1, "a_color");
-        gl_.glBindAttribLocation(program_, 2, "a_texcoord");
-        gl_.glLinkProgram(program_);
-        gl_.glDeleteShader(vs);
-        gl_.glDeleteShader(fs);
-        GLint linked = 0;
-        gl_.glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-        if (!linked) return false;
+        program_ = LinkQuadProgram(gl_, kVertex, kFragment);
+        if (!program_) return false;
         gl_.glUseProgram(program_);
         sizeUniform_ = gl_.glGetUniformLocation(program_, "u_size");
         gl_.glUniform2f(sizeUniform_, float(width_), float(height_));
@@ -179,13 +168,6 @@ private:
         targetSide_ = side;
     }
 
-    GLuint Compile(GLenum kind, const char* source) {
-        GLuint shader = gl_.glCreateShader(kind);
-        gl_.glShaderSource(shader, 1, &source, nullptr);
-        gl_.glCompileShader(shader);
-        return shader;
-    }
-
     SDL_Window* window_;
     SDL_GLContext context_;
     uint32_t width_, height_;
@@ -198,6 +180,30 @@ private:
 };
 
 }  // namespace
+
+uint32_t LinkQuadProgram(gl::Functions& gl, const char* vertexSource, const char* fragmentSource) {
+    auto compile = [&](GLenum kind, const char* source) {
+        GLuint shader = gl.glCreateShader(kind);
+        gl.glShaderSource(shader, 1, &source, nullptr);
+        gl.glCompileShader(shader);
+        return shader;
+    };
+    GLuint vs = compile(GL_VERTEX_SHADER, vertexSource), fs = compile(GL_FRAGMENT_SHADER, fragmentSource);
+    GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, vs);
+    gl.glAttachShader(program, fs);
+    gl.glBindAttribLocation(program, 0, "a_position");
+    gl.glBindAttribLocation(program, 1, "a_color");
+    gl.glBindAttribLocation(program, 2, "a_texcoord");
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(vs);
+    gl.glDeleteShader(fs);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked) return program;
+    gl.glDeleteProgram(program);
+    return 0;
+}
 
 std::unique_ptr<QuadFloor> CreateQuadFloor(HostWindow* window, uint32_t width, uint32_t height) {
     SDL_Window* sdl = Host_SdlWindow(window);

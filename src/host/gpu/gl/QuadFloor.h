@@ -10,6 +10,10 @@ struct HostWindow;
 
 namespace gpu {
 
+namespace gl {
+struct Functions;
+}
+
 class QuadFloor {
 public:
     virtual ~QuadFloor() = default;
@@ -25,6 +29,10 @@ public:
     // as drawn).
     virtual void ReadTarget(void* pixels, uint32_t side) = 0;
 };
+
+// Compiles and links a program over the floor's vertex layout (a_position,
+// a_color, a_texcoord at attributes 0, 1, 2); 0 when it does not link.
+uint32_t LinkQuadProgram(gl::Functions& gl, const char* vertexSource, const char* fragmentSource);
 
 // Null when no OpenGL 3.3 context can be made on the window.
 std::unique_ptr<QuadFloor> CreateQuadFloor(HostWindow* window, uint32_t width, uint32_t height);
