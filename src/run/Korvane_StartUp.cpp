@@ -252,6 +252,9 @@ bool StartGame() {
     g_DebugConsole->Output("Get Resolution\n");
     // A damaged image ends the load here: nothing of it may run.
     if (!Code_Load(g_LoadedImage.data, g_LoadedImage.size)) return FailGameLoad();
+    // The header names the game, and with it the folder its files are
+    // written to; until now there was none.
+    LoadSave_SetSaveArea(GetSavePrePend());
     g_DebugConsole->Output("Create Window\n");
     CreateMainWindow(g_LoadedImage.defaultWindowWidth, g_LoadedImage.defaultWindowHeight);
     g_DebugConsole->Output("Init Graphics\n");

@@ -141,7 +141,10 @@ std::string DebugInfoPathFor(const std::string& gamePath) {
 void ReadOptionsIni(const std::string& gamePath) {
     std::string iniPath = OptionsIniPathFor(gamePath);
     VirtualKey_CreateTable();
-    if (!iniPath.empty() && (LoadSave_SaveFileExists(iniPath.c_str()) || LoadSave_BundleFileExists(iniPath.c_str()))) {
+    // Before the first game names its save area there is none to look in.
+    const bool saveArea = LoadSave_GetSaveArea()[0] != '\0';
+    if (!iniPath.empty() && ((saveArea && LoadSave_SaveFileExists(iniPath.c_str())) ||
+                             LoadSave_BundleFileExists(iniPath.c_str()))) {
         g_DebugConsole->Output("INIFile %s Exists, loading....\n", iniPath.c_str());
         delete g_pOptionsIni;
         g_pOptionsIni = new IniFile(iniPath.c_str(), true);

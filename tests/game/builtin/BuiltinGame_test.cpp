@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@
 #include "code/Code_Function.h"
 #include "code/LinkRecord.h"
 #include "code/Variable_BuiltIn.h"
+#include "code/LoadedImage.h"
 #include "game/CompiledBody.h"
+#include "io/LoadSave.h"
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "object/Function_Game.h"
@@ -366,6 +369,33 @@ TEST(BuiltinGameRun, ExitingInTheMiddleOfAStepEndsCleanly) {
             run.Run(100);
         },
         testing::ExitedWithCode(1), "");
+}
+
+// The game's header names it, and with that the folder its files go to:
+// a file the game writes lands in the user's data folder under that name.
+TEST(BuiltinGameRun, WrittenFilesLandInTheGamesDataFolder) {
+    char pattern[] = "/tmp/korvane-data-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dataHome = pattern;
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    std::string area, written;
+    GameRun run;
+    run.atFrameEnd = [&](int frame) {
+        if (frame != 2) return;
+        area = LoadSave_GetSaveArea();
+        char path[1024];
+        if (LoadSave_WriteSaveFile("notes/a.txt", "x", 1) && LoadSave_SavePath(path, sizeof path, "notes/a.txt"))
+            written = path;
+        game_end();
+    };
+    EXPECT_EQ(run.Run(10), 0);
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_NE(g_LoadedImage.gameName, nullptr);
+    const std::string folder = dataHome + "/" + g_LoadedImage.gameName;
+    EXPECT_EQ(area, folder);
+    EXPECT_EQ(written, folder + "/notes/a.txt");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/notes/a.txt"));
+    std::filesystem::remove_all(dataHome);
 }
 
 }  // namespace
