@@ -160,12 +160,13 @@ bool WritePages(ogg_stream_state* stream, std::vector<uint8_t>* out, bool flush)
 
 // With a padding length, a comment of that many characters (and a second
 // one of the shift text when it is not empty).
-std::vector<uint8_t> Encode(const std::vector<float>& samples, int32_t rate, float quality, const char* shift,
-                            int32_t padding = -1) {
+// The channels are planar: one array of frames samples each.
+std::vector<uint8_t> Encode(const std::vector<const float*>& channels, size_t frames, int32_t rate, float quality,
+                            const char* shift, int32_t padding = -1) {
     std::vector<uint8_t> out;
     vorbis_info info;
     vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, 1, rate, quality) != 0) {
+    if (channels.empty() || vorbis_encode_init_vbr(&info, int(channels.size()), rate, quality) != 0) {
         vorbis_info_clear(&info);
         return out;
     }
@@ -187,10 +188,10 @@ std::vector<uint8_t> Encode(const std::vector<float>& samples, int32_t rate, flo
     WritePages(&stream, &out, true);
     constexpr size_t kChunk = 4096;
     for (size_t at = 0;; at += kChunk) {
-        const size_t n = at < samples.size() ? std::min(kChunk, samples.size() - at) : 0;
+        const size_t n = at < frames ? std::min(kChunk, frames - at) : 0;
         if (n > 0) {
             float** input = vorbis_analysis_buffer(&dsp, int(n));
-            std::copy(samples.begin() + ptrdiff_t(at), samples.begin() + ptrdiff_t(at + n), input[0]);
+            for (size_t c = 0; c < channels.size(); ++c) std::copy(channels[c] + at, channels[c] + at + n, input[c]);
         }
         vorbis_analysis_wrote(&dsp, int(n));
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {
@@ -215,9 +216,23 @@ std::vector<uint8_t> Encode(const std::vector<float>& samples, int32_t rate, flo
 
 }  // namespace
 
+std::vector<uint8_t> EncodeOggVorbisChannels(const std::vector<std::vector<float>>& channels, int32_t rate,
+                                             float quality) {
+    std::vector<const float*> planes;
+    for (const std::vector<float>& channel : channels) {
+        if (channel.size() != channels[0].size()) return {};
+        planes.push_back(channel.data());
+    }
+    return Encode(planes, channels.empty() ? 0 : channels[0].size(), rate, quality, "");
+}
+
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& samples, int32_t rate, float quality,
                                      uint32_t exactBytes) {
-    std::vector<uint8_t> plain = Encode(samples, rate, quality, "");
+    const std::vector<const float*> mono = {samples.data()};
+    auto encode = [&](const char* shift, int32_t padding) {
+        return Encode(mono, samples.size(), rate, quality, shift, padding);
+    };
+    std::vector<uint8_t> plain = encode("", -1);
     if (exactBytes == 0 || plain.size() == exactBytes) return plain;
     if (plain.empty() || plain.size() > exactBytes) return {};
     // A comment pads the file; its size grows with the comment's length, by
@@ -227,13 +242,13 @@ std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& samples, int32_t 
         int32_t low = 0, high = int32_t(exactBytes - plain.size());
         while (low < high) {
             const int32_t middle = (low + high) / 2;
-            if (Encode(samples, rate, quality, shift, middle).size() < exactBytes) {
+            if (encode(shift, middle).size() < exactBytes) {
                 low = middle + 1;
             } else {
                 high = middle;
             }
         }
-        std::vector<uint8_t> padded = Encode(samples, rate, quality, shift, low);
+        std::vector<uint8_t> padded = encode(shift, low);
         if (padded.size() == exactBytes) return padded;
     }
     return {};

@@ -20,3 +20,7 @@ GameAudio MakeGameAudio();
 // alone is longer).
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& samples, int32_t rate, float quality,
                                      uint32_t exactBytes = 0);
+// Planar samples (one vector a channel, all of one length) as an Ogg Vorbis
+// file; empty when the encoder refuses them.
+std::vector<uint8_t> EncodeOggVorbisChannels(const std::vector<std::vector<float>>& channels, int32_t rate,
+                                             float quality);
