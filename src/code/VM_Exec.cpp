@@ -200,6 +200,8 @@ VMFrame* PushFrame(VMExec* vm) {
 RValue* PopFrame(VMExec* vm, RValue* sp) {
     VMFrame& frame = vm->frames[--vm->depth];
     FreeOwnLocals(vm);
+    VM_DropWiths(vm, frame.withCount);
+    vm->floor = vm->stackTop - frame.floorFromTop;
     RValue* args = vm->stackTop - frame.calleeArgsFromTop;
     RValue* end = args + frame.calleeArgCount;
     VM_ReleaseRange(sp, end);
@@ -221,6 +223,26 @@ void PushZero(RValue* slot) {
     slot->kind = VALUE_REAL;
 }
 
+// Ends every run in the chain: the game ends with the report.
+void StopAllRuns(VMExec* vm) {
+    for (VMExec* run = vm; run; run = run->outer) run->stopped = true;
+}
+
+void StackOverflow(VMExec* vm, const char* unitName) {
+    VM_Error(vm, "Stack overflow...\n%s", unitName ? unitName : "");
+    StopAllRuns(vm);
+}
+
+// Malformed code can name more arguments than the stack holds: the call
+// would read and replace entries that are not its own.
+bool ArgumentsOnStack(VMExec* vm, const RValue* sp, int32_t slots) {
+    if (slots >= 0 && slots <= vm->floor - sp) return true;
+    const int32_t pc = vm->ip > vm->instructions ? vm->ip[-1].pc : 0;
+    VM_Error(vm, "Malformed code: call at 0x%08x takes more arguments than the stack holds", (unsigned)pc);
+    vm->stopped = true;
+    return false;
+}
+
 // Replaces a call group of argc arguments by the result.
 RValue* PlaceResult(RValue* sp, int32_t argc, RValue& result) {
     VM_ReleaseRange(sp, sp + argc);
@@ -233,6 +255,7 @@ RValue* PlaceResult(RValue* sp, int32_t argc, RValue& result) {
 }  // namespace
 
 RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
+    if (!ArgumentsOnStack(vm, sp, argc)) return sp;
     if (id < 0 || id >= the_numb) {
         VM_Error(vm, "DoCall :: built-in function %d does not exist", id);
         RValue zero = RValue::Real(0);
@@ -264,6 +287,11 @@ RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t ar
         return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
     }
     if (g_TraceExecution) g_ReleaseConsole->Output("script call = %s\n", script->name ? script->name : "");
+    if (vm->depth >= VM_MAX_CALL_DEPTH) {
+        if (locals) FreeObjectBase(locals);
+        StackOverflow(vm, script->name);
+        return sp;
+    }
     sp = VM_Reserve(sp, vm, 1);
     VMFrame* frame = PushFrame(vm);
     frame->code = vm->code;
@@ -276,6 +304,10 @@ RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t ar
     frame->argsFromTop = g_pVMArguments ? vm->stackTop - g_pVMArguments : -1;
     frame->calleeArgCount = argc;
     frame->calleeArgsFromTop = vm->stackTop - sp;
+    frame->floorFromTop = vm->stackTop - vm->floor;
+    frame->withCount = vm->withCount;
+    // The callee's entries lie above its arguments: it cannot pop the caller's.
+    vm->floor = sp;
     g_VMArgumentCount = argc;
     g_pVMArguments = sp;
     EnterUnit(vm, code, locals);
@@ -285,11 +317,13 @@ RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t ar
 }  // namespace
 
 RValue* VM_CallScript(VMExec* vm, RValue* sp, int32_t scriptIndex, int32_t argc) {
+    if (!ArgumentsOnStack(vm, sp, argc)) return sp;
     CScript* script = Script_Exists(scriptIndex) ? Script_Data(scriptIndex) : nullptr;
     return CallScriptWithLocals(vm, sp, script, argc, nullptr);
 }
 
 RValue* VM_CallById(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
+    if (!ArgumentsOnStack(vm, sp, argc)) return sp;
     if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) return VM_CallBuiltin(vm, sp, id, argc);
     if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
         if (argc < 1) {
@@ -332,12 +366,26 @@ const RValue* FunctionProperty(ZZObjectBase* function, const char* name) {
     return node ? &node->value : nullptr;
 }
 
-// The value to call on as an object: objects and pointers as they are.
+// The value to call on as an object. A pointer value is not one: a script
+// can make a pointer of any number.
 ZZObjectBase* SelfObject(VMExec* vm, const RValue& value) {
-    if (value.Kind() == VALUE_OBJECT) return value.obj;
-    if (value.Kind() == VALUE_PTR) return static_cast<ZZObjectBase*>(value.ptr);
+    if (value.Kind() == VALUE_OBJECT && value.obj) return value.obj;
     VM_Error(vm, "could not convert rvalue of kind=%d to object", (int)value.Kind());
     return nullptr;
+}
+
+bool IsLoadedScript(const void* pointer) {
+    if (!pointer) return false;
+    for (int i = 0, n = Script_Count(); i < n; ++i)
+        if (Script_Exists(i) && Script_Data(i) == pointer) return true;
+    return false;
+}
+
+bool IsRegisteredRoutine(const void* pointer) {
+    if (!pointer) return false;
+    for (int32_t i = 0; i < the_numb; ++i)
+        if (reinterpret_cast<const void*>(the_functions[i].routine) == pointer) return true;
+    return false;
 }
 
 // Drops the function value and the self value above the arguments: the
@@ -380,6 +428,8 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         return sp;
     }
     const int32_t argc = (int32_t)VM_Immediate(ins->word);
+    // The function value and the self value sit above the arguments.
+    if (!ArgumentsOnStack(vm, sp, argc + 2)) return sp;
     if (sp[0].Kind() == VALUE_UNSET) {
         VM_Error(vm, "Invalid callv target");
         return sp;
@@ -390,10 +440,14 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         return sp;
     }
     ZZObjectBase* function = sp[0].obj;
+    // A script can store any pointer under these names: only a loaded
+    // script or a registered built-in is called.
     const RValue* script = FunctionProperty(function, CALL_SCRIPT_PROPERTY);
-    if (script && script->Kind() == VALUE_PTR && script->ptr) return CallScriptValue(vm, sp, argc, function, *script);
+    if (script && script->Kind() == VALUE_PTR && IsLoadedScript(script->ptr))
+        return CallScriptValue(vm, sp, argc, function, *script);
     const RValue* routine = FunctionProperty(function, CALL_CPP_PROPERTY);
-    if (routine && routine->Kind() == VALUE_PTR && routine->ptr) return CallRoutineValue(vm, sp, argc, *routine);
+    if (routine && routine->Kind() == VALUE_PTR && IsRegisteredRoutine(routine->ptr))
+        return CallRoutineValue(vm, sp, argc, *routine);
     VM_Error(vm, "Invalid callv target #1");
     return sp;
 }
@@ -420,6 +474,10 @@ RValue* VM_Exit(VMExec* vm, RValue* sp) {
 }
 
 // ---- A run ----
+
+namespace {
+int32_t s_runNesting = 0;
+}
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
                 RValue* args, ZZObjectBase* argumentsObject) {
@@ -448,6 +506,14 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     g_pVMArguments = copied;
 
     vm.outer = g_pCurrentExec;
+    if (s_runNesting >= VM_MAX_RUN_NESTING) {
+        StackOverflow(vm.outer, code->name);
+        MemFree(vm.stackBase);
+        g_VMArgumentCount = savedCount;
+        g_pVMArguments = savedArguments;
+        return;
+    }
+    ++s_runNesting;
     if (vm.outer) vm.outer->inner = &vm;
     g_pCurrentExec = &vm;
     EnterUnit(&vm, code, locals);
@@ -456,6 +522,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
     // A run that stopped inside calls leaves their frames: put each caller back.
     while (vm.depth > 0) sp = PopFrame(&vm, sp);
+    VM_DropWiths(&vm, 0);
+    --s_runNesting;
     g_VMArgumentCount = savedCount;
     g_pVMArguments = savedArguments;
     if (result && sp < vm.floor) {

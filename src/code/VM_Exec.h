@@ -116,7 +116,13 @@ struct VMFrame {
     ptrdiff_t argsFromTop;
     int32_t calleeArgCount;  // this call's arguments
     ptrdiff_t calleeArgsFromTop;
+    ptrdiff_t floorFromTop;  // the caller's floor
+    int32_t withCount;  // the caller's open with-statements
 };
+
+// An open with-statement of a run; its stack slots carry the serial, so no
+// other value stands for it.
+struct VMWithRecord;
 
 // The state of one run; it lives in VM_Execute's storage while the run lasts.
 // The value stack grows toward lower addresses, one 16-byte slot per entry;
@@ -139,7 +145,16 @@ struct VMExec {
     int32_t frameCapacity;
     int32_t stackSlots;
     bool stopped;  // an error ended the run
+    VMWithRecord* withs;  // open with-statements, innermost last
+    int32_t withCount;
+    int32_t withCapacity;
+    uint64_t withSerial;
 };
+
+// Script calls one run may nest, and runs (events, callbacks) that may nest
+// inside each other: deeper recursion ends the game with a stack overflow.
+constexpr int32_t VM_MAX_CALL_DEPTH = 10000;
+constexpr int32_t VM_MAX_RUN_NESTING = 200;
 
 // Runs a bytecode unit for self with other; result (may be null) receives
 // the value left on top of the stack. The arguments stay the caller's.

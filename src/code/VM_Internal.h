@@ -72,9 +72,12 @@ RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue);
 RValue* VM_Exit(VMExec* vm, RValue* sp);
 RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins);
 
-// With-statements: the state takes two slots.
+// With-statements: the state takes four slots of their own kind.
 RValue* DoPushEnv(VMExec* vm, RValue* sp, const VMInstruction* ins);
 RValue* DoPopEnv(VMExec* vm, RValue* sp, const VMInstruction* ins);
+// Drops the open with-statements beyond the first `keep` (a call that
+// returns inside one, a run that ends inside one); self stays as it is.
+void VM_DropWiths(VMExec* vm, int32_t keep);
 
 // Pushes, pops and dup.
 RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins);

@@ -11,6 +11,7 @@
 #include "code/VM_Internal.h"
 #include "code/Function_Math.h"
 #include "code/ObjectBase.h"
+#include "host/Environment.h"
 
 namespace {
 
@@ -43,8 +44,11 @@ inline void SetNumber(RValue* slot, double d) {
     VM_SetTag(slot, VALUE_REAL);
 }
 
-void CountBranch() {
-    if ((++g_VMBranchCount & 0xFFF) == 0) g_BaseHooks.pumpMessages();
+// True when the process was asked to stop: a game in an endless loop ends.
+inline bool CountBranch() {
+    if ((++g_VMBranchCount & 0xFFF) != 0) return false;
+    g_BaseHooks.pumpMessages();
+    return Host_StopSignal() != 0;
 }
 
 // While the debugger is connected: its link is serviced every 20000
@@ -184,7 +188,7 @@ void RunLoop(VMExec* vm, RValue*& spRef) {
                 if (cell && cell->kind == VALUE_REAL) {
                     const bool answer = VM_CompareDifference(
                         ins[2].variant, cell->val - (double)(int32_t)ins[1].constant, g_MathEpsilon);
-                    CountBranch();
+                    if (CountBranch()) goto finished;
                     const bool taken = ins[3].plain == VM_OP_BT ? answer : !answer;
                     ip = taken ? vm->instructions + ins[3].arg : ins + 4;
                     vmbreak;
@@ -357,19 +361,19 @@ void RunLoop(VMExec* vm, RValue*& spRef) {
                 vmbreak;
             }
             vmcase(VM_OP_B) {
-                CountBranch();
+                if (CountBranch()) goto finished;
                 ip = vm->instructions + ins->arg;
                 vmbreak;
             }
             vmcase(VM_OP_BT) {
-                CountBranch();
+                if (CountBranch()) goto finished;
                 const bool taken = sp->v32 != 0;
                 ++sp;
                 if (taken) ip = vm->instructions + ins->arg;
                 vmbreak;
             }
             vmcase(VM_OP_BF) {
-                CountBranch();
+                if (CountBranch()) goto finished;
                 const bool taken = sp->v32 == 0;
                 ++sp;
                 if (taken) ip = vm->instructions + ins->arg;

@@ -32,6 +32,14 @@ struct Operand {
 
 const char* StringText(const Operand& o) { return o.s && o.s->text ? o.s->text : ""; }
 
+// The string of an entry a string-typed instruction names. Malformed code
+// can name any entry: one that holds no string gives none.
+const RefString* TypedString(VMExec* vm, const RValue& entry) {
+    if (entry.kind == VALUE_STRING) return entry.str;
+    VM_Error(vm, "Malformed code: a string operand on an entry of kind %s", KindName(entry));
+    return nullptr;
+}
+
 // The texts an operator reports about its operands.
 struct OperatorTexts {
     std::string name;  // "DoAdd"
@@ -85,7 +93,7 @@ void Resolve(VMExec* vm, const RValue& entry, uint32_t type, const OperatorTexts
                 o.type = VM_TYPE_VARIABLE;
                 return;
             }
-            o.s = entry.str;
+            o.s = TypedString(vm, entry);
             return;
         case VM_TYPE_VARIABLE: break;
         default: return;  // codes 7 to 15 match no pair
@@ -563,7 +571,7 @@ void ResolveCompared(VMExec* vm, const RValue& entry, uint32_t type, Side side, 
         case VM_TYPE_INT32:
         case VM_TYPE_BOOL: o.i = entry.v32; return;
         case VM_TYPE_INT64: o.l = entry.v64; return;
-        case VM_TYPE_STRING: o.s = entry.str; return;
+        case VM_TYPE_STRING: o.s = TypedString(vm, entry); return;
         case VM_TYPE_VARIABLE: break;
         default: return;
     }
@@ -705,7 +713,15 @@ RValue* DoConv(VMExec* vm, RValue* sp, uint32_t word) {
         case VM_TYPE_INT32:
         case VM_TYPE_BOOL: s.i = entry.v32; break;
         case VM_TYPE_INT64: s.l = entry.v64; break;
-        case VM_TYPE_STRING: s.s = entry.str; break;
+        case VM_TYPE_STRING:
+            // The string's reference may move to the result: only a string entry has one.
+            if (entry.kind == VALUE_STRING) {
+                s.s = entry.str;
+            } else {
+                TypedString(vm, entry);
+                s.type = kUndefinedOperand;
+            }
+            break;
         case VM_TYPE_VARIABLE:
             switch (entry.kind) {
                 case VALUE_REAL:

@@ -6,6 +6,7 @@
 #include <string>
 #include <new>
 
+#include "base/MemoryManager.h"
 #include "code/Code_Main.h"
 #include "code/Code_Variable.h"
 #include "code/VM_Internal.h"
@@ -132,12 +133,9 @@ ZZObjectBase* LocalChainHolder(ZZObjectBase* locals, int32_t id) {
 
 // ---- Members of object values (scopes -9 and -10) ----
 
-// The object a member access names: objects and pointers as they are.
-ZZObjectBase* MemberObject(const RValue& value) {
-    if (value.Kind() == VALUE_OBJECT) return value.obj;
-    if (value.Kind() == VALUE_PTR) return static_cast<ZZObjectBase*>(value.ptr);
-    return nullptr;
-}
+// The object a member access names. A pointer value is none: a script can
+// make a pointer of any number.
+ZZObjectBase* MemberObject(const RValue& value) { return value.Kind() == VALUE_OBJECT ? value.obj : nullptr; }
 
 // The text of a keyed access's key: strings as they are, whole numbers in
 // decimal; false for any other key.
@@ -644,30 +642,58 @@ RValue* DoBreak(VMExec* vm, RValue* sp, const VMInstruction* ins) {
 
 // ---- With-statements ----
 
+struct VMWithRecord {
+    WithIterator state;
+    uint64_t serial;
+};
+
 namespace {
 
 constexpr int32_t kWithSlots = 4;
 
-// The with-state in its four slots: cursor, list, saved other, saved self.
-void StoreWith(RValue* slots, const WithIterator& state) {
-    void* parts[kWithSlots] = {state.cursor, state.list, state.savedOther, state.savedSelf};
+// The slots of a with-statement carry its serial; the state itself stays in
+// the run, out of reach of code that copies or stores stack entries.
+void MarkWithSlots(RValue* slots, uint64_t serial) {
     for (int32_t i = 0; i < kWithSlots; ++i) {
-        slots[i].ptr = parts[i];
+        slots[i].v64 = serial;
         slots[i].flags = 0;
         slots[i].kind = VALUE_ITERATOR;
     }
 }
 
-WithIterator LoadWith(const RValue* slots) {
-    WithIterator state;
-    state.cursor = static_cast<CInstance**>(slots[0].ptr);
-    state.list = static_cast<CInstance**>(slots[1].ptr);
-    state.savedOther = static_cast<CInstance*>(slots[2].ptr);
-    state.savedSelf = static_cast<CInstance*>(slots[3].ptr);
-    return state;
+// The innermost open with-statement when the slots at sp are its own.
+VMWithRecord* WithAt(VMExec* vm, const RValue* sp) {
+    if (vm->withCount == 0 || sp + kWithSlots > vm->floor) return nullptr;
+    VMWithRecord* with = &vm->withs[vm->withCount - 1];
+    for (int32_t i = 0; i < kWithSlots; ++i)
+        if (sp[i].kind != VALUE_ITERATOR || sp[i].v64 != with->serial) return nullptr;
+    return with;
+}
+
+VMWithRecord* OpenWith(VMExec* vm) {
+    if (vm->withCount == vm->withCapacity) {
+        vm->withCapacity = vm->withCapacity ? vm->withCapacity * 2 : 8;
+        vm->withs = (VMWithRecord*)MemRealloc(vm->withs, sizeof(VMWithRecord) * (size_t)vm->withCapacity, "VM_Exec",
+                                              __LINE__);
+    }
+    VMWithRecord* with = &vm->withs[vm->withCount++];
+    with->serial = ++vm->withSerial;
+    return with;
 }
 
 }  // namespace
+
+void VM_DropWiths(VMExec* vm, int32_t keep) {
+    while (vm->withCount > keep) {
+        VMWithRecord& with = vm->withs[--vm->withCount];
+        ZZFree(with.state.list);
+    }
+    if (vm->withCount == 0) {
+        MemFree(vm->withs);
+        vm->withs = nullptr;
+        vm->withCapacity = 0;
+    }
+}
 
 RValue* DoPushEnv(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     int32_t target;
@@ -685,7 +711,8 @@ RValue* DoPushEnv(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     if (target == INSTANCE_TARGET_LOCAL) VM_Error(vm, "Cannot use local in with statement");
     sp = VM_Reserve(sp, vm, kWithSlots);
     sp -= kWithSlots;
-    WithIterator state;
+    VMWithRecord* with = OpenWith(vm);
+    WithIterator& state = with->state;
     const int count = WithIterator_Begin(&state, &vm->self, &vm->other, target);
     // Two instances are visited in their own order, first then second;
     // longer lists run from the last to the first.
@@ -694,24 +721,26 @@ RValue* DoPushEnv(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         vm->self = state.list[1];
         state.list[1] = second;
     }
-    StoreWith(sp, state);
+    MarkWithSlots(sp, with->serial);
     // Nothing to visit: straight to the popenv, which ends the statement.
     if (count <= 0) vm->ip = vm->instructions + ins->arg;
     return sp;
 }
 
 RValue* DoPopEnv(VMExec* vm, RValue* sp, const VMInstruction* ins) {
-    if (sp + kWithSlots > vm->floor) {
+    VMWithRecord* with = WithAt(vm, sp);
+    if (!with) {
         VM_Error(vm, "popenv :: Execution Error - no with-statement to end");
+        vm->stopped = true;
         return sp;
     }
-    WithIterator state = LoadWith(sp);
     const bool leaving = ((ins->word >> 16) & 0xFF) == 0xF0;
-    if (!leaving && WithIterator_Next(&state, &vm->self)) {
-        StoreWith(sp, state);
+    if (!leaving && WithIterator_Next(&with->state, &vm->self)) {
         vm->ip = vm->instructions + ins->arg;
         return sp;
     }
-    WithIterator_End(&state, &vm->self, &vm->other);
+    WithIterator_End(&with->state, &vm->self, &vm->other);
+    --vm->withCount;
+    VM_ReleaseRange(sp, sp + kWithSlots);
     return sp + kWithSlots;
 }

@@ -115,9 +115,18 @@ void AssignKeepingFlags(RValue& slot, const RValue& value, int32_t arrayIndex) {
 
 // ---- One object ----
 
+// The instance group's built-ins read and write the instance record: a
+// missing self, or a script object standing in as self, has none.
+namespace {
+bool BuiltinHasItsSelf(CInstance* self, int32_t id) {
+    return id >= g_BuiltinInstanceVariableCount ||
+           (self && ObjectBaseOf(self)->object_kind == OBJECT_KIND_INSTANCE);
+}
+}  // namespace
+
 bool Variable_GetValue(CInstance* self, int32_t id, int32_t arrayIndex, RValue& out) {
     if (IsBuiltInId(id)) {
-        if (id < 0 || id >= g_BuiltinVariableCount) return false;
+        if (id < 0 || id >= g_BuiltinVariableCount || !BuiltinHasItsSelf(self, id)) return false;
         return g_BuiltinVariables[id].getter(self, arrayIndex, out);
     }
     if (self == nullptr) return false;
@@ -129,7 +138,7 @@ bool Variable_GetValue(CInstance* self, int32_t id, int32_t arrayIndex, RValue& 
 
 bool Variable_SetValue(CInstance* self, int32_t id, int32_t arrayIndex, RValue& value) {
     if (IsBuiltInId(id)) {
-        if (id < 0 || id >= g_BuiltinVariableCount) return false;
+        if (id < 0 || id >= g_BuiltinVariableCount || !BuiltinHasItsSelf(self, id)) return false;
         const BuiltinVariableEntry& entry = g_BuiltinVariables[id];
         if (!entry.canset) return false;
         return entry.setter(self, arrayIndex, value);

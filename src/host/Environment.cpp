@@ -1,5 +1,7 @@
 #include "host/Environment.h"
 
+#include <signal.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,23 @@
 const char* Host_GetEnvironmentVariable(const char* name) {
     return name ? getenv(name) : nullptr;
 }
+
+namespace {
+
+volatile sig_atomic_t s_stopSignal = 0;
+
+extern "C" void MarkStopSignal(int signalNumber) { s_stopSignal = signalNumber; }
+
+}  // namespace
+
+void Host_CatchStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = MarkStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGTERM, SIGINT}) sigaction(signalNumber, &action, nullptr);
+}
+
+int Host_StopSignal() { return s_stopSignal; }
 
 namespace {
 

@@ -9,3 +9,10 @@ const char* Host_GetEnvironmentVariable(const char* name);
 // The identifier of this machine (the system's machine id), or the text
 // "NOT SUPPORTED" when it cannot be read. Read once; the pointer stays valid.
 const char* GetMachineIdentifier();
+
+// SIGTERM and SIGINT only mark the process as asked to stop: the frame loop
+// and the interpreter's pump read the mark and end the game. Installed before
+// any library puts its own handlers in.
+void Host_CatchStopSignals();
+// The signal that asked the process to stop; 0 while none has.
+int Host_StopSignal();

@@ -177,7 +177,9 @@ const char* StringArgument(const RValue& v) {
 
 int32_t DLL_Define(const char* dll, const char* name, int32_t, int32_t argumentCount, const int32_t* argumentTypes,
                    int32_t resultType) {
-    if (!dll || !name || argumentCount < 0) return -1;
+    // With external calls off nothing is loaded either: loading a library
+    // runs its own start-up code.
+    if (!dll || !name || argumentCount < 0 || g_SkipExtensionCalls) return -1;
     if (argumentCount > DLL_MAX_ARGUMENTS) {
         g_ReleaseConsole->Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n",
                                  name, argumentCount);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "host/Environment.h"
+#include "host/FileSystem.h"
 #include "host/Window.h"
 #include "host/OpenFile.h"
 #include "run/Input.h"
@@ -67,6 +69,21 @@ void MakeGamePathAbsolute() {
 // One part of an "@" name: a plain folder or file name in the working folder.
 bool IsSafePart(const std::string& part) {
     return !part.empty() && part != "." && part != ".." && part.find('/') == std::string::npos;
+}
+
+// The game's name as one folder name: separators ('/' and '\\'), control
+// characters and a name of dots alone become '_', so it cannot climb out of
+// the folder it is joined to; at most 255 bytes.
+std::string SaveFolderName(const char* name) {
+    std::string folder = name ? std::string(name).substr(0, 255) : std::string();
+    bool dotsOnly = true;
+    for (char& c : folder) {
+        const unsigned char u = (unsigned char)c;
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\') c = '_';
+        dotsOnly = dotsOnly && c == '.';
+    }
+    if (dotsOnly) std::replace(folder.begin(), folder.end(), '.', '_');
+    return folder.empty() ? "_" : folder;
 }
 
 void RunMainLoop() {
@@ -206,12 +223,14 @@ const char* GetSavePrePend() {
     } else {
         return g_SavePrePend ? g_SavePrePend : "";
     }
-    // The name comes from the game image: it names one folder, never a path.
-    std::string game = g_LoadedImage.gameName;
-    for (char& c : game) {
-        if (c == '/') c = '_';
+    // The name comes from the game image, which is outside input: it names
+    // one folder below the prefix, never a path, or the game gets none.
+    const std::string game = SaveFolderName(g_LoadedImage.gameName);
+    const std::string prefix = Host_FullPath(folder.c_str());
+    if (prefix.empty() || Host_FullPath((folder + "/" + game).c_str()) != (prefix == "/" ? "/" : prefix + "/") + game) {
+        g_ReleaseConsole->Output("Error! no save folder for the game name '%s'\n", game.c_str());
+        return g_SavePrePend ? g_SavePrePend : "";
     }
-    if (game == "." || game == "..") game = "_";
     ReplaceText(g_SavePrePend, (folder + "/" + game + "/").c_str());
     g_DebugConsole->Output("SavePrePend = %s\n", g_SavePrePend);
     return g_SavePrePend;
@@ -239,6 +258,7 @@ int RunRestartLoop() {
 }
 
 int Korvane_Main(int argc, char** argv) {
+    Host_CatchStopSignals();
     InstallLayerHooks();
     ReplaceText(g_CommandLine, nullptr);
     g_CommandLine = BuildCommandLine(argc, argv);

@@ -8,11 +8,13 @@
 #include "code/GameHeader.h"
 #include "code/Option.h"
 #include "graphics/Device.h"
+#include "host/Environment.h"
 #include "host/KeyCodes.h"
 #include "host/Window.h"
 #include "platform/Platform_OS.h"
 #include "room/Room_Command.h"
 #include "run/Input.h"
+#include "run/Korvane_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "room/Room_Main.h"
 #include "run/Run_Event.h"
@@ -330,6 +332,13 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
 }
 
 void PumpMessages() {
+    // SIGTERM or SIGINT: the game ends as a closed window ends it, and the
+    // interpreter leaves any loop at its next pump.
+    if (const int signalNumber = Host_StopSignal()) {
+        g_RunState = false;
+        if (g_ExitCode == 0) g_ExitCode = 128 + signalNumber;
+        return;
+    }
     HostMessage message;
     while (Host_PeekMessage(message)) {
         if (message.message == WM_QUIT) {

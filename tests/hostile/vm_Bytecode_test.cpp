@@ -1,0 +1,108 @@
+// Bytecode that breaks the interpreter's assumptions, run by the real
+// program under the sanitizers: each game ends with the interpreter's fatal
+// error (exit code 1, the reason on standard error), never a crash, a
+// sanitizer report or a hang.
+#include "hostile/vm_Game.h"
+
+namespace {
+
+using namespace hostile;
+
+struct Case {
+    const char* name;
+    Game game;
+    const char* says;  // in the error report
+};
+
+const std::string kForgedWith = "push.d 1\npush.d 2\npush.d 3\npush.d 4\ntop:\npopenv top\n";
+// The with-statement's entries copied, then the statement ended twice.
+const std::string kWithEndedTwice = R"(
+    pushi -1
+    pushenv done
+body:
+    dup.v 3
+    popenv break
+done:
+    popenv body
+)";
+
+std::vector<Case> Cases() {
+    return {
+        {"vm_call_args_past_stack", {.create = "push.d 1\nconv.d.v\ncall.i string 16\npopz.v\n"},
+         "takes more arguments than the stack holds"},
+        {"vm_script_args_past_stack",
+         {.create = "push.d 1\nconv.d.v\ncall.i scrNothing 9\npopz.v\n", .scripts = {{"scrNothing", "exit.i\n"}}},
+         "takes more arguments than the stack holds"},
+        // A called script cannot pop what its caller pushed.
+        {"vm_script_pops_callers_entries",
+         {.create = "push.s \"caller\"\nconv.s.v\ncall.i scrGreedy 0\npopz.v\n",
+          .scripts = {{"scrGreedy", "popz.v\npopz.v\nexit.i\n"}}},
+         "pops more than the stack holds"},
+        {"vm_popenv_forged_entries", {.create = kForgedWith}, "no with-statement to end"},
+        {"vm_popenv_copied_entries", {.create = kWithEndedTwice}, "no with-statement to end"},
+        {"vm_conv_string_on_number", {.create = "push.i 1094795585\nconv.s.v\npopz.v\n"},
+         "a string operand on an entry of kind int32"},
+        {"vm_add_strings_on_numbers", {.create = "push.i 1094795585\npush.i 1094795585\nadd.s.s\npopz.v\n"},
+         "a string operand on an entry of kind int32"},
+        {"vm_compare_string_on_number", {.create = "push.i 1094795585\npush.s \"a\"\nset.s.s eq\npopz.v\n"},
+         "a string operand on an entry of kind int32"},
+        // ptr(n) makes a pointer of any number: it is no object.
+        {"vm_member_of_pointer", {.create = "push.d 4096\nconv.d.v\ncall.i ptr 1\npush.v -9 hostileField\npopz.v\n"},
+         "unable to convert to object"},
+        {"vm_script_recursion",
+         {.create = "call.i scrDeep 0\npopz.v\n", .scripts = {{"scrDeep", "call.i scrDeep 0\npopz.v\nexit.i\n"}}},
+         "Stack overflow..."},
+    };
+}
+
+class HostileBytecode : public ::testing::TestWithParam<Case> {};
+
+TEST_P(HostileBytecode, EndsWithTheInterpretersErrorAndNothingElse) {
+    const Case& c = GetParam();
+    Folder folder;
+    Game game = c.game;
+    game.create += kEnd;
+    ASSERT_TRUE(Place(folder, game));
+    const RunResult run = RunGame(folder);
+    ASSERT_FALSE(run.Failed()) << run.Describe();
+    EXPECT_EQ(run.exitCode, 1) << run.Describe();
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, HostileBytecode, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The same code well formed runs to its end: the checks refuse only what is
+// malformed.
+TEST(HostileBytecodeControl, WellFormedCallsAndWithStatementsRun) {
+    Folder folder;
+    Game game;
+    game.create = R"(
+        push.d 1
+        conv.d.v
+        push.d 2
+        conv.d.v
+        call.i scrSum 2
+        call.i string 1
+        call.i show_debug_message 1
+        popz.v
+        pushi -1
+        pushenv done
+    body:
+        push.s "inside"
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    done:
+        popenv body
+    )";
+    game.create += kEnd;
+    game.scripts = {{"scrSum", "push.v self argument0\npush.v self argument1\nadd.v.v\nret.v\n"}};
+    ASSERT_TRUE(Place(folder, game));
+    const RunResult run = RunGame(folder);
+    ASSERT_FALSE(run.Failed()) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(run.out.find("3\ninside\n"), std::string::npos) << run.Describe();
+}
+
+}  // namespace

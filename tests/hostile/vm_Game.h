@@ -1,0 +1,239 @@
+// Hostile games for the real program: one object whose creation (and
+// optionally step) code is given as assembly, scripts beside it, written
+// with the image writer and run by korvane headless in a folder of its own
+// whose HOME is a folder inside it. A run is timed, and what it wrote is
+// looked for everywhere in that folder.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imagewriter/Assembler.h"
+#include "imagewriter/ImageWriter.h"
+
+namespace hostile {
+
+namespace fs = std::filesystem;
+
+struct Script {
+    std::string name;
+    std::string code;
+};
+
+struct Game {
+    std::string projectName = "Hostile";
+    uint32_t optionFlags = 0;
+    std::string create;  // the object's creation code
+    std::string step;  // its step code; none when empty
+    std::vector<Script> scripts;
+};
+
+// The image's code in one list: creation, step, then the scripts.
+inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error) {
+    ImageWriter w;
+    HeaderRecord header;
+    header.projectName = game.projectName.c_str();
+    header.optionFlags = game.optionFlags;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    std::vector<std::pair<std::string, std::string>> units = {{"gml_Object_oHostile_Create_0", game.create}};
+    ObjectRecord object;
+    object.name = "oHostile";
+    object.events = {{0, 0, 0}};
+    if (!game.step.empty()) {
+        object.events.push_back({3, 0, 1});
+        units.push_back({"gml_Object_oHostile_Step_0", game.step});
+    }
+    std::vector<ScriptRecord> scripts;
+    for (const Script& script : game.scripts) {
+        scripts.push_back({true, script.name.c_str(), (uint32_t)units.size()});
+        units.push_back({"gml_Script_" + script.name, script.code});
+    }
+    WriteChunk_SCPT(w, scripts);
+    WriteChunk_OBJT(w, {object}, header.bytecodeVersion);
+    RoomRecord room;
+    room.name = "rmHostile";
+    room.speed = 1000;
+    room.instances = {{0, 0, 0, 100001}};
+    WriteChunk_ROOM(w, {room});
+
+    std::vector<CodeRecord> codes;
+    std::vector<AssembledCode> assembled;
+    for (const auto& [name, text] : units) {
+        assembled.push_back(Assemble(text, &w));
+        if (!assembled.back().ok()) {
+            *error = name + ": " + assembled.back().error;
+            return {};
+        }
+    }
+    for (size_t i = 0; i < units.size(); ++i) codes.push_back({units[i].first.c_str(), assembled[i].words, 8, 0, 0});
+    const std::vector<uint32_t> bodies = WriteChunk_CODE(w, codes, true);
+    std::map<std::string, std::vector<uint32_t>> variables, functions;
+    for (size_t i = 0; i < assembled.size(); ++i) {
+        for (const auto& ref : assembled[i].variables) variables[ref.name].push_back(bodies[i] + ref.offset);
+        for (const auto& ref : assembled[i].functions) functions[ref.name].push_back(bodies[i] + ref.offset);
+    }
+    std::vector<VariableRecord> variableRecords;
+    int32_t index = 0;
+    // The arguments are built-in variables; every other name is the instance's.
+    for (auto& [name, refs] : variables) {
+        if (name.rfind("argument", 0) == 0) {
+            variableRecords.push_back({name.c_str(), -6, -6, refs});
+        } else {
+            variableRecords.push_back({name.c_str(), -1, index++, refs});
+        }
+    }
+    WriteChunk_VARI(w, {0, (uint32_t)index, 0}, variableRecords, true);
+    std::vector<FunctionRecord> functionRecords;
+    for (auto& [name, refs] : functions) functionRecords.push_back({name.c_str(), refs});
+    WriteChunk_FUNC(w, functionRecords, {}, true);
+    return w.Finish();
+}
+
+inline std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+// A folder of its own: game/ holds the image, home/ is the run's HOME.
+class Folder {
+public:
+    Folder() {
+        char pattern[] = "/tmp/korvane-hostile-XXXXXX";
+        root_ = mkdtemp(pattern);
+        fs::create_directories(root_ / "game");
+        fs::create_directories(root_ / "home");
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& Root() const { return root_; }
+    fs::path Game() const { return root_ / "game"; }
+    fs::path Home() const { return root_ / "home"; }
+    // Every file and folder below the root, as paths relative to it.
+    std::set<std::string> Listing() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(root_))
+            names.insert(fs::relative(entry.path(), root_).string());
+        return names;
+    }
+
+private:
+    fs::path root_;
+};
+
+struct RunResult {
+    bool exited = false;
+    int exitCode = -1;
+    int signal = 0;
+    bool timedOut = false;
+    double seconds = 0;
+    std::string out;  // what the game printed (-output)
+    std::string err;  // standard error
+    // A sanitizer report, a signal or a run past its limit.
+    bool Failed() const {
+        return !exited || timedOut || exitCode == 86 || err.find("Sanitizer") != std::string::npos ||
+               err.find("runtime error:") != std::string::npos;
+    }
+    std::string Describe() const {
+        std::ostringstream text;
+        text << "exited " << exited << " code " << exitCode << " signal " << signal << " timed out " << timedOut
+             << " after " << seconds << " s\nstderr:\n"
+             << err.substr(0, 4000) << "\noutput:\n"
+             << out.substr(0, 2000);
+        return text.str();
+    }
+};
+
+// Starts korvane on game.win in the folder; stopAfter > 0 sends `stopSignal`
+// that many seconds in. A run past `limit` seconds is killed.
+inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& extra = {}, double limit = 60,
+                   double stopAfter = 0, int stopSignal = SIGTERM) {
+    const fs::path out = folder.Root() / "out.txt", err = folder.Root() / "err.txt";
+    std::vector<std::string> args = {KORVANE_BINARY, "-headless", "-game", (folder.Game() / "game.win").string(),
+                                     "-output", out.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.Game().c_str()) != 0) _exit(120);
+        setenv("HOME", folder.Home().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
+        setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1:print_stacktrace=1", 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!freopen("/dev/null", "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(121);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(122);
+    }
+    RunResult run;
+    bool signalled = false;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (done == child) break;
+        if (stopAfter > 0 && !signalled && run.seconds >= stopAfter) {
+            kill(child, stopSignal);
+            signalled = true;
+        }
+        if (run.seconds > limit) {
+            run.timedOut = true;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.exited = WIFEXITED(status);
+    run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.out = ReadText(out);
+    run.err = ReadText(err);
+    return run;
+}
+
+// Writes the game into the folder; false (and a test failure) when it does
+// not assemble.
+inline bool Place(const Folder& folder, const Game& game) {
+    std::string error;
+    const std::vector<uint8_t> image = WriteGame(game, &error);
+    EXPECT_TRUE(error.empty()) << error;
+    if (!error.empty()) return false;
+    WriteBytes(folder.Game() / "game.win", image);
+    return true;
+}
+
+// Assembly that prints a text through show_debug_message.
+inline std::string Print(const std::string& text) {
+    return "push.s \"" + text + "\"\nconv.s.v\ncall.i show_debug_message 1\npopz.v\n";
+}
+
+inline const char* const kEnd = "call.i game_end 0\npopz.v\n";
+
+}  // namespace hostile
