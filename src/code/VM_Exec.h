@@ -153,7 +153,7 @@ struct VMExec {
 
 // Script calls one run may nest, and runs (events, callbacks) that may nest
 // inside each other: deeper recursion ends the game with a stack overflow.
-constexpr int32_t VM_MAX_CALL_DEPTH = 10000;
+constexpr int32_t VM_MAX_CALL_DEPTH = 65536;
 constexpr int32_t VM_MAX_RUN_NESTING = 200;
 
 // Runs a bytecode unit for self with other; result (may be null) receives

@@ -367,7 +367,11 @@ RValue* DoPushBuiltin(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         VM_Error(vm, "DoPushBuiltin :: variable index is out of range %d max is %d", index, g_BuiltinVariableCount);
         return sp;
     }
-    if (g_BuiltinVariables[index].getter) g_BuiltinVariables[index].getter(nullptr, ARRAY_INDEX_WHOLE, *sp);
+    // Read with no self: a row of the instance group that reads its
+    // instance leaves the 0.
+    const BuiltinVariableEntry& entry = g_BuiltinVariables[index];
+    if (entry.getter && (index >= g_BuiltinInstanceVariableCount || entry.anySelf))
+        entry.getter(nullptr, ARRAY_INDEX_WHOLE, *sp);
     return sp;
 }
 

@@ -119,7 +119,7 @@ void AssignKeepingFlags(RValue& slot, const RValue& value, int32_t arrayIndex) {
 // missing self, or a script object standing in as self, has none.
 namespace {
 bool BuiltinHasItsSelf(CInstance* self, int32_t id) {
-    return id >= g_BuiltinInstanceVariableCount ||
+    return id >= g_BuiltinInstanceVariableCount || g_BuiltinVariables[id].anySelf ||
            (self && ObjectBaseOf(self)->object_kind == OBJECT_KIND_INSTANCE);
 }
 }  // namespace

@@ -36,7 +36,7 @@ bool FitsInt32(double d) { return d >= -2147483648.0 && d <= 2147483647.0; }
 
 }  // namespace
 
-void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter) {
+void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter, bool anySelf) {
     if (g_BuiltinVariableCount >= BUILTIN_VARIABLE_CAPACITY) {
         s_MessageSink("INTERNAL ERROR: Adding too many variables");
         return;
@@ -48,6 +48,7 @@ void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutin
     entry.getter = getter;
     entry.setter = setter;
     entry.canset = setter != nullptr;
+    entry.anySelf = anySelf;
     // The map keeps the registry's copy, which lives as long as the entry.
     g_BuiltinVariableNames.Insert(entry.name, g_BuiltinVariableCount);
     ++g_BuiltinVariableCount;

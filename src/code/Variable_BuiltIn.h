@@ -19,6 +19,9 @@ struct BuiltinVariableEntry {
     TGetVarRoutine getter;
     TSetVarRoutine setter;  // null: read-only
     uint8_t canset;
+    // An instance-group row whose getter reads no instance record: it
+    // answers for any self, a missing one included.
+    uint8_t anySelf;
 };
 
 constexpr int32_t BUILTIN_VARIABLE_CAPACITY = 500;
@@ -30,7 +33,7 @@ extern int32_t g_BuiltinInstanceVariableCount;
 extern NameMap g_BuiltinVariableNames;
 
 // A full registry refuses the entry with a message box and goes on.
-void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter);
+void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutine setter, bool anySelf = false);
 int32_t Variable_BuiltIn_Find(const char* name);
 // "<unknown built-in variable>" outside the registry.
 const char* Variable_BuiltIn_GetName(int32_t index);
@@ -54,6 +57,7 @@ void Variable_BuiltIn_RegisterStatusRows();
 // alone for a read-only row.
 #define VARIABLE_ROW(name) Variable_BuiltIn_Add(#name, Get_##name, Set_##name)
 #define VARIABLE_READ_ONLY(name) Variable_BuiltIn_Add(#name, Get_##name, nullptr)
+#define VARIABLE_READ_ONLY_ANY_SELF(name) Variable_BuiltIn_Add(#name, Get_##name, nullptr, true)
 
 // Where the registry's refusal message goes (ShowMessageBox by default).
 using VariableMessageSink = void (*)(const char* text);

@@ -258,11 +258,11 @@ void Variable_BuiltIn_RegisterInstanceGroup() {
     VARIABLE_ROW(timeline_speed);
     VARIABLE_ROW(timeline_running);
     VARIABLE_ROW(timeline_loop);
-    VARIABLE_READ_ONLY(async_load);
-    VARIABLE_READ_ONLY(event_data);
+    VARIABLE_READ_ONLY_ANY_SELF(async_load);
+    VARIABLE_READ_ONLY_ANY_SELF(event_data);
     Variable_BuiltIn_RegisterPhysicsRows();
-    VARIABLE_READ_ONLY(display_aa);
-    VARIABLE_READ_ONLY(delta_time);
-    VARIABLE_READ_ONLY(webgl_enabled);
+    VARIABLE_READ_ONLY_ANY_SELF(display_aa);
+    VARIABLE_READ_ONLY_ANY_SELF(delta_time);
+    VARIABLE_READ_ONLY_ANY_SELF(webgl_enabled);
     VARIABLE_ROW(layer);
 }

@@ -24,7 +24,7 @@ bool BindFunction(PayloadReader& reader) {
     int id = -1;
     if (!Function_Find(name, &id) || id < 0) {
         id = -1;
-        Chunk_UnresolvedName("function", name);
+        if (!Chunk_UnresolvedName("FUNC", "function", name)) return false;
     }
     return Chunk_PatchChain("FUNC", first, count, id, ChainForm::Function);
 }

@@ -52,7 +52,7 @@ bool VARI_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
         reader.U32(&first);
         if (index == VARIABLE_SCOPE_BUILTIN) kind = VARIABLE_SCOPE_BUILTIN;
         int32_t id = Code_Variable_Add(name, kind, index);
-        if (id < 0) Chunk_UnresolvedName("variable", name);
+        if (id < 0 && !Chunk_UnresolvedName("VARI", "variable", name)) return false;
         if (!Chunk_PatchChain("VARI", first, count, id, ChainForm::Variable)) return false;
     }
     return true;
@@ -68,7 +68,7 @@ bool VARI_LoadLegacy(uint8_t* payload, uint32_t length, uint8_t* image) {
         reader.U32(&count);
         reader.U32(&first);
         int32_t id = Code_Variable_Find(name);
-        if (id < 0) Chunk_UnresolvedName("variable", name);
+        if (id < 0 && !Chunk_UnresolvedName("VARI", "variable", name)) return false;
         if (!Chunk_PatchChain("VARI", first, count, id, ChainForm::VariableLegacy)) return false;
     }
     return true;

@@ -36,7 +36,8 @@ enum class ChainForm {
 // reference must lie in the code chunk (in the image when there is none);
 // false, with nothing written past the failing step, otherwise.
 bool Chunk_PatchChain(const char* tag, uint32_t first, uint32_t count, int32_t id, ChainForm form);
-// Reports a name of the bytecode chunks that has no id; returns only when
-// the game was entered through a returning game change (the game end is
-// then requested).
-void Chunk_UnresolvedName(const char* what, const char* name);
+// Reports a name of the bytecode chunks that has no id. Entered through a
+// returning game change, the game end is requested and the load goes on
+// (true); otherwise the load fails, so the run ends through the failed
+// load's clean-up with exit code 1.
+bool Chunk_UnresolvedName(const char* tag, const char* what, const char* name);

@@ -57,10 +57,11 @@ bool Chunk_PatchChain(const char* tag, uint32_t first, uint32_t count, int32_t i
     return true;
 }
 
-void Chunk_UnresolvedName(const char* what, const char* name) {
+bool Chunk_UnresolvedName(const char* tag, const char* what, const char* name) {
     char message[1024];
     snprintf(message, sizeof message, "Error on load\nUnable to find %s %s\n", what, name);
     ShowError(message, true);
-    if (!g_GameChangeReturns) exit(1);
+    if (!g_GameChangeReturns) return Chunk_Fail(tag, "unable to find %s %s", what, name);
     RequestGameEnd();
+    return true;
 }

@@ -49,6 +49,13 @@ std::vector<Case> Cases() {
         // ptr(n) makes a pointer of any number: it is no object.
         {"vm_member_of_pointer", {.create = "push.d 4096\nconv.d.v\ncall.i ptr 1\npush.v -9 hostileField\npopz.v\n"},
          "unable to convert to object"},
+        // pushbltn reads a built-in with no self: an instance's x is none.
+        {"vm_pushbltn_instance_variable", {.create = "pushbltn 0\npush.s \"a\"\nconv.s.v\nadd.v.s\npopz.v\n"},
+         "a string operand on an entry of kind number"},
+        // Each creation creates another: events nest inside events on the machine stack.
+        {"vm_creation_recursion",
+         {.create = "push.d 0\nconv.d.v\npush.d 0\nconv.d.v\npush.d 0\nconv.d.v\ncall.i instance_create 3\npopz.v\n"},
+         "recursion depth failure"},
         {"vm_script_recursion",
          {.create = "call.i scrDeep 0\npopz.v\n", .scripts = {{"scrDeep", "call.i scrDeep 0\npopz.v\nexit.i\n"}}},
          "Stack overflow..."},

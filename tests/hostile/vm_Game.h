@@ -42,8 +42,14 @@ struct Game {
     std::vector<Script> scripts;
 };
 
+// Where a unit's instruction words lie in the image: offset and byte count.
+struct CodeRange {
+    uint32_t offset;
+    uint32_t bytes;
+};
+
 // The image's code in one list: creation, step, then the scripts.
-inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error) {
+inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std::vector<CodeRange>* ranges = nullptr) {
     ImageWriter w;
     HeaderRecord header;
     header.projectName = game.projectName.c_str();
@@ -82,6 +88,9 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error) {
     }
     for (size_t i = 0; i < units.size(); ++i) codes.push_back({units[i].first.c_str(), assembled[i].words, 8, 0, 0});
     const std::vector<uint32_t> bodies = WriteChunk_CODE(w, codes, true);
+    if (ranges) {
+        for (size_t i = 0; i < codes.size(); ++i) ranges->push_back({bodies[i], (uint32_t)(4 * codes[i].words.size())});
+    }
     std::map<std::string, std::vector<uint32_t>> variables, functions;
     for (size_t i = 0; i < assembled.size(); ++i) {
         for (const auto& ref : assembled[i].variables) variables[ref.name].push_back(bodies[i] + ref.offset);
@@ -89,9 +98,10 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error) {
     }
     std::vector<VariableRecord> variableRecords;
     int32_t index = 0;
-    // The arguments are built-in variables; every other name is the instance's.
+    // The arguments and the save folder's name are built-in variables; every
+    // other name is the instance's.
     for (auto& [name, refs] : variables) {
-        if (name.rfind("argument", 0) == 0) {
+        if (name.rfind("argument", 0) == 0 || name == "game_save_id") {
             variableRecords.push_back({name.c_str(), -6, -6, refs});
         } else {
             variableRecords.push_back({name.c_str(), -1, index++, refs});
@@ -235,5 +245,13 @@ inline std::string Print(const std::string& text) {
 }
 
 inline const char* const kEnd = "call.i game_end 0\npopz.v\n";
+
+// Assembly that calls a built-in with text arguments (the first on top) and
+// drops its result.
+inline std::string CallWithTexts(const std::string& function, const std::vector<std::string>& texts) {
+    std::string code;
+    for (auto text = texts.rbegin(); text != texts.rend(); ++text) code += "push.s \"" + *text + "\"\nconv.s.v\n";
+    return code + "call.i " + function + " " + std::to_string(texts.size()) + "\npopz.v\n";
+}
 
 }  // namespace hostile

@@ -1,0 +1,205 @@
+// Mutated bytecode run by the real program under the sanitizers. A few
+// valid games have their code words damaged by a seeded generator; every
+// run must end by itself (loading or not, with or without the interpreter's
+// error) or, when the damage made an endless loop, on SIGTERM — never with a
+// sanitizer report, a signal or a hang past the stop.
+//
+// CI runs the first 100 seeds. KORVANE_MUTATIONS=2000 (scripts/hostile-mutations)
+// runs the full set; KORVANE_MUTATION_FIRST picks the first seed.
+#include <mutex>
+#include <random>
+
+#include "hostile/vm_Game.h"
+
+namespace {
+
+using namespace hostile;
+
+// Calls, a script with arguments, a with-statement, strings and a counted loop.
+Game CallsGame() {
+    Game game;
+    game.create = R"(
+        push.d 1
+        conv.d.v
+        push.d 2
+        conv.d.v
+        call.i scrSum 2
+        call.i string 1
+        push.s "sum "
+        conv.s.v
+        add.v.v
+        call.i show_debug_message 1
+        popz.v
+        pushi -1
+        pushenv done
+    body:
+        push.s "inside"
+        conv.s.v
+        call.i show_debug_message 1
+        popz.v
+    done:
+        popenv body
+        push.d 0
+        pop.v.d self counter
+    loop:
+        push.v self counter
+        push.d 1
+        add.d.v
+        pop.v.v self counter
+        push.v self counter
+        push.d 20
+        set.d.v lt
+        bt loop
+        push.v self counter
+        call.i show_debug_message 1
+        popz.v
+    )";
+    game.create += kEnd;
+    game.scripts = {{"scrSum", "push.v self argument0\npush.v self argument1\nadd.v.v\nret.v\n"},
+                    {"scrTwice", "push.v self argument0\npush.i 2\nmul.i.v\nret.v\n"}};
+    return game;
+}
+
+// Steps counted in an instance variable; the third ends the game.
+Game StepsGame() {
+    Game game;
+    game.create = Print("created") + "push.d 0\npop.v.d self steps\n";
+    game.step = R"(
+        push.v self steps
+        push.d 1
+        add.d.v
+        pop.v.v self steps
+        push.v self steps
+        conv.v.s
+        call.i show_debug_message 1
+        popz.v
+        push.v self steps
+        push.d 3
+        set.d.v ge
+        bf done
+        call.i game_end 0
+        popz.v
+    done:
+    )";
+    return game;
+}
+
+// Conversions, comparisons and dup over mixed kinds, and a script called
+// through script_execute.
+Game KindsGame() {
+    Game game;
+    game.create = R"(
+        push.s "12.5"
+        conv.s.v
+        call.i real 1
+        push.i 3
+        conv.i.v
+        mul.v.v
+        dup.v 0
+        add.v.v
+        push.s "x"
+        conv.s.v
+        push.s "y"
+        conv.s.v
+        add.v.v
+        call.i string_length 1
+        add.v.v
+        call.i show_debug_message 1
+        popz.v
+        push.d 5
+        conv.d.v
+        push.i 0
+        conv.i.v
+        call.i script_execute 2
+        call.i show_debug_message 1
+        popz.v
+    )";
+    game.create += kEnd;
+    game.scripts = {{"scrEcho", "push.v self argument0\nret.v\n"}};
+    return game;
+}
+
+struct Base {
+    std::vector<uint8_t> image;
+    std::vector<CodeRange> code;
+};
+
+std::vector<Base> Bases() {
+    std::vector<Base> bases;
+    for (const Game& game : {CallsGame(), StepsGame(), KindsGame()}) {
+        Base base;
+        std::string error;
+        base.image = WriteGame(game, &error, &base.code);
+        EXPECT_TRUE(error.empty()) << error;
+        bases.push_back(std::move(base));
+    }
+    return bases;
+}
+
+// One to four damages of the code words: bit flips, wild words, opcode and
+// type swaps, immediates (argument counts, dup counts, scopes) and moved words.
+std::vector<uint8_t> Mutate(const Base& base, uint32_t seed) {
+    std::vector<uint8_t> image = base.image;
+    std::mt19937 random(seed);
+    for (int n = 1 + (int)(random() % 4); n > 0; --n) {
+        const CodeRange& range = base.code[random() % base.code.size()];
+        if (range.bytes < 4) continue;
+        const uint32_t at = range.offset + 4 * (uint32_t)(random() % (range.bytes / 4));
+        uint32_t word;
+        memcpy(&word, &image[at], 4);
+        switch (random() % 6) {
+            case 0: word ^= 1u << (random() % 32); break;
+            case 1: word = (uint32_t)random(); break;
+            case 2: word = (word & ~(0x1Fu << 24)) | ((uint32_t)(random() % 32) << 24); break;
+            case 3: word = (word & ~(0xFFu << 16)) | ((uint32_t)(random() % 256) << 16); break;
+            case 4: {
+                const uint16_t values[] = {0, 1, 2, 3, 4, 15, 16, 255, 0x7FFF, 0x8000, 0xFFFF, 0xFFF9, 0xFFFB};
+                word = (word & ~0xFFFFu) | values[random() % (sizeof values / sizeof values[0])];
+                break;
+            }
+            default: {
+                const uint32_t from = range.offset + 4 * (uint32_t)(random() % (range.bytes / 4));
+                memcpy(&word, &image[from], 4);
+                break;
+            }
+        }
+        memcpy(&image[at], &word, 4);
+    }
+    return image;
+}
+
+int EnvironmentNumber(const char* name, int fallback) {
+    const char* text = getenv(name);
+    return text && *text ? atoi(text) : fallback;
+}
+
+TEST(MutatedBytecode, EveryRunEndsCleanly) {
+    const std::vector<Base> bases = Bases();
+    const int count = EnvironmentNumber("KORVANE_MUTATIONS", 100);
+    const int first = EnvironmentNumber("KORVANE_MUTATION_FIRST", 0);
+    std::mutex lock;
+    std::vector<std::string> failures;
+    std::map<std::string, int> outcomes;
+    auto work = [&](int lane, int lanes) {
+        for (int i = first + lane; i < first + count; i += lanes) {
+            Folder folder;
+            WriteBytes(folder.Game() / "game.win", Mutate(bases[(size_t)i % bases.size()], 74000u + (uint32_t)i));
+            // A damage that made an endless loop is stopped by SIGTERM at 20 s.
+            const RunResult run = RunGame(folder, {}, 40, 20, SIGTERM);
+            std::lock_guard<std::mutex> guard(lock);
+            ++outcomes[run.Failed() ? "failed" : run.exitCode == 128 + SIGTERM ? "looped, stopped by SIGTERM"
+                                                                               : "exit " + std::to_string(run.exitCode)];
+            if (run.Failed()) failures.push_back("seed " + std::to_string(i) + ": " + run.Describe());
+        }
+    };
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < 3; ++lane) lanes.emplace_back(work, lane, 3);
+    for (std::thread& t : lanes) t.join();
+    std::string summary;
+    for (const auto& [outcome, n] : outcomes) summary += "  " + outcome + ": " + std::to_string(n) + "\n";
+    printf("%d mutated images from seed %d:\n%s", count, first, summary.c_str());
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed runs; the first:\n"
+                                  << (failures.empty() ? "" : failures[0]);
+}
+
+}  // namespace
