@@ -200,7 +200,7 @@ VMFrame* PushFrame(VMExec* vm) {
 RValue* PopFrame(VMExec* vm, RValue* sp) {
     VMFrame& frame = vm->frames[--vm->depth];
     FreeOwnLocals(vm);
-    VM_DropWiths(vm, frame.withCount);
+    if (vm->withCount > frame.withCount) VM_DropWiths(vm, frame.withCount);
     vm->floor = vm->stackTop - frame.floorFromTop;
     RValue* args = vm->stackTop - frame.calleeArgsFromTop;
     RValue* end = args + frame.calleeArgCount;
@@ -522,7 +522,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
     // A run that stopped inside calls leaves their frames: put each caller back.
     while (vm.depth > 0) sp = PopFrame(&vm, sp);
-    VM_DropWiths(&vm, 0);
+    if (vm.withs) VM_DropWiths(&vm, 0);
     --s_runNesting;
     g_VMArgumentCount = savedCount;
     g_pVMArguments = savedArguments;

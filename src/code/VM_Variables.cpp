@@ -692,7 +692,7 @@ void VM_DropWiths(VMExec* vm, int32_t keep) {
         VMWithRecord& with = vm->withs[--vm->withCount];
         ZZFree(with.state.list);
     }
-    if (vm->withCount == 0) {
+    if (vm->withCount == 0 && vm->withs) {
         MemFree(vm->withs);
         vm->withs = nullptr;
         vm->withCapacity = 0;

@@ -206,6 +206,25 @@ TEST_F(Calls, FunctionValuesRunTheirRoutineOrScriptOnTheSelfGiven) {
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
     EXPECT_EQ(g_calledOn, (std::vector<void*>{target, target}));
 
+    // Pointers a script stored under the call names: neither is called.
+    int marker = 0;
+    for (const char* property : {"[[Call_Cpp]]", "[[Call_Script]]"}) {
+        ZZObjectBase* forged = NewFunctionObject(property, &marker);
+        g_functionValue = RValue::Object(forged);
+        Run(0);
+        EXPECT_TRUE(m_trap.Says("Invalid callv target #1")) << property << m_trap.Text();
+        m_trap.Reset();
+        g_functionValue = RValue();
+        FreeObjectBase(forged);
+    }
+    // A pointer value is no self to call on.
+    g_targetValue = RValue::Ptr(target);
+    g_functionValue = RValue::Object(routine);
+    Run(0);
+    EXPECT_TRUE(m_trap.Says("could not convert rvalue of kind")) << m_trap.Text();
+    m_trap.Reset();
+    g_targetValue = RValue::Object(target);
+
     // An object that is no function, and an unset value.
     ZZObjectBase* plain = NewFunctionObject(nullptr, nullptr);
     g_functionValue = RValue::Object(plain);

@@ -84,27 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Images, HostileBytecode, ::testing::ValuesIn(Cases()),
 TEST(HostileBytecodeControl, WellFormedCallsAndWithStatementsRun) {
     Folder folder;
     Game game;
-    game.create = R"(
-        push.d 1
-        conv.d.v
-        push.d 2
-        conv.d.v
-        call.i scrSum 2
-        call.i string 1
-        call.i show_debug_message 1
-        popz.v
-        pushi -1
-        pushenv done
-    body:
-        push.s "inside"
-        conv.s.v
-        call.i show_debug_message 1
-        popz.v
-    done:
-        popenv body
-    )";
-    game.create += kEnd;
-    game.scripts = {{"scrSum", "push.v self argument0\npush.v self argument1\nadd.v.v\nret.v\n"}};
+    game.create = std::string(kCallAndWith) + kEnd;
+    game.scripts = {SumScript()};
     ASSERT_TRUE(Place(folder, game));
     const RunResult run = RunGame(folder);
     ASSERT_FALSE(run.Failed()) << run.Describe();

@@ -177,9 +177,11 @@ struct RunResult {
 };
 
 // Starts korvane on game.win in the folder; stopAfter > 0 sends `stopSignal`
-// that many seconds in. A run past `limit` seconds is killed.
+// that many seconds in. A run past `limit` seconds is killed. Without
+// `leakCheck`, memory still held when the process ends is not reported: a
+// fatal built-in error ends the process in the middle of a step by design.
 inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& extra = {}, double limit = 60,
-                   double stopAfter = 0, int stopSignal = SIGTERM) {
+                         double stopAfter = 0, int stopSignal = SIGTERM, bool leakCheck = true) {
     const fs::path out = folder.Root() / "out.txt", err = folder.Root() / "err.txt";
     std::vector<std::string> args = {KORVANE_BINARY, "-headless", "-game", (folder.Game() / "game.win").string(),
                                      "-output", out.string()};
@@ -190,7 +192,7 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
         if (chdir(folder.Game().c_str()) != 0) _exit(120);
         setenv("HOME", folder.Home().c_str(), 1);
         unsetenv("XDG_DATA_HOME");
-        setenv("ASAN_OPTIONS", "exitcode=86:detect_leaks=1", 1);
+        setenv("ASAN_OPTIONS", leakCheck ? "exitcode=86:detect_leaks=1" : "exitcode=86:detect_leaks=0", 1);
         setenv("UBSAN_OPTIONS", "exitcode=86:halt_on_error=1:print_stacktrace=1", 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -253,5 +255,28 @@ inline std::string CallWithTexts(const std::string& function, const std::vector<
     for (auto text = texts.rbegin(); text != texts.rend(); ++text) code += "push.s \"" + *text + "\"\nconv.s.v\n";
     return code + "call.i " + function + " " + std::to_string(texts.size()) + "\npopz.v\n";
 }
+
+// A script call with two arguments whose sum is printed, then a
+// with-statement on self that prints "inside".
+inline const char* const kCallAndWith = R"(
+    push.d 1
+    conv.d.v
+    push.d 2
+    conv.d.v
+    call.i scrSum 2
+    call.i string 1
+    call.i show_debug_message 1
+    popz.v
+    pushi -1
+    pushenv done
+body:
+    push.s "inside"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+done:
+    popenv body
+)";
+inline Script SumScript() { return {"scrSum", "push.v self argument0\npush.v self argument1\nadd.v.v\nret.v\n"}; }
 
 }  // namespace hostile

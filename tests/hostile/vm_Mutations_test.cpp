@@ -2,7 +2,7 @@
 // valid games have their code words damaged by a seeded generator; every
 // run must end by itself (loading or not, with or without the interpreter's
 // error) or, when the damage made an endless loop, on SIGTERM — never with a
-// sanitizer report, a signal or a hang past the stop.
+// memory-error report, a signal or a hang past the stop.
 //
 // CI runs the first 100 seeds. KORVANE_MUTATIONS=2000 (scripts/hostile-mutations)
 // runs the full set; KORVANE_MUTATION_FIRST picks the first seed.
@@ -18,27 +18,7 @@ using namespace hostile;
 // Calls, a script with arguments, a with-statement, strings and a counted loop.
 Game CallsGame() {
     Game game;
-    game.create = R"(
-        push.d 1
-        conv.d.v
-        push.d 2
-        conv.d.v
-        call.i scrSum 2
-        call.i string 1
-        push.s "sum "
-        conv.s.v
-        add.v.v
-        call.i show_debug_message 1
-        popz.v
-        pushi -1
-        pushenv done
-    body:
-        push.s "inside"
-        conv.s.v
-        call.i show_debug_message 1
-        popz.v
-    done:
-        popenv body
+    game.create = std::string(kCallAndWith) + R"(
         push.d 0
         pop.v.d self counter
     loop:
@@ -55,8 +35,7 @@ Game CallsGame() {
         popz.v
     )";
     game.create += kEnd;
-    game.scripts = {{"scrSum", "push.v self argument0\npush.v self argument1\nadd.v.v\nret.v\n"},
-                    {"scrTwice", "push.v self argument0\npush.i 2\nmul.i.v\nret.v\n"}};
+    game.scripts = {SumScript(), {"scrTwice", "push.v self argument0\npush.i 2\nmul.i.v\nret.v\n"}};
     return game;
 }
 
@@ -183,13 +162,20 @@ TEST(MutatedBytecode, EveryRunEndsCleanly) {
     auto work = [&](int lane, int lanes) {
         for (int i = first + lane; i < first + count; i += lanes) {
             Folder folder;
-            WriteBytes(folder.Game() / "game.win", Mutate(bases[(size_t)i % bases.size()], 74000u + (uint32_t)i));
-            // A damage that made an endless loop is stopped by SIGTERM at 20 s.
-            const RunResult run = RunGame(folder, {}, 40, 20, SIGTERM);
+            const std::vector<uint8_t> image = Mutate(bases[(size_t)i % bases.size()], 74000u + (uint32_t)i);
+            WriteBytes(folder.Game() / "game.win", image);
+            // KORVANE_MUTATION_KEEP=<folder> keeps the images of failed runs there.
+            const char* keep = getenv("KORVANE_MUTATION_KEEP");
+            // A damage that made an endless loop is stopped by SIGTERM at 8 s.
+            // Damaged code often ends in a fatal built-in error, which exits
+            // mid-step by design: leaks at that exit are not looked for.
+            const RunResult run = RunGame(folder, {}, 30, 8, SIGTERM, false);
             std::lock_guard<std::mutex> guard(lock);
             ++outcomes[run.Failed() ? "failed" : run.exitCode == 128 + SIGTERM ? "looped, stopped by SIGTERM"
                                                                                : "exit " + std::to_string(run.exitCode)];
-            if (run.Failed()) failures.push_back("seed " + std::to_string(i) + ": " + run.Describe());
+            if (!run.Failed()) continue;
+            failures.push_back("seed " + std::to_string(i) + ": " + run.Describe());
+            if (keep) WriteBytes(fs::path(keep) / ("seed" + std::to_string(i) + ".win"), image);
         }
     };
     std::vector<std::thread> lanes;

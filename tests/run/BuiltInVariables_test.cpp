@@ -292,6 +292,22 @@ TEST_F(BuiltInVariables, LayerReadsOnlyLayersOfTheRoomThatAreNotMadeForADepth) {
 
 TEST_F(BuiltInVariables, AsyncLoadIsMinusOneOutsideItsEvent) { EXPECT_EQ(Number("async_load"), -1); }
 
+// The instance group's rows read the instance record: with no self, or a
+// script object standing in for one, they are refused instead of read.
+TEST_F(BuiltInVariables, InstanceRowsRefuseASelfThatIsNoInstance) {
+    ZZObjectBase* plain = AllocObjectBase(0, VALUE_UNDEFINED, false);
+    for (CInstance* self : {(CInstance*)nullptr, reinterpret_cast<CInstance*>(plain)}) {
+        for (const char* name : {"x", "image_index", "layer", "phy_rotation"}) {
+            RValue out;
+            EXPECT_FALSE(Variable_GetValue(self, Id(name), ARRAY_INDEX_WHOLE, out)) << name;
+            EXPECT_FALSE(Set(name, 1, self)) << name;
+        }
+        RValue out;
+        EXPECT_TRUE(Variable_GetValue(self, Id("delta_time"), ARRAY_INDEX_WHOLE, out));
+    }
+    FreeObjectBase(plain);
+}
+
 // ---- Physics rows ----
 
 class PhysicsVariables : public BuiltInVariables {
