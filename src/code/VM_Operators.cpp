@@ -40,6 +40,16 @@ const RefString* TypedString(VMExec* vm, const RValue& entry) {
     return nullptr;
 }
 
+// Whether an in-place operator may rewrite the entry's payload as the
+// number type the instruction names: not when the entry holds a counted
+// value (its pointer would change under its kind).
+bool RewritableAsNumber(VMExec* vm, const RValue& entry, uint32_t type) {
+    if (type == VM_TYPE_VARIABLE || type == VM_TYPE_STRING || type > VM_TYPE_BOOL || RValue::IsPlainData(entry.Kind()))
+        return true;
+    VM_Error(vm, "Malformed code: a number operand on an entry of kind %s", KindName(entry));
+    return false;
+}
+
 // The texts an operator reports about its operands.
 struct OperatorTexts {
     std::string name;  // "DoAdd"
@@ -380,6 +390,7 @@ RValue* DoMod(VMExec* vm, RValue* sp, uint32_t word) {
 RValue* DoNeg(VMExec* vm, RValue* sp, uint32_t word) {
     if (VM_Variant(word) == 1 || VM_Variant(word) == 2) return ScriptObjectForm(vm, sp, 0, "DoNeg");
     RValue& v = sp[0];
+    if (!RewritableAsNumber(vm, v, VM_FirstType(word))) return sp;
     switch (VM_FirstType(word)) {
         case VM_TYPE_DOUBLE: v.val = -v.val; break;
         case VM_TYPE_FLOAT: v.v32 ^= (int32_t)0x80000000; break;
@@ -470,6 +481,7 @@ RValue* DoXor(VMExec* vm, RValue* sp, uint32_t word) {
 RValue* DoNot(VMExec* vm, RValue* sp, uint32_t word) {
     if (VM_Variant(word) == 1 || VM_Variant(word) == 2) return ScriptObjectForm(vm, sp, 0, "DoNot");
     RValue& v = sp[0];
+    if (!RewritableAsNumber(vm, v, VM_FirstType(word))) return sp;
     switch (VM_FirstType(word)) {
         case VM_TYPE_DOUBLE: v.val = (double)~TruncToInt64(v.val); break;
         case VM_TYPE_FLOAT: {

@@ -21,6 +21,9 @@ std::string SaveCode() {
     for (const char* name : {"victim", "../victim", "../../victim", "../../../victim", "../../../../victim", ".."})
         code += CallWithTexts("directory_destroy", {name});
     code += "push.v self game_save_id\ncall.i show_debug_message 1\npopz.v\n";
+    // A folder beside the game's own is not seen either.
+    code += Print("outside") + "push.s \"../victim\"\nconv.s.v\ncall.i directory_exists 1\n" +
+            "call.i show_debug_message 1\npopz.v\n";
     return code + kEnd;
 }
 
@@ -49,7 +52,7 @@ TEST_P(SaveArea, IsOneFolderBelowThePrefixAndNothingElseIsTouched) {
     EXPECT_NE(name, ".");
     EXPECT_NE(name, "..");
     EXPECT_EQ(name.find('/'), std::string::npos);
-    EXPECT_NE(run.out.find(saveFolders[0].string() + "/\n"), std::string::npos) << run.Describe();
+    EXPECT_NE(run.out.find(saveFolders[0].string() + "/\noutside\n0\n"), std::string::npos) << run.Describe();
 
     std::set<std::string> expected = before;
     for (const std::string& added : {std::string("out.txt"), std::string("err.txt"), std::string("home/.local"),

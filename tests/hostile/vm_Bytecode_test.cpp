@@ -46,6 +46,10 @@ std::vector<Case> Cases() {
          "a string operand on an entry of kind int32"},
         {"vm_compare_string_on_number", {.create = "push.i 1094795585\npush.s \"a\"\nset.s.s eq\npopz.v\n"},
          "a string operand on an entry of kind int32"},
+        {"vm_not_int_on_string", {.create = "push.s \"a\"\nconv.s.v\nnot.i\npopz.v\n"},
+         "a number operand on an entry of kind string"},
+        {"vm_neg_double_on_string", {.create = "push.s \"a\"\nconv.s.v\nneg.d\npopz.v\n"},
+         "a number operand on an entry of kind string"},
         // ptr(n) makes a pointer of any number: it is no object.
         {"vm_member_of_pointer", {.create = "push.d 4096\nconv.d.v\ncall.i ptr 1\npush.v -9 hostileField\npopz.v\n"},
          "unable to convert to object"},
