@@ -133,6 +133,8 @@ void ResetResourceTables() {
     g_DebugConsole->Output("initialise everything!\n");
     Script_FreeTable();
     Sprite_Init();
+    // Starts FreeType too, which fonts added at run time need.
+    Font_Init();
     TimeLine_Init();
     Object_Init();
     Path_Init();
