@@ -18,6 +18,9 @@ enum InstanceWalkFlags : uint32_t {
     WALK_ACTIVATION_CHANGES = 4,
     // Each instance once, even when it waits in a change list too.
     WALK_UNIQUE = 8,
+    // What with-statements and the instance built-ins meet: the lists, then
+    // the instances of exactly the target changed or activated this step.
+    WALK_STAGES = WALK_EXACT | WALK_OBJECT_CHANGES | WALK_ACTIVATION_CHANGES | WALK_UNIQUE,
 };
 
 // How the engine reaches instances: with-statements, variable targets and

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "imagewriter/Assembler.h"
-#include "imagewriter/ImageWriter.h"
+#include "WrittenGame.h"
 
 namespace fs = std::filesystem;
 
@@ -104,43 +103,13 @@ std::vector<uint8_t> WriteGame(uint8_t version) {
     return w.Finish();
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/korvane-bytecode-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path operator/(const char* name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 class BytecodeGame : public ::testing::TestWithParam<int> {};
 
 TEST_P(BytecodeGame, RunsItsEventsAndPrintsWhatTheCodeSays) {
-    TempFolder folder;
-    const std::vector<uint8_t> image = WriteGame((uint8_t)GetParam());
-    std::ofstream((folder / "game.win").string(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), (std::streamsize)image.size());
-    const std::string command = std::string("'") + KORVANE_BINARY + "' -headless -game '" +
-                                (folder / "game.win").string() + "' -output '" + (folder / "out.txt").string() +
-                                "' >/dev/null 2>'" + (folder / "err.txt").string() + "'";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(folder / "err.txt");
-    const std::string out = ReadFile(folder / "out.txt");
+    RunFolder folder;
+    const HeadlessRun run = RunHeadless(folder, WriteGame((uint8_t)GetParam()));
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    const std::string& out = run.output;
     size_t at = 0;
     for (const char* line : {"created\n", "second object\n", "1\n", "2\n", "3\n"}) {
         const size_t found = out.find(line, at);
