@@ -5,6 +5,8 @@
 // overhead over the engine it wraps.
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -52,6 +54,7 @@ std::vector<b2Vec2> PyramidCentres() {
 
 void BM_PyramidThroughBox2D(benchmark::State& state) {
     const std::vector<b2Vec2> centres = PyramidCentres();
+    double fallen = 0;
     for (auto _ : state) {
         b2World world(b2Vec2(0, 10));
         b2BodyDef groundDef;
@@ -73,7 +76,10 @@ void BM_PyramidThroughBox2D(benchmark::State& state) {
         }
         for (int frame = 0; frame < FRAMES; ++frame) world.Step(1.0f / SPEED, ITERATIONS, ITERATIONS);
         benchmark::DoNotOptimize(world.GetBodyList()->GetPosition());
+        // The body list runs newest first: the top box has settled lower than it started.
+        fallen += world.GetBodyList()->GetPosition().y - centres.back().y;
     }
+    CheckWorkload(state, fallen);
 }
 BENCHMARK(BM_PyramidThroughBox2D)->Unit(benchmark::kMillisecond)->Repetitions(3);
 
@@ -91,6 +97,7 @@ void BM_PyramidThroughWorld(benchmark::State& state) {
     box->SetBoxShape(HALF, HALF);
     box->definition.density = 1;
     box->definition.filter.groupIndex = 1;
+    double fallen = 0;
     for (auto _ : state) {
         auto* world = new CPhysicsWorld(SCALE, SPEED);
         std::vector<CInstance*> instances;
@@ -102,10 +109,12 @@ void BM_PyramidThroughWorld(benchmark::State& state) {
         place(ground, b2Vec2(0, 1));
         for (const b2Vec2& c : centres) place(box, c);
         for (int frame = 0; frame < FRAMES; ++frame) world->Update(SPEED, false);
+        fallen += instances.back()->y - centres.back().y / SCALE;
         benchmark::DoNotOptimize(instances.back()->y);
         delete world;
         for (CInstance* inst : instances) delete inst;
     }
+    CheckWorkload(state, fallen);
     CPhysicsFixture::FreeAll();
     Object_Free();
     ObjectLists_Free();
@@ -142,5 +151,5 @@ int main(int argc, char** argv) {
         printf("pyramid of %d boxes, %d frames: world / Box2D %.3fx (%.1f ms vs %.1f ms; goal at most 1.05x)\n",
                ROWS * (ROWS + 1) / 2, FRAMES, ours / raw, ours, raw);
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkExitCode();
 }
