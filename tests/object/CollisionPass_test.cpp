@@ -59,6 +59,17 @@ protected:
         Collision_AddInstance(i);
         return i;
     }
+    // Drops the instances, objects, sprites and index, so the objects can
+    // load again.
+    void ForgetObjects() {
+        g_bodyAction = nullptr;
+        for (CInstance* i : m_instances) delete i;
+        m_instances.clear();
+        Object_Free();
+        ObjectLists_Free();
+        Sprite_Init();
+        Collision_DeleteTree();
+    }
     using EventSet = std::set<std::pair<int, int>>;  // (self id, other id)
     EventSet Events() const {
         EventSet set;
@@ -164,13 +175,7 @@ TEST_F(CollisionPass, SolidPairsGoBackAndEventsMayDestroy) {
         a->SetPosition(12, 0);
         HandleCollision();
         EXPECT_TRUE(g_runs.empty()) << index;
-        g_bodyAction = nullptr;
-        for (CInstance* i : m_instances) delete i;
-        m_instances.clear();
-        Object_Free();
-        ObjectLists_Free();
-        Sprite_Init();
-        Collision_DeleteTree();
+        ForgetObjects();
     }
 }
 
@@ -265,12 +270,7 @@ TEST_F(CollisionPass, WithoutTheIndexEventsComeInTheFullScansOrder) {
             if (full) FullScanPass();
             else HandleCollision();
             runs[full] = RecordedSequence();
-            g_bodyAction = nullptr;
-            for (CInstance* i : m_instances) delete i;
-            m_instances.clear();
-            Object_Free();
-            ObjectLists_Free();
-            Sprite_Init();
+            ForgetObjects();
         }
         EXPECT_GT(runs[1].size(), 100u) << c.what;
         EXPECT_EQ(runs[0], runs[1]) << c.what;
