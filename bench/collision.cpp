@@ -1,7 +1,7 @@
 // Collision: instance-pair box tests and precise tests (1,000,000 each)
-// against Box2D's AABB overlap test; one step of 10,000 moving instances
-// through the collision index with collision events, against the same boxes
-// moved and queried in Box2D's b2DynamicTree; collision_line and
+// against Box2D's AABB overlap test; one step of 10,000 and of 50,000 moving
+// instances with collision events, the collision index on and off, against
+// the same boxes moved and queried in Box2D's b2DynamicTree; collision_line and
 // instance_place over 10,000 instances (index and scan) against Box2D ray
 // casts and box queries.
 #include <benchmark/benchmark.h>
