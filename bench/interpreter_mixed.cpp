@@ -115,7 +115,7 @@ void BM_InterpreterMixed(benchmark::State& state) {
         VM_Execute(&event, game.self, game.self, &result, nullptr, 0, nullptr, nullptr);
         x = result.val;
     }
-    if (x != kExpected) state.SkipWithError("wrong result");
+    CheckWorkload(state, x == kExpected ? x : 0, "wrong result");
 }
 BENCHMARK(BM_InterpreterMixed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -2,6 +2,8 @@
 // C library's malloc/free, over the same mixed sizes (8 to 256 bytes).
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -47,13 +49,16 @@ void BM_Pairs(benchmark::State& state) {
     const std::vector<size_t>& sizes = Sizes();
     void* live[kLive];
     size_t next = 0;
+    int64_t made = 0;
     for (auto _ : state) {
         for (int i = 0; i < kLive; ++i) {
             live[i] = A::Alloc(sizes[next++ & 4095]);
+            made += live[i] != nullptr;
             benchmark::DoNotOptimize(live[i]);
         }
         for (int i = 0; i < kLive; ++i) A::Free(live[(i * 37) & (kLive - 1)]);
     }
+    CheckWorkload(state, (double)made);
     state.SetItemsProcessed(state.iterations() * kLive);
 }
 
@@ -62,11 +67,14 @@ template <typename A>
 void BM_Immediate(benchmark::State& state) {
     const std::vector<size_t>& sizes = Sizes();
     size_t next = 0;
+    int64_t made = 0;
     for (auto _ : state) {
         void* p = A::Alloc(sizes[next++ & 4095]);
+        made += p != nullptr;
         benchmark::DoNotOptimize(p);
         A::Free(p);
     }
+    CheckWorkload(state, (double)made);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -76,11 +84,14 @@ template <bool kFavoured>
 void BM_MutexLockUnlock(benchmark::State& state) {
     Mutex mutex("floor");
     if (kFavoured) mutex.FavourCurrentThread();
+    int64_t held = 0;
     for (auto _ : state) {
         mutex.Lock();
+        ++held;
         benchmark::ClobberMemory();
         mutex.Unlock();
     }
+    CheckWorkload(state, (double)held);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -125,5 +136,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("Immediate", "MemAlloc", "malloc");
     reporter.PrintRatio("Mutex", "favoured", "plain");
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkExitCode();
 }

@@ -82,6 +82,7 @@ void RunScene(benchmark::State& state, Draw draw) {
     }
     for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame([&] { draw(scene); });
     for (auto _ : state) scene.graphics.Frame([&] { draw(scene); });
+    CheckWorkload(state, (double)scene.graphics.Draws());
 }
 
 void BM_DrawText(benchmark::State& state) {

@@ -68,9 +68,9 @@ CDS_Map::~CDS_Map() {
 }
 
 HashNode<DsMapElement>* CDS_Map::FindNode(const RValue& key, int32_t hash) const {
-    for (HashNode<DsMapElement>* n = m_table->ChainOf(hash); n; n = n->next)
-        if (n->key == hash && CompareRValues(&n->value->key, &key, g_DsPrecision) == 0) return n;
-    return nullptr;
+    return m_table->FindMatching(hash, [&key](HashNode<DsMapElement>* n) {
+        return CompareRValues(&n->value->key, &key, g_DsPrecision) == 0;
+    });
 }
 
 DsMapElement* CDS_Map::Find(const RValue& key) const {

@@ -214,7 +214,8 @@ bool HandleInstanceMovement(bool somePath) {
     uint64_t passStamp = DispatchCounter++;
     g_pCurrentRoom->activeInstances.ForEach([passStamp](CInstance* inst) {
         inst->ApplyFrictionGravity();
-        if (inst->FollowPath() && inst->create_stamp <= passStamp) {
+        // FollowPath does nothing without a path; most instances have none.
+        if (inst->path_index >= 0 && inst->FollowPath() && inst->create_stamp <= passStamp) {
             PerformEventOn(inst, inst, EVENT_OTHER, OTHER_END_OF_PATH);
         }
         inst->SetPosition((float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));
