@@ -1,0 +1,78 @@
+// The header's game speed paces a version-2 game: its frames, room_speed and
+// the physics world all run at it, whatever the room's own speed says.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "run/WrittenGame.h"
+
+namespace {
+
+constexpr int kSteps = 600;
+constexpr float kPixelsToMetres = 0.1f;
+constexpr float kGravity = 10;  // metres per second squared
+
+// A clock that prints the speed and the time every step and ends the game
+// after 600 frames, and a ball falling freely beside it.
+WrittenGame SixtyStepsASecond() {
+    WrittenGame game;
+    game.header.majorVersion = 2;
+    game.header.gameSpeed = 60;
+    game.builtinVariables = {"room_speed", "current_time", "phy_linear_velocity_y"};
+    game.sprites.push_back({.name = "sBall", .width = 16, .height = 16, .newerLayout = true});
+
+    WrittenObject clock;
+    clock.record.name = "oClock";
+    clock.events = {{0, 0, "push.d 0\npop.v.d self steps\n"},
+                    {3, 0,
+                     PrintLine("speed", {"push.v self room_speed"}) + PrintLine("t", {"push.v self current_time"}) +
+                         CountStepsAndEndAt(kSteps + 1)}};
+    WrittenObject ball;
+    ball.record.name = "oBall";
+    ball.record.spriteWord = 0;
+    ball.record.usesPhysics = true;
+    ball.record.shape = 0;
+    ball.record.points = {{0, 0}, {8, 0}};
+    ball.record.density = 1;
+    ball.record.linearDamping = 0;
+    ball.record.angularDamping = 0;
+    ball.events = {{3, 0, PrintLine("vy", {Precise("push.v self phy_linear_velocity_y")})}};
+    game.objects = {clock, ball};
+
+    RoomRecord room;
+    room.name = "rmFall";
+    room.speed = 30;  // the header's speed rules a version-2 game
+    room.physics = true;
+    room.gravityY = kGravity;
+    room.pixelsToMetres = kPixelsToMetres;
+    room.instances = {{0, 0, 0, 100001}, {320, 0, 1, 100002}};
+    game.rooms = {room};
+    return game;
+}
+
+TEST(GameSpeed, AVersionTwoGameRunsAtItsHeaderSpeed) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(SixtyStepsASecond().Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+
+    const std::vector<double> speeds = PrintedNumbers(run.output, "speed");
+    ASSERT_EQ(speeds.size(), (size_t)kSteps + 1) << run.output;
+    for (double speed : speeds) ASSERT_EQ(speed, 60);
+
+    const std::vector<double> times = PrintedNumbers(run.output, "t");
+    ASSERT_EQ(times.size(), (size_t)kSteps + 1);
+    const double milliseconds = times.back() - times.front();
+    EXPECT_NEAR(milliseconds, 10000, 300) << "600 frames at 60 a second";
+
+    // Box2D's step at 1/60 s: every frame adds gravity / 60 to the speed,
+    // which the variable gives in pixels a second.
+    // The clock comes first and ends the game before the ball's last step.
+    const std::vector<double> speedsY = PrintedNumbers(run.output, "vy");
+    ASSERT_EQ(speedsY.size(), (size_t)kSteps);
+    const double perFrame = kGravity / 60 / kPixelsToMetres;
+    for (size_t i = 1; i < speedsY.size(); ++i)
+        ASSERT_NEAR(speedsY[i] - speedsY[i - 1], perFrame, perFrame * 1e-3) << "frame " << i;
+    EXPECT_NEAR(speedsY.back(), speedsY.front() + (kSteps - 1) * perFrame, 0.5);
+}
+
+}  // namespace
