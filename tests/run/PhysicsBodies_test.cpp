@@ -1,6 +1,7 @@
 // Objects marked as using physics get their bodies from their own settings:
-// boxes placed in the room and one made by instance_create fall, land on a
-// static floor and on each other, and come to rest.
+// boxes placed in the room, one made by instance_create and one an
+// instance_change made a box fall, land on a static floor and on each other,
+// and come to rest.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,9 +28,11 @@ WrittenGame FallingBoxes() {
     controller.record.name = "oController";
     controller.events = {{0, 0, "push.d 0\npop.v.d self steps\n"},
                          {3, 0,
-                          // The first step adds a third box by script.
+                          // The first step adds a box and a plain instance by script.
                           "push.v self steps\npush.d 0\nset.d.v eq\nbf made\n"
                           "push.i 2\nconv.i.v\npush.d 100\nconv.d.v\npush.d 200\nconv.d.v\n"
+                          "call.i instance_create 3\npopz.v\n"
+                          "push.i 3\nconv.i.v\npush.d 100\nconv.d.v\npush.d 300\nconv.d.v\n"
                           "call.i instance_create 3\npopz.v\nmade:\n" +
                               CountStepsAndEndAt(kSteps)}};
     WrittenObject floor;
@@ -57,7 +60,12 @@ WrittenGame FallingBoxes() {
                    PrintLine("box", {"push.v self id", Precise("push.v self y"),
                                      Precise("push.v self phy_position_y"),
                                      Precise("push.v self phy_linear_velocity_y")})}};
-    game.objects = {controller, floor, box};
+    // A plain object that turns itself into a box when it is made.
+    WrittenObject plain;
+    plain.record.name = "oPlain";
+    plain.record.spriteWord = 0;
+    plain.events = {{0, 0, "push.d 0\nconv.d.v\npush.i 2\nconv.i.v\ncall.i instance_change 2\npopz.v\n"}};
+    game.objects = {controller, floor, box, plain};
 
     RoomRecord room;
     room.name = "rmBoxes";
@@ -85,23 +93,26 @@ TEST(PhysicsBodies, BoxesOfPhysicsObjectsFallCollideAndRest) {
         ASSERT_EQ(row.size(), 4u);
         boxes[std::stoi(row[0])].push_back({std::stod(row[1]), std::stod(row[2]), std::stod(row[3])});
     }
-    ASSERT_EQ(boxes.size(), 3u) << run.output;
+    ASSERT_EQ(boxes.size(), 4u) << run.output;
     const std::vector<BoxRow>& lower = boxes[100003];
     const std::vector<BoxRow>& upper = boxes[100004];
-    const std::vector<BoxRow>& made = boxes.rbegin()->second;
+    const std::vector<BoxRow>& made = boxes[100005];
+    const std::vector<BoxRow>& changed = boxes[100006];
 
     // The bodies answer from the first step, where the instances stand.
     ASSERT_FALSE(lower.empty());
     EXPECT_NEAR(lower.front().physicsY, 100, 0.5);
     EXPECT_NEAR(upper.front().physicsY, 60, 0.5);
     EXPECT_NEAR(made.front().physicsY, 100, 0.5);
+    EXPECT_NEAR(changed.front().physicsY, 100, 0.5);
 
     // At the end each rests: on the floor, or on the box below it.
     const double skin = 0.5;  // the engine keeps shapes a hair apart
     EXPECT_NEAR(lower.back().y, kFloorTop - kHalfBox, skin);
     EXPECT_NEAR(upper.back().y, kFloorTop - 3 * kHalfBox, 2 * skin);
     EXPECT_NEAR(made.back().y, kFloorTop - kHalfBox, skin);
-    for (const auto* rows : {&lower, &upper, &made}) {
+    EXPECT_NEAR(changed.back().y, kFloorTop - kHalfBox, skin);
+    for (const auto* rows : {&lower, &upper, &made, &changed}) {
         EXPECT_NEAR(rows->back().speedY, 0, 0.5);
         EXPECT_NEAR(rows->back().y, rows->back().physicsY, 0.01);
     }
