@@ -18,6 +18,8 @@ WrittenGame SixtyStepsASecond() {
     WrittenGame game;
     game.header.majorVersion = 2;
     game.header.gameSpeed = 60;
+    // A small window keeps each frame's drawing cheap on a busy machine.
+    game.header.windowWidth = game.header.windowHeight = 64;
     game.builtinVariables = {"room_speed", "current_time", "phy_linear_velocity_y"};
     game.sprites.push_back({.name = "sBall", .width = 16, .height = 16, .newerLayout = true});
 
@@ -42,10 +44,11 @@ WrittenGame SixtyStepsASecond() {
     RoomRecord room;
     room.name = "rmFall";
     room.speed = 30;  // the header's speed rules a version-2 game
+    room.width = room.height = 64;
     room.physics = true;
     room.gravityY = kGravity;
     room.pixelsToMetres = kPixelsToMetres;
-    room.instances = {{0, 0, 0, 100001}, {320, 0, 1, 100002}};
+    room.instances = {{0, 0, 0, 100001}, {32, 0, 1, 100002}};
     game.rooms = {room};
     return game;
 }
