@@ -23,12 +23,18 @@ WrittenGame SixtyStepsASecond() {
     game.builtinVariables = {"room_speed", "current_time", "phy_linear_velocity_y"};
     game.sprites.push_back({.name = "sBall", .width = 16, .height = 16, .newerLayout = true});
 
+    // The clock prints the time at its first and last steps and counts the
+    // steps where room_speed was not 60 (printing little keeps frames cheap).
+    const std::string printTime = PrintLine("t", {"push.v self current_time"});
     WrittenObject clock;
     clock.record.name = "oClock";
-    clock.events = {{0, 0, "push.d 0\npop.v.d self steps\n"},
+    clock.events = {{0, 0, "push.d 0\npop.v.d self steps\npush.d 0\npop.v.d self wrong\n"},
                     {3, 0,
-                     PrintLine("speed", {"push.v self room_speed"}) + PrintLine("t", {"push.v self current_time"}) +
-                         CountStepsAndEndAt(kSteps + 1)}};
+                     "push.v self room_speed\npush.d 60\nset.d.v ne\nbf right\n"
+                     "push.v self wrong\npush.d 1\nadd.d.v\npop.v.v self wrong\nright:\n"
+                     "push.v self steps\npush.d 0\nset.d.v eq\nbf timed\n" +
+                         printTime + PrintLine("speed", {"push.v self room_speed"}) + "timed:\n" +
+                         CountStepsAndEndAt(kSteps + 1, printTime + PrintLine("wrong", {"push.v self wrong"}))}};
     WrittenObject ball;
     ball.record.name = "oBall";
     ball.record.spriteWord = 0;
@@ -58,18 +64,17 @@ TEST(GameSpeed, AVersionTwoGameRunsAtItsHeaderSpeed) {
     const GameFolder::Result run = folder.Run(SixtyStepsASecond().Write());
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
 
-    const std::vector<double> speeds = PrintedNumbers(run.output, "speed");
-    ASSERT_EQ(speeds.size(), (size_t)kSteps + 1) << run.output;
-    for (double speed : speeds) ASSERT_EQ(speed, 60);
+    EXPECT_EQ(PrintedNumbers(run.output, "speed"), std::vector<double>{60}) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "wrong"), std::vector<double>{0}) << "steps where room_speed was not 60";
 
     const std::vector<double> times = PrintedNumbers(run.output, "t");
-    ASSERT_EQ(times.size(), (size_t)kSteps + 1);
+    ASSERT_EQ(times.size(), 2u) << run.output;
     const double milliseconds = times.back() - times.front();
     EXPECT_NEAR(milliseconds, 10000, 300) << "600 frames at 60 a second";
 
     // Box2D's step at 1/60 s: every frame adds gravity / 60 to the speed,
-    // which the variable gives in pixels a second.
-    // The clock comes first and ends the game before the ball's last step.
+    // which the variable gives in pixels a second. The clock comes first and
+    // ends the game before the ball's last step.
     const std::vector<double> speedsY = PrintedNumbers(run.output, "vy");
     ASSERT_EQ(speedsY.size(), (size_t)kSteps);
     const double perFrame = kGravity / 60 / kPixelsToMetres;

@@ -191,12 +191,12 @@ inline std::string PrintLine(const std::string& tag, const std::vector<std::stri
 }
 
 // Code that counts the instance's steps in `steps` and ends the game at the
-// last one.
-inline std::string CountStepsAndEndAt(int lastStep) {
+// last one, after running the code given for it.
+inline std::string CountStepsAndEndAt(int lastStep, const std::string& atEnd = "") {
     return "push.v self steps\npush.d 1\nadd.d.v\npop.v.v self steps\n"
            "push.v self steps\npush.d " +
-           std::to_string(lastStep) +
-           "\nset.d.v ge\nbf counted\ncall.i game_end 0\npopz.v\ncounted:\n";
+           std::to_string(lastStep) + "\nset.d.v ge\nbf counted\n" + atEnd +
+           "call.i game_end 0\npopz.v\ncounted:\n";
 }
 
 // The printed lines that begin with the tag, split at spaces after it.
