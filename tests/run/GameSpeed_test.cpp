@@ -31,9 +31,8 @@ WrittenGame SixtyStepsASecond() {
     clock.events = {{0, 0, "push.d 0\npop.v.d self steps\npush.d 0\npop.v.d self wrong\n"},
                     {3, 0,
                      "push.v self room_speed\npush.d 60\nset.d.v ne\nbf right\n"
-                     "push.v self wrong\npush.d 1\nadd.d.v\npop.v.v self wrong\nright:\n"
-                     "push.v self steps\npush.d 0\nset.d.v eq\nbf timed\n" +
-                         printTime + PrintLine("speed", {"push.v self room_speed"}) + "timed:\n" +
+                     "push.v self wrong\npush.d 1\nadd.d.v\npop.v.v self wrong\nright:\n" +
+                         OnFirstStep(printTime + PrintLine("speed", {"push.v self room_speed"})) +
                          CountStepsAndEndAt(kSteps + 1, printTime + PrintLine("wrong", {"push.v self wrong"}))}};
     WrittenObject ball;
     ball.record.name = "oBall";

@@ -29,11 +29,10 @@ WrittenGame FallingBoxes() {
     controller.events = {{0, 0, "push.d 0\npop.v.d self steps\n"},
                          {3, 0,
                           // The first step adds a box and a plain instance by script.
-                          "push.v self steps\npush.d 0\nset.d.v eq\nbf made\n"
-                          "push.i 2\nconv.i.v\npush.d 100\nconv.d.v\npush.d 200\nconv.d.v\n"
-                          "call.i instance_create 3\npopz.v\n"
-                          "push.i 3\nconv.i.v\npush.d 100\nconv.d.v\npush.d 300\nconv.d.v\n"
-                          "call.i instance_create 3\npopz.v\nmade:\n" +
+                          OnFirstStep("push.i 2\nconv.i.v\npush.d 100\nconv.d.v\npush.d 200\nconv.d.v\n"
+                                      "call.i instance_create 3\npopz.v\n"
+                                      "push.i 3\nconv.i.v\npush.d 100\nconv.d.v\npush.d 300\nconv.d.v\n"
+                                      "call.i instance_create 3\npopz.v\n") +
                               CountStepsAndEndAt(kSteps)}};
     WrittenObject floor;
     floor.record.name = "oFloor";

@@ -190,6 +190,11 @@ inline std::string PrintLine(const std::string& tag, const std::vector<std::stri
     return code + "call.i show_debug_message 1\npopz.v\n";
 }
 
+// Code that runs only while the instance's `steps` count is 0 (its first step).
+inline std::string OnFirstStep(const std::string& code) {
+    return "push.v self steps\npush.d 0\nset.d.v eq\nbf firstDone\n" + code + "firstDone:\n";
+}
+
 // Code that counts the instance's steps in `steps` and ends the game at the
 // last one, after running the code given for it.
 inline std::string CountStepsAndEndAt(int lastStep, const std::string& atEnd = "") {
