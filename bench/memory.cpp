@@ -1,5 +1,7 @@
 // Small-block allocate/free pairs through the runtime's allocator against the
 // C library's malloc/free, over the same mixed sizes (8 to 256 bytes).
+// Blocks are handed to DoNotOptimize as constants: its read-write form
+// ("+m,r") lets gcc's optimiser hand back another pointer than the one given.
 #include <benchmark/benchmark.h>
 
 #include "RecordingReporter.h"
@@ -52,9 +54,10 @@ void BM_Pairs(benchmark::State& state) {
     int64_t made = 0;
     for (auto _ : state) {
         for (int i = 0; i < kLive; ++i) {
-            live[i] = A::Alloc(sizes[next++ & 4095]);
-            made += live[i] != nullptr;
-            benchmark::DoNotOptimize(live[i]);
+            void* const block = A::Alloc(sizes[next++ & 4095]);
+            made += block != nullptr;
+            benchmark::DoNotOptimize(block);
+            live[i] = block;
         }
         for (int i = 0; i < kLive; ++i) A::Free(live[(i * 37) & (kLive - 1)]);
     }
@@ -69,7 +72,7 @@ void BM_Immediate(benchmark::State& state) {
     size_t next = 0;
     int64_t made = 0;
     for (auto _ : state) {
-        void* p = A::Alloc(sizes[next++ & 4095]);
+        void* const p = A::Alloc(sizes[next++ & 4095]);
         made += p != nullptr;
         benchmark::DoNotOptimize(p);
         A::Free(p);

@@ -375,6 +375,7 @@ void CRoom::CreateInstancesFromRecords(const CRoom* s) {
         instance->image_xscale = in->xscale;
         instance->image_yscale = in->yscale;
         instance->image_angle = in->rotation;
+        instance->CreatePhysicsBody(this);
         instance->bbox_dirty = 1;
         instance->image_blend = in->colour & 0xFFFFFF;
         instance->image_alpha = AlphaOf(in->colour);
@@ -433,7 +434,9 @@ void CRoom::CopyInstancesOf(const CRoom* s) {
 // ---- Instances of a live room ----
 
 CInstance* CRoom::NewInstance(float x, float y, int32_t objectIndex) {
-    return new CInstance(x, y, Room_NextInstanceID(), objectIndex, true);
+    auto* instance = new CInstance(x, y, Room_NextInstanceID(), objectIndex, true);
+    instance->CreatePhysicsBody(this);
+    return instance;
 }
 
 void CRoom::EnterInstance(CInstance* instance, bool placeOnLayer) {

@@ -181,7 +181,7 @@ std::vector<uint8_t> DepthChangingGame(bool version2) {
     header.lastInstanceId = 100000 + DOTS + 2;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
-    const std::vector<WrittenObject> objects = {
+    const std::vector<ScriptedObject> objects = {
         {"oDot", true, {{8, 0, SquareCode(0x0000FF) + kDotDepth}}},
         {"oCounter", false, {{0, 0, kCounterCreate}, {3, 1, CounterBeginStep()}}},
         {"oMover", true, {{8, 0, SquareCode(0x00FF00) + kMoverLayer}}},
@@ -356,7 +356,7 @@ std::vector<uint8_t> TextGame() {
     glyphs.bboxRight = glyphs.bboxBottom = 7;
     glyphs.pageEntryOffsets = {entries[0], entries[1]};
     WriteChunk_SPRT(w, {glyphs}, false);
-    const std::vector<WrittenObject> objects = {
+    const std::vector<ScriptedObject> objects = {
         {"oText", true, {{0, 0, kTextCreate}, {8, 0, kTextDraw}, {3, 0, CountFramesAndEndAt("self frames", 60)}}}};
     RoomRecord room;
     room.name = "rmText";

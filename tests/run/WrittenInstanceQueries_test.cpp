@@ -121,7 +121,7 @@ std::vector<uint8_t> QueryGame() {
     header.lastInstanceId = 100005;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
-    const std::vector<WrittenObject> objects = {
+    const std::vector<ScriptedObject> objects = {
         {"oA", true, {{1, 0, kBDestroy}}},
         {"oB", true, {{1, 0, kBDestroy}}},
         {"oControl", false, {{0, 0, kControlCreate}, {3, 0, kControlStep}}},
