@@ -1,3 +1,4 @@
+#include "base/RValue.h"
 #include "sound/Audio_Ogg.h"
 
 #include <cstdarg>
@@ -283,7 +284,7 @@ bool TakeCommands(COggThread& thread) {
         SOggChannel& channel = thread.channels[i];
         thread.commandSnapshot[8 * i] = channel.command;
         channel.asset = channel.pendingAsset;
-        channel.seekMilliseconds = (int32_t)(channel.seekSeconds * 1000.0);
+        channel.seekMilliseconds = TruncToInt32(channel.seekSeconds * 1000.0);
         channel.command = 0;
     }
     return thread.stopRequested != 0;
