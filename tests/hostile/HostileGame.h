@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,13 @@ struct Game {
     int controllers = 1;  // instances of the controller in the room
 };
 
+// The instance's own variables the cases set; the image names them by the
+// built-in index, the rest become instance variables of their own.
+inline const std::set<std::string> kBuiltInVariables = {
+    "x", "y", "hspeed", "vspeed", "direction", "speed", "image_angle", "image_xscale", "image_yscale",
+    "image_index", "image_speed", "friction", "gravity", "depth"};
+constexpr int32_t kBuiltInIndex = -6;
+
 inline std::vector<uint8_t> Write(const Game& game) {
     ImageWriter w;
     HeaderRecord header;
@@ -69,6 +77,8 @@ inline std::vector<uint8_t> Write(const Game& game) {
     header.displayName = "Hostile";
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
+    // Sounds play through the audio engine the options turn on.
+    if (!game.sounds.empty()) WriteChunk_OPTN(w, {true, 2, 1u << 2});
     if (!game.sprites.empty()) WriteChunk_SPRT(w, game.sprites, true);
     if (!game.sounds.empty()) WriteChunk_SOND(w, game.sounds);
     ObjectRecord controller;
@@ -100,7 +110,10 @@ inline std::vector<uint8_t> Write(const Game& game) {
     }
     std::vector<VariableRecord> records;
     int32_t slot = 0;
-    for (auto& [name, refs] : variables) records.push_back({name.c_str(), -1, slot++, refs});
+    for (auto& [name, refs] : variables) {
+        if (kBuiltInVariables.count(name)) records.push_back({name.c_str(), -1, kBuiltInIndex, refs});
+        else records.push_back({name.c_str(), -1, slot++, refs});
+    }
     WriteChunk_VARI(w, {0, (uint32_t)slot, 0}, records, true);
     std::vector<FunctionRecord> calls;
     for (auto& [name, refs] : functions) calls.push_back({name.c_str(), refs});
@@ -125,6 +138,7 @@ inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) 
 struct RunResult {
     int exitCode = -1;
     std::string out;  // what the game printed (-output)
+    std::string log;  // the runtime's own messages (-debugoutput)
     std::string err;  // standard error: sanitizer reports land here
     double seconds = 0;
 };
@@ -136,13 +150,14 @@ inline RunResult RunImage(const fs::path& image, const fs::path& folder, int lim
     const std::string command = "cd " + q + folder.string() + q + " && HOME=" + q + folder.string() + q +
                                 " ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86 timeout " +
                                 std::to_string(limitSeconds) + " " + KORVANE_BINARY + " -headless -game " + q +
-                                image.string() + q + " -output out.txt >stdout.txt 2>err.txt";
+                                image.string() + q + " -output out.txt -debugoutput debug.txt >stdout.txt 2>err.txt";
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     RunResult run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadText(folder / "out.txt") + ReadText(folder / "stdout.txt");
+    run.log = ReadText(folder / "debug.txt");
     run.err = ReadText(folder / "err.txt");
     return run;
 }
@@ -178,6 +193,39 @@ inline void ExpectCleanRun(const RunResult& run, const std::vector<std::string>&
         ASSERT_NE(found, std::string::npos) << "missing \"" << line << "\" in\n" << run.out;
         at = found + line.size();
     }
+}
+
+// ---- Cases of the corpus ----
+
+struct Case {
+    const char* file;  // the image's name in tests/hostile
+    Game (*make)();
+    std::vector<std::string> expected;  // printed, in order
+    void (*prepare)(const fs::path& folder) = nullptr;  // files the game reads
+};
+
+// Runs the case's corpus image from a fresh folder and expects a clean end.
+inline RunResult RunCase(const Case& c, int limitSeconds) {
+    TempFolder folder;
+    if (c.prepare) c.prepare(folder.path());
+    fs::copy_file(kCorpus / c.file, folder.path() / c.file);
+    const RunResult run = RunImage(folder.path() / c.file, folder.path(), limitSeconds);
+    ExpectCleanRun(run, c.expected);
+    EXPECT_LT(run.seconds, limitSeconds);
+    return run;
+}
+
+// The test name of a case: its file name without the extension.
+inline std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    const std::string name = info.param.file;
+    return name.substr(0, name.find('.'));
+}
+
+// Rewrites the cases' images when KORVANE_WRITE_CORPUS is set.
+template <size_t N>
+void WriteCorpus(const Case (&cases)[N]) {
+    if (!getenv("KORVANE_WRITE_CORPUS")) GTEST_SKIP() << "set KORVANE_WRITE_CORPUS to rewrite the corpus";
+    for (const Case& c : cases) WriteBytes(kCorpus / c.file, Write(c.make()));
 }
 
 }  // namespace hostile

@@ -6,13 +6,6 @@
 namespace hostile {
 namespace {
 
-struct SizeCase {
-    const char* file;
-    Game (*make)();
-    std::vector<std::string> expected;  // printed lines, in order
-    void (*prepare)(const fs::path& folder) = nullptr;
-};
-
 // 16384 columns by 16384 rows from 32 KB: far more cells than the text fills.
 void WriteCsvFiles(const fs::path& folder) {
     std::string wide(16383, ',');
@@ -70,7 +63,7 @@ Game NestedContainers() {
     return g;
 }
 
-const SizeCase kCases[] = {
+const Case kCases[] = {
     {"size_csv_grid.win", CsvGrid,
      {"load_csv - 16384 columns by 16384 rows are more cells than a text of 32767 bytes holds", "-1", "3", "2", "3"},
      WriteCsvFiles},
@@ -81,28 +74,14 @@ const SizeCase kCases[] = {
     {"size_nested_containers.win", NestedContainers, {"900003", "0", "0", "arrays freed", "-1"}},
 };
 
-class SizeImages : public ::testing::TestWithParam<SizeCase> {};
+class SizeImages : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SizeImages, EndCleanlyWithBoundedResults) {
-    const SizeCase& c = GetParam();
-    TempFolder folder;
-    if (c.prepare) c.prepare(folder.path());
-    fs::copy_file(kCorpus / c.file, folder.path() / c.file);
-    const RunResult run = RunImage(folder.path() / c.file, folder.path(), 120);
-    ExpectCleanRun(run, c.expected);
-    EXPECT_LT(run.seconds, 120);
-}
+TEST_P(SizeImages, EndCleanlyWithBoundedResults) { RunCase(GetParam(), 120); }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, SizeImages, ::testing::ValuesIn(kCases), [](const auto& info) {
-    std::string name = info.param.file;
-    return name.substr(0, name.find('.'));
-});
+INSTANTIATE_TEST_SUITE_P(Corpus, SizeImages, ::testing::ValuesIn(kCases), CaseName);
 
 // Rewrites this file's images: KORVANE_WRITE_CORPUS=1 test_hostile --gtest_filter=*WriteSizeCorpus*
-TEST(HostileCorpus, WriteSizeCorpus) {
-    if (!getenv("KORVANE_WRITE_CORPUS")) GTEST_SKIP() << "set KORVANE_WRITE_CORPUS to rewrite the corpus";
-    for (const SizeCase& c : kCases) WriteBytes(kCorpus / c.file, Write(c.make()));
-}
+TEST(HostileCorpus, WriteSizeCorpus) { WriteCorpus(kCases); }
 
 }  // namespace
 }  // namespace hostile
