@@ -228,26 +228,21 @@ BUILTIN_ROUTINE(F_StringFormat) {
     ZZCreateString(result, text);
 }
 
-// Below 128 (every negative code too) one byte of the low 7 bits, else two
-// or three bytes of the low 16 bits; a zero byte gives the empty string.
+// Below 128 (every negative code too) one byte of the low 7 bits; up to
+// U+10FFFF the character whole, in two to four bytes, as every string
+// built-in reads it (so ord (chr (c)) is c); above that three bytes of the
+// low 16 bits. A zero byte gives the empty string.
 BUILTIN_ROUTINE(F_Chr) {
     const int32_t c = ArgInt32(argc, args, 0);
-    char bytes[3];
-    size_t length;
+    char bytes[4];
+    char* end = bytes;
     if (c <= 127) {
         bytes[0] = (char)(c & 127);
-        length = bytes[0] ? 1 : 0;
-    } else if (c <= 2047) {
-        bytes[0] = (char)(0xC0 + ((c >> 6) & 31));
-        bytes[1] = (char)(0x80 + (c & 63));
-        length = 2;
+        end += bytes[0] ? 1 : 0;
     } else {
-        bytes[0] = (char)(0xE0 + ((c >> 12) & 15));
-        bytes[1] = (char)(0x80 + ((c >> 6) & 63));
-        bytes[2] = (char)(0x80 + (c & 63));
-        length = 3;
+        utf8_add_char(&end, c <= 0x10FFFF ? (uint32_t)c : (uint32_t)c & 0xFFFF);
     }
-    SetText(result, bytes, length);
+    SetText(result, bytes, (size_t)(end - bytes));
 }
 
 BUILTIN_ROUTINE(F_AnsiChar) {
