@@ -239,8 +239,12 @@ BUILTIN_ROUTINE(F_Chr) {
     if (c <= 127) {
         bytes[0] = (char)(c & 127);
         end += bytes[0] ? 1 : 0;
+    } else if (c <= 0x10FFFF) {
+        utf8_add_char(&end, (uint32_t)c);
     } else {
-        utf8_add_char(&end, c <= 0x10FFFF ? (uint32_t)c : (uint32_t)c & 0xFFFF);
+        *end++ = (char)(0xE0 + ((c >> 12) & 15));
+        *end++ = (char)(0x80 + ((c >> 6) & 63));
+        *end++ = (char)(0x80 + (c & 63));
     }
     SetText(result, bytes, (size_t)(end - bytes));
 }
