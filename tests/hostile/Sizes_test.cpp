@@ -55,7 +55,7 @@ Game NestedContainers() {
         Drop(Call("ds_list_destroy", {Var("root")})) + Print(Call("ds_exists", {Var("cur"), Num(2)})) +
         // counted arrays, each holding the one before
         Set("a", Num(0)) + Loop("k", Num(kDepth), Set("a", Call("array_create", {Num(1), Var("a")}))) +
-        Set("a", Num(0)) + Print(Str("arrays freed")) +
+        Print(Call("string_length", {Call("string", {Var("a")})})) + Set("a", Num(0)) + Print(Str("arrays freed")) +
         // a deep JSON text is refused, not followed
         Set("deep", Call("string_insert", {Call("string_repeat", {Str("["), Num(kDepth)}),
                                            Call("string_repeat", {Str("]"), Num(kDepth)}), Num(1)})) +
@@ -70,8 +70,9 @@ const Case kCases[] = {
     {"size_string_results.win", StringResults,
      {"string_repeat : the result would be 4000000000 bytes", "0", "ababab",
       "string_replace_all : the result would be 10000000000 bytes", "0", "aaaaaa"}},
-    // 100,000 levels of `{ "k": ... }` around `{ }`.
-    {"size_nested_containers.win", NestedContainers, {"900003", "0", "0", "arrays freed", "-1"}},
+    // 100,000 levels of `{ "k": ... }` around `{ }`; the array text is 10
+    // characters a level, "{ { " then " },  }", around the innermost 0.
+    {"size_nested_containers.win", NestedContainers, {"900003", "0", "0", "1000001", "arrays freed", "-1"}},
 };
 
 class SizeImages : public ::testing::TestWithParam<Case> {};
