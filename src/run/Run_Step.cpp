@@ -1,9 +1,9 @@
-#include "base/RValue.h"
 #include "run/Run_Step.h"
 
 #include "debug/Profiler.h"
 
 #include "base/MemoryManager.h"
+#include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "graphics/Device.h"
 #include "graphics/RenderState.h"

@@ -1,4 +1,3 @@
-#include "base/RValue.h"
 #include "sound/Audio_Ogg.h"
 
 #include <cstdarg>
@@ -7,6 +6,7 @@
 #include <new>
 
 #include "base/Console.h"
+#include "base/RValue.h"
 #include "host/Clock.h"
 #include "host/OpenFile.h"
 #include "host/audio/AudioDevice.h"
