@@ -84,7 +84,8 @@ Game NonFiniteNumbers() {
         {"irandom", 1}, {"irandom_range", 2}, {"random_set_seed", 1}, {"array_create", 2}, {"chr", 1},
         {"string_copy", 3}, {"string_repeat", 2}, {"ds_list_find_value", 2}, {"ds_grid_get", 3},
         {"draw_sprite", 4}, {"draw_sprite_ext", 9}, {"place_meeting", 3}, {"instance_position", 3},
-        {"point_distance", 4}, {"motion_set", 2}, {"move_towards_point", 3}, {"ds_grid_create", 2}};
+        {"point_distance", 4}, {"motion_set", 2}, {"move_towards_point", 3}, {"ds_grid_create", 2},
+        {"merge_colour", 3}, {"draw_getpixel", 2}};
     for (const auto& [name, count] : calls) {
         for (double value : {nan, inf, -inf}) {
             std::vector<std::string> args(count, Num(value));
