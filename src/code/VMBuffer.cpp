@@ -4,6 +4,7 @@
 
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
+#include "code/Variable_BuiltIn.h"
 
 VMBuffer::~VMBuffer() {
     MemFree(instructions);
@@ -190,12 +191,23 @@ bool IsLocalRead(const VMInstruction& ins) {
            (reference & VM_VARREF_SCOPE_IMMEDIATE) && !(reference & VM_VARREF_INSTANCE_ID);
 }
 
-// A whole instance variable of self (not a built-in) named in the word.
-bool IsSelfVariable(const VMInstruction& ins) {
+// A whole variable read or written through self, named in the word.
+bool IsSelfWhole(const VMInstruction& ins) {
     const uint32_t reference = (uint32_t)ins.arg;
     return VM_HasOperand(ins.word) && ins.first == VM_TYPE_VARIABLE && VM_SignedImmediate(ins.word) == -1 &&
            (reference & VM_VARREF_NO_INDEX) && (reference & VM_VARREF_SCOPE_IMMEDIATE) &&
-           !(reference & VM_VARREF_INSTANCE_ID) && (reference & VM_VARREF_ID_MASK) >= 100000;
+           !(reference & VM_VARREF_INSTANCE_ID);
+}
+int32_t VariableId(const VMInstruction& ins) { return (int32_t)((uint32_t)ins.arg & VM_VARREF_ID_MASK); }
+
+// An instance variable (not a built-in) of self.
+bool IsSelfVariable(const VMInstruction& ins) { return IsSelfWhole(ins) && VariableId(ins) >= 100000; }
+
+// The built-in ids of argument0 to argument15, registered in a row; -1
+// when they are not.
+int32_t FirstNumberedArgumentId() {
+    const int32_t first = Variable_BuiltIn_Find("argument0");
+    return first >= 0 && Variable_BuiltIn_Find("argument15") == first + 15 ? first : -1;
 }
 
 bool IsInt32Constant(const VMInstruction& ins) {
@@ -235,6 +247,7 @@ void VMBuffer::Fuse() {
             if (target[k]) return false;
         return true;
     };
+    const int32_t firstArgument = FirstNumberedArgumentId();
     for (int32_t n = 0; n < count; ++n) {
         VMInstruction* ins = &instructions[n];
         if (IsLocalRead(ins[0])) {
@@ -252,8 +265,12 @@ void VMBuffer::Fuse() {
             ins->dispatch = (uint8_t)(VMD_FUSED_ADD_STORE_LOCAL + OperatorOffset(ins[0]));
         } else if (IsSelfVariable(ins[0]) && (ins->plain == VMD_PUSH_VARIABLE ||
                                               (ins->plain == VM_OP_POP && ins->second == VM_TYPE_VARIABLE))) {
-            ins->constant = (int32_t)((uint32_t)ins->arg & VM_VARREF_ID_MASK) - 100000;
+            ins->constant = VariableId(ins[0]) - 100000;
             ins->dispatch = ins->plain == VM_OP_POP ? VMD_POP_SELF_VARIABLE : VMD_PUSH_SELF_VARIABLE;
+        } else if (firstArgument >= 0 && ins->plain == VMD_PUSH_VARIABLE && IsSelfWhole(ins[0]) &&
+                   VariableId(ins[0]) >= firstArgument && VariableId(ins[0]) <= firstArgument + 15) {
+            ins->constant = VariableId(ins[0]) - firstArgument;
+            ins->dispatch = VMD_PUSH_ARGUMENT;
         }
     }
     // Back edges into a fused comparison run it directly; the targets are

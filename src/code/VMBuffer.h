@@ -22,6 +22,9 @@ enum VMDispatch : uint8_t {
     // values are plain data; the general forms handle every other case.
     VMD_PUSH_SELF_VARIABLE,
     VMD_POP_SELF_VARIABLE,
+    // argument0 to argument15 read through self: the running script's
+    // argument when it is plain data.
+    VMD_PUSH_ARGUMENT,
     // Runs of instructions the decoder fuses when no branch lands inside
     // them; each falls back to its first instruction's own form when the
     // values are not plain numbers. Each operator and comparison has its own

@@ -11,6 +11,7 @@
 #include "code/VM_Internal.h"
 #include "code/Function_Math.h"
 #include "code/ObjectBase.h"
+#include "code/VM_Arguments.h"
 
 namespace {
 
@@ -233,6 +234,16 @@ void RunLoop(VMExec* vm, RValue*& spRef) {
                         ++sp;
                         vmbreak;
                     }
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_PUSH_ARGUMENT) {
+                const int32_t n = (int32_t)ins->constant;
+                if (n < g_VMArgumentCount && g_pVMArguments && RValue::IsPlainData(g_pVMArguments[n].kind)) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    VM_CopySlot(sp, &g_pVMArguments[n]);
+                    vmbreak;
                 }
                 vmredispatch(ins->plain);
             }
