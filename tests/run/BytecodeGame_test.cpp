@@ -141,6 +141,75 @@ TEST_P(BytecodeGame, RunsItsEventsAndPrintsWhatTheCodeSays) {
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
 }
 
+// A counted loop over a local summing into an instance variable, as the
+// compiler writes it: the decoder's fused and direct forms run it.
+const char* const kLoopCreate = R"(
+    pushi 0
+    pop.v.i local i
+    push.d 0
+    conv.d.v
+    pop.v.v self total
+loop:
+    pushloc i
+    pushi 10
+    set.i.v lt
+    bf done
+    push.v self total
+    pushloc i
+    pushi 2
+    mul.i.v
+    add.v.v
+    pop.v.v self total
+    pushloc i
+    pushi 1
+    add.i.v
+    pop.v.v local i
+    b loop
+done:
+    push.v self total
+    call.i show_debug_message 1
+    popz.v
+    pushloc i
+    conv.v.i
+    call.i show_debug_message 1
+    popz.v
+    call.i game_end 0
+    popz.v
+)";
+
+std::vector<uint8_t> WriteLoopGame() {
+    ImageWriter w;
+    HeaderRecord header;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    ObjectRecord counter;
+    counter.name = "oCounter";
+    counter.events = {{0, 0, 0}};
+    WriteChunk_OBJT(w, {counter}, header.bytecodeVersion);
+    RoomRecord room;
+    room.name = "rmOnly";
+    room.instances = {{0, 0, 0, 100001}};
+    WriteChunk_ROOM(w, {room});
+    const char* name = "gml_Object_oCounter_Create_0";
+    AssembledCode create = Assemble(kLoopCreate, &w);
+    EXPECT_TRUE(create.ok()) << create.error;
+    const std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{name, create.words, 1, 0, 0}}, true);
+    std::map<std::string, std::vector<uint32_t>> variables, functions;
+    for (const auto& ref : create.variables) variables[ref.name].push_back(bodies[0] + ref.offset);
+    for (const auto& ref : create.functions) functions[ref.name].push_back(bodies[0] + ref.offset);
+    WriteChunk_VARI(w, {0, 1, 1}, {{"i", -7, 0, variables["i"]}, {"total", -1, 0, variables["total"]}}, true);
+    std::vector<FunctionRecord> records;
+    for (auto& [called, refs] : functions) records.push_back({called.c_str(), refs});
+    WriteChunk_FUNC(w, records, {{name, {{0, "i"}}}}, true);
+    return w.Finish();
+}
+
+TEST(BytecodeLoop, ACountedLoopSumsIntoAnInstanceVariable) {
+    const std::string out = RunImage(WriteLoopGame());
+    EXPECT_NE(out.find("90\n10\n"), std::string::npos) << out;  // the sum of 2i below 10, then i
+    EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, BytecodeGame, ::testing::Values(7, 13, 14, 15, 16));
 
 // A map of 1,500 number keys (7 * i), every third deleted again, walked with
