@@ -1,6 +1,7 @@
 // The two passes over the game image: the pre-pass (Code_Load) reads what the
-// built-in registry and the window need before the window exists; the walk
-// (LoadGameChunks) hands every chunk to the loader of its tag.
+// built-in registry and the window need before the window exists, and starts
+// decoding the texture pages; the walk (LoadGameChunks) hands every chunk to
+// the loader of its tag.
 #include <algorithm>
 #include <cstdio>
 
@@ -180,6 +181,9 @@ bool Code_Load(uint8_t* image, size_t size) {
         } else if (chunk.tag == ChunkTag("VARI")) {
             g_DebugConsole->Output("VARI_Load()\n");
             ok = VARI_Load(chunk.payload, chunk.length, image);
+        } else if (chunk.tag == ChunkTag("TXTR")) {
+            // The pages decode while the window and the device are made.
+            TexturePage_DecodeAhead(chunk.payload, chunk.length, image);
         }
         if (!ok) return false;
     }
