@@ -156,7 +156,7 @@ void BM_GLFloor(benchmark::State& state) {
     }
     RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
         floor.DrawFrame(vertices.data(), uint32_t(vertices.size() / 6));
-        benchmark::DoNotOptimize(floor.Finish());
+        return floor.Finish();
     });
 }
 
