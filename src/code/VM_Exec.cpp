@@ -199,6 +199,7 @@ VMFrame* PushFrame(VMExec* vm) {
 // returns where the callee's arguments began (their deepest slot + 1).
 RValue* PopFrame(VMExec* vm, RValue* sp) {
     VMFrame& frame = vm->frames[--vm->depth];
+    if (frame.profiled) g_CodeHooks.profileCodeEnd();
     FreeOwnLocals(vm);
     if (vm->withCount > frame.withCount) VM_DropWiths(vm, frame.withCount);
     vm->floor = vm->stackTop - frame.floorFromTop;
@@ -266,10 +267,13 @@ RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
     FunctionEntry* saved = g_pCurrentFunction;
     g_pCurrentFunction = entry;
     RValue result;
+    const bool profiling = *g_CodeHooks.profilerActive;
+    if (profiling) g_CodeHooks.profileBuiltinBegin(id);
     {
         StackTraceRecord record(entry->name, -1);
         if (entry->routine) entry->routine(result, vm->self, vm->other, argc, sp);
     }
+    if (profiling) g_CodeHooks.profileCodeEnd();
     g_pCurrentFunction = saved;
     g_pCurrentExec = vm;
     return PlaceResult(sp, argc, result);
@@ -308,6 +312,8 @@ RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t ar
     frame->withCount = vm->withCount;
     // The callee's entries lie above its arguments: it cannot pop the caller's.
     vm->floor = sp;
+    frame->profiled = *g_CodeHooks.profilerActive;
+    if (frame->profiled) g_CodeHooks.profileCodeBegin(code->index);
     g_VMArgumentCount = argc;
     g_pVMArguments = sp;
     EnterUnit(vm, code, locals);

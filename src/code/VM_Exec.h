@@ -118,6 +118,7 @@ struct VMFrame {
     ptrdiff_t calleeArgsFromTop;
     ptrdiff_t floorFromTop;  // the caller's floor
     int32_t withCount;  // the caller's open with-statements
+    bool profiled;  // the profiler has the call open; its return closes it
 };
 
 // An open with-statement of a run; its stack slots carry the serial, so no
