@@ -38,11 +38,18 @@ public:
         device->CreateOffscreenPlainSurface(1, 1, gpu::Format::A8R8G8B8, gpu::Pool::SystemMem, &pixelCopy_);
     }
 
-    // After the frame's scene has ended.
-    void Read() {
+    // After the frame's scene has ended; the pixel read (0 when none was).
+    uint32_t Read() {
         gpu::Rect corner{0, 0, 1, 1};
         device_->StretchRect(back_, &corner, pixelTarget_, nullptr, gpu::TextureFilter::Point);
         device_->GetRenderTargetData(pixelTarget_, pixelCopy_);
+        gpu::LockedRect locked;
+        uint32_t pixel = 0;
+        if (pixelCopy_->LockRect(&locked, nullptr, 0) == gpu::kOk && locked.bits) {
+            std::memcpy(&pixel, locked.bits, sizeof pixel);
+            pixelCopy_->UnlockRect();
+        }
+        return pixel;
     }
 
     // Releases the surfaces; call before the device goes.
@@ -67,21 +74,30 @@ public:
 
     template <class Draw>
     void Run(Draw draw) {
+        const int32_t drawsBefore = g_DrawCallCount;
         device_->BeginScene();
         device_->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
         draw();
         GraphicsFlush();
+        draws_ += g_DrawCallCount - drawsBefore;
         GR_BatchEndFrame();
         device_->EndScene();
-        readBack_.Read();
+        framesReadBack_ += (readBack_.Read() >> 24) != 0;
     }
 
     // Call before the device goes.
     void Close() { readBack_.Close(); }
+    // The device draws the batch made in all frames so far: what a
+    // benchmark reads back to check that its frames drew.
+    int64_t Draws() const { return draws_; }
+    // The frames that read an opaque pixel back (the clear is opaque).
+    int64_t FramesReadBack() const { return framesReadBack_; }
 
 private:
     gpu::Device* device_ = nullptr;
     PixelReadBack readBack_;
+    int64_t draws_ = 0;
+    int64_t framesReadBack_ = 0;
 };
 
 // The graphics subsystem on a width x height GL device of its own, with a
@@ -105,6 +121,8 @@ public:
     void Frame(Draw draw) {
         frame_.Run(draw);
     }
+    int64_t Draws() const { return frame_.Draws(); }
+    int64_t FramesReadBack() const { return frame_.FramesReadBack(); }
 
     // Takes the subsystem off the device and closes it; freeOwn as for
     // StopGraphicsOnDevice.

@@ -30,6 +30,8 @@ inline void GiveCompiledEvent(ObjectDef* def, int32_t type, int32_t codeIndex) {
     table.events = static_cast<CEvent**>(MEM_ALLOC(sizeof(CEvent*)));
     table.events[0] = new CEvent();
     table.events[0]->code = new CCode(codeIndex, 0);
+    // A loaded event always has a name; one without is taken for absent.
+    table.events[0]->name = "compiled";
 }
 
 // Frees the objects, their lists and the link; the room goes first.

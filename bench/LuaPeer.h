@@ -3,6 +3,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -25,6 +27,6 @@ inline void RunLuaChunk(benchmark::State& state, const char* program, double exp
         result = lua_tonumber(L, -1);
         lua_pop(L, 1);
     }
-    if (result != expected) state.SkipWithError("wrong result");
+    CheckWorkload(state, result == expected ? result : 0, "wrong result");
     lua_close(L);
 }

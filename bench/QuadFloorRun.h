@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -52,14 +54,18 @@ bool OnQuadFloor(uint32_t width, uint32_t height, Work work) {
 }
 
 // Times frame(floor), one a benchmark iteration, after warmUpFrames untimed
-// ones (the driver compiles its code on the first frames).
+// ones (the driver compiles its code on the first frames). frame gives the
+// pixel it read back; the frames that read an opaque one are the work the
+// benchmark checks.
 template <class Frame>
 void RunFloorFrames(benchmark::State& state, uint32_t width, uint32_t height, int warmUpFrames, Frame frame) {
+    int64_t readBack = 0;
     const bool made = OnQuadFloor(width, height, [&](gpu::QuadFloor& floor) {
         for (int i = 0; i < warmUpFrames; ++i) frame(floor);
-        for (auto _ : state) frame(floor);
+        for (auto _ : state) readBack += (frame(floor) >> 24) != 0;
     });
     if (!made) state.SkipWithError("no GL context");
+    else CheckWorkload(state, (double)readBack);
 }
 
 // The process's first GL context runs slower on llvmpipe than later ones: a

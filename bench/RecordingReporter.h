@@ -4,9 +4,34 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
+
+// How many benchmarks found their workload had not run; a program whose
+// count is not zero exits with 1 so a benchmark that measures nothing fails.
+inline int& WorkloadFailures() {
+    static int failures = 0;
+    return failures;
+}
+
+// Reads back what a benchmark's workload counted (events run, items found,
+// bytes written) and fails the benchmark, saying why, when it counted
+// nothing. The count is kept as the counter "work".
+inline void CheckWorkload(benchmark::State& state, double counted, const char* why = "the workload did not run") {
+    state.counters["work"] = counted;
+    if (counted > 0) return;
+    ++WorkloadFailures();
+    state.SkipWithError(why);
+}
+
+// The exit code of a benchmark program: 1 when a workload did not run.
+inline int BenchmarkExitCode() {
+    if (WorkloadFailures() == 0) return 0;
+    fprintf(stderr, "%d benchmark(s) found their workload had not run\n", WorkloadFailures());
+    return 1;
+}
 
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
@@ -39,5 +64,5 @@ int RunBenchmarks(int argc, char** argv, Report report) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     report(reporter);
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkExitCode();
 }

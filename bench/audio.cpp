@@ -53,11 +53,25 @@ void FadeEveryVoice() {
     down = !down;
 }
 
+// What a run reads back: the voices still playing, and whether the last
+// chunk mixed held sound.
+double PlayingVoices() {
+    double playing = 0;
+    for (int32_t id : g_voices) playing += Audio_IsPlaying(id);
+    return playing;
+}
+double SoundMixed() {
+    for (int16_t sample : g_mix)
+        if (sample != 0) return 1;
+    return 0;
+}
+
 void Mix(benchmark::State& state) {
     for (auto _ : state) {
         for (int32_t frame = 0; frame < kSeconds * kFramesPerSecond; ++frame) g_loopback.Render(g_mix.data(), kChunk);
         benchmark::DoNotOptimize(g_mix.data());
     }
+    CheckWorkload(state, SoundMixed());
 }
 
 void MixAndTick(benchmark::State& state) {
@@ -68,6 +82,7 @@ void MixAndTick(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(g_mix.data());
     }
+    CheckWorkload(state, SoundMixed() * PlayingVoices());
 }
 
 // Steady voices: gains change only now and then.
@@ -77,6 +92,7 @@ void Tick(benchmark::State& state) {
         if (Fading) FadeEveryVoice();
         for (int32_t frame = 0; frame < kSeconds * kFramesPerSecond; ++frame) SoundTick();
     }
+    CheckWorkload(state, PlayingVoices());
 }
 
 // Every voice fading: a gain write per voice per tick.
@@ -89,6 +105,7 @@ void MixAndTickFading(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(g_mix.data());
     }
+    CheckWorkload(state, SoundMixed() * PlayingVoices());
 }
 
 }  // namespace
@@ -114,11 +131,11 @@ int main(int argc, char** argv) {
     double tickFading = reporter.times["AudioTickFading64Voices10s/repeats:7_median"];
     Sound_End();
     audio::SetDevice(nullptr);
-    if (mix <= 0) return 0;
+    if (mix <= 0) return BenchmarkExitCode();
     printf("\nper second of audio: mix %.3f ms, mix+tick %.3f ms, tick alone %.3f ms\n", mix / kSeconds,
            both / kSeconds, tick / kSeconds);
     printf("steady voices: engine tick / mix %.4f, (mix+tick) / mix %.4f (goal <= 1.05)\n", tick / mix, both / mix);
     printf("every voice fading: tick alone %.3f ms per second, tick / mix %.4f, (mix+tick) / mix %.4f\n",
            tickFading / kSeconds, tickFading / mix, bothFading / mix);
-    return 0;
+    return BenchmarkExitCode();
 }

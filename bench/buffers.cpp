@@ -3,6 +3,8 @@
 // from or to the value's number (or text) and stored or loaded at its offset.
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <ctime>
 #include <cstdio>
 #include <cstring>
@@ -48,19 +50,22 @@ Buffer_Standard& Filled(Kind& k) {
     return *buffers[i];
 }
 
-void WriteItems(Kind& k) {
+// Each pass gives the bytes it moved, which the benchmark checks.
+int64_t WriteItems(Kind& k) {
     Buffer_Standard& b = Filled(k);
     b.Seek(0, 0);
     for (int n = 0; n < ITEMS; ++n) b.Write(k.dataType, &k.value);
     benchmark::DoNotOptimize(b.data);
+    return b.position;
 }
 
-void ReadItems(Kind& k) {
+int64_t ReadItems(Kind& k) {
     Buffer_Standard& b = Filled(k);
     b.Seek(0, 0);
     RValue out;
     for (int n = 0; n < ITEMS; ++n) b.Read(k.dataType, &out);
     benchmark::DoNotOptimize(out.kind);
+    return b.position;
 }
 
 std::vector<uint8_t>& PlainBytes(const Kind& k) {
@@ -79,7 +84,7 @@ T LoadAt(const uint8_t* at) {
     return v;
 }
 
-void PlainWriteItems(Kind& k) {
+int64_t PlainWriteItems(Kind& k) {
     std::vector<uint8_t>& bytes = PlainBytes(k);
     uint8_t* at = bytes.data();
     const double number = k.value.val;
@@ -96,9 +101,10 @@ void PlainWriteItems(Kind& k) {
     }
     benchmark::DoNotOptimize(bytes.data());
     benchmark::ClobberMemory();
+    return at - bytes.data();
 }
 
-void PlainReadItems(Kind& k) {
+int64_t PlainReadItems(Kind& k) {
     std::vector<uint8_t>& bytes = PlainBytes(k);
     const uint8_t* at = bytes.data();
     double number = 0;
@@ -118,12 +124,15 @@ void PlainReadItems(Kind& k) {
         }
         benchmark::DoNotOptimize(number);
     }
+    return at - bytes.data();
 }
 
-template <void (*Work)(Kind&)>
+template <int64_t (*Work)(Kind&)>
 void Run(benchmark::State& state) {
     Kind& k = KindAt((int)state.range(0));
-    for (auto _ : state) Work(k);
+    int64_t moved = 0;
+    for (auto _ : state) moved += Work(k);
+    CheckWorkload(state, moved == (int64_t)state.iterations() * ItemBytes(k) ? (double)moved : 0);
     state.SetBytesProcessed((int64_t)state.iterations() * ItemBytes(k));
     state.SetLabel(k.name);
 }
@@ -133,7 +142,7 @@ BENCHMARK(Run<ReadItems>)->Name("BufferRead")->DenseRange(0, 3);
 BENCHMARK(Run<PlainWriteItems>)->Name("PlainWrite")->DenseRange(0, 3);
 BENCHMARK(Run<PlainReadItems>)->Name("PlainRead")->DenseRange(0, 3);
 
-double MegabytesPerSecond(void (*work)(Kind&), Kind& k) {
+double MegabytesPerSecond(int64_t (*work)(Kind&), Kind& k) {
     const int passes = 200;
     work(k);
     const std::clock_t start = std::clock();
@@ -158,5 +167,5 @@ int main(int argc, char** argv) {
         // Ratios of time: how many times longer the buffer takes than the plain loop.
         printf("%-8s %12.1f %12.1f %12.1f %12.1f %10.2f %10.2f\n", k.name, w, pw, r, pr, pw / w, pr / r);
     }
-    return 0;
+    return BenchmarkExitCode();
 }

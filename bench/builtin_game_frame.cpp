@@ -384,7 +384,9 @@ void OurFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(GR_GetScreenPixel(0, 0));
     };
     for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    const int32_t drawsBefore = g_DrawCallCount;
     for (auto _ : state) frame();
+    CheckWorkload(state, (double)(g_DrawCallCount - drawsBefore));
 }
 
 void PeerFrameRun(benchmark::State& state) {
@@ -396,7 +398,13 @@ void PeerFrameRun(benchmark::State& state) {
             state.SkipWithError("no GL context");
         } else {
             for (int i = 0; i < kWarmUpFrames; ++i) peer.Draw();
-            for (auto _ : state) benchmark::DoNotOptimize(peer.Draw());
+            double drawn = 0;
+            for (auto _ : state) {
+                const auto pixel = peer.Draw();
+                drawn += pixel != 0;
+                benchmark::DoNotOptimize(pixel);
+            }
+            CheckWorkload(state, drawn);
         }
     }
     SDL_GL_MakeCurrent(gameWindow, gameContext);
@@ -440,5 +448,5 @@ int main(int argc, char** argv) {
                creatures, frame.draws.size(), frame.clears.size(), frame.surfaceTextures.size(), frame.skipped, ours,
                peer, ours / peer, cpu("GameRoomFrame/DrawRoom"), cpu("GameRoomFrame/gl"));
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkExitCode();
 }

@@ -27,22 +27,28 @@ constexpr int FIRST_EVENT_ENTRY = 4;  // entries below are the scripts
 
 bool g_benchmarking = false;
 
+// Runs of the empty routines, so the peer can check that its events ran.
+int64_t g_emptyRuns = 0;
+
 // Steps the room; the round must not end while it is stepped thousands of
 // times, so the meter is set back each step, in both benchmarks alike.
-void StepTheRoom(benchmark::State& state) {
+// Gives how far the last step lowered the meter (the player's step does).
+double StepTheRoom(benchmark::State& state) {
     CInstance* player = InstancesOf(game::oPlayer).at(0);
     for (auto _ : state) {
         kvl::SetReal(kvl::Slot(player, game::playerHunger), 50);
         DoAStep();
     }
+    const double lowered = 50 - kvl::Number(kvl::Slot(player, game::playerHunger));
     if (g_CurrentRoomIndex != game::gameRoom) state.SkipWithError("the room changed while it was stepped");
     state.counters["creatures"] = (double)(InstancesOf(game::oBug).size() + InstancesOf(game::oWasp).size());
+    return lowered;
 }
 
-void BM_GameRoomStep(benchmark::State& state) { StepTheRoom(state); }
+void BM_GameRoomStep(benchmark::State& state) { CheckWorkload(state, StepTheRoom(state)); }
 BENCHMARK(BM_GameRoomStep)->Unit(benchmark::kMicrosecond);
 
-void EmptyRoutine(CInstance*, CInstance*) {}
+void EmptyRoutine(CInstance*, CInstance*) { ++g_emptyRuns; }
 
 void BM_GameRoomStepEmptyRoutines(benchmark::State& state) {
     TNativeRoutine saved[game::CODE_COUNT];
@@ -50,7 +56,9 @@ void BM_GameRoomStepEmptyRoutines(benchmark::State& state) {
         saved[i] = game::g_CodeTable[i].routine;
         game::g_CodeTable[i].routine = EmptyRoutine;
     }
+    g_emptyRuns = 0;
     StepTheRoom(state);
+    CheckWorkload(state, (double)g_emptyRuns);
     for (int i = FIRST_EVENT_ENTRY; i < game::CODE_COUNT; ++i) game::g_CodeTable[i].routine = saved[i];
 }
 BENCHMARK(BM_GameRoomStepEmptyRoutines)->Unit(benchmark::kMicrosecond);
@@ -95,5 +103,5 @@ int main(int argc, char** argv) {
         printf("game room step / same step with empty routines: %.2fx (%.2f us vs %.2f us)\n", ours / peer, ours,
                peer);
     benchmark::Shutdown();
-    return code;
+    return code != 0 ? code : BenchmarkExitCode();
 }

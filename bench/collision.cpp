@@ -1,7 +1,7 @@
 // Collision: instance-pair box tests and precise tests (1,000,000 each)
-// against Box2D's AABB overlap test; one step of 10,000 moving instances
-// through the collision index with collision events, against the same boxes
-// moved and queried in Box2D's b2DynamicTree; collision_line and
+// against Box2D's AABB overlap test; one step of 10,000 and of 50,000 moving
+// instances with collision events, the collision index on and off, against
+// the same boxes moved and queried in Box2D's b2DynamicTree; collision_line and
 // instance_place over 10,000 instances (index and scan) against Box2D ray
 // casts and box queries.
 #include <benchmark/benchmark.h>
@@ -12,7 +12,9 @@
 #include <box2d/b2_collision.h>
 #include <box2d/b2_dynamic_tree.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -92,6 +94,7 @@ void RunPairTests(benchmark::State& state, bool precise, float angleEvery) {
         for (const auto& [a, b] : set.pairs) hits += Collision_Instance(set.instances[(size_t)a], set.instances[(size_t)b], precise);
         benchmark::DoNotOptimize(hits);
     }
+    CheckWorkload(state, hits);
     state.SetItemsProcessed(state.iterations() * kTests);
     state.counters["hit_rate"] = (double)hits / ((double)state.iterations() * kTests);
     Sprite_Free();
@@ -123,6 +126,7 @@ void BM_Box2DOverlapTest(benchmark::State& state) {
         for (const auto& [a, b] : set.pairs) hits += b2TestOverlap(boxes[(size_t)a], boxes[(size_t)b]);
         benchmark::DoNotOptimize(hits);
     }
+    CheckWorkload(state, hits);
     state.SetItemsProcessed(state.iterations() * kTests);
     Sprite_Free();
     FreeObjectBasePool();
@@ -151,13 +155,15 @@ void AddCollidingObjects(GameLinkRecord& record, int sprite) {
     ObjectLists_Build();
 }
 
-// The moves of every step, the same for both sides.
+// The moves of every step, the same for both sides; the room grows with the
+// count so the instances stay as crowded.
 struct Walk {
     std::vector<float> x, y, dx, dy;
-    Walk() {
+    float roomSize;
+    explicit Walk(int count = kMoving) : roomSize(kRoomSize * std::sqrt((float)count / kMoving)) {
         std::mt19937 rng(8);
-        std::uniform_real_distribution<float> at(0, kRoomSize), step(-2, 2);
-        for (int i = 0; i < kMoving; ++i) {
+        std::uniform_real_distribution<float> at(0, roomSize), step(-2, 2);
+        for (int i = 0; i < count; ++i) {
             x.push_back(at(rng));
             y.push_back(at(rng));
             dx.push_back(step(rng));
@@ -166,24 +172,27 @@ struct Walk {
     }
     // Moves instance i one step, turning back at the room's edges.
     void Step(int i) {
-        if (x[i] + dx[i] < 0 || x[i] + dx[i] > kRoomSize) dx[i] = -dx[i];
-        if (y[i] + dy[i] < 0 || y[i] + dy[i] > kRoomSize) dy[i] = -dy[i];
+        if (x[i] + dx[i] < 0 || x[i] + dx[i] > roomSize) dx[i] = -dx[i];
+        if (y[i] + dy[i] < 0 || y[i] + dy[i] > roomSize) dy[i] = -dy[i];
         x[i] += dx[i];
         y[i] += dy[i];
     }
 };
 
-void BM_CollisionPassIndex(benchmark::State& state) {
+// One step of count moving instances (argument 0), the collision index on
+// (argument 1 = 1) or off, the default of most games.
+void BM_CollisionPass(benchmark::State& state) {
+    const int count = (int)state.range(0);
     const bool savedFast = g_OptionFastCollisions;
-    g_OptionFastCollisions = true;
+    g_OptionFastCollisions = state.range(1) != 0;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     Sprite_Init();
     Object_Init();
     GameLinkRecord record;
     AddCollidingObjects(record, MakeSquareSprite(false));
-    Walk walk;
+    Walk walk(count);
     std::vector<CInstance*> instances;
-    for (int i = 0; i < kMoving; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto* inst = new CInstance(walk.x[(size_t)i], walk.y[(size_t)i], 100000 + i, i % 3, true);
         Collision_AddInstance(inst);
         instances.push_back(inst);
@@ -191,12 +200,13 @@ void BM_CollisionPassIndex(benchmark::State& state) {
     HandleCollision();
     g_eventsRun = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kMoving; ++i) {
+        for (int i = 0; i < count; ++i) {
             walk.Step(i);
             instances[(size_t)i]->SetPosition(walk.x[(size_t)i], walk.y[(size_t)i]);
         }
         HandleCollision();
     }
+    CheckWorkload(state, g_eventsRun);
     state.counters["events_per_step"] = (double)g_eventsRun / (double)state.iterations();
     for (CInstance* i : instances) delete i;
     Collision_DeleteTree();
@@ -207,7 +217,7 @@ void BM_CollisionPassIndex(benchmark::State& state) {
     g_OptionFastCollisions = savedFast;
     FreeObjectBasePool();
 }
-BENCHMARK(BM_CollisionPassIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollisionPass)->ArgNames({"n", "index"})->ArgsProduct({{kMoving, 5 * kMoving}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 struct PairCounter {
     const b2DynamicTree* tree;
@@ -222,7 +232,8 @@ struct PairCounter {
 // The peer: the same boxes moved in Box2D's tree (which re-files only
 // boxes that leave their enlarged bounds) and each one queried.
 void BM_Box2DTreeMoveQuery(benchmark::State& state) {
-    Walk walk;
+    const int count = (int)state.range(0);
+    Walk walk(count);
     b2DynamicTree tree;
     auto boxAt = [](float x, float y) {
         b2AABB box;
@@ -231,23 +242,24 @@ void BM_Box2DTreeMoveQuery(benchmark::State& state) {
         return box;
     };
     std::vector<int32> proxies;
-    for (int i = 0; i < kMoving; ++i) proxies.push_back(tree.CreateProxy(boxAt(walk.x[(size_t)i], walk.y[(size_t)i]), nullptr));
+    for (int i = 0; i < count; ++i) proxies.push_back(tree.CreateProxy(boxAt(walk.x[(size_t)i], walk.y[(size_t)i]), nullptr));
     int pairs = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kMoving; ++i) {
+        for (int i = 0; i < count; ++i) {
             walk.Step(i);
             tree.MoveProxy(proxies[(size_t)i], boxAt(walk.x[(size_t)i], walk.y[(size_t)i]),
                            b2Vec2(walk.dx[(size_t)i], walk.dy[(size_t)i]));
         }
-        for (int i = 0; i < kMoving; ++i) {
+        for (int i = 0; i < count; ++i) {
             PairCounter counter{&tree, proxies[(size_t)i]};
             tree.Query(&counter, tree.GetFatAABB(proxies[(size_t)i]));
             pairs += counter.pairs;
         }
         benchmark::DoNotOptimize(pairs);
     }
+    CheckWorkload(state, pairs);
 }
-BENCHMARK(BM_Box2DTreeMoveQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Box2DTreeMoveQuery)->ArgName("n")->Arg(kMoving)->Arg(5 * kMoving)->Unit(benchmark::kMillisecond);
 
 // ---- Queries over 10,000 instances ----
 
@@ -301,6 +313,7 @@ void RunQueries(benchmark::State& state, bool index, Hit hit) {
         for (int n = 0; n < kQueries; ++n) found += hit(q, size_t(n)) != nullptr;
         benchmark::DoNotOptimize(found);
     }
+    CheckWorkload(state, found);
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 
@@ -373,6 +386,7 @@ void BM_Box2DRayCast(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hit.hits);
     }
+    CheckWorkload(state, hit.hits);
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 BENCHMARK(BM_Box2DRayCast)->Unit(benchmark::kMillisecond);
@@ -389,6 +403,7 @@ void BM_Box2DBoxQuery(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hit.hits);
     }
+    CheckWorkload(state, hit.hits);
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 BENCHMARK(BM_Box2DBoxQuery)->Unit(benchmark::kMillisecond);
@@ -410,12 +425,17 @@ int main(int argc, char** argv) {
                    "BM_Box2DOverlapTest", kTests);
         PrintRatio(reporter, "instance precise rotated test / Box2D overlap test", "BM_InstancePreciseRotatedTest",
                    "BM_Box2DOverlapTest", kTests);
-        const double pass = reporter.cpuTimes["BM_CollisionPassIndex"];
-        const double peer = reporter.cpuTimes["BM_Box2DTreeMoveQuery"];
-        if (pass > 0 && peer > 0)
-            printf("collision pass of %d moving instances / Box2D tree move+query: %.2fx (%.2f ms vs %.2f ms per "
-                   "step; goal <= 5 ms and <= 1x)\n",
-                   kMoving, pass / peer, pass, peer);
+        for (int count : {kMoving, 5 * kMoving}) {
+            const double peer = reporter.cpuTimes["BM_Box2DTreeMoveQuery/n:" + std::to_string(count)];
+            for (int index : {1, 0}) {
+                const std::string name = "BM_CollisionPass/n:" + std::to_string(count) + "/index:" + std::to_string(index);
+                const double pass = reporter.cpuTimes[name];
+                if (pass > 0 && peer > 0)
+                    printf("collision pass of %d moving instances, index %s / Box2D tree move+query: %.2fx (%.2f ms vs "
+                           "%.2f ms per step; goal <= 1.5x)\n",
+                           count, index ? "on" : "off", pass / peer, pass, peer);
+            }
+        }
         PrintRatio(reporter, "collision_line over 10,000 instances, index / Box2D ray cast", "BM_CollisionLineIndex",
                    "BM_Box2DRayCast", kQueries);
         PrintRatio(reporter, "collision_line over 10,000 instances, scan / Box2D ray cast", "BM_CollisionLineScan",

@@ -64,7 +64,9 @@ void BM_CompiledEventThroughDispatch(benchmark::State& state) {
     CInstance* self = room.CreateInstance(0, 0, object);
     kvl::SetReal(kvl::Slot(self, SLOT_A), 2);
     kvl::SetReal(kvl::Slot(self, SLOT_B), 3);
+    g_sink = 0;
     for (auto _ : state) PerformEvent(self, self, object, EVENT_STEP, 0);
+    CheckWorkload(state, g_sink == 5.0 * (double)state.iterations() ? g_sink : 0);
     benchmark::DoNotOptimize(g_sink);
     room.Clear();
     g_pCurrentRoom = nullptr;
@@ -82,10 +84,12 @@ void BM_PlainFunction(benchmark::State& state) {
     Sum volatile sum = PlainSum;
     PlainInstance instance;
     PlainInstance* volatile self = &instance;
+    g_sink = 0;
     for (auto _ : state) {
         g_sink += sum(self->a, self->b);
         benchmark::ClobberMemory();
     }
+    CheckWorkload(state, g_sink);
     benchmark::DoNotOptimize(g_sink);
 }
 BENCHMARK(BM_PlainFunction);

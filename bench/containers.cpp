@@ -52,28 +52,34 @@ std::vector<RValue> NumberValues() {
 
 void MapRound(benchmark::State& state, const std::vector<RValue>& keys) {
     RValue value = RValue::Real(1);
+    int64_t total = 0;
     for (auto _ : state) {
         CDS_Map map;
         for (const RValue& k : keys) map.Add(k, value);
         int64_t found = 0;
         for (const RValue& k : keys) found += map.Find(k) != nullptr;
         for (const RValue& k : keys) map.Delete(k);
+        total += found;
         benchmark::DoNotOptimize(found);
     }
+    CheckWorkload(state, total == (int64_t)state.iterations() * kKeys ? (double)total : 0);
     state.SetItemsProcessed(state.iterations() * kKeys * 3);
 }
 
 template <typename K>
 void StdRound(benchmark::State& state, const std::vector<K>& keys) {
     RValue value = RValue::Real(1);
+    int64_t total = 0;
     for (auto _ : state) {
         std::unordered_map<K, RValue> map;
         for (const K& k : keys) map.emplace(k, value);
         int64_t found = 0;
         for (const K& k : keys) found += map.find(k) != map.end();
         for (const K& k : keys) map.erase(k);
+        total += found;
         benchmark::DoNotOptimize(found);
     }
+    CheckWorkload(state, (double)total);
     state.SetItemsProcessed(state.iterations() * kKeys * 3);
 }
 
@@ -89,24 +95,30 @@ void BM_MapNumberKeys(benchmark::State& state) {
 void BM_UnorderedMapNumberKeys(benchmark::State& state) { StdRound(state, NumberKeys()); }
 
 void BM_ListAppendRead(benchmark::State& state) {
+    double total = 0;
     for (auto _ : state) {
         CDS_List list;
         for (int i = 0; i < kKeys; ++i) list.Add(RValue::Real(i));
         double sum = 0;
         for (int i = 0; i < kKeys; ++i) sum += list.GetValue(i)->val;
+        total += sum;
         benchmark::DoNotOptimize(sum);
     }
+    CheckWorkload(state, total);
     state.SetItemsProcessed(state.iterations() * kKeys * 2);
 }
 
 void BM_VectorAppendRead(benchmark::State& state) {
+    double total = 0;
     for (auto _ : state) {
         std::vector<RValue> list;
         for (int i = 0; i < kKeys; ++i) list.push_back(RValue::Real(i));
         double sum = 0;
         for (int i = 0; i < kKeys; ++i) sum += list[i].val;
+        total += sum;
         benchmark::DoNotOptimize(sum);
     }
+    CheckWorkload(state, total);
     state.SetItemsProcessed(state.iterations() * kKeys * 2);
 }
 

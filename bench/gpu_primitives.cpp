@@ -101,6 +101,7 @@ void RunScene(benchmark::State& state, Draw draw) {
     }
     for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame([&] { draw(scene); });
     for (auto _ : state) scene.graphics.Frame([&] { draw(scene); });
+    CheckWorkload(state, (double)scene.graphics.Draws());
 }
 
 void BM_SpriteQuads(benchmark::State& state) {
@@ -120,7 +121,7 @@ void Floor(benchmark::State& state, const std::vector<FloorVertex>& vertices) {
     uint32_t quads = uint32_t(vertices.size() / 6);
     RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
         floor.DrawFrame(vertices.data(), quads);
-        benchmark::DoNotOptimize(floor.Finish());
+        return floor.Finish();
     });
 }
 

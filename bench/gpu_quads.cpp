@@ -61,6 +61,7 @@ void BM_DeviceQuads(benchmark::State& state) {
     const std::vector<FloorVertex>& quads = Quads();
     const uint32_t quadBytes = 6 * sizeof(FloorVertex);
     uint32_t position = 0;  // runs on from frame to frame, as the ring does
+    int64_t drawn = 0;
     auto frame = [&] {
         device->BeginScene();
         device->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
@@ -75,7 +76,7 @@ void BM_DeviceQuads(benchmark::State& state) {
             for (uint32_t i = 0; i < n; ++i) std::memcpy(to + i * quadBytes, &quads[(q + i) * 6], quadBytes);
             ring->Unlock();
             device->SetStreamSource(0, ring, position, sizeof(FloorVertex));
-            device->DrawPrimitive(PrimitiveType::TriangleList, 0, n * 2);
+            drawn += device->DrawPrimitive(PrimitiveType::TriangleList, 0, n * 2) == kOk;
             position += n * quadBytes;
             q += n;
         }
@@ -83,7 +84,9 @@ void BM_DeviceQuads(benchmark::State& state) {
         readBack.Read();
     };
     for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    drawn = 0;
     for (auto _ : state) frame();
+    CheckWorkload(state, (double)drawn);
     state.counters["ms_per_frame"] = benchmark::Counter(
         double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     device->SetTexture(0, nullptr);
@@ -98,7 +101,7 @@ void BM_DeviceQuads(benchmark::State& state) {
 void BM_GLFloorQuads(benchmark::State& state) {
     RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [](QuadFloor& floor) {
         floor.DrawFrame(Quads().data(), kQuads);
-        benchmark::DoNotOptimize(floor.Finish());
+        return floor.Finish();
     });
 }
 

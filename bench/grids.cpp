@@ -54,6 +54,7 @@ void BM_GridBuiltinSetGet(benchmark::State& state) {
             sum += result.val;
         }
     }
+    CheckWorkload(state, sum);
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kCells * 2);
     DestroyDsGrid(h);
@@ -73,6 +74,7 @@ void BM_VectorRValueSetGet(benchmark::State& state) {
             sum += result.val;
         }
     }
+    CheckWorkload(state, sum);
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * kCells * 2);
 }
@@ -84,6 +86,7 @@ void BM_GridAddRegion(benchmark::State& state) {
     CDS_Grid* g = g_DsGrids.Get(h);
     const RValue one = RValue::Real(1);
     for (auto _ : state) g->RegionOp(GRID_OP_ADD, 0, 0, kSide - 1, kSide - 1, one);
+    CheckWorkload(state, g->Cell(0, 0).val);  // cell 0 started at 0
     state.SetItemsProcessed(state.iterations() * kCells);
     DestroyDsGrid(h);
 }
@@ -96,6 +99,7 @@ void BM_VectorAddRegion(benchmark::State& state) {
             for (int y = 0; y < kSide; ++y) v[(size_t)y * kSide + x] += 1;
         benchmark::ClobberMemory();
     }
+    CheckWorkload(state, v[0]);
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
@@ -104,10 +108,13 @@ void RunWholeGridQuery(benchmark::State& state, void (CDS_Grid::*query)(RValue&,
     const int32_t h = FilledGrid();
     CDS_Grid* g = g_DsGrids.Get(h);
     RValue result;
+    double sum = 0;
     for (auto _ : state) {
         (g->*query)(result, 0, 0, kSide - 1, kSide - 1);
+        sum += result.val;
         benchmark::DoNotOptimize(result.val);
     }
+    CheckWorkload(state, sum);
     state.SetItemsProcessed(state.iterations() * kCells);
     DestroyDsGrid(h);
 }
@@ -116,12 +123,15 @@ void BM_GridGetMean(benchmark::State& state) { RunWholeGridQuery(state, &CDS_Gri
 
 void BM_VectorMean(benchmark::State& state) {
     const std::vector<double> v = FilledVector();
+    double means = 0;
     for (auto _ : state) {
         double sum = 0;
         for (int x = 0; x < kSide; ++x)
             for (int y = 0; y < kSide; ++y) sum += v[(size_t)y * kSide + x];
+        means += sum / kCells;
         benchmark::DoNotOptimize(sum / kCells);
     }
+    CheckWorkload(state, means);
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
@@ -129,6 +139,7 @@ void BM_GridGetMax(benchmark::State& state) { RunWholeGridQuery(state, &CDS_Grid
 
 void BM_VectorMax(benchmark::State& state) {
     const std::vector<double> v = FilledVector();
+    double bests = 0;
     for (auto _ : state) {
         double best = v[0];
         for (int x = 0; x < kSide; ++x)
@@ -136,8 +147,10 @@ void BM_VectorMax(benchmark::State& state) {
                 const double c = v[(size_t)y * kSide + x];
                 if (c - best > DS_DEFAULT_PRECISION) best = c;
             }
+        bests += best;
         benchmark::DoNotOptimize(best);
     }
+    CheckWorkload(state, bests);
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
@@ -149,10 +162,13 @@ void BM_GridDiskSum(benchmark::State& state) {
     const int32_t h = FilledGrid();
     CDS_Grid* g = g_DsGrids.Get(h);
     RValue result;
+    double sums = 0;
     for (auto _ : state) {
         g->GetDiskSum(result, kSide / 2.0, kSide / 2.0, kRadius);
+        sums += result.val;
         benchmark::DoNotOptimize(result.val);
     }
+    CheckWorkload(state, sums);
     state.SetItemsProcessed(state.iterations() * kCells);
     DestroyDsGrid(h);
 }
@@ -160,13 +176,16 @@ void BM_GridDiskSum(benchmark::State& state) {
 void BM_VectorDiskSum(benchmark::State& state) {
     const std::vector<double> v = FilledVector();
     const double c = kSide / 2.0;
+    double sums = 0;
     for (auto _ : state) {
         double sum = 0;
         for (int x = std::max(0, (int)std::floor(c - kRadius)); x <= std::min(kSide - 1, (int)std::ceil(c + kRadius)); ++x)
             for (int y = std::max(0, (int)std::floor(c - kRadius)); y <= std::min(kSide - 1, (int)std::ceil(c + kRadius)); ++y)
                 if ((x - c) * (x - c) + (y - c) * (y - c) <= kRadius * kRadius) sum += v[(size_t)y * kSide + x];
+        sums += sum;
         benchmark::DoNotOptimize(sum);
     }
+    CheckWorkload(state, sums);
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
@@ -176,7 +195,9 @@ void BM_GridSetGridRegion(benchmark::State& state) {
     const int32_t from = FilledGrid(), to = FilledGrid();
     CDS_Grid* source = g_DsGrids.Get(from);
     CDS_Grid* target = g_DsGrids.Get(to);
+    target->Cell(kSide - 1, kSide - 1) = RValue::Real(0);
     for (auto _ : state) target->GridRegionOp(GRID_OP_SET, source, 0, 0, kSide - 1, kSide - 1, 0, 0);
+    CheckWorkload(state, target->Cell(kSide - 1, kSide - 1).val);  // the source's last cell
     state.SetItemsProcessed(state.iterations() * kCells);
     DestroyDsGrid(from);
     DestroyDsGrid(to);
@@ -190,10 +211,19 @@ void BM_VectorCopyRegion(benchmark::State& state) {
             for (int y = 0; y < kSide; ++y) target[(size_t)y * kSide + x] = source[(size_t)y * kSide + x];
         benchmark::ClobberMemory();
     }
+    CheckWorkload(state, target[kCells - 1]);
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
 // ---- Sort and shuffle ----
+
+// How many cells no longer hold their first number (cell i held i).
+template <class CellAt>
+double MovedCells(CellAt cellAt) {
+    double moved = 0;
+    for (int i = 0; i < kCells; ++i) moved += cellAt(i) != i;
+    return moved;
+}
 
 // Rows keyed by a scrambled column 0, so every sort has work to do.
 void Scramble(std::vector<double>& keys) {
@@ -215,6 +245,7 @@ void BM_GridSort(benchmark::State& state) {
         state.ResumeTiming();
         g->Sort(0, 1);
     }
+    CheckWorkload(state, g->Cell(0, kSide - 1).val - g->Cell(0, 0).val);  // ascending after the sort
     state.SetItemsProcessed(state.iterations() * kCells);
     DestroyDsGrid(h);
 }
@@ -235,6 +266,7 @@ void BM_VectorSortRows(benchmark::State& state) {
             std::copy_n(cells.begin() + (ptrdiff_t)order[y] * kSide, kSide, sorted.begin() + (ptrdiff_t)y * kSide);
         cells.swap(sorted);
     }
+    CheckWorkload(state, cells[(size_t)(kSide - 1) * kSide] - cells[0]);
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
@@ -243,6 +275,7 @@ void BM_GridShuffle(benchmark::State& state) {
     CDS_Grid* g = g_DsGrids.Get(h);
     RandomSetSeed(1);
     for (auto _ : state) g->Shuffle();
+    CheckWorkload(state, MovedCells([&](int i) { return g->Cell(i % kSide, i / kSide).val; }));
     state.SetItemsProcessed(state.iterations() * kCells * 8);
     DestroyDsGrid(h);
 }
@@ -259,6 +292,7 @@ void BM_VectorShuffle(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
+    CheckWorkload(state, MovedCells([&](int i) { return v[(size_t)i]; }));
     state.SetItemsProcessed(state.iterations() * kCells * 8);
 }
 

@@ -3,6 +3,8 @@
 // chains lengthen; the ratio printed is Hash time / unordered_map time.
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -34,26 +36,32 @@ int g_value = 1;
 
 void BM_HashInsertFind(benchmark::State& state) {
     const auto& keys = Keys();
+    int64_t total = 0;
     for (auto _ : state) {
         Hash<int> h(kBuckets);
         for (int32_t k : keys) h.Insert(k, &g_value);
         int64_t found = 0;
         for (int32_t k : keys) found += h.Find(k) != nullptr;
+        total += found;
         benchmark::DoNotOptimize(found);
     }
+    CheckWorkload(state, total == (int64_t)state.iterations() * kKeys ? (double)total : 0);
     state.SetItemsProcessed(state.iterations() * kKeys * 2);
 }
 
 void BM_UnorderedMapInsertFind(benchmark::State& state) {
     const auto& keys = Keys();
+    int64_t total = 0;
     for (auto _ : state) {
         std::unordered_map<int32_t, int*> m;
         m.reserve(kBuckets);
         for (int32_t k : keys) m.emplace(k, &g_value);
         int64_t found = 0;
         for (int32_t k : keys) found += m.find(k) != m.end();
+        total += found;
         benchmark::DoNotOptimize(found);
     }
+    CheckWorkload(state, (double)total);
     state.SetItemsProcessed(state.iterations() * kKeys * 2);
 }
 
@@ -89,5 +97,5 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkExitCode();
 }

@@ -32,7 +32,9 @@ namespace {
 
 constexpr int INSTANCES = 10000;
 
-void EmptyBody(CInstance*, CInstance*) {}
+// Counts its runs so the benchmark can check its events ran.
+int64_t g_bodyRuns = 0;
+void EmptyBody(CInstance*, CInstance*) { ++g_bodyRuns; }
 
 NativeEntry g_bodies[] = {{"kvl_Object_spark_Create_0", EmptyBody}, {"kvl_Object_spark_Destroy_0", EmptyBody}};
 
@@ -55,11 +57,13 @@ void BM_CreateDestroyWithEvents(benchmark::State& state) {
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     SetLastInstanceID(100000);
     std::vector<CInstance*> made(INSTANCES);
+    g_bodyRuns = 0;
     for (auto _ : state) {
         for (int i = 0; i < INSTANCES; ++i) made[i] = Command_Create(object, (float)(i % 100), (float)(i / 100));
         for (CInstance* instance : made) Command_Destroy(instance);
         room.DeleteMarkedInstances();
     }
+    CheckWorkload(state, g_bodyRuns == 2 * INSTANCES * (int64_t)state.iterations() ? (double)g_bodyRuns : 0);
     state.counters["ns_per_instance"] = benchmark::Counter(
         (double)state.iterations() * INSTANCES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     room.Clear();
@@ -73,7 +77,8 @@ struct PlainRecord {
     int32_t id;
 };
 
-void EmptyHandler(PlainRecord*) {}
+int64_t g_handlerRuns = 0;
+void EmptyHandler(PlainRecord*) { ++g_handlerRuns; }
 
 void BM_PlainRecordsMappedWithTwoCalls(benchmark::State& state) {
     using Handler = void (*)(PlainRecord*);
@@ -82,6 +87,7 @@ void BM_PlainRecordsMappedWithTwoCalls(benchmark::State& state) {
     std::unordered_map<int32_t, PlainRecord*> byId;
     std::vector<PlainRecord*> made(INSTANCES);
     int32_t nextId = 100000;
+    g_handlerRuns = 0;
     for (auto _ : state) {
         for (int i = 0; i < INSTANCES; ++i) {
             made[i] = new PlainRecord();
@@ -96,6 +102,7 @@ void BM_PlainRecordsMappedWithTwoCalls(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
+    CheckWorkload(state, (double)g_handlerRuns);
     state.counters["ns_per_instance"] = benchmark::Counter(
         (double)state.iterations() * INSTANCES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -27,10 +27,13 @@ struct PlainRecord {
 
 void BM_InstanceCreateDestroy(benchmark::State& state) {
     std::vector<CInstance*> made(kCount);
+    double xs = 0;
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i) made[i] = new CInstance((float)i, 0, 100000 + i, -1, false);
+        xs += made.back()->x;
         for (CInstance* inst : made) delete inst;
     }
+    CheckWorkload(state, xs);
     FreeObjectBasePool();
     state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -38,14 +41,17 @@ BENCHMARK(BM_InstanceCreateDestroy)->Unit(benchmark::kMillisecond);
 
 void BM_PlainStructNewDelete(benchmark::State& state) {
     std::vector<PlainRecord*> made(kCount);
+    double depths = 0;
     for (auto _ : state) {
         for (int i = 0; i < kCount; ++i) {
             made[i] = new PlainRecord();
             made[i]->depth = (float)i;
         }
         benchmark::ClobberMemory();
+        depths += made.back()->depth;
         for (PlainRecord* r : made) delete r;
     }
+    CheckWorkload(state, depths);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_PlainStructNewDelete)->Unit(benchmark::kMillisecond);
@@ -72,11 +78,14 @@ void FreeInstances(std::vector<CInstance*>& made) {
 
 void BM_InstanceListInsertRandomDepths(benchmark::State& state) {
     std::vector<CInstance*> made = MakeInstances();
+    int64_t filed = 0;
     for (auto _ : state) {
         InstanceList list;
         for (CInstance* inst : made) list.InsertByDepth(inst);
+        filed += list.head != nullptr;
         benchmark::DoNotOptimize(list.head);
     }
+    CheckWorkload(state, (double)filed);
     FreeInstances(made);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -86,11 +95,14 @@ BENCHMARK(BM_InstanceListInsertRandomDepths)->Unit(benchmark::kMillisecond);
 // in insertion order too.
 void BM_MultimapInsertRandomDepths(benchmark::State& state) {
     std::vector<CInstance*> made = MakeInstances();
+    int64_t filed = 0;
     for (auto _ : state) {
         std::multimap<float, CInstance*> byDepth;
         for (CInstance* inst : made) byDepth.emplace(inst->depth, inst);
         benchmark::DoNotOptimize(byDepth.begin()->second);
+        filed += (int64_t)byDepth.size();
     }
+    CheckWorkload(state, (double)filed);
     FreeInstances(made);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -101,11 +113,16 @@ void BM_InstanceListWalk(benchmark::State& state) {
     {
         InstanceList list;
         for (CInstance* inst : made) list.InsertByDepth(inst);
+        int64_t visited = 0;
         for (auto _ : state) {
             float sum = 0;
-            list.ForEach([&sum](CInstance* i) { sum += i->x + i->depth; });
+            list.ForEach([&](CInstance* i) {
+                sum += i->x + i->depth;
+                ++visited;
+            });
             benchmark::DoNotOptimize(sum);
         }
+        CheckWorkload(state, (double)visited);
     }
     FreeInstances(made);
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -122,11 +139,14 @@ void BM_VectorOfPointersWalk(benchmark::State& state) {
         for (CInstance* inst : made) list.InsertByDepth(inst);
         for (CInstance* i = list.head; i; i = i->next) inDepthOrder.push_back(i);
     }
+    int64_t visited = 0;
     for (auto _ : state) {
         float sum = 0;
         for (CInstance* i : inDepthOrder) sum += i->x + i->depth;
         benchmark::DoNotOptimize(sum);
+        visited += (int64_t)inDepthOrder.size();
     }
+    CheckWorkload(state, (double)visited);
     FreeInstances(made);
     state.SetItemsProcessed(state.iterations() * kCount);
 }

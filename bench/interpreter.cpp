@@ -69,7 +69,7 @@ void BM_InterpreterLoop(benchmark::State& state) {
         VM_Execute(&unit.code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
         x = result.val;
     }
-    if (x != 99999990000000.0) state.SkipWithError("wrong result");
+    CheckWorkload(state, x == 99999990000000.0 ? x : 0, "wrong result");
     FreeObjectBasePool();
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

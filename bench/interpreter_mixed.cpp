@@ -1,6 +1,8 @@
-// A mixed bytecode workload against the same program in embedded Lua 5.4:
-// per iteration a comparison with a branch, a global read and write, an
-// instance variable read and write and a script call.
+// Bytecode workloads against the same programs in embedded Lua 5.4: a mixed
+// one (per iteration a comparison with a branch, a global read and write, an
+// instance variable read and write and a script call), and one each for a
+// script call with two arguments and a return, an instance variable read and
+// write, and an array write and read.
 #include <benchmark/benchmark.h>
 
 #include "LuaPeer.h"
@@ -30,11 +32,10 @@ namespace {
 constexpr int kIterations = 1000000;
 constexpr double kExpected = 999999000000.0;  // the sum of 2i
 
-// The event: hits = 0; for i below N, count the steps past 500 in a global, add
-// scr_step(i) to self.x; then return self.x.
-const char* const kEvent = R"(
-    pushi 0
-    pop.v.i global hits
+// Loops 1,000,000 times over the local i (100000) around the body, then
+// pushes the result.
+std::string CountedLoop(const std::string& start, const std::string& body, const std::string& result) {
+    return start + R"(
     pushi 0
     pop.v.i local 100000
 loop:
@@ -42,6 +43,19 @@ loop:
     push.i 1000000
     set.i.v lt
     bf done
+)" + body + R"(
+    pushloc 100000
+    pushi 1
+    add.i.v
+    pop.v.v local 100000
+    b loop
+done:
+)" + result;
+}
+
+// The event: hits = 0; for i below N, count the steps past 500 in a global, add
+// scr_step(i) to self.x; then return self.x.
+const std::string kEvent = CountedLoop("pushi 0\npop.v.i global hits", R"(
     pushloc 100000
     push.i 500
     set.i.v gt
@@ -56,41 +70,41 @@ skip:
     call.i scr_step 1
     add.v.v
     pop.v.v self x
-    pushloc 100000
-    pushi 1
-    add.i.v
-    pop.v.v local 100000
-    b loop
-done:
-    push.v self x
-)";
+)", "push.v self x");
 
-// A loaded game holding the event and the script.
+// A loaded game holding an event and one script, scr_step (argument0 * 2)
+// or scr_add (argument0 + argument1), the instance variables x and a, and
+// the global hits.
 struct Game {
     std::vector<uint8_t> image;
     CInstance* self = nullptr;
 
-    bool Load() {
+    bool Load(const char* eventText, const char* scriptName = "scr_step") {
         InstallLayerHooks();  // the built-in variables (argument0) register through them
         Variable_BuiltIn_Init();
-        const std::string script = "push.v self " + std::to_string(Variable_BuiltIn_Find("argument0")) +
-                                   "\npushi 2\nmul.i.v\nret.v";
+        const std::string argument0 = "push.v self " + std::to_string(Variable_BuiltIn_Find("argument0"));
+        const std::string argument1 = "push.v self " + std::to_string(Variable_BuiltIn_Find("argument1"));
+        const bool add = std::string(scriptName) == "scr_add";
+        const std::string script =
+            add ? argument0 + "\n" + argument1 + "\nadd.v.v\nret.v" : argument0 + "\npushi 2\nmul.i.v\nret.v";
         ImageWriter w;
         HeaderRecord header;
         WriteChunk_GEN8(w, header);
-        WriteChunk_SCPT(w, {{true, "scr_step", 1}});
-        AssembledCode event = Assemble(kEvent, &w), step = Assemble(script, &w);
+        WriteChunk_SCPT(w, {{true, scriptName, 1}});
+        AssembledCode event = Assemble(eventText, &w), step = Assemble(script, &w);
         if (!event.ok() || !step.ok()) {
             fprintf(stderr, "%s%s\n", event.error.c_str(), step.error.c_str());
             return false;
         }
-        std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"event", event.words, 1, 0, 0}, {"scr_step", step.words, 1, 1, 0}}, true);
+        std::vector<uint32_t> bodies =
+            WriteChunk_CODE(w, {{"event", event.words, 3, 0, 0}, {scriptName, step.words, 1, add ? 2 : 1, 0}}, true);
         std::map<std::string, std::vector<uint32_t>> refs;
         for (const auto& r : event.variables) refs[r.name].push_back(bodies[0] + r.offset);
-        WriteChunk_VARI(w, {1, 1, 1}, {{"x", -1, 0, refs["x"]}, {"hits", -5, 0, refs["hits"]}}, true);
+        WriteChunk_VARI(w, {1, 2, 3}, {{"x", -1, 0, refs["x"]}, {"a", -1, 1, refs["a"]}, {"hits", -5, 0, refs["hits"]}},
+                        true);
         std::vector<uint32_t> calls;
         for (const auto& r : event.functions) calls.push_back(bodies[0] + r.offset);
-        WriteChunk_FUNC(w, {{"scr_step", calls}}, {}, true);
+        WriteChunk_FUNC(w, {{scriptName, calls}}, {}, true);
         image = w.Finish();
         g_NativeMode = false;
         if (!Code_Load(image.data(), image.size()) || !LoadGameChunks(image.data(), image.size()) || !Script_Prepare())
@@ -101,22 +115,27 @@ struct Game {
     ~Game() { delete self; }
 };
 
-void BM_InterpreterMixed(benchmark::State& state) {
+// Runs the event once per iteration with self.x 0 and checks its result.
+void RunEvent(benchmark::State& state, const char* eventText, const char* scriptName, double expected) {
     Game game;
-    if (!game.Load()) {
+    if (!game.Load(eventText, scriptName)) {
         state.SkipWithError("the game did not load");
         return;
     }
     CCode event(0, 0);
-    double x = 0;
+    double result = 0;
+    int64_t runs = 0;
     for (auto _ : state) {
         *game.self->GetVarRef(0) = RValue::Real(0);
-        RValue result;
-        VM_Execute(&event, game.self, game.self, &result, nullptr, 0, nullptr, nullptr);
-        x = result.val;
+        RValue out;
+        VM_Execute(&event, game.self, game.self, &out, nullptr, 0, nullptr, nullptr);
+        result = out.val;
+        ++runs;
     }
-    if (x != kExpected) state.SkipWithError("wrong result");
+    CheckWorkload(state, result == expected ? (double)runs : 0, "wrong result");
 }
+
+void BM_InterpreterMixed(benchmark::State& state) { RunEvent(state, kEvent.c_str(), "scr_step", kExpected); }
 BENCHMARK(BM_InterpreterMixed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LuaMixed(benchmark::State& state) {
@@ -136,17 +155,136 @@ void BM_LuaMixed(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaMixed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+
+// The three single-feature rows, each in the counted loop.
+constexpr double kSumOfI = 499999500000.0;
+
+// x = scr_add(x, i), x a local.
+const std::string kCallEvent = CountedLoop("push.d 0\npop.v.d local 100001", R"(
+    pushloc 100000
+    pushloc 100001
+    call.i scr_add 2
+    pop.v.v local 100001
+)", "pushloc 100001");
+
+// self.x = self.x + i.
+const std::string kInstanceEvent = CountedLoop("", R"(
+    push.v self x
+    pushloc 100000
+    add.v.v
+    pop.v.v self x
+)", "push.v self x");
+
+// 1000 rounds over j below 1000: self.a[j] = j; s = s + self.a[j].
+const char* const kArrayEvent = R"(
+    push.d 0
+    pop.v.d local 100001
+    pushi 0
+    pop.v.i local 100000
+rounds:
+    pushloc 100000
+    push.i 1000
+    set.i.v lt
+    bf done
+    pushi 0
+    pop.v.i local 100002
+cells:
+    pushloc 100002
+    push.i 1000
+    set.i.v lt
+    bf next
+    pushloc 100002
+    pushloc 100002
+    conv.v.i
+    pop.v.v self a []
+    pushloc 100001
+    pushloc 100002
+    conv.v.i
+    push.v self a []
+    add.v.v
+    pop.v.v local 100001
+    pushloc 100002
+    pushi 1
+    add.i.v
+    pop.v.v local 100002
+    b cells
+next:
+    pushloc 100000
+    pushi 1
+    add.i.v
+    pop.v.v local 100000
+    b rounds
+done:
+    pushloc 100001
+)";
+constexpr double kArraySum = 499500000.0;  // 1000 rounds of the sum of j
+
+void BM_InterpreterCall(benchmark::State& state) { RunEvent(state, kCallEvent.c_str(), "scr_add", kSumOfI); }
+void BM_InterpreterInstance(benchmark::State& state) { RunEvent(state, kInstanceEvent.c_str(), "scr_step", kSumOfI); }
+void BM_InterpreterArray(benchmark::State& state) { RunEvent(state, kArrayEvent, "scr_step", kArraySum); }
+
+void BM_LuaCall(benchmark::State& state) {
+    RunLuaChunk(state, R"(
+        local function scr_add(a, b) return a + b end
+        local x = 0.0
+        local i = 0
+        while i < 1000000 do
+            x = scr_add(x, i)
+            i = i + 1
+        end
+        return x
+    )",
+                kSumOfI);
+}
+void BM_LuaInstance(benchmark::State& state) {
+    RunLuaChunk(state, R"(
+        local self = {x = 0.0}
+        local i = 0
+        while i < 1000000 do
+            self.x = self.x + i
+            i = i + 1
+        end
+        return self.x
+    )",
+                kSumOfI);
+}
+void BM_LuaArray(benchmark::State& state) {
+    RunLuaChunk(state, R"(
+        local a = {}
+        local s = 0.0
+        local r = 0
+        while r < 1000 do
+            local j = 0
+            while j < 1000 do
+                a[j] = j
+                s = s + a[j]
+                j = j + 1
+            end
+            r = r + 1
+        end
+        return s
+    )",
+                kArraySum);
+}
+BENCHMARK(BM_InterpreterCall)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LuaCall)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InterpreterInstance)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LuaInstance)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InterpreterArray)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LuaArray)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
         // Medians of five runs in processor time: the machine is shared, wall
         // times scatter.
-        const double ours = reporter.cpuTimes["BM_InterpreterMixed/repeats:5_median"];
-        const double theirs = reporter.cpuTimes["BM_LuaMixed/repeats:5_median"];
-        if (ours > 0 && theirs > 0)
-            printf("interpreter / Lua, mixed: %.2fx (%.1f ms vs %.1f ms for %d iterations, processor-time "
-                   "medians)\n",
-                   ours / theirs, ours, theirs, kIterations);
+        for (const char* row : {"Mixed", "Call", "Instance", "Array"}) {
+            const double ours = reporter.cpuTimes[std::string("BM_Interpreter") + row + "/repeats:5_median"];
+            const double theirs = reporter.cpuTimes[std::string("BM_Lua") + row + "/repeats:5_median"];
+            if (ours > 0 && theirs > 0)
+                printf("interpreter / Lua, %s: %.2fx (%.1f ms vs %.1f ms, processor-time medians)\n", row,
+                       ours / theirs, ours, theirs);
+        }
     });
 }

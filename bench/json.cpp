@@ -1,6 +1,6 @@
 // json_decode of a 5 MB document of nested objects into maps and lists, in
 // MB/s, against json-c's bare parse (and release) of the same text in the
-// same run. Goal: at least 0.6x the bare parse's throughput.
+// same run. Goal: at least 0.8x the bare parse's throughput.
 #include <benchmark/benchmark.h>
 
 #include "RecordingReporter.h"
@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "base/Json.h"
+#include "base/Support_Data_Structures.h"
 
 namespace {
 
@@ -31,29 +33,48 @@ const std::string& Document() {
     return text;
 }
 
+// The length of the decoded document's list "items".
+int64_t ItemsDecoded(int32_t handle) {
+    const CDS_Map* map = DsMap_Get(handle);
+    RValue key = RValue::String("items");
+    const DsMapElement* items = map ? map->Find(key) : nullptr;
+    FreeAndClearRValue(key);
+    int32_t list = -1;
+    if (!items || !DsNestedHandle(items->value, KIND_NESTED_LIST, &list)) return 0;
+    const CDS_List* decoded = g_DsLists.Get(list);
+    return decoded ? decoded->Size() : 0;
+}
+
 // Both sides run once before they are timed: the first run of either pays
 // for growing the heap (page faults), which would swamp what is measured.
 void BM_JsonDecode(benchmark::State& state) {
     const std::string& text = Document();
     DestroyDsMap(JsonDecodeText(text.c_str()));
+    int64_t items = 0;
     for (auto _ : state) {
         int32_t map = JsonDecodeText(text.c_str());
         state.PauseTiming();
         if (map < 0) state.SkipWithError("decode failed");
+        items += ItemsDecoded(map);
         DestroyDsMap(map);
         state.ResumeTiming();
     }
+    CheckWorkload(state, (double)items);
     state.SetBytesProcessed(state.iterations() * (int64_t)text.size());
 }
 
 void BM_JsonCParse(benchmark::State& state) {
     const std::string& text = Document();
     json_object_put(json_tokener_parse(text.c_str()));
+    int64_t items = 0;
     for (auto _ : state) {
         json_object* parsed = json_tokener_parse(text.c_str());
         if (!parsed) state.SkipWithError("parse failed");
+        json_object* list = nullptr;
+        if (json_object_object_get_ex(parsed, "items", &list)) items += (int64_t)json_object_array_length(list);
         json_object_put(parsed);
     }
+    CheckWorkload(state, (double)items);
     state.SetBytesProcessed(state.iterations() * (int64_t)text.size());
 }
 
@@ -67,7 +88,7 @@ int main(int argc, char** argv) {
         const double ours = reporter.times["BM_JsonDecode"], bare = reporter.times["BM_JsonCParse"];
         const double mb = (double)Document().size() / (1024.0 * 1024.0);
         if (ours > 0 && bare > 0)
-            printf("\njson_decode %.1f MB/s, json-c bare parse %.1f MB/s: %.2fx of the bare parse (goal 0.60x)\n",
+            printf("\njson_decode %.1f MB/s, json-c bare parse %.1f MB/s: %.2fx of the bare parse (goal 0.80x)\n",
                    mb / ours * 1000.0, mb / bare * 1000.0, bare / ours);
     });
 }

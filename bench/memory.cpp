@@ -1,6 +1,10 @@
 // Small-block allocate/free pairs through the runtime's allocator against the
 // C library's malloc/free, over the same mixed sizes (8 to 256 bytes).
+// Blocks are handed to DoNotOptimize as constants: its read-write form
+// ("+m,r") lets gcc's optimiser hand back another pointer than the one given.
 #include <benchmark/benchmark.h>
+
+#include "RecordingReporter.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,13 +51,17 @@ void BM_Pairs(benchmark::State& state) {
     const std::vector<size_t>& sizes = Sizes();
     void* live[kLive];
     size_t next = 0;
+    int64_t made = 0;
     for (auto _ : state) {
         for (int i = 0; i < kLive; ++i) {
-            live[i] = A::Alloc(sizes[next++ & 4095]);
-            benchmark::DoNotOptimize(live[i]);
+            void* const block = A::Alloc(sizes[next++ & 4095]);
+            made += block != nullptr;
+            benchmark::DoNotOptimize(block);
+            live[i] = block;
         }
         for (int i = 0; i < kLive; ++i) A::Free(live[(i * 37) & (kLive - 1)]);
     }
+    CheckWorkload(state, (double)made);
     state.SetItemsProcessed(state.iterations() * kLive);
 }
 
@@ -62,11 +70,14 @@ template <typename A>
 void BM_Immediate(benchmark::State& state) {
     const std::vector<size_t>& sizes = Sizes();
     size_t next = 0;
+    int64_t made = 0;
     for (auto _ : state) {
-        void* p = A::Alloc(sizes[next++ & 4095]);
+        void* const p = A::Alloc(sizes[next++ & 4095]);
+        made += p != nullptr;
         benchmark::DoNotOptimize(p);
         A::Free(p);
     }
+    CheckWorkload(state, (double)made);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -76,11 +87,14 @@ template <bool kFavoured>
 void BM_MutexLockUnlock(benchmark::State& state) {
     Mutex mutex("floor");
     if (kFavoured) mutex.FavourCurrentThread();
+    int64_t held = 0;
     for (auto _ : state) {
         mutex.Lock();
+        ++held;
         benchmark::ClobberMemory();
         mutex.Unlock();
     }
+    CheckWorkload(state, (double)held);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -125,5 +139,5 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("Immediate", "MemAlloc", "malloc");
     reporter.PrintRatio("Mutex", "favoured", "plain");
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkExitCode();
 }

@@ -46,7 +46,9 @@ int Seek(void* source, ogg_int64_t offset, int origin) {
 long Tell(void* source) { return (long)static_cast<MemoryReader*>(source)->at; }
 
 // The decoder's documented loop: open, size the output from the total, read.
+// Each run reads back the PCM bytes it decoded.
 void TremorLoop(benchmark::State& state) {
+    int64_t decoded = 0;
     for (auto _ : state) {
         MemoryReader reader{&g_file};
         OggVorbis_File vf;
@@ -63,10 +65,13 @@ void TremorLoop(benchmark::State& state) {
         }
         ov_clear(&vf);
         benchmark::DoNotOptimize(pcm.data());
+        decoded += (int64_t)done;
     }
+    CheckWorkload(state, (double)decoded);
 }
 
 void EngineDecode(benchmark::State& state) {
+    int64_t decoded = 0;
     for (auto _ : state) {
         OggPcm pcm;
         if (!Ogg_DecodeWhole(g_file.data(), (uint32_t)g_file.size(), "minute", &pcm)) {
@@ -74,7 +79,9 @@ void EngineDecode(benchmark::State& state) {
             return;
         }
         benchmark::DoNotOptimize(pcm.bytes.data());
+        decoded += (int64_t)pcm.bytes.size();
     }
+    CheckWorkload(state, (double)decoded);
 }
 
 }  // namespace
@@ -105,9 +112,9 @@ int main(int argc, char** argv) {
     for (const char* statistic : {"median", "min"}) {
         double peer = reporter.cpuTimes[std::string("OggTremorLoop60s/repeats:11_") + statistic];
         double ours = reporter.cpuTimes[std::string("OggEngineDecode60s/repeats:11_") + statistic];
-        if (peer <= 0) return 0;
+        if (peer <= 0) return BenchmarkExitCode();
         printf("%s per second of audio: engine %.3f ms, decoder's own loop %.3f ms; engine / loop %.3f (goal <= 1.10)\n",
                statistic, ours / seconds, peer / seconds, ours / peer);
     }
-    return 0;
+    return BenchmarkExitCode();
 }

@@ -38,6 +38,8 @@ public:
         g_DrawEnabled = false;
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
     }
+    // How far the first instance moved: each step moves it by its speed.
+    double Moved() const { return m_room.activeInstances.head->x - m_room.activeInstances.head->xstart; }
     ~Room10000() {
         for (CInstance* inst = m_room.activeInstances.head; inst;) {
             CInstance* next = inst->next;
@@ -57,6 +59,7 @@ void BM_StepProfilerIdle(benchmark::State& state) {
     Room10000 room;
     g_ProfilerActive = false;
     for (auto _ : state) DoAStep();
+    CheckWorkload(state, room.Moved());
 }
 BENCHMARK(BM_StepProfilerIdle)->Unit(benchmark::kMicrosecond);
 
@@ -66,6 +69,7 @@ void BM_StepProfilerMeasuring(benchmark::State& state) {
     CProfiler& profiler = g_Profiler;
     profiler.Init(nullptr, 0, "");
     profiler.SetEnabled(true);
+    int64_t words = 0;
     for (auto _ : state) {
         profiler.BeginFrame();
         profiler.BeginStep();
@@ -75,8 +79,10 @@ void BM_StepProfilerMeasuring(benchmark::State& state) {
         // The debugger collects the words every frame, as it does live.
         int32_t used = 0;
         profiler.FrameWords(&used);
+        words += used;
         benchmark::DoNotOptimize(used);
     }
+    CheckWorkload(state, (double)words * room.Moved());
     profiler.Free();
     g_ProfilerActive = false;
 }
@@ -84,19 +90,25 @@ BENCHMARK(BM_StepProfilerMeasuring)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleMarkingSites(benchmark::State& state) {
     g_ProfilerActive = false;
+    int64_t passed = 0;
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             ProfileScope section(PROFILE_HANDLE_STEP);
             benchmark::ClobberMemory();
         }
+        passed += 1000;
     }
+    CheckWorkload(state, (double)passed);
 }
 BENCHMARK(BM_IdleMarkingSites)->Unit(benchmark::kMicrosecond);
 
 void BM_EmptyLoop(benchmark::State& state) {
+    int64_t passed = 0;
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) benchmark::ClobberMemory();
+        passed += 1000;
     }
+    CheckWorkload(state, (double)passed);
 }
 BENCHMARK(BM_EmptyLoop)->Unit(benchmark::kMicrosecond);
 

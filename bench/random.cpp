@@ -14,39 +14,52 @@ namespace {
 
 void BM_RandomReal(benchmark::State& state) {
     RandomSetSeed(1);
-    double x = 100.0;
+    double x = 100.0, sum = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(RandomReal(1.0) * x);
+        const double drawn = RandomReal(1.0) * x;
+        sum += drawn;
+        benchmark::DoNotOptimize(drawn);
     }
+    CheckWorkload(state, sum);
 }
 BENCHMARK(BM_RandomReal);
 
 void BM_Mt19937Real(benchmark::State& state) {
     std::mt19937 engine(1);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    double x = 100.0;
+    double x = 100.0, sum = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(unit(engine) * x);
+        const double drawn = unit(engine) * x;
+        sum += drawn;
+        benchmark::DoNotOptimize(drawn);
     }
+    CheckWorkload(state, sum);
 }
 BENCHMARK(BM_Mt19937Real);
 
 // irandom (n): a whole number in [0, n].
 void BM_RandomInteger(benchmark::State& state) {
     RandomSetSeed(1);
-    int64_t n = 1000;
+    int64_t n = 1000, sum = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(RandomInt64(n + 1));
+        const int64_t drawn = RandomInt64(n + 1);
+        sum += drawn;
+        benchmark::DoNotOptimize(drawn);
     }
+    CheckWorkload(state, (double)sum);
 }
 BENCHMARK(BM_RandomInteger);
 
 void BM_Mt19937Integer(benchmark::State& state) {
     std::mt19937 engine(1);
     std::uniform_int_distribution<int64_t> range(0, 1000);
+    int64_t sum = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(range(engine));
+        const int64_t drawn = range(engine);
+        sum += drawn;
+        benchmark::DoNotOptimize(drawn);
     }
+    CheckWorkload(state, (double)sum);
 }
 BENCHMARK(BM_Mt19937Integer);
 

@@ -34,6 +34,7 @@ void BM_CallByIndex(benchmark::State& state) {
         benchmark::DoNotOptimize(result.val);
         a.val += 1;
     }
+    CheckWorkload(state, result.val);
     Function_Free();
 }
 BENCHMARK(BM_CallByIndex);
@@ -48,6 +49,7 @@ void BM_DirectPointerCall(benchmark::State& state) {
         benchmark::DoNotOptimize(result.val);
         block[0].val += 1;
     }
+    CheckWorkload(state, result.val);
 }
 BENCHMARK(BM_DirectPointerCall);
 

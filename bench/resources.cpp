@@ -19,7 +19,12 @@
 
 namespace {
 
-RValue& EmptyScript(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
+// Counts its runs so each benchmark can check the script ran.
+int64_t g_scriptRuns = 0;
+RValue& EmptyScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    ++g_scriptRuns;
+    return result;
+}
 
 NativeEntry g_scripts[] = {
     {"kvl_Script_scr_empty", reinterpret_cast<TNativeRoutine>(reinterpret_cast<void (*)()>(EmptyScript))},
@@ -58,20 +63,24 @@ void BM_ScriptExecute(benchmark::State& state) {
     Function_GetByIndex(id, &name, &routine, &argc, &flag);
     RValue index = RValue::Real(0);
     RValue result;
+    g_scriptRuns = 0;
     for (auto _ : state) {
         routine(result, nullptr, nullptr, 1, &index);
         benchmark::DoNotOptimize(result);
     }
+    CheckWorkload(state, (double)g_scriptRuns);
 }
 BENCHMARK(BM_ScriptExecute);
 
 // The peer: the compiled game's direct call of the script.
 void BM_ScriptCallByIndex(benchmark::State& state) {
     RValue result;
+    g_scriptRuns = 0;
     for (auto _ : state) {
         Script_CallByIndex(nullptr, nullptr, &result, 0, 0, nullptr);
         benchmark::DoNotOptimize(result);
     }
+    CheckWorkload(state, (double)g_scriptRuns);
 }
 BENCHMARK(BM_ScriptCallByIndex);
 
@@ -97,5 +106,5 @@ int main(int argc, char** argv) {
     g_LoadedImage.data = nullptr;
     g_LoadedImage.size = 0;
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkExitCode();
 }

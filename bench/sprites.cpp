@@ -156,13 +156,15 @@ void RunScene(benchmark::State& state, int which, Road road = Road::Builtin) {
     };
     for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame(draw);
     for (auto _ : state) scene.graphics.Frame(draw);
+    // An empty frame draws nothing but must still be read back.
+    CheckWorkload(state, (double)(which < 0 ? scene.graphics.FramesReadBack() : scene.graphics.Draws()));
 }
 
 void Floor(benchmark::State& state, int side) {
     std::vector<FloorVertex> vertices = FloorQuads(side);
     RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
         floor.DrawFrame(vertices.data(), kSprites);
-        benchmark::DoNotOptimize(floor.Finish());
+        return floor.Finish();
     });
 }
 

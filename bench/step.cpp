@@ -45,10 +45,12 @@ void BM_StepOverInstances(benchmark::State& state) {
     g_pCurrentRoom = &room;
     g_DrawEnabled = false;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    const float startX = room.activeInstances.head->x;
     for (auto _ : state) {
         DoAStep();
         benchmark::DoNotOptimize(room.activeInstances.head->x);
     }
+    CheckWorkload(state, room.activeInstances.head->x - startX);
     state.counters["us_per_step"] = benchmark::Counter((double)state.iterations(),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     room.Clear();  // the room deletes its instances once, before the pool goes
@@ -57,7 +59,9 @@ void BM_StepOverInstances(benchmark::State& state) {
 }
 BENCHMARK(BM_StepOverInstances)->Unit(benchmark::kMicrosecond);
 
-void EmptyStepBody(CInstance*, CInstance*) {}
+// Counts its runs so the benchmark can check the step events ran.
+int64_t g_stepRuns = 0;
+void EmptyStepBody(CInstance*, CInstance*) { ++g_stepRuns; }
 
 NativeEntry g_stepBody[] = {{"kvl_Object_mover_Step_0", EmptyStepBody}};
 
@@ -82,22 +86,27 @@ void BM_StepWithEmptyStepEvents(benchmark::State& state) {
     g_pCurrentRoom = &room;
     g_DrawEnabled = false;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    g_stepRuns = 0;
     for (auto _ : state) DoAStep();
+    CheckWorkload(state, g_stepRuns == INSTANCES * (int64_t)state.iterations() ? (double)g_stepRuns : 0);
     room.Clear();
     g_pCurrentRoom = nullptr;
     FreeCompiledObjects();
 }
 BENCHMARK(BM_StepWithEmptyStepEvents)->Unit(benchmark::kMicrosecond);
 
-void EmptyHandler(CInstance*) {}
+int64_t g_handlerRuns = 0;
+void EmptyHandler(CInstance*) { ++g_handlerRuns; }
 
 void BM_EmptyPointerCalls(benchmark::State& state) {
     using Handler = void (*)(CInstance*);
     std::vector<Handler> handlers(INSTANCES, EmptyHandler);
+    g_handlerRuns = 0;
     for (auto _ : state) {
         for (Handler volatile& handler : handlers) handler(nullptr);
         benchmark::ClobberMemory();
     }
+    CheckWorkload(state, (double)g_handlerRuns);
 }
 BENCHMARK(BM_EmptyPointerCalls)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 // - reading a 1024 x 1024 surface back (the peer: one glReadPixels).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -87,6 +88,7 @@ void DeviceOverlay(benchmark::State& state) {
     }
     for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame();
     for (auto _ : state) scene.Frame();
+    CheckWorkload(state, (double)scene.graphics.Draws());
 }
 
 void DeviceReadBack(benchmark::State& state) {
@@ -98,18 +100,21 @@ void DeviceReadBack(benchmark::State& state) {
     scene.Frame();
     GR_DeviceTexture* record = GR_Texture_Get(GR_Surface_GetTexture(scene.surface));
     for (int i = 0; i < kWarmUpFrames; ++i) MEM_FREE(GR_D3D_GetSurfacePixels(record, 0, 0, kSide, kSide));
+    int64_t read = 0;
     for (auto _ : state) {
         uint8_t* pixels = GR_D3D_GetSurfacePixels(record, 0, 0, kSide, kSide);
+        read += pixels != nullptr;
         benchmark::DoNotOptimize(pixels);
         MEM_FREE(pixels);
     }
+    CheckWorkload(state, (double)read);
 }
 
 void FloorOverlay(benchmark::State& state) {
     std::vector<FloorVertex> quads = FloorQuads();
     RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
         floor.DrawThroughTarget(quads.data(), 2, kSide);
-        benchmark::DoNotOptimize(floor.Finish());
+        return floor.Finish();
     });
 }
 
@@ -121,6 +126,9 @@ void FloorReadBack(benchmark::State& state) {
         if (!drawn) floor.DrawThroughTarget(quads.data(), 2, kSide), drawn = true;
         floor.ReadTarget(pixels.data(), kSide);
         benchmark::DoNotOptimize(pixels.data());
+        // The brightest pixel of the middle row: opaque where the quads lie.
+        const uint32_t* row = pixels.data() + size_t(kSide / 2) * kSide;
+        return *std::max_element(row, row + kSide);
     });
 }
 

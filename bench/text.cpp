@@ -1,8 +1,9 @@
 // 1,000 strings of 40 characters a frame drawn with draw_text's back end in
 // a TrueType font through the glyph cache, the vertex batch and the GL
 // device, against the same 40,000 glyph quads handed to the batch ready-made
-// (no layout, no glyph lookup). Every frame reads one pixel back so it is
-// finished before the next starts.
+// (no layout, no glyph lookup), and against the least hand-written OpenGL
+// drawing those quads. Every frame reads one pixel back so it is finished
+// before the next starts.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -82,12 +83,19 @@ void RunScene(benchmark::State& state, Draw draw) {
     }
     for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame([&] { draw(scene); });
     for (auto _ : state) scene.graphics.Frame([&] { draw(scene); });
+    CheckWorkload(state, (double)scene.graphics.Draws());
 }
+
+int g_textDraws = 0;  // device draws of draw_text's frame, read back as its workload
 
 void BM_DrawText(benchmark::State& state) {
     RunScene(state, [](Scene&) {
+        const int32_t drawsBefore = g_DrawCallCount;
         for (const Line& line : Lines()) GR_Text_Draw(line.x, line.y, line.text.c_str(), -1, -1);
+        GraphicsFlush();
+        g_textDraws = g_DrawCallCount - drawsBefore;
     });
+    if (g_textDraws < 1) state.SkipWithError("draw_text drew nothing");
 }
 
 struct ReadyQuad {
@@ -126,17 +134,47 @@ void BM_ReadyQuads(benchmark::State& state) {
     });
 }
 
+// The floor: the same glyph quads, six vertices each, drawn by the least
+// OpenGL in one draw call.
+std::vector<FloorVertex> FloorGlyphVertices() {
+    std::vector<FloorVertex> out;
+    Scene scene;
+    if (!scene.Open()) return out;
+    for (const ReadyQuad& q : GlyphQuads(Font_Data(scene.font))) {
+        const float us[4] = {q.u0, q.u1, q.u1, q.u0}, vs[4] = {q.v0, q.v0, q.v1, q.v1};
+        for (int k : {0, 1, 2, 2, 3, 0})
+            out.push_back({q.corners[k][0], q.corners[k][1], 0.5f, 0xFFFFFFFFu, us[k], vs[k]});
+    }
+    return out;
+}
+
+void BM_GLFloor(benchmark::State& state) {
+    const std::vector<FloorVertex> vertices = FloorGlyphVertices();
+    if (vertices.size() != size_t(kStrings) * kLength * 6) {
+        state.SkipWithError("no GL device or font");
+        return;
+    }
+    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
+        floor.DrawFrame(vertices.data(), uint32_t(vertices.size() / 6));
+        benchmark::DoNotOptimize(floor.Finish());
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
-    RegisterFrameBenchmarks({{"Text/draw_text", BM_DrawText}, {"Text/ready_quads", BM_ReadyQuads}}, kFrames);
+    SpendFirstGLContext(kWidth, kHeight);
+    RegisterFrameBenchmarks(
+        {{"Text/draw_text", BM_DrawText}, {"Text/ready_quads", BM_ReadyQuads}, {"Text/gl", BM_GLFloor}}, kFrames);
     return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
         const double text = reporter.TimeStartingWith("Text/draw_text/");
         const double ready = reporter.TimeStartingWith("Text/ready_quads/");
-        if (text > 0 && ready > 0)
-            printf("1,000 strings of 40 characters a frame: draw_text %.2f ms, the same quads ready-made %.2f ms, "
-                   "ratio %.2fx\n",
-                   text, ready, text / ready);
+        const double floor = reporter.TimeStartingWith("Text/gl/");
+        if (text > 0 && ready > 0 && floor > 0)
+            printf("1,000 strings of 40 characters a frame (%d draws): draw_text %.2f ms, the same quads "
+                   "ready-made %.2f ms, hand-written GL %.2f ms; draw_text against GL %.2fx (goal at most 1.0x), "
+                   "ready-made against GL %.2fx\n",
+                   g_textDraws, text, ready, floor, text / floor, ready / floor);
     });
 }

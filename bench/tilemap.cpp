@@ -122,6 +122,8 @@ void RunScene(benchmark::State& state, bool drawMap) {
     int n = 0;
     for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame(n++, drawMap);
     for (auto _ : state) scene.Frame(n++, drawMap);
+    // An empty frame draws nothing but must still be read back.
+    CheckWorkload(state, (double)(drawMap ? scene.graphics.Draws() : scene.graphics.FramesReadBack()));
 }
 
 void Floor(benchmark::State& state) {
@@ -132,7 +134,7 @@ void Floor(benchmark::State& state) {
         // Building the frame's quads is the floor's share of the work too.
         const uint32_t quads = FloorQuads(n++, cells, &vertices);
         floor.DrawFrame(vertices.data(), quads);
-        benchmark::DoNotOptimize(floor.Finish());
+        return floor.Finish();
     });
 }
 

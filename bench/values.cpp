@@ -4,6 +4,8 @@
 // references to its referent the same way.
 #include <benchmark/benchmark.h>
 
+#include "RecordingReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -51,30 +53,39 @@ RValue MakeArray() {
 
 void BM_PlainStructCopy(benchmark::State& state) {
     PlainValue source{1.5, 0, 0};
+    double sum = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(&source);
         PlainValue copy = source;
+        sum += copy.payload;
         benchmark::DoNotOptimize(copy);
     }
+    CheckWorkload(state, sum);
 }
 
 void BM_PlainCountedCopyFree(benchmark::State& state) {
     PlainCountedValue source(new CountedReferent);
+    int64_t counted = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(&source);
         PlainCountedValue copy(source);
         benchmark::DoNotOptimize(&copy);
+        counted += copy.ref->refcount == 2;
     }
+    CheckWorkload(state, (double)counted);
 }
 
 template <RValue (*Make)()>
 void BM_ValueCopyFree(benchmark::State& state) {
     RValue source = Make();
+    int64_t copied = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(&source);
         RValue copy(source);
         benchmark::DoNotOptimize(&copy);
+        copied += copy.Kind() == source.Kind();
     }  // the copy's destructor releases it
+    CheckWorkload(state, (double)copied);
 }
 
 RValue MakeNumber() { return RValue::Real(1.5); }
@@ -82,44 +93,62 @@ RValue MakeString() { return RValue::String("a string of moderate length"); }
 
 void BM_DirectFieldRead(benchmark::State& state) {
     RValue args[] = {RValue::Real(3.25)};
+    double sum = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(args);
         double d = args[0].val;
+        sum += d;
         benchmark::DoNotOptimize(d);
     }
+    CheckWorkload(state, sum);
 }
 
 void BM_GetReal(benchmark::State& state) {
     RValue args[] = {RValue::Real(3.25)};
+    double sum = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(args);
-        benchmark::DoNotOptimize(ZZGetReal(args, 0));
+        const double d = ZZGetReal(args, 0);
+        sum += d;
+        benchmark::DoNotOptimize(d);
     }
+    CheckWorkload(state, sum);
 }
 
 void BM_GetInt32(benchmark::State& state) {
     RValue args[] = {RValue::Real(3.25)};
+    int64_t sum = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(args);
-        benchmark::DoNotOptimize(ZZGetInt32(args, 0));
+        const int32_t n = ZZGetInt32(args, 0);
+        sum += n;
+        benchmark::DoNotOptimize(n);
     }
+    CheckWorkload(state, (double)sum);
 }
 
 void BM_GetString(benchmark::State& state) {
     RValue args[] = {RValue::String("text")};
+    int64_t read = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(args);
-        benchmark::DoNotOptimize(ZZGetString(args, 0));
+        const char* text = ZZGetString(args, 0);
+        read += text[0] == 't';
+        benchmark::DoNotOptimize(text);
     }
+    CheckWorkload(state, (double)read);
 }
 
 void BM_DirectStringRead(benchmark::State& state) {
     RValue args[] = {RValue::String("text")};
+    int64_t read = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(args);
         const char* text = args[0].str->text;
+        read += text[0] == 't';
         benchmark::DoNotOptimize(text);
     }
+    CheckWorkload(state, (double)read);
 }
 
 // Collects each run's time per iteration so the ratios print at the end.
@@ -165,5 +194,5 @@ int main(int argc, char** argv) {
     PrintRatio("ZZGetInt32 / field read", "BM_GetInt32", "BM_DirectFieldRead");
     PrintRatio("ZZGetString / field read", "BM_GetString", "BM_DirectStringRead");
     benchmark::Shutdown();
-    return 0;
+    return BenchmarkExitCode();
 }

@@ -22,13 +22,13 @@ namespace {
 constexpr int32_t SLOTS = 8;
 constexpr int32_t SLOT_MASK = SLOTS - 1;
 
-// An instance whose variables all hold numbers.
+// An instance whose variables all hold numbers, none of them 0.
 struct Fixture {
     CInstance* instance;
     Fixture() {
         g_LoadedImage.instanceVariableCount = SLOTS;
         instance = new CInstance(0, 0, 100001, -1, false);
-        for (int32_t i = 0; i < SLOTS; ++i) *instance->GetVarRef(i) = RValue::Real(i);
+        for (int32_t i = 0; i < SLOTS; ++i) *instance->GetVarRef(i) = RValue::Real(i + 1);
     }
     ~Fixture() {
         delete instance;
@@ -40,10 +40,13 @@ void BM_SlotRead(benchmark::State& state) {
     Fixture f;
     RValue out;
     int32_t i = 0;
+    double sum = 0;
     for (auto _ : state) {
         GetArrayValue(out, *f.instance->GetVarRef(i++ & SLOT_MASK), ARRAY_INDEX_WHOLE);
+        sum += out.val;
         benchmark::DoNotOptimize(out.val);
     }
+    CheckWorkload(state, sum);
 }
 BENCHMARK(BM_SlotRead);
 
@@ -55,6 +58,7 @@ void BM_SlotWrite(benchmark::State& state) {
         AssignArrayValue(*f.instance->GetVarRef(i++ & SLOT_MASK), value, ARRAY_INDEX_WHOLE);
         value.val += 1;
     }
+    CheckWorkload(state, f.instance->GetVarRef(0)->val);
     benchmark::DoNotOptimize(f.instance->GetVarRef(0)->val);
 }
 BENCHMARK(BM_SlotWrite);
@@ -63,10 +67,13 @@ void BM_GetValueById(benchmark::State& state) {
     Fixture f;
     RValue out;
     int32_t i = 0;
+    double sum = 0;
     for (auto _ : state) {
         Variable_GetValue(f.instance, 100000 + (i++ & SLOT_MASK), ARRAY_INDEX_WHOLE, out);
+        sum += out.val;
         benchmark::DoNotOptimize(out.val);
     }
+    CheckWorkload(state, sum);
 }
 BENCHMARK(BM_GetValueById);
 
@@ -78,6 +85,7 @@ void BM_SetValueById(benchmark::State& state) {
         Variable_SetValue(f.instance, 100000 + (i++ & SLOT_MASK), ARRAY_INDEX_WHOLE, value);
         value.val += 1;
     }
+    CheckWorkload(state, f.instance->GetVarRef(0)->val);
     benchmark::DoNotOptimize(f.instance->GetVarRef(0)->val);
 }
 BENCHMARK(BM_SetValueById);
@@ -85,7 +93,7 @@ BENCHMARK(BM_SetValueById);
 // x and y of an instance through the built-in registry, alternating, and
 // their peer: the same float fields read and written directly.
 struct BuiltinFixture {
-    CInstance instance{0, 0, 100001, -1, false};
+    CInstance instance{1, 2, 100001, -1, false};
     int32_t ids[2];
     BuiltinFixture() {
         Variable_BuiltIn_Init();
@@ -99,10 +107,13 @@ void BM_BuiltinXYRead(benchmark::State& state) {
     BuiltinFixture f;
     RValue out;
     int32_t i = 0;
+    double sum = 0;
     for (auto _ : state) {
         Variable_GetValue(&f.instance, f.ids[i++ & 1], ARRAY_INDEX_WHOLE, out);
+        sum += out.val;
         benchmark::DoNotOptimize(out.val);
     }
+    CheckWorkload(state, sum);
 }
 BENCHMARK(BM_BuiltinXYRead);
 
@@ -114,20 +125,24 @@ void BM_BuiltinXYWrite(benchmark::State& state) {
         Variable_SetValue(&f.instance, f.ids[i++ & 1], ARRAY_INDEX_WHOLE, value);
         value.val += 1;
     }
+    CheckWorkload(state, f.instance.x);
     benchmark::DoNotOptimize(f.instance.x);
 }
 BENCHMARK(BM_BuiltinXYWrite);
 
 void BM_FieldXYRead(benchmark::State& state) {
-    CInstance instance(0, 0, 100001, -1, false);
+    CInstance instance(1, 2, 100001, -1, false);
     float CInstance::*fields[2] = {&CInstance::x, &CInstance::y};
     RValue out;
     int32_t i = 0;
+    double sum = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(fields);
         out = RValue::Real(instance.*fields[i++ & 1]);
+        sum += out.val;
         benchmark::DoNotOptimize(out.val);
     }
+    CheckWorkload(state, sum);
 }
 BENCHMARK(BM_FieldXYRead);
 
@@ -142,6 +157,7 @@ void BM_FieldXYWrite(benchmark::State& state) {
         value.val += 1;
         benchmark::ClobberMemory();
     }
+    CheckWorkload(state, instance.x);
     benchmark::DoNotOptimize(instance.x);
 }
 BENCHMARK(BM_FieldXYWrite);
@@ -149,14 +165,17 @@ BENCHMARK(BM_FieldXYWrite);
 // The peers: a plain array of values read and written by index.
 void BM_PlainArrayRead(benchmark::State& state) {
     RValue values[SLOTS];
-    for (int32_t k = 0; k < SLOTS; ++k) values[k] = RValue::Real(k);
+    for (int32_t k = 0; k < SLOTS; ++k) values[k] = RValue::Real(k + 1);
     RValue out;
     int32_t i = 0;
+    double sum = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(values);
         out = values[i++ & SLOT_MASK];
+        sum += out.val;
         benchmark::DoNotOptimize(out.val);
     }
+    CheckWorkload(state, sum);
 }
 BENCHMARK(BM_PlainArrayRead);
 
@@ -169,6 +188,7 @@ void BM_PlainArrayWrite(benchmark::State& state) {
         value.val += 1;
         benchmark::ClobberMemory();
     }
+    CheckWorkload(state, values[0].val);
     benchmark::DoNotOptimize(values[0].val);
 }
 BENCHMARK(BM_PlainArrayWrite);

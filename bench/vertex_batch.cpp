@@ -51,6 +51,7 @@ void BatchQuads(benchmark::State& state, bool textured) {
     readBack.Open(device);
     const std::vector<BatchVertex>& quads = Quads();
     const GR_DeviceTexture* key = textured ? &texture : nullptr;
+    int64_t drawn = 0;
     auto frame = [&] {
         Start_Frame();
         GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
@@ -68,10 +69,13 @@ void BatchQuads(benchmark::State& state, bool textured) {
             }
         }
         End_Frame(true);
+        drawn += g_DrawCallCount;  // counted from the frame's start
         readBack.Read();
     };
     for (int i = 0; i < s_warmUpFrames; ++i) frame();
+    drawn = 0;
     for (auto _ : state) frame();
+    CheckWorkload(state, (double)drawn);
     readBack.Close();
     GR_D3D_SetTexture(0, nullptr);
     if (texture.texture) texture.texture->Release();
@@ -85,7 +89,7 @@ void BM_BatchTextured(benchmark::State& state) { BatchQuads(state, true); }
 void BM_GLFloor(benchmark::State& state) {
     RunFloorFrames(state, kWidth, kHeight, s_warmUpFrames, [](gpu::QuadFloor& floor) {
         floor.DrawFrame(Quads().data(), kQuads);
-        benchmark::DoNotOptimize(floor.Finish());
+        return floor.Finish();
     });
 }
 

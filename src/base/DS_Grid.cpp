@@ -22,15 +22,13 @@ constexpr int32_t kGridOldHeader = 601;
 // container marks never counts.
 bool IsString(const RValue& v) { return v.kind == VALUE_STRING; }
 
-// Zero-filled storage for the cells: every cell the number 0. A size the
-// allocator cannot serve ends in its out-of-memory handling, never in a
-// grid smaller than its dimensions.
+// Zero-filled storage for the cells: every cell the number 0. Null, with
+// the refusal reported, for a size the allocator cannot serve: a grid is
+// never smaller than its dimensions.
 RValue* AllocCells(int32_t width, int32_t height) {
-    const uint64_t cells = (uint64_t)width * (uint64_t)height;
-    const uint64_t limit = UINT64_MAX / sizeof(RValue);
-    const size_t bytes = cells > limit ? SIZE_MAX : (size_t)(cells * sizeof(RValue));
-    auto* storage = static_cast<RValue*>(MemAllocTagged(bytes, __FILE__, __LINE__, true));
-    if (!storage) OutOfMemory(bytes);
+    const uint64_t bytes = (uint64_t)width * (uint64_t)height * sizeof(RValue);
+    auto* storage = static_cast<RValue*>(MemAllocTagged((size_t)bytes, __FILE__, __LINE__, true));
+    if (!storage) DsReportRefusedSize(bytes);
     return storage;
 }
 
@@ -91,28 +89,32 @@ CDS_Grid::CDS_Grid(int32_t width, int32_t height) { SetSize(width, height); }
 
 CDS_Grid::~CDS_Grid() { SetSize(0, 0); }
 
-void CDS_Grid::SetSize(int32_t width, int32_t height) {
+bool CDS_Grid::SetSize(int32_t width, int32_t height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    RValue* cells = nullptr;
+    if (width > 0 && height > 0 && !(cells = AllocCells(width, height))) return false;
     ReleaseCells(m_cells, (int64_t)m_width * m_height);
-    m_cells = nullptr;
-    m_width = width > 0 ? width : 0;
-    m_height = height > 0 ? height : 0;
-    if (m_width > 0 && m_height > 0) m_cells = AllocCells(m_width, m_height);
+    m_cells = cells;
+    m_width = width;
+    m_height = height;
+    return true;
 }
 
 void CDS_Grid::Resize(int32_t width, int32_t height) {
-    CDS_Grid old(0, 0);
-    Swap(old);
-    SetSize(width, height);
-    const int32_t keptWidth = std::min(m_width, old.m_width);
-    const int32_t keptHeight = std::min(m_height, old.m_height);
+    CDS_Grid resized(0, 0);
+    if (!resized.SetSize(width, height)) return;
+    const int32_t keptWidth = std::min(m_width, resized.m_width);
+    const int32_t keptHeight = std::min(m_height, resized.m_height);
     for (int32_t y = 0; y < keptHeight; ++y)
-        for (int32_t x = 0; x < keptWidth; ++x) MoveRValue(Cell(x, y), old.Cell(x, y));
-    // The old grid releases the cells left outside the new size.
+        for (int32_t x = 0; x < keptWidth; ++x) MoveRValue(resized.Cell(x, y), Cell(x, y));
+    // The old cells, now in `resized`, are released with the cells left outside the new size.
+    Swap(resized);
 }
 
 void CDS_Grid::Assign(const CDS_Grid* source) {
     if (!source || source == this) return;
-    SetSize(source->m_width, source->m_height);
+    if (!SetSize(source->m_width, source->m_height)) return;
     const int64_t count = (int64_t)m_width * m_height;
     for (int64_t i = 0; i < count; ++i) m_cells[i] = source->m_cells[i];
 }
@@ -163,7 +165,8 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy) {
     if (s.Overran() || width < 0 || height < 0) return false;
     if (!CountFits(&s, (int64_t)width * height, MinRecordBytes(mode))) return false;
     // Read aside so a damaged text leaves the grid as it was.
-    CDS_Grid read(width, height);
+    CDS_Grid read(0, 0);
+    if (!read.SetSize(width, height)) return false;
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)
             if (!ReadValue(&read.Cell(x, y), &s, mode)) return false;

@@ -50,9 +50,11 @@ public:
     const RValue& Cell(int32_t x, int32_t y) const { return m_cells[(int64_t)y * m_width + x]; }
 
     // Drops every cell; the new cells are the number 0. A negative size is
-    // taken as 0.
-    void SetSize(int32_t width, int32_t height);
-    // Keeps each cell that stays inside at its (x, y); new cells are 0.
+    // taken as 0. False, with the grid as it was and the refusal reported,
+    // when the cells cannot be allocated.
+    bool SetSize(int32_t width, int32_t height);
+    // Keeps each cell that stays inside at its (x, y); new cells are 0. A
+    // size that cannot be allocated leaves the grid as it was.
     void Resize(int32_t width, int32_t height);
     void Assign(const CDS_Grid* source);
     void Clear(const RValue& value);

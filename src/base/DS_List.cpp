@@ -39,10 +39,12 @@ CDS_List::~CDS_List() {
     MemFree(m_items);
 }
 
-// Grown slots come back zero from the allocator: the number 0.
-void CDS_List::Reserve(int32_t capacity) {
-    m_items = static_cast<RValue*>(MemRealloc(m_items, sizeof(RValue) * (size_t)capacity, __FILE__, __LINE__));
-    m_capacity = capacity;
+// Grown slots come back zero from the allocator: the number 0. A refused
+// size leaves the list as it was.
+bool CDS_List::Reserve(int64_t capacity) {
+    if (!DsGrowSlots(m_items, capacity)) return false;
+    m_capacity = (int32_t)capacity;
+    return true;
 }
 
 RValue* CDS_List::GetValue(int32_t position) {
@@ -50,14 +52,14 @@ RValue* CDS_List::GetValue(int32_t position) {
 }
 
 void CDS_List::Add(const RValue& value) {
-    if (m_count >= m_capacity) Reserve(m_count + std::max(m_capacity / 8, kGrowBy));
+    if (m_count >= m_capacity && !Reserve((int64_t)m_count + std::max(m_capacity / 8, kGrowBy))) return;
     m_items[m_count] = value;
     ++m_count;
 }
 
 void CDS_List::Insert(int32_t position, const RValue& value) {
     if (position < 0 || position > m_count) return;
-    if (m_count >= m_capacity) Reserve(m_count + kGrowBy);
+    if (m_count >= m_capacity && !Reserve((int64_t)m_count + kGrowBy)) return;
     memmove((void*)&m_items[position + 1], &m_items[position], sizeof(RValue) * (size_t)(m_count - position));
     SetZero(m_items[position]);
     m_items[position] = value;
@@ -66,8 +68,9 @@ void CDS_List::Insert(int32_t position, const RValue& value) {
 
 void CDS_List::Set(int32_t position, const RValue& value, RValue* old) {
     if (position < 0) return;
-    if (position >= m_count) m_count = position + 1;
-    if (m_count >= m_capacity) Reserve(m_count + kGrowBy);
+    const int64_t count = std::max<int64_t>(m_count, (int64_t)position + 1);
+    if (count >= m_capacity && !Reserve(count + kGrowBy)) return;
+    m_count = (int32_t)count;
     if (old) *old = m_items[position];
     m_items[position] = value;
 }
@@ -125,7 +128,7 @@ void CDS_List::Clear() {
 void CDS_List::Assign(const CDS_List* source) {
     if (!source) { Clear(); return; }
     if (source == this) return;
-    if (source->m_capacity > m_capacity) Reserve(source->m_capacity);
+    if (source->m_capacity > m_capacity && !Reserve(source->m_capacity)) return;
     for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
     for (int32_t i = source->m_capacity; i < m_capacity; ++i) FreeAndClearRValue(m_items[i]);
     m_count = source->m_count;

@@ -49,7 +49,7 @@ public:
     void Mark(uint8_t* marks, int32_t markCount);
 
 private:
-    void Reserve(int32_t capacity);
+    bool Reserve(int64_t capacity);
 
     int32_t m_count = 0;
     int32_t m_capacity = 0;

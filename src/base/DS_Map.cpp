@@ -5,6 +5,7 @@
 
 #include "base/DS_List.h"
 #include "base/Hashes.h"
+#include "base/PendingStack.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
 #include "base/LayerHooks.h"
@@ -48,14 +49,34 @@ bool DsNestedHandle(const RValue& value, uint32_t mark, int32_t* handle) {
     }
 }
 
-void DsDestroyNested(const RValue& value) {
+namespace {
+
+struct NestedHandle {
+    bool map;
     int32_t handle;
-    if (DsNestedHandle(value, KIND_NESTED_MAP, &handle)) {
-        DestroyDsMap(handle);
-    } else if (DsNestedHandle(value, KIND_NESTED_LIST, &handle)) {
-        CDS_List* list = g_DsLists.Get(handle);
-        if (list && !DsBeingCleared(list)) DestroyDsList(handle);
+};
+
+// Containers met while another is being destroyed wait for the outermost
+// call, so a chain of nested containers of any depth takes no more machine
+// stack than one level.
+thread_local PendingStack<NestedHandle> t_pendingDestroys;
+
+void DestroyNestedNow(NestedHandle nested) {
+    if (nested.map) {
+        DestroyDsMap(nested.handle);
+        return;
     }
+    CDS_List* list = g_DsLists.Get(nested.handle);
+    if (list && !DsBeingCleared(list)) DestroyDsList(nested.handle);
+}
+
+}  // namespace
+
+void DsDestroyNested(const RValue& value) {
+    NestedHandle nested{};
+    if (DsNestedHandle(value, KIND_NESTED_MAP, &nested.handle)) nested.map = true;
+    else if (!DsNestedHandle(value, KIND_NESTED_LIST, &nested.handle)) return;
+    t_pendingDestroys.Run(nested, DestroyNestedNow);
 }
 
 // ---- CDS_Map ----
@@ -68,9 +89,9 @@ CDS_Map::~CDS_Map() {
 }
 
 HashNode<DsMapElement>* CDS_Map::FindNode(const RValue& key, int32_t hash) const {
-    for (HashNode<DsMapElement>* n = m_table->ChainOf(hash); n; n = n->next)
-        if (n->key == hash && CompareRValues(&n->value->key, &key, g_DsPrecision) == 0) return n;
-    return nullptr;
+    return m_table->FindMatching(hash, [&key](HashNode<DsMapElement>* n) {
+        return CompareRValues(&n->value->key, &key, g_DsPrecision) == 0;
+    });
 }
 
 DsMapElement* CDS_Map::Find(const RValue& key) const {

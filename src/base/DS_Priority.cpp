@@ -14,14 +14,6 @@ constexpr int32_t kGrowBy = 16;
 constexpr int kLowest = -1;
 constexpr int kHighest = 1;
 
-// Grows an array of values; the new slots come back zero: the number 0.
-RValue* GrowValues(RValue* items, int32_t capacity) {
-    const size_t bytes = sizeof(RValue) * (size_t)capacity;
-    auto* grown = static_cast<RValue*>(MemRealloc(items, bytes, __FILE__, __LINE__));
-    if (!grown) OutOfMemory(bytes);
-    return grown;
-}
-
 void ReleaseSlots(RValue* items, int32_t capacity) {
     for (int32_t i = 0; i < capacity; ++i) FreeAndClearRValue(items[i]);
     MemFree(items);
@@ -32,11 +24,14 @@ int Compare(const RValue& a, const RValue& b) { return CompareRValues(&a, &b, g_
 
 CDS_Priority::~CDS_Priority() { Clear(); }
 
-void CDS_Priority::Reserve(int32_t capacity) {
-    m_values = GrowValues(m_values, capacity);
-    m_priorities = GrowValues(m_priorities, capacity);
-    m_valueCapacity = capacity;
-    m_priorityCapacity = capacity;
+// New slots come back zero: the number 0. A refused size leaves the queue
+// usable: each array keeps the capacity it has.
+bool CDS_Priority::Reserve(int64_t capacity) {
+    if (!DsGrowSlots(m_values, capacity)) return false;
+    m_valueCapacity = (int32_t)capacity;
+    if (!DsGrowSlots(m_priorities, capacity)) return false;
+    m_priorityCapacity = (int32_t)capacity;
+    return true;
 }
 
 void CDS_Priority::Clear() {
@@ -50,7 +45,8 @@ void CDS_Priority::Clear() {
 }
 
 void CDS_Priority::Add(const RValue& value, const RValue& priority) {
-    if (m_count >= m_valueCapacity) Reserve(m_count + kGrowBy);
+    if ((m_count >= m_valueCapacity || m_count >= m_priorityCapacity) && !Reserve((int64_t)m_count + kGrowBy))
+        return;
     // A slot beyond the count may still hold a pair moved away by a
     // removal; the assignment releases it.
     m_values[m_count] = value;
@@ -130,7 +126,7 @@ void CDS_Priority::Assign(const CDS_Priority* source) {
     if (!source) { Clear(); return; }
     if (source == this) return;
     Clear();
-    if (source->m_valueCapacity > 0) Reserve(source->m_valueCapacity);
+    if (source->m_valueCapacity > 0 && !Reserve(source->m_valueCapacity)) return;
     for (int32_t i = 0; i < source->m_valueCapacity; ++i) {
         m_values[i] = source->m_values[i];
         m_priorities[i] = source->m_priorities[i];
@@ -164,7 +160,7 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy) {
     if (s.Overran() || !CountFits(&s, (int64_t)count * 2, MinRecordBytes(mode))) return false;
     // Read aside so a damaged text leaves the queue as it was.
     CDS_Priority read;
-    if (count > 0) read.Reserve(count);
+    if (count > 0 && !read.Reserve(count)) return false;
     for (int32_t i = 0; i < count; ++i)
         if (!ReadValue(&read.m_priorities[i], &s, mode)) return false;
     for (int32_t i = 0; i < count; ++i)

@@ -47,7 +47,7 @@ public:
     const RValue& PriorityAt(int32_t i) const { return m_priorities[i]; }
 
 private:
-    void Reserve(int32_t capacity);
+    bool Reserve(int64_t capacity);
     int32_t Extreme(int wanted) const;
     int32_t IndexOf(const RValue& value) const;
     void RemoveAt(int32_t i);

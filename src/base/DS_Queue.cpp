@@ -21,14 +21,16 @@ CDS_Queue::~CDS_Queue() {
     MemFree(m_items);
 }
 
-// Slots come back zero from the allocator: the number 0.
-void CDS_Queue::Reserve(int32_t capacity) {
-    m_items = static_cast<RValue*>(MemRealloc(m_items, sizeof(RValue) * (size_t)capacity, __FILE__, __LINE__));
-    m_capacity = capacity;
+// Slots come back zero from the allocator: the number 0. A refused size
+// leaves the queue as it was.
+bool CDS_Queue::Reserve(int64_t capacity) {
+    if (!DsGrowSlots(m_items, capacity)) return false;
+    m_capacity = (int32_t)capacity;
+    return true;
 }
 
 void CDS_Queue::Enqueue(const RValue& value) {
-    if (m_tail >= m_capacity) Reserve(m_tail + kGrowBy);
+    if (m_tail >= m_capacity && !Reserve((int64_t)m_tail + kGrowBy)) return;
     m_items[m_tail] = value;
     ++m_tail;
 }
@@ -62,8 +64,9 @@ void CDS_Queue::Assign(const CDS_Queue* source) {
     if (!source) { Clear(); return; }
     if (source == this) return;
     // Slots of a larger array beyond the source's are released, not kept.
+    if (source->m_capacity > m_capacity && !Reserve(source->m_capacity)) return;
     for (int32_t i = source->m_capacity; i < m_capacity; ++i) FreeAndClearRValue(m_items[i]);
-    Reserve(source->m_capacity);
+    m_capacity = source->m_capacity;
     for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
     m_tail = source->m_tail;
     m_head = source->m_head;
@@ -97,7 +100,7 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy) {
     // Head and tail must lie inside the slots read, or later accesses would not.
     if (head < 0 || head > tail || tail > slots) return false;
     CDS_Queue read;
-    if (slots > 0) read.Reserve(slots);
+    if (slots > 0 && !read.Reserve(slots)) return false;
     for (int32_t i = 0; i < slots; ++i)
         if (!ReadValue(&read.m_items[i], &s, mode)) return false;
     read.m_tail = tail;

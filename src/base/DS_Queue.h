@@ -36,7 +36,7 @@ public:
     void Mark(uint8_t* marks, int32_t markCount);
 
 private:
-    void Reserve(int32_t capacity);
+    bool Reserve(int64_t capacity);
     void Swap(CDS_Queue& other);
 
     int32_t m_tail = 0;

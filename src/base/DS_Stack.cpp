@@ -14,14 +14,16 @@ CDS_Stack::CDS_Stack() { Clear(); }
 
 CDS_Stack::~CDS_Stack() { Clear(); }
 
-// Slots come back zero from the allocator: the number 0.
-void CDS_Stack::Reserve(int32_t capacity) {
-    m_items = static_cast<RValue*>(MemRealloc(m_items, sizeof(RValue) * (size_t)capacity, __FILE__, __LINE__));
-    m_capacity = capacity;
+// Slots come back zero from the allocator: the number 0. A refused size
+// leaves the stack as it was.
+bool CDS_Stack::Reserve(int64_t capacity) {
+    if (!DsGrowSlots(m_items, capacity)) return false;
+    m_capacity = (int32_t)capacity;
+    return true;
 }
 
 void CDS_Stack::Push(const RValue& value) {
-    if (m_count >= m_capacity) Reserve(m_count + kGrowBy);
+    if (m_count >= m_capacity && !Reserve((int64_t)m_count + kGrowBy)) return;
     m_items[m_count] = value;
     ++m_count;
 }
@@ -46,7 +48,7 @@ void CDS_Stack::Clear() {
 void CDS_Stack::Assign(const CDS_Stack* source) {
     if (!source) { Clear(); return; }
     if (source == this) return;
-    if (source->m_capacity > m_capacity) Reserve(source->m_capacity);
+    if (source->m_capacity > m_capacity && !Reserve(source->m_capacity)) return;
     for (int32_t i = 0; i < source->m_capacity; ++i) m_items[i] = source->m_items[i];
     m_count = source->m_count;
 }

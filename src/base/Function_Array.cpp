@@ -157,6 +157,12 @@ BUILTIN_ROUTINE(F_ArrayCreate) {
     result.kind = VALUE_ARRAY;
     result.arr = RefDynamicArray_New(&result);
     if (size < 1) return;
+    // Filled arrays are refused past the size one block of slots may have,
+    // as container growth is: a script's number must not take all memory.
+    if (argc >= 2 && (uint64_t)size * sizeof(RValue) >= kDsMaxSlotBytes) {
+        DsReportRefusedSize((uint64_t)size * sizeof(RValue));
+        return;
+    }
     if (argc < 2) {
         ArraySetValue(result, RValue::Real(0.0), size - 1);
         return;

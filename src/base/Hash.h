@@ -2,6 +2,8 @@
 // node. Its bucket count is fixed when it is made and it never rehashes;
 // nodes with equal keys coexist in insertion order. HashIterator walks it
 // bucket by bucket, each chain in insertion order — the order scripts see.
+// Once the chains grow long a growable index of the nodes by key sits beside
+// them, so lookups stay short while the walk order stays the chains'.
 #pragma once
 #include <cstdint>
 #include <new>
@@ -57,6 +59,7 @@ public:
     explicit Hash(int32_t bucketCount) : m_mask(bucketCount - 1), m_count(0) {}
     ~Hash() {
         Clear(HASH_KEEP_VALUE);
+        m_index.Free();
         MemFree(m_buckets);
     }
     Hash(const Hash&) = delete;
@@ -78,12 +81,28 @@ public:
             ListInsert(node);
         }
         ++m_count;
+        if (m_index.slots) m_index.Add(node);
+        else if (m_count > kChainLimit * (m_mask + 1)) m_index.Build(*this);
     }
 
     // The value of the oldest node with the key, or null.
     T* Find(int32_t key) const {
         HashNode<T>* n = FindNode(key);
         return n ? n->value : nullptr;
+    }
+
+    // The oldest node with the key for which matches(node) holds, or null.
+    template <typename Match>
+    HashNode<T>* FindMatching(int32_t key, Match&& matches) const {
+        // The index answers when one node has the key; with several, only
+        // the chain knows which is oldest.
+        if (m_index.slots) {
+            HashNode<T>* only = nullptr;
+            if (m_index.FindOnly(key, &only)) return only && matches(only) ? only : nullptr;
+        }
+        for (HashNode<T>* n = ChainOf(key); n; n = n->next)
+            if (n->key == key && matches(n)) return n;
+        return nullptr;
     }
 
     // Removes the oldest node with the key; false when there is none.
@@ -100,6 +119,7 @@ public:
         HashNode<T>*& last = m_buckets ? BucketOf(n->key).last : m_tail;
         if (n->prev) n->prev->next = n->next; else first = n->next;
         if (n->next) n->next->prev = n->prev; else last = n->prev;
+        if (m_index.slots) m_index.Remove(n);
         Dispose(n->value, disposal);
         MemFree(n);
         --m_count;
@@ -107,6 +127,7 @@ public:
 
     // Empties the table, last bucket first; the bucket array stays.
     void Clear(int disposal) {
+        m_index.Free();
         if (!m_buckets) {
             HashNode<T>* n = m_head;
             m_head = m_tail = nullptr;
@@ -153,10 +174,87 @@ private:
     int32_t BucketIndex(int32_t key) const { return key & m_mask; }
 
     HashNode<T>* FindNode(int32_t key) const {
-        for (HashNode<T>* n = ChainOf(key); n; n = n->next)
-            if (n->key == key) return n;
-        return nullptr;
+        return FindMatching(key, [](HashNode<T>*) { return true; });
     }
+
+    // Chains average at most this many nodes before the index is made.
+    static constexpr int32_t kChainLimit = 2;
+
+    // Open addressing with linear probing over the nodes, at most half
+    // full; deletion shifts the probe run back, so no tombstones.
+    struct NodeIndex {
+        struct Slot {
+            int32_t key;
+            HashNode<T>* node;  // null: empty
+        };
+        Slot* slots = nullptr;
+        uint32_t mask = 0;
+        int32_t used = 0;
+
+        uint32_t Home(int32_t key) const { return ((uint32_t)key * 0x9E3779B1u >> 7) & mask; }
+
+        void Free() {
+            MemFree(slots);
+            slots = nullptr;
+            mask = 0;
+            used = 0;
+        }
+        void Build(Hash& table) {
+            Allocate((uint32_t)table.m_count * 4);
+            HashIterator<T> it;
+            table.GetIterator(&it);
+            for (HashNode<T>* n = it.current; n; it.Next(), n = it.current) Place(n);
+        }
+        void Allocate(uint32_t capacity) {
+            uint32_t size = 16;
+            while (size < capacity) size *= 2;
+            slots = static_cast<Slot*>(MemAllocTagged(sizeof(Slot) * size, __FILE__, __LINE__, true));
+            mask = size - 1;
+            used = 0;
+        }
+        void Place(HashNode<T>* node) {
+            uint32_t i = Home(node->key);
+            while (slots[i].node) i = (i + 1) & mask;
+            slots[i] = Slot{node->key, node};
+            ++used;
+        }
+        void Add(HashNode<T>* node) {
+            if ((uint32_t)(used + 1) * 2 > mask + 1) Grow();
+            Place(node);
+        }
+        void Grow() {
+            Slot* old = slots;
+            const uint32_t oldSize = mask + 1;
+            Allocate(oldSize * 2);
+            for (uint32_t i = 0; i < oldSize; ++i)
+                if (old[i].node) Place(old[i].node);
+            MemFree(old);
+        }
+        void Remove(HashNode<T>* node) {
+            uint32_t i = Home(node->key);
+            while (slots[i].node != node) i = (i + 1) & mask;
+            // Pull back each later slot of the run that may sit at i.
+            for (uint32_t j = (i + 1) & mask; slots[j].node; j = (j + 1) & mask) {
+                const uint32_t home = Home(slots[j].key);
+                if (((j - home) & mask) >= ((j - i) & mask)) {
+                    slots[i] = slots[j];
+                    i = j;
+                }
+            }
+            slots[i].node = nullptr;
+            --used;
+        }
+        // True when at most one node has the key (*only gets it, or null).
+        bool FindOnly(int32_t key, HashNode<T>** only) const {
+            *only = nullptr;
+            for (uint32_t i = Home(key); slots[i].node; i = (i + 1) & mask) {
+                if (slots[i].key != key) continue;
+                if (*only) return false;
+                *only = slots[i].node;
+            }
+            return true;
+        }
+    };
 
     // After the last node whose bucket is not above the new node's.
     void ListInsert(HashNode<T>* node) {
@@ -210,6 +308,7 @@ private:
     HashBucket<T>* m_buckets = nullptr;  // made once the table outgrows its list
     HashNode<T>* m_head = nullptr;       // the list, while there are no buckets
     HashNode<T>* m_tail = nullptr;
+    NodeIndex m_index;
     int32_t m_mask;
     int32_t m_count;
 };

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/DS_List.h"
@@ -268,14 +270,181 @@ void JsonWriteText(json_object* value, std::string& out) {
 
 namespace {
 
+// ---- A map's JSON text without recursion ----
+//
+// The text JsonWriteText(ValueToJSON(map)) gives, built by explicit stacks:
+// script containers can nest far deeper than the machine stack (and json-c,
+// which frees its values recursively) can follow. First a tree of the text's
+// pieces, then the text. Members with the same name keep the first one's
+// place and the last one's value, as json-c's objects do.
+
+struct TextNode {
+    enum Kind : uint8_t { Scalar, Object, Array } kind = Scalar;
+    std::string text;                       // a scalar's JSON text
+    std::vector<std::string> names;         // an object's member names, in order
+    std::vector<size_t> children;           // member values or elements
+};
+
+class JsonTextBuilder {
+public:
+    explicit JsonTextBuilder(int32_t mapHandle) { Expand(NewNode(), Marked(mapHandle)); }
+
+    void Write(std::string& out) const {
+        struct Step { size_t node; size_t next; };
+        std::vector<Step> stack{{0, 0}};
+        WriteOpening(0, out);
+        while (!stack.empty()) {
+            Step& step = stack.back();
+            const TextNode& node = m_nodes[step.node];
+            if (node.kind == TextNode::Scalar || step.next == node.children.size()) {
+                if (node.kind != TextNode::Scalar) out += node.kind == TextNode::Object ? " }" : " ]";
+                stack.pop_back();
+                continue;
+            }
+            const size_t i = step.next++;
+            out += i == 0 ? " " : ", ";
+            if (node.kind == TextNode::Object) {
+                WriteString(node.names[i].c_str(), out);
+                out += ": ";
+            }
+            const size_t child = node.children[i];
+            WriteOpening(child, out);
+            if (m_nodes[child].kind != TextNode::Scalar) stack.push_back({child, 0});
+        }
+    }
+
+private:
+    // What a pending node is made from, and the container it closes on the
+    // path of containers being expanded (for containers that hold themselves).
+    struct Work {
+        size_t node;
+        RValue value;
+        bool leave;
+        uint64_t key;
+    };
+
+    static RValue Marked(int32_t handle) {
+        RValue v = RValue::Real(handle);
+        v.kind |= KIND_NESTED_MAP;
+        return v;
+    }
+
+    size_t NewNode() {
+        m_nodes.emplace_back();
+        return m_nodes.size() - 1;
+    }
+
+    void WriteOpening(size_t node, std::string& out) const {
+        const TextNode& n = m_nodes[node];
+        if (n.kind == TextNode::Scalar) out += n.text;
+        else out += n.kind == TextNode::Object ? '{' : '[';
+    }
+
+    void Expand(size_t root, const RValue& rootValue) {
+        m_work.push_back({root, rootValue, false, 0});
+        while (!m_work.empty()) {
+            Work work = m_work.back();
+            m_work.pop_back();
+            if (work.leave) m_path.erase(work.key);
+            else Fill(work.node, work.value);
+        }
+    }
+
+    // A container's node gets its children (expanded later) unless the
+    // container is already on the path; otherwise the scalar's text.
+    void Fill(size_t node, const RValue& value) {
+        int32_t handle;
+        if (DsNestedHandle(value, KIND_NESTED_MAP, &handle)) return FillMap(node, handle);
+        if (DsNestedHandle(value, KIND_NESTED_LIST, &handle)) return FillList(node, handle);
+        if (value.Kind() == VALUE_ARRAY) return FillArray(node, value.arr);
+        m_nodes[node].text = ScalarText(value);
+    }
+
+    bool Enter(uint64_t key) {
+        if (!m_path.insert(key).second) return false;
+        m_work.push_back({0, RValue(), true, key});
+        return true;
+    }
+
+    size_t Child(size_t node, const RValue& value) {
+        const size_t child = NewNode();
+        m_nodes[node].children.push_back(child);
+        m_work.push_back({child, value, false, 0});
+        return child;
+    }
+
+    void FillMap(size_t node, int32_t handle) {
+        const CDS_Map* map = g_DsMaps.Get(handle);
+        if (!map || !Enter(((uint64_t)KIND_NESTED_MAP << 32) | (uint32_t)handle)) {
+            m_nodes[node].text = "null";
+            return;
+        }
+        m_nodes[node].kind = TextNode::Object;
+        std::unordered_map<std::string, size_t> memberAt;
+        map->ForEach([&](DsMapElement& e) {
+            char buffer[32];
+            const char* name;
+            if (!MemberName(e.key, buffer, sizeof buffer, &name)) return;
+            auto [at, added] = memberAt.emplace(name, m_nodes[node].children.size());
+            if (added) {
+                m_nodes[node].names.push_back(name);
+                Child(node, e.value);
+                return;
+            }
+            // A repeated name: the new value takes the earlier member's place.
+            const size_t child = NewNode();
+            m_nodes[node].children[at->second] = child;
+            m_work.push_back({child, e.value, false, 0});
+        });
+    }
+
+    void FillList(size_t node, int32_t handle) {
+        CDS_List* list = g_DsLists.Get(handle);
+        if (!list || !Enter(((uint64_t)KIND_NESTED_LIST << 32) | (uint32_t)handle)) {
+            m_nodes[node].text = "null";
+            return;
+        }
+        m_nodes[node].kind = TextNode::Array;
+        for (int32_t i = 0; i < list->Size(); ++i) Child(node, *list->GetValue(i));
+    }
+
+    // A counted array met again inside itself is an empty array.
+    void FillArray(size_t node, const RefDynamicArray* a) {
+        m_nodes[node].kind = TextNode::Array;
+        if (!a || !Enter((uint64_t)(uintptr_t)a)) return;
+        for (int32_t r = 0; r < a->rowCount; ++r)
+            for (int32_t c = 0; c < a->rows[r].length; ++c) Child(node, a->rows[r].items[c]);
+    }
+
+    static std::string ScalarText(const RValue& value) {
+        char number[400];  // "%f" of the largest double needs 317 characters
+        std::string text;
+        switch (value.Kind()) {
+        case VALUE_INT32: snprintf(number, sizeof number, "%d", value.v32); return number;
+        case VALUE_INT64: snprintf(number, sizeof number, "%" PRId64, value.v64); return number;
+        case VALUE_BOOL: return value.val != 0.0 ? "true" : "false";
+        case VALUE_REAL: snprintf(number, sizeof number, "%f", value.val); return number;
+        case VALUE_PTR:
+            snprintf(number, sizeof number, "%p", value.ptr);
+            WriteString(number, text);
+            return text;
+        case VALUE_STRING:
+            WriteString(value.str && value.str->text ? value.str->text : "", text);
+            return text;
+        default: return "null";
+        }
+    }
+
+    std::vector<TextNode> m_nodes;
+    std::vector<Work> m_work;
+    std::unordered_set<uint64_t> m_path;
+};
+
 // The JSON text of a live map; false when the handle names none.
 bool MapText(int32_t handle, std::string& out) {
     DsMutexLock lock;
-    CDS_Map* map = g_DsMaps.Get(handle);
-    if (!map) return false;
-    json_object* object = NestedToJSON(KIND_NESTED_MAP, handle);
-    JsonWriteText(object, out);
-    json_object_put(object);
+    if (!g_DsMaps.Get(handle)) return false;
+    JsonTextBuilder(handle).Write(out);
     return true;
 }
 

@@ -6,11 +6,18 @@
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
+#include "base/PendingStack.h"
 #include "base/InstanceBase.h"
 
 #include "base/Hashes.h"
 
 namespace {
+
+void FreeArrayRecord(RefDynamicArray* a);
+
+// Arrays freed while another array is being freed wait for the outermost
+// release: arrays nested to any depth free without deep recursion.
+thread_local PendingStack<RefDynamicArray*> t_dyingArrays;
 
 // Releases one array reference held by v, freeing the array at its last one.
 void ReleaseArray(RValue& v) {
@@ -20,6 +27,10 @@ void ReleaseArray(RValue& v) {
     --a->refcount;
     if (a->owner == &v) a->owner = nullptr;
     if (a->refcount > 0) return;
+    t_dyingArrays.Run(a, FreeArrayRecord);
+}
+
+void FreeArrayRecord(RefDynamicArray* a) {
     for (int32_t r = 0; r < a->rowCount; ++r) {
         RefArrayRow& row = a->rows[r];
         for (int32_t c = 0; c < row.length; ++c) {

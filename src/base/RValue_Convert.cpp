@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
@@ -151,17 +153,15 @@ uint32_t g_textGeneration = 0;
 uint32_t g_textPassStart = 0;
 int g_textDepth = 0;
 
-struct PrintingLink {
-    const void* record;
-    const PrintingLink* outer;
-};
-const PrintingLink* g_printing = nullptr;
-
-bool IsBeingPrinted(const void* record) {
-    for (const PrintingLink* l = g_printing; l; l = l->outer)
-        if (l->record == record) return true;
-    return false;
+// The arrays being printed further up: one met again inside itself prints
+// empty instead of recursing. Never destroyed, so printing stays safe while
+// other objects are destroyed at exit.
+std::unordered_set<const void*>& Printing() {
+    static auto* printing = new std::unordered_set<const void*>();
+    return *printing;
 }
+
+bool IsBeingPrinted(const void* record) { return Printing().count(record) != 0; }
 
 // True when the record (with its mark) must print in full; marks it then.
 bool BeginVisit(const void* record, uint32_t& mark) {
@@ -192,27 +192,59 @@ void NumberText(Appender& out, double d) {
     out(text);
 }
 
+void ValueText(Appender& out, const RValue& v);
+
+// "{ { a,b }, { c }, }" row by row. Nested arrays are followed with a stack
+// of their own, so arrays nested to any depth print without recursion.
 void ArrayText(Appender& out, const RValue& v) {
-    out("{ ");
-    RefDynamicArray* a = v.arr;
-    if (a && BeginVisit(a, a->visitMark)) {
-        PrintingLink link{a, g_printing};
-        g_printing = &link;
-        for (int32_t r = 0; r < a->rowCount; ++r) {
-            out("{ ");
-            const RefArrayRow& row = a->rows[r];
-            for (int32_t c = 0; c < row.length; ++c) {
-                if (c > 0) {
-                    out(",");
-                    g_textPassStart = g_textGeneration;
-                }
-                RValueToString(out.pos, out.start, out.capacity, row.items[c]);
-            }
-            out(" }, ");
+    struct Frame {
+        RefDynamicArray* array;
+        int32_t row;
+        int32_t column;  // -1 before the row is opened
+    };
+    std::vector<Frame> frames;
+    auto open = [&](const RValue& value) {
+        out("{ ");
+        RefDynamicArray* a = value.arr;
+        if (!a || !BeginVisit(a, a->visitMark)) {
+            out(" }");
+            return;
         }
-        g_printing = link.outer;
+        Printing().insert(a);
+        frames.push_back({a, 0, -1});
+    };
+    open(v);
+    while (!frames.empty()) {
+        Frame& f = frames.back();
+        if (f.row >= f.array->rowCount) {
+            Printing().erase(f.array);
+            frames.pop_back();
+            out(" }");
+            continue;
+        }
+        const RefArrayRow& row = f.array->rows[f.row];
+        if (f.column < 0) {
+            out("{ ");
+            f.column = 0;
+        }
+        if (f.column >= row.length) {
+            out(" }, ");
+            ++f.row;
+            f.column = -1;
+            continue;
+        }
+        const int32_t c = f.column++;
+        if (c > 0) {
+            out(",");
+            g_textPassStart = g_textGeneration;
+        }
+        // What RValueToString does for an element inside the outermost call.
+        const RValue& element = row.items[c];
+        ++g_textGeneration;
+        out("");
+        if (element.Kind() == VALUE_ARRAY) open(element);
+        else ValueText(out, element);
     }
-    out(" }");
 }
 
 void ObjectText(Appender& out, const RValue& v) {

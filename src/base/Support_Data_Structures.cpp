@@ -1,9 +1,13 @@
 #include "base/Support_Data_Structures.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "base/Console.h"
+#include "base/Error.h"
 #include "base/Support_Stream.h"
 #include "base/Thread.h"
 
@@ -293,6 +297,27 @@ char* DsWriteValueArray(int32_t header, const RValue* items, int32_t count) {
 void DsFreeValueArray(RValue* items, int32_t count) {
     for (int32_t i = 0; i < count; ++i) FreeRValue(items[i]);
     MemFree(items);
+}
+
+void DsReportRefusedSize(uint64_t bytes) {
+    char text[96];
+    snprintf(text, sizeof text, "Out of Memory allocating %llu bytes", (unsigned long long)bytes);
+    ShowRuntimeError(text, false);
+}
+
+bool DsGrowSlots(RValue*& items, int64_t wanted) {
+    const uint64_t bytes = (uint64_t)std::max<int64_t>(wanted, 0) * sizeof(RValue);
+    if (wanted > INT32_MAX) {
+        DsReportRefusedSize(bytes);
+        return false;
+    }
+    auto* grown = static_cast<RValue*>(MemRealloc(items, (size_t)bytes, __FILE__, __LINE__));
+    if (!grown && bytes > 0) {
+        DsReportRefusedSize(bytes);
+        return false;
+    }
+    items = grown;
+    return true;
 }
 
 bool DsReadValueArray(const char* text, int32_t header, int32_t oldHeader, bool legacy, RValue*& items,

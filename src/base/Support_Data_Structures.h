@@ -130,6 +130,15 @@ bool DsReadValueArray(const char* text, int32_t header, int32_t oldHeader, bool 
                       int32_t& count);
 // Releases count values and frees their block.
 void DsFreeValueArray(RValue* items, int32_t count);
+// The allocator's ceiling for one block, which bounds every container's slots.
+constexpr uint64_t kDsMaxSlotBytes = (uint64_t)4 << 30;
+// Grows an item array to `wanted` slots (new slots read as the number 0).
+// False, with the array as it was and a non-fatal out-of-memory error shown,
+// when the count passes the 32-bit range or the allocator refuses the block:
+// a script-chosen size must never end the game or leave a null array.
+bool DsGrowSlots(RValue*& items, int64_t wanted);
+// The error DsGrowSlots shows, for other growth paths that refuse a size.
+void DsReportRefusedSize(uint64_t bytes);
 
 // The hexadecimal text of the bytes written to a stream, as a string value.
 void DsStreamToResult(CStream& stream, RValue& result);

@@ -1,8 +1,11 @@
 #include "base/Text.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/DS_Grid.h"
+#include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "base/RunFlags.h"
@@ -327,8 +330,16 @@ struct CsvRow {
     int row;
 };
 
-// Grids larger than this many cells are more than the allocator can hold.
-constexpr uint64_t kMaxCsvCells = (uint64_t)1 << 28;
+// A grid read from a text is bounded by the text's own size: a short file
+// of commas and line breaks must not ask for gigabytes of cells. Ragged rows
+// leave empty cells, so the bound allows many cells per byte, and small
+// texts always fit.
+constexpr uint64_t kCsvCellsPerByte = 64;
+constexpr uint64_t kCsvCellsAlwaysAllowed = (uint64_t)1 << 20;
+
+bool CsvGridFits(uint64_t columns, uint64_t rows, uint64_t textBytes) {
+    return columns * rows <= std::max(kCsvCellsAlwaysAllowed, kCsvCellsPerByte * textBytes);
+}
 
 bool EndsWithLineBreak(const char* text) {
     const size_t n = strlen(text);
@@ -360,11 +371,16 @@ bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle) {
 
 int CsvTextToGrid(char* text) {
     if (!text || !*text) return -1;
+    const uint64_t textBytes = strlen(text);
     const int rows = CountLineBreaks(text) + (EndsWithLineBreak(text) ? 0 : 1);
     char** lines = SplitLines(text, rows);
     if (!lines) return -1;
     const int columns = CsvCountFields(lines[0]);
-    if ((uint64_t)columns * (uint64_t)rows > kMaxCsvCells) {
+    if (!CsvGridFits((uint64_t)columns, (uint64_t)rows, textBytes)) {
+        char message[160];
+        snprintf(message, sizeof message, "load_csv - %d columns by %d rows are more cells than a text of %llu bytes holds",
+                 columns, rows, (unsigned long long)textBytes);
+        ShowRuntimeError(message, false);
         MemFree(lines);
         return -1;
     }

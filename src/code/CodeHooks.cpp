@@ -24,6 +24,6 @@ bool NoKeyHeld(int32_t) { return false; }
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf, NoObjectIndex},
-    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
+    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
     NoGetter, NoSetter, NoHandle, NoHandle, NoTitle, NoExtension, NoKeyHeld,
 };

@@ -18,6 +18,9 @@ enum InstanceWalkFlags : uint32_t {
     WALK_ACTIVATION_CHANGES = 4,
     // Each instance once, even when it waits in a change list too.
     WALK_UNIQUE = 8,
+    // What with-statements and the instance built-ins meet: the lists, then
+    // the instances of exactly the target changed or activated this step.
+    WALK_STAGES = WALK_EXACT | WALK_OBJECT_CHANGES | WALK_ACTIVATION_CHANGES | WALK_UNIQUE,
 };
 
 // How the engine reaches instances: with-statements, variable targets and
@@ -55,10 +58,12 @@ struct CodeHooks {
     // and the global group.
     void (*registerInstanceVariables)();
     void (*registerGlobalVariables)();
-    // The profiler times bytecode code units while the flag it points at is
-    // set (one byte test per unit when idle).
+    // The profiler times bytecode code units, script calls and built-in
+    // calls while the flag it points at is set (one byte test per call when
+    // idle); profileCodeEnd closes either kind.
     const bool* profilerActive;
     void (*profileCodeBegin)(int32_t codeIndex);
+    void (*profileBuiltinBegin)(int32_t builtinIndex);
     void (*profileCodeEnd)();
     // Options of the options chunk that the application keeps ("@@DrawColour");
     // true when it took the option.

@@ -35,11 +35,16 @@ int64_t SecondsOfYearOf(const tm& t, int dayOffset) {
     return SecondsOfYear(YearOf(t), t.tm_mon + 1, (int64_t)t.tm_mday + dayOffset, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-// Composes calendar fields by the time zone setting; a moment that cannot be
-// represented (before 1970) is reported.
+// Composes calendar fields by the time zone setting; a moment before 1970
+// is reported. A moment after the supported range (31 December 3000) is no
+// error of the game's making and must not be called one before 1970: it
+// gives -1, the value the date built-ins give for a date they cannot break
+// down.
 double ComposeValue(tm& fields) {
     fields.tm_isdst = -1;
+    const tm requested = fields;
     const int64_t seconds = Host_ComposeTime(&fields, g_DateUseUTC);
+    if (seconds == -1 && Host_ComposesAfterRange(&requested, g_DateUseUTC)) return -1.0;
     if (seconds == -1) ZZError("invalid date conversion - dates earlier than 1 Jan 1970 will be incorrect");
     return Date_SecondsToValue(seconds);
 }

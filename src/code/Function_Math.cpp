@@ -294,10 +294,13 @@ int64_t InclusiveDraw(int64_t lo, int64_t hi) {
     return (int64_t)((uint64_t)lo + (uint64_t)draw);
 }
 
-// irandom (n): a whole number in [0, n] or [n, 0].
+// irandom (n): a whole number in [0, n] or [n, 0]. Below zero the draw is
+// the negated remainder of |n - 1|, so a seeded game gets the same numbers
+// as its other runs (and not their mirror n + remainder).
 BUILTIN_ROUTINE(F_IRandom) {
     const int64_t n = ArgInt64(argc, args, 0);
-    SetReal(result, (double)(n >= 0 ? InclusiveDraw(0, n) : InclusiveDraw(n, 0)));
+    if (n >= 0) return SetReal(result, (double)InclusiveDraw(0, n));
+    SetReal(result, (double)RandomInt64(n > std::numeric_limits<int64_t>::min() ? n - 1 : n));
 }
 
 BUILTIN_ROUTINE(F_IRandomRange) {

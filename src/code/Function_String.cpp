@@ -80,21 +80,44 @@ const char* CharAtIndex(const char* text, int32_t index) {
 
 // The first or every occurrence of sub replaced by replacement; text put in
 // by a replacement is never searched again.
-void Replace(RValue& result, int argc, RValue* args, bool every) {
-    const char* rest = TextArg(argc, args, 0);
-    const char* sub = TextArg(argc, args, 1);
-    const char* replacement = TextArg(argc, args, 2);
+// Whether a result of this many bytes fits a counted string. A longer one is
+// reported (not fatal) before any of it is built, and the caller gives the
+// empty string: a script's small inputs must not build gigabytes first.
+bool ResultFits(const char* builtin, uint64_t bytes) {
+    if (bytes <= (uint64_t)INT32_MAX - 1) return true;
+    char message[128];
+    snprintf(message, sizeof message, "%s : the result would be %llu bytes, more than a string can hold", builtin,
+             (unsigned long long)bytes);
+    ShowRuntimeError(message, false);
+    return false;
+}
+
+// Walks the text as the replacement does, handing `piece` each run kept as
+// it is and each replacement in order.
+template <typename Piece>
+void WalkReplacement(const char* rest, const char* sub, const char* replacement, bool every, Piece piece) {
     const int subChars = utf8_strlen(sub);
-    std::string out;
     while (*rest) {
         const char* hit = FindText(sub, rest);
         if (!hit) break;
-        out.append(rest, (size_t)(hit - rest));
-        out.append(replacement);
+        piece(rest, (size_t)(hit - rest));
+        piece(replacement, strlen(replacement));
         rest = SkipChars(hit, subChars);
         if (!every) break;
     }
-    out.append(rest);
+    piece(rest, strlen(rest));
+}
+
+void Replace(RValue& result, int argc, RValue* args, bool every) {
+    const char* text = TextArg(argc, args, 0);
+    const char* sub = TextArg(argc, args, 1);
+    const char* replacement = TextArg(argc, args, 2);
+    uint64_t length = 0;
+    WalkReplacement(text, sub, replacement, every, [&](const char*, size_t n) { length += n; });
+    if (!ResultFits(every ? "string_replace_all" : "string_replace", length)) return SetText(result, "", 0);
+    std::string out;
+    out.reserve((size_t)length);
+    WalkReplacement(text, sub, replacement, every, [&](const char* from, size_t n) { out.append(from, n); });
     SetText(result, out);
 }
 
@@ -205,26 +228,25 @@ BUILTIN_ROUTINE(F_StringFormat) {
     ZZCreateString(result, text);
 }
 
-// Below 128 (every negative code too) one byte of the low 7 bits, else two
-// or three bytes of the low 16 bits; a zero byte gives the empty string.
+// Below 128 (every negative code too) one byte of the low 7 bits; up to
+// U+10FFFF the character whole, in two to four bytes, as every string
+// built-in reads it (so ord (chr (c)) is c); above that three bytes of the
+// low 16 bits. A zero byte gives the empty string.
 BUILTIN_ROUTINE(F_Chr) {
     const int32_t c = ArgInt32(argc, args, 0);
-    char bytes[3];
-    size_t length;
+    char bytes[4];
+    char* end = bytes;
     if (c <= 127) {
         bytes[0] = (char)(c & 127);
-        length = bytes[0] ? 1 : 0;
-    } else if (c <= 2047) {
-        bytes[0] = (char)(0xC0 + ((c >> 6) & 31));
-        bytes[1] = (char)(0x80 + (c & 63));
-        length = 2;
+        end += bytes[0] ? 1 : 0;
+    } else if (c <= 0x10FFFF) {
+        utf8_add_char(&end, (uint32_t)c);
     } else {
-        bytes[0] = (char)(0xE0 + ((c >> 12) & 15));
-        bytes[1] = (char)(0x80 + ((c >> 6) & 63));
-        bytes[2] = (char)(0x80 + (c & 63));
-        length = 3;
+        *end++ = (char)(0xE0 + ((c >> 12) & 15));
+        *end++ = (char)(0x80 + ((c >> 6) & 63));
+        *end++ = (char)(0x80 + (c & 63));
     }
-    SetText(result, bytes, length);
+    SetText(result, bytes, (size_t)(end - bytes));
 }
 
 BUILTIN_ROUTINE(F_AnsiChar) {
@@ -320,7 +342,7 @@ BUILTIN_ROUTINE(F_StringRepeat) {
     const char* text = TextArg(argc, args, 0);
     const int32_t count = ArgInt32(argc, args, 1);
     const size_t length = strlen(text);
-    if (count <= 0 || length == 0 || (uint64_t)length * (uint64_t)count > (uint64_t)INT32_MAX - 1)
+    if (count <= 0 || length == 0 || !ResultFits("string_repeat", (uint64_t)length * (uint64_t)count))
         return SetText(result, "", 0);
     std::string out;
     out.reserve(length * (size_t)count);

@@ -4,6 +4,7 @@
 
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
+#include "code/Variable_BuiltIn.h"
 
 VMBuffer::~VMBuffer() {
     MemFree(instructions);
@@ -117,6 +118,8 @@ void VM_DecodeInstruction(const uint32_t* words, int32_t size, int32_t pc, VMIns
         case VM_OP_CONV:
             if (out.variant == 0 && out.first == VM_TYPE_INT32 && out.second == VM_TYPE_VARIABLE)
                 out.dispatch = VMD_CONV_INT32_TO_VARIABLE;
+            if (out.variant == 0 && out.first == VM_TYPE_VARIABLE && out.second == VM_TYPE_INT32)
+                out.dispatch = VMD_CONV_VARIABLE_TO_INT32;
             break;
         case VM_OP_CALL: out.dispatch = CallDispatch(out); break;
         default: break;
@@ -188,6 +191,25 @@ bool IsLocalRead(const VMInstruction& ins) {
            (reference & VM_VARREF_SCOPE_IMMEDIATE) && !(reference & VM_VARREF_INSTANCE_ID);
 }
 
+// A whole variable read or written through self, named in the word.
+bool IsSelfWhole(const VMInstruction& ins) {
+    const uint32_t reference = (uint32_t)ins.arg;
+    return VM_HasOperand(ins.word) && ins.first == VM_TYPE_VARIABLE && VM_SignedImmediate(ins.word) == -1 &&
+           (reference & VM_VARREF_NO_INDEX) && (reference & VM_VARREF_SCOPE_IMMEDIATE) &&
+           !(reference & VM_VARREF_INSTANCE_ID);
+}
+int32_t VariableId(const VMInstruction& ins) { return (int32_t)((uint32_t)ins.arg & VM_VARREF_ID_MASK); }
+
+// An instance variable (not a built-in) of self.
+bool IsSelfVariable(const VMInstruction& ins) { return IsSelfWhole(ins) && VariableId(ins) >= 100000; }
+
+// The built-in ids of argument0 to argument15, registered in a row; -1
+// when they are not.
+int32_t FirstNumberedArgumentId() {
+    const int32_t first = Variable_BuiltIn_Find("argument0");
+    return first >= 0 && Variable_BuiltIn_Find("argument15") == first + 15 ? first : -1;
+}
+
 bool IsInt32Constant(const VMInstruction& ins) {
     return ins.plain == VMD_PUSH_CONST && ins.constantKind == VALUE_INT32;
 }
@@ -202,6 +224,11 @@ bool IsIntOperator(const VMInstruction& ins) { return IsNumberOperator(ins) && i
 bool IsIntComparison(const VMInstruction& ins) {
     return ins.plain == VM_OP_SET && ins.variant >= 1 && ins.variant <= 6 && ins.first == VM_TYPE_INT32 &&
            ins.second == VM_TYPE_VARIABLE;
+}
+
+// The operator's place among add, sub and mul.
+uint8_t OperatorOffset(const VMInstruction& ins) {
+    return ins.plain == VM_OP_ADD ? 0 : ins.plain == VM_OP_SUB ? 1 : 2;
 }
 
 }  // namespace
@@ -220,22 +247,40 @@ void VMBuffer::Fuse() {
             if (target[k]) return false;
         return true;
     };
+    const int32_t firstArgument = FirstNumberedArgumentId();
     for (int32_t n = 0; n < count; ++n) {
         VMInstruction* ins = &instructions[n];
         if (IsLocalRead(ins[0])) {
             ins->constant = (int32_t)((uint32_t)ins->arg & VM_VARREF_ID_MASK) - 100000;
             ins->dispatch = VMD_PUSH_LOCAL_SLOT;
             if (free(n, 4) && IsInt32Constant(ins[1]) && IsIntOperator(ins[2]) && ins[3].plain == VMD_POP_LOCAL) {
-                ins->dispatch = VMD_FUSED_LOCAL_INT_OP_STORE;
+                ins->dispatch = (uint8_t)(VMD_FUSED_LOCAL_INT_ADD_STORE + OperatorOffset(ins[2]));
             } else if (free(n, 4) && IsInt32Constant(ins[1]) && IsIntComparison(ins[2]) &&
                        (ins[3].plain == VM_OP_BT || ins[3].plain == VM_OP_BF)) {
-                ins->dispatch = VMD_FUSED_LOCAL_INT_COMPARE_BRANCH;
+                ins->dispatch = (uint8_t)(VMD_FUSED_LOCAL_INT_LT_BRANCH + (ins[2].variant - 1));
             } else if (free(n, 3) && IsInt32Constant(ins[1]) && IsIntOperator(ins[2])) {
-                ins->dispatch = VMD_FUSED_LOCAL_INT_OP;
+                ins->dispatch = (uint8_t)(VMD_FUSED_LOCAL_INT_ADD + OperatorOffset(ins[2]));
             }
         } else if (IsNumberOperator(ins[0]) && free(n, 2) && ins[1].plain == VMD_POP_LOCAL) {
-            ins->dispatch = VMD_FUSED_OP_STORE_LOCAL;
+            ins->dispatch = (uint8_t)(VMD_FUSED_ADD_STORE_LOCAL + OperatorOffset(ins[0]));
+        } else if (IsSelfVariable(ins[0]) && (ins->plain == VMD_PUSH_VARIABLE ||
+                                              (ins->plain == VM_OP_POP && ins->second == VM_TYPE_VARIABLE))) {
+            ins->constant = VariableId(ins[0]) - 100000;
+            ins->dispatch = ins->plain == VM_OP_POP ? VMD_POP_SELF_VARIABLE : VMD_PUSH_SELF_VARIABLE;
+        } else if (firstArgument >= 0 && ins->plain == VMD_PUSH_VARIABLE && IsSelfWhole(ins[0]) &&
+                   VariableId(ins[0]) >= firstArgument && VariableId(ins[0]) <= firstArgument + 15) {
+            ins->constant = VariableId(ins[0]) - firstArgument;
+            ins->dispatch = VMD_PUSH_ARGUMENT;
         }
+    }
+    // Back edges into a fused comparison run it directly; the targets are
+    // final once every run above is fused.
+    for (int32_t n = 0; n < count; ++n) {
+        VMInstruction& ins = instructions[n];
+        if (ins.dispatch != VM_OP_B) continue;
+        const uint8_t to = instructions[ins.arg].dispatch;
+        if (to >= VMD_FUSED_LOCAL_INT_LT_BRANCH && to <= VMD_FUSED_LOCAL_INT_GT_BRANCH)
+            ins.dispatch = (uint8_t)(VMD_B_TO_LOCAL_INT_LT + (to - VMD_FUSED_LOCAL_INT_LT_BRANCH));
     }
     MemFree(target);
 }

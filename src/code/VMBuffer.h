@@ -17,13 +17,45 @@ enum VMDispatch : uint8_t {
     VMD_CALL_BUILTIN,
     VMD_CALL_SCRIPT,
     VMD_PUSH_LOCAL_SLOT,  // a local read from the locals' slot array
+    VMD_CONV_VARIABLE_TO_INT32,
+    // A whole instance variable of self read or stored directly when both
+    // values are plain data; the general forms handle every other case.
+    VMD_PUSH_SELF_VARIABLE,
+    VMD_POP_SELF_VARIABLE,
+    // argument0 to argument15 read through self: the running script's
+    // argument when it is plain data.
+    VMD_PUSH_ARGUMENT,
     // Runs of instructions the decoder fuses when no branch lands inside
     // them; each falls back to its first instruction's own form when the
-    // values are not plain numbers.
-    VMD_FUSED_LOCAL_INT_OP,  // push a local, push an int32, add/sub/mul
-    VMD_FUSED_LOCAL_INT_OP_STORE,  // the same, then store into a local
-    VMD_FUSED_LOCAL_INT_COMPARE_BRANCH,  // push a local, push an int32, compare, bt/bf
-    VMD_FUSED_OP_STORE_LOCAL,  // add/sub/mul, then store into a local
+    // values are not plain numbers. Each operator and comparison has its own
+    // code, so the body does not branch on it.
+    // Push a local, push an int32, add/sub/mul.
+    VMD_FUSED_LOCAL_INT_ADD,
+    VMD_FUSED_LOCAL_INT_SUB,
+    VMD_FUSED_LOCAL_INT_MUL,
+    // The same, then store into a local.
+    VMD_FUSED_LOCAL_INT_ADD_STORE,
+    VMD_FUSED_LOCAL_INT_SUB_STORE,
+    VMD_FUSED_LOCAL_INT_MUL_STORE,
+    // Add/sub/mul, then store into a local.
+    VMD_FUSED_ADD_STORE_LOCAL,
+    VMD_FUSED_SUB_STORE_LOCAL,
+    VMD_FUSED_MUL_STORE_LOCAL,
+    // Push a local, push an int32, compare (set variants 1 to 6), bt/bf.
+    VMD_FUSED_LOCAL_INT_LT_BRANCH,
+    VMD_FUSED_LOCAL_INT_LE_BRANCH,
+    VMD_FUSED_LOCAL_INT_EQ_BRANCH,
+    VMD_FUSED_LOCAL_INT_NE_BRANCH,
+    VMD_FUSED_LOCAL_INT_GE_BRANCH,
+    VMD_FUSED_LOCAL_INT_GT_BRANCH,
+    // A b whose target is such a comparison (a loop's back edge): runs the
+    // comparison without a dispatch of its own.
+    VMD_B_TO_LOCAL_INT_LT,
+    VMD_B_TO_LOCAL_INT_LE,
+    VMD_B_TO_LOCAL_INT_EQ,
+    VMD_B_TO_LOCAL_INT_NE,
+    VMD_B_TO_LOCAL_INT_GE,
+    VMD_B_TO_LOCAL_INT_GT,
     VMD_BAD_BRANCH,  // a branch whose target is not an instruction of the block
     VMD_TRUNCATED,  // an operand that runs past the block's end
     VMD_END,  // past the last instruction

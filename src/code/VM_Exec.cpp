@@ -199,6 +199,7 @@ VMFrame* PushFrame(VMExec* vm) {
 // returns where the callee's arguments began (their deepest slot + 1).
 RValue* PopFrame(VMExec* vm, RValue* sp) {
     VMFrame& frame = vm->frames[--vm->depth];
+    if (frame.profiled) g_CodeHooks.profileCodeEnd();
     FreeOwnLocals(vm);
     RValue* args = vm->stackTop - frame.calleeArgsFromTop;
     RValue* end = args + frame.calleeArgCount;
@@ -243,10 +244,13 @@ RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
     FunctionEntry* saved = g_pCurrentFunction;
     g_pCurrentFunction = entry;
     RValue result;
+    const bool profiling = *g_CodeHooks.profilerActive;
+    if (profiling) g_CodeHooks.profileBuiltinBegin(id);
     {
         StackTraceRecord record(entry->name, -1);
         if (entry->routine) entry->routine(result, vm->self, vm->other, argc, sp);
     }
+    if (profiling) g_CodeHooks.profileCodeEnd();
     g_pCurrentFunction = saved;
     g_pCurrentExec = vm;
     return PlaceResult(sp, argc, result);
@@ -276,6 +280,8 @@ RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t ar
     frame->argsFromTop = g_pVMArguments ? vm->stackTop - g_pVMArguments : -1;
     frame->calleeArgCount = argc;
     frame->calleeArgsFromTop = vm->stackTop - sp;
+    frame->profiled = *g_CodeHooks.profilerActive;
+    if (frame->profiled) g_CodeHooks.profileCodeBegin(code->index);
     g_VMArgumentCount = argc;
     g_pVMArguments = sp;
     EnterUnit(vm, code, locals);

@@ -116,6 +116,7 @@ struct VMFrame {
     ptrdiff_t argsFromTop;
     int32_t calleeArgCount;  // this call's arguments
     ptrdiff_t calleeArgsFromTop;
+    bool profiled;  // the profiler has the call open; its return closes it
 };
 
 // The state of one run; it lives in VM_Execute's storage while the run lasts.

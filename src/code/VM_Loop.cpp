@@ -11,6 +11,7 @@
 #include "code/VM_Internal.h"
 #include "code/Function_Math.h"
 #include "code/ObjectBase.h"
+#include "code/VM_Arguments.h"
 
 namespace {
 
@@ -28,19 +29,18 @@ struct LocalSlots {
 
 inline bool IsNumber(const RValue& v) { return v.kind == VALUE_REAL; }
 
-// The number operators the fused forms run.
-inline double Arithmetic(uint8_t op, double left, double right) {
-    switch (op) {
-        case VM_OP_ADD: return left + right;
-        case VM_OP_SUB: return left - right;
-        default: return left * right;
-    }
-}
-
 // A 16-byte result entry holding a number.
 inline void SetNumber(RValue* slot, double d) {
     slot->val = d;
     VM_SetTag(slot, VALUE_REAL);
+}
+
+// The cell of the instance variable a self-variable form names; null when
+// self keeps its variables in a named list (the general forms look there).
+RValue* SelfCell(VMExec* vm, const VMInstruction* ins) {
+    ZZObjectBase* object = vm->self ? ObjectBaseOf(vm->self) : nullptr;
+    if (!object || (object->slot_count <= 0 && object->variable_list)) return nullptr;
+    return object->GetVarRef((int)ins->constant);
 }
 
 void CountBranch() {
@@ -102,6 +102,72 @@ void PollDebugger() {
         if (vm->stopped) goto finished;              \
     } while (0)
 
+// The fused bodies, one per operator or comparison (see VMBuffer.h).
+// Push a local, push an int32, the operator.
+#define VM_FUSED_LOCAL_INT_OP(code, OP)                                            \
+    vmcase(code) {                                                                 \
+        const RValue* cell = locals.At(ins->constant);                             \
+        if (cell && cell->kind == VALUE_REAL) {                                    \
+            VM_RESERVE_ONE();                                                      \
+            --sp;                                                                  \
+            SetNumber(sp, cell->val OP(double)(int32_t) ins[1].constant);          \
+            ip = ins + 3;                                                          \
+            vmbreak;                                                               \
+        }                                                                          \
+        vmredispatch(ins->plain);                                                  \
+    }
+
+// The same, stored into a local.
+#define VM_FUSED_LOCAL_INT_OP_STORE(code, OP)                                      \
+    vmcase(code) {                                                                 \
+        const RValue* cell = locals.At(ins->constant);                             \
+        RValue* store = locals.At(ins[3].constant);                                \
+        if (cell && cell->kind == VALUE_REAL && store && RValue::IsPlainData(store->kind)) { \
+            SetNumber(store, cell->val OP(double)(int32_t) ins[1].constant);       \
+            ip = ins + 4;                                                          \
+            vmbreak;                                                               \
+        }                                                                          \
+        vmredispatch(ins->plain);                                                  \
+    }
+
+// The operator on the two top entries, stored into a local.
+#define VM_FUSED_OP_STORE_LOCAL(code, OP)                                          \
+    vmcase(code) {                                                                 \
+        RValue* store = locals.At(ins[1].constant);                                \
+        const bool rightNumber = ins->first == VM_TYPE_INT32 || IsNumber(sp[0]);   \
+        if (rightNumber && IsNumber(sp[1]) && store && RValue::IsPlainData(store->kind)) { \
+            const double right = ins->first == VM_TYPE_INT32 ? (double)sp[0].v32 : sp[0].val; \
+            SetNumber(store, sp[1].val OP right);                                  \
+            sp += 2;                                                               \
+            ip = ins + 2;                                                          \
+            vmbreak;                                                               \
+        }                                                                          \
+        vmredispatch(ins->plain);                                                  \
+    }
+
+// Push a local, push an int32, compare, bt/bf; and the b that lands on it,
+// which counts its own branch and enters the comparison as if fetched.
+#define VM_FUSED_COMPARE_BRANCH(NAME, variant)                                     \
+    vmcase(VMD_B_TO_LOCAL_INT_##NAME) {                                            \
+        CountBranch();                                                             \
+        ins = vm->instructions + ins->arg;                                         \
+        ip = ins + 1;                                                              \
+        if (kDebugger) PollDebugger();                                             \
+        goto compare_##NAME;                                                       \
+    }                                                                              \
+    vmcase(VMD_FUSED_LOCAL_INT_##NAME##_BRANCH) {                                  \
+    compare_##NAME:                                                                \
+        const RValue* cell = locals.At(ins->constant);                             \
+        if (cell && cell->kind == VALUE_REAL) {                                    \
+            const bool answer = VM_CompareDifference(                              \
+                variant, cell->val - (double)(int32_t)ins[1].constant, g_MathEpsilon); \
+            CountBranch();                                                         \
+            ip = answer == (ins[3].plain == VM_OP_BT) ? vm->instructions + ins[3].arg : ins + 4; \
+            vmbreak;                                                               \
+        }                                                                          \
+        vmredispatch(ins->plain);                                                  \
+    }
+
 namespace {
 
 template <bool kDebugger>
@@ -152,57 +218,56 @@ void RunLoop(VMExec* vm, RValue*& spRef) {
                 }
                 vmredispatch(ins->plain);
             }
+            vmcase(VMD_PUSH_SELF_VARIABLE) {
+                if (const RValue* cell = SelfCell(vm, ins); cell && RValue::IsPlainData(cell->kind)) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    VM_CopySlot(sp, cell);
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_POP_SELF_VARIABLE) {
+                if (RValue::IsPlainData(sp->kind)) {
+                    if (RValue* cell = SelfCell(vm, ins); cell && RValue::IsPlainData(cell->kind)) {
+                        VM_CopySlot(cell, sp);
+                        ++sp;
+                        vmbreak;
+                    }
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_PUSH_ARGUMENT) {
+                const int32_t n = (int32_t)ins->constant;
+                if (n < g_VMArgumentCount && g_pVMArguments && RValue::IsPlainData(g_pVMArguments[n].kind)) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    VM_CopySlot(sp, &g_pVMArguments[n]);
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
             vmcase(VM_OP_PUSH_LOCAL) {
                 VM_RESERVE_ONE();
                 sp = DoPushLocal(vm, sp, ins);
                 VM_CHECK_STOP();
                 vmbreak;
             }
-            vmcase(VMD_FUSED_LOCAL_INT_OP) {
-                const RValue* cell = locals.At(ins->constant);
-                if (cell && cell->kind == VALUE_REAL) {
-                    VM_RESERVE_ONE();
-                    --sp;
-                    SetNumber(sp, Arithmetic(ins[2].plain, cell->val, (double)(int32_t)ins[1].constant));
-                    ip = ins + 3;
-                    vmbreak;
-                }
-                vmredispatch(ins->plain);
-            }
-            vmcase(VMD_FUSED_LOCAL_INT_OP_STORE) {
-                const RValue* cell = locals.At(ins->constant);
-                RValue* store = locals.At(ins[3].constant);
-                if (cell && cell->kind == VALUE_REAL && store && RValue::IsPlainData(store->kind)) {
-                    SetNumber(store, Arithmetic(ins[2].plain, cell->val, (double)(int32_t)ins[1].constant));
-                    ip = ins + 4;
-                    vmbreak;
-                }
-                vmredispatch(ins->plain);
-            }
-            vmcase(VMD_FUSED_LOCAL_INT_COMPARE_BRANCH) {
-                const RValue* cell = locals.At(ins->constant);
-                if (cell && cell->kind == VALUE_REAL) {
-                    const bool answer = VM_CompareDifference(
-                        ins[2].variant, cell->val - (double)(int32_t)ins[1].constant, g_MathEpsilon);
-                    CountBranch();
-                    const bool taken = ins[3].plain == VM_OP_BT ? answer : !answer;
-                    ip = taken ? vm->instructions + ins[3].arg : ins + 4;
-                    vmbreak;
-                }
-                vmredispatch(ins->plain);
-            }
-            vmcase(VMD_FUSED_OP_STORE_LOCAL) {
-                RValue* store = locals.At(ins[1].constant);
-                const bool rightNumber = ins->first == VM_TYPE_INT32 || IsNumber(sp[0]);
-                if (rightNumber && IsNumber(sp[1]) && store && RValue::IsPlainData(store->kind)) {
-                    const double right = ins->first == VM_TYPE_INT32 ? (double)sp[0].v32 : sp[0].val;
-                    SetNumber(store, Arithmetic(ins->plain, sp[1].val, right));
-                    sp += 2;
-                    ip = ins + 2;
-                    vmbreak;
-                }
-                vmredispatch(ins->plain);
-            }
+            VM_FUSED_LOCAL_INT_OP(VMD_FUSED_LOCAL_INT_ADD, +)
+            VM_FUSED_LOCAL_INT_OP(VMD_FUSED_LOCAL_INT_SUB, -)
+            VM_FUSED_LOCAL_INT_OP(VMD_FUSED_LOCAL_INT_MUL, *)
+            VM_FUSED_LOCAL_INT_OP_STORE(VMD_FUSED_LOCAL_INT_ADD_STORE, +)
+            VM_FUSED_LOCAL_INT_OP_STORE(VMD_FUSED_LOCAL_INT_SUB_STORE, -)
+            VM_FUSED_LOCAL_INT_OP_STORE(VMD_FUSED_LOCAL_INT_MUL_STORE, *)
+            VM_FUSED_OP_STORE_LOCAL(VMD_FUSED_ADD_STORE_LOCAL, +)
+            VM_FUSED_OP_STORE_LOCAL(VMD_FUSED_SUB_STORE_LOCAL, -)
+            VM_FUSED_OP_STORE_LOCAL(VMD_FUSED_MUL_STORE_LOCAL, *)
+            VM_FUSED_COMPARE_BRANCH(LT, 1)
+            VM_FUSED_COMPARE_BRANCH(LE, 2)
+            VM_FUSED_COMPARE_BRANCH(EQ, 3)
+            VM_FUSED_COMPARE_BRANCH(NE, 4)
+            VM_FUSED_COMPARE_BRANCH(GE, 5)
+            VM_FUSED_COMPARE_BRANCH(GT, 6)
             vmcase(VM_OP_PUSH_GLOBAL) {
                 VM_RESERVE_ONE();
                 sp = DoPushGlobal(vm, sp, ins);
@@ -240,6 +305,14 @@ void RunLoop(VMExec* vm, RValue*& spRef) {
             vmcase(VMD_CONV_INT32_TO_VARIABLE) {
                 SetNumber(sp, (double)sp->v32);
                 vmbreak;
+            }
+            vmcase(VMD_CONV_VARIABLE_TO_INT32) {
+                if (sp->kind == VALUE_REAL) {
+                    sp->v64 = (uint32_t)TruncToInt32(sp->val);
+                    VM_SetTag(sp, VALUE_INT32);
+                    vmbreak;
+                }
+                vmredispatch(VM_OP_CONV);  // the decoder's own form: plain names this one
             }
             vmcase(VM_OP_CONV) {
                 sp = DoConv(vm, sp, ins->word);

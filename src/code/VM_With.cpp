@@ -42,8 +42,7 @@ bool AddVisit(CInstance* instance, void* visits) {
 // then those whose object or activation changed this step and whose object
 // is exactly the target.
 void Collect(int32_t target, VisitList& visits) {
-    const uint32_t flags = WALK_EXACT | WALK_OBJECT_CHANGES | WALK_ACTIVATION_CHANGES | WALK_UNIQUE;
-    g_CodeHooks.instances.forEach(target, flags, AddVisit, &visits);
+    g_CodeHooks.instances.forEach(target, WALK_STAGES, AddVisit, &visits);
 }
 
 // A one-pass statement: the list holds only its end mark.

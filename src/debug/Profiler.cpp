@@ -15,6 +15,7 @@
 #include "code/Code_Main.h"
 #include "host/OpenFile.h"
 #include "io/LoadSave.h"
+#include "io/Support_File.h"
 #include "platform/Platform_OS.h"
 
 CProfiler g_Profiler;
@@ -278,6 +279,8 @@ void CProfiler::WriteToBuffer(IBuffer* buffer) {
 
 void CProfiler::Dump() {
     if (!m_dumpPath) return;
+    // The save area of a game's first run does not exist yet.
+    MakeFileDirectories(m_dumpPath);
     FILE* file = OpenFileUTF8(m_dumpPath, "w");
     g_ReleaseConsole->Output("Dumping profile data to %s\n", m_dumpPath);
     if (!file) {

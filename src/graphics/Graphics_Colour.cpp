@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/RValue.h"
+
 
 uint32_t ColorToBatchARGB(uint32_t colour, uint32_t alpha) {
     return alpha << 24 | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
@@ -23,7 +25,7 @@ uint32_t Merge(uint32_t c1, uint32_t c2, double keep, double amount) {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         double value = double((c1 >> shift) & 255) * keep + double((c2 >> shift) & 255) * amount;
-        int64_t whole = int64_t(std::nearbyint(value));
+        int64_t whole = TruncToInt64(std::nearbyint(value));
         out |= (uint32_t(whole) & 255) << shift;
     }
     return out;
@@ -31,7 +33,7 @@ uint32_t Merge(uint32_t c1, uint32_t c2, double keep, double amount) {
 
 uint8_t ToByte(float x) {
     float v = std::trunc(x * 255.0f + 0.5f);
-    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    return uint8_t(!(v > 0) ? 0 : v > 255 ? 255 : v);  // NaN gives 0
 }
 
 }  // namespace

@@ -99,9 +99,11 @@ GR_DeviceTexture* FromFile(uint8_t* data, uint32_t size, GR_ImageInfo* info, int
     if (g_pD3DDevice) {
         gpu::Format wanted = g_CompressTextures ? gpu::Format::DXT5 : GR_D3D_DeviceFormat(format);
         uint32_t filter = g_CompressTextures ? gpu::kFilterLinear : gpu::kDefault;
-        gpu::CreateTextureFromFileInMemoryEx(*g_pD3DDevice, data, size, gpu::kDefault, gpu::kDefault,
-                                             gpu::kDefault, 0, wanted, g_TexturePool, filter, gpu::kDefault, 0,
-                                             &file, &texture);
+        // One level: the mip filter is never written to the device, so the
+        // levels below the first would never be sampled, and making them
+        // cost start-up a third more pixels in memory and on the GPU.
+        gpu::CreateTextureFromFileInMemoryEx(*g_pD3DDevice, data, size, gpu::kDefault, gpu::kDefault, 1, 0,
+                                             wanted, g_TexturePool, filter, gpu::kDefault, 0, &file, &texture);
     } else {
         gpu::GetImageInfoFromFileInMemory(data, size, &file);  // no device: the size alone
     }

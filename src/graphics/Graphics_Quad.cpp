@@ -315,20 +315,19 @@ TileAxis TilesAlong(float position, float step, bool tile, float visibleStart, f
     return {std::fmod(position - visibleStart, step) + visibleStart - step, count > 0 ? int64_t(count) : 0};
 }
 
-// A 3D camera of version-2 data sees more than the visible area: the frame
-// is drawn once instead.
-bool CameraSeesBeyondTheView() {
+}  // namespace
+
+bool GR_CameraSeesBeyondTheView() {
     const CCamera* camera = g_CameraManager.GetActiveCamera();
     return g_IsVersion2 && camera && !camera->Is2D();
 }
-
-}  // namespace
 
 bool GR_TPE_DrawTiled(TexturePageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
                       bool tileY, float, float, float, float, uint32_t colour, float alpha) {
     const TextureEntry* t = PageTexture(e);
     if (!t || xs < kMinTiledScale || ys < kMinTiledScale) return false;
-    if (CameraSeesBeyondTheView() || (!tileX && !tileY)) {
+    // Beyond the visible area the frame is drawn once instead.
+    if (GR_CameraSeesBeyondTheView() || (!tileX && !tileY)) {
         GR_TPE_DrawExt(e, xo, yo, x, y, xs, ys, 0, colour, alpha);
         return true;
     }

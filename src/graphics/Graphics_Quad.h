@@ -34,6 +34,9 @@ bool GR_TPE_DrawPart(const TexturePageEntry* entry, float left, float top, float
 bool GR_TPE_DrawGeneral(const TexturePageEntry* entry, float left, float top, float width, float height, float x,
                         float y, float xs, float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                         float alpha);
+// A camera of version-2 data that is not plain 2D (a 3D one) sees more than
+// the visible world box, so culling against that box does not apply.
+bool GR_CameraSeesBeyondTheView();
 // Tiles the frame over the whole visible area in steps of its bounding size;
 // the area arguments are accepted for the callers' sake and not used.
 bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xo, float yo, float x, float y, float xs, float ys, bool tileX,

@@ -29,6 +29,15 @@ bool InCalendarRange(int64_t seconds) {
 }
 }  // namespace
 
+bool Host_ComposesAfterRange(const tm* fields, bool utc) {
+    tm copy = *fields;
+    errno = 0;
+    const time_t t = utc ? timegm(&copy) : mktime(&copy);
+    // A year too large for the time functions overflows them.
+    if (t == (time_t)-1 && errno == EOVERFLOW) return fields->tm_year > 70;
+    return (int64_t)t > HOST_CALENDAR_LAST_SECOND;
+}
+
 bool Host_BreakDownTime(int64_t seconds, bool utc, tm* fields) {
     if (!InCalendarRange(seconds)) return false;
     const time_t t = (time_t)seconds;

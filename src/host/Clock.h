@@ -26,3 +26,6 @@ bool Host_BreakDownTime(int64_t seconds, bool utc, tm* fields);
 // normalised (the 32nd of January is the 1st of February) and written back.
 // -1 for a moment outside the accepted range.
 int64_t Host_ComposeTime(tm* fields, bool utc);
+// Whether fields that Host_ComposeTime refused name a moment after the range
+// (year 3000 and beyond 32-bit years) rather than one before 1970.
+bool Host_ComposesAfterRange(const tm* fields, bool utc);

@@ -140,10 +140,19 @@ void QueueWindowEvent(const SDL_WindowEvent& window) {
 }
 
 // Moves every waiting SDL event into the message queue as window messages.
+// Bytecode pumps every 4096 branches, thousands of times a second in a long
+// loop; the display server is asked for new events at most once a
+// millisecond, and events already in SDL's queue are taken every time.
 void DrainSdlEvents() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    static uint64_t s_lastServerPoll = 0;
+    const uint64_t now = SDL_GetTicks64();
+    if (now != s_lastServerPoll) {
+        s_lastServerPoll = now;
+        SDL_PumpEvents();
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         std::lock_guard<std::mutex> guard(s_queueLock);
         switch (event.type) {
         case SDL_QUIT: QueueLocked(WM_CLOSE, 0, 0); break;

@@ -63,6 +63,10 @@ struct CollisionPairEntry {
     CInstance* found;
 };
 
+// Moves and shape changes of any instance so far: the pass without the index
+// takes a change during its events to mean its candidates are stale.
+uint64_t g_ShapeChanges = 0;
+
 CollisionList g_ActiveList;
 CollisionList g_MovedList;
 std::unique_ptr<RTree> g_Tree;
@@ -119,6 +123,7 @@ void Collision_MarkActive(CInstance* instance) {
 }
 
 void Collision_MarkMoved(CInstance* instance) {
+    ++g_ShapeChanges;
     if (!Collision_IndexOn()) return;
     g_MovedList.PushFront(instance->collision_links[kMovedLink]);
     Collision_MarkActive(instance);
@@ -213,6 +218,142 @@ bool SkippedByPass(const CInstance* instance, uint64_t stamp) {
     return !Live(instance) || instance->create_stamp > stamp;
 }
 
+// ---- The pass without the index ----
+//
+// Every instance of the pair's first object is tested against every one of
+// the second, in list order, each row skipping an instance that does not
+// take part. Only pairs whose boxes meet can collide, so those are found by
+// a sweep over the boxes and visited in the same order; while the events
+// move nothing the result is the same. Once an event moves or reshapes an
+// instance the rest of the pair is tested in full.
+
+// a's row from the column bn on.
+void TestRow(CInstance* a, ObjectInstanceNode* bn, uint64_t stamp) {
+    for (; bn; bn = bn->next) {
+        CInstance* b = bn->instance;
+        if (!b || SkippedByPass(b, stamp)) continue;
+        if (Collision_Instance(a, b, true)) ResolveCollision(a, b);
+    }
+}
+
+// The rows from an on.
+void TestRows(ObjectInstanceNode* an, const ObjectDef* second, uint64_t stamp) {
+    for (; an; an = an->next) {
+        CInstance* a = an->instance;
+        if (!a || SkippedByPass(a, stamp)) continue;
+        TestRow(a, second->instances.first, stamp);
+    }
+}
+
+// An instance of a list with its place in it and its box, edges included
+// and put in order (the box test meets only boxes that overlap so).
+struct SweptBox {
+    ObjectInstanceNode* node;
+    int32_t place;
+    int64_t min[2], max[2];
+};
+
+struct Candidate {
+    int32_t row, column;
+    ObjectInstanceNode* a;
+    ObjectInstanceNode* b;
+    bool operator<(const Candidate& other) const {
+        return row != other.row ? row < other.row : column < other.column;
+    }
+};
+
+// Kept from pass to pass for their capacity.
+std::vector<SweptBox> g_RowBoxes, g_ColumnBoxes;
+std::vector<const SweptBox*> g_OpenRows, g_OpenColumns;
+std::vector<Candidate> g_Candidates;
+
+void GatherBoxes(const ObjectDef* def, std::vector<SweptBox>& out) {
+    out.clear();
+    int32_t place = 0;
+    for (ObjectInstanceNode* n = def->instances.first; n; n = n->next, ++place) {
+        CInstance* instance = n->instance;
+        if (!instance) continue;
+        if (instance->bbox_dirty) instance->Compute_BoundingBox(true);
+        // The test compares left with right + 1: the span [left, right + 1].
+        const int64_t left = instance->bbox_left, right = (int64_t)instance->bbox_right + 1;
+        const int64_t top = instance->bbox_top, bottom = (int64_t)instance->bbox_bottom + 1;
+        out.push_back(SweptBox{n, place, {std::min(left, right), std::min(top, bottom)},
+                               {std::max(left, right), std::max(top, bottom)}});
+    }
+    std::sort(out.begin(), out.end(), [](const SweptBox& l, const SweptBox& r) { return l.min[0] < r.min[0]; });
+}
+
+bool SpansMeet(const SweptBox& l, const SweptBox& r) {
+    return l.min[1] <= r.max[1] && r.min[1] <= l.max[1] && l.min[0] <= r.max[0] && r.min[0] <= l.max[0];
+}
+
+// Pairs box with each box of the other list still open along x (begun no
+// later, not yet ended), dropping those that ended before it begins.
+void MeetOpen(const SweptBox& box, bool boxIsRow, std::vector<const SweptBox*>& open) {
+    for (size_t i = 0; i < open.size();) {
+        const SweptBox* other = open[i];
+        if (other->max[0] < box.min[0]) {
+            open[i] = open.back();
+            open.pop_back();
+            continue;
+        }
+        const SweptBox& r = boxIsRow ? box : *other;
+        const SweptBox& c = boxIsRow ? *other : box;
+        if (r.node->instance != c.node->instance && SpansMeet(r, c))
+            g_Candidates.push_back(Candidate{r.place, c.place, r.node, c.node});
+        ++i;
+    }
+}
+
+// Every (row, column) whose boxes meet, in the full test's order: a sweep
+// along x over both lists, each box met by the boxes open when it begins.
+void CollectCandidates(const ObjectDef* first, const ObjectDef* second) {
+    GatherBoxes(first, g_RowBoxes);
+    GatherBoxes(second, g_ColumnBoxes);
+    g_Candidates.clear();
+    std::vector<const SweptBox*>& openRows = g_OpenRows;
+    std::vector<const SweptBox*>& openColumns = g_OpenColumns;
+    openRows.clear();
+    openColumns.clear();
+    size_t r = 0, c = 0;
+    while (r < g_RowBoxes.size() || c < g_ColumnBoxes.size()) {
+        const bool rowNext =
+            c == g_ColumnBoxes.size() || (r < g_RowBoxes.size() && g_RowBoxes[r].min[0] <= g_ColumnBoxes[c].min[0]);
+        if (rowNext) {
+            MeetOpen(g_RowBoxes[r], true, openColumns);
+            openRows.push_back(&g_RowBoxes[r++]);
+        } else {
+            MeetOpen(g_ColumnBoxes[c], false, openRows);
+            openColumns.push_back(&g_ColumnBoxes[c++]);
+        }
+    }
+    std::sort(g_Candidates.begin(), g_Candidates.end());
+}
+
+void TestPair(const ObjectDef* first, const ObjectDef* second, uint64_t stamp) {
+    CollectCandidates(first, second);
+    const uint64_t shapes = g_ShapeChanges;
+    ObjectInstanceNode* row = nullptr;
+    bool rowTakesPart = false;
+    for (size_t i = 0; i < g_Candidates.size(); ++i) {
+        const Candidate c = g_Candidates[i];
+        if (c.a != row) {
+            row = c.a;
+            rowTakesPart = !SkippedByPass(row->instance, stamp);
+        }
+        if (!rowTakesPart) continue;
+        CInstance* a = row->instance;
+        CInstance* b = c.b->instance;
+        if (SkippedByPass(b, stamp) || !Collision_Instance(a, b, true)) continue;
+        ResolveCollision(a, b);
+        if (g_ShapeChanges != shapes) {
+            TestRow(a, c.b->next, stamp);
+            TestRows(c.a->next, second, stamp);
+            return;
+        }
+    }
+}
+
 void HandleCollisionPairs() {
     const CollisionPairList& list = g_CollisionPairs;
     for (int32_t p = 0; p < list.count; ++p) {
@@ -221,16 +362,7 @@ void HandleCollisionPairs() {
         ObjectDef* first = Object_Data(pair.objectA);
         ObjectDef* second = Object_Data(pair.objectB);
         if (!first || !second || !first->instances.first || !first->instances.first->instance) continue;
-        const uint64_t stamp = DispatchCounter++;
-        for (ObjectInstanceNode* an = first->instances.first; an; an = an->next) {
-            CInstance* a = an->instance;
-            if (!a || SkippedByPass(a, stamp)) continue;
-            for (ObjectInstanceNode* bn = second->instances.first; bn; bn = bn->next) {
-                CInstance* b = bn->instance;
-                if (!b || SkippedByPass(b, stamp)) continue;
-                if (Collision_Instance(a, b, true)) ResolveCollision(a, b);
-            }
-        }
+        TestPair(first, second, DispatchCounter++);
     }
 }
 

@@ -1,14 +1,17 @@
 #include "object/Collision_Query.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
 #include "base/Console.h"
 #include "base/RValue.h"
+#include "code/CodeHooks.h"
 #include "code/InstanceTargets.h"
 #include "object/Collision.h"
 #include "object/Instance.h"
+#include "object/InstanceWalk.h"
 #include "object/InstanceChange.h"
 #include "object/InstanceList.h"
 #include "object/Object_Main.h"
@@ -21,6 +24,14 @@ namespace {
 enum class Way { Nothing, Scan, Index };
 
 bool Live(const CInstance* i) { return i && !i->destroyed && !i->deactivated; }
+
+// A NaN coordinate names no place: it passes every box comparison, so it
+// would meet everything.
+bool AnyNaN(std::initializer_list<float> values) {
+    for (float v : values)
+        if (std::isnan(v)) return true;
+    return false;
+}
 
 // Index searches help only where the index holds more than a short walk:
 // an object with fewer instances than the tree is tall is scanned.
@@ -123,12 +134,13 @@ auto AtPlace(CInstance* caller, float x, float y, Query query) {
 }  // namespace
 
 CInstance* Collision_Point(CInstance* caller, float x, float y, int32_t target, bool precise, bool notme) {
-    if (notme && caller && target == caller->id) return nullptr;
+    if (AnyNaN({x, y}) || (notme && caller && target == caller->id)) return nullptr;
     return Scan(target, [&](CInstance* i) { return !(notme && i == caller) && i->CollisionPoint(x, y, precise); });
 }
 
 CInstance* Collision_Rectangle(CInstance* caller, float x1, float y1, float x2, float y2, int32_t target, bool precise,
                                bool notme) {
+    if (AnyNaN({x1, y1, x2, y2})) return nullptr;
     auto test = [&](CInstance* i) { return !(notme && i == caller) && i->CollisionRectangle(x1, y1, x2, y2, precise); };
     switch (ChooseWay(target)) {
         case Way::Nothing: return nullptr;
@@ -142,12 +154,14 @@ CInstance* Collision_Rectangle(CInstance* caller, float x1, float y1, float x2, 
 
 CInstance* Collision_Ellipse(CInstance* caller, float x1, float y1, float x2, float y2, int32_t target, bool precise,
                              bool notme) {
+    if (AnyNaN({x1, y1, x2, y2})) return nullptr;
     return Scan(target,
                 [&](CInstance* i) { return !(notme && i == caller) && i->CollisionEllipse(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Collision_Line(CInstance* caller, float x1, float y1, float x2, float y2, int32_t target, bool precise,
                           bool notme) {
+    if (AnyNaN({x1, y1, x2, y2})) return nullptr;
     auto test = [&](CInstance* i) { return !(notme && i == caller) && i->CollisionLine(x1, y1, x2, y2, precise); };
     switch (ChooseWay(target)) {
         case Way::Nothing: return nullptr;
@@ -163,11 +177,12 @@ CInstance* Collision_Line(CInstance* caller, float x1, float y1, float x2, float
 }
 
 CInstance* Instance_Position(float x, float y, int32_t target) {
+    if (AnyNaN({x, y})) return nullptr;
     return Scan(target, [&](CInstance* i) { return i->CollisionPoint(x, y, true); });
 }
 
 CInstance* Instance_Place(CInstance* caller, float x, float y, int32_t target) {
-    if (!caller) return nullptr;
+    if (!caller || AnyNaN({x, y})) return nullptr;
     return AtPlace(caller, x, y, [&]() -> CInstance* {
         auto test = [&](CInstance* i) { return i != caller && Collision_Instance(i, caller, true); };
         switch (ChooseWay(target)) {
@@ -186,7 +201,7 @@ CInstance* Instance_Place(CInstance* caller, float x, float y, int32_t target) {
 namespace {
 
 bool PlaceTaken(CInstance* caller, float x, float y, bool solidOnly) {
-    if (!caller) return false;
+    if (!caller || AnyNaN({x, y})) return false;
     return AtPlace(caller, x, y, [&]() {
         auto blocks = [&](CInstance* i) {
             return i->id != caller->id && (!solidOnly || i->solid) && Collision_Instance(i, caller, true);
@@ -213,6 +228,7 @@ bool Place_Free(CInstance* caller, float x, float y) { return !PlaceTaken(caller
 bool Position_MeetingDirect(CInstance* caller, CInstance* other, float x, float y, int32_t target) {
     if (target == -1) target = caller ? caller->id : -4;
     else if (target == -2) target = other ? other->id : -4;
+    if (AnyNaN({x, y})) return false;
     switch (ChooseWay(target)) {
         case Way::Nothing: return false;
         case Way::Scan: return Instance_Position(x, y, target) != nullptr;
@@ -267,6 +283,25 @@ int32_t ResolveSelfOther(CInstance* caller, CInstance* other, int32_t target, bo
     return target;
 }
 
+// Visits the live instances an instance iterator over the target meets: the
+// lists, then those changed into the target or activated in this step. The
+// visit returns true to stop there; the instance stopped at is returned.
+template <typename Visit>
+CInstance* Iterate(int32_t target, Visit visit) {
+    struct Context {
+        Visit& visit;
+        CInstance* found;
+    } context{visit, nullptr};
+    auto step = [](CInstance* i, void* c) {
+        auto* context = static_cast<Context*>(c);
+        if (!context->visit(i)) return true;
+        context->found = i;
+        return false;
+    };
+    Instance_Walker().forEach(target, WALK_STAGES, step, &context);
+    return context.found;
+}
+
 }  // namespace
 
 bool Instance_ExistsDirect(CInstance* caller, CInstance* other, int32_t target) {
@@ -278,7 +313,7 @@ CInstance* Instance_Find(CInstance* caller, CInstance* other, int32_t target, in
     target = ResolveSelfOther(caller, other, target, &none);
     if (none || n < 0) return nullptr;
     int32_t seen = 0;
-    return Scan(target, [&](CInstance*) { return seen++ == n; });
+    return Iterate(target, [&](CInstance*) { return seen++ == n; });
 }
 
 // ---- Activation ----
@@ -322,7 +357,7 @@ void Instance_DeactivateObject(CInstance* caller, CInstance* other, int32_t targ
     target = ResolveSelfOther(caller, other, target, &none);
     if (none) return;
     std::vector<CInstance*> met;
-    Scan(target, [&](CInstance* i) {
+    Iterate(target, [&](CInstance* i) {
         met.push_back(i);
         return false;
     });

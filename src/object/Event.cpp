@@ -80,10 +80,10 @@ CEvent* FindEvent(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* f
     return event;
 }
 
-void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
-    int32_t found = objectIndex;
-    CEvent* event = FindEvent(objectIndex, type, subtype, &found);
-    if (!event) return;
+namespace {
+
+// Runs a handler found for (type, subtype) in object found.
+void RunFoundEvent(CInstance* self, CInstance* other, CEvent* event, int32_t found, int32_t type, int32_t subtype) {
     if (++g_EventNestingDepth > EVENT_NESTING_LIMIT) {
         ShowRuntimeError(
             "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
@@ -97,16 +97,46 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     --g_EventNestingDepth;
 }
 
+// Whether a pending room change drops the event for self.
+bool DroppedByRoomChange(const CInstance* self, int32_t type) {
+    if (!RoomChangePending()) return false;
+    bool persistent = (self && self->persistent) || (g_pCurrentRoom && g_pCurrentRoom->persistent);
+    return !persistent && !SurvivesRoomChange(type);
+}
+
+}  // namespace
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
+    int32_t found = objectIndex;
+    CEvent* event = FindEvent(objectIndex, type, subtype, &found);
+    if (event) RunFoundEvent(self, other, event, found, type, subtype);
+}
+
 void PerformEventFiltered(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype) {
     if (type == EVENT_CLEANUP) {
         if (!g_ErrorAbort) PerformEvent(self, other, objectIndex, type, subtype);
         return;
     }
-    if (RoomChangePending()) {
-        bool persistent = (self && self->persistent) || (g_pCurrentRoom && g_pCurrentRoom->persistent);
-        if (!persistent && !SurvivesRoomChange(type)) return;
-    }
+    if (DroppedByRoomChange(self, type)) return;
     PerformEvent(self, other, objectIndex, type, subtype);
+}
+
+void EventPass::PerformOn(CInstance* instance) {
+    if (!instance) return;
+    if (m_type == EVENT_CLEANUP) {
+        PerformEventOn(instance, instance, m_type, m_subtype);
+        return;
+    }
+    if (DroppedByRoomChange(instance, m_type)) return;
+    const int32_t object = instance->object_index;
+    if (!m_looked || object != m_object || m_changes != Object_HandlerChanges()) {
+        m_found = object;
+        m_event = FindEvent(object, m_type, m_subtype, &m_found);
+        m_object = object;
+        m_changes = Object_HandlerChanges();
+        m_looked = true;
+    }
+    if (m_event) RunFoundEvent(instance, instance, m_event, m_found, m_type, m_subtype);
 }
 
 void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t subtype) {

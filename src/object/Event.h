@@ -33,6 +33,23 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
 void PerformEventFiltered(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype);
 // PerformEventFiltered with the instance's object; nothing for null.
 void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t subtype);
+
+// One event for instance after instance, as PerformEventOn(instance,
+// instance, ...) runs it: the handler is looked up again only for another
+// object or after an object's handlers or parent changed.
+class EventPass {
+public:
+    EventPass(int32_t type, int32_t subtype) : m_type(type), m_subtype(subtype) {}
+    void PerformOn(CInstance* instance);
+
+private:
+    int32_t m_type, m_subtype;
+    int32_t m_object = -1;
+    uint64_t m_changes = 0;
+    bool m_looked = false;
+    CEvent* m_event = nullptr;
+    int32_t m_found = -1;
+};
 // The event on every live instance of the current room (self = other).
 void PerformEventAll(int32_t type, int32_t subtype);
 // Runs moment number `moment` of a timeline: an odd entry v runs script v >> 1.

@@ -282,7 +282,7 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int, R
 // The instances of the room order whose precise point test hits.
 std::vector<CInstance*> InstancesAtPoint(float x, float y) {
     std::vector<CInstance*> hit;
-    if (!g_pCurrentRoom) return hit;
+    if (!g_pCurrentRoom || std::isnan(x) || std::isnan(y)) return hit;
     for (CInstance* i = g_pCurrentRoom->activeInstances.head; i; i = i->next)
         if (i->CollisionPoint(x, y, true)) hit.push_back(i);
     return hit;
@@ -422,7 +422,7 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool pe
         DestroyOne(instance, *static_cast<bool*>(context));
         return true;
     };
-    Instance_Walker().forEach(target, 0, visit, &perform);
+    Instance_Walker().forEach(target, WALK_STAGES, visit, &perform);
 }
 
 void Instance_DestroyDirect(CInstance* self, CInstance* other, int argc, RValue* args) {

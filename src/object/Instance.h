@@ -8,6 +8,7 @@
 class CCode;
 class CInstance;
 class CPhysicsObject;
+class CRoom;
 class CSkeletonInstance;
 class IBuffer;
 struct ObjectDef;
@@ -136,6 +137,12 @@ public:
     void ChangeObject(int32_t objectIndex);
     // Leaves the old object's lists for those of the object it was changed to.
     void ApplyObjectChange();
+    // The body its object's physics settings describe, in the room's world;
+    // nothing unless the object uses physics, the sprite exists and the room
+    // has a world.
+    void CreatePhysicsBody(CRoom* room);
+    // Drops the body it has and makes the one its object describes now.
+    void RecreatePhysicsBody(CRoom* room);
 
     // What every step reads or writes for every instance, in 64 bytes so a
     // walk of a room list touches as few cache lines per instance as it can.

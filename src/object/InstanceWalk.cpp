@@ -39,10 +39,11 @@ class Walk {
 public:
     Walk(uint32_t flags, bool (*visit)(CInstance*, void*), void* context)
         : m_unique((flags & WALK_UNIQUE) != 0), m_visit(visit), m_context(context) {}
-    // False once the walk is to stop.
-    bool Visit(CInstance* instance) {
+    // False once the walk is to stop. The lists hold each instance once, so
+    // only an instance waiting in a change list can have been met before.
+    bool Visit(CInstance* instance, bool waiting = false) {
         if (m_unique) {
-            if (std::find(m_seen.begin(), m_seen.end(), instance) != m_seen.end()) return true;
+            if (waiting && std::find(m_seen.begin(), m_seen.end(), instance) != m_seen.end()) return true;
             m_seen.push_back(instance);
         }
         ++m_count;
@@ -69,7 +70,7 @@ void WalkRoom(Walk& walk) {
 
 bool WalkWaiting(Walk& walk, CInstance** items, int32_t count, int32_t objectIndex, uint32_t flags) {
     for (int32_t i = 0; items && i < count; ++i) {
-        if (WaitingMatches(items[i], objectIndex, flags) && !walk.Visit(items[i])) return false;
+        if (WaitingMatches(items[i], objectIndex, flags) && !walk.Visit(items[i], true)) return false;
     }
     return true;
 }

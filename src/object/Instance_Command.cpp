@@ -137,6 +137,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
     persistent = (object->flags & OBJECT_PERSISTENT) ? 1 : 0;
     SetSpriteIndex(object->sprite);
     if (!g_IsVersion2) PendingCreates.AddUnique(this);
+    RecreatePhysicsBody(g_pCurrentRoom);
     bbox_dirty = 1;
     Collision_MarkMoved(this);
 }

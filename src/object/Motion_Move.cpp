@@ -202,6 +202,6 @@ double DistanceToObject(CInstance* self, CInstance* other, int32_t target) {
         target = other->id;
     }
     NearestSearch search{self, CurrentBox(self), kNoDistance};
-    Instance_Walker().forEach(target, 0, VisitCandidate, &search);
+    Instance_Walker().forEach(target, WALK_STAGES, VisitCandidate, &search);
     return search.best;
 }

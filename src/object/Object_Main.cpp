@@ -27,6 +27,7 @@ namespace {
 
 // Definitions by object index; an index may hold null.
 std::vector<ObjectDef*> g_Objects;
+uint64_t g_HandlerChanges = 0;
 
 constexpr uint32_t kSpriteMarkBit = 0x80000000u;
 constexpr uint32_t kSpriteIndexBits = 0x70000000u;
@@ -226,6 +227,7 @@ bool ObjectDef::LoadEvents(uint32_t at) {
 }
 
 CEvent*& ObjectDef::EventSlot(int32_t type, int32_t subtype) {
+    ++g_HandlerChanges;
     ObjectEventTable& table = events[type];
     if (subtype >= table.count) {
         table.events = static_cast<CEvent**>(MEM_REALLOC(table.events, sizeof(CEvent*) * (size_t)(subtype + 1)));
@@ -287,6 +289,7 @@ void ObjectDef::RemoveInstance(CInstance* instance) {
 }
 
 void ObjectDef::SetParent(int32_t parentIndex) {
+    ++g_HandlerChanges;
     auto eachAncestor = [this](auto visit) {
         size_t steps = g_Objects.size() + 1;
         for (ObjectDef* def = parentDef; def && steps-- > 0; def = def->parentDef) visit(def);
@@ -342,6 +345,7 @@ bool Object_Prepare() {
 }
 
 bool Object_LinkParents() {
+    ++g_HandlerChanges;
     // Colours: 0 not seen, 1 on the chain being walked, 2 known to end.
     std::vector<uint8_t> state(g_Objects.size(), 0);
     for (ObjectDef* start : g_Objects) {
@@ -387,6 +391,7 @@ int Object_Find(const char* name) {
 }
 
 int32_t Object_Add() {
+    ++g_HandlerChanges;
     auto index = (int32_t)g_Objects.size();
     auto* def = new ObjectDef(index);
     char name[32];
@@ -397,6 +402,7 @@ int32_t Object_Add() {
 }
 
 bool Object_Delete(int32_t index) {
+    ++g_HandlerChanges;
     ObjectDef* gone = Object_Data(index);
     if (!gone) return false;
     // Its instances and those of its descendants leave the lists above it,
@@ -421,7 +427,10 @@ void Object_ClearInstanceLists() {
     }
 }
 
+uint64_t Object_HandlerChanges() { return g_HandlerChanges; }
+
 void Object_Free() {
+    ++g_HandlerChanges;
     for (ObjectDef* def : g_Objects) delete def;
     g_Objects.clear();
     g_CollisionPairs.count = 0;  // its pairs named the definitions

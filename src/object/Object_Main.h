@@ -119,6 +119,9 @@ bool Object_Prepare();
 bool Object_LinkParents();
 // Number of object indices (image objects plus added ones).
 int32_t Object_Count();
+// Rises whenever a definition, an event table or a parent link changes: a
+// handler looked up once stays good while this stays the same.
+uint64_t Object_HandlerChanges();
 bool Object_Exists(int32_t index);
 // The definition of an index, null when there is none.
 ObjectDef* Object_Data(int32_t index);

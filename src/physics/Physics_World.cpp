@@ -345,9 +345,18 @@ void CPhysicsWorld::RebuildRecordIndex(size_t slotCount) {
     for (int32_t record = 0; record <= contactCount && (size_t)record < contacts.size(); ++record) PlaceInIndex(record);
 }
 
+// Whether no collision event can run for the body's instance: its object
+// takes part in no collision pair.
+bool CPhysicsWorld::RunsNoCollisionEvent(b2Body* body) {
+    const CInstance* instance = InstanceOf(body);
+    return !instance || !instance->object || !(instance->object->flags & OBJECT_COLLISION_HANDLER);
+}
+
 void CPhysicsWorld::PushContact(b2Contact* contact) {
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
+    // A contact no event can take is never performed: not worth recording.
+    if (RunsNoCollisionEvent(a->GetBody()) || RunsNoCollisionEvent(b->GetBody())) return;
     int32_t found = FindRecord(a, b);
     if (found >= 0 && contacts[found].manifoldCount >= (uint32_t)PHYSICS_CONTACT_MANIFOLDS) {
         g_ReleaseConsole->Output("WARNING: Too many manifolds in collision\n");

@@ -105,6 +105,7 @@ public:
 
     // The instance a body belongs to, when it still holds that body.
     static CInstance* InstanceOf(b2Body* body);
+    static bool RunsNoCollisionEvent(b2Body* body);
 
     std::vector<PhysicsContactRecord> contacts;  // size is the capacity
     std::vector<PhysicsContactManifold> contactManifolds;  // emptied with the stack

@@ -1,7 +1,80 @@
 #include "platform/Function_Platform.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
-void InitZizzleFunctions() {}
+#include <cstdio>
+
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "base/DsMapBuilders.h"
+#include "code/Code_Function.h"
+#include "code/GameHeader.h"
+#include "code/Variable_BuiltIn.h"
+#include "graphics/Device.h"
+#include "platform/Platform_OS.h"
+
+namespace {
+
+bool GetOsType(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, GetOSType()); }
+bool GetOsDevice(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, -1.0); }
+bool GetOsVersion(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, GetOSVersion()); }
+bool GetOsBrowser(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, -1.0); }
+bool GetBrowserWidth(CInstance*, int32_t, RValue& out) {
+    return Variable_NumberOut(out, g_DeviceState.clientWidth);
+}
+bool GetBrowserHeight(CInstance*, int32_t, RValue& out) {
+    return Variable_NumberOut(out, g_DeviceState.clientHeight);
+}
+
+// The machine's read-only variables, entered with this group; a second
+// load of an image in the same variable table keeps the first entries.
+void RegisterPlatformVariables() {
+    if (Variable_BuiltIn_Find("os_type") >= 0) return;
+    Variable_BuiltIn_Add("os_type", GetOsType, nullptr);
+    Variable_BuiltIn_Add("os_device", GetOsDevice, nullptr);
+    Variable_BuiltIn_Add("os_version", GetOsVersion, nullptr);
+    Variable_BuiltIn_Add("os_browser", GetOsBrowser, nullptr);
+    Variable_BuiltIn_Add("browser_width", GetBrowserWidth, nullptr);
+    Variable_BuiltIn_Add("browser_height", GetBrowserHeight, nullptr);
+}
+
+BUILTIN_ROUTINE(F_OsGetConfig) { ZZCreateString(result, g_ConfigName ? g_ConfigName : ""); }
+BUILTIN_ROUTINE(F_OsGetInfo) { SetReal(result, GetOSInfoMap()); }
+BUILTIN_ROUTINE(F_OsGetLanguage) { ZZCreateString(result, GetOSLanguage()); }
+BUILTIN_ROUTINE(F_OsGetRegion) {
+    char* region = GetOSRegion();
+    ZZCreateString(result, region);
+    MemFree(region);
+}
+BUILTIN_ROUTINE(F_DisplayGetDpiX) { SetReal(result, GetDisplayDPIX()); }
+BUILTIN_ROUTINE(F_DisplayGetDpiY) { SetReal(result, GetDisplayDPIY()); }
+BUILTIN_ROUTINE(F_OsIsNetworkConnected) { SetReal(result, IsNetworkConnected() ? 1.0 : 0.0); }
+
+struct Row {
+    const char* name;
+    TRoutine routine;
+    int argc;
+};
+
+// The group's rows whose answers come from the machine, in registration order.
+const Row ROWS[] = {
+    {"Zizzle_GetConfig", F_OsGetConfig, 0},
+    {"os_get_config", F_OsGetConfig, 0},
+    {"os_get_info", F_OsGetInfo, 0},
+    {"os_get_language", F_OsGetLanguage, 0},
+    {"os_get_region", F_OsGetRegion, 0},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0},
+    {"os_is_network_connected", F_OsIsNetworkConnected, 0},
+};
+
+}  // namespace
+
+void InitZizzleFunctions() {
+    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 0);
+    RegisterPlatformVariables();
+}
+
+// Nothing of these kinds exists yet, so there is nothing to do.
 void InitWin8Functions() {}
 void InitSteamFunctions() {}
 void InitPushFunctions() {}

@@ -6,6 +6,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/DsMapBuilders.h"
+#include "graphics/DisplayAdapters.h"
 #include "host/Environment.h"
 #include "host/SystemInfo.h"
 
@@ -99,8 +100,33 @@ void GetMachineGuid(char** out) {
     *out = DuplicateString(identifier && *identifier ? identifier : "NOT SUPPORTED");
 }
 
-// No adapter records exist until the graphics device lists them.
-int32_t GetOSInfoMap() { return DsMap_Create(); }
+namespace {
+
+std::string AdapterKey(int n, const char* field) { return "video_adapter_" + std::to_string(n) + "_" + field; }
+
+std::string NarrowName(const char16_t* wide) {
+    std::string name;
+    for (size_t i = 0; i < 511 && wide[i]; ++i) name += wide[i] < 0x80 ? (char)wide[i] : '?';
+    return name;
+}
+
+}  // namespace
+
+// The host reports no driver version or device identifier for an adapter:
+// those keys read 0 and the empty identifier, so scripts still find them.
+int32_t GetOSInfoMap() {
+    EnumerateAdapters();
+    const int32_t map = DsMap_Create();
+    for (int n = 0; n < g_AdapterCount; ++n) {
+        const AdapterRecord& adapter = g_Adapters[n];
+        DsMap_AddString(map, AdapterKey(n, "name").c_str(), adapter.description);
+        DsMap_AddString(map, AdapterKey(n, "device_name").c_str(), NarrowName(adapter.deviceName).c_str());
+        DsMap_AddReal(map, AdapterKey(n, "driver_version_high").c_str(), 0);
+        DsMap_AddReal(map, AdapterKey(n, "driver_version_low").c_str(), 0);
+        DsMap_AddString(map, AdapterKey(n, "device_identifier").c_str(), "{00000000-0000-0000-0000-000000000000}");
+    }
+    return map;
+}
 
 bool g_PauseEventRequested = false;
 

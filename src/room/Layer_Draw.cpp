@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/ImageReader.h"
 #include "base/RValue.h"
@@ -51,37 +52,90 @@ void Layer_EndDraw(const CLayer* layer, int32_t type, int32_t subtype) {
     RunLayerScript(layer->id, layer->endScript, type, subtype);
 }
 
+// ---- The walk ----
+
+namespace {
+
+std::vector<LayerWalkItem>& WalkBuffer() {
+    static std::vector<LayerWalkItem> items;
+    return items;
+}
+
+// Takes one layer's items; elements stop at the first deactivated instance.
+void TakeLayer(std::vector<LayerWalkItem>& items, CLayer* layer, bool instancesOnly) {
+    items.push_back({LayerWalkItem::LayerBegin, layer->id, layer, nullptr, nullptr});
+    for (CLayerElement* element = layer->elements.first; element; element = element->next) {
+        CInstance* instance = nullptr;
+        if (element->type == eLayerElement_Instance) {
+            instance = static_cast<CLayerInstanceElement*>(element)->instance;
+            if (instance && instance->deactivated) break;
+            if (!instance) continue;
+        } else if (instancesOnly) {
+            continue;
+        }
+        items.push_back({LayerWalkItem::Element, element->id, layer, element, instance});
+    }
+    items.push_back({LayerWalkItem::LayerEnd, layer->id, layer, nullptr, nullptr});
+}
+
+}  // namespace
+
+LayerWalk::LayerWalk(CRoom* room, bool instancesOnly) {
+    std::vector<LayerWalkItem>& items = WalkBuffer();
+    m_begin = items.size();
+    if (room)
+        for (CLayer* layer = room->layers.last; layer; layer = layer->prev)
+            if (layer->visible) TakeLayer(items, layer, instancesOnly);
+    m_end = items.size();
+}
+
+LayerWalk::~LayerWalk() { WalkBuffer().resize(m_begin); }
+
+LayerWalkItem LayerWalk::operator[](size_t i) const { return WalkBuffer()[m_begin + i]; }
+
+bool LayerWalk::Same(const LayerWalkItem& item) {
+    return item.element ? item.element->id == item.id : item.layer->id == item.id;
+}
+
 // ---- The layers ----
+
+namespace {
+
+void DrawElement(const RoomRect& area, CLayerElement* element) {
+    CLayer* layer = element->layer;
+    switch (element->type) {
+        case eLayerElement_Background: DrawBackgroundElement(area, layer, element); break;
+        case eLayerElement_Sprite: DrawSpriteElement(area, layer, element); break;
+        case eLayerElement_Tilemap:
+            DrawTilemap(area, layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
+            break;
+        case eLayerElement_ParticleSystem:
+            ParticleSystem_Draw(static_cast<CLayerParticleElement*>(element)->system);
+            break;
+        case eLayerElement_Tile: DrawTileElement(area, layer, element); break;
+        default: break;
+    }
+}
+
+void DrawLayerInstance(CInstance* instance) {
+    if (instance->destroyed || instance->deactivated || !instance->visible || !instance->object) return;
+    DrawRoomInstance(instance);
+}
+
+}  // namespace
 
 void DrawRoomLayers(CRoom* room, const RoomRect& area) {
     if (!room) return;
-    for (CLayer* layer = room->layers.last; layer; layer = layer->prev) {
-        if (!layer->visible) continue;
-        GR_SetDepth((float)(g_LayerState.forcedDepthOn ? g_LayerState.forcedDepth : layer->depth));
-        Layer_BeginDraw(layer, 8, 0);
-        for (CLayerElement* element = layer->elements.first; element; element = element->next) {
-            switch (element->type) {
-                case eLayerElement_Background: DrawBackgroundElement(area, layer, element); break;
-                case eLayerElement_Instance: {
-                    const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
-                    if (instance && instance->deactivated) goto layerDone;
-                    DrawInstanceElement(area, layer, element);
-                    break;
-                }
-                case eLayerElement_Sprite: DrawSpriteElement(area, layer, element); break;
-                case eLayerElement_Tilemap:
-                    DrawTilemap(area, layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
-                    break;
-                case eLayerElement_ParticleSystem:
-                    ParticleSystem_Draw(static_cast<CLayerParticleElement*>(element)->system);
-                    break;
-                case eLayerElement_Tile: DrawTileElement(area, layer, element); break;
-                default: break;
-            }
-        }
-    layerDone:
-        Layer_EndDraw(layer, 8, 0);
-    }
+    LayerWalk(room, false).Run(
+        [](CLayer* layer) {
+            GR_SetDepth((float)(g_LayerState.forcedDepthOn ? g_LayerState.forcedDepth : layer->depth));
+            Layer_BeginDraw(layer, 8, 0);
+        },
+        [&](const LayerWalkItem& item) {
+            if (item.instance) DrawLayerInstance(item.instance);
+            else if (LayerWalk::Same(item)) DrawElement(area, item.element);
+        },
+        [](CLayer* layer) { Layer_EndDraw(layer, 8, 0); });
     GraphicsFlush();
 }
 
@@ -146,9 +200,7 @@ void DrawBackgroundElement(const RoomRect& area, CLayer* layer, CLayerElement* e
 }
 
 void DrawInstanceElement(const RoomRect&, CLayer*, CLayerElement* element) {
-    CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
-    if (!instance || instance->destroyed || instance->deactivated || !instance->visible || !instance->object) return;
-    DrawRoomInstance(instance);
+    if (CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance) DrawLayerInstance(instance);
 }
 
 void DrawSpriteElement(const RoomRect&, CLayer* layer, CLayerElement* element) {

@@ -2,9 +2,11 @@
 // element by its kind, with the tilemap's batched path that visits only the
 // cells the view can see.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class CBackground;
+class CInstance;
 class CLayer;
 class CLayerElement;
 class CLayerTilemapElement;
@@ -55,6 +57,45 @@ void DrawTileElement(const RoomRect& area, CLayer* layer, CLayerElement* element
 void DrawSingleTile(const RoomRect& area, const CBackground* tileset, uint32_t cell, int32_t frame, float x, float y,
                     float depth);
 
+// A pass over the layers keeps the order it started with. A draw event may
+// change an instance's depth or layer, which moves elements between lists,
+// moves layers, or frees elements and dynamic layers into their pools; a walk
+// that followed the live links would then skip or repeat items. So the walk
+// takes its items first and, on reaching each, checks that the layer or
+// element still is the one it took (pooled items lose their id).
+struct LayerWalkItem {
+    enum Kind : uint8_t { LayerBegin, Element, LayerEnd };
+    Kind kind;
+    int32_t id;              // the layer's or the element's id when taken
+    CLayer* layer;
+    CLayerElement* element;  // Element only
+    CInstance* instance;     // an instance element's instance when taken
+};
+
+// The items of the visible layers, deepest first; each layer's elements in
+// list order up to the first deactivated instance. Walks may nest: each
+// keeps its range of one shared buffer.
+class LayerWalk {
+public:
+    LayerWalk(CRoom* room, bool instancesOnly);
+    ~LayerWalk();
+    LayerWalk(const LayerWalk&) = delete;
+    LayerWalk& operator=(const LayerWalk&) = delete;
+    size_t Size() const { return m_end - m_begin; }
+    // A copy: a nested walk may grow the buffer.
+    LayerWalkItem operator[](size_t i) const;
+    // The layer or element is still the one taken.
+    static bool Same(const LayerWalkItem& item);
+    // begin(layer) and end(layer) around visit(item) for each element item
+    // of a layer. A layer hidden since the walk began is skipped; one gone
+    // (its instances moved on) still visits what it held.
+    template <typename Begin, typename Visit, typename End>
+    void Run(Begin&& begin, Visit&& visit, End&& end) const;
+
+private:
+    size_t m_begin, m_end;
+};
+
 // A draw-event pass over the layers, deepest first: each visible layer's
 // shader and begin and end scripts around visit(instance) for each instance
 // element, up to the first deactivated instance.
@@ -71,16 +112,30 @@ void Layer_EndDraw(const CLayer* layer, int32_t type, int32_t subtype);
 
 template <typename Visit>
 void Layer_ForEachDrawnInstance(CRoom* room, int32_t type, int32_t subtype, Visit&& visit) {
-    for (CLayer* layer = room->layers.last; layer; layer = layer->prev) {
-        if (!layer->visible) continue;
-        Layer_BeginDraw(layer, type, subtype);
-        for (CLayerElement* element = layer->elements.first; element; element = element->next) {
-            if (element->type != eLayerElement_Instance) continue;
-            CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance;
-            if (!instance) continue;
-            if (instance->deactivated) break;
-            visit(instance);
+    LayerWalk(room, true).Run([&](CLayer* layer) { Layer_BeginDraw(layer, type, subtype); },
+                              [&](const LayerWalkItem& item) {
+                                  if (!item.instance->deactivated) visit(item.instance);
+                              },
+                              [&](CLayer* layer) { Layer_EndDraw(layer, type, subtype); });
+}
+
+template <typename Begin, typename Visit, typename End>
+void LayerWalk::Run(Begin&& begin, Visit&& visit, End&& end) const {
+    bool begun = false, hidden = false;
+    for (size_t i = 0; i < Size(); ++i) {
+        const LayerWalkItem item = (*this)[i];
+        switch (item.kind) {
+            case LayerWalkItem::LayerBegin:
+                begun = Same(item) && item.layer->visible;
+                hidden = Same(item) && !item.layer->visible;
+                if (begun) begin(item.layer);
+                break;
+            case LayerWalkItem::Element:
+                if (!hidden) visit(item);
+                break;
+            case LayerWalkItem::LayerEnd:
+                if (begun && Same(item)) end(item.layer);
+                break;
         }
-        Layer_EndDraw(layer, type, subtype);
     }
 }

@@ -201,7 +201,7 @@ bool CRoom::LoadLayers(const RoomEntry* entry) {
 
 void CRoom::CreatePhysicsWorld() {
     delete physicsWorld;
-    const int32_t updateSpeed = g_IsVersion2 ? (int32_t)g_GameSpeed.GetFPS() : speed;
+    const int32_t updateSpeed = g_IsVersion2 ? TruncToInt32(g_GameSpeed.GetFPS()) : speed;
     physicsWorld = new CPhysicsWorld(pixelsToMetres, updateSpeed);
     physicsWorld->SetGravity((float)gravityX, (float)gravityY);
 }
@@ -375,6 +375,7 @@ void CRoom::CreateInstancesFromRecords(const CRoom* s) {
         instance->image_xscale = in->xscale;
         instance->image_yscale = in->yscale;
         instance->image_angle = in->rotation;
+        instance->CreatePhysicsBody(this);
         instance->bbox_dirty = 1;
         instance->image_blend = in->colour & 0xFFFFFF;
         instance->image_alpha = AlphaOf(in->colour);
@@ -433,7 +434,9 @@ void CRoom::CopyInstancesOf(const CRoom* s) {
 // ---- Instances of a live room ----
 
 CInstance* CRoom::NewInstance(float x, float y, int32_t objectIndex) {
-    return new CInstance(x, y, Room_NextInstanceID(), objectIndex, true);
+    auto* instance = new CInstance(x, y, Room_NextInstanceID(), objectIndex, true);
+    instance->CreatePhysicsBody(this);
+    return instance;
 }
 
 void CRoom::EnterInstance(CInstance* instance, bool placeOnLayer) {
@@ -552,8 +555,8 @@ std::shared_ptr<RoomRecordList<T>> ListWith(const std::shared_ptr<RoomRecordList
 
 int32_t CRoom::AddInstance(float x, float y, int32_t objectIndex) {
     RoomInstanceRecord added{};
-    added.x = (int32_t)x;
-    added.y = (int32_t)y;
+    added.x = TruncToInt32(x);
+    added.y = TruncToInt32(y);
     added.objectIndex = objectIndex;
     added.id = Room_NextInstanceID();
     added.creationCode = -1;

@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 #include "base/RunFlags.h"
+#include "base/RValue.h"
 #include "debug/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/GR_Surface.h"
@@ -131,10 +132,10 @@ void DrawInstanceSprite(CInstance* i, bool truncateFrame) {
     CurrentInstance = i;
     if (i->image_xscale == 1 && i->image_yscale == 1 && i->image_angle == 0 && i->image_blend == 0xFFFFFF &&
         i->image_alpha == 1) {
-        const int32_t frame = truncateFrame ? int32_t(i->image_index) : int32_t(std::floor(i->image_index));
+        const int32_t frame = TruncToInt32(truncateFrame ? i->image_index : std::floor(i->image_index));
         sprite->SpriteDrawSimple(frame, i->x, i->y);
     } else {
-        sprite->SpriteDraw(int32_t(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
+        sprite->SpriteDraw(TruncToInt32(i->image_index), i->x, i->y, i->image_xscale, i->image_yscale, i->image_angle,
                            i->image_blend, i->image_alpha);
     }
     CurrentInstance = nullptr;

@@ -1,6 +1,7 @@
 // The two passes over the game image: the pre-pass (Code_Load) reads what the
-// built-in registry and the window need before the window exists; the walk
-// (LoadGameChunks) hands every chunk to the loader of its tag.
+// built-in registry and the window need before the window exists, and starts
+// decoding the texture pages; the walk (LoadGameChunks) hands every chunk to
+// the loader of its tag.
 #include <algorithm>
 #include <cstdio>
 
@@ -133,6 +134,8 @@ void ResetResourceTables() {
     g_DebugConsole->Output("initialise everything!\n");
     Script_FreeTable();
     Sprite_Init();
+    // Starts FreeType too, which fonts added at run time need.
+    Font_Init();
     TimeLine_Init();
     Object_Init();
     Path_Init();
@@ -178,6 +181,9 @@ bool Code_Load(uint8_t* image, size_t size) {
         } else if (chunk.tag == ChunkTag("VARI")) {
             g_DebugConsole->Output("VARI_Load()\n");
             ok = VARI_Load(chunk.payload, chunk.length, image);
+        } else if (chunk.tag == ChunkTag("TXTR")) {
+            // The pages decode while the window and the device are made.
+            TexturePage_DecodeAhead(chunk.payload, chunk.length, image);
         }
         if (!ok) return false;
     }

@@ -10,6 +10,7 @@
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "code/GameHeader.h"
+#include "code/GameSpeedTimer.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "run/Korvane_CommandLine.h"
@@ -149,6 +150,7 @@ bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
         if (length - blockAt < kVersion2BlockLength)
             return Chunk_Fail("GEN8", "the version-2 block runs past the end of the header");
         memcpy(&g_HeaderGameSpeed, payload + blockAt + kVersion2BlockReserved, 4);
+        g_GameSpeed.SetFPS(g_HeaderGameSpeed);
         g_pUsageReportBlock = payload + blockAt + kVersion2BlockReserved + 4;
     }
     return true;

@@ -14,6 +14,11 @@ bool TPAG_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
 // Embedded images ("EMBI"): named texture-page entries.
 bool EMBI_Load(uint8_t* payload, uint32_t length, uint8_t* image);
 bool TexturePage_Load(uint8_t* payload, uint32_t length, uint8_t* image);
+// Starts decoding the chunk's PNG pages on worker threads, for
+// TexturePage_Load to take; a damaged chunk starts nothing.
+void TexturePage_DecodeAhead(uint8_t* payload, uint32_t length, uint8_t* image);
+// Waits for the workers and frees what no texture took (before the image goes).
+void TexturePage_DropDecodedAhead();
 // Keeps the code count and offset list; checks every record.
 bool CODE_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
 bool CODE_Fixup(uint8_t* payload, uint32_t length, uint8_t* image);

@@ -103,10 +103,27 @@ void RunPass() {
     g_FirstRun = false;
 }
 
-extern "C" void HeadlessExceptionFilter(int) {
-    static const char message[] = "Exception detected during the unit tests!\n";
-    ssize_t written = write(STDOUT_FILENO, message, sizeof message - 1);
+// What went wrong, in a player's words; only fixed texts, since the handler
+// may run with the program in any state.
+const char* CrashCause(int signalNumber) {
+    switch (signalNumber) {
+    case SIGSEGV: return "it touched memory it does not own";
+    case SIGBUS: return "it read memory that could not be reached";
+    case SIGFPE: return "a calculation failed (such as a division by zero)";
+    case SIGILL: return "it ran an instruction this processor cannot run";
+    default: return "an unexpected signal stopped it";
+    }
+}
+
+void WriteAll(const char* text) {
+    ssize_t written = write(STDERR_FILENO, text, strlen(text));
     (void)written;
+}
+
+extern "C" void HeadlessExceptionFilter(int signalNumber) {
+    WriteAll("korvane: the game crashed and had to stop: ");
+    WriteAll(CrashCause(signalNumber));
+    WriteAll(".\n");
     _exit(1);
 }
 

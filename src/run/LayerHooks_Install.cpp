@@ -130,6 +130,7 @@ int FindResource(const char* name) {
 }
 
 void ProfileCodeBegin(int32_t codeIndex) { g_Profiler.Begin(PROFILE_KIND_CODE, codeIndex); }
+void ProfileBuiltinBegin(int32_t builtinIndex) { g_Profiler.Begin(PROFILE_KIND_BUILTIN, builtinIndex); }
 void ProfileCodeEnd() { g_Profiler.End(); }
 
 bool ApplyRunnerOption(const char* name, const char* value) {
@@ -213,6 +214,7 @@ void InstallLayerHooks() {
         .registerGlobalVariables = Variable_BuiltIn_RegisterGlobalGroup,
         .profilerActive = &g_ProfilerActive,
         .profileCodeBegin = ProfileCodeBegin,
+        .profileBuiltinBegin = ProfileBuiltinBegin,
         .profileCodeEnd = ProfileCodeEnd,
         .applyRunnerOption = ApplyRunnerOption,
         .optionsLoaded = OptionsLoaded,

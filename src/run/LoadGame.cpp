@@ -20,6 +20,7 @@
 #include "code/GameSpeedTimer.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "run/Chunks.h"
 #include "run/Run_Frame.h"
 #include "host/Display.h"
 #include "host/FileSystem.h"
@@ -477,6 +478,8 @@ void Runner_FreeGameData() {
     Path_Free();
     TimeLine_Free();
     Language_Free();
+    // Pages still decoding read the image.
+    TexturePage_DropDecodedAhead();
     // An image read from the file is ours; an embedded one is the program's.
     if (s_imageFromFile) MemFree(g_LoadedImage.data);
     s_imageFromFile = false;

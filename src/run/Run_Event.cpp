@@ -65,7 +65,8 @@ void WalkListed(int32_t type, int32_t subtype, uint64_t passStamp, Visit&& visit
 }
 
 void PerformOnListed(int32_t type, int32_t subtype) {
-    WalkListed(type, subtype, BeginPass(), [=](CInstance* instance) { PerformEventOn(instance, instance, type, subtype); });
+    EventPass pass(type, subtype);
+    WalkListed(type, subtype, BeginPass(), [&pass](CInstance* instance) { pass.PerformOn(instance); });
 }
 
 // --- Shapes ---

@@ -40,6 +40,7 @@ namespace {
 constexpr int64_t DEFAULT_SPEED = 60;
 constexpr int64_t MICROSECONDS_PER_SECOND = 1000000;
 constexpr int64_t LONGEST_WAIT = MICROSECONDS_PER_SECOND;
+constexpr int64_t LONGEST_LAG = MICROSECONDS_PER_SECOND;
 constexpr unsigned RANDOM_SEED = 2101988;
 
 bool g_LastPresented = false;
@@ -59,10 +60,21 @@ int64_t TargetSpeed() {
     return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
 }
 
+bool MeasuredSpeed() { return g_IsVersion2 && g_GameSpeed.FixedFPS <= 0; }
+
 int64_t ChooseWait(int64_t speed) {
-    if (g_IsVersion2 && g_GameSpeed.FixedFPS <= 0) return 0;  // measured: no pacing
+    if (MeasuredSpeed()) return 0;  // measured: no pacing
     double wait = std::max(0.0, (double)MICROSECONDS_PER_SECOND / (double)speed - (double)FrameElapsed);
     return std::min((int64_t)wait, LONGEST_WAIT);
+}
+
+// A frame that starts late, because the machine was busy, counts from when it
+// was due, so the next frames catch up and the game keeps its speed; a lag
+// of more than a second (a stall, a debugger break) is given up instead.
+int64_t FrameStart(int64_t now, int64_t speed) {
+    if (!FramePacing || g_ManualVSync || MeasuredSpeed()) return now;
+    const int64_t due = LastFrameStart + MICROSECONDS_PER_SECOND / speed;
+    return now > due && now - due <= LONGEST_LAG ? due : now;
 }
 
 void CountFrame() {
@@ -182,7 +194,7 @@ int64_t FrameOnce() {
     }
     if (!g_RunState) return DEFAULT_SPEED;
 
-    LastFrameStart = clock.Now();
+    LastFrameStart = FrameStart(clock.Now(), speed);
     if (LastFrameStart < FpsSecondStart) FpsSecondStart = LastFrameStart;
     CountFrame();
     SoundTick();  // the audio marks its own profiler section

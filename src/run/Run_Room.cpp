@@ -100,6 +100,7 @@ void MergePersistentInstances(CRoom* room) {
             target->layer = -1;
             Layer_PlaceInstance(room, target);
         }
+        target->RecreatePhysicsBody(room);
         target->carried_over = 1;
         delete copy;
     }

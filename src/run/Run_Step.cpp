@@ -3,6 +3,7 @@
 #include "debug/Profiler.h"
 
 #include "base/MemoryManager.h"
+#include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "graphics/Device.h"
 #include "graphics/RenderState.h"
@@ -131,7 +132,7 @@ void DrawAndScroll() {
 }
 
 int32_t MovementSpeed() {
-    if (g_IsVersion2) return (int32_t)g_GameSpeed.GetFPS();
+    if (g_IsVersion2) return TruncToInt32(g_GameSpeed.GetFPS());
     return g_pCurrentRoom->speed;
 }
 
@@ -191,7 +192,7 @@ double ImageIndexIncrement(float imageSpeed, const CSprite* sprite, double fps) 
 bool WrapImageIndex(float& index, int frames) {
     // Without frames there is no animation to end.
     if (frames <= 0) return false;
-    if ((int64_t)index >= frames) {
+    if (TruncToInt64(index) >= frames) {
         index = (float)((double)index - frames);
         return true;
     }
@@ -214,7 +215,8 @@ bool HandleInstanceMovement(bool somePath) {
     uint64_t passStamp = DispatchCounter++;
     g_pCurrentRoom->activeInstances.ForEach([passStamp](CInstance* inst) {
         inst->ApplyFrictionGravity();
-        if (inst->FollowPath() && inst->create_stamp <= passStamp) {
+        // FollowPath does nothing without a path; most instances have none.
+        if (inst->path_index >= 0 && inst->FollowPath() && inst->create_stamp <= passStamp) {
             PerformEventOn(inst, inst, EVENT_OTHER, OTHER_END_OF_PATH);
         }
         inst->SetPosition((float)((double)inst->x + inst->hspeed), (float)((double)inst->y + inst->vspeed));

@@ -18,7 +18,7 @@ namespace {
 
 constexpr double PI_DEGREES = 3.1415927 / 180.0;
 
-int32_t Nearest(double value) { return (int32_t)std::nearbyint(value); }
+int32_t Nearest(double value) { return TruncToInt32(std::nearbyint(value)); }
 
 struct Geometry {
     int32_t clientWidth, clientHeight;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/Console.h"
+#include "base/RValue.h"
 #include "host/Clock.h"
 #include "host/OpenFile.h"
 #include "host/audio/AudioDevice.h"
@@ -283,7 +284,7 @@ bool TakeCommands(COggThread& thread) {
         SOggChannel& channel = thread.channels[i];
         thread.commandSnapshot[8 * i] = channel.command;
         channel.asset = channel.pendingAsset;
-        channel.seekMilliseconds = (int32_t)(channel.seekSeconds * 1000.0);
+        channel.seekMilliseconds = TruncToInt32(channel.seekSeconds * 1000.0);
         channel.command = 0;
     }
     return thread.stopRequested != 0;

@@ -231,17 +231,17 @@ CFontKV* CFontKV::MakeFromSprite(int32_t spriteIndex, const std::u16string& char
     int32_t widest = -999;
     for (size_t i = 0; i < chars.size(); ++i) {
         const auto frame = (int32_t)i;
-        int32_t advance = source->width + separation, offset = 0, width = source->width;
+        int32_t advance = source->width + separation, offset = 0;
         if (proportional && frame < source->frameCount) {
             int32_t left = 0, right = 0;
             FrameExtent(*source, frame, &left, &right);
             advance = right - left + separation;
             offset = -left;
-            width = right - left;
         }
         if (!(spaceAdded && i + 1 == chars.size())) widest = std::max(widest, advance);
-        font->ownedGlyphs.push_back(FontGlyph{uint16_t(chars[i]), 0, 0, uint16_t(std::max(width, 0)),
-                                              uint16_t(source->height), int16_t(advance), int16_t(offset), 0});
+        // A sprite font's glyph keeps its frame index where the width goes.
+        font->ownedGlyphs.push_back(FontGlyph{uint16_t(chars[i]), 0, 0, uint16_t(frame), uint16_t(source->height),
+                                              int16_t(advance), int16_t(offset), 0});
         font->lineHeight = std::max(font->lineHeight, source->height);
     }
     if (spaceAdded) font->ownedGlyphs.back().shift = int16_t(widest);
@@ -424,7 +424,46 @@ static void DrawRun(CFontKV& font, const TextureEntry* t, const TexturePageEntry
     }
 }
 
+// A sprite font's run: a space only moves the pen; any other glyph draws its
+// frame at the pen plus its offset (rotated with the run).
+static void DrawSpriteRun(CFontKV& font, const CSprite& sprite, float x, float y, const char16_t* run,
+                          const RunStyle& style, float angle) {
+    const float sx = style.sx, sy = style.sy, c = style.rotation.c, s = style.rotation.s;
+    const float total = style.gradient ? float(font.TextWidth(run)) : 1.0f;
+    float before = 0;
+    for (; *run; ++run) {
+        const FontGlyph* g = font.GetGlyph(*run);
+        if (!g) continue;
+        if (g->character != u' ') {
+            const float o = g->offset * sx, gx = x + o * c, gy = y - o * s;
+            const int32_t frame = g->width;
+            if (style.gradient) {
+                const uint32_t* k = style.gradient;
+                const float t0 = total != 0 ? before / total : 0, t1 = total != 0 ? (before + g->shift) / total : 0;
+                sprite.DrawGeneral(frame, 0, 0, float(sprite.width), float(sprite.height), gx, gy, sx, sy, angle,
+                                   GR_MergeColor(k[0], k[1], t0), GR_MergeColor(k[0], k[1], t1),
+                                   GR_MergeColor(k[3], k[2], t1), GR_MergeColor(k[3], k[2], t0), style.alpha);
+            } else {
+                sprite.SpriteDraw(frame, gx, gy, sx, sy, angle, style.colour, style.alpha);
+            }
+        }
+        before += g->shift;
+        const float advance = g->shift * sx;
+        x += advance * c;
+        y -= advance * s;
+    }
+}
+
+bool CFontKV::DrawnAsSprite(float x, float y, const char16_t* run, float sx, float sy, float angle, uint32_t colour,
+                            float alpha, const uint32_t* gradient) {
+    if (sprite < 0) return false;
+    if (const CSprite* frames = Sprite_Data(sprite); frames && run)
+        DrawSpriteRun(*this, *frames, x, y, run, {sx, sy, RotationOf(angle), colour, alpha, gradient, false}, angle);
+    return true;
+}
+
 void CFontKV::Draw(float x, float y, const char16_t* run, uint32_t colour, float alpha) {
+    if (DrawnAsSprite(x, y, run, scaleX, scaleY, 0, colour, alpha, nullptr)) return;
     const TextureEntry* t;
     if (!run || !GlyphTexture(&t)) return;
     DrawRun(*this, t, pageEntry, margin, x, y, run, {scaleX, scaleY, {}, colour, alpha, nullptr, false});
@@ -432,6 +471,7 @@ void CFontKV::Draw(float x, float y, const char16_t* run, uint32_t colour, float
 
 void CFontKV::DrawTransformed(float x, float y, const char16_t* run, float xscale, float yscale, float angle,
                               uint32_t colour, float alpha) {
+    if (DrawnAsSprite(x, y, run, xscale, yscale, angle, colour, alpha, nullptr)) return;
     const TextureEntry* t;
     if (!run || !GlyphTexture(&t)) return;
     DrawRun(*this, t, pageEntry, margin, x, y, run, {xscale, yscale, RotationOf(angle), colour, alpha, nullptr, false});
@@ -439,17 +479,19 @@ void CFontKV::DrawTransformed(float x, float y, const char16_t* run, float xscal
 
 void CFontKV::DrawColor(float x, float y, const char16_t* run, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                         float alpha) {
+    const uint32_t gradient[4] = {c1, c2, c3, c4};
+    if (DrawnAsSprite(x, y, run, scaleX, scaleY, 0, 0, alpha, gradient)) return;
     const TextureEntry* t;
     if (!run || !GlyphTexture(&t)) return;
-    const uint32_t gradient[4] = {c1, c2, c3, c4};
     const float sx = pageEntry ? scaleX : 1.0f, sy = pageEntry ? scaleY : 1.0f;
     DrawRun(*this, t, pageEntry, margin, x, y, run, {sx, sy, {}, 0, alpha, gradient, true});
 }
 
 void CFontKV::DrawTransformedColor(float x, float y, const char16_t* run, float xscale, float yscale, float angle,
                                    uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+    const uint32_t gradient[4] = {c1, c2, c3, c4};
+    if (DrawnAsSprite(x, y, run, xscale, yscale, angle, 0, alpha, gradient)) return;
     const TextureEntry* t;
     if (!run || !GlyphTexture(&t)) return;
-    const uint32_t gradient[4] = {c1, c2, c3, c4};
     DrawRun(*this, t, pageEntry, margin, x, y, run, {xscale, yscale, RotationOf(angle), 0, alpha, gradient, false});
 }

@@ -99,6 +99,9 @@ public:
                    float alpha);
     void DrawTransformedColor(float x, float y, const char16_t* run, float xscale, float yscale, float angle,
                               uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+    // Draws a sprite font's run (frames of its sprite); false for other fonts.
+    bool DrawnAsSprite(float x, float y, const char16_t* run, float sx, float sy, float angle, uint32_t colour,
+                       float alpha, const uint32_t* gradient);
 
     const char* GetName() const { return name; }
     int32_t GetSize() const { return int32_t(size); }

@@ -127,6 +127,7 @@ bool CSprite::LoadFromChunk(uint32_t entryOffset) {
         storedMaskData = GameImage_Record(cursor.at, bytes);
         separateMasks = stored == frameCount;
     }
+    ClampBoxToFrame();
     ComputeCullRadius();
     return true;
 }
@@ -245,6 +246,15 @@ void CSprite::SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom) 
     bboxTop = top;
     bboxRight = right;
     bboxBottom = bottom;
+    ClampBoxToFrame();
+}
+
+void CSprite::ClampBoxToFrame() {
+    const int32_t maxX = std::max(width - 1, 0), maxY = std::max(height - 1, 0);
+    bboxLeft = std::clamp(bboxLeft, 0, maxX);
+    bboxRight = std::clamp(bboxRight, 0, maxX);
+    bboxTop = std::clamp(bboxTop, 0, maxY);
+    bboxBottom = std::clamp(bboxBottom, 0, maxY);
 }
 
 void CSprite::SetPrecise(bool flag) {

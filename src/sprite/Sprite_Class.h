@@ -108,6 +108,10 @@ public:
     void ComputeCullRadius();
     void SetBBoxMode(int32_t mode);
     void SetBBox(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Holds each side of the box inside the frame (0 to width - 1, 0 to
+    // height - 1): a box read from an image or set by a script is never
+    // larger than the mask that precise collisions walk.
+    void ClampBoxToFrame();
     void SetPrecise(bool flag);
     // Copies a bitmap sprite (frames, box, flags; not name, index or type).
     void Assign(const CSprite& source);

@@ -39,12 +39,12 @@ bool CSprite::SelectFrame(int32_t* frame) const {
     return true;
 }
 
-// Cameras that draw in 3D would see frames outside the 2D box; none exist
-// yet, so a frame outside the box is not drawn.
+// A frame outside the visible world box is still drawn through a camera
+// that sees beyond it.
 bool CSprite::FrameInView(float x, float y, float radius, bool cullIn3D) const {
     if (g_Transform2D.orthoProjection || type == SPRITE_TYPE_SKELETON) return true;
     if (cullIn3D && g_Transform2D.mode3D) return true;
-    return CircleInBox(VisibleWorld(), x, y, radius);
+    return CircleInBox(VisibleWorld(), x, y, radius) || GR_CameraSeesBeyondTheView();
 }
 
 void CSprite::ReportDrawFailure() const {
@@ -150,7 +150,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h
         float cy = y - (s * (float)width * 0.5f - c * (float)height * 0.5f) * m;
         float r = std::sqrt((float)width * (float)width + (float)height * (float)height) * 0.5f *
                   std::max(std::fabs(xscale), std::fabs(yscale));
-        if (!CircleInBox(VisibleWorld(), cx, cy, r)) return;
+        if (!CircleInBox(VisibleWorld(), cx, cy, r) && !GR_CameraSeesBeyondTheView()) return;
     }
     bool drawn;
     if (!pageEntries.empty()) {

@@ -3,6 +3,8 @@
 #include "support/TempGameFolders.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "base/IBuffer.h"
+#include "base/IBuffer_Item.h"
 #include "base/MemoryManager.h"
 #include "io/AsyncSaveLoad.h"
 #include "io/LoadSave.h"
@@ -624,3 +627,33 @@ TEST_F(BufferFiles, GroupSaveAndLoad) {
 }
 
 }  // namespace
+
+// Typed writes and reads of numbers take a short road for the fixed-width
+// types; what they store and give back must be what the item encoder and
+// decoder make, for awkward numbers too.
+TEST(Buffer, NumbersWriteAndReadAsTheItemEncoderAndDecoderMakeThem) {
+    const double numbers[] = {0, 3.7, -3.7, 255.9, -1, 70000.5, 1e10, -1e10, 2147483647.9, -2147483648.5,
+                              std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity()};
+    const int types[] = {buffer_u8, buffer_s8, buffer_u16, buffer_s16, buffer_u32, buffer_s32,
+                         buffer_f32, buffer_f64, buffer_bool};
+    for (int type : types) {
+        for (double number : numbers) {
+            RValue value = RValue::Real(number);
+            BufferItem item;
+            ASSERT_TRUE(Buffer_EncodeItem(type, &value, item, true));
+            Buffer_Standard b(16, buffer_fixed, 1);
+            ASSERT_EQ(b.Write(type, &value), 0);
+            ASSERT_EQ(b.position, (int)item.width);
+            EXPECT_EQ(std::vector<uint8_t>(b.data, b.data + item.width), std::vector<uint8_t>(item.ptr, item.ptr + item.width))
+                << type << " " << number;
+            RValue decoded, read = RValue::Real(-5);
+            Buffer_DecodeItem(type, b.data, &decoded);
+            b.Seek(0, 0);
+            ASSERT_EQ(b.Read(type, &read), 0);
+            EXPECT_EQ(read.Kind(), decoded.Kind());
+            EXPECT_TRUE(read.val == decoded.val || (std::isnan(read.val) && std::isnan(decoded.val))) << type << " " << number;
+            EXPECT_EQ(b.position, (int)item.width);
+        }
+    }
+}

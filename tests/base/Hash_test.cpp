@@ -210,3 +210,43 @@ TEST(Hash, WalkOrderHoldsAcrossTheChangeFromListToBuckets) {
     EXPECT_EQ(h.Count(), 0);
     EXPECT_TRUE(Walk(h).empty());
 }
+
+// Long chains get an index by key; finds (the oldest node of a key), deletes
+// and the walk must answer exactly as the chains alone would, with repeated
+// keys, deletes that shift the index's probe runs and a clear in between.
+TEST(Hash, KeyIndexOfLongChainsAnswersAsTheChainsDo) {
+    std::vector<int> values(3000);
+    for (int i = 0; i < 3000; ++i) values[i] = i;
+    Hash<int> h(8);
+    std::vector<std::pair<int32_t, int>> model;  // key, value, insertion order
+    uint32_t x = 777;
+    auto next = [&x] { return x = x * 1103515245u + 12345u; };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 1500; ++i) {
+            const int32_t key = (int32_t)(next() >> 4) % 400 - 200;  // repeats, negatives
+            const int v = round * 1500 + i;
+            h.Insert(key, &values[v]);
+            model.push_back({key, v});
+            if (next() % 3 == 0) {
+                const int32_t gone = model[(next() >> 8) % model.size()].first;
+                ASSERT_TRUE(h.Delete(gone, HASH_KEEP_VALUE));
+                model.erase(std::find_if(model.begin(), model.end(), [&](auto& e) { return e.first == gone; }));
+            }
+        }
+        for (int32_t key = -201; key <= 200; ++key) {
+            auto oldest = std::find_if(model.begin(), model.end(), [&](auto& e) { return e.first == key; });
+            ASSERT_EQ(h.Find(key), oldest == model.end() ? nullptr : &values[oldest->second]) << key;
+        }
+        std::vector<std::pair<int32_t, int>> expected = model;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return (a.first & 7) < (b.first & 7); });
+        std::vector<int> order;
+        for (const auto& e : expected) order.push_back(e.second);
+        ASSERT_EQ(Walk(h), order);
+        ASSERT_EQ(h.Count(), (int32_t)model.size());
+        if (round == 0) {
+            h.Clear(HASH_KEEP_VALUE);
+            model.clear();
+        }
+    }
+}

@@ -88,7 +88,11 @@ TEST_F(StringLibrary, TextResults) {
         {"chr", {R(65)}, "A"},
         {"chr", {R(233)}, E_ACUTE},
         {"chr", {R(8364)}, EURO},
-        {"chr", {R(65 + 65536)}, "\xE0\x81\x81"},
+        // Characters past U+FFFF whole, as the string built-ins read them;
+        // past U+10FFFF three bytes of the low 16 bits.
+        {"chr", {R(65 + 65536)}, "\xF0\x90\x81\x81"},
+        {"chr", {R(0x10FFFF)}, "\xF4\x8F\xBF\xBF"},
+        {"chr", {R(0x110041)}, "\xE0\x81\x81"},
         {"ansi_char", {R(0x1C3)}, "\xC3"},
         {"ansi_char", {R(256)}, ""},
         {"string_format", {R(3.14159), R(3), R(2)}, " 3.14"},

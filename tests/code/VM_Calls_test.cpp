@@ -106,6 +106,18 @@ TEST_F(Calls, ScriptsSeeTheirArgumentsAndReturnIntoTheCallersStack) {
     EXPECT_EQ(g_VMArgumentCount, 0);  // the caller's arguments are back
 }
 
+TEST_F(Calls, NumberedArgumentsOfEveryKindAndBeyondTheCount) {
+    ASSERT_TRUE(Build({{"push.s \"word\"\nconv.s.v\npush.d 1\nconv.d.v\ncall.i scr_0 2"},
+                       {"push.v self " + Builtin("argument1") + "\nret.v", 8, 2},
+                       {"push.d 1\nconv.d.v\ncall.i scr_1 1"},
+                       {"push.v self " + Builtin("argument3") + "\nret.v", 8, 1}},
+                      {}, {1, 3}));
+    RValue text = Run(0);
+    EXPECT_STREQ(ValueStringText(text), "word");
+    EXPECT_EQ(Run(2).Kind(), (uint32_t)VALUE_UNDEFINED);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
 TEST_F(Calls, ExitOrRunningOffTheEndOfAScriptReturnsZero) {
     ASSERT_TRUE(Build({{"push.d 5\nconv.d.v\ncall.i scr_0 0\nadd.v.v\ncall.i scr_1 0\nadd.v.v"},
                        {"push.d 99\nexit.i\npush.d 98"},

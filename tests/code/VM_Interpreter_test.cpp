@@ -92,6 +92,137 @@ TEST_F(Interpreter, ForwardAndBackwardBranchesRunALoop) {
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
 }
 
+// Counts the passes of a loop over i from 0 whose test is "i <cmp> 5" and
+// whose branch leaves on the answer given; the back edge lands on the test.
+std::string CountedLoop(const char* comparison, const char* branch) {
+    return std::string(R"(
+        pushi 0
+        pop.v.i local 100000
+        pushi 0
+        pop.v.i local 100001
+    loop:
+        pushloc 100000
+        pushi 5
+        set.i.v )") + comparison + "\n" + branch + R"( done
+        pushloc 100001
+        pushi 1
+        add.i.v
+        pop.v.v local 100001
+        pushloc 100000
+        pushi 1
+        add.i.v
+        pop.v.v local 100000
+        pushloc 100000
+        push.i 12
+        set.i.v ge
+        bt done              ; a cap: no case runs this far
+        b loop
+    done:
+        pushloc 100001
+    )";
+}
+
+TEST_F(Interpreter, FusedComparisonsAndBackEdgesBranchAsThePlainForms) {
+    const struct {
+        const char* comparison;
+        const char* branch;
+        double passes;
+    } cases[] = {
+        {"lt", "bf", 5}, {"le", "bf", 6}, {"eq", "bf", 0}, {"ne", "bf", 5}, {"ge", "bf", 0}, {"gt", "bf", 0},
+        {"lt", "bt", 0}, {"le", "bt", 0}, {"eq", "bt", 5}, {"ne", "bt", 0}, {"ge", "bt", 5}, {"gt", "bt", 6},
+    };
+    std::vector<UnitText> units;
+    for (const auto& c : cases) units.push_back({CountedLoop(c.comparison, c.branch)});
+    ASSERT_TRUE(Build(units));
+    for (size_t i = 0; i < units.size(); ++i) {
+        RValue r = Run((int32_t)i);
+        EXPECT_EQ(r.val, cases[i].passes) << cases[i].comparison << " " << cases[i].branch;
+    }
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Interpreter, FusedArithmeticAndItsFallbacksGiveThePlainResults) {
+    const struct {
+        const char* program;
+        double result;
+    } cases[] = {
+        // local op int, stored: 7 - 3, 7 * 3, 7 + 3
+        {"push.d 7\npop.v.d local 100000\npushloc 100000\npushi 3\nsub.i.v\npop.v.v local 100001\npushloc 100001", 4},
+        {"push.d 7\npop.v.d local 100000\npushloc 100000\npushi 3\nmul.i.v\npop.v.v local 100001\npushloc 100001", 21},
+        {"push.d 7\npop.v.d local 100000\npushloc 100000\npushi 3\nadd.i.v\npop.v.v local 100001\npushloc 100001", 10},
+        // local op int, pushed
+        {"push.d 7\npop.v.d local 100000\npushloc 100000\npushi 3\nsub.i.v", 4},
+        {"push.d 7\npop.v.d local 100000\npushloc 100000\npushi 3\nmul.i.v", 21},
+        // two entries, the operator, stored
+        {"push.d 10\npush.d 4\nsub.v.v\npop.v.v local 100000\npushloc 100000", 6},
+        {"push.d 10\npush.d 4\nmul.v.v\npop.v.v local 100000\npushloc 100000", 40},
+        {"push.d 10\npushi 4\nsub.i.v\npop.v.v local 100000\npushloc 100000", 6},
+        // an int32 local falls back to the plain forms
+        {"pushi 7\npop.v.i local 100000\npushloc 100000\npushi 3\nmul.i.v\npop.v.v local 100001\npushloc 100001", 21},
+    };
+    std::vector<UnitText> units;
+    for (const auto& c : cases) units.push_back({c.program});
+    ASSERT_TRUE(Build(units));
+    for (size_t i = 0; i < units.size(); ++i) {
+        RValue r = Run((int32_t)i);
+        EXPECT_EQ(r.val, cases[i].result) << cases[i].program;
+    }
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Interpreter, ConversionToInt32TruncatesNumbersAndConvertsOtherKinds) {
+    const struct {
+        const char* program;
+        int32_t result;
+    } cases[] = {
+        {"push.d -2.7\nconv.d.v\nconv.v.i", -2},
+        {"push.d 3.9\nconv.d.v\nconv.v.i", 3},
+        {"push.s \"12\"\nconv.s.v\nconv.v.i", 12},
+        {"push.b 1\nconv.b.v\nconv.v.i", 1},
+    };
+    std::vector<UnitText> units;
+    for (const auto& c : cases) units.push_back({c.program});
+    ASSERT_TRUE(Build(units));
+    for (size_t i = 0; i < units.size(); ++i) {
+        RValue r = Run((int32_t)i);
+        EXPECT_EQ(r.Kind(), (uint32_t)VALUE_INT32) << cases[i].program;
+        EXPECT_EQ(r.v32, cases[i].result) << cases[i].program;
+    }
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Interpreter, SelfVariablesHoldNumbersAndStringsInTurn) {
+    // hp: unset, then a number, a number again, a string, a number.
+    ASSERT_TRUE(Build({{R"(
+        push.d 3
+        conv.d.v
+        pop.v.v self hp
+        push.v self hp
+        push.d 4
+        add.d.v
+        pop.v.v self hp
+        push.s "text"
+        conv.s.v
+        pop.v.v self hp
+        push.v self hp
+        popz.v
+        push.v self hp
+        pop.v.v self name
+        push.d 9
+        conv.d.v
+        pop.v.v self hp
+        push.v self hp
+    )"}},
+                      {{"hp", -1, 0}, {"name", -1, 1}}));
+    CInstance* self = NewInstance(100001);
+    RValue r = Run(0, self);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    EXPECT_EQ(r.val, 9.0);
+    RValue name;
+    ASSERT_TRUE(Variable_GetValue(self, 100001, ARRAY_INDEX_WHOLE, name));
+    EXPECT_STREQ(ValueStringText(name), "text");
+}
+
 TEST_F(Interpreter, BranchTargetsAreRelativeToTheBranchWord) {
     // .word 0xB67FFFFF: b with the offset field all ones (-1 word).
     std::vector<uint32_t> words = {0x84020001u, 0xB67FFFFFu, 0xB6000000u, 0xB6000005u, 0xB6000001u};

@@ -26,7 +26,13 @@ namespace {
 
 // ---- Trace records ----
 
-std::vector<const StackTraceRecord*> g_seenHeads;
+// The trace head a routine saw and the record it chained to, both read while
+// the routine runs (its record is gone once it returns).
+struct SeenHead {
+    const StackTraceRecord* head;
+    const StackTraceRecord* previous;
+};
+std::vector<SeenHead> g_seenHeads;
 
 void InnerScript(CInstance*, CInstance*) {
     StackTraceRecord trace("kvl_Script_inner", 0);
@@ -49,7 +55,7 @@ void EarlyReturner(CInstance*, CInstance*, bool leaveEarly) {
     kvl::Local temporary;
     trace.line = 2;
     kvl::SetString(greeting, "hello");
-    g_seenHeads.push_back(g_StackTraceHead);
+    g_seenHeads.push_back({g_StackTraceHead, g_StackTraceHead->previous});
     if (leaveEarly) return;
     trace.line = 3;
     temporary = greeting;
@@ -73,8 +79,8 @@ TEST(CompiledRoutines, EveryExitRestoresTheTraceHead) {
         g_seenHeads.clear();
         EarlyReturner(nullptr, nullptr, leaveEarly);
         ASSERT_EQ(g_seenHeads.size(), 1u);
-        EXPECT_NE(g_seenHeads[0], &caller);
-        EXPECT_EQ(g_seenHeads[0]->previous, &caller);
+        EXPECT_NE(g_seenHeads[0].head, &caller);
+        EXPECT_EQ(g_seenHeads[0].previous, &caller);
         EXPECT_EQ(g_StackTraceHead, &caller) << "leave early: " << leaveEarly;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "host/gpu/Dxt.h"
 #include "host/gpu/ImageFile.h"
+#include "host/gpu/image/DecodeAhead.h"
 #include "support/FileBytes.h"
 
 #include <cmath>
@@ -408,6 +409,58 @@ TEST_F(TextureTest, TextureFromAPngFileHoldsItsPixels) {
             }
         texture->Release();
     }
+}
+
+// A managed level written whole lives on the GPU only; locks and reads take
+// its pixels back, and what a partial lock writes joins them.
+TEST_F(TextureTest, AManagedLevelWrittenWholeReadsBackAsWritten) {
+    Texture* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &texture), kOk);
+    std::vector<uint8_t> bytes(4 * 4 * 4);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+    Fill(texture, 0, bytes);
+    LockedRect locked;
+    Rect corner{1, 1, 2, 2};
+    ASSERT_EQ(texture->LockRect(0, &locked, &corner, 0), kOk);
+    const uint32_t opaqueRed = 0xFFFF0000u;
+    std::memcpy(locked.bits, &opaqueRed, 4);
+    texture->UnlockRect(0);
+    DrawTexture(texture, 4, 4);
+    const std::vector<uint32_t> drawn = Corner(4, 4);
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint32_t want;
+        std::memcpy(&want, &bytes[i * 4], 4);
+        EXPECT_EQ(drawn[i], i == 5 ? opaqueRed : want) << i;
+    }
+    Fill(texture, 0, bytes);
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, kLockReadOnly), kOk);
+    for (uint32_t row = 0; row < 4; ++row)
+        EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(locked.bits) + row * locked.pitch, &bytes[row * 16], 16), 0);
+    texture->UnlockRect(0);
+    texture->Release();
+}
+
+// Files decoded ahead make the textures the files make when decoded then.
+TEST_F(TextureTest, AFileDecodedAheadMakesTheSameTexture) {
+    const std::vector<uint8_t> first = PngSuiteFile("basn6a08.png"), second = PngSuiteFile("basn2c08.png");
+    auto drawnFrom = [&](const std::vector<uint8_t>& file) {
+        Texture* texture = nullptr;
+        EXPECT_EQ(CreateTextureFromFileInMemoryEx(*device_, file.data(), file.size(), kDefault, kDefault, 1, 0,
+                                                  Format::A8R8G8B8, Pool::Managed, kFilterNone, kFilterNone, 0,
+                                                  nullptr, &texture), kOk);
+        if (!texture) return std::vector<uint32_t>{};
+        device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        DrawTexture(texture, 32, 32);
+        texture->Release();
+        return Corner(32, 32);
+    };
+    const std::vector<uint32_t> firstNow = drawnFrom(first), secondNow = drawnFrom(second);
+    DecodeAhead_Start({{first.data(), first.size()}, {second.data(), second.size()}});
+    EXPECT_EQ(drawnFrom(second), secondNow);
+    EXPECT_EQ(drawnFrom(first), firstNow);
+    DecodedImage image;
+    EXPECT_FALSE(DecodeAhead_Take(first.data(), first.size(), &image));  // each is taken once
+    DecodeAhead_Drop();
 }
 
 TEST_F(TextureTest, TextureFromFileRoundsToPowersOfTwoAndMakesLevels) {

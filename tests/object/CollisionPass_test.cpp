@@ -11,6 +11,8 @@
 #include "code/Option.h"
 #include "object/Collision.h"
 #include "object/Event.h"
+#include "object/Object_Lists.h"
+#include "object/Object_Main.h"
 #include "object/RTree.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
@@ -56,6 +58,17 @@ protected:
         i->SetPosition(x, y);
         Collision_AddInstance(i);
         return i;
+    }
+    // Drops the instances, objects, sprites and index, so the objects can
+    // load again.
+    void ForgetObjects() {
+        g_bodyAction = nullptr;
+        for (CInstance* i : m_instances) delete i;
+        m_instances.clear();
+        Object_Free();
+        ObjectLists_Free();
+        Sprite_Init();
+        Collision_DeleteTree();
     }
     using EventSet = std::set<std::pair<int, int>>;  // (self id, other id)
     EventSet Events() const {
@@ -162,13 +175,7 @@ TEST_F(CollisionPass, SolidPairsGoBackAndEventsMayDestroy) {
         a->SetPosition(12, 0);
         HandleCollision();
         EXPECT_TRUE(g_runs.empty()) << index;
-        g_bodyAction = nullptr;
-        for (CInstance* i : m_instances) delete i;
-        m_instances.clear();
-        Object_Free();
-        ObjectLists_Free();
-        Sprite_Init();
-        Collision_DeleteTree();
+        ForgetObjects();
     }
 }
 
@@ -197,4 +204,75 @@ TEST_F(CollisionPass, MoreThan250DestructionsRebuildTheIndex) {
     const int32_t min[2] = {-100, -100}, max[2] = {1000, 1000};
     EXPECT_EQ(Collision_Tree()->Search(min, max, nullptr, nullptr), 99);
     g_pCurrentRoom = nullptr;
+}
+
+namespace {
+
+using Sequence = std::vector<std::tuple<int, int, int>>;  // body, self id, other id
+
+Sequence RecordedSequence() {
+    Sequence s;
+    for (const EventRun& r : g_runs)
+        if (r.type == EVENT_COLLISION) s.emplace_back(r.body, r.self->id, r.other->id);
+    return s;
+}
+
+// The pass without the index written out as its rule reads: every pair's
+// first-object instances in list order against the second's, non-solid.
+void FullScanPass() {
+    for (int32_t p = 0; p < g_CollisionPairs.count; ++p) {
+        const CollisionPair& pair = g_CollisionPairs.pairs[p];
+        ObjectDef* first = Object_Data(pair.objectA);
+        ObjectDef* second = Object_Data(pair.objectB);
+        if (!pair.active || !first || !second || !first->instances.first || !first->instances.first->instance) continue;
+        const uint64_t stamp = DispatchCounter++;
+        auto skipped = [stamp](const CInstance* i) {
+            return !i || i->destroyed || i->deactivated || i->create_stamp > stamp;
+        };
+        for (ObjectInstanceNode* an = first->instances.first; an; an = an->next) {
+            if (skipped(an->instance)) continue;
+            for (ObjectInstanceNode* bn = second->instances.first; bn; bn = bn->next) {
+                CInstance* a = an->instance;
+                CInstance* b = bn->instance;
+                if (skipped(b) || !Collision_Instance(a, b, true)) continue;
+                PerformEventOn(a, b, EVENT_COLLISION, b->object_index);
+                PerformEventOn(b, a, EVENT_COLLISION, a->object_index);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// The pass without the index finds its pairs through their boxes; the
+// events must come in the full scan's order, also when events move or
+// destroy instances part way through.
+TEST_F(CollisionPass, WithoutTheIndexEventsComeInTheFullScansOrder) {
+    const struct {
+        const char* what;
+        std::function<void(int, CInstance*, CInstance*)> action;
+    } cases[] = {
+        {"events change nothing", nullptr},
+        {"events destroy", [](int body, CInstance* self, CInstance*) { if (body == 1 && self->id % 5 == 0) self->destroyed = 1; }},
+        {"events move", [](int body, CInstance*, CInstance* other) {
+             if (body == 2 && other->id % 3 == 0) other->SetPosition(other->x + 6, other->y);
+         }},
+    };
+    for (const auto& c : cases) {
+        Sequence runs[2];
+        for (int full = 0; full < 2; ++full) {
+            LoadObjectsFor(false);
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<float> at(0, 200);
+            for (int n = 0; n < 400; ++n) Add(n % 3, at(rng), at(rng));
+            g_bodyAction = c.action;
+            g_runs.clear();
+            if (full) FullScanPass();
+            else HandleCollision();
+            runs[full] = RecordedSequence();
+            ForgetObjects();
+        }
+        EXPECT_GT(runs[1].size(), 100u) << c.what;
+        EXPECT_EQ(runs[0], runs[1]) << c.what;
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -194,6 +195,29 @@ TEST_P(Queries, ARegionDeactivatesWhatMeetsItAndKeepsTheCaller) {
     Instance_DeactivateRegion(nullptr, 0, 0, 150, 150, false, false);
     EXPECT_EQ(c->deactivated, 1);
     EXPECT_EQ(b->deactivated, 0);
+}
+
+TEST_P(Queries, NaNCoordinatesMeetNothing) {
+    CInstance* a = Create(0, 100, 100, m_square);
+    Create(1, 102, 102, m_square);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const int32_t all = INSTANCE_TARGET_ALL;
+    // Each query once with a NaN in every coordinate it takes, once per place.
+    for (int place = 0; place < 4; ++place) {
+        float c[4] = {100, 100, 104, 104};
+        c[place] = nan;
+        SCOPED_TRACE(place);
+        EXPECT_EQ(Collision_Rectangle(nullptr, c[0], c[1], c[2], c[3], all, false, false), nullptr);
+        EXPECT_EQ(Collision_Ellipse(nullptr, c[0], c[1], c[2], c[3], all, false, false), nullptr);
+        EXPECT_EQ(Collision_Line(nullptr, c[0], c[1], c[2], c[3], all, false, false), nullptr);
+        if (place >= 2) continue;
+        EXPECT_EQ(Collision_Point(nullptr, c[0], c[1], all, false, false), nullptr);
+        EXPECT_EQ(Instance_Position(c[0], c[1], all), nullptr);
+        EXPECT_FALSE(Position_MeetingDirect(nullptr, nullptr, c[0], c[1], all));
+        EXPECT_EQ(Instance_Place(a, c[0], c[1], all), nullptr);
+        EXPECT_TRUE(Place_Empty(a, c[0], c[1]));
+    }
+    EXPECT_EQ(Collision_Point(nullptr, 103, 103, all, false, false), a);  // the same query with a place meets
 }
 
 INSTANTIATE_TEST_SUITE_P(ScanAndIndex, Queries, ::testing::Values(false, true));

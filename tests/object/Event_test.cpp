@@ -243,3 +243,25 @@ TEST_F(Events, TimelineMomentsRunEventsAndScriptsUnderTheMomentEventType) {
     TimeLine_Free();
     Script_Free();
 }
+
+// A pass looks each object's handler up once, but an event that changes an
+// object's parent part way through is seen by the instances after it.
+TEST_F(Events, AnEventPassSeesAParentChangedByAnEarlierEvent) {
+    LoadFamily();
+    ObjectLists_Build();
+    CInstance* first = Spawn(2);
+    CInstance* second = Spawn(2);
+    CInstance* ofParent = Spawn(1);
+    // The child's step is inherited from grand; the first run moves the
+    // child under lone, which has no step.
+    g_bodyAction = [](int body, CInstance*, CInstance*) {
+        if (body == 1 && g_runs.size() == 1) Object_Data(2)->SetParent(3);
+    };
+    EventPass pass(EVENT_STEP, 0);
+    for (CInstance* instance : {first, second, ofParent}) pass.PerformOn(instance);
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0].self, first);
+    EXPECT_EQ(g_runs[1].self, ofParent);
+    EXPECT_EQ(g_runs[1].object, 0);
+    ExpectStateRestored();
+}

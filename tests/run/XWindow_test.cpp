@@ -6,19 +6,10 @@
 // the test plays the window manager's part in switching to full screen.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -26,97 +17,14 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "XServer.h"
 
 namespace {
 
+using namespace xrun;
+
 constexpr int SCREEN_WIDTH = 1920, SCREEN_HEIGHT = 1080;  // twice the room: full screen scales by 2
 constexpr int ROOM_WIDTH = 960, ROOM_HEIGHT = 540;
-// Generous: a sanitized program drawing on the software rasteriser.
-constexpr auto PATIENCE = std::chrono::seconds(90);
-
-std::string FindProgram(const char* name) {
-    const char* path = getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= folders.size();) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-pid_t Spawn(const std::string& program, std::vector<std::string> arguments, std::vector<std::string> environment) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv, envp;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    return pid;
-}
-
-// This process's environment with the named variables replaced.
-std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& settings) {
-    std::vector<std::string> out;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const auto& [name, value] : settings) replaced |= entry.rfind(name + "=", 0) == 0;
-        if (!replaced) out.push_back(entry);
-    }
-    for (const auto& [name, value] : settings) out.push_back(name + "=" + value);
-    return out;
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// An X server on a display it chose itself, ended with the test.
-class XServer {
-public:
-    bool Start(const std::string& program) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        const std::string screen = std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
-        m_pid = Spawn(program, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-br"},
-                      EnvironmentWith({}));
-        close(fds[1]);
-        // The server writes its display number once it accepts clients.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c;
-        while (m_pid > 0 && poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        name = ":" + number;
-        connection = XOpenDisplay(name.c_str());
-        return connection != nullptr;
-    }
-    ~XServer() {
-        if (connection) XCloseDisplay(connection);
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    std::string name;
-    Display* connection = nullptr;
-
-private:
-    pid_t m_pid = -1;
-};
 
 // The window manager's part of the full-screen protocol, which a bare X
 // server lacks: a client asking (through _NET_WM_STATE) to add full screen
@@ -174,39 +82,10 @@ private:
     Placement m_saved;
 };
 
-// The screen pixel at (x, y) as 0xRRGGBB.
-uint32_t ScreenPixel(Display* display, int x, int y) {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0xFFFFFFFFu;
-    const uint32_t pixel = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
-    XDestroyImage(image);
-    return pixel;
-}
-
-bool Near(uint32_t pixel, uint32_t expected, int tolerance = 12) {
-    for (int shift : {0, 8, 16})
-        if (std::abs(int(pixel >> shift & 0xFF) - int(expected >> shift & 0xFF)) > tolerance) return false;
-    return true;
-}
-
 // The viewable top-level window of the room's size: its top-left corner on
 // the screen (and the window itself).
 bool FindGameWindow(Display* display, int* x, int* y, Window* window = nullptr) {
-    Window root = DefaultRootWindow(display), parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
-    bool found = false;
-    for (unsigned k = 0; k < count && !found; ++k) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[k], &attributes)) continue;
-        if (attributes.map_state != IsViewable || attributes.width != ROOM_WIDTH || attributes.height != ROOM_HEIGHT)
-            continue;
-        Window child;
-        found = XTranslateCoordinates(display, children[k], root, 0, 0, x, y, &child);
-        if (found && window) *window = children[k];
-    }
-    if (children) XFree(children);
-    return found;
+    return FindWindowOfSize(display, ROOM_WIDTH, ROOM_HEIGHT, x, y, window);
 }
 
 // Places on the title screen and the colours the title room draws there:
@@ -257,18 +136,6 @@ void Click(Display* display, int x, int y, std::chrono::milliseconds hold = std:
 }
 constexpr std::chrono::milliseconds QUICK{0};
 
-// The exit code once the program ends; -1 when it does not end in time.
-int ExitCode(pid_t pid) {
-    int status = 0;
-    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The game started on an X server of its own; the title screen shown in
 // its window, at (left, top) on the screen.
 class GameOnX : public ::testing::Test {
@@ -278,7 +145,7 @@ protected:
     bool StartGame() {
         const std::string xvfb = FindProgram("Xvfb");
         if (xvfb.empty()) return false;
-        if (!server.Start(xvfb)) return false;
+        if (!server.Start(xvfb, SCREEN_WIDTH, SCREEN_HEIGHT)) return false;
         display = server.connection;
         int xtestEvent, xtestError, major, minor;
         if (!XTestQueryExtension(display, &xtestEvent, &xtestError, &major, &minor)) return false;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
+#include "base/RunFlags.h"
 #include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
 #include "graphics/Device.h"
@@ -17,6 +19,7 @@
 #include "graphics/TexturesM.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "room/Graphics_Support.h"
 #include "sprite/Sprite_Class.h"
 
 namespace {
@@ -122,6 +125,43 @@ TEST_F(SpriteOnGL, AFrameOutsideTheVisibleWorldIsCulled) {
     EXPECT_EQ(lit(), 0);
     m_sprite.SpriteDraw(0, left - 14, 20, 2, 1, 0, 0xFFFFFF, 1);
     EXPECT_GT(lit(), 0);
+}
+
+TEST_F(SpriteOnGL, ThroughACameraThatIsNotPlain2DAFrameOutsideTheBoxIsStillDrawn) {
+    GR_UpdateVisibleArea();
+    const float left = float(g_Transform2D.worldLeft);
+    // How many of the three forms, each drawn outside the box, send a batch.
+    auto drawnOutside = [&] {
+        const std::function<void()> forms[] = {
+            [&] { m_sprite.SpriteDraw(0, left - 14, 20, 1, 1, 0, 0xFFFFFF, 1); },
+            [&] { m_sprite.SpriteDrawSimple(0, left - 14, 20); },
+            [&] { m_sprite.DrawGeneral(0, 0, 0, 12, 10, left - 40, 20, 1, 1, 0, ~0u, ~0u, ~0u, ~0u, 1); }};
+        int drawn = 0;
+        for (const auto& form : forms) {
+            GraphicsFlush();
+            const int32_t before = g_DrawCallCount;
+            form();
+            GraphicsFlush();
+            drawn += g_DrawCallCount - before;
+        }
+        return drawn;
+    };
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->SetViewWidth(float(kSide));
+    camera->SetViewHeight(float(kSide));
+    camera->Build3DView(32, 32);
+    ASSERT_FALSE(camera->Is2D());
+    g_CameraManager.SetActiveCamera(camera->GetID());
+    const bool savedVersion2 = g_IsVersion2;
+    // Version-1 data culls whatever the camera; so does a plain 2D camera.
+    g_IsVersion2 = false;
+    EXPECT_EQ(drawnOutside(), 0);
+    g_IsVersion2 = true;
+    EXPECT_EQ(drawnOutside(), 3);
+    camera->Build2DView(32, 32);
+    EXPECT_EQ(drawnOutside(), 0);
+    g_IsVersion2 = savedVersion2;
+    g_CameraManager.Clear();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "host/gpu/ImageFile.h"
 
 #include "host/gpu/Dxt.h"
+#include "host/gpu/image/DecodeAhead.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace gpu {
 
@@ -187,16 +189,27 @@ DeviceResult CreateTextureFromFileInMemoryEx(Device& device, const void* data, s
     *texture = nullptr;
     DecodedImage image;
     std::string error;
-    if (!DecodeImageFile(static_cast<const uint8_t*>(data), size, false, &image, &error))
+    if (!DecodeAhead_Take(data, size, &image) &&
+        !DecodeImageFile(static_cast<const uint8_t*>(data), size, false, &image, &error))
         return kErrInvalidData;
     if (info)
         *info = ImageInfo{image.width, image.height, 1, image.levelCount, image.format,
                           ResourceType::Texture, image.kind};
     if (format == Format::Unknown || format == kFormatFromFile) format = image.format;
 
-    // Blocks of the format asked for go to the texture as they are.
+    // Blocks of the format asked for go to the texture as they are; so do
+    // the pixels of one level asked for at the file's own size.
     std::vector<std::vector<uint8_t>> levels;
-    if (IsCompressedFormat(format) && image.format == format && colorKey == 0) {
+    const bool ownSize = (width == image.width || width == kDefaultNonPow2 ||
+                          ((width == 0 || width == kDefault) && RoundUpPow2(image.width) == image.width)) &&
+                         (height == image.height || height == kDefaultNonPow2 ||
+                          ((height == 0 || height == kDefault) && RoundUpPow2(image.height) == image.height));
+    if (format == Format::A8R8G8B8 && image.format == format && colorKey == 0 && mipLevels == 1 &&
+        image.levelCount == 1 && ownSize && !(usage & kUsageRenderTarget)) {
+        width = image.width;
+        height = image.height;
+        levels = std::move(image.levels);
+    } else if (IsCompressedFormat(format) && image.format == format && colorKey == 0) {
         width = image.width;
         height = image.height;
         uint32_t count = mipLevels == 0 || mipLevels == kDefault ? image.levelCount

@@ -40,6 +40,7 @@
     X(PFNGLBINDTEXTUREPROC, glBindTexture)                                                     \
     X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                                       \
     X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                                                 \
+    X(PFNGLGETTEXIMAGEPROC, glGetTexImage)                                                     \
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                                   \
     X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                                                 \
     X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, glCompressedTexSubImage2D)                             \

@@ -118,7 +118,11 @@ public:
     DeviceResult LockLevel(uint32_t level, LockedRect* locked, const Rect* rect, uint32_t flags);
     DeviceResult UnlockLevel(uint32_t level);
 
-    GLuint Name() const { return name_; }
+    // The GL texture, its levels made first when they wait for their pixels.
+    GLuint Name() {
+        if (storagePending_) MakeStorage();
+        return name_;
+    }
     Format TextureFormat() const { return format_; }
     Pool TexturePool() const { return pool_; }
     uint32_t Usage() const { return usage_; }
@@ -136,12 +140,23 @@ public:
 
 private:
     ~GLTexture() override;
+    // Gives every level of the GL texture its pixels from memory.
+    void MakeStorage();
+    // A level sent whole to the GL texture gives its memory back; a lock or
+    // a read of it takes the pixels back from the GL texture.
+    bool MayReleaseLevel() const;
+    void ReleaseLevelMemory(uint32_t level);
+    void RestoreLevelMemory(uint32_t level);
+
     GLDevice& device_;
     GLuint name_ = 0;
     uint32_t width_, height_, levels_, usage_;
     Format format_;
     Pool pool_;
+    // Managed levels are defined with their first pixels, not cleared first.
+    bool storagePending_ = false;
     std::vector<std::vector<uint8_t>> memory_;  // per level, when kept in memory
+    std::vector<bool> released_;                // per level: its pixels live on the GPU only
     std::vector<GLSurface*> surfaces_;
     struct LockState {
         bool locked = false;

@@ -132,13 +132,18 @@ bool GLTexture::Allocate() {
                                       FormatRows(format_, LevelHeight(level)),
                                   0);
     }
+    released_.assign(levels_, false);
     dirty_ = WholeRect(width_, height_);
     if (pool_ == Pool::SystemMem || pool_ == Pool::Scratch) return true;
 
     const Functions& gl = device_.GL();
     gl.glGenTextures(1, &name_);
     device_.BindScratchTexture(name_);
-    for (uint32_t level = 0; level < levels_; ++level) {
+    // A managed texture is filled through a lock before it is drawn: its
+    // levels are made with those pixels rather than cleared and then
+    // written again.
+    storagePending_ = pool_ == Pool::Managed && !layout.compressed && !IsCompressedFormat(format_);
+    for (uint32_t level = 0; level < levels_ && !storagePending_; ++level) {
         GLsizei w = GLsizei(LevelWidth(level)), h = GLsizei(LevelHeight(level));
         if (layout.compressed) {
             GLsizei bytes = GLsizei(FormatPitch(format_, uint32_t(w)) * FormatRows(format_, uint32_t(h)));
@@ -183,7 +188,40 @@ DeviceResult GLTexture::GetSurfaceLevel(uint32_t level, Surface** surface) {
 }
 
 uint8_t* GLTexture::LevelMemory(uint32_t level) {
-    return level < memory_.size() ? memory_[level].data() : nullptr;
+    if (level >= memory_.size()) return nullptr;
+    RestoreLevelMemory(level);
+    return memory_[level].data();
+}
+
+void GLTexture::MakeStorage() {
+    storagePending_ = false;
+    PixelLayout layout;
+    LayoutOf(device_, format_, &layout);
+    const Functions& gl = device_.GL();
+    device_.BindScratchTexture(name_);
+    for (uint32_t level = 0; level < levels_; ++level)
+        gl.glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(layout.internalFormat), GLsizei(LevelWidth(level)),
+                        GLsizei(LevelHeight(level)), 0, layout.format, layout.type, memory_[level].data());
+}
+
+bool GLTexture::MayReleaseLevel() const {
+    return pool_ == Pool::Managed && format_ == Format::A8R8G8B8 && !(usage_ & kUsageDynamic) && name_ &&
+           !storagePending_;
+}
+
+void GLTexture::ReleaseLevelMemory(uint32_t level) {
+    std::vector<uint8_t>().swap(memory_[level]);
+    released_[level] = true;
+}
+
+void GLTexture::RestoreLevelMemory(uint32_t level) {
+    if (!released_[level]) return;
+    released_[level] = false;
+    memory_[level].resize(size_t(FormatPitch(format_, LevelWidth(level))) * FormatRows(format_, LevelHeight(level)));
+    PixelLayout layout;
+    LayoutOf(device_, format_, &layout);
+    device_.BindScratchTexture(name_);
+    device_.GL().glGetTexImage(GL_TEXTURE_2D, GLint(level), layout.format, layout.type, memory_[level].data());
 }
 
 DeviceResult GLTexture::LockRect(uint32_t level, LockedRect* locked, const Rect* rect,
@@ -198,6 +236,7 @@ DeviceResult GLTexture::LockLevel(uint32_t level, LockedRect* locked, const Rect
     uint32_t w = LevelWidth(level), h = LevelHeight(level);
     Rect area = rect ? *rect : WholeRect(w, h);
     if (!RectInside(area, w, h)) return kErrInvalidCall;
+    RestoreLevelMemory(level);
     bool compressed = IsCompressedFormat(format_);
     if (compressed && ((area.left | area.top) & 3)) return kErrInvalidCall;
     uint32_t pitch = FormatPitch(format_, w);
@@ -222,6 +261,11 @@ DeviceResult GLTexture::UnlockLevel(uint32_t level) {
     if (state.flags & kLockReadOnly) return kOk;
     if (level == 0 && !(state.flags & kLockNoDirtyUpdate)) dirty_ = Union(dirty_, state.rect);
     if (name_) Upload(level, state.rect);
+    const Rect whole = WholeRect(LevelWidth(level), LevelHeight(level));
+    const Rect& r = state.rect;
+    if (MayReleaseLevel() && r.left == whole.left && r.top == whole.top && r.right == whole.right &&
+        r.bottom == whole.bottom)
+        ReleaseLevelMemory(level);
     return kOk;
 }
 
@@ -234,6 +278,10 @@ DeviceResult GLTexture::AddDirtyRect(const Rect* rect) {
 
 void GLTexture::Upload(uint32_t level, const Rect& rect) {
     if (!name_ || level >= memory_.size()) return;
+    if (storagePending_) {
+        MakeStorage();  // every level whole, with what was just written
+        return;
+    }
     PixelLayout layout;
     LayoutOf(device_, format_, &layout);
     const Functions& gl = device_.GL();

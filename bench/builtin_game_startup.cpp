@@ -1,0 +1,251 @@
+// The built-in game from process start to its first frame drawn, and the
+// memory the process holds then; against a hand-written floor: the least
+// SDL2 + OpenGL program that opens the same hidden window, decodes the
+// game's texture pages with libpng, uploads them, draws a frame with them
+// and reads a pixel back. Each run is a fresh process (this program started
+// again with --start-game or --start-floor), so both sides pay process start,
+// dynamic linking and the first GL context alike; the child reports on a
+// pipe at its first frame, which is when the clock stops.
+#include <benchmark/benchmark.h>
+
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "GameRun.h"
+#include "QuadFloorRun.h"
+#include "RecordingReporter.h"
+#include "code/LoadedImage.h"
+#include "game/GameImageData.h"
+#include "graphics/Device.h"
+#include "host/gpu/gl/GLFunctions.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr uint32_t kWindowWidth = 960, kWindowHeight = 540;  // the game's window
+int kRunsPerRound = 3;
+int kRounds = 3;
+
+// ---- In the child: what it reports at its first frame ----
+
+long ResidentKilobytes() {
+    FILE* status = fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kilobytes = 0;
+    while (fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld", &kilobytes) == 1) break;
+    fclose(status);
+    return kilobytes;
+}
+
+// "frame <resident kB> <texture pages>" on standard output, at once.
+void ReportFirstFrame(int pages) {
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "frame %ld %d\n", ResidentKilobytes(), pages);
+    if (write(STDOUT_FILENO, line, size_t(length)) != length) _exit(3);
+}
+
+// The game as the program runs it, to the end of its first frame, with
+// that frame's pixels read back so the GPU has drawn it.
+int StartGame() {
+    GameRun run;
+    run.atFrameEnd = [](int frame) {
+        if (frame != 1) return;
+        (void)GR_GetScreenPixel(0, 0);
+        ReportFirstFrame(g_LoadedImage.textureCount);
+        _exit(0);  // what follows the first frame is not measured
+    };
+    run.Run(10);
+    return 2;  // never reached a first frame
+}
+
+// The PNG files in the game image's texture chunk, each from its signature
+// to the end of its IEND chunk.
+std::vector<std::pair<const uint8_t*, size_t>> TexturePagePngs() {
+    std::vector<std::pair<const uint8_t*, size_t>> files;
+    const uint8_t* image = korvane_game_image_start;
+    const size_t size = GameImageData_Size();
+    auto u32be = [](const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; };
+    auto u32le = [](const uint8_t* p) { return uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; };
+    // FORM, its length, then chunks of a name and a length each.
+    for (size_t at = 8; at + 8 <= size;) {
+        const size_t length = u32le(image + at + 4), start = at + 8, end = std::min(size, start + length);
+        if (std::memcmp(image + at, "TXTR", 4) == 0) {
+            static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+            for (size_t p = start; p + 8 <= end; ++p) {
+                if (std::memcmp(image + p, kSignature, 8) != 0) continue;
+                size_t q = p + 8;
+                while (q + 12 <= end && std::memcmp(image + q + 4, "IEND", 4) != 0) q += 12 + u32be(image + q);
+                if (q + 12 > end) break;
+                files.emplace_back(image + p, q + 12 - p);
+                p = q + 11;
+            }
+        }
+        at = start + length;
+    }
+    return files;
+}
+
+// The floor: the same hidden window, each page decoded by libpng into
+// blue-green-red-alpha and made a texture, one quad of the last drawn.
+int StartFloor() {
+    int pages = 0;
+    bool drawn = false;
+    OnQuadFloor(kWindowWidth, kWindowHeight, [&](gpu::QuadFloor& floor) {
+        gpu::gl::Functions gl;
+        if (!gl.Load()) return;
+        for (const auto& [data, size] : TexturePagePngs()) {
+            png_image png{};
+            png.version = PNG_IMAGE_VERSION;
+            if (!png_image_begin_read_from_memory(&png, data, size)) continue;
+            png.format = PNG_FORMAT_BGRA;
+            std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+            if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) continue;
+            GLuint texture = 0;
+            gl.glGenTextures(1, &texture);
+            gl.glBindTexture(GL_TEXTURE_2D, texture);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(png.width), GLsizei(png.height), 0, GL_BGRA,
+                            GL_UNSIGNED_BYTE, pixels.data());
+            ++pages;
+        }
+        const float w = kWindowWidth, h = kWindowHeight;
+        const FloorVertex a{0, 0, 0.5f, 0xFFFFFFFFu, 0, 0}, b{w, 0, 0.5f, 0xFFFFFFFFu, 1, 0};
+        const FloorVertex c{0, h, 0.5f, 0xFFFFFFFFu, 0, 1}, d{w, h, 0.5f, 0xFFFFFFFFu, 1, 1};
+        const FloorVertex quad[6] = {a, b, c, b, d, c};
+        floor.DrawFrame(quad, 1);
+        floor.Finish();
+        drawn = true;
+        ReportFirstFrame(pages);
+    });
+    if (drawn) _exit(0);
+    return 2;
+}
+
+// ---- In the benchmark: one child to its first frame ----
+
+struct FirstFrame {
+    bool reached = false;
+    double milliseconds = 0;
+    double residentMegabytes = 0;
+    int pages = 0;
+};
+
+FirstFrame RunChild(const char* which) {
+    FirstFrame result;
+    int out[2];
+    if (pipe(out) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, const_cast<char*>(which), nullptr};
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const bool spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string line;
+    char buffer[128];
+    pollfd wait{out[0], POLLIN, 0};
+    while (spawned && line.find('\n') == std::string::npos && poll(&wait, 1, 60000) > 0) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        line.append(buffer, size_t(got));
+    }
+    const auto end = std::chrono::steady_clock::now();
+    close(out[0]);
+    if (!spawned) return result;
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    long kilobytes = 0;
+    if (std::sscanf(line.c_str(), "frame %ld %d", &kilobytes, &result.pages) == 2) {
+        result.reached = true;
+        result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+        result.residentMegabytes = double(kilobytes) / 1024.0;
+    }
+    return result;
+}
+
+struct Samples {
+    std::vector<double> milliseconds, megabytes;
+    int pages = -1;
+};
+Samples g_game, g_floor;
+
+void Measure(benchmark::State& state, const char* which, Samples* samples) {
+    for (auto _ : state) {
+        const FirstFrame frame = RunChild(which);
+        // The workload ran: a first frame was drawn with the pages loaded.
+        if (!frame.reached || frame.pages < 1) {
+            state.SkipWithError("the child drew no first frame with texture pages");
+            return;
+        }
+        state.SetIterationTime(frame.milliseconds / 1000.0);
+        samples->milliseconds.push_back(frame.milliseconds);
+        samples->megabytes.push_back(frame.residentMegabytes);
+        samples->pages = frame.pages;
+    }
+}
+
+void GameStart(benchmark::State& state) { Measure(state, "--start-game", &g_game); }
+void FloorStart(benchmark::State& state) { Measure(state, "--start-floor", &g_floor); }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+double Least(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--start-game") == 0) return StartGame();
+    if (argc > 1 && std::strcmp(argv[1], "--start-floor") == 0) return StartFloor();
+    if (IsShortRun(argc, argv)) kRunsPerRound = kRounds = 1;
+    // Both sides draw offscreen and play to OpenAL Soft's null output.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    for (int round = 1; round <= kRounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        using Routine = void (*)(benchmark::State&);
+        for (const auto& [name, routine] : {std::pair<std::string, Routine>{"Startup/floor", FloorStart},
+                                            std::pair<std::string, Routine>{"Startup/game", GameStart}})
+            benchmark::RegisterBenchmark((name + suffix).c_str(), routine)
+                ->Iterations(kRunsPerRound)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+    }
+    return RunBenchmarks(argc, argv, [](const RecordingReporter&) {
+        if (g_game.milliseconds.empty() || g_floor.milliseconds.empty()) return;
+        const double game = Median(g_game.milliseconds), floor = Median(g_floor.milliseconds);
+        const double gameMemory = Median(g_game.megabytes), floorMemory = Median(g_floor.megabytes);
+        printf("Start to first frame (%zu runs each): game min %.0f median %.0f ms, floor (%d pages) min %.0f "
+               "median %.0f ms, ratio of medians %.2fx (goal at most 1.0x)\n",
+               g_game.milliseconds.size(), Least(g_game.milliseconds), game, g_floor.pages,
+               Least(g_floor.milliseconds), floor, game / floor);
+        printf("Resident memory at the first frame: game min %.0f median %.0f MB, floor min %.0f median %.0f MB, "
+               "ratio of medians %.2fx (goal at most 1.2x)\n",
+               Least(g_game.megabytes), gameMemory, Least(g_floor.megabytes), floorMemory, gameMemory / floorMemory);
+    });
+}

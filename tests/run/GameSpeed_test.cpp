@@ -1,0 +1,89 @@
+// The header's game speed paces a version-2 game: its frames, room_speed and
+// the physics world all run at it, whatever the room's own speed says.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "run/WrittenGame.h"
+
+namespace {
+
+constexpr int kSteps = 600;
+constexpr float kPixelsToMetres = 0.1f;
+constexpr float kGravity = 10;  // metres per second squared
+
+// A clock that prints the speed and the time every step and ends the game
+// after 600 frames, and a ball falling freely beside it.
+WrittenGame SixtyStepsASecond() {
+    WrittenGame game;
+    game.header.majorVersion = 2;
+    game.header.gameSpeed = 60;
+    // A small window keeps each frame's drawing cheap on a busy machine.
+    game.header.windowWidth = game.header.windowHeight = 64;
+    game.builtinVariables = {"room_speed", "current_time", "phy_linear_velocity_y"};
+    game.sprites.push_back({.name = "sBall", .width = 16, .height = 16, .newerLayout = true});
+
+    // The clock prints the time at its first and last steps and counts the
+    // steps where room_speed was not 60 (printing little keeps frames cheap).
+    const std::string printTime = PrintLine("t", {"push.v self current_time"});
+    WrittenObject clock;
+    clock.record.name = "oClock";
+    clock.events = {{0, 0, "push.d 0\npop.v.d self steps\npush.d 0\npop.v.d self wrong\n"},
+                    {3, 0,
+                     "push.v self room_speed\npush.d 60\nset.d.v ne\nbf right\n"
+                     "push.v self wrong\npush.d 1\nadd.d.v\npop.v.v self wrong\nright:\n" +
+                         OnFirstStep(printTime + PrintLine("speed", {"push.v self room_speed"})) +
+                         CountStepsAndEndAt(kSteps + 1, printTime + PrintLine("wrong", {"push.v self wrong"}))}};
+    WrittenObject ball;
+    ball.record.name = "oBall";
+    ball.record.spriteWord = 0;
+    ball.record.usesPhysics = true;
+    ball.record.shape = 0;
+    ball.record.points = {{0, 0}, {8, 0}};
+    ball.record.density = 1;
+    ball.record.linearDamping = 0;
+    ball.record.angularDamping = 0;
+    ball.events = {{3, 0, PrintLine("vy", {Precise("push.v self phy_linear_velocity_y")})}};
+    game.objects = {clock, ball};
+
+    RoomRecord room;
+    room.name = "rmFall";
+    room.speed = 30;  // the header's speed rules a version-2 game
+    room.width = room.height = 64;
+    room.physics = true;
+    room.gravityY = kGravity;
+    room.pixelsToMetres = kPixelsToMetres;
+    room.instances = {{0, 0, 0, 100001}, {32, 0, 1, 100002}};
+    game.rooms = {room};
+    return game;
+}
+
+TEST(GameSpeed, AVersionTwoGameRunsAtItsHeaderSpeed) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(SixtyStepsASecond().Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+
+    EXPECT_EQ(PrintedNumbers(run.output, "speed"), std::vector<double>{60}) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "wrong"), std::vector<double>{0}) << "steps where room_speed was not 60";
+
+    const std::vector<double> times = PrintedNumbers(run.output, "t");
+    ASSERT_EQ(times.size(), 2u) << run.output;
+    const double milliseconds = times.back() - times.front();
+    // The pacing never runs ahead of 60 frames a second; a machine too busy to
+    // give the sanitized program its frames may fall behind, so the upper
+    // bound only tells 60 from the room's own 30 (20 s).
+    EXPECT_GE(milliseconds, 9700) << "600 frames at 60 a second";
+    EXPECT_LE(milliseconds, 13000) << "600 frames at 60 a second";
+
+    // Box2D's step at 1/60 s: every frame adds gravity / 60 to the speed,
+    // which the variable gives in pixels a second. The clock comes first and
+    // ends the game before the ball's last step.
+    const std::vector<double> speedsY = PrintedNumbers(run.output, "vy");
+    ASSERT_EQ(speedsY.size(), (size_t)kSteps);
+    const double perFrame = kGravity / 60 / kPixelsToMetres;
+    for (size_t i = 1; i < speedsY.size(); ++i)
+        ASSERT_NEAR(speedsY[i] - speedsY[i - 1], perFrame, perFrame * 1e-3) << "frame " << i;
+    EXPECT_NEAR(speedsY.back(), speedsY.front() + (kSteps - 1) * perFrame, 0.5);
+}
+
+}  // namespace
