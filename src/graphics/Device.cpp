@@ -235,6 +235,15 @@ bool GR_D3D_ResetDevice() {
     // The window takes the mode first, so the back buffer is made for the
     // size it ends up with.
     Host_SetFullScreen(d.window, d.fullScreen);
+    if (d.fullScreen) {
+        // Full screen is as big as the window became: without a window
+        // manager it stays the size it was.
+        int realWidth = 0, realHeight = 0;
+        if (Host_GetClientSize(d.window, &realWidth, &realHeight) && realWidth > 0 && realHeight > 0) {
+            d.backBufferWidth = d.clientWidth = width = realWidth;
+            d.backBufferHeight = d.clientHeight = height = realHeight;
+        }
+    }
     if (p.swapEffect != gpu::SwapEffect::FlipEx) {
         p.backBufferCount = g_DeviceOptions.alternateSync ? 2 : 1;
         p.swapEffect = g_DeviceOptions.alternateSync ? gpu::SwapEffect::FlipEx : gpu::SwapEffect(d.baseSwapEffect);

@@ -248,7 +248,9 @@ int32_t Host_FrameThickness() { return 4; }
 bool Host_GetClientSize(HostWindow* window, int32_t* width, int32_t* height) {
     if (!window) return false;
     int w = 0, h = 0;
-    SDL_GetWindowSize(window->sdl, &w, &h);
+    // In full screen SDL reports the display's size, which only a window
+    // manager makes true.
+    if (!Host_FullScreenSizeOnX(window->sdl, &w, &h)) SDL_GetWindowSize(window->sdl, &w, &h);
     *width = w;
     *height = h;
     return true;

@@ -7,3 +7,10 @@
 struct HostWindow;
 
 SDL_Window* Host_SdlWindow(HostWindow* window);
+
+// A full-screen window's size as the X server has it; false when the window
+// is not full screen, not on X, or the server cannot be asked.
+bool Host_FullScreenSizeOnX(SDL_Window* sdl, int* width, int* height);
+// The size of the window's drawable in pixels: the X server's size in full
+// screen, where SDL reports the display's.
+void Host_DrawableSize(SDL_Window* sdl, int* width, int* height);

@@ -16,6 +16,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
+#include "run/Window.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (view.version >= 10 && view.U32(100) != 0) {
         if (!GameImage_ReadString(view.U32(100), &g_DisplayName)) return Chunk_Fail("GEN8", "bad display name");
     }
+    Window_SetGameCaption(g_DisplayName);
     if (view.version >= 11) g_TargetMask = view.U64(104);
     g_UsageFlags = view.version >= 12 ? view.U64(112) : ~0ull;
     if (view.version >= 13) g_SteamAppId = view.U32(120);

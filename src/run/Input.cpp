@@ -192,7 +192,8 @@ void Window_OnMouseUp(int32_t button, int32_t x, int32_t y) {
     WindowInputState& window = g_WindowInput;
     window.currentButton = 0;
     window.buttonHeld[button - 1] = 0;
-    window.buttonPressed[button - 1] = 0;
+    // A press stays until the next step takes it: a click whose press and
+    // release both come between two steps is still a click.
     window.buttonReleased[button - 1] = 1;
     if (button == 1) WritePointer(window.pointers[0], 0, x, y);
 }

@@ -90,7 +90,7 @@ void ApplyPendingResize() {
     if (ResizeCountdown > 1) {
         GR_ApplyWindowSize();
         --ResizeCountdown;
-    } else if (ResizeCountdown == 1) {
+    } else if (ResizeCountdown == 1 || Window_FullScreenResized()) {
         Window_ResetDisplay();
         ResizeCountdown = 0;
     }

@@ -23,8 +23,10 @@
 
 namespace {
 
-// The window's identity; shown as its title while the game gives none.
+// The window's identity; shown as its title while the caption is empty.
 constexpr const char* WINDOW_CLASS_NAME = "ZZKorvaneZZ";
+// The caption of a game whose header names no display name.
+constexpr const char* DEFAULT_CAPTION = "Made with Korvane: Atrium";
 // Frames of re-fitting after a size change before the display is reset.
 constexpr int32_t RESIZE_FRAMES = 10;
 
@@ -217,6 +219,10 @@ void Window_SetCaption(const char* text, bool force) {
 
 const char* Window_GetCaption() { return g_Window.caption.c_str(); }
 
+void Window_SetGameCaption(const char* displayName) {
+    Window_SetCaption(displayName && displayName[0] != '\0' ? displayName : DEFAULT_CAPTION, true);
+}
+
 void Window_SetColour(uint32_t colour) { g_Window.colour = (colour & 0xFFFFFFu) | 0xFF000000u; }
 
 uint32_t Window_GetColour() { return g_Window.colour & 0xFFFFFFu; }
@@ -247,6 +253,12 @@ void Window_SetFullscreen(bool fullScreen) {
 }
 
 bool Window_GetFullscreen() { return g_Window.fullScreen; }
+
+bool Window_FullScreenResized() {
+    const GR_DeviceState& d = g_DeviceState;
+    if (!g_Window.fullScreen || !d.fullScreen || d.clientWidth <= 0 || d.clientHeight <= 0) return false;
+    return d.clientWidth != d.backBufferWidth || d.clientHeight != d.backBufferHeight;
+}
 
 bool Window_ResetDisplay() {
     if (!GR_ResetDisplay()) return false;

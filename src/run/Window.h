@@ -49,6 +49,8 @@ void Window_BringToFront();
 // The window title; an empty caption shows the window class name.
 void Window_SetCaption(const char* text, bool force);
 const char* Window_GetCaption();
+// The caption a game starts with: its display name, else the runtime's own.
+void Window_SetGameCaption(const char* displayName);
 // The window's background colour (red in the low byte, alpha in the top).
 void Window_SetColour(uint32_t colour);
 uint32_t Window_GetColour();
@@ -63,6 +65,9 @@ void Window_SetFullscreen(bool fullScreen);
 // came out with as its client and render size. False when it failed.
 bool Window_ResetDisplay();
 bool Window_GetFullscreen();
+// Full screen, and the window is no longer the size the display was reset
+// to (a window manager sized it late, or not at all).
+bool Window_FullScreenResized();
 int32_t Window_GetClientWidth();
 int32_t Window_GetClientHeight();
 // Start-up: the application surface in use, every view rectangle slot free.

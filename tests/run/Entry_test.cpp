@@ -386,11 +386,16 @@ TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {
 }
 
 TEST(GameWindow, ARealWindowIsMadeAndDestroyed) {
+    // The game header's display name is read before the window exists; the
+    // window shows it.
+    Window_SetGameCaption("Header Name");
     CreateMainWindow(320, 240);
     ASSERT_NE(g_MainWindow, nullptr);
-    EXPECT_STREQ(Window_GetCaption(), "");
+    EXPECT_STREQ(Window_GetCaption(), "Header Name");
     Window_SetCaption("My Game", true);
     EXPECT_STREQ(Window_GetCaption(), "My Game");
+    Window_SetGameCaption(nullptr);  // a header without a display name
+    EXPECT_STREQ(Window_GetCaption(), "Made with Korvane: Atrium");
     DestroyMainWindow();
     EXPECT_EQ(g_MainWindow, nullptr);
     EXPECT_TRUE(g_MainWindowDestroyed);

@@ -65,8 +65,8 @@ TEST_F(InputTest, PressAndReleaseBetweenTwoStepsShowBothButNotHeld) {
     EXPECT_TRUE(IO_KeyPressed('B'));
     EXPECT_TRUE(IO_KeyReleased('B'));
     EXPECT_FALSE(IO_KeyHeld('B'));
-    // A release takes back the press of the same button within the step.
-    EXPECT_FALSE(IO_ButtonPressed(2, 0));
+    // A quick click is a press and a release in the same step.
+    EXPECT_TRUE(IO_ButtonPressed(2, 0));
     EXPECT_TRUE(IO_ButtonReleased(2, 0));
     EXPECT_FALSE(IO_ButtonDown(2, 0));
 }

@@ -124,8 +124,8 @@ inline bool Near(uint32_t pixel, uint32_t expected, int tolerance = 12) {
 }
 
 // The viewable top-level window of the given size: its top-left corner on
-// the screen.
-inline bool FindWindowOfSize(Display* display, int width, int height, int* x, int* y) {
+// the screen (and the window itself).
+inline bool FindWindowOfSize(Display* display, int width, int height, int* x, int* y, Window* window = nullptr) {
     Window root = DefaultRootWindow(display), parent, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) return false;
@@ -136,6 +136,7 @@ inline bool FindWindowOfSize(Display* display, int width, int height, int* x, in
         if (attributes.map_state != IsViewable || attributes.width != width || attributes.height != height) continue;
         Window child;
         found = XTranslateCoordinates(display, children[k], root, 0, 0, x, y, &child);
+        if (found && window) *window = children[k];
     }
     if (children) XFree(children);
     return found;

@@ -11,6 +11,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "XServer.h"
 
@@ -24,10 +29,11 @@ constexpr int ROOM_WIDTH = 960, ROOM_HEIGHT = 540;
 // The window manager's part of the full-screen protocol, which a bare X
 // server lacks: a client asking (through _NET_WM_STATE) to add full screen
 // has its window put over the whole screen, and asking to remove it, put
-// back where it was.
+// back where it was. One that does not answer only notes the requests, as a
+// bare server would ignore them.
 class FullScreenManager {
 public:
-    explicit FullScreenManager(Display* display) : m_display(display) {
+    explicit FullScreenManager(Display* display, bool answers = true) : m_display(display), m_answers(answers) {
         m_state = XInternAtom(display, "_NET_WM_STATE", False);
         m_fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
         XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -45,6 +51,8 @@ public:
             const bool isFull = m_saved.window == request.window;
             const long action = request.data.l[0];  // 0 remove, 1 add, 2 toggle
             const bool full = action == 1 || (action == 2 && !isFull);
+            requests += full ? 1 : 0;
+            if (!m_answers) continue;
             if (full && !isFull) {
                 XWindowAttributes attributes;
                 XGetWindowAttributes(m_display, request.window, &attributes);
@@ -61,20 +69,23 @@ public:
         }
     }
 
+    int requests = 0;  // to add full screen
+
 private:
     struct Placement {
         Window window = 0;
         int x = 0, y = 0, width = 0, height = 0;
     };
     Display* m_display;
+    bool m_answers;
     Atom m_state, m_fullScreen;
     Placement m_saved;
 };
 
 // The viewable top-level window of the room's size: its top-left corner on
-// the screen.
-bool FindGameWindow(Display* display, int* x, int* y) {
-    return FindWindowOfSize(display, ROOM_WIDTH, ROOM_HEIGHT, x, y);
+// the screen (and the window itself).
+bool FindGameWindow(Display* display, int* x, int* y, Window* window = nullptr) {
+    return FindWindowOfSize(display, ROOM_WIDTH, ROOM_HEIGHT, x, y, window);
 }
 
 // Places on the title screen and the colours the title room draws there:
@@ -92,7 +103,10 @@ const Sample TITLE[] = {{"sky", 940, 10, SKY},
                         {"music toggle", 38, 401, ON_PLATE},
                         {"full-screen toggle", 140, 401, ON_PLATE}};
 constexpr int FULL_SCREEN_TOGGLE_X = 136 + 19, FULL_SCREEN_TOGGLE_Y = 382 + 19;
-constexpr int QUIT_X = 294, QUIT_Y = 460;
+constexpr int START_X = 110, START_Y = 460, QUIT_X = 294, QUIT_Y = 460;
+// The hunger bar's frame in the game room, left of its track.
+constexpr int HUNGER_FRAME_X = 600, HUNGER_FRAME_Y = 515;
+constexpr uint32_t HUNGER_FRAME = 0x263238;
 
 // The samples that do not match, as "what: found colour" lines; the room's
 // point (x, y) shows at (left + x * scale, top + y * scale).
@@ -108,49 +122,86 @@ std::string Mismatches(Display* display, const std::vector<Sample>& samples, int
     return out;
 }
 
-void Click(Display* display, int x, int y) {
+// A click held for `hold`; a zero hold is what xdotool sends: the press and
+// the release within a millisecond, between two steps of the game.
+void Click(Display* display, int x, int y, std::chrono::milliseconds hold = std::chrono::milliseconds(200)) {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the game sees the pointer arrive first
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(hold);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
 }
+constexpr std::chrono::milliseconds QUICK{0};
 
-TEST(GameWindowOnX, ShowsTheTitleGoesFullScreenAndBackAndQuits) {
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-    XServer server;
-    ASSERT_TRUE(server.Start(xvfb, SCREEN_WIDTH, SCREEN_HEIGHT)) << "the X server did not start";
-    Display* display = server.connection;
-    int xtestEvent, xtestError, major, minor;
-    ASSERT_TRUE(XTestQueryExtension(display, &xtestEvent, &xtestError, &major, &minor));
+// The game started on an X server of its own; the title screen shown in
+// its window, at (left, top) on the screen.
+class GameOnX : public ::testing::Test {
+protected:
+    // Skips the test when there is no Xvfb; false when the title never
+    // showed (the test then says why).
+    bool StartGame() {
+        const std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty()) return false;
+        if (!server.Start(xvfb, SCREEN_WIDTH, SCREEN_HEIGHT)) return false;
+        display = server.connection;
+        int xtestEvent, xtestError, major, minor;
+        if (!XTestQueryExtension(display, &xtestEvent, &xtestError, &major, &minor)) return false;
+        // The sanitizer's leak check would judge the GL driver's own
+        // allocations at exit; what is checked here is the exit code.
+        game = Spawn(KORVANE_BINARY, {},
+                     EnvironmentWith({{"DISPLAY", server.name},
+                                      {"SDL_VIDEODRIVER", "x11"},
+                                      {"ALSOFT_DRIVERS", "null"},
+                                      {"ASAN_OPTIONS", "detect_leaks=0"}}));
+        if (game <= 0) return false;
+        return TitleInWindow();
+    }
+    ~GameOnX() override {
+        if (game > 0 && waitpid(game, nullptr, WNOHANG) == 0) {
+            kill(game, SIGKILL);
+            waitpid(game, nullptr, 0);
+        }
+    }
 
-    // The sanitizer's leak check would judge the GL driver's own allocations
-    // at exit; what is checked here is the program's exit code.
-    const pid_t game = Spawn(KORVANE_BINARY, {},
-                             EnvironmentWith({{"DISPLAY", server.name},
-                                              {"SDL_VIDEODRIVER", "x11"},
-                                              {"ALSOFT_DRIVERS", "null"},
-                                              {"ASAN_OPTIONS", "detect_leaks=0"}}));
-    ASSERT_GT(game, 0);
-    FullScreenManager manager(display);
-    auto until = [&](const std::function<bool()>& condition) {
+    // Waits for the condition, answering full-screen requests meanwhile
+    // when the test plays the window manager.
+    bool Until(const std::function<bool()>& condition) {
         return WaitFor([&] {
-            manager.Serve();
+            if (manager) manager->Serve();
             return condition();
         });
-    };
-    const std::vector<Sample> title(std::begin(TITLE), std::end(TITLE));
+    }
+    // The title screen in a window of the room's size; sets left and top.
+    bool TitleInWindow() {
+        return Until([&] {
+            if (!FindGameWindow(display, &left, &top, &window)) return false;
+            wrong = Mismatches(display, title, left, top, 1);
+            return wrong.empty();
+        });
+    }
+    int ExitCodeOfGame() {
+        const int code = ExitCode(game);
+        game = -1;
+        return code;
+    }
+
+    XServer server;
+    Display* display = nullptr;
+    std::unique_ptr<FullScreenManager> manager;
+    pid_t game = -1;
+    const std::vector<Sample> title{std::begin(TITLE), std::end(TITLE)};
     int left = 0, top = 0;
+    Window window = 0;
     std::string wrong;
-    const bool shown = until([&] {
-        if (!FindGameWindow(display, &left, &top)) return false;
-        wrong = Mismatches(display, title, left, top, 1);
-        return wrong.empty();
-    });
+};
+
+TEST_F(GameOnX, ShowsTheTitleGoesFullScreenAndBackAndQuits) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    const bool shown = StartGame();
+    manager = std::make_unique<FullScreenManager>(display);
     EXPECT_TRUE(shown) << "the title screen did not show in its window:\n" << wrong;
 
     if (shown) {
@@ -160,25 +211,69 @@ TEST(GameWindowOnX, ShowsTheTitleGoesFullScreenAndBackAndQuits) {
         std::vector<Sample> full = title;
         full.back().colour = OFF_PLATE;
         full.push_back({"sky at the screen's corner", 2, 2, SKY});
-        const bool covered = until([&] {
+        const bool covered = Until([&] {
             wrong = Mismatches(display, full, 0, 0, 2);
             return wrong.empty();
         });
         EXPECT_TRUE(covered) << "the full-screen title did not show:\n" << wrong;
 
         Click(display, FULL_SCREEN_TOGGLE_X * 2, FULL_SCREEN_TOGGLE_Y * 2);
-        const bool back = until([&] {
-            if (!FindGameWindow(display, &left, &top)) return false;
-            wrong = Mismatches(display, title, left, top, 1);
+        const bool back = Until([&] {
+            if (!TitleInWindow()) return false;
             // Outside the window the screen is the server's again.
-            return wrong.empty() && !Near(ScreenPixel(display, left - 2, top - 2), SKY);
+            return !Near(ScreenPixel(display, left - 2, top - 2), SKY);
         });
         EXPECT_TRUE(back) << "the window did not come back with the title screen:\n" << wrong;
     }
 
     FindGameWindow(display, &left, &top);
     Click(display, left + QUIT_X, top + QUIT_Y);
-    EXPECT_EQ(ExitCode(game), 0);
+    EXPECT_EQ(ExitCodeOfGame(), 0);
+}
+
+// The window's title names the game, and a click whose press and release
+// come within a millisecond (xdotool's) on Start starts it: the title's
+// how-to-play picture gives way to the game room.
+TEST_F(GameOnX, TheCaptionNamesTheGameAndAQuickClickOnStartStartsIt) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(StartGame()) << "the title screen did not show in its window:\n" << wrong;
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(display, window, &name) && name);
+    EXPECT_STREQ(name, "Lizard Lunch");
+    XFree(name);
+
+    Click(display, left + START_X, top + START_Y, QUICK);
+    const Sample howToPlay = title[1];
+    const bool started = Until([&] {
+        return !Near(ScreenPixel(display, left + howToPlay.x, top + howToPlay.y), howToPlay.colour) &&
+               Near(ScreenPixel(display, left + HUNGER_FRAME_X, top + HUNGER_FRAME_Y), HUNGER_FRAME, 24);
+    });
+    EXPECT_TRUE(started) << "a quick click on Start did not start the game";
+}
+
+// Without a window manager a full-screen window keeps its size: the game
+// draws into the window as it is and reads the mouse by it, so Quit, clicked
+// where it shows, ends the game.
+TEST_F(GameOnX, OnABareServerQuitStillWorksAfterTheSwitchToFullScreen) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(StartGame()) << "the title screen did not show in its window:\n" << wrong;
+    manager = std::make_unique<FullScreenManager>(display, false);
+    Click(display, left + FULL_SCREEN_TOGGLE_X, top + FULL_SCREEN_TOGGLE_Y, QUICK);
+    ASSERT_TRUE(Until([&] { return manager->requests > 0; })) << "the game did not ask for full screen";
+    // Once asked, SDL waits a moment for a window manager and then puts the
+    // pointer back where it last saw it; the click comes after that.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::vector<Sample> switched = title;
+    switched.back().colour = OFF_PLATE;
+    const bool drawn = Until([&] {
+        if (!FindGameWindow(display, &left, &top)) return false;
+        wrong = Mismatches(display, switched, left, top, 1);
+        return wrong.empty();
+    });
+    EXPECT_TRUE(drawn) << "the title did not show whole in the unchanged window:\n" << wrong;
+
+    Click(display, left + QUIT_X, top + QUIT_Y, QUICK);
+    EXPECT_EQ(ExitCodeOfGame(), 0);
 }
 
 }  // namespace

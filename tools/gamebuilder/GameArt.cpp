@@ -128,11 +128,13 @@ void DrawEye(Canvas& c) {
     c.Circle(51, 33, 3, kWhite);
 }
 
+// The tip leads: the bulb ends at the origin (the right edge), the body
+// trails back toward the mouth.
 void DrawTongueTip(Canvas& c) {
-    c.Rect(50, 19, 105, 37, kTongue);
-    c.Ellipse(40, 27, 28, 23, kTongue);
-    c.Ellipse(36, 24, 14, 10, Colour(0xF48FB1));
-    c.Line(55, 28, 104, 28, 2, kTongueDark);
+    c.Rect(12, 19, 60, 37, kTongue);
+    c.Ellipse(78, 27, 26, 23, kTongue);
+    c.Ellipse(84, 22, 12, 9, Colour(0xF48FB1));
+    c.Line(12, 28, 58, 28, 2, kTongueDark);
 }
 
 // The overlay subtracts this sprite from its black surface, so what is
@@ -161,10 +163,12 @@ void DrawHealthBar(Canvas& c) {
     c.Rect(3, 1, 241, 3, Colour(0xFFFFFF, 0.35));
 }
 
+// The bar is drawn 59 px right and 34 px down of the frame's corner: its
+// track lies there, the label above it.
 void DrawHealthFrame(Canvas& c) {
     c.RoundRect(0, 3, 366, 56, 12, kPanel);
-    c.RoundRect(108, 17, 362, 41, 6, Colour(0x000000, 0.6));
-    c.Text(Bold(), 17, 14, 36, "HUNGER", kCream);
+    c.RoundRect(54, 30, 308, 50, 6, Colour(0x000000, 0.6));
+    c.Text(Bold(), 15, 59, 25, "HUNGER", kCream);
 }
 
 // A spiky burst with a word across it.
@@ -266,10 +270,12 @@ void DrawFigure(Canvas& c, bool happy, double width) {
         for (double lean : {-22.0, 22.0}) c.Line(legX, 300, legX + lean, 405, 18, kLizardDark);
     for (double legX : {width * 0.38, width * 0.68}) c.Ellipse(legX, 410, 26, 8, kLizardDark);
     if (happy) {
-        c.Line(width * 0.66, 210, width * 0.60, 14, 16, kLizardDark);
-        c.Line(width * 0.74, 210, width * 0.80, 14, 16, kLizardDark);
-        c.Circle(width * 0.60, 14, 13, kLizardDark);
-        c.Circle(width * 0.80, 14, 13, kLizardDark);
+        // The hands stay below the title drawn above the figure.
+        const double handY = 100;
+        c.Line(width * 0.66, 210, width * 0.57, handY, 16, kLizardDark);
+        c.Line(width * 0.74, 210, width * 0.83, handY, 16, kLizardDark);
+        c.Circle(width * 0.57, handY, 13, kLizardDark);
+        c.Circle(width * 0.83, handY, 13, kLizardDark);
     }
     c.Ellipse(width * 0.56, 262, width * 0.28, 92, [&](double, double y) { return Mix(kLizardLight, kLizard, (y - 170) / 180); });
     c.Ellipse(width * 0.56, 300, width * 0.2, 44, kBelly);
@@ -298,30 +304,43 @@ void DrawTwoLineTitle(Canvas& c, double width, const std::string& first, const s
     OutlinedText(c, 54, width / 2, 124, second, fill, kInk, 3);
 }
 
+// The title screen draws the key pictures over this panel's upper right
+// (about x 227..462, y 101..142 here) and the demonstration eyes under them
+// (y 150..224): the words keep to the left of them and below.
 void DrawHowToPlay(Canvas& c) {
     c.RoundRect(0, 0, 510, 453, 22, Colour(0x5D4037));
     c.RoundRect(6, 6, 504, 447, 18, kCream);
     c.TextCentred(Bold(), 34, 255, 50, "How to play", Colour(0x2E7D32));
-    const char* lines[] = {"A and D turn the left eye,", "the arrow keys the right eye.",
-                           "Look at a creature long enough", "and the lizard snaps it up."};
-    double y = 92;
-    for (const char* line : lines) {
-        c.TextCentred(Book(), 21, 255, y, line, kInk);
-        y += 28;
-    }
+    const struct {
+        double baseline;
+        const char* text;
+    } keys[] = {{110, "A and D turn"}, {136, "the left eye;"}, {178, "the arrow keys"}, {204, "the right eye."}};
+    for (const auto& line : keys) c.TextCentred(Book(), 20, 117, line.baseline, line.text, kInk);
+    c.TextCentred(Book(), 19, 255, 252, "Look at a creature long enough", kInk);
+    c.TextCentred(Book(), 19, 255, 276, "and the lizard snaps it up.", kInk);
     Canvas bug(95, 86), wasp(80, 70);
     DrawBug(bug, 0);
     DrawWasp(wasp, 0);
-    c.Draw(bug, 70, 225);
-    c.Draw(wasp, 330, 232);
-    c.TextCentred(Bold(), 22, 118, 338, "Bugs: yum!", Colour(0x2E7D32));
-    c.TextCentred(Bold(), 22, 370, 338, "Wasps: yuck!", Colour(0xC62828));
-    c.TextCentred(Book(), 19, 255, 385, "Fill the hunger bar to win;", kInk);
-    c.TextCentred(Book(), 19, 255, 411, "let it run empty and you lose.", kInk);
+    c.Draw(bug, 16, 290);
+    c.Draw(wasp, 250, 298);
+    c.TextCentred(Bold(), 20, 180, 340, "Bugs: yum!", Colour(0x2E7D32));
+    c.TextCentred(Bold(), 20, 411, 340, "Wasps: yuck!", Colour(0xC62828));
+    c.TextCentred(Book(), 19, 255, 404, "Fill the hunger bar to win;", kInk);
+    c.TextCentred(Book(), 19, 255, 428, "let it run empty and you lose.", kInk);
+}
+
+// Where the title's mouth opens, drawn under the logo: the head leaves it
+// clear and the backdrop fills it.
+constexpr double kMouthWindowX = 121, kMouthWindowY = 84, kMouthWindowRX = 48, kMouthWindowRY = 57;
+
+bool InMouthWindow(double x, double y) {
+    return std::hypot((x - kMouthWindowX) / kMouthWindowRX, (y - kMouthWindowY) / kMouthWindowRY) <= 1;
 }
 
 void DrawLogo(Canvas& c) {
-    c.Ellipse(115, 89, 103, 88, [](double x, double y) { return Mix(kLizardLight, kLizard, std::hypot(x - 80, y - 40) / 160); });
+    c.Fill(12, 1, 218, 177, [](double x, double y) {
+        return std::hypot((x - 115) / 103, (y - 89) / 88) <= 1 && !InMouthWindow(x, y);
+    }, [](double x, double y) { return Mix(kLizardLight, kLizard, std::hypot(x - 80, y - 40) / 160); });
     c.Circle(113, 38, 32, kLizardDark);
     c.Circle(113, 116, 32, kLizardDark);
     c.Circle(196, 70, 4, kLizardDark);
@@ -331,6 +350,7 @@ void DrawLogo(Canvas& c) {
 
 void DrawLogoBack(Canvas& c) {
     c.RoundRect(2, 26, 224, 250, 30, [](double, double y) { return Mix(Colour(0xFFE082, 0.9), Colour(0xFF8A65, 0.9), (y - 26) / 224); });
+    c.Ellipse(kMouthWindowX, kMouthWindowY, kMouthWindowRX + 1, kMouthWindowRY + 1, kLizardDark);
 }
 
 void DrawCredit(Canvas& c) {

@@ -1,7 +1,9 @@
 // Two whole games, title to Quit, kept as input recordings: one won by
 // eating bugs, one lost by eating wasps. The recordings are replayed with
-// -playback and must visit the same rooms and end with exit code 0; each is
-// replayed twice at once, and the two replays must agree frame by frame.
+// -playback and must visit the same rooms, reach the ending by catches of
+// their kind (the hunger meter's path counts them) and end with exit code 0;
+// each is replayed twice at once, and the two replays must agree frame by
+// frame.
 // KORVANE_RECORD_GAMES=<folder> plays both again with a driver that steers
 // the eyes and clicks the buttons through the window system's event queue,
 // and writes new recordings there (scripts/record-builtin-game).
@@ -29,6 +31,41 @@ namespace fs = std::filesystem;
 
 const std::vector<int32_t> WON = {game::titleScreen, game::gameRoom, game::winRoom};
 const std::vector<int32_t> LOST = {game::titleScreen, game::gameRoom, game::lostRoom};
+
+// The hunger meter's path through a round: the catches that moved it (a
+// bug raises it by 10, a wasp lowers it by 20; else it falls 0.01 a step)
+// and whether the catch of the round's last step was what crossed the bound.
+struct MeterPath {
+    int32_t bugs = 0, wasps = 0;
+    bool endedByCatch = false;
+    double last = 50;
+    bool started = false;
+
+    void See(double hunger) {
+        const double change = started ? hunger - last : 0;
+        started = true;
+        last = hunger;
+        const bool bug = change > 5, wasp = change < -5;
+        bugs += bug ? 1 : 0;
+        wasps += wasp ? 1 : 0;
+        if (bug || wasp) endedByCatch = (bug && hunger >= 100 - 0.011) || (wasp && hunger <= 0);
+    }
+};
+
+// The meter as the game room's player has it after a step.
+void WatchMeter(MeterPath& meter) {
+    std::vector<CInstance*> players = InstancesOf(game::oPlayer);
+    if (!players.empty()) meter.See(kvl::Number(kvl::Slot(players[0], game::playerHunger)));
+}
+
+// From 30, seven bugs win and two wasps lose: the round ended on a catch of
+// the hunted kind, with none of the other.
+void ExpectEatenTo(const MeterPath& meter, int32_t prey) {
+    const bool won = prey == game::oBug;
+    EXPECT_GE(won ? meter.bugs : meter.wasps, won ? 7 : 2);
+    EXPECT_EQ(won ? meter.wasps : meter.bugs, 0);
+    EXPECT_TRUE(meter.endedByCatch) << (won ? "the meter reached 100 between catches" : "the meter ran empty by starvation");
+}
 
 // ---- The driver ----
 
@@ -73,13 +110,89 @@ private:
             m_keys.ReleaseAll();
             return;
         }
-        // The creature nearest the middle between the eyes.
-        CInstance* target = prey[0];
-        auto distance = [&](CInstance* c) { return std::hypot(c->x - 480.0, c->y - 465.0); };
-        for (CInstance* c : prey)
-            if (distance(c) < distance(target)) target = c;
-        Steer(m_keys, left[0], target->x, target->y, 'A', 'D');
-        Steer(m_keys, right[0], target->x, target->y, 37, 39);
+        // The creature nearest the middle between the eyes, preferring one
+        // that both eyes can see past every other creature (an eye's ray
+        // runs on past its target and may rest on whatever else it
+        // crosses), then one that an eye already rests on.
+        auto restedOn = [&](CInstance* c) {
+            return kvl::Number(kvl::Slot(left[0], game::focusedOn)) == c->id ||
+                   kvl::Number(kvl::Slot(right[0], game::focusedOn)) == c->id;
+        };
+        auto score = [&](CInstance* c, const Aim& l, const Aim& r) {
+            return (l.clear && r.clear ? 4000.0 : 0.0) + (restedOn(c) ? 2000.0 : 0.0) -
+                   std::hypot(c->x - 480.0, c->y - 465.0);
+        };
+        CInstance* target = nullptr;
+        Aim leftAim, rightAim;
+        double best = 0;
+        for (CInstance* c : prey) {
+            const Aim l = AimAt(left[0], c), r = AimAt(right[0], c);
+            const double value = score(c, l, r);
+            if (!target || value > best) {
+                target = c;
+                best = value;
+                leftAim = l;
+                rightAim = r;
+            }
+        }
+        Steer(m_keys, left[0], leftAim.x, leftAim.y, 'A', 'D');
+        Steer(m_keys, right[0], rightAim.x, rightAim.y, 37, 39);
+    }
+
+    struct Aim {
+        double x = 0, y = 0;
+        bool clear = false;
+    };
+
+    // A point on the target that the eye's ray reaches without passing near
+    // another creature; the target's middle when there is none.
+    static Aim AimAt(CInstance* eye, CInstance* target) {
+        std::vector<CInstance*> others = InstancesOf(game::oWasp), bugs = InstancesOf(game::oBug);
+        others.insert(others.end(), bugs.begin(), bugs.end());
+        for (double offset : {0.0, 10.0, -10.0, 20.0, -20.0, 30.0, -30.0}) {
+            // Across the line of sight, so the ray still crosses the target.
+            const double dx = target->x - eye->x, dy = target->y - eye->y, length = std::hypot(dx, dy);
+            if (length < 1) break;
+            const Aim aim{target->x - dy / length * offset, target->y + dx / length * offset, true};
+            if (RayClear(eye, aim, target, others)) return aim;
+        }
+        return Aim{target->x, target->y, false};
+    }
+
+    // The eye's 1000-pixel ray through the aim misses the box of every
+    // creature of the other kind (with a few pixels to spare).
+    static bool RayClear(CInstance* eye, const Aim& aim, CInstance* target, const std::vector<CInstance*>& others) {
+        const double dx = aim.x - eye->x, dy = aim.y - eye->y, length = std::hypot(dx, dy);
+        const double ex = dx / length * 1000, ey = dy / length * 1000;
+        for (CInstance* other : others) {
+            // Another creature of the hunted kind in the way is as good.
+            if (other == target || other->object_index == target->object_index) continue;
+            const bool bug = other->object_index == game::oBug;
+            const double halfWidth = (bug ? 48 : 40) + 6, halfHeight = (bug ? 43 : 35) + 6;
+            if (SegmentMeetsBox(eye->x, eye->y, ex, ey, other->x - halfWidth, other->y - halfHeight,
+                                other->x + halfWidth, other->y + halfHeight))
+                return false;
+        }
+        return true;
+    }
+
+    // The segment from (x, y) along (dx, dy) against a box (slab test).
+    static bool SegmentMeetsBox(double x, double y, double dx, double dy, double left, double top, double right,
+                                double bottom) {
+        double from = 0, to = 1;
+        const double starts[2] = {x, y}, steps[2] = {dx, dy}, lows[2] = {left, top}, highs[2] = {right, bottom};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (std::fabs(steps[axis]) < 1e-9) {
+                if (starts[axis] < lows[axis] || starts[axis] > highs[axis]) return false;
+                continue;
+            }
+            double a = (lows[axis] - starts[axis]) / steps[axis], b = (highs[axis] - starts[axis]) / steps[axis];
+            if (a > b) std::swap(a, b);
+            from = std::max(from, a);
+            to = std::min(to, b);
+            if (from > to) return false;
+        }
+        return true;
     }
 };
 
@@ -92,9 +205,12 @@ TEST(BuiltinGameRecording, WriteRecordings) {
          {std::tuple{"won", game::oBug, WON}, std::tuple{"lost", game::oWasp, LOST}}) {
         Driver driver(prey);
         GameRun run;
+        MeterPath meter;
+        run.afterStep = [&]() { WatchMeter(meter); };
         run.atFrameEnd = [&](int frame) { driver.AtFrameEnd(frame); };
         EXPECT_EQ(run.Run(20000, {"-record", RecordingPath(folder, name)}), 0) << name;
         EXPECT_EQ(run.roomsVisited, rooms) << name;
+        ExpectEatenTo(meter, prey);
     }
 }
 
@@ -116,12 +232,12 @@ std::string Unpacked(const char* name) {
     return plain;
 }
 
-// What one replay shows: its exit code, the rooms it entered, the hunger
-// meter as the game room last saw it, and per frame a checksum of the
-// room's instances (id, object and position).
+// What one replay shows: its exit code, the rooms it entered, the meter's
+// path, and per frame a checksum of the room's instances (id, object and
+// position).
 struct ReplayTrace {
     int32_t exitCode = -1;
-    double lastHunger = 50;
+    MeterPath meter;
     std::vector<int32_t> rooms;
     std::vector<uint32_t> frameSums;
 };
@@ -143,10 +259,7 @@ uint32_t InstancesChecksum() {
 ReplayTrace ReplayOnce(const std::string& recording) {
     GameRun run;
     ReplayTrace trace;
-    run.afterStep = [&]() {
-        std::vector<CInstance*> players = InstancesOf(game::oPlayer);
-        if (!players.empty()) trace.lastHunger = kvl::Number(kvl::Slot(players[0], game::playerHunger));
-    };
+    run.afterStep = [&]() { WatchMeter(trace.meter); };
     run.atFrameEnd = [&](int) { trace.frameSums.push_back(InstancesChecksum()); };
     trace.exitCode = run.Run(20000, {"-playback", recording});
     trace.rooms = run.roomsVisited;
@@ -198,7 +311,7 @@ ReplayTrace ReplayTwiceAlike(const char* name, const std::vector<int32_t>& rooms
         close(pipeFds[0]);
         const ReplayTrace trace = ReplayOnce(recording);
         Send(pipeFds[1], &trace.exitCode, 1);
-        Send(pipeFds[1], &trace.lastHunger, 1);
+        Send(pipeFds[1], &trace.meter, 1);
         SendList(pipeFds[1], trace.rooms);
         SendList(pipeFds[1], trace.frameSums);
         _exit(0);
@@ -206,7 +319,7 @@ ReplayTrace ReplayTwiceAlike(const char* name, const std::vector<int32_t>& rooms
     close(pipeFds[1]);
     const ReplayTrace mine = ReplayOnce(recording);
     ReplayTrace other;
-    const bool received = Receive(pipeFds[0], &other.exitCode, 1) && Receive(pipeFds[0], &other.lastHunger, 1) &&
+    const bool received = Receive(pipeFds[0], &other.exitCode, 1) && Receive(pipeFds[0], &other.meter, 1) &&
                           ReceiveList(pipeFds[0], other.rooms) && ReceiveList(pipeFds[0], other.frameSums);
     close(pipeFds[0]);
     int status = -1;
@@ -218,7 +331,9 @@ ReplayTrace ReplayTwiceAlike(const char* name, const std::vector<int32_t>& rooms
     EXPECT_TRUE(child > 0 && received && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second replay of " << name;
     EXPECT_EQ(other.exitCode, mine.exitCode) << name;
     EXPECT_EQ(other.rooms, mine.rooms) << name;
-    EXPECT_EQ(other.lastHunger, mine.lastHunger) << name;
+    EXPECT_EQ(other.meter.last, mine.meter.last) << name;
+    EXPECT_EQ(other.meter.wasps, mine.meter.wasps) << name;
+    EXPECT_EQ(other.meter.bugs, mine.meter.bugs) << name;
     EXPECT_EQ(other.frameSums.size(), mine.frameSums.size()) << name;
     EXPECT_TRUE(other.frameSums == mine.frameSums) << name << ": the replays part at frame "
         << std::mismatch(other.frameSums.begin(), other.frameSums.end(), mine.frameSums.begin(), mine.frameSums.end())
@@ -227,12 +342,16 @@ ReplayTrace ReplayTwiceAlike(const char* name, const std::vector<int32_t>& rooms
 }
 
 // The meter crossed its bound in the step the round ended (then fell by
-// that step's 0.01).
-TEST(BuiltinGameRecording, TheWonGameReplaysToWinRoomAndQuitsTwiceAlike) {
-    EXPECT_GE(ReplayTwiceAlike("won", WON).lastHunger, 100 - 0.011);
+// that step's 0.01), by a catch of the recording's kind.
+TEST(BuiltinGameRecording, TheWonGameReplaysToWinRoomByEatingBugsAndQuitsTwiceAlike) {
+    const MeterPath meter = ReplayTwiceAlike("won", WON).meter;
+    EXPECT_GE(meter.last, 100 - 0.011);
+    ExpectEatenTo(meter, game::oBug);
 }
-TEST(BuiltinGameRecording, TheLostGameReplaysToLostRoomAndQuitsTwiceAlike) {
-    EXPECT_LE(ReplayTwiceAlike("lost", LOST).lastHunger, 0.0);
+TEST(BuiltinGameRecording, TheLostGameReplaysToLostRoomByEatingWaspsAndQuitsTwiceAlike) {
+    const MeterPath meter = ReplayTwiceAlike("lost", LOST).meter;
+    EXPECT_LE(meter.last, 0.0);
+    ExpectEatenTo(meter, game::oWasp);
 }
 
 }  // namespace

@@ -326,7 +326,7 @@ DeviceResult GLDevice::Present() {
     Trace("Present", {});
     SurfaceDesc desc = backBuffer_->Desc();
     int windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(window_, &windowWidth, &windowHeight);
+    Host_DrawableSize(window_, &windowWidth, &windowHeight);
     if (windowWidth > 0 && windowHeight > 0 && AttachForRead(backBuffer_)) {
         // The back buffer is top-down; the window's framebuffer is bottom-up.
         gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
