@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace hostile;
+using namespace hostile_vm;
 
 constexpr uint32_t kNoExternalCallsOption = 0x1000;
 

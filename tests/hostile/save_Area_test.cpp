@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace hostile;
+using namespace hostile_vm;
 
 // Writes an INI file by a plain name and by climbing names, and tries to
 // delete folders beside and above the save area.

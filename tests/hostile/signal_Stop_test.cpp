@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace hostile;
+using namespace hostile_vm;
 
 struct StopCase {
     const char* name;

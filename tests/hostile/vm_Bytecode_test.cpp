@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace hostile;
+using namespace hostile_vm;
 
 struct Case {
     const char* name;

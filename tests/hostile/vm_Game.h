@@ -25,7 +25,7 @@
 #include "imagewriter/Assembler.h"
 #include "imagewriter/ImageWriter.h"
 
-namespace hostile {
+namespace hostile_vm {
 
 namespace fs = std::filesystem;
 
@@ -279,4 +279,4 @@ done:
 )";
 inline Script SumScript() { return {"scrSum", "push.v self argument0\npush.v self argument1\nadd.v.v\nret.v\n"}; }
 
-}  // namespace hostile
+}  // namespace hostile_vm

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace hostile;
+using namespace hostile_vm;
 
 // Calls, a script with arguments, a with-statement, strings and a counted loop.
 Game CallsGame() {
