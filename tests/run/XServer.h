@@ -91,6 +91,10 @@ public:
         if (number.empty()) return false;
         name = ":" + number;
         connection = XOpenDisplay(name.c_str());
+        // A window can go between listing it and asking for its attributes;
+        // Xlib's own handler would end the test process then, leaving the
+        // game it started running.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         return connection != nullptr;
     }
     ~XServer() {
