@@ -28,6 +28,10 @@ namespace {
 // Definitions by object index; an index may hold null.
 std::vector<ObjectDef*> g_Objects;
 uint64_t g_HandlerChanges = 0;
+// Definitions deleted while the game runs: one of their events may be the
+// code running now (object_delete from the object's own event), so they are
+// freed with the rest at the end.
+std::vector<ObjectDef*> g_RetiredObjects;
 
 constexpr uint32_t kSpriteMarkBit = 0x80000000u;
 constexpr uint32_t kSpriteIndexBits = 0x70000000u;
@@ -415,7 +419,7 @@ bool Object_Delete(int32_t index) {
         if (def && def->parentDef == gone) def->parentDef = nullptr;
     ObjectLists_ForgetObject(index);
     g_Objects[(size_t)index] = nullptr;
-    delete gone;
+    g_RetiredObjects.push_back(gone);
     return true;
 }
 
@@ -433,6 +437,8 @@ void Object_Free() {
     ++g_HandlerChanges;
     for (ObjectDef* def : g_Objects) delete def;
     g_Objects.clear();
+    for (ObjectDef* def : g_RetiredObjects) delete def;
+    g_RetiredObjects.clear();
     g_CollisionPairs.count = 0;  // its pairs named the definitions
 }
 

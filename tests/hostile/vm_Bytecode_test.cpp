@@ -97,4 +97,17 @@ TEST(HostileBytecodeControl, WellFormedCallsAndWithStatementsRun) {
     EXPECT_NE(run.out.find("3\ninside\n"), std::string::npos) << run.Describe();
 }
 
+// An object deleted from its own creation event: the event goes on running
+// its code to the end.
+TEST(HostileBytecodeControl, AnObjectDeletedByItsOwnEventFinishesTheEvent) {
+    Folder folder;
+    Game game;
+    game.create = "push.d 0\nconv.d.v\ncall.i object_delete 1\npopz.v\n" + Print("after") + kEnd;
+    ASSERT_TRUE(Place(folder, game));
+    const RunResult run = RunGame(folder);
+    ASSERT_FALSE(run.Failed()) << run.Describe();
+    EXPECT_EQ(run.exitCode, 0) << run.Describe();
+    EXPECT_NE(run.out.find("after\n"), std::string::npos) << run.Describe();
+}
+
 }  // namespace
