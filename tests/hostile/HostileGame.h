@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "imagewriter/Assembler.h"
+#include "support/FileBytes.h"
 #include "imagewriter/ImageWriter.h"
 
 namespace hostile {
@@ -124,17 +125,6 @@ inline std::vector<uint8_t> Write(const Game& game) {
 
 // ---- Running ----
 
-inline std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
-}
-
 struct RunResult {
     int exitCode = -1;
     std::string out;  // what the game printed (-output)
@@ -156,9 +146,9 @@ inline RunResult RunImage(const fs::path& image, const fs::path& folder, int lim
     RunResult run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(folder / "out.txt") + ReadText(folder / "stdout.txt");
-    run.log = ReadText(folder / "debug.txt");
-    run.err = ReadText(folder / "err.txt");
+    run.out = ReadFileText(folder / "out.txt") + ReadFileText(folder / "stdout.txt");
+    run.log = ReadFileText(folder / "debug.txt");
+    run.err = ReadFileText(folder / "err.txt");
     return run;
 }
 
@@ -225,7 +215,7 @@ inline std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 template <size_t N>
 void WriteCorpus(const Case (&cases)[N]) {
     if (!getenv("KORVANE_WRITE_CORPUS")) GTEST_SKIP() << "set KORVANE_WRITE_CORPUS to rewrite the corpus";
-    for (const Case& c : cases) WriteBytes(kCorpus / c.file, Write(c.make()));
+    for (const Case& c : cases) WriteFileBytes(kCorpus / c.file, Write(c.make()));
 }
 
 }  // namespace hostile

@@ -60,7 +60,7 @@ TEST_P(SaveArea, IsOneFolderBelowThePrefixAndNothingElseIsTouched) {
                                      "home/.local/share/" + name + "/save.ini"})
         expected.insert(added);
     EXPECT_EQ(folder.Listing(), expected) << run.Describe();
-    EXPECT_EQ(ReadText(saveFolders[0] / "save.ini").find("hostile") != std::string::npos, true);
+    EXPECT_EQ(ReadFileText(saveFolders[0] / "save.ini").find("hostile") != std::string::npos, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SaveArea,

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "imagewriter/Assembler.h"
+#include "support/FileBytes.h"
 #include "imagewriter/ImageWriter.h"
 
 namespace hostile_vm {
@@ -112,17 +113,6 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     for (auto& [name, refs] : functions) functionRecords.push_back({name.c_str(), refs});
     WriteChunk_FUNC(w, functionRecords, {}, true);
     return w.Finish();
-}
-
-inline std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-inline void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
 }
 
 // A folder of its own: game/ holds the image, home/ is the run's HOME.
@@ -225,8 +215,8 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
     run.exited = WIFEXITED(status);
     run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    run.out = ReadText(out);
-    run.err = ReadText(err);
+    run.out = ReadFileText(out);
+    run.err = ReadFileText(err);
     return run;
 }
 
@@ -237,7 +227,7 @@ inline bool Place(const Folder& folder, const Game& game) {
     const std::vector<uint8_t> image = WriteGame(game, &error);
     EXPECT_TRUE(error.empty()) << error;
     if (!error.empty()) return false;
-    WriteBytes(folder.Game() / "game.win", image);
+    WriteFileBytes(folder.Game() / "game.win", image);
     return true;
 }
 

@@ -163,7 +163,7 @@ TEST(MutatedBytecode, EveryRunEndsCleanly) {
         for (int i = first + lane; i < first + count; i += lanes) {
             Folder folder;
             const std::vector<uint8_t> image = Mutate(bases[(size_t)i % bases.size()], 74000u + (uint32_t)i);
-            WriteBytes(folder.Game() / "game.win", image);
+            WriteFileBytes(folder.Game() / "game.win", image);
             // KORVANE_MUTATION_KEEP=<folder> keeps the images of failed runs there.
             const char* keep = getenv("KORVANE_MUTATION_KEEP");
             // A damage that made an endless loop is stopped by SIGTERM at 8 s.
@@ -175,7 +175,7 @@ TEST(MutatedBytecode, EveryRunEndsCleanly) {
                                                                                : "exit " + std::to_string(run.exitCode)];
             if (!run.Failed()) continue;
             failures.push_back("seed " + std::to_string(i) + ": " + run.Describe());
-            if (keep) WriteBytes(fs::path(keep) / ("seed" + std::to_string(i) + ".win"), image);
+            if (keep) WriteFileBytes(fs::path(keep) / ("seed" + std::to_string(i) + ".win"), image);
         }
     };
     std::vector<std::thread> lanes;
