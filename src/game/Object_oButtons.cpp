@@ -6,8 +6,8 @@
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
 #include "graphics/Function_Graphic.h"
-#include "graphics/Function_SpriteDraw.h"
-#include "graphics/Function_Texture.h"
+#include "sprite/Function_SpriteDraw.h"
+#include "sprite/Function_Texture.h"
 #include "object/Collision_Query.h"
 
 namespace {

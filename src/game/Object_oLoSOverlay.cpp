@@ -7,7 +7,7 @@
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
 #include "graphics/Function_Graphic.h"
-#include "graphics/Function_SpriteDraw.h"
+#include "sprite/Function_SpriteDraw.h"
 #include "graphics/Function_Surface.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
-#include "graphics/Function_SpriteDraw.h"
+#include "sprite/Function_SpriteDraw.h"
 #include "object/Collision_Query.h"
 #include "object/Function_Game.h"
 

@@ -7,7 +7,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "base/RunFlags.h"
 
 bool g_CornerIdFlag = false;

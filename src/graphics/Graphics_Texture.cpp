@@ -11,7 +11,7 @@
 #include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/TexturesM.h"
-#include "sprite/Graphics_Bitmap32.h"
+#include "graphics/Graphics_Bitmap32.h"
 
 namespace {
 

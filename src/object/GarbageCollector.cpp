@@ -14,7 +14,7 @@
 #include "code/ObjectBase.h"
 #include "object/Instance.h"
 #include "object/InstanceList.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 

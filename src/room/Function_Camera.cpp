@@ -7,8 +7,8 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
-#include "graphics/Function_Texture.h"
-#include "room/Graphics_Support.h"
+#include "sprite/Function_Texture.h"
+#include "graphics/Camera.h"
 #include "room/Variable_BuiltIn_Room.h"
 
 namespace {

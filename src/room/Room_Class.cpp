@@ -16,7 +16,7 @@
 #include "object/Object_Main.h"
 #include "physics/Physics_World.h"
 #include "code/GameSpeedTimer.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"

@@ -19,7 +19,7 @@
 #include "code/CompiledCode.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "base/ImageReader.h"

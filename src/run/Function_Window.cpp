@@ -9,7 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/Device.h"
-#include "graphics/Function_Texture.h"
+#include "sprite/Function_Texture.h"
 #include "graphics/VertexBatch.h"
 #include "host/Display.h"
 #include "host/DisplayAdapters.h"

@@ -25,7 +25,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
-#include "debug/Profiler.h"
+#include "base/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Primitive.h"
@@ -81,7 +81,7 @@
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
-#include "graphics/Graphics_Text.h"
+#include "sprite/Font_Draw.h"
 #include "sprite/Particle_Main.h"
 #include "sprite/Sprite_Main.h"
 

@@ -20,7 +20,7 @@
 #include "code/TimeLine_Main.h"
 #include "code/Variable_BuiltIn.h"
 #include "debug/Debugger.h"
-#include "debug/Profiler.h"
+#include "base/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"

@@ -1,6 +1,6 @@
 #include "run/Run_Event.h"
 
-#include "debug/Profiler.h"
+#include "base/Profiler.h"
 #include "host/Joystick.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/Input.h"

@@ -1,6 +1,6 @@
 #include "run/Run_Room.h"
 #include "run/Korvane_Main.h"
-#include "debug/Profiler.h"
+#include "base/Profiler.h"
 
 #include <cstdlib>
 #include <vector>
@@ -19,7 +19,7 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "platform/Extension_Main.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"

@@ -4,7 +4,7 @@
 
 #include "base/RValue.h"
 #include "base/RunFlags.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Room_Class.h"
 #include "room/Room_Draw.h"
 #include "room/Room_Main.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graphics/Graphics_Texture.h"
-#include "sprite/Graphics_Bitmap32.h"
+#include "graphics/Graphics_Bitmap32.h"
 
 class IBitmap;
 struct GR_DeviceTexture;

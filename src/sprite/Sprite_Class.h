@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sprite/Graphics_Bitmap32.h"
+#include "graphics/Graphics_Bitmap32.h"
 
 #include "graphics/Graphics_Texture.h"
 

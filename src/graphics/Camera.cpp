@@ -1,4 +1,4 @@
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "graphics/Function_Texture.h"
+#include "sprite/Function_Texture.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/Text.h"
-#include "graphics/Graphics_Text.h"
+#include "sprite/Font_Draw.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
 #include "object/Instance.h"

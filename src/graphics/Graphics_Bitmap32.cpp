@@ -1,4 +1,4 @@
-#include "sprite/Graphics_Bitmap32.h"
+#include "graphics/Graphics_Bitmap32.h"
 
 #include <algorithm>
 #include <cmath>

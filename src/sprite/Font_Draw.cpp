@@ -1,4 +1,4 @@
-#include "graphics/Graphics_Text.h"
+#include "sprite/Font_Draw.h"
 
 #include <cmath>
 #include <cstring>

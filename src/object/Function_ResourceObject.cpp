@@ -7,7 +7,7 @@
 #include "code/Code_Constant.h"
 #include "code/Code_Function.h"
 #include "code/Event_Class.h"
-#include "graphics/Function_Texture.h"
+#include "sprite/Function_Texture.h"
 #include "graphics/Shader_Main.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"

@@ -1,4 +1,4 @@
-#include "debug/Profiler.h"
+#include "base/Profiler.h"
 
 #include <algorithm>
 #include <cstdio>

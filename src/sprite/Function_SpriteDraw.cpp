@@ -1,4 +1,4 @@
-#include "graphics/Function_SpriteDraw.h"
+#include "sprite/Function_SpriteDraw.h"
 
 #include <cmath>
 
