@@ -22,6 +22,11 @@ extern bool g_ShowErrorMessages;
 // The running game was entered through a game change that returns to the
 // previous game: fatal errors end the game instead of the process.
 extern bool g_GameChangeReturns;
+// The debug overlay's flag word: 2 shows the overlay ("-debug",
+// show_debug_overlay), 16 the audio lines ("-audiodebug"); the sound
+// built-ins pick the audio panels.
+constexpr int32_t DEBUG_OVERLAY_SHOWN = 2;
+extern int32_t g_DebugOverlayFlags;
 // Pending room request: -1 none, -100 end, -200 restart, -300 load, -400 quit,
 // or a room index.
 extern int32_t g_PendingRoomRequest;

@@ -19,7 +19,6 @@
 #include "host/DisplayAdapters.h"
 #include "host/Window.h"
 #include "host/gpu/gl/GLDevice.h"
-#include "platform/Platform_Display.h"
 
 gpu::Device* g_pD3DDevice = nullptr;
 bool g_D3DPlainInterface = true;
@@ -82,11 +81,13 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags) {
         if (clientWidth < width) width = clientWidth;
         if (clientHeight < height) height = clientHeight;
     }
-    width = SaneDeviceSize(width, GetScreenWidth());
-    height = SaneDeviceSize(height, GetScreenHeight());
+    int screenWidth, screenHeight;
+    Host_PrimaryScreenSize(&screenWidth, &screenHeight);
+    width = SaneDeviceSize(width, screenWidth);
+    height = SaneDeviceSize(height, screenHeight);
     d.screenWidth = width;
     d.screenHeight = height;
-    int depth = GetDisplayColourDepth();
+    int depth = Host_DisplayColourDepth();
     if (depth != 16 && depth != 32) {
         ShowMessageBox(kColourDepthMessage);
         return false;
@@ -320,7 +321,8 @@ void GR_ApplyWindowSize() {
 }
 
 void GR_SetScreenSize(int width, int height) {
-    int screenWidth = GetScreenWidth(), screenHeight = GetScreenHeight();
+    int screenWidth, screenHeight;
+    Host_PrimaryScreenSize(&screenWidth, &screenHeight);
     if (width > screenWidth) width = screenWidth;
     if (height > screenHeight) height = screenHeight;
     GR_DeviceState& d = g_DeviceState;

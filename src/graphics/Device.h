@@ -123,6 +123,9 @@ bool Start_Frame();
 bool End_Frame(bool present);
 void GR_D3D_BeginFrame();
 void GR_D3D_EndFrame();
+// Drawn over the frame before it ends (the debug overlay, which the
+// application sets); null draws nothing.
+extern void (*g_FrameOverlayDraw)();
 void GR_WaitForVerticalBlank();
 bool GR_D3D_Present();
 bool GR_ShowWindowOnce();

@@ -1,8 +1,13 @@
 #include "graphics/DisplayAdapters.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
+#include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "graphics/Device.h"
+#include "graphics/VertexBatch.h"
 #include "host/DisplayAdapters.h"
 
 AdapterRecord* g_Adapters = nullptr;
@@ -70,4 +75,14 @@ void EnumerateAdapters() {
         FillRecord(g_Adapters[kept++], adapter, uint32_t(ordinal));
     }
     g_AdapterCount = kept;
+}
+
+void Display_CheckAdapter() {
+    if (g_DeviceOptions.vanilla || g_AdapterCount <= 0) return;
+    std::string driver = g_Adapters[0].driver;
+    for (char& c : driver) c = char(tolower((unsigned char)c));
+    if (driver.find("intel") == std::string::npos) return;
+    g_DeviceOptions.manualClears = true;
+    GR_SetBatchOneUsePool(true);
+    g_DebugConsole->Output("Switching to manual clears\n");
 }

@@ -37,3 +37,6 @@ extern int32_t g_AdapterCount;
 
 // Builds the list from the host's displays (once; later calls keep it).
 void EnumerateAdapters();
+// After the adapters are listed: unless "-vanillaGFX", an adapter whose
+// driver names Intel gets drawn clears and the one-use buffer pool.
+void Display_CheckAdapter();

@@ -7,7 +7,6 @@
 #include "base/Console.h"
 #include "base/LayerHooks.h"
 #include "base/Timing.h"
-#include "debug/DebugOverlay.h"
 #include "graphics/Device.h"
 #include "graphics/DisplayAdapters.h"
 #include "graphics/GR_Surface.h"
@@ -39,6 +38,8 @@ bool Start_Frame() {
     return true;
 }
 
+void (*g_FrameOverlayDraw)() = nullptr;
+
 void GR_D3D_BeginFrame() {
     gpu::Device* device = g_pD3DDevice;
     if (!device || g_FrameDepth != 0) return;
@@ -51,7 +52,7 @@ void GR_D3D_BeginFrame() {
         g_DeviceState.clientWidth = width;
         g_DeviceState.clientHeight = height;
     }
-    DebugOverlay_BeginFrame();
+    g_DrawCallCount = 0;
     g_FrameDepth = 1;
 }
 
@@ -69,7 +70,7 @@ void GR_D3D_EndFrame() {
     gpu::Device* device = g_pD3DDevice;
     if (!device || g_FrameDepth != 1) return;
     GraphicsFlush();
-    DebugOverlay_Draw();
+    if (g_FrameOverlayDraw) g_FrameOverlayDraw();
     g_FrameDepth = 0;
     GraphicsFlush();
     // One surface left set by the game is popped as a matter of course; a

@@ -5,7 +5,7 @@
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
-#include "base/Profiler.h"
+#include "io/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/GR_Texture.h"
 #include "graphics/RenderState.h"

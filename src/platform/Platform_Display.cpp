@@ -41,16 +41,6 @@ void Display_SetAntiAlias(int samples) {
 
 void SetVSync(bool on) { g_DeviceState.vsync = on; }
 
-void Display_CheckAdapter() {
-    if (g_DeviceOptions.vanilla || g_AdapterCount <= 0) return;
-    std::string driver = g_Adapters[0].driver;
-    for (char& c : driver) c = char(tolower((unsigned char)c));
-    if (driver.find("intel") == std::string::npos) return;
-    g_DeviceOptions.manualClears = true;
-    GR_SetBatchOneUsePool(true);
-    g_DebugConsole->Output("Switching to manual clears\n");
-}
-
 int GetScreenWidth() {
     int w, h;
     Host_PrimaryScreenSize(&w, &h);

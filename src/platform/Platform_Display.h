@@ -15,8 +15,5 @@ const DisplayModeRecord* Display_FindMode(int width, int height);
 // 2, 4, 8 or 16 samples, or none for any other value; the next reset uses it.
 void Display_SetAntiAlias(int samples);
 void SetVSync(bool on);
-// After the adapters are listed: unless "-vanillaGFX", an adapter whose
-// driver names Intel gets drawn clears and the one-use buffer pool.
-void Display_CheckAdapter();
 int GetScreenWidth();
 int GetScreenHeight();

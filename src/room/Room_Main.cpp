@@ -12,7 +12,7 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "graphics/Device.h"
-#include "platform/Platform_Display.h"
+#include "host/DisplayAdapters.h"
 
 CRoom* g_pCurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = 0;
@@ -168,8 +168,10 @@ void Room_WindowSize(const CRoom& room, int* width, int* height) {
             h = std::max(h, view.yport + view.hport);
         }
     }
-    *width = std::min(w, GetScreenWidth());
-    *height = std::min(h, GetScreenHeight());
+    int screenWidth, screenHeight;
+    Host_PrimaryScreenSize(&screenWidth, &screenHeight);
+    *width = std::min(w, screenWidth);
+    *height = std::min(h, screenHeight);
 }
 
 void SetWindowSizeForRoom() {

@@ -25,7 +25,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
-#include "base/Profiler.h"
+#include "io/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Primitive.h"

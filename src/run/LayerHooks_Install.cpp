@@ -19,8 +19,9 @@
 #include "code/StackTrace.h"
 #include "code/TimeLine_Main.h"
 #include "code/Variable_BuiltIn.h"
+#include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
-#include "base/Profiler.h"
+#include "io/Profiler.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
@@ -248,4 +249,5 @@ void InstallLayerHooks() {
         .addVectorAntiAliasFunctions = InitVectorAntiAliasFunctions,
         .roomToWindow = Window_RoomToWindow,
     };
+    g_FrameOverlayDraw = DebugOverlay_Draw;
 }

@@ -11,7 +11,6 @@
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
 #include "code/Option.h"
-#include "debug/DebugOverlay.h"
 #include "sound/Audio_Buffer.h"
 #include "sound/Audio_Emitter.h"
 #include "sound/Audio_Group.h"

@@ -1,4 +1,4 @@
-#include "base/Profiler.h"
+#include "io/Profiler.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,6 @@
 #include "host/OpenFile.h"
 #include "io/LoadSave.h"
 #include "io/Support_File.h"
-#include "platform/Platform_OS.h"
 
 CProfiler g_Profiler;
 bool g_ProfilerActive = false;
@@ -46,6 +45,8 @@ const char* const kSectionNames[] = {
     "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
 };
 
+// The runner reports itself as os_type 0 on every system.
+constexpr int OS_TYPE = 0;
 const char* const kPlatformNames[] = {
     "Win32", "MacOSX", "PSP", "iOS", "Android", "Symbian", "Linux", "WindowsPhone", "Tizen", "Windows8Native",
     "WiiU", "3DS", "PSVita", "BB10", "PS4", "XboxOne", "PS3", "Xbox360", "Windows UWP",
@@ -313,8 +314,7 @@ void CProfiler::Dump() {
         text[n++] = '\n';
         fwrite(text, 1, (size_t)n, file);
     };
-    const int osType = (int)GetOSType();
-    const char* platform = osType >= 0 && osType < 19 ? kPlatformNames[osType] : "?";
+    const char* platform = kPlatformNames[OS_TYPE];
     const float frames = (float)m_frames;
     const float totalFrameMs = (float)((double)m_totalFrameTime / 1000.0);
     const float totalStepMs = (float)((double)m_totalStepTime / 1000.0);
