@@ -3,6 +3,7 @@
 // against the compiled game's own call of a script by index.
 #include <benchmark/benchmark.h>
 
+#include "object/Function_ResourceObject.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>

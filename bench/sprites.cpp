@@ -11,13 +11,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "run/Builtin_Groups.h"
 #include "BatchFrame.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "graphics/Function_Graphic.h"
-#include "graphics/Function_SpriteDraw.h"
+#include "sprite/Function_SpriteDraw.h"
 #include "graphics/Graphics_Texture.h"
 #include "run/LayerHooks_Install.h"
 #include "sprite/Sprite_Class.h"

@@ -15,7 +15,7 @@
 #include "RecordingReporter.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Graphics_Quad.h"
-#include "graphics/Graphics_Text.h"
+#include "sprite/Font_Draw.h"
 #include "graphics/Graphics_Texture.h"
 #include "io/LoadSave.h"
 #include "sprite/Font_Class.h"

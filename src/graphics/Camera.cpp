@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/IBuffer.h"
+#include "base/InstanceBase.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "code/EventState.h"
@@ -14,13 +15,12 @@
 #include "code/Script_Main.h"
 #include "graphics/Matrix.h"
 #include "graphics/Transform2D.h"
-#include "object/Instance.h"
-#include "object/Object_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "graphics/RoomExtent.h"
 
 CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;
+int32_t g_ViewCurrent = 0;
+bool (*g_CurrentRoomSize)(float& width, float& height) = nullptr;
 
 namespace {
 
@@ -50,37 +50,7 @@ float Length(const float* v) {
     return squared > 0.0f ? std::sqrt(squared) : 0.0f;
 }
 
-// One axis of following: where the view edge goes so that the instance
-// column `at` keeps `border` from the edges, then the room clamp and the
-// speed limit.
-float FollowAxis(float at, float position, float extent, float border, float roomExtent, float speed) {
-    float next;
-    if (2.0f * border >= extent) next = at - (float)(extent * 0.5);
-    else if (position > at - border) next = at - border;
-    else if (at + border > position + extent) next = at + border - extent;
-    else next = position;
-    if (next < 0.0f) next = 0.0f;
-    if (next + extent > roomExtent) next = roomExtent - extent;
-    if (speed >= 0.0f) {
-        if (position > next && position - next > speed) next = position - speed;
-        if (next > position && next - position > speed) next = position + speed;
-    }
-    return next;
-}
 
-// The first live instance a target names, or null.
-CInstance* FollowedInstance(int32_t target) {
-    auto live = [](CInstance* i) { return i && !i->destroyed && !i->deactivated; };
-    if (target >= CAMERA_TARGET_FIRST_INSTANCE_ID) {
-        CInstance* instance = Instance_FindById(target);
-        return live(instance) ? instance : nullptr;
-    }
-    ObjectDef* def = Object_Data(target);
-    if (!def) return nullptr;
-    for (ObjectInstanceNode* n = def->descendantInstances.first; n; n = n->next)
-        if (live(n->instance)) return n->instance;
-    return nullptr;
-}
 
 // The matrices of a record in their stored order.
 std::array<float*, 6> RecordMatrices(CCamera& c) {
@@ -195,9 +165,8 @@ void CCamera::Apply() {
             if (v[0] / height < 0.0f) theta = FULL_TURN - theta;
             shownAngle = (float)(theta / FULL_TURN * 360.0);
         }
-    } else if (const CRoom* room = g_pCurrentRoom) {
-        width = (float)room->width;
-        height = (float)room->height;
+    } else {
+        CurrentRoomSize(width, height);
     }
     GR_SetCurrentViewArea(x, y, width, height, shownAngle);
     g_Transform2D.orthographic = IsOrthographic();
@@ -207,42 +176,6 @@ void CCamera::Apply() {
     for (int r = 0; r < 4; ++r) mirrored[4 * r + 1] = -mirrored[4 * r + 1];
     GR_D3D_SetTransform(TRANSFORM_VIEW, view);
     GR_D3D_SetTransform(TRANSFORM_PROJECTION, mirrored);
-}
-
-void CCamera::Update() {
-    if (updateScript != -1) {
-        RunScript(updateScript);
-        return;
-    }
-    if (target < 0) {
-        if (dirty) RebuildFromRectangle();
-        return;
-    }
-    if (CInstance* instance = FollowedInstance(target)) Follow(instance);
-}
-
-void CCamera::Follow(CInstance* instance) {
-    const CRoom* room = g_pCurrentRoom;
-    if (!room) return;
-    if (instance->bbox_dirty) instance->Compute_BoundingBox(true);
-    const float ix = std::floor(instance->x), iy = std::floor(instance->y);
-    viewX = FollowAxis(ix, viewX, viewWidth, borderX, (float)room->width, speedX);
-    viewY = FollowAxis(iy, viewY, viewHeight, borderY, (float)room->height, speedY);
-    RebuildFromRectangle();
-}
-
-void CCamera::RunScript(int32_t script) {
-    if (script == -1) return;
-    CInstance* self = nullptr;
-    if (VariableListMode()) self = reinterpret_cast<CInstance*>(g_pGlobalObject);
-    else self = g_CameraManager.ScriptInstance();
-    if (!self) return;
-    const int32_t savedObject = g_CurrentEvent.object;
-    g_CurrentEvent.object = id;
-    RValue result;
-    Script_Run(script, self, self, 0, &result, nullptr);
-    FreeRValue(result);
-    g_CurrentEvent.object = savedObject;
 }
 
 void CCamera::Serialise(IBuffer* buffer) const {
@@ -387,12 +320,10 @@ void CCameraManager::Clear() {
     m_lastFound = 0;
 }
 
-void CCameraManager::CreateScriptInstance() {
-    if (!m_scriptInstance) m_scriptInstance = new CInstance(0, 0, 0, -1, false);
-}
-
+// The instance is the world's; its virtual destructor frees it (an object
+// pointer is also its CInstanceBase).
 void CCameraManager::DestroyScriptInstance() {
-    delete m_scriptInstance;
+    delete reinterpret_cast<CInstanceBase*>(m_scriptInstance);
     m_scriptInstance = nullptr;
 }
 

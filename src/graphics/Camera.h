@@ -50,7 +50,9 @@ public:
     // Makes the device draw through this camera (the active camera stays).
     void Apply();
     // Runs the update script, or follows the target, or rebuilds a dirty
-    // rectangle. Needs a current room for following.
+    // rectangle. Needs a current room for following. Update, Follow,
+    // RunScript and CreateScriptInstance read the world: they live with the
+    // room (room/Camera_Follow.cpp).
     void Update();
     void RunScript(int32_t script);
     void RunBeginScript() { RunScript(beginScript); }
@@ -133,6 +135,8 @@ private:
     int32_t m_lastFound = 0;
 };
 extern CCameraManager g_CameraManager;
+// The index of the view being drawn (view_current); 0 outside the view loop.
+extern int32_t g_ViewCurrent;
 
 // The camera the older view system draws through; -1 until one is made.
 extern int32_t g_DefaultCameraId;

@@ -15,16 +15,12 @@
 #include "code/Code_Function.h"
 #include "graphics/Device.h"
 #include "graphics/Function_Colour.h"
-#include "sprite/Function_SpriteDraw.h"
 #include "graphics/Function_Surface.h"
-#include "sprite/Function_Texture.h"
 #include "graphics/GR_Texture.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/RenderState.h"
-#include "object/Path_Class.h"
-#include "object/Path_Main.h"
-#include "room/Room_Draw.h"
+#include "graphics/Camera.h"
 
 GraphicFunctionHooks g_GraphicFunctionHooks;
 
@@ -62,13 +58,6 @@ BUILTIN_ROUTINE(F_DrawSetAlphaTest) { GR_SetAlphaTest(B(argc, args, 0)); }
 BUILTIN_ROUTINE(F_DrawGetAlphaTest) { SetReal(result, GR_GetAlphaTest() ? 1.0 : 0.0); }
 BUILTIN_ROUTINE(F_DrawSetAlphaTestRef) { GR_SetAlphaTestRef(C(argc, args, 0)); }
 BUILTIN_ROUTINE(F_DrawGetAlphaTestRef) { SetReal(result, double(GR_GetAlphaTestRef())); }
-BUILTIN_ROUTINE(F_TextureSetInterpolation) { GR_SetTextureInterpolation(B(argc, args, 0)); }
-BUILTIN_ROUTINE(F_TextureSetInterpolationExt) {
-    GR_SetTextureInterpolationStage(ArgInt32(argc, args, 0), B(argc, args, 1));
-}
-BUILTIN_ROUTINE(F_TextureSetBlending) { GR_SetTextureBlending(B(argc, args, 0)); }
-BUILTIN_ROUTINE(F_TextureSetRepeat) { GR_SetTextureRepeat(B(argc, args, 0)); }
-BUILTIN_ROUTINE(F_TextureSetRepeatExt) { GR_SetTextureRepeatStage(ArgInt32(argc, args, 0), B(argc, args, 1)); }
 BUILTIN_ROUTINE(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(ArgInt32(argc, args, 0)); }
 
 // ---- Clears and shapes ----
@@ -203,16 +192,6 @@ uint32_t PixelAt(int argc, RValue* args) {
 BUILTIN_ROUTINE(F_DrawGetPixelExt) { SetReal(result, double(PixelAt(argc, args))); }
 BUILTIN_ROUTINE(F_DrawGetPixel) { SetReal(result, double(PixelAt(argc, args) & 0xFFFFFFu)); }
 
-BUILTIN_ROUTINE(F_DrawPath) {
-    int32_t index = ArgInt32(argc, args, 0);
-    const CPath* path = Path_Exists(index) ? Path_Data(index) : nullptr;
-    if (!path) return ShowRuntimeError("Trying to drawn non-existing path.", false);
-    if (B(argc, args, 3))
-        path->Draw(0, 0, true);
-    else
-        path->Draw(F(argc, args, 1), F(argc, args, 2), false);
-}
-
 // ---- The registrar ----
 
 struct Row {
@@ -223,8 +202,8 @@ struct Row {
 
 constexpr TRoutine LATER = F_NotAvailableYet;
 
-// This module's rows with those of the colour, texture, text, sprite and
-// background modules, in the group's order.
+// This module's rows with those of the colour module, in the group's order;
+// draw_path, whose routine lives with the paths, in their midst.
 const Row DRAWING_ROWS[] = {
     {"screen_save", F_ScreenSave, 1},
     {"screen_save_part", F_ScreenSavePart, 5},
@@ -278,7 +257,9 @@ const Row DRAWING_ROWS[] = {
     {"draw_arrow", F_DrawArrow, 5},
     {"draw_button", F_DrawButton, 5},
     {"draw_healthbar", F_DrawHealthbar, 11},
-    {"draw_path", F_DrawPath, 4},
+};
+
+const Row COLOURED_SHAPE_ROWS[] = {
     {"draw_point_color", F_DrawPointColour, 3},
     {"draw_point_colour", F_DrawPointColour, 3},
     {"draw_line_color", F_DrawLineColour, 6},
@@ -307,66 +288,6 @@ const Row DRAWING_ROWS[] = {
     {"draw_vertex_texture", F_DrawVertexTexture, 4},
     {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
     {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
-    {"sprite_get_uvs", F_SpriteGetUVs, 2},
-    {"background_get_uvs", F_BackgroundGetUVs, 2},
-    {"font_get_uvs", F_FontGetUVs, 2},
-    {"sprite_get_texture", F_SpriteGetTexture, 2},
-    {"background_get_texture", F_BackgroundGetTexture, 1},
-    {"font_get_texture", F_FontGetTexture, 1},
-    {"texture_exists", F_TextureExists, 1},
-    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
-    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
-    {"texture_set_blending", F_TextureSetBlending, 1},
-    {"texture_set_repeat", F_TextureSetRepeat, 1},
-    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
-    {"texture_get_width", F_TextureGetWidth, 1},
-    {"texture_get_height", F_TextureGetHeight, 1},
-    {"texture_preload", F_TexturePreload, 1},
-    {"texture_set_priority", F_TextureSetPriority, 2},
-    {"texture_global_scale", F_TextureGlobalScale, 1},
-    {"texture_get_uvs", F_TextureGetUVs, 1},
-    {"draw_set_font", F_DrawSetFont, 1},
-    {"draw_set_halign", F_DrawSetHalign, 1},
-    {"draw_set_valign", F_DrawSetValign, 1},
-    {"string_width", F_StringWidth, 1},
-    {"string_height", F_StringHeight, 1},
-    {"string_width_ext", F_StringWidthExt, 3},
-    {"string_height_ext", F_StringHeightExt, 3},
-    {"draw_text", F_DrawText, 3},
-    {"draw_text_ext", F_DrawTextExt, 5},
-    {"draw_text_transformed", F_DrawTextTransformed, 6},
-    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
-    {"draw_text_color", F_DrawTextColour, 8},
-    {"draw_text_colour", F_DrawTextColour, 8},
-    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
-    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
-    {"draw_text_ext_color", F_DrawTextExtColour, 10},
-    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
-    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
-    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
-    {"collision_shape", F_CollisionShape, 9},
-    {"draw_self", F_DrawSelf, 0},
-    {"draw_sprite", F_DrawSprite, 4},
-    {"draw_shape", F_DrawShape, 12},
-    {"draw_shape_string", F_DrawShapeString, 11},
-    {"draw_sprite_ext", F_DrawSpriteExt, 9},
-    {"draw_sprite_pos", F_DrawSpritePos, 11},
-    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
-    {"draw_sprite_part", F_DrawSpritePart, 8},
-    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
-    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
-    {"draw_background", F_DrawBackground, 3},
-    {"draw_background_ext", F_DrawBackgroundExt, 8},
-    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
-    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
-    {"draw_background_part", F_DrawBackgroundPart, 7},
-    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
-    {"draw_background_general", F_DrawBackgroundGeneral, 15},
-    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
-    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
 };
 
 // The tiles of the room records are not built yet.
@@ -449,14 +370,27 @@ void AddRows(const Row (&rows)[N]) {
 
 }  // namespace
 
-void InitGraphicFunctions() {
-    if (g_GraphicFunctionHooks.addWindowFunctions) g_GraphicFunctionHooks.addWindowFunctions();
+// The texture sampler switches, which the texture block of the graphic
+// group enters.
+BUILTIN_ROUTINE(F_TextureSetInterpolation) { GR_SetTextureInterpolation(B(argc, args, 0)); }
+BUILTIN_ROUTINE(F_TextureSetInterpolationExt) {
+    GR_SetTextureInterpolationStage(ArgInt32(argc, args, 0), B(argc, args, 1));
+}
+BUILTIN_ROUTINE(F_TextureSetBlending) { GR_SetTextureBlending(B(argc, args, 0)); }
+BUILTIN_ROUTINE(F_TextureSetRepeat) { GR_SetTextureRepeat(B(argc, args, 0)); }
+BUILTIN_ROUTINE(F_TextureSetRepeatExt) { GR_SetTextureRepeatStage(ArgInt32(argc, args, 0), B(argc, args, 1)); }
+
+void RegisterDrawingRows(TRoutine drawPath) {
     AddRows(DRAWING_ROWS);
+    Function_Add("draw_path", drawPath, 4, 1);
+    AddRows(COLOURED_SHAPE_ROWS);
+}
+
+void RegisterTileAndSurfaceRows() {
     InitCornerIdFunction();
     AddRows(TILE_ROWS);
     InitSurfaceFunctions();
     AddRows(SKELETON_ROWS);
-    if (g_GraphicFunctionHooks.addVectorAntiAliasFunctions) g_GraphicFunctionHooks.addVectorAntiAliasFunctions();
 }
 
 // Nothing of these kinds exists yet, so there is nothing to enter.

@@ -2,12 +2,10 @@
 #pragma once
 #include <cstdint>
 
-// The rows of the graphic group that live with the window (the display and
-// window rows at its head, the vector anti-aliasing rows at its end) and the
-// window's room-to-window mapping; the application installs them.
+#include "base/Builtin.h"
+
+// The window's room-to-window mapping; the application installs it.
 struct GraphicFunctionHooks {
-    void (*addWindowFunctions)() = nullptr;
-    void (*addVectorAntiAliasFunctions)() = nullptr;
     // Room position to window pixel through a view's slot; only rounds when
     // the slot is free or its view has no size.
     void (*roomToWindow)(int32_t view, float roomX, float roomY, int32_t& windowX, int32_t& windowY) = nullptr;
@@ -24,8 +22,18 @@ ScreenRect ClipToClient(int32_t x, int32_t y, int32_t width, int32_t height);
 // Typed entry of draw_set_blend_mode for compiled scripts.
 void DrawSetBlendMode(int32_t mode);
 
-// Enters the graphic group's 300 built-ins into the registry, in order.
-void InitGraphicFunctions();
+// The graphic group's own blocks, which the group's registrar enters in
+// order between the window's, the texture and text, and the sprite drawing
+// blocks: the drawing and colour rows (draw_path's routine given), then the
+// tile, surface and skeleton rows.
+void RegisterDrawingRows(TRoutine drawPath);
+void RegisterTileAndSurfaceRows();
+// The texture sampler switches (texture_set_interpolation and its kin).
+BUILTIN_ROUTINE(F_TextureSetInterpolation);
+BUILTIN_ROUTINE(F_TextureSetInterpolationExt);
+BUILTIN_ROUTINE(F_TextureSetBlending);
+BUILTIN_ROUTINE(F_TextureSetRepeat);
+BUILTIN_ROUTINE(F_TextureSetRepeatExt);
 // Enters the group's built-ins into the registry.
 void Init3DFunctions();
 // Enters the group's built-ins into the registry.

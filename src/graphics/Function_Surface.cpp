@@ -10,8 +10,7 @@
 #include "graphics/GR_Texture.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/RenderState.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "graphics/RoomExtent.h"
 
 namespace {
 
@@ -59,8 +58,8 @@ void Copy(int32_t destination, int x, int y, int32_t source, int sourceX, int so
 
 // The area tiled surfaces cover: the whole current room.
 void RoomArea(float* width, float* height) {
-    *width = g_pCurrentRoom ? float(g_pCurrentRoom->width) : 0.0f;
-    *height = g_pCurrentRoom ? float(g_pCurrentRoom->height) : 0.0f;
+    *width = *height = 0.0f;
+    CurrentRoomSize(*width, *height);
 }
 
 BUILTIN_ROUTINE(F_SurfaceCreate) {

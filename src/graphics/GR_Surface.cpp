@@ -9,9 +9,9 @@
 #include "graphics/TexturesM.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
-#include "room/Room_Draw.h"
 
 ApplicationSurface g_ApplicationSurface;
+void (*g_SurfacePopView)() = nullptr;
 
 namespace {
 
@@ -178,8 +178,8 @@ bool GR_Surface_ResetTarget() {
     for (int stage = 0; stage < TARGET_STAGES; ++stage) s_stageSurfaces[stage] = level.stageSurfaces[stage];
     g_Transform2D.orthoProjection = level.scriptProjection != 0;
     // During the GUI passes the GUI view comes back instead.
-    if (g_GuiPassActive) {
-        BeginGUIView();
+    if (g_SurfacePopView) {
+        g_SurfacePopView();
         GR_InvalidateVisibleArea();
         return true;
     }

@@ -18,6 +18,9 @@ struct ApplicationSurface {
     bool pendingResize = false;
 };
 extern ApplicationSurface g_ApplicationSurface;
+// While set (room drawing sets it for the GUI passes), popping the last
+// surface target sets this view again instead of the room's.
+extern void (*g_SurfacePopView)();
 
 struct SurfaceEntry {
     int32_t id;

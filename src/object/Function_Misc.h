@@ -1,5 +1,16 @@
 // Event, variable, alarm and game-speed built-ins.
 #pragma once
+#include "base/Builtin.h"
 
-// Enters the group's built-ins into the registry.
-void InitMiscFunctions();
+// The misc group's rows that live above the world, in their places: the
+// external-call block (when external calls are enabled) and the window,
+// debugger, program and clipboard routines.
+struct MiscOutsideRows {
+    void (*registerExternalRows)();
+    TRoutine windowHandle, windowDevice, debugGetCallstack, setProgramPriority, setApplicationTitle;
+    TRoutine clipboardHasText, clipboardSetText, clipboardGetText;
+};
+
+// Enters the group's built-ins into the registry in order; the registrar
+// above (InitMiscFunctions) gives the outside rows.
+void RegisterMiscRows(const MiscOutsideRows& outside);

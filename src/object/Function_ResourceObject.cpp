@@ -20,6 +20,10 @@
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
+#include "object/Collision.h"
+#include "object/Function_Path.h"
+#include "object/Function_ResourceObject.h"
+#include "object/Instance.h"
 #include "sprite/Function_Resource.h"
 #include "sprite/Function_ResourceRows.h"
 #include "sprite/Sprite_Main.h"
@@ -425,4 +429,33 @@ void RegisterAssetResourceRows() {
         {"asset_get_index", F_AssetGetIndex, 1, 1},
         {"asset_get_type", F_AssetGetType, 1, 1},
     });
+}
+
+namespace {
+
+template <typename Visit>
+void EachInstance(InstanceList& list, Visit visit) {
+    for (CInstance* instance = list.head; instance; instance = instance->next) visit(instance);
+}
+
+}  // namespace
+
+void Sprite_RefreshInstances(int32_t sprite) {
+    if (!g_pCurrentRoom) return;
+    auto refresh = [sprite](CInstance* instance) {
+        if (instance->sprite_index != sprite) return;
+        instance->bbox_dirty = 1;
+        Collision_MarkMoved(instance);
+    };
+    EachInstance(g_pCurrentRoom->activeInstances, refresh);
+    EachInstance(g_pCurrentRoom->inactiveInstances, refresh);
+}
+
+void InitResourceFunctions() {
+    RegisterResourceRowsThroughScripts();
+    RegisterPathResourceRows();
+    RegisterTimeLineResourceRows();
+    RegisterObjectResourceRows();
+    RegisterRoomResourceRows();
+    RegisterAssetResourceRows();
 }

@@ -27,10 +27,8 @@
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
-int32_t g_ViewCurrent = 0;
 AppSurfaceSwitches g_AppSurfaceSwitches;
 GuiSettings g_GuiSettings;
-bool g_GuiPassActive = false;
 float g_WindowToGuiMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
 RoomDrawHooks g_RoomDrawHooks;
@@ -350,12 +348,12 @@ void PublishGeometry() {
 // ---- GUI and cursor ----
 
 void GuiPasses() {
-    g_GuiPassActive = true;
+    g_SurfacePopView = BeginGUIView;
     BeginGUIView();
     DrawEventPass(s_guiArea, EVENT_DRAW, DRAW_GUI_BEGIN);
     DrawEventPass(s_guiArea, EVENT_DRAW, DRAW_GUI);
     DrawEventPass(s_guiArea, EVENT_DRAW, DRAW_GUI_END);
-    g_GuiPassActive = false;
+    g_SurfacePopView = nullptr;
 }
 
 void DrawCursor() {
@@ -632,7 +630,7 @@ void RoomDraw_Reset() {
     g_ViewCurrent = 0;
     g_AppSurfaceSwitches = AppSurfaceSwitches{};
     g_GuiSettings = GuiSettings{};
-    g_GuiPassActive = false;
+    g_SurfacePopView = nullptr;
     g_PortScaleX = g_PortScaleY = 1.0f;
     const int32_t live = g_ApplicationSurface.id;
     g_ApplicationSurface = ApplicationSurface{};

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/Camera.h"
+
 class CInstance;
 class CRoom;
 struct RoomView;
@@ -13,8 +15,6 @@ struct RoomRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The index of the view being drawn (view_current); 0 outside the view loop.
-extern int32_t g_ViewCurrent;
 
 // The application surface switches (application_surface_enable,
 // application_surface_draw_enable) and what the last frame used.
@@ -36,8 +36,6 @@ struct GuiSettings {
     float maximiseOffsetX = GUI_OFFSET_UNSET, maximiseOffsetY = GUI_OFFSET_UNSET;
 };
 extern GuiSettings g_GuiSettings;
-// On while the three GUI passes run.
-extern bool g_GuiPassActive;
 
 // Maps a window position to a GUI position (row vectors: x' = m0 x + m4 y +
 // m12, y' = m1 x + m5 y + m13): the inverse of the GUI view matrix.

@@ -59,6 +59,8 @@
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
 #include "room/Function_Layer.h"
+#include "object/Function_ResourceObject.h"
+#include "run/Builtin_Groups.h"
 #include "sprite/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"

@@ -25,9 +25,12 @@
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
+#include "graphics/RoomExtent.h"
 #include "graphics/Shader.h"
 #include "graphics/Shader_Main.h"
+#include "object/Function_ResourceObject.h"
 #include "object/GarbageCollector.h"
+#include "object/Instance.h"
 #include "object/InstanceWalk.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
@@ -35,6 +38,7 @@
 #include "platform/Extension_Main.h"
 #include "platform/Platform_Constants.h"
 #include "room/Room_Draw.h"
+#include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "code/GameSpeedTimer.h"
 #include "run/Function_Window.h"
@@ -51,6 +55,7 @@
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
+#include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {
@@ -184,6 +189,13 @@ void WindowMouse(int32_t& x, int32_t& y) {
 }
 void SetMainWindowTitle(const char* title) { Host_SetWindowTitle(g_MainWindow, title); }
 
+bool CurrentRoomSizeOf(float& width, float& height) {
+    if (!g_pCurrentRoom) return false;
+    width = float(g_pCurrentRoom->width);
+    height = float(g_pCurrentRoom->height);
+    return true;
+}
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -242,12 +254,16 @@ void InstallLayerHooks() {
     };
     g_AudioHooks = {
         .gameSpeedFps = GameSpeedFps,
+        .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .postAsyncMap = PostAudioAsyncMap,
     };
     g_GraphicFunctionHooks = {
-        .addWindowFunctions = InitWindowFunctions,
-        .addVectorAntiAliasFunctions = InitVectorAntiAliasFunctions,
         .roomToWindow = Window_RoomToWindow,
     };
     g_FrameOverlayDraw = DebugOverlay_Draw;
+    g_CurrentRoomSize = CurrentRoomSizeOf;
+    g_SpriteHooks = {
+        .instanceFrame = [](CInstance* instance) { return instance->image_index; },
+        .refreshShowing = Sprite_RefreshInstances,
+    };
 }

@@ -8,8 +8,6 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
 #include "sound/Audio_Buffer.h"
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Ogg.h"
@@ -261,7 +259,9 @@ const char* Audio_GetOutputDeviceName() { return Device().OutputDeviceName(); }
 
 int32_t Audio_FadeFramesPerSecond() {
     if (g_IsVersion2 && g_AudioHooks.gameSpeedFps) return (int32_t)g_AudioHooks.gameSpeedFps();
-    if (g_pCurrentRoom) return g_pCurrentRoom->GetSpeed();
+    if (g_AudioHooks.roomSpeed) {
+        if (int32_t speed = g_AudioHooks.roomSpeed(); speed != -1) return speed;
+    }
     return 30;
 }
 

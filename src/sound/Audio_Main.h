@@ -35,6 +35,8 @@ struct AsyncMapEntry {
 struct AudioHooks {
     // Frames per second of the game-speed timer (newer game data).
     double (*gameSpeedFps)() = nullptr;
+    // Speed of the current room (older game data); -1 without a room.
+    int32_t (*roomSpeed)() = nullptr;
     // Queues an asynchronous event of the subtype handing the game a new map
     // of the entries (a string entry where `text` is set, else a number).
     void (*postAsyncMap)(const struct AsyncMapEntry* entries, int32_t count, int32_t subtype) = nullptr;

@@ -15,16 +15,18 @@
 #include "code/Script_Main.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
-#include "object/Collision.h"
-#include "object/Instance.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Function_ResourceRows.h"
+#include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {
+
+// The instances that show the sprite get their bounding boxes again.
+void RefreshShowing(int32_t sprite) {
+    if (g_SpriteHooks.refreshShowing) g_SpriteHooks.refreshShowing(sprite);
+}
 
 // At most this many values reach a script through script_execute: the index
 // and 15 arguments.
@@ -191,21 +193,21 @@ BUILTIN_ROUTINE(F_SpriteSetOffset) {
     sprite->yorigin = ZZGetInt32(args, 2);
     // The culling radius is measured from the origin.
     sprite->ComputeCullRadius();
-    Sprite_RefreshInstances(sprite->index);
+    RefreshShowing(sprite->index);
 }
 
 BUILTIN_ROUTINE(F_SpriteSetBBoxMode) {
     CSprite* sprite = SpriteArg(args);
     if (!sprite) return;
     sprite->SetBBoxMode(ZZGetInt32(args, 1));
-    Sprite_RefreshInstances(sprite->index);
+    RefreshShowing(sprite->index);
 }
 
 BUILTIN_ROUTINE(F_SpriteSetBBox) {
     CSprite* sprite = SpriteArg(args);
     if (!sprite) return;
     sprite->SetBBox(ZZGetInt32(args, 1), ZZGetInt32(args, 2), ZZGetInt32(args, 3), ZZGetInt32(args, 4));
-    Sprite_RefreshInstances(sprite->index);
+    RefreshShowing(sprite->index);
 }
 
 BUILTIN_ROUTINE(F_SpriteSetPrecise) {
@@ -220,7 +222,7 @@ BUILTIN_ROUTINE(F_SpriteSetPrecise) {
         return;
     }
     sprite->SetPrecise(precise);
-    Sprite_RefreshInstances(sprite->index);
+    RefreshShowing(sprite->index);
 }
 
 // Three cache-size setters and sprite_get_tpe: nothing to do.
@@ -381,11 +383,6 @@ void RegisterBackgroundRows() {
     });
 }
 
-template <typename Visit>
-void EachInstance(InstanceList& list, Visit visit) {
-    for (CInstance* instance = list.head; instance; instance = instance->next) visit(instance);
-}
-
 }  // namespace
 
 void AddResourceRows(std::initializer_list<ResourceRow> rows) {
@@ -402,26 +399,10 @@ void ResourceResultText(RValue& result, const char* text) {
 
 void ResourceResultBool(RValue& result, bool value) { SetReal(result, value ? 1 : 0); }
 
-void Sprite_RefreshInstances(int32_t sprite) {
-    if (!g_pCurrentRoom) return;
-    auto refresh = [sprite](CInstance* instance) {
-        if (instance->sprite_index != sprite) return;
-        instance->bbox_dirty = 1;
-        Collision_MarkMoved(instance);
-    };
-    EachInstance(g_pCurrentRoom->activeInstances, refresh);
-    EachInstance(g_pCurrentRoom->inactiveInstances, refresh);
-}
-
-void InitResourceFunctions() {
+void RegisterResourceRowsThroughScripts() {
     RegisterSpriteRows();
     RegisterBackgroundRows();
     RegisterSoundResourceRows();
     RegisterFontResourceRows();
     RegisterScriptResourceRows(F_ScriptExecute);
-    RegisterPathResourceRows();
-    RegisterTimeLineResourceRows();
-    RegisterObjectResourceRows();
-    RegisterRoomResourceRows();
-    RegisterAssetResourceRows();
 }

@@ -1,4 +1,4 @@
-// Sound, font, path, script and timeline built-ins: thin routines over the
+// Sound, font, script and timeline built-ins: thin routines over the
 // tables of the subsystems that own each kind, with their existence tests,
 // messages and defaults.
 #include "base/Console.h"
@@ -11,8 +11,6 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Class.h"
 #include "code/TimeLine_Main.h"
-#include "object/Path_Class.h"
-#include "object/Path_Main.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Font_Class.h"
@@ -206,146 +204,6 @@ BUILTIN_ROUTINE(F_ScriptGetText) {
     if (text) MemFree(text);
 }
 
-// ---- Paths ----
-
-CPath* PathArg(RValue* args) { return Path_Data(ZZGetInt32(args, 0)); }
-
-BUILTIN_ROUTINE(F_PathExists) { ResourceResultBool(result, Path_Exists(ZZGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_PathName) { ResourceResultText(result, Path_Name(ZZGetInt32(args, 0))); }
-
-// A query of one path, -1 when there is none.
-template <typename Query>
-void PathQuery(RValue& result, RValue* args, Query query) {
-    const CPath* path = PathArg(args);
-    SetReal(result, path ? double(query(*path)) : -1.0);
-}
-
-BUILTIN_ROUTINE(F_PathGetLength) {
-    PathQuery(result, args, [](const CPath& p) { return p.Length(); });
-}
-BUILTIN_ROUTINE(F_PathGetTime) {
-    PathQuery(result, args, [args](const CPath& p) { return p.TimedLength() * ZZGetFloat(args, 1); });
-}
-BUILTIN_ROUTINE(F_PathGetKind) {
-    PathQuery(result, args, [](const CPath& p) { return p.Kind(); });
-}
-BUILTIN_ROUTINE(F_PathGetClosed) {
-    const CPath* path = PathArg(args);
-    ResourceResultBool(result, path && path->Closed());
-}
-BUILTIN_ROUTINE(F_PathGetPrecision) {
-    PathQuery(result, args, [](const CPath& p) { return p.Precision(); });
-}
-BUILTIN_ROUTINE(F_PathGetNumber) {
-    PathQuery(result, args, [](const CPath& p) { return p.PointCount(); });
-}
-BUILTIN_ROUTINE(F_PathGetPointX) {
-    PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).x; });
-}
-BUILTIN_ROUTINE(F_PathGetPointY) {
-    PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).y; });
-}
-BUILTIN_ROUTINE(F_PathGetPointSpeed) {
-    PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).speed; });
-}
-BUILTIN_ROUTINE(F_PathGetX) {
-    PathQuery(result, args, [args](const CPath& p) { return p.GetX(ZZGetFloat(args, 1)); });
-}
-BUILTIN_ROUTINE(F_PathGetY) {
-    PathQuery(result, args, [args](const CPath& p) { return p.GetY(ZZGetFloat(args, 1)); });
-}
-BUILTIN_ROUTINE(F_PathGetSpeed) {
-    PathQuery(result, args, [args](const CPath& p) { return p.GetSpeed(ZZGetFloat(args, 1)); });
-}
-
-// An edit of one path; nothing when there is none.
-template <typename Edit>
-void PathEdit(RValue* args, Edit edit) {
-    if (CPath* path = PathArg(args)) edit(*path);
-}
-
-BUILTIN_ROUTINE(F_PathSetKind) {
-    // A kind other than 0 and 1 (a negative one too) becomes 0.
-    PathEdit(args, [args](CPath& p) { p.SetKind(ZZGetInt32(args, 1)); });
-}
-BUILTIN_ROUTINE(F_PathSetClosed) {
-    PathEdit(args, [args](CPath& p) { p.SetClosed(ZZGetBool(args, 1)); });
-}
-BUILTIN_ROUTINE(F_PathSetPrecision) {
-    PathEdit(args, [args](CPath& p) { p.SetPrecision(ZZGetInt32(args, 1)); });
-}
-BUILTIN_ROUTINE(F_PathAdd) { SetReal(result, Path_Add()); }
-
-BUILTIN_ROUTINE(F_PathDuplicate) {
-    int32_t index = ZZGetInt32(args, 0);
-    if (!Path_Exists(index)) {
-        ShowRuntimeError("Trying to duplicate non-existing path.", false);
-        SetReal(result, 0);
-        return;
-    }
-    SetReal(result, Path_Duplicate(index));
-}
-
-BUILTIN_ROUTINE(F_PathAssign) {
-    if (!Path_Assign(ZZGetInt32(args, 0), ZZGetInt32(args, 1))) ShowRuntimeError("Error assigning a path.", false);
-}
-
-BUILTIN_ROUTINE(F_PathAppend) {
-    CPath* path = PathArg(args);
-    const CPath* source = Path_Data(ZZGetInt32(args, 1));
-    if (!path) ShowRuntimeError("Appending to non-existing path.", false);
-    else if (!source) ShowRuntimeError("Appending a non-existing path.", false);
-    else path->Append(source);
-}
-
-BUILTIN_ROUTINE(F_PathDelete) {
-    int32_t index = ZZGetInt32(args, 0);
-    if (!Path_Exists(index)) {
-        ShowRuntimeError("Trying to delete non-existing path.", false);
-        SetReal(result, 0);
-        return;
-    }
-    ResourceResultBool(result, Path_Delete(index));
-}
-
-BUILTIN_ROUTINE(F_PathAddPoint) {
-    PathEdit(args, [args](CPath& p) { p.AddPoint(ZZGetFloat(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3)); });
-}
-BUILTIN_ROUTINE(F_PathInsertPoint) {
-    PathEdit(args, [args](CPath& p) {
-        p.InsertPoint(ZZGetInt32(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3), ZZGetFloat(args, 4));
-    });
-}
-BUILTIN_ROUTINE(F_PathChangePoint) {
-    PathEdit(args, [args](CPath& p) {
-        p.ChangePoint(ZZGetInt32(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3), ZZGetFloat(args, 4));
-    });
-}
-BUILTIN_ROUTINE(F_PathDeletePoint) {
-    PathEdit(args, [args](CPath& p) { p.DeletePoint(ZZGetInt32(args, 1)); });
-}
-BUILTIN_ROUTINE(F_PathClearPoints) {
-    PathEdit(args, [](CPath& p) { p.Clear(); });
-}
-BUILTIN_ROUTINE(F_PathReverse) {
-    PathEdit(args, [](CPath& p) { p.Reverse(); });
-}
-BUILTIN_ROUTINE(F_PathMirror) {
-    PathEdit(args, [](CPath& p) { p.Mirror(); });
-}
-BUILTIN_ROUTINE(F_PathFlip) {
-    PathEdit(args, [](CPath& p) { p.Flip(); });
-}
-BUILTIN_ROUTINE(F_PathRotate) {
-    PathEdit(args, [args](CPath& p) { p.Rotate(ZZGetFloat(args, 1)); });
-}
-BUILTIN_ROUTINE(F_PathRescale) {
-    PathEdit(args, [args](CPath& p) { p.Rescale(ZZGetFloat(args, 1), ZZGetFloat(args, 2)); });
-}
-BUILTIN_ROUTINE(F_PathShift) {
-    PathEdit(args, [args](CPath& p) { p.Shift(ZZGetFloat(args, 1), ZZGetFloat(args, 2)); });
-}
-
 // ---- Timelines ----
 
 CTimeLine* TimeLineArg(RValue* args) {
@@ -443,45 +301,6 @@ void RegisterScriptResourceRows(TRoutine scriptExecute) {
         {"script_get_name", F_ScriptName, 1, 0},
         {"script_get_text", F_ScriptGetText, 1, 0},
         {"script_execute", scriptExecute, -1, 0},
-    });
-}
-
-void RegisterPathResourceRows() {
-    AddResourceRows({
-        {"path_name", F_PathName, 1, 0},
-        {"path_exists", F_PathExists, 1, 0},
-        {"path_get_name", F_PathName, 1, 0},
-        {"path_get_length", F_PathGetLength, 1, 0},
-        {"path_get_time", F_PathGetTime, 2, 0},
-        {"path_get_kind", F_PathGetKind, 1, 0},
-        {"path_get_closed", F_PathGetClosed, 1, 0},
-        {"path_get_precision", F_PathGetPrecision, 1, 0},
-        {"path_get_number", F_PathGetNumber, 1, 0},
-        {"path_get_point_x", F_PathGetPointX, 2, 0},
-        {"path_get_point_y", F_PathGetPointY, 2, 0},
-        {"path_get_point_speed", F_PathGetPointSpeed, 2, 0},
-        {"path_get_x", F_PathGetX, 2, 0},
-        {"path_get_y", F_PathGetY, 2, 0},
-        {"path_get_speed", F_PathGetSpeed, 2, 0},
-        {"path_set_kind", F_PathSetKind, 2, 1},
-        {"path_set_closed", F_PathSetClosed, 2, 1},
-        {"path_set_precision", F_PathSetPrecision, 2, 1},
-        {"path_add", F_PathAdd, 0, 1},
-        {"path_duplicate", F_PathDuplicate, 1, 1},
-        {"path_assign", F_PathAssign, 2, 1},
-        {"path_append", F_PathAppend, 2, 1},
-        {"path_delete", F_PathDelete, 1, 1},
-        {"path_add_point", F_PathAddPoint, 4, 1},
-        {"path_insert_point", F_PathInsertPoint, 5, 1},
-        {"path_change_point", F_PathChangePoint, 5, 1},
-        {"path_delete_point", F_PathDeletePoint, 2, 1},
-        {"path_clear_points", F_PathClearPoints, 1, 1},
-        {"path_reverse", F_PathReverse, 1, 1},
-        {"path_mirror", F_PathMirror, 1, 1},
-        {"path_flip", F_PathFlip, 1, 1},
-        {"path_rotate", F_PathRotate, 2, 1},
-        {"path_rescale", F_PathRescale, 3, 1},
-        {"path_shift", F_PathShift, 3, 1},
     });
 }
 

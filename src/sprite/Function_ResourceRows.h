@@ -23,11 +23,7 @@ void RegisterSoundResourceRows();
 void RegisterFontResourceRows();
 // script_execute comes last in the script block.
 void RegisterScriptResourceRows(TRoutine scriptExecute);
-void RegisterPathResourceRows();
 void RegisterTimeLineResourceRows();
-void RegisterObjectResourceRows();
-void RegisterRoomResourceRows();
-void RegisterAssetResourceRows();
 
 // Result helpers shared by the blocks.
 void ResourceResultText(RValue& result, const char* text);

@@ -7,9 +7,8 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/DrawColour.h"
-#include "object/Instance.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "graphics/RoomExtent.h"
+#include "sprite/SpriteHooks.h"
 #include "base/RunFlags.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Sprite_Class.h"
@@ -23,7 +22,7 @@ float CurrentAlpha() { return float(g_DrawAlpha) / 255.0f; }
 
 // A negative subimage names the calling instance's current frame.
 int32_t Subimage(CInstance* self, int32_t subimage) {
-    if (subimage < 0 && self) return int32_t(std::floor(self->image_index));
+    if (subimage < 0 && self) return int32_t(std::floor(InstanceFrame(self)));
     return subimage;
 }
 
@@ -48,8 +47,16 @@ bool RefusesShapes(const CSprite* sprite, const char* function) {
     return true;
 }
 
-float RoomWidth() { return g_pCurrentRoom ? float(g_pCurrentRoom->width) : 0.0f; }
-float RoomHeight() { return g_pCurrentRoom ? float(g_pCurrentRoom->height) : 0.0f; }
+float RoomWidth() {
+    float width = 0.0f, height = 0.0f;
+    CurrentRoomSize(width, height);
+    return width;
+}
+float RoomHeight() {
+    float width = 0.0f, height = 0.0f;
+    CurrentRoomSize(width, height);
+    return height;
+}
 
 }  // namespace
 
@@ -66,8 +73,6 @@ BUILTIN_ROUTINE(F_DrawSpriteExt) {
                       ArgFloat(argc, args, 5), ArgFloat(argc, args, 6), ArgUint32(argc, args, 7),
                       ArgFloat(argc, args, 8));
 }
-
-BUILTIN_ROUTINE(F_DrawSelf) { DrawSelf(self); }
 
 BUILTIN_ROUTINE(F_DrawSpritePos) {
     const CSprite* s = Sprite_Data(ArgInt32(argc, args, 0));
@@ -145,7 +150,7 @@ namespace {
 
 // The typed entries take the instance's frame truncated toward zero.
 int32_t TypedSubimage(CInstance* self, int32_t subimage) {
-    if (subimage < 0 && self) return int32_t(self->image_index);
+    if (subimage < 0 && self) return int32_t(InstanceFrame(self));
     return subimage;
 }
 
@@ -159,18 +164,6 @@ void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, f
                    float angle, uint32_t colour, float alpha) {
     if (const CSprite* s = Sprite_Data(sprite))
         s->SpriteDraw(TypedSubimage(self, subimage), x, y, xscale, yscale, angle, colour, alpha);
-}
-
-void DrawSelf(CInstance* instance) {
-    if (!instance) return;
-    const CSprite* s = Sprite_Data(instance->sprite_index);
-    if (!s) return ShowRuntimeError("Trying to draw non-existing sprite.", false);
-    CInstance* outer = CurrentInstance;
-    CurrentInstance = instance;
-    s->SpriteDraw(int32_t(std::floor(instance->image_index)), float(instance->x), float(instance->y),
-                  instance->image_xscale, instance->image_yscale, instance->image_angle, instance->image_blend,
-                  instance->image_alpha);
-    CurrentInstance = outer;
 }
 
 // ---- Vector shapes ----
@@ -288,4 +281,39 @@ BUILTIN_ROUTINE(F_DrawBackgroundGeneral) {
     float alpha = A(argc, args, 14);
     if (t.sprite) t.sprite->DrawGeneral(0, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
     else t.background->DrawGeneral(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
+}
+
+void RegisterSpriteDrawRows(TRoutine drawSelf) {
+    // The graphic group enters these with flag 1.
+    struct Row {
+        const char* name;
+        TRoutine routine;
+        int argc;
+    };
+    const Row ROWS[] = {
+        {"collision_shape", F_CollisionShape, 9},
+        {"draw_self", drawSelf, 0},
+        {"draw_sprite", F_DrawSprite, 4},
+        {"draw_shape", F_DrawShape, 12},
+        {"draw_shape_string", F_DrawShapeString, 11},
+        {"draw_sprite_ext", F_DrawSpriteExt, 9},
+        {"draw_sprite_pos", F_DrawSpritePos, 11},
+        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+        {"draw_sprite_part", F_DrawSpritePart, 8},
+        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+        {"draw_background", F_DrawBackground, 3},
+        {"draw_background_ext", F_DrawBackgroundExt, 8},
+        {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+        {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+        {"draw_background_part", F_DrawBackgroundPart, 7},
+        {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+        {"draw_background_general", F_DrawBackgroundGeneral, 15},
+        {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+        {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+    };
+    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 1);
 }

@@ -11,10 +11,8 @@ class CInstance;
 void DrawSprite(CInstance* self, int32_t sprite, int32_t subimage, float x, float y);
 void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale, float yscale,
                    float angle, uint32_t colour, float alpha);
-void DrawSelf(CInstance* instance);
 
 BUILTIN_ROUTINE(F_CollisionShape);
-BUILTIN_ROUTINE(F_DrawSelf);
 BUILTIN_ROUTINE(F_DrawSprite);
 BUILTIN_ROUTINE(F_DrawShape);
 BUILTIN_ROUTINE(F_DrawShapeString);
@@ -36,3 +34,7 @@ BUILTIN_ROUTINE(F_DrawBackgroundPartExt);
 BUILTIN_ROUTINE(F_DrawBackgroundGeneral);
 BUILTIN_ROUTINE(F_DrawBackgroundTiled);
 BUILTIN_ROUTINE(F_DrawBackgroundTiledExt);
+
+// The sprite drawing block of the graphic group, with draw_self's routine
+// (which lives with the instances) in its place.
+void RegisterSpriteDrawRows(TRoutine drawSelf);

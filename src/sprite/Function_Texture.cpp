@@ -8,14 +8,16 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/Text.h"
+#include "code/Code_Function.h"
 #include "sprite/Font_Draw.h"
+#include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
-#include "object/Instance.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Font_Main.h"
 #include "sprite/Sprite_Class.h"
+#include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Main.h"
 
 namespace {
@@ -59,7 +61,7 @@ void SetUVs(RValue& result, int64_t handle, int count) {
 // A negative subimage names the calling instance's frame, rounded down.
 int32_t FrameArg(CInstance* self, int argc, RValue* args, int i) {
     int32_t frame = ArgInt32(argc, args, i);
-    if (frame < 0 && self) frame = int32_t(std::floor(self->image_index));
+    if (frame < 0 && self) frame = int32_t(std::floor(InstanceFrame(self)));
     return frame;
 }
 
@@ -258,4 +260,53 @@ char* ValueToText(const RValue& value, int startSize) {
     *pos = '\0';
     size_t length = size_t(pos - start);
     return static_cast<char*>(MEM_REALLOC(start, length + 1));
+}
+
+void RegisterTextureRows() {
+    // The graphic group enters these with flag 1.
+    struct Row {
+        const char* name;
+        TRoutine routine;
+        int argc;
+    };
+    const Row ROWS[] = {
+        {"sprite_get_uvs", F_SpriteGetUVs, 2},
+        {"background_get_uvs", F_BackgroundGetUVs, 2},
+        {"font_get_uvs", F_FontGetUVs, 2},
+        {"sprite_get_texture", F_SpriteGetTexture, 2},
+        {"background_get_texture", F_BackgroundGetTexture, 1},
+        {"font_get_texture", F_FontGetTexture, 1},
+        {"texture_exists", F_TextureExists, 1},
+        {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+        {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+        {"texture_set_blending", F_TextureSetBlending, 1},
+        {"texture_set_repeat", F_TextureSetRepeat, 1},
+        {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
+        {"texture_get_width", F_TextureGetWidth, 1},
+        {"texture_get_height", F_TextureGetHeight, 1},
+        {"texture_preload", F_TexturePreload, 1},
+        {"texture_set_priority", F_TextureSetPriority, 2},
+        {"texture_global_scale", F_TextureGlobalScale, 1},
+        {"texture_get_uvs", F_TextureGetUVs, 1},
+        {"draw_set_font", F_DrawSetFont, 1},
+        {"draw_set_halign", F_DrawSetHalign, 1},
+        {"draw_set_valign", F_DrawSetValign, 1},
+        {"string_width", F_StringWidth, 1},
+        {"string_height", F_StringHeight, 1},
+        {"string_width_ext", F_StringWidthExt, 3},
+        {"string_height_ext", F_StringHeightExt, 3},
+        {"draw_text", F_DrawText, 3},
+        {"draw_text_ext", F_DrawTextExt, 5},
+        {"draw_text_transformed", F_DrawTextTransformed, 6},
+        {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+        {"draw_text_color", F_DrawTextColour, 8},
+        {"draw_text_colour", F_DrawTextColour, 8},
+        {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+        {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+        {"draw_text_ext_color", F_DrawTextExtColour, 10},
+        {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+        {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+        {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    };
+    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 1);
 }

@@ -28,6 +28,9 @@ char* ValueToText(const RValue& value, int startSize);
 void DrawSetFont(int32_t font);
 void DrawSetHalign(int32_t alignment);
 
+// The texture, UV and text block of the graphic group.
+void RegisterTextureRows();
+
 BUILTIN_ROUTINE(F_SpriteGetUVs);
 BUILTIN_ROUTINE(F_BackgroundGetUVs);
 BUILTIN_ROUTINE(F_FontGetUVs);

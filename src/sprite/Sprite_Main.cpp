@@ -10,7 +10,10 @@
 
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Class.h"
+
+SpriteHooks g_SpriteHooks;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/IBuffer.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
-#include "debug/Profiler.h"
+#include "io/Profiler.h"
 #include "support/TempGameFolders.h"
 
 namespace {

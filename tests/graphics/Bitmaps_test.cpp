@@ -8,7 +8,7 @@
 #include "base/MemoryManager.h"
 #include "base/Support_Stream.h"
 #include "graphics/TBitmap.h"
-#include "sprite/Graphics_Bitmap32.h"
+#include "graphics/Graphics_Bitmap32.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "run/Builtin_Groups.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Colour.h"
 #include "support/BuiltinCall.h"

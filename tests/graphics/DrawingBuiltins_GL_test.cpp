@@ -5,11 +5,12 @@
 
 #include <cstring>
 
+#include "run/Builtin_Groups.h"
 #include "base/RunFlags.h"
 #include "code/LoadedImage.h"
 #include "graphics/Device.h"
 #include "graphics/Function_Graphic.h"
-#include "graphics/Function_SpriteDraw.h"
+#include "sprite/Function_SpriteDraw.h"
 #include "graphics/Matrix.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"

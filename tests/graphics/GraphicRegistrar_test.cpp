@@ -7,10 +7,11 @@
 #include <set>
 #include <string>
 
+#include "run/Builtin_Groups.h"
 #include "base/MemoryManager.h"
 #include "graphics/Device.h"
 #include "graphics/Function_Graphic.h"
-#include "graphics/Function_Texture.h"
+#include "sprite/Function_Texture.h"
 #include "graphics/TexturesM.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"

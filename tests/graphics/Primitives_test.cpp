@@ -10,7 +10,7 @@
 #include "graphics/TexturesM.h"
 #include "graphics/Transform2D.h"
 #include "base/RunFlags.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "support/ErrorTrap.h"
 
 namespace graphics_test {

@@ -5,11 +5,12 @@
 
 #include <cstring>
 
+#include "run/Builtin_Groups.h"
 #include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
 #include "graphics/Device.h"
 #include "graphics/Function_Graphic.h"
-#include "graphics/Function_Texture.h"
+#include "sprite/Function_Texture.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/TexturesM.h"
 #include "host/gpu/image/ImageDecoders.h"

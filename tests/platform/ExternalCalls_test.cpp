@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "run/Builtin_Groups.h"
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/RunFlags.h"

@@ -22,7 +22,7 @@
 #include "graphics/VertexBatch.h"
 #include "host/gpu/image/ImageDecoders.h"
 #include "object/Instance.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Room_Draw.h"
 #include "support/GLTestDevice.h"
 #include "support/ReferencePicture.h"

@@ -16,7 +16,7 @@
 #include "graphics/Transform2D.h"
 #include "object/Instance.h"
 #include "room/Function_Camera.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "run/Run_Room.h"
 #include "run/Window.h"
 #include "run/Window_View.h"

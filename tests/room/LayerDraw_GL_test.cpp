@@ -17,7 +17,7 @@
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "host/gpu/record/RecordingDevice.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Layer_Draw.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Draw.h"

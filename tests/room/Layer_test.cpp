@@ -9,7 +9,7 @@
 #include "base/IBuffer.h"
 #include "code/GameSpeedTimer.h"
 #include "object/Instance.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Layer_Main.h"
 #include "room/RoomImageFixture.h"
 #include "room/Room_Command.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "object/Function_ResourceObject.h"
 #include "RoomImageFixture.h"
 #include "code/Code_Function.h"
 #include "base/RunFlags.h"

@@ -11,7 +11,7 @@
 #include "object/Instance.h"
 #include "physics/Physics_World.h"
 #include "room/Function_Room.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "run/RunFixture.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"

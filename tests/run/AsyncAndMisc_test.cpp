@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "run/Builtin_Groups.h"
 #include "base/Console.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"

@@ -6,7 +6,7 @@
 #include "code/TimeLine_Main.h"
 #include "object/Event.h"
 #include "object/ObjectImageFixture.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/Input.h"

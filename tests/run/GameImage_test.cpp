@@ -4,7 +4,7 @@
 #include "code/Code_Constant.h"
 #include "code/LinkRecord.h"
 #include "room/Room_Main.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "run/Chunks.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"

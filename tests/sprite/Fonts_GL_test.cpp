@@ -13,7 +13,7 @@
 #include "gpu/GpuFixture.h"
 #include "graphics/Device.h"
 #include "graphics/DrawColour.h"
-#include "graphics/Graphics_Text.h"
+#include "sprite/Font_Draw.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
 #include "graphics/TexturesM.h"

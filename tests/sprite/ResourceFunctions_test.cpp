@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "object/Function_ResourceObject.h"
 #include "base/Console.h"
 #include "base/RValue.h"
 #include "code/Code_Constant.h"
@@ -16,7 +17,7 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/VM_Arguments.h"
-#include "graphics/Function_Texture.h"
+#include "sprite/Function_Texture.h"
 #include "object/Object_Lists.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"

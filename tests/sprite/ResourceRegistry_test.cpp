@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "object/Function_ResourceObject.h"
 #include "base/Console.h"
 #include "base/RValue.h"
 #include "code/Code_Constant.h"

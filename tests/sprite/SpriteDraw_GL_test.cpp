@@ -19,7 +19,7 @@
 #include "graphics/TexturesM.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
-#include "room/Graphics_Support.h"
+#include "graphics/Camera.h"
 #include "sprite/Sprite_Class.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/RunFlags.h"
 #include "base/Text.h"
 #include "base/MemoryManager.h"
-#include "graphics/Graphics_Text.h"
+#include "sprite/Font_Draw.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Font_Main.h"
 

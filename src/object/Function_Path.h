@@ -1,0 +1,7 @@
+// Path built-ins: the path block of the resource group, and draw_path, which
+// the graphic group enters.
+#pragma once
+#include "base/Builtin.h"
+
+void RegisterPathResourceRows();
+BUILTIN_ROUTINE(F_DrawPath);
