@@ -45,12 +45,8 @@ const char* const kSectionNames[] = {
     "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
 };
 
-// The runner reports itself as os_type 0 on every system.
-constexpr int OS_TYPE = 0;
-const char* const kPlatformNames[] = {
-    "Win32", "MacOSX", "PSP", "iOS", "Android", "Symbian", "Linux", "WindowsPhone", "Tizen", "Windows8Native",
-    "WiiU", "3DS", "PSVita", "BB10", "PS4", "XboxOne", "PS3", "Xbox360", "Windows UWP",
-};
+// The runner reports itself as os_type 0 (Win32) on every system.
+constexpr const char* PLATFORM_NAME = "Win32";
 
 template <typename T>
 T* Grown(T* items, int32_t count, int32_t capacity) {
@@ -314,11 +310,10 @@ void CProfiler::Dump() {
         text[n++] = '\n';
         fwrite(text, 1, (size_t)n, file);
     };
-    const char* platform = kPlatformNames[OS_TYPE];
     const float frames = (float)m_frames;
     const float totalFrameMs = (float)((double)m_totalFrameTime / 1000.0);
     const float totalStepMs = (float)((double)m_totalStepTime / 1000.0);
-    line("%s (%s)\n", m_gamePath ? m_gamePath : "", platform);
+    line("%s (%s)\n", m_gamePath ? m_gamePath : "", PLATFORM_NAME);
     line("%-30s %d", "Frame Count:", m_frames);
     line("%-30s %d", "Frame total ms:", (int)totalFrameMs);
     line("%-30s %.2f", "Average frame time(ms):", (double)(totalFrameMs / frames));
