@@ -19,7 +19,7 @@
 #include "host/DisplayAdapters.h"
 #include "host/Window.h"
 #include "host/gpu/gl/GLDevice.h"
-#include "platform/Platform_Display.h"
+#include "graphics/Display_Mode.h"
 
 gpu::Device* g_pD3DDevice = nullptr;
 bool g_D3DPlainInterface = true;

@@ -450,13 +450,11 @@ void AddRows(const Row (&rows)[N]) {
 }  // namespace
 
 void InitGraphicFunctions() {
-    if (g_GraphicFunctionHooks.addWindowFunctions) g_GraphicFunctionHooks.addWindowFunctions();
     AddRows(DRAWING_ROWS);
     InitCornerIdFunction();
     AddRows(TILE_ROWS);
     InitSurfaceFunctions();
     AddRows(SKELETON_ROWS);
-    if (g_GraphicFunctionHooks.addVectorAntiAliasFunctions) g_GraphicFunctionHooks.addVectorAntiAliasFunctions();
 }
 
 // Nothing of these kinds exists yet, so there is nothing to enter.

@@ -2,12 +2,9 @@
 #pragma once
 #include <cstdint>
 
-// The rows of the graphic group that live with the window (the display and
-// window rows at its head, the vector anti-aliasing rows at its end) and the
-// window's room-to-window mapping; the application installs them.
+// The window's room-to-window mapping (draw_getpixel); the application
+// installs it.
 struct GraphicFunctionHooks {
-    void (*addWindowFunctions)() = nullptr;
-    void (*addVectorAntiAliasFunctions)() = nullptr;
     // Room position to window pixel through a view's slot; only rounds when
     // the slot is free or its view has no size.
     void (*roomToWindow)(int32_t view, float roomX, float roomY, int32_t& windowX, int32_t& windowY) = nullptr;

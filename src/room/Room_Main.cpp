@@ -12,7 +12,7 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "graphics/Device.h"
-#include "platform/Platform_Display.h"
+#include "graphics/Display_Mode.h"
 
 CRoom* g_pCurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = 0;

@@ -26,6 +26,8 @@
 #include "code/GlobalInit.h"
 #include "run/Language.h"
 #include "run/LoadGame.h"
+#include "run/Korvane_CommandLine.h"
+#include "window/GameWindow.h"
 #include "sound/Audio_Load.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Sprite_Main.h"
@@ -38,9 +40,16 @@ using ChunkLoader = bool (*)(uint8_t* payload, uint32_t length, uint8_t* image);
 bool LoadScripts(uint8_t* payload, uint32_t length, uint8_t*) { return Script_Load(payload, length); }
 bool LoadTimeLines(uint8_t* payload, uint32_t length, uint8_t*) { return TimeLine_Load(payload, length); }
 bool LoadGlobalInits(uint8_t* payload, uint32_t length, uint8_t*) { return GLOB_Load(payload, length); }
+// Once the options are read, the window takes its colour, and "-inawindow"
+// overrides full screen.
+void ApplyWindowOptions() {
+    if (g_InAWindow) g_OptionFullScreen = false;
+    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
+}
+
 // Options of an unknown version are left at their defaults; the walk goes on.
 bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
-    Option_Load(payload, length, image);
+    if (Option_Load(payload, length, image)) ApplyWindowOptions();
     return true;
 }
 bool LoadSprites(uint8_t* payload, uint32_t length, uint8_t*) { return Sprite_Load(payload, length); }

@@ -33,8 +33,6 @@ struct AsyncMapEntry {
 
 // What the engine asks of the application; installed at start-up.
 struct AudioHooks {
-    // Frames per second of the game-speed timer (newer game data).
-    double (*gameSpeedFps)() = nullptr;
     // Queues an asynchronous event of the subtype handing the game a new map
     // of the entries (a string entry where `text` is set, else a number).
     void (*postAsyncMap)(const struct AsyncMapEntry* entries, int32_t count, int32_t subtype) = nullptr;

@@ -1,4 +1,4 @@
-#include "run/Window_View.h"
+#include "window/Window_View.h"
 
 #include <cmath>
 
@@ -8,11 +8,12 @@
 #include "room/Room_Class.h"
 #include "room/Room_Draw.h"
 #include "room/Room_Main.h"
-#include "run/Input.h"
-#include "run/Window.h"
+#include "window/Input.h"
+#include "window/GameWindow.h"
 
 ViewRect g_ViewRects[VIEW_RECT_SLOTS];
 WindowSurfaceGeometry g_WindowSurface;
+float g_WindowToGuiMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 namespace {
 
@@ -118,20 +119,8 @@ void CameraRoomToPort(const ViewRect& r, float roomX, float roomY, int32_t& wind
 
 }  // namespace
 
-void Window_SetViewRect(int32_t slot, const RoomView& view) {
-    if (slot < 0 || slot >= VIEW_RECT_SLOTS) return;
-    g_ViewRects[slot] = ViewRect{true,
-                                 view.xview,
-                                 view.yview,
-                                 view.wview,
-                                 view.hview,
-                                 (float)view.xport,
-                                 (float)view.yport,
-                                 (float)view.wport,
-                                 (float)view.hport,
-                                 view.angle,
-                                 view.surfaceId,
-                                 view.cameraId};
+void Window_SetViewRect(int32_t slot, const ViewRect& rect) {
+    if (slot >= 0 && slot < VIEW_RECT_SLOTS) g_ViewRects[slot] = rect;
 }
 
 void Window_ClearViewRect(int32_t slot) {
@@ -141,7 +130,6 @@ void Window_ClearViewRect(int32_t slot) {
 void Window_InitViewRects() {
     for (ViewRect& rect : g_ViewRects) rect.used = false;
     g_WindowSurface.surfaceInUse = true;
-    g_AppSurfaceSwitches.requested = g_AppSurfaceSwitches.applied = true;
 }
 
 void Window_GetAppSurfaceRect(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {

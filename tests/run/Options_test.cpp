@@ -19,7 +19,7 @@
 #include "run/Language.h"
 #include "run/LoadGame.h"
 #include "run/OptionsIni.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 
 namespace {
 
