@@ -7,6 +7,10 @@
 #include "host/OpenFile.h"
 #include "window/Input.h"
 
+bool g_RecordInput = false;
+bool g_PlaybackInput = false;
+char* g_InputRecordFile = nullptr;
+
 namespace {
 
 FILE* s_file = nullptr;
