@@ -40,16 +40,9 @@ using ChunkLoader = bool (*)(uint8_t* payload, uint32_t length, uint8_t* image);
 bool LoadScripts(uint8_t* payload, uint32_t length, uint8_t*) { return Script_Load(payload, length); }
 bool LoadTimeLines(uint8_t* payload, uint32_t length, uint8_t*) { return TimeLine_Load(payload, length); }
 bool LoadGlobalInits(uint8_t* payload, uint32_t length, uint8_t*) { return GLOB_Load(payload, length); }
-// Once the options are read, the window takes its colour, and "-inawindow"
-// overrides full screen.
-void ApplyWindowOptions() {
-    if (g_InAWindow) g_OptionFullScreen = false;
-    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
-}
-
 // Options of an unknown version are left at their defaults; the walk goes on.
 bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
-    if (Option_Load(payload, length, image)) ApplyWindowOptions();
+    OPTN_Load(payload, length, image);
     return true;
 }
 bool LoadSprites(uint8_t* payload, uint32_t length, uint8_t*) { return Sprite_Load(payload, length); }
@@ -232,4 +225,11 @@ bool LoadGameChunks(uint8_t* image, size_t size) {
     if (cursor.Malformed()) malformed = !ReportCutChunk(cursor, image, size);
     CompiledGame_BindLinks();
     return result && !malformed;
+}
+
+bool OPTN_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
+    if (!Option_Load(payload, length, image)) return false;
+    if (g_InAWindow) g_OptionFullScreen = false;
+    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
+    return true;
 }
