@@ -11,7 +11,6 @@
 #include "io/HTTP_Request.h"
 #include "base/DsMapBuilders.h"
 #include "code/CodeHooks.h"
-#include "window/Function_Interaction.h"
 #include "code/Code_Function.h"
 #include "code/EventState.h"
 #include "code/Option.h"
@@ -37,12 +36,8 @@
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "code/GameSpeedTimer.h"
-#include "window/Function_Window.h"
 #include "window/Input.h"
-#include "run/Korvane_CommandLine.h"
-#include "host/Window.h"
 #include "run/Run_Room.h"
-#include "run/Korvane_StartUp.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
@@ -138,8 +133,6 @@ bool ApplyRunnerOption(const char* name, const char* value) {
     g_GameStartDrawColour = g_DrawColour;
     return true;
 }
-
-double GameSpeedFps() { return g_GameSpeed.GetFPS(); }
 
 // An audio group's result becomes a map delivered to the asynchronous event.
 void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
