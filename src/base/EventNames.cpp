@@ -127,7 +127,11 @@ const char* EventName(int32_t type, int32_t number) {
     case 1: return "Destroy Event";
     case 2: snprintf(name, size, "Alarm Event for alarm %d", number); break;
     case 3: snprintf(name, size, " Step Event%d", number); break;
-    case 4: snprintf(name, size, " Step Event%s", g_BaseHooks.objectName(number)); break;
+    case 4: {
+        const char* object = g_BaseHooks.objectName(number);
+        snprintf(name, size, " Step Event%s", object ? object : "<undefined>");
+        break;
+    }
     case 5: snprintf(name, size, "Keyboard Event for %s Key", KeyName(number)); break;
     case 6: snprintf(name, size, "Mouse Event for %s", MouseEventName(number)); break;
     case 7:

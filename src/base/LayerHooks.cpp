@@ -10,7 +10,7 @@ void ReplaceNothing(const char*, TRoutine) {}
 const char* NoFunction() { return nullptr; }
 double NotANumber(const RValue&) { return NAN; }
 void MarkNothing(const RValue&, uint8_t*, int32_t) {}
-const char* UndefinedObject(int32_t) { return "<undefined>"; }
+const char* NoObjectName(int32_t) { return nullptr; }
 void Nothing() {}
 void DropText(const char*) {}
 bool NotShown(const char*) { return false; }
@@ -27,6 +27,6 @@ uint8_t* NoSaveFile(const char*, int32_t* length) {
 }  // namespace
 
 BaseHooks g_BaseHooks = {
-    RegisterNowhere, ReplaceNothing, NoFunction, NotANumber, MarkNothing, UndefinedObject, Nothing, DropText, NotShown,
+    RegisterNowhere, ReplaceNothing, NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown,
     PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile,
 };

@@ -22,7 +22,8 @@ struct BaseHooks {
     double (*objectToNumber)(const RValue& value);
     // The collector's marking of one value held by a container.
     void (*markValue)(const RValue& value, uint8_t* marks, int32_t markCount);
-    // An object's name for event names ("<undefined>" by default).
+    // The name of an object index; null when it names none or the object
+    // has no name (and by default).
     const char* (*objectName)(int32_t objectIndex);
     // One pass of the window's message pump (waits and modal dialogs).
     void (*pumpMessages)();

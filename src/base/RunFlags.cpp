@@ -10,6 +10,9 @@ bool g_ShowErrorMessages = true;
 bool g_GameChangeReturns = false;
 int32_t g_DebugOverlayFlags = 0;
 int32_t g_PendingRoomRequest = ROOM_REQUEST_NONE;
+bool g_RunState = false;
+bool g_DrawEnabled = true;
+int g_ExitCode = 0;
 
 void RequestGameEnd() { g_PendingRoomRequest = ROOM_REQUEST_END_GAME; }
 bool g_OptionAbortOnAllErrors = false;

@@ -37,6 +37,14 @@ constexpr int32_t ROOM_REQUEST_RESTART_GAME = -200;
 constexpr int32_t ROOM_REQUEST_LOAD_GAME = -300;
 constexpr int32_t ROOM_REQUEST_QUIT = -400;
 
+// The main loop runs; a quit from the window or a stop signal clears it.
+extern bool g_RunState;
+// The frame draws (draw_enable_drawevent).
+extern bool g_DrawEnabled;
+// Non-zero when the run must end with that exit code (no game to run, a
+// stop signal).
+extern int g_ExitCode;
+
 // Game option 0x200000: every reported error ends the game.
 extern bool g_OptionAbortOnAllErrors;
 

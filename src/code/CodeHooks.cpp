@@ -4,7 +4,6 @@ namespace {
 
 CInstance* NoInstance(int32_t, bool) { return nullptr; }
 int32_t VisitNone(int32_t, uint32_t, bool (*)(CInstance*, void*), void*) { return 0; }
-const char* NoObjectName(int32_t) { return nullptr; }
 const char* UndefinedObjectOf(CInstance*) { return "<undefined>"; }
 int32_t NoObjectIndex(CInstance*) { return -1; }
 int NotFound(const char*) { return -1; }
@@ -15,15 +14,12 @@ void NoCodeBegin(int32_t) {}
 bool NotTaken(const char*, const char*) { return false; }
 void NoGetter(ZZObjectBase*, RValue&, RValue&) {}
 void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
-void* NoHandle() { return nullptr; }
-void NoTitle(const char*) {}
 bool NoExtension(int32_t, int32_t, RValue*, RValue&) { return false; }
-bool NoKeyHeld(int32_t) { return false; }
 
 }  // namespace
 
 CodeHooks g_CodeHooks = {
-    {NoInstance, VisitNone, NoObjectName, UndefinedObjectOf, NoObjectIndex},
-    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, Nothing, NotConnected, Nothing,
-    NoGetter, NoSetter, NoHandle, NoHandle, NoTitle, NoExtension, NoKeyHeld,
+    {NoInstance, VisitNone, UndefinedObjectOf, NoObjectIndex},
+    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, NotConnected, Nothing,
+    NoGetter, NoSetter, NoExtension,
 };

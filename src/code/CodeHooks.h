@@ -36,9 +36,8 @@ struct InstanceWalker {
     // false to stop; the next instance is taken before visit runs, so a
     // visit may change the lists. Returns the number visited.
     int32_t (*forEach)(int32_t target, uint32_t flags, bool (*visit)(CInstance*, void*), void* context);
-    // The name of an object index (null when it names none or has no name),
-    // and of an instance's object ("<undefined>" when it has none).
-    const char* (*objectName)(int32_t objectIndex);
+    // The name of an instance's object ("<undefined>" when it has none); an
+    // object index's name is the base layer's objectName hook.
     const char* (*objectNameOf)(CInstance* instance);
     // The object index of an instance (-1 when it has none).
     int32_t (*objectIndexOf)(CInstance* instance);
@@ -68,8 +67,6 @@ struct CodeHooks {
     // Options of the options chunk that the application keeps ("@@DrawColour");
     // true when it took the option.
     bool (*applyRunnerOption)(const char* name, const char* value);
-    // The options chunk was read: the window takes its colour and settings.
-    void (*optionsLoaded)();
     // The remote debugger: whether it is connected, and servicing its link
     // from inside a long bytecode run.
     bool (*debuggerConnected)();
@@ -77,16 +74,9 @@ struct CodeHooks {
     // Accessor properties of script objects.
     void (*callGetter)(ZZObjectBase* scope, RValue& result, RValue& accessor);
     void (*callSetter)(ZZObjectBase* scope, const RValue& value, RValue& accessor);
-    // The game window and the graphics device as opaque handles (null when
-    // there is none, or no hook), and the window's title.
-    void* (*windowHandle)();
-    void* (*windowDevice)();
-    void (*setWindowTitle)(const char* title);
     // Calls extension function `index`; false when no function has the
     // index (the result is then untouched).
     bool (*callExtension)(int32_t index, int32_t argc, RValue* args, RValue& result);
-    // keyboard_check for compiled code: whether the key is held this step.
-    bool (*keyboardCheck)(int32_t key);
 };
 extern CodeHooks g_CodeHooks;
 

@@ -259,7 +259,6 @@ bool Option_Load(uint8_t* payload, uint32_t length, uint8_t*) {
         ReadOlderForm(payload);
     }
     g_OptionString52 = string;
-    g_CodeHooks.optionsLoaded();
     ApplyNamedOptions(pairs);
     return true;
 }

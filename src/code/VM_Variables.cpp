@@ -15,6 +15,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
 #include "code/ObjectBase.h"
+#include "base/LayerHooks.h"
 #include "code/CodeHooks.h"
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"
@@ -322,7 +323,7 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
                      ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount,
                      ArrayIndexError.rowLength, op.scope, name, op.id, op.index);
         } else if (g_VariableTargetNotFound) {
-            const char* objectName = g_CodeHooks.instances.objectName(op.scope);
+            const char* objectName = g_BaseHooks.objectName(op.scope);
             VM_Error(vm, "Unable to find any instance for object index '%d' name '%s'", op.scope,
                      objectName ? objectName : "<undefined>");
         } else {

@@ -9,6 +9,7 @@
 #include "code/Code_Variable.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
+#include "base/LayerHooks.h"
 #include "code/CodeHooks.h"
 #include "code/InstanceTargets.h"
 #include "code/ObjectBase.h"
@@ -96,7 +97,7 @@ int32_t ForEachWriteTarget(int32_t target, Match match, bool withActivationChang
 
 void ReportNoInstance(int32_t target) {
     if (target >= 0 && target < FIRST_INSTANCE_ID) {
-        const char* name = Instances().objectName(target);
+        const char* name = g_BaseHooks.objectName(target);
         ZZError("Unable to find any instance for object index '%d' name '%s'", target, name ? name : "(null)");
         return;
     }
@@ -362,7 +363,7 @@ const char* Variable_TargetObjectName(int32_t target) {
         return "<unknown_object>";
     }
     if (target >= 0 && target < FIRST_INSTANCE_ID) {
-        const char* name = Instances().objectName(target);
+        const char* name = g_BaseHooks.objectName(target);
         return name ? name : "<undefined>";
     }
     if (target >= FIRST_INSTANCE_ID) {

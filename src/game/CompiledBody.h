@@ -29,6 +29,7 @@
 #include "code/LinkRecord.h"
 #include "code/StackTrace.h"
 #include "object/Instance.h"
+#include "window/Function_Interaction.h"
 #include "code/GlobalInit.h"
 #include "code/Variable_Access.h"
 
@@ -124,7 +125,7 @@ inline void SetSlotOnTarget(int32_t target, int32_t slot, const RValue& value) {
 }
 
 // keyboard_check's direct entry: whether the key is held this step.
-inline bool KeyHeld(int32_t key) { return g_CodeHooks.keyboardCheck(key); }
+inline bool KeyHeld(int32_t key) { return KeyboardCheck(key); }
 
 // A built-in through the registry, by the id the loader put in its link.
 // The arguments are borrowed; result receives the answer.

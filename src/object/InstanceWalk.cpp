@@ -104,18 +104,18 @@ int32_t ForEach(int32_t target, uint32_t flags, bool (*visit)(CInstance*, void*)
     return walk.Count();
 }
 
-const char* ObjectName(int32_t objectIndex) {
-    const ObjectDef* def = Object_Data(objectIndex);
-    return def ? def->name : nullptr;
-}
-
 const char* ObjectNameOf(CInstance* instance) { return Object_Name(instance->object_index); }
 
 int32_t ObjectIndexOf(CInstance* instance) { return instance ? instance->object_index : -1; }
 
 }  // namespace
 
+const char* Object_NameOrNull(int32_t objectIndex) {
+    const ObjectDef* def = Object_Data(objectIndex);
+    return def ? def->name : nullptr;
+}
+
 const InstanceWalker& Instance_Walker() {
-    static const InstanceWalker walker = {FindById, ForEach, ObjectName, ObjectNameOf, ObjectIndexOf};
+    static const InstanceWalker walker = {FindById, ForEach, ObjectNameOf, ObjectIndexOf};
     return walker;
 }

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "base/RValue_Getters.h"
-#include "code/CodeHooks.h"
+#include "graphics/Device.h"
 #include "host/Dialog.h"
 #include "host/SystemInfo.h"
+#include "host/Window.h"
+#include "window/GameWindow.h"
 
 namespace {
 
@@ -17,18 +19,18 @@ void SetPointer(RValue& result, void* pointer) {
 }  // namespace
 
 BUILTIN_ROUTINE(F_WindowHandle) {
-    SetPointer(result, g_CodeHooks.windowHandle ? g_CodeHooks.windowHandle() : nullptr);
+    SetPointer(result, g_MainWindow);
 }
 
 BUILTIN_ROUTINE(F_WindowDevice) {
-    SetPointer(result, g_CodeHooks.windowDevice ? g_CodeHooks.windowDevice() : nullptr);
+    SetPointer(result, g_pD3DDevice);
 }
 
 BUILTIN_ROUTINE(F_SetProgramPriority) { Host_SetProcessPriority(ArgInt32(argc, args, 0)); }
 
 BUILTIN_ROUTINE(F_SetApplicationTitle) {
     const char* title = ArgString(argc, args, 0);
-    if (title && g_CodeHooks.setWindowTitle) g_CodeHooks.setWindowTitle(title);
+    if (title) Host_SetWindowTitle(g_MainWindow, title);
 }
 
 BUILTIN_ROUTINE(F_ClipboardHasText) { SetReal(result, Host_ClipboardHasText() ? 1 : 0); }

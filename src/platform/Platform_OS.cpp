@@ -127,7 +127,3 @@ int32_t GetOSInfoMap() {
     }
     return map;
 }
-
-bool g_PauseEventRequested = false;
-
-void RegisterPauseEvent() { g_PauseEventRequested = true; }

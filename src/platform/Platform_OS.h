@@ -28,7 +28,3 @@ void GetProcessorCounts(uint32_t* cores, uint32_t* logical);
 // for a language the table does not hold.
 const char* LanguageCodeForLocale(const char* locale);
 
-// Marks a pause event for the next step (the window lost the focus to
-// another program); the platform's service tick turns it into a pause state.
-extern bool g_PauseEventRequested;
-void RegisterPauseEvent();

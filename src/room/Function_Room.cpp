@@ -7,8 +7,8 @@
 #include "base/Timing.h"
 #include "code/Code_Function.h"
 #include "room/Room_Main.h"
-#include "base/LayerHooks.h"
 #include "room/Room_Command.h"
+#include "window/GameWindow.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void F_Sleep(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     int64_t microseconds = (int64_t)ZZGetInt32(args, 0) * 1000;
     if (microseconds <= 0) return;
     Timing_Sleep(std::min(microseconds, LONGEST_SLEEP_MICROSECONDS));
-    g_BaseHooks.pumpMessages();
+    PumpMessages();
 }
 
 }  // namespace

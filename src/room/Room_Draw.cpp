@@ -26,12 +26,13 @@
 #include "sprite/Particle_Main.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
+#include "window/GameWindow.h"
+#include "window/Input.h"
+#include "window/Window_View.h"
 
 AppSurfaceSwitches g_AppSurfaceSwitches;
 GuiSettings g_GuiSettings;
-float g_WindowToGuiMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 float g_PortScaleX = 1.0f, g_PortScaleY = 1.0f;
-RoomDrawHooks g_RoomDrawHooks;
 
 namespace {
 
@@ -51,7 +52,7 @@ int32_t BackWidth() { return g_DeviceState.backBufferWidth; }
 int32_t BackHeight() { return g_DeviceState.backBufferHeight; }
 RoomRect BackBufferArea() { return RoomRect{0, 0, BackWidth(), BackHeight()}; }
 
-uint32_t WindowColour() { return g_RoomDrawHooks.windowColour ? g_RoomDrawHooks.windowColour() : 0xFF000000u; }
+uint32_t WindowColour() { return Window_GetColour(); }
 bool KeepAspect() { return (g_DeviceOptions.optionFlags & OPTION_KEEP_ASPECT) != 0; }
 
 void SetVisibleArea(const RoomRect& r) {
@@ -340,12 +341,28 @@ void PrepareAppSurface() {
 }
 
 void PublishGeometry() {
-    if (!g_RoomDrawHooks.surfaceGeometry) return;
-    g_RoomDrawHooks.surfaceGeometry(BackWidth(), BackHeight(), float(AppSurfaceWidth()), float(AppSurfaceHeight()),
-                                    g_PortScaleX, g_PortScaleY, g_AppSurfaceSwitches.applied, KeepAspect());
+    WindowSurfaceGeometry& g = g_WindowSurface;
+    g.backBufferWidth = BackWidth();
+    g.backBufferHeight = BackHeight();
+    g.surfaceWidth = float(AppSurfaceWidth());
+    g.surfaceHeight = float(AppSurfaceHeight());
+    g.portScaleX = g_PortScaleX;
+    g.portScaleY = g_PortScaleY;
+    g.surfaceInUse = g_AppSurfaceSwitches.applied;
+    g.keepAspect = KeepAspect();
 }
 
 // ---- GUI and cursor ----
+
+}  // namespace
+
+void Room_TellViewRect(int32_t slot, const RoomView& view) {
+    Window_SetViewRect(slot, ViewRect{true, view.xview, view.yview, view.wview, view.hview, (float)view.xport,
+                                      (float)view.yport, (float)view.wport, (float)view.hport, view.angle,
+                                      view.surfaceId, view.cameraId});
+}
+
+namespace {
 
 void GuiPasses() {
     g_SurfacePopView = BeginGUIView;
@@ -357,14 +374,12 @@ void GuiPasses() {
 }
 
 void DrawCursor() {
-    const int32_t cursor = g_RoomDrawHooks.cursorSprite ? g_RoomDrawHooks.cursorSprite() : -1;
-    const CSprite* sprite = Sprite_Data(cursor);
+    const CSprite* sprite = Sprite_Data(g_CursorSprite);
     if (!sprite) return;
     float view[16];
     Matrix_BuildTranslation(view, -float(BackWidth()) / 2, -float(BackHeight()) / 2, 16000.0f);
     GR_D3D_SetTransform(TRANSFORM_VIEW, view);
-    int32_t mx = 0, my = 0;
-    if (g_RoomDrawHooks.windowMouse) g_RoomDrawHooks.windowMouse(mx, my);
+    const int32_t mx = g_GameInput.pointerX[0], my = g_GameInput.pointerY[0];
     // Forced orthographic: the cursor is never culled.
     const bool ortho = g_Transform2D.orthoProjection;
     g_Transform2D.orthoProjection = true;
@@ -416,8 +431,7 @@ void UpdateRoomViews() {
     CRoom* room = g_pCurrentRoom;
     if (!room) return;
     if (!room->viewsEnabled) {
-        if (g_RoomDrawHooks.clearViewRect)
-            for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) g_RoomDrawHooks.clearViewRect(v);
+        for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) Window_ClearViewRect(v);
         return;
     }
     for (RoomView& view : room->views)
@@ -425,9 +439,9 @@ void UpdateRoomViews() {
     int32_t left = 999999, top = 999999, right = -999999, bottom = -999999;
     for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) {
         const RoomView& view = room->views[v];
-        if (g_RoomDrawHooks.clearViewRect) g_RoomDrawHooks.clearViewRect(v);
+        Window_ClearViewRect(v);
         if (!view.visible) continue;
-        if (g_RoomDrawHooks.setViewRect) g_RoomDrawHooks.setViewRect(v, view);
+        Room_TellViewRect(v, view);
         left = std::min(left, view.xport);
         top = std::min(top, view.yport);
         right = std::max(right, view.xport + view.wport);
@@ -533,7 +547,7 @@ GuiTransform ComputeGUITransform(float w, float h, float rw, float rh, const Gui
 void UpdateGUITransform() {
     const float w = float(BackWidth()), h = float(BackHeight());
     int32_t x1 = 0, y1 = 0, x2 = BackWidth(), y2 = BackHeight();
-    if (g_RoomDrawHooks.appSurfaceRect) g_RoomDrawHooks.appSurfaceRect(x1, y1, x2, y2);
+    Window_GetAppSurfaceRect(x1, y1, x2, y2);
     const GuiTransform t = ComputeGUITransform(w, h, float(x2 - x1), float(y2 - y1), g_GuiSettings);
     std::copy(std::begin(t.inverse), std::end(t.inverse), g_WindowToGuiMatrix);
     GR_D3D_SetTransform(TRANSFORM_VIEW, t.matrix);

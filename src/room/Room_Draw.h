@@ -37,32 +37,13 @@ struct GuiSettings {
 };
 extern GuiSettings g_GuiSettings;
 
-// Maps a window position to a GUI position (row vectors: x' = m0 x + m4 y +
-// m12, y' = m1 x + m5 y + m13): the inverse of the GUI view matrix.
-extern float g_WindowToGuiMatrix[16];
 
 // The port scales: the application surface's size over the extent of the
 // visible views' ports; 1.0 outside the view loop.
 extern float g_PortScaleX, g_PortScaleY;
 
-// What the room drawing needs of the window and input above it; installed at
-// start-up. Each may be null (tests): then a neutral answer is used.
-struct RoomDrawHooks {
-    // The window colour (script colour, alpha in the top byte).
-    uint32_t (*windowColour)();
-    // The window's view-rectangle table, slot by slot.
-    void (*setViewRect)(int32_t slot, const RoomView& view);
-    void (*clearViewRect)(int32_t slot);
-    // Tells the window where the frame's application surface and ports lie.
-    void (*surfaceGeometry)(int32_t backWidth, int32_t backHeight, float surfaceWidth, float surfaceHeight,
-                            float portScaleX, float portScaleY, bool surfaceInUse, bool keepAspect);
-    // Where the application surface is drawn in the window.
-    void (*appSurfaceRect)(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
-    // The mouse position in the window, and the cursor sprite (-1 none).
-    void (*windowMouse)(int32_t& x, int32_t& y);
-    int32_t (*cursorSprite)();
-};
-extern RoomDrawHooks g_RoomDrawHooks;
+// Fills the window's view-rectangle slot from a room view.
+void Room_TellViewRect(int32_t slot, const RoomView& view);
 
 // Draws one frame of the current room.
 void DrawRoom();

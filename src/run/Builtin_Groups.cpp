@@ -7,7 +7,7 @@
 #include "object/Instance_Draw.h"
 #include "platform/Function_Desktop.h"
 #include "platform/Function_External.h"
-#include "run/Function_Window.h"
+#include "window/Function_Window.h"
 #include "sprite/Function_SpriteDraw.h"
 #include "sprite/Function_Texture.h"
 

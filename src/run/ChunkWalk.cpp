@@ -26,6 +26,8 @@
 #include "code/GlobalInit.h"
 #include "run/Language.h"
 #include "run/LoadGame.h"
+#include "run/Korvane_CommandLine.h"
+#include "window/GameWindow.h"
 #include "sound/Audio_Load.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Sprite_Main.h"
@@ -40,7 +42,7 @@ bool LoadTimeLines(uint8_t* payload, uint32_t length, uint8_t*) { return TimeLin
 bool LoadGlobalInits(uint8_t* payload, uint32_t length, uint8_t*) { return GLOB_Load(payload, length); }
 // Options of an unknown version are left at their defaults; the walk goes on.
 bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
-    Option_Load(payload, length, image);
+    OPTN_Load(payload, length, image);
     return true;
 }
 bool LoadSprites(uint8_t* payload, uint32_t length, uint8_t*) { return Sprite_Load(payload, length); }
@@ -223,4 +225,11 @@ bool LoadGameChunks(uint8_t* image, size_t size) {
     if (cursor.Malformed()) malformed = !ReportCutChunk(cursor, image, size);
     CompiledGame_BindLinks();
     return result && !malformed;
+}
+
+bool OPTN_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
+    if (!Option_Load(payload, length, image)) return false;
+    if (g_InAWindow) g_OptionFullScreen = false;
+    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
+    return true;
 }

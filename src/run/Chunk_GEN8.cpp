@@ -16,7 +16,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 
 namespace {
 

@@ -9,6 +9,9 @@
 bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image);
 // The pre-pass's reading of the header: names, display name, window, options.
 bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image);
+// The options chunk (Option_Load); then the window takes its colour, and
+// "-inawindow" overrides full screen.
+bool OPTN_Load(uint8_t* payload, uint32_t length, uint8_t* image);
 bool STRG_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
 bool TPAG_Keep(uint8_t* payload, uint32_t length, uint8_t* image);
 // Embedded images ("EMBI"): named texture-page entries.

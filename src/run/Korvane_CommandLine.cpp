@@ -12,18 +12,16 @@
 #include "code/VM_Exec.h"
 #include "physics/Physics_Main.h"
 #include "run/Korvane_Main.h"
+#include "window/Input_Record.h"
 
 char g_CommandToken[COMMAND_TOKEN_SIZE];
 char* g_CommandTokens[COMMAND_TOKEN_MAX];
 int32_t g_TokenCount = 0;
 
-bool g_RecordInput = false;
-bool g_PlaybackInput = false;
 bool g_InAWindow = false;
 
 
 char* g_ExitGameFile = nullptr;
-char* g_InputRecordFile = nullptr;
 bool g_SoftwareVertexProcessing = false;
 bool g_IntelManualClears = false;
 bool g_IntelRenderWorkaround = false;

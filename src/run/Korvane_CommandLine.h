@@ -16,14 +16,11 @@ extern char* g_CommandTokens[COMMAND_TOKEN_MAX];
 extern int32_t g_TokenCount;
 
 // Settings reset by every parse.
-extern bool g_RecordInput;  // "-record"
-extern bool g_PlaybackInput;  // "-playback"
 extern bool g_InAWindow;  // "-inawindow"
 
 // Settings that keep their value into the next pass of the restart loop.
 // g_TraceExecution ("-trace") lives with the interpreter (code/VM_Exec.h).
 extern char* g_ExitGameFile;  // "-exit"
-extern char* g_InputRecordFile;  // "-record" / "-playback"
 extern bool g_SoftwareVertexProcessing;  // "-software"
 extern bool g_IntelManualClears;  // "-intel"
 extern bool g_IntelRenderWorkaround;  // "-intel"

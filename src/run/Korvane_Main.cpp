@@ -26,12 +26,12 @@
 #include "host/FileSystem.h"
 #include "host/Window.h"
 #include "host/OpenFile.h"
-#include "run/Input.h"
+#include "window/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
 #include "run/Run_Frame.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 
 char* g_CommandLine = nullptr;
 char* g_GameFilePath = nullptr;
@@ -39,7 +39,6 @@ bool g_RestartRequested = false;
 bool g_FirstRun = true;
 char* g_GameDirectory = nullptr;
 char* g_SavePrePend = nullptr;
-int g_ExitCode = 0;
 
 namespace {
 

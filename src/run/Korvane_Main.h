@@ -2,6 +2,7 @@
 // game, runs the main loop and shuts everything down; a game change or an
 // "-exit" file runs another pass in the same process.
 #pragma once
+#include "base/RunFlags.h"  // g_ExitCode
 
 // The UTF-8 command line every pass parses (allocator-owned).
 extern char* g_CommandLine;
@@ -15,8 +16,6 @@ extern bool g_FirstRun;
 extern char* g_GameDirectory;
 // Prefix of every file the game writes (the save area); "" until computed.
 extern char* g_SavePrePend;
-// Non-zero when the run must end with that exit code (no game to run).
-extern int g_ExitCode;
 
 // The whole program: argv is UTF-8. Returns the process exit code.
 int Korvane_Main(int argc, char** argv);

@@ -64,19 +64,19 @@
 #include "sprite/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
-#include "run/Function_DeviceInput.h"
-#include "run/Function_Interaction.h"
-#include "run/Function_Window.h"
-#include "run/Gamepad_Class.h"
+#include "window/Function_DeviceInput.h"
+#include "window/Function_Interaction.h"
+#include "window/Function_Window.h"
+#include "window/Gamepad_Class.h"
 #include "code/GlobalInit.h"
-#include "run/Input.h"
+#include "window/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
 #include "run/LoadGame.h"
 #include "run/Run_Room.h"
 #include "run/Run_Score.h"
 #include "run/Run_Step.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 #include "sound/Audio_Main.h"
 #include "sound/SoundHardware.h"
 #include "sound/Function_Sound.h"
@@ -87,9 +87,7 @@
 #include "sprite/Particle_Main.h"
 #include "sprite/Sprite_Main.h"
 
-bool g_RunState = false;
 bool g_Paused = false;
-bool g_DrawEnabled = true;
 int32_t g_Score = 0;
 int32_t g_Lives = -1;
 double g_Health = 100.0;
@@ -100,7 +98,6 @@ bool g_ShowHealth = false;
 RefString* g_CaptionScore = nullptr;
 RefString* g_CaptionLives = nullptr;
 RefString* g_CaptionHealth = nullptr;
-int32_t g_CursorSprite = -1;
 int32_t g_GameId = 0;
 int32_t g_FrameCounter = 0;
 bool g_ReleaseMode = false;
@@ -139,7 +136,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"HighScore..", {InitHighScoreFunctions}},
     {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitGraphicFunctions}},
+    {"Graphic..", {InitWindowFunctions, InitGraphicFunctions, InitVectorAntiAliasFunctions}},
     {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
@@ -201,6 +198,7 @@ bool InitSystems() {
     GR_InitCirclePrecision();
     RegisterConstants();
     Window_InitViewRects();
+    g_AppSurfaceSwitches.requested = g_AppSurfaceSwitches.applied = true;
     Particle_Init();
     ResetGameGlobals();
     Variable_BuiltIn_Init();

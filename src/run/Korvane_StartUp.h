@@ -3,13 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "base/RunFlags.h"        // g_RunState, g_DrawEnabled
+#include "window/GameWindow.h"  // g_CursorSprite
+
 struct RefString;
 class CRoom;
 
 // Game globals: reset by ResetGameGlobals, freed by FreeGameGlobals.
-extern bool g_RunState;  // the main loop runs
 extern bool g_Paused;
-extern bool g_DrawEnabled;
 extern int32_t g_Score;
 extern int32_t g_Lives;
 extern double g_Health;
@@ -20,7 +21,6 @@ extern bool g_ShowHealth;
 extern RefString* g_CaptionScore;
 extern RefString* g_CaptionLives;
 extern RefString* g_CaptionHealth;
-extern int32_t g_CursorSprite;
 // The last start-up pass could not load or prepare its game.
 extern bool g_GameLoadFailed;
 // Marks the load failed and says so on standard error, with the reason

@@ -11,7 +11,6 @@
 #include "io/HTTP_Request.h"
 #include "base/DsMapBuilders.h"
 #include "code/CodeHooks.h"
-#include "run/Function_Interaction.h"
 #include "code/Code_Function.h"
 #include "code/EventState.h"
 #include "code/Option.h"
@@ -41,14 +40,10 @@
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "code/GameSpeedTimer.h"
-#include "run/Function_Window.h"
-#include "run/Input.h"
-#include "run/Korvane_CommandLine.h"
-#include "host/Window.h"
+#include "window/Input.h"
 #include "run/Run_Room.h"
-#include "run/Korvane_StartUp.h"
-#include "run/Window.h"
-#include "run/Window_View.h"
+#include "window/GameWindow.h"
+#include "window/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Convert.h"
 #include "sound/Audio_Main.h"
@@ -69,8 +64,6 @@ double ObjectToNumber(const RValue& value) {
     F_JS_ToNumber(number, value);
     return number.val;
 }
-
-const char* ObjectName(int32_t objectIndex) { return Object_Name(objectIndex); }
 
 void ForwardConsoleOutput(const char* text) {
     if (g_DebuggerForwardConsole) DebuggerAppendOutput(text);
@@ -146,13 +139,6 @@ bool ApplyRunnerOption(const char* name, const char* value) {
     return true;
 }
 
-double GameSpeedFps() { return g_GameSpeed.GetFPS(); }
-
-void OptionsLoaded() {
-    if (g_InAWindow) g_OptionFullScreen = false;
-    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
-}
-
 // An audio group's result becomes a map delivered to the asynchronous event.
 void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
     int32_t map = DsMap_Create();
@@ -166,28 +152,11 @@ void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subt
     Async_PostDsMapEvent(map, subtype);
 }
 
-void* MainWindowHandle() { return g_MainWindow; }
-
-// ---- Room drawing ----
-
-void TellWindowSurfaceGeometry(int32_t backWidth, int32_t backHeight, float surfaceWidth, float surfaceHeight,
-                               float portScaleX, float portScaleY, bool surfaceInUse, bool keepAspect) {
-    WindowSurfaceGeometry& g = g_WindowSurface;
-    g.backBufferWidth = backWidth;
-    g.backBufferHeight = backHeight;
-    g.surfaceWidth = surfaceWidth;
-    g.surfaceHeight = surfaceHeight;
-    g.portScaleX = portScaleX;
-    g.portScaleY = portScaleY;
-    g.surfaceInUse = surfaceInUse;
-    g.keepAspect = keepAspect;
+// The frame loop's target rate as the alternate-sync wait reads it.
+double FrameLoopRate() {
+    if (g_IsVersion2) return g_GameSpeed.GetFPS();
+    return g_pCurrentRoom && g_pCurrentRoom->speed > 0 ? double(g_pCurrentRoom->speed) : 30.0;
 }
-
-void WindowMouse(int32_t& x, int32_t& y) {
-    x = g_GameInput.pointerX[0];
-    y = g_GameInput.pointerY[0];
-}
-void SetMainWindowTitle(const char* title) { Host_SetWindowTitle(g_MainWindow, title); }
 
 bool CurrentRoomSizeOf(float& width, float& height) {
     if (!g_pCurrentRoom) return false;
@@ -205,7 +174,7 @@ void InstallLayerHooks() {
         .currentFunctionName = CurrentFunctionName,
         .objectToNumber = ObjectToNumber,
         .markValue = MarkRValue,
-        .objectName = ObjectName,
+        .objectName = Object_NameOrNull,
         .pumpMessages = PumpMessages,
         .forwardConsoleOutput = ForwardConsoleOutput,
         .debuggerShowError = DebuggerShowError,
@@ -230,30 +199,15 @@ void InstallLayerHooks() {
         .profileBuiltinBegin = ProfileBuiltinBegin,
         .profileCodeEnd = ProfileCodeEnd,
         .applyRunnerOption = ApplyRunnerOption,
-        .optionsLoaded = OptionsLoaded,
         .debuggerConnected = DebuggerIsConnected,
         .debuggerService = DebuggerUpdate,
         .callGetter = JS_CallGetter,
         .callSetter = JS_CallSetter,
-        .windowHandle = MainWindowHandle,
-        .windowDevice = nullptr,  // installed with the graphics device
-        .setWindowTitle = SetMainWindowTitle,
         .callExtension = Extension_Call,
-        .keyboardCheck = KeyboardCheck,
     };
     // The asynchronous-result queue that audio posts its results to is not
     // built yet; until then those results are dropped.
-    g_RoomDrawHooks = {
-        .windowColour = Window_GetColour,
-        .setViewRect = Window_SetViewRect,
-        .clearViewRect = Window_ClearViewRect,
-        .surfaceGeometry = TellWindowSurfaceGeometry,
-        .appSurfaceRect = Window_GetAppSurfaceRect,
-        .windowMouse = WindowMouse,
-        .cursorSprite = [] { return g_CursorSprite; },
-    };
     g_AudioHooks = {
-        .gameSpeedFps = GameSpeedFps,
         .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .postAsyncMap = PostAudioAsyncMap,
     };
@@ -266,4 +220,6 @@ void InstallLayerHooks() {
         .instanceFrame = [](CInstance* instance) { return instance->image_index; },
         .refreshShowing = Sprite_RefreshInstances,
     };
+    g_FramePacing.targetFrameRate = FrameLoopRate;
+    g_FramePacing.displayChangeCountdown = [] { return int(ResizeCountdown); };
 }

@@ -33,8 +33,8 @@
 #include "room/Room_Main.h"
 #include "code/GameHeader.h"
 #include "base/ImageReader.h"
-#include "run/Input.h"
-#include "run/VirtualKey.h"
+#include "window/Input.h"
+#include "window/VirtualKey.h"
 #include "run/Korvane_CommandLine.h"
 #include "code/CompiledCode.h"
 #include "host/Dialog.h"
@@ -44,7 +44,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/Language.h"
 #include "run/OptionsIni.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 #include "sound/Audio_Load.h"
 #include "sound/Audio_Main.h"
 #include "sound/SoundHardware.h"
@@ -380,12 +380,6 @@ DisplayModeRequest DisplayMode_FromOptionCodes(int depthCode, int resolutionCode
 
 namespace {
 
-// The frame loop's target rate as the alternate-sync wait reads it.
-double FrameLoopRate() {
-    if (g_IsVersion2) return g_GameSpeed.GetFPS();
-    return g_pCurrentRoom && g_pCurrentRoom->speed > 0 ? double(g_pCurrentRoom->speed) : 30.0;
-}
-
 // The device learns the command line's and the options' graphics choices.
 void Graphics_ApplyOptions() {
     g_DeviceOptions.softwareVertexProcessing = g_SoftwareVertexProcessing;
@@ -395,8 +389,6 @@ void Graphics_ApplyOptions() {
     g_DeviceOptions.alternateSync = g_ManualVSync;
     GR_SetVertexBufferMethod(g_NoVertexBuffers ? 2 : g_SingleVertexBuffer ? 0 : 1);
     GR_SetBatchOneUsePool(g_IntelRenderWorkaround);
-    g_FramePacing.targetFrameRate = FrameLoopRate;
-    g_FramePacing.displayChangeCountdown = [] { return int(ResizeCountdown); };
 }
 
 }  // namespace

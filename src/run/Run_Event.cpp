@@ -18,14 +18,13 @@
 #include "graphics/Camera.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/Input.h"
+#include "window/Input.h"
 #include "run/Korvane_CommandLine.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 #include "sprite/Sprite_Main.h"
 
 int32_t MousePositionX = 0, MousePositionY = 0;
 int32_t PreviousMousePositionX = 0, PreviousMousePositionY = 0;
-uint32_t JoystickPresence = JOYSTICK_SCAN_DUE;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "window/Function_Joystick.h"  // JoystickPresence
+
 // Step events: subtype 1 begin, 0 normal, 2 end.
 void HandleStep(int32_t subtype);
 // The asynchronous event of a subtype (60-64, 67, 69-75; others raise
@@ -33,9 +35,6 @@ void HandleOther();
 extern int32_t MousePositionX, MousePositionY;
 extern int32_t PreviousMousePositionX, PreviousMousePositionY;
 
-// Bit 0 joystick 1 present, bit 1 joystick 2, bit 16 a presence scan is due.
-constexpr uint32_t JOYSTICK_SCAN_DUE = 0x10000;
-extern uint32_t JoystickPresence;
 
 // One reading of a joystick: axes 0-65535 (centre 32767), button n held at bit n-1.
 struct JoystickReading {

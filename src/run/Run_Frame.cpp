@@ -15,12 +15,12 @@
 #include "room/Room_Main.h"
 #include "base/FrameClock.h"
 #include "code/GameSpeedTimer.h"
-#include "run/Gamepad_Class.h"
+#include "window/Gamepad_Class.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Room.h"
 #include "run/Run_Step.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 #include "sound/SoundHardware.h"
 
 int64_t LastFrameStart = 0;
@@ -33,7 +33,6 @@ int64_t FpsSecondStart = 0;
 int32_t FramesThisSecond = 0;
 int32_t Fps = 0;
 bool FramePacing = true;
-int32_t ResizeCountdown = 0;
 
 namespace {
 

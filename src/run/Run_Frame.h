@@ -14,7 +14,6 @@ extern int64_t FpsSecondStart;   // start of the one-second counting window
 extern int32_t FramesThisSecond;
 extern int32_t Fps;              // frames of the last complete window
 extern bool FramePacing;         // the frame sleeps out its period
-extern int32_t ResizeCountdown;  // frames until a window resize is applied
 
 // Runs one frame; returns the speed in use at its end.
 int64_t RoomSpeedSync();

@@ -25,13 +25,13 @@
 #include "room/Room_Main.h"
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"
-#include "run/Input.h"
+#include "window/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
 #include "run/Run_Frame.h"
-#include "run/VirtualKey.h"
-#include "run/Window.h"
+#include "window/VirtualKey.h"
+#include "window/GameWindow.h"
 #include "sprite/Particle_Main.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "room/Variable_BuiltIn_Room.h"
-#include "run/Input.h"
+#include "window/Input.h"
 #include "run/Korvane_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Event.h"

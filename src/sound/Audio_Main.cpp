@@ -8,6 +8,7 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
+#include "code/GameSpeedTimer.h"
 #include "sound/Audio_Buffer.h"
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Ogg.h"
@@ -258,7 +259,7 @@ void Audio_DebugDraw() { g_OggAudio.DrawSyncDebug(); }
 const char* Audio_GetOutputDeviceName() { return Device().OutputDeviceName(); }
 
 int32_t Audio_FadeFramesPerSecond() {
-    if (g_IsVersion2 && g_AudioHooks.gameSpeedFps) return (int32_t)g_AudioHooks.gameSpeedFps();
+    if (g_IsVersion2) return (int32_t)g_GameSpeed.GetFPS();
     if (g_AudioHooks.roomSpeed) {
         if (int32_t speed = g_AudioHooks.roomSpeed(); speed != -1) return speed;
     }

@@ -33,8 +33,6 @@ struct AsyncMapEntry {
 
 // What the engine asks of the application; installed at start-up.
 struct AudioHooks {
-    // Frames per second of the game-speed timer (newer game data).
-    double (*gameSpeedFps)() = nullptr;
     // Speed of the current room (older game data); -1 without a room.
     int32_t (*roomSpeed)() = nullptr;
     // Queues an asynchronous event of the subtype handing the game a new map

@@ -15,12 +15,19 @@
 #include "graphics/TexturesM.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
+#include "window/Function_Window.h"
 
 namespace {
 
 class GraphicRegistrar : public BuiltinTable {
 protected:
-    GraphicRegistrar() : BuiltinTable(InitGraphicFunctions) {}
+    // The group as start-up enters it: the window's rows around the graphic ones.
+    GraphicRegistrar()
+        : BuiltinTable([] {
+              InitWindowFunctions();
+              InitGraphicFunctions();
+              InitVectorAntiAliasFunctions();
+          }) {}
 };
 
 // The group's rows, in the order it enters them.

@@ -15,11 +15,12 @@
 #include "graphics/Matrix.h"
 #include "graphics/Transform2D.h"
 #include "object/Instance.h"
+#include "room/Room_Draw.h"
 #include "room/Function_Camera.h"
 #include "graphics/Camera.h"
 #include "run/Run_Room.h"
-#include "run/Window.h"
-#include "run/Window_View.h"
+#include "window/GameWindow.h"
+#include "window/Window_View.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -555,7 +556,7 @@ TEST_F(Cameras, WindowPositionsGoThroughTheViewsCamera) {
     view.hport = 150;
     view.cameraId = camera->GetID();
     g_pCurrentRoom->viewsEnabled = 1;
-    Window_SetViewRect(0, view);
+    Room_TellViewRect(0, view);
 
     struct Case {
         int32_t windowX, windowY, roomX, roomY;

@@ -48,7 +48,6 @@ protected:
     void SetUp() override {
         ObjectImage::SetUp();
         RoomDraw_Reset();
-        g_RoomDrawHooks = RoomDrawHooks{};
         Host_UseOffscreenVideo();
         Factory() = graphics_test::FactoryLog{};
         GR_SetDeviceFactory(RecordingFactory);

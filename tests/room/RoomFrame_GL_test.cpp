@@ -78,7 +78,6 @@ protected:
     void SetUp() override {
         ImageLoadTest::SetUp();
         RoomDraw_Reset();
-        g_RoomDrawHooks = RoomDrawHooks{};
         Host_UseOffscreenVideo();
         m_window = Host_CreateWindow("room frame", int(kSide), int(kSide), true);
         ASSERT_NE(m_window, nullptr);

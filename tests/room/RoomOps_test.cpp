@@ -10,7 +10,7 @@
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"
 #include "graphics/Device.h"
-#include "platform/Platform_Display.h"
+#include "graphics/Display_Mode.h"
 #include "object/Instance.h"
 #include "sprite/Function_Resource.h"
 #include "room/Layer_Main.h"

@@ -23,7 +23,7 @@
 #include "room/Layer_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/Input.h"
+#include "window/Input.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Step.h"
 #include "sprite/Font_Main.h"

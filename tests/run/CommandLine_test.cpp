@@ -12,6 +12,7 @@
 #include "code/VM_Exec.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
+#include "window/Input_Record.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "graphics/Camera.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/Input.h"
+#include "window/Input.h"
 #include "run/Run_Event.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 
 namespace {
 

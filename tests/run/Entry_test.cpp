@@ -23,7 +23,7 @@
 #include "run/Korvane_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include "host/Dialog.h"
 #include "io/LoadSave.h"
-#include "run/Function_Interaction.h"
+#include "window/Function_Interaction.h"
 #include "support/BuiltinCall.h"
 
 namespace {

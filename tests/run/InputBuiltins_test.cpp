@@ -3,12 +3,12 @@
 #include <SDL.h>
 
 #include "host/Window.h"
-#include "run/Function_DeviceInput.h"
-#include "run/Function_Interaction.h"
-#include "run/Input.h"
+#include "window/Function_DeviceInput.h"
+#include "window/Function_Interaction.h"
+#include "window/Input.h"
 #include "run/Korvane_StartUp.h"
-#include "run/VirtualKey.h"
-#include "run/Window.h"
+#include "window/VirtualKey.h"
+#include "window/GameWindow.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 

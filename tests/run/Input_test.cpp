@@ -9,10 +9,10 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
-#include "run/Input.h"
-#include "run/Input_Record.h"
+#include "window/Input.h"
+#include "window/Input_Record.h"
 #include "run/Korvane_CommandLine.h"
-#include "run/VirtualKey.h"
+#include "window/VirtualKey.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include "base/RunFlags.h"
-#include "run/Function_Joystick.h"
-#include "run/Function_Interaction.h"
+#include "window/Function_Joystick.h"
+#include "window/Function_Interaction.h"
 #include "support/BuiltinCall.h"
 
 namespace {

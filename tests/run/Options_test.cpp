@@ -15,11 +15,12 @@
 #include "imagewriter/ImageWriter.h"
 #include "io/IniFile.h"
 #include "code/VM_Exec.h"
+#include "run/Chunks.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Language.h"
 #include "run/LoadGame.h"
 #include "run/OptionsIni.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ private:
 
 bool LoadOptions(const OptionsRecord& record) {
     ChunkImage image("OPTN", [&](ImageWriter& w) { WriteChunk_OPTN(w, record); });
-    return Option_Load(image.Payload(), image.Length(), image.Image());
+    return OPTN_Load(image.Payload(), image.Length(), image.Image());
 }
 
 struct FlagCase {

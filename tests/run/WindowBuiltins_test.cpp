@@ -7,10 +7,10 @@
 #include "host/Display.h"
 #include "host/DisplayAdapters.h"
 #include "host/Window.h"
-#include "platform/Platform_Display.h"
-#include "run/Function_Window.h"
+#include "graphics/Display_Mode.h"
+#include "window/Function_Window.h"
 #include "run/Run_Frame.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 #include "support/BuiltinCall.h"
 
 namespace {

@@ -6,9 +6,10 @@
 #include "host/Window.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "run/Input.h"
-#include "run/Window.h"
-#include "run/Window_View.h"
+#include "room/Room_Draw.h"
+#include "window/Input.h"
+#include "window/GameWindow.h"
+#include "window/Window_View.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         view.hport = ph;
         view.angle = angle;
         view.surfaceId = surface;
-        Window_SetViewRect(v, view);
+        Room_TellViewRect(v, view);
     }
     static std::pair<int32_t, int32_t> ToRoom(int32_t x, int32_t y) {
         int32_t rx = -999, ry = -999;

@@ -9,10 +9,10 @@
 #include "code/Option.h"
 #include "host/KeyCodes.h"
 #include "host/Window.h"
-#include "run/Input.h"
+#include "window/Input.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Frame.h"
-#include "run/Window.h"
+#include "window/GameWindow.h"
 
 namespace {
 

@@ -394,4 +394,39 @@ TEST(TextOnX, TrueTypeFontAddedAtRunTimeAndSpriteFontDraw) {
     EXPECT_EQ(run.output.find("FreeType"), std::string::npos) << run.output;
 }
 
+
+// ---- The window's handles ----
+
+// window_handle and window_device give the game window and the graphics
+// device that draws into it: two live pointers, not null.
+TEST(HandlesOnX, WindowAndDeviceHandlesAreLive) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    ImageWriter w;
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.majorVersion = 1;
+    header.windowWidth = ROOM_WIDTH;
+    header.windowHeight = ROOM_HEIGHT;
+    header.lastInstanceId = 100001;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    const std::string step = PrintLine("handles", {"call.i window_handle 0", "call.i window_device 0"}) +
+                             CountStepsAndEndAt(1);
+    RoomRecord room;
+    room.name = "rmHandles";
+    room.width = ROOM_WIDTH;
+    room.height = ROOM_HEIGHT;
+    room.instances.push_back({0, 0, 0, 100001});
+    const ScriptedObject handles = {"oHandles", false, {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, step}}};
+    const std::vector<uint8_t> image = FinishWrittenGame(w, header.bytecodeVersion, {handles}, {room}, {{"steps", -1}});
+    RunFolder folder;
+    const RunResult run = RunOnX(folder, image, [](Display*, int, int) { return true; });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const auto rows = PrintedRows(run.output, "handles");
+    ASSERT_EQ(rows.size(), 1u) << run.output;
+    ASSERT_EQ(rows[0].size(), 2u) << run.output;
+    for (const std::string& pointer : rows[0]) EXPECT_EQ(pointer.rfind("0x", 0), 0u) << run.output;
+    EXPECT_NE(rows[0][0], rows[0][1]);
+}
+
 }  // namespace

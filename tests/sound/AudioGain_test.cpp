@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "code/GameSpeedTimer.h"
 #include "room/Room_Main.h"
 #include "sound/AudioFixture.h"
 
@@ -10,15 +11,21 @@ protected:
     void SetUp() override {
         AudioEngineTest::SetUp();
         g_IsVersion2 = true;
-        g_AudioHooks.gameSpeedFps = [] { return 60.0; };
+        savedSpeed = g_GameSpeed;
+        g_GameSpeed.SetFPS(60.0);
         sound = AddToneSound("loop");
         id = Audio_PlaySimpleSound(sound, 1, 1);
+    }
+    void TearDown() override {
+        g_GameSpeed = savedSpeed;
+        AudioEngineTest::TearDown();
     }
     float SourceGain() {
         return audio::Device().GetSourceFloat(Audio_Source(VoiceRecord(id)), audio::SourceFloat::Gain);
     }
     int32_t sound = 0;
     int32_t id = 0;
+    GameSpeedTimer savedSpeed;
 };
 
 TEST_F(AudioGain, FadesCountFramesAtSixtyFramesPerSecond) {

@@ -1,18 +1,17 @@
-#include "run/Window_View.h"
+#include "window/Window_View.h"
 
 #include <cmath>
 
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "graphics/Camera.h"
-#include "room/Room_Class.h"
-#include "room/Room_Draw.h"
-#include "room/Room_Main.h"
-#include "run/Input.h"
-#include "run/Window.h"
+#include "graphics/RoomExtent.h"
+#include "window/Input.h"
+#include "window/GameWindow.h"
 
 ViewRect g_ViewRects[VIEW_RECT_SLOTS];
 WindowSurfaceGeometry g_WindowSurface;
+float g_WindowToGuiMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 namespace {
 
@@ -59,13 +58,14 @@ void WindowToPort(int32_t windowX, int32_t windowY, int32_t& px, int32_t& py) {
 }
 
 bool SlotDrawsToScreen(int32_t v) {
-    const CRoom* room = g_pCurrentRoom;
-    return g_ViewRects[v].used && room && room->views[v].visible && room->views[v].surfaceId == -1;
+    // The room tells the rectangles of its visible views at each update.
+    float roomWidth = 0, roomHeight = 0;
+    return g_ViewRects[v].used && g_ViewRects[v].surfaceId == -1 && CurrentRoomSize(roomWidth, roomHeight);
 }
 
 int32_t CountedViews() {
     int32_t count = 0;
-    for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) count += SlotDrawsToScreen(v) ? 1 : 0;
+    for (int32_t v = 0; v < VIEW_RECT_SLOTS; ++v) count += SlotDrawsToScreen(v) ? 1 : 0;
     return count;
 }
 
@@ -83,7 +83,7 @@ bool ViewWins(int32_t v, int32_t windowX, int32_t windowY, int32_t roomX, int32_
 // holds the position wins; -1 when none does (the outputs then hold the
 // lowest view's answer).
 int32_t WalkViews(int32_t windowX, int32_t windowY, int32_t& roomX, int32_t& roomY) {
-    for (int32_t v = ROOM_SLOT_COUNT - 1; v >= 0; --v) {
+    for (int32_t v = VIEW_RECT_SLOTS - 1; v >= 0; --v) {
         if (!SlotDrawsToScreen(v)) continue;
         Window_ViewToRoom(v, windowX, windowY, roomX, roomY);
         if (ViewWins(v, windowX, windowY, roomX, roomY)) return v;
@@ -118,20 +118,8 @@ void CameraRoomToPort(const ViewRect& r, float roomX, float roomY, int32_t& wind
 
 }  // namespace
 
-void Window_SetViewRect(int32_t slot, const RoomView& view) {
-    if (slot < 0 || slot >= VIEW_RECT_SLOTS) return;
-    g_ViewRects[slot] = ViewRect{true,
-                                 view.xview,
-                                 view.yview,
-                                 view.wview,
-                                 view.hview,
-                                 (float)view.xport,
-                                 (float)view.yport,
-                                 (float)view.wport,
-                                 (float)view.hport,
-                                 view.angle,
-                                 view.surfaceId,
-                                 view.cameraId};
+void Window_SetViewRect(int32_t slot, const ViewRect& rect) {
+    if (slot >= 0 && slot < VIEW_RECT_SLOTS) g_ViewRects[slot] = rect;
 }
 
 void Window_ClearViewRect(int32_t slot) {
@@ -141,7 +129,6 @@ void Window_ClearViewRect(int32_t slot) {
 void Window_InitViewRects() {
     for (ViewRect& rect : g_ViewRects) rect.used = false;
     g_WindowSurface.surfaceInUse = true;
-    g_AppSurfaceSwitches.requested = g_AppSurfaceSwitches.applied = true;
 }
 
 void Window_GetAppSurfaceRect(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
@@ -190,14 +177,15 @@ void Window_ViewToRoom(int32_t view, int32_t windowX, int32_t windowY, int32_t& 
 }
 
 void Window_ToRoom(int32_t windowX, int32_t windowY, int32_t& roomX, int32_t& roomY) {
-    const CRoom* room = g_pCurrentRoom;
+    float roomWidth = 0, roomHeight = 0;
+    const bool room = CurrentRoomSize(roomWidth, roomHeight);
     if (!room || CountedViews() == 0) {
         const Geometry g = CurrentGeometry();
         int32_t ox = 0, oy = 0, x2 = 0, y2 = 0;
         Window_GetAppSurfaceRect(ox, oy, x2, y2);
         const int32_t shownWidth = g.clientWidth - 2 * ox, shownHeight = g.clientHeight - 2 * oy;
-        const float scaleX = room && shownWidth > 0 ? (float)room->width / (float)shownWidth : 1.0f;
-        const float scaleY = room && shownHeight > 0 ? (float)room->height / (float)shownHeight : 1.0f;
+        const float scaleX = room && shownWidth > 0 ? roomWidth / (float)shownWidth : 1.0f;
+        const float scaleY = room && shownHeight > 0 ? roomHeight / (float)shownHeight : 1.0f;
         roomX = (int32_t)((float)(windowX - ox) * scaleX);
         roomY = (int32_t)((float)(windowY - oy) * scaleY);
         return;
@@ -206,7 +194,7 @@ void Window_ToRoom(int32_t windowX, int32_t windowY, int32_t& roomX, int32_t& ro
 }
 
 int32_t Window_ViewAtPosition(int32_t windowX, int32_t windowY) {
-    if (!g_pCurrentRoom || CountedViews() == 0) return -1;
+    if (CountedViews() == 0) return -1;
     int32_t roomX = 0, roomY = 0;
     return WalkViews(windowX, windowY, roomX, roomY);
 }

@@ -82,6 +82,18 @@ void PumpMessages();
 // Asks the game window to close; the frame loop ends after the current step.
 void PostQuitToMainWindow();
 
+// Frames until a window resize is applied (1: at the next frame, 0: none
+// pending); a size change re-fits for RESIZE_FRAMES before the display is reset.
+extern int32_t ResizeCountdown;
+constexpr int32_t RESIZE_FRAMES = 10;
+
+// The sprite drawn as the mouse cursor (cursor_sprite), -1 for none.
+extern int32_t g_CursorSprite;
+
+// Set when the window loses the focus to another program: a pause event
+// for the next step.
+extern bool g_PauseEventRequested;
+
 // The window's visible flag; window_get_visible reads it and it stays set.
 extern bool g_WindowVisible;
 // The room position of a device's pointer (through the views while a room

@@ -1,10 +1,11 @@
-#include "run/Function_Window.h"
+#include "window/Function_Window.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "base/Builtin.h"
 #include "base/Console.h"
+#include "base/RunFlags.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
@@ -14,16 +15,12 @@
 #include "host/Display.h"
 #include "host/DisplayAdapters.h"
 #include "host/Window.h"
-#include "platform/Platform_Display.h"
-#include "run/Input.h"
-#include "run/Korvane_StartUp.h"
-#include "run/Run_Frame.h"
-#include "run/Window.h"
-#include "run/Window_View.h"
+#include "graphics/Display_Mode.h"
+#include "window/Input.h"
+#include "window/GameWindow.h"
+#include "window/Window_View.h"
 
 namespace {
-
-constexpr int32_t RESIZE_FRAMES = 10;
 
 void SetFlag(RValue& result, bool flag) { SetReal(result, flag ? 1.0 : 0.0); }
 

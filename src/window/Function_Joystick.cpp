@@ -1,10 +1,12 @@
-#include "run/Function_Joystick.h"
+#include "window/Function_Joystick.h"
 
 #include "base/Builtin.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "host/Joystick.h"
+
+uint32_t JoystickPresence = JOYSTICK_SCAN_DUE;
 
 namespace {
 

@@ -1,12 +1,15 @@
-#include "run/Input_Record.h"
+#include "window/Input_Record.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/Console.h"
 #include "host/OpenFile.h"
-#include "run/Input.h"
-#include "run/Korvane_CommandLine.h"
+#include "window/Input.h"
+
+bool g_RecordInput = false;
+bool g_PlaybackInput = false;
+char* g_InputRecordFile = nullptr;
 
 namespace {
 

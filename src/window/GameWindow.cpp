@@ -1,4 +1,4 @@
-#include "run/Window.h"
+#include "window/GameWindow.h"
 
 #include "base/RunFlags.h"
 
@@ -11,15 +11,10 @@
 #include "host/Environment.h"
 #include "host/KeyCodes.h"
 #include "host/Window.h"
-#include "platform/Platform_OS.h"
-#include "room/Room_Command.h"
-#include "run/Input.h"
-#include "run/Korvane_Main.h"
-#include "run/Korvane_StartUp.h"
-#include "room/Room_Main.h"
-#include "run/Run_Event.h"
-#include "run/Window_View.h"
-#include "run/Run_Frame.h"
+#include "window/Function_Joystick.h"
+#include "window/Input.h"
+#include "graphics/RoomExtent.h"
+#include "window/Window_View.h"
 
 namespace {
 
@@ -27,8 +22,6 @@ namespace {
 constexpr const char* WINDOW_CLASS_NAME = "ZZKorvaneZZ";
 // The caption of a game whose header names no display name.
 constexpr const char* DEFAULT_CAPTION = "Made with Korvane: Atrium";
-// Frames of re-fitting after a size change before the display is reset.
-constexpr int32_t RESIZE_FRAMES = 10;
 
 const char* ShownTitle() { return g_Window.caption.empty() ? WINDOW_CLASS_NAME : g_Window.caption.c_str(); }
 
@@ -64,7 +57,7 @@ bool KeyDown(uint32_t message, uint64_t wParam, int64_t lParam) {
     const uint32_t key = (uint32_t)wParam;
     if (message == WM_SYSKEYDOWN && key == VK_F4) {
         if (!g_GameChangeReturns) return false;  // Alt+F4 closes the window
-        Command_EndGame();
+        RequestGameEnd();
     }
     const bool repeat = (lParam & KEY_PREVIOUS_STATE_BIT) != 0;
     Window_OnKeyDown(key, repeat);
@@ -128,7 +121,10 @@ int64_t DefaultWindowProc(uint32_t message, uint64_t wParam) {
 HostWindow* g_MainWindow = nullptr;
 bool g_WindowVisible = true;
 bool g_MainWindowDestroyed = false;
+bool g_PauseEventRequested = false;
+int32_t g_CursorSprite = -1;
 WindowState g_Window;
+int32_t ResizeCountdown = 0;
 
 void Window_FitClientSize(int32_t screenWidth, int32_t screenHeight, uint32_t optionFlags, int32_t& width,
                           int32_t& height) {
@@ -290,7 +286,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_DESTROY: Host_PostMessage(WM_QUIT, 0, 0); break;
     case WM_SIZE: OnSize(wParam, lParam); break;
     case WM_ACTIVATE:
-        if ((wParam & 0xFFFF) == WA_INACTIVE && lParam == 0) RegisterPauseEvent();
+        if ((wParam & 0xFFFF) == WA_INACTIVE && lParam == 0) g_PauseEventRequested = true;
         break;
     case WM_SETFOCUS: g_Window.focus = true; return 0;
     case WM_KILLFOCUS: g_Window.focus = false; return 0;
@@ -335,7 +331,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         if (delta < 0) Window_OnWheelDown();
         return delta != 0 ? 0 : 1;
     }
-    case WM_DEVICECHANGE: Joystick_ScanPresent(); break;
+    case WM_DEVICECHANGE: JoystickPresence |= JOYSTICK_SCAN_DUE; break;
     case WM_SIZING: g_Window.sizing = true; return 0;
     case WM_EXITSIZEMOVE: OnExitSizeMove(); return 0;
     default: break;
@@ -371,7 +367,8 @@ namespace {
 void DeviceRoomPosition(int32_t device, int32_t& x, int32_t& y) {
     x = g_GameInput.pointerX[device];
     y = g_GameInput.pointerY[device];
-    if (g_pCurrentRoom) Window_ToRoom(g_GameInput.pointerX[device], g_GameInput.pointerY[device], x, y);
+    float roomWidth = 0, roomHeight = 0;
+    if (CurrentRoomSize(roomWidth, roomHeight)) Window_ToRoom(g_GameInput.pointerX[device], g_GameInput.pointerY[device], x, y);
 }
 }  // namespace
 

@@ -3,8 +3,6 @@
 #pragma once
 #include <cstdint>
 
-struct RoomView;
-
 constexpr int32_t VIEW_RECT_SLOTS = 32;
 
 // One drawn view: its rectangle in the room and its port in the window.
@@ -29,8 +27,13 @@ struct WindowSurfaceGeometry {
 };
 extern WindowSurfaceGeometry g_WindowSurface;
 
+// Maps a window position to a GUI position (row vectors: x' = m0 x + m4 y +
+// m12, y' = m1 x + m5 y + m13): the inverse of the GUI view matrix, which the
+// room drawing sets.
+extern float g_WindowToGuiMatrix[16];
+
 // The room drawing fills slot v from room view v each frame, or clears it.
-void Window_SetViewRect(int32_t slot, const RoomView& view);
+void Window_SetViewRect(int32_t slot, const ViewRect& rect);
 void Window_ClearViewRect(int32_t slot);
 
 // Where the application surface is drawn in the window (letter- or

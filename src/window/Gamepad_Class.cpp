@@ -1,4 +1,4 @@
-#include "run/Gamepad_Class.h"
+#include "window/Gamepad_Class.h"
 
 // Nothing of this kind exists yet, so there is nothing to do.
 void InitGamepadFunctions() {}

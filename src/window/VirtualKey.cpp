@@ -1,4 +1,4 @@
-#include "run/VirtualKey.h"
+#include "window/VirtualKey.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "base/IBuffer.h"
 #include "code/Code_Constant.h"
 #include "io/IniFile.h"
-#include "room/Room_Draw.h"
-#include "run/Input.h"
+#include "window/Window_View.h"
+#include "window/Input.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "run/Input.h"
+#include "window/Input.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include "base/MemoryManager.h"
 #include "base/Text.h"
 #include "host/Window.h"
-#include "run/Gamepad_Class.h"
-#include "run/Input_Record.h"
-#include "run/VirtualKey.h"
+#include "window/Gamepad_Class.h"
+#include "window/Input_Record.h"
+#include "window/VirtualKey.h"
 
 GameInputState g_GameInput;
 WindowInputState g_WindowInput;

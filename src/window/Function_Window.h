@@ -1,4 +1,5 @@
-// The window and display built-ins, entered at the head of the graphic group.
+// The window and display built-ins, entered at the head of the graphic group
+// (start-up's group list).
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -1,13 +1,13 @@
-#include "run/Function_DeviceInput.h"
+#include "window/Function_DeviceInput.h"
 
 #include "base/Builtin.h"
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
-#include "run/Function_Interaction.h"
-#include "run/VirtualKey.h"
-#include "run/Window.h"
+#include "window/Function_Interaction.h"
+#include "window/VirtualKey.h"
+#include "window/GameWindow.h"
 
 namespace {
 

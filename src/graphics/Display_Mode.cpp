@@ -1,4 +1,4 @@
-#include "platform/Platform_Display.h"
+#include "graphics/Display_Mode.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "run/Function_Interaction.h"
+#include "window/Function_Interaction.h"
 
 #include "base/Builtin.h"
 #include "base/RValue.h"
@@ -10,10 +10,9 @@
 #include "host/KeyCodes.h"
 #include "host/Window.h"
 #include "io/LoadSave.h"
-#include "run/Function_Joystick.h"
-#include "run/Input.h"
-#include "run/Korvane_StartUp.h"
-#include "run/Window.h"
+#include "window/Function_Joystick.h"
+#include "window/Input.h"
+#include "window/GameWindow.h"
 
 namespace {
 
