@@ -8,6 +8,7 @@ bool g_SkipExtensionCalls = false;
 bool g_ExternalCallsDisabled = false;
 bool g_ShowErrorMessages = true;
 bool g_GameChangeReturns = false;
+bool g_RunState = false;
 int32_t g_PendingRoomRequest = ROOM_REQUEST_NONE;
 
 void RequestGameEnd() { g_PendingRoomRequest = ROOM_REQUEST_END_GAME; }

@@ -22,6 +22,9 @@ extern bool g_ShowErrorMessages;
 // The running game was entered through a game change that returns to the
 // previous game: fatal errors end the game instead of the process.
 extern bool g_GameChangeReturns;
+// The main loop runs a game: a fatal error ends that game after the step
+// rather than the process at once.
+extern bool g_RunState;
 // Pending room request: -1 none, -100 end, -200 restart, -300 load, -400 quit,
 // or a room index.
 extern int32_t g_PendingRoomRequest;

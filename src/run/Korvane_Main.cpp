@@ -113,8 +113,8 @@ void RunPass() {
     // A fatal error ended the game: unless a game change carries on, the run
     // failed, and standard error says why even when the consoles are silent.
     if (endedByError && !g_RestartRequested) {
-        fprintf(stderr, "korvane: the game ended with an error:\n%s", LastErrorText());
-        if (g_ExitCode == 0) g_ExitCode = 1;
+        Error_TellGameEnded();
+        if (g_ExitCode == 0) g_ExitCode = ERROR_EXIT_CODE;
     }
     FreeGameGlobals();
     g_FirstRun = false;
@@ -271,7 +271,7 @@ int RunRestartLoop() {
     } while (g_RestartRequested && g_ExitCode == 0);
     // A game that could not be loaded is a failed run, however cleanly the
     // pass shut down.
-    return g_ExitCode != 0 ? g_ExitCode : (g_GameLoadFailed ? 1 : 0);
+    return g_ExitCode != 0 ? g_ExitCode : (g_GameLoadFailed ? ERROR_EXIT_CODE : 0);
 }
 
 int Korvane_Main(int argc, char** argv) {

@@ -85,7 +85,6 @@
 #include "sprite/Particle_Main.h"
 #include "sprite/Sprite_Main.h"
 
-bool g_RunState = false;
 bool g_Paused = false;
 bool g_DrawEnabled = true;
 int32_t g_Score = 0;

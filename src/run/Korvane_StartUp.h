@@ -3,11 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "base/RunFlags.h"  // g_RunState
+
 struct RefString;
 class CRoom;
 
 // Game globals: reset by ResetGameGlobals, freed by FreeGameGlobals.
-extern bool g_RunState;  // the main loop runs
 extern bool g_Paused;
 extern bool g_DrawEnabled;
 extern int32_t g_Score;

@@ -8,6 +8,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/Error.h"
 #include "base/RunFlags.h"
 #include "code/Code_Constant.h"
 #include "code/Code_Function.h"
@@ -91,12 +92,12 @@ bool s_imageFromFile = false;
 // The file was found but cannot be an image (the reason was given).
 bool s_imageRefused = false;
 
-// Without a game to return to the run ends with exit code 1.
+// Without a game to return to the run ends with the error exit code.
 bool NoGame() {
     if (g_GameChangeReturns) {
         RequestGameEnd();
     } else {
-        g_ExitCode = 1;
+        g_ExitCode = ERROR_EXIT_CODE;
     }
     return false;
 }

@@ -253,6 +253,8 @@ void StartRoom(int32_t roomIndex, bool gameStart) {
     }
     if (fresh && room->creationCode) {
         RunRoomCreationCode(room);
+        // An error in the creation code fails the run rather than passing it.
+        if (g_ExitAfterFirstRoomCreation && g_ErrorAborting) Error_ExitProcess();
         if (g_ExitAfterFirstRoomCreation) exit(0);
     }
     PerformEventAll(EVENT_OTHER, OTHER_ROOM_START);

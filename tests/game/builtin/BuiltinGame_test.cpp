@@ -359,16 +359,22 @@ TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
     EXPECT_EQ(run.Run(100), 0);
 }
 
-// A fatal script error ends the program with exit() in the middle of a step;
-// the sounds still loaded release their buffers on the way out.
-TEST(BuiltinGameRun, ExitingInTheMiddleOfAStepEndsCleanly) {
+// A fatal script error in the middle of a step ends the game after that step
+// and the run with the error exit code; the game shuts down on the way out
+// (its sounds release their buffers), and no further step runs.
+TEST(BuiltinGameRun, AFatalErrorInTheMiddleOfAStepEndsTheRun) {
     EXPECT_EXIT(
         {
             GameRun run;
-            run.afterStep = [] { ZZError("%s", "stop"); };
-            run.Run(100);
+            int errors = 0;
+            run.afterStep = [&errors] {
+                ++errors;
+                ZZError("%s", "stop");
+            };
+            const int code = run.Run(100);
+            exit(code == ERROR_EXIT_CODE && errors == 1 ? 0 : 2);
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(0), "");
 }
 
 // The game's header names it, and with that the folder its files go to:
