@@ -10,7 +10,7 @@ void DebugOverlay_PrintFPSStats();
 constexpr int32_t DEBUG_OVERLAY_SHOWN = 2;
 extern int32_t g_DebugOverlayFlags;
 
-// The game's version line shows g_GameVersionMajor/Minor (code/Option.h).
+// The game's version line shows g_Options.versionMajor/Minor (code/Option.h).
 
 // Clears the per-frame counters (the batch's draw calls among them).
 void DebugOverlay_BeginFrame();

@@ -143,8 +143,8 @@ bool ApplyRunnerOption(const char* name, const char* value) {
 double GameSpeedFps() { return g_GameSpeed.GetFPS(); }
 
 void OptionsLoaded() {
-    if (g_InAWindow) g_OptionFullScreen = false;
-    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
+    if (g_InAWindow) g_Options.fullScreen = false;
+    Window_SetColour(g_Options.windowColour | 0xFF000000u);
 }
 
 // An audio group's result becomes a map delivered to the asynchronous event.

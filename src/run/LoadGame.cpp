@@ -404,9 +404,9 @@ void Graphics_ApplyOptions() {
 
 bool Graphics_Startup() {
     Graphics_ApplyOptions();
-    if (g_OptionSetDisplayMode) {
+    if (g_Options.setDisplayMode) {
         DisplayModeRequest mode =
-            DisplayMode_FromOptionCodes(g_OptionColourDepth, g_OptionResolution, g_OptionRefreshRate);
+            DisplayMode_FromOptionCodes(g_Options.colourDepthCode, g_Options.resolutionCode, g_Options.refreshRateCode);
         SetDisplayMode(mode.width, mode.height, mode.frequency, mode.depth);
     }
     g_DebugConsole->Output("GR_D3D_Init()\n");

@@ -197,7 +197,7 @@ bool StartFirstRoom() {
     g_FrameCounter = 0;
     g_TransitionKind = 0;
     if (!Extension_RunInitFunctions()) return false;
-    Window_SetCursor(g_OptionShowCursor ? 0 : -1);
+    Window_SetCursor(g_Options.showCursor ? 0 : -1);
     DeleteSavedRooms();
     g_SavedRooms.assign((size_t)Room_Count(), nullptr);
     DropPersistentInstances();

@@ -126,7 +126,7 @@ void FreePool() {
 
 }  // namespace
 
-bool Audio_IsEnabled() { return g_OptionNewAudio && !g_SoundOff; }
+bool Audio_IsEnabled() { return g_Options.newAudio && !g_SoundOff; }
 
 void Audio_CheckError(const char* label) {
     int32_t error = Device().GetError();
@@ -141,10 +141,10 @@ void Audio_CheckError(const char* label) {
 void Audio_Init(SoundHardware* hardware) {
     g_Audio.hardware = hardware;
     if (g_SoundOff) {
-        g_OptionNewAudio = false;
+        g_Options.newAudio = false;
         return;
     }
-    if (!g_OptionNewAudio) return;
+    if (!g_Options.newAudio) return;
     if (!g_Audio.listener) g_Audio.listener = std::make_unique<CAudioListener>();
     Audio_CreateSources(g_Audio.voiceLimit + 1);
     Device().SetDistanceModel(audio::DistanceModel::InverseDistance);
@@ -171,7 +171,7 @@ void Audio_CreateSources(int32_t count) {
 }
 
 void Audio_SetChannelCount(int32_t count) {
-    if (!g_OptionNewAudio) return;
+    if (!g_Options.newAudio) return;
     if (count < 2) count = 2;
     count += count % 4;
     if (count == g_Audio.sourceCount) return;
@@ -222,7 +222,7 @@ CSoundInstance* Audio_FindInstance(int32_t voiceId) {
 }
 
 void Audio_Tick() {
-    if (!g_OptionNewAudio) return;
+    if (!g_Options.newAudio) return;
     CAudioGroupTable::Tick();
     if (g_Audio.listener) g_Audio.listener->Apply();
     Audio_CheckError("Audio_Tick Start");
@@ -238,7 +238,7 @@ void Audio_Tick() {
 }
 
 void Audio_Quit() {
-    if (!g_OptionNewAudio) return;
+    if (!g_Options.newAudio) return;
     Audio_StopAll(true);
     g_OggAudio.Shutdown();
     CAudioGroupTable::Clear();
@@ -284,7 +284,7 @@ const char* Audio_NameAt(int32_t index) {
 
 const char* Audio_GetName(int32_t id) {
     constexpr const char* kUndefined = "<undefined>";
-    if (!g_OptionNewAudio) return kUndefined;
+    if (!g_Options.newAudio) return kUndefined;
     if (id >= AUDIO_VOICE_BASE) {
         CSoundInstance* voice = Audio_FindInstance(id);
         id = voice ? voice->soundId : -1;

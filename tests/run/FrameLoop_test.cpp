@@ -221,7 +221,7 @@ protected:
     void SetUp() override {
         RunFixture::SetUp();
         setenv("ALSOFT_DRIVERS", "null", 0);
-        g_OptionNewAudio = true;
+        g_Options.newAudio = true;
         Sound_StartHardware();
         std::vector<uint8_t> wave = WriteToneWave(440, 0.5);
         auto sound = std::make_unique<CAudioAsset>();
@@ -231,7 +231,7 @@ protected:
     }
     void TearDown() override {
         Sound_End();
-        g_OptionNewAudio = false;
+        g_Options.newAudio = false;
         RunFixture::TearDown();
     }
 };
