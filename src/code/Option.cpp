@@ -172,7 +172,7 @@ void ReadOlderForm(const uint8_t* payload) {
 void ApplyNamedOptions(const std::vector<NamedOption>& pairs) {
     for (const NamedOption& pair : pairs) {
         if (strcmp(pair.name, "@@SleepMargin") == 0) {
-            g_SleepMargin = (int32_t)strtol(pair.value, nullptr, 10);
+            g_FrameTiming.sleepMargin = (int32_t)strtol(pair.value, nullptr, 10);
         } else if (!g_CodeHooks.applyRunnerOption(pair.name, pair.value)) {
             Option_AddConstant(pair.name, pair.value);
             if (strcmp(pair.name, "VersionMajor") == 0) g_Options.versionMajor = (int32_t)strtol(pair.value, nullptr, 10);

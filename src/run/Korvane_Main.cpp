@@ -1,5 +1,6 @@
 #include "run/Korvane_Main.h"
 
+#include "code/GameHeader.h"
 #include "code/CompiledCode.h"
 
 #include "platform/DLL_Main.h"
@@ -227,7 +228,7 @@ const char* GetExecutablePath() {
 
 const char* GetSavePrePend() {
     if (g_SavePrePend && g_SavePrePend[0]) return g_SavePrePend;
-    if (!g_LoadedImage.gameName || !g_LoadedImage.gameName[0]) return g_SavePrePend ? g_SavePrePend : "";
+    if (!g_GameHeader.gameName || !g_GameHeader.gameName[0]) return g_SavePrePend ? g_SavePrePend : "";
     // Local and roaming data (option bit GAME_OPTION_ROAMING_SAVES) are the
     // same folder here.
     std::string folder;
@@ -242,7 +243,7 @@ const char* GetSavePrePend() {
     }
     // The name comes from the game image, which is outside input: it names
     // one folder below the prefix, never a path, or the game gets none.
-    const std::string game = SaveFolderName(g_LoadedImage.gameName);
+    const std::string game = SaveFolderName(g_GameHeader.gameName);
     const std::string prefix = Host_FullPath(folder.c_str());
     if (prefix.empty() || Host_FullPath((folder + "/" + game).c_str()) != (prefix == "/" ? "/" : prefix + "/") + game) {
         g_ReleaseConsole->Output("Error! no save folder for the game name '%s'\n", game.c_str());

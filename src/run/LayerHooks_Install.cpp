@@ -35,7 +35,7 @@
 #include "platform/Platform_Constants.h"
 #include "room/Room_Draw.h"
 #include "room/Room_Main.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "run/Function_Window.h"
 #include "run/Input.h"
 #include "run/Korvane_CommandLine.h"
@@ -140,7 +140,7 @@ bool ApplyRunnerOption(const char* name, const char* value) {
     return true;
 }
 
-double GameSpeedFps() { return g_GameSpeed.GetFPS(); }
+double GameSpeedFps() { return g_FrameTiming.gameSpeed.GetFPS(); }
 
 void OptionsLoaded() {
     if (g_InAWindow) g_Options.fullScreen = false;

@@ -18,7 +18,7 @@
 #include "code/LinkRecord.h"
 #include "graphics/Device.h"
 #include "graphics/VertexBatch.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
@@ -383,7 +383,7 @@ namespace {
 
 // The frame loop's target rate as the alternate-sync wait reads it.
 double FrameLoopRate() {
-    if (g_IsVersion2) return g_GameSpeed.GetFPS();
+    if (g_IsVersion2) return g_FrameTiming.gameSpeed.GetFPS();
     return g_pCurrentRoom && g_pCurrentRoom->speed > 0 ? double(g_pCurrentRoom->speed) : 30.0;
 }
 
@@ -410,7 +410,7 @@ bool Graphics_Startup() {
         SetDisplayMode(mode.width, mode.height, mode.frequency, mode.depth);
     }
     g_DebugConsole->Output("GR_D3D_Init()\n");
-    if (!GR_D3D_Init(g_MainWindow, g_LoadedImage.defaultWindowWidth, g_LoadedImage.defaultWindowHeight, g_GameHeaderOptionFlags)) {
+    if (!GR_D3D_Init(g_MainWindow, g_GameHeader.windowWidth, g_GameHeader.windowHeight, g_GameHeader.optionFlags)) {
         return false;
     }
     g_DebugConsole->Output("Background_InitTextures()\n");

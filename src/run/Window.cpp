@@ -147,7 +147,7 @@ void Window_FitClientSize(int32_t screenWidth, int32_t screenHeight, uint32_t op
 }
 
 void CreateMainWindow(int width, int height) {
-    const uint32_t flags = g_GameHeaderOptionFlags;
+    const uint32_t flags = g_GameHeader.optionFlags;
     // Headless runs, and runs on a system without a display, draw offscreen.
     if (g_Headless || !Host_VideoStart()) Host_UseOffscreenVideo();
     int32_t screenWidth = 0, screenHeight = 0;

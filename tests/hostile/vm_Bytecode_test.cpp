@@ -67,6 +67,12 @@ std::vector<Case> Cases() {
         // Not the interpreter's own error: a write to an object without instances.
         {"write_to_object_without_instances", {.create = "push.d 1\nconv.d.v\npop.v.v 3 hostileField\n"},
          "Unable to find any instance for object index '3'"},
+        // "-headless" ends the run after the first room's creation code: an
+        // error there fails the run too.
+        {"vm_error_in_room_creation_code", {.roomCreation = "push.s \"a\"\nconv.s.v\nneg.d\npopz.v\n"},
+         "a number operand on an entry of kind string"},
+        {"write_in_room_creation_code", {.roomCreation = "push.d 1\nconv.d.v\npop.v.v 3 hostileField\n"},
+         "Unable to find any instance for object index '3'"},
     };
 }
 

@@ -105,7 +105,7 @@ protected:
         g_ReleaseConsole = m_savedRelease;
         g_LoadedImage.bytecodeVersion = 0;
         g_InAWindow = false;
-        g_SleepMargin = 10;
+        g_FrameTiming.sleepMargin = 10;
     }
     // Every flag reads `on` except the one named (which reads the opposite).
     void ExpectFlagsAllBut(const FlagCase* except, bool on) {
@@ -236,7 +236,7 @@ TEST_F(OptionsTest, RunnerNamedOptionsAreActedOnAndLeftOutOfTheTable) {
                     {"VersionMajor", "2"},
                     {"VersionMinor", "7"}};
     ASSERT_TRUE(LoadOptions(record));
-    EXPECT_EQ(g_SleepMargin, 5);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 5);
     EXPECT_EQ(g_DrawColour, 0xFFFFFFFFu);
     EXPECT_EQ(g_GameStartDrawColour, 0xFFFFFFFFu);
     EXPECT_EQ(g_Options.versionMajor, 2);
@@ -331,7 +331,7 @@ protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset() {
-        g_SleepMargin = 10;
+        g_FrameTiming.sleepMargin = 10;
         g_SleepMarginFromCommandLine = false;
         g_VertexBufferMethodFixed = false;
         g_SingleVertexBuffer = true;
@@ -364,7 +364,7 @@ TEST_F(RunnerOptionsTest, WindowsSectionSetsTheRunnerOptions) {
         IniFile ini;
         ini.LoadFromString(c.text);
         RunnerOptions_Read(&ini);
-        EXPECT_EQ(g_SleepMargin, c.sleepMargin) << c.text;
+        EXPECT_EQ(g_FrameTiming.sleepMargin, c.sleepMargin) << c.text;
         EXPECT_EQ(g_SingleVertexBuffer, c.single) << c.text;
         EXPECT_EQ(g_NoVertexBuffers, c.none) << c.text;
         EXPECT_EQ(g_ManualVSync, c.manualVSync) << c.text;
@@ -372,12 +372,12 @@ TEST_F(RunnerOptionsTest, WindowsSectionSetsTheRunnerOptions) {
     }
     Reset();
     RunnerOptions_Read(nullptr);
-    EXPECT_EQ(g_SleepMargin, 10);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 10);
 }
 
 TEST_F(RunnerOptionsTest, TheCommandLineWinsOverTheFile) {
     // "-sleepmargin -4" keeps -4: the command line is not clamped.
-    g_SleepMargin = -4;
+    g_FrameTiming.sleepMargin = -4;
     g_SleepMarginFromCommandLine = true;
     g_VertexBufferMethodFixed = true;
     g_NoVertexBuffers = true;
@@ -385,7 +385,7 @@ TEST_F(RunnerOptionsTest, TheCommandLineWinsOverTheFile) {
     IniFile ini;
     ini.LoadFromString("[Windows]\nSleepMargin=7\nVertexBufferMethod=0\nAlternateSyncMethod=0\n");
     RunnerOptions_Read(&ini);
-    EXPECT_EQ(g_SleepMargin, -4);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, -4);
     EXPECT_TRUE(g_NoVertexBuffers);
     EXPECT_TRUE(g_ManualVSync);
 }
@@ -397,7 +397,7 @@ TEST_F(RunnerOptionsTest, OptionsChunkSleepMarginWinsOverBoth) {
     OptionsRecord record;
     record.named = {{"@@SleepMargin", "5"}};
     ASSERT_TRUE(LoadOptions(record));
-    EXPECT_EQ(g_SleepMargin, 5);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 5);
     Option_Init();
 }
 

@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         if (g_MainWindow) DestroyMainWindow();
         g_RunState = true;
-        g_GameHeaderOptionFlags = 0;
+        g_GameHeader.optionFlags = 0;
     }
 
     static void Key(SDL_Scancode scancode, bool down, bool repeat = false, uint16_t mod = KMOD_NONE) {

@@ -82,7 +82,7 @@ class ResourceFunctions : public GameImageFixture {
 protected:
     void SetUp() override {
         m_marker = g_LoadedImage.formatMarker;
-        m_major = g_GameMajorVersion;
+        m_major = g_GameHeader.majorVersion;
         Register(800, 2);
         Sprite_Init();
         Font_Init();
@@ -101,13 +101,13 @@ protected:
         ObjectLists_Build();
         Room_Free();
         g_LoadedImage.formatMarker = m_marker;
-        g_GameMajorVersion = m_major;
+        g_GameHeader.majorVersion = m_major;
         GameImageFixture::TearDown();
     }
     static void Register(int32_t marker, uint32_t major) {
         Function_Free();
         g_LoadedImage.formatMarker = marker;
-        g_GameMajorVersion = major;
+        g_GameHeader.majorVersion = major;
         InitResourceFunctions();
     }
     void LoadScripts() {

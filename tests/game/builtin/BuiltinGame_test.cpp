@@ -13,6 +13,7 @@
 
 #include "base/Error.h"
 #include "base/FrameClock.h"
+#include "code/GameHeader.h"
 #include "code/Code_Function.h"
 #include "code/LinkRecord.h"
 #include "code/Variable_BuiltIn.h"
@@ -396,8 +397,8 @@ TEST(BuiltinGameRun, WrittenFilesLandInTheGamesDataFolder) {
     };
     EXPECT_EQ(run.Run(10), 0);
     unsetenv("XDG_DATA_HOME");
-    ASSERT_NE(g_LoadedImage.gameName, nullptr);
-    const std::string folder = dataHome + "/" + g_LoadedImage.gameName;
+    ASSERT_NE(g_GameHeader.gameName, nullptr);
+    const std::string folder = dataHome + "/" + g_GameHeader.gameName;
     EXPECT_EQ(area, folder);
     EXPECT_EQ(written, folder + "/notes/a.txt");
     EXPECT_TRUE(std::filesystem::exists(folder + "/notes/a.txt"));
