@@ -364,18 +364,15 @@ TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
 // and the run with the error exit code; the game shuts down on the way out
 // (its sounds release their buffers), and no further step runs.
 TEST(BuiltinGameRun, AFatalErrorInTheMiddleOfAStepEndsTheRun) {
-    EXPECT_EXIT(
-        {
-            GameRun run;
-            int errors = 0;
-            run.afterStep = [&errors] {
-                ++errors;
-                ZZError("%s", "stop");
-            };
-            const int code = run.Run(100);
-            exit(code == ERROR_EXIT_CODE && errors == 1 ? 0 : 2);
-        },
-        testing::ExitedWithCode(0), "");
+    GameRun run;
+    int errors = 0;
+    run.afterStep = [&errors] {
+        ++errors;
+        ZZError("%s", "stop");
+    };
+    EXPECT_EQ(run.Run(100), ERROR_EXIT_CODE);
+    EXPECT_EQ(errors, 1);
+    Error_ClearAborting();  // the next run in this process shows its errors
 }
 
 // The game's header names it, and with that the folder its files go to:
