@@ -29,7 +29,7 @@ std::vector<int32_t> g_voices;
 
 bool StartEngine() {
     audio::SetDevice(&g_loopback);
-    g_OptionNewAudio = true;
+    g_Options.newAudio = true;
     Sound_StartHardware();
     if (!audio::Device().HasContext()) return false;
     std::vector<uint8_t> wave = WriteToneWave(330.0, 1.0, kRate, 8000);

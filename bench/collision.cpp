@@ -183,8 +183,8 @@ struct Walk {
 // (argument 1 = 1) or off, the default of most games.
 void BM_CollisionPass(benchmark::State& state) {
     const int count = (int)state.range(0);
-    const bool savedFast = g_OptionFastCollisions;
-    g_OptionFastCollisions = state.range(1) != 0;
+    const bool savedFast = g_Options.fastCollisions;
+    g_Options.fastCollisions = state.range(1) != 0;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     Sprite_Init();
     Object_Init();
@@ -214,7 +214,7 @@ void BM_CollisionPass(benchmark::State& state) {
     ObjectLists_Free();
     Sprite_Free();
     g_LoadedImage.linkRecord = nullptr;
-    g_OptionFastCollisions = savedFast;
+    g_Options.fastCollisions = savedFast;
     FreeObjectBasePool();
 }
 BENCHMARK(BM_CollisionPass)->ArgNames({"n", "index"})->ArgsProduct({{kMoving, 5 * kMoving}, {1, 0}})->Unit(benchmark::kMillisecond);
@@ -271,7 +271,7 @@ struct QueryRoom {
     CInstance* caller;
     std::vector<float> qx, qy, qx2, qy2;
     QueryRoom(bool index) {
-        g_OptionFastCollisions = index;
+        g_Options.fastCollisions = index;
         Sprite_Init();
         Object_Init();
         Object_Add();
@@ -298,7 +298,7 @@ struct QueryRoom {
         Collision_DeleteTree();
         Object_Free();
         Sprite_Free();
-        g_OptionFastCollisions = false;
+        g_Options.fastCollisions = false;
         FreeObjectBasePool();
     }
 };

@@ -73,22 +73,30 @@ int RunErrorDialog() {
 
 }  // namespace
 
-void ZZError(const char* format, ...) {
+void Error_EndGame(const char* message) {
     if (g_ErrorCapture) {
         g_ErrorAbort = true;
         return;
     }
+    ShowRuntimeError(message, true);
+    if (!g_RunState && !g_GameChangeReturns) Error_ExitProcess();
+    RequestGameEnd();
+}
+
+void Error_TellGameEnded() { fprintf(stderr, "korvane: the game ended with an error:\n%s", LastErrorText()); }
+
+void Error_ExitProcess() {
+    Error_TellGameEnded();
+    exit(ERROR_EXIT_CODE);
+}
+
+void ZZError(const char* format, ...) {
     char message[ZZERROR_MESSAGE_SIZE];
     va_list args;
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    ShowRuntimeError(message, true);
-    if (g_GameChangeReturns) {
-        RequestGameEnd();
-        return;
-    }
-    exit(1);
+    Error_EndGame(message);
 }
 
 void ShowRuntimeError(const char* message, bool fatal) {

@@ -1,6 +1,8 @@
-// Script error reports: ZZError formats a message, ShowRuntimeError frames it
-// with the running event and the call chain, ShowError shows it in the error
-// dialog, keeps it as the last error, prints it and, when asked, ends the game.
+// Script error reports: ShowRuntimeError frames a message with the running
+// event and the call chain, ShowError shows it in the error dialog, keeps it
+// as the last error, prints it and, when asked, ends the game. Every fatal
+// error goes through Error_EndGame (ZZError and the interpreter's VM_Error
+// format their message and hand it on).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,8 +28,23 @@ struct ErrorDialogRecord {
 };
 extern ErrorDialogRecord g_ErrorDialog;
 
-// Returns only while errors are captured or when the game was entered by a
-// returning game change; otherwise ends the process with exit code 1.
+// The exit code of a run that an error ended; a game image that cannot be
+// loaded ends the run with it too.
+constexpr int ERROR_EXIT_CODE = 1;
+
+// The one end of a game on a fatal error. While errors are captured it only
+// raises g_ErrorAbort. Otherwise it reports the message as a fatal runtime
+// error; then, while the main loop runs or when the game was entered by a
+// returning game change, the game ends after the current step (the run then
+// exits with ERROR_EXIT_CODE unless a game change carries on); before that
+// there is no game to end and the process ends at once (Error_ExitProcess).
+void Error_EndGame(const char* message);
+// Says on standard error that the game ended with an error, and which.
+void Error_TellGameEnded();
+// Error_TellGameEnded, then the process ends with ERROR_EXIT_CODE.
+[[noreturn]] void Error_ExitProcess();
+
+// Formats the message (at most 1024 bytes) and hands it to Error_EndGame.
 void ZZError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ShowRuntimeError(const char* message, bool fatal);
 void ShowError(const char* message, bool abort);

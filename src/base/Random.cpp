@@ -46,7 +46,7 @@ uint32_t RandomSetSeed(uint32_t seed) {
 uint32_t RandomGetSeed() { return g_random.seed; }
 
 uint32_t RandomSeedFromClock() {
-    const uint64_t t = (uint64_t)(Timing_Time() + g_TimingStartCopy);
+    const uint64_t t = (uint64_t)(Timing_Time() + g_FrameTiming.clockStart);
     const uint32_t lo = (uint32_t)t;
     const uint32_t hi = (uint32_t)(t >> 32);
     return RandomSetSeed((lo + hi) ^ ((lo >> 16) & 0xFFFFu) ^ (lo << 16));

@@ -38,6 +38,8 @@ constexpr int32_t ROOM_REQUEST_LOAD_GAME = -300;
 constexpr int32_t ROOM_REQUEST_QUIT = -400;
 
 // The main loop runs; a quit from the window or a stop signal clears it.
+// While it runs, a fatal error ends the game after the step rather than the
+// process at once.
 extern bool g_RunState;
 // The frame draws (draw_enable_drawevent).
 extern bool g_DrawEnabled;

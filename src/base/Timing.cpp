@@ -3,11 +3,7 @@
 #include "host/Clock.h"
 #include "base/LayerHooks.h"
 
-int64_t StepDeltaTime = 0;
-int64_t LastStepTime = 0;
-
-int32_t g_SleepMargin = 10;
-int64_t g_TimingStartCopy = 0;
+FrameTiming g_FrameTiming;
 
 namespace {
 // Set again by Timing_Init; starting here keeps early readers near zero.
@@ -17,7 +13,7 @@ constexpr int64_t MAX_SLEEP_MICROSECONDS = 3000000;
 
 void Timing_Init() {
     g_timingStart = Host_ClockMicroseconds();
-    g_TimingStartCopy = g_timingStart;
+    g_FrameTiming.clockStart = g_timingStart;
 }
 
 int64_t Timing_Time() {
@@ -32,8 +28,8 @@ void Timing_Sleep(int64_t microseconds) {
     const int64_t target = start + microseconds;
 
     // The timer sleep may overshoot by a scheduler tick, so the last
-    // g_SleepMargin milliseconds are spun out instead.
-    const int64_t timerMilliseconds = (microseconds - (int64_t)g_SleepMargin * 1000) / 1000;
+    // sleep-margin milliseconds are spun out instead.
+    const int64_t timerMilliseconds = (microseconds - (int64_t)g_FrameTiming.sleepMargin * 1000) / 1000;
     if (timerMilliseconds > 0) Host_SleepMilliseconds(timerMilliseconds);
 
     for (int64_t now = Timing_Time(); now < target; now = Timing_Time()) {

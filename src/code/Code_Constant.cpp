@@ -112,8 +112,8 @@ bool Code_Constant_Define(const char* nameText, const char* valueText) {
 }
 
 bool Code_Constant_Prepare() {
-    for (int32_t i = 0; i < g_OptionConstantCount; ++i) {
-        if (!Code_Constant_Define(g_OptionConstantNames[i], g_OptionConstantValues[i])) return false;
+    for (int32_t i = 0; i < g_Options.constantCount; ++i) {
+        if (!Code_Constant_Define(g_Options.constantNames[i], g_Options.constantValues[i])) return false;
     }
     return true;
 }

@@ -58,12 +58,6 @@ struct LoadedImage {
     int32_t debugInfoCount = 0;
     const char* const* debugSourceTexts = nullptr;
     const uint32_t* const* debugLineTables = nullptr;
-
-    // From the header: the game's (project) name, allocator-owned (null or
-    // empty until a header is read), and the default window size.
-    char* gameName = nullptr;
-    int32_t defaultWindowWidth = 1024;
-    int32_t defaultWindowHeight = 768;
 };
 extern LoadedImage g_LoadedImage;
 

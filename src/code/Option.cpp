@@ -13,119 +13,60 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 
-bool g_OptionFullScreen = false;
-bool g_OptionFlag2 = false;
-bool g_OptionNewAudio = false;
-bool g_OptionFlag8 = false;
-bool g_OptionShowCursor = true;
-bool g_OptionFlag20 = false;
-bool g_OptionFlag40 = false;
-bool g_OptionSetDisplayMode = false;
-bool g_OptionFlag100 = false;
-bool g_OptionAltEnterFullScreen = true;
-bool g_OptionFlag400 = true;
-bool g_OptionFlag800 = true;
-bool g_OptionFlag1000 = true;
-bool g_OptionFlag2000 = true;
-bool g_OptionFlag4000 = true;
-bool g_OptionFreezeWhileInactive = false;
-bool g_OptionFlag10000 = true;
-bool g_OptionFlag20000 = false;
-bool g_OptionFlag40000 = true;
-bool g_OptionFlag100000 = false;
-bool g_OptionMissingVariableMark = false;
-bool g_OptionFlag800000 = false;
-bool g_OptionFlag1000000 = false;
-bool g_OptionFlag2000000 = false;
-bool g_OptionFastCollisions = false;
-bool g_OptionCollisionCompatibility = false;
+namespace {
 
-int32_t g_OptionValue16 = 100;
-int32_t g_GameVersionMajor = 0;
-int32_t g_GameVersionMinor = 0;
-uint32_t g_OptionWindowColour = 0;  // nothing reads it before the first reset
-int32_t g_OptionColourDepth = 0;
-int32_t g_OptionResolution = 0;
-int32_t g_OptionRefreshRate = 0;
-int32_t g_OptionValue36 = 0;
-int32_t g_OptionValue40 = 0;
-const char* g_OptionString52 = nullptr;
-uint32_t g_OptionValue56 = 255;
+// The defaults; the window colour is 0 until the first reset.
+Options DefaultOptions() {
+    Options options;
+    for (int bit : {10, 11, 12, 13, 14, 16, 18}) options.unreadFlags[bit] = true;
+    options.unreadWords[14] = 255;
+    return options;
+}
 
-int32_t g_OptionConstantCount = 0;
-char** g_OptionConstantNames = nullptr;
-char** g_OptionConstantValues = nullptr;
+}  // namespace
+
+Options g_Options = DefaultOptions();
 
 namespace {
 
 // The list of an earlier load is released rather than only forgotten.
 void FreeConstantList() {
-    for (int32_t i = 0; i < g_OptionConstantCount; ++i) {
-        if (g_OptionConstantNames) MEM_FREE(g_OptionConstantNames[i]);
-        if (g_OptionConstantValues) MEM_FREE(g_OptionConstantValues[i]);
+    for (int32_t i = 0; i < g_Options.constantCount; ++i) {
+        if (g_Options.constantNames) MEM_FREE(g_Options.constantNames[i]);
+        if (g_Options.constantValues) MEM_FREE(g_Options.constantValues[i]);
     }
-    MEM_FREE(g_OptionConstantNames);
-    MEM_FREE(g_OptionConstantValues);
-    g_OptionConstantNames = nullptr;
-    g_OptionConstantValues = nullptr;
-    g_OptionConstantCount = 0;
+    MEM_FREE(g_Options.constantNames);
+    MEM_FREE(g_Options.constantValues);
+    g_Options.constantNames = nullptr;
+    g_Options.constantValues = nullptr;
+    g_Options.constantCount = 0;
 }
 
 }  // namespace
 
 void Option_Init() {
-    g_OptionFullScreen = false;
-    g_OptionFlag2 = false;
-    g_OptionFlag8 = false;
-    g_OptionShowCursor = true;
-    g_OptionFlag20 = false;
-    g_OptionFlag40 = false;
-    g_OptionSetDisplayMode = false;
-    g_OptionFlag100 = false;
-    g_OptionAltEnterFullScreen = true;
-    g_OptionFlag400 = true;
-    g_OptionFlag800 = true;
-    g_OptionFlag1000 = true;
-    g_OptionFlag2000 = true;
-    g_OptionFlag4000 = true;
-    g_OptionFreezeWhileInactive = false;
-    g_OptionFlag10000 = true;
-    g_OptionFlag20000 = false;
-    g_OptionFlag40000 = true;
-    g_OptionFlag100000 = false;
+    FreeConstantList();
+    // Every option goes back to its default, so nothing of one game (its
+    // collision mode, its audio system) leaks into the next; only the game's
+    // version stays until named options give another.
+    const int32_t versionMajor = g_Options.versionMajor, versionMinor = g_Options.versionMinor;
+    g_Options = DefaultOptions();
+    g_Options.windowColour = 0xFFFFFF;
+    g_Options.versionMajor = versionMajor;
+    g_Options.versionMinor = versionMinor;
     g_OptionAbortOnAllErrors = false;
-    g_OptionMissingVariableMark = false;
-    // These once kept the previous game's values across a game change,
-    // letting one game's collision mode leak into the next.
-    g_OptionNewAudio = false;
-    g_OptionFlag800000 = false;
-    g_OptionFlag1000000 = false;
-    g_OptionFlag2000000 = false;
-    g_OptionFastCollisions = false;
-    g_OptionCollisionCompatibility = false;
-
-    g_OptionValue16 = 100;
-    g_OptionWindowColour = 0xFFFFFF;
-    g_OptionColourDepth = 0;
-    g_OptionResolution = 0;
-    g_OptionRefreshRate = 0;
-    g_OptionValue36 = 0;
-    g_OptionValue40 = 0;
-    g_OptionString52 = nullptr;
-    g_OptionValue56 = 255;
-
     // "-noerrors" covers only what is reported before the image is loaded.
     g_ShowErrorMessages = true;
-    FreeConstantList();
 }
 
 void Option_AddConstant(const char* name, const char* value) {
-    size_t n = (size_t)g_OptionConstantCount + 1;
-    g_OptionConstantNames = (char**)MEM_REALLOC(g_OptionConstantNames, n * sizeof(char*));
-    g_OptionConstantValues = (char**)MEM_REALLOC(g_OptionConstantValues, n * sizeof(char*));
-    g_OptionConstantNames[g_OptionConstantCount] = DuplicateString(name);
-    g_OptionConstantValues[g_OptionConstantCount] = DuplicateString(value);
-    g_OptionConstantCount = (int32_t)n;
+    Options& options = g_Options;
+    size_t n = (size_t)options.constantCount + 1;
+    options.constantNames = (char**)MEM_REALLOC(options.constantNames, n * sizeof(char*));
+    options.constantValues = (char**)MEM_REALLOC(options.constantValues, n * sizeof(char*));
+    options.constantNames[options.constantCount] = DuplicateString(name);
+    options.constantValues[options.constantCount] = DuplicateString(value);
+    options.constantCount = (int32_t)n;
 }
 
 namespace {
@@ -139,29 +80,29 @@ struct FlagOption {
     uint32_t bit;
     int32_t oldWord;
 };
+constexpr Options& o = g_Options;
 const FlagOption kFlagOptions[] = {
-    {&g_OptionFullScreen, 0, 0},         {&g_OptionFlag2, 1, 1},
-    {&g_OptionNewAudio, 2, 2},           {&g_OptionFlag8, 3, 3},
-    {&g_OptionShowCursor, 4, 4},         {&g_OptionFlag20, 5, 6},
-    {&g_OptionFlag40, 6, 7},             {&g_OptionSetDisplayMode, 7, 9},
-    {&g_OptionFlag100, 8, 13},           {&g_OptionAltEnterFullScreen, 9, 15},
-    {&g_OptionFlag400, 10, 16},          {&g_OptionFlag800, 11, 17},
-    {&g_OptionFlag1000, 12, 18},         {&g_OptionFlag2000, 13, 19},
-    {&g_OptionFlag4000, 14, 20},         {&g_OptionFreezeWhileInactive, 15, 22},
-    {&g_OptionFlag10000, 16, 23},        {&g_OptionFlag20000, 17, 27},
-    {&g_OptionFlag40000, 18, 29},        {&g_OptionFlag100000, 20, 31},
-    {&g_OptionAbortOnAllErrors, 21, 32}, {&g_OptionMissingVariableMark, 22, 33},
+    {&o.fullScreen, 0, 0},        {&o.unreadFlags[1], 1, 1},
+    {&o.newAudio, 2, 2},          {&o.unreadFlags[3], 3, 3},
+    {&o.showCursor, 4, 4},        {&o.unreadFlags[5], 5, 6},
+    {&o.unreadFlags[6], 6, 7},    {&o.setDisplayMode, 7, 9},
+    {&o.unreadFlags[8], 8, 13},   {&o.altEnterTogglesFullScreen, 9, 15},
+    {&o.unreadFlags[10], 10, 16}, {&o.unreadFlags[11], 11, 17},
+    {&o.unreadFlags[12], 12, 18}, {&o.unreadFlags[13], 13, 19},
+    {&o.unreadFlags[14], 14, 20}, {&o.freezeWhileInactive, 15, 22},
+    {&o.unreadFlags[16], 16, 23}, {&o.unreadFlags[17], 17, 27},
+    {&o.unreadFlags[18], 18, 29}, {&o.unreadFlags[20], 20, 31},
+    {&g_OptionAbortOnAllErrors, 21, 32}, {&o.missingVariablesFail, 22, 33},
 };
 // Read only for bytecode 5 and later, in both forms.
-constexpr uint32_t kFlag800000Bit = 23;
-constexpr int32_t kFlag800000OldWord = 34;
+const FlagOption kLaterBytecodeFlag = {&o.unreadFlags[23], 23, 34};
 // The current form's later flags: the older form sets the first two off and
 // leaves the collision pair unchanged.
 const FlagOption kCurrentOnlyFlags[] = {
-    {&g_OptionFlag1000000, 24, NO_WORD},
-    {&g_OptionFlag2000000, 25, NO_WORD},
-    {&g_OptionFastCollisions, 26, NO_WORD},
-    {&g_OptionCollisionCompatibility, 27, NO_WORD},
+    {&o.unreadFlags[24], 24, NO_WORD},
+    {&o.unreadFlags[25], 25, NO_WORD},
+    {&o.fastCollisions, 26, NO_WORD},
+    {&o.collisionCompatibility, 27, NO_WORD},
 };
 
 // Each value option: its word in the current form and in the older form.
@@ -171,9 +112,9 @@ struct ValueOption {
     int32_t oldWord;
 };
 const ValueOption kValueOptions[] = {
-    {&g_OptionValue16, 4, 5},      {&g_OptionWindowColour, 5, 8}, {&g_OptionColourDepth, 6, 10},
-    {&g_OptionResolution, 7, 11},  {&g_OptionRefreshRate, 8, 12}, {&g_OptionValue36, 9, 14},
-    {&g_OptionValue40, 10, 21},    {&g_OptionValue56, 14, 28},
+    {&o.scale, 4, 5},            {&o.windowColour, 5, 8},       {&o.colourDepthCode, 6, 10},
+    {&o.resolutionCode, 7, 11},  {&o.refreshRateCode, 8, 12},   {&o.unreadWords[9], 9, 14},
+    {&o.unreadWords[10], 10, 21}, {&o.unreadWords[14], 14, 28},
 };
 constexpr int32_t kStringNewWord = 13, kStringOldWord = 26;
 constexpr int32_t kNamedCountNewWord = 15, kNamedCountOldWord = 35;
@@ -213,15 +154,17 @@ void ReadCurrentForm(const uint8_t* payload) {
     uint32_t flags = Word(payload, 2);  // word 3, the upper flag half, is unused
     for (const FlagOption& flag : kFlagOptions) *flag.option = (flags >> flag.bit) & 1;
     for (const FlagOption& flag : kCurrentOnlyFlags) *flag.option = (flags >> flag.bit) & 1;
-    if (g_LoadedImage.bytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = (flags >> kFlag800000Bit) & 1;
+    const FlagOption& later = kLaterBytecodeFlag;
+    if (g_LoadedImage.bytecodeVersion >= kMinimumBytecodeForFlag23) *later.option = (flags >> later.bit) & 1;
     for (const ValueOption& value : kValueOptions) SetValueOption(value, Word(payload, value.newWord));
 }
 
 void ReadOlderForm(const uint8_t* payload) {
     for (const FlagOption& flag : kFlagOptions) *flag.option = Word(payload, flag.oldWord) != 0;
-    if (g_LoadedImage.bytecodeVersion >= kMinimumBytecodeForFlag23) g_OptionFlag800000 = Word(payload, kFlag800000OldWord) != 0;
-    g_OptionFlag1000000 = false;
-    g_OptionFlag2000000 = false;
+    const FlagOption& later = kLaterBytecodeFlag;
+    if (g_LoadedImage.bytecodeVersion >= kMinimumBytecodeForFlag23) *later.option = Word(payload, later.oldWord) != 0;
+    *kCurrentOnlyFlags[0].option = false;
+    *kCurrentOnlyFlags[1].option = false;
     for (const ValueOption& value : kValueOptions) SetValueOption(value, Word(payload, value.oldWord));
 }
 
@@ -229,11 +172,11 @@ void ReadOlderForm(const uint8_t* payload) {
 void ApplyNamedOptions(const std::vector<NamedOption>& pairs) {
     for (const NamedOption& pair : pairs) {
         if (strcmp(pair.name, "@@SleepMargin") == 0) {
-            g_SleepMargin = (int32_t)strtol(pair.value, nullptr, 10);
+            g_FrameTiming.sleepMargin = (int32_t)strtol(pair.value, nullptr, 10);
         } else if (!g_CodeHooks.applyRunnerOption(pair.name, pair.value)) {
             Option_AddConstant(pair.name, pair.value);
-            if (strcmp(pair.name, "VersionMajor") == 0) g_GameVersionMajor = (int32_t)strtol(pair.value, nullptr, 10);
-            if (strcmp(pair.name, "VersionMinor") == 0) g_GameVersionMinor = (int32_t)strtol(pair.value, nullptr, 10);
+            if (strcmp(pair.name, "VersionMajor") == 0) g_Options.versionMajor = (int32_t)strtol(pair.value, nullptr, 10);
+            if (strcmp(pair.name, "VersionMinor") == 0) g_Options.versionMinor = (int32_t)strtol(pair.value, nullptr, 10);
         }
     }
 }
@@ -258,7 +201,7 @@ bool Option_Load(uint8_t* payload, uint32_t length, uint8_t*) {
     } else {
         ReadOlderForm(payload);
     }
-    g_OptionString52 = string;
+    g_Options.unreadText = string;
     ApplyNamedOptions(pairs);
     return true;
 }

@@ -5,50 +5,47 @@
 #include "base/RunFlags.h"  // g_OptionAbortOnAllErrors
 #include <cstdint>
 
-// Flags, by their mask in the options chunk's flag word.
-extern bool g_OptionFullScreen;           // 0x1
-extern bool g_OptionFlag2;                // 0x2
-extern bool g_OptionNewAudio;             // 0x4: the audio system rather than the older sound layer
-extern bool g_OptionFlag8;                // 0x8
-extern bool g_OptionShowCursor;           // 0x10
-extern bool g_OptionFlag20;               // 0x20
-extern bool g_OptionFlag40;               // 0x40
-extern bool g_OptionSetDisplayMode;       // 0x80
-extern bool g_OptionFlag100;              // 0x100
-extern bool g_OptionAltEnterFullScreen;   // 0x200
-extern bool g_OptionFlag400;              // 0x400
-extern bool g_OptionFlag800;              // 0x800
-extern bool g_OptionFlag1000;             // 0x1000
-extern bool g_OptionFlag2000;             // 0x2000
-extern bool g_OptionFlag4000;             // 0x4000
-extern bool g_OptionFreezeWhileInactive;  // 0x8000
-extern bool g_OptionFlag10000;            // 0x10000
-extern bool g_OptionFlag20000;            // 0x20000
-extern bool g_OptionFlag40000;            // 0x40000
-extern bool g_OptionFlag100000;           // 0x100000
-extern bool g_OptionMissingVariableMark;  // 0x400000: reads of missing variables give 12345678.9
-extern bool g_OptionFlag800000;           // 0x800000 (bytecode 5 and later)
-extern bool g_OptionFlag1000000;          // 0x1000000
-extern bool g_OptionFlag2000000;          // 0x2000000
-extern bool g_OptionFastCollisions;       // 0x4000000: collisions through the spatial index
-extern bool g_OptionCollisionCompatibility;  // 0x8000000: older bounding boxes under fast collisions
+// The game's options (g_Options). Each flag option's mask in the options
+// chunk's flag word follows it. The flag every-error-aborts (0x200000) is the
+// error report's own switch, g_OptionAbortOnAllErrors (base/RunFlags.h).
+struct Options {
+    bool fullScreen = false;                // 0x1; "-inawindow" keeps it off
+    bool newAudio = false;                  // 0x4: the audio system rather than the older sound layer
+    bool showCursor = true;                 // 0x10: the window shows the cursor
+    bool setDisplayMode = false;            // 0x80: the graphics start-up sets the display mode below
+    bool altEnterTogglesFullScreen = true;  // 0x200
+    bool freezeWhileInactive = false;       // 0x8000: no update while the window is not active
+    bool missingVariablesFail = false;      // 0x400000: reads of missing variables give 12345678.9 and fail
+    bool fastCollisions = false;            // 0x4000000: collisions through the spatial index
+    bool collisionCompatibility = false;    // 0x8000000: older bounding boxes under fast collisions
 
-// Values, by their byte offset in the options chunk.
-extern int32_t g_OptionValue16;
-extern uint32_t g_OptionWindowColour;     // 20: blue * 65536 + green * 256 + red
-extern int32_t g_OptionColourDepth;       // 24: 1 16 bits, 2 32 bits, else unchanged
-extern int32_t g_OptionResolution;        // 28: 1..6 320x240 .. 1600x1200, else unchanged
-extern int32_t g_OptionRefreshRate;       // 32: 1..5 60 .. 120 Hz, else unchanged
-extern int32_t g_OptionValue36;
-extern int32_t g_OptionValue40;
-extern const char* g_OptionString52;      // 52: a string of the image, null for none
-extern uint32_t g_OptionValue56;
+    uint32_t windowColour = 0;    // blue * 65536 + green * 256 + red (nothing reads it before the first reset)
+    int32_t colourDepthCode = 0;  // 1 16 bits, 2 32 bits, else unchanged
+    int32_t resolutionCode = 0;   // 1..6 320x240 .. 1600x1200, else unchanged
+    int32_t refreshRateCode = 0;  // 1..5 60 .. 120 Hz, else unchanged
 
-// The named options (other than the runner's "@@" entries), in chunk order,
-// as name and value texts owned by the list; each becomes a named constant.
-extern int32_t g_OptionConstantCount;
-extern char** g_OptionConstantNames;
-extern char** g_OptionConstantValues;
+    // What the chunk gives that nothing in the runtime reads, kept as given:
+    // flags by their bit in the flag word (bit 23 only from bytecode 5 on),
+    // values by their word in the chunk's current form.
+    bool unreadFlags[32] = {};
+    int32_t scale = 100;               // word 4
+    uint32_t unreadWords[16] = {};     // words 9, 10 and 14 (255 by default)
+    const char* unreadText = nullptr;  // word 13: a string of the image, null for none
+
+    // The named options (other than the runner's "@@" entries), in chunk
+    // order, as name and value texts owned by the list; each becomes a named
+    // constant.
+    int32_t constantCount = 0;
+    char** constantNames = nullptr;
+    char** constantValues = nullptr;
+
+    // The game's version as its named options "VersionMajor" and
+    // "VersionMinor" give it (shown on the debug overlay's game line); the
+    // defaults leave it as the last game gave it.
+    int32_t versionMajor = 0;
+    int32_t versionMinor = 0;
+};
+extern Options g_Options;
 
 // Resets every option to its default, turns error messages on and empties the
 // constant list. Runs at the start of every load of the game image.
@@ -62,8 +59,3 @@ void Option_AddConstant(const char* name, const char* value);
 // chunk too short for what it declares (that one reported on the release
 // console).
 bool Option_Load(uint8_t* payload, uint32_t length, uint8_t* image);
-
-// The game's version as its named options "VersionMajor" and "VersionMinor"
-// give it (shown on the debug overlay's game line).
-extern int32_t g_GameVersionMajor;
-extern int32_t g_GameVersionMinor;

@@ -54,24 +54,13 @@ const char* VM_RunningCodeName() {
 
 void VM_Error(VMExec* vm, const char* format, ...) {
     g_VMRuntimeError = true;
-    if (g_ErrorCapture) {
-        if (vm) vm->stopped = true;
-        g_ErrorAbort = true;
-        return;
-    }
+    if (g_ErrorCapture && vm) vm->stopped = true;
     char message[1024];
     va_list args;
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    if (g_ErrorCapture) return;
-    ShowRuntimeError(message, true);
-    // Before the game is loaded there is no game to end.
-    if (g_LoadedImage.data || g_GameChangeReturns) {
-        RequestGameEnd();
-    } else {
-        exit(-1);
-    }
+    Error_EndGame(message);
 }
 
 // ---- The value stack ----

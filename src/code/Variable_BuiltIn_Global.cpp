@@ -75,7 +75,7 @@ bool Get_argument_count(CInstance*, int32_t, RValue& out) { return Variable_Numb
 // The header's debug flag is bit 0 of its first byte; without a header the
 // game is not in debug mode.
 bool Get_debug_mode(CInstance*, int32_t, RValue& out) {
-    return Variable_BoolOut(out, g_pGameHeader && (g_pGameHeader[0] & 1) == 0);
+    return Variable_BoolOut(out, g_GameHeader.payload && (g_GameHeader.payload[0] & 1) == 0);
 }
 
 bool PointerOut(RValue& out, void* pointer) {

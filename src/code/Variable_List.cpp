@@ -126,7 +126,7 @@ bool CVariableList::GetById(int32_t id, int32_t arrayIndex, RValue& out) {
     FreeRValue(out);
     out.flags = 0;
     out.kind = VALUE_REAL;
-    if (g_OptionMissingVariableMark) {
+    if (g_Options.missingVariablesFail) {
         out.val = MISSING_VARIABLE_MARK;
         return false;
     }

@@ -9,7 +9,7 @@ void DebugOverlay_PrintFPSStats();
 
 // The overlay's flag word is g_DebugOverlayFlags (base/RunFlags.h).
 
-// The game's version line shows g_GameVersionMajor/Minor (code/Option.h).
+// The game's version line shows g_Options.versionMajor/Minor (code/Option.h).
 
 // Draws the overlay at the end of a frame while it is shown.
 void DebugOverlay_Draw();

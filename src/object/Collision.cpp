@@ -111,7 +111,7 @@ void File(CInstance* instance) {
 
 }  // namespace
 
-bool Collision_IndexOn() { return g_OptionFastCollisions; }
+bool Collision_IndexOn() { return g_Options.fastCollisions; }
 
 RTree* Collision_Tree() { return g_Tree.get(); }
 

@@ -15,7 +15,7 @@
 #include "code/EventState.h"
 #include "code/Function_Date.h"
 #include "code/Function_String.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "code/GlobalInit.h"
 #include "code/InstanceTargets.h"
 #include "code/ObjectBase.h"
@@ -267,21 +267,21 @@ BUILTIN_ROUTINE(F_GameSetSpeed) {
     if (value < 0) {
         ShowError("game_set_speed() - game time can't run backwards", false);
     } else if (value == 0) {
-        g_GameSpeed.SetFPS(0);
+        g_FrameTiming.gameSpeed.SetFPS(0);
     } else if (type == SPEED_FRAMES_PER_SECOND) {
-        g_GameSpeed.SetFPS(value);
+        g_FrameTiming.gameSpeed.SetFPS(value);
     } else if (type == SPEED_MICROSECONDS_PER_FRAME) {
-        g_GameSpeed.SetFPS(MICROSECONDS_PER_SECOND / value);
+        g_FrameTiming.gameSpeed.SetFPS(MICROSECONDS_PER_SECOND / value);
     }
 }
 
 BUILTIN_ROUTINE(F_GameGetSpeed) {
-    if (g_GameSpeed.FixedFPS <= 0) {
+    if (g_FrameTiming.gameSpeed.FixedFPS <= 0) {
         SetReal(result, 0);
     } else if (ArgInt32(argc, args, 0) == SPEED_FRAMES_PER_SECOND) {
-        SetReal(result, g_GameSpeed.GetFPS());
+        SetReal(result, g_FrameTiming.gameSpeed.GetFPS());
     } else {
-        SetReal(result, MICROSECONDS_PER_SECOND / g_GameSpeed.GetFPS());
+        SetReal(result, MICROSECONDS_PER_SECOND / g_FrameTiming.gameSpeed.GetFPS());
     }
 }
 

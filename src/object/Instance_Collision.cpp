@@ -19,7 +19,7 @@ constexpr float PI_SINGLE = 3.1415927410125732f;
 // Under fast collisions (unless the older boxes are asked for) box
 // coordinates are truncated; otherwise they go to the nearest integer,
 // halves to even.
-bool TruncatingBoxes() { return g_OptionFastCollisions && !g_OptionCollisionCompatibility; }
+bool TruncatingBoxes() { return g_Options.fastCollisions && !g_Options.collisionCompatibility; }
 
 int32_t SaturateToInt32(double value) {
     if (std::isnan(value)) return 0;
@@ -202,7 +202,7 @@ bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
     if (!selfSprite || !otherSprite) return false;
     if (!precise || (!selfSprite->precise && !otherSprite->precise)) return true;
     auto position = [](float v) {
-        return g_OptionFastCollisions ? SaturateToInt32(std::trunc((double)v)) : Rounded(v);
+        return g_Options.fastCollisions ? SaturateToInt32(std::trunc((double)v)) : Rounded(v);
     };
     return PreciseCollision(selfSprite, PlacementOf(self, position(self->x), position(self->y)), otherSprite,
                             PlacementOf(other, position(other->x), position(other->y)));

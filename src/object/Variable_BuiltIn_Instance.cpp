@@ -190,7 +190,7 @@ bool Get_async_load(CInstance*, int32_t, RValue& out) { return Variable_NumberOu
 bool Get_event_data(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_EventData); }
 
 bool Get_display_aa(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_DisplayAALevels); }
-bool Get_delta_time(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, (double)StepDeltaTime); }
+bool Get_delta_time(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, (double)g_FrameTiming.stepDeltaTime); }
 bool Get_webgl_enabled(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, 1); }
 
 // Layers made for an instance depth are the room's business: they read -1.

@@ -9,7 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
 #include "physics/PhysicsFixture_Class.h"
@@ -53,7 +53,7 @@ CPhysicsWorld* WorldOrReportAs(const char* message) {
 }
 
 int32_t RoomUpdateSpeed() {
-    if (g_IsVersion2) return (int32_t)g_GameSpeed.GetFPS();
+    if (g_IsVersion2) return (int32_t)g_FrameTiming.gameSpeed.GetFPS();
     return g_pCurrentRoom->GetSpeed();
 }
 

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "base/RunFlags.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "code/Variable_BuiltIn.h"
 #include "object/Instance.h"
 #include "physics/PhysicsObject.h"
@@ -31,7 +31,7 @@ b2Body* ScaledBody(CInstance* self) { return World() ? BodyOf(self) : nullptr; }
 
 // Steps per second: the room's speed, or the game speed for newer data.
 double StepRate() {
-    if (g_IsVersion2) return g_GameSpeed.GetFPS();
+    if (g_IsVersion2) return g_FrameTiming.gameSpeed.GetFPS();
     return g_pCurrentRoom ? (double)g_pCurrentRoom->GetSpeed() : 0.0;
 }
 

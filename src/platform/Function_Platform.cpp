@@ -37,7 +37,7 @@ void RegisterPlatformVariables() {
     Variable_BuiltIn_Add("browser_height", GetBrowserHeight, nullptr);
 }
 
-BUILTIN_ROUTINE(F_OsGetConfig) { ZZCreateString(result, g_ConfigName ? g_ConfigName : ""); }
+BUILTIN_ROUTINE(F_OsGetConfig) { ZZCreateString(result, g_GameHeader.configName ? g_GameHeader.configName : ""); }
 BUILTIN_ROUTINE(F_OsGetInfo) { SetReal(result, GetOSInfoMap()); }
 BUILTIN_ROUTINE(F_OsGetLanguage) { ZZCreateString(result, GetOSLanguage()); }
 BUILTIN_ROUTINE(F_OsGetRegion) {

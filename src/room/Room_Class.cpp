@@ -15,7 +15,7 @@
 #include "room/Layer_Main.h"
 #include "object/Object_Main.h"
 #include "physics/Physics_World.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "graphics/Camera.h"
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
@@ -201,7 +201,7 @@ bool CRoom::LoadLayers(const RoomEntry* entry) {
 
 void CRoom::CreatePhysicsWorld() {
     delete physicsWorld;
-    const int32_t updateSpeed = g_IsVersion2 ? TruncToInt32(g_GameSpeed.GetFPS()) : speed;
+    const int32_t updateSpeed = g_IsVersion2 ? TruncToInt32(g_FrameTiming.gameSpeed.GetFPS()) : speed;
     physicsWorld = new CPhysicsWorld(pixelsToMetres, updateSpeed);
     physicsWorld->SetGravity((float)gravityX, (float)gravityY);
 }
@@ -521,7 +521,7 @@ void CRoom::CleanUpPersistent() {
 
 void CRoom::UpdateLayers() {
     if (!g_IsVersion2) return;
-    const double fps = g_GameSpeed.GetFPS();
+    const double fps = g_FrameTiming.gameSpeed.GetFPS();
     for (CLayer* layer = layers.first; layer; layer = layer->next) {
         layer->x += layer->hspeed;
         layer->y += layer->vspeed;

@@ -104,24 +104,30 @@ int Room_Find(const char* name) {
 }
 
 // The room order is read with the header, which keeps it.
-int32_t Room_First() { return g_RoomOrderCount > 0 ? g_RoomOrder[0] : -1; }
-int32_t Room_Last() { return g_RoomOrderCount > 0 ? g_RoomOrder[g_RoomOrderCount - 1] : -1; }
+int32_t Room_First() {
+    const GameHeader& header = g_GameHeader;
+    return header.roomOrderCount > 0 ? header.roomOrder[0] : -1;
+}
+int32_t Room_Last() {
+    const GameHeader& header = g_GameHeader;
+    return header.roomOrderCount > 0 ? header.roomOrder[header.roomOrderCount - 1] : -1;
+}
 
 // A room the order does not list has no neighbours.
 int32_t Room_Previous(int32_t index) {
-    int32_t count = g_RoomOrderCount;
+    int32_t count = g_GameHeader.roomOrderCount;
     if (count < 2) return -1;
     for (int32_t i = 1; i < count; ++i) {
-        if (g_RoomOrder[i] == index) return g_RoomOrder[i - 1];
+        if (g_GameHeader.roomOrder[i] == index) return g_GameHeader.roomOrder[i - 1];
     }
     return -1;
 }
 
 int32_t Room_Next(int32_t index) {
-    int32_t count = g_RoomOrderCount;
+    int32_t count = g_GameHeader.roomOrderCount;
     if (count < 2) return -1;
     for (int32_t i = count - 2; i >= 0; --i) {
-        if (g_RoomOrder[i] == index) return g_RoomOrder[i + 1];
+        if (g_GameHeader.roomOrder[i] == index) return g_GameHeader.roomOrder[i + 1];
     }
     return -1;
 }

@@ -57,13 +57,13 @@ bool LoadRooms(uint8_t* payload, uint32_t length, uint8_t* image) {
 // The sound chunks go to the audio engine when the game uses it; the older
 // sound layer's readers are not built yet, so it passes them over.
 bool LoadSounds(uint8_t* payload, uint32_t length, uint8_t* image) {
-    return !g_OptionNewAudio || Audio_Load(payload, length, image);
+    return !g_Options.newAudio || Audio_Load(payload, length, image);
 }
 bool LoadAudioGroups(uint8_t* payload, uint32_t length, uint8_t* image) {
-    return !g_OptionNewAudio || AudioGroup_Load(payload, length, image);
+    return !g_Options.newAudio || AudioGroup_Load(payload, length, image);
 }
 bool LoadAudioData(uint8_t* payload, uint32_t length, uint8_t* image) {
-    return !g_OptionNewAudio || Audio_WAVs(payload, length, image, g_LoadedImage.size, 0);
+    return !g_Options.newAudio || Audio_WAVs(payload, length, image, g_LoadedImage.size, 0);
 }
 
 struct ChunkHandler {
@@ -229,7 +229,7 @@ bool LoadGameChunks(uint8_t* image, size_t size) {
 
 bool OPTN_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     if (!Option_Load(payload, length, image)) return false;
-    if (g_InAWindow) g_OptionFullScreen = false;
-    Window_SetColour(g_OptionWindowColour | 0xFF000000u);
+    if (g_InAWindow) g_Options.fullScreen = false;
+    Window_SetColour(g_Options.windowColour | 0xFF000000u);
     return true;
 }

@@ -10,7 +10,7 @@
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
 #include "code/GameHeader.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "run/Korvane_CommandLine.h"
@@ -66,16 +66,17 @@ bool CopyHeaderString(const HeaderView& view, uint32_t at, char** out) {
 }
 
 void ReadWindowAndOptions(const HeaderView& view) {
+    GameHeader& header = g_GameHeader;
     if (view.version < 8) {
-        g_LoadedImage.defaultWindowWidth = 800;
-        g_LoadedImage.defaultWindowHeight = 480;
-        g_GameHeaderOptionFlags = 2;
+        header.windowWidth = 800;
+        header.windowHeight = 480;
+        header.optionFlags = 2;
         return;
     }
-    g_LoadedImage.defaultWindowWidth = (int32_t)view.U32(60);
-    g_LoadedImage.defaultWindowHeight = (int32_t)view.U32(64);
-    g_GameHeaderOptionFlags = view.U32(68);
-    if (g_InAWindow) g_GameHeaderOptionFlags &= ~GAME_OPTION_FULL_SCREEN;
+    header.windowWidth = (int32_t)view.U32(60);
+    header.windowHeight = (int32_t)view.U32(64);
+    header.optionFlags = view.U32(68);
+    if (g_InAWindow) header.optionFlags &= ~GAME_OPTION_FULL_SCREEN;
 }
 
 }  // namespace
@@ -83,30 +84,31 @@ void ReadWindowAndOptions(const HeaderView& view) {
 bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
     HeaderView view{};
     if (!OpenHeader(payload, length, &view)) return false;
-    g_pGameHeader = payload;
+    GameHeader& header = g_GameHeader;
+    header.payload = payload;
     g_LoadedImage.bytecodeVersion = view.version;
-    g_HeaderNoDebug = payload[0] != 0;
-    if (!CopyHeaderString(view, 8, &g_ConfigName)) return Chunk_Fail("GEN8", "bad configuration name");
+    header.noDebug = payload[0] != 0;
+    if (!CopyHeaderString(view, 8, &header.configName)) return Chunk_Fail("GEN8", "bad configuration name");
     // Before bytecode 8 the room order overlays the fields from offset 36 on,
     // so a project name that is no string there is none.
-    if (!CopyHeaderString(view, 40, &g_LoadedImage.gameName) && view.version >= 8)
+    if (!CopyHeaderString(view, 40, &header.gameName) && view.version >= 8)
         return Chunk_Fail("GEN8", "bad project name");
-    g_GameId = (int32_t)view.U32(20);
+    header.gameId = (int32_t)view.U32(20);
     ReadWindowAndOptions(view);
-    if ((g_GameHeaderOptionFlags & GAME_OPTION_NO_EXTERNAL_CALLS) != 0 || g_GameChangeReturns)
+    if ((header.optionFlags & GAME_OPTION_NO_EXTERNAL_CALLS) != 0 || g_GameChangeReturns)
         g_ExternalCallsDisabled = true;
     if (view.version >= 10 && view.U32(100) != 0) {
-        if (!GameImage_ReadString(view.U32(100), &g_DisplayName)) return Chunk_Fail("GEN8", "bad display name");
+        if (!GameImage_ReadString(view.U32(100), &header.displayName)) return Chunk_Fail("GEN8", "bad display name");
     }
-    Window_SetGameCaption(g_DisplayName);
-    if (view.version >= 11) g_TargetMask = view.U64(104);
-    g_UsageFlags = view.version >= 12 ? view.U64(112) : ~0ull;
-    if (view.version >= 13) g_SteamAppId = view.U32(120);
-    if (view.version >= 14) g_DebuggerPort = view.U32(124);
+    Window_SetGameCaption(header.displayName);
+    if (view.version >= 11) header.targetMask = view.U64(104);
+    header.usageFlags = view.version >= 12 ? view.U64(112) : ~0ull;
+    if (view.version >= 13) header.steamAppId = view.U32(120);
+    if (view.version >= 14) header.debuggerPort = view.U32(124);
     g_LoadedImage.currentForms = view.version >= BYTECODE_CURRENT_FORMS;
     g_LoadedImage.formatMarker = 800;
-    g_GameMajorVersion = view.U32(44);
-    g_IsVersion2 = g_GameMajorVersion >= 2;
+    header.majorVersion = view.U32(44);
+    g_IsVersion2 = header.majorVersion >= 2;
     // The start-up registered the constants before the header was read; a
     // version-2 game also has the version-2 names from its first pass on.
     if (g_IsVersion2) RegisterVersion2Constants();
@@ -118,40 +120,41 @@ bool GEN8_ReadInformation(uint8_t* payload, uint32_t length, uint8_t* image) {
 bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
     HeaderView view{};
     if (!OpenHeader(payload, length, &view)) return false;
-    g_pGameHeader = payload;
+    GameHeader& header = g_GameHeader;
+    header.payload = payload;
     g_LoadedImage.bytecodeVersion = view.version;
     g_LoadedImage.currentForms = view.version >= BYTECODE_CURRENT_FORMS;
-    g_GameId = (int32_t)view.U32(20);
-    memcpy(g_GameGuid, payload + 24, sizeof g_GameGuid);
+    header.gameId = (int32_t)view.U32(20);
+    memcpy(header.guid, payload + 24, sizeof header.guid);
     SetLastInstanceID(view.U32(12));
     SetLastTileID(view.U32(16));
-    g_GameMajorVersion = view.U32(44);
-    g_GameMinorVersion = view.U32(48);
-    g_GameRelease = view.U32(52);
-    g_GameBuild = view.U32(56);
-    g_IsVersion2 = g_GameMajorVersion >= 2;
+    header.majorVersion = view.U32(44);
+    header.minorVersion = view.U32(48);
+    header.release = view.U32(52);
+    header.build = view.U32(56);
+    g_IsVersion2 = header.majorVersion >= 2;
     ReadWindowAndOptions(view);
     if (view.version >= 8) {
-        memcpy(g_GameIdentifier, payload + 76, sizeof g_GameIdentifier);
-        g_GameTimeStamp = view.U64(92);
+        memcpy(header.identifier, payload + 76, sizeof header.identifier);
+        header.timeStamp = view.U64(92);
     }
 
-    MEM_FREE(g_RoomOrder);
-    g_RoomOrder = nullptr;
-    g_RoomOrderCount = (int32_t)view.roomCount;
+    MEM_FREE(header.roomOrder);
+    header.roomOrder = nullptr;
+    header.roomOrderCount = (int32_t)view.roomCount;
     if (view.roomCount > 0) {
-        g_RoomOrder = (int32_t*)MEM_ALLOC(sizeof(int32_t) * view.roomCount);
-        memcpy(g_RoomOrder, payload + view.roomOrderAt + 4, sizeof(int32_t) * view.roomCount);
+        header.roomOrder = (int32_t*)MEM_ALLOC(sizeof(int32_t) * view.roomCount);
+        memcpy(header.roomOrder, payload + view.roomOrderAt + 4, sizeof(int32_t) * view.roomCount);
     }
 
-    g_pUsageReportBlock = nullptr;
+    header.usageReportBlock = nullptr;
     if (g_IsVersion2 && view.version >= 14) {
         uint32_t blockAt = view.RoomOrderEnd();
         if (length - blockAt < kVersion2BlockLength)
             return Chunk_Fail("GEN8", "the version-2 block runs past the end of the header");
-        memcpy(&g_HeaderGameSpeed, payload + blockAt + kVersion2BlockReserved, 4);
-        g_GameSpeed.SetFPS(g_HeaderGameSpeed);
-        g_pUsageReportBlock = payload + blockAt + kVersion2BlockReserved + 4;
+        memcpy(&header.gameSpeed, payload + blockAt + kVersion2BlockReserved, 4);
+        g_FrameTiming.gameSpeed.SetFPS(header.gameSpeed);
+        header.usageReportBlock = payload + blockAt + kVersion2BlockReserved + 4;
     }
     return true;
 }

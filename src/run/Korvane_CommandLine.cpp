@@ -135,7 +135,7 @@ const char* ApplySwitch(const char* token, const char* position) {
     } else if (strncmp(token, "kvplayer:", 9) == 0) {
         SetLaunchArgument(token);
     } else if (is("-sleepmargin")) {
-        g_SleepMargin = atoi(nextArgument());
+        g_FrameTiming.sleepMargin = atoi(nextArgument());
         g_SleepMarginFromCommandLine = true;
     } else if (is("-multivb")) {
         g_VertexBufferMethodFixed = true;

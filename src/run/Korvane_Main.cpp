@@ -1,5 +1,6 @@
 #include "run/Korvane_Main.h"
 
+#include "code/GameHeader.h"
 #include "code/CompiledCode.h"
 
 #include "platform/DLL_Main.h"
@@ -112,8 +113,8 @@ void RunPass() {
     // A fatal error ended the game: unless a game change carries on, the run
     // failed, and standard error says why even when the consoles are silent.
     if (endedByError && !g_RestartRequested) {
-        fprintf(stderr, "korvane: the game ended with an error:\n%s", LastErrorText());
-        if (g_ExitCode == 0) g_ExitCode = 1;
+        Error_TellGameEnded();
+        if (g_ExitCode == 0) g_ExitCode = ERROR_EXIT_CODE;
     }
     FreeGameGlobals();
     g_FirstRun = false;
@@ -226,7 +227,7 @@ const char* GetExecutablePath() {
 
 const char* GetSavePrePend() {
     if (g_SavePrePend && g_SavePrePend[0]) return g_SavePrePend;
-    if (!g_LoadedImage.gameName || !g_LoadedImage.gameName[0]) return g_SavePrePend ? g_SavePrePend : "";
+    if (!g_GameHeader.gameName || !g_GameHeader.gameName[0]) return g_SavePrePend ? g_SavePrePend : "";
     // Local and roaming data (option bit GAME_OPTION_ROAMING_SAVES) are the
     // same folder here.
     std::string folder;
@@ -241,7 +242,7 @@ const char* GetSavePrePend() {
     }
     // The name comes from the game image, which is outside input: it names
     // one folder below the prefix, never a path, or the game gets none.
-    const std::string game = SaveFolderName(g_LoadedImage.gameName);
+    const std::string game = SaveFolderName(g_GameHeader.gameName);
     const std::string prefix = Host_FullPath(folder.c_str());
     if (prefix.empty() || Host_FullPath((folder + "/" + game).c_str()) != (prefix == "/" ? "/" : prefix + "/") + game) {
         g_ReleaseConsole->Output("Error! no save folder for the game name '%s'\n", game.c_str());
@@ -270,7 +271,7 @@ int RunRestartLoop() {
     } while (g_RestartRequested && g_ExitCode == 0);
     // A game that could not be loaded is a failed run, however cleanly the
     // pass shut down.
-    return g_ExitCode != 0 ? g_ExitCode : (g_GameLoadFailed ? 1 : 0);
+    return g_ExitCode != 0 ? g_ExitCode : (g_GameLoadFailed ? ERROR_EXIT_CODE : 0);
 }
 
 int Korvane_Main(int argc, char** argv) {

@@ -17,6 +17,7 @@
 #include "base/RunFlags.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
+#include "code/GameHeader.h"
 #include "code/Code_Constant.h"
 #include "code/Code_Function.h"
 #include "code/Function_Math.h"
@@ -98,7 +99,6 @@ bool g_ShowHealth = false;
 RefString* g_CaptionScore = nullptr;
 RefString* g_CaptionLives = nullptr;
 RefString* g_CaptionHealth = nullptr;
-int32_t g_GameId = 0;
 int32_t g_FrameCounter = 0;
 bool g_ReleaseMode = false;
 
@@ -174,7 +174,7 @@ void ResetGameGlobals() {
     g_CursorSprite = -1;
     RoomDraw_Reset();
     g_TransitionKind = 0;
-    g_GameId = 0;
+    g_GameHeader.gameId = 0;
     g_FrameCounter = 0;
 }
 
@@ -184,7 +184,7 @@ void FreeGameGlobals() {
     FreeCaption(g_CaptionHealth);
     FreeText(g_GameFilePath);
     FreeText(g_GameDirectory);
-    g_GameId = 0;
+    g_GameHeader.gameId = 0;
 }
 
 void SetCurrentRoom(CRoom* room) { g_pCurrentRoom = room; }
@@ -256,7 +256,7 @@ bool StartGame() {
     // written to; until now there was none.
     LoadSave_SetSaveArea(GetSavePrePend());
     g_DebugConsole->Output("Create Window\n");
-    CreateMainWindow(g_LoadedImage.defaultWindowWidth, g_LoadedImage.defaultWindowHeight);
+    CreateMainWindow(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
     g_DebugConsole->Output("Init Graphics\n");
     if (!Graphics_Startup()) return ReportGameLoadFailure("the graphics device could not start");
     g_DebugConsole->Output("IO Init\n");
@@ -414,7 +414,7 @@ void GameChangeRestart() {
         g_RestartRequested = true;
         FreeText(g_ExitGameFile);
         ReplaceText(g_SavePrePend, "");
-        ReplaceText(g_LoadedImage.gameName, "");
+        ReplaceText(g_GameHeader.gameName, "");
     }
 }
 

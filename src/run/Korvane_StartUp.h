@@ -26,7 +26,6 @@ extern bool g_GameLoadFailed;
 // Marks the load failed and says so on standard error, with the reason
 // (when there is one) after the game's path; returns false.
 bool ReportGameLoadFailure(const char* reason);
-extern int32_t g_GameId;
 extern int32_t g_FrameCounter;
 
 // Set by kvl_release_mode: bounds-testing built-ins give way to fast ones.

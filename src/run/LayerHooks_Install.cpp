@@ -39,7 +39,7 @@
 #include "room/Room_Draw.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "window/Input.h"
 #include "run/Run_Room.h"
 #include "window/GameWindow.h"
@@ -154,7 +154,7 @@ void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subt
 
 // The frame loop's target rate as the alternate-sync wait reads it.
 double FrameLoopRate() {
-    if (g_IsVersion2) return g_GameSpeed.GetFPS();
+    if (g_IsVersion2) return g_FrameTiming.gameSpeed.GetFPS();
     return g_pCurrentRoom && g_pCurrentRoom->speed > 0 ? double(g_pCurrentRoom->speed) : 30.0;
 }
 

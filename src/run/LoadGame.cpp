@@ -8,6 +8,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
+#include "base/Error.h"
 #include "base/RunFlags.h"
 #include "code/Code_Constant.h"
 #include "code/Code_Function.h"
@@ -17,7 +18,7 @@
 #include "code/LinkRecord.h"
 #include "graphics/Device.h"
 #include "graphics/VertexBatch.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "run/Chunks.h"
@@ -91,12 +92,12 @@ bool s_imageFromFile = false;
 // The file was found but cannot be an image (the reason was given).
 bool s_imageRefused = false;
 
-// Without a game to return to the run ends with exit code 1.
+// Without a game to return to the run ends with the error exit code.
 bool NoGame() {
     if (g_GameChangeReturns) {
         RequestGameEnd();
     } else {
-        g_ExitCode = 1;
+        g_ExitCode = ERROR_EXIT_CODE;
     }
     return false;
 }
@@ -395,13 +396,13 @@ void Graphics_ApplyOptions() {
 
 bool Graphics_Startup() {
     Graphics_ApplyOptions();
-    if (g_OptionSetDisplayMode) {
+    if (g_Options.setDisplayMode) {
         DisplayModeRequest mode =
-            DisplayMode_FromOptionCodes(g_OptionColourDepth, g_OptionResolution, g_OptionRefreshRate);
+            DisplayMode_FromOptionCodes(g_Options.colourDepthCode, g_Options.resolutionCode, g_Options.refreshRateCode);
         SetDisplayMode(mode.width, mode.height, mode.frequency, mode.depth);
     }
     g_DebugConsole->Output("GR_D3D_Init()\n");
-    if (!GR_D3D_Init(g_MainWindow, g_LoadedImage.defaultWindowWidth, g_LoadedImage.defaultWindowHeight, g_GameHeaderOptionFlags)) {
+    if (!GR_D3D_Init(g_MainWindow, g_GameHeader.windowWidth, g_GameHeader.windowHeight, g_GameHeader.optionFlags)) {
         return false;
     }
     g_DebugConsole->Output("Background_InitTextures()\n");

@@ -67,7 +67,7 @@ void RunnerOptions_Read(const IniFile* ini) {
     }
     if (!g_ManualVSync && LeadingInt(*ini, "Windows", "AlternateSyncMethod", &value)) g_ManualVSync = value != 0;
     if (!g_SleepMarginFromCommandLine && LeadingInt(*ini, "Windows", "SleepMargin", &value)) {
-        g_SleepMargin = value < 0 ? 0 : (int32_t)value;
+        g_FrameTiming.sleepMargin = value < 0 ? 0 : (int32_t)value;
     }
 }
 

@@ -14,7 +14,7 @@
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "base/FrameClock.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "window/Gamepad_Class.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
@@ -23,16 +23,6 @@
 #include "window/GameWindow.h"
 #include "sound/SoundHardware.h"
 
-int64_t LastFrameStart = 0;
-int64_t FrameNow = 0;
-int64_t FrameElapsed = 0;
-int64_t FrameWait = 0;
-int32_t FrameSpeed = 0;
-int64_t FrameWallClock = 0;
-int64_t FpsSecondStart = 0;
-int32_t FramesThisSecond = 0;
-int32_t Fps = 0;
-bool FramePacing = true;
 
 namespace {
 
@@ -42,7 +32,7 @@ constexpr int64_t LONGEST_WAIT = MICROSECONDS_PER_SECOND;
 constexpr int64_t LONGEST_LAG = MICROSECONDS_PER_SECOND;
 constexpr unsigned RANDOM_SEED = 2101988;
 
-bool g_LastPresented = false;
+FrameTiming& timing = g_FrameTiming;
 
 // A room speed below 1 is corrected in the room itself.
 int64_t CurrentRoomSpeed() {
@@ -53,17 +43,17 @@ int64_t CurrentRoomSpeed() {
 // The target speed of this frame; ticks the game-speed timer with newer data.
 int64_t TargetSpeed() {
     if (g_IsVersion2) {
-        g_GameSpeed.Tick();
-        return g_GameSpeed.FixedFPS > 0 ? (int64_t)g_GameSpeed.GetFPS() : DEFAULT_SPEED;
+        timing.gameSpeed.Tick();
+        return timing.gameSpeed.FixedFPS > 0 ? (int64_t)timing.gameSpeed.GetFPS() : DEFAULT_SPEED;
     }
     return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
 }
 
-bool MeasuredSpeed() { return g_IsVersion2 && g_GameSpeed.FixedFPS <= 0; }
+bool MeasuredSpeed() { return g_IsVersion2 && timing.gameSpeed.FixedFPS <= 0; }
 
 int64_t ChooseWait(int64_t speed) {
     if (MeasuredSpeed()) return 0;  // measured: no pacing
-    double wait = std::max(0.0, (double)MICROSECONDS_PER_SECOND / (double)speed - (double)FrameElapsed);
+    double wait = std::max(0.0, (double)MICROSECONDS_PER_SECOND / (double)speed - (double)timing.frameElapsed);
     return std::min((int64_t)wait, LONGEST_WAIT);
 }
 
@@ -71,18 +61,18 @@ int64_t ChooseWait(int64_t speed) {
 // was due, so the next frames catch up and the game keeps its speed; a lag
 // of more than a second (a stall, a debugger break) is given up instead.
 int64_t FrameStart(int64_t now, int64_t speed) {
-    if (!FramePacing || g_ManualVSync || MeasuredSpeed()) return now;
-    const int64_t due = LastFrameStart + MICROSECONDS_PER_SECOND / speed;
+    if (!timing.pacing || g_ManualVSync || MeasuredSpeed()) return now;
+    const int64_t due = timing.lastFrameStart + MICROSECONDS_PER_SECOND / speed;
     return now > due && now - due <= LONGEST_LAG ? due : now;
 }
 
 void CountFrame() {
-    if (LastFrameStart / MICROSECONDS_PER_SECOND > FpsSecondStart / MICROSECONDS_PER_SECOND) {
-        Fps = FramesThisSecond;
-        FramesThisSecond = 0;
-        FpsSecondStart = LastFrameStart;
+    if (timing.lastFrameStart / MICROSECONDS_PER_SECOND > timing.fpsSecondStart / MICROSECONDS_PER_SECOND) {
+        timing.fps = timing.framesThisSecond;
+        timing.framesThisSecond = 0;
+        timing.fpsSecondStart = timing.lastFrameStart;
     }
-    ++FramesThisSecond;
+    ++timing.framesThisSecond;
 }
 
 void ApplyPendingResize() {
@@ -133,17 +123,17 @@ bool RunStep() {
     if (profiling) g_Profiler.BeginStep();
     DoAStep();
     if (profiling) g_Profiler.EndStep();
-    g_LastPresented = g_PendingRoomRequest < 0 && g_DrawEnabled;
+    timing.lastPresented = g_PendingRoomRequest < 0 && g_DrawEnabled;
     {
         ProfileScope section(PROFILE_END_FRAME);
-        End_Frame(g_LastPresented);
+        End_Frame(timing.lastPresented);
     }
     if (g_PlayerRunGame) g_PendingRoomRequest = ROOM_REQUEST_QUIT;
     return CarryOutRoomRequest();
 }
 
 int64_t SpeedAtEnd() {
-    if (g_IsVersion2) return (int64_t)g_GameSpeed.GetFPS();
+    if (g_IsVersion2) return (int64_t)timing.gameSpeed.GetFPS();
     return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
 }
 
@@ -151,12 +141,12 @@ int64_t SpeedAtEnd() {
 
 void FrameLoop_ResetTiming() {
     FrameClock& clock = FrameClock_Current();
-    LastFrameStart = FpsSecondStart = clock.Now();
-    Fps = FramesThisSecond = 0;
-    Step_ResetTiming(LastFrameStart);
+    timing.lastFrameStart = timing.fpsSecondStart = clock.Now();
+    timing.fps = timing.framesThisSecond = 0;
+    Step_ResetTiming(timing.lastFrameStart);
 }
 
-bool FrameLoop_LastPresented() { return g_LastPresented; }
+bool FrameLoop_LastPresented() { return timing.lastPresented; }
 
 namespace {
 int64_t FrameOnce();
@@ -177,24 +167,24 @@ int64_t FrameOnce() {
     FrameClock& clock = FrameClock_Current();
     MemNextFrame();
 
-    FrameNow = clock.Now();
-    if (FrameNow < LastFrameStart) LastFrameStart = FrameNow;  // the clock went back
+    timing.frameNow = clock.Now();
+    if (timing.frameNow < timing.lastFrameStart) timing.lastFrameStart = timing.frameNow;  // the clock went back
 
     int64_t speed = TargetSpeed();
-    FrameSpeed = (int32_t)speed;
-    FrameWallClock = (int64_t)time(nullptr);
+    timing.targetSpeed = (int32_t)speed;
+    timing.wallClock = (int64_t)time(nullptr);
     // Time the profiler spent measuring is not the game's.
-    FrameElapsed = std::max<int64_t>(0, FrameNow - LastFrameStart - (int64_t)g_ProfilerFrameOverhead);
-    FrameWait = ChooseWait(speed);
-    if (FramePacing) {
-        if (g_ManualVSync) FrameWait = 0;  // the display's vertical blank paces the loop
+    timing.frameElapsed = std::max<int64_t>(0, timing.frameNow - timing.lastFrameStart - (int64_t)g_ProfilerFrameOverhead);
+    timing.frameWait = ChooseWait(speed);
+    if (timing.pacing) {
+        if (g_ManualVSync) timing.frameWait = 0;  // the display's vertical blank paces the loop
         ProfileScope section(PROFILE_ROOM_SPEED_SYNC);
-        clock.Sleep(FrameWait);
+        clock.Sleep(timing.frameWait);
     }
     if (!g_RunState) return DEFAULT_SPEED;
 
-    LastFrameStart = FrameStart(clock.Now(), speed);
-    if (LastFrameStart < FpsSecondStart) FpsSecondStart = LastFrameStart;
+    timing.lastFrameStart = FrameStart(clock.Now(), speed);
+    if (timing.lastFrameStart < timing.fpsSecondStart) timing.fpsSecondStart = timing.lastFrameStart;
     CountFrame();
     SoundTick();  // the audio marks its own profiler section
 

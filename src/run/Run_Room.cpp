@@ -181,7 +181,7 @@ void StartRunning() {
 }
 
 void EnterMainLoop() {
-    if (!g_HeaderNoDebug) g_Profiler.Init(g_ProfileDumpFile, g_ProfileDumpPeriod, g_GameFilePath);
+    if (!g_GameHeader.noDebug) g_Profiler.Init(g_ProfileDumpFile, g_ProfileDumpPeriod, g_GameFilePath);
     FrameLoop_ResetTiming();
     PumpMessages();
     g_DebugConsole->Output("**********************************.\n");
@@ -197,7 +197,7 @@ bool StartFirstRoom() {
     g_FrameCounter = 0;
     g_TransitionKind = 0;
     if (!Extension_RunInitFunctions()) return false;
-    Window_SetCursor(g_OptionShowCursor ? 0 : -1);
+    Window_SetCursor(g_Options.showCursor ? 0 : -1);
     DeleteSavedRooms();
     g_SavedRooms.assign((size_t)Room_Count(), nullptr);
     DropPersistentInstances();
@@ -253,7 +253,9 @@ void StartRoom(int32_t roomIndex, bool gameStart) {
     }
     if (fresh && room->creationCode) {
         RunRoomCreationCode(room);
-        if (g_ExitAfterFirstRoomCreation) exit(0);
+        // A game that an error ended in the creation code ends the usual way,
+        // which fails the run, rather than passing it here.
+        if (g_ExitAfterFirstRoomCreation && !g_ErrorAborting) exit(0);
     }
     PerformEventAll(EVENT_OTHER, OTHER_ROOM_START);
     DeleteMarked(g_pCurrentRoom);

@@ -21,7 +21,7 @@
 #include "room/Room_Draw.h"
 #include "room/Room_SaveGame.h"
 #include "base/FrameClock.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "window/Input.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Async.h"
@@ -50,7 +50,7 @@ struct InstanceSurvey {
 };
 
 // The game speed that per-second sprites divide by; read once per pass.
-double GameSpeedForImages() { return g_IsVersion2 ? g_GameSpeed.GetFPS() : 0.0; }
+double GameSpeedForImages() { return g_IsVersion2 ? g_FrameTiming.gameSpeed.GetFPS() : 0.0; }
 
 void AdvanceImageIndexAt(CInstance* instance, double fps) {
     const CSprite* sprite = Sprite_Data(instance->sprite_index);
@@ -132,7 +132,7 @@ void DrawAndScroll() {
 }
 
 int32_t MovementSpeed() {
-    if (g_IsVersion2) return TruncToInt32(g_GameSpeed.GetFPS());
+    if (g_IsVersion2) return TruncToInt32(g_FrameTiming.gameSpeed.GetFPS());
     return g_pCurrentRoom->speed;
 }
 
@@ -141,8 +141,8 @@ int32_t MovementSpeed() {
 void Step_SetStageHook(StepStageHook hook) { g_StageHook = hook; }
 
 void Step_ResetTiming(int64_t time) {
-    LastStepTime = time;
-    StepDeltaTime = 0;
+    g_FrameTiming.lastStepTime = time;
+    g_FrameTiming.stepDeltaTime = 0;
 }
 
 void ResetDeferredLists() {
@@ -226,8 +226,8 @@ bool HandleInstanceMovement(bool somePath) {
 
 void DoAStep() {
     int64_t now = FrameClock_Current().Now();
-    StepDeltaTime = now - LastStepTime;
-    LastStepTime = now;
+    g_FrameTiming.stepDeltaTime = now - g_FrameTiming.lastStepTime;
+    g_FrameTiming.lastStepTime = now;
 
     GarbageCollect();
     RenderStateManager::MarkAllDirty();

@@ -9,7 +9,7 @@
 #include "base/RunFlags.h"
 #include "base/Text.h"
 #include "code/GameHeader.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "code/LoadedImage.h"
 #include "code/Variable_BuiltIn.h"
 #include "graphics/Variable_BuiltIn_Graphics.h"
@@ -59,17 +59,17 @@ bool Set_health(CInstance*, int32_t, RValue& value) {
 
 // ---- The game and its directories ----
 
-bool Get_game_id(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_GameId); }
+bool Get_game_id(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_GameHeader.gameId); }
 bool Get_game_guid(CInstance*, int32_t, RValue& out) {
     ZZCreateString(out, nullptr);
     return true;
 }
 bool Get_game_display_name(CInstance*, int32_t, RValue& out) {
-    ZZCreateString(out, g_DisplayName ? g_DisplayName : "");
+    ZZCreateString(out, g_GameHeader.displayName ? g_GameHeader.displayName : "");
     return true;
 }
 bool Get_game_project_name(CInstance*, int32_t, RValue& out) {
-    ZZCreateString(out, g_LoadedImage.gameName ? g_LoadedImage.gameName : "");
+    ZZCreateString(out, g_GameHeader.gameName ? g_GameHeader.gameName : "");
     return true;
 }
 bool Get_game_save_id(CInstance*, int32_t, RValue& out) {
@@ -95,7 +95,7 @@ bool Get_program_directory(CInstance*, int32_t, RValue& out) {
 // ---- Room speed ----
 
 bool Get_room_speed(CInstance*, int32_t, RValue& out) {
-    if (g_IsVersion2) return Variable_NumberOut(out, g_GameSpeed.GetFPS());
+    if (g_IsVersion2) return Variable_NumberOut(out, g_FrameTiming.gameSpeed.GetFPS());
     return Variable_NumberOut(out, g_pCurrentRoom ? g_pCurrentRoom->speed : 0);
 }
 bool Set_room_speed(CInstance*, int32_t, RValue& value) {
@@ -105,7 +105,7 @@ bool Set_room_speed(CInstance*, int32_t, RValue& value) {
         return false;
     }
     if (g_IsVersion2) {
-        g_GameSpeed.SetFPS(speed);
+        g_FrameTiming.gameSpeed.SetFPS(speed);
     } else if (g_pCurrentRoom) {
         g_pCurrentRoom->speed = Variable_Truncate(speed);
     }
@@ -216,9 +216,9 @@ bool Set_caption_health(CInstance*, int32_t, RValue& value) { return CaptionIn(g
 
 // ---- Frame rates ----
 
-bool Get_fps(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, Fps); }
+bool Get_fps(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_FrameTiming.fps); }
 bool Get_fps_real(CInstance*, int32_t, RValue& out) {
-    return Variable_NumberOut(out, FrameElapsed > 0 ? (float)(1000000.0 / (double)FrameElapsed) : 0.0f);
+    return Variable_NumberOut(out, g_FrameTiming.frameElapsed > 0 ? (float)(1000000.0 / (double)g_FrameTiming.frameElapsed) : 0.0f);
 }
 
 

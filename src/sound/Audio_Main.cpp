@@ -8,7 +8,7 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "sound/Audio_Buffer.h"
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Ogg.h"
@@ -125,7 +125,7 @@ void FreePool() {
 
 }  // namespace
 
-bool Audio_IsEnabled() { return g_OptionNewAudio && !g_SoundOff; }
+bool Audio_IsEnabled() { return g_Options.newAudio && !g_SoundOff; }
 
 void Audio_CheckError(const char* label) {
     int32_t error = Device().GetError();
@@ -140,10 +140,10 @@ void Audio_CheckError(const char* label) {
 void Audio_Init(SoundHardware* hardware) {
     g_Audio.hardware = hardware;
     if (g_SoundOff) {
-        g_OptionNewAudio = false;
+        g_Options.newAudio = false;
         return;
     }
-    if (!g_OptionNewAudio) return;
+    if (!g_Options.newAudio) return;
     if (!g_Audio.listener) g_Audio.listener = std::make_unique<CAudioListener>();
     Audio_CreateSources(g_Audio.voiceLimit + 1);
     Device().SetDistanceModel(audio::DistanceModel::InverseDistance);
@@ -170,7 +170,7 @@ void Audio_CreateSources(int32_t count) {
 }
 
 void Audio_SetChannelCount(int32_t count) {
-    if (!g_OptionNewAudio) return;
+    if (!g_Options.newAudio) return;
     if (count < 2) count = 2;
     count += count % 4;
     if (count == g_Audio.sourceCount) return;
@@ -221,7 +221,7 @@ CSoundInstance* Audio_FindInstance(int32_t voiceId) {
 }
 
 void Audio_Tick() {
-    if (!g_OptionNewAudio) return;
+    if (!g_Options.newAudio) return;
     CAudioGroupTable::Tick();
     if (g_Audio.listener) g_Audio.listener->Apply();
     Audio_CheckError("Audio_Tick Start");
@@ -237,7 +237,7 @@ void Audio_Tick() {
 }
 
 void Audio_Quit() {
-    if (!g_OptionNewAudio) return;
+    if (!g_Options.newAudio) return;
     Audio_StopAll(true);
     g_OggAudio.Shutdown();
     CAudioGroupTable::Clear();
@@ -259,7 +259,7 @@ void Audio_DebugDraw() { g_OggAudio.DrawSyncDebug(); }
 const char* Audio_GetOutputDeviceName() { return Device().OutputDeviceName(); }
 
 int32_t Audio_FadeFramesPerSecond() {
-    if (g_IsVersion2) return (int32_t)g_GameSpeed.GetFPS();
+    if (g_IsVersion2) return (int32_t)g_FrameTiming.gameSpeed.GetFPS();
     if (g_AudioHooks.roomSpeed) {
         if (int32_t speed = g_AudioHooks.roomSpeed(); speed != -1) return speed;
     }
@@ -285,7 +285,7 @@ const char* Audio_NameAt(int32_t index) {
 
 const char* Audio_GetName(int32_t id) {
     constexpr const char* kUndefined = "<undefined>";
-    if (!g_OptionNewAudio) return kUndefined;
+    if (!g_Options.newAudio) return kUndefined;
     if (id >= AUDIO_VOICE_BASE) {
         CSoundInstance* voice = Audio_FindInstance(id);
         id = voice ? voice->soundId : -1;

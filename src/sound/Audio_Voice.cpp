@@ -460,7 +460,7 @@ void Audio_SoundGain(int32_t id, double gainValue, int32_t milliseconds) {
 }
 
 float Audio_SoundGetGain(int32_t id) {
-    return g_OptionNewAudio ? SoundOrVoiceValue(id, &CAudioAsset::gain, &CSoundInstance::gain, 0.0f) : 0.0f;
+    return g_Options.newAudio ? SoundOrVoiceValue(id, &CAudioAsset::gain, &CSoundInstance::gain, 0.0f) : 0.0f;
 }
 
 void Audio_SoundPitch(int32_t id, double pitchValue) {
@@ -482,7 +482,7 @@ void Audio_SoundPitch(int32_t id, double pitchValue) {
 }
 
 float Audio_SoundGetPitch(int32_t id) {
-    return g_OptionNewAudio ? SoundOrVoiceValue(id, &CAudioAsset::pitch, &CSoundInstance::pitch, 1.0f) : 1.0f;
+    return g_Options.newAudio ? SoundOrVoiceValue(id, &CAudioAsset::pitch, &CSoundInstance::pitch, 1.0f) : 1.0f;
 }
 
 float Audio_GetTrackPos(int32_t id) {

@@ -40,7 +40,7 @@ void MarkReal(RValue& result) {
 
 // ---- The older layer ----
 
-bool LegacyLayerInUse() { return !g_SoundOff && !g_OptionNewAudio; }
+bool LegacyLayerInUse() { return !g_SoundOff && !g_Options.newAudio; }
 
 // Rows that act on the older layer's sounds (the 3D rows for velocity,
 // distance and cone test only the sound-off flag); with no sound table built

@@ -390,7 +390,7 @@ void AddResourceRows(std::initializer_list<ResourceRow> rows) {
 }
 
 bool ResourceRows_FormatBelow800() { return g_LoadedImage.formatMarker < 800; }
-bool ResourceRows_Version2() { return g_GameMajorVersion >= 2; }
+bool ResourceRows_Version2() { return g_GameHeader.majorVersion >= 2; }
 
 void ResourceResultText(RValue& result, const char* text) {
     FreeRValue(result);

@@ -22,7 +22,7 @@ namespace {
 
 // ---- Sounds: most rows act only on the older sound layer ----
 
-bool LegacySounds() { return !g_OptionNewAudio; }
+bool LegacySounds() { return !g_Options.newAudio; }
 
 CSound* SoundArg(RValue* args) { return Sound_Data(ZZGetInt32(args, 0)); }
 

@@ -31,7 +31,7 @@ constexpr int32_t CURSOR_NONE_ENTRY = 1;
 
 void ShowCursorEntry(int32_t entry) {
     g_Window.cursorShape = entry;
-    Host_SetCursorShape(g_OptionShowCursor ? entry : -1);
+    Host_SetCursorShape(g_Options.showCursor ? entry : -1);
 }
 
 // Modifier keys press and release their plain code and their sided one.
@@ -143,7 +143,7 @@ void Window_FitClientSize(int32_t screenWidth, int32_t screenHeight, uint32_t op
 }
 
 void CreateMainWindow(int width, int height) {
-    const uint32_t flags = g_GameHeaderOptionFlags;
+    const uint32_t flags = g_GameHeader.optionFlags;
     // Headless runs, and runs on a system without a display, draw offscreen.
     if (g_Headless || !Host_VideoStart()) Host_UseOffscreenVideo();
     int32_t screenWidth = 0, screenHeight = 0;
@@ -187,7 +187,7 @@ void CreateMainWindow(int width, int height) {
     }
     g_MainWindowDestroyed = false;
     Window_SetCaption(g_Window.caption.c_str(), true);
-    if ((flags & GAME_OPTION_SHOW_CURSOR) == 0 || !g_OptionShowCursor) {
+    if ((flags & GAME_OPTION_SHOW_CURSOR) == 0 || !g_Options.showCursor) {
         g_Window.cursor = -1;
         ShowCursorEntry(CURSOR_NONE_ENTRY);
     } else {
@@ -229,7 +229,7 @@ void Window_SetCursor(int cursor) {
     g_Window.cursor = cursor;
     if (cursor > 0 || cursor < -22) return;
     const int32_t entry = CURSOR_ENTRY[-cursor];
-    if (g_OptionShowCursor) ShowCursorEntry(entry);
+    if (g_Options.showCursor) ShowCursorEntry(entry);
 }
 
 int32_t Window_GetCursor() { return g_Window.cursor; }
@@ -296,7 +296,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         break;
     case WM_SETCURSOR:
         if ((lParam & 0xFFFF) != HTCLIENT) break;
-        Host_SetCursorShape(g_OptionShowCursor ? g_Window.cursorShape : -1);
+        Host_SetCursorShape(g_Options.showCursor ? g_Window.cursorShape : -1);
         return 1;
     case WM_NCACTIVATE:
         if (!g_Window.focus && wParam == 1) {
@@ -312,7 +312,7 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
     case WM_SYSKEYUP: KeyUp(wParam, lParam); return 0;
     case WM_CHAR: Window_OnChar((uint32_t)wParam); return 0;
     case WM_SYSCOMMAND:
-        if (wParam == SC_KEYMENU && lParam == VK_RETURN && g_OptionAltEnterFullScreen)
+        if (wParam == SC_KEYMENU && lParam == VK_RETURN && g_Options.altEnterTogglesFullScreen)
             Window_SetFullscreen(!Window_GetFullscreen());
         break;
     case WM_MOUSEMOVE: Window_OnMouseMove(Host_PointX(lParam), Host_PointY(lParam)); break;
@@ -359,7 +359,7 @@ void PumpMessages() {
 
 void PostQuitToMainWindow() { Host_PostMessage(WM_QUIT, 0, 0); }
 
-bool Window_FrozenForFocus() { return g_OptionFreezeWhileInactive && !g_Window.focus; }
+bool Window_FrozenForFocus() { return g_Options.freezeWhileInactive && !g_Window.focus; }
 
 namespace {
 // The room position of a device's pointer: through the views while a room

@@ -120,6 +120,30 @@ TEST_F(ErrorReport, FatalZZErrorEndsTheProcessOtherwise) {
         ::testing::ExitedWithCode(1), "");
 }
 
+// Before the main loop there is no game to end: the process ends with the
+// error exit code and standard error says why.
+TEST_F(ErrorReport, FatalErrorBeforeTheMainLoopEndsTheProcessSayingWhy) {
+    EXPECT_EXIT(
+        {
+            g_GameChangeReturns = false;
+            g_RunState = false;
+            Error_EndGame("no room to start");
+        },
+        ::testing::ExitedWithCode(ERROR_EXIT_CODE), "korvane: the game ended with an error:\n#+\nFATAL ERROR");
+}
+
+// While the main loop runs, the game ends after the step and the process
+// goes on to shut it down.
+TEST_F(ErrorReport, FatalErrorInTheMainLoopEndsTheGameAfterTheStep) {
+    g_GameChangeReturns = false;
+    g_RunState = true;
+    Error_EndGame("index out of range");
+    g_RunState = false;
+    EXPECT_TRUE(g_ErrorAborting);
+    EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_END_GAME);
+    EXPECT_TRUE(trap.Says("index out of range"));
+}
+
 TEST_F(ErrorReport, CaptureOnlyRaisesTheAbortFlag) {
     g_ErrorCapture = true;
     ZZError("watch failed %d", 1);

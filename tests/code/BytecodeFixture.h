@@ -66,10 +66,10 @@ protected:
         LoadGame_Free();
         GR_Texture_Shutdown();
         g_NativeMode = true;
-        FreeText(g_LoadedImage.gameName);
+        FreeText(g_GameHeader.gameName);
         g_LoadedImage = LoadedImage{};
         g_IsVersion2 = false;
-        g_GameHeaderOptionFlags = 0;
+        g_GameHeader.optionFlags = 0;
         Function_Free();
         GlobalObject_Free();
         Code_Variable_ResetForTests();

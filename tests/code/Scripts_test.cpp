@@ -72,7 +72,7 @@ protected:
         TimeLine_Free();
         GLOB_Free();
         g_pGlobalObject = nullptr;
-        g_GameHeaderOptionFlags = 0;
+        g_GameHeader.optionFlags = 0;
         GameImageFixture::TearDown();
     }
     // Writes and loads a SCPT chunk (and GLOB when initialisers are given).
@@ -222,7 +222,7 @@ TEST_F(Scripts, BytecodeModeBindsCodeUnitsOnlyWithACodeChunk) {
 
     // Script-object mode runs each script that starts its code block once;
     // a unit without bytecode runs nothing and the run still succeeds.
-    g_GameHeaderOptionFlags = GAME_OPTION_VARIABLE_LIST_MODE;
+    g_GameHeader.optionFlags = GAME_OPTION_VARIABLE_LIST_MODE;
     EXPECT_TRUE(Script_Prepare());
     RValue values[1] = {RValue::String("used")};
     RefArrayRow row{1, values};

@@ -45,7 +45,7 @@ protected:
         g_LoadedImage.instanceVariableCount = 8;
         g_LoadedImage.globalVariableCount = 3;
         g_LoadedImage.bytecodeVersion = 15;
-        g_OptionMissingVariableMark = false;
+        g_Options.missingVariablesFail = false;
         g_VariableTargetNotFound = false;
         g_Writes.clear();
         Variable_BuiltIn_Add("marker", GetId, CountWrite);  // id 0
@@ -70,7 +70,7 @@ protected:
         g_InstanceChangeCount = g_InstanceActivateCount = 0;
         g_LoadedImage.instanceVariableCount = g_LoadedImage.globalVariableCount = 0;
         g_LoadedImage.bytecodeVersion = 0;
-        g_OptionMissingVariableMark = false;
+        g_Options.missingVariablesFail = false;
     }
 
     int32_t Define(int32_t parent = -1) {
@@ -134,7 +134,7 @@ TEST_F(VariableAccess, AMissingIdOnAListObjectAnswersByTheOption) {
     RValue out;
     EXPECT_TRUE(Variable_GetValue(self, SLOT_ID + 2, ARRAY_INDEX_WHOLE, out));
     EXPECT_EQ(Number(out), 0.0);
-    g_OptionMissingVariableMark = true;
+    g_Options.missingVariablesFail = true;
     EXPECT_FALSE(Variable_GetValue(self, SLOT_ID + 2, ARRAY_INDEX_WHOLE, out));
     EXPECT_EQ(Number(out), 12345678.9);
 

@@ -23,11 +23,11 @@ protected:
         Variable_Free();
         Code_Variable_ResetForTests();
         g_LoadedImage.bytecodeVersion = 0;
-        g_OptionMissingVariableMark = false;
+        g_Options.missingVariablesFail = false;
     }
     void TearDown() override {
         Code_Variable_ResetForTests();
-        g_OptionMissingVariableMark = false;
+        g_Options.missingVariablesFail = false;
     }
 };
 
@@ -44,7 +44,7 @@ TEST_F(PropertyList, AMissingIdAnswersByTheOption) {
     EXPECT_EQ(out.kind, (uint32_t)VALUE_REAL);
     EXPECT_EQ(out.val, 0.0);
 
-    g_OptionMissingVariableMark = true;
+    g_Options.missingVariablesFail = true;
     EXPECT_FALSE(list.GetById(100003, ARRAY_INDEX_WHOLE, out));
     EXPECT_EQ(out.kind, (uint32_t)VALUE_REAL);
     EXPECT_EQ(out.val, 12345678.9);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "GameTables.h"
+#include "code/GameHeader.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/CompiledCode.h"
@@ -179,10 +180,10 @@ TEST(GameData, BuildingAgainGivesTheSameBytes) {
 
 TEST_F(GameDataLoad, HeaderScriptsAndEmptyChunks) {
     ASSERT_TRUE(Load(Game().image)) << Released();
-    EXPECT_EQ(g_LoadedImage.defaultWindowWidth, kWindowWidth);
-    EXPECT_EQ(g_LoadedImage.defaultWindowHeight, kWindowHeight);
-    ASSERT_EQ(g_RoomOrderCount, kRoomCount);
-    for (int32_t r = 0; r < kRoomCount; ++r) EXPECT_EQ(g_RoomOrder[r], r);
+    EXPECT_EQ(g_GameHeader.windowWidth, kWindowWidth);
+    EXPECT_EQ(g_GameHeader.windowHeight, kWindowHeight);
+    ASSERT_EQ(g_GameHeader.roomOrderCount, kRoomCount);
+    for (int32_t r = 0; r < kRoomCount; ++r) EXPECT_EQ(g_GameHeader.roomOrder[r], r);
     EXPECT_EQ(g_LastInstanceID, kLastInstanceId);
     EXPECT_EQ(g_LastTileID, kLastTileId);
     EXPECT_FALSE(VariableListMode());

@@ -1,7 +1,8 @@
 // Bytecode that breaks the interpreter's assumptions, run by the real
 // program under the sanitizers: each game ends with the interpreter's fatal
 // error (exit code 1, the reason on standard error), never a crash, a
-// sanitizer report or a hang.
+// sanitizer report or a hang. A built-in's fatal error ends the game the
+// same way.
 #include "hostile/vm_Game.h"
 
 namespace {
@@ -63,6 +64,15 @@ std::vector<Case> Cases() {
         {"vm_script_recursion",
          {.create = "call.i scrDeep 0\npopz.v\n", .scripts = {{"scrDeep", "call.i scrDeep 0\npopz.v\nexit.i\n"}}},
          "Stack overflow..."},
+        // Not the interpreter's own error: a write to an object without instances.
+        {"write_to_object_without_instances", {.create = "push.d 1\nconv.d.v\npop.v.v 3 hostileField\n"},
+         "Unable to find any instance for object index '3'"},
+        // "-headless" ends the run after the first room's creation code: an
+        // error there fails the run too.
+        {"vm_error_in_room_creation_code", {.roomCreation = "push.s \"a\"\nconv.s.v\nneg.d\npopz.v\n"},
+         "a number operand on an entry of kind string"},
+        {"write_in_room_creation_code", {.roomCreation = "push.d 1\nconv.d.v\npop.v.v 3 hostileField\n"},
+         "Unable to find any instance for object index '3'"},
     };
 }
 
@@ -77,7 +87,12 @@ TEST_P(HostileBytecode, EndsWithTheInterpretersErrorAndNothingElse) {
     const RunResult run = RunGame(folder);
     ASSERT_FALSE(run.Failed()) << run.Describe();
     EXPECT_EQ(run.exitCode, 1) << run.Describe();
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.Describe();
+    const size_t ended = run.err.find("korvane: the game ended with an error:\n");
+    ASSERT_NE(ended, std::string::npos) << run.Describe();
+    EXPECT_NE(run.err.find(c.says, ended), std::string::npos) << run.Describe();
+    // The game ends after the erring step: the event went on to its end, but
+    // nothing reports the error a second time.
+    EXPECT_EQ(run.err.find("korvane: the game ended with an error:", ended + 1), std::string::npos) << run.Describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, HostileBytecode, ::testing::ValuesIn(Cases()),

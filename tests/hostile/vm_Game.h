@@ -41,6 +41,7 @@ struct Game {
     std::string create;  // the object's creation code
     std::string step;  // its step code; none when empty
     std::vector<Script> scripts;
+    std::string roomCreation;  // the room's creation code; none when empty
 };
 
 // Where a unit's instruction words lie in the image: offset and byte count.
@@ -49,7 +50,8 @@ struct CodeRange {
     uint32_t bytes;
 };
 
-// The image's code in one list: creation, step, then the scripts.
+// The image's code in one list: creation, step, the scripts, then the room's
+// creation code.
 inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std::vector<CodeRange>* ranges = nullptr) {
     ImageWriter w;
     HeaderRecord header;
@@ -76,6 +78,10 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     room.name = "rmHostile";
     room.speed = 1000;
     room.instances = {{0, 0, 0, 100001}};
+    if (!game.roomCreation.empty()) {
+        room.creationCode = (int32_t)units.size();
+        units.push_back({"gml_RoomCC_rmHostile_Create", game.roomCreation});
+    }
     WriteChunk_ROOM(w, {room});
 
     std::vector<CodeRecord> codes;

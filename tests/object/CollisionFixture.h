@@ -20,15 +20,15 @@ protected:
     void SetUp() override {
         Sprite_Init();
         Object_Init();
-        m_fast = g_OptionFastCollisions;
-        m_compat = g_OptionCollisionCompatibility;
+        m_fast = g_Options.fastCollisions;
+        m_compat = g_Options.collisionCompatibility;
     }
     void TearDown() override {
         for (CInstance* instance : m_instances) delete instance;
         m_instances.clear();
         Collision_DeleteTree();
-        g_OptionFastCollisions = m_fast;
-        g_OptionCollisionCompatibility = m_compat;
+        g_Options.fastCollisions = m_fast;
+        g_Options.collisionCompatibility = m_compat;
         Object_Free();
         Sprite_Free();
         FreeObjectBasePool();

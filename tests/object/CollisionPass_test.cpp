@@ -28,20 +28,20 @@ protected:
     void SetUp() override {
         ObjectImage::SetUp();
         Sprite_Init();
-        m_fast = g_OptionFastCollisions;
+        m_fast = g_Options.fastCollisions;
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
     }
     void TearDown() override {
         g_pCurrentRoom = nullptr;
         ObjectImage::TearDown();
         Collision_DeleteTree();
-        g_OptionFastCollisions = m_fast;
+        g_Options.fastCollisions = m_fast;
         Sprite_Free();
     }
     // A and B collide with each other; C has no events (the same objects
     // load again for each mode, so the pair list follows the mode).
     void LoadObjectsFor(bool indexMode) {
-        g_OptionFastCollisions = indexMode;
+        g_Options.fastCollisions = indexMode;
         ASSERT_TRUE(LoadObjects({Obj("a", -100, {On(4, kObjectB, 1)}), Obj("b", -100, {On(4, kObjectA, 2)}),
                                  Obj("c", -100)}));
         ObjectLists_Build();

@@ -20,7 +20,7 @@ class Queries : public CollisionFixture, public ::testing::WithParamInterface<bo
 protected:
     void SetUp() override {
         CollisionFixture::SetUp();
-        g_OptionFastCollisions = GetParam();
+        g_Options.fastCollisions = GetParam();
         for (int n = 0; n < 3; ++n) Object_Add();
         Object_Data(1)->parent = 0;
         Object_LinkParents();

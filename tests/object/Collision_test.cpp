@@ -44,7 +44,7 @@ TEST_F(Boxes, FollowTheSpriteScalesAngleAndRoundingRule) {
         {"eighth turn truncates", 100, 100, 1, 1, 45, true, {77, 77, 121, 121}},
     };
     for (const Case& c : cases) {
-        g_OptionFastCollisions = c.fast;
+        g_Options.fastCollisions = c.fast;
         CInstance* i = Place(c.x, c.y, square);
         i->image_xscale = c.xscale;
         i->image_yscale = c.yscale;

@@ -28,11 +28,11 @@ protected:
         FreeObjectBasePool();  // pooled objects of other tests lack lists
         Object_Init();
         g_LoadedImage.instanceVariableCount = 0;  // instances keep their variables in the list
-        g_GameHeaderOptionFlags = GAME_OPTION_VARIABLE_LIST_MODE;
+        g_GameHeader.optionFlags = GAME_OPTION_VARIABLE_LIST_MODE;
     }
     void TearDown() override {
         for (ZZObjectBase* o : made) FreeObjectBase(o);
-        g_GameHeaderOptionFlags = 0;
+        g_GameHeader.optionFlags = 0;
         FreeObjectBasePool();
         Object_Free();
         Code_Variable_ResetForTests();
@@ -60,7 +60,7 @@ TEST_F(VariableListMode, ObjectsCarryAListOnlyInTheMode) {
     EXPECT_EQ(o->variable_list, list) << "and the pooled object keeps it";
 
     FreeObjectBasePool();
-    g_GameHeaderOptionFlags = 0;
+    g_GameHeader.optionFlags = 0;
     EXPECT_EQ(Alloc(0)->variable_list, nullptr);
 }
 
@@ -128,7 +128,7 @@ TEST_F(VariableListMode, NamedPropertiesUseSlotsFirstThenTheList) {
 }
 
 TEST_F(VariableListMode, WithoutAListANameGetsASlot) {
-    g_GameHeaderOptionFlags = 0;
+    g_GameHeader.optionFlags = 0;
     ZZObjectBase* o = Alloc(0);
     ASSERT_EQ(o->variable_list, nullptr);
     RValue* cell = o->FindOrAddProperty("late_name");

@@ -12,13 +12,13 @@ class Collector : public RoomImage {
 protected:
     void SetUp() override {
         RoomImage::SetUp();
-        m_savedFlags = g_GameHeaderOptionFlags;
-        g_GameHeaderOptionFlags |= GAME_OPTION_VARIABLE_LIST_MODE;
+        m_savedFlags = g_GameHeader.optionFlags;
+        g_GameHeader.optionFlags |= GAME_OPTION_VARIABLE_LIST_MODE;
     }
     void TearDown() override {
         for (ZZObjectBase* object : m_survivors)
             if (Alive(object)) FreeObjectBase(object);
-        g_GameHeaderOptionFlags = m_savedFlags;
+        g_GameHeader.optionFlags = m_savedFlags;
         RoomImage::TearDown();
     }
 
@@ -110,7 +110,7 @@ TEST_F(Collector, FreesWhatNoRootReachesAndKeepsContainersAndKeptRooms) {
 }
 
 TEST_F(Collector, OutsideScriptObjectModeNothingIsReleased) {
-    g_GameHeaderOptionFlags &= ~GAME_OPTION_VARIABLE_LIST_MODE;
+    g_GameHeader.optionFlags &= ~GAME_OPTION_VARIABLE_LIST_MODE;
     ZZObjectBase* lone = NewObject();
     EXPECT_FALSE(GarbageCollect());
     EXPECT_TRUE(Alive(lone));

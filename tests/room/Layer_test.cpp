@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/IBuffer.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "object/Instance.h"
 #include "graphics/Camera.h"
 #include "room/Layer_Main.h"
@@ -454,8 +454,8 @@ TEST_F(Layers, ASavedTilemapLargerThanItsBufferIsNotAllocated) {
 
 TEST_F(Layers, SpriteElementsAnimateAtTheGameSpeedAndStopAtADeactivatedInstance) {
     CRoom* room = m_room.get();
-    const double savedFps = g_GameSpeed.GetFPS();
-    g_GameSpeed.SetFPS(60);
+    const double savedFps = g_FrameTiming.gameSpeed.GetFPS();
+    g_FrameTiming.gameSpeed.SetFPS(60);
     CLayer* layer = Layer_Create(room, 0, "moving");
     layer->hspeed = 2;
     CLayerSpriteElement* behind = AddSprite(layer);
@@ -478,7 +478,7 @@ TEST_F(Layers, SpriteElementsAnimateAtTheGameSpeedAndStopAtADeactivatedInstance)
     room->UpdateLayers();
     EXPECT_FLOAT_EQ(front->imageIndex, 1.0f);
     EXPECT_FLOAT_EQ(behind->imageIndex, 0.5f) << "after the deactivated instance nothing animates";
-    g_GameSpeed.SetFPS(savedFps);
+    g_FrameTiming.gameSpeed.SetFPS(savedFps);
 }
 
 }  // namespace

@@ -147,14 +147,14 @@ protected:
     // The room order as the header reader keeps it.
     static void SetOrder(const std::vector<uint32_t>& order) {
         FreeOrder();
-        g_RoomOrderCount = (int32_t)order.size();
-        g_RoomOrder = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * (order.size() + 1)));
-        memcpy(g_RoomOrder, order.data(), 4 * order.size());
+        g_GameHeader.roomOrderCount = (int32_t)order.size();
+        g_GameHeader.roomOrder = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * (order.size() + 1)));
+        memcpy(g_GameHeader.roomOrder, order.data(), 4 * order.size());
     }
     static void FreeOrder() {
-        MEM_FREE(g_RoomOrder);
-        g_RoomOrder = nullptr;
-        g_RoomOrderCount = 0;
+        MEM_FREE(g_GameHeader.roomOrder);
+        g_GameHeader.roomOrder = nullptr;
+        g_GameHeader.roomOrderCount = 0;
     }
 
     // What the frame does with a room-index request.

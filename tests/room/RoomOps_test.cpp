@@ -25,13 +25,13 @@ class RoomOps : public RoomImage {
 protected:
     void SetUp() override {
         RoomImage::SetUp();
-        m_savedMajor = g_GameMajorVersion;
+        m_savedMajor = g_GameHeader.majorVersion;
         GR_GetScreenSize(&m_savedWidth, &m_savedHeight);
         Function_Free();
     }
     void TearDown() override {
         Function_Free();
-        g_GameMajorVersion = m_savedMajor;
+        g_GameHeader.majorVersion = m_savedMajor;
         GR_SetScreenSize(m_savedWidth, m_savedHeight);
         RoomImage::TearDown();
     }
@@ -52,7 +52,7 @@ private:
 
 TEST_F(RoomOps, AnAddedInstanceRecordIsBuiltTheNextTimeTheRoomIsEntered) {
     LoadGame();
-    g_GameMajorVersion = 2;
+    g_GameHeader.majorVersion = 2;
     InitResourceFunctions();
     CRoom* third = Room_Data(2);
     ASSERT_EQ(third->instanceRecords->Count(), 1u);
@@ -140,7 +140,7 @@ TEST_F(RoomOps, TileRecordsTakeTheNextTileIdAndClearEmptiesThem) {
     EXPECT_EQ(g_pCurrentRoom->tiles[1].id, id);
     EXPECT_FLOAT_EQ(g_pCurrentRoom->tiles[1].alpha, 127.0f / 255.0f);
 
-    g_GameMajorVersion = 2;
+    g_GameHeader.majorVersion = 2;
     InitResourceFunctions();
     Real("room_tile_clear", {2});
     EXPECT_EQ(third->tileRecords->Count(), 0u);
@@ -149,7 +149,7 @@ TEST_F(RoomOps, TileRecordsTakeTheNextTileIdAndClearEmptiesThem) {
 
 TEST_F(RoomOps, TileAddWithoutTheBackgroundReportsAndAddsNothing) {
     LoadGame();
-    g_GameMajorVersion = 2;
+    g_GameHeader.majorVersion = 2;
     InitResourceFunctions();
     ErrorTrap trap;
     struct Case {
@@ -169,7 +169,7 @@ TEST_F(RoomOps, TileAddWithoutTheBackgroundReportsAndAddsNothing) {
 
 TEST_F(RoomOps, SettersReachTheRoomAndItsSlots) {
     LoadGame();
-    g_GameMajorVersion = 2;
+    g_GameHeader.majorVersion = 2;
     InitResourceFunctions();
     CRoom* room = Room_Data(0);
     Real("room_set_width", {0, 900});

@@ -19,7 +19,7 @@
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
 #include "code/EventState.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "code/Variable_BuiltIn.h"
 #include "object/InstanceList.h"
 #include "base/DS_Map.h"
@@ -62,7 +62,7 @@ protected:
     void TearDown() override {
         Async_FreePending();
         g_pCurrentRoom = nullptr;
-        g_GameSpeed = GameSpeedTimer{};
+        g_FrameTiming.gameSpeed = GameSpeedTimer{};
         Function_Free();
         ObjectImage::TearDown();
     }
@@ -294,12 +294,12 @@ TEST_F(MiscFixture, GameSpeedConversions) {
     Call("game_set_speed", nullptr, {RValue::Real(20000), RValue::Real(1)});
     EXPECT_DOUBLE_EQ(Call("game_get_speed", nullptr, {RValue::Real(0)}).val, 50);
     Call("game_set_speed", nullptr, {RValue::Real(30), RValue::Real(2)});
-    EXPECT_DOUBLE_EQ(g_GameSpeed.FixedFPS, 50);
+    EXPECT_DOUBLE_EQ(g_FrameTiming.gameSpeed.FixedFPS, 50);
     Call("game_set_speed", nullptr, {RValue::Real(-1), RValue::Real(0)});
     EXPECT_TRUE(trap.Says("game_set_speed() - game time can't run backwards"));
-    EXPECT_DOUBLE_EQ(g_GameSpeed.FixedFPS, 50);
+    EXPECT_DOUBLE_EQ(g_FrameTiming.gameSpeed.FixedFPS, 50);
     Call("game_set_speed", nullptr, {RValue::Real(0), RValue::Real(1)});
-    EXPECT_EQ(g_GameSpeed.FixedFPS, 0);  // measured time
+    EXPECT_EQ(g_FrameTiming.gameSpeed.FixedFPS, 0);  // measured time
     EXPECT_EQ(Call("game_get_speed", nullptr, {RValue::Real(0)}).val, 0);
 }
 

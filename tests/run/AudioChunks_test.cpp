@@ -39,7 +39,7 @@ protected:
 
 TEST_F(AudioChunkWalk, TheEngineReadsTheChunksWhenTheOptionsSelectIt) {
     ASSERT_TRUE(Load(Image(0x4, 0))) << Released();
-    ASSERT_TRUE(g_OptionNewAudio);
+    ASSERT_TRUE(g_Options.newAudio);
     ASSERT_EQ(Audio_Count(), 1);
     EXPECT_EQ(Audio_Find("sndBeep"), 0);
     EXPECT_STREQ(CAudioGroupTable::GetName(0), "audiogroup_default");

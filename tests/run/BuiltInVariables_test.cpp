@@ -11,7 +11,7 @@
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/RunFlags.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "code/VM_Arguments.h"
 #include "code/Variable_Access.h"
 #include "code/Variable_BuiltIn.h"
@@ -345,9 +345,9 @@ TEST_F(PhysicsVariables, PositionsAndSpeedsConvertByTheScaleAndTheStepRate) {
 
     // Newer data counts steps by the game speed.
     g_IsVersion2 = true;
-    g_GameSpeed.SetFPS(60);
+    g_FrameTiming.gameSpeed.SetFPS(60);
     EXPECT_NEAR(Number("phy_speed_x", self), 1, 1e-6);
-    g_GameSpeed = GameSpeedTimer{};
+    g_FrameTiming.gameSpeed = GameSpeedTimer{};
 }
 
 TEST_F(PhysicsVariables, AStaticBodyKeepsItsAngularVelocityButWakes) {
@@ -432,7 +432,7 @@ TEST_F(BuiltInVariables, RoomSpeedRefusesSpeedsBelowOne) {
     g_IsVersion2 = true;
     EXPECT_TRUE(Set("room_speed", 45.5));
     EXPECT_EQ(Number("room_speed"), 45.5);
-    g_GameSpeed = GameSpeedTimer{};
+    g_FrameTiming.gameSpeed = GameSpeedTimer{};
 }
 
 TEST_F(BuiltInVariables, TransitionKindFallsBackToNoneWithAWarning) {

@@ -51,7 +51,7 @@ protected:
         g_NetworkDebug = g_VanillaGraphics = g_LogToFile = g_DebugLogToFile = false;
         g_ExitAfterFirstRoomCreation = g_NoSplash = false;
         g_ProfileDumpPeriod = 0;
-        g_SleepMargin = 10;
+        g_FrameTiming.sleepMargin = 10;
         g_SleepMarginFromCommandLine = false;
         g_VertexBufferMethodFixed = g_NoVertexBuffers = false;
         g_SingleVertexBuffer = true;
@@ -114,8 +114,8 @@ TEST_F(CommandLineTest, EverySwitchSetsItsSetting) {
         {"kvplayer://abc/", [] { return Text(g_LaunchArgument) == "abc"; }},
         {"kvplayer:xyz", [] { return Text(g_LaunchArgument) == "xyz"; }},
         {"kvplayer:", [] { return Text(g_LaunchArgument) == ""; }},
-        {"-sleepmargin 4", [] { return g_SleepMargin == 4 && g_SleepMarginFromCommandLine; }},
-        {"-sleepmargin fast", [] { return g_SleepMargin == 0 && g_SleepMarginFromCommandLine; }},
+        {"-sleepmargin 4", [] { return g_FrameTiming.sleepMargin == 4 && g_SleepMarginFromCommandLine; }},
+        {"-sleepmargin fast", [] { return g_FrameTiming.sleepMargin == 0 && g_SleepMarginFromCommandLine; }},
         {"-multivb", [] { return g_VertexBufferMethodFixed && !g_SingleVertexBuffer; }},
         {"-novb", [] { return g_VertexBufferMethodFixed && g_NoVertexBuffers; }},
         {"-compresstextures", [] { return g_CompressTextures; }},
@@ -178,7 +178,7 @@ TEST_F(CommandLineTest, ASwitchAtTheEndGetsAnEmptyArgument) {
     ParseCommandLine("-game");
     EXPECT_EQ(Text(g_GameFilePath), "");
     ParseCommandLine("-sleepmargin");
-    EXPECT_EQ(g_SleepMargin, 0);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 0);
 }
 
 TEST_F(CommandLineTest, SomeSettingsResetEveryParseOthersSurviveIt) {
@@ -192,7 +192,7 @@ TEST_F(CommandLineTest, SomeSettingsResetEveryParseOthersSurviveIt) {
     EXPECT_EQ(g_DebugOverlayFlags, 0);
     EXPECT_TRUE(g_Headless);
     EXPECT_TRUE(g_TraceExecution);
-    EXPECT_EQ(g_SleepMargin, 3);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 3);
     EXPECT_EQ(Tokens(), (std::vector<std::string>{"-game", "next.win"}));
 
     // A null line resets the per-parse settings and keeps the token list.

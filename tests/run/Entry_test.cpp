@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "code/GameHeader.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
@@ -300,15 +301,15 @@ TEST(EntryPaths, SaveAreaIsTheDataFolderAndTheGameName) {
     std::string previous = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
-    MemFree(g_LoadedImage.gameName);  // whatever an earlier test loaded
-    g_LoadedImage.gameName = nullptr;
+    MemFree(g_GameHeader.gameName);  // whatever an earlier test loaded
+    g_GameHeader.gameName = nullptr;
     EXPECT_STREQ(GetSavePrePend(), "");  // no name yet
 
     setenv("XDG_DATA_HOME", "/data/home", 1);
-    g_LoadedImage.gameName = DuplicateString("../My/Game");
+    g_GameHeader.gameName = DuplicateString("../My/Game");
     EXPECT_STREQ(GetSavePrePend(), "/data/home/.._My_Game/");
-    MemFree(g_LoadedImage.gameName);
-    g_LoadedImage.gameName = DuplicateString("Other");
+    MemFree(g_GameHeader.gameName);
+    g_GameHeader.gameName = DuplicateString("Other");
     EXPECT_STREQ(GetSavePrePend(), "/data/home/.._My_Game/");  // computed once
 
     MemFree(g_SavePrePend);
@@ -319,8 +320,8 @@ TEST(EntryPaths, SaveAreaIsTheDataFolderAndTheGameName) {
 
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
-    MemFree(g_LoadedImage.gameName);
-    g_LoadedImage.gameName = nullptr;
+    MemFree(g_GameHeader.gameName);
+    g_GameHeader.gameName = nullptr;
     if (!previous.empty()) setenv("XDG_DATA_HOME", previous.c_str(), 1);
 }
 
@@ -365,14 +366,14 @@ TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {
 
     reset();
     g_ExitGameFile = DuplicateString("/g/back.win");
-    g_LoadedImage.gameName = DuplicateString("New");
+    g_GameHeader.gameName = DuplicateString("New");
     GameChangeRestart();
     EXPECT_STREQ(g_CommandLine, "-game \"/g/back.win\"");
     EXPECT_TRUE(g_RestartRequested);
     EXPECT_FALSE(g_GameChangeReturns);
     EXPECT_EQ(g_ExitGameFile, nullptr);
     EXPECT_STREQ(g_SavePrePend, "");
-    EXPECT_STREQ(g_LoadedImage.gameName, "");
+    EXPECT_STREQ(g_GameHeader.gameName, "");
 
     reset();
     GameChangeRestart();  // nothing pending
@@ -381,8 +382,8 @@ TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {
 
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
-    MemFree(g_LoadedImage.gameName);
-    g_LoadedImage.gameName = nullptr;
+    MemFree(g_GameHeader.gameName);
+    g_GameHeader.gameName = nullptr;
 }
 
 TEST(GameWindow, ARealWindowIsMadeAndDestroyed) {

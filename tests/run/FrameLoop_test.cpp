@@ -30,11 +30,11 @@ TEST_F(FrameLoop, SleepsTheRestOfThePeriodAfterTheStep) {
     CostEachStep(this, clock, 10000);
     RoomSpeedSync();
     RoomSpeedSync();
-    EXPECT_EQ(FrameElapsed, 10000);
-    EXPECT_EQ(FrameWait, 23333);  // 33,333 - 10,000
+    EXPECT_EQ(g_FrameTiming.frameElapsed, 10000);
+    EXPECT_EQ(g_FrameTiming.frameWait, 23333);  // 33,333 - 10,000
     ASSERT_EQ(clock.sleeps.size(), 2u);
     EXPECT_EQ(clock.sleeps.back(), 23333);
-    EXPECT_EQ(FrameSpeed, 30);
+    EXPECT_EQ(g_FrameTiming.targetSpeed, 30);
 }
 
 TEST_F(FrameLoop, AStepLongerThanThePeriodDoesNotSleep) {
@@ -42,7 +42,7 @@ TEST_F(FrameLoop, AStepLongerThanThePeriodDoesNotSleep) {
     CostEachStep(this, clock, 50000);
     RoomSpeedSync();
     RoomSpeedSync();
-    EXPECT_EQ(FrameWait, 0);
+    EXPECT_EQ(g_FrameTiming.frameWait, 0);
 }
 
 TEST_F(FrameLoop, SpeedBelowOneIsRaisedToOneInTheRoom) {
@@ -52,7 +52,7 @@ TEST_F(FrameLoop, SpeedBelowOneIsRaisedToOneInTheRoom) {
         FrameLoop_ResetTiming();
         EXPECT_EQ(RoomSpeedSync(), 1);
         EXPECT_EQ(room.speed, 1);
-        EXPECT_EQ(FrameSpeed, 1);
+        EXPECT_EQ(g_FrameTiming.targetSpeed, 1);
         ASSERT_EQ(clock.sleeps.size(), 1u);
         EXPECT_EQ(clock.sleeps[0], 1000000);  // one frame a second, never longer
     }
@@ -64,8 +64,8 @@ TEST_F(FrameLoop, ABackwardsClockRestartsTheMeasure) {
     FrameLoop_ResetTiming();
     clock.now = 100000;
     RoomSpeedSync();
-    EXPECT_EQ(FrameElapsed, 0);
-    EXPECT_EQ(FrameWait, 20000);
+    EXPECT_EQ(g_FrameTiming.frameElapsed, 0);
+    EXPECT_EQ(g_FrameTiming.frameWait, 20000);
 }
 
 TEST_F(FrameLoop, NoSleepWithManualVSyncOrWithoutPacing) {
@@ -74,7 +74,7 @@ TEST_F(FrameLoop, NoSleepWithManualVSyncOrWithoutPacing) {
     RoomSpeedSync();
     EXPECT_EQ(clock.sleeps.back(), 0);
     g_ManualVSync = false;
-    FramePacing = false;
+    g_FrameTiming.pacing = false;
     RoomSpeedSync();
     EXPECT_EQ(clock.sleeps.size(), 1u);
 }
@@ -91,10 +91,10 @@ TEST_F(FrameLoop, CountsFramesPerSecondWindow) {
         FrameLoop_ResetTiming();
         // The frame that starts the second second closes the first window.
         for (int i = 0; i <= c.fps; ++i) RoomSpeedSync();
-        EXPECT_EQ(Fps, c.fps);
-        EXPECT_EQ(FramesThisSecond, 1);
+        EXPECT_EQ(g_FrameTiming.fps, c.fps);
+        EXPECT_EQ(g_FrameTiming.framesThisSecond, 1);
         for (int i = 0; i < c.fps; ++i) RoomSpeedSync();
-        EXPECT_EQ(Fps, c.fps);
+        EXPECT_EQ(g_FrameTiming.fps, c.fps);
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(FrameLoop, PausedFramesCountButRunNoStep) {
     g_Paused = true;
     g_PendingRoomRequest = 2;
     for (int i = 0; i < 31; ++i) RoomSpeedSync();
-    EXPECT_EQ(Fps, 30);
+    EXPECT_EQ(g_FrameTiming.fps, 30);
     EXPECT_TRUE(trace.empty());
     EXPECT_EQ(g_PendingRoomRequest, 2);  // requests wait for the game to go on
 }
@@ -157,19 +157,19 @@ TEST_F(FrameLoop, NoStepAfterTheLoopStopped) {
 
 TEST_F(FrameLoop, FixedGameSpeedPacesNewerData) {
     g_IsVersion2 = true;
-    g_GameSpeed.SetFPS(40);
+    g_FrameTiming.gameSpeed.SetFPS(40);
     EXPECT_EQ(RoomSpeedSync(), 40);
-    EXPECT_EQ(FrameSpeed, 40);
+    EXPECT_EQ(g_FrameTiming.targetSpeed, 40);
     EXPECT_EQ(clock.sleeps.back(), 25000);
 }
 
 TEST_F(FrameLoop, MeasuredGameSpeedNeverSleeps) {
     g_IsVersion2 = true;
-    g_GameSpeed.SetFPS(0);
+    g_FrameTiming.gameSpeed.SetFPS(0);
     CostEachStep(this, clock, 20000);
     RoomSpeedSync();
     EXPECT_EQ(RoomSpeedSync(), 50);  // 20 ms between ticks
-    EXPECT_EQ(FrameSpeed, 60);
+    EXPECT_EQ(g_FrameTiming.targetSpeed, 60);
     for (int64_t wait : clock.sleeps) EXPECT_EQ(wait, 0);
 }
 
@@ -221,7 +221,7 @@ protected:
     void SetUp() override {
         RunFixture::SetUp();
         setenv("ALSOFT_DRIVERS", "null", 0);
-        g_OptionNewAudio = true;
+        g_Options.newAudio = true;
         Sound_StartHardware();
         std::vector<uint8_t> wave = WriteToneWave(440, 0.5);
         auto sound = std::make_unique<CAudioAsset>();
@@ -231,7 +231,7 @@ protected:
     }
     void TearDown() override {
         Sound_End();
-        g_OptionNewAudio = false;
+        g_Options.newAudio = false;
         RunFixture::TearDown();
     }
 };

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "GameImageFixture.h"
+#include "code/GameHeader.h"
 #include "code/Code_Constant.h"
 #include "code/LinkRecord.h"
 #include "room/Room_Main.h"
@@ -113,14 +114,14 @@ TEST_F(ImageLoadTest, RoomOrderIsReadWhereEachVersionPutsIt) {
             h.steamAppId = 99;
             ASSERT_TRUE(Load(HeaderOnlyImage(h, tag))) << (int)version << Released();
             EXPECT_EQ(g_LoadedImage.bytecodeVersion, version);
-            ASSERT_EQ(g_RoomOrderCount, (int32_t)h.roomOrder.size()) << (int)version;
-            for (size_t i = 0; i < h.roomOrder.size(); ++i) EXPECT_EQ((uint32_t)g_RoomOrder[i], h.roomOrder[i]);
-            EXPECT_EQ(g_LoadedImage.defaultWindowWidth, version >= 8 ? 1024 : 800);
-            EXPECT_EQ(g_UsageFlags, version >= 12 ? 4ull : ~0ull) << "gamepad polling stays on before 12";
-            EXPECT_EQ(g_SteamAppId, version >= 13 ? 99u : 0u);
-            EXPECT_STREQ(g_DisplayName ? g_DisplayName : "", version >= 10 ? "Shown" : "");
+            ASSERT_EQ(g_GameHeader.roomOrderCount, (int32_t)h.roomOrder.size()) << (int)version;
+            for (size_t i = 0; i < h.roomOrder.size(); ++i) EXPECT_EQ((uint32_t)g_GameHeader.roomOrder[i], h.roomOrder[i]);
+            EXPECT_EQ(g_GameHeader.windowWidth, version >= 8 ? 1024 : 800);
+            EXPECT_EQ(g_GameHeader.usageFlags, version >= 12 ? 4ull : ~0ull) << "gamepad polling stays on before 12";
+            EXPECT_EQ(g_GameHeader.steamAppId, version >= 13 ? 99u : 0u);
+            EXPECT_STREQ(g_GameHeader.displayName ? g_GameHeader.displayName : "", version >= 10 ? "Shown" : "");
             EXPECT_EQ(g_LoadedImage.currentForms, version >= 15);
-            EXPECT_STREQ(g_ConfigName, "Default");
+            EXPECT_STREQ(g_GameHeader.configName, "Default");
             EXPECT_EQ(g_LastTileID, 10000000u);
             LoadGame_Free();
         }
@@ -153,7 +154,7 @@ TEST_F(ImageLoadTest, OptionBitsTakeEffect) {
         ASSERT_TRUE(Load(HeaderOnlyImage(h)));
         g_GameChangeReturns = saved;
         g_InAWindow = false;
-        EXPECT_EQ(g_GameHeaderOptionFlags, c.kept);
+        EXPECT_EQ(g_GameHeader.optionFlags, c.kept);
         EXPECT_EQ(VariableListMode(), c.scriptObjects);
         EXPECT_EQ(g_ExternalCallsDisabled, c.externalOff);
         LoadGame_Free();
@@ -167,9 +168,9 @@ TEST_F(ImageLoadTest, Version2HeaderCarriesTheGameSpeedAfterTheRoomOrder) {
     h.usageReportFlag = 7;
     ASSERT_TRUE(Load(HeaderOnlyImage(h)));
     EXPECT_TRUE(g_IsVersion2);
-    EXPECT_FLOAT_EQ(g_HeaderGameSpeed, 40.0f);
-    ASSERT_NE(g_pUsageReportBlock, nullptr);
-    EXPECT_EQ(g_pUsageReportBlock[0], 7);
+    EXPECT_FLOAT_EQ(g_GameHeader.gameSpeed, 40.0f);
+    ASSERT_NE(g_GameHeader.usageReportBlock, nullptr);
+    EXPECT_EQ(g_GameHeader.usageReportBlock[0], 7);
 
     // Without the whole block the header is cut short.
     h.configName = h.projectName = h.fileName = nullptr;

@@ -4,6 +4,7 @@
 
 #include "GameImageFixture.h"
 #include "base/ImageReader.h"
+#include "code/GameHeader.h"
 #include "code/LoadedImage.h"
 
 TEST_F(ImageLoadTest, StringPoolReadsBackInPlace) {
@@ -23,9 +24,9 @@ TEST_F(ImageLoadTest, StringPoolReadsBackInPlace) {
         ASSERT_TRUE(GameImage_ReadString(record + 4, &text));
         EXPECT_STREQ(text, texts[i]);
     }
-    EXPECT_STREQ(g_LoadedImage.gameName, "");
-    EXPECT_STREQ(g_DisplayName, "Config");
-    EXPECT_TRUE(IsWADPointer(g_DisplayName)) << "the display name is used in place";
+    EXPECT_STREQ(g_GameHeader.gameName, "");
+    EXPECT_STREQ(g_GameHeader.displayName, "Config");
+    EXPECT_TRUE(IsWADPointer(g_GameHeader.displayName)) << "the display name is used in place";
 }
 
 TEST_F(ImageLoadTest, CodeRecordsPointAtTheirBodies) {

@@ -107,7 +107,7 @@ protected:
         MemFree(g_GameFilePath);
         g_GameFilePath = m_savedPath;
         g_ExitCode = 0;
-        g_SleepMargin = 10;
+        g_FrameTiming.sleepMargin = 10;
         LoadSave_SetBundleDirectory("");
         MemFree(g_OptionsIniPath);
         MemFree(g_DebugInfoPath);
@@ -133,7 +133,7 @@ TEST_F(RunnerLoadGameTest, ReadsTheGameItsOptionsIniAndItsSideFile) {
     EXPECT_STREQ(g_OptionsIniPath, (m_folder / "options.ini").c_str());
     EXPECT_STREQ(g_DebugInfoPath, (m_folder / "game.zzdebug").c_str());
     ASSERT_NE(g_pOptionsIni, nullptr);
-    EXPECT_EQ(g_SleepMargin, 6);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 6);
 
     ASSERT_EQ(g_LoadedImage.debugInfoCount, 1);
     ASSERT_NE(g_LoadedImage.debugLineTables[0], nullptr);
@@ -154,7 +154,7 @@ TEST_F(RunnerLoadGameTest, MissingSideFilesLeaveTheDefaults) {
     ASSERT_TRUE(RunnerLoadGame());
     EXPECT_EQ(g_pOptionsIni, nullptr);
     EXPECT_EQ(g_LoadedImage.debugInfoCount, 0);
-    EXPECT_EQ(g_SleepMargin, 10);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 10);
 }
 
 TEST_F(RunnerLoadGameTest, SideFileIsNamedFromTheLastDot) {

@@ -64,33 +64,33 @@ struct FlagCase {
     int oldWord;  // -1: not in the older form
 };
 const FlagCase kFlags[] = {
-    {"full screen", &g_OptionFullScreen, 0, 0},
-    {"flag 1", &g_OptionFlag2, 1, 1},
-    {"new audio", &g_OptionNewAudio, 2, 2},
-    {"flag 3", &g_OptionFlag8, 3, 3},
-    {"show cursor", &g_OptionShowCursor, 4, 4},
-    {"flag 5", &g_OptionFlag20, 5, 6},
-    {"flag 6", &g_OptionFlag40, 6, 7},
-    {"change display mode", &g_OptionSetDisplayMode, 7, 9},
-    {"flag 8", &g_OptionFlag100, 8, 13},
-    {"alt enter", &g_OptionAltEnterFullScreen, 9, 15},
-    {"flag 10", &g_OptionFlag400, 10, 16},
-    {"flag 11", &g_OptionFlag800, 11, 17},
-    {"flag 12", &g_OptionFlag1000, 12, 18},
-    {"flag 13", &g_OptionFlag2000, 13, 19},
-    {"flag 14", &g_OptionFlag4000, 14, 20},
-    {"freeze", &g_OptionFreezeWhileInactive, 15, 22},
-    {"flag 16", &g_OptionFlag10000, 16, 23},
-    {"flag 17", &g_OptionFlag20000, 17, 27},
-    {"flag 18", &g_OptionFlag40000, 18, 29},
-    {"flag 20", &g_OptionFlag100000, 20, 31},
+    {"full screen", &g_Options.fullScreen, 0, 0},
+    {"flag 1", &g_Options.unreadFlags[1], 1, 1},
+    {"new audio", &g_Options.newAudio, 2, 2},
+    {"flag 3", &g_Options.unreadFlags[3], 3, 3},
+    {"show cursor", &g_Options.showCursor, 4, 4},
+    {"flag 5", &g_Options.unreadFlags[5], 5, 6},
+    {"flag 6", &g_Options.unreadFlags[6], 6, 7},
+    {"change display mode", &g_Options.setDisplayMode, 7, 9},
+    {"flag 8", &g_Options.unreadFlags[8], 8, 13},
+    {"alt enter", &g_Options.altEnterTogglesFullScreen, 9, 15},
+    {"flag 10", &g_Options.unreadFlags[10], 10, 16},
+    {"flag 11", &g_Options.unreadFlags[11], 11, 17},
+    {"flag 12", &g_Options.unreadFlags[12], 12, 18},
+    {"flag 13", &g_Options.unreadFlags[13], 13, 19},
+    {"flag 14", &g_Options.unreadFlags[14], 14, 20},
+    {"freeze", &g_Options.freezeWhileInactive, 15, 22},
+    {"flag 16", &g_Options.unreadFlags[16], 16, 23},
+    {"flag 17", &g_Options.unreadFlags[17], 17, 27},
+    {"flag 18", &g_Options.unreadFlags[18], 18, 29},
+    {"flag 20", &g_Options.unreadFlags[20], 20, 31},
     {"every error aborts", &g_OptionAbortOnAllErrors, 21, 32},
-    {"unset variables fail", &g_OptionMissingVariableMark, 22, 33},
-    {"flag 23", &g_OptionFlag800000, 23, 34},
-    {"flag 24", &g_OptionFlag1000000, 24, -1},
-    {"flag 25", &g_OptionFlag2000000, 25, -1},
-    {"fast collisions", &g_OptionFastCollisions, 26, -1},
-    {"collision compatibility", &g_OptionCollisionCompatibility, 27, -1},
+    {"unset variables fail", &g_Options.missingVariablesFail, 22, 33},
+    {"flag 23", &g_Options.unreadFlags[23], 23, 34},
+    {"flag 24", &g_Options.unreadFlags[24], 24, -1},
+    {"flag 25", &g_Options.unreadFlags[25], 25, -1},
+    {"fast collisions", &g_Options.fastCollisions, 26, -1},
+    {"collision compatibility", &g_Options.collisionCompatibility, 27, -1},
 };
 
 class OptionsTest : public ::testing::Test {
@@ -106,7 +106,7 @@ protected:
         g_ReleaseConsole = m_savedRelease;
         g_LoadedImage.bytecodeVersion = 0;
         g_InAWindow = false;
-        g_SleepMargin = 10;
+        g_FrameTiming.sleepMargin = 10;
     }
     // Every flag reads `on` except the one named (which reads the opposite).
     void ExpectFlagsAllBut(const FlagCase* except, bool on) {
@@ -142,15 +142,15 @@ TEST_F(OptionsTest, OlderFormTakesEachFlagFromItsWordAndKeepsTheCollisionPair) {
         ExpectFlagsAllBut(&flag, false);
     }
     // The older form has no collision words: the game before decides them.
-    g_OptionFastCollisions = g_OptionCollisionCompatibility = true;
-    g_OptionFlag1000000 = g_OptionFlag2000000 = true;
+    g_Options.fastCollisions = g_Options.collisionCompatibility = true;
+    g_Options.unreadFlags[24] = g_Options.unreadFlags[25] = true;
     OptionsRecord record;
     record.currentForm = false;
     ASSERT_TRUE(LoadOptions(record));
-    EXPECT_TRUE(g_OptionFastCollisions);
-    EXPECT_TRUE(g_OptionCollisionCompatibility);
-    EXPECT_FALSE(g_OptionFlag1000000);
-    EXPECT_FALSE(g_OptionFlag2000000);
+    EXPECT_TRUE(g_Options.fastCollisions);
+    EXPECT_TRUE(g_Options.collisionCompatibility);
+    EXPECT_FALSE(g_Options.unreadFlags[24]);
+    EXPECT_FALSE(g_Options.unreadFlags[25]);
 }
 
 TEST_F(OptionsTest, Flag23IsReadOnlyFromBytecode5) {
@@ -167,7 +167,7 @@ TEST_F(OptionsTest, Flag23IsReadOnlyFromBytecode5) {
         record.flags = 1u << 23;
         record.words[34] = 1;
         ASSERT_TRUE(LoadOptions(record));
-        EXPECT_EQ(g_OptionFlag800000, c.expected) << c.bytecode << " " << c.currentForm;
+        EXPECT_EQ(g_Options.unreadFlags[23], c.expected) << c.bytecode << " " << c.currentForm;
     }
 }
 
@@ -177,14 +177,14 @@ TEST_F(OptionsTest, ValuesComeFromTheirWordsInBothForms) {
         uint32_t written;
         uint32_t (*read)();
     } values[] = {
-        {4, 5, 150, [] { return (uint32_t)g_OptionValue16; }},
-        {5, 8, 0x123456, [] { return g_OptionWindowColour; }},
-        {6, 10, 2, [] { return (uint32_t)g_OptionColourDepth; }},
-        {7, 11, 4, [] { return (uint32_t)g_OptionResolution; }},
-        {8, 12, 3, [] { return (uint32_t)g_OptionRefreshRate; }},
-        {9, 14, 91, [] { return (uint32_t)g_OptionValue36; }},
-        {10, 21, 101, [] { return (uint32_t)g_OptionValue40; }},
-        {14, 28, 0, [] { return g_OptionValue56; }},
+        {4, 5, 150, [] { return (uint32_t)g_Options.scale; }},
+        {5, 8, 0x123456, [] { return g_Options.windowColour; }},
+        {6, 10, 2, [] { return (uint32_t)g_Options.colourDepthCode; }},
+        {7, 11, 4, [] { return (uint32_t)g_Options.resolutionCode; }},
+        {8, 12, 3, [] { return (uint32_t)g_Options.refreshRateCode; }},
+        {9, 14, 91, [] { return (uint32_t)g_Options.unreadWords[9]; }},
+        {10, 21, 101, [] { return (uint32_t)g_Options.unreadWords[10]; }},
+        {14, 28, 0, [] { return g_Options.unreadWords[14]; }},
     };
     for (bool currentForm : {true, false}) {
         OptionsRecord record;
@@ -193,7 +193,7 @@ TEST_F(OptionsTest, ValuesComeFromTheirWordsInBothForms) {
         for (const Value& v : values) record.words[currentForm ? v.newWord : v.oldWord] = v.written;
         ASSERT_TRUE(LoadOptions(record));
         for (const Value& v : values) EXPECT_EQ(v.read(), v.written) << currentForm << " word " << v.newWord;
-        ASSERT_NE(g_OptionString52, nullptr);
+        ASSERT_NE(g_Options.unreadText, nullptr);
         // The texts live in the image, which is gone by now; only its
         // presence is checked.
         // The window keeps the colour with an opaque top byte and answers its
@@ -209,15 +209,15 @@ TEST_F(OptionsTest, AnotherVersionOrAShortChunkSetsNothing) {
     record.flags = ~0u;
     record.named = {{"Name", "1"}};
     EXPECT_FALSE(LoadOptions(record));
-    EXPECT_TRUE(g_OptionShowCursor);
-    EXPECT_FALSE(g_OptionFullScreen);
-    EXPECT_EQ(g_OptionConstantCount, 0);
+    EXPECT_TRUE(g_Options.showCursor);
+    EXPECT_FALSE(g_Options.fullScreen);
+    EXPECT_EQ(g_Options.constantCount, 0);
 
     record.version = 2;
     ChunkImage image("OPTN", [&](ImageWriter& w) { WriteChunk_OPTN(w, record); });
     EXPECT_FALSE(Option_Load(image.Payload(), image.LengthLess(4), image.Image()));
-    EXPECT_FALSE(g_OptionFullScreen);
-    EXPECT_EQ(g_OptionConstantCount, 0);
+    EXPECT_FALSE(g_Options.fullScreen);
+    EXPECT_EQ(g_Options.constantCount, 0);
     EXPECT_NE(std::string(m_release.Text()).find("OPTN"), std::string::npos);
 }
 
@@ -226,7 +226,7 @@ TEST_F(OptionsTest, InAWindowClearsFullScreen) {
     OptionsRecord record;
     record.flags = 1;
     ASSERT_TRUE(LoadOptions(record));
-    EXPECT_FALSE(g_OptionFullScreen);
+    EXPECT_FALSE(g_Options.fullScreen);
 }
 
 TEST_F(OptionsTest, RunnerNamedOptionsAreActedOnAndLeftOutOfTheTable) {
@@ -237,16 +237,16 @@ TEST_F(OptionsTest, RunnerNamedOptionsAreActedOnAndLeftOutOfTheTable) {
                     {"VersionMajor", "2"},
                     {"VersionMinor", "7"}};
     ASSERT_TRUE(LoadOptions(record));
-    EXPECT_EQ(g_SleepMargin, 5);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 5);
     EXPECT_EQ(g_DrawColour, 0xFFFFFFFFu);
     EXPECT_EQ(g_GameStartDrawColour, 0xFFFFFFFFu);
-    EXPECT_EQ(g_GameVersionMajor, 2);
-    EXPECT_EQ(g_GameVersionMinor, 7);
-    ASSERT_EQ(g_OptionConstantCount, 3);
+    EXPECT_EQ(g_Options.versionMajor, 2);
+    EXPECT_EQ(g_Options.versionMinor, 7);
+    ASSERT_EQ(g_Options.constantCount, 3);
     std::vector<std::string> names, values;
-    for (int i = 0; i < g_OptionConstantCount; ++i) {
-        names.push_back(g_OptionConstantNames[i]);
-        values.push_back(g_OptionConstantValues[i]);
+    for (int i = 0; i < g_Options.constantCount; ++i) {
+        names.push_back(g_Options.constantNames[i]);
+        values.push_back(g_Options.constantValues[i]);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"First", "VersionMajor", "VersionMinor"}));
     EXPECT_EQ(values, (std::vector<std::string>{"a", "2", "7"}));
@@ -273,9 +273,9 @@ TEST_F(OptionsTest, DefaultsResetEveryOptionForTheNextGame) {
                                 false, false, false, false, false, false, false};
     static_assert(std::size(onByDefault) == std::size(kFlags));
     for (size_t i = 0; i < std::size(kFlags); ++i) EXPECT_EQ(*kFlags[i].option, onByDefault[i]) << kFlags[i].name;
-    EXPECT_EQ(g_OptionValue16, 100);
-    EXPECT_EQ(g_OptionWindowColour, 0xFFFFFFu);
-    EXPECT_EQ(g_OptionValue56, 255u);
+    EXPECT_EQ(g_Options.scale, 100);
+    EXPECT_EQ(g_Options.windowColour, 0xFFFFFFu);
+    EXPECT_EQ(g_Options.unreadWords[14], 255u);
 }
 
 // --- Languages ---
@@ -332,7 +332,7 @@ protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset() {
-        g_SleepMargin = 10;
+        g_FrameTiming.sleepMargin = 10;
         g_SleepMarginFromCommandLine = false;
         g_VertexBufferMethodFixed = false;
         g_SingleVertexBuffer = true;
@@ -365,7 +365,7 @@ TEST_F(RunnerOptionsTest, WindowsSectionSetsTheRunnerOptions) {
         IniFile ini;
         ini.LoadFromString(c.text);
         RunnerOptions_Read(&ini);
-        EXPECT_EQ(g_SleepMargin, c.sleepMargin) << c.text;
+        EXPECT_EQ(g_FrameTiming.sleepMargin, c.sleepMargin) << c.text;
         EXPECT_EQ(g_SingleVertexBuffer, c.single) << c.text;
         EXPECT_EQ(g_NoVertexBuffers, c.none) << c.text;
         EXPECT_EQ(g_ManualVSync, c.manualVSync) << c.text;
@@ -373,12 +373,12 @@ TEST_F(RunnerOptionsTest, WindowsSectionSetsTheRunnerOptions) {
     }
     Reset();
     RunnerOptions_Read(nullptr);
-    EXPECT_EQ(g_SleepMargin, 10);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 10);
 }
 
 TEST_F(RunnerOptionsTest, TheCommandLineWinsOverTheFile) {
     // "-sleepmargin -4" keeps -4: the command line is not clamped.
-    g_SleepMargin = -4;
+    g_FrameTiming.sleepMargin = -4;
     g_SleepMarginFromCommandLine = true;
     g_VertexBufferMethodFixed = true;
     g_NoVertexBuffers = true;
@@ -386,7 +386,7 @@ TEST_F(RunnerOptionsTest, TheCommandLineWinsOverTheFile) {
     IniFile ini;
     ini.LoadFromString("[Windows]\nSleepMargin=7\nVertexBufferMethod=0\nAlternateSyncMethod=0\n");
     RunnerOptions_Read(&ini);
-    EXPECT_EQ(g_SleepMargin, -4);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, -4);
     EXPECT_TRUE(g_NoVertexBuffers);
     EXPECT_TRUE(g_ManualVSync);
 }
@@ -398,7 +398,7 @@ TEST_F(RunnerOptionsTest, OptionsChunkSleepMarginWinsOverBoth) {
     OptionsRecord record;
     record.named = {{"@@SleepMargin", "5"}};
     ASSERT_TRUE(LoadOptions(record));
-    EXPECT_EQ(g_SleepMargin, 5);
+    EXPECT_EQ(g_FrameTiming.sleepMargin, 5);
     Option_Init();
 }
 

@@ -14,7 +14,7 @@
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "base/FrameClock.h"
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Frame.h"
@@ -53,9 +53,9 @@ protected:
         g_DrawEnabled = true;
         g_IsVersion2 = false;
         g_ManualVSync = false;
-        FramePacing = true;
+        g_FrameTiming.pacing = true;
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
-        g_GameSpeed = GameSpeedTimer{};
+        g_FrameTiming.gameSpeed = GameSpeedTimer{};
         ResetDeferredLists();
         g_InstanceActivateCount = 0;
         FrameLoop_ResetTiming();

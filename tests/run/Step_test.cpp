@@ -113,8 +113,8 @@ TEST_F(Step, StepClockMeasuresBetweenSteps) {
     Step_ResetTiming(1000);
     clock.now = 18000;
     DoAStep();
-    EXPECT_EQ(StepDeltaTime, 17000);
-    EXPECT_EQ(LastStepTime, 18000);
+    EXPECT_EQ(g_FrameTiming.stepDeltaTime, 17000);
+    EXPECT_EQ(g_FrameTiming.lastStepTime, 18000);
 }
 
 TEST(ImageIndex, WrapsOncePerStep) {

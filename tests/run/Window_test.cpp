@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         if (g_MainWindow) DestroyMainWindow();
         g_RunState = true;
-        g_GameHeaderOptionFlags = 0;
+        g_GameHeader.optionFlags = 0;
     }
 
     static void Key(SDL_Scancode scancode, bool down, bool repeat = false, uint16_t mod = KMOD_NONE) {
@@ -224,9 +224,9 @@ TEST_F(WindowTest, SizeChangesRequestTheClientSizeAndCountDown) {
 }
 
 TEST_F(WindowTest, AltEnterFlipsFullScreenOnlyWhenTheOptionAllowsIt) {
-    const bool saved = g_OptionAltEnterFullScreen;
+    const bool saved = g_Options.altEnterTogglesFullScreen;
     for (bool allowed : {false, true}) {
-        g_OptionAltEnterFullScreen = allowed;
+        g_Options.altEnterTogglesFullScreen = allowed;
         g_Window.fullScreen = false;
         ResizeCountdown = 0;
         Key(SDL_SCANCODE_LALT, true, false, KMOD_LALT);
@@ -238,7 +238,7 @@ TEST_F(WindowTest, AltEnterFlipsFullScreenOnlyWhenTheOptionAllowsIt) {
         Key(SDL_SCANCODE_LALT, false);
         Step();
     }
-    g_OptionAltEnterFullScreen = saved;
+    g_Options.altEnterTogglesFullScreen = saved;
 }
 
 TEST_F(WindowTest, LosingTheFocusClearsInputAndClosingEndsTheRun) {
@@ -259,19 +259,19 @@ TEST_F(WindowTest, LosingTheFocusClearsInputAndClosingEndsTheRun) {
 }
 
 TEST_F(WindowTest, CursorConstantsAreStoredEvenWhileTheCursorIsHidden) {
-    const bool saved = g_OptionShowCursor;
-    g_OptionShowCursor = false;
+    const bool saved = g_Options.showCursor;
+    g_Options.showCursor = false;
     g_Window.cursorShape = -1;
     Window_SetCursor(-3);  // cr_cross
     EXPECT_EQ(Window_GetCursor(), -3);
     EXPECT_EQ(g_Window.cursorShape, -1);
-    g_OptionShowCursor = true;
+    g_Options.showCursor = true;
     Window_SetCursor(-21);  // cr_handpoint
     EXPECT_EQ(g_Window.cursorShape, 10);
     Window_SetCursor(5);  // outside the table: stored only
     EXPECT_EQ(Window_GetCursor(), 5);
     EXPECT_EQ(g_Window.cursorShape, 10);
-    g_OptionShowCursor = saved;
+    g_Options.showCursor = saved;
 }
 
 }  // namespace

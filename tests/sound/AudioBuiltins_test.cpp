@@ -255,12 +255,12 @@ protected:
     void StartAudio() {
         setenv("ALSOFT_DRIVERS", "null", 0);
         g_SoundOff = false;
-        g_OptionNewAudio = true;
+        g_Options.newAudio = true;
         Sound_StartHardware();
     }
     void TearDown() override {
         Sound_End();
-        g_OptionNewAudio = false;
+        g_Options.newAudio = false;
         BytecodeTest::TearDown();
     }
 };

@@ -242,10 +242,10 @@ TEST_F(AudioVoices, EmitterVoicesFollowTheEmitterAndLeaveItWhenTheyEnd) {
 TEST_F(AudioVoices, SoundOffStartsNothingAndRefusesEveryPlay) {
     Sound_End();
     g_SoundOff = true;
-    g_OptionNewAudio = true;
+    g_Options.newAudio = true;
     Sound_StartHardware();
     EXPECT_FALSE(audio::Device().HasContext());
-    EXPECT_FALSE(g_OptionNewAudio);
+    EXPECT_FALSE(g_Options.newAudio);
     EXPECT_EQ(Audio_PlaySimpleSound(0, 1, 0), -1);
     SoundTick();
     EXPECT_TRUE(g_Audio.sources.empty());
@@ -254,7 +254,7 @@ TEST_F(AudioVoices, SoundOffStartsNothingAndRefusesEveryPlay) {
 
 TEST_F(AudioVoices, AGameWithoutTheEngineStillGetsTheOutput) {
     Sound_End();
-    g_OptionNewAudio = false;
+    g_Options.newAudio = false;
     Sound_StartHardware();
     EXPECT_TRUE(audio::Device().HasContext());
     EXPECT_TRUE(g_Audio.sources.empty());

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         setenv("ALSOFT_DRIVERS", "null", 0);
         g_SoundOff = false;
-        g_OptionNewAudio = true;
+        g_Options.newAudio = true;
         g_IsVersion2 = false;
         Sound_StartHardware();
         ASSERT_TRUE(audio::Device().HasContext());
@@ -28,7 +28,7 @@ protected:
     void TearDown() override {
         Sound_End();
         g_AudioHooks = AudioHooks();
-        g_OptionNewAudio = false;
+        g_Options.newAudio = false;
         g_IsVersion2 = false;
     }
 

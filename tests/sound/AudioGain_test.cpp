@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "code/GameSpeedTimer.h"
+#include "base/Timing.h"
 #include "room/Room_Main.h"
 #include "sound/AudioFixture.h"
 
@@ -11,13 +11,13 @@ protected:
     void SetUp() override {
         AudioEngineTest::SetUp();
         g_IsVersion2 = true;
-        savedSpeed = g_GameSpeed;
-        g_GameSpeed.SetFPS(60.0);
+        savedSpeed = g_FrameTiming.gameSpeed;
+        g_FrameTiming.gameSpeed.SetFPS(60.0);
         sound = AddToneSound("loop");
         id = Audio_PlaySimpleSound(sound, 1, 1);
     }
     void TearDown() override {
-        g_GameSpeed = savedSpeed;
+        g_FrameTiming.gameSpeed = savedSpeed;
         AudioEngineTest::TearDown();
     }
     float SourceGain() {

@@ -61,7 +61,7 @@ std::vector<double> WindowLevels(const std::vector<int16_t>& samples) {
 TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
     if (!getenv(kChildVariable)) GTEST_SKIP() << "the playing half of WaveFileHoldsTheToneThenSilence";
     g_SoundOff = false;
-    g_OptionNewAudio = true;
+    g_Options.newAudio = true;
     Sound_StartHardware();
     ASSERT_TRUE(audio::Device().HasContext());
     std::vector<uint8_t> wave = WriteToneWave(440.0, 1.0);
@@ -149,7 +149,7 @@ TEST(AudioWaveOutput, WaveFileHoldsTheToneThenSilence) {
 TEST(AudioWaveOutput, ChildStreamsAnOggFileToItsEnd) {
     if (!getenv(kChildVariable)) GTEST_SKIP() << "the playing half of StreamedOggReachesTheOutputWhole";
     g_SoundOff = false;
-    g_OptionNewAudio = true;
+    g_Options.newAudio = true;
     Sound_StartHardware();
     ASSERT_TRUE(audio::Device().HasContext());
     auto sound = std::make_unique<CAudioAsset>();

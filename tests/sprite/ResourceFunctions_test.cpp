@@ -83,7 +83,7 @@ class ResourceFunctions : public GameImageFixture {
 protected:
     void SetUp() override {
         m_marker = g_LoadedImage.formatMarker;
-        m_major = g_GameMajorVersion;
+        m_major = g_GameHeader.majorVersion;
         Register(800, 2);
         Sprite_Init();
         Font_Init();
@@ -102,13 +102,13 @@ protected:
         ObjectLists_Build();
         Room_Free();
         g_LoadedImage.formatMarker = m_marker;
-        g_GameMajorVersion = m_major;
+        g_GameHeader.majorVersion = m_major;
         GameImageFixture::TearDown();
     }
     static void Register(int32_t marker, uint32_t major) {
         Function_Free();
         g_LoadedImage.formatMarker = marker;
-        g_GameMajorVersion = major;
+        g_GameHeader.majorVersion = major;
         InitResourceFunctions();
     }
     void LoadScripts() {
@@ -442,13 +442,13 @@ TEST_F(ResourceFunctions, SpriteSettersReachTheSprite) {
 }
 
 TEST_F(ResourceFunctions, SoundRowsFollowTheAudioEngineOption) {
-    const bool saved = g_OptionNewAudio;
-    g_OptionNewAudio = true;
+    const bool saved = g_Options.newAudio;
+    g_Options.newAudio = true;
     EXPECT_TRUE(LeavesResult("sound_add", {S("missing.wav"), R(0), R(1)}));
     EXPECT_TRUE(LeavesResult("audio_delete", {R(0)}));
     EXPECT_FALSE(m_errors.Raised());
 
-    g_OptionNewAudio = false;
+    g_Options.newAudio = false;
     EXPECT_EQ(Number("sound_add", {S("no such file.wav"), R(0), R(1)}), -1);
     EXPECT_EQ(Number("sound_delete", {R(0)}), 0);
     EXPECT_TRUE(m_errors.Says("Trying to delete non-existing sound."));
@@ -456,7 +456,7 @@ TEST_F(ResourceFunctions, SoundRowsFollowTheAudioEngineOption) {
     EXPECT_EQ(Number("sound_exists", {R(0)}), 0);
     RValue name = CallBuiltin("sound_get_name", {R(0)});
     EXPECT_STREQ(name.str->text, "<undefined>");
-    g_OptionNewAudio = saved;
+    g_Options.newAudio = saved;
 }
 
 TEST_F(ResourceFunctions, ShapeSettersRefreshTheRoomsInstancesOfTheSprite) {

@@ -288,12 +288,12 @@ class ResourceRegistry : public ::testing::Test {
 protected:
     void SetUp() override {
         m_marker = g_LoadedImage.formatMarker;
-        m_major = g_GameMajorVersion;
+        m_major = g_GameHeader.majorVersion;
     }
     void TearDown() override {
         Function_Free();
         g_LoadedImage.formatMarker = m_marker;
-        g_GameMajorVersion = m_major;
+        g_GameHeader.majorVersion = m_major;
     }
     int32_t m_marker = 0;
     uint32_t m_major = 0;
@@ -309,7 +309,7 @@ TEST_F(ResourceRegistry, EachGenerationListsItsRowsInOrder) {
     for (const Case& c : cases) {
         Function_Free();
         g_LoadedImage.formatMarker = c.marker;
-        g_GameMajorVersion = c.major;
+        g_GameHeader.majorVersion = c.major;
         InitResourceFunctions();
         std::vector<std::string> expected;
         for (const ExpectedRow& row : kRows) {
@@ -324,7 +324,7 @@ TEST_F(ResourceRegistry, EachGenerationListsItsRowsInOrder) {
 
 TEST_F(ResourceRegistry, TwinNamesShareOneRoutine) {
     g_LoadedImage.formatMarker = 800;
-    g_GameMajorVersion = 2;
+    g_GameHeader.majorVersion = 2;
     InitResourceFunctions();
     const char* twins[][2] = {
         {"background_flush", "background_prefetch"},

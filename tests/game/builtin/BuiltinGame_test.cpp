@@ -13,6 +13,7 @@
 
 #include "base/Error.h"
 #include "base/FrameClock.h"
+#include "code/GameHeader.h"
 #include "code/Code_Function.h"
 #include "code/LinkRecord.h"
 #include "code/Variable_BuiltIn.h"
@@ -359,16 +360,19 @@ TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
     EXPECT_EQ(run.Run(100), 0);
 }
 
-// A fatal script error ends the program with exit() in the middle of a step;
-// the sounds still loaded release their buffers on the way out.
-TEST(BuiltinGameRun, ExitingInTheMiddleOfAStepEndsCleanly) {
-    EXPECT_EXIT(
-        {
-            GameRun run;
-            run.afterStep = [] { ZZError("%s", "stop"); };
-            run.Run(100);
-        },
-        testing::ExitedWithCode(1), "");
+// A fatal script error in the middle of a step ends the game after that step
+// and the run with the error exit code; the game shuts down on the way out
+// (its sounds release their buffers), and no further step runs.
+TEST(BuiltinGameRun, AFatalErrorInTheMiddleOfAStepEndsTheRun) {
+    GameRun run;
+    int errors = 0;
+    run.afterStep = [&errors] {
+        ++errors;
+        ZZError("%s", "stop");
+    };
+    EXPECT_EQ(run.Run(100), ERROR_EXIT_CODE);
+    EXPECT_EQ(errors, 1);
+    Error_ClearAborting();  // the next run in this process shows its errors
 }
 
 // The game's header names it, and with that the folder its files go to:
@@ -390,8 +394,8 @@ TEST(BuiltinGameRun, WrittenFilesLandInTheGamesDataFolder) {
     };
     EXPECT_EQ(run.Run(10), 0);
     unsetenv("XDG_DATA_HOME");
-    ASSERT_NE(g_LoadedImage.gameName, nullptr);
-    const std::string folder = dataHome + "/" + g_LoadedImage.gameName;
+    ASSERT_NE(g_GameHeader.gameName, nullptr);
+    const std::string folder = dataHome + "/" + g_GameHeader.gameName;
     EXPECT_EQ(area, folder);
     EXPECT_EQ(written, folder + "/notes/a.txt");
     EXPECT_TRUE(std::filesystem::exists(folder + "/notes/a.txt"));

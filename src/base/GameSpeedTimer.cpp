@@ -1,8 +1,6 @@
-#include "code/GameSpeedTimer.h"
+#include "base/GameSpeedTimer.h"
 
 #include "base/FrameClock.h"
-
-GameSpeedTimer g_GameSpeed;
 
 namespace {
 constexpr double MICROSECONDS_PER_SECOND = 1000000.0;

@@ -21,5 +21,4 @@ struct GameSpeedTimer {
     double GetFPS() const;
 };
 
-// The game's timer.
-extern GameSpeedTimer g_GameSpeed;
+// The game's timer is g_FrameTiming.gameSpeed (base/Timing.h).
