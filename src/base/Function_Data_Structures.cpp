@@ -26,9 +26,11 @@ void DestroyIn(DsTable<T>& table, int32_t handle) {
 
 // ---- General ----
 
-DS_BUILTIN(F_DsSetPrecision) { g_DsPrecision = std::fabs(ArgReal(argc, args, 0)); }
+void F_DsSetPrecision(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_DsPrecision = std::fabs(ArgReal(argc, args, 0));
+}
 
-DS_BUILTIN(F_DsExists) {
+void F_DsExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t handle = ArgInt32(argc, args, 0);
     int32_t kind = ArgInt32(argc, args, 1);
     SetReal(result, DsExists(kind, handle) ? 1.0 : 0.0);
@@ -36,56 +38,58 @@ DS_BUILTIN(F_DsExists) {
 
 // ---- Stacks ----
 
-DS_BUILTIN(F_DsStackCreate) { SetReal(result, CreateDsStack()); }
+void F_DsStackCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, CreateDsStack());
+}
 
-DS_BUILTIN(F_DsStackDestroy) {
+void F_DsStackDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!DsArgContainer(g_DsStacks, argc, args)) return;
     DestroyIn(g_DsStacks, ArgInt32(argc, args, 0));
 }
 
-DS_BUILTIN(F_DsStackClear) {
+void F_DsStackClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) s->Clear();
 }
 
-DS_BUILTIN(F_DsStackCopy) {
+void F_DsStackCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Stack* to = DsArgContainer(g_DsStacks, argc, args, 0);
     if (!to) return;
     CDS_Stack* from = DsArgContainer(g_DsStacks, argc, args, 1);
     if (from) to->Assign(from);
 }
 
-DS_BUILTIN(F_DsStackSize) {
+void F_DsStackSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Size());
 }
 
-DS_BUILTIN(F_DsStackEmpty) {
+void F_DsStackEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsStackPush) {
+void F_DsStackPush(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 2) { DsReportNoSuchContainer(); return; }
     CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
     for (int i = 1; i < argc; ++i) s->Push(args[i]);
 }
 
-DS_BUILTIN(F_DsStackPop) {
+void F_DsStackPop(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
     if (RValue* top = s->Pop()) result = *top;
 }
 
-DS_BUILTIN(F_DsStackTop) {
+void F_DsStackTop(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
     if (RValue* top = s->Top()) result = *top;
 }
 
-DS_BUILTIN(F_DsStackWrite) {
+void F_DsStackWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) DsSetTextResult(result, s->WriteToString());
 }
 
-DS_BUILTIN(F_DsStackRead) {
+void F_DsStackRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
     if (!s) return;
     const char* text = ArgString(argc, args, 1);
@@ -94,66 +98,66 @@ DS_BUILTIN(F_DsStackRead) {
 
 // ---- Queues ----
 
-DS_BUILTIN(F_DsQueueCreate) {
+void F_DsQueueCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t handle = g_DsQueues.AllocIndex();
     g_DsQueues.items[handle] = new CDS_Queue();
     SetReal(result, handle);
 }
 
-DS_BUILTIN(F_DsQueueDestroy) {
+void F_DsQueueDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!DsArgContainer(g_DsQueues, argc, args)) return;
     DestroyIn(g_DsQueues, ArgInt32(argc, args, 0));
 }
 
-DS_BUILTIN(F_DsQueueClear) {
+void F_DsQueueClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) q->Clear();
 }
 
-DS_BUILTIN(F_DsQueueCopy) {
+void F_DsQueueCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Queue* to = DsArgContainer(g_DsQueues, argc, args, 0);
     if (!to) return;
     CDS_Queue* from = DsArgContainer(g_DsQueues, argc, args, 1);
     if (from) to->Assign(from);
 }
 
-DS_BUILTIN(F_DsQueueSize) {
+void F_DsQueueSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Size());
 }
 
-DS_BUILTIN(F_DsQueueEmpty) {
+void F_DsQueueEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsQueueEnqueue) {
+void F_DsQueueEnqueue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 2) return;
     CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     for (int i = 1; i < argc; ++i) q->Enqueue(args[i]);
 }
 
-DS_BUILTIN(F_DsQueueDequeue) {
+void F_DsQueueDequeue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     if (RValue* taken = q->Dequeue()) result = *taken;
 }
 
-DS_BUILTIN(F_DsQueueHead) {
+void F_DsQueueHead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     if (RValue* v = q->Head()) result = *v;
 }
 
-DS_BUILTIN(F_DsQueueTail) {
+void F_DsQueueTail(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     if (RValue* v = q->Tail()) result = *v;
 }
 
-DS_BUILTIN(F_DsQueueWrite) {
+void F_DsQueueWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) DsSetTextResult(result, q->WriteToString());
 }
 
-DS_BUILTIN(F_DsQueueRead) {
+void F_DsQueueRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
     if (!q) return;
     const char* text = ArgString(argc, args, 1);

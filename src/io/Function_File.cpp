@@ -75,18 +75,18 @@ void SetString(RValue& result, const char* text) {
     ZZCreateString(result, text ? text : "");
 }
 
-BUILTIN_ROUTINE(F_DirectoryExists) {
+void F_DirectoryExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     bool exists = DirectoryExists(SavePath(name).c_str()) || DirectoryExists(BundlePath(name).c_str());
     SetReal(result, exists ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_DirectoryCreate) {
+void F_DirectoryCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     std::string path = SavePath(ArgString(argc, args, 0));
     SetReal(result, !path.empty() && CreateDirectoryTree(path.c_str()) ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_DirectoryDestroy) {
+void F_DirectoryDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     if (!name) return;
     std::string path = SavePath(name);
@@ -95,7 +95,7 @@ BUILTIN_ROUTINE(F_DirectoryDestroy) {
     RemoveDirectoryTree(path.c_str());
 }
 
-BUILTIN_ROUTINE(F_FileAttributes) {
+void F_FileAttributes(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     std::string path;
     if (LoadSave_SaveFileExists(name) || DirectoryExists(SavePath(name).c_str())) {
@@ -106,7 +106,7 @@ BUILTIN_ROUTINE(F_FileAttributes) {
     SetReal(result, path.empty() ? 0.0 : FileAttributes(path.c_str()));
 }
 
-BUILTIN_ROUTINE(F_FileFindFirst) {
+void F_FileFindFirst(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetString(result, "");
     FileFind_Close();
     const char* mask = ArgString(argc, args, 0);
@@ -120,14 +120,14 @@ BUILTIN_ROUTINE(F_FileFindFirst) {
     SetString(result, g_Search.names[0].c_str());
 }
 
-BUILTIN_ROUTINE(F_FileFindNext) {
+void F_FileFindNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetString(result, "");
     if (!g_Search.active) return;
     if (g_Search.index < g_Search.names.size()) ++g_Search.index;
     if (g_Search.index < g_Search.names.size()) SetString(result, g_Search.names[g_Search.index].c_str());
 }
 
-BUILTIN_ROUTINE(F_FileFindClose) { FileFind_Close(); }
+void F_FileFindClose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { FileFind_Close(); }
 
 // ---- INI files ----
 
@@ -150,27 +150,27 @@ bool IniOpen(const char* verb) {
     return false;
 }
 
-BUILTIN_ROUTINE(F_IniOpenFromString) {
+void F_IniOpenFromString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     MemFree(CloseIni());
     g_Ini = new IniFile();
     const char* text = argc > 0 ? ValueStringText(args[0]) : nullptr;
     g_Ini->LoadFromString(text ? text : "");
 }
 
-BUILTIN_ROUTINE(F_IniOpen) {
+void F_IniOpen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = argc > 0 ? ValueStringText(args[0]) : nullptr;
     if (!name) return;
     MemFree(CloseIni());
     g_Ini = new IniFile(name, true);
 }
 
-BUILTIN_ROUTINE(F_IniClose) {
+void F_IniClose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     char* text = CloseIni();
     SetString(result, text ? text : "");
     MemFree(text);
 }
 
-BUILTIN_ROUTINE(F_IniReadString) {
+void F_IniReadString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     const char* value = g_Ini->ReadString(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr);
     if (value) {
@@ -186,7 +186,7 @@ BUILTIN_ROUTINE(F_IniReadString) {
     MemFree(start);
 }
 
-BUILTIN_ROUTINE(F_IniReadReal) {
+void F_IniReadReal(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) {
         if (argc > 2) SetReal(result, ZZGetReal(args, 2));
         return;
@@ -195,34 +195,34 @@ BUILTIN_ROUTINE(F_IniReadReal) {
     SetReal(result, value ? strtod(value, nullptr) : ArgReal(argc, args, 2));
 }
 
-BUILTIN_ROUTINE(F_IniWriteString) {
+void F_IniWriteString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     g_Ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2));
 }
 
-BUILTIN_ROUTINE(F_IniWriteReal) {
+void F_IniWriteReal(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     char text[400];
     snprintf(text, sizeof text, "%f", ArgReal(argc, args, 2));
     g_Ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), text);
 }
 
-BUILTIN_ROUTINE(F_IniKeyExists) {
+void F_IniKeyExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     SetReal(result, g_Ini->GetKey(ArgString(argc, args, 0), ArgString(argc, args, 1)) ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_IniSectionExists) {
+void F_IniSectionExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     SetReal(result, g_Ini->FindSection(ArgString(argc, args, 0)) ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_IniKeyDelete) {
+void F_IniKeyDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("change")) return;
     g_Ini->DeleteKey(ArgString(argc, args, 0), ArgString(argc, args, 1));
 }
 
-BUILTIN_ROUTINE(F_IniSectionDelete) {
+void F_IniSectionDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("change")) return;
     g_Ini->DeleteSection(ArgString(argc, args, 0));
 }
@@ -242,7 +242,7 @@ char* ReadWholeText(const char* fileName) {
     return text;
 }
 
-BUILTIN_ROUTINE(F_LoadCsv) {
+void F_LoadCsv(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     result = RValue::Real(-1.0);
     if (argc < 1 || args[0].Kind() != VALUE_STRING) {
         ShowRuntimeError("load_csv - parameter should be a filename", false);

@@ -37,17 +37,29 @@ void RegisterPlatformVariables() {
     Variable_BuiltIn_Add("browser_height", GetBrowserHeight, nullptr);
 }
 
-BUILTIN_ROUTINE(F_OsGetConfig) { ZZCreateString(result, g_ConfigName ? g_ConfigName : ""); }
-BUILTIN_ROUTINE(F_OsGetInfo) { SetReal(result, GetOSInfoMap()); }
-BUILTIN_ROUTINE(F_OsGetLanguage) { ZZCreateString(result, GetOSLanguage()); }
-BUILTIN_ROUTINE(F_OsGetRegion) {
+void F_OsGetConfig(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ZZCreateString(result, g_ConfigName ? g_ConfigName : "");
+}
+void F_OsGetInfo(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GetOSInfoMap());
+}
+void F_OsGetLanguage(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ZZCreateString(result, GetOSLanguage());
+}
+void F_OsGetRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     char* region = GetOSRegion();
     ZZCreateString(result, region);
     MemFree(region);
 }
-BUILTIN_ROUTINE(F_DisplayGetDpiX) { SetReal(result, GetDisplayDPIX()); }
-BUILTIN_ROUTINE(F_DisplayGetDpiY) { SetReal(result, GetDisplayDPIY()); }
-BUILTIN_ROUTINE(F_OsIsNetworkConnected) { SetReal(result, IsNetworkConnected() ? 1.0 : 0.0); }
+void F_DisplayGetDpiX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GetDisplayDPIX());
+}
+void F_DisplayGetDpiY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GetDisplayDPIY());
+}
+void F_OsIsNetworkConnected(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, IsNetworkConnected() ? 1.0 : 0.0);
+}
 
 struct Row {
     const char* name;
