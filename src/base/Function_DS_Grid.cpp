@@ -4,7 +4,6 @@
 #include "base/DS_Grid.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
-#include "base/LayerHooks.h"
 
 namespace {
 
@@ -102,10 +101,8 @@ void UnguardedGridGet(RValue& result, CInstance* self, CInstance* other, int arg
 
 }  // namespace
 
-void SetDsGridAccessors(uint8_t flag) {
-    g_BaseHooks.replaceFunction("ds_grid_set", flag ? F_DsGridSet : UnguardedGridSet);
-    g_BaseHooks.replaceFunction("ds_grid_get", flag ? F_DsGridGet : UnguardedGridGet);
-}
+TRoutine DsGridSetRoutine(bool checked) { return checked ? F_DsGridSet : UnguardedGridSet; }
+TRoutine DsGridGetRoutine(bool checked) { return checked ? F_DsGridGet : UnguardedGridGet; }
 
 // ---- Storage and single cells ----
 

@@ -396,14 +396,7 @@ void F_Randomize(RValue& result, CInstance* self, CInstance* other, int argc, RV
 
 // ---- The registration table ----
 
-struct MathRow {
-    const char* name;
-    TRoutine routine;
-    int32_t argc;
-    uint8_t flag;
-};
-
-const MathRow MATH_ROWS[] = {
+const BuiltinRow MATH_ROWS[] = {
     // kinds and arrays
     {"is_bool", F_IsBool, 1, 0},
     {"is_real", F_IsReal, 1, 0},
@@ -564,5 +557,5 @@ void Math_SetEpsilon(double epsilon) {
 }
 
 void InitMathFunctions() {
-    for (const MathRow& row : MATH_ROWS) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(MATH_ROWS);
 }

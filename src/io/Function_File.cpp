@@ -254,44 +254,39 @@ void F_LoadCsv(RValue& result, CInstance* self, CInstance* other, int argc, RVal
 
 // ---- The group ----
 
-struct FileBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
 
 constexpr TRoutine LATER = F_NotAvailableYet;
 
-const FileBuiltin kFileBuiltins[] = {
-    {"file_bin_open", LATER, 2}, {"file_bin_rewrite", LATER, 1}, {"file_bin_close", LATER, 1},
-    {"file_bin_position", LATER, 1}, {"file_bin_size", LATER, 1}, {"file_bin_seek", LATER, 2},
-    {"file_bin_read_byte", LATER, 1}, {"file_bin_write_byte", LATER, 2},
-    {"file_text_open_from_string", LATER, 1}, {"file_text_open_read", LATER, 1},
-    {"file_text_open_write", LATER, 1}, {"file_text_open_append", LATER, 1}, {"file_text_close", LATER, 1},
-    {"file_text_read_string", LATER, 1}, {"file_text_read_real", LATER, 1}, {"file_text_readln", LATER, 1},
-    {"file_text_eof", LATER, 1}, {"file_text_eoln", LATER, 1}, {"file_text_write_string", LATER, 2},
-    {"file_text_write_real", LATER, 2}, {"file_text_writeln", LATER, 1},
-    {"file_open_read", LATER, 1}, {"file_open_write", LATER, 1}, {"file_open_append", LATER, 1},
-    {"file_close", LATER, 0}, {"file_read_string", LATER, 0}, {"file_read_real", LATER, 0},
-    {"file_readln", LATER, 0}, {"file_eof", LATER, 0}, {"file_write_string", LATER, 1},
-    {"file_write_real", LATER, 1}, {"file_writeln", LATER, 0},
-    {"file_exists", LATER, 1}, {"file_delete", LATER, 1}, {"file_rename", LATER, 2}, {"file_copy", LATER, 2},
-    {"directory_exists", F_DirectoryExists, 1}, {"directory_create", F_DirectoryCreate, 1},
-    {"directory_destroy", F_DirectoryDestroy, 1},
-    {"file_find_first", F_FileFindFirst, 2}, {"file_find_next", F_FileFindNext, 0},
-    {"file_find_close", F_FileFindClose, 0}, {"file_attributes", F_FileAttributes, 2},
-    {"filename_name", LATER, 1}, {"filename_path", LATER, 1}, {"filename_dir", LATER, 1},
-    {"filename_drive", LATER, 1}, {"filename_ext", LATER, 1}, {"filename_change_ext", LATER, 2},
-    {"execute_program", LATER, 3}, {"execute_shell", LATER, 2}, {"parameter_count", LATER, 0},
-    {"parameter_string", LATER, 1}, {"environment_get_variable", LATER, 1},
-    {"ini_open_from_string", F_IniOpenFromString, 1}, {"ini_open", F_IniOpen, 1}, {"ini_close", F_IniClose, 0},
-    {"ini_read_string", F_IniReadString, 3}, {"ini_read_real", F_IniReadReal, 3},
-    {"ini_write_string", F_IniWriteString, 3}, {"ini_write_real", F_IniWriteReal, 3},
-    {"ini_key_exists", F_IniKeyExists, 2}, {"ini_section_exists", F_IniSectionExists, 1},
-    {"ini_key_delete", F_IniKeyDelete, 2}, {"ini_section_delete", F_IniSectionDelete, 1},
-    {"http_post_string", LATER, 2}, {"http_get", LATER, 1}, {"http_get_file", LATER, 2},
-    {"http_request", LATER, 4}, {"json_encode", F_JsonEncode, 1}, {"json_decode", F_JsonDecode, 1},
-    {"zip_unzip", LATER, 2}, {"load_csv", F_LoadCsv, 1},
+const BuiltinRow kFileBuiltins[] = {
+    {"file_bin_open", LATER, 2, 0}, {"file_bin_rewrite", LATER, 1, 0}, {"file_bin_close", LATER, 1, 0},
+    {"file_bin_position", LATER, 1, 0}, {"file_bin_size", LATER, 1, 0}, {"file_bin_seek", LATER, 2, 0},
+    {"file_bin_read_byte", LATER, 1, 0}, {"file_bin_write_byte", LATER, 2, 0},
+    {"file_text_open_from_string", LATER, 1, 0}, {"file_text_open_read", LATER, 1, 0},
+    {"file_text_open_write", LATER, 1, 0}, {"file_text_open_append", LATER, 1, 0}, {"file_text_close", LATER, 1, 0},
+    {"file_text_read_string", LATER, 1, 0}, {"file_text_read_real", LATER, 1, 0}, {"file_text_readln", LATER, 1, 0},
+    {"file_text_eof", LATER, 1, 0}, {"file_text_eoln", LATER, 1, 0}, {"file_text_write_string", LATER, 2, 0},
+    {"file_text_write_real", LATER, 2, 0}, {"file_text_writeln", LATER, 1, 0},
+    {"file_open_read", LATER, 1, 0}, {"file_open_write", LATER, 1, 0}, {"file_open_append", LATER, 1, 0},
+    {"file_close", LATER, 0, 0}, {"file_read_string", LATER, 0, 0}, {"file_read_real", LATER, 0, 0},
+    {"file_readln", LATER, 0, 0}, {"file_eof", LATER, 0, 0}, {"file_write_string", LATER, 1, 0},
+    {"file_write_real", LATER, 1, 0}, {"file_writeln", LATER, 0, 0},
+    {"file_exists", LATER, 1, 0}, {"file_delete", LATER, 1, 0}, {"file_rename", LATER, 2, 0}, {"file_copy", LATER, 2, 0},
+    {"directory_exists", F_DirectoryExists, 1, 0}, {"directory_create", F_DirectoryCreate, 1, 0},
+    {"directory_destroy", F_DirectoryDestroy, 1, 0},
+    {"file_find_first", F_FileFindFirst, 2, 0}, {"file_find_next", F_FileFindNext, 0, 0},
+    {"file_find_close", F_FileFindClose, 0, 0}, {"file_attributes", F_FileAttributes, 2, 0},
+    {"filename_name", LATER, 1, 0}, {"filename_path", LATER, 1, 0}, {"filename_dir", LATER, 1, 0},
+    {"filename_drive", LATER, 1, 0}, {"filename_ext", LATER, 1, 0}, {"filename_change_ext", LATER, 2, 0},
+    {"execute_program", LATER, 3, 0}, {"execute_shell", LATER, 2, 0}, {"parameter_count", LATER, 0, 0},
+    {"parameter_string", LATER, 1, 0}, {"environment_get_variable", LATER, 1, 0},
+    {"ini_open_from_string", F_IniOpenFromString, 1, 0}, {"ini_open", F_IniOpen, 1, 0}, {"ini_close", F_IniClose, 0, 0},
+    {"ini_read_string", F_IniReadString, 3, 0}, {"ini_read_real", F_IniReadReal, 3, 0},
+    {"ini_write_string", F_IniWriteString, 3, 0}, {"ini_write_real", F_IniWriteReal, 3, 0},
+    {"ini_key_exists", F_IniKeyExists, 2, 0}, {"ini_section_exists", F_IniSectionExists, 1, 0},
+    {"ini_key_delete", F_IniKeyDelete, 2, 0}, {"ini_section_delete", F_IniSectionDelete, 1, 0},
+    {"http_post_string", LATER, 2, 0}, {"http_get", LATER, 1, 0}, {"http_get_file", LATER, 2, 0},
+    {"http_request", LATER, 4, 0}, {"json_encode", F_JsonEncode, 1, 0}, {"json_decode", F_JsonDecode, 1, 0},
+    {"zip_unzip", LATER, 2, 0}, {"load_csv", F_LoadCsv, 1, 1},
 };
 
 }  // namespace
@@ -307,12 +302,7 @@ void FileFind_Close() {
     g_Search.active = false;
 }
 
-void InitFileFunctions() {
-    for (const FileBuiltin& b : kFileBuiltins) {
-        const bool loadCsv = strcmp(b.name, "load_csv") == 0;
-        Function_Add(b.name, b.routine, b.argc, loadCsv ? 1 : 0);
-    }
-}
+void InitFileFunctions() { RegisterBuiltins(kFileBuiltins); }
 
 int32_t LoadCsvToGrid(const char* fileName) {
     char* text = ReadWholeText(fileName);

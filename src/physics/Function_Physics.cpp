@@ -320,18 +320,11 @@ void F_PhysicsSetRestitution(RValue& result, CInstance* self, CInstance* other, 
     SetMaterial(result, self, argc, args, &CPhysicsObject::SetRestitution);
 }
 
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    uint8_t flag;
-};
-
 // Debug drawing, joints and liquid particles keep their places in the table
 // until their routines exist.
 constexpr TRoutine LATER = F_NotAvailableYet;
 
-constexpr Row kRows[] = {
+constexpr BuiltinRow kRows[] = {
     {"physics_world_create", F_PhysicsWorldCreate, 1, 1},
     {"physics_world_gravity", F_PhysicsWorldGravity, 2, 1},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1, 1},
@@ -436,5 +429,5 @@ static_assert(sizeof kRows / sizeof kRows[0] == 98);
 }  // namespace
 
 void InitPhysicsFunctions() {
-    for (const Row& row : kRows) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(kRows);
 }

@@ -61,28 +61,22 @@ void F_OsIsNetworkConnected(RValue& result, CInstance* self, CInstance* other, i
     SetReal(result, IsNetworkConnected() ? 1.0 : 0.0);
 }
 
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
 // The group's rows whose answers come from the machine, in registration order.
-const Row ROWS[] = {
-    {"Zizzle_GetConfig", F_OsGetConfig, 0},
-    {"os_get_config", F_OsGetConfig, 0},
-    {"os_get_info", F_OsGetInfo, 0},
-    {"os_get_language", F_OsGetLanguage, 0},
-    {"os_get_region", F_OsGetRegion, 0},
-    {"display_get_dpi_x", F_DisplayGetDpiX, 0},
-    {"display_get_dpi_y", F_DisplayGetDpiY, 0},
-    {"os_is_network_connected", F_OsIsNetworkConnected, 0},
+const BuiltinRow ROWS[] = {
+    {"Zizzle_GetConfig", F_OsGetConfig, 0, 0},
+    {"os_get_config", F_OsGetConfig, 0, 0},
+    {"os_get_info", F_OsGetInfo, 0, 0},
+    {"os_get_language", F_OsGetLanguage, 0, 0},
+    {"os_get_region", F_OsGetRegion, 0, 0},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0, 0},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0, 0},
+    {"os_is_network_connected", F_OsIsNetworkConnected, 0, 0},
 };
 
 }  // namespace
 
 void InitZizzleFunctions() {
-    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 0);
+    RegisterBuiltins(ROWS);
     RegisterPlatformVariables();
 }
 

@@ -56,7 +56,7 @@ namespace {
 
 // ---- Base layer ----
 
-const char* CurrentFunctionName() { return g_pCurrentFunction ? g_pCurrentFunction->name : nullptr; }
+const char* CurrentFunctionName() { return g_Functions.current ? g_Functions.current->name : nullptr; }
 
 double ObjectToNumber(const RValue& value) {
     RValue number = RValue::Real(0.0);
@@ -187,8 +187,6 @@ void SetMainWindowTitle(const char* title) { Host_SetWindowTitle(g_MainWindow, t
 
 void InstallLayerHooks() {
     g_BaseHooks = {
-        .addFunction = Function_Add,
-        .replaceFunction = Function_Replace,
         .currentFunctionName = CurrentFunctionName,
         .objectToNumber = ObjectToNumber,
         .markValue = MarkRValue,

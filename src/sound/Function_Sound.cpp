@@ -401,14 +401,7 @@ void F_AudioDebug(RValue& result, CInstance*, CInstance*, int argc, Args args) {
     MarkReal(result);
 }
 
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    uint8_t flag;
-};
-
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"sound_play", F_SoundLegacy, 1, 0},
     {"sound_loop", F_SoundLegacy, 1, 0},
     {"sound_stop", F_SoundLegacy, 1, 0},
@@ -549,5 +542,5 @@ const Row kRows[] = {
 }  // namespace
 
 void InitSoundFunctions() {
-    for (const Row& row : kRows) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(kRows);
 }

@@ -98,7 +98,7 @@ struct RowCase {
 };
 
 TEST_F(GraphicRegistrar, EntersItsRowsInTheGroupsOrder) {
-    ASSERT_EQ(the_numb, 300);
+    ASSERT_EQ(g_Functions.count, 300);
     for (int i = 0; i < 300; ++i) {
         const char* name = nullptr;
         TRoutine routine = nullptr;
@@ -133,7 +133,7 @@ TEST_F(GraphicRegistrar, EntersItsRowsInTheGroupsOrder) {
 TEST_F(GraphicRegistrar, ColourNamesShareTheirRoutineWithTheColorTwin) {
     std::set<std::string> names;
     int twins = 0;
-    for (int i = 0; i < the_numb; ++i) {
+    for (int i = 0; i < g_Functions.count; ++i) {
         const char* name = nullptr;
         TRoutine routine = nullptr;
         int argc = 0;
