@@ -10,7 +10,6 @@
 #include "base/Timing.h"
 #include "code/Code_Main.h"
 #include "code/VM_Exec.h"
-#include "physics/Physics_Main.h"
 #include "run/Korvane_Main.h"
 
 char g_CommandToken[COMMAND_TOKEN_SIZE];
@@ -79,10 +78,7 @@ const char* ApplySwitch(const char* token, const char* position) {
         return (const char*)g_CommandToken;
     };
     if (is("-debug")) {
-        if (!g_GameFilePath) {
-            g_DebugOverlayFlags = 2;
-            Physics_EnableAssertReports();
-        }
+        if (!g_GameFilePath) g_DebugOverlayFlags = 2;
     } else if (is("-trace")) {
         g_TraceExecution = true;
     } else if (is("-ext")) {
