@@ -7,7 +7,7 @@
 #include "code/Code_Function.h"
 #include "graphics/DrawColour.h"
 #include "graphics/GR_Surface.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/RenderState.h"
 #include "room/Room_Class.h"

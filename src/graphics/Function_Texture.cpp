@@ -10,7 +10,7 @@
 #include "base/Text.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "object/Instance.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Class.h"

@@ -1,4 +1,4 @@
-#include "graphics/DisplayAdapters.h"
+#include "graphics/GR_DisplayAdapters.h"
 
 #include <cstring>
 

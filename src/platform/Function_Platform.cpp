@@ -9,7 +9,7 @@
 #include "code/Code_Function.h"
 #include "code/GameHeader.h"
 #include "code/Variable_BuiltIn.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "platform/Platform_OS.h"
 
 namespace {

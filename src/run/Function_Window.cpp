@@ -8,7 +8,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Function_Texture.h"
 #include "graphics/VertexBatch.h"
 #include "host/Display.h"

@@ -27,7 +27,7 @@
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
 #include "debug/Profiler.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"

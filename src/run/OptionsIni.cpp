@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/Timing.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "io/IniFile.h"
 #include "platform/Function_Platform.h"
 #include "code/VM_Exec.h"

@@ -14,7 +14,7 @@
 #include "code/LoadedImage.h"
 #include "code/Script_Main.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "object/Collision.h"
 #include "object/Instance.h"
 #include "room/Room_Class.h"

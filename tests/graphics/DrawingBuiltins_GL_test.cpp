@@ -7,14 +7,14 @@
 
 #include "base/RunFlags.h"
 #include "code/LoadedImage.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Function_SpriteDraw.h"
 #include "graphics/Matrix.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
 #include "graphics/TBitmap.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "imagewriter/ImageWriter.h"
@@ -27,7 +27,7 @@
 #include "support/ErrorTrap.h"
 #include "support/GLTestDevice.h"
 #include "support/TempGameFolders.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 #include "io/LoadSave.h"
 
 namespace {

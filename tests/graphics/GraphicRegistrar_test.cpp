@@ -8,10 +8,10 @@
 #include <string>
 
 #include "base/MemoryManager.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Function_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 

@@ -7,11 +7,11 @@
 
 #include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Function_Texture.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "host/gpu/image/ImageDecoders.h"
 #include "run/GameImageFixture.h"
 #include "support/BuiltinCall.h"

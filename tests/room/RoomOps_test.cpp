@@ -8,7 +8,7 @@
 #include "code/Code_Function.h"
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "platform/Platform_Display.h"
 #include "object/Instance.h"
 #include "sprite/Function_Resource.h"
