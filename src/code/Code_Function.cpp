@@ -57,6 +57,10 @@ void RegisterBuiltins(std::span<const BuiltinRow> rows) {
     for (const BuiltinRow& row : rows) Function_Add(row.name, row.routine, row.argc, row.flag);
 }
 
+void RegisterBuiltins(std::initializer_list<BuiltinRow> rows) {
+    RegisterBuiltins(std::span<const BuiltinRow>(rows.begin(), rows.size()));
+}
+
 bool Function_Find(const char* name, int* id) {
     *id = -1;
     if (!name || !*name) return false;

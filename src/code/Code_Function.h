@@ -2,6 +2,7 @@
 // name, in registration order. A routine's position is its built-in index.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@ void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag);
 // Appends every row in order: each subsystem's built-ins module hands its
 // table here from its one registration routine.
 void RegisterBuiltins(std::span<const BuiltinRow> rows);
+void RegisterBuiltins(std::initializer_list<BuiltinRow> rows);
 // The function id of a name: a script, then an extension function, then (in
 // bytecode mode) script_execute, then the first built-in of that name.
 bool Function_Find(const char* name, int* id);

@@ -116,6 +116,26 @@ TEST_F(FunctionRegistry, NamesAreCopiedAndCutTo63Bytes) {
     const std::string longName(80, 'n');
     Function_Add(longName.c_str(), Nothing, 0, 0);
     EXPECT_EQ(std::string(g_Functions.entries[1].name), longName.substr(0, 63));
+    // Neither the long name nor a 64-byte one finds the cut entry; the cut name does.
+    EXPECT_EQ(FindId(longName.c_str()), -1);
+    EXPECT_EQ(FindId(longName.substr(0, 64).c_str()), -1);
+    EXPECT_EQ(FindId(longName.substr(0, 63).c_str()), 1);
+}
+
+TEST_F(FunctionRegistry, RegisterBuiltinsEntersEveryRowInOrderWithItsCountAndFlag) {
+    const BuiltinRow table[] = {{"first", Nothing, 2, 1}, {"second", Other, -1, 0}, {"first", Other, 0, 0}};
+    RegisterBuiltins(table);
+    RegisterBuiltins({{"third", Nothing, 5, 1}});
+    ASSERT_EQ(g_Functions.count, 4);
+    const BuiltinRow expected[] = {table[0], table[1], table[2], {"third", Nothing, 5, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(g_Functions.entries[i].name, expected[i].name) << i;
+        EXPECT_EQ(g_Functions.entries[i].routine, expected[i].routine) << i;
+        EXPECT_EQ(g_Functions.entries[i].argc, expected[i].argc) << i;
+        EXPECT_EQ(g_Functions.entries[i].flag, expected[i].flag) << i;
+    }
+    EXPECT_EQ(FindId("first"), 0);  // a repeated name is found at its first row
+    EXPECT_EQ(FindId("third"), 3);
 }
 
 TEST_F(FunctionRegistry, GrowsBy500KeepingEveryEntryInOrder) {
