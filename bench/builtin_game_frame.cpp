@@ -21,7 +21,7 @@
 #include "RecordingReporter.h"
 #include "GameRun.h"
 #include "game/Game_Resources.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/VertexBatch.h"
 #include "host/Window.h"
 #include "host/WindowSdl.h"

@@ -28,7 +28,7 @@
 #include "RecordingReporter.h"
 #include "code/LoadedImage.h"
 #include "game/GameImageData.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "host/gpu/gl/GLFunctions.h"
 
 extern char** environ;

@@ -17,7 +17,7 @@
 #include "RecordingReporter.h"
 #include "base/MemoryManager.h"
 #include "graphics/GR_Surface.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"

@@ -5,7 +5,7 @@
 #include "base/Error.h"
 #include "base/LayerHooks.h"
 
-BUILTIN_ROUTINE(F_NotAvailableYet) {
+void F_NotAvailableYet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     char message[128];
     const char* function = g_BaseHooks.currentFunctionName();
     snprintf(message, sizeof message, "%s :: not available yet", function ? function : "");

@@ -1,6 +1,6 @@
 // The shape of a built-in function: a routine taking (result, self, other,
-// argument count, arguments). The registry lives in the script engine; the
-// built-ins of this layer reach it through g_BaseHooks.addFunction.
+// argument count, arguments), and the row that registers one. The registry
+// lives in the script engine, which pulls this layer's tables.
 #pragma once
 #include <cstdint>
 
@@ -9,10 +9,15 @@ class CInstance;
 
 using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Declares or defines a built-in routine of that shape.
-#define BUILTIN_ROUTINE(name) \
-    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+// One built-in as registered: its script name, routine, argument count (-1:
+// any number) and flag.
+struct BuiltinRow {
+    const char* name;
+    TRoutine routine;
+    int argc;
+    uint8_t flag;
+};
 
 // A row whose routine is not built yet: reports "<name> :: not available yet"
 // as a runtime error and leaves the result undefined.
-BUILTIN_ROUTINE(F_NotAvailableYet);
+void F_NotAvailableYet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

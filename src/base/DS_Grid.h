@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Builtin.h"
 #include "base/RValue.h"
 
 // The operation codes of the cell rule.
@@ -119,7 +120,7 @@ int32_t CreateDsGrid(int32_t width, int32_t height);
 void DestroyDsGrid(int32_t handle);
 // The grid table's item array (null for emptied slots) and its count.
 CDS_Grid** GetDsGrids(int32_t* count);
-// Binds ds_grid_set and ds_grid_get to the guarded routines (flag not 0) or
-// to the unguarded ones, which skip the out-of-bounds message but never the
-// bounds.
-void SetDsGridAccessors(uint8_t flag);
+// The routines for ds_grid_set and ds_grid_get: the checked ones, or the
+// unchecked ones, which skip the out-of-bounds message but never the bounds.
+TRoutine DsGridSetRoutine(bool checked);
+TRoutine DsGridGetRoutine(bool checked);

@@ -75,35 +75,57 @@ bool ArraysEqual(const RefDynamicArray* a, const RefDynamicArray* b) {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_IsReal) { KindTest(result, argc, args, VALUE_REAL); }
-BUILTIN_ROUTINE(F_IsString) { KindTest(result, argc, args, VALUE_STRING); }
-BUILTIN_ROUTINE(F_IsArray) { KindTest(result, argc, args, VALUE_ARRAY); }
-BUILTIN_ROUTINE(F_IsPtr) { KindTest(result, argc, args, VALUE_PTR); }
-BUILTIN_ROUTINE(F_IsVec3) { KindTest(result, argc, args, VALUE_VEC3); }
-BUILTIN_ROUTINE(F_IsUndefined) { KindTest(result, argc, args, VALUE_UNDEFINED); }
-BUILTIN_ROUTINE(F_IsInt32) { KindTest(result, argc, args, VALUE_INT32); }
-BUILTIN_ROUTINE(F_IsVec4) { KindTest(result, argc, args, VALUE_VEC4); }
-BUILTIN_ROUTINE(F_IsMatrix) { KindTest(result, argc, args, VALUE_VEC44); }
-BUILTIN_ROUTINE(F_IsInt64) { KindTest(result, argc, args, VALUE_INT64); }
-BUILTIN_ROUTINE(F_IsBool) { KindTest(result, argc, args, VALUE_BOOL); }
+void F_IsReal(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_REAL);
+}
+void F_IsString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_STRING);
+}
+void F_IsArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_ARRAY);
+}
+void F_IsPtr(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_PTR);
+}
+void F_IsVec3(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_VEC3);
+}
+void F_IsUndefined(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_UNDEFINED);
+}
+void F_IsInt32(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_INT32);
+}
+void F_IsVec4(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_VEC4);
+}
+void F_IsMatrix(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_VEC44);
+}
+void F_IsInt64(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_INT64);
+}
+void F_IsBool(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    KindTest(result, argc, args, VALUE_BOOL);
+}
 
-BUILTIN_ROUTINE(F_ArrayLength1D) {
+void F_ArrayLength1D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const RefDynamicArray* a = ArrayRecord(argc, args, 0);
     SetReal(result, a && a->rowCount > 0 ? a->rows[0].length : 0);
 }
 
-BUILTIN_ROUTINE(F_ArrayLength2D) {
+void F_ArrayLength2D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const RefDynamicArray* a = ArrayRecord(argc, args, 0);
     const int32_t row = ArgInt32(argc, args, 1);
     SetReal(result, a && row >= 0 && row < a->rowCount ? a->rows[row].length : 0);
 }
 
-BUILTIN_ROUTINE(F_ArrayHeight2D) {
+void F_ArrayHeight2D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const RefDynamicArray* a = ArrayRecord(argc, args, 0);
     SetReal(result, a && argc == 1 ? a->rowCount : 0);
 }
 
-BUILTIN_ROUTINE(F_ArrayGet) {
+void F_ArrayGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IsArrayArg(argc, args, 0)) return;
     // The argument is a borrowed copy: an owner recorded at its address
     // would outlive it.
@@ -119,21 +141,33 @@ BUILTIN_ROUTINE(F_ArrayGet) {
     }
 }
 
-BUILTIN_ROUTINE(F_ArrayGet2D) {
+void F_ArrayGet2D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc != 3 || args[0].Kind() != VALUE_ARRAY) return;
     const RValue* e = ElementAt(args[0], PackArrayIndex(ZZGetInt32(args, 1), ZZGetInt32(args, 2)));
     if (e) result = *e;
     else SetReal(result, 0.0);
 }
 
-BUILTIN_ROUTINE(F_ArraySet) { ArraySet1D(result, argc, args, SetResult::None); }
-BUILTIN_ROUTINE(F_ArraySetPre) { ArraySet1D(result, argc, args, SetResult::Written); }
-BUILTIN_ROUTINE(F_ArraySetPost) { ArraySet1D(result, argc, args, SetResult::Previous); }
-BUILTIN_ROUTINE(F_ArraySet2D) { ArraySet2D(result, argc, args, SetResult::None); }
-BUILTIN_ROUTINE(F_ArraySet2DPre) { ArraySet2D(result, argc, args, SetResult::Written); }
-BUILTIN_ROUTINE(F_ArraySet2DPost) { ArraySet2D(result, argc, args, SetResult::Previous); }
+void F_ArraySet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ArraySet1D(result, argc, args, SetResult::None);
+}
+void F_ArraySetPre(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ArraySet1D(result, argc, args, SetResult::Written);
+}
+void F_ArraySetPost(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ArraySet1D(result, argc, args, SetResult::Previous);
+}
+void F_ArraySet2D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ArraySet2D(result, argc, args, SetResult::None);
+}
+void F_ArraySet2DPre(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ArraySet2D(result, argc, args, SetResult::Written);
+}
+void F_ArraySet2DPost(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ArraySet2D(result, argc, args, SetResult::Previous);
+}
 
-BUILTIN_ROUTINE(F_ArrayEquals) {
+void F_ArrayEquals(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc != 2) {
         ZZError("array_equals :: takes 2 arguments");
         return;
@@ -150,7 +184,7 @@ BUILTIN_ROUTINE(F_ArrayEquals) {
     result = RValue::Bool(ArraysEqual(args[0].arr, args[1].arr));
 }
 
-BUILTIN_ROUTINE(F_ArrayCreate) {
+void F_ArrayCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t size = ArgInt32(argc, args, 0);
     FreeRValue(result);
     result.flags = 0;
@@ -170,7 +204,7 @@ BUILTIN_ROUTINE(F_ArrayCreate) {
     for (int32_t i = size - 1; i >= 0; --i) ArraySetValue(result, args[1], i);
 }
 
-BUILTIN_ROUTINE(F_ArrayCopy) {
+void F_ArrayCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc != 5) {
         ZZError("array_copy :: takes 5 arguments");
         return;

@@ -3,32 +3,32 @@
 
 #include "base/RValue_Getters.h"
 
-BUILTIN_ROUTINE(F_IsReal);
-BUILTIN_ROUTINE(F_IsString);
-BUILTIN_ROUTINE(F_IsArray);
-BUILTIN_ROUTINE(F_IsPtr);
-BUILTIN_ROUTINE(F_IsVec3);
-BUILTIN_ROUTINE(F_IsUndefined);
-BUILTIN_ROUTINE(F_IsInt32);
-BUILTIN_ROUTINE(F_IsVec4);
-BUILTIN_ROUTINE(F_IsMatrix);
-BUILTIN_ROUTINE(F_IsInt64);
-BUILTIN_ROUTINE(F_IsBool);
+void F_IsReal(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsPtr(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsVec3(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsUndefined(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsInt32(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsVec4(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsMatrix(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsInt64(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_IsBool(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-BUILTIN_ROUTINE(F_ArrayLength1D);
-BUILTIN_ROUTINE(F_ArrayLength2D);
-BUILTIN_ROUTINE(F_ArrayHeight2D);
-BUILTIN_ROUTINE(F_ArrayGet);
-BUILTIN_ROUTINE(F_ArrayGet2D);
-BUILTIN_ROUTINE(F_ArraySet);
-BUILTIN_ROUTINE(F_ArraySetPre);
-BUILTIN_ROUTINE(F_ArraySetPost);
-BUILTIN_ROUTINE(F_ArraySet2D);
-BUILTIN_ROUTINE(F_ArraySet2DPre);
-BUILTIN_ROUTINE(F_ArraySet2DPost);
-BUILTIN_ROUTINE(F_ArrayEquals);
-BUILTIN_ROUTINE(F_ArrayCreate);
-BUILTIN_ROUTINE(F_ArrayCopy);
+void F_ArrayLength1D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArrayLength2D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArrayHeight2D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArrayGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArrayGet2D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArraySet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArraySetPre(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArraySetPost(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArraySet2D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArraySet2DPre(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArraySet2DPost(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArrayEquals(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArrayCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ArrayCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // The packed element index of [row, column]; wraps instead of overflowing.
 inline int32_t PackArrayIndex(int64_t row, int64_t column) {

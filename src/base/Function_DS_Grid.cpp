@@ -4,7 +4,6 @@
 #include "base/DS_Grid.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
-#include "base/LayerHooks.h"
 
 namespace {
 
@@ -92,37 +91,37 @@ void DiskSearchBuiltin(DiskSearch search, RValue& result, int argc, RValue* args
 
 // The unguarded routines behind ds_grid_set and ds_grid_get; the guarded
 // ones are the registered F_DsGridSet and F_DsGridGet.
-DS_BUILTIN(UnguardedGridSet) {
+void UnguardedGridSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (RValue* cell = ArgCellUnchecked(argc, args)) *cell = DsArgValue(argc, args, 3);
 }
 
-DS_BUILTIN(UnguardedGridGet) {
+void UnguardedGridGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (RValue* cell = ArgCellUnchecked(argc, args)) result = *cell;
 }
 
 }  // namespace
 
-void SetDsGridAccessors(uint8_t flag) {
-    g_BaseHooks.replaceFunction("ds_grid_set", flag ? F_DsGridSet : UnguardedGridSet);
-    g_BaseHooks.replaceFunction("ds_grid_get", flag ? F_DsGridGet : UnguardedGridGet);
-}
+TRoutine DsGridSetRoutine(bool checked) { return checked ? F_DsGridSet : UnguardedGridSet; }
+TRoutine DsGridGetRoutine(bool checked) { return checked ? F_DsGridGet : UnguardedGridGet; }
 
 // ---- Storage and single cells ----
 
 // Sizes are not checked here: a negative one makes an empty dimension.
-DS_BUILTIN(F_DsGridCreate) { DsSetReal(result, CreateDsGrid(DsArgInt32(argc, args, 0), DsArgInt32(argc, args, 1))); }
+void F_DsGridCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DsSetReal(result, CreateDsGrid(DsArgInt32(argc, args, 0), DsArgInt32(argc, args, 1)));
+}
 
-DS_BUILTIN(F_DsGridDestroy) {
+void F_DsGridDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (ArgGrid(argc, args)) DestroyDsGrid(DsArgInt32(argc, args, 0));
 }
 
-DS_BUILTIN(F_DsGridCopy) {
+void F_DsGridCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Grid* to = ArgGrid(argc, args, 0);
     if (!to) return;
     if (CDS_Grid* from = ArgGrid(argc, args, 1)) to->Assign(from);
 }
 
-DS_BUILTIN(F_DsGridResize) {
+void F_DsGridResize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
     const int32_t width = DsArgInt32(argc, args, 1), height = DsArgInt32(argc, args, 2);
@@ -133,33 +132,33 @@ DS_BUILTIN(F_DsGridResize) {
     g->Resize(width, height);
 }
 
-DS_BUILTIN(F_DsGridWidth) {
+void F_DsGridWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsSetReal(result, 0.0);
     if (CDS_Grid* g = ArgGrid(argc, args)) DsSetReal(result, g->Width());
 }
 
-DS_BUILTIN(F_DsGridHeight) {
+void F_DsGridHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsSetReal(result, 0.0);
     if (CDS_Grid* g = ArgGrid(argc, args)) DsSetReal(result, g->Height());
 }
 
-DS_BUILTIN(F_DsGridClear) {
+void F_DsGridClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args)) g->Clear(DsArgValue(argc, args, 1));
 }
 
-DS_BUILTIN(F_DsGridSet) {
+void F_DsGridSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
     if (RValue* cell = ArgCell(*g, argc, args)) *cell = DsArgValue(argc, args, 3);
 }
 
-DS_BUILTIN(F_DsGridGet) {
+void F_DsGridGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
     if (RValue* cell = ArgCell(*g, argc, args)) result = *cell;
 }
 
-DS_BUILTIN(F_DsGridSetPre) {
+void F_DsGridSetPre(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
     RValue* cell = ArgCell(*g, argc, args);
@@ -168,7 +167,7 @@ DS_BUILTIN(F_DsGridSetPre) {
     result = *cell;
 }
 
-DS_BUILTIN(F_DsGridSetPost) {
+void F_DsGridSetPost(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
     RValue* cell = ArgCell(*g, argc, args);
@@ -177,14 +176,18 @@ DS_BUILTIN(F_DsGridSetPost) {
     *cell = DsArgValue(argc, args, 3);
 }
 
-DS_BUILTIN(F_DsGridAdd) { CellOpBuiltin(GRID_OP_ADD, argc, args); }
-DS_BUILTIN(F_DsGridMultiply) { CellOpBuiltin(GRID_OP_MULTIPLY, argc, args); }
+void F_DsGridAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CellOpBuiltin(GRID_OP_ADD, argc, args);
+}
+void F_DsGridMultiply(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CellOpBuiltin(GRID_OP_MULTIPLY, argc, args);
+}
 
-DS_BUILTIN(F_DsGridWrite) {
+void F_DsGridWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args)) DsSetTextResult(result, g->WriteToString());
 }
 
-DS_BUILTIN(F_DsGridRead) {
+void F_DsGridRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Grid* g = ArgGrid(argc, args);
     if (!g) return;
     const char* text = DsArgString(argc, args, 1);
@@ -193,38 +196,84 @@ DS_BUILTIN(F_DsGridRead) {
 
 // ---- Regions, disks and grid regions ----
 
-DS_BUILTIN(F_DsGridSetRegion) { RegionBuiltin(GRID_OP_SET, argc, args); }
-DS_BUILTIN(F_DsGridAddRegion) { RegionBuiltin(GRID_OP_ADD, argc, args); }
-DS_BUILTIN(F_DsGridMultiplyRegion) { RegionBuiltin(GRID_OP_MULTIPLY, argc, args); }
-DS_BUILTIN(F_DsGridSetDisk) { DiskBuiltin(GRID_OP_SET, argc, args); }
-DS_BUILTIN(F_DsGridAddDisk) { DiskBuiltin(GRID_OP_ADD, argc, args); }
-DS_BUILTIN(F_DsGridMultiplyDisk) { DiskBuiltin(GRID_OP_MULTIPLY, argc, args); }
-DS_BUILTIN(F_DsGridSetGridRegion) { GridRegionBuiltin(GRID_OP_SET, argc, args); }
-DS_BUILTIN(F_DsGridAddGridRegion) { GridRegionBuiltin(GRID_OP_ADD, argc, args); }
-DS_BUILTIN(F_DsGridMultiplyGridRegion) { GridRegionBuiltin(GRID_OP_MULTIPLY, argc, args); }
+void F_DsGridSetRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionBuiltin(GRID_OP_SET, argc, args);
+}
+void F_DsGridAddRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionBuiltin(GRID_OP_ADD, argc, args);
+}
+void F_DsGridMultiplyRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionBuiltin(GRID_OP_MULTIPLY, argc, args);
+}
+void F_DsGridSetDisk(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskBuiltin(GRID_OP_SET, argc, args);
+}
+void F_DsGridAddDisk(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskBuiltin(GRID_OP_ADD, argc, args);
+}
+void F_DsGridMultiplyDisk(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskBuiltin(GRID_OP_MULTIPLY, argc, args);
+}
+void F_DsGridSetGridRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GridRegionBuiltin(GRID_OP_SET, argc, args);
+}
+void F_DsGridAddGridRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GridRegionBuiltin(GRID_OP_ADD, argc, args);
+}
+void F_DsGridMultiplyGridRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GridRegionBuiltin(GRID_OP_MULTIPLY, argc, args);
+}
 
-DS_BUILTIN(F_DsGridGetSum) { RegionQueryBuiltin(&CDS_Grid::GetSum, result, argc, args); }
-DS_BUILTIN(F_DsGridGetMax) { RegionQueryBuiltin(&CDS_Grid::GetMax, result, argc, args); }
-DS_BUILTIN(F_DsGridGetMin) { RegionQueryBuiltin(&CDS_Grid::GetMin, result, argc, args); }
-DS_BUILTIN(F_DsGridGetMean) { RegionQueryBuiltin(&CDS_Grid::GetMean, result, argc, args); }
-DS_BUILTIN(F_DsGridGetDiskSum) { DiskQueryBuiltin(&CDS_Grid::GetDiskSum, result, argc, args); }
-DS_BUILTIN(F_DsGridGetDiskMax) { DiskQueryBuiltin(&CDS_Grid::GetDiskMax, result, argc, args); }
-DS_BUILTIN(F_DsGridGetDiskMin) { DiskQueryBuiltin(&CDS_Grid::GetDiskMin, result, argc, args); }
-DS_BUILTIN(F_DsGridGetDiskMean) { DiskQueryBuiltin(&CDS_Grid::GetDiskMean, result, argc, args); }
+void F_DsGridGetSum(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionQueryBuiltin(&CDS_Grid::GetSum, result, argc, args);
+}
+void F_DsGridGetMax(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionQueryBuiltin(&CDS_Grid::GetMax, result, argc, args);
+}
+void F_DsGridGetMin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionQueryBuiltin(&CDS_Grid::GetMin, result, argc, args);
+}
+void F_DsGridGetMean(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionQueryBuiltin(&CDS_Grid::GetMean, result, argc, args);
+}
+void F_DsGridGetDiskSum(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskQueryBuiltin(&CDS_Grid::GetDiskSum, result, argc, args);
+}
+void F_DsGridGetDiskMax(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskQueryBuiltin(&CDS_Grid::GetDiskMax, result, argc, args);
+}
+void F_DsGridGetDiskMin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskQueryBuiltin(&CDS_Grid::GetDiskMin, result, argc, args);
+}
+void F_DsGridGetDiskMean(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskQueryBuiltin(&CDS_Grid::GetDiskMean, result, argc, args);
+}
 
 // ---- Search, shuffle and sort ----
 
-DS_BUILTIN(F_DsGridValueExists) { RegionSearchBuiltin(&CDS_Grid::ValueExists, result, argc, args); }
-DS_BUILTIN(F_DsGridValueX) { RegionSearchBuiltin(&CDS_Grid::ValueX, result, argc, args); }
-DS_BUILTIN(F_DsGridValueY) { RegionSearchBuiltin(&CDS_Grid::ValueY, result, argc, args); }
-DS_BUILTIN(F_DsGridValueDiskExists) { DiskSearchBuiltin(&CDS_Grid::ValueDiskExists, result, argc, args); }
-DS_BUILTIN(F_DsGridValueDiskX) { DiskSearchBuiltin(&CDS_Grid::ValueDiskX, result, argc, args); }
-DS_BUILTIN(F_DsGridValueDiskY) { DiskSearchBuiltin(&CDS_Grid::ValueDiskY, result, argc, args); }
+void F_DsGridValueExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionSearchBuiltin(&CDS_Grid::ValueExists, result, argc, args);
+}
+void F_DsGridValueX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionSearchBuiltin(&CDS_Grid::ValueX, result, argc, args);
+}
+void F_DsGridValueY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RegionSearchBuiltin(&CDS_Grid::ValueY, result, argc, args);
+}
+void F_DsGridValueDiskExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskSearchBuiltin(&CDS_Grid::ValueDiskExists, result, argc, args);
+}
+void F_DsGridValueDiskX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskSearchBuiltin(&CDS_Grid::ValueDiskX, result, argc, args);
+}
+void F_DsGridValueDiskY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DiskSearchBuiltin(&CDS_Grid::ValueDiskY, result, argc, args);
+}
 
-DS_BUILTIN(F_DsGridShuffle) {
+void F_DsGridShuffle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args)) g->Shuffle();
 }
 
-DS_BUILTIN(F_DsGridSort) {
+void F_DsGridSort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args)) g->Sort(DsArgInt32(argc, args, 1), DsArgBool(argc, args, 2) ? 1 : -1);
 }

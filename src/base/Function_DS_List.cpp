@@ -27,93 +27,99 @@ void MarkSlot(RValue& result, int argc, RValue* args, uint32_t mark) {
 
 }  // namespace
 
-DS_BUILTIN(F_DsListCreate) { SetReal(result, CreateDsList()); }
+void F_DsListCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, CreateDsList());
+}
 
-DS_BUILTIN(F_DsListDestroy) {
+void F_DsListDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t handle = ArgInt32(argc, args, 0);
     // An emptied slot inside the table is passed over without a report.
     if (handle < 0 || handle >= g_DsLists.count) { DsReportNoSuchContainer(); return; }
     DestroyDsList(handle);
 }
 
-DS_BUILTIN(F_DsListClear) {
+void F_DsListClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) list->Clear();
 }
 
-DS_BUILTIN(F_DsListCopy) {
+void F_DsListCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_List* to = ListArg(argc, args, 0);
     if (!to) return;
     if (CDS_List* from = ListArg(argc, args, 1)) to->Assign(from);
 }
 
-DS_BUILTIN(F_DsListSize) {
+void F_DsListSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) SetReal(result, list->Size());
 }
 
-DS_BUILTIN(F_DsListEmpty) {
+void F_DsListEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) SetReal(result, list->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsListAdd) {
+void F_DsListAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 2) { DsReportNoSuchContainer(); return; }
     CDS_List* list = ListArg(argc, args);
     if (!list) return;
     for (int i = 1; i < argc; ++i) list->Add(args[i]);
 }
 
-DS_BUILTIN(F_DsListInsert) {
+void F_DsListInsert(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) list->Insert(ArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
-DS_BUILTIN(F_DsListReplace) {
+void F_DsListReplace(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) list->Replace(ArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
-DS_BUILTIN(F_DsListDelete) {
+void F_DsListDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) list->Delete(ArgInt32(argc, args, 1));
 }
 
-DS_BUILTIN(F_DsListFindIndex) {
+void F_DsListFindIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) SetReal(result, list->FindIndex(DsArgValue(argc, args, 1)));
 }
 
-DS_BUILTIN(F_DsListFindValue) {
+void F_DsListFindValue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_List* list = ListArg(argc, args);
     if (!list) return;
     if (RValue* slot = list->GetValue(ArgInt32(argc, args, 1))) SetUnmarked(result, *slot);
 }
 
-DS_BUILTIN(F_DsListMarkAsList) { MarkSlot(result, argc, args, KIND_NESTED_LIST); }
+void F_DsListMarkAsList(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    MarkSlot(result, argc, args, KIND_NESTED_LIST);
+}
 
-DS_BUILTIN(F_DsListMarkAsMap) { MarkSlot(result, argc, args, KIND_NESTED_MAP); }
+void F_DsListMarkAsMap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    MarkSlot(result, argc, args, KIND_NESTED_MAP);
+}
 
-DS_BUILTIN(F_DsListSort) {
+void F_DsListSort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) list->Sort(DsArgBool(argc, args, 1));
 }
 
-DS_BUILTIN(F_DsListShuffle) {
+void F_DsListShuffle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) list->Shuffle();
 }
 
-DS_BUILTIN(F_DsListWrite) {
+void F_DsListWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) DsSetTextResult(result, list->WriteToString());
 }
 
-DS_BUILTIN(F_DsListRead) {
+void F_DsListRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_List* list = ListArg(argc, args);
     if (!list) return;
     if (const char* text = ArgString(argc, args, 1)) list->ReadFromString(text, DsLegacyFlag(argc, args));
 }
 
-DS_BUILTIN(F_DsListSet) {
+void F_DsListSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) list->Set(ArgInt32(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
-DS_BUILTIN(F_DsListSetPost) {
+void F_DsListSetPost(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_List* list = ListArg(argc, args)) list->Set(ArgInt32(argc, args, 1), DsArgValue(argc, args, 2), &result);
 }
 
-DS_BUILTIN(F_DsListSetPre) {
+void F_DsListSetPre(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_List* list = ListArg(argc, args);
     if (!list) return;
     const RValue& value = DsArgValue(argc, args, 2);

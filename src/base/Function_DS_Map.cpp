@@ -59,13 +59,13 @@ void ReplaceMarked(RValue& result, int argc, RValue* args, bool isMap) {
 
 }  // namespace
 
-DS_BUILTIN(F_DsMapCreate) {
+void F_DsMapCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     int32_t buckets = argc == 1 ? ArgInt32(argc, args, 0) : CDS_Map::kDefaultBuckets;
     SetReal(result, CreateDsMap(buckets));
 }
 
-DS_BUILTIN(F_DsMapDestroy) {
+void F_DsMapDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     int32_t handle = ArgInt32(argc, args, 0);
     // An emptied slot inside the table is passed over without a report.
@@ -73,119 +73,119 @@ DS_BUILTIN(F_DsMapDestroy) {
     DestroyDsMap(handle);
 }
 
-DS_BUILTIN(F_DsMapClear) {
+void F_DsMapClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) map->Clear();
 }
 
-DS_BUILTIN(F_DsMapCopy) {
+void F_DsMapCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     CDS_Map* to = MapArg(argc, args, 0);
     if (!to) return;
     if (CDS_Map* from = MapArg(argc, args, 1)) to->Copy(from);
 }
 
-DS_BUILTIN(F_DsMapSize) {
+void F_DsMapSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Size());
 }
 
-DS_BUILTIN(F_DsMapEmpty) {
+void F_DsMapEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapAdd) {
+void F_DsMapAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     SetReal(result, 0.0);
     CDS_Map* map = MapArg(argc, args);
     if (map && map->Add(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2))) SetReal(result, 1.0);
 }
 
-DS_BUILTIN(F_DsMapSet) {
+void F_DsMapSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
-DS_BUILTIN(F_DsMapSetPre) {
+void F_DsMapSetPre(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     result = DsArgValue(argc, args, 2);
     if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
-DS_BUILTIN(F_DsMapSetPost) {
+void F_DsMapSetPost(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) map->Set(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2), &result);
 }
 
-DS_BUILTIN(F_DsMapAddList) {
+void F_DsMapAddList(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     AddMarked(result, argc, args, false);
 }
 
-DS_BUILTIN(F_DsMapAddMap) {
+void F_DsMapAddMap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     AddMarked(result, argc, args, true);
 }
 
-DS_BUILTIN(F_DsMapReplace) {
+void F_DsMapReplace(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     SetReal(result, 0.0);
     CDS_Map* map = MapArg(argc, args);
     if (map && map->Replace(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2))) SetReal(result, 1.0);
 }
 
-DS_BUILTIN(F_DsMapReplaceList) {
+void F_DsMapReplaceList(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     ReplaceMarked(result, argc, args, false);
 }
 
-DS_BUILTIN(F_DsMapReplaceMap) {
+void F_DsMapReplaceMap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     ReplaceMarked(result, argc, args, true);
 }
 
-DS_BUILTIN(F_DsMapDelete) {
+void F_DsMapDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) map->Delete(DsArgValue(argc, args, 1));
 }
 
-DS_BUILTIN(F_DsMapExists) {
+void F_DsMapExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) SetReal(result, map->Exists(DsArgValue(argc, args, 1)) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapFindValue) {
+void F_DsMapFindValue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->Find(DsArgValue(argc, args, 1)), false);
 }
 
-DS_BUILTIN(F_DsMapFindPrevious) {
+void F_DsMapFindPrevious(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->FindPrevious(DsArgValue(argc, args, 1)), true);
 }
 
-DS_BUILTIN(F_DsMapFindNext) {
+void F_DsMapFindNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->FindNext(DsArgValue(argc, args, 1)), true);
 }
 
-DS_BUILTIN(F_DsMapFindFirst) {
+void F_DsMapFindFirst(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->FindFirst(), true);
 }
 
-DS_BUILTIN(F_DsMapFindLast) {
+void F_DsMapFindLast(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) SetUnmarked(result, map->FindLast(), true);
 }
 
-DS_BUILTIN(F_DsMapWrite) {
+void F_DsMapWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     if (CDS_Map* map = MapArg(argc, args)) DsSetTextResult(result, map->WriteToString());
 }
 
-DS_BUILTIN(F_DsMapRead) {
+void F_DsMapRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DsMutexLock lock;
     CDS_Map* map = MapArg(argc, args);
     if (!map) return;

@@ -7,74 +7,76 @@ namespace {
 CDS_Priority* ArgQueue(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsPriorities, argc, args, i); }
 }  // namespace
 
-DS_BUILTIN(F_DsPriorityCreate) { DsSetReal(result, CreateDsPriority()); }
+void F_DsPriorityCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DsSetReal(result, CreateDsPriority());
+}
 
-DS_BUILTIN(F_DsPriorityDestroy) {
+void F_DsPriorityDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (ArgQueue(argc, args)) DestroyDsPriority(DsArgInt32(argc, args, 0));
 }
 
-DS_BUILTIN(F_DsPriorityClear) {
+void F_DsPriorityClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) q->Clear();
 }
 
-DS_BUILTIN(F_DsPriorityCopy) {
+void F_DsPriorityCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Priority* to = ArgQueue(argc, args, 0);
     if (!to) return;
     if (CDS_Priority* from = ArgQueue(argc, args, 1)) to->Assign(from);
 }
 
-DS_BUILTIN(F_DsPrioritySize) {
+void F_DsPrioritySize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) DsSetReal(result, q->Size());
 }
 
-DS_BUILTIN(F_DsPriorityEmpty) {
+void F_DsPriorityEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) DsSetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsPriorityAdd) {
+void F_DsPriorityAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) q->Add(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
-DS_BUILTIN(F_DsPriorityChangePriority) {
+void F_DsPriorityChangePriority(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) q->ChangePriority(DsArgValue(argc, args, 1), DsArgValue(argc, args, 2));
 }
 
-DS_BUILTIN(F_DsPriorityFindPriority) {
+void F_DsPriorityFindPriority(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Priority* q = ArgQueue(argc, args);
     if (!q) return;
     if (RValue* priority = q->FindPriority(DsArgValue(argc, args, 1))) result = *priority;
 }
 
-DS_BUILTIN(F_DsPriorityDeleteValue) {
+void F_DsPriorityDeleteValue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) q->DeleteValue(DsArgValue(argc, args, 1));
 }
 
-DS_BUILTIN(F_DsPriorityDeleteMin) {
+void F_DsPriorityDeleteMin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) q->DeleteMin(result);
 }
 
-DS_BUILTIN(F_DsPriorityFindMin) {
+void F_DsPriorityFindMin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Priority* q = ArgQueue(argc, args);
     if (!q) return;
     if (RValue* value = q->FindMin()) result = *value;
 }
 
-DS_BUILTIN(F_DsPriorityDeleteMax) {
+void F_DsPriorityDeleteMax(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) q->DeleteMax(result);
 }
 
-DS_BUILTIN(F_DsPriorityFindMax) {
+void F_DsPriorityFindMax(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Priority* q = ArgQueue(argc, args);
     if (!q) return;
     if (RValue* value = q->FindMax()) result = *value;
 }
 
-DS_BUILTIN(F_DsPriorityWrite) {
+void F_DsPriorityWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Priority* q = ArgQueue(argc, args)) DsSetTextResult(result, q->WriteToString());
 }
 
 // Unlike the other readers, the legacy flag is read with the bool getter.
-DS_BUILTIN(F_DsPriorityRead) {
+void F_DsPriorityRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CDS_Priority* q = ArgQueue(argc, args);
     if (!q) return;
     const char* text = DsArgString(argc, args, 1);

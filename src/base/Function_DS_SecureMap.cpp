@@ -92,14 +92,14 @@ bool CheckMachineKey(const char* text, size_t length) {
     return same;
 }
 
-DS_BUILTIN(F_DsMapSecureSave) {
+void F_DsMapSecureSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, 0.0);
     const std::string content = SecureContent(ArgInt32(argc, args, 0));
     const char* name = ArgString(argc, args, 1);
     if (name) g_BaseHooks.writeSaveFile(name, content.data(), (int)content.size());
 }
 
-DS_BUILTIN(F_DsMapSecureSaveBuffer) {
+void F_DsMapSecureSaveBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1.0);
     IBuffer* buffer = BufferManager_Get(ArgInt32(argc, args, 1));
     if (!buffer) {
@@ -111,7 +111,7 @@ DS_BUILTIN(F_DsMapSecureSaveBuffer) {
     SetReal(result, buffer->Write(buffer_text, &text));
 }
 
-DS_BUILTIN(F_DsMapSecureLoad) {
+void F_DsMapSecureLoad(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1.0);
     const char* name = ArgString(argc, args, 0);
     if (!name) return;
@@ -122,7 +122,7 @@ DS_BUILTIN(F_DsMapSecureLoad) {
     MemFree(bytes);
 }
 
-DS_BUILTIN(F_DsMapSecureLoadBuffer) {
+void F_DsMapSecureLoadBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1.0);
     IBuffer* buffer = BufferManager_Get(ArgInt32(argc, args, 0));
     if (!buffer) return;

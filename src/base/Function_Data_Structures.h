@@ -1,12 +1,14 @@
-// The container built-ins (ds_*): their registration and the few entries
-// other subsystems use.
+// The container built-ins (ds_*): their table and the few entries other
+// subsystems use.
 #pragma once
 #include <cstdint>
+#include <span>
 
+#include "base/Builtin.h"
 #include "base/RValue.h"
 
-// Registers all 130 container built-ins in their fixed order.
-void InitDsFunctions();
+// All 130 container built-ins in their fixed order; the registry takes them.
+std::span<const BuiltinRow> DsBuiltinRows();
 
 // Runs ds_queue_dequeue on the handle into the value; a negative handle does
 // nothing.

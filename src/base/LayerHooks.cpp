@@ -5,8 +5,6 @@
 
 namespace {
 
-void RegisterNowhere(const char*, TRoutine, int, uint8_t) {}
-void ReplaceNothing(const char*, TRoutine) {}
 const char* NoFunction() { return nullptr; }
 double NotANumber(const RValue&) { return NAN; }
 void MarkNothing(const RValue&, uint8_t*, int32_t) {}
@@ -27,6 +25,6 @@ uint8_t* NoSaveFile(const char*, int32_t* length) {
 }  // namespace
 
 BaseHooks g_BaseHooks = {
-    RegisterNowhere, ReplaceNothing, NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown,
-    PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile,
+    NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, PlainHeadline, NoCallChain,
+    Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile,
 };

@@ -11,10 +11,6 @@ struct RValue;
 class tagIConsole;
 
 struct BaseHooks {
-    // Registers a built-in of this layer in the script engine's registry.
-    void (*addFunction)(const char* name, TRoutine routine, int argc, uint8_t flag);
-    // Gives a registered built-in another routine (the release-mode switch).
-    void (*replaceFunction)(const char* name, TRoutine routine);
     // The name of the running built-in, or null when none runs (allocation
     // context names, argument error messages).
     const char* (*currentFunctionName)();

@@ -2,15 +2,13 @@
 
 #include <alloca.h>
 #include <cstring>
+#include <string_view>
 
 #include "base/MemoryManager.h"
 #include "code/CodeHooks.h"
 #include "code/Script_Main.h"
 
-FunctionEntry* the_functions = nullptr;
-int32_t the_numb = 0;
-int32_t the_capacity = 0;
-FunctionEntry* g_pCurrentFunction = nullptr;
+FunctionRegistry g_Functions;
 bool g_NativeMode = true;
 
 namespace {
@@ -28,21 +26,39 @@ bool HoldsReference(const RValue& v) {
     const uint32_t kind = v.Kind();
     return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_PTR;
 }
+// A name longer than an entry holds matches nothing: entries keep it cut.
+int32_t FirstEntryNamed(const char* name) {
+    const std::string_view wanted(name);
+    if (wanted.size() >= sizeof FunctionEntry::name) return -1;
+    const auto found = g_Functions.firstByName.find(wanted);
+    return found == g_Functions.firstByName.end() ? -1 : found->second;
+}
 }  // namespace
 
 void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag) {
-    if (the_numb >= the_capacity) {
-        the_capacity += kGrowBy;
-        the_functions = (FunctionEntry*)MemRealloc(the_functions, sizeof(FunctionEntry) * (size_t)the_capacity,
-                                                   __FILE__, __LINE__);
+    FunctionRegistry& r = g_Functions;
+    if (r.count >= r.capacity) {
+        r.capacity += kGrowBy;
+        r.entries =
+            (FunctionEntry*)MemRealloc(r.entries, sizeof(FunctionEntry) * (size_t)r.capacity, __FILE__, __LINE__);
     }
-    FunctionEntry& e = the_functions[the_numb++];
+    const int32_t index = r.count++;
+    FunctionEntry& e = r.entries[index];
     memset(e.name, 0, sizeof e.name);
     if (name) strncpy(e.name, name, sizeof e.name - 1);
     e.routine = routine;
     e.argc = argc;
     e.flag = flag;
     e.index = -1;
+    r.firstByName.try_emplace(e.name, index);
+}
+
+void RegisterBuiltins(std::span<const BuiltinRow> rows) {
+    for (const BuiltinRow& row : rows) Function_Add(row.name, row.routine, row.argc, row.flag);
+}
+
+void RegisterBuiltins(std::initializer_list<BuiltinRow> rows) {
+    RegisterBuiltins(std::span<const BuiltinRow>(rows.begin(), rows.size()));
 }
 
 bool Function_Find(const char* name, int* id) {
@@ -53,25 +69,21 @@ bool Function_Find(const char* name, int* id) {
     int ext = g_CodeHooks.findExtensionFunction(name);
     if (ext >= 0) { *id = FUNCTION_ID_EXTENSION_BASE + ext; return true; }
     if (!g_NativeMode && strcmp(name, "script_execute") == 0) { *id = FUNCTION_ID_SCRIPT_EXECUTE; return true; }
-    for (int32_t i = 0; i < the_numb; ++i) {
-        if (strcmp(the_functions[i].name, name) == 0) { *id = i; return true; }
-    }
-    return false;
+    const int32_t builtin = FirstEntryNamed(name);
+    if (builtin < 0) return false;
+    *id = builtin;
+    return true;
 }
 
 void Function_Replace(const char* name, TRoutine routine) {
     if (!name) return;
-    for (int32_t i = 0; i < the_numb; ++i) {
-        if (strcmp(the_functions[i].name, name) == 0) {
-            the_functions[i].routine = routine;
-            return;
-        }
-    }
+    const int32_t index = FirstEntryNamed(name);
+    if (index >= 0) g_Functions.entries[index].routine = routine;
 }
 
 void Function_GetByIndex(int index, const char** name, TRoutine* routine, int* argc, uint8_t* flag) {
-    if (index < 0 || index >= the_numb) return;
-    const FunctionEntry& e = the_functions[index];
+    if (index < 0 || index >= g_Functions.count) return;
+    const FunctionEntry& e = g_Functions.entries[index];
     *name = e.name;
     *routine = e.routine;
     *argc = e.argc;
@@ -79,16 +91,17 @@ void Function_GetByIndex(int index, const char** name, TRoutine* routine, int* a
 }
 
 void Function_Free() {
-    MemFree(the_functions);
-    the_functions = nullptr;
-    the_numb = 0;
-    the_capacity = 0;
+    MemFree(g_Functions.entries);
+    g_Functions.entries = nullptr;
+    g_Functions.count = 0;
+    g_Functions.capacity = 0;
+    g_Functions.firstByName.clear();
 }
 
 RValue* Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, int argc, int index, RValue** args) {
     // A function link whose name matched no built-in keeps the id -1; such a
     // call runs nothing and leaves the result undefined.
-    const bool known = index >= 0 && index < the_numb;
+    const bool known = index >= 0 && index < g_Functions.count;
     if (argc < 0 || !known) argc = 0;
 
     // The block borrows the caller's values bit for bit: no reference
@@ -108,14 +121,14 @@ RValue* Function_CallByIndex(CInstance* self, CInstance* other, RValue& result, 
     result.kind = VALUE_UNDEFINED;
 
     if (known) {
-        FunctionEntry* entry = &the_functions[index];
-        FunctionEntry* saved = g_pCurrentFunction;
-        g_pCurrentFunction = entry;
+        FunctionEntry* entry = &g_Functions.entries[index];
+        FunctionEntry* saved = g_Functions.current;
+        g_Functions.current = entry;
         entry->routine(result, self, other, argc, block);
-        g_pCurrentFunction = saved;
+        g_Functions.current = saved;
     }
     if (HoldsReference(previous.v)) FreeRValue(previous.v);
     return &result;
 }
 
-const char* Function_CurrentName() { return g_pCurrentFunction ? g_pCurrentFunction->name : ""; }
+const char* Function_CurrentName() { return g_Functions.current ? g_Functions.current->name : ""; }

@@ -2,6 +2,11 @@
 // name, in registration order. A routine's position is its built-in index.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/RValue.h"
 
@@ -20,16 +25,32 @@ constexpr int32_t FUNCTION_ID_SCRIPT_BASE = 100000;
 constexpr int32_t FUNCTION_ID_SCRIPT_EXECUTE = 499999;
 constexpr int32_t FUNCTION_ID_EXTENSION_BASE = 500000;
 
-extern FunctionEntry* the_functions;
-extern int32_t the_numb;
-extern int32_t the_capacity;
-// The entry whose routine is running; names the built-in in argument errors.
-extern FunctionEntry* g_pCurrentFunction;
+// Hashes names as strings or views alike, so a look-up copies nothing.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+// Every built-in scripts can call, in registration order.
+struct FunctionRegistry {
+    FunctionEntry* entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    // A name's first entry: later entries of the same name are never found.
+    std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>> firstByName;
+    // The entry whose routine is running; names the built-in in argument errors.
+    FunctionEntry* current = nullptr;
+};
+extern FunctionRegistry g_Functions;
 // Code is linked natively (on in this program); with it off code is bytecode.
 extern bool g_NativeMode;
 
 // Appends an entry (the name is copied; a repeated name adds a second entry).
 void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag);
+// Appends every row in order: each subsystem's built-ins module hands its
+// table here from its one registration routine.
+void RegisterBuiltins(std::span<const BuiltinRow> rows);
+void RegisterBuiltins(std::initializer_list<BuiltinRow> rows);
 // The function id of a name: a script, then an extension function, then (in
 // bytecode mode) script_execute, then the first built-in of that name.
 bool Function_Find(const char* name, int* id);

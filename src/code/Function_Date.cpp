@@ -84,16 +84,20 @@ Today PresentDay() {
 
 // ---- Present moment and composition ----
 
-BUILTIN_ROUTINE(F_DateCurrentDatetime) { SetReal(result, Date_SecondsToValue(Host_WallClockSeconds())); }
+void F_DateCurrentDatetime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Date_SecondsToValue(Host_WallClockSeconds()));
+}
 // The date part and the time part, as the names say: today at 00:00, and the
 // time since then; together they make date_current_datetime.
-BUILTIN_ROUTINE(F_DateCurrentDate) { SetReal(result, PresentDay().midnight); }
-BUILTIN_ROUTINE(F_DateCurrentTime) {
+void F_DateCurrentDate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, PresentDay().midnight);
+}
+void F_DateCurrentTime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const Today today = PresentDay();
     SetReal(result, today.now - today.midnight);
 }
 
-BUILTIN_ROUTINE(F_DateCreateDatetime) {
+void F_DateCreateDatetime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int64_t year = ArgInt32(argc, args, 0);
     if (year < 1900) year = 1900;
     tm t = FieldsOf(year, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
@@ -101,29 +105,29 @@ BUILTIN_ROUTINE(F_DateCreateDatetime) {
     SetReal(result, ComposeValue(t));
 }
 
-BUILTIN_ROUTINE(F_DateCreateDate) {
+void F_DateCreateDate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     tm t = FieldsOf(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), 0, 0, 0);
     SetReal(result, ComposeValue(t));
 }
 
 // A time without a date: the fraction of a day it stands for.
-BUILTIN_ROUTINE(F_DateCreateTime) {
+void F_DateCreateTime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int64_t seconds = (int64_t)ArgInt32(argc, args, 0) * 3600 + (int64_t)ArgInt32(argc, args, 1) * 60 +
                             ArgInt32(argc, args, 2);
     SetReal(result, (double)seconds / SECONDS_PER_DAY);
 }
 
-BUILTIN_ROUTINE(F_DateValidDatetime) {
+void F_DateValidDatetime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const bool valid = DateIsValid(ArgInt32(argc, args, 2), ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)) &&
                        ValidTime(ArgInt32(argc, args, 3), ArgInt32(argc, args, 4), ArgInt32(argc, args, 5));
     SetReal(result, valid ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_DateValidDate) {
+void F_DateValidDate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, DateIsValid(ArgInt32(argc, args, 2), ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)) ? 1 : 0);
 }
 
-BUILTIN_ROUTINE(F_DateValidTime) {
+void F_DateValidTime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, ValidTime(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2)) ? 1 : 0);
 }
 
@@ -137,13 +141,27 @@ void DateInc(RValue& result, int argc, RValue* args, int tm::*field, int64_t uni
     SetReal(result, Date_SecondsToValue(Host_ComposeTime(&t, true)));
 }
 
-BUILTIN_ROUTINE(F_DateIncYear) { DateInc(result, argc, args, &tm::tm_year, 1); }
-BUILTIN_ROUTINE(F_DateIncMonth) { DateInc(result, argc, args, &tm::tm_mon, 1); }
-BUILTIN_ROUTINE(F_DateIncWeek) { DateInc(result, argc, args, &tm::tm_mday, 7); }
-BUILTIN_ROUTINE(F_DateIncDay) { DateInc(result, argc, args, &tm::tm_mday, 1); }
-BUILTIN_ROUTINE(F_DateIncHour) { DateInc(result, argc, args, &tm::tm_hour, 1); }
-BUILTIN_ROUTINE(F_DateIncMinute) { DateInc(result, argc, args, &tm::tm_min, 1); }
-BUILTIN_ROUTINE(F_DateIncSecond) { DateInc(result, argc, args, &tm::tm_sec, 1); }
+void F_DateIncYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateInc(result, argc, args, &tm::tm_year, 1);
+}
+void F_DateIncMonth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateInc(result, argc, args, &tm::tm_mon, 1);
+}
+void F_DateIncWeek(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateInc(result, argc, args, &tm::tm_mday, 7);
+}
+void F_DateIncDay(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateInc(result, argc, args, &tm::tm_mday, 1);
+}
+void F_DateIncHour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateInc(result, argc, args, &tm::tm_hour, 1);
+}
+void F_DateIncMinute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateInc(result, argc, args, &tm::tm_min, 1);
+}
+void F_DateIncSecond(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateInc(result, argc, args, &tm::tm_sec, 1);
+}
 
 // ---- Fields of a date ----
 
@@ -158,35 +176,60 @@ void DateField(RValue& result, int argc, RValue* args, FieldOf field, double fai
 
 int64_t DayOfYear(const tm& t) { return SecondsOfYearOf(t, 1) / 86400; }
 
-BUILTIN_ROUTINE(F_DateGetYear) { DateField(result, argc, args, YearOf, -1); }
-BUILTIN_ROUTINE(F_DateGetMonth) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_mon + 1; }, -1); }
-BUILTIN_ROUTINE(F_DateGetWeek) { DateField(result, argc, args, [](const tm& t) { return DayOfYear(t) / 7; }, -1); }
-BUILTIN_ROUTINE(F_DateGetDay) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_mday; }, -1); }
-BUILTIN_ROUTINE(F_DateGetHour) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_hour; }, -1); }
-BUILTIN_ROUTINE(F_DateGetMinute) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_min; }, -1); }
-BUILTIN_ROUTINE(F_DateGetSecond) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_sec; }, -1); }
-BUILTIN_ROUTINE(F_DateGetWeekday) { DateField(result, argc, args, [](const tm& t) { return (int64_t)t.tm_wday; }, -1); }
-BUILTIN_ROUTINE(F_DateGetDayOfYear) { DateField(result, argc, args, DayOfYear, 0); }
-BUILTIN_ROUTINE(F_DateGetHourOfYear) {
+void F_DateGetYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(result, argc, args, YearOf, -1);
+}
+void F_DateGetMonth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(
+        result, argc, args, [](const tm& t) { return (int64_t)t.tm_mon + 1; }, -1);
+}
+void F_DateGetWeek(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(
+        result, argc, args, [](const tm& t) { return DayOfYear(t) / 7; }, -1);
+}
+void F_DateGetDay(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(
+        result, argc, args, [](const tm& t) { return (int64_t)t.tm_mday; }, -1);
+}
+void F_DateGetHour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(
+        result, argc, args, [](const tm& t) { return (int64_t)t.tm_hour; }, -1);
+}
+void F_DateGetMinute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(
+        result, argc, args, [](const tm& t) { return (int64_t)t.tm_min; }, -1);
+}
+void F_DateGetSecond(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(
+        result, argc, args, [](const tm& t) { return (int64_t)t.tm_sec; }, -1);
+}
+void F_DateGetWeekday(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(
+        result, argc, args, [](const tm& t) { return (int64_t)t.tm_wday; }, -1);
+}
+void F_DateGetDayOfYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateField(result, argc, args, DayOfYear, 0);
+}
+void F_DateGetHourOfYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DateField(result, argc, args, [](const tm& t) { return SecondsOfYearOf(t, 0) / 3600; }, 0);
 }
-BUILTIN_ROUTINE(F_DateGetMinuteOfYear) {
+void F_DateGetMinuteOfYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DateField(result, argc, args, [](const tm& t) { return SecondsOfYearOf(t, 0) / 60; }, 0);
 }
-BUILTIN_ROUTINE(F_DateGetSecondOfYear) {
+void F_DateGetSecondOfYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DateField(result, argc, args, [](const tm& t) { return SecondsOfYearOf(t, 0); }, 0);
 }
-BUILTIN_ROUTINE(F_DateDaysInMonth) {
+void F_DateDaysInMonth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DateField(result, argc, args, [](const tm& t) { return (int64_t)DaysInMonth(YearOf(t), t.tm_mon); }, 0);
 }
-BUILTIN_ROUTINE(F_DateDaysInYear) {
+void F_DateDaysInYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DateField(result, argc, args, [](const tm& t) { return IsLeapYear(YearOf(t)) ? (int64_t)366 : 365; }, 365);
 }
-BUILTIN_ROUTINE(F_DateLeapYear) {
+void F_DateLeapYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DateField(result, argc, args, [](const tm& t) { return (int64_t)IsLeapYear(YearOf(t)); }, 0);
 }
 
-BUILTIN_ROUTINE(F_DateIsToday) {
+void F_DateIsToday(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     tm date{};
     if (!BreakDown(ArgReal(argc, args, 0), &date)) return SetReal(result, 0.0);
     const tm now = Date_CurrentTime();
@@ -200,26 +243,46 @@ void Span(RValue& result, int argc, RValue* args, double unitsPerDay) {
     SetReal(result, std::fabs((ArgReal(argc, args, 0) - ArgReal(argc, args, 1)) * unitsPerDay));
 }
 
-BUILTIN_ROUTINE(F_DateYearSpan) { Span(result, argc, args, 0.0027378507871321013); }
-BUILTIN_ROUTINE(F_DateMonthSpan) { Span(result, argc, args, 0.03285420944558522); }
-BUILTIN_ROUTINE(F_DateWeekSpan) { Span(result, argc, args, 0.14285714285714285); }
-BUILTIN_ROUTINE(F_DateDaySpan) {
+void F_DateYearSpan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Span(result, argc, args, 0.0027378507871321013);
+}
+void F_DateMonthSpan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Span(result, argc, args, 0.03285420944558522);
+}
+void F_DateWeekSpan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Span(result, argc, args, 0.14285714285714285);
+}
+void F_DateDaySpan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double a = ArgReal(argc, args, 0);
     const double b = ArgReal(argc, args, 1);
     SetReal(result, std::max(a, b) - std::min(a, b));
 }
-BUILTIN_ROUTINE(F_DateHourSpan) { Span(result, argc, args, 24.0); }
-BUILTIN_ROUTINE(F_DateMinuteSpan) { Span(result, argc, args, 1440.0); }
-BUILTIN_ROUTINE(F_DateSecondSpan) { Span(result, argc, args, SECONDS_PER_DAY); }
+void F_DateHourSpan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Span(result, argc, args, 24.0);
+}
+void F_DateMinuteSpan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Span(result, argc, args, 1440.0);
+}
+void F_DateSecondSpan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Span(result, argc, args, SECONDS_PER_DAY);
+}
 
-BUILTIN_ROUTINE(F_DateCompareDatetime) { SetReal(result, Sign(ArgReal(argc, args, 0), ArgReal(argc, args, 1))); }
-BUILTIN_ROUTINE(F_DateCompareDate) { SetReal(result, Sign(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1))); }
-BUILTIN_ROUTINE(F_DateCompareTime) {
+void F_DateCompareDatetime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Sign(ArgReal(argc, args, 0), ArgReal(argc, args, 1)));
+}
+void F_DateCompareDate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Sign(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)));
+}
+void F_DateCompareTime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, Sign(Fraction(ArgReal(argc, args, 0)), Fraction(ArgReal(argc, args, 1))));
 }
 
-BUILTIN_ROUTINE(F_DateDateOf) { SetReal(result, ArgInt32(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DateTimeOf) { SetReal(result, Fraction(ArgReal(argc, args, 0))); }
+void F_DateDateOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, ArgInt32(argc, args, 0));
+}
+void F_DateTimeOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Fraction(ArgReal(argc, args, 0)));
+}
 
 // ---- Text in the user's locale ----
 
@@ -230,74 +293,76 @@ void DateText(RValue& result, int argc, RValue* args, const char* format) {
     ZZCreateString(result, text);
 }
 
-BUILTIN_ROUTINE(F_DateDatetimeString) { DateText(result, argc, args, "%c"); }
-BUILTIN_ROUTINE(F_DateDateString) { DateText(result, argc, args, "%x"); }
-BUILTIN_ROUTINE(F_DateTimeString) { DateText(result, argc, args, "%X"); }
+void F_DateDatetimeString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateText(result, argc, args, "%c");
+}
+void F_DateDateString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateText(result, argc, args, "%x");
+}
+void F_DateTimeString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DateText(result, argc, args, "%X");
+}
 
 // ---- Time zone ----
 
-BUILTIN_ROUTINE(F_DateSetTimezone) {
+void F_DateSetTimezone(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     g_DateUseUTC = ArgInt32(argc, args, 0) != 0;
     SetReal(result, 0.0);
 }
-BUILTIN_ROUTINE(F_DateGetTimezone) { SetReal(result, g_DateUseUTC ? 1.0 : 0.0); }
+void F_DateGetTimezone(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, g_DateUseUTC ? 1.0 : 0.0);
+}
 
-struct DateRow {
-    const char* name;
-    TRoutine routine;
-    int32_t argc;
-};
-
-const DateRow DATE_ROWS[] = {
-    {"date_current_datetime", F_DateCurrentDatetime, 0},
-    {"date_current_date", F_DateCurrentDate, 0},
-    {"date_current_time", F_DateCurrentTime, 0},
-    {"date_create_datetime", F_DateCreateDatetime, 6},
-    {"date_create_date", F_DateCreateDate, 3},
-    {"date_create_time", F_DateCreateTime, 3},
-    {"date_valid_datetime", F_DateValidDatetime, 6},
-    {"date_valid_date", F_DateValidDate, 3},
-    {"date_valid_time", F_DateValidTime, 3},
-    {"date_inc_year", F_DateIncYear, 2},
-    {"date_inc_month", F_DateIncMonth, 2},
-    {"date_inc_week", F_DateIncWeek, 2},
-    {"date_inc_day", F_DateIncDay, 2},
-    {"date_inc_hour", F_DateIncHour, 2},
-    {"date_inc_minute", F_DateIncMinute, 2},
-    {"date_inc_second", F_DateIncSecond, 2},
-    {"date_get_year", F_DateGetYear, 1},
-    {"date_get_month", F_DateGetMonth, 1},
-    {"date_get_week", F_DateGetWeek, 1},
-    {"date_get_day", F_DateGetDay, 1},
-    {"date_get_hour", F_DateGetHour, 1},
-    {"date_get_minute", F_DateGetMinute, 1},
-    {"date_get_second", F_DateGetSecond, 1},
-    {"date_get_weekday", F_DateGetWeekday, 1},
-    {"date_get_day_of_year", F_DateGetDayOfYear, 1},
-    {"date_get_hour_of_year", F_DateGetHourOfYear, 1},
-    {"date_get_minute_of_year", F_DateGetMinuteOfYear, 1},
-    {"date_get_second_of_year", F_DateGetSecondOfYear, 1},
-    {"date_year_span", F_DateYearSpan, 2},
-    {"date_month_span", F_DateMonthSpan, 2},
-    {"date_week_span", F_DateWeekSpan, 2},
-    {"date_day_span", F_DateDaySpan, 2},
-    {"date_hour_span", F_DateHourSpan, 2},
-    {"date_minute_span", F_DateMinuteSpan, 2},
-    {"date_second_span", F_DateSecondSpan, 2},
-    {"date_compare_datetime", F_DateCompareDatetime, 2},
-    {"date_compare_date", F_DateCompareDate, 2},
-    {"date_compare_time", F_DateCompareTime, 2},
-    {"date_date_of", F_DateDateOf, 1},
-    {"date_time_of", F_DateTimeOf, 1},
-    {"date_datetime_string", F_DateDatetimeString, 1},
-    {"date_date_string", F_DateDateString, 1},
-    {"date_time_string", F_DateTimeString, 1},
-    {"date_days_in_month", F_DateDaysInMonth, 1},
-    {"date_days_in_year", F_DateDaysInYear, 1},
-    {"date_leap_year", F_DateLeapYear, 1},
-    {"date_is_today", F_DateIsToday, 1},
-    {"date_set_timezone", F_DateSetTimezone, 1},
-    {"date_get_timezone", F_DateGetTimezone, 0},
+const BuiltinRow DATE_ROWS[] = {
+    {"date_current_datetime", F_DateCurrentDatetime, 0, 0},
+    {"date_current_date", F_DateCurrentDate, 0, 0},
+    {"date_current_time", F_DateCurrentTime, 0, 0},
+    {"date_create_datetime", F_DateCreateDatetime, 6, 0},
+    {"date_create_date", F_DateCreateDate, 3, 0},
+    {"date_create_time", F_DateCreateTime, 3, 0},
+    {"date_valid_datetime", F_DateValidDatetime, 6, 0},
+    {"date_valid_date", F_DateValidDate, 3, 0},
+    {"date_valid_time", F_DateValidTime, 3, 0},
+    {"date_inc_year", F_DateIncYear, 2, 0},
+    {"date_inc_month", F_DateIncMonth, 2, 0},
+    {"date_inc_week", F_DateIncWeek, 2, 0},
+    {"date_inc_day", F_DateIncDay, 2, 0},
+    {"date_inc_hour", F_DateIncHour, 2, 0},
+    {"date_inc_minute", F_DateIncMinute, 2, 0},
+    {"date_inc_second", F_DateIncSecond, 2, 0},
+    {"date_get_year", F_DateGetYear, 1, 0},
+    {"date_get_month", F_DateGetMonth, 1, 0},
+    {"date_get_week", F_DateGetWeek, 1, 0},
+    {"date_get_day", F_DateGetDay, 1, 0},
+    {"date_get_hour", F_DateGetHour, 1, 0},
+    {"date_get_minute", F_DateGetMinute, 1, 0},
+    {"date_get_second", F_DateGetSecond, 1, 0},
+    {"date_get_weekday", F_DateGetWeekday, 1, 0},
+    {"date_get_day_of_year", F_DateGetDayOfYear, 1, 0},
+    {"date_get_hour_of_year", F_DateGetHourOfYear, 1, 0},
+    {"date_get_minute_of_year", F_DateGetMinuteOfYear, 1, 0},
+    {"date_get_second_of_year", F_DateGetSecondOfYear, 1, 0},
+    {"date_year_span", F_DateYearSpan, 2, 0},
+    {"date_month_span", F_DateMonthSpan, 2, 0},
+    {"date_week_span", F_DateWeekSpan, 2, 0},
+    {"date_day_span", F_DateDaySpan, 2, 0},
+    {"date_hour_span", F_DateHourSpan, 2, 0},
+    {"date_minute_span", F_DateMinuteSpan, 2, 0},
+    {"date_second_span", F_DateSecondSpan, 2, 0},
+    {"date_compare_datetime", F_DateCompareDatetime, 2, 0},
+    {"date_compare_date", F_DateCompareDate, 2, 0},
+    {"date_compare_time", F_DateCompareTime, 2, 0},
+    {"date_date_of", F_DateDateOf, 1, 0},
+    {"date_time_of", F_DateTimeOf, 1, 0},
+    {"date_datetime_string", F_DateDatetimeString, 1, 0},
+    {"date_date_string", F_DateDateString, 1, 0},
+    {"date_time_string", F_DateTimeString, 1, 0},
+    {"date_days_in_month", F_DateDaysInMonth, 1, 0},
+    {"date_days_in_year", F_DateDaysInYear, 1, 0},
+    {"date_leap_year", F_DateLeapYear, 1, 0},
+    {"date_is_today", F_DateIsToday, 1, 0},
+    {"date_set_timezone", F_DateSetTimezone, 1, 0},
+    {"date_get_timezone", F_DateGetTimezone, 0, 0},
 };
 static_assert(sizeof DATE_ROWS / sizeof DATE_ROWS[0] == 49);
 
@@ -330,5 +395,5 @@ int64_t SecondsOfYear(int64_t year, int64_t month, int64_t day, int64_t hour, in
 }
 
 void InitDateFunctions() {
-    for (const DateRow& row : DATE_ROWS) Function_Add(row.name, row.routine, row.argc, 0);
+    RegisterBuiltins(DATE_ROWS);
 }

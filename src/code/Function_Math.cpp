@@ -29,29 +29,35 @@ float RadiansToDegreesSingle(float radians) { return Single((double)radians * 18
 
 // ---- Arithmetic ----
 
-BUILTIN_ROUTINE(F_Abs) { SetReal(result, std::fabs(ArgReal(argc, args, 0))); }
+void F_Abs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, std::fabs(ArgReal(argc, args, 0)));
+}
 
-BUILTIN_ROUTINE(F_Round) {
+void F_Round(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     // The processor's rounding: halves go to the even neighbour.
     const double r = std::nearbyint(ArgReal(argc, args, 0));
     const bool fits = r >= (double)INT32_MIN && r <= (double)INT32_MAX;
     SetReal(result, fits ? (double)(int32_t)r : r);
 }
 
-BUILTIN_ROUTINE(F_Floor) { SetReal(result, std::floor(ArgReal(argc, args, 0))); }
-BUILTIN_ROUTINE(F_Ceil) { SetReal(result, std::ceil(ArgReal(argc, args, 0))); }
+void F_Floor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, std::floor(ArgReal(argc, args, 0)));
+}
+void F_Ceil(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, std::ceil(ArgReal(argc, args, 0)));
+}
 
-BUILTIN_ROUTINE(F_Sign) {
+void F_Sign(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double x = ArgReal(argc, args, 0);
     SetReal(result, x < 0 ? -1.0 : (x == 0 ? 0.0 : 1.0));
 }
 
-BUILTIN_ROUTINE(F_Frac) {
+void F_Frac(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double x = ArgReal(argc, args, 0);
     SetReal(result, x - std::trunc(x));
 }
 
-BUILTIN_ROUTINE(F_Sqrt) {
+void F_Sqrt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double x = ArgReal(argc, args, 0);
     SetReal(result, 0.0);
     if (x >= 0) {
@@ -61,24 +67,38 @@ BUILTIN_ROUTINE(F_Sqrt) {
     ShowRuntimeError("Cannot apply sqrt to negative number.", false);
 }
 
-BUILTIN_ROUTINE(F_Sqr) {
+void F_Sqr(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double x = ArgReal(argc, args, 0);
     SetReal(result, x * x);
 }
 
-BUILTIN_ROUTINE(F_Exp) { SetReal(result, std::exp(ArgReal(argc, args, 0))); }
-BUILTIN_ROUTINE(F_Ln) { SetReal(result, std::log(ArgReal(argc, args, 0))); }
-BUILTIN_ROUTINE(F_Log2) { SetReal(result, std::log(ArgReal(argc, args, 0)) / std::log(2.0)); }
-BUILTIN_ROUTINE(F_Log10) { SetReal(result, std::log10(ArgReal(argc, args, 0))); }
-BUILTIN_ROUTINE(F_Power) { SetReal(result, std::pow(ArgReal(argc, args, 0), ArgReal(argc, args, 1))); }
+void F_Exp(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, std::exp(ArgReal(argc, args, 0)));
+}
+void F_Ln(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, std::log(ArgReal(argc, args, 0)));
+}
+void F_Log2(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, std::log(ArgReal(argc, args, 0)) / std::log(2.0));
+}
+void F_Log10(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, std::log10(ArgReal(argc, args, 0)));
+}
+void F_Power(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, std::pow(ArgReal(argc, args, 0), ArgReal(argc, args, 1)));
+}
 
 // logn (base, x).
-BUILTIN_ROUTINE(F_Logn) {
+void F_Logn(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, std::log(ArgReal(argc, args, 1)) / std::log(ArgReal(argc, args, 0)));
 }
 
-BUILTIN_ROUTINE(F_DegToRad) { SetReal(result, DegToRad(ArgReal(argc, args, 0))); }
-BUILTIN_ROUTINE(F_RadToDeg) { SetReal(result, ArgReal(argc, args, 0) * 180.0 / PI_SINGLE); }
+void F_DegToRad(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, DegToRad(ArgReal(argc, args, 0)));
+}
+void F_RadToDeg(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, ArgReal(argc, args, 0) * 180.0 / PI_SINGLE);
+}
 
 // ---- Trigonometry: computed in double, rounded to single, snapped ----
 
@@ -121,20 +141,48 @@ double Atan(double x) { return std::atan(x); }
 constexpr const char* ARCSIN_ERROR = "Error in function arcsin().";
 constexpr const char* ARCCOS_ERROR = "Error in function arccos().";
 
-BUILTIN_ROUTINE(F_Sin) { Trig(result, argc, args, Sin, false); }
-BUILTIN_ROUTINE(F_Cos) { Trig(result, argc, args, Cos, false); }
-BUILTIN_ROUTINE(F_Tan) { Trig(result, argc, args, Tan, false); }
-BUILTIN_ROUTINE(F_Dsin) { Trig(result, argc, args, Sin, true); }
-BUILTIN_ROUTINE(F_Dcos) { Trig(result, argc, args, Cos, true); }
-BUILTIN_ROUTINE(F_Dtan) { Trig(result, argc, args, Tan, true); }
-BUILTIN_ROUTINE(F_Arcsin) { InverseTrig(result, argc, args, Asin, false, ARCSIN_ERROR); }
-BUILTIN_ROUTINE(F_Arccos) { InverseTrig(result, argc, args, Acos, false, ARCCOS_ERROR); }
-BUILTIN_ROUTINE(F_Arctan) { InverseTrig(result, argc, args, Atan, false, nullptr); }
-BUILTIN_ROUTINE(F_Darcsin) { InverseTrig(result, argc, args, Asin, true, ARCSIN_ERROR); }
-BUILTIN_ROUTINE(F_Darccos) { InverseTrig(result, argc, args, Acos, true, ARCCOS_ERROR); }
-BUILTIN_ROUTINE(F_Darctan) { InverseTrig(result, argc, args, Atan, true, nullptr); }
-BUILTIN_ROUTINE(F_Arctan2) { Atan2(result, argc, args, false); }
-BUILTIN_ROUTINE(F_Darctan2) { Atan2(result, argc, args, true); }
+void F_Sin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Trig(result, argc, args, Sin, false);
+}
+void F_Cos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Trig(result, argc, args, Cos, false);
+}
+void F_Tan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Trig(result, argc, args, Tan, false);
+}
+void F_Dsin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Trig(result, argc, args, Sin, true);
+}
+void F_Dcos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Trig(result, argc, args, Cos, true);
+}
+void F_Dtan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Trig(result, argc, args, Tan, true);
+}
+void F_Arcsin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    InverseTrig(result, argc, args, Asin, false, ARCSIN_ERROR);
+}
+void F_Arccos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    InverseTrig(result, argc, args, Acos, false, ARCCOS_ERROR);
+}
+void F_Arctan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    InverseTrig(result, argc, args, Atan, false, nullptr);
+}
+void F_Darcsin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    InverseTrig(result, argc, args, Asin, true, ARCSIN_ERROR);
+}
+void F_Darccos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    InverseTrig(result, argc, args, Acos, true, ARCCOS_ERROR);
+}
+void F_Darctan(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    InverseTrig(result, argc, args, Atan, true, nullptr);
+}
+void F_Arctan2(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Atan2(result, argc, args, false);
+}
+void F_Darctan2(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Atan2(result, argc, args, true);
+}
 
 // ---- Aggregates ----
 
@@ -157,17 +205,21 @@ void Extreme(RValue& result, int argc, RValue* args, Better better) {
     }
 }
 
-BUILTIN_ROUTINE(F_Min) { Extreme(result, argc, args, [](double a, double b) { return a < b; }); }
-BUILTIN_ROUTINE(F_Max) { Extreme(result, argc, args, [](double a, double b) { return a > b; }); }
+void F_Min(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Extreme(result, argc, args, [](double a, double b) { return a < b; });
+}
+void F_Max(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Extreme(result, argc, args, [](double a, double b) { return a > b; });
+}
 
-BUILTIN_ROUTINE(F_Mean) {
+void F_Mean(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     double sum = 0.0;
     for (int i = 0; i < argc; ++i) sum += ZZGetReal(args, i);
     SetReal(result, argc > 0 ? sum / argc : 0.0);
 }
 
 // Of an even count, the upper of the two middle readings.
-BUILTIN_ROUTINE(F_Median) {
+void F_Median(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc <= 0) {
         SetReal(result, 0.0);
         return;
@@ -179,7 +231,7 @@ BUILTIN_ROUTINE(F_Median) {
 }
 
 // min above max gives max.
-BUILTIN_ROUTINE(F_Clamp) {
+void F_Clamp(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double value = ArgReal(argc, args, 0);
     const double lo = ArgReal(argc, args, 1);
     const double hi = ArgReal(argc, args, 2);
@@ -187,13 +239,13 @@ BUILTIN_ROUTINE(F_Clamp) {
     SetReal(result, t > hi ? hi : t);
 }
 
-BUILTIN_ROUTINE(F_Lerp) {
+void F_Lerp(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double a = ArgReal(argc, args, 0);
     const double b = ArgReal(argc, args, 1);
     SetReal(result, a + (b - a) * ArgReal(argc, args, 2));
 }
 
-BUILTIN_ROUTINE(F_Choose) {
+void F_Choose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc <= 0) {
         SetReal(result, 0.0);
         return;
@@ -203,14 +255,14 @@ BUILTIN_ROUTINE(F_Choose) {
 
 // ---- Points and vectors ----
 
-BUILTIN_ROUTINE(F_PointDistance) {
+void F_PointDistance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const float dx = ArgFloat(argc, args, 2) - ArgFloat(argc, args, 0);
     const float dy = ArgFloat(argc, args, 3) - ArgFloat(argc, args, 1);
     const float squares = Single((double)dx * dx + (double)dy * dy);
     SetReal(result, Single(std::sqrt((double)squares)));
 }
 
-BUILTIN_ROUTINE(F_PointDistance3D) {
+void F_PointDistance3D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const float dx = ArgFloat(argc, args, 3) - ArgFloat(argc, args, 0);
     const float dy = ArgFloat(argc, args, 4) - ArgFloat(argc, args, 1);
     const float dz = ArgFloat(argc, args, 5) - ArgFloat(argc, args, 2);
@@ -218,19 +270,23 @@ BUILTIN_ROUTINE(F_PointDistance3D) {
     SetReal(result, Single(std::sqrt((double)squares)));
 }
 
-BUILTIN_ROUTINE(F_PointDirection) {
+void F_PointDirection(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, PointDirection(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), ArgFloat(argc, args, 2),
                                    ArgFloat(argc, args, 3)));
 }
 
-BUILTIN_ROUTINE(F_LengthDirX) { SetReal(result, LengthDirX(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1))); }
-BUILTIN_ROUTINE(F_LengthDirY) { SetReal(result, LengthDirY(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1))); }
+void F_LengthDirX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, LengthDirX(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1)));
+}
+void F_LengthDirY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, LengthDirY(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1)));
+}
 
-BUILTIN_ROUTINE(F_DotProduct) {
+void F_DotProduct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, ArgReal(argc, args, 0) * ArgReal(argc, args, 2) + ArgReal(argc, args, 1) * ArgReal(argc, args, 3));
 }
 
-BUILTIN_ROUTINE(F_DotProduct3D) {
+void F_DotProduct3D(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, ArgReal(argc, args, 0) * ArgReal(argc, args, 3) + ArgReal(argc, args, 1) * ArgReal(argc, args, 4) +
                         ArgReal(argc, args, 2) * ArgReal(argc, args, 5));
 }
@@ -256,10 +312,14 @@ void NormalisedDot(RValue& result, int argc, RValue* args, int n) {
     SetReal(result, dot / ((double)SingleLength(a, n) * SingleLength(b, n)));
 }
 
-BUILTIN_ROUTINE(F_DotProductNormalised) { NormalisedDot(result, argc, args, 2); }
-BUILTIN_ROUTINE(F_DotProduct3DNormalised) { NormalisedDot(result, argc, args, 3); }
+void F_DotProductNormalised(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    NormalisedDot(result, argc, args, 2);
+}
+void F_DotProduct3DNormalised(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    NormalisedDot(result, argc, args, 3);
+}
 
-BUILTIN_ROUTINE(F_AngleDifference) {
+void F_AngleDifference(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const float d = ArgFloat(argc, args, 0) - ArgFloat(argc, args, 1);
     const float m = Single(std::fmod((double)d, 360.0));
     const float n = Single(std::fmod((double)(m + 540.0f), 360.0));
@@ -268,16 +328,24 @@ BUILTIN_ROUTINE(F_AngleDifference) {
 
 // ---- Epsilon and kinds ----
 
-BUILTIN_ROUTINE(F_MathSetEpsilon) { Math_SetEpsilon(ArgReal(argc, args, 0)); }
-BUILTIN_ROUTINE(F_MathGetEpsilon) { SetReal(result, g_MathEpsilon); }
+void F_MathSetEpsilon(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Math_SetEpsilon(ArgReal(argc, args, 0));
+}
+void F_MathGetEpsilon(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, g_MathEpsilon);
+}
 
-BUILTIN_ROUTINE(F_Typeof) { ZZCreateString(result, argc > 0 ? KindName(args[0]) : KindName(VALUE_UNDEFINED)); }
+void F_Typeof(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ZZCreateString(result, argc > 0 ? KindName(args[0]) : KindName(VALUE_UNDEFINED));
+}
 
 // ---- Random numbers ----
 
-BUILTIN_ROUTINE(F_Random) { SetReal(result, RandomReal(1.0) * ArgReal(argc, args, 0)); }
+void F_Random(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, RandomReal(1.0) * ArgReal(argc, args, 0));
+}
 
-BUILTIN_ROUTINE(F_RandomRange) {
+void F_RandomRange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double a = ArgReal(argc, args, 0);
     const double b = ArgReal(argc, args, 1);
     const double lo = std::min(a, b);
@@ -297,41 +365,38 @@ int64_t InclusiveDraw(int64_t lo, int64_t hi) {
 // irandom (n): a whole number in [0, n] or [n, 0]. Below zero the draw is
 // the negated remainder of |n - 1|, so a seeded game gets the same numbers
 // as its other runs (and not their mirror n + remainder).
-BUILTIN_ROUTINE(F_IRandom) {
+void F_IRandom(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int64_t n = ArgInt64(argc, args, 0);
     if (n >= 0) return SetReal(result, (double)InclusiveDraw(0, n));
     SetReal(result, (double)RandomInt64(n > std::numeric_limits<int64_t>::min() ? n - 1 : n));
 }
 
-BUILTIN_ROUTINE(F_IRandomRange) {
+void F_IRandomRange(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int64_t a = ArgInt64(argc, args, 0);
     const int64_t b = ArgInt64(argc, args, 1);
     SetReal(result, (double)InclusiveDraw(std::min(a, b), std::max(a, b)));
 }
 
-BUILTIN_ROUTINE(F_RandomUseOldVersion) {
+void F_RandomUseOldVersion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     RandomUseOldVersion(ArgInt32(argc, args, 0) > 0);
     SetReal(result, 0.0);
 }
 
-BUILTIN_ROUTINE(F_RandomSetSeed) {
+void F_RandomSetSeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     RandomSetSeed(ArgUint32(argc, args, 0));
     SetReal(result, 0.0);
 }
 
-BUILTIN_ROUTINE(F_RandomGetSeed) { SetReal(result, (double)RandomGetSeed()); }
-BUILTIN_ROUTINE(F_Randomize) { SetReal(result, (double)RandomSeedFromClock()); }
+void F_RandomGetSeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, (double)RandomGetSeed());
+}
+void F_Randomize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, (double)RandomSeedFromClock());
+}
 
 // ---- The registration table ----
 
-struct MathRow {
-    const char* name;
-    TRoutine routine;
-    int32_t argc;
-    uint8_t flag;
-};
-
-const MathRow MATH_ROWS[] = {
+const BuiltinRow MATH_ROWS[] = {
     // kinds and arrays
     {"is_bool", F_IsBool, 1, 0},
     {"is_real", F_IsReal, 1, 0},
@@ -492,5 +557,5 @@ void Math_SetEpsilon(double epsilon) {
 }
 
 void InitMathFunctions() {
-    for (const MathRow& row : MATH_ROWS) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(MATH_ROWS);
 }

@@ -185,26 +185,26 @@ const char* FindLastOfUtf8(const char* text, char c1, char c2) {
 
 // ---- Conversions ----
 
-BUILTIN_ROUTINE(F_Real) {
+void F_Real(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 1) return SetReal(result, 0.0);
     if (args[0].Kind() == VALUE_REAL) result = args[0];
     else SetReal(result, RValueToReal(args[0]));
 }
 
-BUILTIN_ROUTINE(F_String) {
+void F_String(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 1) return SetText(result, "undefined", 9);
     char* text = TextFormBuffer(args[0], 256);
     ZZCreateString(result, text);
     MemFree(text);
 }
 
-BUILTIN_ROUTINE(F_Int64) {
+void F_Int64(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int64_t v = argc > 0 ? RValueToInt64(args[0]) : 0;
     FreeRValue(result);
     result = RValue::Int64(v);
 }
 
-BUILTIN_ROUTINE(F_Ptr) {
+void F_Ptr(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     void* p = argc > 0 ? (void*)RValueToPtr(args[0]) : nullptr;
     FreeRValue(result);
     result = RValue::Ptr(p);
@@ -213,7 +213,7 @@ BUILTIN_ROUTINE(F_Ptr) {
 // The field width handed to the formatter is total + decimals. The text is
 // held to 255 bytes; a negative width left-aligns and a negative count of
 // decimals takes the formatter's default, as printf defines for '*'.
-BUILTIN_ROUTINE(F_StringFormat) {
+void F_StringFormat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc > 0 && args[0].Kind() == VALUE_STRING) {
         result = args[0];
         return;
@@ -232,7 +232,7 @@ BUILTIN_ROUTINE(F_StringFormat) {
 // U+10FFFF the character whole, in two to four bytes, as every string
 // built-in reads it (so ord (chr (c)) is c); above that three bytes of the
 // low 16 bits. A zero byte gives the empty string.
-BUILTIN_ROUTINE(F_Chr) {
+void F_Chr(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t c = ArgInt32(argc, args, 0);
     char bytes[4];
     char* end = bytes;
@@ -249,26 +249,32 @@ BUILTIN_ROUTINE(F_Chr) {
     SetText(result, bytes, (size_t)(end - bytes));
 }
 
-BUILTIN_ROUTINE(F_AnsiChar) {
+void F_AnsiChar(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char byte = (char)(ArgInt32(argc, args, 0) & 255);
     SetText(result, &byte, byte ? 1 : 0);
 }
 
-BUILTIN_ROUTINE(F_Ord) { SetReal(result, utf8_peek_char(TextArg(argc, args, 0))); }
+void F_Ord(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, utf8_peek_char(TextArg(argc, args, 0)));
+}
 
 // ---- Characters and positions ----
 
-BUILTIN_ROUTINE(F_StringLength) { SetReal(result, utf8_strlen(TextArg(argc, args, 0))); }
-BUILTIN_ROUTINE(F_StringByteLength) { SetReal(result, (double)strlen(TextArg(argc, args, 0))); }
+void F_StringLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, utf8_strlen(TextArg(argc, args, 0)));
+}
+void F_StringByteLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, (double)strlen(TextArg(argc, args, 0)));
+}
 
-BUILTIN_ROUTINE(F_StringPos) {
+void F_StringPos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* sub = TextArg(argc, args, 0);
     const char* text = TextArg(argc, args, 1);
     const char* hit = FindText(sub, text);
     SetReal(result, hit ? CountChars(text, hit) + 1 : 0);
 }
 
-BUILTIN_ROUTINE(F_StringCopy) {
+void F_StringCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* text = TextArg(argc, args, 0);
     const int64_t index = std::max<int64_t>(ArgInt32(argc, args, 1), 1);
     const int64_t count = std::max<int64_t>(ArgInt32(argc, args, 2), 0);
@@ -277,20 +283,20 @@ BUILTIN_ROUTINE(F_StringCopy) {
     SetText(result, start, (size_t)(end - start));
 }
 
-BUILTIN_ROUTINE(F_StringCharAt) {
+void F_StringCharAt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* at = CharAtIndex(TextArg(argc, args, 0), ArgInt32(argc, args, 1));
     std::string out;
     if (at) AppendChar(out, utf8_peek_char(at));
     SetText(result, out);
 }
 
-BUILTIN_ROUTINE(F_StringOrdAt) {
+void F_StringOrdAt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* at = CharAtIndex(TextArg(argc, args, 0), ArgInt32(argc, args, 1));
     SetReal(result, at ? (double)utf8_peek_char(at) : -1.0);
 }
 
 // The byte read as a signed 8-bit number; the index is held to the text.
-BUILTIN_ROUTINE(F_StringByteAt) {
+void F_StringByteAt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* text = TextArg(argc, args, 0);
     const int64_t length = (int64_t)strlen(text);
     if (length == 0) return SetReal(result, 0.0);
@@ -298,7 +304,7 @@ BUILTIN_ROUTINE(F_StringByteAt) {
     SetReal(result, (signed char)text[i]);
 }
 
-BUILTIN_ROUTINE(F_StringSetByteAt) {
+void F_StringSetByteAt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     std::string text = TextArg(argc, args, 0);
     const int64_t i = (int64_t)ArgInt32(argc, args, 1) - 1;
     const int32_t value = ArgInt32(argc, args, 2);
@@ -312,7 +318,7 @@ BUILTIN_ROUTINE(F_StringSetByteAt) {
 }
 
 // A start outside the text leaves it unchanged; a negative count removes nothing.
-BUILTIN_ROUTINE(F_StringDelete) {
+void F_StringDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* text = TextArg(argc, args, 0);
     const int64_t start = (int64_t)ArgInt32(argc, args, 1) - 1;
     const int64_t count = std::max<int64_t>(ArgInt32(argc, args, 2), 0);
@@ -324,7 +330,7 @@ BUILTIN_ROUTINE(F_StringDelete) {
     SetText(result, out);
 }
 
-BUILTIN_ROUTINE(F_StringInsert) {
+void F_StringInsert(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* sub = TextArg(argc, args, 0);
     const char* text = TextArg(argc, args, 1);
     const int64_t index = (int64_t)ArgInt32(argc, args, 2) - 1;
@@ -335,10 +341,14 @@ BUILTIN_ROUTINE(F_StringInsert) {
     SetText(result, out);
 }
 
-BUILTIN_ROUTINE(F_StringLower) { MapCase(result, argc, args, ToLower); }
-BUILTIN_ROUTINE(F_StringUpper) { MapCase(result, argc, args, ToUpper); }
+void F_StringLower(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    MapCase(result, argc, args, ToLower);
+}
+void F_StringUpper(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    MapCase(result, argc, args, ToUpper);
+}
 
-BUILTIN_ROUTINE(F_StringRepeat) {
+void F_StringRepeat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* text = TextArg(argc, args, 0);
     const int32_t count = ArgInt32(argc, args, 1);
     const size_t length = strlen(text);
@@ -350,18 +360,28 @@ BUILTIN_ROUTINE(F_StringRepeat) {
     SetText(result, out);
 }
 
-BUILTIN_ROUTINE(F_StringLetters) { Filter(result, argc, args, IsLetter); }
-BUILTIN_ROUTINE(F_StringDigits) { Filter(result, argc, args, IsDigit); }
-BUILTIN_ROUTINE(F_StringLettersDigits) { Filter(result, argc, args, IsLetterOrDigit); }
+void F_StringLetters(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Filter(result, argc, args, IsLetter);
+}
+void F_StringDigits(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Filter(result, argc, args, IsDigit);
+}
+void F_StringLettersDigits(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Filter(result, argc, args, IsLetterOrDigit);
+}
 
-BUILTIN_ROUTINE(F_StringReplace) { Replace(result, argc, args, false); }
-BUILTIN_ROUTINE(F_StringReplaceAll) { Replace(result, argc, args, true); }
+void F_StringReplace(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Replace(result, argc, args, false);
+}
+void F_StringReplaceAll(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Replace(result, argc, args, true);
+}
 
 // Occurrences may share characters: the search goes on from the character
 // after each hit's first one, so an empty sub counts once per character.
 // (Going on from the next byte would land inside a multi-byte character and
 // read its continuation bytes as a lead byte.)
-BUILTIN_ROUTINE(F_StringCount) {
+void F_StringCount(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* sub = TextArg(argc, args, 0);
     const char* text = TextArg(argc, args, 1);
     int count = 0;
@@ -375,7 +395,7 @@ BUILTIN_ROUTINE(F_StringCount) {
 }
 
 // # becomes CR LF unless a backslash stands right before it.
-BUILTIN_ROUTINE(F_StringHashToNewline) {
+void F_StringHashToNewline(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     char* owned = nullptr;
     const char* text = "";
     if (argc > 0 && args[0].Kind() == VALUE_STRING) text = TextArg(argc, args, 0);

@@ -3,7 +3,7 @@
 #pragma once
 
 struct StackTraceRecord;
-extern StackTraceRecord* g_StackTraceHead;
+inline StackTraceRecord* g_StackTraceHead = nullptr;
 
 struct StackTraceRecord {
     StackTraceRecord* previous;

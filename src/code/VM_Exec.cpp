@@ -246,15 +246,15 @@ RValue* PlaceResult(RValue* sp, int32_t argc, RValue& result) {
 
 RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
     if (!ArgumentsOnStack(vm, sp, argc)) return sp;
-    if (id < 0 || id >= the_numb) {
+    if (id < 0 || id >= g_Functions.count) {
         VM_Error(vm, "DoCall :: built-in function %d does not exist", id);
         RValue zero = RValue::Real(0);
         return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
     }
     sp = VM_Reserve(sp, vm, 1);
-    FunctionEntry* entry = &the_functions[id];
-    FunctionEntry* saved = g_pCurrentFunction;
-    g_pCurrentFunction = entry;
+    FunctionEntry* entry = &g_Functions.entries[id];
+    FunctionEntry* saved = g_Functions.current;
+    g_Functions.current = entry;
     RValue result;
     const bool profiling = *g_CodeHooks.profilerActive;
     if (profiling) g_CodeHooks.profileBuiltinBegin(id);
@@ -263,7 +263,7 @@ RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
         if (entry->routine) entry->routine(result, vm->self, vm->other, argc, sp);
     }
     if (profiling) g_CodeHooks.profileCodeEnd();
-    g_pCurrentFunction = saved;
+    g_Functions.current = saved;
     g_pCurrentExec = vm;
     return PlaceResult(sp, argc, result);
 }
@@ -378,8 +378,8 @@ bool IsLoadedScript(const void* pointer) {
 
 bool IsRegisteredRoutine(const void* pointer) {
     if (!pointer) return false;
-    for (int32_t i = 0; i < the_numb; ++i)
-        if (reinterpret_cast<const void*>(the_functions[i].routine) == pointer) return true;
+    for (int32_t i = 0; i < g_Functions.count; ++i)
+        if (reinterpret_cast<const void*>(g_Functions.entries[i].routine) == pointer) return true;
     return false;
 }
 

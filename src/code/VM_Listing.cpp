@@ -119,8 +119,8 @@ int32_t VM_ListInstruction(const char* unitName, const uint32_t* words, int32_t 
             }
             case VM_TYPE_INT32: {
                 const int32_t v = (int32_t)o[0];
-                if (VM_Opcode(word) == VM_OP_CALL && v >= 0 && v < FUNCTION_ID_SCRIPT_BASE && v < the_numb) {
-                    console->Output("%s", the_functions[v].name);
+                if (VM_Opcode(word) == VM_OP_CALL && v >= 0 && v < FUNCTION_ID_SCRIPT_BASE && v < g_Functions.count) {
+                    console->Output("%s", g_Functions.entries[v].name);
                 } else {
                     console->Output("%d", v);
                 }

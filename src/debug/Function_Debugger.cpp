@@ -5,7 +5,7 @@
 #include "base/RValue_Getters.h"
 #include "code/StackTrace.h"
 
-BUILTIN_ROUTINE(F_DebugGetCallstack) {
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t depth = 0;
     for (const StackTraceRecord* r = g_StackTraceHead; r; r = r->previous) ++depth;
     FreeAndClearRValue(result);

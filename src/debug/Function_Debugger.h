@@ -3,4 +3,4 @@
 #include "base/Builtin.h"
 
 // The stack of compiled routines as texts, innermost first, then a 0.
-BUILTIN_ROUTINE(F_DebugGetCallstack);
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/Console.h"
-#include "graphics/Device.h"
-#include "graphics/DisplayAdapters.h"
+#include "graphics/GR_Device.h"
+#include "graphics/GR_DisplayAdapters.h"
 #include "graphics/VertexBatch.h"
 #include "host/DisplayAdapters.h"
 

@@ -4,12 +4,12 @@
 
 #include "base/Builtin.h"
 
-BUILTIN_ROUTINE(F_MakeColourRGB);
-BUILTIN_ROUTINE(F_MakeColourHSV);
-BUILTIN_ROUTINE(F_ColourGetRed);
-BUILTIN_ROUTINE(F_ColourGetGreen);
-BUILTIN_ROUTINE(F_ColourGetBlue);
-BUILTIN_ROUTINE(F_ColourGetHue);
-BUILTIN_ROUTINE(F_ColourGetSaturation);
-BUILTIN_ROUTINE(F_ColourGetValue);
-BUILTIN_ROUTINE(F_MergeColour);
+void F_MakeColourRGB(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_MakeColourHSV(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ColourGetRed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ColourGetGreen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ColourGetBlue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ColourGetHue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ColourGetSaturation(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ColourGetValue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_MergeColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

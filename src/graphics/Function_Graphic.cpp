@@ -13,10 +13,10 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Function_Colour.h"
 #include "graphics/Function_Surface.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/RenderState.h"
@@ -45,93 +45,125 @@ bool B(int argc, RValue* args, int i) { return i < argc && ZZGetBool(args, i); }
 
 // ---- Drawing state ----
 
-BUILTIN_ROUTINE(F_DrawSetColour) { GR_SetColor(C(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DrawGetColour) { SetReal(result, GR_GetColor() & 0xFFFFFFu); }
-BUILTIN_ROUTINE(F_DrawSetAlpha) { GR_SetAlpha(F(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DrawGetAlpha) { SetReal(result, GR_GetAlpha()); }
-BUILTIN_ROUTINE(F_DrawSetBlendMode) { DrawSetBlendMode(ArgInt32(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DrawSetBlendModeExt) { GR_SetBlendFactors(C(argc, args, 0), C(argc, args, 1)); }
-BUILTIN_ROUTINE(F_DrawSetColourWriteEnable) {
+void F_DrawSetColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetColor(C(argc, args, 0));
+}
+void F_DrawGetColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_GetColor() & 0xFFFFFFu);
+}
+void F_DrawSetAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetAlpha(F(argc, args, 0));
+}
+void F_DrawGetAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_GetAlpha());
+}
+void F_DrawSetBlendMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawSetBlendMode(ArgInt32(argc, args, 0));
+}
+void F_DrawSetBlendModeExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetBlendFactors(C(argc, args, 0), C(argc, args, 1));
+}
+void F_DrawSetColourWriteEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_SetColourWriteEnable(B(argc, args, 0), B(argc, args, 1), B(argc, args, 2), B(argc, args, 3));
 }
-BUILTIN_ROUTINE(F_DrawSetAlphaTest) { GR_SetAlphaTest(B(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DrawGetAlphaTest) { SetReal(result, GR_GetAlphaTest() ? 1.0 : 0.0); }
-BUILTIN_ROUTINE(F_DrawSetAlphaTestRef) { GR_SetAlphaTestRef(C(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DrawGetAlphaTestRef) { SetReal(result, double(GR_GetAlphaTestRef())); }
-BUILTIN_ROUTINE(F_DrawSetCirclePrecision) { GR_SetCirclePrecision(ArgInt32(argc, args, 0)); }
+void F_DrawSetAlphaTest(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetAlphaTest(B(argc, args, 0));
+}
+void F_DrawGetAlphaTest(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_GetAlphaTest() ? 1.0 : 0.0);
+}
+void F_DrawSetAlphaTestRef(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetAlphaTestRef(C(argc, args, 0));
+}
+void F_DrawGetAlphaTestRef(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, double(GR_GetAlphaTestRef()));
+}
+void F_DrawSetCirclePrecision(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetCirclePrecision(ArgInt32(argc, args, 0));
+}
 
 // ---- Clears and shapes ----
 
-BUILTIN_ROUTINE(F_DrawClear) { GR_Clear(C(argc, args, 0) | 0xFF000000u); }
-BUILTIN_ROUTINE(F_DrawClearAlpha) { GR_ClearAlpha(C(argc, args, 0), F(argc, args, 1)); }
-BUILTIN_ROUTINE(F_DrawPoint) { GR_Draw_Point(F(argc, args, 0), F(argc, args, 1)); }
-BUILTIN_ROUTINE(F_DrawPointColour) { GR_Draw_PointColor(F(argc, args, 0), F(argc, args, 1), C(argc, args, 2)); }
-BUILTIN_ROUTINE(F_DrawLine) { GR_Draw_Line(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3)); }
-BUILTIN_ROUTINE(F_DrawLineWidth) {
+void F_DrawClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Clear(C(argc, args, 0) | 0xFF000000u);
+}
+void F_DrawClearAlpha(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_ClearAlpha(C(argc, args, 0), F(argc, args, 1));
+}
+void F_DrawPoint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Draw_Point(F(argc, args, 0), F(argc, args, 1));
+}
+void F_DrawPointColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Draw_PointColor(F(argc, args, 0), F(argc, args, 1), C(argc, args, 2));
+}
+void F_DrawLine(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Draw_Line(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3));
+}
+void F_DrawLineWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_LineWidth(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4));
 }
-BUILTIN_ROUTINE(F_DrawLineColour) {
+void F_DrawLineColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_LineColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), C(argc, args, 4),
                       C(argc, args, 5));
 }
-BUILTIN_ROUTINE(F_DrawLineWidthColour) {
+void F_DrawLineWidthColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_LineWidthColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
                            C(argc, args, 5), C(argc, args, 6));
 }
-BUILTIN_ROUTINE(F_DrawRectangle) {
+void F_DrawRectangle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_Rectangle(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), B(argc, args, 4));
 }
-BUILTIN_ROUTINE(F_DrawRectangleColour) {
+void F_DrawRectangleColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_RectangleColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), C(argc, args, 4),
                            C(argc, args, 5), C(argc, args, 6), C(argc, args, 7), B(argc, args, 8));
 }
-BUILTIN_ROUTINE(F_DrawRoundRect) {
+void F_DrawRoundRect(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_RoundRect(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), kRoundRectCorner,
                       kRoundRectCorner, B(argc, args, 4));
 }
 // The outline flag of the extended form is any real above 0, not the bool
 // getter's above 0.5.
-BUILTIN_ROUTINE(F_DrawRoundRectExt) {
+void F_DrawRoundRectExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_RoundRect(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
                       F(argc, args, 5), ArgReal(argc, args, 6) > 0.0);
 }
-BUILTIN_ROUTINE(F_DrawRoundRectColour) {
+void F_DrawRoundRectColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_RoundRectColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), kRoundRectCorner,
                            kRoundRectCorner, C(argc, args, 4), C(argc, args, 5), B(argc, args, 6));
 }
-BUILTIN_ROUTINE(F_DrawRoundRectColourExt) {
+void F_DrawRoundRectColourExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_RoundRectColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
                            F(argc, args, 5), C(argc, args, 6), C(argc, args, 7), B(argc, args, 8));
 }
-BUILTIN_ROUTINE(F_DrawTriangle) {
+void F_DrawTriangle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_Triangle(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
                      F(argc, args, 5), B(argc, args, 6));
 }
-BUILTIN_ROUTINE(F_DrawTriangleColour) {
+void F_DrawTriangleColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_TriangleColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
                           F(argc, args, 5), C(argc, args, 6), C(argc, args, 7), C(argc, args, 8), B(argc, args, 9));
 }
-BUILTIN_ROUTINE(F_DrawCircle) {
+void F_DrawCircle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_Circle(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), B(argc, args, 3));
 }
-BUILTIN_ROUTINE(F_DrawCircleColour) {
+void F_DrawCircleColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_CircleColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), C(argc, args, 3), C(argc, args, 4),
                         B(argc, args, 5));
 }
-BUILTIN_ROUTINE(F_DrawEllipse) {
+void F_DrawEllipse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_Ellipse(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), B(argc, args, 4));
 }
-BUILTIN_ROUTINE(F_DrawEllipseColour) {
+void F_DrawEllipseColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_EllipseColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), C(argc, args, 4),
                          C(argc, args, 5), B(argc, args, 6));
 }
-BUILTIN_ROUTINE(F_DrawArrow) {
+void F_DrawArrow(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_Arrow(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4));
 }
-BUILTIN_ROUTINE(F_DrawButton) {
+void F_DrawButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Draw_Button(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), B(argc, args, 4));
 }
-BUILTIN_ROUTINE(F_DrawHealthbar) {
+void F_DrawHealthbar(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     uint32_t minimum = C(argc, args, 6), maximum = C(argc, args, 7);
     GR_Draw_Healthbar(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3), F(argc, args, 4),
                       C(argc, args, 5), minimum, GR_MergeColor(minimum, maximum, 0.5f), maximum,
@@ -140,19 +172,25 @@ BUILTIN_ROUTINE(F_DrawHealthbar) {
 
 // ---- The script-built primitive ----
 
-BUILTIN_ROUTINE(F_DrawPrimitiveBegin) { GR_Primitive_Begin(ArgInt32(argc, args, 0), -1); }
-BUILTIN_ROUTINE(F_DrawPrimitiveBeginTexture) {
+void F_DrawPrimitiveBegin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Primitive_Begin(ArgInt32(argc, args, 0), -1);
+}
+void F_DrawPrimitiveBeginTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Primitive_Begin(ArgInt32(argc, args, 0), argc > 1 ? int64_t(ZZGetPtrOrInt(args, 1)) : -1);
 }
-BUILTIN_ROUTINE(F_DrawPrimitiveEnd) { GR_Primitive_End(); }
-BUILTIN_ROUTINE(F_DrawVertex) { GR_Primitive_Vertex(F(argc, args, 0), F(argc, args, 1)); }
-BUILTIN_ROUTINE(F_DrawVertexColour) {
+void F_DrawPrimitiveEnd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Primitive_End();
+}
+void F_DrawVertex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Primitive_Vertex(F(argc, args, 0), F(argc, args, 1));
+}
+void F_DrawVertexColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Primitive_VertexColor(F(argc, args, 0), F(argc, args, 1), C(argc, args, 2), F(argc, args, 3));
 }
-BUILTIN_ROUTINE(F_DrawVertexTexture) {
+void F_DrawVertexTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Primitive_VertexTexture(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3));
 }
-BUILTIN_ROUTINE(F_DrawVertexTextureColour) {
+void F_DrawVertexTextureColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Primitive_VertexTextureColor(F(argc, args, 0), F(argc, args, 1), F(argc, args, 2), F(argc, args, 3),
                                     C(argc, args, 4), F(argc, args, 5));
 }
@@ -171,11 +209,11 @@ void SaveScreenRect(const char* fileName, int x, int y, int width, int height) {
     MEM_FREE(pixels);
 }
 
-BUILTIN_ROUTINE(F_ScreenSave) {
+void F_ScreenSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SaveScreenRect(ArgString(argc, args, 0), 0, 0, g_DeviceState.clientWidth, g_DeviceState.clientHeight);
 }
 
-BUILTIN_ROUTINE(F_ScreenSavePart) {
+void F_ScreenSavePart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ScreenRect r = ClipToClient(ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
                                 ArgInt32(argc, args, 4));
     if (r.width < 1 || r.height < 1) return;
@@ -189,8 +227,12 @@ uint32_t PixelAt(int argc, RValue* args) {
     return GR_GetScreenPixel(windowX, windowY);
 }
 
-BUILTIN_ROUTINE(F_DrawGetPixelExt) { SetReal(result, double(PixelAt(argc, args))); }
-BUILTIN_ROUTINE(F_DrawGetPixel) { SetReal(result, double(PixelAt(argc, args) & 0xFFFFFFu)); }
+void F_DrawGetPixelExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, double(PixelAt(argc, args)));
+}
+void F_DrawGetPixel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, double(PixelAt(argc, args) & 0xFFFFFFu));
+}
 
 // ---- The registrar ----
 
@@ -372,13 +414,21 @@ void AddRows(const Row (&rows)[N]) {
 
 // The texture sampler switches, which the texture block of the graphic
 // group enters.
-BUILTIN_ROUTINE(F_TextureSetInterpolation) { GR_SetTextureInterpolation(B(argc, args, 0)); }
-BUILTIN_ROUTINE(F_TextureSetInterpolationExt) {
+void F_TextureSetInterpolation(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetTextureInterpolation(B(argc, args, 0));
+}
+void F_TextureSetInterpolationExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_SetTextureInterpolationStage(ArgInt32(argc, args, 0), B(argc, args, 1));
 }
-BUILTIN_ROUTINE(F_TextureSetBlending) { GR_SetTextureBlending(B(argc, args, 0)); }
-BUILTIN_ROUTINE(F_TextureSetRepeat) { GR_SetTextureRepeat(B(argc, args, 0)); }
-BUILTIN_ROUTINE(F_TextureSetRepeatExt) { GR_SetTextureRepeatStage(ArgInt32(argc, args, 0), B(argc, args, 1)); }
+void F_TextureSetBlending(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetTextureBlending(B(argc, args, 0));
+}
+void F_TextureSetRepeat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetTextureRepeat(B(argc, args, 0));
+}
+void F_TextureSetRepeatExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_SetTextureRepeatStage(ArgInt32(argc, args, 0), B(argc, args, 1));
+}
 
 void RegisterDrawingRows(TRoutine drawPath) {
     AddRows(DRAWING_ROWS);

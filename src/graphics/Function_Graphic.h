@@ -29,11 +29,11 @@ void DrawSetBlendMode(int32_t mode);
 void RegisterDrawingRows(TRoutine drawPath);
 void RegisterTileAndSurfaceRows();
 // The texture sampler switches (texture_set_interpolation and its kin).
-BUILTIN_ROUTINE(F_TextureSetInterpolation);
-BUILTIN_ROUTINE(F_TextureSetInterpolationExt);
-BUILTIN_ROUTINE(F_TextureSetBlending);
-BUILTIN_ROUTINE(F_TextureSetRepeat);
-BUILTIN_ROUTINE(F_TextureSetRepeatExt);
+void F_TextureSetInterpolation(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TextureSetInterpolationExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TextureSetBlending(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TextureSetRepeat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_TextureSetRepeatExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Enters the group's built-ins into the registry.
 void Init3DFunctions();
 // Enters the group's built-ins into the registry.

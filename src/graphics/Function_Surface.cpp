@@ -7,7 +7,7 @@
 #include "code/Code_Function.h"
 #include "graphics/DrawColour.h"
 #include "graphics/GR_Surface.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/RenderState.h"
 #include "graphics/RoomExtent.h"
@@ -62,21 +62,21 @@ void RoomArea(float* width, float* height) {
     CurrentRoomSize(*width, *height);
 }
 
-BUILTIN_ROUTINE(F_SurfaceCreate) {
+void F_SurfaceCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, GR_Surface_Create(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), -1));
 }
 
-BUILTIN_ROUTINE(F_SurfaceCreateSpecial) {
+void F_SurfaceCreateSpecial(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result,
             GR_Surface_CreateSpecial(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), -1, ArgInt32(argc, args, 2)));
 }
 
-BUILTIN_ROUTINE(F_SurfaceCreateExt) {
+void F_SurfaceCreateExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ShowRuntimeError("surface_create_ext() not supported", false);
     SetReal(result, -1);
 }
 
-BUILTIN_ROUTINE(F_SurfaceResize) {
+void F_SurfaceResize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0), width = ArgInt32(argc, args, 1), height = ArgInt32(argc, args, 2);
     if (width < 1 || width > kLargestSide || height < 1 || height > kLargestSide) {
         ShowRuntimeError("Invalid surface dimensions", false);
@@ -96,15 +96,23 @@ BUILTIN_ROUTINE(F_SurfaceResize) {
     if (GR_Surface_Resize(id, width, height)) SetReal(result, 1);
 }
 
-BUILTIN_ROUTINE(F_SurfaceExists) { SetReal(result, GR_Surface_Exists(ArgInt32(argc, args, 0)) ? 1 : 0); }
+void F_SurfaceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Surface_Exists(ArgInt32(argc, args, 0)) ? 1 : 0);
+}
 
-BUILTIN_ROUTINE(F_SurfaceFree) { GR_Surface_Free(ArgInt32(argc, args, 0), false); }
+void F_SurfaceFree(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Surface_Free(ArgInt32(argc, args, 0), false);
+}
 
-BUILTIN_ROUTINE(F_SurfaceGetWidth) { SetReal(result, GR_Surface_GetWidth(ArgInt32(argc, args, 0))); }
+void F_SurfaceGetWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Surface_GetWidth(ArgInt32(argc, args, 0)));
+}
 
-BUILTIN_ROUTINE(F_SurfaceGetHeight) { SetReal(result, GR_Surface_GetHeight(ArgInt32(argc, args, 0))); }
+void F_SurfaceGetHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Surface_GetHeight(ArgInt32(argc, args, 0)));
+}
 
-BUILTIN_ROUTINE(F_SurfaceGetTexture) {
+void F_SurfaceGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (!GR_Surface_Exists(id)) {
         SetReal(result, -1);
@@ -114,20 +122,24 @@ BUILTIN_ROUTINE(F_SurfaceGetTexture) {
     result = RValue::Ptr(reinterpret_cast<void*>(intptr_t(GR_Surface_GetTexture(id))));
 }
 
-BUILTIN_ROUTINE(F_SurfaceSetTarget) { SetReal(result, GR_Surface_SetTarget(0, ArgInt32(argc, args, 0)) ? 1 : 0); }
+void F_SurfaceSetTarget(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Surface_SetTarget(0, ArgInt32(argc, args, 0)) ? 1 : 0);
+}
 
-BUILTIN_ROUTINE(F_SurfaceSetTargetExt) {
+void F_SurfaceSetTargetExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, GR_Surface_SetTarget(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)) ? 1 : 0);
 }
 
-BUILTIN_ROUTINE(F_SurfaceResetTarget) { SetReal(result, GR_Surface_ResetTarget() ? 1 : 0); }
+void F_SurfaceResetTarget(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Surface_ResetTarget() ? 1 : 0);
+}
 
-BUILTIN_ROUTINE(F_DrawSurface) {
+void F_DrawSurface(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id)) GR_Surface_Draw(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2));
 }
 
-BUILTIN_ROUTINE(F_DrawSurfaceExt) {
+void F_DrawSurfaceExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id))
         GR_Surface_DrawExt(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
@@ -135,7 +147,7 @@ BUILTIN_ROUTINE(F_DrawSurfaceExt) {
                            ArgFloat(argc, args, 7));
 }
 
-BUILTIN_ROUTINE(F_DrawSurfacePart) {
+void F_DrawSurfacePart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id))
         GR_Surface_DrawPart(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
@@ -143,7 +155,7 @@ BUILTIN_ROUTINE(F_DrawSurfacePart) {
                             CurrentAlpha());
 }
 
-BUILTIN_ROUTINE(F_DrawSurfacePartExt) {
+void F_DrawSurfacePartExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id))
         GR_Surface_DrawPart(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
@@ -152,7 +164,7 @@ BUILTIN_ROUTINE(F_DrawSurfacePartExt) {
                             ArgFloat(argc, args, 10));
 }
 
-BUILTIN_ROUTINE(F_DrawSurfaceGeneral) {
+void F_DrawSurfaceGeneral(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id))
         GR_Surface_DrawGeneral(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
@@ -162,21 +174,21 @@ BUILTIN_ROUTINE(F_DrawSurfaceGeneral) {
                                ArgUint32(argc, args, 13), ArgFloat(argc, args, 14));
 }
 
-BUILTIN_ROUTINE(F_DrawSurfaceStretched) {
+void F_DrawSurfaceStretched(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id))
         GR_Surface_DrawStretched(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
                                  ArgFloat(argc, args, 4), kWhite, CurrentAlpha());
 }
 
-BUILTIN_ROUTINE(F_DrawSurfaceStretchedExt) {
+void F_DrawSurfaceStretchedExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id))
         GR_Surface_DrawStretched(id, ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3),
                                  ArgFloat(argc, args, 4), ArgUint32(argc, args, 5), ArgFloat(argc, args, 6));
 }
 
-BUILTIN_ROUTINE(F_DrawSurfaceTiled) {
+void F_DrawSurfaceTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (!CheckSurface(id)) return;
     float width, height;
@@ -185,7 +197,7 @@ BUILTIN_ROUTINE(F_DrawSurfaceTiled) {
                          kWhite, CurrentAlpha());
 }
 
-BUILTIN_ROUTINE(F_DrawSurfaceTiledExt) {
+void F_DrawSurfaceTiledExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (!CheckSurface(id)) return;
     float width, height;
@@ -195,13 +207,13 @@ BUILTIN_ROUTINE(F_DrawSurfaceTiledExt) {
                          ArgFloat(argc, args, 6));
 }
 
-BUILTIN_ROUTINE(F_SurfaceSave) {
+void F_SurfaceSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     const char* fileName = ArgString(argc, args, 1);
     if (CheckSurface(id)) SaveRectangle(id, fileName, 0, 0, GR_Surface_GetWidth(id), GR_Surface_GetHeight(id));
 }
 
-BUILTIN_ROUTINE(F_SurfaceSavePart) {
+void F_SurfaceSavePart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     const char* fileName = ArgString(argc, args, 1);
     if (CheckSurface(id))
@@ -209,66 +221,74 @@ BUILTIN_ROUTINE(F_SurfaceSavePart) {
                       ArgInt32(argc, args, 5));
 }
 
-BUILTIN_ROUTINE(F_SurfaceGetPixelExt) {
+void F_SurfaceGetPixelExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id)) SetReal(result, PixelOf(id, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2)));
 }
 
-BUILTIN_ROUTINE(F_SurfaceGetPixel) {
+void F_SurfaceGetPixel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t id = ArgInt32(argc, args, 0);
     if (CheckSurface(id))
         SetReal(result, double(uint32_t(PixelOf(id, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2))) & 0xFFFFFF));
 }
 
-BUILTIN_ROUTINE(F_SurfaceCopy) {
+void F_SurfaceCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t destination = ArgInt32(argc, args, 0), source = ArgInt32(argc, args, 3);
     if (!CheckSurface(destination) || !CheckSurface(source)) return;
     Copy(destination, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), source, 0, 0, GR_Surface_GetWidth(source),
          GR_Surface_GetHeight(source));
 }
 
-BUILTIN_ROUTINE(F_SurfaceCopyPart) {
+void F_SurfaceCopyPart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t destination = ArgInt32(argc, args, 0), source = ArgInt32(argc, args, 3);
     if (!CheckSurface(destination) || !CheckSurface(source)) return;
     Copy(destination, ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), source, ArgInt32(argc, args, 4),
          ArgInt32(argc, args, 5), ArgInt32(argc, args, 6), ArgInt32(argc, args, 7));
 }
 
-BUILTIN_ROUTINE(F_ShaderEnableCornerId) { g_CornerIdFlag = argc > 0 && ZZGetBool(args, 0); }
+void F_ShaderEnableCornerId(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_CornerIdFlag = argc > 0 && ZZGetBool(args, 0);
+}
 
 }  // namespace
 
 bool SurfaceSetTarget(int32_t id) { return GR_Surface_SetTarget(0, id); }
 void SurfaceResetTarget() { GR_Surface_ResetTarget(); }
 
-void InitSurfaceFunctions() {
-    Function_Add("surface_create", F_SurfaceCreate, 2, 1);
-    Function_Add("surface_create_ext", F_SurfaceCreateExt, 3, 1);
-    Function_Add("surface_create_special", F_SurfaceCreateSpecial, 3, 1);
-    Function_Add("surface_resize", F_SurfaceResize, 3, 1);
-    Function_Add("surface_free", F_SurfaceFree, 1, 1);
-    Function_Add("surface_exists", F_SurfaceExists, 1, 1);
-    Function_Add("surface_get_width", F_SurfaceGetWidth, 1, 1);
-    Function_Add("surface_get_height", F_SurfaceGetHeight, 1, 1);
-    Function_Add("surface_get_texture", F_SurfaceGetTexture, 1, 1);
-    Function_Add("surface_set_target", F_SurfaceSetTarget, 1, 1);
-    Function_Add("surface_set_target_ext", F_SurfaceSetTargetExt, 2, 1);
-    Function_Add("surface_reset_target", F_SurfaceResetTarget, 0, 1);
-    Function_Add("draw_surface", F_DrawSurface, 3, 1);
-    Function_Add("draw_surface_ext", F_DrawSurfaceExt, 8, 1);
-    Function_Add("draw_surface_stretched", F_DrawSurfaceStretched, 5, 1);
-    Function_Add("draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7, 1);
-    Function_Add("draw_surface_part", F_DrawSurfacePart, 7, 1);
-    Function_Add("draw_surface_part_ext", F_DrawSurfacePartExt, 11, 1);
-    Function_Add("draw_surface_general", F_DrawSurfaceGeneral, 15, 1);
-    Function_Add("draw_surface_tiled", F_DrawSurfaceTiled, 3, 1);
-    Function_Add("draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7, 1);
-    Function_Add("surface_save", F_SurfaceSave, 2, 1);
-    Function_Add("surface_save_part", F_SurfaceSavePart, 6, 1);
-    Function_Add("surface_getpixel", F_SurfaceGetPixel, 3, 1);
-    Function_Add("surface_getpixel_ext", F_SurfaceGetPixelExt, 3, 1);
-    Function_Add("surface_copy", F_SurfaceCopy, 4, 1);
-    Function_Add("surface_copy_part", F_SurfaceCopyPart, 8, 1);
-}
+// In registration order: the order fixes the built-in indices.
+const BuiltinRow SURFACE_ROWS[] = {
+    {"surface_create", F_SurfaceCreate, 2, 1},
+    {"surface_create_ext", F_SurfaceCreateExt, 3, 1},
+    {"surface_create_special", F_SurfaceCreateSpecial, 3, 1},
+    {"surface_resize", F_SurfaceResize, 3, 1},
+    {"surface_free", F_SurfaceFree, 1, 1},
+    {"surface_exists", F_SurfaceExists, 1, 1},
+    {"surface_get_width", F_SurfaceGetWidth, 1, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1, 1},
+    {"surface_set_target", F_SurfaceSetTarget, 1, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2, 1},
+    {"surface_reset_target", F_SurfaceResetTarget, 0, 1},
+    {"draw_surface", F_DrawSurface, 3, 1},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8, 1},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5, 1},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7, 1},
+    {"draw_surface_part", F_DrawSurfacePart, 7, 1},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11, 1},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15, 1},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3, 1},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7, 1},
+    {"surface_save", F_SurfaceSave, 2, 1},
+    {"surface_save_part", F_SurfaceSavePart, 6, 1},
+    {"surface_getpixel", F_SurfaceGetPixel, 3, 1},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3, 1},
+    {"surface_copy", F_SurfaceCopy, 4, 1},
+    {"surface_copy_part", F_SurfaceCopyPart, 8, 1},
+};
 
-void InitCornerIdFunction() { Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, 1); }
+void InitSurfaceFunctions() { RegisterBuiltins(SURFACE_ROWS); }
+
+// Enters between the drawing and tile rows of the graphic group.
+const BuiltinRow CORNER_ID_ROWS[] = {{"shader_enable_corner_id", F_ShaderEnableCornerId, 1, 1}};
+
+void InitCornerIdFunction() { RegisterBuiltins(CORNER_ID_ROWS); }

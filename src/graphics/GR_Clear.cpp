@@ -1,6 +1,6 @@
 // Clears of the bound render targets: the device's own clear, or, with
 // manual clears on, a quad over the whole viewport drawn into each target.
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"

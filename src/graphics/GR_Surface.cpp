@@ -2,11 +2,11 @@
 
 #include "base/Error.h"
 #include "base/Hash.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 

@@ -1,7 +1,7 @@
 #include "graphics/GR_TargetStack.h"
 
-#include "graphics/Device.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_Device.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/VertexBatch.h"
 #include "host/gpu/Device.h"
 

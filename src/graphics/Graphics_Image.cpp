@@ -7,8 +7,8 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/Device.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_Device.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "host/gpu/ImageFile.h"
 #include "host/gpu/image/ImageDecoders.h"
 

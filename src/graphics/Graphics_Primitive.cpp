@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "base/Error.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Matrix.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 

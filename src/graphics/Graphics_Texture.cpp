@@ -10,7 +10,7 @@
 #include "code/LoadedImage.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Image.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Graphics_Bitmap32.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "base/IBuffer.h"
 #include "base/MemoryManager.h"
 #include "graphics/GR_Surface.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/RenderState.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/RunFlags.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"
 #include "graphics/VertexBatch.h"

@@ -75,18 +75,18 @@ void SetString(RValue& result, const char* text) {
     ZZCreateString(result, text ? text : "");
 }
 
-BUILTIN_ROUTINE(F_DirectoryExists) {
+void F_DirectoryExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     bool exists = DirectoryExists(SavePath(name).c_str()) || DirectoryExists(BundlePath(name).c_str());
     SetReal(result, exists ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_DirectoryCreate) {
+void F_DirectoryCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     std::string path = SavePath(ArgString(argc, args, 0));
     SetReal(result, !path.empty() && CreateDirectoryTree(path.c_str()) ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_DirectoryDestroy) {
+void F_DirectoryDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     if (!name) return;
     std::string path = SavePath(name);
@@ -95,7 +95,7 @@ BUILTIN_ROUTINE(F_DirectoryDestroy) {
     RemoveDirectoryTree(path.c_str());
 }
 
-BUILTIN_ROUTINE(F_FileAttributes) {
+void F_FileAttributes(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     std::string path;
     if (LoadSave_SaveFileExists(name) || DirectoryExists(SavePath(name).c_str())) {
@@ -106,7 +106,7 @@ BUILTIN_ROUTINE(F_FileAttributes) {
     SetReal(result, path.empty() ? 0.0 : FileAttributes(path.c_str()));
 }
 
-BUILTIN_ROUTINE(F_FileFindFirst) {
+void F_FileFindFirst(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetString(result, "");
     FileFind_Close();
     const char* mask = ArgString(argc, args, 0);
@@ -120,14 +120,14 @@ BUILTIN_ROUTINE(F_FileFindFirst) {
     SetString(result, g_Search.names[0].c_str());
 }
 
-BUILTIN_ROUTINE(F_FileFindNext) {
+void F_FileFindNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetString(result, "");
     if (!g_Search.active) return;
     if (g_Search.index < g_Search.names.size()) ++g_Search.index;
     if (g_Search.index < g_Search.names.size()) SetString(result, g_Search.names[g_Search.index].c_str());
 }
 
-BUILTIN_ROUTINE(F_FileFindClose) { FileFind_Close(); }
+void F_FileFindClose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { FileFind_Close(); }
 
 // ---- INI files ----
 
@@ -150,27 +150,27 @@ bool IniOpen(const char* verb) {
     return false;
 }
 
-BUILTIN_ROUTINE(F_IniOpenFromString) {
+void F_IniOpenFromString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     MemFree(CloseIni());
     g_Ini = new IniFile();
     const char* text = argc > 0 ? ValueStringText(args[0]) : nullptr;
     g_Ini->LoadFromString(text ? text : "");
 }
 
-BUILTIN_ROUTINE(F_IniOpen) {
+void F_IniOpen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = argc > 0 ? ValueStringText(args[0]) : nullptr;
     if (!name) return;
     MemFree(CloseIni());
     g_Ini = new IniFile(name, true);
 }
 
-BUILTIN_ROUTINE(F_IniClose) {
+void F_IniClose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     char* text = CloseIni();
     SetString(result, text ? text : "");
     MemFree(text);
 }
 
-BUILTIN_ROUTINE(F_IniReadString) {
+void F_IniReadString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     const char* value = g_Ini->ReadString(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr);
     if (value) {
@@ -186,7 +186,7 @@ BUILTIN_ROUTINE(F_IniReadString) {
     MemFree(start);
 }
 
-BUILTIN_ROUTINE(F_IniReadReal) {
+void F_IniReadReal(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) {
         if (argc > 2) SetReal(result, ZZGetReal(args, 2));
         return;
@@ -195,34 +195,34 @@ BUILTIN_ROUTINE(F_IniReadReal) {
     SetReal(result, value ? strtod(value, nullptr) : ArgReal(argc, args, 2));
 }
 
-BUILTIN_ROUTINE(F_IniWriteString) {
+void F_IniWriteString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     g_Ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2));
 }
 
-BUILTIN_ROUTINE(F_IniWriteReal) {
+void F_IniWriteReal(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     char text[400];
     snprintf(text, sizeof text, "%f", ArgReal(argc, args, 2));
     g_Ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), text);
 }
 
-BUILTIN_ROUTINE(F_IniKeyExists) {
+void F_IniKeyExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     SetReal(result, g_Ini->GetKey(ArgString(argc, args, 0), ArgString(argc, args, 1)) ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_IniSectionExists) {
+void F_IniSectionExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     SetReal(result, g_Ini->FindSection(ArgString(argc, args, 0)) ? 1.0 : 0.0);
 }
 
-BUILTIN_ROUTINE(F_IniKeyDelete) {
+void F_IniKeyDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("change")) return;
     g_Ini->DeleteKey(ArgString(argc, args, 0), ArgString(argc, args, 1));
 }
 
-BUILTIN_ROUTINE(F_IniSectionDelete) {
+void F_IniSectionDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("change")) return;
     g_Ini->DeleteSection(ArgString(argc, args, 0));
 }
@@ -242,7 +242,7 @@ char* ReadWholeText(const char* fileName) {
     return text;
 }
 
-BUILTIN_ROUTINE(F_LoadCsv) {
+void F_LoadCsv(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     result = RValue::Real(-1.0);
     if (argc < 1 || args[0].Kind() != VALUE_STRING) {
         ShowRuntimeError("load_csv - parameter should be a filename", false);
@@ -254,44 +254,39 @@ BUILTIN_ROUTINE(F_LoadCsv) {
 
 // ---- The group ----
 
-struct FileBuiltin {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
 
 constexpr TRoutine LATER = F_NotAvailableYet;
 
-const FileBuiltin kFileBuiltins[] = {
-    {"file_bin_open", LATER, 2}, {"file_bin_rewrite", LATER, 1}, {"file_bin_close", LATER, 1},
-    {"file_bin_position", LATER, 1}, {"file_bin_size", LATER, 1}, {"file_bin_seek", LATER, 2},
-    {"file_bin_read_byte", LATER, 1}, {"file_bin_write_byte", LATER, 2},
-    {"file_text_open_from_string", LATER, 1}, {"file_text_open_read", LATER, 1},
-    {"file_text_open_write", LATER, 1}, {"file_text_open_append", LATER, 1}, {"file_text_close", LATER, 1},
-    {"file_text_read_string", LATER, 1}, {"file_text_read_real", LATER, 1}, {"file_text_readln", LATER, 1},
-    {"file_text_eof", LATER, 1}, {"file_text_eoln", LATER, 1}, {"file_text_write_string", LATER, 2},
-    {"file_text_write_real", LATER, 2}, {"file_text_writeln", LATER, 1},
-    {"file_open_read", LATER, 1}, {"file_open_write", LATER, 1}, {"file_open_append", LATER, 1},
-    {"file_close", LATER, 0}, {"file_read_string", LATER, 0}, {"file_read_real", LATER, 0},
-    {"file_readln", LATER, 0}, {"file_eof", LATER, 0}, {"file_write_string", LATER, 1},
-    {"file_write_real", LATER, 1}, {"file_writeln", LATER, 0},
-    {"file_exists", LATER, 1}, {"file_delete", LATER, 1}, {"file_rename", LATER, 2}, {"file_copy", LATER, 2},
-    {"directory_exists", F_DirectoryExists, 1}, {"directory_create", F_DirectoryCreate, 1},
-    {"directory_destroy", F_DirectoryDestroy, 1},
-    {"file_find_first", F_FileFindFirst, 2}, {"file_find_next", F_FileFindNext, 0},
-    {"file_find_close", F_FileFindClose, 0}, {"file_attributes", F_FileAttributes, 2},
-    {"filename_name", LATER, 1}, {"filename_path", LATER, 1}, {"filename_dir", LATER, 1},
-    {"filename_drive", LATER, 1}, {"filename_ext", LATER, 1}, {"filename_change_ext", LATER, 2},
-    {"execute_program", LATER, 3}, {"execute_shell", LATER, 2}, {"parameter_count", LATER, 0},
-    {"parameter_string", LATER, 1}, {"environment_get_variable", LATER, 1},
-    {"ini_open_from_string", F_IniOpenFromString, 1}, {"ini_open", F_IniOpen, 1}, {"ini_close", F_IniClose, 0},
-    {"ini_read_string", F_IniReadString, 3}, {"ini_read_real", F_IniReadReal, 3},
-    {"ini_write_string", F_IniWriteString, 3}, {"ini_write_real", F_IniWriteReal, 3},
-    {"ini_key_exists", F_IniKeyExists, 2}, {"ini_section_exists", F_IniSectionExists, 1},
-    {"ini_key_delete", F_IniKeyDelete, 2}, {"ini_section_delete", F_IniSectionDelete, 1},
-    {"http_post_string", LATER, 2}, {"http_get", LATER, 1}, {"http_get_file", LATER, 2},
-    {"http_request", LATER, 4}, {"json_encode", F_JsonEncode, 1}, {"json_decode", F_JsonDecode, 1},
-    {"zip_unzip", LATER, 2}, {"load_csv", F_LoadCsv, 1},
+const BuiltinRow kFileBuiltins[] = {
+    {"file_bin_open", LATER, 2, 0}, {"file_bin_rewrite", LATER, 1, 0}, {"file_bin_close", LATER, 1, 0},
+    {"file_bin_position", LATER, 1, 0}, {"file_bin_size", LATER, 1, 0}, {"file_bin_seek", LATER, 2, 0},
+    {"file_bin_read_byte", LATER, 1, 0}, {"file_bin_write_byte", LATER, 2, 0},
+    {"file_text_open_from_string", LATER, 1, 0}, {"file_text_open_read", LATER, 1, 0},
+    {"file_text_open_write", LATER, 1, 0}, {"file_text_open_append", LATER, 1, 0}, {"file_text_close", LATER, 1, 0},
+    {"file_text_read_string", LATER, 1, 0}, {"file_text_read_real", LATER, 1, 0}, {"file_text_readln", LATER, 1, 0},
+    {"file_text_eof", LATER, 1, 0}, {"file_text_eoln", LATER, 1, 0}, {"file_text_write_string", LATER, 2, 0},
+    {"file_text_write_real", LATER, 2, 0}, {"file_text_writeln", LATER, 1, 0},
+    {"file_open_read", LATER, 1, 0}, {"file_open_write", LATER, 1, 0}, {"file_open_append", LATER, 1, 0},
+    {"file_close", LATER, 0, 0}, {"file_read_string", LATER, 0, 0}, {"file_read_real", LATER, 0, 0},
+    {"file_readln", LATER, 0, 0}, {"file_eof", LATER, 0, 0}, {"file_write_string", LATER, 1, 0},
+    {"file_write_real", LATER, 1, 0}, {"file_writeln", LATER, 0, 0},
+    {"file_exists", LATER, 1, 0}, {"file_delete", LATER, 1, 0}, {"file_rename", LATER, 2, 0}, {"file_copy", LATER, 2, 0},
+    {"directory_exists", F_DirectoryExists, 1, 0}, {"directory_create", F_DirectoryCreate, 1, 0},
+    {"directory_destroy", F_DirectoryDestroy, 1, 0},
+    {"file_find_first", F_FileFindFirst, 2, 0}, {"file_find_next", F_FileFindNext, 0, 0},
+    {"file_find_close", F_FileFindClose, 0, 0}, {"file_attributes", F_FileAttributes, 2, 0},
+    {"filename_name", LATER, 1, 0}, {"filename_path", LATER, 1, 0}, {"filename_dir", LATER, 1, 0},
+    {"filename_drive", LATER, 1, 0}, {"filename_ext", LATER, 1, 0}, {"filename_change_ext", LATER, 2, 0},
+    {"execute_program", LATER, 3, 0}, {"execute_shell", LATER, 2, 0}, {"parameter_count", LATER, 0, 0},
+    {"parameter_string", LATER, 1, 0}, {"environment_get_variable", LATER, 1, 0},
+    {"ini_open_from_string", F_IniOpenFromString, 1, 0}, {"ini_open", F_IniOpen, 1, 0}, {"ini_close", F_IniClose, 0, 0},
+    {"ini_read_string", F_IniReadString, 3, 0}, {"ini_read_real", F_IniReadReal, 3, 0},
+    {"ini_write_string", F_IniWriteString, 3, 0}, {"ini_write_real", F_IniWriteReal, 3, 0},
+    {"ini_key_exists", F_IniKeyExists, 2, 0}, {"ini_section_exists", F_IniSectionExists, 1, 0},
+    {"ini_key_delete", F_IniKeyDelete, 2, 0}, {"ini_section_delete", F_IniSectionDelete, 1, 0},
+    {"http_post_string", LATER, 2, 0}, {"http_get", LATER, 1, 0}, {"http_get_file", LATER, 2, 0},
+    {"http_request", LATER, 4, 0}, {"json_encode", F_JsonEncode, 1, 0}, {"json_decode", F_JsonDecode, 1, 0},
+    {"zip_unzip", LATER, 2, 0}, {"load_csv", F_LoadCsv, 1, 1},
 };
 
 }  // namespace
@@ -307,12 +302,7 @@ void FileFind_Close() {
     g_Search.active = false;
 }
 
-void InitFileFunctions() {
-    for (const FileBuiltin& b : kFileBuiltins) {
-        const bool loadCsv = strcmp(b.name, "load_csv") == 0;
-        Function_Add(b.name, b.routine, b.argc, loadCsv ? 1 : 0);
-    }
-}
+void InitFileFunctions() { RegisterBuiltins(kFileBuiltins); }
 
 int32_t LoadCsvToGrid(const char* fileName) {
     char* text = ReadWholeText(fileName);

@@ -327,8 +327,8 @@ void CProfiler::Dump() {
             snprintf(name, sizeof name, "[%s]", kSectionNames[id]);
         } else if (kind == PROFILE_KIND_CODE && (int32_t)id < m_codeNameCount && m_codeNames[id]) {
             snprintf(name, sizeof name, "%s", m_codeNames[id]);
-        } else if (kind == PROFILE_KIND_BUILTIN && (int32_t)id < the_numb) {
-            snprintf(name, sizeof name, "%s", the_functions[id].name);
+        } else if (kind == PROFILE_KIND_BUILTIN && (int32_t)id < g_Functions.count) {
+            snprintf(name, sizeof name, "%s", g_Functions.entries[id].name);
         } else {
             snprintf(name, sizeof name, "<?>");
         }

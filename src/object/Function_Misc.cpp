@@ -39,7 +39,7 @@ void SetBool(RValue& result, bool b) {
 
 // ---- Events ----
 
-BUILTIN_ROUTINE(F_EventInherited) {
+void F_EventInherited(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t object = g_CurrentEvent.object;
     if (!Object_Exists(object)) return;
     const int32_t parent = Object_Data(object)->parent;
@@ -47,17 +47,21 @@ BUILTIN_ROUTINE(F_EventInherited) {
     PerformEventFiltered(self, other, parent, g_CurrentEvent.type, g_CurrentEvent.number);
 }
 
-BUILTIN_ROUTINE(F_EventPerform) { PerformEventOn(self, other, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)); }
+void F_EventPerform(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    PerformEventOn(self, other, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));
+}
 
-BUILTIN_ROUTINE(F_EventUser) { PerformEventOn(self, other, EVENT_OTHER, ArgInt32(argc, args, 0) + USER_EVENT_BASE); }
+void F_EventUser(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    PerformEventOn(self, other, EVENT_OTHER, ArgInt32(argc, args, 0) + USER_EVENT_BASE);
+}
 
-BUILTIN_ROUTINE(F_EventPerformObject) {
+void F_EventPerformObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PerformEventFiltered(self, other, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2));
 }
 
 // ---- Debug output ----
 
-BUILTIN_ROUTINE(F_ShowDebugMessage) {
+void F_ShowDebugMessage(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 1) return;
     if (const char* text = ValueStringText(args[0])) {
         g_ThirdConsole->Output("%s\n", text);
@@ -68,7 +72,7 @@ BUILTIN_ROUTINE(F_ShowDebugMessage) {
     MEM_FREE(text);
 }
 
-BUILTIN_ROUTINE(F_ShowDebugOverlay) {
+void F_ShowDebugOverlay(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc > 0 && ZZGetBool(args, 0)) {
         g_DebugOverlayFlags |= DEBUG_OVERLAY_SHOWN;
     } else {
@@ -76,7 +80,7 @@ BUILTIN_ROUTINE(F_ShowDebugOverlay) {
     }
 }
 
-BUILTIN_ROUTINE(F_DebugEvent) {
+void F_DebugEvent(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     if (!name) name = "";
     MemLogEvent("%s", name);
@@ -85,11 +89,13 @@ BUILTIN_ROUTINE(F_DebugEvent) {
 
 // ---- Alarms ----
 
-BUILTIN_ROUTINE(F_AlarmSet) {
+void F_AlarmSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (self) self->SetAlarm(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));
 }
 
-BUILTIN_ROUTINE(F_AlarmGet) { SetReal(result, self ? self->GetAlarm(ArgInt32(argc, args, 0)) : -1); }
+void F_AlarmGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, self ? self->GetAlarm(ArgInt32(argc, args, 0)) : -1);
+}
 
 // ---- Variables by name ----
 
@@ -129,7 +135,7 @@ bool ReadOnInstance(CInstance* instance, const char* name, RValue& out) {
     return false;
 }
 
-BUILTIN_ROUTINE(F_VariableGlobalExists) {
+void F_VariableGlobalExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetBool(result, false);
     const char* name = ArgString(argc, args, 0);
     ZZObjectBase* global = g_pGlobalObject;
@@ -146,7 +152,7 @@ BUILTIN_ROUTINE(F_VariableGlobalExists) {
     }
 }
 
-BUILTIN_ROUTINE(F_VariableGlobalGet) {
+void F_VariableGlobalGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     const Resolved r = Resolve(g_pGlobalObject, name, false);
     FreeAndClearRValue(result);
@@ -160,7 +166,7 @@ BUILTIN_ROUTINE(F_VariableGlobalGet) {
     if (!IsSet(result)) FreeAndClearRValue(result);
 }
 
-BUILTIN_ROUTINE(F_VariableGlobalSet) {
+void F_VariableGlobalSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 2) return;
     const char* name = ArgString(argc, args, 0);
     const Resolved r = Resolve(g_pGlobalObject, name, true);
@@ -185,7 +191,7 @@ bool HasVariable(CInstance* instance, void* context) {
     return !search->found;
 }
 
-BUILTIN_ROUTINE(F_VariableInstanceExists) {
+void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetBool(result, false);
     const int32_t target = ArgInt32(argc, args, 0);
     ExistsSearch search{ArgString(argc, args, 1), false};
@@ -200,7 +206,7 @@ BUILTIN_ROUTINE(F_VariableInstanceExists) {
     SetBool(result, search.found);
 }
 
-BUILTIN_ROUTINE(F_VariableInstanceGet) {
+void F_VariableInstanceGet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FreeAndClearRValue(result);
     CInstance* instance = Instance_FindById(ArgInt32(argc, args, 0));
     const char* name = ArgString(argc, args, 1);
@@ -209,7 +215,7 @@ BUILTIN_ROUTINE(F_VariableInstanceGet) {
     if (ReadOnInstance(instance, name, value) && IsSet(value)) result = value;
 }
 
-BUILTIN_ROUTINE(F_VariableInstanceSet) {
+void F_VariableInstanceSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 3) return;
     CInstance* instance = Instance_FindById(ArgInt32(argc, args, 0));
     const char* name = ArgString(argc, args, 1);
@@ -228,7 +234,7 @@ void AppendName(RValue& array, int32_t& index, const char* name) {
     ArraySetValue(array, text, index++);
 }
 
-BUILTIN_ROUTINE(F_VariableInstanceGetNames) {
+void F_VariableInstanceGetNames(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FreeAndClearRValue(result);
     result.kind = VALUE_ARRAY;
     result.arr = RefDynamicArray_New(&result);
@@ -261,7 +267,7 @@ BUILTIN_ROUTINE(F_VariableInstanceGetNames) {
 constexpr int32_t SPEED_FRAMES_PER_SECOND = 0;
 constexpr int32_t SPEED_MICROSECONDS_PER_FRAME = 1;
 
-BUILTIN_ROUTINE(F_GameSetSpeed) {
+void F_GameSetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const double value = ArgReal(argc, args, 0);
     const int32_t type = ArgInt32(argc, args, 1);
     if (value < 0) {
@@ -275,7 +281,7 @@ BUILTIN_ROUTINE(F_GameSetSpeed) {
     }
 }
 
-BUILTIN_ROUTINE(F_GameGetSpeed) {
+void F_GameGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (g_FrameTiming.gameSpeed.FixedFPS <= 0) {
         SetReal(result, 0);
     } else if (ArgInt32(argc, args, 0) == SPEED_FRAMES_PER_SECOND) {

@@ -14,8 +14,12 @@ namespace {
 
 CPath* PathArg(RValue* args) { return Path_Data(ZZGetInt32(args, 0)); }
 
-BUILTIN_ROUTINE(F_PathExists) { ResourceResultBool(result, Path_Exists(ZZGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_PathName) { ResourceResultText(result, Path_Name(ZZGetInt32(args, 0))); }
+void F_PathExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultBool(result, Path_Exists(ZZGetInt32(args, 0)));
+}
+void F_PathName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultText(result, Path_Name(ZZGetInt32(args, 0)));
+}
 
 // A query of one path, -1 when there is none.
 template <typename Query>
@@ -24,41 +28,41 @@ void PathQuery(RValue& result, RValue* args, Query query) {
     SetReal(result, path ? double(query(*path)) : -1.0);
 }
 
-BUILTIN_ROUTINE(F_PathGetLength) {
+void F_PathGetLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [](const CPath& p) { return p.Length(); });
 }
-BUILTIN_ROUTINE(F_PathGetTime) {
+void F_PathGetTime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [args](const CPath& p) { return p.TimedLength() * ZZGetFloat(args, 1); });
 }
-BUILTIN_ROUTINE(F_PathGetKind) {
+void F_PathGetKind(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [](const CPath& p) { return p.Kind(); });
 }
-BUILTIN_ROUTINE(F_PathGetClosed) {
+void F_PathGetClosed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CPath* path = PathArg(args);
     ResourceResultBool(result, path && path->Closed());
 }
-BUILTIN_ROUTINE(F_PathGetPrecision) {
+void F_PathGetPrecision(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [](const CPath& p) { return p.Precision(); });
 }
-BUILTIN_ROUTINE(F_PathGetNumber) {
+void F_PathGetNumber(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [](const CPath& p) { return p.PointCount(); });
 }
-BUILTIN_ROUTINE(F_PathGetPointX) {
+void F_PathGetPointX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).x; });
 }
-BUILTIN_ROUTINE(F_PathGetPointY) {
+void F_PathGetPointY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).y; });
 }
-BUILTIN_ROUTINE(F_PathGetPointSpeed) {
+void F_PathGetPointSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [args](const CPath& p) { return p.GetPoint(ZZGetInt32(args, 1)).speed; });
 }
-BUILTIN_ROUTINE(F_PathGetX) {
+void F_PathGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [args](const CPath& p) { return p.GetX(ZZGetFloat(args, 1)); });
 }
-BUILTIN_ROUTINE(F_PathGetY) {
+void F_PathGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [args](const CPath& p) { return p.GetY(ZZGetFloat(args, 1)); });
 }
-BUILTIN_ROUTINE(F_PathGetSpeed) {
+void F_PathGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathQuery(result, args, [args](const CPath& p) { return p.GetSpeed(ZZGetFloat(args, 1)); });
 }
 
@@ -68,19 +72,21 @@ void PathEdit(RValue* args, Edit edit) {
     if (CPath* path = PathArg(args)) edit(*path);
 }
 
-BUILTIN_ROUTINE(F_PathSetKind) {
+void F_PathSetKind(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     // A kind other than 0 and 1 (a negative one too) becomes 0.
     PathEdit(args, [args](CPath& p) { p.SetKind(ZZGetInt32(args, 1)); });
 }
-BUILTIN_ROUTINE(F_PathSetClosed) {
+void F_PathSetClosed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) { p.SetClosed(ZZGetBool(args, 1)); });
 }
-BUILTIN_ROUTINE(F_PathSetPrecision) {
+void F_PathSetPrecision(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) { p.SetPrecision(ZZGetInt32(args, 1)); });
 }
-BUILTIN_ROUTINE(F_PathAdd) { SetReal(result, Path_Add()); }
+void F_PathAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Path_Add());
+}
 
-BUILTIN_ROUTINE(F_PathDuplicate) {
+void F_PathDuplicate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t index = ZZGetInt32(args, 0);
     if (!Path_Exists(index)) {
         ShowRuntimeError("Trying to duplicate non-existing path.", false);
@@ -90,11 +96,11 @@ BUILTIN_ROUTINE(F_PathDuplicate) {
     SetReal(result, Path_Duplicate(index));
 }
 
-BUILTIN_ROUTINE(F_PathAssign) {
+void F_PathAssign(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!Path_Assign(ZZGetInt32(args, 0), ZZGetInt32(args, 1))) ShowRuntimeError("Error assigning a path.", false);
 }
 
-BUILTIN_ROUTINE(F_PathAppend) {
+void F_PathAppend(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CPath* path = PathArg(args);
     const CPath* source = Path_Data(ZZGetInt32(args, 1));
     if (!path) ShowRuntimeError("Appending to non-existing path.", false);
@@ -102,7 +108,7 @@ BUILTIN_ROUTINE(F_PathAppend) {
     else path->Append(source);
 }
 
-BUILTIN_ROUTINE(F_PathDelete) {
+void F_PathDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t index = ZZGetInt32(args, 0);
     if (!Path_Exists(index)) {
         ShowRuntimeError("Trying to delete non-existing path.", false);
@@ -112,47 +118,47 @@ BUILTIN_ROUTINE(F_PathDelete) {
     ResourceResultBool(result, Path_Delete(index));
 }
 
-BUILTIN_ROUTINE(F_PathAddPoint) {
+void F_PathAddPoint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) { p.AddPoint(ZZGetFloat(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3)); });
 }
-BUILTIN_ROUTINE(F_PathInsertPoint) {
+void F_PathInsertPoint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) {
         p.InsertPoint(ZZGetInt32(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3), ZZGetFloat(args, 4));
     });
 }
-BUILTIN_ROUTINE(F_PathChangePoint) {
+void F_PathChangePoint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) {
         p.ChangePoint(ZZGetInt32(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3), ZZGetFloat(args, 4));
     });
 }
-BUILTIN_ROUTINE(F_PathDeletePoint) {
+void F_PathDeletePoint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) { p.DeletePoint(ZZGetInt32(args, 1)); });
 }
-BUILTIN_ROUTINE(F_PathClearPoints) {
+void F_PathClearPoints(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [](CPath& p) { p.Clear(); });
 }
-BUILTIN_ROUTINE(F_PathReverse) {
+void F_PathReverse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [](CPath& p) { p.Reverse(); });
 }
-BUILTIN_ROUTINE(F_PathMirror) {
+void F_PathMirror(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [](CPath& p) { p.Mirror(); });
 }
-BUILTIN_ROUTINE(F_PathFlip) {
+void F_PathFlip(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [](CPath& p) { p.Flip(); });
 }
-BUILTIN_ROUTINE(F_PathRotate) {
+void F_PathRotate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) { p.Rotate(ZZGetFloat(args, 1)); });
 }
-BUILTIN_ROUTINE(F_PathRescale) {
+void F_PathRescale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) { p.Rescale(ZZGetFloat(args, 1), ZZGetFloat(args, 2)); });
 }
-BUILTIN_ROUTINE(F_PathShift) {
+void F_PathShift(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PathEdit(args, [args](CPath& p) { p.Shift(ZZGetFloat(args, 1), ZZGetFloat(args, 2)); });
 }
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_DrawPath) {
+void F_DrawPath(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t index = ArgInt32(argc, args, 0);
     const CPath* path = Path_Exists(index) ? Path_Data(index) : nullptr;
     if (!path) return ShowRuntimeError("Trying to drawn non-existing path.", false);

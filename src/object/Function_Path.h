@@ -4,4 +4,4 @@
 #include "base/Builtin.h"
 
 void RegisterPathResourceRows();
-BUILTIN_ROUTINE(F_DrawPath);
+void F_DrawPath(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

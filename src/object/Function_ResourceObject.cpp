@@ -35,10 +35,14 @@ namespace {
 
 ObjectDef* ObjectArg(RValue* args) { return Object_Data(ZZGetInt32(args, 0)); }
 
-BUILTIN_ROUTINE(F_ObjectExists) { ResourceResultBool(result, Object_Exists(ZZGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_ObjectName) { ResourceResultText(result, Object_Name(ZZGetInt32(args, 0))); }
+void F_ObjectExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultBool(result, Object_Exists(ZZGetInt32(args, 0)));
+}
+void F_ObjectName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultText(result, Object_Name(ZZGetInt32(args, 0)));
+}
 
-BUILTIN_ROUTINE(F_ObjectGetSprite) {
+void F_ObjectGetSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const ObjectDef* def = ObjectArg(args);
     SetReal(result, def ? def->sprite : -1);
 }
@@ -48,36 +52,42 @@ void ObjectFlag(RValue& result, RValue* args, uint32_t bit) {
     ResourceResultBool(result, def && (def->flags & bit) != 0);
 }
 
-BUILTIN_ROUTINE(F_ObjectGetSolid) { ObjectFlag(result, args, OBJECT_SOLID); }
-BUILTIN_ROUTINE(F_ObjectGetVisible) { ObjectFlag(result, args, OBJECT_VISIBLE); }
-BUILTIN_ROUTINE(F_ObjectGetPersistent) { ObjectFlag(result, args, OBJECT_PERSISTENT); }
+void F_ObjectGetSolid(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ObjectFlag(result, args, OBJECT_SOLID);
+}
+void F_ObjectGetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ObjectFlag(result, args, OBJECT_VISIBLE);
+}
+void F_ObjectGetPersistent(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ObjectFlag(result, args, OBJECT_PERSISTENT);
+}
 
-BUILTIN_ROUTINE(F_ObjectGetDepth) {
+void F_ObjectGetDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const ObjectDef* def = ObjectArg(args);
     SetReal(result, def ? def->depth : -1);
 }
 
-BUILTIN_ROUTINE(F_ObjectGetMask) {
+void F_ObjectGetMask(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const ObjectDef* def = ObjectArg(args);
     SetReal(result, def ? def->mask : -1);
 }
 
-BUILTIN_ROUTINE(F_ObjectGetParent) {
+void F_ObjectGetParent(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const ObjectDef* def = ObjectArg(args);
     SetReal(result, def ? def->parent : -1);
 }
 
-BUILTIN_ROUTINE(F_ObjectGetPhysics) {
+void F_ObjectGetPhysics(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const ObjectDef* def = ObjectArg(args);
     ResourceResultBool(result, def && def->usesPhysics);
 }
 
-BUILTIN_ROUTINE(F_ObjectIsAncestor) {
+void F_ObjectIsAncestor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ObjectDef* def = ObjectArg(args);
     ResourceResultBool(result, def && def->HasAncestor(ZZGetInt32(args, 1)));
 }
 
-BUILTIN_ROUTINE(F_ObjectSetSprite) {
+void F_ObjectSetSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (ObjectDef* def = ObjectArg(args)) def->sprite = ZZGetInt32(args, 1);
 }
 
@@ -88,20 +98,28 @@ void SetObjectFlag(RValue* args, uint32_t bit) {
     else def->flags &= ~bit;
 }
 
-BUILTIN_ROUTINE(F_ObjectSetSolid) { SetObjectFlag(args, OBJECT_SOLID); }
-BUILTIN_ROUTINE(F_ObjectSetVisible) { SetObjectFlag(args, OBJECT_VISIBLE); }
-BUILTIN_ROUTINE(F_ObjectSetPersistent) { SetObjectFlag(args, OBJECT_PERSISTENT); }
-BUILTIN_ROUTINE(F_ObjectSetCollisions) { SetObjectFlag(args, OBJECT_TAKES_PART_IN_COLLISIONS); }
+void F_ObjectSetSolid(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetObjectFlag(args, OBJECT_SOLID);
+}
+void F_ObjectSetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetObjectFlag(args, OBJECT_VISIBLE);
+}
+void F_ObjectSetPersistent(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetObjectFlag(args, OBJECT_PERSISTENT);
+}
+void F_ObjectSetCollisions(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetObjectFlag(args, OBJECT_TAKES_PART_IN_COLLISIONS);
+}
 
-BUILTIN_ROUTINE(F_ObjectSetDepth) {
+void F_ObjectSetDepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (ObjectDef* def = ObjectArg(args)) def->depth = ZZGetInt32(args, 1);
 }
 
-BUILTIN_ROUTINE(F_ObjectSetMask) {
+void F_ObjectSetMask(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (ObjectDef* def = ObjectArg(args)) def->mask = ZZGetInt32(args, 1);
 }
 
-BUILTIN_ROUTINE(F_ObjectSetParent) {
+void F_ObjectSetParent(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t object = ZZGetInt32(args, 0);
     const int32_t parent = ZZGetInt32(args, 1);
     ObjectDef* def = Object_Data(object);
@@ -122,9 +140,11 @@ BUILTIN_ROUTINE(F_ObjectSetParent) {
     ObjectLists_Build();
 }
 
-BUILTIN_ROUTINE(F_ObjectAdd) { SetReal(result, Object_Add()); }
+void F_ObjectAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Object_Add());
+}
 
-BUILTIN_ROUTINE(F_ObjectDelete) {
+void F_ObjectDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t object = ZZGetInt32(args, 0);
     if (!Object_Exists(object)) {
         ShowRuntimeError("Trying to delete non-existing object.", false);
@@ -134,7 +154,7 @@ BUILTIN_ROUTINE(F_ObjectDelete) {
     ResourceResultBool(result, Object_Delete(object));
 }
 
-BUILTIN_ROUTINE(F_ObjectEventClear) {
+void F_ObjectEventClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ObjectDef* def = ObjectArg(args);
     if (!def) return;
     if (CEvent* event = def->GetEvent(ZZGetInt32(args, 1), ZZGetInt32(args, 2))) {
@@ -143,18 +163,20 @@ BUILTIN_ROUTINE(F_ObjectEventClear) {
     }
 }
 
-BUILTIN_ROUTINE(F_ObjectEventAdd) { g_ReleaseConsole->Output("object_event_add :: deprecated function\n"); }
+void F_ObjectEventAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_ReleaseConsole->Output("object_event_add :: deprecated function\n");
+}
 
 // ---- Assets by name ----
 
-BUILTIN_ROUTINE(F_AssetGetIndex) {
+void F_AssetGetIndex(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     RValue found;
     Code_Constant_Resolve(ZZGetString(args, 0), found);
     FreeRValue(result);
     MoveRValue(result, found);
 }
 
-BUILTIN_ROUTINE(F_AssetGetType) {
+void F_AssetGetType(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ZZGetString(args, 0);
     struct Kind {
         int (*find)(const char*);

@@ -19,4 +19,4 @@ void DrawSelf(CInstance* instance) {
     CurrentInstance = outer;
 }
 
-BUILTIN_ROUTINE(F_DrawSelf) { DrawSelf(self); }
+void F_DrawSelf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { DrawSelf(self); }

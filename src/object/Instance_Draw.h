@@ -6,4 +6,4 @@
 class CInstance;
 
 void DrawSelf(CInstance* instance);
-BUILTIN_ROUTINE(F_DrawSelf);
+void F_DrawSelf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -5,7 +5,7 @@
 #include "base/Timing.h"
 #include "code/EventState.h"
 #include "code/Variable_BuiltIn.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"
 #include "physics/Variable_BuiltIn_Physics.h"

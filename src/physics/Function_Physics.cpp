@@ -59,7 +59,7 @@ int32_t RoomUpdateSpeed() {
 
 // ---- World ----
 
-BUILTIN_ROUTINE(F_PhysicsWorldCreate) {
+void F_PhysicsWorldCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!g_pCurrentRoom) {
         Report(NO_ROOM);
         return;
@@ -73,19 +73,19 @@ BUILTIN_ROUTINE(F_PhysicsWorldCreate) {
     g_pCurrentRoom->physicsWorld = new CPhysicsWorld(scale, RoomUpdateSpeed());
 }
 
-BUILTIN_ROUTINE(F_PhysicsWorldGravity) {
+void F_PhysicsWorldGravity(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsWorld* world = WorldOrReport()) world->SetGravity(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1));
 }
 
-BUILTIN_ROUTINE(F_PhysicsWorldUpdateSpeed) {
+void F_PhysicsWorldUpdateSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsWorld* world = WorldOrReport()) world->updateSpeed = ArgInt32(argc, args, 0);
 }
 
-BUILTIN_ROUTINE(F_PhysicsWorldUpdateIterations) {
+void F_PhysicsWorldUpdateIterations(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsWorld* world = WorldOrReport()) world->iterations = ArgInt32(argc, args, 0);
 }
 
-BUILTIN_ROUTINE(F_PhysicsPauseEnable) {
+void F_PhysicsPauseEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CPhysicsWorld* world = CurrentWorld();
     if (!world) {
         Report("physics_pause_enable() The current room does not have a physics world representation");
@@ -112,59 +112,61 @@ CPhysicsFixture* FixtureAndScale(int argc, RValue* args, float& scale) {
     return fixture;
 }
 
-BUILTIN_ROUTINE(F_PhysicsFixtureCreate) { SetReal(result, CPhysicsFixture::Create()->id); }
+void F_PhysicsFixtureCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, CPhysicsFixture::Create()->id);
+}
 
-BUILTIN_ROUTINE(F_PhysicsFixtureSetKinematic) {
+void F_PhysicsFixtureSetKinematic(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->kinematic = 1;
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetAwake) {
+void F_PhysicsFixtureSetAwake(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->awake = ArgBool(argc, args, 1);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetDensity) {
+void F_PhysicsFixtureSetDensity(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->definition.density = ArgFloat(argc, args, 1);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetRestitution) {
+void F_PhysicsFixtureSetRestitution(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->definition.restitution = ArgFloat(argc, args, 1);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetFriction) {
+void F_PhysicsFixtureSetFriction(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->definition.friction = ArgFloat(argc, args, 1);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetCollisionGroup) {
+void F_PhysicsFixtureSetCollisionGroup(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args))
         f->definition.filter.groupIndex = (int16_t)ArgInt32(argc, args, 1);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetSensor) {
+void F_PhysicsFixtureSetSensor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->definition.isSensor = ArgBool(argc, args, 1);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetLinearDamping) {
+void F_PhysicsFixtureSetLinearDamping(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->linearDamping = ArgFloat(argc, args, 1);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetAngularDamping) {
+void F_PhysicsFixtureSetAngularDamping(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->angularDamping = ArgFloat(argc, args, 1);
 }
 
-BUILTIN_ROUTINE(F_PhysicsFixtureSetCircleShape) {
+void F_PhysicsFixtureSetCircleShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     float scale = 0;
     if (CPhysicsFixture* f = FixtureAndScale(argc, args, scale)) f->SetCircleShape(ArgFloat(argc, args, 1) * scale);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetBoxShape) {
+void F_PhysicsFixtureSetBoxShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     float scale = 0;
     if (CPhysicsFixture* f = FixtureAndScale(argc, args, scale))
         f->SetBoxShape(ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetEdgeShape) {
+void F_PhysicsFixtureSetEdgeShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     float scale = 0;
     if (CPhysicsFixture* f = FixtureAndScale(argc, args, scale))
         f->SetEdgeShape(ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale,
                         ArgFloat(argc, args, 3) * scale, ArgFloat(argc, args, 4) * scale);
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetPolygonShape) {
+void F_PhysicsFixtureSetPolygonShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->SetPolygonShape();
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureSetChainShape) {
+void F_PhysicsFixtureSetChainShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsFixture* f = FixtureOrReport(argc, args)) f->SetChainShape(ArgBool(argc, args, 1));
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureAddPoint) {
+void F_PhysicsFixtureAddPoint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     float scale = 0;
     CPhysicsFixture* f = FixtureAndScale(argc, args, scale);
     if (f && !f->AddPoint(ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale)) Report(BAD_POINT);
@@ -187,11 +189,15 @@ void Bind(RValue& result, CInstance* self, int argc, RValue* args, float ox, flo
     SetReal(result, index);
 }
 
-BUILTIN_ROUTINE(F_PhysicsFixtureBind) { Bind(result, self, argc, args, 0, 0); }
-BUILTIN_ROUTINE(F_PhysicsFixtureBindExt) {
+void F_PhysicsFixtureBind(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Bind(result, self, argc, args, 0, 0);
+}
+void F_PhysicsFixtureBindExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     Bind(result, self, argc, args, ArgFloat(argc, args, 2), ArgFloat(argc, args, 3));
 }
-BUILTIN_ROUTINE(F_PhysicsFixtureDelete) { CPhysicsFixture::Delete(ArgInt32(argc, args, 0)); }
+void F_PhysicsFixtureDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CPhysicsFixture::Delete(ArgInt32(argc, args, 0));
+}
 
 // ---- Bodies ----
 
@@ -223,22 +229,26 @@ void ScaledPointAndVector(CInstance* self, int argc, RValue* args, PointVectorOp
                          ArgFloat(argc, args, 3));
 }
 
-BUILTIN_ROUTINE(F_PhysicsApplyForce) { ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyForce); }
-BUILTIN_ROUTINE(F_PhysicsApplyImpulse) { ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyImpulse); }
-BUILTIN_ROUTINE(F_PhysicsApplyLocalForce) {
+void F_PhysicsApplyForce(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyForce);
+}
+void F_PhysicsApplyImpulse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyImpulse);
+}
+void F_PhysicsApplyLocalForce(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyLocalForce);
 }
-BUILTIN_ROUTINE(F_PhysicsApplyLocalImpulse) {
+void F_PhysicsApplyLocalImpulse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ScaledPointAndVector(self, argc, args, &CPhysicsObject::ApplyLocalImpulse);
 }
-BUILTIN_ROUTINE(F_PhysicsApplyTorque) {
+void F_PhysicsApplyTorque(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CPhysicsObject* object = BodyOrReport(self)) object->ApplyTorque(ArgFloat(argc, args, 0));
 }
-BUILTIN_ROUTINE(F_PhysicsApplyAngularImpulse) {
+void F_PhysicsApplyAngularImpulse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     float scale = 0;
     if (CPhysicsObject* object = BodyAndScale(self, scale)) object->ApplyAngularImpulse(ArgFloat(argc, args, 0));
 }
-BUILTIN_ROUTINE(F_PhysicsMassProperties) {
+void F_PhysicsMassProperties(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     float scale = 0;
     CPhysicsObject* object = BodyAndScale(self, scale);
     if (!object) return;
@@ -246,7 +256,7 @@ BUILTIN_ROUTINE(F_PhysicsMassProperties) {
                         ArgFloat(argc, args, 3));
 }
 
-BUILTIN_ROUTINE(F_PhysicsTestOverlap) {
+void F_PhysicsTestOverlap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, 0);
     CPhysicsObject* object = BodyOrReport(self);
     if (!object) return;
@@ -268,7 +278,7 @@ BUILTIN_ROUTINE(F_PhysicsTestOverlap) {
     }
 }
 
-BUILTIN_ROUTINE(F_PhysicsRemoveFixture) {
+void F_PhysicsRemoveFixture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1);
     if (!WorldOrReportAs(NO_BIND_WORLD)) return;
     const int32_t index = ArgInt32(argc, args, 1);
@@ -291,25 +301,30 @@ void SetMaterial(RValue& result, CInstance* self, int argc, RValue* args, Fixtur
     if (CPhysicsObject* object = BodyOrReport(self)) (object->*setter)(ArgInt32(argc, args, 0), ArgFloat(argc, args, 1));
 }
 
-BUILTIN_ROUTINE(F_PhysicsGetFriction) { GetMaterial(result, self, argc, args, &CPhysicsObject::GetFriction); }
-BUILTIN_ROUTINE(F_PhysicsGetDensity) { GetMaterial(result, self, argc, args, &CPhysicsObject::GetDensity); }
-BUILTIN_ROUTINE(F_PhysicsGetRestitution) { GetMaterial(result, self, argc, args, &CPhysicsObject::GetRestitution); }
-BUILTIN_ROUTINE(F_PhysicsSetFriction) { SetMaterial(result, self, argc, args, &CPhysicsObject::SetFriction); }
-BUILTIN_ROUTINE(F_PhysicsSetDensity) { SetMaterial(result, self, argc, args, &CPhysicsObject::SetDensity); }
-BUILTIN_ROUTINE(F_PhysicsSetRestitution) { SetMaterial(result, self, argc, args, &CPhysicsObject::SetRestitution); }
-
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    uint8_t flag;
-};
+void F_PhysicsGetFriction(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GetMaterial(result, self, argc, args, &CPhysicsObject::GetFriction);
+}
+void F_PhysicsGetDensity(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GetMaterial(result, self, argc, args, &CPhysicsObject::GetDensity);
+}
+void F_PhysicsGetRestitution(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GetMaterial(result, self, argc, args, &CPhysicsObject::GetRestitution);
+}
+void F_PhysicsSetFriction(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetMaterial(result, self, argc, args, &CPhysicsObject::SetFriction);
+}
+void F_PhysicsSetDensity(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetMaterial(result, self, argc, args, &CPhysicsObject::SetDensity);
+}
+void F_PhysicsSetRestitution(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetMaterial(result, self, argc, args, &CPhysicsObject::SetRestitution);
+}
 
 // Debug drawing, joints and liquid particles keep their places in the table
 // until their routines exist.
 constexpr TRoutine LATER = F_NotAvailableYet;
 
-constexpr Row kRows[] = {
+constexpr BuiltinRow kRows[] = {
     {"physics_world_create", F_PhysicsWorldCreate, 1, 1},
     {"physics_world_gravity", F_PhysicsWorldGravity, 2, 1},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1, 1},
@@ -414,5 +429,5 @@ static_assert(sizeof kRows / sizeof kRows[0] == 98);
 }  // namespace
 
 void InitPhysicsFunctions() {
-    for (const Row& row : kRows) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(kRows);
 }

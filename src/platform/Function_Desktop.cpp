@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/RValue_Getters.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "host/Dialog.h"
 #include "host/SystemInfo.h"
 #include "host/Window.h"
@@ -18,24 +18,28 @@ void SetPointer(RValue& result, void* pointer) {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_WindowHandle) {
+void F_WindowHandle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetPointer(result, g_MainWindow);
 }
 
-BUILTIN_ROUTINE(F_WindowDevice) {
+void F_WindowDevice(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetPointer(result, g_pD3DDevice);
 }
 
-BUILTIN_ROUTINE(F_SetProgramPriority) { Host_SetProcessPriority(ArgInt32(argc, args, 0)); }
+void F_SetProgramPriority(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Host_SetProcessPriority(ArgInt32(argc, args, 0));
+}
 
-BUILTIN_ROUTINE(F_SetApplicationTitle) {
+void F_SetApplicationTitle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* title = ArgString(argc, args, 0);
     if (title) Host_SetWindowTitle(g_MainWindow, title);
 }
 
-BUILTIN_ROUTINE(F_ClipboardHasText) { SetReal(result, Host_ClipboardHasText() ? 1 : 0); }
+void F_ClipboardHasText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Host_ClipboardHasText() ? 1 : 0);
+}
 
-BUILTIN_ROUTINE(F_ClipboardSetText) {
+void F_ClipboardSetText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* text = ArgString(argc, args, 0);
     if (!text) {
         SetReal(result, 0);
@@ -44,7 +48,7 @@ BUILTIN_ROUTINE(F_ClipboardSetText) {
     Host_SetClipboardText(text);
 }
 
-BUILTIN_ROUTINE(F_ClipboardGetText) {
+void F_ClipboardGetText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const std::string text = Host_GetClipboardText();
     FreeAndClearRValue(result);
     ZZCreateString(result, text.c_str());

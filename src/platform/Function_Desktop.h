@@ -3,10 +3,10 @@
 #pragma once
 #include "base/Builtin.h"
 
-BUILTIN_ROUTINE(F_WindowHandle);
-BUILTIN_ROUTINE(F_WindowDevice);
-BUILTIN_ROUTINE(F_SetProgramPriority);
-BUILTIN_ROUTINE(F_SetApplicationTitle);
-BUILTIN_ROUTINE(F_ClipboardHasText);
-BUILTIN_ROUTINE(F_ClipboardSetText);
-BUILTIN_ROUTINE(F_ClipboardGetText);
+void F_WindowHandle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_WindowDevice(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SetProgramPriority(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_SetApplicationTitle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ClipboardHasText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ClipboardSetText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ClipboardGetText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -21,7 +21,7 @@ void DefineResult(RValue& result, int32_t id) {
     SetReal(result, id);
 }
 
-BUILTIN_ROUTINE(F_ExternalDefine) {
+void F_ExternalDefine(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1);
     const int32_t count = argc >= DEFINE_FIXED_ARGUMENTS ? ZZGetInt32(args, 4) : -1;
     if (argc < DEFINE_FIXED_ARGUMENTS || count < 0 || argc - DEFINE_FIXED_ARGUMENTS != count) {
@@ -64,7 +64,7 @@ void ExternalDefineN(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     DefineResult(result, DLL_Define(ZZGetString(args, 0), ZZGetString(args, 1), CALLTYPE_CDECL, N, types, resultType));
 }
 
-BUILTIN_ROUTINE(F_ExternalCall) {
+void F_ExternalCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t id = argc > 0 ? ZZGetInt32(args, 0) : -1;
     if (id < 0) {
         SetReal(result, -1);
@@ -85,7 +85,7 @@ void ExternalCallN(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     DLL_Call(argc > 0 ? ZZGetInt32(args, 0) : -1, given < N ? given : N, argc > 0 ? args + 1 : nullptr, result);
 }
 
-BUILTIN_ROUTINE(F_ExternalFree) {
+void F_ExternalFree(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (const char* dll = ArgString(argc, args, 0)) DLL_Free(dll);
 }
 

@@ -9,7 +9,7 @@
 #include "code/Code_Function.h"
 #include "code/GameHeader.h"
 #include "code/Variable_BuiltIn.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "platform/Platform_OS.h"
 
 namespace {
@@ -37,40 +37,46 @@ void RegisterPlatformVariables() {
     Variable_BuiltIn_Add("browser_height", GetBrowserHeight, nullptr);
 }
 
-BUILTIN_ROUTINE(F_OsGetConfig) { ZZCreateString(result, g_GameHeader.configName ? g_GameHeader.configName : ""); }
-BUILTIN_ROUTINE(F_OsGetInfo) { SetReal(result, GetOSInfoMap()); }
-BUILTIN_ROUTINE(F_OsGetLanguage) { ZZCreateString(result, GetOSLanguage()); }
-BUILTIN_ROUTINE(F_OsGetRegion) {
+void F_OsGetConfig(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ZZCreateString(result, g_GameHeader.configName ? g_GameHeader.configName : "");
+}
+void F_OsGetInfo(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GetOSInfoMap());
+}
+void F_OsGetLanguage(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ZZCreateString(result, GetOSLanguage());
+}
+void F_OsGetRegion(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     char* region = GetOSRegion();
     ZZCreateString(result, region);
     MemFree(region);
 }
-BUILTIN_ROUTINE(F_DisplayGetDpiX) { SetReal(result, GetDisplayDPIX()); }
-BUILTIN_ROUTINE(F_DisplayGetDpiY) { SetReal(result, GetDisplayDPIY()); }
-BUILTIN_ROUTINE(F_OsIsNetworkConnected) { SetReal(result, IsNetworkConnected() ? 1.0 : 0.0); }
-
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
+void F_DisplayGetDpiX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GetDisplayDPIX());
+}
+void F_DisplayGetDpiY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GetDisplayDPIY());
+}
+void F_OsIsNetworkConnected(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, IsNetworkConnected() ? 1.0 : 0.0);
+}
 
 // The group's rows whose answers come from the machine, in registration order.
-const Row ROWS[] = {
-    {"Zizzle_GetConfig", F_OsGetConfig, 0},
-    {"os_get_config", F_OsGetConfig, 0},
-    {"os_get_info", F_OsGetInfo, 0},
-    {"os_get_language", F_OsGetLanguage, 0},
-    {"os_get_region", F_OsGetRegion, 0},
-    {"display_get_dpi_x", F_DisplayGetDpiX, 0},
-    {"display_get_dpi_y", F_DisplayGetDpiY, 0},
-    {"os_is_network_connected", F_OsIsNetworkConnected, 0},
+const BuiltinRow ROWS[] = {
+    {"Zizzle_GetConfig", F_OsGetConfig, 0, 0},
+    {"os_get_config", F_OsGetConfig, 0, 0},
+    {"os_get_info", F_OsGetInfo, 0, 0},
+    {"os_get_language", F_OsGetLanguage, 0, 0},
+    {"os_get_region", F_OsGetRegion, 0, 0},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0, 0},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0, 0},
+    {"os_is_network_connected", F_OsIsNetworkConnected, 0, 0},
 };
 
 }  // namespace
 
 void InitZizzleFunctions() {
-    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 0);
+    RegisterBuiltins(ROWS);
     RegisterPlatformVariables();
 }
 

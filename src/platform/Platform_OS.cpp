@@ -6,7 +6,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/DsMapBuilders.h"
-#include "graphics/DisplayAdapters.h"
+#include "graphics/GR_DisplayAdapters.h"
 #include "host/Environment.h"
 #include "host/SystemInfo.h"
 

@@ -32,7 +32,7 @@ CCamera* CameraOf(RValue& result, int argc, RValue* args, int expected, const ch
 
 // ---- Creation and the active and default cameras ----
 
-BUILTIN_ROUTINE(F_CameraCreate) {
+void F_CameraCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1);
     if (argc != 0) {
         ShowError("camera_create() - doesn't take any arguments", false);
@@ -41,7 +41,7 @@ BUILTIN_ROUTINE(F_CameraCreate) {
     SetReal(result, g_CameraManager.CreateCamera()->GetID());
 }
 
-BUILTIN_ROUTINE(F_CameraCreateView) {
+void F_CameraCreateView(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1);
     if (argc < 4) {
         ShowError("camera_create_view() - must have at least 4 arguments", false);
@@ -62,24 +62,24 @@ BUILTIN_ROUTINE(F_CameraCreateView) {
     camera->RebuildFromRectangle();
 }
 
-BUILTIN_ROUTINE(F_CameraDestroy) {
+void F_CameraDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CameraOf(result, argc, args, 1, "camera_destroy")) g_CameraManager.DestroyCamera(ZZGetInt32(args, 0));
 }
 
-BUILTIN_ROUTINE(F_CameraApply) {
+void F_CameraApply(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CCamera* camera = CameraOf(result, argc, args, 1, "camera_apply")) camera->Apply();
 }
 
-BUILTIN_ROUTINE(F_CameraGetActive) {
+void F_CameraGetActive(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CCamera* camera = g_CameraManager.GetActiveCamera();
     SetReal(result, camera ? camera->GetID() : -1);
 }
 
-BUILTIN_ROUTINE(F_CameraGetDefault) {
+void F_CameraGetDefault(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, g_CameraManager.GetCamera(g_DefaultCameraId) ? g_DefaultCameraId : -1);
 }
 
-BUILTIN_ROUTINE(F_CameraSetDefault) {
+void F_CameraSetDefault(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 1) return;
     const int32_t id = ZZGetInt32(args, 0);
     if (g_CameraManager.GetCamera(id)) g_DefaultCameraId = id;
@@ -107,13 +107,13 @@ bool ReadMatrixArgument(RValue& value, float* out, const char* name) {
     return true;
 }
 
-BUILTIN_ROUTINE(F_CameraSetViewMat) {
+void F_CameraSetViewMat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CCamera* camera = CameraOf(result, argc, args, 2, "camera_set_view_mat");
     float m[16];
     if (camera && ReadMatrixArgument(args[1], m, "camera_set_view_mat")) camera->SetViewMatrix(m);
 }
 
-BUILTIN_ROUTINE(F_CameraSetProjMat) {
+void F_CameraSetProjMat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CCamera* camera = CameraOf(result, argc, args, 2, "camera_set_proj_mat");
     float m[16];
     if (camera && ReadMatrixArgument(args[1], m, "camera_set_proj_mat")) camera->SetProjMatrix(m);
@@ -125,11 +125,11 @@ void MatrixResult(RValue& result, const float* m) {
     CreateRealArray(result, 16, values);
 }
 
-BUILTIN_ROUTINE(F_CameraGetViewMat) {
+void F_CameraGetViewMat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (const CCamera* camera = CameraOf(result, argc, args, 1, "camera_get_view_mat")) MatrixResult(result, camera->view);
 }
 
-BUILTIN_ROUTINE(F_CameraGetProjMat) {
+void F_CameraGetProjMat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (const CCamera* camera = CameraOf(result, argc, args, 1, "camera_get_proj_mat"))
         MatrixResult(result, camera->projection);
 }
@@ -142,14 +142,16 @@ void CameraIntSetter(RValue& result, int argc, RValue* args, const char* name) {
     if (CCamera* camera = CameraOf(result, argc, args, 2, name)) camera->*Field = ZZGetInt32(args, 1);
 }
 
-BUILTIN_ROUTINE(F_CameraSetViewTarget) { CameraIntSetter<&CCamera::target>(result, argc, args, "camera_set_view_target"); }
-BUILTIN_ROUTINE(F_CameraSetUpdateScript) {
+void F_CameraSetViewTarget(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraIntSetter<&CCamera::target>(result, argc, args, "camera_set_view_target");
+}
+void F_CameraSetUpdateScript(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CameraIntSetter<&CCamera::updateScript>(result, argc, args, "camera_set_update_script");
 }
-BUILTIN_ROUTINE(F_CameraSetBeginScript) {
+void F_CameraSetBeginScript(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CameraIntSetter<&CCamera::beginScript>(result, argc, args, "camera_set_begin_script");
 }
-BUILTIN_ROUTINE(F_CameraSetEndScript) {
+void F_CameraSetEndScript(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CameraIntSetter<&CCamera::endScript>(result, argc, args, "camera_set_end_script");
 }
 
@@ -167,26 +169,26 @@ CCamera* CameraPairSetter(RValue& result, int argc, RValue* args, const char* na
 
 // The rectangle and angle setters mark the camera for a rebuild at its next
 // update; speeds and borders need none.
-BUILTIN_ROUTINE(F_CameraSetViewPos) {
+void F_CameraSetViewPos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CCamera* camera = CameraPairSetter<&CCamera::viewX, &CCamera::viewY>(result, argc, args, "camera_set_view_pos"))
         camera->dirty = 1;
 }
 
-BUILTIN_ROUTINE(F_CameraSetViewSize) {
+void F_CameraSetViewSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CCamera* camera =
             CameraPairSetter<&CCamera::viewWidth, &CCamera::viewHeight>(result, argc, args, "camera_set_view_size"))
         camera->dirty = 1;
 }
 
-BUILTIN_ROUTINE(F_CameraSetViewSpeed) {
+void F_CameraSetViewSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CameraPairSetter<&CCamera::speedX, &CCamera::speedY>(result, argc, args, "camera_set_view_speed");
 }
 
-BUILTIN_ROUTINE(F_CameraSetViewBorder) {
+void F_CameraSetViewBorder(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CameraPairSetter<&CCamera::borderX, &CCamera::borderY>(result, argc, args, "camera_set_view_border");
 }
 
-BUILTIN_ROUTINE(F_CameraSetViewAngle) {
+void F_CameraSetViewAngle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CCamera* camera = CameraOf(result, argc, args, 2, "camera_set_view_angle")) {
         camera->SetViewAngle(ZZGetFloat(args, 1));
         camera->dirty = 1;
@@ -200,22 +202,45 @@ void CameraGetter(RValue& result, int argc, RValue* args, const char* name) {
     if (const CCamera* camera = CameraOf(result, argc, args, 1, name)) SetReal(result, camera->*Field);
 }
 
-#define CAMERA_GETTER(routine, field, name) \
-    BUILTIN_ROUTINE(routine) { CameraGetter<&CCamera::field>(result, argc, args, name); }
-
-CAMERA_GETTER(F_CameraGetViewTarget, target, "camera_get_view_target")
-CAMERA_GETTER(F_CameraGetUpdateScript, updateScript, "camera_get_update_script")
-CAMERA_GETTER(F_CameraGetBeginScript, beginScript, "camera_get_begin_script")
-CAMERA_GETTER(F_CameraGetEndScript, endScript, "camera_get_end_script")
-CAMERA_GETTER(F_CameraGetViewX, viewX, "camera_get_view_x")
-CAMERA_GETTER(F_CameraGetViewY, viewY, "camera_get_view_y")
-CAMERA_GETTER(F_CameraGetViewWidth, viewWidth, "camera_get_view_width")
-CAMERA_GETTER(F_CameraGetViewHeight, viewHeight, "camera_get_view_height")
-CAMERA_GETTER(F_CameraGetViewSpeedX, speedX, "camera_get_view_speed_x")
-CAMERA_GETTER(F_CameraGetViewSpeedY, speedY, "camera_get_view_speed_y")
-CAMERA_GETTER(F_CameraGetViewBorderX, borderX, "camera_get_view_border_x")
-CAMERA_GETTER(F_CameraGetViewBorderY, borderY, "camera_get_view_border_y")
-CAMERA_GETTER(F_CameraGetViewAngle, angle, "camera_get_view_angle")
+void F_CameraGetViewTarget(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::target>(result, argc, args, "camera_get_view_target");
+}
+void F_CameraGetUpdateScript(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::updateScript>(result, argc, args, "camera_get_update_script");
+}
+void F_CameraGetBeginScript(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::beginScript>(result, argc, args, "camera_get_begin_script");
+}
+void F_CameraGetEndScript(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::endScript>(result, argc, args, "camera_get_end_script");
+}
+void F_CameraGetViewX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::viewX>(result, argc, args, "camera_get_view_x");
+}
+void F_CameraGetViewY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::viewY>(result, argc, args, "camera_get_view_y");
+}
+void F_CameraGetViewWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::viewWidth>(result, argc, args, "camera_get_view_width");
+}
+void F_CameraGetViewHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::viewHeight>(result, argc, args, "camera_get_view_height");
+}
+void F_CameraGetViewSpeedX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::speedX>(result, argc, args, "camera_get_view_speed_x");
+}
+void F_CameraGetViewSpeedY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::speedY>(result, argc, args, "camera_get_view_speed_y");
+}
+void F_CameraGetViewBorderX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::borderX>(result, argc, args, "camera_get_view_border_x");
+}
+void F_CameraGetViewBorderY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::borderY>(result, argc, args, "camera_get_view_border_y");
+}
+void F_CameraGetViewAngle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    CameraGetter<&CCamera::angle>(result, argc, args, "camera_get_view_angle");
+}
 
 // ---- Views: forwarded to the view variables of the current room ----
 
@@ -230,77 +255,102 @@ void ViewSet(ViewAccessor set, CInstance* self, int argc, RValue* args) {
     set(self, ArgInt32(argc, args, 0), value);
 }
 
-#define VIEW_ROUTINES(suffix, accessor)                                                     \
-    BUILTIN_ROUTINE(F_ViewGet##suffix) { ViewGet(Variable_GetView##accessor, self, argc, args, result); } \
-    BUILTIN_ROUTINE(F_ViewSet##suffix) { ViewSet(Variable_SetView##accessor, self, argc, args); }
+void F_ViewGetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewGet(Variable_GetViewVisible, self, argc, args, result);
+}
+void F_ViewSetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewSet(Variable_SetViewVisible, self, argc, args);
+}
+void F_ViewGetXPort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewGet(Variable_GetViewXPort, self, argc, args, result);
+}
+void F_ViewSetXPort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewSet(Variable_SetViewXPort, self, argc, args);
+}
+void F_ViewGetYPort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewGet(Variable_GetViewYPort, self, argc, args, result);
+}
+void F_ViewSetYPort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewSet(Variable_SetViewYPort, self, argc, args);
+}
+void F_ViewGetWPort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewGet(Variable_GetViewWPort, self, argc, args, result);
+}
+void F_ViewSetWPort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewSet(Variable_SetViewWPort, self, argc, args);
+}
+void F_ViewGetHPort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewGet(Variable_GetViewHPort, self, argc, args, result);
+}
+void F_ViewSetHPort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewSet(Variable_SetViewHPort, self, argc, args);
+}
+void F_ViewGetSurfaceId(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewGet(Variable_GetViewSurfaceId, self, argc, args, result);
+}
+void F_ViewSetSurfaceId(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewSet(Variable_SetViewSurfaceId, self, argc, args);
+}
+void F_ViewGetCamera(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewGet(Variable_GetViewCamera, self, argc, args, result);
+}
+void F_ViewSetCamera(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ViewSet(Variable_SetViewCamera, self, argc, args);
+}
 
-VIEW_ROUTINES(Visible, Visible)
-VIEW_ROUTINES(XPort, XPort)
-VIEW_ROUTINES(YPort, YPort)
-VIEW_ROUTINES(WPort, WPort)
-VIEW_ROUTINES(HPort, HPort)
-VIEW_ROUTINES(SurfaceId, SurfaceId)
-VIEW_ROUTINES(Camera, Camera)
-
-struct CameraRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
-constexpr CameraRow kRows[] = {
-    {"camera_create", F_CameraCreate, 0},
-    {"camera_create_view", F_CameraCreateView, 4},
-    {"camera_destroy", F_CameraDestroy, 1},
-    {"camera_apply", F_CameraApply, 1},
-    {"camera_get_active", F_CameraGetActive, 0},
-    {"camera_get_default", F_CameraGetDefault, 0},
-    {"camera_set_default", F_CameraSetDefault, 1},
-    {"camera_set_view_mat", F_CameraSetViewMat, 2},
-    {"camera_set_proj_mat", F_CameraSetProjMat, 2},
-    {"camera_set_view_target", F_CameraSetViewTarget, 2},
-    {"camera_set_update_script", F_CameraSetUpdateScript, 2},
-    {"camera_set_begin_script", F_CameraSetBeginScript, 2},
-    {"camera_set_end_script", F_CameraSetEndScript, 2},
-    {"camera_set_view_pos", F_CameraSetViewPos, 3},
-    {"camera_set_view_size", F_CameraSetViewSize, 3},
-    {"camera_set_view_speed", F_CameraSetViewSpeed, 3},
-    {"camera_set_view_border", F_CameraSetViewBorder, 3},
-    {"camera_set_view_angle", F_CameraSetViewAngle, 2},
-    {"camera_get_view_mat", F_CameraGetViewMat, 1},
-    {"camera_get_proj_mat", F_CameraGetProjMat, 1},
-    {"camera_get_view_target", F_CameraGetViewTarget, 1},
-    {"camera_get_update_script", F_CameraGetUpdateScript, 1},
-    {"camera_get_begin_script", F_CameraGetBeginScript, 1},
-    {"camera_get_end_script", F_CameraGetEndScript, 1},
-    {"camera_get_view_x", F_CameraGetViewX, 1},
-    {"camera_get_view_y", F_CameraGetViewY, 1},
-    {"camera_get_view_width", F_CameraGetViewWidth, 1},
-    {"camera_get_view_height", F_CameraGetViewHeight, 1},
-    {"camera_get_view_speed_x", F_CameraGetViewSpeedX, 1},
-    {"camera_get_view_speed_y", F_CameraGetViewSpeedY, 1},
-    {"camera_get_view_border_x", F_CameraGetViewBorderX, 1},
-    {"camera_get_view_border_y", F_CameraGetViewBorderY, 1},
-    {"camera_get_view_angle", F_CameraGetViewAngle, 1},
-    {"view_get_visible", F_ViewGetVisible, 1},
-    {"view_get_xport", F_ViewGetXPort, 1},
-    {"view_get_yport", F_ViewGetYPort, 1},
-    {"view_get_wport", F_ViewGetWPort, 1},
-    {"view_get_hport", F_ViewGetHPort, 1},
-    {"view_get_surface_id", F_ViewGetSurfaceId, 1},
-    {"view_get_camera", F_ViewGetCamera, 1},
-    {"view_set_visible", F_ViewSetVisible, 2},
-    {"view_set_xport", F_ViewSetXPort, 2},
-    {"view_set_yport", F_ViewSetYPort, 2},
-    {"view_set_wport", F_ViewSetWPort, 2},
-    {"view_set_hport", F_ViewSetHPort, 2},
-    {"view_set_surface_id", F_ViewSetSurfaceId, 2},
-    {"view_set_camera", F_ViewSetCamera, 2},
+constexpr BuiltinRow kRows[] = {
+    {"camera_create", F_CameraCreate, 0, 1},
+    {"camera_create_view", F_CameraCreateView, 4, 1},
+    {"camera_destroy", F_CameraDestroy, 1, 1},
+    {"camera_apply", F_CameraApply, 1, 1},
+    {"camera_get_active", F_CameraGetActive, 0, 1},
+    {"camera_get_default", F_CameraGetDefault, 0, 1},
+    {"camera_set_default", F_CameraSetDefault, 1, 1},
+    {"camera_set_view_mat", F_CameraSetViewMat, 2, 1},
+    {"camera_set_proj_mat", F_CameraSetProjMat, 2, 1},
+    {"camera_set_view_target", F_CameraSetViewTarget, 2, 1},
+    {"camera_set_update_script", F_CameraSetUpdateScript, 2, 1},
+    {"camera_set_begin_script", F_CameraSetBeginScript, 2, 1},
+    {"camera_set_end_script", F_CameraSetEndScript, 2, 1},
+    {"camera_set_view_pos", F_CameraSetViewPos, 3, 1},
+    {"camera_set_view_size", F_CameraSetViewSize, 3, 1},
+    {"camera_set_view_speed", F_CameraSetViewSpeed, 3, 1},
+    {"camera_set_view_border", F_CameraSetViewBorder, 3, 1},
+    {"camera_set_view_angle", F_CameraSetViewAngle, 2, 1},
+    {"camera_get_view_mat", F_CameraGetViewMat, 1, 1},
+    {"camera_get_proj_mat", F_CameraGetProjMat, 1, 1},
+    {"camera_get_view_target", F_CameraGetViewTarget, 1, 1},
+    {"camera_get_update_script", F_CameraGetUpdateScript, 1, 1},
+    {"camera_get_begin_script", F_CameraGetBeginScript, 1, 1},
+    {"camera_get_end_script", F_CameraGetEndScript, 1, 1},
+    {"camera_get_view_x", F_CameraGetViewX, 1, 1},
+    {"camera_get_view_y", F_CameraGetViewY, 1, 1},
+    {"camera_get_view_width", F_CameraGetViewWidth, 1, 1},
+    {"camera_get_view_height", F_CameraGetViewHeight, 1, 1},
+    {"camera_get_view_speed_x", F_CameraGetViewSpeedX, 1, 1},
+    {"camera_get_view_speed_y", F_CameraGetViewSpeedY, 1, 1},
+    {"camera_get_view_border_x", F_CameraGetViewBorderX, 1, 1},
+    {"camera_get_view_border_y", F_CameraGetViewBorderY, 1, 1},
+    {"camera_get_view_angle", F_CameraGetViewAngle, 1, 1},
+    {"view_get_visible", F_ViewGetVisible, 1, 1},
+    {"view_get_xport", F_ViewGetXPort, 1, 1},
+    {"view_get_yport", F_ViewGetYPort, 1, 1},
+    {"view_get_wport", F_ViewGetWPort, 1, 1},
+    {"view_get_hport", F_ViewGetHPort, 1, 1},
+    {"view_get_surface_id", F_ViewGetSurfaceId, 1, 1},
+    {"view_get_camera", F_ViewGetCamera, 1, 1},
+    {"view_set_visible", F_ViewSetVisible, 2, 1},
+    {"view_set_xport", F_ViewSetXPort, 2, 1},
+    {"view_set_yport", F_ViewSetYPort, 2, 1},
+    {"view_set_wport", F_ViewSetWPort, 2, 1},
+    {"view_set_hport", F_ViewSetHPort, 2, 1},
+    {"view_set_surface_id", F_ViewSetSurfaceId, 2, 1},
+    {"view_set_camera", F_ViewSetCamera, 2, 1},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 47);
 
 }  // namespace
 
 void InitCameraFunctions() {
-    for (const CameraRow& row : kRows) Function_Add(row.name, row.routine, row.argc, 1);
+    RegisterBuiltins(kRows);
 }

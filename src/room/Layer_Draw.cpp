@@ -14,7 +14,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "room/Room_Draw.h"

@@ -7,7 +7,7 @@
 #include "base/RunFlags.h"
 #include "base/RValue.h"
 #include "io/Profiler.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Matrix.h"

@@ -11,7 +11,7 @@
 #include "code/GameHeader.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "host/DisplayAdapters.h"
 
 CRoom* g_pCurrentRoom = nullptr;

@@ -10,7 +10,6 @@
 #include "base/Timing.h"
 #include "code/Code_Main.h"
 #include "code/VM_Exec.h"
-#include "physics/Physics_Main.h"
 #include "run/Korvane_Main.h"
 #include "window/Input_Record.h"
 
@@ -77,10 +76,7 @@ const char* ApplySwitch(const char* token, const char* position) {
         return (const char*)g_CommandToken;
     };
     if (is("-debug")) {
-        if (!g_GameFilePath) {
-            g_DebugOverlayFlags = 2;
-            Physics_EnableAssertReports();
-        }
+        if (!g_GameFilePath) g_DebugOverlayFlags = 2;
     } else if (is("-trace")) {
         g_TraceExecution = true;
     } else if (is("-ext")) {

@@ -3,7 +3,7 @@
 #pragma once
 #include "base/RunFlags.h"
 #include "debug/DebugOverlay.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include <cstdint>
 #include <string>
 

@@ -19,6 +19,7 @@
 #include "base/Timing.h"
 #include "code/GameHeader.h"
 #include "code/Code_Constant.h"
+#include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
 #include "code/Function_Math.h"
 #include "code/Script_Main.h"
@@ -27,7 +28,7 @@
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
 #include "io/Profiler.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"
@@ -35,21 +36,17 @@
 #include "graphics/VertexFormat.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
-#include "io/FileHandles.h"
 #include "io/HTTP_Request.h"
 #include "io/Function_File.h"
 #include "io/LoadSave.h"
-#include "io/Function_Buffer.h"
 #include "io/Network.h"
 #include "host/OpenFile.h"
 #include "io/TempDirectory.h"
-#include "object/Function_Action.h"
 #include "object/Function_Game.h"
 #include "object/Function_Misc.h"
 #include "object/GarbageCollector.h"
 #include "object/Instance.h"
 #include "object/InstanceList.h"
-#include "object/Motion_Grid.h"
 #include "code/ObjectBase.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
@@ -59,7 +56,6 @@
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
-#include "room/Function_Layer.h"
 #include "object/Function_ResourceObject.h"
 #include "run/Builtin_Groups.h"
 #include "sprite/Function_Resource.h"
@@ -136,8 +132,8 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"HighScore..", {InitHighScoreFunctions}},
     {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitWindowFunctions, InitGraphicFunctions, InitVectorAntiAliasFunctions}},
-    {"Action..", {InitActionFunctions}},
+    {"Graphic..", {InitGraphicFunctions}},
+    {"Action..", {}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},
@@ -148,10 +144,10 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Sound..", {InitSoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {InitGamepadFunctions}},
-    {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
+    {"Buffers..", {InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
+    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions}},
     {"Fini\n", {}},
 };
 
@@ -354,7 +350,6 @@ void FreeEverything() {
     HighScore_SaveIfChanged();
     Code_Constant_Free();
     Function_Free();
-    MPGrid_Free();
     Room_Free();
     Instance_FreeAll();
     PersistentInstances_Free();
@@ -373,7 +368,6 @@ void FreeEverything() {
     GlobalObject_Free();
     Font_Shutdown();
     GR_Text_Shutdown();
-    FileHandles_CloseAll();
     Ini_CloseWithoutWriting();  // an INI still open is not written back
     FileFind_Close();
     Whitelist_FreeAll();

@@ -21,11 +21,11 @@
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
 #include "io/Profiler.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/RoomExtent.h"
-#include "graphics/Shader.h"
+#include "graphics/ShaderCompileFailure.h"
 #include "graphics/Shader_Main.h"
 #include "object/Function_ResourceObject.h"
 #include "object/GarbageCollector.h"
@@ -57,7 +57,7 @@ namespace {
 
 // ---- Base layer ----
 
-const char* CurrentFunctionName() { return g_pCurrentFunction ? g_pCurrentFunction->name : nullptr; }
+const char* CurrentFunctionName() { return g_Functions.current ? g_Functions.current->name : nullptr; }
 
 double ObjectToNumber(const RValue& value) {
     RValue number = RValue::Real(0.0);
@@ -169,8 +169,6 @@ bool CurrentRoomSizeOf(float& width, float& height) {
 
 void InstallLayerHooks() {
     g_BaseHooks = {
-        .addFunction = Function_Add,
-        .replaceFunction = Function_Replace,
         .currentFunctionName = CurrentFunctionName,
         .objectToNumber = ObjectToNumber,
         .markValue = MarkRValue,

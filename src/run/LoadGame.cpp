@@ -16,7 +16,7 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/LinkRecord.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/VertexBatch.h"
 #include "base/Timing.h"
 #include "room/Room_Class.h"

@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "base/Timing.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "io/IniFile.h"
-#include "physics/Physics_Main.h"
 #include "platform/Function_Platform.h"
 #include "code/VM_Exec.h"
 #include "run/Korvane_CommandLine.h"
@@ -81,9 +80,6 @@ void OptionsIni_Read(const IniFile* ini) {
     Platform_SetOrientation(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped, g_OrientPortraitFlipped);
 
     long value = 0;
-    if (LeadingInt(*ini, "DEFAULT", "Debug", &value) && value != 0) {
-        g_DebugOverlayFlags = 2;
-        Physics_EnableAssertReports();
-    }
+    if (LeadingInt(*ini, "DEFAULT", "Debug", &value) && value != 0) g_DebugOverlayFlags = 2;
     if (LeadingInt(*ini, "DEFAULT", "Trace", &value)) g_TraceExecution = value != 0;
 }

@@ -9,7 +9,7 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "debug/Debugger.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "platform/Function_Platform.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"

@@ -5,7 +5,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/RenderState.h"
 #include "io/Network.h"
 #include "object/Collision.h"

@@ -57,58 +57,117 @@ void F_MciCommand(RValue& result, CInstance*, CInstance*, int, Args) { ZZCreateS
 
 // ---- The audio engine ----
 
-// Declares an audio_* routine whose body runs unless sound is off.
-#define AUDIO_ROUTINE(name)                                                          \
-    void name##Body(RValue& result, int argc, Args args);                            \
-    void name(RValue& result, CInstance*, CInstance*, int argc, Args args) {         \
-        if (!g_SoundOff) name##Body(result, argc, args);                             \
-    }                                                                                \
-    void name##Body([[maybe_unused]] RValue& result, [[maybe_unused]] int argc, [[maybe_unused]] Args args)
-
-AUDIO_ROUTINE(F_AudioListenerPosition) { Audio_ListenerPosition(0, Real(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2)); }
-AUDIO_ROUTINE(F_AudioListenerVelocity) { Audio_ListenerVelocity(0, Real(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2)); }
-AUDIO_ROUTINE(F_AudioListenerOrientation) {
+void F_AudioListenerPosition(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_ListenerPosition(0, Real(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2));
+}
+void F_AudioListenerVelocity(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_ListenerVelocity(0, Real(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2));
+}
+void F_AudioListenerOrientation(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     Audio_ListenerOrientation(0, Real(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3),
                               Real(argc, args, 4), Real(argc, args, 5));
 }
-AUDIO_ROUTINE(F_AudioEmitterPosition) {
+void F_AudioEmitterPosition(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     Audio_EmitterPosition(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
 }
-AUDIO_ROUTINE(F_AudioEmitterVelocity) {
+void F_AudioEmitterVelocity(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     Audio_EmitterVelocity(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
 }
-AUDIO_ROUTINE(F_AudioSystem) { SetReal(result, Audio_IsEnabled() ? 1.0 : 0.0); }
-AUDIO_ROUTINE(F_AudioEmitterCreate) { SetReal(result, Audio_CreateEmitter()); }
-AUDIO_ROUTINE(F_AudioEmitterFree) { Audio_FreeEmitter(Int(argc, args, 0)); }
-AUDIO_ROUTINE(F_AudioPlaySound) {
+void F_AudioSystem(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_IsEnabled() ? 1.0 : 0.0);
+}
+void F_AudioEmitterCreate(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_CreateEmitter());
+}
+void F_AudioEmitterFree(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_FreeEmitter(Int(argc, args, 0));
+}
+void F_AudioPlaySound(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     SetReal(result, Audio_PlaySimpleSound(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2)));
 }
-AUDIO_ROUTINE(F_AudioPlaySoundOn) {
+void F_AudioPlaySoundOn(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     SetReal(result, Audio_PlaySound(Int(argc, args, 0), Int(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3)));
 }
-AUDIO_ROUTINE(F_AudioPlaySoundAt) {
+void F_AudioPlaySoundAt(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     SetReal(result, Audio_PlaySoundAt(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3),
                                       Real(argc, args, 4), Real(argc, args, 5), Real(argc, args, 6),
                                       Real(argc, args, 7), Real(argc, args, 8)));
 }
-AUDIO_ROUTINE(F_AudioFalloffSetModel) { Audio_SetFalloffModel(Int(argc, args, 0)); }
-AUDIO_ROUTINE(F_AudioStopSound) { Audio_StopSound(Int(argc, args, 0)); }
-AUDIO_ROUTINE(F_AudioPauseSound) { Audio_PauseSound(Int(argc, args, 0)); }
-AUDIO_ROUTINE(F_AudioResumeSound) { Audio_ResumeSound(Int(argc, args, 0)); }
-AUDIO_ROUTINE(F_AudioPauseAll) { Audio_PauseAll(); }
-AUDIO_ROUTINE(F_AudioResumeAll) { Audio_ResumeAll(); }
-AUDIO_ROUTINE(F_AudioIsPlaying) { SetBool(result, Audio_IsPlaying(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioIsPaused) { SetBool(result, Audio_IsPaused(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioExists) { SetBool(result, Audio_Exists(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioMasterGain) { Audio_SetMasterGain(0, Real(argc, args, 0)); }
-AUDIO_ROUTINE(F_AudioEmitterExists) { SetBool(result, Audio_EmitterExists(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioGetType) { SetReal(result, Audio_GetType(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioEmitterGain) { Audio_EmitterGain(Int(argc, args, 0), Real(argc, args, 1)); }
-AUDIO_ROUTINE(F_AudioEmitterPitch) { Audio_EmitterPitch(Int(argc, args, 0), Real(argc, args, 1)); }
-AUDIO_ROUTINE(F_AudioEmitterFalloff) {
+void F_AudioFalloffSetModel(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SetFalloffModel(Int(argc, args, 0));
+}
+void F_AudioStopSound(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_StopSound(Int(argc, args, 0));
+}
+void F_AudioPauseSound(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_PauseSound(Int(argc, args, 0));
+}
+void F_AudioResumeSound(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_ResumeSound(Int(argc, args, 0));
+}
+void F_AudioPauseAll(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_PauseAll();
+}
+void F_AudioResumeAll(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_ResumeAll();
+}
+void F_AudioIsPlaying(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetBool(result, Audio_IsPlaying(Int(argc, args, 0)));
+}
+void F_AudioIsPaused(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetBool(result, Audio_IsPaused(Int(argc, args, 0)));
+}
+void F_AudioExists(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetBool(result, Audio_Exists(Int(argc, args, 0)));
+}
+void F_AudioMasterGain(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SetMasterGain(0, Real(argc, args, 0));
+}
+void F_AudioEmitterExists(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetBool(result, Audio_EmitterExists(Int(argc, args, 0)));
+}
+void F_AudioGetType(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetType(Int(argc, args, 0)));
+}
+void F_AudioEmitterGain(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_EmitterGain(Int(argc, args, 0), Real(argc, args, 1));
+}
+void F_AudioEmitterPitch(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_EmitterPitch(Int(argc, args, 0), Real(argc, args, 1));
+}
+void F_AudioEmitterFalloff(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     Audio_EmitterFalloff(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
 }
-AUDIO_ROUTINE(F_AudioChannelNum) { Audio_SetChannelCount(Int(argc, args, 0)); }
+void F_AudioChannelNum(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SetChannelCount(Int(argc, args, 0));
+}
 
 // The music rows of an earlier engine only say so.
 template <const char* Line>
@@ -120,15 +179,28 @@ constexpr char kStopMusic[] = "audio_stop_music :: deprecated function\n";
 constexpr char kPauseMusic[] = "audio_pause_music :: deprecated function\n";
 constexpr char kResumeMusic[] = "audio_resume_music :: deprecated function\n";
 constexpr char kMusicGain[] = "audio_music_gain :: deprecated function\n";
-AUDIO_ROUTINE(F_AudioMusicIsPlaying) {
+void F_AudioMusicIsPlaying(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     g_ReleaseConsole->Output("audio_music_is_playing :: deprecated function\n");
     SetReal(result, 0.0);
 }
 
-AUDIO_ROUTINE(F_AudioSoundGain) { Audio_SoundGain(Int(argc, args, 0), Float(argc, args, 1), Int(argc, args, 2)); }
-AUDIO_ROUTINE(F_AudioSoundPitch) { Audio_SoundPitch(Int(argc, args, 0), Float(argc, args, 1)); }
-AUDIO_ROUTINE(F_AudioStopAll) { Audio_StopAll(false); }
-AUDIO_ROUTINE(F_AudioSoundLength) { SetReal(result, Audio_SoundLength(Int(argc, args, 0))); }
+void F_AudioSoundGain(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SoundGain(Int(argc, args, 0), Float(argc, args, 1), Int(argc, args, 2));
+}
+void F_AudioSoundPitch(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SoundPitch(Int(argc, args, 0), Float(argc, args, 1));
+}
+void F_AudioStopAll(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_StopAll(false);
+}
+void F_AudioSoundLength(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_SoundLength(Int(argc, args, 0)));
+}
 
 // The emitter getters, one field each.
 template <float AudioEmitterView::*Field>
@@ -136,64 +208,152 @@ void F_AudioEmitterGet(RValue& result, CInstance*, CInstance*, int argc, Args ar
     if (!g_SoundOff) SetReal(result, Audio_EmitterGet(Int(argc, args, 0)).*Field);
 }
 
-AUDIO_ROUTINE(F_AudioListenerSetPosition) {
+void F_AudioListenerSetPosition(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     Audio_ListenerPosition(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
 }
-AUDIO_ROUTINE(F_AudioListenerSetVelocity) {
+void F_AudioListenerSetVelocity(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     Audio_ListenerVelocity(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3));
 }
-AUDIO_ROUTINE(F_AudioListenerSetOrientation) {
+void F_AudioListenerSetOrientation(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     Audio_ListenerOrientation(Int(argc, args, 0), Real(argc, args, 1), Real(argc, args, 2), Real(argc, args, 3),
                               Real(argc, args, 4), Real(argc, args, 5), Real(argc, args, 6));
 }
-AUDIO_ROUTINE(F_AudioListenerGetData) { SetReal(result, Audio_GetListenerData(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioSetMasterGain) { Audio_SetMasterGain(Int(argc, args, 0), Real(argc, args, 1)); }
-AUDIO_ROUTINE(F_AudioGetMasterGain) { SetReal(result, Audio_GetMasterGain(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioSoundGetGain) { SetReal(result, Audio_SoundGetGain(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioSoundGetPitch) { SetReal(result, Audio_SoundGetPitch(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioGetName) { ZZCreateString(result, Audio_GetName(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioSoundSetTrackPosition) { Audio_SetTrackPos(Int(argc, args, 0), Float(argc, args, 1)); }
-AUDIO_ROUTINE(F_AudioSoundGetTrackPosition) { SetReal(result, Audio_GetTrackPos(Int(argc, args, 0))); }
+void F_AudioListenerGetData(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetListenerData(Int(argc, args, 0)));
+}
+void F_AudioSetMasterGain(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SetMasterGain(Int(argc, args, 0), Real(argc, args, 1));
+}
+void F_AudioGetMasterGain(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetMasterGain(Int(argc, args, 0)));
+}
+void F_AudioSoundGetGain(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_SoundGetGain(Int(argc, args, 0)));
+}
+void F_AudioSoundGetPitch(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_SoundGetPitch(Int(argc, args, 0)));
+}
+void F_AudioGetName(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    ZZCreateString(result, Audio_GetName(Int(argc, args, 0)));
+}
+void F_AudioSoundSetTrackPosition(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SetTrackPos(Int(argc, args, 0), Float(argc, args, 1));
+}
+void F_AudioSoundGetTrackPosition(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetTrackPos(Int(argc, args, 0)));
+}
 
-AUDIO_ROUTINE(F_AudioGroupLoad) { SetBool(result, CAudioGroupTable::Load(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioGroupUnload) { SetBool(result, CAudioGroupTable::Unload(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioGroupIsLoaded) { SetBool(result, CAudioGroupTable::IsLoaded(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioGroupLoadProgress) { SetReal(result, CAudioGroupTable::GetProgress(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioGroupName) {
+void F_AudioGroupLoad(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetBool(result, CAudioGroupTable::Load(Int(argc, args, 0)));
+}
+void F_AudioGroupUnload(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetBool(result, CAudioGroupTable::Unload(Int(argc, args, 0)));
+}
+void F_AudioGroupIsLoaded(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetBool(result, CAudioGroupTable::IsLoaded(Int(argc, args, 0)));
+}
+void F_AudioGroupLoadProgress(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, CAudioGroupTable::GetProgress(Int(argc, args, 0)));
+}
+void F_AudioGroupName(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     const char* name = CAudioGroupTable::GetName(Int(argc, args, 0));
     ZZCreateString(result, name ? name : "");
 }
-AUDIO_ROUTINE(F_AudioGroupStopAll) { Audio_StopGroup(Int(argc, args, 0)); }
-AUDIO_ROUTINE(F_AudioGroupSetGain) { Audio_GroupSetGain(Int(argc, args, 0), Float(argc, args, 1), Int(argc, args, 2)); }
+void F_AudioGroupStopAll(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_StopGroup(Int(argc, args, 0));
+}
+void F_AudioGroupSetGain(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_GroupSetGain(Int(argc, args, 0), Float(argc, args, 1), Int(argc, args, 2));
+}
 
-AUDIO_ROUTINE(F_AudioCreateBufferSound) {
+void F_AudioCreateBufferSound(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     SetReal(result, Audio_CreateBufferSound(Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2),
                                             Int(argc, args, 3), Int(argc, args, 4), Int(argc, args, 5)));
 }
-AUDIO_ROUTINE(F_AudioFreeBufferSound) { SetReal(result, Audio_FreeBufferSound(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioCreatePlayQueue) {
+void F_AudioFreeBufferSound(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_FreeBufferSound(Int(argc, args, 0)));
+}
+void F_AudioCreatePlayQueue(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     SetReal(result, Audio_CreatePlayQueue(Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2)));
 }
-AUDIO_ROUTINE(F_AudioFreePlayQueue) { SetReal(result, Audio_FreePlayQueue(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioQueueSound) {
+void F_AudioFreePlayQueue(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_FreePlayQueue(Int(argc, args, 0)));
+}
+void F_AudioQueueSound(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     SetReal(result, Audio_QueueSound(Int(argc, args, 0), Int(argc, args, 1), Int(argc, args, 2), Int(argc, args, 3)));
 }
-AUDIO_ROUTINE(F_AudioStartRecording) { SetReal(result, Audio_StartRecording(Int(argc, args, 0))); }
+void F_AudioStartRecording(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_StartRecording(Int(argc, args, 0)));
+}
 // Runs while sound is off too.
 void F_AudioStopRecording(RValue& result, CInstance*, CInstance*, int argc, Args args) {
     SetReal(result, Audio_StopRecording(Int(argc, args, 0)));
 }
-AUDIO_ROUTINE(F_AudioGetRecorderCount) { SetReal(result, Audio_GetRecorderCount()); }
-AUDIO_ROUTINE(F_AudioGetRecorderInfo) { SetReal(result, Audio_GetRecorderInfo(Int(argc, args, 0))); }
+void F_AudioGetRecorderCount(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetRecorderCount());
+}
+void F_AudioGetRecorderInfo(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetRecorderInfo(Int(argc, args, 0)));
+}
 
-AUDIO_ROUTINE(F_AudioSoundGetListenerMask) { SetReal(result, Audio_SoundGetListenerMask(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioSoundSetListenerMask) { Audio_SoundSetListenerMask(Int(argc, args, 0), Mask(argc, args, 1)); }
-AUDIO_ROUTINE(F_AudioEmitterGetListenerMask) { SetReal(result, Audio_EmitterGet(Int(argc, args, 0)).listenerMask); }
-AUDIO_ROUTINE(F_AudioEmitterSetListenerMask) { Audio_EmitterSetListenerMask(Int(argc, args, 0), Mask(argc, args, 1)); }
-AUDIO_ROUTINE(F_AudioGetListenerMask) { SetReal(result, Audio_GetListenerMask()); }
-AUDIO_ROUTINE(F_AudioSetListenerMask) { Audio_SetListenerMask(Mask(argc, args, 0)); }
-AUDIO_ROUTINE(F_AudioGetListenerInfo) { SetReal(result, Audio_GetListenerInfo(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioGetListenerCount) { SetReal(result, Audio_GetListenerCount()); }
+void F_AudioSoundGetListenerMask(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_SoundGetListenerMask(Int(argc, args, 0)));
+}
+void F_AudioSoundSetListenerMask(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SoundSetListenerMask(Int(argc, args, 0), Mask(argc, args, 1));
+}
+void F_AudioEmitterGetListenerMask(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_EmitterGet(Int(argc, args, 0)).listenerMask);
+}
+void F_AudioEmitterSetListenerMask(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_EmitterSetListenerMask(Int(argc, args, 0), Mask(argc, args, 1));
+}
+void F_AudioGetListenerMask(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetListenerMask());
+}
+void F_AudioSetListenerMask(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    Audio_SetListenerMask(Mask(argc, args, 0));
+}
+void F_AudioGetListenerInfo(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetListenerInfo(Int(argc, args, 0)));
+}
+void F_AudioGetListenerCount(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_GetListenerCount());
+}
 
 // Destroy, start, pause, resume and stop go straight to the Ogg layer.
 template <void (COggAudio::*Request)(int32_t)>
@@ -203,35 +363,44 @@ void F_AudioSyncGroupRequest(RValue& result, CInstance*, CInstance*, int argc, A
     MarkReal(result);
 }
 
-AUDIO_ROUTINE(F_AudioCreateSyncGroup) { SetReal(result, Audio_CreateSyncGroup(Real(argc, args, 0) >= 1.0)); }
-AUDIO_ROUTINE(F_AudioPlayInSyncGroup) { SetReal(result, Audio_PlayInSyncGroup(Int(argc, args, 0), Int(argc, args, 1))); }
-AUDIO_ROUTINE(F_AudioSyncGroupGetTrackPos) { SetReal(result, g_OggAudio.SyncGroupTrackPosition(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioSyncGroupDebug) {
+void F_AudioCreateSyncGroup(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_CreateSyncGroup(Real(argc, args, 0) >= 1.0));
+}
+void F_AudioPlayInSyncGroup(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_PlayInSyncGroup(Int(argc, args, 0), Int(argc, args, 1)));
+}
+void F_AudioSyncGroupGetTrackPos(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, g_OggAudio.SyncGroupTrackPosition(Int(argc, args, 0)));
+}
+void F_AudioSyncGroupDebug(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     int32_t group = Int(argc, args, 0);
     g_DebugOverlayFlags = group != -1 ? kOverlaySyncGroupPanel : 0;
     g_OggAudio.SetDebugGroup(group);
     MarkReal(result);
 }
-AUDIO_ROUTINE(F_AudioSyncGroupIsPlaying) {
+void F_AudioSyncGroupIsPlaying(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     SetBool(result, Audio_IsEnabled() && g_OggAudio.SyncGroupIsPlaying(Int(argc, args, 0)));
 }
-AUDIO_ROUTINE(F_AudioCreateStream) { SetReal(result, Audio_CreateStream(ArgString(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioDestroyStream) { SetReal(result, Audio_DestroyStream(Int(argc, args, 0))); }
-AUDIO_ROUTINE(F_AudioDebug) {
+void F_AudioCreateStream(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_CreateStream(ArgString(argc, args, 0)));
+}
+void F_AudioDestroyStream(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
+    SetReal(result, Audio_DestroyStream(Int(argc, args, 0)));
+}
+void F_AudioDebug(RValue& result, CInstance*, CInstance*, int argc, Args args) {
+    if (g_SoundOff) return;
     g_DebugOverlayFlags = Real(argc, args, 0) >= 1.0 ? kOverlayAudioPanel : 0;
     MarkReal(result);
 }
 
-#undef AUDIO_ROUTINE
-
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    uint8_t flag;
-};
-
-const Row kRows[] = {
+const BuiltinRow kRows[] = {
     {"sound_play", F_SoundLegacy, 1, 0},
     {"sound_loop", F_SoundLegacy, 1, 0},
     {"sound_stop", F_SoundLegacy, 1, 0},
@@ -372,5 +541,5 @@ const Row kRows[] = {
 }  // namespace
 
 void InitSoundFunctions() {
-    for (const Row& row : kRows) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(kRows);
 }

@@ -8,11 +8,11 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/LoadedImage.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/TBitmap.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "io/LoadSave.h"
 #include "sprite/Background_Main.h"
 

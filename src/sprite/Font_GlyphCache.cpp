@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/VertexBatch.h"
 #include "sprite/Font_Class.h"
 

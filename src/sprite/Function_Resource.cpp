@@ -14,7 +14,7 @@
 #include "code/LoadedImage.h"
 #include "code/Script_Main.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Function_ResourceRows.h"
 #include "sprite/SpriteHooks.h"
@@ -129,13 +129,21 @@ void SpriteTexturesMulti(RValue& result, RValue* args, TextureAction action) {
     if (whole) SetReal(result, 0);
 }
 
-BUILTIN_ROUTINE(F_SpritePrefetch) { SpriteTextures(result, args, TextureAction::Prefetch); }
-BUILTIN_ROUTINE(F_SpriteFlush) { SpriteTextures(result, args, TextureAction::Flush); }
-BUILTIN_ROUTINE(F_SpritePrefetchMulti) { SpriteTexturesMulti(result, args, TextureAction::Prefetch); }
-BUILTIN_ROUTINE(F_SpriteFlushMulti) { SpriteTexturesMulti(result, args, TextureAction::Flush); }
+void F_SpritePrefetch(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SpriteTextures(result, args, TextureAction::Prefetch);
+}
+void F_SpriteFlush(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SpriteTextures(result, args, TextureAction::Flush);
+}
+void F_SpritePrefetchMulti(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SpriteTexturesMulti(result, args, TextureAction::Prefetch);
+}
+void F_SpriteFlushMulti(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SpriteTexturesMulti(result, args, TextureAction::Flush);
+}
 
 // background_flush shares this routine: both make the texture resident.
-BUILTIN_ROUTINE(F_BackgroundPrefetch) {
+void F_BackgroundPrefetch(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1);
     int32_t index = ZZGetInt32(args, 0);
     const CBackground* background = Background_Data(index);
@@ -144,7 +152,7 @@ BUILTIN_ROUTINE(F_BackgroundPrefetch) {
     SetReal(result, 0);
 }
 
-BUILTIN_ROUTINE(F_BackgroundPrefetchMulti) {
+void F_BackgroundPrefetchMulti(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     constexpr const char* prefix = "background_prefetch_multi";
     SetReal(result, -1);
     const RefArrayRow* row = IndexRow(args, prefix, "sprite");
@@ -169,24 +177,24 @@ CSprite* ReportedSprite(RValue* args) {
     return sprite;
 }
 
-BUILTIN_ROUTINE(F_SpriteSetSpeed) {
+void F_SpriteSetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CSprite* sprite = ReportedSprite(args)) {
         sprite->playbackSpeed = ZZGetFloat(args, 1);
         sprite->playbackSpeedType = ZZGetInt32(args, 2);
     }
 }
 
-BUILTIN_ROUTINE(F_SpriteGetSpeedType) {
+void F_SpriteGetSpeedType(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CSprite* sprite = ReportedSprite(args);
     SetReal(result, sprite ? sprite->playbackSpeedType : -1);
 }
 
-BUILTIN_ROUTINE(F_SpriteGetSpeed) {
+void F_SpriteGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CSprite* sprite = ReportedSprite(args);
     SetReal(result, sprite ? sprite->playbackSpeed : -1);
 }
 
-BUILTIN_ROUTINE(F_SpriteSetOffset) {
+void F_SpriteSetOffset(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CSprite* sprite = SpriteArg(args);
     if (!sprite) return;
     sprite->xorigin = ZZGetInt32(args, 1);
@@ -196,21 +204,21 @@ BUILTIN_ROUTINE(F_SpriteSetOffset) {
     RefreshShowing(sprite->index);
 }
 
-BUILTIN_ROUTINE(F_SpriteSetBBoxMode) {
+void F_SpriteSetBBoxMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CSprite* sprite = SpriteArg(args);
     if (!sprite) return;
     sprite->SetBBoxMode(ZZGetInt32(args, 1));
     RefreshShowing(sprite->index);
 }
 
-BUILTIN_ROUTINE(F_SpriteSetBBox) {
+void F_SpriteSetBBox(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CSprite* sprite = SpriteArg(args);
     if (!sprite) return;
     sprite->SetBBox(ZZGetInt32(args, 1), ZZGetInt32(args, 2), ZZGetInt32(args, 3), ZZGetInt32(args, 4));
     RefreshShowing(sprite->index);
 }
 
-BUILTIN_ROUTINE(F_SpriteSetPrecise) {
+void F_SpriteSetPrecise(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CSprite* sprite = SpriteArg(args);
     if (!sprite) return;
     bool precise = ZZGetInt32(args, 1) > 0;
@@ -226,7 +234,9 @@ BUILTIN_ROUTINE(F_SpriteSetPrecise) {
 }
 
 // Three cache-size setters and sprite_get_tpe: nothing to do.
-BUILTIN_ROUTINE(F_ResourceNothing) { SetReal(result, 0); }
+void F_ResourceNothing(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, 0);
+}
 
 // ---- Scripts by index ----
 
@@ -237,7 +247,7 @@ int ScriptIndexArg(RValue* args) {
     return ZZGetInt32(args, 0);
 }
 
-BUILTIN_ROUTINE(F_ScriptExecute) {
+void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     // Script-object values are not callable in this runtime, so argument 0 is
     // always a script index.
     const int index = argc >= 1 ? ScriptIndexArg(args) : -1;

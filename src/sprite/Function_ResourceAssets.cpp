@@ -26,42 +26,42 @@ bool LegacySounds() { return !g_Options.newAudio; }
 
 CSound* SoundArg(RValue* args) { return Sound_Data(ZZGetInt32(args, 0)); }
 
-BUILTIN_ROUTINE(F_SoundExists) {
+void F_SoundExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t index = ZZGetInt32(args, 0);
     ResourceResultBool(result, LegacySounds() ? Sound_Exists(index) : Audio_Exists(index));
 }
 
-BUILTIN_ROUTINE(F_SoundName) {
+void F_SoundName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t index = ZZGetInt32(args, 0);
     ResourceResultText(result, LegacySounds() ? Sound_Name(index) : Audio_GetName(index));
 }
 
-BUILTIN_ROUTINE(F_SoundGetKind) {
+void F_SoundGetKind(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CSound* sound = SoundArg(args);
     SetReal(result, sound ? sound->kind : -1);
 }
 
-BUILTIN_ROUTINE(F_SoundGetPreload) {
+void F_SoundGetPreload(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CSound* sound = SoundArg(args);
     ResourceResultBool(result, sound && sound->preload);
 }
 
-BUILTIN_ROUTINE(F_SoundDiscard) {
+void F_SoundDiscard(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!LegacySounds()) return;
     if (CSound* sound = SoundArg(args)) sound->Discard();
 }
 
-BUILTIN_ROUTINE(F_SoundRestore) {
+void F_SoundRestore(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!LegacySounds()) return;
     if (CSound* sound = SoundArg(args)) sound->Restore();
 }
 
-BUILTIN_ROUTINE(F_SoundAdd) {
+void F_SoundAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!LegacySounds()) return;
     SetReal(result, Sound_Add(ZZGetString(args, 0), ZZGetInt32(args, 1), ZZGetBool(args, 2)));
 }
 
-BUILTIN_ROUTINE(F_SoundReplace) {
+void F_SoundReplace(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!LegacySounds()) return;
     int32_t index = ZZGetInt32(args, 0);
     bool replaced =
@@ -70,7 +70,7 @@ BUILTIN_ROUTINE(F_SoundReplace) {
 }
 
 // sound_delete and audio_delete.
-BUILTIN_ROUTINE(F_SoundDelete) {
+void F_SoundDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!LegacySounds()) return;
     int32_t index = ZZGetInt32(args, 0);
     if (!Sound_Exists(index)) {
@@ -88,40 +88,44 @@ const CFontKV* FontArg(RValue* args) {
     return Font_Exists(index) ? Font_Data(index) : nullptr;
 }
 
-BUILTIN_ROUTINE(F_FontExists) { ResourceResultBool(result, Font_Exists(ZZGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_FontName) { ResourceResultText(result, Font_GetName(ZZGetInt32(args, 0))); }
+void F_FontExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultBool(result, Font_Exists(ZZGetInt32(args, 0)));
+}
+void F_FontName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultText(result, Font_GetName(ZZGetInt32(args, 0)));
+}
 
-BUILTIN_ROUTINE(F_FontGetFontName) {
+void F_FontGetFontName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CFontKV* font = FontArg(args);
     ResourceResultText(result, font ? font->GetName() : "");
 }
 
-BUILTIN_ROUTINE(F_FontGetSize) {
+void F_FontGetSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CFontKV* font = FontArg(args);
     SetReal(result, font ? font->GetSize() : 0);
 }
 
-BUILTIN_ROUTINE(F_FontGetBold) {
+void F_FontGetBold(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CFontKV* font = FontArg(args);
     ResourceResultBool(result, font && font->IsBold());
 }
 
-BUILTIN_ROUTINE(F_FontGetItalic) {
+void F_FontGetItalic(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CFontKV* font = FontArg(args);
     ResourceResultBool(result, font && font->IsItalic());
 }
 
-BUILTIN_ROUTINE(F_FontGetFirst) {
+void F_FontGetFirst(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CFontKV* font = FontArg(args);
     SetReal(result, font ? font->GetFirst() : -1);
 }
 
-BUILTIN_ROUTINE(F_FontGetLast) {
+void F_FontGetLast(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CFontKV* font = FontArg(args);
     SetReal(result, font ? font->GetLast() : -1);
 }
 
-BUILTIN_ROUTINE(F_FontAdd) {
+void F_FontAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, Font_Add(ZZGetString(args, 0), ZZGetInt32(args, 1), ZZGetBool(args, 2), ZZGetBool(args, 3),
                              ZZGetInt32(args, 4), ZZGetInt32(args, 5)));
 }
@@ -139,13 +143,13 @@ void AddSpriteFont(RValue& result, RValue* args, Make make) {
     SetReal(result, make(sprite, ZZGetBool(args, 2), ZZGetInt32(args, 3)));
 }
 
-BUILTIN_ROUTINE(F_FontAddSprite) {
+void F_FontAddSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     AddSpriteFont(result, args, [args](int32_t sprite, bool proportional, int32_t separation) {
         return Font_AddSprite(sprite, ZZGetInt32(args, 1), proportional, separation);
     });
 }
 
-BUILTIN_ROUTINE(F_FontAddSpriteExt) {
+void F_FontAddSpriteExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     AddSpriteFont(result, args, [args](int32_t sprite, bool proportional, int32_t separation) {
         return Font_AddSpriteExt(sprite, ZZGetString(args, 1), proportional, separation);
     });
@@ -166,19 +170,19 @@ void ReplaceSpriteFont(RValue& result, RValue* args, Replace replace) {
     ResourceResultBool(result, replace(font, sprite, ZZGetBool(args, 3), ZZGetInt32(args, 4)));
 }
 
-BUILTIN_ROUTINE(F_FontReplaceSprite) {
+void F_FontReplaceSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ReplaceSpriteFont(result, args, [args](int32_t font, int32_t sprite, bool proportional, int32_t separation) {
         return Font_ReplaceSprite(font, sprite, ZZGetInt32(args, 2), proportional, separation);
     });
 }
 
-BUILTIN_ROUTINE(F_FontReplaceSpriteExt) {
+void F_FontReplaceSpriteExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ReplaceSpriteFont(result, args, [args](int32_t font, int32_t sprite, bool proportional, int32_t separation) {
         return Font_ReplaceSpriteExt(font, sprite, ZZGetString(args, 2), proportional, separation);
     });
 }
 
-BUILTIN_ROUTINE(F_FontDelete) {
+void F_FontDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t font = ZZGetInt32(args, 0);
     if (!Font_Exists(font)) {
         ShowRuntimeError("Trying to delete non-existing font.", false);
@@ -188,15 +192,23 @@ BUILTIN_ROUTINE(F_FontDelete) {
     ResourceResultBool(result, Font_Delete(font));
 }
 
-BUILTIN_ROUTINE(F_FontSetDynamicTextureSize) { g_FontTexturePageSize = ZZGetInt32(args, 0); }
-BUILTIN_ROUTINE(F_FontGetDynamicTextureSize) { SetReal(result, g_FontTexturePageSize); }
+void F_FontSetDynamicTextureSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_FontTexturePageSize = ZZGetInt32(args, 0);
+}
+void F_FontGetDynamicTextureSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, g_FontTexturePageSize);
+}
 
 // ---- Scripts ----
 
-BUILTIN_ROUTINE(F_ScriptExists) { ResourceResultBool(result, Script_Exists(ZZGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_ScriptName) { ResourceResultText(result, Script_GetName(ZZGetInt32(args, 0))); }
+void F_ScriptExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultBool(result, Script_Exists(ZZGetInt32(args, 0)));
+}
+void F_ScriptName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultText(result, Script_GetName(ZZGetInt32(args, 0)));
+}
 
-BUILTIN_ROUTINE(F_ScriptGetText) {
+void F_ScriptGetText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t index = ZZGetInt32(args, 0);
     const CScript* script = Script_Exists(index) ? Script_Data(index) : nullptr;
     char* text = script ? script->GetText() : nullptr;
@@ -211,11 +223,17 @@ CTimeLine* TimeLineArg(RValue* args) {
     return TimeLine_Exists(index) ? TimeLine_Data(index) : nullptr;
 }
 
-BUILTIN_ROUTINE(F_TimeLineExists) { ResourceResultBool(result, TimeLine_Exists(ZZGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_TimeLineName) { ResourceResultText(result, TimeLine_GetName(ZZGetInt32(args, 0))); }
-BUILTIN_ROUTINE(F_TimeLineAdd) { SetReal(result, TimeLine_Add()); }
+void F_TimeLineExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultBool(result, TimeLine_Exists(ZZGetInt32(args, 0)));
+}
+void F_TimeLineName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ResourceResultText(result, TimeLine_GetName(ZZGetInt32(args, 0)));
+}
+void F_TimeLineAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, TimeLine_Add());
+}
 
-BUILTIN_ROUTINE(F_TimeLineDelete) {
+void F_TimeLineDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t index = ZZGetInt32(args, 0);
     if (!TimeLine_Exists(index)) {
         ShowRuntimeError("Trying to delete non-existing timeline.", false);
@@ -225,17 +243,19 @@ BUILTIN_ROUTINE(F_TimeLineDelete) {
     ResourceResultBool(result, TimeLine_Delete(index));
 }
 
-BUILTIN_ROUTINE(F_TimeLineMomentClear) {
+void F_TimeLineMomentClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CTimeLine* timeline = TimeLineArg(args)) timeline->RemoveMoment(ZZGetInt32(args, 1));
 }
 
-BUILTIN_ROUTINE(F_TimeLineClear) {
+void F_TimeLineClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CTimeLine* timeline = TimeLineArg(args)) timeline->Clear();
 }
 
-BUILTIN_ROUTINE(F_TimeLineMomentAdd) { g_ReleaseConsole->Output("timeline_moment_add :: deprecated function\n"); }
+void F_TimeLineMomentAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_ReleaseConsole->Output("timeline_moment_add :: deprecated function\n");
+}
 
-BUILTIN_ROUTINE(F_TimeLineMomentAddScript) {
+void F_TimeLineMomentAddScript(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CTimeLine* timeline = TimeLineArg(args);
     if (!timeline) return;
     int32_t step = ZZGetInt32(args, 1);
@@ -244,12 +264,12 @@ BUILTIN_ROUTINE(F_TimeLineMomentAddScript) {
     else timeline->SetMomentScript(step, script);
 }
 
-BUILTIN_ROUTINE(F_TimeLineSize) {
+void F_TimeLineSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CTimeLine* timeline = TimeLineArg(args);
     SetReal(result, timeline ? timeline->GetCount() : -1);
 }
 
-BUILTIN_ROUTINE(F_TimeLineMaxMoment) {
+void F_TimeLineMaxMoment(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CTimeLine* timeline = TimeLineArg(args);
     SetReal(result, timeline ? timeline->GetTime(timeline->GetCount() - 1) : -1);
 }

@@ -60,13 +60,13 @@ float RoomHeight() {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_DrawSprite) {
+void F_DrawSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t frame;
     if (const CSprite* s = DrawSprite_GetArgs(self, argc, args, &frame))
         s->SpriteDrawSimple(frame, ArgFloat(argc, args, 2), ArgFloat(argc, args, 3));
 }
 
-BUILTIN_ROUTINE(F_DrawSpriteExt) {
+void F_DrawSpriteExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t frame;
     if (const CSprite* s = DrawSprite_GetArgs(self, argc, args, &frame))
         s->SpriteDraw(frame, ArgFloat(argc, args, 2), ArgFloat(argc, args, 3), ArgFloat(argc, args, 4),
@@ -74,7 +74,7 @@ BUILTIN_ROUTINE(F_DrawSpriteExt) {
                       ArgFloat(argc, args, 8));
 }
 
-BUILTIN_ROUTINE(F_DrawSpritePos) {
+void F_DrawSpritePos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CSprite* s = Sprite_Data(ArgInt32(argc, args, 0));
     if (!s) return ShowRuntimeError("Trying to draw non-existing sprite.", false);
     if (RefusesShapes(s, "draw_sprite_pos")) return;
@@ -99,10 +99,14 @@ void DrawPartOf(CInstance* self, int argc, RValue* args, const char* function, b
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_DrawSpritePart) { DrawPartOf(self, argc, args, "draw_sprite_part", false); }
-BUILTIN_ROUTINE(F_DrawSpritePartExt) { DrawPartOf(self, argc, args, "draw_sprite_part_ext", true); }
+void F_DrawSpritePart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawPartOf(self, argc, args, "draw_sprite_part", false);
+}
+void F_DrawSpritePartExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawPartOf(self, argc, args, "draw_sprite_part_ext", true);
+}
 
-BUILTIN_ROUTINE(F_DrawSpriteGeneral) {
+void F_DrawSpriteGeneral(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t frame;
     const CSprite* s = DrawSprite_GetArgs(self, argc, args, &frame);
     if (!s || RefusesShapes(s, "draw_sprite_general")) return;
@@ -126,8 +130,12 @@ void DrawStretchedOf(CInstance* self, int argc, RValue* args, bool extended) {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_DrawSpriteStretched) { DrawStretchedOf(self, argc, args, false); }
-BUILTIN_ROUTINE(F_DrawSpriteStretchedExt) { DrawStretchedOf(self, argc, args, true); }
+void F_DrawSpriteStretched(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawStretchedOf(self, argc, args, false);
+}
+void F_DrawSpriteStretchedExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawStretchedOf(self, argc, args, true);
+}
 
 namespace {
 
@@ -143,8 +151,12 @@ void DrawTiledOf(CInstance* self, int argc, RValue* args, bool extended) {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_DrawSpriteTiled) { DrawTiledOf(self, argc, args, false); }
-BUILTIN_ROUTINE(F_DrawSpriteTiledExt) { DrawTiledOf(self, argc, args, true); }
+void F_DrawSpriteTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawTiledOf(self, argc, args, false);
+}
+void F_DrawSpriteTiledExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawTiledOf(self, argc, args, true);
+}
 
 namespace {
 
@@ -170,16 +182,16 @@ void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, f
 
 // Vector shapes are not read from the game image yet: a sprite has no shape
 // that could contain the point, and none to draw.
-BUILTIN_ROUTINE(F_CollisionShape) {
+void F_CollisionShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, 0.0);
     if (!Sprite_Data(ArgInt32(argc, args, 0))) ShowRuntimeError("Trying to draw non-existing sprite.", false);
 }
 
-BUILTIN_ROUTINE(F_DrawShape) {
+void F_DrawShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!Sprite_Data(ArgInt32(argc, args, 0))) ShowRuntimeError("Trying to draw non-existing sprite.", false);
 }
 
-BUILTIN_ROUTINE(F_DrawShapeString) {
+void F_DrawShapeString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!Sprite_Data(ArgInt32(argc, args, 0))) return ShowRuntimeError("Trying to draw non-existing sprite.", false);
     DrawShapeString(ArgString(argc, args, 2));
 }
@@ -262,16 +274,32 @@ void DrawBackgroundTiledOf(int argc, RValue* args, bool extended) {
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_DrawBackground) { DrawBackgroundExtOf(argc, args, false); }
-BUILTIN_ROUTINE(F_DrawBackgroundExt) { DrawBackgroundExtOf(argc, args, true); }
-BUILTIN_ROUTINE(F_DrawBackgroundStretched) { DrawBackgroundStretchedOf(argc, args, false); }
-BUILTIN_ROUTINE(F_DrawBackgroundStretchedExt) { DrawBackgroundStretchedOf(argc, args, true); }
-BUILTIN_ROUTINE(F_DrawBackgroundPart) { DrawBackgroundPartOf(argc, args, false); }
-BUILTIN_ROUTINE(F_DrawBackgroundPartExt) { DrawBackgroundPartOf(argc, args, true); }
-BUILTIN_ROUTINE(F_DrawBackgroundTiled) { DrawBackgroundTiledOf(argc, args, false); }
-BUILTIN_ROUTINE(F_DrawBackgroundTiledExt) { DrawBackgroundTiledOf(argc, args, true); }
+void F_DrawBackground(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawBackgroundExtOf(argc, args, false);
+}
+void F_DrawBackgroundExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawBackgroundExtOf(argc, args, true);
+}
+void F_DrawBackgroundStretched(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawBackgroundStretchedOf(argc, args, false);
+}
+void F_DrawBackgroundStretchedExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawBackgroundStretchedOf(argc, args, true);
+}
+void F_DrawBackgroundPart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawBackgroundPartOf(argc, args, false);
+}
+void F_DrawBackgroundPartExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawBackgroundPartOf(argc, args, true);
+}
+void F_DrawBackgroundTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawBackgroundTiledOf(argc, args, false);
+}
+void F_DrawBackgroundTiledExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawBackgroundTiledOf(argc, args, true);
+}
 
-BUILTIN_ROUTINE(F_DrawBackgroundGeneral) {
+void F_DrawBackgroundGeneral(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     BackgroundTarget t = BackgroundArg(argc, args);
     if (!t) return;
     float f[9];

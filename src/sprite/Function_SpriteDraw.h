@@ -12,28 +12,28 @@ void DrawSprite(CInstance* self, int32_t sprite, int32_t subimage, float x, floa
 void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, float y, float xscale, float yscale,
                    float angle, uint32_t colour, float alpha);
 
-BUILTIN_ROUTINE(F_CollisionShape);
-BUILTIN_ROUTINE(F_DrawSprite);
-BUILTIN_ROUTINE(F_DrawShape);
-BUILTIN_ROUTINE(F_DrawShapeString);
-BUILTIN_ROUTINE(F_DrawSpriteExt);
-BUILTIN_ROUTINE(F_DrawSpritePos);
-BUILTIN_ROUTINE(F_DrawSpriteStretched);
-BUILTIN_ROUTINE(F_DrawSpriteStretchedExt);
-BUILTIN_ROUTINE(F_DrawSpritePart);
-BUILTIN_ROUTINE(F_DrawSpritePartExt);
-BUILTIN_ROUTINE(F_DrawSpriteGeneral);
-BUILTIN_ROUTINE(F_DrawSpriteTiled);
-BUILTIN_ROUTINE(F_DrawSpriteTiledExt);
-BUILTIN_ROUTINE(F_DrawBackground);
-BUILTIN_ROUTINE(F_DrawBackgroundExt);
-BUILTIN_ROUTINE(F_DrawBackgroundStretched);
-BUILTIN_ROUTINE(F_DrawBackgroundStretchedExt);
-BUILTIN_ROUTINE(F_DrawBackgroundPart);
-BUILTIN_ROUTINE(F_DrawBackgroundPartExt);
-BUILTIN_ROUTINE(F_DrawBackgroundGeneral);
-BUILTIN_ROUTINE(F_DrawBackgroundTiled);
-BUILTIN_ROUTINE(F_DrawBackgroundTiledExt);
+void F_CollisionShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawShapeString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpriteExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpritePos(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpriteStretched(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpriteStretchedExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpritePart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpritePartExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpriteGeneral(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpriteTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawSpriteTiledExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackground(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackgroundExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackgroundStretched(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackgroundStretchedExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackgroundPart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackgroundPartExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackgroundGeneral(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackgroundTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DrawBackgroundTiledExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // The sprite drawing block of the graphic group, with draw_self's routine
 // (which lives with the instances) in its place.

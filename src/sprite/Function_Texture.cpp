@@ -12,7 +12,7 @@
 #include "sprite/Font_Draw.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Font_Main.h"
@@ -88,7 +88,7 @@ struct MeasuredText {
 
 // ---- Textures ----
 
-BUILTIN_ROUTINE(F_SpriteGetTexture) {
+void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CSprite* sprite = Sprite_Data(ArgInt32(argc, args, 0));
     if (!sprite) return ShowRuntimeError("Trying to get texture from non-existing sprite.", false);
     if (sprite->type == SPRITE_TYPE_VECTOR) {
@@ -102,19 +102,19 @@ BUILTIN_ROUTINE(F_SpriteGetTexture) {
     SetHandle(result, sprite->GetTexture(FrameArg(self, argc, args, 1)));
 }
 
-BUILTIN_ROUTINE(F_BackgroundGetTexture) {
+void F_BackgroundGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CBackground* background = Background_Data(ArgInt32(argc, args, 0));
     if (!background) return ShowRuntimeError("Trying to get texture from non-existing background.", false);
     SetHandle(result, background->GetTexture());
 }
 
-BUILTIN_ROUTINE(F_FontGetTexture) {
+void F_FontGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CFontKV* font = Font_Data(ArgInt32(argc, args, 0));
     if (!font) return ShowRuntimeError("trying to get texture from non-existing font", false);
     SetHandle(result, font->GetTexture());
 }
 
-BUILTIN_ROUTINE(F_SpriteGetUVs) {
+void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CSprite* sprite = Sprite_Data(ArgInt32(argc, args, 0));
     if (!sprite) return ShowRuntimeError("Trying to get texture from non-existing sprite.", false);
     if (sprite->type != SPRITE_TYPE_BITMAP)
@@ -122,33 +122,43 @@ BUILTIN_ROUTINE(F_SpriteGetUVs) {
     SetUVs(result, sprite->GetTexture(FrameArg(self, argc, args, 1)), 8);
 }
 
-BUILTIN_ROUTINE(F_BackgroundGetUVs) {
+void F_BackgroundGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CBackground* background = Background_Data(ArgInt32(argc, args, 0));
     if (!background) return ShowRuntimeError("Trying to get texture from non-existing background.", false);
     SetUVs(result, background->GetTexture(), 8);
 }
 
-BUILTIN_ROUTINE(F_FontGetUVs) {
+void F_FontGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const CFontKV* font = Font_Data(ArgInt32(argc, args, 0));
     if (!font) return ShowRuntimeError("trying to get texture from non-existing font", false);
     SetUVs(result, font->GetTexture(), 4);
 }
 
-BUILTIN_ROUTINE(F_TextureGetUVs) { SetUVs(result, HandleArg(argc, args, 0), 8); }
+void F_TextureGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetUVs(result, HandleArg(argc, args, 0), 8);
+}
 
-BUILTIN_ROUTINE(F_TextureExists) { SetReal(result, GR_Texture_Exists(IdOf(HandleArg(argc, args, 0))) ? 1.0 : 0.0); }
+void F_TextureExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Texture_Exists(IdOf(HandleArg(argc, args, 0))) ? 1.0 : 0.0);
+}
 
-BUILTIN_ROUTINE(F_TextureGetWidth) { SetReal(result, GR_Texture_GetWidth(IdOf(HandleArg(argc, args, 0)))); }
+void F_TextureGetWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Texture_GetWidth(IdOf(HandleArg(argc, args, 0))));
+}
 
-BUILTIN_ROUTINE(F_TextureGetHeight) { SetReal(result, GR_Texture_GetHeight(IdOf(HandleArg(argc, args, 0)))); }
+void F_TextureGetHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Texture_GetHeight(IdOf(HandleArg(argc, args, 0))));
+}
 
-BUILTIN_ROUTINE(F_TexturePreload) { GR_Texture_Preload(IdOf(HandleArg(argc, args, 0))); }
+void F_TexturePreload(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Texture_Preload(IdOf(HandleArg(argc, args, 0)));
+}
 
-BUILTIN_ROUTINE(F_TextureSetPriority) {
+void F_TextureSetPriority(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Texture_SetPriority(IdOf(HandleArg(argc, args, 0)), uint32_t(ArgInt32(argc, args, 1)));
 }
 
-BUILTIN_ROUTINE(F_TextureGlobalScale) {
+void F_TextureGlobalScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t scale = ArgInt32(argc, args, 0);
     if (scale < 1 || (scale & (scale - 1)) != 0) {
         // A scale the decoders would divide by never gets stored, also when
@@ -164,32 +174,42 @@ BUILTIN_ROUTINE(F_TextureGlobalScale) {
 void DrawSetFont(int32_t font) { GR_Text_SetFont(font); }
 void DrawSetHalign(int32_t alignment) { GR_Text_SetHalign(alignment); }
 
-BUILTIN_ROUTINE(F_DrawSetFont) { DrawSetFont(ArgInt32(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DrawSetHalign) { DrawSetHalign(ArgInt32(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DrawSetValign) { GR_Text_SetValign(ArgInt32(argc, args, 0)); }
+void F_DrawSetFont(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawSetFont(ArgInt32(argc, args, 0));
+}
+void F_DrawSetHalign(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawSetHalign(ArgInt32(argc, args, 0));
+}
+void F_DrawSetValign(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    GR_Text_SetValign(ArgInt32(argc, args, 0));
+}
 
-BUILTIN_ROUTINE(F_StringWidth) { SetReal(result, GR_Text_Width(MeasuredText(argc, args, 0).get(), -1, -1)); }
-BUILTIN_ROUTINE(F_StringHeight) { SetReal(result, GR_Text_Height(MeasuredText(argc, args, 0).get(), -1, -1)); }
-BUILTIN_ROUTINE(F_StringWidthExt) {
+void F_StringWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Text_Width(MeasuredText(argc, args, 0).get(), -1, -1));
+}
+void F_StringHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GR_Text_Height(MeasuredText(argc, args, 0).get(), -1, -1));
+}
+void F_StringWidthExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, GR_Text_Width(MeasuredText(argc, args, 0).get(), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2)));
 }
-BUILTIN_ROUTINE(F_StringHeightExt) {
+void F_StringHeightExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result,
             GR_Text_Height(MeasuredText(argc, args, 0).get(), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2)));
 }
 
-BUILTIN_ROUTINE(F_DrawText) {
+void F_DrawText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Text_Draw(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), DrawnText(argc, args, 2).text, -1, -1);
 }
-BUILTIN_ROUTINE(F_DrawTextExt) {
+void F_DrawTextExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Text_Draw(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), DrawnText(argc, args, 2).text,
                  ArgInt32(argc, args, 3), ArgInt32(argc, args, 4));
 }
-BUILTIN_ROUTINE(F_DrawTextTransformed) {
+void F_DrawTextTransformed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Text_DrawTransformed(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), DrawnText(argc, args, 2).text, -1, -1,
                             ArgFloat(argc, args, 3), ArgFloat(argc, args, 4), ArgFloat(argc, args, 5));
 }
-BUILTIN_ROUTINE(F_DrawTextExtTransformed) {
+void F_DrawTextExtTransformed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_Text_DrawTransformed(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1), DrawnText(argc, args, 2).text,
                             ArgInt32(argc, args, 3), ArgInt32(argc, args, 4), ArgFloat(argc, args, 5),
                             ArgFloat(argc, args, 6), ArgFloat(argc, args, 7));
@@ -214,15 +234,17 @@ void DrawTextColoured(int argc, RValue* args, int32_t separation, int32_t width,
 
 }  // namespace
 
-BUILTIN_ROUTINE(F_DrawTextColour) { DrawTextColoured(argc, args, -1, -1, 3, false, 1, 1, 0); }
-BUILTIN_ROUTINE(F_DrawTextExtColour) {
+void F_DrawTextColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    DrawTextColoured(argc, args, -1, -1, 3, false, 1, 1, 0);
+}
+void F_DrawTextExtColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DrawTextColoured(argc, args, ArgInt32(argc, args, 3), ArgInt32(argc, args, 4), 5, false, 1, 1, 0);
 }
-BUILTIN_ROUTINE(F_DrawTextTransformedColour) {
+void F_DrawTextTransformedColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DrawTextColoured(argc, args, -1, -1, 6, true, ArgFloat(argc, args, 3), ArgFloat(argc, args, 4),
                      ArgFloat(argc, args, 5));
 }
-BUILTIN_ROUTINE(F_DrawTextExtTransformedColour) {
+void F_DrawTextExtTransformedColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     DrawTextColoured(argc, args, ArgInt32(argc, args, 3), ArgInt32(argc, args, 4), 8, true, ArgFloat(argc, args, 5),
                      ArgFloat(argc, args, 6), ArgFloat(argc, args, 7));
 }

@@ -11,7 +11,7 @@
 #include "base/RunFlags.h"
 #include "code/LoadedImage.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 
 namespace {
 

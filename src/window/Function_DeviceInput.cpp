@@ -23,21 +23,27 @@ VirtualKey* RecordOfHandle(int32_t handle) {
     return &table[handle - 1];
 }
 
-BUILTIN_ROUTINE(F_DeviceMouseCheckButton) {
+void F_DeviceMouseCheckButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetFlag(result, MouseButtonTest(ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)));
 }
-BUILTIN_ROUTINE(F_DeviceMouseCheckButtonPressed) {
+void F_DeviceMouseCheckButtonPressed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetFlag(result, MousePressedTest(ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)));
 }
-BUILTIN_ROUTINE(F_DeviceMouseCheckButtonReleased) {
+void F_DeviceMouseCheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetFlag(result, MouseReleasedTest(ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)));
 }
-BUILTIN_ROUTINE(F_DeviceMouseX) { SetReal(result, Window_DeviceRoomX(ArgInt32(argc, args, 0))); }
-BUILTIN_ROUTINE(F_DeviceMouseY) { SetReal(result, Window_DeviceRoomY(ArgInt32(argc, args, 0))); }
-BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable) {}
-BUILTIN_ROUTINE(F_DeviceIsKeypadOpen) { SetReal(result, 0); }
+void F_DeviceMouseX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Window_DeviceRoomX(ArgInt32(argc, args, 0)));
+}
+void F_DeviceMouseY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Window_DeviceRoomY(ArgInt32(argc, args, 0)));
+}
+void F_DeviceMouseDbclickEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {}
+void F_DeviceIsKeypadOpen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, 0);
+}
 
-BUILTIN_ROUTINE(F_VirtualKeyAdd) {
+void F_VirtualKeyAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     VirtualKey* record = VirtualKey_FindFree();
     if (!record) {
         SetReal(result, -1);
@@ -55,13 +61,13 @@ BUILTIN_ROUTINE(F_VirtualKeyAdd) {
     SetReal(result, record->id + 1);
 }
 
-BUILTIN_ROUTINE(F_VirtualKeyDelete) {
+void F_VirtualKeyDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags = 0;
 }
-BUILTIN_ROUTINE(F_VirtualKeyShow) {
+void F_VirtualKeyShow(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags |= VIRTUAL_KEY_VISIBLE;
 }
-BUILTIN_ROUTINE(F_VirtualKeyHide) {
+void F_VirtualKeyHide(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags &= ~VIRTUAL_KEY_VISIBLE;
 }
 

@@ -50,26 +50,48 @@ void WaitFor(bool (*arrived)()) {
     }
 }
 
-BUILTIN_ROUTINE(F_KeyboardCheck) { SetFlag(result, KeyboardCheck(ArgInt32(argc, args, 0))); }
-BUILTIN_ROUTINE(F_KeyboardCheckPressed) { SetFlag(result, KeyTest(IO_KeyPressed, ArgInt32(argc, args, 0))); }
-BUILTIN_ROUTINE(F_KeyboardCheckReleased) { SetFlag(result, KeyTest(IO_KeyReleased, ArgInt32(argc, args, 0))); }
-BUILTIN_ROUTINE(F_KeyboardCheckDirect) { SetFlag(result, Host_KeyDownNow(ArgUint32(argc, args, 0))); }
-BUILTIN_ROUTINE(F_MouseCheckButton) { SetFlag(result, MouseButtonTest(ArgInt32(argc, args, 0), 0)); }
-BUILTIN_ROUTINE(F_MouseCheckButtonPressed) { SetFlag(result, MousePressedTest(ArgInt32(argc, args, 0), 0)); }
-BUILTIN_ROUTINE(F_MouseCheckButtonReleased) { SetFlag(result, MouseReleasedTest(ArgInt32(argc, args, 0), 0)); }
-BUILTIN_ROUTINE(F_MouseWheelUp) { SetFlag(result, IO_WheelUp(0)); }
-BUILTIN_ROUTINE(F_MouseWheelDown) { SetFlag(result, IO_WheelDown(0)); }
+void F_KeyboardCheck(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, KeyboardCheck(ArgInt32(argc, args, 0)));
+}
+void F_KeyboardCheckPressed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, KeyTest(IO_KeyPressed, ArgInt32(argc, args, 0)));
+}
+void F_KeyboardCheckReleased(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, KeyTest(IO_KeyReleased, ArgInt32(argc, args, 0)));
+}
+void F_KeyboardCheckDirect(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, Host_KeyDownNow(ArgUint32(argc, args, 0)));
+}
+void F_MouseCheckButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, MouseButtonTest(ArgInt32(argc, args, 0), 0));
+}
+void F_MouseCheckButtonPressed(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, MousePressedTest(ArgInt32(argc, args, 0), 0));
+}
+void F_MouseCheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, MouseReleasedTest(ArgInt32(argc, args, 0), 0));
+}
+void F_MouseWheelUp(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, IO_WheelUp(0));
+}
+void F_MouseWheelDown(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, IO_WheelDown(0));
+}
 
-BUILTIN_ROUTINE(F_KeyboardSetMap) { IO_SetKeyMap(ArgUint32(argc, args, 0), ArgUint32(argc, args, 1)); }
-BUILTIN_ROUTINE(F_KeyboardGetMap) { SetReal(result, IO_MapKey(ArgUint32(argc, args, 0))); }
-BUILTIN_ROUTINE(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+void F_KeyboardSetMap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    IO_SetKeyMap(ArgUint32(argc, args, 0), ArgUint32(argc, args, 1));
+}
+void F_KeyboardGetMap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, IO_MapKey(ArgUint32(argc, args, 0)));
+}
+void F_KeyboardUnsetMap(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { IO_ResetKeyMap(); }
 
-BUILTIN_ROUTINE(F_KeyboardClear) {
+void F_KeyboardClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PumpMessages();
     IO_ClearKey(ArgInt32(argc, args, 0));
 }
 
-BUILTIN_ROUTINE(F_MouseClear) {
+void F_MouseClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PumpMessages();
     const int32_t button = ArgInt32(argc, args, 0);
     if (button != -1) {
@@ -79,34 +101,40 @@ BUILTIN_ROUTINE(F_MouseClear) {
     for (int32_t b = 1; b <= IO_BUTTONS_PER_DEVICE; ++b) IO_ClearButton(b, 0);
 }
 
-BUILTIN_ROUTINE(F_IoClear) {
+void F_IoClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PumpMessages();
     IO_Clear();
 }
 
-BUILTIN_ROUTINE(F_IoHandle) { PumpMessages(); }
-BUILTIN_ROUTINE(F_KeyboardKeyPress) { Host_SendKey(ArgUint32(argc, args, 0), true); }
-BUILTIN_ROUTINE(F_KeyboardKeyRelease) { Host_SendKey(ArgUint32(argc, args, 0), false); }
-BUILTIN_ROUTINE(F_KeyboardGetNumlock) { SetFlag(result, Host_NumLockOn()); }
+void F_IoHandle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { PumpMessages(); }
+void F_KeyboardKeyPress(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Host_SendKey(ArgUint32(argc, args, 0), true);
+}
+void F_KeyboardKeyRelease(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Host_SendKey(ArgUint32(argc, args, 0), false);
+}
+void F_KeyboardGetNumlock(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, Host_NumLockOn());
+}
 
-BUILTIN_ROUTINE(F_KeyboardSetNumlock) {
+void F_KeyboardSetNumlock(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (ZZGetBool(args, 0) == Host_NumLockOn()) return;
     Host_SendKey(VK_NUMLOCK, true);
     Host_SendKey(VK_NUMLOCK, false);
 }
 
-BUILTIN_ROUTINE(F_KeyboardWait) {
+void F_KeyboardWait(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     IO_SetLastKey(0);
     WaitFor([] { return g_WindowInput.lastKey != 0; });
 }
 
-BUILTIN_ROUTINE(F_MouseWait) {
+void F_MouseWait(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     g_WindowInput.lastButton = 0;
     WaitFor([] { return g_WindowInput.lastButton != 0; });
 }
 
 // Accepted and without effect; the result stays as it was.
-BUILTIN_ROUTINE(F_NoEffect) {}
+void F_NoEffect(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {}
 
 // A picked file may be opened (or written) from now on although it lies
 // outside the game's own folders; a cancelled dialog admits nothing.
@@ -115,21 +143,21 @@ void FileNameResult(RValue& result, const std::optional<std::string>& chosen, Wh
     ZZCreateString(result, chosen ? chosen->c_str() : "");
 }
 
-BUILTIN_ROUTINE(F_GetOpenFilename) {
+void F_GetOpenFilename(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FileNameResult(result, FileDialog_Open(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr, nullptr),
                    &ReadWhitelist);
 }
-BUILTIN_ROUTINE(F_GetSaveFilename) {
+void F_GetSaveFilename(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FileNameResult(result, FileDialog_Save(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr, nullptr),
                    &WriteWhitelist);
 }
-BUILTIN_ROUTINE(F_GetOpenFilenameExt) {
+void F_GetOpenFilenameExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FileNameResult(result,
                    FileDialog_Open(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2),
                                    ArgString(argc, args, 3)),
                    &ReadWhitelist);
 }
-BUILTIN_ROUTINE(F_GetSaveFilenameExt) {
+void F_GetSaveFilenameExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FileNameResult(result,
                    FileDialog_Save(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2),
                                    ArgString(argc, args, 3)),

@@ -17,32 +17,32 @@ bool Read(RValue* args, HostJoystickState& state) { return HostJoystick_Read(Joy
 
 bool Caps(RValue* args, HostJoystickCaps& caps) { return HostJoystick_Caps(JoystickOfId(ZZGetInt32(args, 0)), &caps); }
 
-BUILTIN_ROUTINE(F_JoystickExists) {
+void F_JoystickExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     HostJoystickState state{};
     SetReal(result, Read(args, state) ? 1 : 0);
 }
 
-BUILTIN_ROUTINE(F_JoystickName) {
+void F_JoystickName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     HostJoystickCaps caps{};
     ZZCreateString(result, Caps(args, caps) ? caps.name.c_str() : "");
 }
 
-BUILTIN_ROUTINE(F_JoystickAxes) {
+void F_JoystickAxes(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     HostJoystickCaps caps{};
     SetReal(result, Caps(args, caps) ? caps.axes : 0);
 }
 
-BUILTIN_ROUTINE(F_JoystickButtons) {
+void F_JoystickButtons(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     HostJoystickCaps caps{};
     SetReal(result, Caps(args, caps) ? caps.buttons : 0);
 }
 
-BUILTIN_ROUTINE(F_JoystickHasPov) {
+void F_JoystickHasPov(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     HostJoystickCaps caps{};
     SetReal(result, Caps(args, caps) && caps.hasPov ? 1 : 0);
 }
 
-BUILTIN_ROUTINE(F_JoystickCheckButton) {
+void F_JoystickCheckButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     HostJoystickState state{};
     const int32_t button = ZZGetInt32(args, 1);
     const bool held = button >= 1 && button <= 32 && Read(args, state) && (state.buttons >> (button - 1)) & 1u;
@@ -50,18 +50,20 @@ BUILTIN_ROUTINE(F_JoystickCheckButton) {
 }
 
 template <uint32_t HostJoystickState::*Axis>
-BUILTIN_ROUTINE(F_JoystickAxis) {
+void F_JoystickAxis(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     HostJoystickState state{};
     SetReal(result, Read(args, state) ? (double)((float)(state.*Axis) / 32767.0f - 1.0f) : 0.0);
 }
 
-BUILTIN_ROUTINE(F_JoystickPov) {
+void F_JoystickPov(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     HostJoystickState state{};
     const bool read = Read(args, state);
     SetReal(result, read && state.pov <= 36000 ? state.pov / 100.0 : -1.0);
 }
 
-BUILTIN_ROUTINE(F_JoystickDirection) { SetReal(result, Joystick_Direction(ZZGetInt32(args, 0))); }
+void F_JoystickDirection(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Joystick_Direction(ZZGetInt32(args, 0)));
+}
 
 }  // namespace
 

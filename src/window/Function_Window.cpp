@@ -9,7 +9,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "sprite/Function_Texture.h"
 #include "graphics/VertexBatch.h"
 #include "host/Display.h"
@@ -45,108 +45,176 @@ int32_t PairPart(Query query, bool second) {
 
 void ClientPosition(int32_t* x, int32_t* y) { Host_GetClientPosition(g_MainWindow, x, y); }
 
-BUILTIN_ROUTINE(F_DisplayGetWidth) { SetReal(result, PairPart(Host_GetScreenSize, false)); }
-BUILTIN_ROUTINE(F_DisplayGetHeight) { SetReal(result, PairPart(Host_GetScreenSize, true)); }
-BUILTIN_ROUTINE(F_DisplayGetColordepth) { SetReal(result, GetDisplayColourDepth()); }
-BUILTIN_ROUTINE(F_DisplayGetFrequency) { SetReal(result, GetDisplayFrequency()); }
-BUILTIN_ROUTINE(F_DisplayGetOrientation) { SetReal(result, 0); }
-BUILTIN_ROUTINE(F_DisplaySetSize) {
+void F_DisplayGetWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, PairPart(Host_GetScreenSize, false));
+}
+void F_DisplayGetHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, PairPart(Host_GetScreenSize, true));
+}
+void F_DisplayGetColordepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GetDisplayColourDepth());
+}
+void F_DisplayGetFrequency(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, GetDisplayFrequency());
+}
+void F_DisplayGetOrientation(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, 0);
+}
+void F_DisplaySetSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ChangeDisplay(result, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), 0, 0);
 }
-BUILTIN_ROUTINE(F_DisplaySetColordepth) { ChangeDisplay(result, 0, 0, 0, ArgInt32(argc, args, 0)); }
-BUILTIN_ROUTINE(F_DisplaySetFrequency) { ChangeDisplay(result, 0, 0, ArgInt32(argc, args, 0), 0); }
-BUILTIN_ROUTINE(F_DisplaySetAll) {
+void F_DisplaySetColordepth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ChangeDisplay(result, 0, 0, 0, ArgInt32(argc, args, 0));
+}
+void F_DisplaySetFrequency(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ChangeDisplay(result, 0, 0, ArgInt32(argc, args, 0), 0);
+}
+void F_DisplaySetAll(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     ChangeDisplay(result, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
                   ArgInt32(argc, args, 3));
 }
 // Asks only: the mode stays and no reset follows.
-BUILTIN_ROUTINE(F_DisplayTestAll) {
+void F_DisplayTestAll(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetFlag(result, TestDisplayMode(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
                                     ArgInt32(argc, args, 3)));
 }
-BUILTIN_ROUTINE(F_DisplayReset) { ResizeCountdown = 1; }
-BUILTIN_ROUTINE(F_DisplayMouseGetX) { SetReal(result, PairPart(Host_GetCursorPosition, false)); }
-BUILTIN_ROUTINE(F_DisplayMouseGetY) { SetReal(result, PairPart(Host_GetCursorPosition, true)); }
-BUILTIN_ROUTINE(F_DisplayMouseSet) {
+void F_DisplayReset(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { ResizeCountdown = 1; }
+void F_DisplayMouseGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, PairPart(Host_GetCursorPosition, false));
+}
+void F_DisplayMouseGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, PairPart(Host_GetCursorPosition, true));
+}
+void F_DisplayMouseSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (g_Window.focus) Host_WarpMouseOnScreen(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));
 }
-BUILTIN_ROUTINE(F_DisplaySetUiVisibility) { SetReal(result, 0); }
+void F_DisplaySetUiVisibility(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, 0);
+}
 
-BUILTIN_ROUTINE(F_WindowSetFullscreen) { Window_SetFullscreen(ZZGetBool(args, 0)); }
-BUILTIN_ROUTINE(F_WindowGetFullscreen) { SetFlag(result, Window_GetFullscreen()); }
-BUILTIN_ROUTINE(F_WindowSetCaption) { Window_SetCaption(ArgString(argc, args, 0), false); }
-BUILTIN_ROUTINE(F_WindowGetCaption) { ZZCreateString(result, Window_GetCaption()); }
-BUILTIN_ROUTINE(F_WindowSetCursor) { Window_SetCursor(ArgInt32(argc, args, 0)); }
-BUILTIN_ROUTINE(F_WindowGetCursor) { SetReal(result, Window_GetCursor()); }
-BUILTIN_ROUTINE(F_WindowSetColour) { Window_SetColour(ArgUint32(argc, args, 0)); }
-BUILTIN_ROUTINE(F_WindowGetColour) { SetReal(result, (double)Window_GetColour()); }
-BUILTIN_ROUTINE(F_WindowSetMinWidth) {
+void F_WindowSetFullscreen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Window_SetFullscreen(ZZGetBool(args, 0));
+}
+void F_WindowGetFullscreen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, Window_GetFullscreen());
+}
+void F_WindowSetCaption(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Window_SetCaption(ArgString(argc, args, 0), false);
+}
+void F_WindowGetCaption(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    ZZCreateString(result, Window_GetCaption());
+}
+void F_WindowSetCursor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Window_SetCursor(ArgInt32(argc, args, 0));
+}
+void F_WindowGetCursor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Window_GetCursor());
+}
+void F_WindowSetColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Window_SetColour(ArgUint32(argc, args, 0));
+}
+void F_WindowGetColour(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, (double)Window_GetColour());
+}
+void F_WindowSetMinWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     g_Window.minWidth = ArgInt32(argc, args, 0);
     ApplyLimits();
 }
-BUILTIN_ROUTINE(F_WindowSetMaxWidth) {
+void F_WindowSetMaxWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     g_Window.maxWidth = ArgInt32(argc, args, 0);
     ApplyLimits();
 }
-BUILTIN_ROUTINE(F_WindowSetMinHeight) {
+void F_WindowSetMinHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     g_Window.minHeight = ArgInt32(argc, args, 0);
     ApplyLimits();
 }
-BUILTIN_ROUTINE(F_WindowSetMaxHeight) {
+void F_WindowSetMaxHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     g_Window.maxHeight = ArgInt32(argc, args, 0);
     ApplyLimits();
 }
-BUILTIN_ROUTINE(F_WindowSetPosition) { Window_SetPosition(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)); }
-BUILTIN_ROUTINE(F_WindowSetSize) { Window_SetSize(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)); }
-BUILTIN_ROUTINE(F_WindowSetRectangle) {
+void F_WindowSetPosition(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Window_SetPosition(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));
+}
+void F_WindowSetSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Window_SetSize(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));
+}
+void F_WindowSetRectangle(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     Window_SetRectangle(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
                         ArgInt32(argc, args, 3));
 }
-BUILTIN_ROUTINE(F_WindowCenter) { Window_Center(); }
-BUILTIN_ROUTINE(F_WindowGetX) { SetReal(result, PairPart(ClientPosition, false)); }
-BUILTIN_ROUTINE(F_WindowGetY) { SetReal(result, PairPart(ClientPosition, true)); }
-BUILTIN_ROUTINE(F_WindowGetWidth) { SetReal(result, Window_GetClientWidth()); }
-BUILTIN_ROUTINE(F_WindowGetHeight) { SetReal(result, Window_GetClientHeight()); }
-BUILTIN_ROUTINE(F_WindowGetVisibleRects) {
+void F_WindowCenter(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { Window_Center(); }
+void F_WindowGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, PairPart(ClientPosition, false));
+}
+void F_WindowGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, PairPart(ClientPosition, true));
+}
+void F_WindowGetWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Window_GetClientWidth());
+}
+void F_WindowGetHeight(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Window_GetClientHeight());
+}
+void F_WindowGetVisibleRects(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     std::vector<double> numbers;
     Window_GetVisibleRects(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), ArgInt32(argc, args, 2),
                            ArgInt32(argc, args, 3), numbers);
     CreateRealArray(result, (int)numbers.size(), numbers.data());
 }
-BUILTIN_ROUTINE(F_WindowMouseGetX) { SetReal(result, g_GameInput.pointerX[0]); }
-BUILTIN_ROUTINE(F_WindowMouseGetY) { SetReal(result, g_GameInput.pointerY[0]); }
-BUILTIN_ROUTINE(F_WindowMouseSet) { Window_SetMousePosition(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1)); }
+void F_WindowMouseGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, g_GameInput.pointerX[0]);
+}
+void F_WindowMouseGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, g_GameInput.pointerY[0]);
+}
+void F_WindowMouseSet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    Window_SetMousePosition(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));
+}
 // Device 0 through one view; a view not in use leaves the answer at 0.
 int32_t ViewMouse(int32_t view, bool wantY) {
     int32_t x = 0, y = 0;
     Window_ViewToRoom(view, g_GameInput.pointerX[0], g_GameInput.pointerY[0], x, y);
     return wantY ? y : x;
 }
-BUILTIN_ROUTINE(F_WindowViewMouseGetX) { SetReal(result, ViewMouse(ArgInt32(argc, args, 0), false)); }
-BUILTIN_ROUTINE(F_WindowViewMouseGetY) { SetReal(result, ViewMouse(ArgInt32(argc, args, 0), true)); }
-BUILTIN_ROUTINE(F_WindowViewsMouseGetX) { SetReal(result, Window_DeviceRoomX(0)); }
-BUILTIN_ROUTINE(F_WindowViewsMouseGetY) { SetReal(result, Window_DeviceRoomY(0)); }
-BUILTIN_ROUTINE(F_WindowGetVisible) { SetReal(result, 1); }
-BUILTIN_ROUTINE(F_Zero) { SetReal(result, 0); }
-BUILTIN_ROUTINE(F_NoEffect) {}
+void F_WindowViewMouseGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, ViewMouse(ArgInt32(argc, args, 0), false));
+}
+void F_WindowViewMouseGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, ViewMouse(ArgInt32(argc, args, 0), true));
+}
+void F_WindowViewsMouseGetX(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Window_DeviceRoomX(0));
+}
+void F_WindowViewsMouseGetY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, Window_DeviceRoomY(0));
+}
+void F_WindowGetVisible(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, 1);
+}
+void F_Zero(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { SetReal(result, 0); }
+void F_NoEffect(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {}
 
-BUILTIN_ROUTINE(F_DrawEnableDrawevent) { g_DrawEnabled = ZZGetBool(args, 0); }
+void F_DrawEnableDrawevent(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_DrawEnabled = ZZGetBool(args, 0);
+}
 
 // Method 0 while the shared buffer is on, else 2 while buffers are off, else 1.
-BUILTIN_ROUTINE(F_DisplayGetVertexBufferMethod) {
+void F_DisplayGetVertexBufferMethod(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     switch (g_BatchState.method) {
     case BatchMethod::SingleBuffer: SetReal(result, 0); break;
     case BatchMethod::NoBuffer: SetReal(result, 2); break;
     default: SetReal(result, 1); break;
     }
 }
-BUILTIN_ROUTINE(F_DisplaySetVertexBufferMethod) {
+void F_DisplaySetVertexBufferMethod(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_SetVertexBufferMethod(ArgInt32(argc, args, 0));
     SetReal(result, 0);
 }
-BUILTIN_ROUTINE(F_DisplayGetAlternateSync) { SetFlag(result, g_DeviceOptions.alternateSync); }
+void F_DisplayGetAlternateSync(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetFlag(result, g_DeviceOptions.alternateSync);
+}
 // Without a compositor the alternate method cannot be had.
-BUILTIN_ROUTINE(F_DisplaySetAlternateSync) {
+void F_DisplaySetAlternateSync(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     bool on = ZZGetBool(args, 0);
     if (on && !g_DeviceOptions.compositor) {
         g_ReleaseConsole->Output("Alternate Vsync not supported on Windows XP\n");
@@ -157,9 +225,15 @@ BUILTIN_ROUTINE(F_DisplaySetAlternateSync) {
     SetReal(result, 0);
 }
 
-BUILTIN_ROUTINE(F_DrawEnableSwfAA) { g_SwfAntiAlias.enabled = ZZGetBool(args, 0); }
-BUILTIN_ROUTINE(F_DrawSetSwfAALevel) { g_SwfAntiAlias.level = std::clamp(ArgFloat(argc, args, 0), 0.0f, 1.0f); }
-BUILTIN_ROUTINE(F_DrawGetSwfAALevel) { SetReal(result, g_SwfAntiAlias.level); }
+void F_DrawEnableSwfAA(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_SwfAntiAlias.enabled = ZZGetBool(args, 0);
+}
+void F_DrawSetSwfAALevel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    g_SwfAntiAlias.level = std::clamp(ArgFloat(argc, args, 0), 0.0f, 1.0f);
+}
+void F_DrawGetSwfAALevel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReal(result, g_SwfAntiAlias.level);
+}
 
 struct Row {
     const char* name;

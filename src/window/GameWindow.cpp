@@ -7,7 +7,7 @@
 #include "base/Console.h"
 #include "code/GameHeader.h"
 #include "code/Option.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "host/Environment.h"
 #include "host/KeyCodes.h"
 #include "host/Window.h"

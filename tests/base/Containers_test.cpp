@@ -12,6 +12,7 @@
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
+#include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
 #include "support/ErrorTrap.h"
 #include "base/DsTestSupport.h"
@@ -49,9 +50,9 @@ TEST(DsRegistration, AllBuiltinsInTheirFixedOrderWithCountsAndFlag) {
     };
     Function_Free();
     InitDsFunctions();
-    ASSERT_EQ(the_numb, (int32_t)(sizeof expected / sizeof expected[0]));
-    ASSERT_EQ(the_numb, 130);
-    for (int i = 0; i < the_numb; ++i) {
+    ASSERT_EQ(g_Functions.count, (int32_t)(sizeof expected / sizeof expected[0]));
+    ASSERT_EQ(g_Functions.count, 130);
+    for (int i = 0; i < g_Functions.count; ++i) {
         const char* name = nullptr;
         TRoutine routine = nullptr;
         int argc = 0;

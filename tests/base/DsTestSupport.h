@@ -13,6 +13,7 @@
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
+#include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"

@@ -10,7 +10,7 @@
 #include "code/Option.h"
 #include "debug/Debugger.h"
 #include "code/StackTrace.h"
-#include "graphics/Shader.h"
+#include "graphics/ShaderCompileFailure.h"
 #include "host/Dialog.h"
 #include "code/EventState.h"
 #include "support/ErrorTrap.h"

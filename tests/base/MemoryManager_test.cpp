@@ -289,9 +289,9 @@ TEST_F(MemoryLog, RecordsParseBackWithNamesBeforeTheirFirstUse) {
     MemTagPop();
     FunctionEntry builtin{};
     strcpy(builtin.name, "ds_list_add");
-    g_pCurrentFunction = &builtin;
+    g_Functions.current = &builtin;
     void* c = MEM_ALLOC(12);
-    g_pCurrentFunction = nullptr;
+    g_Functions.current = nullptr;
     void* d = MEM_ALLOC(20);  // no context
     void* fromWorker = nullptr;
     std::thread([&] { fromWorker = MEM_ALLOC(24); }).join();

@@ -20,9 +20,9 @@ protected:
     void SetUp() override {
         entry = {};
         strcpy(entry.name, "dummy_builtin");
-        g_pCurrentFunction = &entry;
+        g_Functions.current = &entry;
     }
-    void TearDown() override { g_pCurrentFunction = nullptr; }
+    void TearDown() override { g_Functions.current = nullptr; }
     FunctionEntry entry;
     ErrorTrap trap;
 };

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "base/Environment.h"
+#include "base/EnvironmentVariable.h"
 #include "base/MemoryManager.h"
 #include "base/Timing.h"
 

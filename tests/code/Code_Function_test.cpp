@@ -16,7 +16,7 @@ protected:
     void TearDown() override {
         Function_Free();
         g_NativeMode = true;
-        g_pCurrentFunction = nullptr;
+        g_Functions.current = nullptr;
     }
 };
 
@@ -33,12 +33,12 @@ TEST_F(FunctionRegistry, RepeatedNameKeepsBothEntriesAndLookupsTakeTheFirst) {
     Function_Add("sprite_create_from_screen", Nothing, 8, 0);
     Function_Add("other_function", Nothing, 1, 1);
     Function_Add("sprite_create_from_screen", Nothing, 10, 0);
-    ASSERT_EQ(the_numb, 3);
+    ASSERT_EQ(g_Functions.count, 3);
 
     EXPECT_EQ(FindId("sprite_create_from_screen"), 0);
     Function_Replace("sprite_create_from_screen", Other);
-    EXPECT_EQ(the_functions[0].routine, &Other);
-    EXPECT_EQ(the_functions[2].routine, &Nothing);
+    EXPECT_EQ(g_Functions.entries[0].routine, &Other);
+    EXPECT_EQ(g_Functions.entries[2].routine, &Nothing);
 
     const char* name = nullptr;
     TRoutine routine = nullptr;
@@ -46,14 +46,14 @@ TEST_F(FunctionRegistry, RepeatedNameKeepsBothEntriesAndLookupsTakeTheFirst) {
     uint8_t flag = 9;
     Function_GetByIndex(2, &name, &routine, &argc, &flag);
     EXPECT_STREQ(name, "sprite_create_from_screen");
-    EXPECT_EQ(name, the_functions[2].name);  // the table's own storage
+    EXPECT_EQ(name, g_Functions.entries[2].name);  // the table's own storage
     EXPECT_EQ(routine, &Nothing);
     EXPECT_EQ(argc, 10);
     EXPECT_EQ(flag, 0);
     Function_GetByIndex(1, &name, &routine, &argc, &flag);
     EXPECT_EQ(argc, 1);
     EXPECT_EQ(flag, 1);
-    EXPECT_EQ(the_functions[1].index, -1);
+    EXPECT_EQ(g_Functions.entries[1].index, -1);
 }
 
 TEST_F(FunctionRegistry, FindMatchesBytesExactlyAndReportsMisses) {
@@ -88,7 +88,7 @@ TEST_F(FunctionRegistry, ReplaceOfUnknownNameChangesNothing) {
     Function_Add("known", Nothing, 0, 0);
     Function_Replace("Known", Other);
     Function_Replace(nullptr, Other);
-    EXPECT_EQ(the_functions[0].routine, &Nothing);
+    EXPECT_EQ(g_Functions.entries[0].routine, &Nothing);
 }
 
 TEST_F(FunctionRegistry, GetByIndexOutsideTheTableStoresNothing) {
@@ -111,40 +111,60 @@ TEST_F(FunctionRegistry, NamesAreCopiedAndCutTo63Bytes) {
     snprintf(buffer, sizeof buffer, "temporary");
     Function_Add(buffer, Nothing, 0, 0);
     snprintf(buffer, sizeof buffer, "overwritten");
-    EXPECT_STREQ(the_functions[0].name, "temporary");
+    EXPECT_STREQ(g_Functions.entries[0].name, "temporary");
 
     const std::string longName(80, 'n');
     Function_Add(longName.c_str(), Nothing, 0, 0);
-    EXPECT_EQ(std::string(the_functions[1].name), longName.substr(0, 63));
+    EXPECT_EQ(std::string(g_Functions.entries[1].name), longName.substr(0, 63));
+    // Neither the long name nor a 64-byte one finds the cut entry; the cut name does.
+    EXPECT_EQ(FindId(longName.c_str()), -1);
+    EXPECT_EQ(FindId(longName.substr(0, 64).c_str()), -1);
+    EXPECT_EQ(FindId(longName.substr(0, 63).c_str()), 1);
+}
+
+TEST_F(FunctionRegistry, RegisterBuiltinsEntersEveryRowInOrderWithItsCountAndFlag) {
+    const BuiltinRow table[] = {{"first", Nothing, 2, 1}, {"second", Other, -1, 0}, {"first", Other, 0, 0}};
+    RegisterBuiltins(table);
+    RegisterBuiltins({{"third", Nothing, 5, 1}});
+    ASSERT_EQ(g_Functions.count, 4);
+    const BuiltinRow expected[] = {table[0], table[1], table[2], {"third", Nothing, 5, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(g_Functions.entries[i].name, expected[i].name) << i;
+        EXPECT_EQ(g_Functions.entries[i].routine, expected[i].routine) << i;
+        EXPECT_EQ(g_Functions.entries[i].argc, expected[i].argc) << i;
+        EXPECT_EQ(g_Functions.entries[i].flag, expected[i].flag) << i;
+    }
+    EXPECT_EQ(FindId("first"), 0);  // a repeated name is found at its first row
+    EXPECT_EQ(FindId("third"), 3);
 }
 
 TEST_F(FunctionRegistry, GrowsBy500KeepingEveryEntryInOrder) {
-    EXPECT_EQ(the_capacity, 0);
+    EXPECT_EQ(g_Functions.capacity, 0);
     std::vector<std::string> names;
     for (int i = 0; i < 1000; ++i) {
         names.push_back("f" + std::to_string(i));
         Function_Add(names.back().c_str(), i % 2 ? Other : Nothing, i % 7 - 1, (uint8_t)(i % 2));
         const int expectedCapacity = i < 500 ? 500 : 1000;
-        EXPECT_EQ(the_capacity, expectedCapacity) << i;
+        EXPECT_EQ(g_Functions.capacity, expectedCapacity) << i;
     }
-    ASSERT_EQ(the_numb, 1000);
-    EXPECT_EQ(the_capacity, 1000);
+    ASSERT_EQ(g_Functions.count, 1000);
+    EXPECT_EQ(g_Functions.capacity, 1000);
     for (int i = 0; i < 1000; ++i) {
-        EXPECT_EQ(names[i], the_functions[i].name);
-        EXPECT_EQ(the_functions[i].routine, i % 2 ? &Other : &Nothing);
-        EXPECT_EQ(the_functions[i].argc, i % 7 - 1);
+        EXPECT_EQ(names[i], g_Functions.entries[i].name);
+        EXPECT_EQ(g_Functions.entries[i].routine, i % 2 ? &Other : &Nothing);
+        EXPECT_EQ(g_Functions.entries[i].argc, i % 7 - 1);
         EXPECT_EQ(FindId(names[i].c_str()), i);
     }
     Function_Add("f1000", Nothing, 0, 0);
-    EXPECT_EQ(the_capacity, 1500);
+    EXPECT_EQ(g_Functions.capacity, 1500);
 }
 
 TEST_F(FunctionRegistry, FreeEmptiesTheTable) {
     Function_Add("a", Nothing, 0, 0);
     Function_Free();
-    EXPECT_EQ(the_functions, nullptr);
-    EXPECT_EQ(the_numb, 0);
-    EXPECT_EQ(the_capacity, 0);
+    EXPECT_EQ(g_Functions.entries, nullptr);
+    EXPECT_EQ(g_Functions.count, 0);
+    EXPECT_EQ(g_Functions.capacity, 0);
     EXPECT_EQ(FindId("a"), -1);
 }
 
@@ -270,7 +290,7 @@ TEST_F(FunctionCall, NestedCallRestoresTheCurrentBuiltIn) {
     RValue result;
     Function_CallByIndex(nullptr, nullptr, result, 0, 0, nullptr);
     EXPECT_EQ(g_names, (std::vector<std::string>{"outer", "inner", "outer"}));
-    EXPECT_EQ(g_pCurrentFunction, nullptr);
+    EXPECT_EQ(g_Functions.current, nullptr);
     EXPECT_STREQ(Function_CurrentName(), "");
 }
 

@@ -48,11 +48,11 @@ TEST_F(DateLibrary, RegistersTheDateRowsInOrder) {
         "date_days_in_year 1,date_leap_year 1,date_is_today 1,date_set_timezone 1,date_get_timezone 0";
     // The group holds other rows too; the date rows stand together in order.
     std::string actual;
-    for (int i = 0; i < the_numb; ++i) {
-        if (std::string(the_functions[i].name).rfind("date_", 0) != 0) continue;
+    for (int i = 0; i < g_Functions.count; ++i) {
+        if (std::string(g_Functions.entries[i].name).rfind("date_", 0) != 0) continue;
         if (!actual.empty()) actual += ",";
-        actual += std::string(the_functions[i].name) + " " + std::to_string(the_functions[i].argc);
-        EXPECT_EQ(the_functions[i].flag, 0) << the_functions[i].name;
+        actual += std::string(g_Functions.entries[i].name) + " " + std::to_string(g_Functions.entries[i].argc);
+        EXPECT_EQ(g_Functions.entries[i].flag, 0) << g_Functions.entries[i].name;
     }
     EXPECT_EQ(actual, expected);
 }

@@ -53,21 +53,21 @@ const char* const EXPECTED_ROWS =
 
 TEST_F(MathLibrary, RegistersEveryRowInOrderWithCountAndFlag) {
     std::string actual;
-    for (int i = 0; i < the_numb; ++i) {
+    for (int i = 0; i < g_Functions.count; ++i) {
         if (i) actual += ",";
         std::ostringstream row;
-        row << the_functions[i].name << " " << the_functions[i].argc << " " << (int)the_functions[i].flag;
+        row << g_Functions.entries[i].name << " " << g_Functions.entries[i].argc << " " << (int)g_Functions.entries[i].flag;
         actual += row.str();
     }
     EXPECT_EQ(actual, EXPECTED_ROWS);
-    EXPECT_EQ(the_numb, 116);
+    EXPECT_EQ(g_Functions.count, 116);
 }
 
 TEST_F(MathLibrary, SharedNamesUseOneRoutine) {
     auto routine = [](const char* name) {
         int id = -1;
         Function_Find(name, &id);
-        return the_functions[id].routine;
+        return g_Functions.entries[id].routine;
     };
     EXPECT_EQ(routine("randomize"), routine("randomise"));
     EXPECT_EQ(routine("min3"), routine("min"));

@@ -290,7 +290,7 @@ void NoOpBuiltin(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 TEST_F(Scripts, AScriptHidesABuiltInOfTheSameNameFromFunctionLookup) {
     Function_Add("scr_b", NoOpBuiltin, 0, 0);
-    const int builtinIndex = the_numb;
+    const int builtinIndex = g_Functions.count;
     Function_Add("only_builtin", NoOpBuiltin, 0, 0);
     ASSERT_TRUE(LoadScripts({{true, "scr_a", 0}, {true, "scr_b", 1}}));
     int id = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Graphics_Image.h"
 #include "host/gpu/Dxt.h"
 #include "host/gpu/image/ImageDecoders.h"

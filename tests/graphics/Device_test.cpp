@@ -1,6 +1,6 @@
 #include "GraphicsFixture.h"
 
-#include "graphics/DisplayAdapters.h"
+#include "graphics/GR_DisplayAdapters.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/Transform2D.h"
 

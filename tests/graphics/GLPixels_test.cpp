@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"
 #include "graphics/Transform2D.h"

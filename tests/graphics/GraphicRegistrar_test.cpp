@@ -9,10 +9,10 @@
 
 #include "run/Builtin_Groups.h"
 #include "base/MemoryManager.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Function_Graphic.h"
 #include "sprite/Function_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 #include "window/Function_Window.h"
@@ -106,7 +106,7 @@ struct RowCase {
 };
 
 TEST_F(GraphicRegistrar, EntersItsRowsInTheGroupsOrder) {
-    ASSERT_EQ(the_numb, 300);
+    ASSERT_EQ(g_Functions.count, 300);
     for (int i = 0; i < 300; ++i) {
         const char* name = nullptr;
         TRoutine routine = nullptr;
@@ -141,7 +141,7 @@ TEST_F(GraphicRegistrar, EntersItsRowsInTheGroupsOrder) {
 TEST_F(GraphicRegistrar, ColourNamesShareTheirRoutineWithTheColorTwin) {
     std::set<std::string> names;
     int twins = 0;
-    for (int i = 0; i < the_numb; ++i) {
+    for (int i = 0; i < g_Functions.count; ++i) {
         const char* name = nullptr;
         TRoutine routine = nullptr;
         int argc = 0;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/Console.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/RenderState.h"
 #include "graphics/VertexBatch.h"
 #include "host/Window.h"

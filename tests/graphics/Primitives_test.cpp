@@ -7,7 +7,7 @@
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Transform2D.h"
 #include "base/RunFlags.h"
 #include "graphics/Camera.h"

@@ -13,7 +13,7 @@
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Transform2D.h"
 #include "support/ErrorTrap.h"
 

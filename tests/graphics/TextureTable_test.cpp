@@ -8,7 +8,7 @@
 
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "run/GameImageFixture.h"
 
 namespace graphics_test {

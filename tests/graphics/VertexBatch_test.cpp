@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 
 using namespace graphics_test;
 

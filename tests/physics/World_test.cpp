@@ -156,14 +156,14 @@ TEST_F(World, BuiltInsWithoutRoomOrWorldReportWhichIsMissing) {
 }
 
 TEST_F(World, TheRegistryHoldsTheGroupInOrder) {
-    ASSERT_EQ(the_numb, 98);
-    EXPECT_STREQ(the_functions[0].name, "physics_world_create");
-    EXPECT_STREQ(the_functions[6].name, "physics_fixture_create");
-    EXPECT_STREQ(the_functions[25].name, "physics_apply_force");
+    ASSERT_EQ(g_Functions.count, 98);
+    EXPECT_STREQ(g_Functions.entries[0].name, "physics_world_create");
+    EXPECT_STREQ(g_Functions.entries[6].name, "physics_fixture_create");
+    EXPECT_STREQ(g_Functions.entries[25].name, "physics_apply_force");
     int flagZero = 0;
-    for (int i = 0; i < the_numb; ++i) flagZero += the_functions[i].flag == 0;
+    for (int i = 0; i < g_Functions.count; ++i) flagZero += g_Functions.entries[i].flag == 0;
     EXPECT_EQ(flagZero, 28);
-    EXPECT_STREQ(the_functions[the_numb - 1].name, "physics_particle_set_gravity_scale");
+    EXPECT_STREQ(g_Functions.entries[g_Functions.count - 1].name, "physics_particle_set_gravity_scale");
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(ExternalCalls, ALibraryThatRegistersCallbacksPostsMapsToTheQueue) {
 TEST_F(ExternalCalls, TheRowsFollowTheEventRowsOnlyWhenExternalCallsAreOn) {
     auto names = [] {
         std::vector<std::string> out;
-        for (int i = 0; i < the_numb; ++i) out.push_back(the_functions[i].name);
+        for (int i = 0; i < g_Functions.count; ++i) out.push_back(g_Functions.entries[i].name);
         return out;
     };
     std::vector<std::string> on = names();

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "RoomImageFixture.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "host/gpu/record/RecordingDevice.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "host/Window.h"
 #include "host/gpu/gl/GLDevice.h"
 #include "host/gpu/image/ImageDecoders.h"

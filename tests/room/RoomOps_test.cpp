@@ -9,7 +9,7 @@
 #include "code/Code_Function.h"
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Display_Mode.h"
 #include "object/Instance.h"
 #include "sprite/Function_Resource.h"

@@ -93,7 +93,7 @@ protected:
 
 TEST_F(MiscFixture, TheGroupRegistersItsRowsInOrderAroundTheDateRows) {
     std::vector<std::string> names;
-    for (int i = 0; i < the_numb; ++i) names.push_back(the_functions[i].name);
+    for (int i = 0; i < g_Functions.count; ++i) names.push_back(g_Functions.entries[i].name);
     // The external rows come after the event rows (left out here by the
     // fixture's flags or not, they are checked with their library).
     auto externals = std::find(names.begin(), names.end(), "window_handle");
@@ -111,7 +111,7 @@ TEST_F(MiscFixture, TheGroupRegistersItsRowsInOrderAroundTheDateRows) {
     EXPECT_EQ(names[names.size() - 3], "date_get_timezone");
     EXPECT_EQ(names[names.size() - 2], "game_set_speed");
     EXPECT_EQ(names.back(), "game_get_speed");
-    EXPECT_EQ(the_functions[the_numb - 1].flag, 1);
+    EXPECT_EQ(g_Functions.entries[g_Functions.count - 1].flag, 1);
 }
 
 // ---- The asynchronous queue ----

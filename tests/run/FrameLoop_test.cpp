@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "code/Option.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "host/Window.h"
 #include "host/gpu/gl/GLDevice.h"
 #include "host/gpu/record/RecordingDevice.h"

@@ -10,7 +10,7 @@
 #include "base/Timing.h"
 #include "code/Option.h"
 #include "debug/DebugOverlay.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "imagewriter/ImageWriter.h"
 #include "io/IniFile.h"

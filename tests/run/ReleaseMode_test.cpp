@@ -6,6 +6,7 @@
 #include "base/DS_Grid.h"
 #include "base/Function_Data_Structures.h"
 #include "base/Support_Data_Structures.h"
+#include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
 #include "run/Korvane_StartUp.h"
 

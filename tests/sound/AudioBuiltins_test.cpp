@@ -108,14 +108,14 @@ TEST_F(AudioBuiltins, RegistryListsEveryRowInOrder) {
     int argc = 0, flag = 0, index = 0;
     while (rows >> name >> argc >> flag) {
         if (!rows.eof()) rows.ignore(1);  // the comma
-        ASSERT_LT(index, the_numb);
-        EXPECT_STREQ(the_functions[index].name, name.c_str()) << "row " << index + 1;
-        EXPECT_EQ(the_functions[index].argc, argc) << name;
-        EXPECT_EQ(the_functions[index].flag, flag) << name;
+        ASSERT_LT(index, g_Functions.count);
+        EXPECT_STREQ(g_Functions.entries[index].name, name.c_str()) << "row " << index + 1;
+        EXPECT_EQ(g_Functions.entries[index].argc, argc) << name;
+        EXPECT_EQ(g_Functions.entries[index].flag, flag) << name;
         ++index;
     }
     EXPECT_EQ(index, 135);
-    EXPECT_EQ(the_numb, 135);
+    EXPECT_EQ(g_Functions.count, 135);
 }
 
 TEST_F(AudioBuiltins, FreedEmitterSlotIsReusedWithItsSettingsAndTheTableGrowsByEight) {
@@ -228,7 +228,7 @@ TEST_F(AudioBuiltins, SoundOffLeavesTheResultAloneButStopRecordingStillAnswers) 
     RValue result = RValue::Real(123);
     RValue args[] = {RValue::Real(sound), RValue::Real(1), RValue::Real(0)};
     // The routine itself, so nothing of the call path touches the result.
-    the_functions[id].routine(result, nullptr, nullptr, 3, args);
+    g_Functions.entries[id].routine(result, nullptr, nullptr, 3, args);
     EXPECT_EQ(result.Kind(), (uint32_t)VALUE_REAL);
     EXPECT_EQ(result.val, 123.0);
     EXPECT_EQ(Number("audio_stop_recording", {3}), -1.0);

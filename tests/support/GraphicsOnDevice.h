@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "host/Window.h"

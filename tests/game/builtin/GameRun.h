@@ -137,7 +137,7 @@ inline void Steer(Keys& keys, CInstance* eye, double x, double y, uint32_t ccwKe
 
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 
 // A press on a clickable as the master control delivers it: user event 0
 // in the clickable's context.

@@ -14,7 +14,7 @@
 #include "game/CompiledBody.h"
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/VertexBatch.h"
 #include "support/BuiltinCall.h"

@@ -1,4 +1,4 @@
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/TBitmap.h"

@@ -1,4 +1,4 @@
-#include "base/Environment.h"
+#include "base/EnvironmentVariable.h"
 
 #include "base/RValue.h"
 #include "host/Environment.h"

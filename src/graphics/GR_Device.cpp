@@ -1,4 +1,4 @@
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,10 +8,10 @@
 #include "base/MemoryManager.h"
 #include "base/MessageBox.h"
 #include "base/RunFlags.h"
-#include "graphics/DisplayAdapters.h"
+#include "graphics/GR_DisplayAdapters.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
-#include "graphics/GR_Texture.h"
+#include "graphics/GR_ReadBack.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"
 #include "graphics/Transform2D.h"

@@ -8,4 +8,4 @@ struct ShaderCompileFailure {
     const char* shaderName;
     uint8_t isFragment;  // 0: the vertex stage failed
 };
-extern ShaderCompileFailure g_ShaderCompileFailure;
+inline ShaderCompileFailure g_ShaderCompileFailure = {nullptr, 0};

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "graphics/Graphics_Texture.h"
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 
 class TBitmap;
 

@@ -1,4 +1,4 @@
-#include "graphics/DisplayAdapters.h"
+#include "graphics/GR_DisplayAdapters.h"
 
 #include <cctype>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include "base/Console.h"
 #include "base/MemoryManager.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/VertexBatch.h"
 #include "host/DisplayAdapters.h"
 

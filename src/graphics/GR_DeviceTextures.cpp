@@ -1,4 +1,4 @@
-#include "graphics/TexturesM.h"
+#include "graphics/GR_DeviceTextures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "code/LoadedImage.h"
-#include "graphics/Device.h"
+#include "graphics/GR_Device.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/VertexBatch.h"

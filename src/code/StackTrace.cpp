@@ -1,3 +1,0 @@
-#include "code/StackTrace.h"
-
-StackTraceRecord* g_StackTraceHead = nullptr;

@@ -1,3 +1,0 @@
-#include "graphics/Shader.h"
-
-ShaderCompileFailure g_ShaderCompileFailure = {nullptr, 0};

@@ -1,4 +1,0 @@
-#include "object/Function_Action.h"
-
-// Nothing of this kind exists yet, so there is nothing to do.
-void InitActionFunctions() {}

@@ -1,5 +1,0 @@
-// Drag-and-drop action built-ins.
-#pragma once
-
-// Enters the group's built-ins into the registry.
-void InitActionFunctions();
