@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "RoomImageFixture.h"
+#include "room/RoomImageFixture.h"
 #include "code/Code_Function.h"
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"
