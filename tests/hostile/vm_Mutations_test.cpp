@@ -186,7 +186,9 @@ TEST_P(MutatedBytecode, EveryRunEndsCleanly) {
         }
     };
     std::vector<std::thread> lanes;
-    for (int lane = 0; lane < 3; ++lane) lanes.emplace_back(work, lane, 3);
+    // Two programs at a time per slice: ctest runs the slices side by side,
+    // and a starved start would reach its stop signal before its handler.
+    for (int lane = 0; lane < 2; ++lane) lanes.emplace_back(work, lane, 2);
     for (std::thread& t : lanes) t.join();
     std::string summary;
     for (const auto& [outcome, n] : outcomes) summary += "  " + outcome + ": " + std::to_string(n) + "\n";
