@@ -27,9 +27,10 @@ TEST_P(EndlessLoop, EndsOnTheSignal) {
         game.create = loop;
     }
     ASSERT_TRUE(Place(folder, game));
-    // The signal comes once the loop runs; the run may take the sanitizers'
-    // start-up and a loaded machine, but not the whole limit.
-    const RunResult run = RunGame(folder, {}, 60, 4, c.signalNumber);
+    // The signal comes once the loop runs (its text is out, a second in);
+    // the run may take the sanitizers' start-up and a loaded machine, but
+    // not the whole limit.
+    const RunResult run = RunGame(folder, {}, 60, 1, c.signalNumber, true, "looping");
     ASSERT_FALSE(run.Failed()) << run.Describe();
     EXPECT_EQ(run.exitCode, 128 + c.signalNumber) << run.Describe();
     EXPECT_NE(run.out.find("looping"), std::string::npos) << run.Describe();

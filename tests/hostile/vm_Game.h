@@ -173,11 +173,14 @@ struct RunResult {
 };
 
 // Starts korvane on game.win in the folder; stopAfter > 0 sends `stopSignal`
-// that many seconds in. A run past `limit` seconds is killed. Without
+// that many seconds in, and not before the output holds `stopOnceOut` when
+// that is given (a loaded machine may take longer to get there; past half the
+// limit the signal goes anyway). A run past `limit` seconds is killed. Without
 // `leakCheck`, memory still held when the process ends is not reported: a
 // fatal built-in error ends the process in the middle of a step by design.
 inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& extra = {}, double limit = 60,
-                         double stopAfter = 0, int stopSignal = SIGTERM, bool leakCheck = true) {
+                         double stopAfter = 0, int stopSignal = SIGTERM, bool leakCheck = true,
+                         const char* stopOnceOut = nullptr) {
     const fs::path out = folder.Root() / "out.txt", err = folder.Root() / "err.txt";
     std::vector<std::string> args = {KORVANE_BINARY, "-headless", "-game", (folder.Game() / "game.win").string(),
                                      "-output", out.string()};
@@ -206,7 +209,9 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
         const pid_t done = waitpid(child, &status, WNOHANG);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (done == child) break;
-        if (stopAfter > 0 && !signalled && run.seconds >= stopAfter) {
+        const bool ready = !stopOnceOut || run.seconds >= limit / 2 ||
+                           ReadFileText(out).find(stopOnceOut) != std::string::npos;
+        if (stopAfter > 0 && !signalled && run.seconds >= stopAfter && ready) {
             kill(child, stopSignal);
             signalled = true;
         }

@@ -152,10 +152,17 @@ int EnvironmentNumber(const char* name, int fallback) {
     return text && *text ? atoi(text) : fallback;
 }
 
-TEST(MutatedBytecode, EveryRunEndsCleanly) {
+// The seeds run in four slices, each a test of its own, so that ctest can
+// run them side by side.
+constexpr int kSlices = 4;
+class MutatedBytecode : public ::testing::TestWithParam<int> {};
+
+TEST_P(MutatedBytecode, EveryRunEndsCleanly) {
     const std::vector<Base> bases = Bases();
-    const int count = EnvironmentNumber("KORVANE_MUTATIONS", 100);
-    const int first = EnvironmentNumber("KORVANE_MUTATION_FIRST", 0);
+    const int total = EnvironmentNumber("KORVANE_MUTATIONS", 100);
+    const int slice = GetParam();
+    const int first = EnvironmentNumber("KORVANE_MUTATION_FIRST", 0) + total * slice / kSlices;
+    const int count = total * (slice + 1) / kSlices - total * slice / kSlices;
     std::mutex lock;
     std::vector<std::string> failures;
     std::map<std::string, int> outcomes;
@@ -179,7 +186,9 @@ TEST(MutatedBytecode, EveryRunEndsCleanly) {
         }
     };
     std::vector<std::thread> lanes;
-    for (int lane = 0; lane < 3; ++lane) lanes.emplace_back(work, lane, 3);
+    // Two programs at a time per slice: ctest runs the slices side by side,
+    // and a starved start would reach its stop signal before its handler.
+    for (int lane = 0; lane < 2; ++lane) lanes.emplace_back(work, lane, 2);
     for (std::thread& t : lanes) t.join();
     std::string summary;
     for (const auto& [outcome, n] : outcomes) summary += "  " + outcome + ": " + std::to_string(n) + "\n";
@@ -187,5 +196,6 @@ TEST(MutatedBytecode, EveryRunEndsCleanly) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed runs; the first:\n"
                                   << (failures.empty() ? "" : failures[0]);
 }
+INSTANTIATE_TEST_SUITE_P(Slices, MutatedBytecode, ::testing::Range(0, kSlices));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/RunFlags.h"
 #include "window/Function_Joystick.h"
 #include "window/Function_Interaction.h"
+#include "run/Run_Event.h"
 #include "support/BuiltinCall.h"
 
 namespace {
@@ -23,6 +24,9 @@ protected:
     JoystickBuiltins() : BuiltinTable(RegisterOlderInteraction) {}
     void SetUp() override {
         BuiltinTable::SetUp();
+        // Joysticks another test opened are closed: the built-ins keep the
+        // host's handles, which would still name a device gone since.
+        Joystick_Reset();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
         m_device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
         ASSERT_GE(m_device, 0) << SDL_GetError();
@@ -30,6 +34,7 @@ protected:
         ASSERT_NE(m_stick, nullptr);
     }
     void TearDown() override {
+        Joystick_Reset();
         SDL_JoystickClose(m_stick);
         SDL_JoystickDetachVirtual(m_device);
         BuiltinTable::TearDown();

@@ -6,6 +6,10 @@
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
+    // A suite's tests share one process, and the application's audio and
+    // window threads may still run when a death test starts: the child runs
+    // the program again up to that test instead of forking this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

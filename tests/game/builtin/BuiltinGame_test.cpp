@@ -382,6 +382,9 @@ TEST(BuiltinGameRun, WrittenFilesLandInTheGamesDataFolder) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dataHome = pattern;
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    // The save folder is found once per process: a game run before this one
+    // in the same process found it under the real data home.
+    ReplaceText(g_SavePrePend, "");
     std::string area, written;
     GameRun run;
     run.atFrameEnd = [&](int frame) {
@@ -394,6 +397,7 @@ TEST(BuiltinGameRun, WrittenFilesLandInTheGamesDataFolder) {
     };
     EXPECT_EQ(run.Run(10), 0);
     unsetenv("XDG_DATA_HOME");
+    ReplaceText(g_SavePrePend, "");
     ASSERT_NE(g_GameHeader.gameName, nullptr);
     const std::string folder = dataHome + "/" + g_GameHeader.gameName;
     EXPECT_EQ(area, folder);

@@ -1,6 +1,6 @@
 // Instance bodies: the phy_ variables' conversions, forces on dynamic bodies
 // only, per-fixture material and fixture removal.
-#include "PhysicsRoomFixture.h"
+#include "physics/PhysicsRoomFixture.h"
 
 namespace {
 

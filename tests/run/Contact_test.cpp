@@ -1,7 +1,7 @@
 // Contacts become collision events after each update: one pair of events per
 // touching fixture pair and frame, sensors on entry only, last pushed first,
 // with the contact points readable while the events run.
-#include "PhysicsRoomFixture.h"
+#include "physics/PhysicsRoomFixture.h"
 
 namespace {
 

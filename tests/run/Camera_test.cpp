@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "RoomImageFixture.h"
+#include "room/RoomImageFixture.h"
 #include "base/IBuffer.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "RoomImageFixture.h"
+#include "room/RoomImageFixture.h"
 #include "base/ImageReader.h"
 #include "code/EventState.h"
 #include "graphics/GR_Device.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "object/Function_ResourceObject.h"
-#include "RoomImageFixture.h"
+#include "room/RoomImageFixture.h"
 #include "code/Code_Function.h"
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/ImageReader.h"
-#include "GameImageFixture.h"
+#include "code/GameImageFixture.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "code/Code_Constant.h"

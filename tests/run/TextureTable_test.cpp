@@ -1,7 +1,7 @@
 // The texture table over a recording device: id reuse, texel sizes, pixel
 // data that is never taken for a file, "RAW " blocks, creation on demand,
 // the built-in images, embedded images and script texture handles.
-#include "GraphicsFixture.h"
+#include "graphics/GraphicsFixture.h"
 
 #include <algorithm>
 #include <cstring>

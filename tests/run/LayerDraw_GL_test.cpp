@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RoomImageFixture.h"
+#include "room/RoomImageFixture.h"
 #include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Graphics_Texture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "RoomImageFixture.h"
+#include "room/RoomImageFixture.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
 #include "object/Instance.h"
