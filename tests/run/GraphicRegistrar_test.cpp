@@ -15,19 +15,14 @@
 #include "graphics/GR_DeviceTextures.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
-#include "window/Function_Window.h"
+#include "run/Builtin_Groups.h"
 
 namespace {
 
 class GraphicRegistrar : public BuiltinTable {
 protected:
     // The group as start-up enters it: the window's rows around the graphic ones.
-    GraphicRegistrar()
-        : BuiltinTable([] {
-              InitWindowFunctions();
-              InitGraphicFunctions();
-              InitVectorAntiAliasFunctions();
-          }) {}
+    GraphicRegistrar() : BuiltinTable(InitGraphicFunctions) {}
 };
 
 // The group's rows, in the order it enters them.
