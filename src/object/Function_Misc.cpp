@@ -291,21 +291,14 @@ void F_GameGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc,
     }
 }
 
-struct MiscRow {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    uint8_t flag;
-};
-
-const MiscRow EVENT_ROWS[] = {
+const BuiltinRow EVENT_ROWS[] = {
     {"event_inherited", F_EventInherited, 0, 0},
     {"event_perform", F_EventPerform, 2, 0},
     {"event_user", F_EventUser, 1, 0},
     {"event_perform_object", F_EventPerformObject, 3, 0},
 };
 
-const MiscRow SPEED_ROWS[] = {
+const BuiltinRow SPEED_ROWS[] = {
     {"game_set_speed", F_GameSetSpeed, 2, 1},
     {"game_get_speed", F_GameGetSpeed, 2, 1},
 };
@@ -313,9 +306,9 @@ const MiscRow SPEED_ROWS[] = {
 }  // namespace
 
 void RegisterMiscRows(const MiscOutsideRows& outside) {
-    for (const MiscRow& row : EVENT_ROWS) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(EVENT_ROWS);
     if (!g_ExternalCallsDisabled) outside.registerExternalRows();
-    const MiscRow debugRows[] = {
+    const BuiltinRow debugRows[] = {
         {"window_handle", outside.windowHandle, 0, 0},
         {"window_device", outside.windowDevice, 0, 0},
         {"show_debug_message", F_ShowDebugMessage, 1, 0},
@@ -337,7 +330,7 @@ void RegisterMiscRows(const MiscOutsideRows& outside) {
         {"clipboard_set_text", outside.clipboardSetText, 1, 0},
         {"clipboard_get_text", outside.clipboardGetText, 0, 0},
     };
-    for (const MiscRow& row : debugRows) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(debugRows);
     InitDateFunctions();
-    for (const MiscRow& row : SPEED_ROWS) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(SPEED_ROWS);
 }

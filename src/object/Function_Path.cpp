@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "code/Code_Function.h"
 #include "object/Path_Class.h"
 #include "object/Path_Main.h"
 #include "sprite/Function_ResourceRows.h"
@@ -169,7 +170,7 @@ void F_DrawPath(RValue& result, CInstance* self, CInstance* other, int argc, RVa
 }
 
 void RegisterPathResourceRows() {
-    AddResourceRows({
+    RegisterBuiltins({
         {"path_name", F_PathName, 1, 0},
         {"path_exists", F_PathExists, 1, 0},
         {"path_get_name", F_PathName, 1, 0},

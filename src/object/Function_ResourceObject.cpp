@@ -202,7 +202,7 @@ void F_AssetGetType(RValue& result, CInstance* self, CInstance* other, int argc,
 }  // namespace
 
 void RegisterObjectResourceRows() {
-    AddResourceRows({
+    RegisterBuiltins({
         {"object_name", F_ObjectName, 1, 0},
         {"object_exists", F_ObjectExists, 1, 0},
         {"object_get_name", F_ObjectName, 1, 0},
@@ -211,12 +211,12 @@ void RegisterObjectResourceRows() {
         {"object_get_visible", F_ObjectGetVisible, 1, 0},
     });
     if (!ResourceRows_Version2()) {
-        AddResourceRows({
+        RegisterBuiltins({
             {"object_get_depth", F_ObjectGetDepth, 1, 0},
             {"object_set_depth", F_ObjectSetDepth, 2, 1},
         });
     }
-    AddResourceRows({
+    RegisterBuiltins({
         {"object_get_persistent", F_ObjectGetPersistent, 1, 0},
         {"object_get_mask", F_ObjectGetMask, 1, 0},
         {"object_get_parent", F_ObjectGetParent, 1, 0},
@@ -237,7 +237,7 @@ void RegisterObjectResourceRows() {
 }
 
 void RegisterAssetResourceRows() {
-    AddResourceRows({
+    RegisterBuiltins({
         {"asset_get_index", F_AssetGetIndex, 1, 1},
         {"asset_get_type", F_AssetGetType, 1, 1},
     });

@@ -89,14 +89,7 @@ void F_ExternalFree(RValue& result, CInstance* self, CInstance* other, int argc,
     if (const char* dll = ArgString(argc, args, 0)) DLL_Free(dll);
 }
 
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-    uint8_t flag;
-};
-
-const Row EXTERNAL_ROWS[] = {
+const BuiltinRow EXTERNAL_ROWS[] = {
     {"external_define", F_ExternalDefine, -1, 1},
     {"external_call", F_ExternalCall, -1, 1},
     {"external_free", F_ExternalFree, 1, 1},
@@ -123,5 +116,5 @@ const Row EXTERNAL_ROWS[] = {
 }  // namespace
 
 void RegisterExternalRows() {
-    for (const Row& row : EXTERNAL_ROWS) Function_Add(row.name, row.routine, row.argc, row.flag);
+    RegisterBuiltins(EXTERNAL_ROWS);
 }

@@ -271,7 +271,7 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc
 constexpr TRoutine LATER = F_NotAvailableYet;
 
 void RegisterSpriteRows() {
-    AddResourceRows({
+    RegisterBuiltins({
         {"sprite_name", LATER, 1, 0},
         {"sprite_exists", LATER, 1, 0},
         {"sprite_get_name", LATER, 1, 0},
@@ -301,7 +301,7 @@ void RegisterSpriteRows() {
         {"sprite_set_alpha_from_sprite", LATER, 2, 1},
     });
     if (ResourceRows_FormatBelow800()) {
-        AddResourceRows({
+        RegisterBuiltins({
             {"sprite_add", LATER, 8, 1},
             {"sprite_create_from_screen", LATER, 10, 1},
             {"sprite_add_from_screen", LATER, 5, 1},
@@ -312,7 +312,7 @@ void RegisterSpriteRows() {
             {"sprite_replace_alpha", LATER, 7, 1},
         });
     } else {
-        AddResourceRows({
+        RegisterBuiltins({
             {"sprite_add", LATER, 6, 1},
             {"sprite_create_from_screen", LATER, 8, 1},
             {"sprite_add_from_screen", LATER, 7, 1},
@@ -324,7 +324,7 @@ void RegisterSpriteRows() {
             {"sprite_save_strip", LATER, 2, 1},
         });
     }
-    AddResourceRows({
+    RegisterBuiltins({
         {"sprite_delete", LATER, 1, 1},
         {"sprite_duplicate", LATER, 1, 1},
         {"sprite_assign", LATER, 2, 1},
@@ -336,7 +336,7 @@ void RegisterSpriteRows() {
         {"sprite_flush_multi", F_SpriteFlushMulti, 1, 1},
     });
     if (ResourceRows_Version2()) {
-        AddResourceRows({
+        RegisterBuiltins({
             {"sprite_set_speed", F_SpriteSetSpeed, 3, 1},
             {"sprite_get_speed_type", F_SpriteGetSpeedType, 1, 1},
             {"sprite_get_speed", F_SpriteGetSpeed, 1, 1},
@@ -345,7 +345,7 @@ void RegisterSpriteRows() {
 }
 
 void RegisterBackgroundRows() {
-    AddResourceRows({
+    RegisterBuiltins({
         {"background_name", LATER, 1, 0},
         {"background_exists", LATER, 1, 0},
         {"background_get_name", LATER, 1, 0},
@@ -357,7 +357,7 @@ void RegisterBackgroundRows() {
         {"background_set_alpha_from_background", LATER, 2, 1},
     });
     if (ResourceRows_FormatBelow800()) {
-        AddResourceRows({
+        RegisterBuiltins({
             {"background_create_color", LATER, 4, 1},
             {"background_create_colour", LATER, 4, 1},
             {"background_replace", LATER, 5, 1},
@@ -369,7 +369,7 @@ void RegisterBackgroundRows() {
             {"background_replace_alpha", LATER, 3, 1},
         });
     } else {
-        AddResourceRows({
+        RegisterBuiltins({
             {"background_create_color", LATER, 3, 1},
             {"background_create_colour", LATER, 3, 1},
             {"background_replace", LATER, 4, 1},
@@ -381,7 +381,7 @@ void RegisterBackgroundRows() {
             {"background_replace_background", LATER, 2, 1},
         });
     }
-    AddResourceRows({
+    RegisterBuiltins({
         {"background_delete", LATER, 1, 1},
         {"background_duplicate", LATER, 1, 1},
         {"background_assign", LATER, 2, 1},
@@ -394,10 +394,6 @@ void RegisterBackgroundRows() {
 }
 
 }  // namespace
-
-void AddResourceRows(std::initializer_list<ResourceRow> rows) {
-    for (const ResourceRow& row : rows) Function_Add(row.name, row.routine, row.argc, row.flag);
-}
 
 bool ResourceRows_FormatBelow800() { return g_LoadedImage.formatMarker < 800; }
 bool ResourceRows_Version2() { return g_GameHeader.majorVersion >= 2; }

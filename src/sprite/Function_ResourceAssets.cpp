@@ -6,6 +6,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "code/Code_Function.h"
 #include "code/Option.h"
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
@@ -277,7 +278,7 @@ void F_TimeLineMaxMoment(RValue& result, CInstance* self, CInstance* other, int 
 }  // namespace
 
 void RegisterSoundResourceRows() {
-    AddResourceRows({
+    RegisterBuiltins({
         {"sound_name", F_SoundName, 1, 0},
         {"sound_exists", F_SoundExists, 1, 0},
         {"sound_get_name", F_SoundName, 1, 0},
@@ -293,7 +294,7 @@ void RegisterSoundResourceRows() {
 }
 
 void RegisterFontResourceRows() {
-    AddResourceRows({
+    RegisterBuiltins({
         {"font_name", F_FontName, 1, 0},
         {"font_exists", F_FontExists, 1, 0},
         {"font_get_name", F_FontName, 1, 0},
@@ -315,7 +316,7 @@ void RegisterFontResourceRows() {
 }
 
 void RegisterScriptResourceRows(TRoutine scriptExecute) {
-    AddResourceRows({
+    RegisterBuiltins({
         {"script_name", F_ScriptName, 1, 0},
         {"script_exists", F_ScriptExists, 1, 0},
         {"script_get_name", F_ScriptName, 1, 0},
@@ -325,7 +326,7 @@ void RegisterScriptResourceRows(TRoutine scriptExecute) {
 }
 
 void RegisterTimeLineResourceRows() {
-    AddResourceRows({
+    RegisterBuiltins({
         {"timeline_name", F_TimeLineName, 1, 0},
         {"timeline_exists", F_TimeLineExists, 1, 0},
         {"timeline_get_name", F_TimeLineName, 1, 0},

@@ -1,19 +1,7 @@
 // The blocks of the resource registrar, one per resource kind, each entering
 // its rows in their place in the registry's order.
 #pragma once
-#include <cstdint>
-#include <initializer_list>
-
 #include "base/Builtin.h"
-
-struct ResourceRow {
-    const char* name;
-    TRoutine routine;
-    int argc;  // -1: any number
-    uint8_t flag;
-};
-
-void AddResourceRows(std::initializer_list<ResourceRow> rows);
 
 // The generation of the game data the rows are chosen by.
 bool ResourceRows_FormatBelow800();

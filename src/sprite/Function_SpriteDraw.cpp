@@ -313,35 +313,30 @@ void F_DrawBackgroundGeneral(RValue& result, CInstance* self, CInstance* other, 
 
 void RegisterSpriteDrawRows(TRoutine drawSelf) {
     // The graphic group enters these with flag 1.
-    struct Row {
-        const char* name;
-        TRoutine routine;
-        int argc;
+    const BuiltinRow ROWS[] = {
+        {"collision_shape", F_CollisionShape, 9, 1},
+        {"draw_self", drawSelf, 0, 1},
+        {"draw_sprite", F_DrawSprite, 4, 1},
+        {"draw_shape", F_DrawShape, 12, 1},
+        {"draw_shape_string", F_DrawShapeString, 11, 1},
+        {"draw_sprite_ext", F_DrawSpriteExt, 9, 1},
+        {"draw_sprite_pos", F_DrawSpritePos, 11, 1},
+        {"draw_sprite_stretched", F_DrawSpriteStretched, 6, 1},
+        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8, 1},
+        {"draw_sprite_part", F_DrawSpritePart, 8, 1},
+        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12, 1},
+        {"draw_sprite_general", F_DrawSpriteGeneral, 16, 1},
+        {"draw_sprite_tiled", F_DrawSpriteTiled, 4, 1},
+        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8, 1},
+        {"draw_background", F_DrawBackground, 3, 1},
+        {"draw_background_ext", F_DrawBackgroundExt, 8, 1},
+        {"draw_background_stretched", F_DrawBackgroundStretched, 5, 1},
+        {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7, 1},
+        {"draw_background_part", F_DrawBackgroundPart, 7, 1},
+        {"draw_background_part_ext", F_DrawBackgroundPartExt, 11, 1},
+        {"draw_background_general", F_DrawBackgroundGeneral, 15, 1},
+        {"draw_background_tiled", F_DrawBackgroundTiled, 3, 1},
+        {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7, 1},
     };
-    const Row ROWS[] = {
-        {"collision_shape", F_CollisionShape, 9},
-        {"draw_self", drawSelf, 0},
-        {"draw_sprite", F_DrawSprite, 4},
-        {"draw_shape", F_DrawShape, 12},
-        {"draw_shape_string", F_DrawShapeString, 11},
-        {"draw_sprite_ext", F_DrawSpriteExt, 9},
-        {"draw_sprite_pos", F_DrawSpritePos, 11},
-        {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
-        {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
-        {"draw_sprite_part", F_DrawSpritePart, 8},
-        {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
-        {"draw_sprite_general", F_DrawSpriteGeneral, 16},
-        {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
-        {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
-        {"draw_background", F_DrawBackground, 3},
-        {"draw_background_ext", F_DrawBackgroundExt, 8},
-        {"draw_background_stretched", F_DrawBackgroundStretched, 5},
-        {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
-        {"draw_background_part", F_DrawBackgroundPart, 7},
-        {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
-        {"draw_background_general", F_DrawBackgroundGeneral, 15},
-        {"draw_background_tiled", F_DrawBackgroundTiled, 3},
-        {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
-    };
-    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 1);
+    RegisterBuiltins(ROWS);
 }

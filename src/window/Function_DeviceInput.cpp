@@ -71,31 +71,38 @@ void F_VirtualKeyHide(RValue& result, CInstance* self, CInstance* other, int arg
     if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags &= ~VIRTUAL_KEY_VISIBLE;
 }
 
-struct Row {
-    const char* name;
-    const char* olderName;  // null when there is none
-    TRoutine routine;
-    int argc;
+const BuiltinRow ROWS[] = {
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2, 1},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2, 1},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, 1},
+    {"device_mouse_x", F_DeviceMouseX, 1, 1},
+    {"device_mouse_y", F_DeviceMouseY, 1, 1},
+    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1, 1},
+    {"device_is_keypad_open", F_DeviceIsKeypadOpen, 0, 1},
+    {"virtual_key_add", F_VirtualKeyAdd, 5, 1},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1, 1},
+    {"virtual_key_show", F_VirtualKeyShow, 1, 1},
+    {"virtual_key_hide", F_VirtualKeyHide, 1, 1},
 };
 
-const Row ROWS[] = {
-    {"device_mouse_check_button", "Zizzle_MouseCheckButton", F_DeviceMouseCheckButton, 2},
-    {"device_mouse_check_button_pressed", "Zizzle_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2},
-    {"device_mouse_check_button_released", "Zizzle_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2},
-    {"device_mouse_x", "Zizzle_MouseX", F_DeviceMouseX, 1},
-    {"device_mouse_y", "Zizzle_MouseY", F_DeviceMouseY, 1},
-    {"device_mouse_dbclick_enable", nullptr, F_DeviceMouseDbclickEnable, 1},
-    {"device_is_keypad_open", "Zizzle_IsKeypadOpen", F_DeviceIsKeypadOpen, 0},
-    {"virtual_key_add", "Zizzle_AddVirtualKey", F_VirtualKeyAdd, 5},
-    {"virtual_key_delete", "Zizzle_DeleteVirtualKey", F_VirtualKeyDelete, 1},
-    {"virtual_key_show", "Zizzle_ShowVirtualKey", F_VirtualKeyShow, 1},
-    {"virtual_key_hide", "Zizzle_HideVirtualKey", F_VirtualKeyHide, 1},
+// The same routines under their older names, entered after all the current
+// ones (device_mouse_dbclick_enable has none).
+const BuiltinRow OLDER_NAME_ROWS[] = {
+    {"Zizzle_MouseCheckButton", F_DeviceMouseCheckButton, 2, 1},
+    {"Zizzle_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2, 1},
+    {"Zizzle_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2, 1},
+    {"Zizzle_MouseX", F_DeviceMouseX, 1, 1},
+    {"Zizzle_MouseY", F_DeviceMouseY, 1, 1},
+    {"Zizzle_IsKeypadOpen", F_DeviceIsKeypadOpen, 0, 1},
+    {"Zizzle_AddVirtualKey", F_VirtualKeyAdd, 5, 1},
+    {"Zizzle_DeleteVirtualKey", F_VirtualKeyDelete, 1, 1},
+    {"Zizzle_ShowVirtualKey", F_VirtualKeyShow, 1, 1},
+    {"Zizzle_HideVirtualKey", F_VirtualKeyHide, 1, 1},
 };
 
 }  // namespace
 
 void InitDeviceInputFunctions() {
-    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 1);
-    for (const Row& row : ROWS)
-        if (row.olderName) Function_Add(row.olderName, row.routine, row.argc, 1);
+    RegisterBuiltins(ROWS);
+    RegisterBuiltins(OLDER_NAME_ROWS);
 }

@@ -235,83 +235,77 @@ void F_DrawGetSwfAALevel(RValue& result, CInstance* self, CInstance* other, int 
     SetReal(result, g_SwfAntiAlias.level);
 }
 
-struct Row {
-    const char* name;
-    TRoutine routine;
-    int argc;
-};
-
 // In the order the graphic group enters them.
-const Row ROWS[] = {
-    {"display_get_width", F_DisplayGetWidth, 0},
-    {"display_get_height", F_DisplayGetHeight, 0},
-    {"display_get_colordepth", F_DisplayGetColordepth, 0},
-    {"display_get_frequency", F_DisplayGetFrequency, 0},
-    {"display_get_orientation", F_DisplayGetOrientation, 0},
-    {"display_set_size", F_DisplaySetSize, 2},
-    {"display_set_colordepth", F_DisplaySetColordepth, 1},
-    {"display_set_frequency", F_DisplaySetFrequency, 1},
-    {"display_set_all", F_DisplaySetAll, 4},
-    {"display_test_all", F_DisplayTestAll, 4},
-    {"display_reset", F_DisplayReset, 2},
-    {"display_mouse_get_x", F_DisplayMouseGetX, 0},
-    {"display_mouse_get_y", F_DisplayMouseGetY, 0},
-    {"display_mouse_set", F_DisplayMouseSet, 2},
-    {"draw_enable_drawevent", F_DrawEnableDrawevent, 1},
-    {"display_get_windows_vertex_buffer_method", F_DisplayGetVertexBufferMethod, 0},
-    {"display_get_windows_alternate_sync", F_DisplayGetAlternateSync, 0},
-    {"display_set_windows_vertex_buffer_method", F_DisplaySetVertexBufferMethod, 1},
-    {"display_set_windows_alternate_sync", F_DisplaySetAlternateSync, 1},
-    {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1},
-    {"window_set_visible", F_NoEffect, 1},
-    {"window_get_visible", F_WindowGetVisible, 0},
-    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
-    {"window_get_fullscreen", F_WindowGetFullscreen, 0},
-    {"window_set_showborder", F_NoEffect, 1},
-    {"window_get_showborder", F_Zero, 0},
-    {"window_set_showicons", F_NoEffect, 1},
-    {"window_get_showicons", F_Zero, 0},
-    {"window_set_stayontop", F_NoEffect, 1},
-    {"window_get_stayontop", F_Zero, 0},
-    {"window_set_sizeable", F_NoEffect, 1},
-    {"window_get_sizeable", F_Zero, 0},
-    {"window_set_caption", F_WindowSetCaption, 1},
-    {"window_get_caption", F_WindowGetCaption, 0},
-    {"window_set_cursor", F_WindowSetCursor, 1},
-    {"window_get_cursor", F_WindowGetCursor, 0},
-    {"window_set_color", F_WindowSetColour, 1},
-    {"window_set_colour", F_WindowSetColour, 1},
-    {"window_get_color", F_WindowGetColour, 0},
-    {"window_get_colour", F_WindowGetColour, 0},
-    {"window_set_min_width", F_WindowSetMinWidth, 1},
-    {"window_set_max_width", F_WindowSetMaxWidth, 1},
-    {"window_set_min_height", F_WindowSetMinHeight, 1},
-    {"window_set_max_height", F_WindowSetMaxHeight, 1},
-    {"window_set_position", F_WindowSetPosition, 2},
-    {"window_set_size", F_WindowSetSize, 2},
-    {"window_set_rectangle", F_WindowSetRectangle, 4},
-    {"window_center", F_WindowCenter, 0},
-    {"window_default", F_NoEffect, -1},
-    {"window_get_x", F_WindowGetX, 0},
-    {"window_get_y", F_WindowGetY, 0},
-    {"window_get_width", F_WindowGetWidth, 0},
-    {"window_get_height", F_WindowGetHeight, 0},
-    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
-    {"window_mouse_get_x", F_WindowMouseGetX, 0},
-    {"window_mouse_get_y", F_WindowMouseGetY, 0},
-    {"window_mouse_set", F_WindowMouseSet, 2},
-    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
-    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
-    {"window_view_mouse_set", F_NoEffect, -1},
-    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
-    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
-    {"window_views_mouse_set", F_NoEffect, -1},
+const BuiltinRow ROWS[] = {
+    {"display_get_width", F_DisplayGetWidth, 0, 1},
+    {"display_get_height", F_DisplayGetHeight, 0, 1},
+    {"display_get_colordepth", F_DisplayGetColordepth, 0, 1},
+    {"display_get_frequency", F_DisplayGetFrequency, 0, 1},
+    {"display_get_orientation", F_DisplayGetOrientation, 0, 1},
+    {"display_set_size", F_DisplaySetSize, 2, 1},
+    {"display_set_colordepth", F_DisplaySetColordepth, 1, 1},
+    {"display_set_frequency", F_DisplaySetFrequency, 1, 1},
+    {"display_set_all", F_DisplaySetAll, 4, 1},
+    {"display_test_all", F_DisplayTestAll, 4, 1},
+    {"display_reset", F_DisplayReset, 2, 1},
+    {"display_mouse_get_x", F_DisplayMouseGetX, 0, 1},
+    {"display_mouse_get_y", F_DisplayMouseGetY, 0, 1},
+    {"display_mouse_set", F_DisplayMouseSet, 2, 1},
+    {"draw_enable_drawevent", F_DrawEnableDrawevent, 1, 1},
+    {"display_get_windows_vertex_buffer_method", F_DisplayGetVertexBufferMethod, 0, 1},
+    {"display_get_windows_alternate_sync", F_DisplayGetAlternateSync, 0, 1},
+    {"display_set_windows_vertex_buffer_method", F_DisplaySetVertexBufferMethod, 1, 1},
+    {"display_set_windows_alternate_sync", F_DisplaySetAlternateSync, 1, 1},
+    {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1, 1},
+    {"window_set_visible", F_NoEffect, 1, 1},
+    {"window_get_visible", F_WindowGetVisible, 0, 1},
+    {"window_set_fullscreen", F_WindowSetFullscreen, 1, 1},
+    {"window_get_fullscreen", F_WindowGetFullscreen, 0, 1},
+    {"window_set_showborder", F_NoEffect, 1, 1},
+    {"window_get_showborder", F_Zero, 0, 1},
+    {"window_set_showicons", F_NoEffect, 1, 1},
+    {"window_get_showicons", F_Zero, 0, 1},
+    {"window_set_stayontop", F_NoEffect, 1, 1},
+    {"window_get_stayontop", F_Zero, 0, 1},
+    {"window_set_sizeable", F_NoEffect, 1, 1},
+    {"window_get_sizeable", F_Zero, 0, 1},
+    {"window_set_caption", F_WindowSetCaption, 1, 1},
+    {"window_get_caption", F_WindowGetCaption, 0, 1},
+    {"window_set_cursor", F_WindowSetCursor, 1, 1},
+    {"window_get_cursor", F_WindowGetCursor, 0, 1},
+    {"window_set_color", F_WindowSetColour, 1, 1},
+    {"window_set_colour", F_WindowSetColour, 1, 1},
+    {"window_get_color", F_WindowGetColour, 0, 1},
+    {"window_get_colour", F_WindowGetColour, 0, 1},
+    {"window_set_min_width", F_WindowSetMinWidth, 1, 1},
+    {"window_set_max_width", F_WindowSetMaxWidth, 1, 1},
+    {"window_set_min_height", F_WindowSetMinHeight, 1, 1},
+    {"window_set_max_height", F_WindowSetMaxHeight, 1, 1},
+    {"window_set_position", F_WindowSetPosition, 2, 1},
+    {"window_set_size", F_WindowSetSize, 2, 1},
+    {"window_set_rectangle", F_WindowSetRectangle, 4, 1},
+    {"window_center", F_WindowCenter, 0, 1},
+    {"window_default", F_NoEffect, -1, 1},
+    {"window_get_x", F_WindowGetX, 0, 1},
+    {"window_get_y", F_WindowGetY, 0, 1},
+    {"window_get_width", F_WindowGetWidth, 0, 1},
+    {"window_get_height", F_WindowGetHeight, 0, 1},
+    {"window_get_visible_rects", F_WindowGetVisibleRects, 4, 1},
+    {"window_mouse_get_x", F_WindowMouseGetX, 0, 1},
+    {"window_mouse_get_y", F_WindowMouseGetY, 0, 1},
+    {"window_mouse_set", F_WindowMouseSet, 2, 1},
+    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1, 1},
+    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1, 1},
+    {"window_view_mouse_set", F_NoEffect, -1, 1},
+    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0, 1},
+    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0, 1},
+    {"window_views_mouse_set", F_NoEffect, -1, 1},
 };
 
-const Row VECTOR_AA_ROWS[] = {
-    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
-    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
-    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
+const BuiltinRow VECTOR_AA_ROWS[] = {
+    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0, 1},
 };
 
 }  // namespace
@@ -363,9 +357,9 @@ void Window_SetMousePosition(int32_t x, int32_t y) {
 }
 
 void InitWindowFunctions() {
-    for (const Row& row : ROWS) Function_Add(row.name, row.routine, row.argc, 1);
+    RegisterBuiltins(ROWS);
 }
 
 void InitVectorAntiAliasFunctions() {
-    for (const Row& row : VECTOR_AA_ROWS) Function_Add(row.name, row.routine, row.argc, 1);
+    RegisterBuiltins(VECTOR_AA_ROWS);
 }
