@@ -196,34 +196,44 @@ uint32_t Room_TileColour(double alpha) {
 }
 
 void RegisterRoomResourceRows() {
-    Function_Add("room_name", F_RoomName, 1, 0);
-    Function_Add("room_exists", F_RoomExists, 1, 0);
-    Function_Add("room_get_name", F_RoomName, 1, 0);
-    Function_Add("room_set_width", F_RoomSetWidth, 2, 1);
-    Function_Add("room_set_height", F_RoomSetHeight, 2, 1);
-    Function_Add("room_set_caption", F_RoomSetCaption, 2, 1);
-    Function_Add("room_set_persistent", F_RoomSetPersistent, 2, 1);
-    Function_Add("room_set_code", F_RoomSetCode, 2, 1);
-    Function_Add("room_set_background_color", F_RoomSetBackgroundColour, 3, 1);
-    Function_Add("room_set_background_colour", F_RoomSetBackgroundColour, 3, 1);
-    Function_Add("room_set_background", F_RoomSetBackground, 12, 1);
+    RegisterBuiltins({
+        {"room_name", F_RoomName, 1, 0},
+        {"room_exists", F_RoomExists, 1, 0},
+        {"room_get_name", F_RoomName, 1, 0},
+        {"room_set_width", F_RoomSetWidth, 2, 1},
+        {"room_set_height", F_RoomSetHeight, 2, 1},
+        {"room_set_caption", F_RoomSetCaption, 2, 1},
+        {"room_set_persistent", F_RoomSetPersistent, 2, 1},
+        {"room_set_code", F_RoomSetCode, 2, 1},
+        {"room_set_background_color", F_RoomSetBackgroundColour, 3, 1},
+        {"room_set_background_colour", F_RoomSetBackgroundColour, 3, 1},
+        {"room_set_background", F_RoomSetBackground, 12, 1},
+    });
     if (!ResourceRows_Version2()) {
-        Function_Add("room_set_view", F_RoomSetView, 16, 1);
+        RegisterBuiltins({
+            {"room_set_view", F_RoomSetView, 16, 1},
+        });
     } else {
-        Function_Add("room_set_viewport", F_RoomSetViewport, 7, 1);
-        Function_Add("room_get_viewport", F_RoomGetViewport, 2, 1);
+        RegisterBuiltins({
+            {"room_set_viewport", F_RoomSetViewport, 7, 1},
+            {"room_get_viewport", F_RoomGetViewport, 2, 1},
+        });
     }
-    Function_Add("room_set_view_enabled", F_RoomSetViewEnabled, 2, 1);
-    Function_Add("room_add", F_RoomAdd, 0, 1);
-    Function_Add("room_duplicate", F_RoomDuplicate, 1, 1);
-    Function_Add("room_assign", F_RoomAssign, 2, 1);
-    Function_Add("room_instance_add", F_RoomInstanceAdd, 4, 1);
-    Function_Add("room_instance_clear", F_RoomInstanceClear, 1, 1);
-    Function_Add("room_tile_add", F_RoomTileAdd, 9, 1);
-    Function_Add("room_tile_add_ext", F_RoomTileAddExt, 12, 1);
-    Function_Add("room_tile_clear", F_RoomTileClear, 1, 1);
+    RegisterBuiltins({
+        {"room_set_view_enabled", F_RoomSetViewEnabled, 2, 1},
+        {"room_add", F_RoomAdd, 0, 1},
+        {"room_duplicate", F_RoomDuplicate, 1, 1},
+        {"room_assign", F_RoomAssign, 2, 1},
+        {"room_instance_add", F_RoomInstanceAdd, 4, 1},
+        {"room_instance_clear", F_RoomInstanceClear, 1, 1},
+        {"room_tile_add", F_RoomTileAdd, 9, 1},
+        {"room_tile_add_ext", F_RoomTileAddExt, 12, 1},
+        {"room_tile_clear", F_RoomTileClear, 1, 1},
+    });
     if (ResourceRows_Version2()) {
-        Function_Add("room_get_camera", F_RoomGetCamera, 2, 1);
-        Function_Add("room_set_camera", F_RoomSetCamera, 3, 1);
+        RegisterBuiltins({
+            {"room_get_camera", F_RoomGetCamera, 2, 1},
+            {"room_set_camera", F_RoomSetCamera, 3, 1},
+        });
     }
 }

@@ -172,34 +172,39 @@ bool MousePressedTest(int32_t button, int32_t device) { return ButtonTest(IO_But
 bool MouseReleasedTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonReleased, button, device); }
 
 void InitInteractionFunctions() {
-    Function_Add("get_open_filename", F_GetOpenFilename, 2, 0);
-    Function_Add("get_save_filename", F_GetSaveFilename, 2, 0);
-    Function_Add("get_open_filename_ext", F_GetOpenFilenameExt, 4, 0);
-    Function_Add("get_save_filename_ext", F_GetSaveFilenameExt, 4, 0);
-    Function_Add("keyboard_check", F_KeyboardCheck, 1, 1);
-    Function_Add("keyboard_check_pressed", F_KeyboardCheckPressed, 1, 1);
-    Function_Add("keyboard_check_released", F_KeyboardCheckReleased, 1, 1);
-    Function_Add("keyboard_check_direct", F_KeyboardCheckDirect, 1, 1);
-    Function_Add("mouse_check_button", F_MouseCheckButton, 1, 1);
-    Function_Add("mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, 1);
-    Function_Add("mouse_check_button_released", F_MouseCheckButtonReleased, 1, 1);
-    Function_Add("mouse_wheel_up", F_MouseWheelUp, 0, 1);
-    Function_Add("mouse_wheel_down", F_MouseWheelDown, 0, 1);
-    Function_Add("keyboard_set_map", F_KeyboardSetMap, 2, 1);
-    Function_Add("keyboard_get_map", F_KeyboardGetMap, 1, 1);
-    Function_Add("keyboard_unset_map", F_KeyboardUnsetMap, 0, 1);
-    Function_Add("keyboard_clear", F_KeyboardClear, 1, 1);
-    Function_Add("mouse_clear", F_MouseClear, 1, 1);
-    Function_Add("io_clear", F_IoClear, 0, 1);
-    Function_Add("io_handle", F_IoHandle, 0, 1);
-    Function_Add("keyboard_key_press", F_KeyboardKeyPress, 1, 1);
-    Function_Add("keyboard_key_release", F_KeyboardKeyRelease, 1, 1);
-    Function_Add("keyboard_get_numlock", F_KeyboardGetNumlock, 0, 1);
-    Function_Add("keyboard_set_numlock", F_KeyboardSetNumlock, 1, 1);
-    Function_Add("keyboard_wait", F_KeyboardWait, 0, 1);
-    Function_Add("mouse_wait", F_MouseWait, 0, 1);
-    Function_Add("browser_input_capture", F_NoEffect, 1, 1);
-    for (const char* name : {"gpio_set", "gpio_clear", "gpio_get", "gpio_set_mode", "F_GPIO_Set_Function"})
-        Function_Add(name, F_NoEffect, -1, 1);
+    RegisterBuiltins({
+        {"get_open_filename", F_GetOpenFilename, 2, 0},
+        {"get_save_filename", F_GetSaveFilename, 2, 0},
+        {"get_open_filename_ext", F_GetOpenFilenameExt, 4, 0},
+        {"get_save_filename_ext", F_GetSaveFilenameExt, 4, 0},
+        {"keyboard_check", F_KeyboardCheck, 1, 1},
+        {"keyboard_check_pressed", F_KeyboardCheckPressed, 1, 1},
+        {"keyboard_check_released", F_KeyboardCheckReleased, 1, 1},
+        {"keyboard_check_direct", F_KeyboardCheckDirect, 1, 1},
+        {"mouse_check_button", F_MouseCheckButton, 1, 1},
+        {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, 1},
+        {"mouse_check_button_released", F_MouseCheckButtonReleased, 1, 1},
+        {"mouse_wheel_up", F_MouseWheelUp, 0, 1},
+        {"mouse_wheel_down", F_MouseWheelDown, 0, 1},
+        {"keyboard_set_map", F_KeyboardSetMap, 2, 1},
+        {"keyboard_get_map", F_KeyboardGetMap, 1, 1},
+        {"keyboard_unset_map", F_KeyboardUnsetMap, 0, 1},
+        {"keyboard_clear", F_KeyboardClear, 1, 1},
+        {"mouse_clear", F_MouseClear, 1, 1},
+        {"io_clear", F_IoClear, 0, 1},
+        {"io_handle", F_IoHandle, 0, 1},
+        {"keyboard_key_press", F_KeyboardKeyPress, 1, 1},
+        {"keyboard_key_release", F_KeyboardKeyRelease, 1, 1},
+        {"keyboard_get_numlock", F_KeyboardGetNumlock, 0, 1},
+        {"keyboard_set_numlock", F_KeyboardSetNumlock, 1, 1},
+        {"keyboard_wait", F_KeyboardWait, 0, 1},
+        {"mouse_wait", F_MouseWait, 0, 1},
+        {"browser_input_capture", F_NoEffect, 1, 1},
+        {"gpio_set", F_NoEffect, -1, 1},
+        {"gpio_clear", F_NoEffect, -1, 1},
+        {"gpio_get", F_NoEffect, -1, 1},
+        {"gpio_set_mode", F_NoEffect, -1, 1},
+        {"F_GPIO_Set_Function", F_NoEffect, -1, 1},
+    });
     if (!g_IsVersion2) InitJoystickFunctions();
 }
