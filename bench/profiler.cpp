@@ -10,7 +10,7 @@
 
 #include "base/RunFlags.h"
 #include "code/ObjectBase.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "object/Instance.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"

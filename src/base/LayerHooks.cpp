@@ -21,10 +21,15 @@ uint8_t* NoSaveFile(const char*, int32_t* length) {
     *length = 0;
     return nullptr;
 }
+bool NameAsGiven(char* out, int size, const char* fileName) {
+    snprintf(out, (size_t)size, "%s", fileName);
+    return true;
+}
+void NoProfilerReport(const CProfiler&) {}
 
 }  // namespace
 
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, PlainHeadline, NoCallChain,
-    Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile,
+    Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
 };

@@ -7,6 +7,7 @@
 
 #include "base/Builtin.h"
 
+class CProfiler;
 struct RValue;
 class tagIConsole;
 
@@ -46,5 +47,10 @@ struct BaseHooks {
     // default there is no save area.
     bool (*writeSaveFile)(const char* fileName, const void* bytes, int length);
     uint8_t* (*readSaveFile)(const char* fileName, int32_t* length);
+    // The path of a file name in the save area; by default the name itself.
+    bool (*savePath)(char* out, int size, const char* fileName);
+    // The profiler's dump: its named report written to its dump path. By
+    // default nothing is written.
+    void (*writeProfilerReport)(const CProfiler& profiler);
 };
 extern BaseHooks g_BaseHooks;

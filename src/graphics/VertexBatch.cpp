@@ -5,7 +5,7 @@
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "graphics/GR_Device.h"
 #include "graphics/GR_ReadBack.h"
 #include "graphics/RenderState.h"

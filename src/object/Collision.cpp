@@ -9,7 +9,7 @@
 
 #include "code/EventState.h"
 #include "code/Option.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"

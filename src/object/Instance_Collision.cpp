@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "code/Option.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "object/Collision.h"
 #include "object/Instance.h"
 #include "sprite/Sprite_Class.h"

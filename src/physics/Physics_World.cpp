@@ -5,7 +5,7 @@
 
 #include "base/Console.h"
 #include "base/Error.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "object/Collision.h"
 #include "object/Event.h"
 #include "object/Instance.h"

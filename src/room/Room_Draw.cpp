@@ -6,7 +6,7 @@
 #include "base/Error.h"
 #include "base/RunFlags.h"
 #include "base/RValue.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "graphics/GR_Device.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Texture.h"

@@ -27,7 +27,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Graphics_Image.h"
 #include "graphics/Graphics_Primitive.h"

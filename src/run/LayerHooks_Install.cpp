@@ -9,6 +9,7 @@
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
 #include "io/HTTP_Request.h"
+#include "io/Profiler_Report.h"
 #include "base/DsMapBuilders.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Function.h"
@@ -20,7 +21,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
@@ -183,6 +184,8 @@ void InstallLayerHooks() {
         .postQuit = PostQuitToMainWindow,
         .writeSaveFile = LoadSave_WriteSaveFile,
         .readSaveFile = LoadSave_ReadSaveFile,
+        .savePath = LoadSave_SavePath,
+        .writeProfilerReport = Profiler_WriteReport,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     g_CodeHooks = {

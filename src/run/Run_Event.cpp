@@ -1,6 +1,6 @@
 #include "run/Run_Event.h"
 
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "host/Joystick.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "run/Run_Frame.h"
 
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 
 #include <algorithm>
 #include <cstdlib>

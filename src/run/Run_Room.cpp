@@ -1,6 +1,6 @@
 #include "run/Run_Room.h"
 #include "run/Korvane_Main.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 
 #include <cstdlib>
 #include <vector>

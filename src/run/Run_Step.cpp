@@ -1,6 +1,6 @@
 #include "run/Run_Step.h"
 
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 
 #include "base/MemoryManager.h"
 #include "base/RValue.h"

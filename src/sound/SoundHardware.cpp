@@ -4,7 +4,7 @@
 
 #include "base/Console.h"
 #include "base/RunFlags.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "host/audio/AudioDevice.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/Console.h"
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 #include "graphics/Graphics_Texture.h"
 #include "sprite/Sprite_Class.h"
 

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "base/IBuffer.h"
+#include "base/LayerHooks.h"
+#include "base/Profiler.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
-#include "io/Profiler.h"
+#include "io/LoadSave.h"
+#include "io/Profiler_Report.h"
 #include "support/TempGameFolders.h"
 
 namespace {
@@ -23,11 +26,16 @@ protected:
         TempGameFolders::SetUp();
         CProfiler::SetClock(FakeClock);
         g_IsVersion2 = false;
+        // What start-up installs: the save area and the named report.
+        m_hooks = g_BaseHooks;
+        g_BaseHooks.savePath = LoadSave_SavePath;
+        g_BaseHooks.writeProfilerReport = Profiler_WriteReport;
     }
     void TearDown() override {
         m_profiler.Free();
         CProfiler::SetClock(nullptr);
         g_ProfilerActive = false;
+        g_BaseHooks = m_hooks;
         TempGameFolders::TearDown();
     }
     void At(int64_t time) { g_Now = time; }
@@ -47,6 +55,7 @@ protected:
         At(1500); m_profiler.EndFrame();
     }
     CProfiler m_profiler;
+    BaseHooks m_hooks{};
 };
 
 TEST_F(ProfilerTest, FrameBuildsTheTreeAndItsWordStream) {

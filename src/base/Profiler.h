@@ -1,5 +1,6 @@
-// The profiler: a call tree of timed entries for the current frame and totals
-// since the last report, for the remote debugger and for "-profiledump".
+// The profiler's clock and tree: a call tree of timed entries for the current
+// frame and totals since the last report, for the remote debugger and for
+// "-profiledump" (whose named report io writes, through g_BaseHooks).
 // Marking sites test g_ProfilerActive before they call in, so an idle
 // profiler costs one byte test per site.
 #pragma once
@@ -11,6 +12,10 @@ class IBuffer;
 constexpr uint32_t PROFILE_KIND_BUILTIN = 0;  // built-in by registry index
 constexpr uint32_t PROFILE_KIND_CODE = 1;     // code unit by index
 constexpr uint32_t PROFILE_KIND_RUNNER = 6;   // a section of the runner below
+constexpr uint32_t PROFILE_ID_MASK = 0x0FFFFFFF;
+
+constexpr uint32_t ProfileKindOf(uint32_t key) { return key >> 28; }
+constexpr uint32_t ProfileIdOf(uint32_t key) { return key & PROFILE_ID_MASK; }
 
 enum ProfileSection : uint32_t {
     PROFILE_HANDLE_COLLISION = 0,
@@ -61,7 +66,7 @@ public:
     void SetEnabled(bool enabled);
     // The profiler block of the debugger's frame update; resets the totals.
     void WriteToBuffer(IBuffer* buffer);
-    // Rewrites the dump file now.
+    // Rewrites the dump file now (the report writer installed in g_BaseHooks).
     void Dump();
     // Shut-down: the last dump.
     void Stop();
@@ -77,6 +82,12 @@ public:
     }
     bool FeedsDebugger() const { return m_feedsDebugger != 0; }
     const char* DumpPath() const { return m_dumpPath; }
+    const char* GamePath() const { return m_gamePath ? m_gamePath : ""; }
+    // Frames and their summed frame and step times (microseconds) since the
+    // last report.
+    int32_t Frames() const { return m_frames; }
+    uint64_t TotalFrameTime() const { return m_totalFrameTime; }
+    uint64_t TotalStepTime() const { return m_totalStepTime; }
     // The frame words waiting for the debugger.
     const uint32_t* FrameWords(int32_t* used) const {
         *used = m_frameWordsUsed;
@@ -102,8 +113,6 @@ private:
     char* m_dumpPath = nullptr;
     char* m_gamePath = nullptr;
     uint64_t m_lastDumpTime = 0;
-    const char** m_codeNames = nullptr;
-    int32_t m_codeNameCount = 0;
     int32_t m_dumpPeriod = 0;
     int32_t m_frames = 0;
     uint64_t m_frameStart = 0;

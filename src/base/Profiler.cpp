@@ -1,21 +1,13 @@
-#include "io/Profiler.h"
+#include "base/Profiler.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "base/Console.h"
 #include "base/IBuffer.h"
+#include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "base/Timing.h"
-#include "code/Code_Function.h"
-#include "code/Code_Main.h"
-#include "host/OpenFile.h"
-#include "io/LoadSave.h"
-#include "io/Support_File.h"
 
 CProfiler g_Profiler;
 bool g_ProfilerActive = false;
@@ -26,27 +18,13 @@ namespace {
 constexpr int32_t CALL_STACK_STEP = 10;
 constexpr int32_t FIRST_ENTRY_CAPACITY = 128;
 constexpr int32_t FRAME_WORD_CAPACITY = 32768;
-constexpr uint32_t KEY_ID_MASK = 0x0FFFFFFF;
 
 int64_t (*s_clock)() = Timing_Time;
 
 uint64_t RawClock() { return (uint64_t)s_clock(); }
 
-uint32_t KeyOf(uint32_t kind, uint32_t id) { return kind << 28 | (id & KEY_ID_MASK); }
-uint32_t KindOf(uint32_t key) { return key >> 28; }
-uint32_t IdOf(uint32_t key) { return key & KEY_ID_MASK; }
-uint32_t Flattened(uint32_t key) { return KindOf(key) * 100000 + IdOf(key); }
-
-const char* const kSectionNames[] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
-    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
-    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
-    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
-};
-
-// The runner reports itself as os_type 0 (Win32) on every system.
-constexpr const char* PLATFORM_NAME = "Win32";
+uint32_t KeyOf(uint32_t kind, uint32_t id) { return kind << 28 | (id & PROFILE_ID_MASK); }
+uint32_t Flattened(uint32_t key) { return ProfileKindOf(key) * 100000 + ProfileIdOf(key); }
 
 template <typename T>
 T* Grown(T* items, int32_t count, int32_t capacity) {
@@ -55,12 +33,6 @@ T* Grown(T* items, int32_t count, int32_t capacity) {
     MemFree(items);
     return grown;
 }
-
-struct MergedRow {
-    uint32_t key;
-    uint64_t calls;
-    uint64_t total;
-};
 
 }  // namespace
 
@@ -115,7 +87,7 @@ void CProfiler::Init(const char* dumpFile, int32_t periodSeconds, const char* ga
             m_dumpPath = DuplicateString(dumpFile);
         } else {
             char path[1024];
-            LoadSave_SavePath(path, sizeof path, dumpFile);
+            g_BaseHooks.savePath(path, sizeof path, dumpFile);
             m_dumpPath = DuplicateString(path);
         }
     }
@@ -275,68 +247,7 @@ void CProfiler::WriteToBuffer(IBuffer* buffer) {
 }
 
 void CProfiler::Dump() {
-    if (!m_dumpPath) return;
-    // The save area of a game's first run does not exist yet.
-    MakeFileDirectories(m_dumpPath);
-    FILE* file = OpenFileUTF8(m_dumpPath, "w");
-    g_ReleaseConsole->Output("Dumping profile data to %s\n", m_dumpPath);
-    if (!file) {
-        g_ReleaseConsole->Output("...FAILED to open file\n");
-        return;
-    }
-    if (!m_codeNames) {
-        m_codeNameCount = g_TotalCodeBlocks;
-        m_codeNames = Grown<const char*>(nullptr, 0, std::max(m_codeNameCount, 1));
-        for (CCode* code = g_pFirstCode; code; code = code->next)
-            if (code->index >= 0 && code->index < m_codeNameCount) m_codeNames[code->index] = code->name;
-    }
-    std::vector<MergedRow> rows;
-    for (int32_t i = 1; i < m_entryCount; ++i) {
-        const ProfileEntry& e = m_entries[i];
-        auto same = std::find_if(rows.begin(), rows.end(), [&](const MergedRow& r) { return r.key == e.key; });
-        if (same == rows.end()) {
-            rows.push_back({e.key, e.calls, e.total});
-        } else {
-            same->calls += e.calls;
-            same->total += e.total;
-        }
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const MergedRow& a, const MergedRow& b) { return a.total > b.total; });
-
-    auto line = [&](const char* format, auto... args) {
-        char text[1024];
-        int n = snprintf(text, 1022, format, args...);
-        n = std::clamp(n, 0, 1021);
-        text[n++] = '\n';
-        fwrite(text, 1, (size_t)n, file);
-    };
-    const float frames = (float)m_frames;
-    const float totalFrameMs = (float)((double)m_totalFrameTime / 1000.0);
-    const float totalStepMs = (float)((double)m_totalStepTime / 1000.0);
-    line("%s (%s)\n", m_gamePath ? m_gamePath : "", PLATFORM_NAME);
-    line("%-30s %d", "Frame Count:", m_frames);
-    line("%-30s %d", "Frame total ms:", (int)totalFrameMs);
-    line("%-30s %.2f", "Average frame time(ms):", (double)(totalFrameMs / frames));
-    line("%-30s %.2f", "Average step time(ms):", (double)(totalStepMs / frames));
-    line("%s", "");
-    line("%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
-    for (const MergedRow& row : rows) {
-        char name[256];
-        const uint32_t kind = KindOf(row.key), id = IdOf(row.key);
-        if (kind == PROFILE_KIND_RUNNER && id < sizeof kSectionNames / sizeof *kSectionNames) {
-            snprintf(name, sizeof name, "[%s]", kSectionNames[id]);
-        } else if (kind == PROFILE_KIND_CODE && (int32_t)id < m_codeNameCount && m_codeNames[id]) {
-            snprintf(name, sizeof name, "%s", m_codeNames[id]);
-        } else if (kind == PROFILE_KIND_BUILTIN && (int32_t)id < g_Functions.count) {
-            snprintf(name, sizeof name, "%s", g_Functions.entries[id].name);
-        } else {
-            snprintf(name, sizeof name, "<?>");
-        }
-        const float t = (float)row.total, n = (float)row.calls;
-        line("%-50s %-12.3f %-12.3f %.3f", name, (double)(t / frames * 0.001f), (double)(t / n * 0.001f),
-             (double)(n / frames));
-    }
-    fclose(file);
+    if (m_dumpPath) g_BaseHooks.writeProfilerReport(*this);
 }
 
 void CProfiler::SetPaused(bool paused) {
@@ -360,14 +271,12 @@ void CProfiler::Free() {
     MemFree(m_calls);
     MemFree(m_entries);
     MemFree(m_frameWords);
-    MemFree(m_codeNames);
     MemFree(m_dumpPath);
     MemFree(m_gamePath);
     m_calls = nullptr;
     m_entries = nullptr;
     m_frameWords = nullptr;
-    m_codeNames = nullptr;
     m_dumpPath = m_gamePath = nullptr;
     m_callCount = m_callCapacity = m_entryCount = m_entryCapacity = 0;
-    m_frameWordCapacity = m_frameWordsUsed = m_codeNameCount = 0;
+    m_frameWordCapacity = m_frameWordsUsed = 0;
 }
