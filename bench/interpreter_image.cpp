@@ -8,10 +8,6 @@
 #include "LuaPeer.h"
 #include "RecordingReporter.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,14 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "imagewriter/Assembler.h"
 #include "imagewriter/ImageWriter.h"
-
-extern char** environ;
+#include "support/WrittenCode.h"
+#include "support/XServer.h"
 
 namespace fs = std::filesystem;
 
@@ -87,85 +81,22 @@ std::vector<uint8_t> WriteLoopGame() {
     room.name = "rmLoop";
     room.instances = {{0, 0, 0, 100001}};
     WriteChunk_ROOM(w, {room});
-    const char* codeName = "gml_Object_oTimer_Create_0";
-    AssembledCode create = Assemble(kCreate, &w);
-    if (!create.ok()) {
-        fprintf(stderr, "%s\n", create.error.c_str());
+    const std::vector<written::CodeUnit> units = {{"gml_Object_oTimer_Create_0", kCreate}};
+    const written::WrittenCode code = written::WriteCode(w, units, true, 3);
+    if (!code.error.empty()) {
+        fprintf(stderr, "%s", code.error.c_str());
         return {};
     }
-    const std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{codeName, create.words, 3, 0, 0}}, true);
-    std::map<std::string, std::vector<uint32_t>> variables, functions;
-    for (const auto& r : create.variables) variables[r.name].push_back(bodies[0] + r.offset);
-    for (const auto& r : create.functions) functions[r.name].push_back(bodies[0] + r.offset);
-    WriteChunk_VARI(w, {0, 0, 3},
-                    {{"x", -7, 0, variables["x"]},
-                     {"i", -7, 1, variables["i"]},
-                     {"t", -7, 2, variables["t"]},
-                     {"current_time", -1, -6, variables["current_time"]}},
-                    true);
-    std::vector<FunctionRecord> calls;
-    for (auto& [name, refs] : functions) calls.push_back({name.c_str(), refs});
-    WriteChunk_FUNC(w, calls, {{codeName, {{0, "x"}, {1, "i"}, {2, "t"}}}}, true);
+    // x, i and t are the event's locals; current_time is built in.
+    const std::map<std::string, int32_t> locals = {{"x", 0}, {"i", 1}, {"t", 2}};
+    written::WriteVariables(w, code, 3, true, [&](const std::string& name) {
+        const auto local = locals.find(name);
+        return local != locals.end() ? written::VariablePlace{written::kLocal, local->second}
+                                     : written::VariablePlace{written::kInstance, written::kBuiltIn};
+    });
+    written::WriteFunctions(w, code, true, {{units[0].name.c_str(), {{0, "x"}, {1, "i"}, {2, "t"}}}});
     return w.Finish();
 }
-
-pid_t Spawn(const std::string& program, std::vector<std::string> arguments, const std::string& display) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0) environment.push_back(entry);
-    }
-    if (!display.empty()) environment.push_back("DISPLAY=" + display);
-    environment.push_back("ALSOFT_DRIVERS=null");
-    std::vector<char*> argv, envp;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    // The program's own output stays out of the benchmark's table.
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int failed = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&quiet);
-    return failed ? -1 : pid;
-}
-
-// An X server on a display it chooses itself, ended with the program.
-class XServer {
-public:
-    bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        for (const char* folder : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
-            if (access(folder, X_OK) != 0) continue;
-            m_pid = Spawn(folder, {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x720x24", "-nolisten",
-                                   "tcp"}, "");
-            break;
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c;
-        while (m_pid > 0 && poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-        return !display.empty();
-    }
-    ~XServer() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    std::string display;
-
-private:
-    pid_t m_pid = -1;
-};
 
 struct LoopRun {
     bool ok = false;
@@ -181,7 +112,12 @@ LoopRun RunImage(const fs::path& folder, const std::string& display) {
     fs::remove(output);
     std::vector<std::string> arguments = {"-game", (folder / "game.win").string(), "-output", output.string()};
     if (display.empty()) arguments.insert(arguments.begin(), "-headless");
-    const pid_t pid = Spawn(KORVANE_BINARY, arguments, display);
+    // The program's own output stays out of the benchmark's table.
+    const pid_t pid = xrun::Spawn(KORVANE_BINARY, arguments,
+                                  xrun::EnvironmentWith({{"DISPLAY", display},
+                                                         {"SDL_VIDEODRIVER", display.empty() ? "offscreen" : "x11"},
+                                                         {"ALSOFT_DRIVERS", "null"}}),
+                                  true);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         run.failure = "korvane did not run the image to its end";
@@ -199,7 +135,7 @@ LoopRun RunImage(const fs::path& folder, const std::string& display) {
 
 struct Fixture {
     fs::path folder;
-    XServer server;
+    xrun::XServer server;
     bool written = false;
     bool serverUp = false;
     Fixture() {
@@ -209,7 +145,8 @@ struct Fixture {
         written = !image.empty();
         std::ofstream((folder / "game.win").string(), std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()), (std::streamsize)image.size());
-        serverUp = server.Start();
+        const std::string xvfb = xrun::FindProgram("Xvfb");
+        serverUp = !xvfb.empty() && server.Start(xvfb, 1280, 720);
     }
     ~Fixture() {
         std::error_code ignored;
@@ -229,7 +166,7 @@ void ImageLoop(benchmark::State& state, bool windowed) {
     if (windowed && !fixture.serverUp) return state.SkipWithError("no X server (Xvfb) to open the window on");
     int64_t loops = 0;
     for (auto _ : state) {
-        const LoopRun run = RunImage(fixture.folder, windowed ? fixture.server.display : "");
+        const LoopRun run = RunImage(fixture.folder, windowed ? fixture.server.name : "");
         if (!run.ok) return state.SkipWithError(run.failure.c_str());
         state.SetIterationTime(run.milliseconds / 1000.0);
         ++loops;

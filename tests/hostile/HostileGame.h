@@ -17,9 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "imagewriter/Assembler.h"
 #include "support/FileBytes.h"
-#include "imagewriter/ImageWriter.h"
+#include "support/WrittenGame.h"
 
 namespace hostile {
 
@@ -94,31 +93,16 @@ inline std::vector<uint8_t> Write(const Game& game) {
     for (int i = 0; i < game.controllers; ++i) room.instances.push_back({16 * i, 0, 0, 100001 + i});
     WriteChunk_ROOM(w, {room});
 
-    std::vector<CodeRecord> codes;
-    std::vector<AssembledCode> assembled;
-    static const char* const kNames[] = {"gml_Object_oController_Create_0", "gml_Object_oController_Step_0"};
-    for (const std::string* text : {&game.create, &game.step}) {
-        if (text->empty()) continue;
-        assembled.push_back(Assemble(*text, &w));
-        EXPECT_TRUE(assembled.back().ok()) << assembled.back().error;
-        codes.push_back({kNames[codes.size()], assembled.back().words, 8, 0, 0});
-    }
-    std::vector<uint32_t> bodies = WriteChunk_CODE(w, codes, true);
-    std::map<std::string, std::vector<uint32_t>> variables, functions;
-    for (size_t i = 0; i < assembled.size(); ++i) {
-        for (const auto& ref : assembled[i].variables) variables[ref.name].push_back(bodies[i] + ref.offset);
-        for (const auto& ref : assembled[i].functions) functions[ref.name].push_back(bodies[i] + ref.offset);
-    }
-    std::vector<VariableRecord> records;
-    int32_t slot = 0;
-    for (auto& [name, refs] : variables) {
-        if (kBuiltInVariables.count(name)) records.push_back({name.c_str(), -1, kBuiltInIndex, refs});
-        else records.push_back({name.c_str(), -1, slot++, refs});
-    }
-    WriteChunk_VARI(w, {0, (uint32_t)slot, 0}, records, true);
-    std::vector<FunctionRecord> calls;
-    for (auto& [name, refs] : functions) calls.push_back({name.c_str(), refs});
-    WriteChunk_FUNC(w, calls, {}, true);
+    std::vector<written::CodeUnit> units;
+    if (!game.create.empty()) units.push_back({"gml_Object_oController_Create_0", game.create});
+    if (!game.step.empty()) units.push_back({"gml_Object_oController_Step_0", game.step});
+    const written::WrittenCode code = written::WriteCode(w, units, true);
+    EXPECT_EQ(code.error, "");
+    written::WriteVariables(w, code, 0, true, [](const std::string& name) {
+        return kBuiltInVariables.count(name) ? written::VariablePlace{written::kInstance, kBuiltInIndex}
+                                             : written::VariablePlace{};
+    });
+    written::WriteFunctions(w, code, true);
     if (!game.audio.empty()) WriteChunk_AUDO(w, game.audio);
     return w.Finish();
 }
@@ -152,23 +136,6 @@ inline RunResult RunImage(const fs::path& image, const fs::path& folder, int lim
     return run;
 }
 
-// A fresh folder under /tmp, removed at the end of the scope.
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/korvane-hostile-XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 inline const fs::path kCorpus = fs::path(KORVANE_TEST_DATA) / "hostile";
 
 // Expects a clean end: no sanitizer report, no signal, inside the limit, and
@@ -196,10 +163,10 @@ struct Case {
 
 // Runs the case's corpus image from a fresh folder and expects a clean end.
 inline RunResult RunCase(const Case& c, int limitSeconds) {
-    TempFolder folder;
-    if (c.prepare) c.prepare(folder.path());
-    fs::copy_file(kCorpus / c.file, folder.path() / c.file);
-    const RunResult run = RunImage(folder.path() / c.file, folder.path(), limitSeconds);
+    GameFolder folder;
+    if (c.prepare) c.prepare(folder.Path());
+    fs::copy_file(kCorpus / c.file, folder.Path() / c.file);
+    const RunResult run = RunImage(folder.Path() / c.file, folder.Path(), limitSeconds);
     ExpectCleanRun(run, c.expected);
     EXPECT_LT(run.seconds, limitSeconds);
     return run;

@@ -22,9 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "imagewriter/Assembler.h"
 #include "support/FileBytes.h"
-#include "imagewriter/ImageWriter.h"
+#include "support/WrittenGame.h"
 
 namespace hostile_vm {
 
@@ -59,7 +58,7 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     header.optionFlags = game.optionFlags;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
-    std::vector<std::pair<std::string, std::string>> units = {{"gml_Object_oHostile_Create_0", game.create}};
+    std::vector<written::CodeUnit> units = {{"gml_Object_oHostile_Create_0", game.create}};
     ObjectRecord object;
     object.name = "oHostile";
     object.events = {{0, 0, 0}};
@@ -84,40 +83,22 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     }
     WriteChunk_ROOM(w, {room});
 
-    std::vector<CodeRecord> codes;
-    std::vector<AssembledCode> assembled;
-    for (const auto& [name, text] : units) {
-        assembled.push_back(Assemble(text, &w));
-        if (!assembled.back().ok()) {
-            *error = name + ": " + assembled.back().error;
-            return {};
-        }
+    const written::WrittenCode code = written::WriteCode(w, units, true);
+    if (!code.error.empty()) {
+        *error = code.error;
+        return {};
     }
-    for (size_t i = 0; i < units.size(); ++i) codes.push_back({units[i].first.c_str(), assembled[i].words, 8, 0, 0});
-    const std::vector<uint32_t> bodies = WriteChunk_CODE(w, codes, true);
     if (ranges) {
-        for (size_t i = 0; i < codes.size(); ++i) ranges->push_back({bodies[i], (uint32_t)(4 * codes[i].words.size())});
+        for (size_t i = 0; i < units.size(); ++i) ranges->push_back({code.bodies[i], code.bytes[i]});
     }
-    std::map<std::string, std::vector<uint32_t>> variables, functions;
-    for (size_t i = 0; i < assembled.size(); ++i) {
-        for (const auto& ref : assembled[i].variables) variables[ref.name].push_back(bodies[i] + ref.offset);
-        for (const auto& ref : assembled[i].functions) functions[ref.name].push_back(bodies[i] + ref.offset);
-    }
-    std::vector<VariableRecord> variableRecords;
-    int32_t index = 0;
     // The arguments and the save folder's name are built-in variables; every
     // other name is the instance's.
-    for (auto& [name, refs] : variables) {
-        if (name.rfind("argument", 0) == 0 || name == "game_save_id") {
-            variableRecords.push_back({name.c_str(), -6, -6, refs});
-        } else {
-            variableRecords.push_back({name.c_str(), -1, index++, refs});
-        }
-    }
-    WriteChunk_VARI(w, {0, (uint32_t)index, 0}, variableRecords, true);
-    std::vector<FunctionRecord> functionRecords;
-    for (auto& [name, refs] : functions) functionRecords.push_back({name.c_str(), refs});
-    WriteChunk_FUNC(w, functionRecords, {}, true);
+    written::WriteVariables(w, code, 0, true, [](const std::string& name) {
+        return name.rfind("argument", 0) == 0 || name == "game_save_id"
+                   ? written::VariablePlace{written::kBuiltIn, written::kBuiltIn}
+                   : written::VariablePlace{};
+    });
+    written::WriteFunctions(w, code, true);
     return w.Finish();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/WrittenGame.h"
+#include "support/WrittenGame.h"
 
 namespace {
 

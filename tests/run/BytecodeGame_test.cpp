@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "WrittenGame.h"
+#include "support/WrittenGame.h"
 #include "base/DS_Map.h"
 #include "base/RValue.h"
 #include "imagewriter/Assembler.h"
@@ -121,8 +121,8 @@ std::vector<uint8_t> WriteGame(uint8_t version) {
 // Runs the image headless with the real program; what it printed, with the
 // exit checked to be 0.
 std::string RunImage(const std::vector<uint8_t>& image) {
-    RunFolder folder;
-    const HeadlessRun run = RunHeadless(folder, image);
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(image);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     return run.output;
 }

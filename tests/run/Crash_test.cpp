@@ -1,7 +1,7 @@
 // A game run that crashes says so in words a player understands.
 #include <gtest/gtest.h>
 
-#include "run/WrittenGame.h"
+#include "support/WrittenGame.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "run/WrittenGame.h"
+#include "support/WrittenGame.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "run/WrittenGame.h"
+#include "support/WrittenGame.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "run/WrittenGame.h"
+#include "support/WrittenGame.h"
 
 namespace {
 

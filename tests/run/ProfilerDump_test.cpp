@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "run/WrittenGame.h"
+#include "support/WrittenGame.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "WrittenGame.h"
+#include "support/WrittenGame.h"
 #include "host/gpu/image/PngEncoder.h"
-#include "XServer.h"
+#include "support/XServer.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct RunResult {
 
 // Runs the image in a window of the room's size until it ends; shown(left,
 // top) is asked, while the window is up, until it says yes.
-RunResult RunOnX(const RunFolder& folder, const std::vector<uint8_t>& image,
+RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& image,
            const std::function<bool(Display*, int, int)>& shown) {
     RunResult run;
     const std::string xvfb = FindProgram("Xvfb");
@@ -223,7 +223,7 @@ class DrawWhileChangingDepth : public ::testing::TestWithParam<bool> {};
 TEST_P(DrawWhileChangingDepth, EveryInstanceDrawsOnceEveryFrame) {
     if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     const bool version2 = GetParam();
-    RunFolder folder;
+    GameFolder folder;
     std::vector<std::pair<int, int>> dots;
     for (int i = 0; i < DOTS; ++i) dots.push_back({DotX(i) + 2, DotY(i) + 2});
     const RunResult run = RunOnX(folder, DepthChangingGame(version2), [&](Display* display, int left, int top) {
@@ -380,7 +380,7 @@ int CountNear(Display* display, int left, int top, int width, int height, uint32
 
 TEST(TextOnX, TrueTypeFontAddedAtRunTimeAndSpriteFontDraw) {
     if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-    RunFolder folder;
+    GameFolder folder;
     std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder / "DejaVuSans.ttf");
     const RunResult run = RunOnX(folder, TextGame(), [](Display* display, int left, int top) {
         // Two full blocks of a 24-point font: well over a hundred white
@@ -419,7 +419,7 @@ TEST(HandlesOnX, WindowAndDeviceHandlesAreLive) {
     room.instances.push_back({0, 0, 0, 100001});
     const ScriptedObject handles = {"oHandles", false, {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, step}}};
     const std::vector<uint8_t> image = FinishWrittenGame(w, header.bytecodeVersion, {handles}, {room}, {{"steps", -1}});
-    RunFolder folder;
+    GameFolder folder;
     const RunResult run = RunOnX(folder, image, [](Display*, int, int) { return true; });
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const auto rows = PrintedRows(run.output, "handles");

@@ -3,7 +3,7 @@
 // built-ins as `with` and instance_number see them.
 #include <gtest/gtest.h>
 
-#include "WrittenGame.h"
+#include "support/WrittenGame.h"
 
 namespace {
 
@@ -134,8 +134,8 @@ std::vector<uint8_t> QueryGame() {
 }
 
 TEST(WrittenInstanceQueries, ChangedAndActivatedInstancesAreFoundInTheSameStep) {
-    RunFolder folder;
-    const HeadlessRun run = RunHeadless(folder, QueryGame());
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(QueryGame());
     EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
     EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
     // instance_number counts the changed pair; instance_find meets them

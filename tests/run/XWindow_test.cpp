@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "XServer.h"
+#include "support/XServer.h"
 
 namespace {
 

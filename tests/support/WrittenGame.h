@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "imagewriter/Assembler.h"
 #include "imagewriter/ImageWriter.h"
+#include "support/WrittenCode.h"
 
 struct WrittenEvent {
     int32_t type = 0;
@@ -55,28 +54,34 @@ struct WrittenGame {
         const bool version2 = h.majorVersion >= 2;
         if (!sprites.empty()) WriteChunk_SPRT(w, sprites, version2);
 
-        std::deque<std::string> names;
-        std::vector<std::string> texts;
+        std::vector<written::CodeUnit> units;
         std::vector<ObjectRecord> objectRecords;
         for (const WrittenObject& object : objects) {
             objectRecords.push_back(object.record);
             for (const WrittenEvent& event : object.events) {
-                objectRecords.back().events.push_back({event.type, event.subtype, (uint32_t)texts.size()});
-                names.push_back(std::string("gml_Object_") + object.record.name + "_" + EventName(event.type) +
-                                "_" + std::to_string(event.subtype));
-                texts.push_back(event.code);
+                objectRecords.back().events.push_back({event.type, event.subtype, (uint32_t)units.size()});
+                units.push_back({std::string("gml_Object_") + object.record.name + "_" + EventName(event.type) + "_" +
+                                     std::to_string(event.subtype),
+                                 event.code});
             }
         }
         WriteChunk_OBJT(w, objectRecords, h.bytecodeVersion);
         WriteChunk_ROOM(w, rooms);
         std::vector<ScriptRecord> scriptRecords;
         for (const WrittenScript& script : scripts) {
-            scriptRecords.push_back({true, script.name.c_str(), (uint32_t)texts.size()});
-            names.push_back("gml_Script_" + script.name);
-            texts.push_back(script.code);
+            scriptRecords.push_back({true, script.name.c_str(), (uint32_t)units.size()});
+            units.push_back({"gml_Script_" + script.name, script.code});
         }
         WriteChunk_SCPT(w, scriptRecords);
-        WriteCode(w, names, texts, h.bytecodeVersion >= 15);
+        const bool current = h.bytecodeVersion >= 15;
+        const written::WrittenCode code = written::WriteCode(w, units, current);
+        EXPECT_EQ(code.error, "");
+        // Built-in variables are named by the built-in kind and index alike.
+        written::WriteVariables(w, code, 8, current, [&](const std::string& name) {
+            return builtinVariables.count(name) ? written::VariablePlace{written::kBuiltIn, written::kBuiltIn}
+                                                : written::VariablePlace{};
+        });
+        written::WriteFunctions(w, code, current);
         return w.Finish();
     }
 
@@ -86,38 +91,6 @@ private:
                                              "Keyboard", "Mouse",  "Other",      "Draw",    "KeyPress",
                                              "KeyRelease", "Trigger", "CleanUp", "Gesture", "PreCreate"};
         return type >= 0 && type < 15 ? kNames[type] : "Event";
-    }
-
-    void WriteCode(ImageWriter& w, const std::deque<std::string>& names, const std::vector<std::string>& texts,
-                   bool current) const {
-        std::vector<AssembledCode> assembled;
-        std::vector<CodeRecord> codes;
-        for (size_t i = 0; i < texts.size(); ++i) {
-            assembled.push_back(Assemble(texts[i], &w));
-            EXPECT_TRUE(assembled.back().ok()) << names[i] << ": " << assembled.back().error;
-            std::vector<uint32_t> words = assembled.back().words;
-            std::string error;
-            if (!current) {
-                EXPECT_TRUE(ToLegacyOpcodes(words, &error)) << names[i] << ": " << error;
-            }
-            codes.push_back({names[i].c_str(), words, 8, 0, 0});
-        }
-        const std::vector<uint32_t> bodies = WriteChunk_CODE(w, codes, current);
-        std::map<std::string, std::vector<uint32_t>> variables, functions;
-        for (size_t i = 0; i < assembled.size(); ++i) {
-            for (const auto& ref : assembled[i].variables) variables[ref.name].push_back(bodies[i] + ref.offset);
-            for (const auto& ref : assembled[i].functions) functions[ref.name].push_back(bodies[i] + ref.offset);
-        }
-        std::vector<VariableRecord> variableRecords;
-        int32_t instanceSlots = 0;
-        for (auto& [name, refs] : variables) {
-            const bool builtin = builtinVariables.count(name) > 0;
-            variableRecords.push_back({name.c_str(), builtin ? -6 : -1, builtin ? -6 : instanceSlots++, refs});
-        }
-        WriteChunk_VARI(w, {0, (uint32_t)instanceSlots, 8}, variableRecords, current);
-        std::vector<FunctionRecord> functionRecords;
-        for (auto& [name, refs] : functions) functionRecords.push_back({name.c_str(), refs});
-        WriteChunk_FUNC(w, functionRecords, {}, current);
     }
 };
 
@@ -135,7 +108,13 @@ public:
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;
 
+    const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+    }
 
     std::string Read(const std::string& name) const {
         std::ifstream in(path_ / name);
@@ -157,8 +136,7 @@ public:
     // to them; the exit code is then the one the shell's wait reports.
     Result Run(const std::vector<uint8_t>& image, const std::string& arguments = "",
                const std::string& environment = "", const std::string& whileRunning = "") const {
-        std::ofstream((path_ / "game.win").string(), std::ios::binary)
-            .write(reinterpret_cast<const char*>(image.data()), (std::streamsize)image.size());
+        Write("game.win", image);
         std::string command = environment + " '" + KORVANE_BINARY + "' -headless -game game.win -output out.txt " +
                               arguments + " >stdout.txt 2>stderr.txt";
         if (!whileRunning.empty()) command += " & pid=$!; " + whileRunning + "; wait $pid";
@@ -248,17 +226,16 @@ inline std::vector<uint8_t> FinishWrittenGame(ImageWriter& w, uint8_t bytecodeVe
                                               const std::vector<RoomRecord>& rooms,
                                               const std::map<std::string, int32_t>& scopes) {
     std::vector<ObjectRecord> records;
-    std::vector<std::string> codeNames;
-    std::vector<const WrittenEvent*> events;
+    std::vector<written::CodeUnit> units;
     for (const ScriptedObject& object : objects) {
         ObjectRecord record;
         record.name = object.name;
         record.visible = object.visible;
         for (const WrittenEvent& event : object.events) {
-            record.events.push_back({event.type, event.subtype, (uint32_t)events.size()});
-            codeNames.push_back(std::string("gml_Object_") + object.name + "_" + std::to_string(event.type) + "_" +
-                                std::to_string(event.subtype));
-            events.push_back(&event);
+            record.events.push_back({event.type, event.subtype, (uint32_t)units.size()});
+            units.push_back({std::string("gml_Object_") + object.name + "_" + std::to_string(event.type) + "_" +
+                                 std::to_string(event.subtype),
+                             event.code});
         }
         records.push_back(record);
     }
@@ -266,86 +243,15 @@ inline std::vector<uint8_t> FinishWrittenGame(ImageWriter& w, uint8_t bytecodeVe
     WriteChunk_ROOM(w, rooms);
 
     const bool current = bytecodeVersion >= 15;
-    std::vector<AssembledCode> assembled;
-    std::vector<CodeRecord> codes;
-    for (size_t i = 0; i < events.size(); ++i) {
-        assembled.push_back(Assemble(events[i]->code, &w));
-        EXPECT_TRUE(assembled.back().ok()) << codeNames[i] << ": " << assembled.back().error;
-        std::vector<uint32_t> words = assembled.back().words;
-        std::string error;
-        if (!current) {
-            EXPECT_TRUE(ToLegacyOpcodes(words, &error)) << error;
-        }
-        codes.push_back({codeNames[i].c_str(), words, 8, 0, 0});
-    }
-    const std::vector<uint32_t> bodies = WriteChunk_CODE(w, codes, current);
-    std::map<std::string, std::vector<uint32_t>> variables, functions;
-    for (size_t i = 0; i < assembled.size(); ++i) {
-        for (const auto& ref : assembled[i].variables) variables[ref.name].push_back(bodies[i] + ref.offset);
-        for (const auto& ref : assembled[i].functions) functions[ref.name].push_back(bodies[i] + ref.offset);
-    }
-    VariableCounts counts;
-    std::vector<VariableRecord> variableRecords;
-    for (const auto& [name, refs] : variables) {
+    const written::WrittenCode code = written::WriteCode(w, units, current);
+    EXPECT_EQ(code.error, "");
+    written::WriteVariables(w, code, 0, current, [&](const std::string& name) {
         const auto scope = scopes.find(name);
-        if (scope != scopes.end() && scope->second == WRITTEN_BUILTIN) {
-            variableRecords.push_back({name.c_str(), -1, WRITTEN_BUILTIN, refs});
-            continue;
-        }
-        const bool global = scope != scopes.end() && scope->second == WRITTEN_GLOBAL;
-        uint32_t& slot = global ? counts.globals : counts.instances;
-        variableRecords.push_back({name.c_str(), global ? WRITTEN_GLOBAL : -1, (int32_t)slot++, refs});
-    }
-    WriteChunk_VARI(w, counts, variableRecords, current);
-    std::vector<FunctionRecord> functionRecords;
-    for (const auto& [name, refs] : functions) functionRecords.push_back({name.c_str(), refs});
-    WriteChunk_FUNC(w, functionRecords, {}, current);
+        if (scope == scopes.end()) return written::VariablePlace{};
+        if (scope->second == WRITTEN_BUILTIN) return written::VariablePlace{written::kInstance, WRITTEN_BUILTIN};
+        if (scope->second == WRITTEN_GLOBAL) return written::VariablePlace{WRITTEN_GLOBAL, written::kNextSlot};
+        return written::VariablePlace{};
+    });
+    written::WriteFunctions(w, code, current);
     return w.Finish();
-}
-
-// A folder of its own for one run, removed afterwards.
-class RunFolder {
-public:
-    RunFolder() {
-        char pattern[] = "/tmp/korvane-run-XXXXXX";
-        m_path = mkdtemp(pattern);
-    }
-    ~RunFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    std::filesystem::path operator/(const char* name) const { return m_path / name; }
-    void Write(const char* name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream(m_path / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-    }
-    std::string Read(const char* name) const {
-        std::ifstream in(m_path / name);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
-// What a headless run of the program printed and how it ended (-1: it did
-// not exit normally).
-struct HeadlessRun {
-    int exitCode = -1;
-    std::string output, errors;
-};
-
-inline HeadlessRun RunHeadless(const RunFolder& folder, const std::vector<uint8_t>& image) {
-    folder.Write("game.win", image);
-    const std::string command = std::string("'") + KORVANE_BINARY + "' -headless -game '" +
-                                (folder / "game.win").string() + "' -output '" + (folder / "out.txt").string() +
-                                "' >/dev/null 2>'" + (folder / "err.txt").string() + "'";
-    const int status = std::system(command.c_str());
-    HeadlessRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = folder.Read("out.txt");
-    run.errors = folder.Read("err.txt");
-    return run;
 }

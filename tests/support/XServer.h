@@ -4,6 +4,7 @@
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -38,16 +39,25 @@ inline std::string FindProgram(const char* name) {
     return "";
 }
 
-inline pid_t Spawn(const std::string& program, std::vector<std::string> arguments, std::vector<std::string> environment) {
+// A quiet program's standard output and error go to /dev/null.
+inline pid_t Spawn(const std::string& program, std::vector<std::string> arguments, std::vector<std::string> environment,
+                   bool quiet = false) {
     arguments.insert(arguments.begin(), program);
     std::vector<char*> argv, envp;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    }
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    return failed ? -1 : pid;
 }
 
 // This process's environment with the named variables replaced.

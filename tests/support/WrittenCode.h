@@ -1,0 +1,89 @@
+// Code written into a game image: units of assembly text assembled into
+// CODE, and the VARI and FUNC chains through them. Free of the test
+// framework, so benchmarks write their images with it too.
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imagewriter/Assembler.h"
+#include "imagewriter/ImageWriter.h"
+
+// The part every written game shares: its code units assembled into CODE,
+// and the VARI and FUNC chains through them.
+namespace written {
+
+// One unit of code: its name in the image and its assembly text.
+struct CodeUnit {
+    std::string name;
+    std::string text;
+};
+
+// Where each unit's words lie and every place a variable or function is
+// named. The writer keeps the names' pointers until it finishes, so this and
+// the units outlive the image's Finish().
+struct WrittenCode {
+    std::vector<uint32_t> bodies;  // each unit's first word, absolute
+    std::vector<uint32_t> bytes;  // each unit's length
+    std::map<std::string, std::vector<uint32_t>> variables, functions;
+    std::string error;  // every unit that did not assemble, a line each; empty when all did
+};
+
+// Assembles the units (in the older opcodes before bytecode 15) and writes
+// CODE with `locals` local slots per unit.
+inline WrittenCode WriteCode(ImageWriter& w, const std::vector<CodeUnit>& units, bool current, uint16_t locals = 8) {
+    WrittenCode code;
+    std::vector<AssembledCode> assembled;
+    std::vector<CodeRecord> records;
+    for (const CodeUnit& unit : units) {
+        assembled.push_back(Assemble(unit.text, &w));
+        if (!assembled.back().ok()) code.error += unit.name + ": " + assembled.back().error + "\n";
+        std::vector<uint32_t> words = assembled.back().words;
+        std::string error;
+        if (!current && !ToLegacyOpcodes(words, &error)) code.error += unit.name + ": " + error + "\n";
+        records.push_back({unit.name.c_str(), words, locals, 0, 0});
+        code.bytes.push_back((uint32_t)(4 * words.size()));
+    }
+    code.bodies = WriteChunk_CODE(w, records, current);
+    for (size_t i = 0; i < assembled.size(); ++i) {
+        for (const auto& ref : assembled[i].variables) code.variables[ref.name].push_back(code.bodies[i] + ref.offset);
+        for (const auto& ref : assembled[i].functions) code.functions[ref.name].push_back(code.bodies[i] + ref.offset);
+    }
+    return code;
+}
+
+constexpr int32_t kInstance = -1, kGlobal = -5, kBuiltIn = -6, kLocal = -7;
+// An index that takes the next free slot of the variable's kind.
+constexpr int32_t kNextSlot = INT32_MIN;
+
+// A variable's record: its instance type and index.
+struct VariablePlace {
+    int32_t instanceType = kInstance;
+    int32_t index = kNextSlot;
+};
+
+// Writes VARI, placing each named variable where `place` says; globals and
+// instance variables at kNextSlot are numbered in name order.
+template <typename Place>
+void WriteVariables(ImageWriter& w, const WrittenCode& code, uint32_t locals, bool current, Place place) {
+    VariableCounts counts{0, 0, locals};
+    std::vector<VariableRecord> records;
+    for (const auto& [name, refs] : code.variables) {
+        VariablePlace at = place(name);
+        if (at.index == kNextSlot) at.index = (int32_t)(at.instanceType == kGlobal ? counts.globals : counts.instances)++;
+        records.push_back({name.c_str(), at.instanceType, at.index, refs});
+    }
+    WriteChunk_VARI(w, counts, records, current);
+}
+
+// Writes FUNC: every function the code calls, and the units' named locals.
+inline void WriteFunctions(ImageWriter& w, const WrittenCode& code, bool current,
+                           const std::vector<LocalsRecord>& locals = {}) {
+    std::vector<FunctionRecord> records;
+    for (const auto& [name, refs] : code.functions) records.push_back({name.c_str(), refs});
+    WriteChunk_FUNC(w, records, locals, current);
+}
+
+}  // namespace written
