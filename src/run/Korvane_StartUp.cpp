@@ -56,6 +56,7 @@
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
+#include "room/Function_Layer.h"
 #include "object/Function_ResourceObject.h"
 #include "run/Builtin_Groups.h"
 #include "sprite/Function_Resource.h"
@@ -147,7 +148,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions}},
+    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 
