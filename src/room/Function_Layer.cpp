@@ -9,6 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "object/Instance.h"
+#include "object/InstanceChange.h"
 #include "object/Object_Main.h"
 #include "room/Function_LayerArgs.h"
 #include "room/Room_Class.h"
@@ -340,6 +341,13 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
     if (CLayer* target = Layer_FindById(room, layerId)) Layer_AddInstance(room, target, instance);
 }
 
+// The instance's flag changes now; the room's lists follow after the stage,
+// as for every other (de)activation.
+void SetActive(CInstance* instance, bool active) {
+    instance->SetDeactivated(!active);
+    ActivationChanges_Add(instance);
+}
+
 // The instance element's instance, when it has one.
 CInstance* HeldInstance(CLayerElement* e) {
     return e->type == eLayerElement_Instance ? static_cast<CLayerInstanceElement*>(e)->instance : nullptr;
@@ -355,7 +363,7 @@ void F_InstanceActivateLayer(RValue& result, CInstance*, CInstance*, int argc, R
         CLayerElement* before = e->prev;
         if (CInstance* instance = HeldInstance(e)) {
             if (!instance->deactivated) break;
-            instance->SetDeactivated(false);
+            SetActive(instance, true);
         }
         e = before;
     }
@@ -370,7 +378,7 @@ void F_InstanceDeactivateLayer(RValue& result, CInstance*, CInstance*, int argc,
         CLayerElement* after = e->next;
         if (CInstance* instance = HeldInstance(e)) {
             if (instance->deactivated) break;
-            instance->SetDeactivated(true);
+            SetActive(instance, false);
         }
         e = after;
     }

@@ -10,6 +10,7 @@
 
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
+#include "object/InstanceChange.h"
 #include "object/InstanceList.h"
 #include "object/ObjectImageFixture.h"
 #include "room/Function_Layer.h"
@@ -400,8 +401,11 @@ TEST_F(LayerBuiltins, DeactivatingALayerStopsAtTheFirstAsleepAndActivatingWalksB
         all.push_back(m_room->CreateInstanceDepth(0, 0, 0, kThing));
         Num("layer_add_instance", {R(layer), R(all.back()->id)});
     }
+    const int32_t listedBefore = g_InstanceActivateCount;
     EXPECT_EQ(Num("instance_deactivate_layer", {R(layer)}), 0);
     for (CInstance* i : all) EXPECT_TRUE(i->deactivated);
+    // Listed for the move to the room's inactive list after the stage.
+    EXPECT_EQ(g_InstanceActivateCount, listedBefore + 3);
     EXPECT_EQ(Num("instance_activate_layer", {R(layer)}), 0);
     for (CInstance* i : all) EXPECT_FALSE(i->deactivated);
 }
