@@ -320,8 +320,14 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
         return;
     }
     const int32_t id = ZZGetInt32(args, 1);
+    // Taking the only element off a dynamic layer would destroy the very
+    // layer it is to go back to; it already stands first there.
+    const bool aloneThere =
+        layer->dynamic && layer->elements.count == 1 && Layer_GetInstanceLayerId(room, id) == layer->id;
+    const int32_t layerId = layer->id;
     if (room != g_pCurrentRoom) {
         // A room that is not running keeps the id; the room's start links it.
+        if (aloneThere) return;
         Layer_RemoveInstanceId(room, id);
         auto* element = static_cast<CLayerInstanceElement*>(Layer_NewElement(eLayerElement_Instance));
         element->instanceId = id;
@@ -333,10 +339,7 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
         ShowError("layer_add_instance() - could not find specified instance", false);
         return;
     }
-    // Taking the only element off a dynamic layer would destroy the very
-    // layer it is to go back to; it already stands first there.
-    if (instance->on_layer && instance->layer == layer->id && layer->dynamic && layer->elements.count == 1) return;
-    const int32_t layerId = layer->id;
+    if (aloneThere) return;
     Layer_RemoveInstance(room, instance);
     if (CLayer* target = Layer_FindById(room, layerId)) Layer_AddInstance(room, target, instance);
 }

@@ -440,6 +440,13 @@ TEST_F(LayerBuiltins, ElementsMadeOnAnotherRoomWaitForItToStart) {
     EXPECT_FALSE(element->linked);
     Num("layer_add_instance", {R(layer), R(123456)});
     EXPECT_EQ(static_cast<CLayerInstanceElement*>(owner->elements.first)->instanceId, 123456);
+    // Added again to a dynamic layer it is alone on, the id stays there.
+    const int32_t dynamic = Layer_CreateAtDepth(Room_Data(1), 40)->id;
+    Num("layer_add_instance", {R(dynamic), R(123456)});
+    Num("layer_add_instance", {R(dynamic), R(123456)});
+    ASSERT_NE(Layer_FindById(Room_Data(1), dynamic), nullptr);
+    EXPECT_EQ(Layer_GetInstanceLayerId(Room_Data(1), 123456), dynamic);
+    EXPECT_EQ(Layer_FindById(Room_Data(1), dynamic)->elements.count, 1);
     CallBuiltin("layer_reset_target_room", {});
     EXPECT_EQ(LayerNamed(layer), nullptr);
 }
