@@ -56,8 +56,6 @@ CLayerElement* ElementArg(CRoom* room, RValue* args, int index, int32_t kind, CL
 
 void NotFound(const char* text) { g_ReleaseConsole->Output("%s", text); }
 
-void SetResult(RValue& result, double d) { SetReal(result, d); }
-
 int32_t AddNewElement(CRoom* room, CLayer* layer, CLayerElement* element) {
     return Layer_AddElement(room, layer, element, room == g_pCurrentRoom);
 }

@@ -33,9 +33,6 @@ CLayerElement* ElementArg(CRoom* room, RValue* args, int index, int32_t kind, CL
 // Prints the text as given on the release console.
 void NotFound(const char* text);
 
-// The result becomes the number d (an unsigned 32-bit value reads as such).
-void SetResult(RValue& result, double d);
-
 // A new element joins the layer; it is readied only on the running room.
 int32_t AddNewElement(CRoom* room, CLayer* layer, CLayerElement* element);
 // layer_*_destroy: the element of any kind goes; an emptied dynamic layer with it.
