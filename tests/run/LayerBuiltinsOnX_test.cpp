@@ -1,8 +1,8 @@
 // A written game builds its room's layers at run time through the layer
 // built-ins (a tiled background, sprites, a tilemap of mirrored, flipped and
 // rotated cells; a layer moved, one sent behind the background, one
-// destroyed, an element moved between layers) and the real program draws
-// them in a window on an X server of its own, read back at pixels.
+// destroyed, an element moved between layers), draws the tilemap and a tile
+// at once from a draw event, and the real program draws it all in a window on an X server of its own, read back at pixels.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -125,6 +125,14 @@ std::string BuildLayers() {
     return c + "push.d 0\npop.v.d self steps\n";
 }
 
+// Draw event: the tilemap again at (DRAWN_X, DRAWN_Y), and one mirrored tile after it.
+constexpr int DRAWN_X = 200, DRAWN_Y = 200;
+std::string DrawAtOnce() {
+    return Drop(Call("draw_tilemap", {Var("tm"), Num(DRAWN_X), Num(DRAWN_Y)})) +
+           Drop(Call("draw_tile", {Num(TILESET), Call("tile_set_mirror", {Num(1), Num(1)}), Num(0),
+                                   Num(DRAWN_X + 40), Num(DRAWN_Y)}));
+}
+
 std::vector<uint8_t> LayerGame() {
     ImageWriter w;
     HeaderRecord header;
@@ -171,7 +179,7 @@ std::vector<uint8_t> LayerGame() {
     instances.instanceIds = {100001};
     room.layers = {instances};
     const std::vector<ScriptedObject> objects = {
-        {"oBuilder", false, {{0, 0, BuildLayers()}, {3, 0, CountStepsAndEndAt(150)}}}};
+        {"oBuilder", true, {{0, 0, BuildLayers()}, {3, 0, CountStepsAndEndAt(150)}, {8, 0, DrawAtOnce()}}}};
     return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
 }
 
@@ -210,6 +218,10 @@ TEST(LayerBuiltinsOnX, LayersBuiltAtRunTimeDrawTheirPicture) {
         all &= check(FRONT_X + 4, 54, BLUE, "where the moved sprite was");
         all &= check(204, 24, BLUE, "layer sent behind the background");
         all &= check(254, 24, BLUE, "destroyed layer");
+        all &= check(DRAWN_X + 2, DRAWN_Y + 2, ORANGE, "draw_tilemap");
+        all &= check(DRAWN_X + 8 + 2, DRAWN_Y + 2, PURPLE, "draw_tilemap");
+        all &= check(DRAWN_X + 40 + 2, DRAWN_Y + 2, PURPLE, "draw_tile");
+        all &= check(DRAWN_X + 40 + 6, DRAWN_Y + 6, YELLOW, "draw_tile");
         for (int cell = 0; cell < 4; ++cell) {
             const auto places = corners(cell);
             for (int k = 0; k < 4; ++k)
