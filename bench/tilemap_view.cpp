@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BatchFrame.h"
@@ -153,11 +154,18 @@ int main(int argc, char** argv) {
         kFrames);
     SpendFirstGLContext(kViewWidth, kViewHeight);
     return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
+        auto cpu = [&](const std::string& prefix) {
+            for (const auto& [name, time] : reporter.cpuTimes)
+                if (name.rfind(prefix, 0) == 0) return time;
+            return 0.0;
+        };
         const double batch = reporter.TimeStartingWith("TilemapView/batch");
         const double layers = reporter.TimeStartingWith("TilemapView/layers");
-        if (batch > 0)
+        const double batchCpu = cpu("TilemapView/batch"), layersCpu = cpu("TilemapView/layers");
+        if (batch > 0 && batchCpu > 0)
             printf("256x256-cell tilemap of 16x16 tiles scrolled across a 960x540 view: layer drawing %.3f ms a "
-                   "frame, the same quads straight into the batch %.3f ms, ratio %.2fx (goal <= 1.2x)\n",
-                   layers, batch, layers / batch);
+                   "frame, the same quads straight into the batch %.3f ms, ratio %.2fx (goal <= 1.2x); "
+                   "processor time %.3f ms against %.3f ms, ratio %.2fx\n",
+                   layers, batch, layers / batch, layersCpu, batchCpu, layersCpu / batchCpu);
     });
 }
