@@ -73,8 +73,8 @@ void ShapeQuad(const GR_DeviceTexture* texture, float x, float y, float sx, floa
 }
 
 int32_t SpriteFrame(const CParticle& p, const CParticleType& t, int32_t frameCount) {
-    if (t.animate && t.stretch && p.life > 0) return p.age * frameCount / p.life + p.frame;
-    if (t.animate) return p.frame + p.age;
+    if (t.animate && t.stretch && p.life > 0) return int32_t(int64_t(p.age) * frameCount / p.life + p.frame);
+    if (t.animate) return int32_t((int64_t(p.frame) + p.age) % frameCount);
     return p.frame;
 }
 
@@ -97,9 +97,9 @@ bool DrawParticle(const CParticleSystem& s, const CParticle& p, BlendSwitch& ble
         if (sprite->frameCount <= 0) return false;
         frame = SpriteFrame(p, *t, sprite->frameCount);
     }
-    float angle = p.angle + Triangle(float((p.age + 2 * p.random) % 16) * 0.25f) * t->orientationWiggle;
+    float angle = p.angle + Triangle(float((int64_t(p.age) + 2 * p.random) % 16) * 0.25f) * t->orientationWiggle;
     if (t->orientationRelative) angle += p.direction;
-    const float size = p.size + Triangle(float((p.age + p.random) % 16) * 0.25f) * t->sizeWiggle;
+    const float size = p.size + Triangle(float((int64_t(p.age) + p.random) % 16) * 0.25f) * t->sizeWiggle;
     blend.Want(t->additive);
     const float x = p.x + s.x, y = p.y + s.y, sx = t->xscale * size, sy = t->yscale * size;
     if (sprite)

@@ -16,7 +16,6 @@ ParticleHooks g_ParticleHooks;
 namespace {
 
 constexpr double kDegToRad = M_PI / 180.0;
-constexpr int32_t kGrowth = 100;
 
 // Empty slots are null; a new entry takes the first empty one, else one more.
 std::vector<std::unique_ptr<CParticleType>> g_Types;
@@ -89,6 +88,13 @@ void UpdateColour(CParticle& p, const CParticleType& t) {
 
 // ---- Making particles ----
 
+// Truncated; a float at the ends of the integer range stays inside it.
+int32_t WholeSteps(float life) {
+    if (!(life > -2147483648.0f)) return INT32_MIN;
+    if (life >= 2147483647.0f) return INT32_MAX;
+    return int32_t(life);
+}
+
 void Setup(CParticle& p, float x, float y, int32_t typeIndex, const CParticleType& t) {
     p.alive = 1;
     p.type = typeIndex;
@@ -97,7 +103,7 @@ void Setup(CParticle& p, float x, float y, int32_t typeIndex, const CParticleTyp
     p.speed = Particle_RandomInRange(t.speedMin, t.speedMax, PARTICLE_DISTR_LINEAR);
     p.direction = Particle_RandomInRange(t.directionMin, t.directionMax, PARTICLE_DISTR_LINEAR);
     p.angle = Particle_RandomInRange(t.orientationMin, t.orientationMax, PARTICLE_DISTR_LINEAR);
-    p.life = int32_t(Particle_RandomInRange(float(t.lifeMin), float(t.lifeMax), PARTICLE_DISTR_LINEAR));
+    p.life = WholeSteps(Particle_RandomInRange(float(t.lifeMin), float(t.lifeMax), PARTICLE_DISTR_LINEAR));
     p.age = 0;
     p.colour = 0xFFFFFF;
     UpdateColour(p, t);
@@ -121,8 +127,8 @@ int32_t MakeParticles(int32_t system, float x, float y, int32_t type, int32_t nu
         return -1;
     }
     const int32_t first = int32_t(s->particles.size());
+    // The array grows geometrically: a large request makes no quadratic copying.
     for (int32_t i = 0; i < number; ++i) {
-        if (s->particles.size() == s->particles.capacity()) s->particles.reserve(s->particles.size() + kGrowth);
         s->particles.emplace_back();
         Setup(s->particles.back(), x, y, type, *t);
     }
@@ -132,7 +138,7 @@ int32_t MakeParticles(int32_t system, float x, float y, int32_t type, int32_t nu
 // n > 0 makes n, n < 0 one with a chance of 1 in |n|, 0 none (and asks
 // nothing of the tables).
 void Spawn(int32_t system, float x, float y, int32_t type, int32_t n) {
-    if (n < 0) n = int32_t(RandomReal(1.0) * double(std::abs(n))) == 0 ? 1 : 0;
+    if (n < 0) n = int64_t(RandomReal(1.0) * -double(n)) == 0 ? 1 : 0;
     if (n > 0) ParticleSystem_CreateParticles(system, x, y, type, n);
 }
 
@@ -183,8 +189,8 @@ void MoveParticle(CParticle& p, const CParticleType& t) {
         const double vy = -p.speed * std::sin(d) - t.gravityAmount * std::sin(g);
         Particle_VectorToDirection(p, vx, vy);
     }
-    const float w24 = Triangle(float((p.age + 3 * p.random) % 24) / 6.0f);
-    const float w20 = Triangle(float((p.age + 4 * p.random) % 20) / 5.0f);
+    const float w24 = Triangle(float((int64_t(p.age) + 3 * p.random) % 24) / 6.0f);
+    const float w20 = Triangle(float((int64_t(p.age) + 4 * p.random) % 20) / 5.0f);
     const float v = p.speed + w20 * t.speedWiggle;
     const double e = double(p.direction + w24 * t.directionWiggle) * kDegToRad;
     p.x += float(std::cos(e) * v);
@@ -602,9 +608,7 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
     const CParticleEmitter* alive = AliveEmitter(s, emitter);
     if (!alive) return;
     const CParticleEmitter e = *alive;  // the particle array may move below
-    if (number < 0) number = RandomInt(-number) == 0 ? 1 : 0;
-    if (s->particles.size() + size_t(number) > s->particles.capacity())
-        s->particles.reserve(s->particles.size() + size_t(number));
+    if (number < 0) number = RandomInt(number) == 0 ? 1 : 0;  // a chance of 1 in |number|
     for (int32_t i = 0; i < number; ++i) {
         const Point p = DrawPoint(e);
         const float x = e.xmin + (e.xmax - e.xmin) * p.xf;
