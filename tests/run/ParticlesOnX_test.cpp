@@ -2,7 +2,8 @@
 // through the built-ins, run by the program: the stream grows the system
 // by one particle each step (the update after the end step), and in a
 // window on an X server of its own the particles show where they were put,
-// drawn with the room (older data) or on a layer (newer data).
+// drawn with the room (older data) or on a layer (newer data), the star
+// shape replaced by the game's embedded picture named after it.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -15,8 +16,8 @@ namespace {
 using namespace xrun;
 
 constexpr int ROOM_WIDTH = 320, ROOM_HEIGHT = 240, STEPS = 90;
-constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00;
-constexpr int SQUARE_X = 100, SQUARE_Y = 80, DISK_X = 200, DISK_Y = 150;
+constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF;
+constexpr int SQUARE_X = 100, SQUARE_Y = 80, DISK_X = 200, DISK_Y = 150, STAR_X = 60, STAR_Y = 160;
 
 std::string Num(double v) {
     std::ostringstream text;
@@ -34,8 +35,9 @@ std::string Do(const std::string& name, const std::vector<std::string>& args) { 
 std::string Set(const std::string& name, const std::string& value) { return value + "pop.v.v self " + name + "\n"; }
 
 // A 16 x 16 red square (shape 2 at a quarter size) burst once from a point
-// region, a green disk made at a place, and a stream of long-lived squares
-// from a point off to the side. Newer data puts the system on a layer.
+// region, a green disk and a star made at places, and a stream of
+// long-lived squares from a point off to the side. Newer data puts the
+// system on a layer.
 std::string CreateCode(bool version2) {
     const std::string system = version2 ? Call("part_system_create_layer", {"push.s \"Parts\"\nconv.s.v\n", Num(0)})
                                         : Call("part_system_create");
@@ -53,6 +55,10 @@ std::string CreateCode(bool version2) {
               {Var("sys"), Var("burst"), Num(SQUARE_X), Num(SQUARE_X), Num(SQUARE_Y), Num(SQUARE_Y), Num(1), Num(0)}) +
            Do("part_emitter_burst", {Var("sys"), Var("burst"), Var("square"), Num(1)}) +
            Do("part_particles_create", {Var("sys"), Num(DISK_X), Num(DISK_Y), Var("disk"), Num(1)}) +
+           Set("star", Call("part_type_create")) + Do("part_type_shape", {Var("star"), Num(4)}) +
+           Do("part_type_size", {Var("star"), Num(0.5), Num(0.5), Num(0), Num(0)}) +
+           Do("part_type_life", {Var("star"), Num(1000), Num(1000)}) +
+           Do("part_particles_create", {Var("sys"), Num(STAR_X), Num(STAR_Y), Var("star"), Num(1)}) +
            Set("stream", Call("part_emitter_create", {Var("sys")})) +
            Do("part_emitter_region", {Var("sys"), Var("stream"), Num(20), Num(20), Num(220), Num(220), Num(0), Num(0)}) +
            Do("part_emitter_stream", {Var("sys"), Var("stream"), Var("square"), Num(1)}) +
@@ -62,19 +68,27 @@ std::string CreateCode(bool version2) {
            PrintLine("smoke", {Call("part_particles_count", {Var("sys") + "push.d 1\nadd.d.v\n"})});
 }
 
+// A 64 x 64 blue "RAW " page: the picture that replaces the star shape.
+std::vector<uint8_t> BluePage() {
+    std::vector<uint8_t> raw = {'R', 'A', 'W', ' ', 64, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 64 * 64; ++i) raw.insert(raw.end(), {0, 0, 255, 255});
+    return raw;
+}
+
 std::vector<uint8_t> ParticleGame(bool version2) {
-    WrittenGame game;
-    game.header.bytecodeVersion = 16;
-    game.header.majorVersion = version2 ? 2 : 1;
-    game.header.windowWidth = ROOM_WIDTH;
-    game.header.windowHeight = ROOM_HEIGHT;
-    game.header.lastInstanceId = 100001;
-    WrittenObject parts;
-    parts.record.name = "oParts";
-    parts.record.visible = false;
-    parts.events = {{0, 0, CreateCode(version2)},
-                    {3, 0, PrintLine("count", {Call("part_particles_count", {Var("sys")})}) + CountStepsAndEndAt(STEPS)}};
-    game.objects = {parts};
+    ImageWriter w;
+    const HeaderRecord header{.bytecodeVersion = 16, .lastInstanceId = 100001, .majorVersion = version2 ? 2u : 1u,
+                              .windowWidth = ROOM_WIDTH, .windowHeight = ROOM_HEIGHT, .roomOrder = {0}};
+    WriteChunk_GEN8(w, header);
+    // Two 22-byte entries keep the chunks after them on 4-byte boundaries.
+    const TexturePageRecord whole{{0, 0, 64, 64, 0, 0, 64, 64, 64, 64}, 0};
+    const std::vector<uint32_t> entries = WriteChunk_TPAG(w, {whole, whole});
+    WriteChunk_TXTR(w, {{.data = BluePage()}}, version2);
+    WriteChunk_EMBI(w, {{"my_pt_shape_star_picture", entries[0]}});
+    const std::vector<ScriptedObject> objects = {
+        {"oParts", false,
+         {{0, 0, CreateCode(version2)},
+          {3, 0, PrintLine("count", {Call("part_particles_count", {Var("sys")})}) + CountStepsAndEndAt(STEPS)}}}};
     RoomRecord room{.name = "rmParts", .width = ROOM_WIDTH, .height = ROOM_HEIGHT, .colour = 0};
     room.format = version2 ? 2 : 0;
     room.instances = {{0, 0, 0, 100001}};
@@ -83,8 +97,7 @@ std::vector<uint8_t> ParticleGame(bool version2) {
         RoomLayerRecord layer{.name = "Parts", .id = 2, .kind = 2, .depth = -100};
         room.layers = {instances, layer};
     }
-    game.rooms = {room};
-    return game.Write();
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
 }
 
 class ParticlesInAGame : public ::testing::TestWithParam<bool> {};
@@ -95,7 +108,7 @@ TEST_P(ParticlesInAGame, TheStreamAddsOneParticleAfterEveryStep) {
     ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
     const std::vector<double> counts = PrintedNumbers(run.output, "count");
     ASSERT_EQ(counts.size(), size_t(STEPS)) << run.output;
-    for (size_t step = 0; step < counts.size(); ++step) EXPECT_EQ(counts[step], double(step + 2)) << step;
+    for (size_t step = 0; step < counts.size(); ++step) EXPECT_EQ(counts[step], double(step + 3)) << step;
     EXPECT_EQ(PrintedNumbers(run.output, "layer"), std::vector<double>{GetParam() ? 2.0 : -1.0}) << run.output;
     EXPECT_EQ(PrintedNumbers(run.output, "smoke"), std::vector<double>{11}) << run.output;
 }
@@ -120,7 +133,9 @@ TEST_P(ParticlesInAGame, ParticlesShowInTheWindowWhereTheyWerePut) {
     };
     const Sample samples[] = {{SQUARE_X, SQUARE_Y, RED},         {SQUARE_X + 6, SQUARE_Y - 6, RED},
                               {DISK_X, DISK_Y, GREEN},           {DISK_X + 10, DISK_Y, GREEN},
-                              {SQUARE_X + 12, SQUARE_Y, 0},      {20, 220, RED}};
+                              {SQUARE_X + 12, SQUARE_Y, 0},      {20, 220, RED},
+                              // The embedded picture fills the star's whole square, corners too.
+                              {STAR_X + 13, STAR_Y + 13, BLUE},  {STAR_X - 13, STAR_Y - 13, BLUE}};
     std::string wrong = "the window never showed";
     const bool shown = WaitFor([&] {
         int left, top;
