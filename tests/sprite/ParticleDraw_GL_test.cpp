@@ -6,6 +6,8 @@
 #include "graphics/Graphics_Image.h"
 #include "graphics/RenderState.h"
 #include "sprite/Particle_Main.h"
+#include "sprite/Sprite_Class.h"
+#include "sprite/Sprite_Main.h"
 #include "support/GLTestDevice.h"
 
 namespace {
@@ -120,6 +122,40 @@ TEST_F(ParticlesOnGL, SystemsWithinAHundredthOfADepthAreDrawnTogether) {
     EXPECT_EQ(ParticleSystem_MaxDepthBelow(10.02f), 10.004f);
     EXPECT_EQ(ParticleSystem_MaxDepthBelow(10.004f), 10.0f);
     EXPECT_EQ(ParticleSystem_MaxDepthBelow(10.0f), -1e9f);
+}
+
+// A sprite of two 8 x 8 frames, red then green, centred.
+TEST_F(ParticlesOnGL, SpriteParticlesPickTheirFrameByAgeAnimateAndStretch) {
+    std::vector<uint32_t> page(16 * 8);
+    for (size_t i = 0; i < page.size(); ++i) page[i] = i % 16 < 8 ? 0xFFFF0000u : 0xFF00FF00u;
+    const int16_t texture = int16_t(GR_Texture_Create(16, 8, page.data(), uint32_t(page.size() * 4)));
+    TexturePageEntry frames[2] = {{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, texture}, {8, 0, 8, 8, 0, 0, 8, 8, 8, 8, texture}};
+    const int sprite = Sprite_CreateEmpty();
+    CSprite* s = Sprite_Data(sprite);
+    s->width = s->height = 8;
+    s->xorigin = s->yorigin = 4;
+    s->frameCount = 2;
+    s->pageEntries = {&frames[0], &frames[1]};
+    s->ComputeCullRadius();
+    struct Case {
+        bool animate, stretch;
+        uint32_t colour;  // at age 2 of a life of 4
+    };
+    const Case cases[] = {{true, true, 0x00FF00}, {true, false, 0xFF0000}, {false, false, 0xFF0000}};
+    int32_t system = ParticleSystem_Create(-1, true);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        int32_t type = ParticleType_Create();
+        ParticleType_Sprite(type, sprite, cases[i].animate, cases[i].stretch, false);
+        ParticleType_Life(type, 4, 4);
+        ParticleSystem_CreateParticles(system, 10 + 20 * float(i), 10, type, 1);
+    }
+    ParticleSystem_Update(system);
+    ParticleSystem_Update(system);
+    ParticleSystem_Draw(system);
+    std::vector<uint32_t> px = Pixels();
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(At(px, 10 + 20 * int(i), 10), cases[i].colour) << i;
+    s->pageEntries.clear();
+    Sprite_Init();
 }
 
 }  // namespace
