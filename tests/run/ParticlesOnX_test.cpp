@@ -151,6 +151,60 @@ TEST_P(ParticlesInAGame, ParticlesShowInTheWindowWhereTheyWerePut) {
     EXPECT_EQ(ExitCode(game), 0);
 }
 
+// ---- Systems on the layers of newer data ----
+
+std::string Global(const std::string& name) { return "push.v global " + name + "\n"; }
+std::string SetGlobal(const std::string& name, const std::string& value) {
+    return value + "pop.v.v global " + name + "\n";
+}
+std::string Text(const char* text) { return std::string("push.s \"") + text + "\"\nconv.s.v\n"; }
+
+// A system made on the layer "Parts" for this room only, moved to the layer
+// "Instances", then given a depth; a persistent one made on layer 2 by id;
+// none for a layer that does not exist. The next room sees which remain.
+std::vector<uint8_t> LayeredSystemsGame() {
+    const std::string layerOf = "part_system_get_layer";
+    const std::string first =
+        SetGlobal("a", Call("part_system_create_layer", {Text("Parts"), Num(0)})) +
+        PrintLine("layer", {Call(layerOf, {Global("a")})}) +
+        PrintLine("moved", {Call("part_system_layer", {Global("a"), Text("instances")})}) +
+        PrintLine("layer", {Call(layerOf, {Global("a")})}) + Do("part_system_depth", {Global("a"), Num(10)}) +
+        PrintLine("layer", {Call(layerOf, {Global("a")})}) +
+        SetGlobal("b", Call("part_system_create_layer", {Num(2), Num(1)})) +
+        PrintLine("layer", {Call(layerOf, {Global("b")})}) +
+        PrintLine("missing", {Call("part_system_create_layer", {Text("Nope"), Num(1)})}) + Do("room_goto_next", {});
+    const std::string second = PrintLine("exists", {Call("part_system_exists", {Global("a")}),
+                                                    Call("part_system_exists", {Global("b")})}) +
+                               Do("game_end", {});
+    ImageWriter w;
+    const HeaderRecord header{.bytecodeVersion = 16, .lastInstanceId = 100002, .majorVersion = 2,
+                              .windowWidth = ROOM_WIDTH, .windowHeight = ROOM_HEIGHT, .roomOrder = {0, 1}};
+    WriteChunk_GEN8(w, header);
+    const std::vector<ScriptedObject> objects = {{"oFirst", false, {{0, 0, first}}},
+                                                 {"oSecond", false, {{0, 0, second}}}};
+    std::vector<RoomRecord> rooms;
+    for (int32_t i = 0; i < 2; ++i) {
+        RoomRecord room{.name = i == 0 ? "rmFirst" : "rmSecond", .width = ROOM_WIDTH, .height = ROOM_HEIGHT};
+        room.format = 2;
+        room.instances = {{0, 0, i, 100001 + i}};
+        RoomLayerRecord instances{.name = "Instances", .id = 1, .kind = 2, .depth = 0, .instanceIds = {100001 + i}};
+        RoomLayerRecord layer{.name = "Parts", .id = 2, .kind = 2, .depth = -100};
+        room.layers = {instances, layer};
+        rooms.push_back(room);
+    }
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, rooms, {{"a", WRITTEN_GLOBAL}, {"b", WRITTEN_GLOBAL}});
+}
+
+TEST(ParticleLayers, SystemsMoveBetweenLayersAndThoseOfTheRoomEndWithIt) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(LayeredSystemsGame());
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(PrintedNumbers(run.output, "layer"), (std::vector<double>{2, 1, -1, 2})) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "moved"), std::vector<double>{-1}) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "missing"), std::vector<double>{-1}) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "exists"), (std::vector<std::vector<std::string>>{{"0", "1"}})) << run.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ParticlesInAGame, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Version2" : "Version1"; });
 
