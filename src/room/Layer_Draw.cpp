@@ -110,7 +110,7 @@ void DrawElement(const RoomRect& area, CLayerElement* element) {
             DrawTilemap(area, layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
             break;
         case eLayerElement_ParticleSystem:
-            ParticleSystem_Draw(static_cast<CLayerParticleElement*>(element)->system);
+            ParticleSystem_DrawElement(static_cast<CLayerParticleElement*>(element)->system);
             break;
         case eLayerElement_Tile: DrawTileElement(area, layer, element); break;
         default: break;
