@@ -12,6 +12,8 @@
 #include "object/Instance.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
+#include "graphics/Camera.h"
+#include "room/Layer_Main.h"
 #include "room/RoomImageFixture.h"
 #include "room/Room_Command.h"
 #include "run/Korvane_StartUp.h"
@@ -140,6 +142,41 @@ TEST_F(SavedGames, ALoadBringsBackWhatWasSavedFieldByField) {
     CarryOutSwitch();
     ASSERT_NE(Live(kSecondBall), nullptr);
     EXPECT_EQ(Live(kSecondBall)->x, 55);
+}
+
+// Newer data: the instances' layers and the views' cameras come back too.
+TEST_F(SavedGames, LayersAndViewCamerasComeBackWithNewerData) {
+    g_IsVersion2 = true;
+    g_CameraManager.Clear();
+    Begin();
+    Command_GotoRoom(2);
+    CarryOutSwitch();
+    const int32_t camera = g_pCurrentRoom->views[0].cameraId;
+    ASSERT_NE(g_CameraManager.GetCamera(camera), nullptr);
+    g_CameraManager.GetCamera(camera)->viewX = 33;
+    CInstance* ball = Live(kThirdBall);
+    ASSERT_TRUE(ball->on_layer);
+    const int32_t layer = ball->layer;
+    const Bytes saved = Saved();
+
+    g_CameraManager.GetCamera(camera)->viewX = 0;
+    Command_GotoRoom(0);
+    CarryOutSwitch();
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(Saved(), saved);
+    EXPECT_EQ(g_pCurrentRoom->views[0].cameraId, camera);
+    ASSERT_NE(g_CameraManager.GetCamera(camera), nullptr);
+    EXPECT_EQ(g_CameraManager.GetCamera(camera)->viewX, 33);
+    ball = Live(kThirdBall);
+    ASSERT_NE(ball, nullptr);
+    EXPECT_TRUE(ball->on_layer);
+    EXPECT_EQ(ball->layer, layer);
+    EXPECT_NE(Layer_FindById(g_pCurrentRoom, layer), nullptr);
+
+    Room_DeleteSavedCopies();
+    g_CameraManager.DestroyScriptInstance();
+    g_CameraManager.Clear();
+    g_IsVersion2 = false;
 }
 
 TEST_F(SavedGames, TheFailureTable) {
