@@ -72,6 +72,7 @@
 #include "run/Korvane_Main.h"
 #include "run/LoadGame.h"
 #include "run/Run_Room.h"
+#include "run/Run_SaveGame.h"
 #include "run/Run_Score.h"
 #include "run/Run_Step.h"
 #include "window/GameWindow.h"
@@ -329,6 +330,7 @@ void ShowSplash() {
 void EndGame() {
     EndRoom(true);
     Room_DeleteSavedCopies();
+    Game_ClearPendingLoad();
     g_pCurrentRoom = nullptr;
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);

@@ -37,6 +37,7 @@
 #include "object/Path_Main.h"
 #include "platform/Extension_Main.h"
 #include "platform/Platform_Constants.h"
+#include "room/Function_Room.h"
 #include "room/Layer_Particles.h"
 #include "room/Room_Draw.h"
 #include "room/Room_Class.h"
@@ -44,6 +45,7 @@
 #include "base/Timing.h"
 #include "window/Input.h"
 #include "run/Run_Room.h"
+#include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
@@ -229,6 +231,12 @@ void InstallLayerHooks() {
         .addToLayer = Layer_AddParticleElement,
         .addAtDepth = Layer_AddParticleElementAtDepth,
         .removeElement = Layer_RemoveParticleElement,
+    };
+    g_SavedGameHooks = {
+        .save = Game_Save,
+        .load = Game_Load,
+        .saveToBuffer = Game_SaveToBuffer,
+        .queueLoad = Game_QueueLoad,
     };
     g_FramePacing.targetFrameRate = FrameLoopRate;
     g_FramePacing.displayChangeCountdown = [] { return int(ResizeCountdown); };
