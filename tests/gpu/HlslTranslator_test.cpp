@@ -1,0 +1,221 @@
+// The shader translator: constant tables packed the Direct3D 9 way, source
+// outside the subset refused with a message, and translated pairs drawing
+// hand-computed pixels on the GL device.
+#include "GpuFixture.h"
+#include "host/gpu/hlsl/HlslTranslator.h"
+
+namespace gpu_test {
+namespace {
+
+using namespace gpu::hlsl;
+
+const char* const kPassThroughVertex = R"(
+#define MATRIX_WORLD_VIEW_PROJECTION 4
+struct VSIn { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
+uniform float4x4 kv_Matrices[5];
+VSOut main(VSIn input) {
+    VSOut o;
+    o.pos = mul(kv_Matrices[MATRIX_WORLD_VIEW_PROJECTION], input.pos);
+    o.col = input.col;
+    o.uv = input.uv;
+    return o;
+}
+)";
+
+const char* const kTexturedPixel = R"(
+struct PSIn { float4 col : COLOR0; float2 uv : TEXCOORD0; };
+sampler2D kv_BaseTexture;
+float4 main(PSIn input) : COLOR0 { return tex2D(kv_BaseTexture, input.uv) * input.col; }
+)";
+
+const char* const kUniformColourPixel = R"(
+uniform float4 tint;          // c0
+uniform float unused;         // dropped: main never reads it
+uniform float2 offsets[3];    // c1..c3
+float4 Shade(float4 c) { return saturate(c + float4(offsets[2], 0, 0)); }
+float4 main(float4 col : COLOR0) : COLOR { return Shade(tint); }
+)";
+
+struct TableRow {
+    const char* name;
+    RegisterSet set;
+    uint32_t index, count;
+    ParameterClass cls;
+    ParameterType type;
+    uint32_t rows, columns, elements, bytes;
+};
+
+TEST(HlslTranslator, ConstantTablesPackTheDirect3D9Way) {
+    const char* source = R"(
+float scale;                        // c0
+float4 lights[8];                   // c1..c8
+float4x4 world;                     // c9..c12, one register per column
+float3x4 wide : register(c20);      // four columns at c20
+float4x3 tall;                      // three columns: c13..c15
+float weights[3];                   // every element its own register: c16..c18
+int count;                          // i0
+int2 pair[2];                       // i1..i2
+bool enabled;                       // b0
+float4 never;                       // not read: no register
+float4 main(float4 p : POSITION) : POSITION {
+    float4 v = mul(p, world) + lights[count] * scale + float4(mul(wide, p), 0) + float4(mul(p, tall), 1);
+    v.x += weights[pair[1].y] + (enabled ? 1 : 0);
+    return v;
+}
+)";
+    Translation t = Translate(source, Stage::Vertex);
+    ASSERT_TRUE(t.ok) << t.messages;
+    const TableRow expected[] = {
+        {"scale", kSetFloat4, 0, 1, kClassScalar, kTypeFloat, 1, 1, 1, 4},
+        {"lights", kSetFloat4, 1, 8, kClassVector, kTypeFloat, 1, 4, 8, 128},
+        {"world", kSetFloat4, 9, 4, kClassMatrixColumns, kTypeFloat, 4, 4, 1, 64},
+        {"tall", kSetFloat4, 13, 3, kClassMatrixColumns, kTypeFloat, 4, 3, 1, 48},
+        {"weights", kSetFloat4, 16, 3, kClassScalar, kTypeFloat, 1, 1, 3, 12},
+        {"wide", kSetFloat4, 20, 4, kClassMatrixColumns, kTypeFloat, 3, 4, 1, 48},
+        {"count", kSetInt4, 0, 1, kClassScalar, kTypeInt, 1, 1, 1, 4},
+        {"pair", kSetInt4, 1, 2, kClassVector, kTypeInt, 1, 2, 2, 16},
+        {"enabled", kSetBool, 0, 1, kClassScalar, kTypeBool, 1, 1, 1, 4},
+    };
+    ASSERT_EQ(t.constants.size(), std::size(expected));
+    for (size_t i = 0; i < t.constants.size(); ++i) {
+        const Constant& c = t.constants[i];
+        const TableRow& e = expected[i];
+        EXPECT_EQ(c.name, e.name);
+        EXPECT_EQ(c.registerSet, e.set) << e.name;
+        EXPECT_EQ(c.registerIndex, e.index) << e.name;
+        EXPECT_EQ(c.registerCount, e.count) << e.name;
+        EXPECT_EQ(c.parameterClass, e.cls) << e.name;
+        EXPECT_EQ(c.type, e.type) << e.name;
+        EXPECT_EQ(c.rows, e.rows) << e.name;
+        EXPECT_EQ(c.columns, e.columns) << e.name;
+        EXPECT_EQ(c.elements, e.elements) << e.name;
+        EXPECT_EQ(c.bytes, e.bytes) << e.name;
+    }
+    EXPECT_EQ(t.floatRegisters, 24u);
+    EXPECT_EQ(t.intRegisters, 3u);
+    EXPECT_EQ(t.boolRegisters, 1u);
+}
+
+TEST(HlslTranslator, SamplersTakeStagesAndReachedUniformsOnly) {
+    Translation t = Translate(kUniformColourPixel, Stage::Pixel);
+    ASSERT_TRUE(t.ok) << t.messages;
+    ASSERT_EQ(t.constants.size(), 2u);
+    EXPECT_EQ(t.constants[0].name, "tint");
+    EXPECT_EQ(t.constants[1].name, "offsets");
+    EXPECT_EQ(t.constants[1].registerIndex, 1u);
+    EXPECT_EQ(t.constants[1].registerCount, 3u);
+
+    Translation s = Translate("sampler2D a; sampler2D b : register(s3);\n"
+                              "float4 main(float2 uv : TEXCOORD0) : COLOR0 { return tex2D(b, uv) + tex2D(a, uv); }",
+                              Stage::Pixel);
+    ASSERT_TRUE(s.ok) << s.messages;
+    ASSERT_EQ(s.constants.size(), 2u);
+    EXPECT_EQ(s.constants[0].name, "a");
+    EXPECT_EQ(s.constants[0].registerIndex, 0u);
+    EXPECT_EQ(s.constants[1].registerIndex, 3u);
+    EXPECT_EQ(s.constants[1].registerSet, kSetSampler);
+    EXPECT_EQ(s.constants[1].type, kTypeSampler2D);
+}
+
+TEST(HlslTranslator, SourceOutsideTheSubsetFailsWithAMessage) {
+    struct Case {
+        const char* label;
+        Stage stage;
+        const char* source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no main", Stage::Pixel, "float4 f() : COLOR0 { return 0; }", "entrypoint not found"},
+        {"directive", Stage::Pixel, "#include \"x.h\"\n", "'#include' is not supported"},
+        {"macro function", Stage::Pixel, "#define F(x) x\n", "function-like macro"},
+        {"truncation", Stage::Pixel, "float4 main(float4 c : COLOR0) : COLOR0 { float2 t = c; return c; }",
+         "implicit truncation"},
+        {"unknown function", Stage::Pixel, "float4 main() : COLOR0 { return noise(1); }", "unknown function 'noise'"},
+        {"cbuffer", Stage::Pixel, "cbuffer C { float4 x; };", "'cbuffer' is not supported"},
+        {"texture object", Stage::Pixel, "Texture2D t;", "'Texture2D' is not supported"},
+        {"undeclared", Stage::Pixel, "float4 main() : COLOR0 { return missing; }", "undeclared identifier 'missing'"},
+        {"no position", Stage::Vertex, "float4 main(float4 p : POSITION) : COLOR0 { return p; }",
+         "writes no POSITION"},
+        {"switch", Stage::Pixel, "float4 main() : COLOR0 { switch (1) { } return 0; }", "'switch' is not supported"},
+        {"vertex sampler", Stage::Vertex, "sampler2D s;", "samplers in the vertex stage"},
+        {"input semantic", Stage::Vertex, "float4 main(float4 p : BLENDWEIGHT) : POSITION { return p; }",
+         "'BLENDWEIGHT0' is not supported"},
+    };
+    for (const Case& c : cases) {
+        Translation t = Translate(c.source, c.stage);
+        EXPECT_FALSE(t.ok) << c.label;
+        EXPECT_NE(t.messages.find(c.message), std::string::npos) << c.label << ": " << t.messages;
+        EXPECT_TRUE(t.glsl.empty()) << c.label;
+    }
+    EXPECT_NE(Translate("float4 main() : COLOR0 {\n\n return x; }", Stage::Pixel).messages.find("line 3: error:"),
+              std::string::npos);
+}
+
+// ---- Drawing through the GL device ----
+
+class ShaderDrawing : public GpuTest {
+protected:
+    void TearDown() override {
+        device_->SetShader(ShaderStage::Vertex, nullptr);
+        device_->SetShader(ShaderStage::Pixel, nullptr);
+        for (Shader*& s : made_)
+            if (s) s->Release();
+        GpuTest::TearDown();
+    }
+
+    Shader* Make(ShaderStage stage, const char* source) {
+        Translation t = Translate(source, stage == ShaderStage::Vertex ? Stage::Vertex : Stage::Pixel);
+        EXPECT_TRUE(t.ok) << t.messages;
+        Shader* shader = nullptr;
+        ShaderCode code{t.glsl.c_str(), t.floatRegisters, t.intRegisters, t.boolRegisters};
+        EXPECT_EQ(device_->CreateShader(stage, code, &shader), kOk) << t.glsl;
+        made_.push_back(shader);
+        return shader;
+    }
+
+    // The pixel projection as the five matrices a script would write:
+    // register k holds row k of each.
+    void SendMatrices(const Matrix& wvp) {
+        float block[5][16];
+        Matrix identity = Matrix::Identity();
+        for (int i = 0; i < 4; ++i) std::memcpy(block[i], identity.m, sizeof block[i]);
+        std::memcpy(block[4], wvp.m, sizeof block[4]);
+        ASSERT_EQ(device_->SetShaderConstantF(ShaderStage::Vertex, 0, &block[0][0], 20), kOk);
+    }
+
+    std::vector<Shader*> made_;
+};
+
+TEST_F(ShaderDrawing, UniformColourFillsTheQuad) {
+    Shader* vs = Make(ShaderStage::Vertex, kPassThroughVertex);
+    Shader* ps = Make(ShaderStage::Pixel, kUniformColourPixel);
+    ASSERT_TRUE(vs && ps);
+    device_->SetShader(ShaderStage::Vertex, vs);
+    device_->SetShader(ShaderStage::Pixel, ps);
+    SendMatrices(PixelProjection(kWidth, kHeight));
+    const float tint[4] = {0.25f, 0.5f, 0.0f, 1.0f};
+    const float offsets[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 0.25f, 0, 0};  // offsets[2] = (0.5, 0.25)
+    ASSERT_EQ(device_->SetShaderConstantF(ShaderStage::Pixel, 0, tint, 1), kOk);
+    ASSERT_EQ(device_->SetShaderConstantF(ShaderStage::Pixel, 1, offsets, 3), kOk);
+    device_->Clear(kClearTarget, 0xFF000000u, 1, 0);
+    DrawRect(8, 8, 24, 24, 0xFFFFFFFFu);
+    auto pixels = ReadTarget();
+    // (0.25 + 0.5, 0.5 + 0.25, 0, 1) -> 0xFFBFBF00
+    EXPECT_EQ(Pixel(pixels, 8, 8), 0xFFBFBF00u);
+    EXPECT_EQ(Pixel(pixels, 23, 23), 0xFFBFBF00u);
+    EXPECT_EQ(Pixel(pixels, 24, 24), 0xFF000000u);
+    EXPECT_EQ(Pixel(pixels, 7, 8), 0xFF000000u);
+}
+
+TEST_F(ShaderDrawing, RegisterWritesBeyondTheFileFailWhole) {
+    float values[8] = {};
+    EXPECT_EQ(device_->SetShaderConstantF(ShaderStage::Pixel, 223, values, 2), kErrInvalidCall);
+    EXPECT_EQ(device_->SetShaderConstantF(ShaderStage::Vertex, 255, values, 1), kOk);
+    int32_t ints[8] = {};
+    EXPECT_EQ(device_->SetShaderConstantI(ShaderStage::Vertex, 15, ints, 2), kErrInvalidCall);
+    EXPECT_EQ(device_->SetShaderConstantB(ShaderStage::Pixel, 0xFFFFFFFFu, ints, 2), kErrInvalidCall);
+}
+
+}  // namespace
+}  // namespace gpu_test
