@@ -433,7 +433,5 @@ void RegisterTileAndSurfaceRows() {
 }
 
 // Nothing of these kinds exists yet, so there is nothing to enter.
-void Init3DFunctions() {}
-void InitShaderFunctions() {}
 void InitVertexFormatFunctions() {}
 void InitVertexBufferFunctions() {}
