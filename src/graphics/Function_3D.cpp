@@ -141,7 +141,7 @@ void SetSamplers(const SamplerSetter& s, int stage, uint32_t value) {
 
 bool AnisotropyAccepted(const SamplerSetter& s, uint32_t value) {
     if (!s.anisotropy || (int32_t(value) >= 1 && int32_t(value) <= 16)) return true;
-    g_ReleaseConsole->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16");
+    g_ReleaseConsole->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
     return false;
 }
 
