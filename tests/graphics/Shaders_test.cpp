@@ -175,6 +175,20 @@ TEST_F(ShaderTable, LightUniformsComeFromTheLightTable) {
     Light_Reset();
 }
 
+TEST_F(ShaderTable, LightsGoBackToTheDeviceAfterAReset) {
+    Light_DefineAmbient(0x204060);
+    ASSERT_TRUE(Light_DefinePoint(5, 1, 2, 3, 40, 0x0000FF));
+    ASSERT_TRUE(Light_Enable(5, true));
+    device_->ClearLog();
+    ASSERT_TRUE(GR_D3D_ResetDevice());
+    ASSERT_EQ(CallsNamed("SetLight").size(), 1u);
+    EXPECT_EQ(CallsNamed("SetLight")[0].args, (std::vector<uint64_t>{5, uint64_t(gpu::LightType::Point)}));
+    EXPECT_EQ(CallsNamed("LightEnable").size(), 1u);
+    EXPECT_EQ(CallsNamed("SetMaterial").size(), 1u);
+    EXPECT_EQ(device_->LightAt(5).range, 40.0f);
+    Light_Reset();
+}
+
 // ---- The built-ins ----
 
 void RegisterShaderAndGpuRows() {
