@@ -15,7 +15,7 @@ struct VSIn { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0;
 struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
 uniform float4x4 kv_Matrices[5];
 VSOut main(VSIn input) {
-    VSOut o;
+    VSOut o = (VSOut)0;
     o.pos = mul(kv_Matrices[MATRIX_WORLD_VIEW_PROJECTION], input.pos);
     o.col = input.col;
     o.uv = input.uv;
@@ -206,6 +206,30 @@ TEST_F(ShaderDrawing, UniformColourFillsTheQuad) {
     EXPECT_EQ(Pixel(pixels, 23, 23), 0xFFBFBF00u);
     EXPECT_EQ(Pixel(pixels, 24, 24), 0xFF000000u);
     EXPECT_EQ(Pixel(pixels, 7, 8), 0xFF000000u);
+}
+
+TEST_F(ShaderDrawing, AlphaTestAppliesToWhatThePixelStageWrites) {
+    Shader* vs = Make(ShaderStage::Vertex, kPassThroughVertex);
+    Shader* ps = Make(ShaderStage::Pixel, kUniformColourPixel);
+    ASSERT_TRUE(vs && ps);
+    device_->SetShader(ShaderStage::Vertex, vs);
+    device_->SetShader(ShaderStage::Pixel, ps);
+    SendMatrices(PixelProjection(kWidth, kHeight));
+    const float tint[4] = {1.0f, 1.0f, 1.0f, 0.25f};  // alpha byte 64
+    ASSERT_EQ(device_->SetShaderConstantF(ShaderStage::Pixel, 0, tint, 1), kOk);
+    device_->SetRenderState(RenderState::AlphaTestEnable, 1);
+    device_->SetRenderState(RenderState::AlphaFunc, uint32_t(Compare::Greater));
+    const struct {
+        uint32_t reference;
+        uint32_t pixel;
+    } cases[] = {{128, 0xFF000000u}, {63, 0x40FFFFFFu}};
+    for (const auto& c : cases) {
+        device_->SetRenderState(RenderState::AlphaRef, c.reference);
+        device_->Clear(kClearTarget, 0xFF000000u, 1, 0);
+        DrawRect(8, 8, 24, 24, 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(ReadTarget(), 10, 10), c.pixel) << c.reference;
+    }
+    device_->SetRenderState(RenderState::AlphaTestEnable, 0);
 }
 
 TEST_F(ShaderDrawing, RegisterWritesBeyondTheFileFailWhole) {

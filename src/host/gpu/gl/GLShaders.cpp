@@ -101,6 +101,8 @@ bool GLDevice::UseShaderProgram() {
                 linked.files[s][2] = gl_.glGetUniformLocation(linked.name, hlsl::RegisterFileName(stage, 'B').c_str());
             }
             linked.pixelShift = gl_.glGetUniformLocation(linked.name, "kv_pixelShift");
+            linked.alphaFunc = gl_.glGetUniformLocation(linked.name, "kv_alphaFunc");
+            linked.alphaRef = gl_.glGetUniformLocation(linked.name, "kv_alphaRef");
             gl_.glUseProgram(linked.name);
             for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) {
                 std::string sampler = "kv_s" + std::to_string(unit);
@@ -126,6 +128,16 @@ bool GLDevice::UseShaderProgram() {
             gl_.glUniform4iv(p.files[s][1], GLsizei(stages[s]->IntRegisters()), &shaders_->ints[s][0][0]);
         if (stages[s]->BoolRegisters())
             gl_.glUniform1iv(p.files[s][2], GLsizei(stages[s]->BoolRegisters()), shaders_->bools[s]);
+    }
+    const int32_t alphaFunc = renderStates_[uint32_t(RenderState::AlphaTestEnable)]
+                                  ? int32_t(renderStates_[uint32_t(RenderState::AlphaFunc)])
+                                  : 0;
+    const int32_t alphaRef = int32_t(renderStates_[uint32_t(RenderState::AlphaRef)] & 255);
+    if (p.alphaTest[0] != alphaFunc || p.alphaTest[1] != alphaRef) {
+        p.alphaTest[0] = alphaFunc;
+        p.alphaTest[1] = alphaRef;
+        gl_.glUniform1i(p.alphaFunc, alphaFunc);
+        gl_.glUniform1f(p.alphaRef, float(alphaRef));
     }
     if (p.seenTransform != versions_[kGroupTransform]) {
         p.seenTransform = versions_[kGroupTransform];

@@ -34,6 +34,8 @@ struct LinkedProgram {
     GLuint name = 0;
     GLint files[2][3] = {{-1, -1, -1}, {-1, -1, -1}};  // per stage: float, int, bool file
     GLint pixelShift = -1;
+    GLint alphaFunc = -1, alphaRef = -1;
+    int32_t alphaTest[2] = {-1, -1};  // function (0: off) and reference last sent
     uint32_t seen[2] = {0, 0};  // constant versions of the two stages
     uint32_t seenTransform = 0;
 };

@@ -120,7 +120,24 @@ vec4 kv_pad(vec2 v) { return vec4(v, 0.0, 0.0); }
 vec4 kv_pad(vec3 v) { return vec4(v, 0.0); }
 vec4 kv_pad(vec4 v) { return v; }
 )";
-const char* const kPixelHelpers = R"(void kv_clip(float v) { if (v < 0.0) discard; }
+// The device's alpha test applies to what the pixel stage writes: func 0
+// is off, else a compare function (1 never .. 8 always) against the
+// reference byte.
+const char* const kPixelHelpers = R"(uniform int kv_alphaFunc;
+uniform float kv_alphaRef;
+bool kv_AlphaPasses(float alpha) {
+    float value = floor(alpha * 255.0 + 0.5);
+    int f = kv_alphaFunc;
+    if (f == 1) return false;
+    if (f == 2) return value < kv_alphaRef;
+    if (f == 3) return value == kv_alphaRef;
+    if (f == 4) return value <= kv_alphaRef;
+    if (f == 5) return value > kv_alphaRef;
+    if (f == 6) return value != kv_alphaRef;
+    if (f == 7) return value >= kv_alphaRef;
+    return true;
+}
+void kv_clip(float v) { if (v < 0.0) discard; }
 void kv_clip(vec2 v) { if (any(lessThan(v, vec2(0.0)))) discard; }
 void kv_clip(vec3 v) { if (any(lessThan(v, vec3(0.0)))) discard; }
 void kv_clip(vec4 v) { if (any(lessThan(v, vec4(0.0)))) discard; }
@@ -453,6 +470,7 @@ private:
             if (TryType(&cast)) {
                 if (Accept(")")) {
                     Expr e = Unary();
+                    if (cast.base == kStruct && !cast.array && e.type.Scalar()) return StructFilled(cast, e);
                     if (cast.base == kStruct || cast.base == kSampler || cast.base == kVoid)
                         Fail("casts to '" + TypeText(cast) + "' are not supported");
                     return {Convert(e, cast, true), cast};
@@ -461,6 +479,16 @@ private:
             pos_ = saved;
         }
         return Postfix(Primary());
+    }
+
+    // (S)0: every member of the struct set from the one scalar.
+    Expr StructFilled(const Type& type, const Expr& value) {
+        std::string list;
+        for (const Field& f : structs_[size_t(type.structId)].fields) {
+            if (!f.type.Numeric()) Fail("cannot fill member '" + f.name + "' from a scalar");
+            list += (list.empty() ? "" : ", ") + Convert(value, f.type);
+        }
+        return {GlslType(type) + "(" + list + ")", type};
     }
 
     Expr Postfix(Expr e) {
@@ -1343,6 +1371,8 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
                "kv_position.w);\n";
     } else if (!colourWritten) {
         throw Failure{0, "the pixel stage writes no COLOR"};
+    } else {
+        glue += "    if (!kv_AlphaPasses(kv_o_color.a)) discard;\n";
     }
     return glue;
 }
