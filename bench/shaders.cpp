@@ -20,6 +20,7 @@
 #include "graphics/Shader_Main.h"
 #include "host/gpu/gl/GLFunctions.h"
 #include "imagewriter/ImageWriter.h"
+#include "support/ShaderSources.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ constexpr int kWarmUpFrames = 20;
 constexpr int kUniformWrites = 100000;
 constexpr int kUniformRounds = 20;
 
-const char* const kVertex = R"(
-struct VSIn { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-uniform float4x4 kv_Matrices[5];
-VSOut main(VSIn input) {
-    VSOut o;
-    o.pos = mul(kv_Matrices[4], input.pos);
-    o.col = input.col;
-    o.uv = input.uv;
-    return o;
-}
-)";
 const char* const kPixel = R"(
 struct PSIn { float4 col : COLOR0; float2 uv : TEXCOORD0; };
 sampler2D kv_BaseTexture;
@@ -63,7 +52,7 @@ std::vector<uint8_t>& ShaderImage() {
 bool LoadShader() {
     ShaderRecord s;
     s.name = "shTinted";
-    s.sources[4] = kVertex;
+    s.sources[4] = kPassThroughVertex;
     s.sources[5] = kPixel;
     ImageWriter w;
     WriteChunk_SHDR(w, {s});

@@ -3,31 +3,12 @@
 // hand-computed pixels on the GL device.
 #include "GpuFixture.h"
 #include "host/gpu/hlsl/HlslTranslator.h"
+#include "support/ShaderSources.h"
 
 namespace gpu_test {
 namespace {
 
 using namespace gpu::hlsl;
-
-const char* const kPassThroughVertex = R"(
-#define MATRIX_WORLD_VIEW_PROJECTION 4
-struct VSIn { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-uniform float4x4 kv_Matrices[5];
-VSOut main(VSIn input) {
-    VSOut o = (VSOut)0;
-    o.pos = mul(kv_Matrices[MATRIX_WORLD_VIEW_PROJECTION], input.pos);
-    o.col = input.col;
-    o.uv = input.uv;
-    return o;
-}
-)";
-
-const char* const kTexturedPixel = R"(
-struct PSIn { float4 col : COLOR0; float2 uv : TEXCOORD0; };
-sampler2D kv_BaseTexture;
-float4 main(PSIn input) : COLOR0 { return tex2D(kv_BaseTexture, input.uv) * input.col; }
-)";
 
 const char* const kUniformColourPixel = R"(
 uniform float4 tint;          // c0

@@ -5,6 +5,7 @@
 // is not compiled and selecting it ends the game with its fatal report.
 #include <gtest/gtest.h>
 
+#include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
 #include "support/XServer.h"
 
@@ -14,33 +15,12 @@ using namespace xrun;
 
 constexpr int ROOM_WIDTH = 320, ROOM_HEIGHT = 240;
 
-// Every fixture's vertex stage: the world-view-projection matrix of the
-// built-in block, colour and texture coordinates passed on.
-const char* const kVertex = R"(
-#define MATRIX_WORLD_VIEW_PROJECTION 4
-struct VSIn { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 uv : TEXCOORD0; };
-uniform float4x4 kv_Matrices[5];
-VSOut main(VSIn input) {
-    VSOut o;
-    o.pos = mul(kv_Matrices[MATRIX_WORLD_VIEW_PROJECTION], input.pos);
-    o.col = input.col;
-    o.uv = input.uv;
-    return o;
-}
-)";
-
 // Found by the name "tint": the underscored name is looked up first.
 const char* const kUniformColour = R"(
 uniform float4 _tint;
 float4 main(float4 col : COLOR0) : COLOR0 { return _tint; }
 )";
 
-const char* const kTextured = R"(
-struct PSIn { float4 col : COLOR0; float2 uv : TEXCOORD0; };
-sampler2D kv_BaseTexture;
-float4 main(PSIn input) : COLOR0 { return tex2D(kv_BaseTexture, input.uv) * input.col; }
-)";
 
 // Light 0 (red, pointing away along -z, so stored towards the light as +z)
 // through its direction's z; light 1 (blue) is defined but not enabled and
@@ -68,9 +48,10 @@ std::vector<ShaderRecord> Shaders() {
         s.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
         return s;
     };
-    std::vector<ShaderRecord> shaders = {shader("shColour", kVertex, kUniformColour),
-                                         shader("shTextured", kVertex, kTextured), shader("shLit", kVertex, kLit),
-                                         shader("shBroken", kVertex, kBroken)};
+    std::vector<ShaderRecord> shaders = {shader("shColour", kPassThroughVertex, kUniformColour),
+                                         shader("shTextured", kPassThroughVertex, kTexturedPixel),
+                                         shader("shLit", kPassThroughVertex, kLit),
+                                         shader("shBroken", kPassThroughVertex, kBroken)};
     shaders[1].extended = true;
     shaders[1].version = 2;
     return shaders;
