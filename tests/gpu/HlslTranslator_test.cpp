@@ -189,6 +189,34 @@ TEST_F(ShaderDrawing, UniformColourFillsTheQuad) {
     EXPECT_EQ(Pixel(pixels, 7, 8), 0xFF000000u);
 }
 
+TEST_F(ShaderDrawing, TheMatrixBlockMovesWhatIsDrawn) {
+    Shader* vs = Make(ShaderStage::Vertex, kPassThroughVertex);
+    Shader* ps = Make(ShaderStage::Pixel, kUniformColourPixel);
+    ASSERT_TRUE(vs && ps);
+    device_->SetShader(ShaderStage::Vertex, vs);
+    device_->SetShader(ShaderStage::Pixel, ps);
+    // 16 pixels right and 8 down, then the pixel projection: a row vector
+    // times the translation first.
+    Matrix move = Matrix::Identity();
+    move.m[12] = 16;
+    move.m[13] = 8;
+    const Matrix projection = PixelProjection(kWidth, kHeight);
+    Matrix wvp{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) wvp.m[r * 4 + c] += move.m[r * 4 + k] * projection.m[k * 4 + c];
+    SendMatrices(wvp);
+    const float tint[4] = {1, 1, 1, 1};
+    ASSERT_EQ(device_->SetShaderConstantF(ShaderStage::Pixel, 0, tint, 1), kOk);
+    device_->Clear(kClearTarget, 0xFF000000u, 1, 0);
+    DrawRect(0, 0, 8, 8, 0xFFFFFFFFu);
+    auto pixels = ReadTarget();
+    EXPECT_EQ(Pixel(pixels, 16, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(pixels, 23, 15), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(pixels, 15, 8), 0xFF000000u);
+    EXPECT_EQ(Pixel(pixels, 3, 3), 0xFF000000u);
+}
+
 TEST_F(ShaderDrawing, AlphaTestAppliesToWhatThePixelStageWrites) {
     Shader* vs = Make(ShaderStage::Vertex, kPassThroughVertex);
     Shader* ps = Make(ShaderStage::Pixel, kUniformColourPixel);

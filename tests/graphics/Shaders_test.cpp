@@ -220,6 +220,11 @@ TEST_F(ShaderTable, BuiltinsReportIllegalHandlesAndArrayErrors) {
     EXPECT_EQ(CallBuiltin("shader_is_compiled", {R(0)}).val, 1);
     CallBuiltin("shader_set", {R(0)});
     EXPECT_EQ(CallBuiltin("shader_current", {}).val, 0);
+    // Values past the fourth are not read.
+    CallBuiltin("shader_set_uniform_f", {R(Uniform("single")), R(1), R(2), R(3), R(4), R(5)});
+    EXPECT_EQ(Register(5), (std::vector<float>{1, 2, 3, 4}));
+    CallBuiltin("shader_set_uniform_f", {R(Uniform("single"))});
+    EXPECT_EQ(Register(5), (std::vector<float>{0, 0, 0, 0}));
     RValue fifteen;
     fifteen.kind = VALUE_ARRAY;
     fifteen.arr = RefDynamicArray_New(&fifteen);
