@@ -241,6 +241,64 @@ TEST_F(ShaderDrawing, AlphaTestAppliesToWhatThePixelStageWrites) {
     device_->SetRenderState(RenderState::AlphaTestEnable, 0);
 }
 
+// Every construct of the subset, translated, must be GLSL the driver takes.
+TEST_F(ShaderDrawing, EveryConstructTranslatesToCompilingGlsl) {
+    const char* pixel = R"(
+#define COUNT 3
+static const float PI = 3.14159;
+static const float2 weights[COUNT] = {float2(0.25, 0.5), {0.5, 0.25}, float2(1, 0)};
+uniform float4x4 basis; uniform float3x3 turn; uniform int steps; uniform bool flip; uniform float2 offsets[2];
+sampler2D kv_BaseTexture : register(s0);
+sampler2D lookup;
+struct Sample { float4 colour : COLOR0; float2 uv : TEXCOORD0; float3 normal : TEXCOORD1; };
+float Luma(float3 c) { return dot(c, float3(0.299, 0.587, 0.114)); }
+void Swap(inout float a, inout float b) { float t = a; a = b; b = t; }
+float4 Blur(sampler2D s, float2 uv) {
+    float4 sum = 0;
+    [unroll] for (int i = 0; i < COUNT; i++) sum += tex2D(s, uv + weights[i].xy * 0.01) * weights[i].x;
+    return sum;
+}
+float4 main(Sample input) : COLOR0 {
+    float4 c = Blur(kv_BaseTexture, input.uv) * input.colour;
+    float3 n = normalize(cross(input.normal, float3(0, 1, 0)));
+    float a = 0.5, b = 0.25;
+    Swap(a, b);
+    int k = steps % 4;
+    int bits = (k << 1) | 1 ^ 2 & ~k;
+    float3x3 m = float3x3(1, 0, 0, 0, 1, 0, 0, 0, 1);
+    float4x4 t = transpose(basis);
+    float3 r = mul(n, turn) + mul(m, n) + mul(float4(n, 1), t).xyz + m[1] + (float3)mul(basis, c);
+    bool2 less = c.xy < c.zw;
+    float2 pick = less ? c.xy : c.zw;
+    clip(c.a - 0.01);
+    int j = 0;
+    while (j < 2) { j++; if (flip) break; else continue; }
+    do { j--; } while (j > 0);
+    float f = lerp(a, b, saturate(frac(c.r * PI))) + fmod(c.g, 0.3) + step(0.5, c.b) + pow(abs(c.r), 2.0);
+    f += smoothstep(0, 1, c.a) + atan2(c.y, c.x) + log10(1 + c.x) + rsqrt(2) + (any(c) ? 1 : 0) + (all(less) ? 1 : 0);
+    f += determinant(m) + length(r) + distance(pick, offsets[1]) + Luma(c.rgb) + sign(-c.x) + bits + trunc(1.5);
+    float4 l = tex2Dlod(lookup, float4(input.uv, 0, 0)) + tex2Dbias(lookup, float4(input.uv, 0, 1));
+    c.rgb = max(c.rgb, 0.1) * min(f, 2) + clamp(r, 0, 1) * l.xxx;
+    c.xy += float2(ddx(input.uv.x), ddy(input.uv.y)) + reflect(n, r).xy + refract(n, r, 0.5).xy;
+    return flip ? c.bgra : float4(c.rgb, 1);
+}
+)";
+    Make(ShaderStage::Pixel, pixel);
+    const char* vertex = R"(
+uniform float4x4 kv_Matrices[5];
+void main(in float3 p : POSITION, in float3 n : NORMAL, in float4 col : COLOR, in float2 uv : TEXCOORD,
+          out float4 pos : POSITION, out float4 oc : COLOR0, out float2 ouv : TEXCOORD0, out float3 on : TEXCOORD1) {
+    pos = mul(kv_Matrices[4], float4(p, 1));
+    oc = col;
+    ouv = uv;
+    on = mul((float3x3)kv_Matrices[2], n);
+}
+)";
+    Make(ShaderStage::Vertex, vertex);
+    ASSERT_EQ(made_.size(), 2u);
+    for (Shader* s : made_) EXPECT_NE(s, nullptr);
+}
+
 TEST_F(ShaderDrawing, RegisterWritesBeyondTheFileFailWhole) {
     float values[8] = {};
     EXPECT_EQ(device_->SetShaderConstantF(ShaderStage::Pixel, 223, values, 2), kErrInvalidCall);
