@@ -10,7 +10,9 @@
 #include "base/RunFlags.h"
 #include "code/LoadedImage.h"
 #include "graphics/Function_Graphic.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/Graphics_Light.h"
+#include "graphics/Graphics_Texture.h"
 #include "graphics/Shader_Main.h"
 #include "imagewriter/ImageWriter.h"
 #include "support/BuiltinCall.h"
@@ -234,6 +236,31 @@ TEST_F(ShaderTable, BuiltinsReportIllegalHandlesAndArrayErrors) {
     EXPECT_TRUE(trap.Says("Illegal array count"));
     CallBuiltin("shader_reset", {});
     EXPECT_EQ(CallBuiltin("shader_current", {}).val, -1);
+    Function_Free();
+}
+
+TEST_F(ShaderTable, StagesTakeTexturesOnlyFromHandlesHandedOut) {
+    Function_Free();
+    RegisterShaderAndGpuRows();
+    std::vector<uint32_t> texels(100 * 50, 0xFFFFFFFFu);
+    const int32_t id = GR_Texture_Create(100, 50, texels.data(), uint32_t(texels.size() * 4));
+    const GR_DeviceTexture* texture = GR_Texture_Get(id);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(CallBuiltin("texture_get_texel_width", {R(id)}).val, 1.0 / texture->width);
+    EXPECT_EQ(CallBuiltin("texture_get_texel_height", {R(id)}).val, 1.0 / texture->height);
+    const double unknown = 123456789;  // no entry handed out has this address
+    for (double handle : {-1.0, unknown}) EXPECT_EQ(CallBuiltin("texture_get_texel_width", {R(handle)}).val, 1);
+    device_->ClearLog();
+    CallBuiltin("texture_set_stage", {R(1), R(id)});
+    CallBuiltin("texture_set_stage", {R(1), R(-1)});
+    CallBuiltin("texture_set_stage", {R(9), R(id)});
+    CallBuiltin("texture_set_stage", {R(2), R(unknown)});
+    const auto calls = CallsNamed("SetTexture");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args[0], 1u);
+    EXPECT_NE(calls[0].args[1], 0u);
+    EXPECT_EQ(calls[1].args, (std::vector<uint64_t>{1, 0}));
+    GR_Texture_Free(id);
     Function_Free();
 }
 
