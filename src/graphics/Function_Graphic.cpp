@@ -394,7 +394,5 @@ void RegisterTileAndSurfaceRows(std::span<const BuiltinRow> tileRows) {
 }
 
 // Nothing of these kinds exists yet, so there is nothing to enter.
-void Init3DFunctions() {}
-void InitShaderFunctions() {}
 void InitVertexFormatFunctions() {}
 void InitVertexBufferFunctions() {}
