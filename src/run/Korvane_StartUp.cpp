@@ -33,6 +33,7 @@
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
+#include "graphics/Buffer_Vertex.h"
 #include "graphics/VertexFormat.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
@@ -414,7 +415,9 @@ void GameChangeRestart() {
 
 void SetReleaseMode(bool release) {
     g_ReleaseMode = release;
-    // The grids' checks flag and their cell accessors follow the switch.
+    // The grids' checks flag, their cell accessors and the vertex writers
+    // follow the switch.
     DsChecksEnabled = release ? 0 : 1;
     SetDsGridAccessors(DsChecksEnabled);
+    SetVertexWriterMode(!release);
 }
