@@ -20,6 +20,7 @@
 #include "graphics/Buffer_Vertex.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Texture.h"
+#include "graphics/RenderState.h"
 #include "graphics/VertexFormat.h"
 #include "run/LayerHooks_Install.h"
 
@@ -84,6 +85,7 @@ struct Scene {
         InitVertexBufferFunctions();
         const std::vector<uint32_t> texels = DistinctTexels(64 * 64);
         texture = GR_Texture_Create(64, 64, texels.data(), uint32_t(texels.size() * 4));
+        GR_SetTextureInterpolation(true);  // the floor samples linearly
         args.Call(Routine("vertex_format_begin"), {});
         args.Call(Routine("vertex_format_add_position_3d"), {});
         args.Call(Routine("vertex_format_add_colour"), {});
