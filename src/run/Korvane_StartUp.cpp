@@ -14,6 +14,7 @@
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
+#include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
@@ -123,6 +124,14 @@ void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
 
+// kvl_release_mode: a number of 0.5 or more turns release mode on, a smaller
+// one off.
+void F_KvlReleaseMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReleaseMode(!(ArgReal(argc, args, 0) < 0.5));
+}
+
+void InitReleaseModeFunction() { RegisterBuiltins({{"kvl_release_mode", F_KvlReleaseMode, 1, 1}}); }
+
 // Each group: its trace text, then its registration routines in order.
 struct BuiltinGroup {
     const char* text;
@@ -148,7 +157,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions}},
+    {"Zizzle..", {InitZizzleFunctions, InitReleaseModeFunction, InitDeviceInputFunctions, InitWin8Functions}},
     {"Fini\n", {}},
 };
 

@@ -8,6 +8,7 @@
 #include "base/Support_Data_Structures.h"
 #include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
+#include "graphics/Function_Graphic.h"
 #include "run/Korvane_StartUp.h"
 
 namespace {
@@ -42,6 +43,35 @@ TEST(ReleaseMode, SwitchesTheGridChecksAndAccessors) {
     EXPECT_EQ(OutOfBoundsGet(h), "Grid " + std::to_string(h) + ", index out of bounds writing [1,0] - size is [1,1]\n");
 
     DestroyDsGrid(h);
+    Function_Free();
+}
+
+TRoutine RoutineOf(const char* name) {
+    int id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    const char* found = nullptr;
+    TRoutine routine = nullptr;
+    int argc = 0;
+    uint8_t flag = 0;
+    Function_GetByIndex(id, &found, &routine, &argc, &flag);
+    return routine;
+}
+
+TEST(ReleaseMode, SwitchesTheVertexWritersAndBack) {
+    Function_Free();
+    InitVertexBufferFunctions();
+    for (const char* name : {"vertex_position", "vertex_ubyte4", "vertex_submit", "vertex_freeze"}) {
+        const TRoutine validating = RoutineOf(name);
+        SetReleaseMode(true);
+        EXPECT_NE(RoutineOf(name), validating) << name;
+        SetReleaseMode(false);
+        EXPECT_EQ(RoutineOf(name), validating) << name;
+    }
+    // The other vertex built-ins have one routine only.
+    const TRoutine begin = RoutineOf("vertex_begin");
+    SetReleaseMode(true);
+    EXPECT_EQ(RoutineOf("vertex_begin"), begin);
+    SetReleaseMode(false);
     Function_Free();
 }
 

@@ -1,9 +1,9 @@
 // Written games run by the program, in a window on an X server of its own
 // where they draw: instances that change their depth or layer while drawing
 // still draw once a frame each; text drawn with a TrueType font added at run
-// time and with a sprite font shows; triangles drawn from a frozen and from an
-// unfrozen vertex buffer read back alike. The screen is read from the server
-// and the games print what they count.
+// time and with a sprite font shows; triangles drawn from a frozen, an
+// unfrozen and a fast-written vertex buffer read back alike. The screen is
+// read from the server and the games print what they count.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -454,7 +454,7 @@ std::string Number(double value) {
 }
 std::string Self(const std::string& name) { return "push.v self " + name; }
 
-constexpr int MESH_SIZE = 80, MESH_TOP = 60, LOOSE_LEFT = 30, FROZEN_LEFT = 190;
+constexpr int MESH_SIZE = 80, MESH_TOP = 60, LOOSE_LEFT = 10, FROZEN_LEFT = 120, FAST_LEFT = 230;
 
 // Two triangles in the mesh's square at left: red over the top-left half,
 // blue over the bottom-right, a diagonal gap between them. Every vertex
@@ -488,12 +488,18 @@ std::vector<uint8_t> VertexBufferGame() {
         CallWith("vertex_format_begin", {}) + CallWith("vertex_format_add_position", {}) +
         CallWith("vertex_format_add_colour", {}) + CallWith("vertex_format_end", {}, "format") +
         CallWith("vertex_create_buffer", {}, "loose") + CallWith("vertex_create_buffer_ext", {Number(100)}, "frozen") +
-        WriteMesh("loose", LOOSE_LEFT, true) + WriteMesh("frozen", FROZEN_LEFT, false) +
+        CallWith("vertex_create_buffer", {}, "fast") + WriteMesh("loose", LOOSE_LEFT, true) +
+        WriteMesh("frozen", FROZEN_LEFT, false) + CallWith("kvl_release_mode", {Number(1)}) +
+        WriteMesh("fast", FAST_LEFT, false) +
+        // A write to no buffer, fatal to the validating writers, is ignored.
+        CallWith("vertex_position", {Number(99), Number(0), Number(0)}) + CallWith("kvl_release_mode", {Number(0)}) +
         PrintLine("mesh", {Self("format"), Self("loose") + "\ncall.i vertex_get_number 1",
+                           Self("fast") + "\ncall.i vertex_get_number 1",
                            Self("frozen") + "\ncall.i vertex_get_buffer_size 1"}) +
         CallWith("vertex_freeze", {Self("frozen")}) + "push.d 0\npop.v.d self steps\n";
-    const std::string draw = CallWith("vertex_submit", {Self("loose"), Number(4), Number(-1)}) +
-                             CallWith("vertex_submit", {Self("frozen"), Number(4), Number(-1)});
+    std::string draw;
+    for (const char* buffer : {"loose", "frozen", "fast"})
+        draw += CallWith("vertex_submit", {Self(buffer), Number(4), Number(-1)});
     RoomRecord room;
     room.name = "rmMesh";
     room.width = ROOM_WIDTH;
@@ -513,25 +519,26 @@ std::vector<std::pair<int, int>> MeshGrid() {
 }
 
 // A frozen buffer draws from a device vertex buffer, an unfrozen one through
-// the batch: the same triangles read back alike, pixel for pixel.
-TEST(VertexBuffersOnX, FrozenAndUnfrozenTrianglesReadBackAlike) {
+// the batch, and one written in release mode by the fast writers: the same
+// triangles read back alike, pixel for pixel.
+TEST(VertexBuffersOnX, FrozenUnfrozenAndFastWrittenTrianglesReadBackAlike) {
     if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     GameFolder folder;
     std::vector<std::pair<int, int>> mismatches;
     const RunResult run = RunOnX(folder, VertexBufferGame(), [&](Display* display, int left, int top) {
         const int y = top + MESH_TOP;
-        const bool drawn = ShowsAt(display, left + LOOSE_LEFT, y, {{10, 10}}, RED) &&
-                           ShowsAt(display, left + LOOSE_LEFT, y, {{70, 70}}, BLUE) &&
-                           ShowsAt(display, left + FROZEN_LEFT, y, {{10, 10}}, RED) &&
-                           ShowsAt(display, left + FROZEN_LEFT, y, {{70, 70}}, BLUE);
-        if (!drawn) return false;
+        for (int mesh : {LOOSE_LEFT, FROZEN_LEFT, FAST_LEFT})
+            if (!ShowsAt(display, left + mesh, y, {{10, 10}}, RED) || !ShowsAt(display, left + mesh, y, {{70, 70}}, BLUE))
+                return false;
         mismatches.clear();
-        for (const auto& [x, dy] : MeshGrid())
-            if (ScreenPixel(display, left + LOOSE_LEFT + x, y + dy) != ScreenPixel(display, left + FROZEN_LEFT + x, y + dy))
-                mismatches.push_back({x, dy});
-        // The gap between the triangles and the room around them stay dark.
-        return ShowsAt(display, left + LOOSE_LEFT, y, {{41, 41}, {-10, 40}}, 0) &&
-               ShowsAt(display, left + FROZEN_LEFT, y, {{41, 41}, {90, 40}}, 0);
+        for (int mesh : {FROZEN_LEFT, FAST_LEFT})
+            for (const auto& [x, dy] : MeshGrid())
+                if (ScreenPixel(display, left + LOOSE_LEFT + x, y + dy) != ScreenPixel(display, left + mesh + x, y + dy))
+                    mismatches.push_back({mesh + x, dy});
+        // The gaps between the triangles and the room around them stay dark.
+        return ShowsAt(display, left + LOOSE_LEFT, y, {{41, 41}, {-10, 40}, {95, 40}}, 0) &&
+               ShowsAt(display, left + FROZEN_LEFT, y, {{41, 41}, {95, 40}}, 0) &&
+               ShowsAt(display, left + FAST_LEFT, y, {{41, 41}, {84, 40}}, 0);
     });
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.shown) << "the meshes did not show";
@@ -540,7 +547,7 @@ TEST(VertexBuffersOnX, FrozenAndUnfrozenTrianglesReadBackAlike) {
     // The first format of the run was 16777216; the second, 16777217.
     const auto rows = PrintedRows(run.output, "mesh");
     ASSERT_EQ(rows.size(), 1u) << run.output;
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"16777217", "6", "256"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"16777217", "6", "6", "256"}));
 }
 
 // The vertex writers' errors are fatal: the game ends with the report.
