@@ -10,6 +10,7 @@
 #include "code/Code_Function.h"
 #include "graphics/Function_Graphic.h"
 #include "run/Korvane_StartUp.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -46,31 +47,20 @@ TEST(ReleaseMode, SwitchesTheGridChecksAndAccessors) {
     Function_Free();
 }
 
-TRoutine RoutineOf(const char* name) {
-    int id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    const char* found = nullptr;
-    TRoutine routine = nullptr;
-    int argc = 0;
-    uint8_t flag = 0;
-    Function_GetByIndex(id, &found, &routine, &argc, &flag);
-    return routine;
-}
-
 TEST(ReleaseMode, SwitchesTheVertexWritersAndBack) {
     Function_Free();
     InitVertexBufferFunctions();
     for (const char* name : {"vertex_position", "vertex_ubyte4", "vertex_submit", "vertex_freeze"}) {
-        const TRoutine validating = RoutineOf(name);
+        const TRoutine validating = RoutineNamed(name);
         SetReleaseMode(true);
-        EXPECT_NE(RoutineOf(name), validating) << name;
+        EXPECT_NE(RoutineNamed(name), validating) << name;
         SetReleaseMode(false);
-        EXPECT_EQ(RoutineOf(name), validating) << name;
+        EXPECT_EQ(RoutineNamed(name), validating) << name;
     }
     // The other vertex built-ins have one routine only.
-    const TRoutine begin = RoutineOf("vertex_begin");
+    const TRoutine begin = RoutineNamed("vertex_begin");
     SetReleaseMode(true);
-    EXPECT_EQ(RoutineOf("vertex_begin"), begin);
+    EXPECT_EQ(RoutineNamed("vertex_begin"), begin);
     SetReleaseMode(false);
     Function_Free();
 }
