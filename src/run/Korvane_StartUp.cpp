@@ -58,6 +58,7 @@
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
+#include "room/Function_Layer.h"
 #include "object/Function_ResourceObject.h"
 #include "run/Builtin_Groups.h"
 #include "sprite/Function_Resource.h"
@@ -135,7 +136,7 @@ void InitReleaseModeFunction() { RegisterBuiltins({{"kvl_release_mode", F_KvlRel
 // Each group: its trace text, then its registration routines in order.
 struct BuiltinGroup {
     const char* text;
-    void (*routines[4])();
+    void (*routines[5])();
 };
 
 const BuiltinGroup BUILTIN_GROUPS[] = {
@@ -157,7 +158,8 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitReleaseModeFunction, InitDeviceInputFunctions, InitWin8Functions}},
+    {"Zizzle..",
+     {InitZizzleFunctions, InitReleaseModeFunction, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 
