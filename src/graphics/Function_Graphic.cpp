@@ -21,6 +21,8 @@
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/RenderState.h"
 #include "graphics/Camera.h"
+#include "graphics/Buffer_Vertex.h"
+#include "graphics/VertexFormat.h"
 
 GraphicFunctionHooks g_GraphicFunctionHooks;
 
@@ -393,6 +395,5 @@ void RegisterTileAndSurfaceRows(std::span<const BuiltinRow> tileRows) {
     RegisterBuiltins(SKELETON_ROWS);
 }
 
-// Nothing of these kinds exists yet, so there is nothing to enter.
-void InitVertexFormatFunctions() {}
-void InitVertexBufferFunctions() {}
+void InitVertexFormatFunctions() { RegisterBuiltins(VertexFormatBuiltinRows()); }
+void InitVertexBufferFunctions() { RegisterBuiltins(VertexBufferBuiltinRows()); }

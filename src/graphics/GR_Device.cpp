@@ -8,6 +8,7 @@
 #include "base/MemoryManager.h"
 #include "base/MessageBox.h"
 #include "base/RunFlags.h"
+#include "graphics/Buffer_Vertex.h"
 #include "graphics/GR_DisplayAdapters.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
@@ -373,6 +374,7 @@ void GR_Shutdown() {
     g_DeviceState.whiteTextureId = -1;
     g_DeviceState.whiteTexture = nullptr;
     GR_Surface_FreeAll();
+    VertexBuffer_FreeAll();
     GR_FreeBatchBuffers();
     GR_D3D_Release();
 }

@@ -14,6 +14,7 @@
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
+#include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
@@ -33,6 +34,7 @@
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
+#include "graphics/Buffer_Vertex.h"
 #include "graphics/VertexFormat.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
@@ -124,10 +126,18 @@ void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
 
+// kvl_release_mode: a number of 0.5 or more turns release mode on, a smaller
+// one off.
+void F_KvlReleaseMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetReleaseMode(!(ArgReal(argc, args, 0) < 0.5));
+}
+
+void InitReleaseModeFunction() { RegisterBuiltins({{"kvl_release_mode", F_KvlReleaseMode, 1, 1}}); }
+
 // Each group: its trace text, then its registration routines in order.
 struct BuiltinGroup {
     const char* text;
-    void (*routines[4])();
+    void (*routines[5])();
 };
 
 const BuiltinGroup BUILTIN_GROUPS[] = {
@@ -149,7 +159,8 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
+    {"Zizzle..",
+     {InitZizzleFunctions, InitReleaseModeFunction, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 
@@ -417,7 +428,9 @@ void GameChangeRestart() {
 
 void SetReleaseMode(bool release) {
     g_ReleaseMode = release;
-    // The grids' checks flag and their cell accessors follow the switch.
+    // The grids' checks flag, their cell accessors and the vertex writers
+    // follow the switch.
     DsChecksEnabled = release ? 0 : 1;
     SetDsGridAccessors(DsChecksEnabled);
+    SetVertexWriterMode(!release);
 }

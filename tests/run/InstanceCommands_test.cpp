@@ -15,6 +15,7 @@
 #include "room/Room_Main.h"
 #include "run/Run_Event.h"
 #include "run/Run_Step.h"
+#include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 
 namespace {
@@ -303,13 +304,7 @@ TEST_F(InstanceCommands, MoveTowardsAPointKeepsTheGivenSpeed) {
 namespace {
 
 RValue CallBuiltin(const char* name, CInstance* self, std::vector<RValue> args) {
-    int id = -1;
-    EXPECT_TRUE(Function_Find(name, &id)) << name;
-    const char* found = nullptr;
-    TRoutine routine = nullptr;
-    int argc = 0;
-    uint8_t flag = 0;
-    Function_GetByIndex(id, &found, &routine, &argc, &flag);
+    const TRoutine routine = RoutineNamed(name);
     RValue result;
     result.kind = VALUE_UNDEFINED;
     routine(result, self, self, (int)args.size(), args.data());

@@ -8,7 +8,9 @@
 #include "base/Support_Data_Structures.h"
 #include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
+#include "graphics/Function_Graphic.h"
 #include "run/Korvane_StartUp.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -42,6 +44,24 @@ TEST(ReleaseMode, SwitchesTheGridChecksAndAccessors) {
     EXPECT_EQ(OutOfBoundsGet(h), "Grid " + std::to_string(h) + ", index out of bounds writing [1,0] - size is [1,1]\n");
 
     DestroyDsGrid(h);
+    Function_Free();
+}
+
+TEST(ReleaseMode, SwitchesTheVertexWritersAndBack) {
+    Function_Free();
+    InitVertexBufferFunctions();
+    for (const char* name : {"vertex_position", "vertex_ubyte4", "vertex_submit", "vertex_freeze"}) {
+        const TRoutine validating = RoutineNamed(name);
+        SetReleaseMode(true);
+        EXPECT_NE(RoutineNamed(name), validating) << name;
+        SetReleaseMode(false);
+        EXPECT_EQ(RoutineNamed(name), validating) << name;
+    }
+    // The other vertex built-ins have one routine only.
+    const TRoutine begin = RoutineNamed("vertex_begin");
+    SetReleaseMode(true);
+    EXPECT_EQ(RoutineNamed("vertex_begin"), begin);
+    SetReleaseMode(false);
     Function_Free();
 }
 

@@ -1,8 +1,9 @@
 // Written games run by the program, in a window on an X server of its own
 // where they draw: instances that change their depth or layer while drawing
 // still draw once a frame each; text drawn with a TrueType font added at run
-// time and with a sprite font shows. The screen is read from the server and
-// the games print what they count.
+// time and with a sprite font shows; triangles drawn from a frozen, an
+// unfrozen and a fast-written vertex buffer read back alike. The screen is
+// read from the server and the games print what they count.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -348,11 +349,8 @@ TEST(TextOnX, TrueTypeFontAddedAtRunTimeAndSpriteFontDraw) {
 
 // ---- The window's handles ----
 
-// window_handle and window_device give the game window and the graphics
-// device that draws into it: two live pointers, not null.
-TEST(HandlesOnX, WindowAndDeviceHandlesAreLive) {
-    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
-    ImageWriter w;
+// The header of a game of one room of the window's size holding one instance.
+HeaderRecord WriteOneInstanceHeader(ImageWriter& w) {
     HeaderRecord header;
     header.bytecodeVersion = 16;
     header.majorVersion = 1;
@@ -361,6 +359,15 @@ TEST(HandlesOnX, WindowAndDeviceHandlesAreLive) {
     header.lastInstanceId = 100001;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
+    return header;
+}
+
+// window_handle and window_device give the game window and the graphics
+// device that draws into it: two live pointers, not null.
+TEST(HandlesOnX, WindowAndDeviceHandlesAreLive) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    ImageWriter w;
+    const HeaderRecord header = WriteOneInstanceHeader(w);
     const std::string step = PrintLine("handles", {"call.i window_handle 0", "call.i window_device 0"}) +
                              CountStepsAndEndAt(1);
     RoomRecord room;
@@ -378,6 +385,146 @@ TEST(HandlesOnX, WindowAndDeviceHandlesAreLive) {
     ASSERT_EQ(rows[0].size(), 2u) << run.output;
     for (const std::string& pointer : rows[0]) EXPECT_EQ(pointer.rfind("0x", 0), 0u) << run.output;
     EXPECT_NE(rows[0][0], rows[0][1]);
+}
+
+// ---- Vertex buffers ----
+
+// A call of a built-in whose arguments are pushes (each leaving one value),
+// its result kept in the instance variable `store` or dropped.
+std::string CallWith(const std::string& name, const std::vector<std::string>& pushes, const std::string& store = "") {
+    std::string code;
+    for (auto push = pushes.rbegin(); push != pushes.rend(); ++push) code += *push + "\n";
+    code += "call.i " + name + " " + std::to_string(pushes.size()) + "\n";
+    return code + (store.empty() ? "popz.v\n" : "pop.v.v self " + store + "\n");
+}
+std::string Number(double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << "push.d " << value << "\nconv.d.v";
+    return text.str();
+}
+std::string Self(const std::string& name) { return "push.v self " + name; }
+
+constexpr int MESH_SIZE = 80, MESH_TOP = 60, LOOSE_LEFT = 10, FROZEN_LEFT = 120, FAST_LEFT = 230;
+
+// Two triangles in the mesh's square at left: red over the top-left half,
+// blue over the bottom-right, a diagonal gap between them. Every vertex
+// writes its colour first for one buffer and last for the other: the
+// validating writers place elements by the format, not by the calls.
+std::string WriteMesh(const std::string& buffer, int left, bool colourFirst) {
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } corners[] = {{0, 0, RED}, {MESH_SIZE, 0, RED}, {0, MESH_SIZE, RED},
+                   {MESH_SIZE, 8, BLUE}, {MESH_SIZE, MESH_SIZE, BLUE}, {8, MESH_SIZE, BLUE}};
+    std::string code = CallWith("vertex_begin", {Self(buffer), Self("format")});
+    for (const auto& corner : corners) {
+        // A script colour holds red in its low byte.
+        const uint32_t scriptColour = (corner.colour >> 16) | (corner.colour & 0xFF00) | (corner.colour & 0xFF) << 16;
+        const std::string colour = CallWith("vertex_colour", {Self(buffer), Number(scriptColour), Number(1)});
+        const std::string position = CallWith(
+            "vertex_position", {Self(buffer), Number(left + corner.x), Number(MESH_TOP + corner.y)});
+        code += colourFirst ? colour + position : position + colour;
+    }
+    return code + CallWith("vertex_end", {Self(buffer)});
+}
+
+std::vector<uint8_t> VertexBufferGame() {
+    ImageWriter w;
+    const HeaderRecord header = WriteOneInstanceHeader(w);
+    // A first format, deleted: the next still gets a new id.
+    const std::string create =
+        CallWith("vertex_format_begin", {}) + CallWith("vertex_format_add_position", {}) +
+        CallWith("vertex_format_end", {}, "format") + CallWith("vertex_format_delete", {Self("format")}) +
+        CallWith("vertex_format_begin", {}) + CallWith("vertex_format_add_position", {}) +
+        CallWith("vertex_format_add_colour", {}) + CallWith("vertex_format_end", {}, "format") +
+        CallWith("vertex_create_buffer", {}, "loose") + CallWith("vertex_create_buffer_ext", {Number(100)}, "frozen") +
+        CallWith("vertex_create_buffer", {}, "fast") + WriteMesh("loose", LOOSE_LEFT, true) +
+        WriteMesh("frozen", FROZEN_LEFT, false) + CallWith("kvl_release_mode", {Number(1)}) +
+        WriteMesh("fast", FAST_LEFT, false) +
+        // A write to no buffer, fatal to the validating writers, is ignored.
+        CallWith("vertex_position", {Number(99), Number(0), Number(0)}) + CallWith("kvl_release_mode", {Number(0)}) +
+        PrintLine("mesh", {Self("format"), Self("loose") + "\ncall.i vertex_get_number 1",
+                           Self("fast") + "\ncall.i vertex_get_number 1",
+                           Self("frozen") + "\ncall.i vertex_get_buffer_size 1"}) +
+        CallWith("vertex_freeze", {Self("frozen")}) + "push.d 0\npop.v.d self steps\n";
+    std::string draw;
+    for (const char* buffer : {"loose", "frozen", "fast"})
+        draw += CallWith("vertex_submit", {Self(buffer), Number(4), Number(-1)});
+    RoomRecord room;
+    room.name = "rmMesh";
+    room.width = ROOM_WIDTH;
+    room.height = ROOM_HEIGHT;
+    room.colour = 0;
+    room.instances.push_back({0, 0, 0, 100001});
+    const ScriptedObject mesh = {"oMesh", true, {{0, 0, create}, {3, 0, CountStepsAndEndAt(90)}, {8, 0, draw}}};
+    return FinishWrittenGame(w, header.bytecodeVersion, {mesh}, {room}, {{"steps", -1}});
+}
+
+// Places inside the mesh's square, every 6 pixels.
+std::vector<std::pair<int, int>> MeshGrid() {
+    std::vector<std::pair<int, int>> places;
+    for (int y = 3; y < MESH_SIZE; y += 6)
+        for (int x = 3; x < MESH_SIZE; x += 6) places.push_back({x, y});
+    return places;
+}
+
+// A frozen buffer draws from a device vertex buffer, an unfrozen one through
+// the batch, and one written in release mode by the fast writers: the same
+// triangles read back alike, pixel for pixel.
+TEST(VertexBuffersOnX, FrozenUnfrozenAndFastWrittenTrianglesReadBackAlike) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    std::vector<std::pair<int, int>> mismatches;
+    const RunResult run = RunOnX(folder, VertexBufferGame(), [&](Display* display, int left, int top) {
+        const int y = top + MESH_TOP;
+        for (int mesh : {LOOSE_LEFT, FROZEN_LEFT, FAST_LEFT})
+            if (!ShowsAt(display, left + mesh, y, {{10, 10}}, RED) || !ShowsAt(display, left + mesh, y, {{70, 70}}, BLUE))
+                return false;
+        mismatches.clear();
+        for (int mesh : {FROZEN_LEFT, FAST_LEFT})
+            for (const auto& [x, dy] : MeshGrid())
+                if (ScreenPixel(display, left + LOOSE_LEFT + x, y + dy) != ScreenPixel(display, left + mesh + x, y + dy))
+                    mismatches.push_back({mesh + x, dy});
+        // The gaps between the triangles and the room around them stay dark.
+        return ShowsAt(display, left + LOOSE_LEFT, y, {{41, 41}, {-10, 40}, {95, 40}}, 0) &&
+               ShowsAt(display, left + FROZEN_LEFT, y, {{41, 41}, {95, 40}}, 0) &&
+               ShowsAt(display, left + FAST_LEFT, y, {{41, 41}, {84, 40}}, 0);
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.shown) << "the meshes did not show";
+    EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " places differ, first at " << mismatches[0].first << ","
+                                    << mismatches[0].second;
+    // The first format of the run was 16777216; the second, 16777217.
+    const auto rows = PrintedRows(run.output, "mesh");
+    ASSERT_EQ(rows.size(), 1u) << run.output;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"16777217", "6", "6", "256"}));
+}
+
+// The vertex writers' errors are fatal: the game ends with the report.
+TEST(VertexBuffersHeadless, WritingAnElementTwiceInOneVertexEndsTheGame) {
+    ImageWriter w;
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    const std::string create =
+        CallWith("vertex_format_begin", {}) + CallWith("vertex_format_add_position", {}) +
+        CallWith("vertex_format_add_colour", {}) + CallWith("vertex_format_end", {}, "format") +
+        CallWith("vertex_create_buffer", {}, "buffer") + CallWith("vertex_begin", {Self("buffer"), Self("format")}) +
+        CallWith("vertex_position", {Self("buffer"), Number(1), Number(2)}) +
+        CallWith("vertex_position", {Self("buffer"), Number(3), Number(4)});
+    RoomRecord room;
+    room.name = "rmWrite";
+    room.instances.push_back({0, 0, 0, 100001});
+    const std::vector<uint8_t> image =
+        FinishWrittenGame(w, header.bytecodeVersion, {{"oWriter", false, {{0, 0, create}}}}, {room}, {});
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(image);
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("VERTEX BUILDER: element already written, must write the whole vertex first"),
+              std::string::npos)
+        << run.errors;
 }
 
 }  // namespace

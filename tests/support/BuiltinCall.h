@@ -9,6 +9,18 @@
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 
+// The routine the first built-in of that name has now (null when none).
+inline TRoutine RoutineNamed(const char* name) {
+    int id = -1;
+    EXPECT_TRUE(Function_Find(name, &id)) << name;
+    const char* found = nullptr;
+    TRoutine routine = nullptr;
+    int argc = 0;
+    uint8_t flag = 0;
+    Function_GetByIndex(id, &found, &routine, &argc, &flag);
+    return routine;
+}
+
 // Calls the first built-in of that name with the given arguments, with self
 // as both self and other.
 inline RValue CallBuiltin(const char* name, std::vector<RValue> values, CInstance* self = nullptr) {

@@ -36,6 +36,8 @@ public:
             gl_.glDeleteProgram(program_);
             gl_.glDeleteBuffers(1, &buffer_);
             gl_.glDeleteVertexArrays(1, &vao_);
+            gl_.glDeleteBuffers(1, &keptBuffer_);
+            gl_.glDeleteVertexArrays(1, &keptVao_);
             gl_.glDeleteTextures(2, textures_);
             gl_.glDeleteFramebuffers(1, &fbo_);
             gl_.glDeleteTextures(1, &targetTexture_);
@@ -73,17 +75,25 @@ public:
         gl_.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         gl_.glViewport(0, 0, GLsizei(width_), GLsizei(height_));
 
-        gl_.glGenVertexArrays(1, &vao_);
-        gl_.glBindVertexArray(vao_);
-        gl_.glGenBuffers(1, &buffer_);
-        gl_.glBindBuffer(GL_ARRAY_BUFFER, buffer_);
-        gl_.glEnableVertexAttribArray(0);
-        gl_.glEnableVertexAttribArray(1);
-        gl_.glEnableVertexAttribArray(2);
-        gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-        gl_.glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 24, reinterpret_cast<void*>(12));
-        gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(16));
+        MakeVertexArray(&vao_, &buffer_);
         return gl_.glGetError() == GL_NO_ERROR;
+    }
+
+    void Keep(const void* vertices, uint32_t quadCount) override {
+        if (!keptVao_) MakeVertexArray(&keptVao_, &keptBuffer_);
+        gl_.glBindVertexArray(keptVao_);
+        gl_.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quadCount) * 6 * 24, vertices, GL_STATIC_DRAW);
+        keptVertices_ = GLsizei(quadCount * 6);
+        gl_.glBindVertexArray(vao_);
+        gl_.glBindBuffer(GL_ARRAY_BUFFER, buffer_);
+    }
+
+    void DrawKept() override {
+        gl_.glClearColor(0, 0, 0, 1);
+        gl_.glClear(GL_COLOR_BUFFER_BIT);
+        gl_.glBindVertexArray(keptVao_);
+        gl_.glDrawArrays(GL_TRIANGLES, 0, keptVertices_);
+        gl_.glBindVertexArray(vao_);
     }
 
     void DrawFrame(const void* vertices, uint32_t quadCount) override {
@@ -148,6 +158,20 @@ public:
     }
 
 private:
+    // A vertex array over a new buffer in the floor's layout, left bound.
+    void MakeVertexArray(GLuint* vao, GLuint* buffer) {
+        gl_.glGenVertexArrays(1, vao);
+        gl_.glBindVertexArray(*vao);
+        gl_.glGenBuffers(1, buffer);
+        gl_.glBindBuffer(GL_ARRAY_BUFFER, *buffer);
+        gl_.glEnableVertexAttribArray(0);
+        gl_.glEnableVertexAttribArray(1);
+        gl_.glEnableVertexAttribArray(2);
+        gl_.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        gl_.glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 24, reinterpret_cast<void*>(12));
+        gl_.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<void*>(16));
+    }
+
     // The side x side target, made on first use.
     void UseTarget(uint32_t side) {
         if (targetSide_ == side) return;
@@ -177,6 +201,8 @@ private:
     GLint sizeUniform_ = -1;
     GLuint targetTexture_ = 0, targetFbo_ = 0;
     uint32_t targetSide_ = 0;
+    GLuint keptVao_ = 0, keptBuffer_ = 0;
+    GLsizei keptVertices_ = 0;
 };
 
 }  // namespace

@@ -20,6 +20,10 @@ public:
     // vertices: quadCount x 6 vertices of 24 bytes (x, y, z, 0xAARRGGBB, u, v)
     // in pixels of a width x height target, drawn with a 64 x 64 texture.
     virtual void DrawFrame(const void* vertices, uint32_t quadCount) = 0;
+    // Fills a buffer of its own once with quads as DrawFrame takes them;
+    // DrawKept clears the frame and draws that buffer, unchanged.
+    virtual void Keep(const void* vertices, uint32_t quadCount) = 0;
+    virtual void DrawKept() = 0;
     // Waits for the frame by reading one pixel back.
     virtual uint32_t Finish() = 0;
     // Clears the frame, draws the quads into a cleared side x side target of
