@@ -7,38 +7,20 @@
 #include <random>
 #include <string>
 
-#include "CollisionFixture.h"
+#include "MotionPlanningFixture.h"
 #include "base/DS_Grid.h"
-#include "code/Code_Function.h"
-#include "object/Function_Game.h"
-#include "object/Motion_Grid.h"
 #include "object/Path_Class.h"
-#include "object/Path_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 
 namespace {
 
-class MotionGrid : public CollisionFixture {
+class MotionGrid : public MotionPlanningFixture {
 protected:
     void SetUp() override {
-        CollisionFixture::SetUp();
-        Function_Free();
-        InitGameFunctions();
-        Path_ClearGlobals();
+        MotionPlanningFixture::SetUp();
         Object_Add();
-        g_pCurrentRoom = &m_room;
         m_path = Path_Add();
-    }
-    void TearDown() override {
-        MPGrid_Free();
-        m_room.Clear();
-        g_pCurrentRoom = nullptr;
-        Path_Free();
-        Function_Free();
-        CollisionFixture::TearDown();
     }
     static double Call(const char* name, const std::vector<double>& numbers) {
         std::vector<RValue> args;
@@ -47,7 +29,9 @@ protected:
         return r.Kind() == VALUE_REAL ? r.val : -999;
     }
     // A grid of 32-pixel cells at (0, 0).
-    static int32_t Grid(int columns = 10, int rows = 10) { return (int32_t)Call("mp_grid_create", {0, 0, (double)columns, (double)rows, 32, 32}); }
+    static int32_t Grid(int columns = 10, int rows = 10) {
+        return (int32_t)Call("mp_grid_create", {0, 0, (double)columns, (double)rows, 32, 32});
+    }
     const CPath& Path() const { return *Path_Data(m_path); }
     // The path's points as "x,y x,y ...".
     std::string Points() const {
@@ -57,7 +41,6 @@ protected:
                     std::to_string((int)Path().GetPoint(k).y);
         return text;
     }
-    CRoom m_room;
     int32_t m_path = -1;
 };
 
@@ -279,7 +262,8 @@ TEST_F(MotionGrid, WaysAreAsShortAsABreadthFirstSearchAndCutNoCorner) {
     auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     int found = 0;
     for (int round = 0; round < 1000; ++round) {
-        RandomGrid g{between(-50, 50), between(-50, 50), between(1, 24), between(1, 24), between(1, 16), between(1, 16), {}};
+        RandomGrid g{between(-50, 50), between(-50, 50), between(1, 24), between(1, 24),
+                     between(1, 16),   between(1, 16),   {}};
         const int density = between(0, 45);
         for (int k = 0; k < g.columns * g.rows; ++k) g.walls.push_back(between(0, 99) < density);
         const int32_t id = MPGrid_Create(g.left, g.top, g.columns, g.rows, g.cellWidth, g.cellHeight);
@@ -287,8 +271,9 @@ TEST_F(MotionGrid, WaysAreAsShortAsABreadthFirstSearchAndCutNoCorner) {
         for (int h = 0; h < g.columns; ++h)
             for (int v = 0; v < g.rows; ++v)
                 if (g.Wall(h, v)) grid->AddCell(h, v);
-        const int32_t xs = g.left + between(0, g.columns * g.cellWidth - 1), ys = g.top + between(0, g.rows * g.cellHeight - 1);
-        const int32_t xg = g.left + between(0, g.columns * g.cellWidth - 1), yg = g.top + between(0, g.rows * g.cellHeight - 1);
+        auto anyX = [&] { return g.left + between(0, g.columns * g.cellWidth - 1); };
+        auto anyY = [&] { return g.top + between(0, g.rows * g.cellHeight - 1); };
+        const int32_t xs = anyX(), ys = anyY(), xg = anyX(), yg = anyY();
         const int hs = g.CellColumn(xs), vs = g.CellRow(ys), hg = g.CellColumn(xg), vg = g.CellRow(yg);
         for (bool diag : {false, true}) {
             const std::string where = "round " + std::to_string(round) + (diag ? " diagonal" : "");

@@ -4,14 +4,8 @@
 
 #include <cmath>
 
-#include "CollisionFixture.h"
-#include "code/Code_Function.h"
-#include "object/Function_Game.h"
-#include "object/Motion_Plan.h"
+#include "MotionPlanningFixture.h"
 #include "object/Path_Class.h"
-#include "object/Path_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 
@@ -20,27 +14,14 @@ namespace {
 constexpr float kPi = 3.1415927410125732f;
 
 // Objects: 0 the mover, 1 solid blocks.
-class MotionPlan : public CollisionFixture {
+class MotionPlan : public MotionPlanningFixture {
 protected:
     void SetUp() override {
-        CollisionFixture::SetUp();
-        Function_Free();
-        InitGameFunctions();
-        Path_ClearGlobals();
+        MotionPlanningFixture::SetUp();
         for (int n = 0; n < 2; ++n) Object_Add();
         m_square = MakeSprite(8, 8, 4, 4, {0, 0, 7, 7}, false);
         m_block = MakeSprite(8, 8, 0, 0, {0, 0, 7, 7}, false);
         m_everything = MakeSprite(2000, 2000, 0, 0, {0, 0, 1999, 1999}, false);
-        g_pCurrentRoom = &m_room;
-        g_PotentialSettings = PotentialSettings{};
-    }
-    void TearDown() override {
-        g_PotentialSettings = PotentialSettings{};
-        m_room.Clear();
-        g_pCurrentRoom = nullptr;
-        Path_Free();
-        Function_Free();
-        CollisionFixture::TearDown();
     }
     CInstance* Create(int object, float x, float y, int sprite) {
         CInstance* i = m_room.CreateInstance(x, y, object);
@@ -66,7 +47,6 @@ protected:
         const CPath* p = Path_Data(path);
         return p->PointCount() == 1 && p->GetPoint(0).x == -1 && p->GetPoint(0).speed == 7;
     }
-    CRoom m_room;
     int m_square = -1, m_block = -1, m_everything = -1;
 };
 
