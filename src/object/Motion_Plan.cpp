@@ -1,6 +1,7 @@
 #include "object/Motion_Plan.h"
 
 #include <cmath>
+#include <vector>
 
 #include "code/InstanceTargets.h"
 #include "object/Collision_Query.h"
@@ -37,13 +38,32 @@ struct SavedPlace {
     float x, y, direction;
 };
 
-// The path begins afresh, straight and open, at the instance.
-void StartPathAt(CPath* path, const CInstance* instance) {
-    path->Clear();
-    path->SetKind(0);
-    path->SetClosed(false);
-    path->AddPoint(instance->x, instance->y, kPathPointSpeed);
-}
+// The points of a planned way and its length, summed as the path sums it;
+// written into the path once at the end, so a long way costs no more than
+// its points.
+class PlannedWay {
+public:
+    explicit PlannedWay(const CInstance* instance) { Add(instance->x, instance->y); }
+    void Add(float x, float y) {
+        if (!m_points.empty()) {
+            const PathPoint& last = m_points.back();
+            m_length += std::sqrt((x - last.x) * (x - last.x) + (y - last.y) * (y - last.y));
+        }
+        m_points.push_back({x, y, kPathPointSpeed});
+    }
+    float Length() const { return m_length; }
+    // Straight and open, the partial way too when the goal was not reached.
+    bool WriteTo(CPath* path, bool reached) {
+        path->SetStraightOpen(std::move(m_points));
+        return reached;
+    }
+
+private:
+    std::vector<PathPoint> m_points;
+    float m_length = 0;
+};
+
+bool Finite(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
 
 float WithinTurn(float degrees) {
     float d = std::fmod(degrees, 360.0f);
@@ -113,35 +133,37 @@ bool MP_PotentialStep(CInstance* instance, float x, float y, float speed, int32_
     return false;
 }
 
+// A goal that is not a finite place would never be reached nor stop the
+// stepping: refused like a path that does not exist.
 bool MP_LinearPath(CInstance* instance, CPath* path, float x, float y, float speed, int32_t target, bool checkall) {
-    if (!path || !(speed > 0)) return false;
+    if (!path || !(speed > 0) || !Finite(x, y)) return false;
     SavedPlace saved(instance);
-    StartPathAt(path, instance);
+    PlannedWay way(instance);
     for (;;) {
         const float px = instance->x, py = instance->y;
         if (MP_LinearStep(instance, x, y, speed, target, checkall)) {
-            path->AddPoint(x, y, kPathPointSpeed);
-            return true;
+            way.Add(x, y);
+            return way.WriteTo(path, true);
         }
-        if (instance->x == px && instance->y == py) return false;
-        path->AddPoint(instance->x, instance->y, kPathPointSpeed);
+        if (instance->x == px && instance->y == py) return way.WriteTo(path, false);
+        way.Add(instance->x, instance->y);
     }
 }
 
 bool MP_PotentialPath(CInstance* instance, CPath* path, float x, float y, float speed, float factor, int32_t target,
                       bool checkall) {
-    if (!path || !(factor >= 1) || !(speed > 0)) return false;
+    if (!path || !(factor >= 1) || !(speed > 0) || !Finite(x, y)) return false;
     const float longest = DistanceTo(instance, x, y) * factor;
     SavedPlace saved(instance);
-    StartPathAt(path, instance);
+    PlannedWay way(instance);
     int32_t turnsInPlace = 0;
     while (!MP_PotentialStep(instance, x, y, speed, target, checkall)) {
-        const float before = path->Length();
-        path->AddPoint(instance->x, instance->y, kPathPointSpeed);
-        if (path->Length() > longest) return false;
-        turnsInPlace = path->Length() == before ? turnsInPlace + 1 : 0;
-        if (turnsInPlace > kMostTurnsInPlace) return false;
+        const float before = way.Length();
+        way.Add(instance->x, instance->y);
+        if (way.Length() > longest) return way.WriteTo(path, false);
+        turnsInPlace = way.Length() == before ? turnsInPlace + 1 : 0;
+        if (turnsInPlace > kMostTurnsInPlace) return way.WriteTo(path, false);
     }
-    path->AddPoint(x, y, kPathPointSpeed);
-    return true;
+    way.Add(x, y);
+    return way.WriteTo(path, true);
 }

@@ -33,7 +33,8 @@ bool MP_PotentialStep(CInstance* instance, float x, float y, float speed, int32_
 bool MP_TryDirection(float dir, CInstance* instance, float speed, int32_t target, bool checkall);
 
 // The path forms write the steps into the path (straight, open, speed 100)
-// and put the instance back; true when the goal was reached.
+// and put the instance back; true when the goal was reached. A goal that
+// is not finite is refused (false, the path untouched).
 bool MP_LinearPath(CInstance* instance, CPath* path, float x, float y, float speed, int32_t target, bool checkall);
 // Gives up once the path grows past factor x the straight distance, or after
 // more than 100 steps in a row that only turned.

@@ -138,6 +138,8 @@ TEST_F(MotionPlan, PathFormsPlanWithoutMovingTheInstance) {
         {"fan around a wall", "mp_potential_path", {200, 100, 4, 4, 0}, true, 1, true},
         {"fan with factor 0.5", "mp_potential_path", {200, 100, 4, 0.5, 0}, false, 0, false},
         {"fan with step 0", "mp_potential_path", {200, 100, 0, 2, 0}, false, 0, false},
+        {"straight to a goal beyond float", "mp_linear_path", {1e300, 100, 10, 0}, false, 0, false},
+        {"fan to a goal beyond float", "mp_potential_path", {200, -1e300, 4, 2, 0}, false, 0, false},
         {"fan, object form", "mp_potential_path_object", {200, 100, 4, 2, 1}, false, 1, true},
         {"straight, object form", "mp_linear_path_object", {200, 100, 10, 1}, true, 0, true},
     };
