@@ -14,6 +14,7 @@
 #include "base/Error.h"
 #include "object/Collision_Query.h"
 #include "object/Event.h"
+#include "object/Function_Motion.h"
 #include "object/Object_Main.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"
@@ -456,6 +457,10 @@ const BuiltinRow GAME_ROWS[] = {
     {"distance_to_object", F_DistanceToObject, 1, 0},
     {"path_start", F_PathStart, 4, 0},
     {"path_end", F_PathEnd, 0, 0},
+};
+
+// After the motion planners.
+const BuiltinRow QUERY_ROWS[] = {
     {"collision_point", F_CollisionPoint, 5, 0},
     {"collision_rectangle", F_CollisionRectangle, 7, 0},
     {"collision_circle", F_CollisionCircle, 6, 0},
@@ -495,7 +500,11 @@ const BuiltinRow GAME_ROWS[] = {
     {"rectangle_in_circle", F_RectangleInCircle, 7, 1},
 };
 
-void InitGameFunctions() { RegisterBuiltins(GAME_ROWS); }
+void InitGameFunctions() {
+    RegisterBuiltins(GAME_ROWS);
+    RegisterMotionPlanningRows();
+    RegisterBuiltins(QUERY_ROWS);
+}
 
 void game_end() { RequestGameEnd(); }
 

@@ -66,6 +66,13 @@ void CPath::Clear() {
     Recompute();
 }
 
+void CPath::SetStraightOpen(std::vector<PathPoint> points) {
+    m_kind = 0;
+    m_closed = false;
+    m_points = std::move(points);
+    Recompute();
+}
+
 int32_t CPath::AddPoint(float x, float y, float speed) {
     m_points.push_back({x, y, speed});
     Recompute();

@@ -25,6 +25,9 @@ public:
     void Assign(const CPath& other);
     // Drops every point.
     void Clear();
+    // Straight and open through these points, computed once (a long planned
+    // way would otherwise be recomputed at every point added).
+    void SetStraightOpen(std::vector<PathPoint> points);
     // Appends a point; returns its index.
     int32_t AddPoint(float x, float y, float speed);
     // Each does nothing for an index out of range (insertion takes 0..count).

@@ -47,6 +47,7 @@
 #include "object/Function_Game.h"
 #include "object/Function_Misc.h"
 #include "object/GarbageCollector.h"
+#include "object/Motion_Grid.h"
 #include "object/Instance.h"
 #include "object/InstanceList.h"
 #include "code/ObjectBase.h"
@@ -364,6 +365,7 @@ void FreeEverything() {
     HighScore_SaveIfChanged();
     Code_Constant_Free();
     Function_Free();
+    MPGrid_Free();
     Room_Free();
     Instance_FreeAll();
     PersistentInstances_Free();

@@ -1,0 +1,158 @@
+// mp_grid_path on a 512 x 512 grid with 30% of its cells forbidden, called
+// through the registry as a game calls it, against a plain breadth-first
+// search over a byte array with the same moves (diagonals beside no wall)
+// that also walks its way back. Prints grid time / peer time (goal: 1.5x or
+// less).
+#include <benchmark/benchmark.h>
+
+#include "RecordingReporter.h"
+
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "base/RValue.h"
+#include "code/Code_Function.h"
+#include "object/Function_Game.h"
+#include "object/Motion_Grid.h"
+#include "object/Path_Class.h"
+#include "object/Path_Main.h"
+
+namespace {
+
+constexpr int kSide = 512, kCell = 8;
+constexpr int kWallPercent = 30;
+
+// Column by column, as the grid stores them; the corners are kept free.
+std::vector<uint8_t> Walls(uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> walls((size_t)kSide * kSide);
+    for (uint8_t& w : walls) w = random() % 100 < kWallPercent;
+    walls.front() = walls.back() = 0;
+    return walls;
+}
+
+// The peer: moves from the first cell to the last, and the cells of the way
+// back, or 0 when there is none.
+class ByteBfs {
+public:
+    explicit ByteBfs(const std::vector<uint8_t>& walls) : m_walls(walls), m_distance(walls.size()) {
+        m_queue.reserve(walls.size());
+    }
+    int32_t Run(std::vector<int32_t>& way) {
+        std::fill(m_distance.begin(), m_distance.end(), -1);
+        m_queue.clear();
+        const int32_t start = 0, goal = kSide * kSide - 1;
+        m_distance[start] = 0;
+        m_queue.push_back(start);
+        for (size_t head = 0; head < m_queue.size(); ++head) {
+            const int32_t cell = m_queue[head];
+            if (cell == goal) break;
+            const int32_t h = cell / kSide, v = cell % kSide;
+            const bool l = h > 0 && !m_walls[cell - kSide], r = h < kSide - 1 && !m_walls[cell + kSide];
+            const bool u = v > 0 && !m_walls[cell - 1], d = v < kSide - 1 && !m_walls[cell + 1];
+            const int32_t next = m_distance[cell] + 1;
+            auto visit = [&](bool open, int32_t n) {
+                if (open && !m_walls[n] && m_distance[n] < 0) {
+                    m_distance[n] = next;
+                    m_queue.push_back(n);
+                }
+            };
+            visit(l, cell - kSide);
+            visit(r, cell + kSide);
+            visit(u, cell - 1);
+            visit(d, cell + 1);
+            visit(l && d, cell - kSide + 1);
+            visit(l && u, cell - kSide - 1);
+            visit(r && d, cell + kSide + 1);
+            visit(r && u, cell + kSide - 1);
+        }
+        if (m_distance[goal] < 0) return 0;
+        way.clear();
+        for (int32_t cell = goal; cell != start;) {
+            const int32_t h = cell / kSide, v = cell % kSide;
+            const int32_t nearer = m_distance[cell] - 1;
+            const bool l = h > 0 && !m_walls[cell - kSide], r = h < kSide - 1 && !m_walls[cell + kSide];
+            const bool u = v > 0 && !m_walls[cell - 1], d = v < kSide - 1 && !m_walls[cell + 1];
+            const int32_t candidates[8] = {l ? cell - kSide : -1,          r ? cell + kSide : -1,
+                                           u ? cell - 1 : -1,              d ? cell + 1 : -1,
+                                           l && d ? cell - kSide + 1 : -1, r && d ? cell + kSide + 1 : -1,
+                                           l && u ? cell - kSide - 1 : -1, r && u ? cell + kSide - 1 : -1};
+            for (int32_t n : candidates)
+                if (n >= 0 && m_distance[n] == nearer) {
+                    cell = n;
+                    break;
+                }
+            way.push_back(cell);
+        }
+        return m_distance[goal];
+    }
+
+private:
+    const std::vector<uint8_t>& m_walls;
+    std::vector<int32_t> m_distance;
+    std::vector<int32_t> m_queue;
+};
+
+// A seed whose grid has a way from corner to corner.
+uint32_t ConnectedSeed() {
+    std::vector<int32_t> way;
+    for (uint32_t seed = 1;; ++seed) {
+        const std::vector<uint8_t> walls = Walls(seed);
+        if (ByteBfs(walls).Run(way) > 0) return seed;
+    }
+}
+
+void BM_MpGridPath(benchmark::State& state) {
+    InitGameFunctions();
+    Path_ClearGlobals();
+    const std::vector<uint8_t> walls = Walls(ConnectedSeed());
+    const int32_t id = MPGrid_Create(0, 0, kSide, kSide, kCell, kCell);
+    CGrid* grid = MPGrid_Get(id);
+    for (int32_t h = 0; h < kSide; ++h)
+        for (int32_t v = 0; v < kSide; ++v)
+            if (walls[(size_t)h * kSide + v]) grid->AddCell(h, v);
+    const int32_t path = Path_Add();
+    int function = -1;
+    Function_Find("mp_grid_path", &function);
+    const double far = kSide * kCell - kCell / 2;
+    RValue args[7] = {RValue::Real(id),  RValue::Real(path), RValue::Real(4), RValue::Real(4),
+                      RValue::Real(far), RValue::Real(far),  RValue::Real(1)};
+    RValue* pointers[7];
+    for (int k = 0; k < 7; ++k) pointers[k] = &args[k];
+    double found = 0;
+    for (auto _ : state) {
+        RValue result;
+        Function_CallByIndex(nullptr, nullptr, result, 7, function, pointers);
+        found += result.val;
+    }
+    CheckWorkload(state, found * Path_Data(path)->PointCount());
+    state.counters["points"] = Path_Data(path)->PointCount();
+    MPGrid_Free();
+    Path_Free();
+    Function_Free();
+}
+
+void BM_ByteArrayBfs(benchmark::State& state) {
+    const std::vector<uint8_t> walls = Walls(ConnectedSeed());
+    ByteBfs bfs(walls);
+    std::vector<int32_t> way;
+    double moves = 0;
+    for (auto _ : state) moves += bfs.Run(way);
+    CheckWorkload(state, moves);
+    state.counters["points"] = (double)way.size() + 1;
+}
+
+BENCHMARK(BM_MpGridPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteArrayBfs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const double grid = reporter.TimeStartingWith("BM_MpGridPath"), peer = reporter.TimeStartingWith("BM_ByteArrayBfs");
+        const double gridCpu = reporter.cpuTimes["BM_MpGridPath"], peerCpu = reporter.cpuTimes["BM_ByteArrayBfs"];
+        if (grid > 0 && peer > 0) printf("mp_grid_path / byte-array BFS: %.2fx wall, %.2fx processor (goal <= 1.5x)\n",
+                                         grid / peer, gridCpu / peerCpu);
+    });
+}

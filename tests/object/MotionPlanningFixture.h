@@ -1,0 +1,33 @@
+// A room of instances with the game group's built-ins registered, paths
+// made at run time, and the planners' settings and grids reset after each
+// test.
+#pragma once
+#include "CollisionFixture.h"
+#include "code/Code_Function.h"
+#include "object/Function_Game.h"
+#include "object/Motion_Grid.h"
+#include "object/Motion_Plan.h"
+#include "object/Path_Main.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+
+class MotionPlanningFixture : public CollisionFixture {
+protected:
+    void SetUp() override {
+        CollisionFixture::SetUp();
+        Function_Free();
+        InitGameFunctions();
+        Path_ClearGlobals();
+        g_pCurrentRoom = &m_room;
+    }
+    void TearDown() override {
+        g_PotentialSettings = PotentialSettings{};
+        MPGrid_Free();
+        m_room.Clear();
+        g_pCurrentRoom = nullptr;
+        Path_Free();
+        Function_Free();
+        CollisionFixture::TearDown();
+    }
+    CRoom m_room;
+};
