@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "CollisionFixture.h"
@@ -250,4 +252,44 @@ TEST_P(Queries, TheSpecialRegionHonoursTheKeepAndDeactivateArrays) {
     EXPECT_EQ(a->deactivated, 1);
     EXPECT_EQ(b->deactivated, 1);
     EXPECT_EQ(c->deactivated, 0);
+}
+
+// Where several instances qualify, the scan answers the first in its order
+// (room order for all, the object's list for an object); the index answers
+// one of them. An instance moved earlier in the same step keeps its place.
+TEST_P(Queries, WhenSeveralQualifyTheScanOrderDecides) {
+    CInstance* a = Create(2, 100, 100, m_square);
+    CInstance* b = Create(1, 102, 102, m_square);
+    CInstance* c = Create(0, 104, 104, m_square);
+    CInstance* caller = Create(2, 400, 400, m_square);
+    a->SetPosition(300, 300);  // away and back within the step
+    a->SetPosition(100, 100);
+    b->SetPosition(103, 103);
+    struct Case {
+        const char* what;
+        std::function<CInstance*(int32_t)> query;
+    };
+    const Case cases[] = {
+        {"instance_place", [&](int32_t t) { return Instance_Place(caller, 102, 102, t); }},
+        {"collision_line", [&](int32_t t) { return Collision_Line(caller, 90, 90, 120, 120, t, false, true); }},
+        {"collision_rectangle",
+         [&](int32_t t) { return Collision_Rectangle(caller, 101, 101, 106, 106, t, false, true); }},
+        {"collision_point", [&](int32_t t) { return Collision_Point(caller, 102, 102, t, false, true); }},
+        {"instance_position", [&](int32_t t) { return Instance_Position(102, 102, t); }},
+    };
+    const struct {
+        int32_t target;
+        CInstance* first;
+        std::set<CInstance*> all;
+    } targets[] = {{INSTANCE_TARGET_ALL, a, {a, b, c}}, {0, b, {b, c}}, {2, a, {a}}};
+    for (const Case& q : cases) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(q.what) + " target " + std::to_string(t.target));
+            CInstance* answer = q.query(t.target);
+            if (GetParam()) EXPECT_TRUE(t.all.count(answer));
+            else EXPECT_EQ(answer, t.first);
+        }
+    }
+    EXPECT_EQ(caller->x, 400);
+    EXPECT_EQ(caller->y, 400);
 }

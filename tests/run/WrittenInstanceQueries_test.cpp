@@ -1,6 +1,7 @@
 // A written game run by the program: within one step, instances that were
 // just activated or changed into an object are found by the instance
-// built-ins as `with` and instance_number see them.
+// built-ins as `with` and instance_number see them, and the shape queries
+// answer the first of several that qualify.
 #include <gtest/gtest.h>
 
 #include "support/WrittenGame.h"
@@ -145,6 +146,68 @@ TEST(WrittenInstanceQueries, ChangedAndActivatedInstancesAreFoundInTheSameStep) 
     EXPECT_NE(run.output.find("fourth 200\n"), std::string::npos) << run.output;
     for (const char* line : {"destroyed 10\n", "destroyed 20\n", "destroyed 100\n", "destroyed 200\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << " missing from\n" << run.output;
+}
+
+// Pushes the numbers as arguments of a built-in call, the last first.
+std::string Call(const std::string& name, const std::vector<double>& args) {
+    std::string code;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) code += "push.d " + std::to_string(*a) + "\nconv.d.v\n";
+    return code + "call.i " + name + " " + std::to_string(args.size());
+}
+
+// Objects: 0 oA (ids 100001 at 100 and 100003 at 140), 1 oB (100002 at
+// 104), 2 oControl (100004, far away), all 16 x 16 boxes at one depth, so
+// room order is a, b, a. In its step the control moves 100003 onto the
+// other two, asks, moves 100001 away, and asks again.
+WrittenGame SeveralQualify() {
+    WrittenGame game;
+    game.builtinVariables = {"x"};
+    game.sprites.push_back({.name = "sBox", .width = 16, .height = 16, .bboxRight = 15, .bboxBottom = 15,
+                            .precise = false, .pageEntryOffsets = {0}, .masks = {std::vector<uint8_t>(256, 1)}});
+    const std::vector<double> line = {90, 90, 130, 130};
+    auto ask = [&](const char* when) {
+        std::string code;
+        for (double target : {-3.0, 0.0, 1.0}) {
+            std::vector<double> lineArgs = line;
+            lineArgs.insert(lineArgs.end(), {target, 0, 1});
+            code += PrintLine(std::string(when) + "place", {Call("instance_place", {108, 108, target})}) +
+                    PrintLine(std::string(when) + "line", {Call("collision_line", lineArgs)});
+        }
+        return code;
+    };
+    auto moveTo = [](int id, double x) {
+        return "push.i " + std::to_string(id) + "\npushenv moved" + std::to_string(id) + "\nmoving" +
+               std::to_string(id) + ":\npush.d " + std::to_string(x) + "\npop.v.d self x\nmoved" +
+               std::to_string(id) + ":\npopenv moving" + std::to_string(id) + "\n";
+    };
+    WrittenObject a, b, control;
+    a.record.name = "oA";
+    a.record.spriteWord = 0;
+    b.record.name = "oB";
+    b.record.spriteWord = 0;
+    control.record.name = "oControl";
+    control.record.spriteWord = 0;
+    control.events = {{3, 0, moveTo(100003, 108) + ask("") + moveTo(100001, 500) + ask("after ") +
+                                 "call.i game_end 0\npopz.v\n"}};
+    game.objects = {a, b, control};
+    RoomRecord room;
+    room.name = "rmSeveral";
+    room.instances = {{100, 100, 0, 100001}, {104, 104, 1, 100002}, {140, 100, 0, 100003}, {400, 400, 2, 100004}};
+    game.rooms = {room};
+    return game;
+}
+
+// Where several instances qualify the answer is the first in room order
+// (or in the object's order), an instance moved in this step included.
+TEST(WrittenInstanceQueries, SeveralQualifyingAnswerTheFirstInRoomOrder) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(SeveralQualify().Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    using Ids = std::vector<double>;
+    EXPECT_EQ(PrintedNumbers(run.output, "place"), (Ids{100001, 100001, 100002})) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "line"), (Ids{100001, 100001, 100002})) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "after place"), (Ids{100002, 100003, 100002})) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "after line"), (Ids{100002, 100003, 100002})) << run.output;
 }
 
 }  // namespace
