@@ -57,11 +57,9 @@ void WindowToPort(int32_t windowX, int32_t windowY, int32_t& px, int32_t& py) {
     py = (int32_t)((double)sy * (double)(float)(windowY - oy));
 }
 
-bool SlotDrawsToScreen(int32_t v) {
-    // The room tells the rectangles of its visible views at each update.
-    float roomWidth = 0, roomHeight = 0;
-    return g_ViewRects[v].used && g_ViewRects[v].surfaceId == -1 && CurrentRoomSize(roomWidth, roomHeight);
-}
+// The room tells the rectangles of its visible views at each update; callers
+// have checked that a room is current.
+bool SlotDrawsToScreen(int32_t v) { return g_ViewRects[v].used && g_ViewRects[v].surfaceId == -1; }
 
 int32_t CountedViews() {
     int32_t count = 0;
@@ -194,7 +192,8 @@ void Window_ToRoom(int32_t windowX, int32_t windowY, int32_t& roomX, int32_t& ro
 }
 
 int32_t Window_ViewAtPosition(int32_t windowX, int32_t windowY) {
-    if (CountedViews() == 0) return -1;
+    float roomWidth = 0, roomHeight = 0;
+    if (!CurrentRoomSize(roomWidth, roomHeight) || CountedViews() == 0) return -1;
     int32_t roomX = 0, roomY = 0;
     return WalkViews(windowX, windowY, roomX, roomY);
 }
