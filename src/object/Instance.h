@@ -13,6 +13,7 @@ class CSkeletonInstance;
 class IBuffer;
 struct ObjectDef;
 struct CollisionList;
+struct InstanceList;
 
 // Membership of one list of the collision index; a node on no list points
 // to itself and has no owner.
@@ -215,6 +216,16 @@ public:
     // Set once the collision index holds an entry for the instance; clear
     // means it surely holds none.
     uint8_t collision_filed = 0;
+    // The leaf of the instance in the query index, -1 while it holds none.
+    int32_t query_leaf = -1;
+    // The instance list linking the instance and when it was linked, among
+    // all links: with sort_depth, its place in a room's list.
+    InstanceList* linked_list = nullptr;
+    uint64_t linked_order = 0;
+    // The object whose lists the instance joined last and when, among all
+    // joins: its place in those lists.
+    ObjectDef* listed_object = nullptr;
+    uint64_t listed_order = 0;
 
 private:
     void ApplyFrictionGravityForces();

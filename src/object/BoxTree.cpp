@@ -1,0 +1,188 @@
+#include "object/BoxTree.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+BoxTreeRect Union(const BoxTreeRect& a, const BoxTreeRect& b) {
+    return BoxTreeRect{std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX),
+                       std::max(a.maxY, b.maxY)};
+}
+
+// Half the perimeter: the cost of a cover, as a query meets a box about in
+// proportion to its sides.
+int64_t Cost(const BoxTreeRect& r) { return ((int64_t)r.maxX - r.minX) + ((int64_t)r.maxY - r.minY); }
+
+}  // namespace
+
+int32_t BoxTree::NewNode() {
+    int32_t index;
+    if (m_free != kNone) {
+        index = m_free;
+        m_free = m_nodes[(size_t)index].parent;
+    } else {
+        index = (int32_t)m_nodes.size();
+        m_nodes.emplace_back();
+    }
+    Node& node = m_nodes[(size_t)index];
+    node.parent = node.left = node.right = kNone;
+    node.height = 0;
+    node.entry = nullptr;
+    return index;
+}
+
+void BoxTree::FreeNode(int32_t index) {
+    Node& node = m_nodes[(size_t)index];
+    node.parent = m_free;
+    node.left = node.right = kNone;
+    node.entry = nullptr;
+    m_free = index;
+}
+
+// Descends from the root to the node whose cover would grow least by
+// taking the box beside it, stopping where a new parent here costs less
+// than going further down.
+int32_t BoxTree::BestSibling(const BoxTreeRect& box) const {
+    int32_t index = m_root;
+    while (!m_nodes[(size_t)index].Leaf()) {
+        const Node& node = m_nodes[(size_t)index];
+        const int64_t combined = Cost(Union(node.box, box));
+        const int64_t here = 2 * combined;
+        // Every cover above a deeper sibling grows by what this one grows.
+        const int64_t inherited = 2 * (combined - Cost(node.box));
+        auto descend = [&](int32_t child) {
+            const Node& c = m_nodes[(size_t)child];
+            const int64_t grown = Cost(Union(c.box, box));
+            return (c.Leaf() ? grown : grown - Cost(c.box)) + inherited;
+        };
+        const int64_t left = descend(node.left), right = descend(node.right);
+        if (here < left && here < right) break;
+        index = left <= right ? node.left : node.right;
+    }
+    return index;
+}
+
+int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
+    const int32_t leaf = NewNode();
+    m_nodes[(size_t)leaf].box = box;
+    m_nodes[(size_t)leaf].entry = entry;
+    ++m_count;
+    if (m_root == kNone) {
+        m_root = leaf;
+        return leaf;
+    }
+    const int32_t sibling = BestSibling(box);
+    const int32_t oldParent = m_nodes[(size_t)sibling].parent;
+    const int32_t parent = NewNode();
+    Node& p = m_nodes[(size_t)parent];
+    p.parent = oldParent;
+    p.left = sibling;
+    p.right = leaf;
+    m_nodes[(size_t)sibling].parent = parent;
+    m_nodes[(size_t)leaf].parent = parent;
+    if (oldParent == kNone) m_root = parent;
+    else ReplaceChild(oldParent, sibling, parent);
+    RefitUpFrom(parent);
+    return leaf;
+}
+
+void BoxTree::Remove(int32_t leaf) {
+    --m_count;
+    const int32_t parent = m_nodes[(size_t)leaf].parent;
+    FreeNode(leaf);
+    if (parent == kNone) {
+        m_root = kNone;
+        return;
+    }
+    const Node& p = m_nodes[(size_t)parent];
+    const int32_t sibling = p.left == leaf ? p.right : p.left;
+    const int32_t grand = p.parent;
+    m_nodes[(size_t)sibling].parent = grand;
+    FreeNode(parent);
+    if (grand == kNone) {
+        m_root = sibling;
+        return;
+    }
+    ReplaceChild(grand, parent, sibling);
+    RefitUpFrom(grand);
+}
+
+void BoxTree::ReplaceChild(int32_t parent, int32_t from, int32_t to) {
+    Node& p = m_nodes[(size_t)parent];
+    if (p.left == from) p.left = to;
+    else p.right = to;
+}
+
+void BoxTree::Refit(int32_t index) {
+    Node& node = m_nodes[(size_t)index];
+    const Node& l = m_nodes[(size_t)node.left];
+    const Node& r = m_nodes[(size_t)node.right];
+    node.box = Union(l.box, r.box);
+    node.height = 1 + std::max(l.height, r.height);
+}
+
+void BoxTree::RefitUpFrom(int32_t index) {
+    while (index != kNone) {
+        index = Balance(index);
+        Refit(index);
+        index = m_nodes[(size_t)index].parent;
+    }
+}
+
+// Lifts the taller child of an inner node whose children differ in height
+// by more than one; returns the node now standing in its place.
+int32_t BoxTree::Balance(int32_t index) {
+    const Node& node = m_nodes[(size_t)index];
+    if (node.Leaf()) return index;
+    const int32_t left = node.left, right = node.right;
+    const int32_t skew = m_nodes[(size_t)right].height - m_nodes[(size_t)left].height;
+    if (skew > 1) return RotateUp(index, right, left);
+    if (skew < -1) return RotateUp(index, left, right);
+    return index;
+}
+
+// The riser takes top's place; top keeps other and the riser's shorter
+// child, the riser keeps its taller child and takes top.
+int32_t BoxTree::RotateUp(int32_t top, int32_t riser, int32_t other) {
+    Node& t = m_nodes[(size_t)top];
+    Node& r = m_nodes[(size_t)riser];
+    const int32_t a = r.left, b = r.right;
+    const bool keepLeft = m_nodes[(size_t)a].height >= m_nodes[(size_t)b].height;
+    const int32_t taller = keepLeft ? a : b, shorter = keepLeft ? b : a;
+
+    r.parent = t.parent;
+    if (r.parent == kNone) m_root = riser;
+    else ReplaceChild(r.parent, top, riser);
+
+    t.left = other;
+    t.right = shorter;
+    t.parent = riser;
+    m_nodes[(size_t)shorter].parent = top;
+    Refit(top);
+
+    r.left = top;
+    r.right = taller;
+    Refit(riser);
+    return riser;
+}
+
+bool BoxTree::SegmentMeets(const BoxTreeRect& box, double x1, double y1, double x2, double y2, double slack) {
+    const double lows[2] = {(double)box.minX - slack, (double)box.minY - slack};
+    const double highs[2] = {(double)box.maxX + 1 + slack, (double)box.maxY + 1 + slack};
+    const double starts[2] = {x1, y1}, deltas[2] = {x2 - x1, y2 - y1};
+    double enter = 0, leave = 1;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (deltas[axis] == 0) {
+            if (starts[axis] < lows[axis] || starts[axis] > highs[axis]) return false;
+            continue;
+        }
+        double t1 = (lows[axis] - starts[axis]) / deltas[axis];
+        double t2 = (highs[axis] - starts[axis]) / deltas[axis];
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        leave = std::min(leave, t2);
+        if (enter > leave) return false;
+    }
+    return true;
+}
