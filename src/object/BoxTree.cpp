@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "object/Instance.h"
+
 namespace {
 
 BoxTreeRect Union(const BoxTreeRect& a, const BoxTreeRect& b) {
@@ -68,6 +70,7 @@ int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
     m_nodes[(size_t)leaf].box = box;
     m_nodes[(size_t)leaf].entry = entry;
     ++m_count;
+    ++m_changesSinceBuild;
     if (m_root == kNone) {
         m_root = leaf;
         return leaf;
@@ -89,6 +92,7 @@ int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
 
 void BoxTree::Remove(int32_t leaf) {
     --m_count;
+    ++m_changesSinceBuild;
     const int32_t parent = m_nodes[(size_t)leaf].parent;
     FreeNode(leaf);
     if (parent == kNone) {
@@ -167,22 +171,85 @@ int32_t BoxTree::RotateUp(int32_t top, int32_t riser, int32_t other) {
     return riser;
 }
 
-bool BoxTree::SegmentMeets(const BoxTreeRect& box, double x1, double y1, double x2, double y2, double slack) {
+BoxTree::Segment::Segment(double x1, double y1, double x2, double y2, double slackPixels) : slack(slackPixels) {
+    const double run[2] = {x2 - x1, y2 - y1};
+    start[0] = x1;
+    start[1] = y1;
+    for (int axis = 0; axis < 2; ++axis) {
+        along[axis] = run[axis] != 0;
+        inverse[axis] = along[axis] ? 1 / run[axis] : 0;
+    }
+}
+
+bool BoxTree::Segment::Meets(const BoxTreeRect& box) const {
     const double lows[2] = {(double)box.minX - slack, (double)box.minY - slack};
     const double highs[2] = {(double)box.maxX + 1 + slack, (double)box.maxY + 1 + slack};
-    const double starts[2] = {x1, y1}, deltas[2] = {x2 - x1, y2 - y1};
     double enter = 0, leave = 1;
     for (int axis = 0; axis < 2; ++axis) {
-        if (deltas[axis] == 0) {
-            if (starts[axis] < lows[axis] || starts[axis] > highs[axis]) return false;
+        if (!along[axis]) {
+            if (start[axis] < lows[axis] || start[axis] > highs[axis]) return false;
             continue;
         }
-        double t1 = (lows[axis] - starts[axis]) / deltas[axis];
-        double t2 = (highs[axis] - starts[axis]) / deltas[axis];
+        double t1 = (lows[axis] - start[axis]) * inverse[axis];
+        double t2 = (highs[axis] - start[axis]) * inverse[axis];
         if (t1 > t2) std::swap(t1, t2);
         enter = std::max(enter, t1);
         leave = std::min(leave, t2);
-        if (enter > leave) return false;
     }
-    return true;
+    return enter <= leave;
+}
+
+void BoxTree::TidyIfWorn() {
+    if (m_changesSinceBuild < (int64_t)m_count || m_count < 2) return;
+    Rebuild();
+}
+
+void BoxTree::Rebuild() {
+    m_changesSinceBuild = 0;
+    std::vector<Node> leaves;
+    leaves.reserve((size_t)m_count);
+    for (const Node& node : m_nodes)
+        if (node.entry) leaves.push_back(node);
+    m_nodes.clear();
+    m_nodes.reserve(2 * leaves.size());
+    m_free = kNone;
+    m_root = Build(leaves.data(), (int32_t)leaves.size());
+    m_nodes[(size_t)m_root].parent = kNone;
+}
+
+// Splits the leaves at the median of their centres along the wider spread,
+// laying the nodes out depth first so a search reads them mostly in order.
+int32_t BoxTree::Build(Node* leaves, int32_t count) {
+    const int32_t index = (int32_t)m_nodes.size();
+    if (count == 1) {
+        m_nodes.push_back(leaves[0]);
+        leaves[0].entry->query_leaf = index;
+        return index;
+    }
+    m_nodes.emplace_back();
+    int64_t low[2] = {INT64_MAX, INT64_MAX}, high[2] = {INT64_MIN, INT64_MIN};
+    auto centre = [](const Node& leaf, int axis) {
+        return axis == 0 ? (int64_t)leaf.box.minX + leaf.box.maxX : (int64_t)leaf.box.minY + leaf.box.maxY;
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        for (int axis = 0; axis < 2; ++axis) {
+            low[axis] = std::min(low[axis], centre(leaves[i], axis));
+            high[axis] = std::max(high[axis], centre(leaves[i], axis));
+        }
+    }
+    const int axis = high[0] - low[0] >= high[1] - low[1] ? 0 : 1;
+    const int32_t half = count / 2;
+    std::nth_element(leaves, leaves + half, leaves + count,
+                     [&](const Node& a, const Node& b) { return centre(a, axis) < centre(b, axis); });
+    const int32_t left = Build(leaves, half);
+    const int32_t right = Build(leaves + half, count - half);
+    Node& node = m_nodes[(size_t)index];
+    node.parent = kNone;
+    node.left = left;
+    node.right = right;
+    node.entry = nullptr;
+    m_nodes[(size_t)left].parent = index;
+    m_nodes[(size_t)right].parent = index;
+    Refit(index);
+    return index;
 }

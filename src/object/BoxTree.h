@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class CInstance;
@@ -28,6 +29,10 @@ public:
     // Files the entry; returns its leaf.
     int32_t Insert(const BoxTreeRect& box, CInstance* entry);
     void Remove(int32_t leaf);
+    // Builds the tree afresh once it changed more since it was last built
+    // than it holds: filed one by one, entries make a looser tree than built
+    // at once. The leaves move: each entry's query_leaf follows.
+    void TidyIfWorn();
     const BoxTreeRect& LeafBox(int32_t leaf) const { return m_nodes[(size_t)leaf].box; }
     int32_t Count() const { return m_count; }
     // The longest path from the root to a leaf (0 for a lone leaf).
@@ -42,10 +47,20 @@ public:
     // pixels further on every side, the segment meets.
     template <typename Visit>
     void SearchSegment(double x1, double y1, double x2, double y2, double slack, Visit visit) const {
-        Walk([&](const BoxTreeRect& box) { return SegmentMeets(box, x1, y1, x2, y2, slack); }, visit);
+        const Segment segment(x1, y1, x2, y2, slack);
+        Walk([&](const BoxTreeRect& box) { return segment.Meets(box); }, visit);
     }
 
-    static bool SegmentMeets(const BoxTreeRect& box, double x1, double y1, double x2, double y2, double slack);
+    // A segment ready to be tested against many boxes.
+    struct Segment {
+        Segment(double x1, double y1, double x2, double y2, double slack);
+        bool Meets(const BoxTreeRect& box) const;
+
+        double start[2];
+        double inverse[2];  // of the run along each axis; 0 where it has none
+        bool along[2];      // whether it runs along the axis
+        double slack;
+    };
 
 private:
     struct Node {
@@ -61,19 +76,33 @@ private:
     template <typename Meets, typename Visit>
     void Walk(Meets meets, Visit& visit) const {
         if (m_root == kNone) return;
-        std::vector<int32_t>& stack = m_stack;
-        stack.clear();
-        stack.push_back(m_root);
-        while (!stack.empty()) {
-            const Node& node = m_nodes[(size_t)stack.back()];
-            stack.pop_back();
+        // The stack holds at most one node a level; the tree is kept balanced.
+        constexpr int32_t kDeepest = 120;
+        int32_t stack[kDeepest + 2];
+        int32_t size = 0;
+        stack[size++] = m_root;
+        while (size > 0) {
+            const Node& node = m_nodes[(size_t)stack[--size]];
             if (!meets(node.box)) continue;
             if (node.Leaf()) {
                 visit(node.entry);
+            } else if (size < kDeepest) {
+                stack[size++] = node.right;
+                stack[size++] = node.left;
             } else {
-                stack.push_back(node.right);
-                stack.push_back(node.left);
+                WalkBelow(node, meets, visit);
             }
+        }
+    }
+
+    // Recursion for a tree deeper than the walk's stack (never when balanced).
+    template <typename Meets, typename Visit>
+    void WalkBelow(const Node& node, Meets& meets, Visit& visit) const {
+        for (int32_t child : {node.left, node.right}) {
+            const Node& c = m_nodes[(size_t)child];
+            if (!meets(c.box)) continue;
+            if (c.Leaf()) visit(c.entry);
+            else WalkBelow(c, meets, visit);
         }
     }
 
@@ -87,10 +116,12 @@ private:
     int32_t RotateUp(int32_t top, int32_t riser, int32_t other);
     void ReplaceChild(int32_t parent, int32_t from, int32_t to);
     void Refit(int32_t index);
+    void Rebuild();
+    int32_t Build(Node* leaves, int32_t count);
 
     std::vector<Node> m_nodes;
     int32_t m_root = kNone;
     int32_t m_free = kNone;
     int32_t m_count = 0;
-    mutable std::vector<int32_t> m_stack;
+    int64_t m_changesSinceBuild = 0;
 };

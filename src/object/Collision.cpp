@@ -183,6 +183,7 @@ void Collision_RefreshQueryIndex(const CInstance* skip) {
         }
         link = next;
     }
+    g_QueryTree.TidyIfWorn();
 }
 
 const BoxTree& Collision_QueryIndex() { return g_QueryTree; }

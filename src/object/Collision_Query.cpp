@@ -119,20 +119,29 @@ std::vector<CInstance*> g_Found;
 // the object lists cannot tell where one stands.
 template <typename Search>
 bool GatherInList(const ScanList& list, bool liveOnly, Search search) {
+    // The instances lie anywhere in memory: start fetching what the filter
+    // and the tests read of each while the search goes on.
     g_Found.clear();
-    bool known = true;
-    search([&](CInstance* i) {
-        if (liveOnly && !Live(i)) return;
-        if (list.room) {
-            if (i->linked_list == &list.room->activeInstances) g_Found.push_back(i);
-            return;
-        }
-        switch (Object_ListPlace(i, list.def)) {
-            case ObjectListPlace::Present: g_Found.push_back(i); break;
-            case ObjectListPlace::Absent: break;
-            case ObjectListPlace::Unknown: known = false; break;
-        }
+    search([](CInstance* i) {
+        __builtin_prefetch(&i->destroyed);
+        __builtin_prefetch(&i->sort_depth);
+        __builtin_prefetch(&i->bbox_left);
+        __builtin_prefetch(&i->listed_order);
+        g_Found.push_back(i);
     });
+    bool known = true;
+    auto outside = [&](CInstance* i) {
+        if (liveOnly && !Live(i)) return true;
+        if (list.room) return i->linked_list != &list.room->activeInstances;
+        switch (Object_ListPlace(i, list.def)) {
+            case ObjectListPlace::Present: return false;
+            case ObjectListPlace::Absent: return true;
+            case ObjectListPlace::Unknown: break;
+        }
+        known = false;
+        return true;
+    };
+    g_Found.erase(std::remove_if(g_Found.begin(), g_Found.end(), outside), g_Found.end());
     return known;
 }
 
