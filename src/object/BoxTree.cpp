@@ -28,17 +28,16 @@ int32_t BoxTree::NewNode() {
         m_nodes.emplace_back();
     }
     Node& node = m_nodes[(size_t)index];
-    node.parent = node.left = node.right = kNone;
-    node.height = 0;
-    node.entry = nullptr;
+    node.parent = node.left = kNone;
+    node.u.entry = nullptr;
     return index;
 }
 
 void BoxTree::FreeNode(int32_t index) {
     Node& node = m_nodes[(size_t)index];
     node.parent = m_free;
-    node.left = node.right = kNone;
-    node.entry = nullptr;
+    node.left = kNone;
+    node.u.entry = nullptr;
     m_free = index;
 }
 
@@ -58,9 +57,9 @@ int32_t BoxTree::BestSibling(const BoxTreeRect& box) const {
             const int64_t grown = Cost(Union(c.box, box));
             return (c.Leaf() ? grown : grown - Cost(c.box)) + inherited;
         };
-        const int64_t left = descend(node.left), right = descend(node.right);
+        const int64_t left = descend(node.left), right = descend(node.Right());
         if (here < left && here < right) break;
-        index = left <= right ? node.left : node.right;
+        index = left <= right ? node.left : node.Right();
     }
     return index;
 }
@@ -68,7 +67,7 @@ int32_t BoxTree::BestSibling(const BoxTreeRect& box) const {
 int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
     const int32_t leaf = NewNode();
     m_nodes[(size_t)leaf].box = box;
-    m_nodes[(size_t)leaf].entry = entry;
+    m_nodes[(size_t)leaf].u.entry = entry;
     ++m_count;
     ++m_changesSinceBuild;
     if (m_root == kNone) {
@@ -81,7 +80,7 @@ int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
     Node& p = m_nodes[(size_t)parent];
     p.parent = oldParent;
     p.left = sibling;
-    p.right = leaf;
+    p.u.inner.right = leaf;
     m_nodes[(size_t)sibling].parent = parent;
     m_nodes[(size_t)leaf].parent = parent;
     if (oldParent == kNone) m_root = parent;
@@ -100,7 +99,7 @@ void BoxTree::Remove(int32_t leaf) {
         return;
     }
     const Node& p = m_nodes[(size_t)parent];
-    const int32_t sibling = p.left == leaf ? p.right : p.left;
+    const int32_t sibling = p.left == leaf ? p.Right() : p.left;
     const int32_t grand = p.parent;
     m_nodes[(size_t)sibling].parent = grand;
     FreeNode(parent);
@@ -115,15 +114,15 @@ void BoxTree::Remove(int32_t leaf) {
 void BoxTree::ReplaceChild(int32_t parent, int32_t from, int32_t to) {
     Node& p = m_nodes[(size_t)parent];
     if (p.left == from) p.left = to;
-    else p.right = to;
+    else p.u.inner.right = to;
 }
 
 void BoxTree::Refit(int32_t index) {
     Node& node = m_nodes[(size_t)index];
     const Node& l = m_nodes[(size_t)node.left];
-    const Node& r = m_nodes[(size_t)node.right];
+    const Node& r = m_nodes[(size_t)node.Right()];
     node.box = Union(l.box, r.box);
-    node.height = 1 + std::max(l.height, r.height);
+    node.u.inner.height = 1 + std::max(l.Height(), r.Height());
 }
 
 void BoxTree::RefitUpFrom(int32_t index) {
@@ -139,8 +138,8 @@ void BoxTree::RefitUpFrom(int32_t index) {
 int32_t BoxTree::Balance(int32_t index) {
     const Node& node = m_nodes[(size_t)index];
     if (node.Leaf()) return index;
-    const int32_t left = node.left, right = node.right;
-    const int32_t skew = m_nodes[(size_t)right].height - m_nodes[(size_t)left].height;
+    const int32_t left = node.left, right = node.Right();
+    const int32_t skew = m_nodes[(size_t)right].Height() - m_nodes[(size_t)left].Height();
     if (skew > 1) return RotateUp(index, right, left);
     if (skew < -1) return RotateUp(index, left, right);
     return index;
@@ -151,8 +150,8 @@ int32_t BoxTree::Balance(int32_t index) {
 int32_t BoxTree::RotateUp(int32_t top, int32_t riser, int32_t other) {
     Node& t = m_nodes[(size_t)top];
     Node& r = m_nodes[(size_t)riser];
-    const int32_t a = r.left, b = r.right;
-    const bool keepLeft = m_nodes[(size_t)a].height >= m_nodes[(size_t)b].height;
+    const int32_t a = r.left, b = r.Right();
+    const bool keepLeft = m_nodes[(size_t)a].Height() >= m_nodes[(size_t)b].Height();
     const int32_t taller = keepLeft ? a : b, shorter = keepLeft ? b : a;
 
     r.parent = t.parent;
@@ -160,13 +159,13 @@ int32_t BoxTree::RotateUp(int32_t top, int32_t riser, int32_t other) {
     else ReplaceChild(r.parent, top, riser);
 
     t.left = other;
-    t.right = shorter;
+    t.u.inner.right = shorter;
     t.parent = riser;
     m_nodes[(size_t)shorter].parent = top;
     Refit(top);
 
     r.left = top;
-    r.right = taller;
+    r.u.inner.right = taller;
     Refit(riser);
     return riser;
 }
@@ -209,7 +208,7 @@ void BoxTree::Rebuild() {
     std::vector<Node> leaves;
     leaves.reserve((size_t)m_count);
     for (const Node& node : m_nodes)
-        if (node.entry) leaves.push_back(node);
+        if (node.Leaf() && node.Entry()) leaves.push_back(node);
     m_nodes.clear();
     m_nodes.reserve(2 * leaves.size());
     m_free = kNone;
@@ -223,7 +222,7 @@ int32_t BoxTree::Build(Node* leaves, int32_t count) {
     const int32_t index = (int32_t)m_nodes.size();
     if (count == 1) {
         m_nodes.push_back(leaves[0]);
-        leaves[0].entry->query_leaf = index;
+        leaves[0].Entry()->query_leaf = index;
         return index;
     }
     m_nodes.emplace_back();
@@ -246,8 +245,7 @@ int32_t BoxTree::Build(Node* leaves, int32_t count) {
     Node& node = m_nodes[(size_t)index];
     node.parent = kNone;
     node.left = left;
-    node.right = right;
-    node.entry = nullptr;
+    node.u.inner.right = right;
     m_nodes[(size_t)left].parent = index;
     m_nodes[(size_t)right].parent = index;
     Refit(index);

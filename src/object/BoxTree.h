@@ -36,7 +36,7 @@ public:
     const BoxTreeRect& LeafBox(int32_t leaf) const { return m_nodes[(size_t)leaf].box; }
     int32_t Count() const { return m_count; }
     // The longest path from the root to a leaf (0 for a lone leaf).
-    int32_t Height() const { return m_root == kNone ? 0 : m_nodes[(size_t)m_root].height; }
+    int32_t Height() const { return m_root == kNone ? 0 : m_nodes[(size_t)m_root].Height(); }
 
     // Calls visit(entry) for every entry whose box meets the rectangle.
     template <typename Visit>
@@ -67,11 +67,21 @@ private:
         BoxTreeRect box;
         int32_t parent;
         int32_t left;  // kNone for a leaf
-        int32_t right;
-        int32_t height;  // 0 for a leaf
-        CInstance* entry;
+        // A leaf keeps its entry where an inner node keeps its right child
+        // and its height: 32 bytes a node, two to a cache line.
+        union {
+            struct {
+                int32_t right;
+                int32_t height;
+            } inner;
+            CInstance* entry;
+        } u;
         bool Leaf() const { return left == kNone; }
+        int32_t Right() const { return u.inner.right; }
+        int32_t Height() const { return Leaf() ? 0 : u.inner.height; }
+        CInstance* Entry() const { return u.entry; }
     };
+    static_assert(sizeof(Node) == 32);
 
     template <typename Meets, typename Visit>
     void Walk(Meets meets, Visit& visit) const {
@@ -85,9 +95,9 @@ private:
             const Node& node = m_nodes[(size_t)stack[--size]];
             if (!meets(node.box)) continue;
             if (node.Leaf()) {
-                visit(node.entry);
+                visit(node.Entry());
             } else if (size < kDeepest) {
-                stack[size++] = node.right;
+                stack[size++] = node.Right();
                 stack[size++] = node.left;
             } else {
                 WalkBelow(node, meets, visit);
@@ -98,10 +108,10 @@ private:
     // Recursion for a tree deeper than the walk's stack (never when balanced).
     template <typename Meets, typename Visit>
     void WalkBelow(const Node& node, Meets& meets, Visit& visit) const {
-        for (int32_t child : {node.left, node.right}) {
+        for (int32_t child : {node.left, node.Right()}) {
             const Node& c = m_nodes[(size_t)child];
             if (!meets(c.box)) continue;
-            if (c.Leaf()) visit(c.entry);
+            if (c.Leaf()) visit(c.Entry());
             else WalkBelow(c, meets, visit);
         }
     }

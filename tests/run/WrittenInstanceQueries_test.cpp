@@ -210,4 +210,73 @@ TEST(WrittenInstanceQueries, SeveralQualifyingAnswerTheFirstInRoomOrder) {
     EXPECT_EQ(PrintedNumbers(run.output, "after line"), (Ids{100002, 100003, 100002})) << run.output;
 }
 
+// Objects: oA (depth 0) ids 100001-100010 at x 100, 102 ... 118, y 100; oB
+// (depth -1) ids 100011-100020 at the same x, y 104; oControl far away.
+// Room order puts oB first, by depth. Each query is asked six times in a
+// step: the first ones scan (every instance still waits to be filed), the
+// rest search the query tree; all must answer the same. Then the first of
+// each object moves away, and the queries are asked again.
+WrittenGame Crowd() {
+    WrittenGame game;
+    game.builtinVariables = {"x"};
+    game.sprites.push_back({.name = "sBox", .width = 16, .height = 16, .bboxRight = 15, .bboxBottom = 15,
+                            .precise = false, .pageEntryOffsets = {0}, .masks = {std::vector<uint8_t>(256, 1)}});
+    const std::pair<const char*, double> targets[] = {{"all", -3}, {"oA", 0}, {"oB", 1}};
+    auto ask = [&](const std::string& when) {
+        std::string code;
+        for (int round = 0; round < 6; ++round) {
+            for (const auto& [name, target] : targets) {
+                const std::string tag = when + name;
+                code += PrintLine(tag + " place", {Call("instance_place", {118, 100, target})}) +
+                        PrintLine(tag + " line", {Call("collision_line", {90, 108, 200, 108, target, 0, 1})}) +
+                        PrintLine(tag + " point", {Call("collision_point", {120, 110, target, 0, 0})});
+            }
+        }
+        return code;
+    };
+    auto moveAway = [](int id) {
+        const std::string n = std::to_string(id);
+        return "push.i " + n + "\npushenv moved" + n + "\nmoving" + n + ":\npush.d 500\npop.v.d self x\nmoved" + n +
+               ":\npopenv moving" + n + "\n";
+    };
+    WrittenObject a, b, control;
+    a.record.name = "oA";
+    a.record.spriteWord = 0;
+    b.record.name = "oB";
+    b.record.spriteWord = 0;
+    b.record.depth = -1;
+    control.record.name = "oControl";
+    control.record.spriteWord = 0;
+    control.events = {{3, 0, ask("") + moveAway(100011) + moveAway(100001) + ask("after ") + "call.i game_end 0\npopz.v\n"}};
+    game.objects = {a, b, control};
+    RoomRecord room;
+    room.name = "rmCrowd";
+    for (int k = 0; k < 10; ++k) room.instances.push_back({100 + 2 * k, 100, 0, 100001 + k});
+    for (int k = 0; k < 10; ++k) room.instances.push_back({100 + 2 * k, 104, 1, 100011 + k});
+    room.instances.push_back({700, 700, 2, 100021});
+    game.rooms = {room};
+    return game;
+}
+
+// In a crowd, asked again and again and after moves, every query answers
+// the first that qualifies in room order or in the object's order.
+TEST(WrittenInstanceQueries, InACrowdEveryAskingAnswersTheFirstInOrder) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(Crowd().Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const struct {
+        const char* tag;
+        double first;
+    } expected[] = {
+        {"all place", 100013},       {"oA place", 100003},       {"oB place", 100013},
+        {"all line", 100011},        {"oA line", 100001},        {"oB line", 100011},
+        {"all point", 100014},       {"oA point", 100004},       {"oB point", 100014},
+        {"after all place", 100013}, {"after oA place", 100003}, {"after oB place", 100013},
+        {"after all line", 100012},  {"after oA line", 100002},  {"after oB line", 100012},
+        {"after all point", 100014}, {"after oA point", 100004}, {"after oB point", 100014},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(PrintedNumbers(run.output, e.tag), std::vector<double>(6, e.first)) << e.tag << "\n" << run.output;
+}
+
 }  // namespace
