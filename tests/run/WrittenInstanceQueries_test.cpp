@@ -155,15 +155,37 @@ std::string Call(const std::string& name, const std::vector<double>& args) {
     return code + "call.i " + name + " " + std::to_string(args.size());
 }
 
+// A game with the 16 x 16 box sprite sBox and the built-in x.
+WrittenGame BoxGame() {
+    WrittenGame game;
+    game.builtinVariables = {"x"};
+    game.sprites.push_back({.name = "sBox", .width = 16, .height = 16, .bboxRight = 15, .bboxBottom = 15,
+                            .precise = false, .pageEntryOffsets = {0}, .masks = {std::vector<uint8_t>(256, 1)}});
+    return game;
+}
+
+// An object showing sBox.
+WrittenObject BoxObject(const char* name, int32_t depth = 0) {
+    WrittenObject object;
+    object.record.name = name;
+    object.record.spriteWord = 0;
+    object.record.depth = depth;
+    return object;
+}
+
+// Code that sets the x of the instance of that id.
+std::string MoveTo(int id, double x) {
+    const std::string n = std::to_string(id);
+    return "push.i " + n + "\npushenv moved" + n + "\nmoving" + n + ":\npush.d " + std::to_string(x) +
+           "\npop.v.d self x\nmoved" + n + ":\npopenv moving" + n + "\n";
+}
+
 // Objects: 0 oA (ids 100001 at 100 and 100003 at 140), 1 oB (100002 at
 // 104), 2 oControl (100004, far away), all 16 x 16 boxes at one depth, so
 // room order is a, b, a. In its step the control moves 100003 onto the
 // other two, asks, moves 100001 away, and asks again.
 WrittenGame SeveralQualify() {
-    WrittenGame game;
-    game.builtinVariables = {"x"};
-    game.sprites.push_back({.name = "sBox", .width = 16, .height = 16, .bboxRight = 15, .bboxBottom = 15,
-                            .precise = false, .pageEntryOffsets = {0}, .masks = {std::vector<uint8_t>(256, 1)}});
+    WrittenGame game = BoxGame();
     const std::vector<double> line = {90, 90, 130, 130};
     auto ask = [&](const char* when) {
         std::string code;
@@ -175,21 +197,10 @@ WrittenGame SeveralQualify() {
         }
         return code;
     };
-    auto moveTo = [](int id, double x) {
-        return "push.i " + std::to_string(id) + "\npushenv moved" + std::to_string(id) + "\nmoving" +
-               std::to_string(id) + ":\npush.d " + std::to_string(x) + "\npop.v.d self x\nmoved" +
-               std::to_string(id) + ":\npopenv moving" + std::to_string(id) + "\n";
-    };
-    WrittenObject a, b, control;
-    a.record.name = "oA";
-    a.record.spriteWord = 0;
-    b.record.name = "oB";
-    b.record.spriteWord = 0;
-    control.record.name = "oControl";
-    control.record.spriteWord = 0;
-    control.events = {{3, 0, moveTo(100003, 108) + ask("") + moveTo(100001, 500) + ask("after ") +
+    WrittenObject control = BoxObject("oControl");
+    control.events = {{3, 0, MoveTo(100003, 108) + ask("") + MoveTo(100001, 500) + ask("after ") +
                                  "call.i game_end 0\npopz.v\n"}};
-    game.objects = {a, b, control};
+    game.objects = {BoxObject("oA"), BoxObject("oB"), control};
     RoomRecord room;
     room.name = "rmSeveral";
     room.instances = {{100, 100, 0, 100001}, {104, 104, 1, 100002}, {140, 100, 0, 100003}, {400, 400, 2, 100004}};
@@ -217,10 +228,7 @@ TEST(WrittenInstanceQueries, SeveralQualifyingAnswerTheFirstInRoomOrder) {
 // rest search the query tree; all must answer the same. Then the first of
 // each object moves away, and the queries are asked again.
 WrittenGame Crowd() {
-    WrittenGame game;
-    game.builtinVariables = {"x"};
-    game.sprites.push_back({.name = "sBox", .width = 16, .height = 16, .bboxRight = 15, .bboxBottom = 15,
-                            .precise = false, .pageEntryOffsets = {0}, .masks = {std::vector<uint8_t>(256, 1)}});
+    WrittenGame game = BoxGame();
     const std::pair<const char*, double> targets[] = {{"all", -3}, {"oA", 0}, {"oB", 1}};
     auto ask = [&](const std::string& when) {
         std::string code;
@@ -234,21 +242,10 @@ WrittenGame Crowd() {
         }
         return code;
     };
-    auto moveAway = [](int id) {
-        const std::string n = std::to_string(id);
-        return "push.i " + n + "\npushenv moved" + n + "\nmoving" + n + ":\npush.d 500\npop.v.d self x\nmoved" + n +
-               ":\npopenv moving" + n + "\n";
-    };
-    WrittenObject a, b, control;
-    a.record.name = "oA";
-    a.record.spriteWord = 0;
-    b.record.name = "oB";
-    b.record.spriteWord = 0;
-    b.record.depth = -1;
-    control.record.name = "oControl";
-    control.record.spriteWord = 0;
-    control.events = {{3, 0, ask("") + moveAway(100011) + moveAway(100001) + ask("after ") + "call.i game_end 0\npopz.v\n"}};
-    game.objects = {a, b, control};
+    WrittenObject control = BoxObject("oControl");
+    control.events = {{3, 0, ask("") + MoveTo(100011, 500) + MoveTo(100001, 500) + ask("after ") +
+                                 "call.i game_end 0\npopz.v\n"}};
+    game.objects = {BoxObject("oA"), BoxObject("oB", -1), control};
     RoomRecord room;
     room.name = "rmCrowd";
     for (int k = 0; k < 10; ++k) room.instances.push_back({100 + 2 * k, 100, 0, 100001 + k});
