@@ -77,12 +77,8 @@ int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
     const int32_t sibling = BestSibling(box);
     const int32_t oldParent = m_nodes[(size_t)sibling].parent;
     const int32_t parent = NewNode();
-    Node& p = m_nodes[(size_t)parent];
-    p.parent = oldParent;
-    p.left = sibling;
-    p.u.inner.right = leaf;
-    m_nodes[(size_t)sibling].parent = parent;
-    m_nodes[(size_t)leaf].parent = parent;
+    m_nodes[(size_t)parent].parent = oldParent;
+    Adopt(parent, sibling, leaf);
     if (oldParent == kNone) m_root = parent;
     else ReplaceChild(oldParent, sibling, parent);
     RefitUpFrom(parent);
@@ -109,6 +105,14 @@ void BoxTree::Remove(int32_t leaf) {
     }
     ReplaceChild(grand, parent, sibling);
     RefitUpFrom(grand);
+}
+
+void BoxTree::Adopt(int32_t parent, int32_t left, int32_t right) {
+    Node& p = m_nodes[(size_t)parent];
+    p.left = left;
+    p.u.inner.right = right;
+    m_nodes[(size_t)left].parent = parent;
+    m_nodes[(size_t)right].parent = parent;
 }
 
 void BoxTree::ReplaceChild(int32_t parent, int32_t from, int32_t to) {
@@ -242,12 +246,8 @@ int32_t BoxTree::Build(Node* leaves, int32_t count) {
                      [&](const Node& a, const Node& b) { return centre(a, axis) < centre(b, axis); });
     const int32_t left = Build(leaves, half);
     const int32_t right = Build(leaves + half, count - half);
-    Node& node = m_nodes[(size_t)index];
-    node.parent = kNone;
-    node.left = left;
-    node.u.inner.right = right;
-    m_nodes[(size_t)left].parent = index;
-    m_nodes[(size_t)right].parent = index;
+    m_nodes[(size_t)index].parent = kNone;
+    Adopt(index, left, right);
     Refit(index);
     return index;
 }

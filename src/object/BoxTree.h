@@ -124,6 +124,8 @@ private:
     void RefitUpFrom(int32_t index);
     int32_t Balance(int32_t index);
     int32_t RotateUp(int32_t top, int32_t riser, int32_t other);
+    // Makes left and right the children of parent.
+    void Adopt(int32_t parent, int32_t left, int32_t right);
     void ReplaceChild(int32_t parent, int32_t from, int32_t to);
     void Refit(int32_t index);
     void Rebuild();
