@@ -64,12 +64,29 @@ int32_t BoxTree::BestSibling(const BoxTreeRect& box) const {
     return index;
 }
 
-int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
+int32_t BoxTree::NewLeaf(const BoxTreeRect& box, CInstance* entry) {
     const int32_t leaf = NewNode();
     m_nodes[(size_t)leaf].box = box;
     m_nodes[(size_t)leaf].u.entry = entry;
     ++m_count;
     ++m_changesSinceBuild;
+    return leaf;
+}
+
+int32_t BoxTree::InsertLoose(const BoxTreeRect& box, CInstance* entry) {
+    m_loose = true;
+    return NewLeaf(box, entry);
+}
+
+void BoxTree::MoveLeaf(int32_t leaf, const BoxTreeRect& box) {
+    m_nodes[(size_t)leaf].box = box;
+    ++m_changesSinceBuild;
+    m_coversStale = true;
+}
+
+int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
+    const int32_t leaf = NewLeaf(box, entry);
+    m_builtOrder = false;
     if (m_root == kNone) {
         m_root = leaf;
         return leaf;
@@ -89,7 +106,10 @@ void BoxTree::Remove(int32_t leaf) {
     --m_count;
     ++m_changesSinceBuild;
     const int32_t parent = m_nodes[(size_t)leaf].parent;
+    const bool loose = parent == kNone && leaf != m_root;
     FreeNode(leaf);
+    if (loose) return;
+    m_builtOrder = false;
     if (parent == kNone) {
         m_root = kNone;
         return;
@@ -202,22 +222,54 @@ bool BoxTree::Segment::Meets(const BoxTreeRect& box) const {
     return enter <= leave;
 }
 
-void BoxTree::TidyIfWorn() {
-    if (m_changesSinceBuild < (int64_t)m_count || m_count < 2) return;
-    Rebuild();
+void BoxTree::Settle() {
+    if (m_loose || m_changesSinceBuild >= 4 * (int64_t)m_count) Rebuild();
+    else if (m_coversStale) RefitAll();
+    m_coversStale = false;
 }
 
 void BoxTree::Rebuild() {
     m_changesSinceBuild = 0;
-    std::vector<Node> leaves;
-    leaves.reserve((size_t)m_count);
+    m_loose = false;
+    std::vector<Node>& leaves = m_leaves;
+    leaves.clear();
     for (const Node& node : m_nodes)
         if (node.Leaf() && node.Entry()) leaves.push_back(node);
     m_nodes.clear();
-    m_nodes.reserve(2 * leaves.size());
     m_free = kNone;
+    m_root = kNone;
+    if (leaves.empty()) return;
+    m_nodes.reserve(2 * leaves.size());
     m_root = Build(leaves.data(), (int32_t)leaves.size());
     m_nodes[(size_t)m_root].parent = kNone;
+    m_builtOrder = true;
+}
+
+// Children before parents: a walk that takes each inner node up again
+// once both its children are done.
+void BoxTree::RefitAll() {
+    if (m_root == kNone) return;
+    if (m_builtOrder) {
+        // Every parent stands before its children.
+        for (size_t i = m_nodes.size(); i-- > 0;)
+            if (!m_nodes[i].Leaf()) Refit((int32_t)i);
+        return;
+    }
+    std::vector<RefitVisit>& stack = m_refitStack;
+    stack.assign(1, RefitVisit{m_root, false});
+    while (!stack.empty()) {
+        const RefitVisit visit = stack.back();
+        stack.pop_back();
+        const Node& node = m_nodes[(size_t)visit.node];
+        if (node.Leaf()) continue;
+        if (visit.childrenDone) {
+            Refit(visit.node);
+            continue;
+        }
+        stack.push_back({visit.node, true});
+        stack.push_back({node.left, false});
+        stack.push_back({node.Right(), false});
+    }
 }
 
 // Splits the leaves at the median of their centres along the wider spread,

@@ -29,10 +29,17 @@ public:
     // Files the entry; returns its leaf.
     int32_t Insert(const BoxTreeRect& box, CInstance* entry);
     void Remove(int32_t leaf);
-    // Builds the tree afresh once it changed more since it was last built
-    // than it holds: filed one by one, entries make a looser tree than built
-    // at once. The leaves move: each entry's query_leaf follows.
-    void TidyIfWorn();
+    // For many changes at once: a leaf not yet placed in the tree, and a
+    // leaf given a new box while the covers above it wait. Searches are
+    // right again after Settle.
+    int32_t InsertLoose(const BoxTreeRect& box, CInstance* entry);
+    void MoveLeaf(int32_t leaf, const BoxTreeRect& box);
+    // Places the loose leaves and brings the covers up to date. The tree is
+    // built afresh when it has loose leaves or changed more since it was
+    // last built than it holds (filed one by one, entries make a looser
+    // tree than built at once); the leaves move then, and each entry's
+    // query_leaf follows.
+    void Settle();
     const BoxTreeRect& LeafBox(int32_t leaf) const { return m_nodes[(size_t)leaf].box; }
     int32_t Count() const { return m_count; }
     // The longest path from the root to a leaf (0 for a lone leaf).
@@ -130,10 +137,22 @@ private:
     void Refit(int32_t index);
     void Rebuild();
     int32_t Build(Node* leaves, int32_t count);
+    void RefitAll();
+    int32_t NewLeaf(const BoxTreeRect& box, CInstance* entry);
 
     std::vector<Node> m_nodes;
     int32_t m_root = kNone;
     int32_t m_free = kNone;
     int32_t m_count = 0;
     int64_t m_changesSinceBuild = 0;
+    bool m_loose = false;         // leaves wait to be placed
+    bool m_coversStale = false;   // moved leaves wait for their covers
+    std::vector<Node> m_leaves;   // the rebuild's, kept for its capacity
+    // Nodes still in the order a build laid them out, parents first.
+    bool m_builtOrder = false;
+    struct RefitVisit {
+        int32_t node;
+        bool childrenDone;
+    };
+    std::vector<RefitVisit> m_refitStack;
 };

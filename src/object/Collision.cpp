@@ -156,34 +156,44 @@ bool TooLoose(const BoxTreeRect& filed, const BoxTreeRect& box) {
            (int64_t)filed.maxY - filed.minY > (int64_t)box.maxY - box.minY + kSlack;
 }
 
-void RefileForQueries(CInstance* instance) {
+// Files the instance under its box; with many waiting, the tree is settled
+// once after all of them.
+void RefileForQueries(CInstance* instance, bool many) {
     if (instance->bbox_dirty) instance->Compute_BoundingBox(false);
     int32_t min[2], max[2];
     BoxRect(instance, min, max);
     const BoxTreeRect box{min[0], min[1], max[0], max[1]};
-    int32_t spare = 0;
-    if (instance->query_leaf != BoxTree::kNone) {
-        const BoxTreeRect& filed = g_QueryTree.LeafBox(instance->query_leaf);
-        if (filed.Contains(box) && !TooLoose(filed, box)) return;
-        g_QueryTree.Remove(instance->query_leaf);
-        spare = kQuerySpare;  // it moves: give it room
+    if (instance->query_leaf == BoxTree::kNone) {
+        instance->query_leaf = many ? g_QueryTree.InsertLoose(box, instance) : g_QueryTree.Insert(box, instance);
+        return;
     }
-    instance->query_leaf = g_QueryTree.Insert(Widened(box, spare), instance);
+    const BoxTreeRect& filed = g_QueryTree.LeafBox(instance->query_leaf);
+    if (filed.Contains(box) && !TooLoose(filed, box)) return;
+    // It moves: give it room.
+    const BoxTreeRect roomy = Widened(box, kQuerySpare);
+    if (many) {
+        g_QueryTree.MoveLeaf(instance->query_leaf, roomy);
+        return;
+    }
+    g_QueryTree.Remove(instance->query_leaf);
+    instance->query_leaf = g_QueryTree.Insert(roomy, instance);
 }
 
 }  // namespace
 
 void Collision_RefreshQueryIndex(const CInstance* skip) {
+    // Past this share of the tree waiting, one settling beats refiling each.
+    const bool many = g_QueryWaitingCount > g_QueryTree.Count() / 8;
     for (CollisionLink* link = g_QueryWaiting.First(); link != &g_QueryWaiting.head;) {
         CollisionLink* next = link->next;
         CInstance* instance = link->instance;
         if (instance != skip) {
             LeaveQueryQueue(instance);
-            RefileForQueries(instance);
+            RefileForQueries(instance, many);
         }
         link = next;
     }
-    g_QueryTree.TidyIfWorn();
+    g_QueryTree.Settle();
 }
 
 const BoxTree& Collision_QueryIndex() { return g_QueryTree; }

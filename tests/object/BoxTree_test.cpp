@@ -11,32 +11,42 @@
 
 namespace {
 
-// Entries, inserted and removed at random, then the tree rebuilt: every
-// search finds exactly the entries a check of every box finds, and the tree
-// stays shallow.
-TEST(BoxTree, SearchesFindWhatEveryBoxMeetsThroughInsertsRemovalsAndRebuilds) {
+// Entries inserted, moved and removed at random, one by one or in batches
+// settled at once: every search finds exactly the entries a check of every
+// box finds, and the tree stays shallow.
+TEST(BoxTree, SearchesFindWhatEveryBoxMeetsThroughInsertsMovesAndRemovals) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int32_t> at(-500, 500), size(0, 40), op(0, 2);
     std::vector<std::unique_ptr<CInstance>> entries;
     for (int n = 0; n < 400; ++n) entries.emplace_back(new CInstance(0, 0, 100000 + n, -1, false));
     std::map<CInstance*, BoxTreeRect> filed;
     BoxTree tree;
-    auto file = [&](CInstance* e) {
+    auto randomBox = [&]() {
         const int32_t x = at(rng), y = at(rng);
-        const BoxTreeRect box{x, y, x + size(rng), y + size(rng)};
-        e->query_leaf = tree.Insert(box, e);
-        filed[e] = box;
+        return BoxTreeRect{x, y, x + size(rng), y + size(rng)};
     };
     for (int round = 0; round < 4000; ++round) {
         CInstance* e = entries[(size_t)(round * 7919) % entries.size()].get();
+        // Changes one by one, and in batches settled at once.
+        const bool batch = round % 1000 >= 800;
         if (filed.count(e)) {
-            if (op(rng) == 0) continue;
-            tree.Remove(e->query_leaf);
-            filed.erase(e);
+            if (op(rng) == 0) {
+                filed[e] = randomBox();
+                if (batch) tree.MoveLeaf(e->query_leaf, filed[e]);
+                else {
+                    tree.Remove(e->query_leaf);
+                    e->query_leaf = tree.Insert(filed[e], e);
+                }
+            } else {
+                tree.Remove(e->query_leaf);
+                filed.erase(e);
+            }
         } else {
-            file(e);
+            filed[e] = randomBox();
+            e->query_leaf = batch ? tree.InsertLoose(filed[e], e) : tree.Insert(filed[e], e);
         }
-        if (round % 100 == 0) tree.TidyIfWorn();
+        if (batch && round % 10) continue;
+        tree.Settle();
         const int32_t x = at(rng), y = at(rng);
         const BoxTreeRect query{x, y, x + size(rng) * 3, y + size(rng)};
         std::set<CInstance*> found, expected;

@@ -317,8 +317,8 @@ class ScanOrder : public Queries {};
 }  // namespace
 
 // A crowded room that keeps changing: instances made at several depths,
-// moved, reshaped, changed into other objects, deactivated, destroyed, and
-// an object given a parent and taken it back. Every query answers exactly
+// moved (one, or all at once), reshaped, changed into other objects,
+// deactivated, destroyed, and an object given a parent and taken it back. Every query answers exactly
 // the first instance its scan meets, also where several qualify.
 TEST_P(ScanOrder, EveryQueryAnswersTheFirstItsScanMeets) {
     for (int n = 0; n < 3; ++n) Object_Data(n)->depth = 1 - n;
@@ -346,7 +346,8 @@ TEST_P(ScanOrder, EveryQueryAnswersTheFirstItsScanMeets) {
             case 2: some->SetImageXScale(round % 2 ? 1.5f : 1.0f); break;
             case 3:
                 some->ChangeObject(object(rng));
-                changed.push_back(some);
+                // Applied once a stage, as the step does.
+                if (std::find(changed.begin(), changed.end(), some) == changed.end()) changed.push_back(some);
                 break;
             case 4:
                 for (CInstance* i : changed) i->ApplyObjectChange();
@@ -362,6 +363,9 @@ TEST_P(ScanOrder, EveryQueryAnswersTheFirstItsScanMeets) {
                 if (round % 500 == 0) Object_Data(2)->SetParent(Object_Data(2)->parent < 0 ? 1 : -1);
                 break;
             default: {
+                // Now and then everything moves at once.
+                if (round % 97 == 0)
+                    for (CInstance* i : made) i->SetPosition(i->x + nudge(rng), i->y + nudge(rng));
                 if (round % 50) break;
                 auto gone = [](CInstance* i) { return i->destroyed != 0; };
                 changed.erase(std::remove_if(changed.begin(), changed.end(), gone), changed.end());
