@@ -1,0 +1,64 @@
+// A written game run by the real program in a window on an X server of its
+// own, its screen read while it runs.
+#pragma once
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/WrittenGame.h"
+#include "support/XServer.h"
+
+namespace xrun {
+
+// What a run left: whether the screen showed what was asked while it ran,
+// its exit code and what it printed.
+struct RunResult {
+    bool shown = false;
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the image until it ends; shown(left, top) is asked, while its window
+// of width x height is up, until it says yes.
+inline RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& image,
+                        const std::function<bool(Display*, int, int)>& shown, int width = 320, int height = 240) {
+    RunResult run;
+    const std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) return run;
+    XServer server;
+    if (!server.Start(xvfb, 640, 480)) return run;
+    folder.Write("game.win", image);
+    const pid_t game = Spawn(KORVANE_BINARY,
+                             {"-game", (folder / "game.win").string(), "-output", (folder / "out.txt").string()},
+                             EnvironmentWith({{"DISPLAY", server.name},
+                                              {"SDL_VIDEODRIVER", "x11"},
+                                              {"ALSOFT_DRIVERS", "null"},
+                                              {"ASAN_OPTIONS", "detect_leaks=0"}}));
+    if (game <= 0) return run;
+    int status = 0;
+    bool ended = false;
+    WaitFor([&] {
+        int left, top;
+        if (!run.shown && FindWindowOfSize(server.connection, width, height, &left, &top))
+            run.shown = shown(server.connection, left, top);
+        ended = waitpid(game, &status, WNOHANG) == game;
+        return ended;
+    });
+    if (!ended) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    run.exitCode = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = folder.Read("out.txt");
+    return run;
+}
+
+// Every place given (window coordinates) shows the colour.
+inline bool ShowsAt(Display* display, int left, int top, const std::vector<std::pair<int, int>>& places, uint32_t colour) {
+    for (const auto& [x, y] : places)
+        if (!Near(ScreenPixel(display, left + x, top + y), colour)) return false;
+    return true;
+}
+
+}  // namespace xrun
