@@ -3,7 +3,8 @@
 // instances with collision events, the collision index on and off, against
 // the same boxes moved and queried in Box2D's b2DynamicTree; collision_line and
 // instance_place over 10,000 instances (index and scan) against Box2D ray
-// casts and box queries.
+// casts and box queries; steps of 10,000 moving instances with a few
+// instance_place each, against the same queries walked over every instance.
 #include <benchmark/benchmark.h>
 
 #include "CompiledObjects.h"
@@ -337,6 +338,49 @@ BENCHMARK(BM_InstancePlaceIndex)->Unit(benchmark::kMillisecond);
 void BM_InstancePlaceScan(benchmark::State& state) { RunPlaceQueries(state, false); }
 BENCHMARK(BM_InstancePlaceScan)->Unit(benchmark::kMillisecond);
 
+// ---- Every instance moving, and a few queries a step ----
+
+// instance_place as a walk of the room list testing every instance: the
+// scan the queries made before the query tree, written out.
+CInstance* WalkedPlace(const QueryRoom& q, size_t n) {
+    CInstance* caller = q.caller;
+    const float x = caller->x, y = caller->y;
+    caller->SetPosition(q.qx[n], q.qy[n]);
+    CInstance* found = nullptr;
+    for (CInstance* i = q.room.activeInstances.head; i && !found; i = i->next)
+        if (i != caller && !i->destroyed && !i->deactivated && Collision_Instance(i, caller, true)) found = i;
+    caller->SetPosition(x, y);
+    return found;
+}
+
+// A step: the 10,000 instances move, then the caller asks instance_place
+// per-step times (argument 0), through the queries (the query tree
+// refiling what moved) or as the written-out walk.
+void RunMovingQueries(benchmark::State& state, bool walk) {
+    const int perStep = (int)state.range(0);
+    QueryRoom q(false);
+    Walk moves;  // where the room put them, so the walk goes on from there
+    std::vector<CInstance*> movers;
+    for (CInstance* i = q.room.activeInstances.head; i; i = i->next)
+        if (i != q.caller) movers.push_back(i);
+    int found = 0;
+    size_t n = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < movers.size(); ++i) {
+            moves.Step((int)i);
+            movers[i]->SetPosition(moves.x[i], moves.y[i]);
+        }
+        for (int k = 0; k < perStep; ++k, n = (n + 1) % kQueries)
+            found += (walk ? WalkedPlace(q, n) : Instance_Place(q.caller, q.qx[n], q.qy[n], INSTANCE_TARGET_ALL)) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+    CheckWorkload(state, found);
+}
+void BM_MovingThenPlace(benchmark::State& state) { RunMovingQueries(state, false); }
+BENCHMARK(BM_MovingThenPlace)->ArgName("q")->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
+void BM_MovingThenWalkedPlace(benchmark::State& state) { RunMovingQueries(state, true); }
+BENCHMARK(BM_MovingThenWalkedPlace)->ArgName("q")->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
+
 // The peers: the same boxes in Box2D's tree, ray casts stopping at the
 // first hit and box queries stopping at the first overlap.
 struct FirstHit {
@@ -444,5 +488,14 @@ int main(int argc, char** argv) {
                    "BM_Box2DBoxQuery", kQueries);
         PrintRatio(reporter, "instance_place over 10,000 instances, scan / Box2D box query", "BM_InstancePlaceScan",
                    "BM_Box2DBoxQuery", kQueries);
+        for (int perStep : {1, 16, 256}) {
+            const std::string q = "/q:" + std::to_string(perStep);
+            const double ours = reporter.cpuTimes["BM_MovingThenPlace" + q];
+            const double walked = reporter.cpuTimes["BM_MovingThenWalkedPlace" + q];
+            if (ours > 0 && walked > 0)
+                printf("step of 10,000 moving instances and %d instance_place, queries / walk of every instance: "
+                       "%.2fx (%.3f ms vs %.3f ms per step)\n",
+                       perStep, ours / walked, ours, walked);
+        }
     });
 }

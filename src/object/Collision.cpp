@@ -10,6 +10,7 @@
 #include "code/EventState.h"
 #include "code/Option.h"
 #include "base/Profiler.h"
+#include "object/BoxTree.h"
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
@@ -111,6 +112,94 @@ void File(CInstance* instance) {
 
 }  // namespace
 
+// ---- The query index ----
+//
+// A tree of every instance's box, apart from the pass's index, that the
+// queries search with the index off. Moves only queue the instance; the next
+// query refiles what waits, and an instance filed once is filed again with
+// room to spare, so small moves after that leave the tree alone.
+
+namespace {
+
+constexpr int kQueryLink = 2;
+constexpr int32_t kQuerySpare = 4;
+
+CollisionList g_QueryWaiting;
+int32_t g_QueryWaitingCount = 0;
+BoxTree g_QueryTree;
+
+void QueueForQueries(CInstance* instance) {
+    CollisionLink& link = instance->collision_links[kQueryLink];
+    if (link.owner) return;
+    g_QueryWaiting.PushFront(link);
+    ++g_QueryWaitingCount;
+}
+
+void LeaveQueryQueue(CInstance* instance) {
+    CollisionLink& link = instance->collision_links[kQueryLink];
+    if (!link.owner) return;
+    CollisionList::Unlink(link);
+    --g_QueryWaitingCount;
+}
+
+int32_t Saturated(int64_t value) { return (int32_t)std::clamp<int64_t>(value, INT32_MIN, INT32_MAX); }
+
+BoxTreeRect Widened(const BoxTreeRect& r, int32_t by) {
+    return BoxTreeRect{Saturated((int64_t)r.minX - by), Saturated((int64_t)r.minY - by),
+                       Saturated((int64_t)r.maxX + by), Saturated((int64_t)r.maxY + by)};
+}
+
+// A box filed with far more room than it needs makes searches meet it in vain.
+bool TooLoose(const BoxTreeRect& filed, const BoxTreeRect& box) {
+    constexpr int64_t kSlack = 4 * kQuerySpare;
+    return (int64_t)filed.maxX - filed.minX > (int64_t)box.maxX - box.minX + kSlack ||
+           (int64_t)filed.maxY - filed.minY > (int64_t)box.maxY - box.minY + kSlack;
+}
+
+// Files the instance under its box; with many waiting, the tree is settled
+// once after all of them.
+void RefileForQueries(CInstance* instance, bool many) {
+    if (instance->bbox_dirty) instance->Compute_BoundingBox(false);
+    int32_t min[2], max[2];
+    BoxRect(instance, min, max);
+    const BoxTreeRect box{min[0], min[1], max[0], max[1]};
+    if (instance->query_leaf == BoxTree::kNone) {
+        instance->query_leaf = many ? g_QueryTree.InsertLoose(box, instance) : g_QueryTree.Insert(box, instance);
+        return;
+    }
+    const BoxTreeRect& filed = g_QueryTree.LeafBox(instance->query_leaf);
+    if (filed.Contains(box) && !TooLoose(filed, box)) return;
+    // It moves: give it room.
+    const BoxTreeRect roomy = Widened(box, kQuerySpare);
+    if (many) {
+        g_QueryTree.MoveLeaf(instance->query_leaf, roomy);
+        return;
+    }
+    g_QueryTree.Remove(instance->query_leaf);
+    instance->query_leaf = g_QueryTree.Insert(roomy, instance);
+}
+
+}  // namespace
+
+void Collision_RefreshQueryIndex(const CInstance* skip) {
+    // Past this share of the tree waiting, one settling beats refiling each.
+    const bool many = g_QueryWaitingCount > g_QueryTree.Count() / 8;
+    for (CollisionLink* link = g_QueryWaiting.First(); link != &g_QueryWaiting.head;) {
+        CollisionLink* next = link->next;
+        CInstance* instance = link->instance;
+        if (instance != skip) {
+            LeaveQueryQueue(instance);
+            RefileForQueries(instance, many);
+        }
+        link = next;
+    }
+    g_QueryTree.Settle();
+}
+
+const BoxTree& Collision_QueryIndex() { return g_QueryTree; }
+
+int32_t Collision_QueryIndexWaiting() { return g_QueryWaitingCount; }
+
 bool Collision_IndexOn() { return g_Options.fastCollisions; }
 
 RTree* Collision_Tree() { return g_Tree.get(); }
@@ -124,12 +213,14 @@ void Collision_MarkActive(CInstance* instance) {
 
 void Collision_MarkMoved(CInstance* instance) {
     ++g_ShapeChanges;
+    QueueForQueries(instance);
     if (!Collision_IndexOn()) return;
     g_MovedList.PushFront(instance->collision_links[kMovedLink]);
     Collision_MarkActive(instance);
 }
 
 void Collision_AddInstance(CInstance* instance) {
+    QueueForQueries(instance);
     if (!Collision_IndexOn()) return;
     Tree();
     instance->Compute_BoundingBox(true);
@@ -156,6 +247,9 @@ void Collision_RemoveInstance(CInstance* instance) {
         g_Tree->Remove(min, max, instance, true);
     }
     instance->collision_filed = 0;
+    LeaveQueryQueue(instance);
+    if (instance->query_leaf != BoxTree::kNone) g_QueryTree.Remove(instance->query_leaf);
+    instance->query_leaf = BoxTree::kNone;
     CollisionList::Unlink(instance->collision_links[kMovedLink]);
     CollisionList::Unlink(instance->collision_links[kActiveLink]);
 }

@@ -8,6 +8,7 @@
 
 #include "sprite/Sprite_Class.h"
 
+class BoxTree;
 class CInstance;
 class RTree;
 
@@ -34,6 +35,14 @@ RTree* Collision_Tree();
 uint32_t Collision_TreesMade();
 // Whether the index is in use (the game's fast-collisions option).
 bool Collision_IndexOn();
+
+// The query index: every instance's box, for the queries while the index
+// is off. Refiles the instances moved since, all but skip (a caller the
+// query passes over, stood for the moment where it asks about).
+void Collision_RefreshQueryIndex(const CInstance* skip);
+const BoxTree& Collision_QueryIndex();
+// How many instances wait to be refiled.
+int32_t Collision_QueryIndexWaiting();
 
 // The collision event pass of the step.
 void HandleCollision();

@@ -1,5 +1,6 @@
 #include "object/Collision_Query.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include "base/Console.h"
 #include "base/RValue.h"
+#include "object/BoxTree.h"
 #include "code/CodeHooks.h"
 #include "code/InstanceTargets.h"
 #include "object/Collision.h"
@@ -66,6 +68,131 @@ CInstance* Scan(int32_t target, Visit visit) {
     return nullptr;
 }
 
+// ---- Scans through the query index ----
+//
+// With the index off, a query asks the query index for the instances whose
+// boxes meet its shape, keeps those the scan would visit, puts them in the
+// scan's order and tests them so: the answer is the scan's own.
+
+// Refiling one waiting instance costs about as much as testing this many in
+// a scan. A query scans while refiling what waits costs more than the scans
+// made since the last refiling and its own, so a run of queries refiles once.
+constexpr int64_t kRefileCost = 4;
+// Shorter lists are scanned.
+constexpr int32_t kShortList = 8;
+
+int64_t g_ScannedSinceRefile = 0;
+
+bool IndexPays(int32_t length) {
+    if (length < kShortList) return false;
+    if ((int64_t)Collision_QueryIndexWaiting() * kRefileCost > g_ScannedSinceRefile + length) {
+        g_ScannedSinceRefile += length;
+        return false;
+    }
+    g_ScannedSinceRefile = 0;
+    return true;
+}
+
+// The list a scan of a target walks: the room's (def null) or an object's.
+struct ScanList {
+    CRoom* room = nullptr;
+    ObjectDef* def = nullptr;
+    int32_t length = 0;
+};
+
+// False when the scan would visit nothing.
+bool ListOf(int32_t target, ScanList* list) {
+    if (target == INSTANCE_TARGET_ALL) {
+        list->room = g_pCurrentRoom;
+        list->length = list->room ? list->room->activeInstances.count : 0;
+        return list->room != nullptr;
+    }
+    list->def = Object_Data(target);
+    list->length = list->def ? list->def->descendantInstances.count : 0;
+    return list->def != nullptr;
+}
+
+// Kept from query to query for its capacity.
+std::vector<CInstance*> g_Found;
+
+// Gathers the instances of the list among those search gives; false when
+// the object lists cannot tell where one stands.
+template <typename Search>
+bool GatherInList(const ScanList& list, bool liveOnly, Search search) {
+    // The instances lie anywhere in memory: start fetching what the filter
+    // and the tests read of each while the search goes on.
+    g_Found.clear();
+    search([](CInstance* i) {
+        __builtin_prefetch(&i->destroyed);
+        __builtin_prefetch(&i->sort_depth);
+        __builtin_prefetch(&i->bbox_left);
+        __builtin_prefetch(&i->listed_order);
+        g_Found.push_back(i);
+    });
+    bool known = true;
+    auto outside = [&](CInstance* i) {
+        if (liveOnly && !Live(i)) return true;
+        if (list.room) return i->linked_list != &list.room->activeInstances;
+        switch (Object_ListPlace(i, list.def)) {
+            case ObjectListPlace::Present: return false;
+            case ObjectListPlace::Absent: return true;
+            case ObjectListPlace::Unknown: break;
+        }
+        known = false;
+        return true;
+    };
+    g_Found.erase(std::remove_if(g_Found.begin(), g_Found.end(), outside), g_Found.end());
+    return known;
+}
+
+void SortInScanOrder(const ScanList& list) {
+    if (g_Found.size() < 2) return;
+    if (list.room) std::sort(g_Found.begin(), g_Found.end(), InstanceList::DepthOrderBefore);
+    else
+        std::sort(g_Found.begin(), g_Found.end(),
+                  [](const CInstance* a, const CInstance* b) { return a->listed_order < b->listed_order; });
+}
+
+// The first instance of the target, in the scan's order, that test accepts;
+// search(add) gives add every instance that may meet the query's shape.
+// skip is a caller that test passes over.
+template <typename Search, typename Test>
+CInstance* ScanThroughIndex(int32_t target, const CInstance* skip, Search search, Test test) {
+    ScanList list;
+    if (target >= FIRST_INSTANCE_ID || Collision_IndexOn()) return Scan(target, test);
+    if (!ListOf(target, &list)) return nullptr;
+    if (!IndexPays(list.length)) return Scan(target, test);
+    Collision_RefreshQueryIndex(skip);
+    if (!GatherInList(list, true, search)) return Scan(target, test);
+    SortInScanOrder(list);
+    for (CInstance* i : g_Found)
+        if (test(i)) return i;
+    return nullptr;
+}
+
+int32_t SaturatedInt(int64_t v) { return (int32_t)std::clamp<int64_t>(v, INT32_MIN, INT32_MAX); }
+
+// The whole pixels a float rectangle touches and one more on every side.
+BoxTreeRect AroundRect(float x1, float y1, float x2, float y2);
+
+auto SearchAround(const BoxTreeRect& rect) {
+    return [rect](auto add) { Collision_QueryIndex().Search(rect, add); };
+}
+
+// Segments are clipped in single precision: the slack covers its error.
+auto SearchAlong(float x1, float y1, float x2, float y2) {
+    const double slack =
+        1 + 1e-5 * ((double)std::fabs(x1) + std::fabs(y1) + std::fabs(x2) + std::fabs(y2));
+    return [=](auto add) { Collision_QueryIndex().SearchSegment(x1, y1, x2, y2, slack, add); };
+}
+
+BoxTreeRect AroundBox(const CInstance* i) {
+    return BoxTreeRect{SaturatedInt((int64_t)std::min(i->bbox_left, i->bbox_right) - 1),
+                       SaturatedInt((int64_t)std::min(i->bbox_top, i->bbox_bottom) - 1),
+                       SaturatedInt((int64_t)std::max(i->bbox_left, i->bbox_right) + 1),
+                       SaturatedInt((int64_t)std::max(i->bbox_top, i->bbox_bottom) + 1)};
+}
+
 // Whether an index candidate belongs to the target.
 bool Matches(const CInstance* i, int32_t target, const char* oddTargetNote) {
     if (target == INSTANCE_TARGET_ALL) return true;
@@ -114,11 +241,41 @@ int32_t FloorToInt(float v) {
     return (int32_t)f;
 }
 
+BoxTreeRect AroundRect(float x1, float y1, float x2, float y2) {
+    return BoxTreeRect{SaturatedInt((int64_t)FloorToInt(std::min(x1, x2)) - 1),
+                       SaturatedInt((int64_t)FloorToInt(std::min(y1, y2)) - 1),
+                       SaturatedInt((int64_t)FloorToInt(std::max(x1, x2)) + 1),
+                       SaturatedInt((int64_t)FloorToInt(std::max(y1, y2)) + 1)};
+}
+
 void BoxRect(const CInstance* i, int32_t min[2], int32_t max[2]) {
     min[0] = std::min(i->bbox_left, i->bbox_right);
     max[0] = std::max(i->bbox_left, i->bbox_right);
     min[1] = std::min(i->bbox_top, i->bbox_bottom);
     max[1] = std::max(i->bbox_top, i->bbox_bottom);
+}
+
+// The caller's box where it stands now, for a search around it.
+auto SearchAroundBoxOf(CInstance* caller) {
+    return [caller](auto add) {
+        if (caller->bbox_dirty) caller->Compute_BoundingBox(false);
+        Collision_QueryIndex().Search(AroundBox(caller), add);
+    };
+}
+
+// Whether an instance of the room's list (live or not) blocks the caller.
+template <typename Blocks>
+bool AnyInRoomBlocks(CInstance* caller, Blocks blocks) {
+    ScanList list;
+    if (!ListOf(INSTANCE_TARGET_ALL, &list)) return false;
+    if (!IndexPays(list.length)) {
+        for (CInstance* i = list.room->activeInstances.head; i; i = i->next)
+            if (blocks(i)) return true;
+        return false;
+    }
+    Collision_RefreshQueryIndex(caller);
+    GatherInList(list, false, SearchAroundBoxOf(caller));
+    return std::any_of(g_Found.begin(), g_Found.end(), blocks);
 }
 
 // Runs a query with the caller moved to (x, y), then moves it back.
@@ -135,7 +292,9 @@ auto AtPlace(CInstance* caller, float x, float y, Query query) {
 
 CInstance* Collision_Point(CInstance* caller, float x, float y, int32_t target, bool precise, bool notme) {
     if (AnyNaN({x, y}) || (notme && caller && target == caller->id)) return nullptr;
-    return Scan(target, [&](CInstance* i) { return !(notme && i == caller) && i->CollisionPoint(x, y, precise); });
+    return ScanThroughIndex(target, nullptr, SearchAround(AroundRect(x, y, x, y)), [&](CInstance* i) {
+        return !(notme && i == caller) && i->CollisionPoint(x, y, precise);
+    });
 }
 
 CInstance* Collision_Rectangle(CInstance* caller, float x1, float y1, float x2, float y2, int32_t target, bool precise,
@@ -144,7 +303,7 @@ CInstance* Collision_Rectangle(CInstance* caller, float x1, float y1, float x2, 
     auto test = [&](CInstance* i) { return !(notme && i == caller) && i->CollisionRectangle(x1, y1, x2, y2, precise); };
     switch (ChooseWay(target)) {
         case Way::Nothing: return nullptr;
-        case Way::Scan: return Scan(target, test);
+        case Way::Scan: return ScanThroughIndex(target, nullptr, SearchAround(AroundRect(x1, y1, x2, y2)), test);
         case Way::Index: break;
     }
     const int32_t min[2] = {FloorToInt(std::min(x1, x2)), FloorToInt(std::min(y1, y2))};
@@ -155,8 +314,9 @@ CInstance* Collision_Rectangle(CInstance* caller, float x1, float y1, float x2, 
 CInstance* Collision_Ellipse(CInstance* caller, float x1, float y1, float x2, float y2, int32_t target, bool precise,
                              bool notme) {
     if (AnyNaN({x1, y1, x2, y2})) return nullptr;
-    return Scan(target,
-                [&](CInstance* i) { return !(notme && i == caller) && i->CollisionEllipse(x1, y1, x2, y2, precise); });
+    return ScanThroughIndex(target, nullptr, SearchAround(AroundRect(x1, y1, x2, y2)), [&](CInstance* i) {
+        return !(notme && i == caller) && i->CollisionEllipse(x1, y1, x2, y2, precise);
+    });
 }
 
 CInstance* Collision_Line(CInstance* caller, float x1, float y1, float x2, float y2, int32_t target, bool precise,
@@ -165,7 +325,7 @@ CInstance* Collision_Line(CInstance* caller, float x1, float y1, float x2, float
     auto test = [&](CInstance* i) { return !(notme && i == caller) && i->CollisionLine(x1, y1, x2, y2, precise); };
     switch (ChooseWay(target)) {
         case Way::Nothing: return nullptr;
-        case Way::Scan: return Scan(target, test);
+        case Way::Scan: return ScanThroughIndex(target, nullptr, SearchAlong(x1, y1, x2, y2), test);
         case Way::Index: break;
     }
     Collision_UpdateMoved();
@@ -178,7 +338,8 @@ CInstance* Collision_Line(CInstance* caller, float x1, float y1, float x2, float
 
 CInstance* Instance_Position(float x, float y, int32_t target) {
     if (AnyNaN({x, y})) return nullptr;
-    return Scan(target, [&](CInstance* i) { return i->CollisionPoint(x, y, true); });
+    return ScanThroughIndex(target, nullptr, SearchAround(AroundRect(x, y, x, y)),
+                            [&](CInstance* i) { return i->CollisionPoint(x, y, true); });
 }
 
 CInstance* Instance_Place(CInstance* caller, float x, float y, int32_t target) {
@@ -187,7 +348,7 @@ CInstance* Instance_Place(CInstance* caller, float x, float y, int32_t target) {
         auto test = [&](CInstance* i) { return i != caller && Collision_Instance(i, caller, true); };
         switch (ChooseWay(target)) {
             case Way::Nothing: return nullptr;
-            case Way::Scan: return Scan(target, test);
+            case Way::Scan: return ScanThroughIndex(target, caller, SearchAroundBoxOf(caller), test);
             case Way::Index: break;
         }
         Collision_UpdateMoved();
@@ -206,12 +367,7 @@ bool PlaceTaken(CInstance* caller, float x, float y, bool solidOnly) {
         auto blocks = [&](CInstance* i) {
             return i->id != caller->id && (!solidOnly || i->solid) && Collision_Instance(i, caller, true);
         };
-        if (!Collision_IndexOn()) {
-            if (!g_pCurrentRoom) return false;
-            for (CInstance* i = g_pCurrentRoom->activeInstances.head; i; i = i->next)
-                if (blocks(i)) return true;
-            return false;
-        }
+        if (!Collision_IndexOn()) return AnyInRoomBlocks(caller, blocks);
         Collision_UpdateMoved();
         if (caller->bbox_dirty) caller->Compute_BoundingBox(true);
         int32_t min[2], max[2];

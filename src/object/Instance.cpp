@@ -77,11 +77,12 @@ void CInstance::AddBuiltinAccessors() {
 }
 
 void CInstance::LeaveObjectLists() {
-    if (object) object->RemoveInstance(this);
-    object = nullptr;
-    // Changed this stage: still listed under the object it came from.
+    // Changed this stage: still listed under the object it came from. That
+    // one goes first, so the lists are left whole at each removal.
     if (change_from) change_from->RemoveInstance(this);
     change_from = nullptr;
+    if (object) object->RemoveInstance(this);
+    object = nullptr;
 }
 
 void CInstance::BindObject(int objectIndex, bool addToObjectLists) {

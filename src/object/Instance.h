@@ -13,6 +13,7 @@ class CSkeletonInstance;
 class IBuffer;
 struct ObjectDef;
 struct CollisionList;
+struct InstanceList;
 
 // Membership of one list of the collision index; a node on no list points
 // to itself and has no owner.
@@ -191,6 +192,17 @@ public:
     float speed = 0;
     float gravity_direction = 270;
     int32_t bbox_left = 0, bbox_top = 0, bbox_right = 0, bbox_bottom = 0;
+    // What a query reads of a candidate beside its box. The leaf of the
+    // instance in the query index, -1 while it holds none.
+    int32_t query_leaf = -1;
+    // The instance list linking the instance and when it was linked, among
+    // all links: with sort_depth, its place in a room's list.
+    InstanceList* linked_list = nullptr;
+    uint64_t linked_order = 0;
+    // The object whose lists the instance joined last and when, among all
+    // joins: its place in those lists.
+    ObjectDef* listed_object = nullptr;
+    uint64_t listed_order = 0;
     int32_t alarm[INSTANCE_ALARM_COUNT];
     float path_speed = 0;
     float path_scale = 1;

@@ -121,6 +121,9 @@ void InstanceList::Append(CInstance* inst) { LinkBetween(tail, nullptr, inst); }
 
 // Links inst between two neighbours (null: the list's end on that side).
 void InstanceList::LinkBetween(CInstance* before, CInstance* after, CInstance* inst) {
+    static uint64_t links = 0;
+    inst->linked_list = this;
+    inst->linked_order = ++links;
     ++m_shape;
     ++count;
     inst->previous = before;
@@ -158,6 +161,7 @@ void InstanceList::Unlink(CInstance* inst) {
     if (inst->next) inst->next->previous = inst->previous;
     else tail = inst->previous;
     inst->next = inst->previous = nullptr;
+    inst->linked_list = nullptr;
     --count;
 }
 

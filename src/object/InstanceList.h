@@ -76,6 +76,14 @@ struct InstanceList {
     // After the last instance whose sort_depth <= its depth: equal depths
     // keep insertion order. sort_depth := depth.
     void InsertByDepth(CInstance* instance);
+    // Whether a stands before b in a list both joined by InsertByDepth:
+    // the lower sort_depth, then the earlier link.
+    static bool DepthOrderBefore(const CInstance* a, const CInstance* b) {
+        InstanceDepthLess less;
+        if (less(a->sort_depth, b->sort_depth)) return true;
+        if (less(b->sort_depth, a->sort_depth)) return false;
+        return a->linked_order < b->linked_order;
+    }
     // At the tail whatever its depth, for lists kept in arrival order (the
     // deactivated instances); such an instance is not in the depth index.
     void Append(CInstance* instance);

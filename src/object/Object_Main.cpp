@@ -33,6 +33,29 @@ uint64_t g_HandlerChanges = 0;
 // freed with the rest at the end.
 std::vector<ObjectDef*> g_RetiredObjects;
 
+// Joins of the object lists so far; a listing is current after the last
+// emptying of every list, and its place known after the last rearranging.
+uint64_t g_Joins = 0;
+uint64_t g_ListsEmptiedAt = 0;
+uint64_t g_ListsRearrangedAt = 0;
+
+bool ListingCurrent(const CInstance* instance) {
+    return instance->listed_object && instance->listed_order > g_ListsEmptiedAt;
+}
+
+void ListsRearranged() { g_ListsRearrangedAt = g_Joins; }
+
+void ListsEmptied() { g_ListsEmptiedAt = g_ListsRearrangedAt = g_Joins; }
+
+// Whether ancestor is def or one of the definitions above it by the links
+// the lists follow.
+bool WithinLine(const ObjectDef* def, const ObjectDef* ancestor) {
+    size_t steps = g_Objects.size() + 1;
+    for (; def && steps-- > 0; def = def->parentDef)
+        if (def == ancestor) return true;
+    return false;
+}
+
 constexpr uint32_t kSpriteMarkBit = 0x80000000u;
 constexpr uint32_t kSpriteIndexBits = 0x70000000u;
 constexpr uint32_t kPhysicsFromVersion = 6;
@@ -144,6 +167,7 @@ void ObjectDef::Clear() {
         MEM_FREE(table.events);
         table = ObjectEventTable{};
     }
+    if (descendantInstances.first) ListsRearranged();
     ::Clear(instances);
     ::Clear(descendantInstances);
 }
@@ -281,12 +305,22 @@ bool ObjectDef::HasAncestor(int32_t objectIndex) {
 }
 
 void ObjectDef::AddInstance(CInstance* instance) {
+    // Listed twice, it stands twice in some lists.
+    if (ListingCurrent(instance)) ListsRearranged();
+    instance->listed_object = this;
+    instance->listed_order = ++g_Joins;
     Append(instances, instance);
     size_t steps = g_Objects.size() + 1;
     for (ObjectDef* def = this; def && steps-- > 0; def = def->parentDef) Append(def->descendantInstances, instance);
 }
 
 void ObjectDef::RemoveInstance(CInstance* instance) {
+    if (ListingCurrent(instance)) {
+        const ObjectDef* joined = instance->listed_object;
+        if (joined == this) instance->listed_object = nullptr;
+        // Some of its lists lose it, some keep it.
+        else if (WithinLine(joined, this) || WithinLine(this, joined)) ListsRearranged();
+    }
     Remove(instances, instance);
     size_t steps = g_Objects.size() + 1;
     for (ObjectDef* def = this; def && steps-- > 0; def = def->parentDef) Remove(def->descendantInstances, instance);
@@ -294,6 +328,7 @@ void ObjectDef::RemoveInstance(CInstance* instance) {
 
 void ObjectDef::SetParent(int32_t parentIndex) {
     ++g_HandlerChanges;
+    if (descendantInstances.first) ListsRearranged();
     auto eachAncestor = [this](auto visit) {
         size_t steps = g_Objects.size() + 1;
         for (ObjectDef* def = parentDef; def && steps-- > 0; def = def->parentDef) visit(def);
@@ -350,6 +385,8 @@ bool Object_Prepare() {
 
 bool Object_LinkParents() {
     ++g_HandlerChanges;
+    // New links leave the listed instances in the lists of the old ones.
+    ListsRearranged();
     // Colours: 0 not seen, 1 on the chain being walked, 2 known to end.
     std::vector<uint8_t> state(g_Objects.size(), 0);
     for (ObjectDef* start : g_Objects) {
@@ -409,6 +446,7 @@ bool Object_Delete(int32_t index) {
     ++g_HandlerChanges;
     ObjectDef* gone = Object_Data(index);
     if (!gone) return false;
+    if (gone->descendantInstances.first) ListsRearranged();
     // Its instances and those of its descendants leave the lists above it,
     // because the links through it are cut below.
     for (ObjectInstanceNode* n = gone->descendantInstances.first; n; n = n->next)
@@ -429,6 +467,15 @@ void Object_ClearInstanceLists() {
         Clear(def->instances);
         Clear(def->descendantInstances);
     }
+    ListsEmptied();
+}
+
+ObjectListPlace Object_ListPlace(const CInstance* instance, const ObjectDef* target) {
+    // Never listed, or listed before every list was emptied.
+    if (instance->listed_order <= g_ListsEmptiedAt) return ObjectListPlace::Absent;
+    if (instance->listed_order <= g_ListsRearrangedAt) return ObjectListPlace::Unknown;
+    if (!instance->listed_object) return ObjectListPlace::Absent;
+    return WithinLine(instance->listed_object, target) ? ObjectListPlace::Present : ObjectListPlace::Absent;
 }
 
 uint64_t Object_HandlerChanges() { return g_HandlerChanges; }
@@ -440,6 +487,7 @@ void Object_Free() {
     for (ObjectDef* def : g_RetiredObjects) delete def;
     g_RetiredObjects.clear();
     g_CollisionPairs.count = 0;  // its pairs named the definitions
+    ListsEmptied();
 }
 
 void ObjectClass_Free() {}

@@ -104,6 +104,14 @@ private:
     CEvent*& EventSlot(int32_t type, int32_t subtype);
 };
 
+// Whether the descendant list of target holds the instance, told without a
+// walk from the object it joined last (listed_object); its place there
+// follows listed_order. Unknown once the lists were rearranged otherwise
+// since it joined (a parent changed under live instances, a partial
+// removal): walk the list then.
+enum class ObjectListPlace { Absent, Present, Unknown };
+ObjectListPlace Object_ListPlace(const CInstance* instance, const ObjectDef* target);
+
 // Set when an object's sprite word carried the debug mark (bit 31).
 extern bool g_ObjectSpriteMarked;
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "CollisionFixture.h"
 #include "code/InstanceTargets.h"
+#include "object/BoxTree.h"
 #include "object/Collision_Query.h"
 #include "base/RValue.h"
 #include "object/InstanceChange.h"
@@ -251,3 +255,178 @@ TEST_P(Queries, TheSpecialRegionHonoursTheKeepAndDeactivateArrays) {
     EXPECT_EQ(b->deactivated, 1);
     EXPECT_EQ(c->deactivated, 0);
 }
+
+// Where several instances qualify, the scan answers the first in its order
+// (room order for all, the object's list for an object); the index answers
+// one of them. An instance moved earlier in the same step keeps its place.
+TEST_P(Queries, WhenSeveralQualifyTheScanOrderDecides) {
+    CInstance* a = Create(2, 100, 100, m_square);
+    CInstance* b = Create(1, 102, 102, m_square);
+    CInstance* c = Create(0, 104, 104, m_square);
+    CInstance* caller = Create(2, 400, 400, m_square);
+    a->SetPosition(300, 300);  // away and back within the step
+    a->SetPosition(100, 100);
+    b->SetPosition(103, 103);
+    struct Case {
+        const char* what;
+        std::function<CInstance*(int32_t)> query;
+    };
+    const Case cases[] = {
+        {"instance_place", [&](int32_t t) { return Instance_Place(caller, 102, 102, t); }},
+        {"collision_line", [&](int32_t t) { return Collision_Line(caller, 90, 90, 120, 120, t, false, true); }},
+        {"collision_rectangle",
+         [&](int32_t t) { return Collision_Rectangle(caller, 101, 101, 106, 106, t, false, true); }},
+        {"collision_point", [&](int32_t t) { return Collision_Point(caller, 102, 102, t, false, true); }},
+        {"instance_position", [&](int32_t t) { return Instance_Position(102, 102, t); }},
+    };
+    const struct {
+        int32_t target;
+        CInstance* first;
+        std::set<CInstance*> all;
+    } targets[] = {{INSTANCE_TARGET_ALL, a, {a, b, c}}, {0, b, {b, c}}, {2, a, {a}}};
+    for (const Case& q : cases) {
+        for (const auto& t : targets) {
+            SCOPED_TRACE(std::string(q.what) + " target " + std::to_string(t.target));
+            CInstance* answer = q.query(t.target);
+            if (GetParam()) EXPECT_TRUE(t.all.count(answer));
+            else EXPECT_EQ(answer, t.first);
+        }
+    }
+    EXPECT_EQ(caller->x, 400);
+    EXPECT_EQ(caller->y, 400);
+}
+
+namespace {
+
+// The scan's answer, walked here over the lists themselves.
+CInstance* FirstInLists(CRoom& room, int32_t target, const std::function<bool(CInstance*)>& test) {
+    auto live = [](CInstance* i) { return i && !i->destroyed && !i->deactivated; };
+    if (target == INSTANCE_TARGET_ALL) {
+        for (CInstance* i = room.activeInstances.head; i; i = i->next)
+            if (live(i) && test(i)) return i;
+        return nullptr;
+    }
+    ObjectDef* def = Object_Data(target);
+    for (ObjectInstanceNode* n = def ? def->descendantInstances.first : nullptr; n; n = n->next)
+        if (live(n->instance) && test(n->instance)) return n->instance;
+    return nullptr;
+}
+
+class ScanOrder : public Queries {};
+
+}  // namespace
+
+// A crowded room that keeps changing: instances made at several depths,
+// moved (one, or all at once), reshaped, changed into other objects,
+// deactivated, destroyed, and an object given a parent and taken it back. Every query answers exactly
+// the first instance its scan meets, also where several qualify.
+TEST_P(ScanOrder, EveryQueryAnswersTheFirstItsScanMeets) {
+    for (int n = 0; n < 3; ++n) Object_Data(n)->depth = 1 - n;
+    std::mt19937 rng(79);
+    std::uniform_real_distribution<float> at(0, 240), nudge(-6, 6), reach(-30, 30);
+    std::uniform_int_distribution<int> object(0, 2), depth(-1, 1), op(0, 9), kind(0, 7);
+    std::vector<CInstance*> made;
+    std::vector<CInstance*> changed;
+    auto pick = [&]() { return made[std::uniform_int_distribution<size_t>(0, made.size() - 1)(rng)]; };
+    for (int n = 0; n < 150; ++n) {
+        made.push_back(m_room.CreateInstanceDepth(at(rng), at(rng), depth(rng), object(rng)));
+        made.back()->SetSpriteIndex(n % 3 ? m_square : m_disc);
+    }
+    CInstance* caller = Create(2, 120, 120, m_square);
+    const int32_t targets[] = {INSTANCE_TARGET_ALL, 0, 1, 2};
+    int answered = 0, several = 0;
+    for (int round = 0; round < 6000; ++round) {
+        CInstance* some = pick();
+        switch (op(rng)) {
+            case 0:
+                made.push_back(m_room.CreateInstanceDepth(at(rng), at(rng), depth(rng), object(rng)));
+                made.back()->SetSpriteIndex(m_square);
+                break;
+            case 1: some->SetPosition(some->x + nudge(rng), some->y + nudge(rng)); break;
+            case 2: some->SetImageXScale(round % 2 ? 1.5f : 1.0f); break;
+            case 3:
+                some->ChangeObject(object(rng));
+                // Applied once a stage, as the step does.
+                if (std::find(changed.begin(), changed.end(), some) == changed.end()) changed.push_back(some);
+                break;
+            case 4:
+                for (CInstance* i : changed) i->ApplyObjectChange();
+                changed.clear();
+                g_InstanceChangeCount = 0;
+                break;
+            case 5: some->SetDeactivated(!some->deactivated); break;
+            case 6: m_room.UpdateActivation(); break;
+            case 7:
+                if (round % 5 == 0) some->destroyed = 1;
+                break;
+            case 8:
+                if (round % 500 == 0) Object_Data(2)->SetParent(Object_Data(2)->parent < 0 ? 1 : -1);
+                break;
+            default: {
+                // Now and then everything moves at once.
+                if (round % 97 == 0)
+                    for (CInstance* i : made) i->SetPosition(i->x + nudge(rng), i->y + nudge(rng));
+                if (round % 50) break;
+                auto gone = [](CInstance* i) { return i->destroyed != 0; };
+                changed.erase(std::remove_if(changed.begin(), changed.end(), gone), changed.end());
+                made.erase(std::remove_if(made.begin(), made.end(), gone), made.end());
+                m_room.DeleteMarkedInstances();
+                break;
+            }
+        }
+        const int32_t target = targets[round % 4];
+        const float x1 = at(rng), y1 = at(rng), x2 = x1 + reach(rng), y2 = y1 + reach(rng);
+        const bool precise = round % 2;
+        std::function<bool(CInstance*)> test;
+        CInstance* answer = nullptr;
+        switch (kind(rng)) {
+            case 0:
+                answer = Collision_Rectangle(caller, x1, y1, x2, y2, target, precise, true);
+                test = [&](CInstance* i) { return i != caller && i->CollisionRectangle(x1, y1, x2, y2, precise); };
+                break;
+            case 1:
+                answer = Collision_Line(caller, x1, y1, x2, y2, target, precise, true);
+                test = [&](CInstance* i) { return i != caller && i->CollisionLine(x1, y1, x2, y2, precise); };
+                break;
+            case 2:
+                answer = Collision_Point(caller, x1, y1, target, precise, false);
+                test = [&](CInstance* i) { return i->CollisionPoint(x1, y1, precise); };
+                break;
+            case 3:
+                answer = Collision_Ellipse(caller, x1, y1, x2, y2, target, precise, false);
+                test = [&](CInstance* i) { return i->CollisionEllipse(x1, y1, x2, y2, precise); };
+                break;
+            case 4:
+                answer = Instance_Position(x1, y1, target);
+                test = [&](CInstance* i) { return i->CollisionPoint(x1, y1, true); };
+                break;
+            case 5: {
+                const bool empty = Place_Empty(caller, x1, y1);
+                caller->SetPosition(x1, y1);
+                bool blocked = false;
+                for (CInstance* i = m_room.activeInstances.head; i; i = i->next)
+                    blocked = blocked || (i != caller && Collision_Instance(i, caller, true));
+                caller->SetPosition(120, 120);
+                ASSERT_EQ(empty, !blocked) << "place_empty, round " << round;
+                continue;
+            }
+            default:
+                answer = Instance_Place(caller, x1, y1, target);
+                caller->SetPosition(x1, y1);
+                test = [&](CInstance* i) { return i != caller && Collision_Instance(i, caller, true); };
+                break;
+        }
+        CInstance* first = FirstInLists(m_room, target, test);
+        int qualifying = 0;
+        FirstInLists(m_room, target, [&](CInstance* i) { return test(i) && ++qualifying > 1; });
+        caller->SetPosition(120, 120);
+        ASSERT_EQ(answer, first) << "round " << round << " target " << target;
+        answered += first != nullptr;
+        several += qualifying > 1;
+    }
+    EXPECT_GT(answered, 1500);
+    EXPECT_GT(several, 300);
+    EXPECT_GT(Collision_QueryIndex().Count(), 100) << "the queries went through the index";
+}
+
+INSTANTIATE_TEST_SUITE_P(IndexOff, ScanOrder, ::testing::Values(false));
