@@ -15,6 +15,7 @@
 #include "graphics/GR_DeviceTextures.h"
 #include "io/LoadSave.h"
 #include "sprite/Background_Main.h"
+#include "sprite/PagePixels.h"
 
 namespace {
 
@@ -173,27 +174,10 @@ void CBackground::Assign(const CBackground& source) {
 
 bool CBackground::LoadBitmapFromPage() {
     if (bitmap) return true;
-    if (!pageEntry || pageEntry->sourceWidth <= 0 || pageEntry->sourceHeight <= 0) return false;
-    const TexturePageEntry entry = *pageEntry;
-    GR_DeviceTexture* page = GR_Texture_Get(entry.textureId);
-    auto* pixels = reinterpret_cast<uint32_t*>(
-        page ? GR_D3D_GetTexturePixels(page, entry.sourceX, entry.sourceY, entry.sourceWidth, entry.sourceHeight)
-             : nullptr);
-    if (!pixels) return false;
-    // The page may hold the image shrunk by a whole ratio; a ratio below 1
-    // counts as 1 rather than dividing by it.
-    int32_t ratio = std::max(1, entry.targetWidth / entry.sourceWidth);
-    int32_t w = std::max(1, entry.boundingWidth / ratio), h = std::max(1, entry.boundingHeight / ratio);
-    CBitmap32 made = CBitmap32::Solid(w, h, 0);
-    std::fill_n(made.Pixels(), size_t(w) * h, 0u);
-    int32_t left = entry.targetX / ratio, top = entry.targetY / ratio;
-    int32_t columns = std::min<int32_t>(entry.sourceWidth, w - left);
-    for (int32_t row = 0; row < entry.sourceHeight && top + row < h && columns > 0; ++row) {
-        if (top + row < 0 || left < 0) continue;
-        std::memcpy(made.Pixels() + size_t(top + row) * w + left, pixels + size_t(row) * entry.sourceWidth,
-                    size_t(columns) * 4);
-    }
-    MEM_FREE(pixels);
+    if (!pageEntry) return false;
+    int32_t ratio = 1;
+    CBitmap32 made = PageEntry_ReadFrame(*pageEntry, &ratio);
+    if (!made.IsValid()) return false;
     bitmap = new CBitmap32(made);
     pageEntry = nullptr;  // the game image's entry is no longer used
     ownsPageEntry = false;

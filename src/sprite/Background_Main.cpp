@@ -11,6 +11,7 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "io/LoadSave.h"
+#include "sprite/LocalFile.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ struct BackgroundSlot {
 
 std::vector<BackgroundSlot> g_Backgrounds;
 
-bool IsUrl(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
-
-// A local file resolves in the save area first, then among the game's own files.
-bool Resolves(const char* name) {
-    return name && !IsUrl(name) && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
-}
+bool Resolves(const char* name) { return Resource_FileResolves(name); }
 
 // Gives back the slot a failed add appended.
 void DropLastSlot(int32_t index) {

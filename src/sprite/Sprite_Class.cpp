@@ -12,6 +12,7 @@
 #include "code/LoadedImage.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/GR_DeviceTextures.h"
+#include "sprite/PagePixels.h"
 
 namespace {
 
@@ -293,9 +294,20 @@ void CSprite::Assign(const CSprite& source) {
     CreateMasksFromAlpha();
 }
 
-// Reading pixels back from a device texture is not available yet, so a copy
-// of a game-image sprite shares the image's entries.
-bool CSprite::LoadBitmapsFromPages() { return false; }
+// Frames at page resolution; all or none (a page that cannot be read leaves
+// the sprite on the image's entries).
+bool CSprite::LoadBitmapsFromPages() {
+    if (!UsesImagePageEntries() || frameCount <= 0 || pageEntries.size() < size_t(frameCount)) return false;
+    std::vector<CBitmap32> read;
+    for (int32_t i = 0; i < frameCount; ++i) {
+        const TexturePageEntry* entry = pageEntries[size_t(i)];
+        int32_t ratio = 1;
+        read.push_back(entry ? PageEntry_ReadFrame(*entry, &ratio) : CBitmap32());
+        if (!read.back().IsValid()) return false;
+    }
+    bitmaps = read;
+    return true;
+}
 
 float WrapValue(float a, float b) {
     if (!(b > 0)) return a;

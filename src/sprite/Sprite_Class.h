@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/Graphics_Bitmap32.h"
+#include "graphics/TBitmap.h"
 
 #include "graphics/Graphics_Texture.h"
 
@@ -117,6 +118,45 @@ public:
     void Assign(const CSprite& source);
     // Run-time frames from the pixels of the game image's pages.
     bool LoadBitmapsFromPages();
+
+    // --- Frames made at run time (each ends with the finishing sequence:
+    // textures, page entries, bounding box, masks) ---
+    // A PNG, JPEG or GIF file of the save area or the game's own files, cut
+    // into frames side by side. Preload is accepted, not used.
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                      int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    // Image bytes tried by signature: JPEG, GIF, then PNG decides.
+    bool LoadFromData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent,
+                      bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadPNG(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                 int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadJPEG(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                  int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadGIF(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                 int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadFromPixels(const uint32_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames,
+                        bool precise, bool transparent, bool smooth, int32_t xorigin, int32_t yorigin,
+                        bool keepAlpha);
+    void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
+    void LoadFrames(IBitmapLoader* loader, bool transparent, bool smooth);
+    // One frame of a grabbed rectangle.
+    void CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    // Appends a frame scaled to the sprite's size; false when a game-image
+    // sprite's frames cannot be read back first.
+    bool AddFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);
+    void Merge(const CSprite& source);
+    void SetAlphaFromSprite(const CSprite& source);
+    // A ".zzs" vector file of the save area or the game's own files; the
+    // sprite becomes a vector sprite when it loads.
+    bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
+    // The finishing sequence of frames made at run time.
+    void FinishFrames();
+    // The frame's pixels as red, green, blue, alpha bytes written to a PNG of
+    // the save area; false when the frame has no bitmap.
+    bool SaveFrame(int32_t frame, const char* fileName) const;
+    // Every frame side by side on an opaque black strip.
+    bool SaveStrip(const char* fileName) const;
 
     // --- Masks ---
     void LoadMasksFromChunk() const;

@@ -2,7 +2,10 @@
 // empty slot), a name per slot and the lookup from name to index.
 #include "sprite/Sprite_Main.h"
 
+#include <strings.h>
+
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +13,7 @@
 
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "sprite/LocalFile.h"
 #include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Class.h"
 
@@ -43,6 +47,41 @@ int NewSlot() {
     std::snprintf(text, sizeof text, "__newsprite%d", index);
     Name(index, text);
     return index;
+}
+
+// Gives back the slot a failed add appended, with its name.
+void DropLastSlot(int index) {
+    if (index != (int)g_Sprites.size() - 1) return;
+    SpriteSlot& slot = g_Sprites.back();
+    if (slot.name) {
+        auto found = g_SpriteNames.find(*slot.name);
+        if (found != g_SpriteNames.end() && found->second == index) g_SpriteNames.erase(found);
+    }
+    g_Sprites.pop_back();
+}
+
+// The sprite of a slot, made when the slot is empty.
+CSprite& SlotSprite(int index) {
+    SpriteSlot& slot = g_Sprites[(size_t)index];
+    if (!slot.sprite) slot.sprite = std::make_unique<CSprite>();
+    return *slot.sprite;
+}
+
+// A load clears the sprite; its index and name are set again.
+void Rename(int index) {
+    SpriteSlot& slot = g_Sprites[(size_t)index];
+    if (!slot.name) {
+        char text[32];
+        std::snprintf(text, sizeof text, "__newsprite%d", index);
+        Name(index, text);
+        return;
+    }
+    Name(index, std::string(*slot.name));
+}
+
+bool HasVectorExtension(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    return dot && strcasecmp(dot, ".zzs") == 0;
 }
 
 }  // namespace
@@ -155,4 +194,49 @@ bool Sprite_Delete(int index) {
         slot.name.reset();
     }
     return true;
+}
+
+int Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+               int32_t xorigin, int32_t yorigin) {
+    if (!Resource_FileResolves(name)) return -1;
+    int index = NewSlot();
+    CSprite& sprite = SlotSprite(index);
+    bool loaded = HasVectorExtension(name)
+                      ? sprite.LoadVectorFile(name, xorigin, yorigin)
+                      : sprite.LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xorigin,
+                                            yorigin, !removeBackground);
+    if (!loaded) {
+        DropLastSlot(index);
+        return -1;
+    }
+    Rename(index);
+    return index;
+}
+
+bool Sprite_Replace(int index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                    bool preload, int32_t xorigin, int32_t yorigin) {
+    if (index < 0 || (size_t)index >= g_Sprites.size() || !Resource_FileResolves(name)) return false;
+    bool loaded = SlotSprite(index).LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xorigin,
+                                                 yorigin, !removeBackground);
+    Rename(index);
+    return loaded;
+}
+
+int Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xorigin, int32_t yorigin) {
+    if (!Resource_FileResolves(name)) return -1;
+    int index = NewSlot();
+    if (!SlotSprite(index).LoadFromFile(name, frames, precise, true, false, preload, xorigin, yorigin, true)) {
+        DropLastSlot(index);
+        return -1;
+    }
+    Rename(index);
+    return index;
+}
+
+bool Sprite_ReplaceAlpha(int index, const char* name, int32_t frames, bool precise, bool preload, int32_t xorigin,
+                         int32_t yorigin) {
+    if (index < 0 || (size_t)index >= g_Sprites.size() || !Resource_FileResolves(name)) return false;
+    bool loaded = SlotSprite(index).LoadFromFile(name, frames, precise, true, false, preload, xorigin, yorigin, true);
+    Rename(index);
+    return loaded;
 }

@@ -1,0 +1,122 @@
+// Sprites and backgrounds made by a written game from PNG files beside it,
+// run by the real program: strips cut into frames, merges, saves, the
+// queries and the messages of the resource built-ins.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/ScriptCalls.h"
+#include "support/WrittenGame.h"
+
+namespace {
+
+using script::Call;
+using script::Do;
+using script::Set;
+
+// The size a PNG file's header gives, {-1, -1} when there is no such file.
+std::pair<int, int> PngSize(const std::filesystem::path& root, const std::string& name) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().filename() != name) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        uint8_t head[24] = {};
+        in.read(reinterpret_cast<char*>(head), sizeof head);
+        auto word = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+        return {word(16), word(20)};
+    }
+    return {-1, -1};
+}
+
+std::string Print(const std::string& tag, const std::string& sprite,
+                  const std::vector<std::string>& queries = {"sprite_get_number", "sprite_get_width",
+                                                             "sprite_get_height"}) {
+    std::vector<std::string> pushes;
+    for (const std::string& q : queries) pushes.push_back(Call(q, {sprite}));
+    return PrintLine(tag, pushes);
+}
+
+std::string AddSprite(const std::string& variable, const std::string& file, int frames) {
+    return Set(variable, "sprite_add", {"\"" + file + "\"", std::to_string(frames), "0", "0", "0", "0"});
+}
+
+WrittenGame SpriteFileGame() {
+    std::string code;
+    for (int frames : {3, 5, 0}) {
+        code += AddSprite("global.s", "strip.png", frames);
+        code += Print("strip" + std::to_string(frames), "global.s");
+    }
+    code += PrintLine("upper", {Call("sprite_add", {"\"HTTP://strip.png\"", "1", "0", "0", "0", "0"})});
+    code += PrintLine("missing", {Call("sprite_add", {"\"none.png\"", "1", "0", "0", "0", "0"})});
+    // Two 16 x 16 frames merged into a 32 x 32 sprite.
+    code += AddSprite("global.big", "big.png", 1) + AddSprite("global.small", "small.png", 2);
+    code += Do("sprite_merge", {"global.big", "global.small"});
+    code += Print("merged", "global.big");
+    code += Do("sprite_save", {"global.big", "-1", "\"negative.png\""});
+    code += Do("sprite_save", {"global.big", "2", "\"frame2.png\""});
+    code += Do("sprite_save_strip", {"global.big", "\"all.png\""});
+    // The 6-argument add makes no masks; the 7-argument replace does.
+    code += Print("precise", "global.small", {"sprite_get_precise"});
+    code += Do("sprite_replace", {"global.small", "\"small.png\"", "2", "1", "0", "0", "0"});
+    code += Print("replaced", "global.small", {"sprite_get_precise", "sprite_get_number", "sprite_get_bbox_right"});
+    code += Set("global.copy", "sprite_duplicate", {"global.big"});
+    code += Print("copy", "global.copy");
+    code += Do("sprite_delete", {"global.copy"});
+    code += Print("deleted", "global.copy", {"sprite_get_number", "sprite_exists"});
+    code += Do("sprite_assign", {"global.copy", "global.big"});
+    code += Set("global.b", "background_create_gradient", {"24", "8", "255", "16711680", "0"});
+    code += Print("gradient", "global.b", {"background_get_width", "background_get_height", "background_exists"});
+    code += Do("background_save", {"global.b", "\"gradient.png\""});
+    code += Do("background_delete", {"global.b"});
+    code += Do("background_delete", {"global.b"});
+    code += PrintLine("unsupported", {Call("sprite_add_sprite", {"0"})});
+    code += "call.i game_end 0\npopz.v\n";
+
+    WrittenGame game;
+    WrittenObject maker;
+    maker.record.name = "oMaker";
+    maker.events = {{0, 0, code}};
+    game.objects = {maker};
+    RoomRecord room;
+    room.name = "rmMake";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+TEST(SpriteFiles, AGameCutsStripsMergesSavesAndReports) {
+    GameFolder folder;
+    // Columns of distinct red, so each frame starts with its own colour.
+    folder.Write("strip.png", script::Png(96, 32, [](int x, int) { return uint32_t(x * 2) << 24 | 0xFF; }));
+    folder.Write("big.png", script::Png(32, 32, [](int, int) { return 0x00FF00FFu; }));
+    folder.Write("small.png", script::Png(32, 16, [](int x, int) { return x < 16 ? 0xFF0000FFu : 0x0000FFFFu; }));
+    std::filesystem::create_directories(folder / "save");
+    const GameFolder::Result run =
+        folder.Run(SpriteFileGame().Write(), "", "XDG_DATA_HOME='" + (folder / "save").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+
+    struct Row {
+        const char* tag;
+        std::vector<std::string> values;
+    };
+    const Row rows[] = {
+        {"strip3", {"3", "32", "32"}},  {"strip5", {"5", "19", "32"}},   {"strip0", {"1", "96", "32"}},
+        {"upper", {"-1"}},              {"missing", {"-1"}},             {"merged", {"3", "32", "32"}},
+        {"precise", {"0"}},             {"replaced", {"1", "2", "15"}},  {"copy", {"3", "32", "32"}},
+        {"deleted", {"-1", "0"}},       {"gradient", {"24", "8", "1"}},  {"unsupported", {"-1"}},
+    };
+    for (const Row& row : rows) {
+        const auto printed = PrintedRows(run.output, row.tag);
+        ASSERT_EQ(printed.size(), 1u) << row.tag << "\n" << run.output;
+        EXPECT_EQ(printed[0], row.values) << row.tag;
+    }
+    EXPECT_NE(run.output.find("Cannot assign to or from non-existing sprite"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Trying to delete non-existing background."), std::string::npos) << run.output;
+    EXPECT_EQ(PngSize(folder.Path(), "negative.png"), std::make_pair(-1, -1));
+    EXPECT_EQ(PngSize(folder.Path(), "frame2.png"), std::make_pair(32, 32));
+    EXPECT_EQ(PngSize(folder.Path(), "all.png"), std::make_pair(96, 32));
+    EXPECT_EQ(PngSize(folder.Path(), "gradient.png"), std::make_pair(24, 8));
+}
+
+}  // namespace
