@@ -11,6 +11,7 @@
 
 #include "support/WrittenGame.h"
 #include "host/gpu/image/PngEncoder.h"
+#include "support/ScriptCalls.h"
 #include "support/XServer.h"
 
 namespace {
@@ -430,3 +431,61 @@ TEST(HandlesOnX, WindowAndDeviceHandlesAreLive) {
 }
 
 }  // namespace
+
+// ---- Sprites from files beside the game ----
+
+namespace {
+
+// A 32 x 16 PNG beside the game, left half red and right half blue, added
+// as a sprite of two 16 x 16 frames and drawn: frame 1 at (40, 40), frame 0
+// at (100, 40), and a copy grabbed from the screen at (160, 40).
+std::vector<uint8_t> SpriteFromFileGame() {
+    using script::Do;
+    using script::Set;
+    ImageWriter w;
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.windowWidth = ROOM_WIDTH;
+    header.windowHeight = ROOM_HEIGHT;
+    header.lastInstanceId = 100001;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    const std::string create = Set("global.s", "sprite_add", {"\"pic.png\"", "2", "0", "0", "0", "0"}) +
+                               "push.d -1\npop.v.d global grab\npush.d 0\npop.v.d self frames\n";
+    // From the third frame on, the frame drawn the frame before is grabbed
+    // once into a sprite of its own, which is then drawn too.
+    const std::string draw = Do("draw_sprite", {"global.s", "1", "40", "40"}) +
+                             Do("draw_sprite", {"global.s", "0", "100", "40"}) +
+                             "push.v self frames\npush.d 3\nset.d.v ne\nbt nograb\n" +
+                             Set("global.grab", "sprite_create_from_screen", {"40", "40", "16", "16", "0", "0", "0", "0"}) +
+                             "nograb:\npush.v global grab\npush.d 0\nset.d.v lt\nbt nodraw\n" +
+                             Do("draw_sprite", {"global.grab", "0", "160", "40"}) + "nodraw:\n";
+    const std::vector<ScriptedObject> objects = {
+        {"oPicture", true, {{0, 0, create}, {8, 0, draw}, {3, 0, CountFramesAndEndAt("self frames", 60)}}}};
+    RoomRecord room;
+    room.name = "rmPicture";
+    room.width = ROOM_WIDTH;
+    room.height = ROOM_HEIGHT;
+    room.colour = 0;
+    room.instances = {{0, 0, 0, 100001}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room},
+                             {{"s", WRITTEN_GLOBAL}, {"grab", WRITTEN_GLOBAL}});
+}
+
+}  // namespace
+
+TEST(SpritesOnX, ASpriteAddedFromAPngBesideTheGameDrawsItsFrames) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    folder.Write("pic.png", script::Png(32, 16, [](int x, int) { return x < 16 ? 0xFF0000FFu : 0x0000FFFFu; }));
+    const RunResult run = RunOnX(folder, SpriteFromFileGame(), [](Display* display, int left, int top) {
+        // Whole frames: every pixel of each 16 x 16 square, nothing around.
+        return CountNear(display, left + 40, top + 40, 16, 16, BLUE) == 256 &&
+               CountNear(display, left + 100, top + 40, 16, 16, RED) == 256 &&
+               CountNear(display, left + 160, top + 40, 16, 16, BLUE) == 256 &&
+               CountNear(display, left + 30, top + 30, 160, 40, RED) +
+                       CountNear(display, left + 30, top + 30, 160, 40, BLUE) == 3 * 256;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.shown) << "the sprite's frames did not show";
+}
