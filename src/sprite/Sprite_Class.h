@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphics/Graphics_Bitmap32.h"
@@ -44,6 +45,9 @@ struct SpritePlacement {
     float xscale, yscale;
     float angle;
 };
+
+struct VectorData;
+struct VectorItem;
 
 class CSprite {
 public:
@@ -90,6 +94,9 @@ public:
     int32_t playbackSpeedType = 0;
     int32_t type = SPRITE_TYPE_BITMAP;
     bool fromImage = false;
+    // The items and timeline of a vector sprite (shared by nothing else; a
+    // shared pointer only so that this header needs no definition).
+    std::shared_ptr<VectorData> vector;
 
     // --- Resources ---
     // Reads one SPRT entry at its absolute offset; false (reported) when it
@@ -150,6 +157,23 @@ public:
     // A ".zzs" vector file of the save area or the game's own files; the
     // sprite becomes a vector sprite when it loads.
     bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
+    // A vector payload (the caller sets fromImage first); false, the sprite
+    // unchanged, for a null or damaged payload. entries: the game image's
+    // page entries the payload's bitmaps and gradients name.
+    bool LoadVectorData(const uint8_t* payload, uint32_t length, int32_t xorigin, int32_t yorigin,
+                        const std::vector<TexturePageEntry*>& entries);
+    // The first item of that id, null when none.
+    const VectorItem* FindVectorItem(int32_t id) const;
+
+    // --- Vector drawing (angles in degrees) ---
+    void DrawVectorFrame(int32_t frame, float originX, float originY, float x, float y, float xscale, float yscale,
+                         float angle, uint32_t colour, float alpha) const;
+    // draw_shape: ids -1 and -2 open and close a bracket of masked shapes.
+    void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour, uint32_t addColour, float alpha) const;
+    // collision_shape: whether a fill triangle of the shape holds the point.
+    bool VectorShapeContainsPoint(int32_t id, float x, float y, float angle, float xscale, float yscale, float px,
+                                  float py) const;
     // The finishing sequence of frames made at run time.
     void FinishFrames();
     // The frame's pixels as red, green, blue, alpha bytes written to a PNG of
@@ -204,6 +228,8 @@ public:
     }
 
 private:
+    // The kind-1 part of a sprite entry: page entries, then the payload.
+    bool LoadVectorPart(uint32_t entryOffset, uint64_t at);
     // The frame index reduced into 0 .. frameCount - 1; false without frames.
     bool SelectFrame(int32_t* frame) const;
     // Trims each owned entry to its frame's pixels of non-zero alpha.
