@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "support/ScriptCalls.h"
+#include "support/VectorShapes.h"
 #include "support/WrittenGame.h"
 
 namespace {
@@ -120,3 +121,71 @@ TEST(SpriteFiles, AGameCutsStripsMergesSavesAndReports) {
 }
 
 }  // namespace
+
+// ---- Vector sprites ----
+
+namespace {
+
+// A 40 x 20 pixel red rectangle (shape 1) in one frame.
+VectorPayloadRecord RedBlock() {
+    using namespace vectors;
+    return OneFrame({Shape(1, Solid(0xFFFF0000u), {Polygon(Rectangle(0, 0, 40, 20))})}, {Object(0, 1)}, 40, 20);
+}
+
+WrittenGame VectorGame() {
+    SpriteRecord vector;
+    vector.name = "sVector";
+    vector.newerLayout = true;
+    vector.type = 1;
+    vector.vectorFormat = 8;
+    vector.vectorPageEntryOffsets = {0};
+    vector.vectorPayload = WriteVectorPayload(RedBlock());
+    vector.xorigin = 5;
+    std::string code;
+    code += Print("image", "0", {"sprite_get_number", "sprite_get_width", "sprite_get_height",
+                                 "sprite_get_bbox_right", "sprite_get_bbox_bottom", "sprite_get_precise"});
+    code += AddSprite("global.z", "block.zzs", 1);
+    code += Print("file", "global.z", {"sprite_get_number", "sprite_get_width", "sprite_get_precise"});
+    // collision_shape(sprite, shape, x, y, angle, xscale, yscale, px, py)
+    code += PrintLine("inside", {Call("collision_shape", {"global.z", "1", "100", "50", "0", "1", "1", "139", "69"})});
+    code += PrintLine("outside", {Call("collision_shape", {"global.z", "1", "100", "50", "0", "1", "1", "141", "60"})});
+    code += PrintLine("turned", {Call("collision_shape", {"global.z", "1", "100", "50", "90", "1", "1", "110", "30"})});
+    code += Do("sprite_duplicate", {"global.z"});
+    code += Do("sprite_save", {"global.z", "0", "\"never.png\""});
+    code += "call.i game_end 0\npopz.v\n";
+    WrittenGame game;
+    game.sprites = {vector};
+    WrittenObject maker;
+    maker.record.name = "oVectors";
+    maker.events = {{0, 0, code}};
+    game.objects = {maker};
+    RoomRecord room;
+    room.name = "rmVectors";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+}  // namespace
+
+TEST(SpriteFiles, VectorSpritesFromTheImageAndFromAZzsFile) {
+    GameFolder folder;
+    folder.Write("block.zzs", WriteVectorPayload(RedBlock()));
+    const GameFolder::Result run = folder.Run(VectorGame().Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const std::pair<const char*, std::vector<std::string>> rows[] = {
+        {"image", {"1", "40", "20", "40", "20", "1"}},
+        {"file", {"1", "40", "0"}},
+        {"inside", {"1"}},
+        {"outside", {"0"}},
+        {"turned", {"1"}},  // turned a quarter counter-clockwise: up from (100, 50)
+    };
+    for (const auto& [tag, values] : rows) {
+        const auto printed = PrintedRows(run.output, tag);
+        ASSERT_EQ(printed.size(), 1u) << tag << "\n" << run.output;
+        EXPECT_EQ(printed[0], values) << tag;
+    }
+    EXPECT_NE(run.output.find("sprite_duplicate: not supported for vector sprites"), std::string::npos);
+    EXPECT_NE(run.output.find("sprite_save: not supported for vector sprites"), std::string::npos);
+}

@@ -12,6 +12,7 @@
 #include "support/WrittenGame.h"
 #include "host/gpu/image/PngEncoder.h"
 #include "support/ScriptCalls.h"
+#include "support/VectorShapes.h"
 #include "support/XServer.h"
 
 namespace {
@@ -488,4 +489,67 @@ TEST(SpritesOnX, ASpriteAddedFromAPngBesideTheGameDrawsItsFrames) {
     });
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.shown) << "the sprite's frames did not show";
+}
+
+// ---- Vector sprites ----
+
+namespace {
+
+// Shapes: 1 a 40 x 20 red block, 2 a 10 x 20 mask, 3 a 40 x 20 blue block.
+// Draw: the sprite's frame at (40, 100) (origin 5, 0), and with draw_shape
+// the blue block at (160, 100) clipped by the mask at the same place.
+std::vector<uint8_t> VectorSpriteGame() {
+    using namespace vectors;
+    using script::Do;
+    ImageWriter w;
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.windowWidth = ROOM_WIDTH;
+    header.windowHeight = ROOM_HEIGHT;
+    header.lastInstanceId = 100001;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    SpriteRecord sprite;
+    sprite.name = "sShapes";
+    sprite.newerLayout = true;
+    sprite.type = 1;
+    sprite.xorigin = 5;
+    sprite.vectorFormat = 7;
+    sprite.vectorPayload = WriteVectorPayload(
+        OneFrame({Shape(1, Solid(0xFFFF0000u), {Polygon(Rectangle(0, 0, 40, 20), true)}),
+                  Shape(2, Solid(0xFFFFFFFFu), {Polygon(Rectangle(0, 0, 10, 20))}),
+                  Shape(3, Solid(0xFF0000FFu), {Polygon(Rectangle(0, 0, 40, 20))})},
+                 {Object(0, 1)}, 40, 20));
+    WriteChunk_SPRT(w, {sprite}, false);
+    auto shape = [](const std::string& id, const std::string& clip) {
+        return Do("draw_shape", {"0", id, "1", clip, "160", "100", "1", "1", "0", "16777215", "0", "1"});
+    };
+    const std::string draw = Do("draw_enable_swf_aa", {"1"}) + Do("draw_sprite", {"0", "0", "40", "100"}) +
+                             shape("-1", "0") + shape("2", "5") + shape("3", "0") + shape("-2", "0");
+    const std::vector<ScriptedObject> objects = {
+        {"oShapes", true,
+         {{0, 0, "push.d 0\npop.v.d self frames\n"}, {8, 0, draw}, {3, 0, CountFramesAndEndAt("self frames", 60)}}}};
+    RoomRecord room;
+    room.name = "rmShapes";
+    room.width = ROOM_WIDTH;
+    room.height = ROOM_HEIGHT;
+    room.colour = 0;
+    room.instances = {{0, 0, 0, 100001}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
+}
+
+}  // namespace
+
+TEST(SpritesOnX, AVectorSpriteAndAMaskedShapeDraw) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    const RunResult run = RunOnX(folder, VectorSpriteGame(), [](Display* display, int left, int top) {
+        // The block's inside, whole; the masked shape only in its left 10
+        // columns.
+        return CountNear(display, left + 36, top + 101, 38, 18, RED) == 38 * 18 &&
+               CountNear(display, left + 160, top + 100, 10, 20, BLUE) == 200 &&
+               CountNear(display, left + 170, top + 96, 40, 28, BLUE) == 0;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.shown) << "the vector shapes did not show";
 }
