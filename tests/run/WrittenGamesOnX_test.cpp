@@ -437,13 +437,8 @@ TEST(HandlesOnX, WindowAndDeviceHandlesAreLive) {
 
 namespace {
 
-// A 32 x 16 PNG beside the game, left half red and right half blue, added
-// as a sprite of two 16 x 16 frames and drawn: frame 1 at (40, 40), frame 0
-// at (100, 40), and a copy grabbed from the screen at (160, 40).
-std::vector<uint8_t> SpriteFromFileGame() {
-    using script::Do;
-    using script::Set;
-    ImageWriter w;
+// A header whose window is the room's size, one room, one instance.
+void WriteWindowHeader(ImageWriter& w) {
     HeaderRecord header;
     header.bytecodeVersion = 16;
     header.windowWidth = ROOM_WIDTH;
@@ -451,6 +446,26 @@ std::vector<uint8_t> SpriteFromFileGame() {
     header.lastInstanceId = 100001;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
+}
+
+RoomRecord WindowRoom(const char* name) {
+    RoomRecord room;
+    room.name = name;
+    room.width = ROOM_WIDTH;
+    room.height = ROOM_HEIGHT;
+    room.colour = 0;
+    room.instances = {{0, 0, 0, 100001}};
+    return room;
+}
+
+// A 32 x 16 PNG beside the game, left half red and right half blue, added
+// as a sprite of two 16 x 16 frames and drawn: frame 1 at (40, 40), frame 0
+// at (100, 40), and a copy grabbed from the screen at (160, 40).
+std::vector<uint8_t> SpriteFromFileGame() {
+    using script::Do;
+    using script::Set;
+    ImageWriter w;
+    WriteWindowHeader(w);
     const std::string create = Set("global.s", "sprite_add", {"\"pic.png\"", "2", "0", "0", "0", "0"}) +
                                "push.d -1\npop.v.d global grab\npush.d 0\npop.v.d self frames\n";
     // From the third frame on, the frame drawn the frame before is grabbed
@@ -463,13 +478,8 @@ std::vector<uint8_t> SpriteFromFileGame() {
                              Do("draw_sprite", {"global.grab", "0", "160", "40"}) + "nodraw:\n";
     const std::vector<ScriptedObject> objects = {
         {"oPicture", true, {{0, 0, create}, {8, 0, draw}, {3, 0, CountFramesAndEndAt("self frames", 60)}}}};
-    RoomRecord room;
-    room.name = "rmPicture";
-    room.width = ROOM_WIDTH;
-    room.height = ROOM_HEIGHT;
-    room.colour = 0;
-    room.instances = {{0, 0, 0, 100001}};
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room},
+    const RoomRecord room = WindowRoom("rmPicture");
+    return FinishWrittenGame(w, 16, objects, {room},
                              {{"s", WRITTEN_GLOBAL}, {"grab", WRITTEN_GLOBAL}});
 }
 
@@ -502,13 +512,7 @@ std::vector<uint8_t> VectorSpriteGame() {
     using namespace vectors;
     using script::Do;
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.windowWidth = ROOM_WIDTH;
-    header.windowHeight = ROOM_HEIGHT;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
+    WriteWindowHeader(w);
     SpriteRecord sprite;
     sprite.name = "sShapes";
     sprite.newerLayout = true;
@@ -529,13 +533,8 @@ std::vector<uint8_t> VectorSpriteGame() {
     const std::vector<ScriptedObject> objects = {
         {"oShapes", true,
          {{0, 0, "push.d 0\npop.v.d self frames\n"}, {8, 0, draw}, {3, 0, CountFramesAndEndAt("self frames", 60)}}}};
-    RoomRecord room;
-    room.name = "rmShapes";
-    room.width = ROOM_WIDTH;
-    room.height = ROOM_HEIGHT;
-    room.colour = 0;
-    room.instances = {{0, 0, 0, 100001}};
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
+    const RoomRecord room = WindowRoom("rmShapes");
+    return FinishWrittenGame(w, 16, objects, {room}, {});
 }
 
 }  // namespace
