@@ -15,6 +15,7 @@
 #include "graphics/GR_DeviceTextures.h"
 #include "io/LoadSave.h"
 #include "sprite/Background_Main.h"
+#include "sprite/LocalFile.h"
 #include "sprite/PagePixels.h"
 
 namespace {
@@ -24,11 +25,6 @@ constexpr uint32_t kTileSetHeader = 64;       // the version-2 fields up to the 
 constexpr uint32_t kPageEntrySize = 22;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr uint32_t kRedScriptColour = 0x0000FF;  // ARGB 0xFFFF0000
-
-bool HasSignature(const uint8_t* bytes, uint32_t size, std::initializer_list<uint8_t> signature) {
-    if (size < signature.size()) return false;
-    return std::equal(signature.begin(), signature.end(), bytes);
-}
 
 }  // namespace
 
@@ -272,11 +268,11 @@ bool CBackground::LoadFromFile(const char* path, bool removeBackground, bool smo
 bool CBackground::LoadFromData(const char* name, const uint8_t* bytes, uint32_t size, bool removeBackground,
                                bool smoothFlag, bool preloadFlag, bool keepAlpha) {
     bool loaded = false;
-    if (HasSignature(bytes, size, {0xFF, 0xD8, 0xFF}))
+    if (Image_HasSignature(bytes, size, {0xFF, 0xD8, 0xFF}))
         loaded = LoadJPEG(bytes, size, removeBackground, smoothFlag, preloadFlag, keepAlpha);
-    if (!loaded && HasSignature(bytes, size, {0x47, 0x49, 0x46, 0x38}))
+    if (!loaded && Image_HasSignature(bytes, size, {0x47, 0x49, 0x46, 0x38}))
         loaded = LoadGIF(bytes, size, removeBackground, smoothFlag, preloadFlag, keepAlpha);
-    if (!loaded && HasSignature(bytes, size, {0x89, 0x50, 0x4E, 0x47}))
+    if (!loaded && Image_HasSignature(bytes, size, {0x89, 0x50, 0x4E, 0x47}))
         loaded = LoadPNG(bytes, size, removeBackground, smoothFlag, preloadFlag, keepAlpha);
     if (!loaded) g_ReleaseConsole->Output("Failed to decode background data in %s\n", name ? name : "");
     return loaded;

@@ -13,13 +13,10 @@
 #include "graphics/GR_ReadBack.h"
 #include "graphics/Graphics_Image.h"
 #include "io/LoadSave.h"
+#include "sprite/LocalFile.h"
 #include "sprite/Sprite_Class.h"
 
 namespace {
-
-bool HasSignature(const uint8_t* bytes, uint32_t size, std::initializer_list<uint8_t> signature) {
-    return size >= signature.size() && std::equal(signature.begin(), signature.end(), bytes);
-}
 
 // The frame bitmap of an image: its own pixels with their alpha, or made
 // opaque first; background removal and smoothing follow the flags.
@@ -52,10 +49,10 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool preciseFlag, b
 
 bool CSprite::LoadFromData(const uint8_t* bytes, uint32_t size, int32_t frames, bool preciseFlag,
                            bool transparentFlag, bool smoothFlag, int32_t x, int32_t y, bool keepAlpha) {
-    if (HasSignature(bytes, size, {0xFF, 0xD8, 0xFF}) &&
+    if (Image_HasSignature(bytes, size, {0xFF, 0xD8, 0xFF}) &&
         LoadJPEG(bytes, size, frames, preciseFlag, transparentFlag, smoothFlag, x, y, keepAlpha))
         return true;
-    if (HasSignature(bytes, size, {0x47, 0x49, 0x46, 0x38}) &&
+    if (Image_HasSignature(bytes, size, {0x47, 0x49, 0x46, 0x38}) &&
         LoadGIF(bytes, size, frames, preciseFlag, transparentFlag, smoothFlag, x, y, keepAlpha))
         return true;
     return LoadPNG(bytes, size, frames, preciseFlag, transparentFlag, smoothFlag, x, y, keepAlpha);

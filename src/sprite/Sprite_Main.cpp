@@ -5,13 +5,16 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/Console.h"
 #include "base/ImageReader.h"
+#include "sprite/ImageRequest.h"
 #include "code/LoadedImage.h"
 #include "sprite/LocalFile.h"
 #include "sprite/SpriteHooks.h"
@@ -77,6 +80,46 @@ void Rename(int index) {
         return;
     }
     Name(index, std::string(*slot.name));
+}
+
+// What a sprite fetched from a URL is made with once its bytes arrive.
+struct ImageRequest {
+    int32_t index, frames, xorigin, yorigin;
+    uint32_t flags;  // bit 0 precise, 1 remove background, 2 smooth, 3 preload
+};
+constexpr uint32_t kPrecise = 1, kRemoveBackground = 2, kSmooth = 4, kPreload = 8;
+
+// The image-loaded event's map; the bytes become the sprite's frames when
+// the answer was 200 with a body and the slot still holds the sprite.
+int32_t Sprite_AsyncLoaded(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map) {
+    const auto* r = static_cast<const ImageRequest*>(userData);
+    int32_t received = 0;
+    *map = ImageRequest_ResultMap(request, r->index, &received);
+    CSprite* sprite = Sprite_Data(r->index);
+    if (request->http_status != 200 || received <= 0 || !sprite) return IMAGE_LOADED_SUBTYPE;
+    const bool precise = r->flags & kPrecise, remove = r->flags & kRemoveBackground, smooth = r->flags & kSmooth;
+    using Method = bool (CSprite::*)(const uint8_t*, uint32_t, int32_t, bool, bool, bool, int32_t, int32_t, bool);
+    auto with = [&](Method method) {
+        return std::function<bool(const uint8_t*, uint32_t)>([=](const uint8_t* bytes, uint32_t size) {
+            return (sprite->*method)(bytes, size, r->frames, precise, remove, smooth, r->xorigin, r->yorigin, !remove);
+        });
+    };
+    ImageRequest_Decode(request, received, with(&CSprite::LoadJPEG), with(&CSprite::LoadGIF), with(&CSprite::LoadPNG));
+    Rename(r->index);
+    return IMAGE_LOADED_SUBTYPE;
+}
+
+void Sprite_AsyncCleanup(HTTP_REQ_CONTEXT* request) {
+    delete static_cast<ImageRequest*>(request->user_data);
+    request->user_data = nullptr;
+}
+
+void RequestImage(int index, const char* url, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                  bool preload, int32_t xorigin, int32_t yorigin) {
+    const uint32_t flags = (precise ? kPrecise : 0) | (removeBackground ? kRemoveBackground : 0) |
+                           (smooth ? kSmooth : 0) | (preload ? kPreload : 0);
+    g_HttpErrorLogging = true;
+    HttpGet(url, 0, Sprite_AsyncLoaded, Sprite_AsyncCleanup, new ImageRequest{index, frames, xorigin, yorigin, flags});
 }
 
 bool HasVectorExtension(const char* name) {
@@ -198,6 +241,12 @@ bool Sprite_Delete(int index) {
 
 int Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
                int32_t xorigin, int32_t yorigin) {
+    if (Resource_IsUrl(name)) {
+        // The sprite stays empty until the bytes arrive.
+        const int index = NewSlot();
+        RequestImage(index, name, frames, precise, removeBackground, smooth, preload, xorigin, yorigin);
+        return index;
+    }
     if (!Resource_FileResolves(name)) return -1;
     int index = NewSlot();
     CSprite& sprite = SlotSprite(index);
@@ -215,7 +264,13 @@ int Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackgr
 
 bool Sprite_Replace(int index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
                     bool preload, int32_t xorigin, int32_t yorigin) {
-    if (index < 0 || (size_t)index >= g_Sprites.size() || !Resource_FileResolves(name)) return false;
+    if (index < 0 || (size_t)index >= g_Sprites.size()) return false;
+    if (Resource_IsUrl(name)) {
+        SlotSprite(index);
+        RequestImage(index, name, frames, precise, removeBackground, smooth, preload, xorigin, yorigin);
+        return false;
+    }
+    if (!Resource_FileResolves(name)) return false;
     bool loaded = SlotSprite(index).LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xorigin,
                                                  yorigin, !removeBackground);
     Rename(index);

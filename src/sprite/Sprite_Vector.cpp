@@ -387,9 +387,9 @@ bool ReadTimeline(VectorReader& in, size_t itemCount, VectorTimeline& timeline, 
             o.clipDepth = in.I32();
             ReadChannels(in, o.multiply);
             ReadChannels(in, o.add);
-            // The fringe's outer vertices end transparent: blue 0, then the
-            // green, red and alpha adds (its multiplier has alpha 0).
-            o.fringeAdd[0] = 0, o.fringeAdd[1] = o.add[1], o.fringeAdd[2] = o.add[2], o.fringeAdd[3] = o.add[3];
+            // The fringe's outer vertices end transparent: the add colour
+            // with alpha 0 (their multiplied alpha is 0 already).
+            o.fringeAdd[0] = o.add[0], o.fringeAdd[1] = o.add[1], o.fringeAdd[2] = o.add[2], o.fringeAdd[3] = 0;
             for (float& b : o.bounds) b = in.F32() * VECTOR_UNIT_SCALE;
             ReadMatrix(in, o.matrix);
         }

@@ -3,8 +3,15 @@
 // queries and the messages of the resource built-ins.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "support/ScriptCalls.h"
 #include "support/VectorShapes.h"
@@ -188,4 +195,114 @@ TEST(SpriteFiles, VectorSpritesFromTheImageAndFromAZzsFile) {
     }
     EXPECT_NE(run.output.find("sprite_duplicate: not supported for vector sprites"), std::string::npos);
     EXPECT_NE(run.output.find("sprite_save: not supported for vector sprites"), std::string::npos);
+}
+
+// ---- Sprites from URLs ----
+
+namespace {
+
+// An HTTP server on 127.0.0.1 for one test: "/pic.png" answers 200 with the
+// picture, anything else 404 with a short body.
+class LocalHttpServer {
+public:
+    explicit LocalHttpServer(std::vector<uint8_t> picture) : picture_(std::move(picture)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        listen(listener_, 8);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LocalHttpServer() {
+        stop_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    int Port() const { return port_; }
+    int Requests() const { return requests_; }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char chunk[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = recv(client, chunk, sizeof chunk, 0);
+                if (n <= 0) break;
+                request.append(chunk, size_t(n));
+            }
+            ++requests_;
+            const bool found = request.rfind("GET /pic.png ", 0) == 0;
+            const std::string body = found ? std::string(picture_.begin(), picture_.end()) : "no such picture";
+            const std::string answer = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                                       "\r\nContent-Length: " + std::to_string(body.size()) +
+                                       "\r\nConnection: close\r\n\r\n" + body;
+            send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+    std::vector<uint8_t> picture_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+// Adds a sprite from each URL at creation (printing the index and frame
+// count at once), then prints each image-loaded event's map with the
+// sprite's frames and width, and ends after both.
+WrittenGame UrlGame(const std::string& base) {
+    auto key = [](const char* name) { return Call("ds_map_find_value", {"self.async_load", std::string("\"") + name + "\""}); };
+    std::string create = Set("global.a", "sprite_add", {"\"" + base + "/pic.png\"", "2", "0", "0", "0", "0"});
+    create += Set("global.b", "sprite_add", {"\"" + base + "/none.png\"", "1", "0", "0", "0", "0"});
+    create += Print("at_once", "global.a", {"sprite_get_number"});
+    create += "push.d 0\npop.v.d global events\npush.d 0\npop.v.d self steps\n";
+    std::string loaded = PrintLine("loaded", {key("id"), key("http_status"), key("status")});
+    loaded += PrintLine("sprite", {Call("sprite_get_number", {key("id")}), Call("sprite_get_width", {key("id")})});
+    loaded += "push.v global events\npush.d 1\nadd.d.v\npop.v.v global events\n"
+              "push.v global events\npush.d 2\nset.d.v ge\nbf waiting\ncall.i game_end 0\npopz.v\nwaiting:\n";
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject waiter;
+    waiter.record.name = "oWaiter";
+    // Other event 60: an image loaded; the step ends a run that waits too long.
+    waiter.events = {{0, 0, create}, {7, 60, loaded}, {3, 0, CountStepsAndEndAt(3000)}};
+    game.objects = {waiter};
+    RoomRecord room;
+    room.name = "rmWait";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+}  // namespace
+
+TEST(SpriteFiles, URLsDeliverTheirMapsAndA404LeavesTheSpriteEmpty) {
+    LocalHttpServer server(script::Png(32, 16, [](int x, int) { return x < 16 ? 0xFF0000FFu : 0x0000FFFFu; }));
+    GameFolder folder;
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    const GameFolder::Result run = folder.Run(UrlGame(base).Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "at_once"), (std::vector<std::vector<std::string>>{{"0"}})) << run.output;
+    auto loaded = PrintedRows(run.output, "loaded");
+    auto sprites = PrintedRows(run.output, "sprite");
+    ASSERT_EQ(loaded.size(), 2u) << run.output;
+    ASSERT_EQ(sprites.size(), 2u) << run.output;
+    // In either order: the picture gives two 16-pixel frames, the 404 a map
+    // with its status and a body (status 0) and an empty sprite.
+    if (loaded[0][1] != "200") std::swap(loaded[0], loaded[1]), std::swap(sprites[0], sprites[1]);
+    EXPECT_EQ(loaded[0], (std::vector<std::string>{"0", "200", "0"}));
+    EXPECT_EQ(sprites[0], (std::vector<std::string>{"2", "16"}));
+    EXPECT_EQ(loaded[1], (std::vector<std::string>{"1", "404", "0"}));
+    EXPECT_EQ(sprites[1], (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(server.Requests(), 2);
 }

@@ -12,9 +12,10 @@
 
 namespace script {
 
-// An argument: a number ("12"), a string ("\"name.png\"") or a variable
-// ("global.s", "self.x").
+// An argument: a number ("12"), a string ("\"name.png\""), a variable
+// ("global.s", "self.x") or code that leaves one value (a Call).
 inline std::string Push(const std::string& value) {
+    if (value.find('\n') != std::string::npos) return value;
     if (!value.empty() && value[0] == '"') return "push.s " + value + "\nconv.s.v\n";
     const size_t dot = value.find('.');
     if (dot != std::string::npos && !std::isdigit((unsigned char)value[0]) && value[0] != '-')
