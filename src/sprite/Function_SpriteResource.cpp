@@ -276,7 +276,8 @@ void F_SpriteDuplicate(RValue& result, CInstance*, CInstance*, int, RValue* args
     const CSprite* sprite = SpriteArg(args);
     if (!sprite) return SetReal(result, -1);
     if (sprite->type == SPRITE_TYPE_VECTOR) return Error("sprite_duplicate: not supported for vector sprites");
-    if (sprite->type == SPRITE_TYPE_SKELETON) return Error("sprite_duplicate: not supported for skeleton based sprites");
+    if (sprite->type == SPRITE_TYPE_SKELETON)
+        return Error("sprite_duplicate: not supported for skeleton based sprites");
     SetReal(result, Sprite_Duplicate(ZZGetInt32(args, 0)));
 }
 

@@ -341,7 +341,8 @@ bool ReadItems(VectorReader& in, int32_t version, const uint8_t* tables, uint32_
             for (VectorSubshape& subshape : item.subshapes)
                 for (auto& fill : subshape.fills) {
                     if (!fill) continue;
-                    if (fill->kind == VECTOR_FILL_BITMAP) fill->bitmapItemIndex = EarlierItemOf(items, i, fill->bitmapId);
+                    if (fill->kind == VECTOR_FILL_BITMAP)
+                        fill->bitmapItemIndex = EarlierItemOf(items, i, fill->bitmapId);
                     if (fill->kind == VECTOR_FILL_GRADIENT) CreateGradientTexture(*fill);
                 }
         } else if (item.kind == VECTOR_ITEM_BITMAP) {

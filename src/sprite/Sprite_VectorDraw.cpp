@@ -423,7 +423,8 @@ void InsideMasks(int masks, const SavedStates& saved) {
 struct SavedAddress {
     uint32_t u, v;
     SavedAddress()
-        : u(RenderStateManager::GetSamplerState(0, SS_ADDRESSU)), v(RenderStateManager::GetSamplerState(0, SS_ADDRESSV)) {}
+        : u(RenderStateManager::GetSamplerState(0, SS_ADDRESSU)),
+          v(RenderStateManager::GetSamplerState(0, SS_ADDRESSV)) {}
     ~SavedAddress() {
         RenderStateManager::SetSamplerState(0, SS_ADDRESSU, u);
         RenderStateManager::SetSamplerState(0, SS_ADDRESSV, v);

@@ -260,7 +260,9 @@ private:
 // count at once), then prints each image-loaded event's map with the
 // sprite's frames and width, and ends after both.
 WrittenGame UrlGame(const std::string& base) {
-    auto key = [](const char* name) { return Call("ds_map_find_value", {"self.async_load", std::string("\"") + name + "\""}); };
+    auto key = [](const char* name) {
+        return Call("ds_map_find_value", {"self.async_load", std::string("\"") + name + "\""});
+    };
     std::string create = Set("global.a", "sprite_add", {"\"" + base + "/pic.png\"", "2", "0", "0", "0", "0"});
     create += Set("global.b", "sprite_add", {"\"" + base + "/none.png\"", "1", "0", "0", "0", "0"});
     create += Print("at_once", "global.a", {"sprite_get_number"});

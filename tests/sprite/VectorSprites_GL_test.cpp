@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "base/Geometry.h"
@@ -254,7 +255,13 @@ TEST_F(VectorSprites, TenThousandMutatedPayloadsAreRefusedOrReadAndDrawn) {
             case 0: bytes[at] ^= uint8_t(1u << (random() % 8)); break;
             case 1: bytes[at] = uint8_t(random()); break;
             case 2: bytes.resize(at); break;
-            default: bytes[at & ~size_t(3)] = 0xFF, bytes[(at & ~size_t(3)) + 3 < bytes.size() ? (at & ~size_t(3)) + 3 : at] = 0x7F; break;
+            default: {
+                // A word (a count, length or index) made huge.
+                const size_t word = at & ~size_t(3);
+                const uint32_t huge = 0x7FFFFF00u | (random() & 0xFF);
+                if (word + 4 <= bytes.size()) std::memcpy(&bytes[word], &huge, 4);
+                break;
+            }
             }
             if (bytes.empty()) break;
         }
@@ -395,7 +402,8 @@ TEST_F(VectorSprites, CollisionShapeAgreesWithPointInTriangle) {
             bool expected = false, nearEdge = false;
             for (int t = 0; t < 6; ++t) {
                 float p[6];
-                for (int k = 0; k < 3; ++k) place(corners[t * 6 + k * 2], corners[t * 6 + k * 2 + 1], &p[2 * k], &p[2 * k + 1]);
+                for (int k = 0; k < 3; ++k)
+                    place(corners[t * 6 + k * 2], corners[t * 6 + k * 2 + 1], &p[2 * k], &p[2 * k + 1]);
                 expected |= PointInTriangle(qx, qy, p[0], p[1], p[2], p[3], p[4], p[5]);
                 for (int k = 0; k < 3; ++k) {
                     const float ex = p[(2 * k + 2) % 6] - p[2 * k], ey = p[(2 * k + 3) % 6] - p[2 * k + 1];
