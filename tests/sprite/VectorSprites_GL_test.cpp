@@ -325,6 +325,43 @@ TEST_F(VectorSprites, ALinearGradientFillMatchesItsStopsAcrossTheShape) {
         }
 }
 
+TEST_F(VectorSprites, BitmapFillsOfDirectAndColourMappedPixelsMapTheirTexels) {
+    // A 2 x 2 bitmap (red, green / blue, white) over a 32 x 32 square, one
+    // texel to 16 pixels: each quarter shows one texel at its centre.
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    struct Case {
+        uint32_t format;
+        std::vector<uint8_t> image, table;
+    };
+    for (const Case& c : {Case{6, rgba, {}}, Case{5, {0, 1, 0, 0, 2, 3, 0, 0}, rgba}}) {
+        VectorItemRecord bitmap;
+        bitmap.kind = 2;
+        bitmap.id = 8;
+        bitmap.format = c.format;
+        bitmap.width = bitmap.height = 2;
+        bitmap.image = c.image;
+        bitmap.table = c.table;
+        VectorFillRecord fill;
+        fill.kind = 3;
+        fill.bitmapKind = 1;
+        fill.bitmapId = 8;
+        fill.matrix[0] = fill.matrix[4] = 1.0f / (16 * kUnits);
+        VectorPayloadRecord record =
+            OneFrame({bitmap, Shape(1, fill, {Polygon(Rectangle(0, 0, 32, 32))})}, {Object(1, 1)}, 32, 32);
+        record.version = 7;
+        CSprite sprite;
+        ASSERT_TRUE(Load(sprite, record)) << c.format;
+        s_device->Clear(gpu::kClearTarget, 0xFF000000u, 1.0f, 0);
+        sprite.SpriteDraw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+        const std::vector<uint32_t> px = Pixels();
+        EXPECT_EQ(At(px, 8, 8), 0xFF0000u) << c.format;
+        EXPECT_EQ(At(px, 24, 8), 0x00FF00u) << c.format;
+        EXPECT_EQ(At(px, 8, 24), 0x0000FFu) << c.format;
+        EXPECT_EQ(At(px, 24, 24), 0xFFFFFFu) << c.format;
+        EXPECT_EQ(At(px, 40, 8), 0u) << c.format;
+    }
+}
+
 TEST_F(VectorSprites, FringesFadeOutsideTheEdgesOnlyWithAntiAliasing) {
     ASSERT_TRUE(Load(m_sprite, OneFrame({Shape(1, Solid(0xFFFFFFFFu), {Polygon(Rectangle(20, 20, 44, 44), true)})},
                                         {Object(0, 1)}, 64, 64)));
