@@ -256,21 +256,27 @@ private:
     std::thread thread_;
 };
 
-// Adds a sprite from each URL at creation (printing the index and frame
-// count at once), then prints each image-loaded event's map with the
-// sprite's frames and width, and ends after both.
+// Adds a sprite from each URL and a background from the picture's at
+// creation (printing the first sprite's frame count at once), then prints
+// each image-loaded event's map with the sprite's frames and width, and the
+// background's size after the third event, where it ends.
 WrittenGame UrlGame(const std::string& base) {
     auto key = [](const char* name) {
         return Call("ds_map_find_value", {"self.async_load", std::string("\"") + name + "\""});
     };
     std::string create = Set("global.a", "sprite_add", {"\"" + base + "/pic.png\"", "2", "0", "0", "0", "0"});
     create += Set("global.b", "sprite_add", {"\"" + base + "/none.png\"", "1", "0", "0", "0", "0"});
+    create += Set("global.bg", "background_add", {"\"" + base + "/pic.png\"", "0", "0"});
     create += Print("at_once", "global.a", {"sprite_get_number"});
     create += "push.d 0\npop.v.d global events\npush.d 0\npop.v.d self steps\n";
     std::string loaded = PrintLine("loaded", {key("id"), key("http_status"), key("status")});
     loaded += PrintLine("sprite", {Call("sprite_get_number", {key("id")}), Call("sprite_get_width", {key("id")})});
     loaded += "push.v global events\npush.d 1\nadd.d.v\npop.v.v global events\n"
-              "push.v global events\npush.d 2\nset.d.v ge\nbf waiting\ncall.i game_end 0\npopz.v\nwaiting:\n";
+              "push.v global events\npush.d 3\nset.d.v ge\nbf waiting\n" +
+              PrintLine("at_end", {Call("sprite_get_number", {"global.a"}), Call("sprite_get_width", {"global.a"}),
+                                   Call("background_get_width", {"global.bg"}),
+                                   Call("background_get_height", {"global.bg"})}) +
+              "call.i game_end 0\npopz.v\nwaiting:\n";
     WrittenGame game;
     game.builtinVariables = {"async_load"};
     WrittenObject waiter;
@@ -295,16 +301,26 @@ TEST(SpriteFiles, URLsDeliverTheirMapsAndA404LeavesTheSpriteEmpty) {
     const GameFolder::Result run = folder.Run(UrlGame(base).Write());
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
     EXPECT_EQ(PrintedRows(run.output, "at_once"), (std::vector<std::vector<std::string>>{{"0"}})) << run.output;
-    auto loaded = PrintedRows(run.output, "loaded");
-    auto sprites = PrintedRows(run.output, "sprite");
-    ASSERT_EQ(loaded.size(), 2u) << run.output;
-    ASSERT_EQ(sprites.size(), 2u) << run.output;
-    // In either order: the picture gives two 16-pixel frames, the 404 a map
-    // with its status and a body (status 0) and an empty sprite.
-    if (loaded[0][1] != "200") std::swap(loaded[0], loaded[1]), std::swap(sprites[0], sprites[1]);
-    EXPECT_EQ(loaded[0], (std::vector<std::string>{"0", "200", "0"}));
-    EXPECT_EQ(sprites[0], (std::vector<std::string>{"2", "16"}));
-    EXPECT_EQ(loaded[1], (std::vector<std::string>{"1", "404", "0"}));
-    EXPECT_EQ(sprites[1], (std::vector<std::string>{"0", "1"}));
-    EXPECT_EQ(server.Requests(), 2);
+    // Three events in any order: the picture for the sprite and for the
+    // background (both id 0), and the 404, whose map still comes with its
+    // status and a body (status 0), its sprite left empty.
+    const auto loaded = PrintedRows(run.output, "loaded");
+    const auto sprites = PrintedRows(run.output, "sprite");
+    ASSERT_EQ(loaded.size(), 3u) << run.output;
+    ASSERT_EQ(sprites.size(), 3u) << run.output;
+    int found = 0, notFound = 0;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        if (loaded[i][1] == "404") {
+            ++notFound;
+            EXPECT_EQ(loaded[i], (std::vector<std::string>{"1", "404", "0"}));
+            EXPECT_EQ(sprites[i], (std::vector<std::string>{"0", "1"}));
+        } else {
+            ++found;
+            EXPECT_EQ(loaded[i], (std::vector<std::string>{"0", "200", "0"}));
+        }
+    }
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(notFound, 1);
+    EXPECT_EQ(PrintedRows(run.output, "at_end"), (std::vector<std::vector<std::string>>{{"2", "16", "32", "16"}}));
+    EXPECT_EQ(server.Requests(), 3);
 }
