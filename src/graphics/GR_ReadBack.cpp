@@ -9,6 +9,7 @@
 #include "graphics/GR_Device.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
+#include "graphics/Transform2D.h"
 #include "graphics/TBitmap.h"
 #include "graphics/VertexBatch.h"
 #include "host/gpu/image/PngEncoder.h"
@@ -249,6 +250,33 @@ TBitmap* GR_Surface_GrabBitmap(int32_t surfaceId, int x, int y, int width, int h
     return bitmap;
 }
 
+TBitmap* GR_GrabScreenBitmap(int x, int y, int width, int height) {
+    const int areaWidth = g_Transform2D.visibleRight - g_Transform2D.visibleLeft;
+    const int areaHeight = g_Transform2D.visibleBottom - g_Transform2D.visibleTop;
+    x = std::max(x, 0), y = std::max(y, 0);
+    if (x + width > areaWidth) width = areaWidth - x;
+    if (y + height > areaHeight) height = areaHeight - y;
+    if (width <= 0 || height <= 0) return nullptr;
+    TBitmap* bitmap = TBitmap_Create();
+    bitmap->SetFormat(BITMAP_FORMAT_32);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    int readWidth = width, readHeight = height;
+    uint8_t* pixels = GR_D3D_GetBackBufferPixels(areaWidth, areaHeight, x, y, &readWidth, &readHeight);
+    if (pixels) {
+        uint8_t* row0 = nullptr;
+        int32_t stride = 0;
+        bitmap->Lock(0, &row0, &stride);
+        // The read may come back smaller than asked; the rest stays as made.
+        for (int row = 0; row < std::min(readHeight, height); ++row)
+            std::memcpy(row0 + ptrdiff_t(stride) * row, pixels + size_t(row) * readWidth * 4,
+                        size_t(std::min(readWidth, width)) * 4);
+        bitmap->Unlock();
+        MEM_FREE(pixels);
+    }
+    return bitmap;
+}
+
 void Image_SwapRedBlue(uint8_t* pixels, int width, int height) {
     if (!pixels || width <= 0 || height <= 0) return;
     for (size_t i = 0, count = size_t(width) * height; i < count; ++i) std::swap(pixels[i * 4], pixels[i * 4 + 2]);
@@ -287,4 +315,12 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int 
         return false;
     }
     return LoadSave_WriteSaveFile(fileName, file.data(), int(file.size()));
+}
+
+bool Image_SavePixelsPng(const char* fileName, const uint32_t* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 4);
+    std::memcpy(bytes.data(), pixels, bytes.size());
+    Image_SwapRedBlue(bytes.data(), width, height);
+    return write_png_file(fileName, bytes.data(), width, height);
 }

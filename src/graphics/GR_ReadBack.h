@@ -27,6 +27,10 @@ void GR_D3D_CopySurfaceRect(GR_DeviceTexture* destination, int x, int y, GR_Devi
 // The rectangle of a surface as a new 32-bit bitmap; outside the surface the
 // pixels are zero. Null for an unknown surface.
 TBitmap* GR_Surface_GrabBitmap(int32_t surfaceId, int x, int y, int width, int height);
+// A rectangle of what is drawn (the visible area) as a new 32-bit bitmap;
+// a start left of or above the area moves to 0 keeping the size. Null when
+// nothing of it lies inside.
+TBitmap* GR_GrabScreenBitmap(int x, int y, int width, int height);
 
 // Exchanges the first and third byte of every pixel (device order to PNG
 // order and back).
@@ -36,3 +40,5 @@ void Image_SetOpaque(uint8_t* pixels, int width, int height);
 // Writes red, green, blue, alpha pixels as a PNG file of the save area;
 // false when nothing was written.
 bool write_png_file(const char* fileName, const uint8_t* pixels, int width, int height);
+// The same for 0xAARRGGBB words (a CBitmap32's pixels).
+bool Image_SavePixelsPng(const char* fileName, const uint32_t* pixels, int width, int height);

@@ -80,3 +80,15 @@ void Async_FreePending();
 // The maps of asynchronous results: ds_maps made and destroyed under DsMutex.
 int32_t AsyncMap_Create();
 void AsyncMap_Destroy(int32_t map);
+
+// HTTP GET on a worker thread (at most eight run; more wait their turn):
+// the record enters the pending list at once and is finished by the reaper,
+// its buffer holding the body and http_status the answer's status (200 when
+// none came). True when the transfer started now.
+bool HttpGet(const char* url, int32_t unused, HTTP_COMPLETION_ROUTINE completion, HTTP_CLEANUP_ROUTINE cleanup,
+             void* userData);
+// Once a step, before the pending list is walked: finished transfers hand
+// their results to their records, and waiting ones start.
+void ReapHttpThreads();
+// Set by the callers that want transfer failures printed ("HttpError:").
+extern bool g_HttpErrorLogging;

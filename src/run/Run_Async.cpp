@@ -21,6 +21,7 @@ void Deliver(int32_t subtype, int32_t map) {
 }  // namespace
 
 void HandleAsyncEvents() {
+    ReapHttpThreads();
     // The lock is held through the events it raises (it is re-entrant), so
     // workers wait while scripts use maps.
     DsMutexLock lock;

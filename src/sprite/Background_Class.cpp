@@ -15,6 +15,8 @@
 #include "graphics/GR_DeviceTextures.h"
 #include "io/LoadSave.h"
 #include "sprite/Background_Main.h"
+#include "sprite/LocalFile.h"
+#include "sprite/PagePixels.h"
 
 namespace {
 
@@ -23,11 +25,6 @@ constexpr uint32_t kTileSetHeader = 64;       // the version-2 fields up to the 
 constexpr uint32_t kPageEntrySize = 22;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 constexpr uint32_t kRedScriptColour = 0x0000FF;  // ARGB 0xFFFF0000
-
-bool HasSignature(const uint8_t* bytes, uint32_t size, std::initializer_list<uint8_t> signature) {
-    if (size < signature.size()) return false;
-    return std::equal(signature.begin(), signature.end(), bytes);
-}
 
 }  // namespace
 
@@ -173,27 +170,10 @@ void CBackground::Assign(const CBackground& source) {
 
 bool CBackground::LoadBitmapFromPage() {
     if (bitmap) return true;
-    if (!pageEntry || pageEntry->sourceWidth <= 0 || pageEntry->sourceHeight <= 0) return false;
-    const TexturePageEntry entry = *pageEntry;
-    GR_DeviceTexture* page = GR_Texture_Get(entry.textureId);
-    auto* pixels = reinterpret_cast<uint32_t*>(
-        page ? GR_D3D_GetTexturePixels(page, entry.sourceX, entry.sourceY, entry.sourceWidth, entry.sourceHeight)
-             : nullptr);
-    if (!pixels) return false;
-    // The page may hold the image shrunk by a whole ratio; a ratio below 1
-    // counts as 1 rather than dividing by it.
-    int32_t ratio = std::max(1, entry.targetWidth / entry.sourceWidth);
-    int32_t w = std::max(1, entry.boundingWidth / ratio), h = std::max(1, entry.boundingHeight / ratio);
-    CBitmap32 made = CBitmap32::Solid(w, h, 0);
-    std::fill_n(made.Pixels(), size_t(w) * h, 0u);
-    int32_t left = entry.targetX / ratio, top = entry.targetY / ratio;
-    int32_t columns = std::min<int32_t>(entry.sourceWidth, w - left);
-    for (int32_t row = 0; row < entry.sourceHeight && top + row < h && columns > 0; ++row) {
-        if (top + row < 0 || left < 0) continue;
-        std::memcpy(made.Pixels() + size_t(top + row) * w + left, pixels + size_t(row) * entry.sourceWidth,
-                    size_t(columns) * 4);
-    }
-    MEM_FREE(pixels);
+    if (!pageEntry) return false;
+    int32_t ratio = 1;
+    CBitmap32 made = PageEntry_ReadFrame(*pageEntry, &ratio);
+    if (!made.IsValid()) return false;
     bitmap = new CBitmap32(made);
     pageEntry = nullptr;  // the game image's entry is no longer used
     ownsPageEntry = false;
@@ -288,11 +268,11 @@ bool CBackground::LoadFromFile(const char* path, bool removeBackground, bool smo
 bool CBackground::LoadFromData(const char* name, const uint8_t* bytes, uint32_t size, bool removeBackground,
                                bool smoothFlag, bool preloadFlag, bool keepAlpha) {
     bool loaded = false;
-    if (HasSignature(bytes, size, {0xFF, 0xD8, 0xFF}))
+    if (Image_HasSignature(bytes, size, {0xFF, 0xD8, 0xFF}))
         loaded = LoadJPEG(bytes, size, removeBackground, smoothFlag, preloadFlag, keepAlpha);
-    if (!loaded && HasSignature(bytes, size, {0x47, 0x49, 0x46, 0x38}))
+    if (!loaded && Image_HasSignature(bytes, size, {0x47, 0x49, 0x46, 0x38}))
         loaded = LoadGIF(bytes, size, removeBackground, smoothFlag, preloadFlag, keepAlpha);
-    if (!loaded && HasSignature(bytes, size, {0x89, 0x50, 0x4E, 0x47}))
+    if (!loaded && Image_HasSignature(bytes, size, {0x89, 0x50, 0x4E, 0x47}))
         loaded = LoadPNG(bytes, size, removeBackground, smoothFlag, preloadFlag, keepAlpha);
     if (!loaded) g_ReleaseConsole->Output("Failed to decode background data in %s\n", name ? name : "");
     return loaded;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "io/LoadSave.h"
+#include "sprite/ImageRequest.h"
+#include "sprite/LocalFile.h"
 
 namespace {
 
@@ -21,11 +24,40 @@ struct BackgroundSlot {
 
 std::vector<BackgroundSlot> g_Backgrounds;
 
-bool IsUrl(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
+bool Resolves(const char* name) { return Resource_FileResolves(name); }
 
-// A local file resolves in the save area first, then among the game's own files.
-bool Resolves(const char* name) {
-    return name && !IsUrl(name) && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
+// What a background fetched from a URL is made with once its bytes arrive.
+struct BackgroundRequest {
+    int32_t index;
+    bool removeBackground, smooth, preload;
+};
+
+int32_t Background_AsyncLoaded(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map) {
+    const auto* r = static_cast<const BackgroundRequest*>(userData);
+    int32_t received = 0;
+    *map = ImageRequest_ResultMap(request, r->index, &received);
+    CBackground* background = Background_Data(r->index);
+    if (request->http_status != 200 || received <= 0 || !background) return IMAGE_LOADED_SUBTYPE;
+    using Method = bool (CBackground::*)(const uint8_t*, uint32_t, bool, bool, bool, bool);
+    auto with = [&](Method method) {
+        return std::function<bool(const uint8_t*, uint32_t)>([=](const uint8_t* bytes, uint32_t size) {
+            return (background->*method)(bytes, size, r->removeBackground, r->smooth, r->preload, !r->removeBackground);
+        });
+    };
+    ImageRequest_Decode(request, received, with(&CBackground::LoadJPEG), with(&CBackground::LoadGIF),
+                        with(&CBackground::LoadPNG));
+    return IMAGE_LOADED_SUBTYPE;
+}
+
+void Background_AsyncCleanup(HTTP_REQ_CONTEXT* request) {
+    delete static_cast<BackgroundRequest*>(request->user_data);
+    request->user_data = nullptr;
+}
+
+void RequestBackground(int32_t index, const char* url, bool removeBackground, bool smooth, bool preload) {
+    g_HttpErrorLogging = true;
+    HttpGet(url, 0, Background_AsyncLoaded, Background_AsyncCleanup,
+            new BackgroundRequest{index, removeBackground, smooth, preload});
 }
 
 // Gives back the slot a failed add appended.
@@ -98,6 +130,11 @@ int32_t Background_NewSlot() {
 int32_t Background_CreateEmpty() { return Background_NewSlot(); }
 
 int32_t Background_Add(const char* name, bool removeBackground, bool smooth, bool preload) {
+    if (Resource_IsUrl(name)) {
+        const int32_t index = Background_NewSlot();
+        RequestBackground(index, name, removeBackground, smooth, preload);
+        return index;
+    }
     if (!Resolves(name)) return -1;
     int32_t index = Background_NewSlot();
     if (Background_Data(index)->LoadFromFile(name, removeBackground, smooth, preload, !removeBackground)) return index;
@@ -106,8 +143,14 @@ int32_t Background_Add(const char* name, bool removeBackground, bool smooth, boo
 }
 
 bool Background_Replace(int32_t index, const char* name, bool removeBackground, bool smooth, bool preload) {
-    if (index < 0 || index >= Background_Count() || !Resolves(name)) return false;
+    if (index < 0 || index >= Background_Count() || !name) return false;
     BackgroundSlot& slot = g_Backgrounds[size_t(index)];
+    if (Resource_IsUrl(name)) {
+        if (!slot.background) slot.background = std::make_unique<CBackground>();
+        RequestBackground(index, name, removeBackground, smooth, preload);
+        return false;
+    }
+    if (!Resolves(name)) return false;
     if (!slot.background) slot.background = std::make_unique<CBackground>();
     return slot.background->LoadFromFile(name, removeBackground, smooth, preload, !removeBackground);
 }

@@ -17,6 +17,7 @@
 #include "graphics/GR_DeviceTextures.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Function_ResourceRows.h"
+#include "sprite/Function_SpriteResource.h"
 #include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
@@ -268,28 +269,26 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc
     for (int i = 0; i < n; ++i) copies[i].~RValue();
 }
 
-constexpr TRoutine LATER = F_NotAvailableYet;
-
 void RegisterSpriteRows() {
     RegisterBuiltins({
-        {"sprite_name", LATER, 1, 0},
-        {"sprite_exists", LATER, 1, 0},
-        {"sprite_get_name", LATER, 1, 0},
-        {"sprite_get_number", LATER, 1, 0},
-        {"sprite_get_width", LATER, 1, 0},
-        {"sprite_get_height", LATER, 1, 0},
-        {"sprite_get_transparent", LATER, 1, 0},
-        {"sprite_get_smooth", LATER, 1, 0},
-        {"sprite_get_preload", LATER, 1, 0},
-        {"sprite_get_xoffset", LATER, 1, 0},
-        {"sprite_get_yoffset", LATER, 1, 0},
-        {"sprite_get_bbox_mode", LATER, 1, 0},
-        {"sprite_get_bbox_left", LATER, 1, 0},
-        {"sprite_get_bbox_right", LATER, 1, 0},
-        {"sprite_get_bbox_top", LATER, 1, 0},
-        {"sprite_get_bbox_bottom", LATER, 1, 0},
-        {"sprite_get_precise", LATER, 1, 0},
-        {"sprite_collision_mask", LATER, 9, 0},
+        {"sprite_name", F_SpriteName, 1, 0},
+        {"sprite_exists", F_SpriteExists, 1, 0},
+        {"sprite_get_name", F_SpriteName, 1, 0},
+        {"sprite_get_number", F_SpriteGetNumber, 1, 0},
+        {"sprite_get_width", F_SpriteGetWidth, 1, 0},
+        {"sprite_get_height", F_SpriteGetHeight, 1, 0},
+        {"sprite_get_transparent", F_SpriteGetTransparent, 1, 0},
+        {"sprite_get_smooth", F_SpriteGetSmooth, 1, 0},
+        {"sprite_get_preload", F_SpriteGetPreload, 1, 0},
+        {"sprite_get_xoffset", F_SpriteGetXOffset, 1, 0},
+        {"sprite_get_yoffset", F_SpriteGetYOffset, 1, 0},
+        {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1, 0},
+        {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1, 0},
+        {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1, 0},
+        {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1, 0},
+        {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1, 0},
+        {"sprite_get_precise", F_SpriteGetPrecise, 1, 0},
+        {"sprite_collision_mask", F_SpriteCollisionMask, 9, 0},
         {"sprite_set_cache_size", F_ResourceNothing, 2, 0},
         {"sprite_set_cache_size_ext", F_ResourceNothing, 3, 0},
         {"font_set_cache_size", F_ResourceNothing, 2, 0},
@@ -298,38 +297,38 @@ void RegisterSpriteRows() {
         {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, 1},
         {"sprite_set_bbox", F_SpriteSetBBox, 5, 1},
         {"sprite_set_precise", F_SpriteSetPrecise, 2, 1},
-        {"sprite_set_alpha_from_sprite", LATER, 2, 1},
+        {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, 1},
     });
     if (ResourceRows_FormatBelow800()) {
         RegisterBuiltins({
-            {"sprite_add", LATER, 8, 1},
-            {"sprite_create_from_screen", LATER, 10, 1},
-            {"sprite_add_from_screen", LATER, 5, 1},
-            {"sprite_create_from_surface", LATER, 11, 1},
-            {"sprite_add_from_surface", LATER, 6, 1},
-            {"sprite_replace", LATER, 9, 1},
-            {"sprite_add_alpha", LATER, 6, 1},
-            {"sprite_replace_alpha", LATER, 7, 1},
+            {"sprite_add", F_SpriteAdd, 8, 1},
+            {"sprite_create_from_screen", F_SpriteCreateFromScreen, 10, 1},
+            {"sprite_add_from_screen", F_SpriteAddFromScreen, 5, 1},
+            {"sprite_create_from_surface", F_SpriteCreateFromSurface, 11, 1},
+            {"sprite_add_from_surface", F_SpriteAddFromSurface, 6, 1},
+            {"sprite_replace", F_SpriteReplace, 9, 1},
+            {"sprite_add_alpha", F_SpriteAddAlpha, 6, 1},
+            {"sprite_replace_alpha", F_SpriteReplaceAlpha, 7, 1},
         });
     } else {
         RegisterBuiltins({
-            {"sprite_add", LATER, 6, 1},
-            {"sprite_create_from_screen", LATER, 8, 1},
-            {"sprite_add_from_screen", LATER, 7, 1},
-            {"sprite_create_from_surface", LATER, 9, 1},
-            {"sprite_add_from_surface", LATER, 8, 1},
-            {"sprite_replace", LATER, 7, 1},
-            {"sprite_add_sprite", LATER, 1, 1},
-            {"sprite_replace_sprite", LATER, 2, 1},
-            {"sprite_save_strip", LATER, 2, 1},
+            {"sprite_add", F_SpriteAdd, 6, 1},
+            {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8, 1},
+            {"sprite_add_from_screen", F_SpriteAddFromScreen, 7, 1},
+            {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9, 1},
+            {"sprite_add_from_surface", F_SpriteAddFromSurface, 8, 1},
+            {"sprite_replace", F_SpriteReplace, 7, 1},
+            {"sprite_add_sprite", F_ResourceUnsupported, 1, 1},
+            {"sprite_replace_sprite", F_ResourceUnsupported, 2, 1},
+            {"sprite_save_strip", F_SpriteSaveStrip, 2, 1},
         });
     }
     RegisterBuiltins({
-        {"sprite_delete", LATER, 1, 1},
-        {"sprite_duplicate", LATER, 1, 1},
-        {"sprite_assign", LATER, 2, 1},
-        {"sprite_merge", LATER, 2, 1},
-        {"sprite_save", LATER, 3, 1},
+        {"sprite_delete", F_SpriteDelete, 1, 1},
+        {"sprite_duplicate", F_SpriteDuplicate, 1, 1},
+        {"sprite_assign", F_SpriteAssign, 2, 1},
+        {"sprite_merge", F_SpriteMerge, 2, 1},
+        {"sprite_save", F_SpriteSave, 3, 1},
         {"sprite_prefetch", F_SpritePrefetch, 1, 1},
         {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1, 1},
         {"sprite_flush", F_SpriteFlush, 1, 1},
@@ -346,46 +345,46 @@ void RegisterSpriteRows() {
 
 void RegisterBackgroundRows() {
     RegisterBuiltins({
-        {"background_name", LATER, 1, 0},
-        {"background_exists", LATER, 1, 0},
-        {"background_get_name", LATER, 1, 0},
-        {"background_get_width", LATER, 1, 0},
-        {"background_get_height", LATER, 1, 0},
-        {"background_get_transparent", LATER, 1, 0},
-        {"background_get_smooth", LATER, 1, 0},
-        {"background_get_preload", LATER, 1, 0},
-        {"background_set_alpha_from_background", LATER, 2, 1},
+        {"background_name", F_BackgroundName, 1, 0},
+        {"background_exists", F_BackgroundExists, 1, 0},
+        {"background_get_name", F_BackgroundName, 1, 0},
+        {"background_get_width", F_BackgroundGetWidth, 1, 0},
+        {"background_get_height", F_BackgroundGetHeight, 1, 0},
+        {"background_get_transparent", F_BackgroundGetTransparent, 1, 0},
+        {"background_get_smooth", F_BackgroundGetSmooth, 1, 0},
+        {"background_get_preload", F_BackgroundGetPreload, 1, 0},
+        {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2, 1},
     });
     if (ResourceRows_FormatBelow800()) {
         RegisterBuiltins({
-            {"background_create_color", LATER, 4, 1},
-            {"background_create_colour", LATER, 4, 1},
-            {"background_replace", LATER, 5, 1},
-            {"background_create_from_screen", LATER, 7, 1},
-            {"background_create_from_surface", LATER, 8, 1},
-            {"background_create_gradient", LATER, 6, 1},
-            {"background_add", LATER, 4, 1},
-            {"background_add_alpha", LATER, 2, 1},
-            {"background_replace_alpha", LATER, 3, 1},
+            {"background_create_color", F_BackgroundCreateColour, 4, 1},
+            {"background_create_colour", F_BackgroundCreateColour, 4, 1},
+            {"background_replace", F_BackgroundReplace, 5, 1},
+            {"background_create_from_screen", F_BackgroundCreateFromScreen, 7, 1},
+            {"background_create_from_surface", F_BackgroundCreateFromSurface, 8, 1},
+            {"background_create_gradient", F_BackgroundCreateGradient, 6, 1},
+            {"background_add", F_BackgroundAdd, 4, 1},
+            {"background_add_alpha", F_BackgroundAddAlpha, 2, 1},
+            {"background_replace_alpha", F_BackgroundReplaceAlpha, 3, 1},
         });
     } else {
         RegisterBuiltins({
-            {"background_create_color", LATER, 3, 1},
-            {"background_create_colour", LATER, 3, 1},
-            {"background_replace", LATER, 4, 1},
-            {"background_create_from_screen", LATER, 6, 1},
-            {"background_create_from_surface", LATER, 7, 1},
-            {"background_create_gradient", LATER, 5, 1},
-            {"background_add", LATER, 3, 1},
-            {"background_add_background", LATER, 1, 1},
-            {"background_replace_background", LATER, 2, 1},
+            {"background_create_color", F_BackgroundCreateColour, 3, 1},
+            {"background_create_colour", F_BackgroundCreateColour, 3, 1},
+            {"background_replace", F_BackgroundReplace, 4, 1},
+            {"background_create_from_screen", F_BackgroundCreateFromScreen, 6, 1},
+            {"background_create_from_surface", F_BackgroundCreateFromSurface, 7, 1},
+            {"background_create_gradient", F_BackgroundCreateGradient, 5, 1},
+            {"background_add", F_BackgroundAdd, 3, 1},
+            {"background_add_background", F_ResourceUnsupported, 1, 1},
+            {"background_replace_background", F_ResourceUnsupported, 2, 1},
         });
     }
     RegisterBuiltins({
-        {"background_delete", LATER, 1, 1},
-        {"background_duplicate", LATER, 1, 1},
-        {"background_assign", LATER, 2, 1},
-        {"background_save", LATER, 2, 1},
+        {"background_delete", F_BackgroundDelete, 1, 1},
+        {"background_duplicate", F_BackgroundDuplicate, 1, 1},
+        {"background_assign", F_BackgroundAssign, 2, 1},
+        {"background_save", F_BackgroundSave, 2, 1},
         {"background_prefetch", F_BackgroundPrefetch, 1, 1},
         {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1, 1},
         {"background_flush", F_BackgroundPrefetch, 1, 1},

@@ -180,15 +180,30 @@ void DrawSpriteExt(CInstance* self, int32_t sprite, int32_t subimage, float x, f
 
 // ---- Vector shapes ----
 
-// Vector shapes are not read from the game image yet: a sprite has no shape
-// that could contain the point, and none to draw.
+// The sprite of argument 0, reported when missing.
+const CSprite* ShapeSprite(int argc, RValue* args) {
+    const CSprite* sprite = Sprite_Data(ArgInt32(argc, args, 0));
+    if (!sprite) ShowRuntimeError("Trying to draw non-existing sprite.", false);
+    return sprite;
+}
+
 void F_CollisionShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, 0.0);
-    if (!Sprite_Data(ArgInt32(argc, args, 0))) ShowRuntimeError("Trying to draw non-existing sprite.", false);
+    const CSprite* sprite = ShapeSprite(argc, args);
+    if (!sprite) return;
+    const bool inside = sprite->VectorShapeContainsPoint(
+        ArgInt32(argc, args, 1), ArgFloat(argc, args, 2), ArgFloat(argc, args, 3), ArgFloat(argc, args, 4),
+        ArgFloat(argc, args, 5), ArgFloat(argc, args, 6), ArgFloat(argc, args, 7), ArgFloat(argc, args, 8));
+    SetReal(result, inside ? 1.0 : 0.0);
 }
 
 void F_DrawShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (!Sprite_Data(ArgInt32(argc, args, 0))) ShowRuntimeError("Trying to draw non-existing sprite.", false);
+    const CSprite* sprite = ShapeSprite(argc, args);
+    if (!sprite) return;
+    sprite->DrawShape(ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), ArgInt32(argc, args, 3),
+                      ArgFloat(argc, args, 4), ArgFloat(argc, args, 5), ArgFloat(argc, args, 6),
+                      ArgFloat(argc, args, 7), ArgFloat(argc, args, 8), uint32_t(ArgInt32(argc, args, 9)),
+                      uint32_t(ArgInt32(argc, args, 10)), ArgFloat(argc, args, 11));
 }
 
 void F_DrawShapeString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {

@@ -12,6 +12,8 @@
 #include "code/LoadedImage.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/GR_DeviceTextures.h"
+#include "sprite/PagePixels.h"
+#include "sprite/VectorSprite.h"
 
 namespace {
 
@@ -51,6 +53,32 @@ void CSprite::ComputeCullRadius() {
     cullRadius = ImageFloatToInt32(largest);
 }
 
+bool CSprite::LoadVectorPart(uint32_t entryOffset, uint64_t at) {
+    EntryCursor cursor{at};
+    const uint32_t format = cursor.U32();
+    std::vector<TexturePageEntry*> entries;
+    if (cursor.ok && format >= 8) {
+        const uint32_t count = cursor.U32();
+        if (!cursor.ok || uint64_t(count) * 4 > GameImage_Size())
+            return Chunk_Fail("SPRT", "vector sprite at %u has a bad page entry count %u", entryOffset, count);
+        for (uint32_t i = 0; i < count && cursor.ok; ++i) {
+            const uint32_t ref = cursor.U32();
+            TexturePageEntry* entry =
+                ref ? reinterpret_cast<TexturePageEntry*>(GameImage_Record(ref, kPageEntrySize)) : nullptr;
+            if (ref && !entry)
+                return Chunk_Fail("SPRT", "vector sprite at %u: page entry %u lies outside the image", entryOffset, i);
+            entries.push_back(entry);
+        }
+    }
+    const uint64_t length = cursor.at < GameImage_Size() ? GameImage_Size() - cursor.at : 0;
+    const uint8_t* payload = cursor.ok ? GameImage_Record(cursor.at, length) : nullptr;
+    fromImage = true;
+    if (!payload || length > UINT32_MAX ||
+        !LoadVectorData(payload, uint32_t(length), xorigin, yorigin, entries))
+        return Chunk_Fail("SPRT", "vector sprite at %u: its shapes do not fit the image", entryOffset);
+    return true;
+}
+
 bool CSprite::LoadFromChunk(uint32_t entryOffset) {
     Clear();
     const uint8_t* head = GameImage_Record(entryOffset, kHeaderSize);
@@ -86,12 +114,7 @@ bool CSprite::LoadFromChunk(uint32_t entryOffset) {
     }
     if (!cursor.ok) return Chunk_Fail("SPRT", "sprite entry at %u is cut short", entryOffset);
 
-    if (type == SPRITE_TYPE_VECTOR) {
-        // The vector payload's reader does not exist yet: the sprite keeps
-        // its header and draws nothing.
-        fromImage = true;
-        return true;
-    }
+    if (type == SPRITE_TYPE_VECTOR) return LoadVectorPart(entryOffset, cursor.at);
     if (type == SPRITE_TYPE_SKELETON) {
         frameCount = kSkeletonFrameCount;
         return true;
@@ -133,6 +156,7 @@ bool CSprite::LoadFromChunk(uint32_t entryOffset) {
 }
 
 void CSprite::Clear() {
+    vector.reset();
     FreePageEntries();
     pageEntries.clear();
     bitmaps.clear();
@@ -216,8 +240,14 @@ void CSprite::ComputeBoundingBox() {
         return;
     }
     if (type == SPRITE_TYPE_VECTOR) {
-        // Vector timelines are not read yet: no frames to bound.
-        bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+        if (vector) {
+            bboxLeft = ImageFloatToInt32(vector->timeline.xmin);
+            bboxRight = ImageFloatToInt32(vector->timeline.xmax);
+            bboxTop = ImageFloatToInt32(vector->timeline.ymin);
+            bboxBottom = ImageFloatToInt32(vector->timeline.ymax);
+        } else if (frameCount <= 0) {
+            bboxLeft = bboxTop = bboxRight = bboxBottom = 0;
+        }
         return;
     }
     bboxLeft = width - 1;
@@ -293,9 +323,20 @@ void CSprite::Assign(const CSprite& source) {
     CreateMasksFromAlpha();
 }
 
-// Reading pixels back from a device texture is not available yet, so a copy
-// of a game-image sprite shares the image's entries.
-bool CSprite::LoadBitmapsFromPages() { return false; }
+// Frames at page resolution; all or none (a page that cannot be read leaves
+// the sprite on the image's entries).
+bool CSprite::LoadBitmapsFromPages() {
+    if (!UsesImagePageEntries() || frameCount <= 0 || pageEntries.size() < size_t(frameCount)) return false;
+    std::vector<CBitmap32> read;
+    for (int32_t i = 0; i < frameCount; ++i) {
+        const TexturePageEntry* entry = pageEntries[size_t(i)];
+        int32_t ratio = 1;
+        read.push_back(entry ? PageEntry_ReadFrame(*entry, &ratio) : CBitmap32());
+        if (!read.back().IsValid()) return false;
+    }
+    bitmaps = read;
+    return true;
+}
 
 float WrapValue(float a, float b) {
     if (!(b > 0)) return a;

@@ -4,9 +4,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphics/Graphics_Bitmap32.h"
+#include "graphics/TBitmap.h"
 
 #include "graphics/Graphics_Texture.h"
 
@@ -43,6 +45,9 @@ struct SpritePlacement {
     float xscale, yscale;
     float angle;
 };
+
+struct VectorData;
+struct VectorItem;
 
 class CSprite {
 public:
@@ -89,6 +94,9 @@ public:
     int32_t playbackSpeedType = 0;
     int32_t type = SPRITE_TYPE_BITMAP;
     bool fromImage = false;
+    // The items and timeline of a vector sprite (shared by nothing else; a
+    // shared pointer only so that this header needs no definition).
+    std::shared_ptr<VectorData> vector;
 
     // --- Resources ---
     // Reads one SPRT entry at its absolute offset; false (reported) when it
@@ -117,6 +125,62 @@ public:
     void Assign(const CSprite& source);
     // Run-time frames from the pixels of the game image's pages.
     bool LoadBitmapsFromPages();
+
+    // --- Frames made at run time (each ends with the finishing sequence:
+    // textures, page entries, bounding box, masks) ---
+    // A PNG, JPEG or GIF file of the save area or the game's own files, cut
+    // into frames side by side. Preload is accepted, not used.
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                      int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    // Image bytes tried by signature: JPEG, GIF, then PNG decides.
+    bool LoadFromData(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent,
+                      bool smooth, int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadPNG(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                 int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadJPEG(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                  int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadGIF(const uint8_t* bytes, uint32_t size, int32_t frames, bool precise, bool transparent, bool smooth,
+                 int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    bool LoadFromPixels(const uint32_t* pixels, int32_t imageWidth, int32_t imageHeight, int32_t frames,
+                        bool precise, bool transparent, bool smooth, int32_t xorigin, int32_t yorigin,
+                        bool keepAlpha);
+    void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
+    void LoadFrames(IBitmapLoader* loader, bool transparent, bool smooth);
+    // One frame of a grabbed rectangle.
+    void CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xorigin, int32_t yorigin, bool keepAlpha);
+    // Appends a frame scaled to the sprite's size; false when a game-image
+    // sprite's frames cannot be read back first.
+    bool AddFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);
+    void Merge(const CSprite& source);
+    void SetAlphaFromSprite(const CSprite& source);
+    // A ".zzs" vector file of the save area or the game's own files; the
+    // sprite becomes a vector sprite when it loads.
+    bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
+    // A vector payload (the caller sets fromImage first); false, the sprite
+    // unchanged, for a null or damaged payload. entries: the game image's
+    // page entries the payload's bitmaps and gradients name.
+    bool LoadVectorData(const uint8_t* payload, uint32_t length, int32_t xorigin, int32_t yorigin,
+                        const std::vector<TexturePageEntry*>& entries);
+    // The first item of that id, null when none.
+    const VectorItem* FindVectorItem(int32_t id) const;
+
+    // --- Vector drawing (angles in degrees) ---
+    void DrawVectorFrame(int32_t frame, float originX, float originY, float x, float y, float xscale, float yscale,
+                         float angle, uint32_t colour, float alpha) const;
+    // draw_shape: ids -1 and -2 open and close a bracket of masked shapes.
+    void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour, uint32_t addColour, float alpha) const;
+    // collision_shape: whether a fill triangle of the shape holds the point.
+    bool VectorShapeContainsPoint(int32_t id, float x, float y, float angle, float xscale, float yscale, float px,
+                                  float py) const;
+    // The finishing sequence of frames made at run time.
+    void FinishFrames();
+    // The frame's pixels as red, green, blue, alpha bytes written to a PNG of
+    // the save area; false when the frame has no bitmap.
+    bool SaveFrame(int32_t frame, const char* fileName) const;
+    // Every frame side by side on an opaque black strip.
+    bool SaveStrip(const char* fileName) const;
 
     // --- Masks ---
     void LoadMasksFromChunk() const;
@@ -164,6 +228,8 @@ public:
     }
 
 private:
+    // The kind-1 part of a sprite entry: page entries, then the payload.
+    bool LoadVectorPart(uint32_t entryOffset, uint64_t at);
     // The frame index reduced into 0 .. frameCount - 1; false without frames.
     bool SelectFrame(int32_t* frame) const;
     // Trims each owned entry to its frame's pixels of non-zero alpha.

@@ -57,7 +57,9 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
     if (!SelectFrame(&frame)) return;
     float r = std::max(std::fabs((float)cullRadius * xscale), std::fabs((float)cullRadius * yscale));
     if (!FrameInView(x, y, r, true)) return;
-    if (type != SPRITE_TYPE_BITMAP) return;  // vector and skeleton drawing are not built yet
+    if (type == SPRITE_TYPE_VECTOR)
+        return DrawVectorFrame(frame, (float)xorigin, (float)yorigin, x, y, xscale, yscale, angle, colour, alpha);
+    if (type != SPRITE_TYPE_BITMAP) return;  // skeleton drawing is not built yet
     bool drawn;
     if (!pageEntries.empty()) {
         TexturePageEntry* entry = pageEntries[(size_t)frame];
@@ -75,6 +77,8 @@ void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) const {
     ProfileScope section(PROFILE_SPRITE_DRAW_SIMPLE);
     if (!SelectFrame(&frame)) return;
     if (!FrameInView(x, y, (float)cullRadius, false)) return;
+    if (type == SPRITE_TYPE_VECTOR)
+        return DrawVectorFrame(frame, (float)xorigin, (float)yorigin, x, y, 1, 1, 0, 0xFFFFFF, 1);
     if (type != SPRITE_TYPE_BITMAP) return;
     float left = x - (float)xorigin, top = y - (float)yorigin;
     bool drawn;
@@ -89,8 +93,9 @@ void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) const {
 
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha) const {
     if (!(w > 0) || !(h > 0) || width <= 0 || height <= 0 || !SelectFrame(&frame)) return;
-    if (type != SPRITE_TYPE_BITMAP) return;
     float xs = w / (float)width, ys = h / (float)height;
+    if (type == SPRITE_TYPE_VECTOR) return DrawVectorFrame(frame, 0, 0, x, y, xs, ys, 0, colour, alpha);
+    if (type != SPRITE_TYPE_BITMAP) return;
     bool drawn;
     if (!pageEntries.empty()) {
         TexturePageEntry* entry = pageEntries[(size_t)frame];

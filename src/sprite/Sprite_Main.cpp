@@ -2,14 +2,21 @@
 // empty slot), a name per slot and the lookup from name to index.
 #include "sprite/Sprite_Main.h"
 
+#include <strings.h>
+
 #include <cstdio>
+#include <functional>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "base/Console.h"
 #include "base/ImageReader.h"
+#include "sprite/ImageRequest.h"
 #include "code/LoadedImage.h"
+#include "sprite/LocalFile.h"
 #include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Class.h"
 
@@ -43,6 +50,81 @@ int NewSlot() {
     std::snprintf(text, sizeof text, "__newsprite%d", index);
     Name(index, text);
     return index;
+}
+
+// Gives back the slot a failed add appended, with its name.
+void DropLastSlot(int index) {
+    if (index != (int)g_Sprites.size() - 1) return;
+    SpriteSlot& slot = g_Sprites.back();
+    if (slot.name) {
+        auto found = g_SpriteNames.find(*slot.name);
+        if (found != g_SpriteNames.end() && found->second == index) g_SpriteNames.erase(found);
+    }
+    g_Sprites.pop_back();
+}
+
+// The sprite of a slot, made when the slot is empty.
+CSprite& SlotSprite(int index) {
+    SpriteSlot& slot = g_Sprites[(size_t)index];
+    if (!slot.sprite) slot.sprite = std::make_unique<CSprite>();
+    return *slot.sprite;
+}
+
+// A load clears the sprite; its index and name are set again.
+void Rename(int index) {
+    SpriteSlot& slot = g_Sprites[(size_t)index];
+    if (!slot.name) {
+        char text[32];
+        std::snprintf(text, sizeof text, "__newsprite%d", index);
+        Name(index, text);
+        return;
+    }
+    Name(index, std::string(*slot.name));
+}
+
+// What a sprite fetched from a URL is made with once its bytes arrive.
+struct ImageRequest {
+    int32_t index, frames, xorigin, yorigin;
+    uint32_t flags;  // bit 0 precise, 1 remove background, 2 smooth, 3 preload
+};
+constexpr uint32_t kPrecise = 1, kRemoveBackground = 2, kSmooth = 4, kPreload = 8;
+
+// The image-loaded event's map; the bytes become the sprite's frames when
+// the answer was 200 with a body and the slot still holds the sprite.
+int32_t Sprite_AsyncLoaded(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map) {
+    const auto* r = static_cast<const ImageRequest*>(userData);
+    int32_t received = 0;
+    *map = ImageRequest_ResultMap(request, r->index, &received);
+    CSprite* sprite = Sprite_Data(r->index);
+    if (request->http_status != 200 || received <= 0 || !sprite) return IMAGE_LOADED_SUBTYPE;
+    const bool precise = r->flags & kPrecise, remove = r->flags & kRemoveBackground, smooth = r->flags & kSmooth;
+    using Method = bool (CSprite::*)(const uint8_t*, uint32_t, int32_t, bool, bool, bool, int32_t, int32_t, bool);
+    auto with = [&](Method method) {
+        return std::function<bool(const uint8_t*, uint32_t)>([=](const uint8_t* bytes, uint32_t size) {
+            return (sprite->*method)(bytes, size, r->frames, precise, remove, smooth, r->xorigin, r->yorigin, !remove);
+        });
+    };
+    ImageRequest_Decode(request, received, with(&CSprite::LoadJPEG), with(&CSprite::LoadGIF), with(&CSprite::LoadPNG));
+    Rename(r->index);
+    return IMAGE_LOADED_SUBTYPE;
+}
+
+void Sprite_AsyncCleanup(HTTP_REQ_CONTEXT* request) {
+    delete static_cast<ImageRequest*>(request->user_data);
+    request->user_data = nullptr;
+}
+
+void RequestImage(int index, const char* url, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                  bool preload, int32_t xorigin, int32_t yorigin) {
+    const uint32_t flags = (precise ? kPrecise : 0) | (removeBackground ? kRemoveBackground : 0) |
+                           (smooth ? kSmooth : 0) | (preload ? kPreload : 0);
+    g_HttpErrorLogging = true;
+    HttpGet(url, 0, Sprite_AsyncLoaded, Sprite_AsyncCleanup, new ImageRequest{index, frames, xorigin, yorigin, flags});
+}
+
+bool HasVectorExtension(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    return dot && strcasecmp(dot, ".zzs") == 0;
 }
 
 }  // namespace
@@ -155,4 +237,61 @@ bool Sprite_Delete(int index) {
         slot.name.reset();
     }
     return true;
+}
+
+int Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+               int32_t xorigin, int32_t yorigin) {
+    if (Resource_IsUrl(name)) {
+        // The sprite stays empty until the bytes arrive.
+        const int index = NewSlot();
+        RequestImage(index, name, frames, precise, removeBackground, smooth, preload, xorigin, yorigin);
+        return index;
+    }
+    if (!Resource_FileResolves(name)) return -1;
+    int index = NewSlot();
+    CSprite& sprite = SlotSprite(index);
+    bool loaded = HasVectorExtension(name)
+                      ? sprite.LoadVectorFile(name, xorigin, yorigin)
+                      : sprite.LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xorigin,
+                                            yorigin, !removeBackground);
+    if (!loaded) {
+        DropLastSlot(index);
+        return -1;
+    }
+    Rename(index);
+    return index;
+}
+
+bool Sprite_Replace(int index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                    bool preload, int32_t xorigin, int32_t yorigin) {
+    if (index < 0 || (size_t)index >= g_Sprites.size()) return false;
+    if (Resource_IsUrl(name)) {
+        SlotSprite(index);
+        RequestImage(index, name, frames, precise, removeBackground, smooth, preload, xorigin, yorigin);
+        return false;
+    }
+    if (!Resource_FileResolves(name)) return false;
+    bool loaded = SlotSprite(index).LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xorigin,
+                                                 yorigin, !removeBackground);
+    Rename(index);
+    return loaded;
+}
+
+int Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xorigin, int32_t yorigin) {
+    if (!Resource_FileResolves(name)) return -1;
+    int index = NewSlot();
+    if (!SlotSprite(index).LoadFromFile(name, frames, precise, true, false, preload, xorigin, yorigin, true)) {
+        DropLastSlot(index);
+        return -1;
+    }
+    Rename(index);
+    return index;
+}
+
+bool Sprite_ReplaceAlpha(int index, const char* name, int32_t frames, bool precise, bool preload, int32_t xorigin,
+                         int32_t yorigin) {
+    if (index < 0 || (size_t)index >= g_Sprites.size() || !Resource_FileResolves(name)) return false;
+    bool loaded = SlotSprite(index).LoadFromFile(name, frames, precise, true, false, preload, xorigin, yorigin, true);
+    Rename(index);
+    return loaded;
 }

@@ -33,3 +33,15 @@ bool Sprite_Assign(int destination, int source);
 // Deletes the sprite and empties its slot; indices are never reused. False
 // when no sprite is there.
 bool Sprite_Delete(int index);
+
+// Sprites from image files (PNG, JPEG, GIF by signature; ".zzs" vector
+// files for adds) of the save area or the game's own files, the image cut
+// into `frames` frames side by side. Adds give the new index or -1 (the slot
+// given back); replaces give whether the load succeeded.
+int Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+               int32_t xorigin, int32_t yorigin);
+bool Sprite_Replace(int index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                    bool preload, int32_t xorigin, int32_t yorigin);
+int Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xorigin, int32_t yorigin);
+bool Sprite_ReplaceAlpha(int index, const char* name, int32_t frames, bool precise, bool preload, int32_t xorigin,
+                         int32_t yorigin);

@@ -13,6 +13,9 @@
 #include "support/WrittenGame.h"
 #include "host/gpu/image/PngEncoder.h"
 #include "support/WrittenGameOnX.h"
+#include "support/ScriptCalls.h"
+#include "support/VectorShapes.h"
+#include "support/XServer.h"
 
 namespace {
 
@@ -528,3 +531,123 @@ TEST(VertexBuffersHeadless, WritingAnElementTwiceInOneVertexEndsTheGame) {
 }
 
 }  // namespace
+
+// ---- Sprites from files beside the game ----
+
+namespace {
+
+// A header whose window is the room's size, one room, one instance.
+void WriteWindowHeader(ImageWriter& w) {
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.windowWidth = ROOM_WIDTH;
+    header.windowHeight = ROOM_HEIGHT;
+    header.lastInstanceId = 100001;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+}
+
+RoomRecord WindowRoom(const char* name) {
+    RoomRecord room;
+    room.name = name;
+    room.width = ROOM_WIDTH;
+    room.height = ROOM_HEIGHT;
+    room.colour = 0;
+    room.instances = {{0, 0, 0, 100001}};
+    return room;
+}
+
+// A 32 x 16 PNG beside the game, left half red and right half blue, added
+// as a sprite of two 16 x 16 frames and drawn: frame 1 at (40, 40), frame 0
+// at (100, 40), and a copy grabbed from the screen at (160, 40).
+std::vector<uint8_t> SpriteFromFileGame() {
+    using script::Do;
+    using script::Set;
+    ImageWriter w;
+    WriteWindowHeader(w);
+    const std::string create = Set("global.s", "sprite_add", {"\"pic.png\"", "2", "0", "0", "0", "0"}) +
+                               "push.d -1\npop.v.d global grab\npush.d 0\npop.v.d self frames\n";
+    // From the third frame on, the frame drawn the frame before is grabbed
+    // once into a sprite of its own, which is then drawn too.
+    const std::string draw = Do("draw_sprite", {"global.s", "1", "40", "40"}) +
+                             Do("draw_sprite", {"global.s", "0", "100", "40"}) +
+                             "push.v self frames\npush.d 3\nset.d.v ne\nbt nograb\n" +
+                             Set("global.grab", "sprite_create_from_screen", {"40", "40", "16", "16", "0", "0", "0", "0"}) +
+                             "nograb:\npush.v global grab\npush.d 0\nset.d.v lt\nbt nodraw\n" +
+                             Do("draw_sprite", {"global.grab", "0", "160", "40"}) + "nodraw:\n";
+    const std::vector<ScriptedObject> objects = {
+        {"oPicture", true, {{0, 0, create}, {8, 0, draw}, {3, 0, CountFramesAndEndAt("self frames", 60)}}}};
+    const RoomRecord room = WindowRoom("rmPicture");
+    return FinishWrittenGame(w, 16, objects, {room},
+                             {{"s", WRITTEN_GLOBAL}, {"grab", WRITTEN_GLOBAL}});
+}
+
+}  // namespace
+
+TEST(SpritesOnX, ASpriteAddedFromAPngBesideTheGameDrawsItsFrames) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    folder.Write("pic.png", script::Png(32, 16, [](int x, int) { return x < 16 ? 0xFF0000FFu : 0x0000FFFFu; }));
+    const RunResult run = RunOnX(folder, SpriteFromFileGame(), [](Display* display, int left, int top) {
+        // Whole frames: every pixel of each 16 x 16 square, nothing around.
+        return CountNear(display, left + 40, top + 40, 16, 16, BLUE) == 256 &&
+               CountNear(display, left + 100, top + 40, 16, 16, RED) == 256 &&
+               CountNear(display, left + 160, top + 40, 16, 16, BLUE) == 256 &&
+               CountNear(display, left + 30, top + 30, 160, 40, RED) +
+                       CountNear(display, left + 30, top + 30, 160, 40, BLUE) == 3 * 256;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.shown) << "the sprite's frames did not show";
+}
+
+// ---- Vector sprites ----
+
+namespace {
+
+// Shapes: 1 a 40 x 20 red block, 2 a 10 x 20 mask, 3 a 40 x 20 blue block.
+// Draw: the sprite's frame at (40, 100) (origin 5, 0), and with draw_shape
+// the blue block at (160, 100) clipped by the mask at the same place.
+std::vector<uint8_t> VectorSpriteGame() {
+    using namespace vectors;
+    using script::Do;
+    ImageWriter w;
+    WriteWindowHeader(w);
+    SpriteRecord sprite;
+    sprite.name = "sShapes";
+    sprite.newerLayout = true;
+    sprite.type = 1;
+    sprite.xorigin = 5;
+    sprite.vectorFormat = 7;
+    sprite.vectorPayload = WriteVectorPayload(
+        OneFrame({Shape(1, Solid(0xFFFF0000u), {Polygon(Rectangle(0, 0, 40, 20), true)}),
+                  Shape(2, Solid(0xFFFFFFFFu), {Polygon(Rectangle(0, 0, 10, 20))}),
+                  Shape(3, Solid(0xFF0000FFu), {Polygon(Rectangle(0, 0, 40, 20))})},
+                 {Object(0, 1)}, 40, 20));
+    WriteChunk_SPRT(w, {sprite}, false);
+    auto shape = [](const std::string& id, const std::string& clip) {
+        return Do("draw_shape", {"0", id, "1", clip, "160", "100", "1", "1", "0", "16777215", "0", "1"});
+    };
+    const std::string draw = Do("draw_enable_swf_aa", {"1"}) + Do("draw_sprite", {"0", "0", "40", "100"}) +
+                             shape("-1", "0") + shape("2", "5") + shape("3", "0") + shape("-2", "0");
+    const std::vector<ScriptedObject> objects = {
+        {"oShapes", true,
+         {{0, 0, "push.d 0\npop.v.d self frames\n"}, {8, 0, draw}, {3, 0, CountFramesAndEndAt("self frames", 60)}}}};
+    const RoomRecord room = WindowRoom("rmShapes");
+    return FinishWrittenGame(w, 16, objects, {room}, {});
+}
+
+}  // namespace
+
+TEST(SpritesOnX, AVectorSpriteAndAMaskedShapeDraw) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    const RunResult run = RunOnX(folder, VectorSpriteGame(), [](Display* display, int left, int top) {
+        // The block's inside, whole; the masked shape only in its left 10
+        // columns.
+        return CountNear(display, left + 36, top + 101, 38, 18, RED) == 38 * 18 &&
+               CountNear(display, left + 160, top + 100, 10, 20, BLUE) == 200 &&
+               CountNear(display, left + 170, top + 96, 40, 28, BLUE) == 0;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.shown) << "the vector shapes did not show";
+}

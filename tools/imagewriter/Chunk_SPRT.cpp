@@ -32,6 +32,15 @@ void WriteSprite(ImageWriter& w, const SpriteRecord& s, bool version2) {
             w.F32(s.speed);
             w.I32(s.speedType);
         }
+        if (s.type == 1) {
+            w.U32(s.vectorFormat);
+            if (s.vectorFormat >= 8) {
+                w.U32((uint32_t)s.vectorPageEntryOffsets.size());
+                for (uint32_t offset : s.vectorPageEntryOffsets) w.U32(offset);
+            }
+            w.Bytes(s.vectorPayload.data(), s.vectorPayload.size());
+            return;
+        }
         if (s.type != 0) return;
         // Without version-2 data the newer layout carries no frames.
         if (!version2) {

@@ -392,6 +392,11 @@ struct SpriteRecord {
     std::vector<uint32_t> pageEntryOffsets = {};  // one per frame, 0 = none
     // Masks as width x height bytes (non-zero = solid), packed on writing.
     std::vector<std::vector<uint8_t>> masks = {};
+    // Type 1: the vector format word, from 8 on the page entries the
+    // payload's bitmaps and gradients name, and the payload (WriteVectorPayload).
+    uint32_t vectorFormat = 0;
+    std::vector<uint32_t> vectorPageEntryOffsets = {};
+    std::vector<uint8_t> vectorPayload = {};
 };
 void WriteChunk_SPRT(ImageWriter& w, const std::vector<SpriteRecord>& sprites, bool version2);
 
@@ -483,3 +488,59 @@ struct ShaderRecord {
     uint32_t version = 0;
 };
 void WriteChunk_SHDR(ImageWriter& w, const std::vector<ShaderRecord>& shaders);
+// A vector sprite payload (".zzs" file, or the kind-1 part of a sprite
+// entry). Colours are ARGB words, written as red, green, blue, alpha bytes;
+// matrices are the stored 3 x 3 (a b tx / c d ty / 0 0 1). Version 4 writes
+// no version word; each version writes the fields it has.
+struct VectorFillRecord {
+    uint32_t kind = 1;  // 1 solid, 2 gradient, 3 bitmap, other: nothing more
+    uint32_t colour = 0xFF000000;
+    uint32_t gradientKind = 0;
+    int32_t pageEntryIndex = -1;  // version 8 on
+    float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::vector<std::pair<uint32_t, uint32_t>> stops = {};  // ratio, colour
+    uint32_t bitmapKind = 0, bitmapId = 0;
+};
+struct VectorMeshRecord {
+    int32_t fillIndex = 0, lineIndex = -1;
+    std::vector<float> points = {}, linePoints = {}, fringeOffsets = {}, lineFringeOffsets = {};
+    std::vector<uint32_t> edges = {}, triangles = {}, lineTriangles = {}, fringeEdges = {}, lineFringeEdges = {};
+};
+struct VectorSubshapeRecord {
+    std::vector<VectorFillRecord> fills = {};
+    std::vector<uint32_t> lineColours = {};
+    std::vector<VectorMeshRecord> meshes = {};
+};
+struct VectorItemRecord {
+    uint32_t kind = 1;  // 1 shape, 2 bitmap
+    uint32_t id = 0;
+    float bounds[4] = {};
+    std::vector<VectorSubshapeRecord> subshapes = {};
+    // Bitmap: format 0..9, size, the page entry (version 8 on) or the data.
+    uint32_t format = 6;
+    uint32_t width = 0, height = 0;
+    int32_t pageEntryIndex = -1;
+    std::vector<uint8_t> image = {}, alpha = {}, table = {};
+};
+struct VectorObjectRecord {
+    uint32_t visible = 1, itemIndex = 0;
+    int32_t depth = 1, clipDepth = 0;
+    int32_t multiply[4] = {256, 256, 256, 256};  // red, green, blue, alpha
+    int32_t add[4] = {};
+    float bounds[4] = {};
+    float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+struct VectorFrameRecord {
+    float bounds[4] = {};  // x min, x max, y min, y max
+    std::vector<VectorObjectRecord> objects = {};
+};
+struct VectorPayloadRecord {
+    uint32_t version = 8;
+    std::vector<uint8_t> jpegTables = {};
+    std::vector<VectorItemRecord> items = {};
+    float bounds[4] = {};  // x min, x max, y min, y max in payload units
+    std::vector<VectorFrameRecord> frames = {};
+    uint32_t maskWidth = 0, maskHeight = 0;
+    std::vector<std::vector<uint8_t>> maskRuns = {};  // run-length bytes
+};
+std::vector<uint8_t> WriteVectorPayload(const VectorPayloadRecord& payload);
