@@ -365,40 +365,6 @@ const BuiltinRow TILE_ROWS[] = {
     {"tile_layer_depth", LATER, 2, 1},
 };
 
-// Skeleton sprites are not animated yet.
-const BuiltinRow SKELETON_ROWS[] = {
-    {"skeleton_animation_set", LATER, 1, 1},
-    {"skeleton_animation_get", LATER, 0, 1},
-    {"skeleton_animation_mix", LATER, 3, 1},
-    {"skeleton_animation_set_ext", LATER, 2, 1},
-    {"skeleton_animation_get_ext", LATER, 1, 1},
-    {"skeleton_animation_get_duration", LATER, 1, 1},
-    {"skeleton_animation_get_frames", LATER, 1, 1},
-    {"skeleton_animation_clear", LATER, 1, 1},
-    {"skeleton_skin_set", LATER, 2, 1},
-    {"skeleton_skin_get", LATER, 2, 1},
-    {"skeleton_attachment_set", LATER, 2, 1},
-    {"skeleton_attachment_get", LATER, 2, 1},
-    {"skeleton_attachment_create", LATER, 8, 1},
-    {"skeleton_collision_draw_set", LATER, 1, 1},
-    {"skeleton_bone_data_get", LATER, 2, 1},
-    {"skeleton_bone_data_set", LATER, 2, 1},
-    {"skeleton_bone_state_get", LATER, 2, 1},
-    {"skeleton_bone_state_set", LATER, 2, 1},
-    {"draw_skeleton", LATER, 11, 1},
-    {"draw_skeleton_time", LATER, 11, 1},
-    {"draw_skeleton_instance", LATER, 11, 1},
-    {"draw_skeleton_collision", LATER, 9, 1},
-    {"skeleton_animation_list", LATER, 2, 1},
-    {"skeleton_skin_list", LATER, 2, 1},
-    {"skeleton_slot_data", LATER, 2, 1},
-    {"skeleton_animation_get_frame", LATER, 1, 1},
-    {"skeleton_animation_set_frame", LATER, 2, 1},
-    {"skeleton_get_minmax", LATER, 0, 1},
-    {"skeleton_get_num_bounds", LATER, 0, 1},
-    {"skeleton_get_bounds", LATER, 1, 1},
-};
-
 }  // namespace
 
 // The texture sampler switches, which the texture block of the graphic
@@ -429,7 +395,6 @@ void RegisterTileAndSurfaceRows() {
     InitCornerIdFunction();
     RegisterBuiltins(TILE_ROWS);
     InitSurfaceFunctions();
-    RegisterBuiltins(SKELETON_ROWS);
 }
 
 // Nothing of these kinds exists yet, so there is nothing to enter.

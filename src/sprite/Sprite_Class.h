@@ -13,6 +13,8 @@
 // Speed type 1: frames per game frame; any other: frames per second.
 constexpr int32_t SPRITE_SPEED_PER_GAME_FRAME = 1;
 
+struct SkeletonSpriteData;
+
 // Sprite types.
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
 constexpr int32_t SPRITE_TYPE_VECTOR = 1;
@@ -89,6 +91,8 @@ public:
     int32_t playbackSpeedType = 0;
     int32_t type = SPRITE_TYPE_BITMAP;
     bool fromImage = false;
+    // The skeleton of a skeleton sprite (owned), else null.
+    SkeletonSpriteData* skeleton = nullptr;
 
     // --- Resources ---
     // Reads one SPRT entry at its absolute offset; false (reported) when it
@@ -166,6 +170,7 @@ public:
 private:
     // The frame index reduced into 0 .. frameCount - 1; false without frames.
     bool SelectFrame(int32_t* frame) const;
+    bool LoadSkeletonPayload(uint64_t at, uint32_t entryOffset);
     // Trims each owned entry to its frame's pixels of non-zero alpha.
     void TrimPageEntries();
     bool FrameInView(float x, float y, float radius, bool cullIn3D) const;

@@ -8,6 +8,7 @@
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Transform2D.h"
+#include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Class.h"
 
 namespace {
@@ -57,7 +58,11 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
     if (!SelectFrame(&frame)) return;
     float r = std::max(std::fabs((float)cullRadius * xscale), std::fabs((float)cullRadius * yscale));
     if (!FrameInView(x, y, r, true)) return;
-    if (type != SPRITE_TYPE_BITMAP) return;  // vector and skeleton drawing are not built yet
+    if (type == SPRITE_TYPE_SKELETON) {
+        if (skeleton) Skeleton_DrawSprite(*skeleton, frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (type != SPRITE_TYPE_BITMAP) return;  // vector drawing is not built yet
     bool drawn;
     if (!pageEntries.empty()) {
         TexturePageEntry* entry = pageEntries[(size_t)frame];

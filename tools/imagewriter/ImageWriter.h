@@ -392,6 +392,13 @@ struct SpriteRecord {
     std::vector<uint32_t> pageEntryOffsets = {};  // one per frame, 0 = none
     // Masks as width x height bytes (non-zero = solid), packed on writing.
     std::vector<std::vector<uint8_t>> masks = {};
+    // A skeleton sprite (type 2, newer layout): {version; JSON length; atlas
+    // length; image length; image width; image height}, the two texts
+    // scrambled, then the page image (PNG), padded to 4.
+    std::string skeletonJson = {};
+    std::string skeletonAtlas = {};
+    std::vector<uint8_t> skeletonImage = {};
+    int32_t skeletonImageWidth = 0, skeletonImageHeight = 0;
 };
 void WriteChunk_SPRT(ImageWriter& w, const std::vector<SpriteRecord>& sprites, bool version2);
 
