@@ -80,6 +80,10 @@ void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) const {
     ProfileScope section(PROFILE_SPRITE_DRAW_SIMPLE);
     if (!SelectFrame(&frame)) return;
     if (!FrameInView(x, y, (float)cullRadius, false)) return;
+    if (type == SPRITE_TYPE_SKELETON) {
+        if (skeleton) Skeleton_DrawSprite(*skeleton, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        return;
+    }
     if (type != SPRITE_TYPE_BITMAP) return;
     float left = x - (float)xorigin, top = y - (float)yorigin;
     bool drawn;

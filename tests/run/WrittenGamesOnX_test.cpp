@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "support/WrittenGame.h"
+#include "support/WrittenGameOnX.h"
 #include "host/gpu/image/PngEncoder.h"
 #include "support/XServer.h"
 
@@ -20,47 +21,12 @@ using namespace xrun;
 constexpr int ROOM_WIDTH = 320, ROOM_HEIGHT = 240;
 constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF;
 
-// What a run left: whether the screen showed what was asked while it ran,
-// its exit code and what it printed.
-struct RunResult {
-    bool shown = false;
-    int exitCode = -1;
-    std::string output;
-};
+using RunResult = WrittenRunOnX;
 
-// Runs the image in a window of the room's size until it ends; shown(left,
-// top) is asked, while the window is up, until it says yes.
+// Runs the image in a window of the room's size until it ends.
 RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& image,
-           const std::function<bool(Display*, int, int)>& shown) {
-    RunResult run;
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) return run;
-    XServer server;
-    if (!server.Start(xvfb, 640, 480)) return run;
-    folder.Write("game.win", image);
-    const pid_t game = Spawn(KORVANE_BINARY,
-                             {"-game", (folder / "game.win").string(), "-output", (folder / "out.txt").string()},
-                             EnvironmentWith({{"DISPLAY", server.name},
-                                              {"SDL_VIDEODRIVER", "x11"},
-                                              {"ALSOFT_DRIVERS", "null"},
-                                              {"ASAN_OPTIONS", "detect_leaks=0"}}));
-    if (game <= 0) return run;
-    int status = 0;
-    bool ended = false;
-    WaitFor([&] {
-        int left, top;
-        if (!run.shown && FindWindowOfSize(server.connection, ROOM_WIDTH, ROOM_HEIGHT, &left, &top))
-            run.shown = shown(server.connection, left, top);
-        ended = waitpid(game, &status, WNOHANG) == game;
-        return ended;
-    });
-    if (!ended) {
-        kill(game, SIGKILL);
-        waitpid(game, &status, 0);
-    }
-    run.exitCode = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.output = folder.Read("out.txt");
-    return run;
+                 const std::function<bool(Display*, int, int)>& shown) {
+    return RunWrittenGameOnX(folder, image, ROOM_WIDTH, ROOM_HEIGHT, shown);
 }
 
 bool ShowsAt(Display* display, int left, int top, const std::vector<std::pair<int, int>>& places, uint32_t colour) {
