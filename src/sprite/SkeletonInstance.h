@@ -33,9 +33,11 @@ extern SkeletonHooks g_SkeletonHooks;
 constexpr int32_t EVENT_OTHER_ANIMATION_UPDATE = 58;
 constexpr int32_t EVENT_OTHER_ANIMATION_EVENT = 59;
 
+// Shared with the skeleton states made from it, so that a sprite deleted or
+// replaced under live instances leaves their skeletons whole.
 struct SkeletonSpriteData {
-    std::unique_ptr<skel::Atlas> atlas;
-    std::unique_ptr<skel::SkeletonData> skeletonData;
+    std::shared_ptr<skel::Atlas> atlas;
+    std::shared_ptr<skel::SkeletonData> skeletonData;
     bool IsValid() const { return atlas && skeletonData; }
     // The data first, then the atlas with its page textures.
     void Free();
@@ -158,6 +160,10 @@ public:
     const skel::SkeletonData* skeletonData = nullptr;
 
 private:
+    // The sprite's data and atlas, kept while this state shows them.
+    std::shared_ptr<const skel::SkeletonData> m_heldData;
+    std::shared_ptr<const skel::Atlas> m_heldAtlas;
+
     void SetFirstAnimation();
     void OnAnimationEvent(int32_t track, skel::EventKind kind, const skel::Event* event);
 };

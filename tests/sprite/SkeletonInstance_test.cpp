@@ -245,4 +245,18 @@ TEST_F(SkeletonInstance, AMaskOverlapCountsOnlySolidPixelsInsideThePolygon) {
     sprite.frameCount = 0;
 }
 
+// A sprite deleted under a live instance leaves its skeleton whole.
+TEST(SkeletonInstanceLife, AStateOutlivesItsSpriteData) {
+    SkeletonSpriteData data = FixtureData();
+    CSkeletonInstance s(&data);
+    CSkeletonInstance copy(nullptr);
+    copy.CopyFrom(s);
+    data.Free();
+    s.Pose(3, 10, 10, 1, 1, 0, nullptr);
+    copy.Pose(3, 10, 10, 1, 1, 0, nullptr);
+    PixelBox box{};
+    EXPECT_TRUE(s.GetBoundingBox(box, 3, 10, 10, 1, 1, 0));
+    EXPECT_EQ(copy.GetTrackAnimationName(0), "walk");
+}
+
 }  // namespace

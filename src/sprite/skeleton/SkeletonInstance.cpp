@@ -60,7 +60,10 @@ int32_t Skeleton_FramesPerSecond() {
 }
 
 CSkeletonInstance::CSkeletonInstance(const SkeletonSpriteData* spriteData) {
-    if (spriteData && spriteData->skeletonData) Create(spriteData->skeletonData.get());
+    if (!spriteData || !spriteData->skeletonData) return;
+    m_heldData = spriteData->skeletonData;
+    m_heldAtlas = spriteData->atlas;
+    Create(spriteData->skeletonData.get());
 }
 
 bool CSkeletonInstance::Create(const skel::SkeletonData* data) {
@@ -99,6 +102,8 @@ void CSkeletonInstance::SetFirstAnimation() {
 }
 
 void CSkeletonInstance::CopyFrom(const CSkeletonInstance& other) {
+    m_heldData = other.m_heldData;
+    m_heldAtlas = other.m_heldAtlas;
     if (!Create(other.skeletonData) || !other.skeleton) return;
     for (int32_t track = 0; track < other.state->TrackCount(); ++track) {
         const skel::TrackEntry* entry = other.state->Track(0);
