@@ -141,6 +141,10 @@ void Skeletons(benchmark::State& state) {
 
 void Floor(benchmark::State& state) {
     static const std::vector<FloorVertex> vertices = FloorTriangles();
+    if (vertices.empty()) {
+        state.SkipWithError("the skeletons did not load");
+        return;
+    }
     RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
         floor.DrawFrame(vertices.data(), uint32_t(vertices.size() / 6));
         return floor.Finish();
