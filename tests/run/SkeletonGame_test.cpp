@@ -3,7 +3,8 @@
 // built-ins on an instance without a skeleton and their messages, the
 // skeleton's own answers, the collision routines against its bounding box,
 // the animation's keyed event in event_data and the animation-update event;
-// and, in a window on an X server of its own, the region drawn by the room.
+// and, in a window on an X server of its own, the region drawn by the room
+// and by draw_skeleton.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 
 std::string Num(double v) {
     char text[32];
-    snprintf(text, sizeof text, "%g", v);
+    snprintf(text, sizeof text, "%.17g", v);
     return std::string("push.d ") + text + "\nconv.d.v";
 }
 std::string Str(const std::string& s) { return "push.s \"" + s + "\"\nconv.s.v"; }
@@ -31,7 +32,7 @@ std::string Call(const std::string& function, const std::vector<std::string>& ar
 }
 std::string Store(const std::string& variable, const std::string& push) { return push + "\npop.v.v self " + variable + "\n"; }
 
-constexpr int kHeroX = 48, kHeroY = 48, kRoomSide = 96;
+constexpr int kHeroX = 48, kHeroY = 48, kRoomSide = 96, kPainterX = 16, kPainterY = 80;
 
 SpriteRecord SkeletonSprite() {
     SpriteRecord s;
@@ -149,13 +150,21 @@ WrittenGame SkeletonGame(bool withPlain = true) {
                    {3, 0, HeroStep()},
                    {7, 58, Store("updates", Var("updates") + "\n" + Num(1) + "\nadd.v.v")},
                    {7, 59, EventPrint()}};
-    game.objects = {plain, hero};
+    // Draws the skeleton through draw_skeleton at the room's lower-left
+    // corner (a temporary skeleton: the painter has no sprite).
+    WrittenObject painter;
+    painter.record.name = "oPainter";
+    painter.events = {{8, 0,
+                       Call("draw_skeleton", {Num(0), Str("walk"), Str("default"), Num(0), Num(kPainterX), Num(kPainterY),
+                                              Num(1), Num(1), Num(0), Num(0xFFFFFF), Num(1)}) +
+                           "\npopz.v\n"}};
+    game.objects = {plain, hero, painter};
 
     RoomRecord room;
     room.name = "rmSkeleton";
     room.width = room.height = kRoomSide;
     room.colour = 0;
-    room.instances = {{kHeroX, kHeroY, 1, 100002}};
+    room.instances = {{kHeroX, kHeroY, 1, 100002}, {0, 0, 2, 100003}};
     if (withPlain) room.instances.push_back({0, 0, 0, 100001});
     game.rooms = {room};
     return game;
@@ -196,7 +205,7 @@ TEST(SkeletonGame, TheSkeletonAnswersCollidesAndSendsItsEvents) {
 
 // ---- In a window ----
 
-TEST(SkeletonGame, TheRoomDrawsTheRegionInAWindow) {
+TEST(SkeletonGame, TheRoomAndDrawSkeletonDrawTheRegionInAWindow) {
     GameFolder folder;
     const auto sample = [](Display* display, int left, int top) {
         // The square's quarters around the hero, away from the arm's mesh.
@@ -206,7 +215,9 @@ TEST(SkeletonGame, TheRoomDrawsTheRegionInAWindow) {
         } places[] = {{kHeroX - 10, kHeroY - 10, 0xFF0000},
                       {kHeroX - 10, kHeroY + 10, 0x0000FF},
                       {kHeroX + 14, kHeroY + 14, 0xFFFFFF},
-                      {kHeroX - 30, kHeroY, 0x000000}};
+                      {kHeroX - 30, kHeroY, 0x000000},
+                      {kPainterX - 8, kPainterY - 8, 0xFF0000},
+                      {kPainterX - 8, kPainterY + 8, 0x0000FF}};
         for (const auto& p : places)
             if (!xrun::Near(xrun::ScreenPixel(display, left + p.x, top + p.y), p.colour)) return false;
         return true;
