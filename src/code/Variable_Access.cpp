@@ -423,23 +423,21 @@ bool ReadInt32(IBuffer* buffer, int32_t& out) {
     return true;
 }
 
-// Values read before anything is replaced, so a failed load changes nothing.
-struct StagedGlobals {
-    RValue* values = nullptr;
-    int32_t count = 0;
-    uint8_t* flags = nullptr;
-    int32_t flagCount = 0;
+}  // namespace
 
-    ~StagedGlobals() {
-        for (int32_t i = 0; i < count; ++i) FreeRValue(values[i]);
-        MEM_FREE(values);
-        MEM_FREE(flags);
-    }
-};
+StagedGlobalVariables::~StagedGlobalVariables() {
+    for (int32_t i = 0; i < count; ++i) FreeRValue(values[i]);
+    MEM_FREE(values);
+    MEM_FREE(flags);
+}
 
-bool ReadStagedGlobals(IBuffer* buffer, StagedGlobals& staged) {
+namespace {
+
+bool ReadStagedGlobals(IBuffer* buffer, StagedGlobalVariables& staged) {
     int32_t stored = 0;
-    if (!ReadInt32(buffer, stored) || stored != g_LoadedImage.globalVariableCount) return false;
+    if (!ReadInt32(buffer, stored)) return false;
+    staged.countMismatch = stored != g_LoadedImage.globalVariableCount;
+    if (staged.countMismatch) return false;
     // Each stored value takes at least its four-byte kind word.
     if (stored < 0 || stored > Remaining(buffer) / 4) return false;
     if (stored > 0) {
@@ -463,9 +461,18 @@ bool ReadStagedGlobals(IBuffer* buffer, StagedGlobals& staged) {
 
 }  // namespace
 
+bool Variable_Global_ReadStaged(IBuffer* buffer, StagedGlobalVariables& staged) {
+    return ReadStagedGlobals(buffer, staged);
+}
+
 bool Variable_Global_Deserialise(IBuffer* buffer) {
-    StagedGlobals staged;
+    StagedGlobalVariables staged;
     if (!ReadStagedGlobals(buffer, staged)) return FormatChanged();
+    Variable_Global_Commit(staged);
+    return true;
+}
+
+void Variable_Global_Commit(StagedGlobalVariables& staged) {
     if (g_pGlobalObject) {
         for (int32_t slot = 0; slot < staged.count; ++slot) {
             RValue* cell = g_pGlobalObject->GetVarRef(slot);
@@ -487,5 +494,4 @@ bool Variable_Global_Deserialise(IBuffer* buffer) {
     g_GlobalSetFlags = staged.flags;
     g_GlobalSetFlagCount = staged.flagCount;
     staged.flags = nullptr;
-    return true;
 }

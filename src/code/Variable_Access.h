@@ -65,3 +65,21 @@ void Variable_Global_FreeSetFlags();
 // the buffer holds; it loads nothing more then.
 void Variable_Global_Serialise(IBuffer* buffer);
 bool Variable_Global_Deserialise(IBuffer* buffer);
+
+// The same block read aside, so that a whole saved state can be checked
+// before any of it is applied; reading reports nothing and ends no game.
+struct StagedGlobalVariables {
+    RValue* values = nullptr;
+    int32_t count = 0;
+    uint8_t* flags = nullptr;
+    int32_t flagCount = 0;
+    bool countMismatch = false;  // the stored count is not the game's
+
+    StagedGlobalVariables() = default;
+    StagedGlobalVariables(const StagedGlobalVariables&) = delete;
+    StagedGlobalVariables& operator=(const StagedGlobalVariables&) = delete;
+    ~StagedGlobalVariables();
+};
+bool Variable_Global_ReadStaged(IBuffer* buffer, StagedGlobalVariables& staged);
+// Moves the staged values into the global slots and flags.
+void Variable_Global_Commit(StagedGlobalVariables& staged);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "base/IBuffer.h"
 #include "base/InstanceBase.h"
@@ -341,7 +342,7 @@ void CCameraManager::Serialise(IBuffer* buffer) const {
     }
 }
 
-bool CCameraManager::Deserialise(IBuffer* buffer) {
+bool CCameraManager::Deserialise(IBuffer* buffer, bool* complete) {
     while (m_count > 0) DestroyCamera(m_cameras[0]->id);
     BufferItemReader reader{buffer};
     const int32_t count = reader.S32();
@@ -370,7 +371,17 @@ bool CCameraManager::Deserialise(IBuffer* buffer) {
         m_cameras[j] = camera;
     }
     m_lastFound = 0;
+    if (complete) *complete = reader.ok;
     return true;
+}
+
+void CCameraManager::SwapTables(CCameraManager& other) {
+    std::swap(m_cameras, other.m_cameras);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_count, other.m_count);
+    std::swap(m_nextId, other.m_nextId);
+    m_active = other.m_active = nullptr;
+    m_lastFound = other.m_lastFound = 0;
 }
 
 void Camera_CreateDefault() { g_DefaultCameraId = g_CameraManager.CreateCamera()->GetID(); }

@@ -116,9 +116,13 @@ public:
     int32_t Count() const { return m_count; }
     CCamera* At(int32_t index) const { return index >= 0 && index < m_count ? m_cameras[index] : nullptr; }
 
-    // The whole table in a saved state; reading replaces it (always true).
+    // The whole table in a saved state; reading replaces it (always true;
+    // complete, when given, says whether the block was read to its end).
     void Serialise(IBuffer* buffer) const;
-    bool Deserialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer, bool* complete = nullptr);
+    // Exchanges the camera tables (a saved state read aside becomes the
+    // live one); neither keeps an active camera.
+    void SwapTables(CCameraManager& other);
 
 private:
     CCamera* NewCamera();

@@ -326,45 +326,6 @@ const BuiltinRow COLOURED_SHAPE_ROWS[] = {
     {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6, 1},
 };
 
-// The tiles of the room records are not built yet.
-const BuiltinRow TILE_ROWS[] = {
-    {"tile_get_x", LATER, 1, 1},
-    {"tile_get_y", LATER, 1, 1},
-    {"tile_get_left", LATER, 1, 1},
-    {"tile_get_top", LATER, 1, 1},
-    {"tile_get_width", LATER, 1, 1},
-    {"tile_get_height", LATER, 1, 1},
-    {"tile_get_depth", LATER, 1, 1},
-    {"tile_get_visible", LATER, 1, 1},
-    {"tile_get_xscale", LATER, 1, 1},
-    {"tile_get_yscale", LATER, 1, 1},
-    {"tile_get_blend", LATER, 1, 1},
-    {"tile_get_alpha", LATER, 1, 1},
-    {"tile_get_background", LATER, 1, 1},
-    {"tile_set_visible", LATER, 2, 1},
-    {"tile_set_background", LATER, 2, 1},
-    {"tile_set_region", LATER, 5, 1},
-    {"tile_set_position", LATER, 3, 1},
-    {"tile_set_depth", LATER, 2, 1},
-    {"tile_set_scale", LATER, 3, 1},
-    {"tile_set_blend", LATER, 2, 1},
-    {"tile_set_alpha", LATER, 2, 1},
-    {"tile_get_count", LATER, 0, 1},
-    {"tile_get_id", LATER, 1, 1},
-    {"tile_get_ids", LATER, -1, 1},
-    {"tile_get_ids_at_depth", LATER, 1, 1},
-    {"tile_add", LATER, 8, 1},
-    {"tile_exists", LATER, 1, 1},
-    {"tile_delete", LATER, 1, 1},
-    {"tile_layer_hide", LATER, 1, 1},
-    {"tile_layer_show", LATER, 1, 1},
-    {"tile_layer_delete", LATER, 1, 1},
-    {"tile_layer_shift", LATER, 3, 1},
-    {"tile_layer_find", LATER, 3, 1},
-    {"tile_layer_delete_at", LATER, 3, 1},
-    {"tile_layer_depth", LATER, 2, 1},
-};
-
 }  // namespace
 
 // The texture sampler switches, which the texture block of the graphic
@@ -391,14 +352,12 @@ void RegisterDrawingRows(TRoutine drawPath) {
     RegisterBuiltins(COLOURED_SHAPE_ROWS);
 }
 
-void RegisterTileAndSurfaceRows() {
+void RegisterTileAndSurfaceRows(std::span<const BuiltinRow> tileRows) {
     InitCornerIdFunction();
-    RegisterBuiltins(TILE_ROWS);
+    RegisterBuiltins(tileRows);
     InitSurfaceFunctions();
 }
 
 // Nothing of these kinds exists yet, so there is nothing to enter.
-void Init3DFunctions() {}
-void InitShaderFunctions() {}
 void InitVertexFormatFunctions() {}
 void InitVertexBufferFunctions() {}

@@ -1,6 +1,7 @@
 // Built-in groups of drawing, 3D, shaders, vertex formats and vertex buffers.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "base/Builtin.h"
 
@@ -25,9 +26,10 @@ void DrawSetBlendMode(int32_t mode);
 // The graphic group's own blocks, which the group's registrar enters in
 // order between the window's, the texture and text, and the sprite drawing
 // blocks: the drawing and colour rows (draw_path's routine given), then the
-// tile and surface rows (the skeleton rows follow them).
+// tile (the rooms' own, given) and surface rows (the skeleton rows follow
+// them).
 void RegisterDrawingRows(TRoutine drawPath);
-void RegisterTileAndSurfaceRows();
+void RegisterTileAndSurfaceRows(std::span<const BuiltinRow> tileRows);
 // The texture sampler switches (texture_set_interpolation and its kin).
 void F_TextureSetInterpolation(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TextureSetInterpolationExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

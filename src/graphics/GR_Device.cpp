@@ -14,6 +14,8 @@
 #include "graphics/GR_ReadBack.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"
+#include "graphics/Graphics_Light.h"
+#include "graphics/Shader_Main.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "host/DisplayAdapters.h"
@@ -296,6 +298,8 @@ bool GR_D3D_ResetDevice() {
     ClearBlack();
     d.requestedWidth = d.requestedHeight = -1;
     GR_ApplyDefaultRenderState();
+    // The device forgets its lights on a reset.
+    Light_Resend();
     return true;
 }
 
@@ -354,6 +358,7 @@ bool GR_D3D_ApplyPendingReset() {
 
 int GR_D3D_Release() {
     GR_D3D_PopAllTargets();
+    Shader_ReleaseDeviceShaders();  // before the device that made them
     g_pD3DDevice = nullptr;
     s_device.reset();
     g_DeviceState.rememberedWidth = g_DeviceState.rememberedHeight = -1;

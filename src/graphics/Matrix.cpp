@@ -1,3 +1,4 @@
+#include "graphics/Shader_Main.h"
 #include "graphics/Matrix.h"
 
 #include <cmath>
@@ -256,7 +257,7 @@ void GR_D3D_SetTransform(int index, const float* matrix) {
                                                  gpu::TransformType::World};
     device->SetTransform(kTypes[index], out);
     if (index == TRANSFORM_PROJECTION) GR_ApplyFogRange();
-    // Shaders receive the block once they can be made current.
+    Shader_SendTransforms();
 }
 
 void Frustum_FromMatrix(const float* m) {

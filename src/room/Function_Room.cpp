@@ -10,6 +10,8 @@
 #include "room/Room_Command.h"
 #include "window/GameWindow.h"
 
+SavedGameHooks g_SavedGameHooks;
+
 namespace {
 
 constexpr int64_t LONGEST_SLEEP_MICROSECONDS = 3000000;
@@ -38,11 +40,19 @@ void F_GameEnd(RValue& result, CInstance*, CInstance*, int, RValue*) { Command_E
 
 void F_GameRestart(RValue& result, CInstance*, CInstance*, int, RValue*) { Command_RestartGame(); }
 
-// Saved games arrive with their own module; until then these do nothing.
-void F_GameSave(RValue& result, CInstance*, CInstance*, int, RValue*) {}
-void F_GameLoad(RValue& result, CInstance*, CInstance*, int, RValue*) {}
-void F_GameSaveBuffer(RValue& result, CInstance*, CInstance*, int, RValue*) {}
-void F_GameLoadBuffer(RValue& result, CInstance*, CInstance*, int, RValue*) {}
+// Saved games live with the application; each leaves the result alone.
+void F_GameSave(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (g_SavedGameHooks.save) g_SavedGameHooks.save(ArgString(argc, args, 0));
+}
+void F_GameLoad(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (g_SavedGameHooks.load) g_SavedGameHooks.load(ArgString(argc, args, 0));
+}
+void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (g_SavedGameHooks.saveToBuffer) g_SavedGameHooks.saveToBuffer(ArgInt32(argc, args, 0));
+}
+void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (g_SavedGameHooks.queueLoad) g_SavedGameHooks.queueLoad(ArgInt32(argc, args, 0));
+}
 
 // Transitions are not drawn by this runtime.
 void F_TransitionDefine(RValue& result, CInstance*, CInstance*, int, RValue*) { result = RValue::Real(-1); }

@@ -110,7 +110,7 @@ void DrawElement(const RoomRect& area, CLayerElement* element) {
             DrawTilemap(area, layer, static_cast<CLayerTilemapElement*>(element), 0, 0, 0);
             break;
         case eLayerElement_ParticleSystem:
-            ParticleSystem_Draw(static_cast<CLayerParticleElement*>(element)->system);
+            ParticleSystem_DrawElement(static_cast<CLayerParticleElement*>(element)->system);
             break;
         case eLayerElement_Tile: DrawTileElement(area, layer, element); break;
         default: break;
@@ -302,18 +302,26 @@ void WriteCell(BatchVertex* v, const TilesetGeometry& g, uint32_t cell, uint32_t
     }
 }
 
-// Floor division of a by a positive b.
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// The cells [first, end) of a row of `count` cells of `size` pixels from
+// `origin` that meet low..high (edges included). Worked out from the exact
+// origin: a fractional one still shows its edge cells.
+struct CellSpan {
+    int64_t first = 0, end = 0;
+};
+CellSpan CellsMeeting(float origin, int32_t size, int32_t low, int32_t high, int32_t count) {
+    if (!std::isfinite(origin)) return {};
+    const double first = std::floor(((double)low - origin) / size);
+    const double end = std::floor(((double)high - origin) / size) + 1;
+    return {(int64_t)std::clamp(first, 0.0, (double)count), (int64_t)std::clamp(end, 0.0, (double)count)};
+}
 
 // The batched path: the cells that meet the area, row by row, in chunks of
 // vertices requested from the batch.
 void DrawUntrimmed(const RoomRect& area, const CLayerTilemapElement* t, const TilesetGeometry& g, uint32_t mask,
                    int32_t frame, float X, float Y, float z) {
-    const int64_t ix = (int64_t)std::trunc(X), iy = (int64_t)std::trunc(Y);
-    const int64_t firstX = std::max<int64_t>(0, FloorDiv((int64_t)area.left - ix, g.tileWidth));
-    const int64_t endX = std::min<int64_t>(t->width, FloorDiv((int64_t)area.right - ix + g.tileWidth, g.tileWidth));
-    const int64_t firstY = std::max<int64_t>(0, FloorDiv((int64_t)area.top - iy, g.tileHeight));
-    const int64_t endY = std::min<int64_t>(t->height, FloorDiv((int64_t)area.bottom - iy + g.tileHeight, g.tileHeight));
+    const CellSpan columns = CellsMeeting(X, g.tileWidth, area.left, area.right, t->width);
+    const CellSpan rows = CellsMeeting(Y, g.tileHeight, area.top, area.bottom, t->height);
+    const int64_t firstX = columns.first, endX = columns.end, firstY = rows.first, endY = rows.end;
     if (firstX >= endX || firstY >= endY) return;
     const int64_t chunkCells = std::max(1, GR_MaxBatchVertices() / 6 / 6);
     int64_t left = (endX - firstX) * (endY - firstY);

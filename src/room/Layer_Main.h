@@ -237,5 +237,5 @@ void Layer_DeleteScriptInstance();
 void Layer_FreeRoomLayers(CRoom* room);
 void Layer_SaveLayer(IBuffer* buffer, const CLayer* layer);
 void Layer_WriteBackgroundRecord(IBuffer* buffer, const LayerBackgroundRecord* record);
-void Layer_LoadLayer(CRoom* room, IBuffer* buffer);
-void Layer_ReadBackgroundRecord(LayerBackgroundRecord* record, IBuffer* buffer);
+bool Layer_LoadLayer(CRoom* room, IBuffer* buffer);
+bool Layer_ReadBackgroundRecord(LayerBackgroundRecord* record, IBuffer* buffer);

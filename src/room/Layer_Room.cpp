@@ -489,6 +489,8 @@ void Layer_SaveLayer(IBuffer* b, const CLayer* layer) {
         b->WriteFloat(e->alpha);
         b->WriteFloat(e->x);
         b->WriteFloat(e->y);
+        // The animation goes on where it was.
+        b->WriteFloat(e->imageIndex);
     });
 
     b->WriteInt32(CountOfKind(layer, eLayerElement_Tile));
@@ -509,7 +511,7 @@ void Layer_SaveLayer(IBuffer* b, const CLayer* layer) {
     });
 }
 
-void Layer_ReadBackgroundRecord(LayerBackgroundRecord* r, IBuffer* b) {
+bool Layer_ReadBackgroundRecord(LayerBackgroundRecord* r, IBuffer* b) {
     ItemReader in{{b}};
     r->visible = in.Flag();
     r->foreground = in.Flag();
@@ -524,6 +526,7 @@ void Layer_ReadBackgroundRecord(LayerBackgroundRecord* r, IBuffer* b) {
     r->imageIndex = in.F32();
     r->imageSpeed = in.F32();
     r->speedType = in.S32();
+    return in.ok;
 }
 
 namespace {
@@ -538,12 +541,13 @@ void AddLoaded(CRoom* room, CLayer* layer, CLayerElement* element) {
 
 }  // namespace
 
-void Layer_LoadLayer(CRoom* room, IBuffer* b) {
-    if (!room || !b) return;
+bool Layer_LoadLayer(CRoom* room, IBuffer* b) {
+    if (!room || !b) return false;
     ItemReader in{{b}};
     CLayer* layer = Layer_NewLayer();
     layer->id = in.S32();
-    layer->name = b->ReadString();
+    // A nameless layer was written as the absent-text mark and stays nameless.
+    layer->name = in.String();
     layer->ownsName = layer->name != nullptr;
     layer->depth = in.S32();
     layer->x = in.F32();
@@ -559,13 +563,13 @@ void Layer_LoadLayer(CRoom* room, IBuffer* b) {
 
     for (int32_t n = in.S32(); in.ok && n > 0; --n) {
         auto* e = static_cast<CLayerBackgroundElement*>(Layer_NewElement(eLayerElement_Background));
-        Layer_ReadBackgroundRecord(e->record, b);
+        if (!Layer_ReadBackgroundRecord(e->record, b)) in.ok = false;
         AddLoaded(room, layer, e);
     }
     for (int32_t n = in.S32(); in.ok && n > 0; --n) {
         auto* e = static_cast<CLayerTilemapElement*>(Layer_NewElement(eLayerElement_Tilemap));
         e->tileset = in.S32();
-        e->name = b->ReadString();
+        e->name = in.String();
         e->ownsName = e->name != nullptr;
         e->x = in.F32();
         e->y = in.F32();
@@ -598,7 +602,7 @@ void Layer_LoadLayer(CRoom* room, IBuffer* b) {
         e->alpha = in.F32();
         e->x = in.F32();
         e->y = in.F32();
-        e->imageIndex = 0;
+        e->imageIndex = in.F32();
         AddLoaded(room, layer, e);
     }
     for (int32_t n = in.S32(); in.ok && n > 0; --n) {
@@ -618,4 +622,5 @@ void Layer_LoadLayer(CRoom* room, IBuffer* b) {
         e->top = in.S32();
         AddLoaded(room, layer, e);
     }
+    return in.ok;
 }

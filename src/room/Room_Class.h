@@ -161,14 +161,41 @@ public:
     // Leaves the instance records as they are.
     void ClearInstances();
 
+    // Runtime tiles (the older data's scenery); a tile layer is the set of
+    // tiles at one depth, compared as single-precision floats.
+    // Index of the tile with the id, -1 when none; remembered for the next lookup.
+    int32_t FindTile(int32_t id);
+    // Appends a copy under the next tile id; its index.
+    int32_t AppendTile(const RoomTile& tile);
+    // Out-of-range indices do nothing; an emptied array is freed.
+    void RemoveTileAt(int32_t index);
+    void SetTilesVisible(float depth, bool visible);
+    void ShiftTiles(float depth, float dx, float dy);
+    void SetTilesDepth(float depth, float newDepth);
+    void DeleteTilesAtDepth(float depth);
+    // Every tile at the depth whose area holds the point.
+    void DeleteTilesAt(float depth, float x, float y);
+    // The tile at the depth holding the point whose centre is nearest; -1 when none.
+    int32_t FindTileAt(float depth, float x, float y) const;
+
     // The room's record of a saved game: settings, slots, runtime tiles,
     // layers and both instance lists. A room with a physics world reports
     // the aborting error and is written all the same.
     void SaveState(IBuffer* buffer);
-    // Reads a record into a fresh room; instances join their objects' lists,
-    // the instance-id map and their layers when the room is the current one.
-    // False when the buffer ends inside the record or a count cannot fit in it.
+    // Reads a record into a fresh room, entered at once (EnterLoadedState)
+    // when it is the current one. False when the buffer ends inside the
+    // record, a count cannot fit in it, two layers share an id or an
+    // instance names no object; the room then holds what was read, entered
+    // nowhere, for DropState.
     bool LoadState(IBuffer* buffer, bool current);
+    // A room read from a saved game becomes the running one: its layer
+    // elements readied, its instances in their objects' lists, the
+    // instance-id map, the collision index and on their layers.
+    void EnterLoadedState();
+    // Deletes the instances without events and lets go of the views'
+    // cameras, before the room is deleted: a room read aside and refused,
+    // or one a loaded game replaces, touches no camera of the live table.
+    void DropState();
 
     int32_t lastTileIndex = -1;
     char* caption = nullptr;

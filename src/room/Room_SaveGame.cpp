@@ -7,12 +7,12 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "object/Instance.h"
+#include "object/Collision.h"
 #include "object/InstanceList.h"
+#include "object/Object_Main.h"
+#include "object/Object_Class.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Class.h"
-
-// Nothing queues a load yet.
-bool Game_ApplyPendingLoad() { return false; }
 
 namespace {
 
@@ -150,25 +150,46 @@ bool CRoom::LoadState(IBuffer* b, bool current) {
 
     const int32_t layerTotal = r.S32();
     if (!r.ok || !CountFits(b, layerTotal, 4)) return false;
-    for (int32_t i = 0; i < layerTotal; ++i) Layer_LoadLayer(this, b);
+    for (int32_t i = 0; i < layerTotal; ++i)
+        if (!Layer_LoadLayer(this, b)) return false;
+    // Two layers under one id would leave the id map naming only one of them.
+    if (layers.count != layerTotal) return false;
+    for (const CLayer* layer = layers.first; layer; layer = layer->next)
+        if (Layer_FindById(this, layer->id) != layer) return false;
 
     for (InstanceList* list : {&activeInstances, &inactiveInstances}) {
         const int32_t count = r.S32();
         if (!r.ok || !CountFits(b, count, kMinimumInstanceRecordBytes)) return false;
         for (int32_t k = 0; k < count; ++k) {
             auto* instance = new CInstance(0, 0, 0, 0, false);
-            if (!instance->ReadFromBuffer(b, current)) {
-                delete instance;
-                return false;
-            }
+            // The instance joins its lists once the whole room has been read.
+            const bool read = instance->ReadFromBuffer(b, false);
             if (list == &activeInstances) list->InsertByDepth(instance);
             else list->Append(instance);
-            if (!current) continue;
-            g_InstanceMap.Insert(instance->id, instance);
-            const int32_t layerId = instance->layer;
-            instance->layer = -1;
-            if (CLayer* layer = Layer_FindById(this, layerId)) Layer_AddInstance(this, layer, instance);
+            if (!read || !Object_Exists(instance->object_index)) return false;
         }
     }
-    return r.ok;
+    if (!r.ok) return false;
+    if (current) EnterLoadedState();
+    return true;
+}
+
+void CRoom::EnterLoadedState() {
+    for (CLayer* layer = layers.first; layer; layer = layer->next)
+        for (CLayerElement* e = layer->elements.first; e; e = e->next) Layer_ReadyElement(this, layer, e);
+    for (InstanceList* list : {&activeInstances, &inactiveInstances}) {
+        for (CInstance* instance = list->head; instance; instance = instance->next) {
+            const bool active = list == &activeInstances && !instance->deactivated;
+            if (active && instance->object) instance->object->AddInstance(instance);
+            g_InstanceMap.Insert(instance->id, instance);
+            if (active) Collision_AddInstance(instance);
+            Layer_PlaceInstance(this, instance);
+        }
+    }
+}
+
+void CRoom::DropState() {
+    for (RoomView& view : views) view.cameraId = -1;
+    DestroyInstances(activeInstances);
+    DestroyInstances(inactiveInstances);
 }

@@ -1,4 +1,4 @@
-// Saved games: the room records and the queue of loads.
+// Saved games: the records of a room's slots and runtime tiles.
 #pragma once
 
 class IBuffer;
@@ -6,10 +6,6 @@ struct BufferItemReader;
 struct RoomBackground;
 struct RoomTile;
 struct RoomView;
-
-// Applies a saved state queued by game_load; false when none was queued or
-// a block failed.
-bool Game_ApplyPendingLoad();
 
 // The records of a room's background slots, view slots and runtime tiles.
 void RoomBackground_Write(IBuffer* buffer, const RoomBackground& slot);

@@ -8,6 +8,7 @@
 #include "object/Instance_Draw.h"
 #include "platform/Function_Desktop.h"
 #include "platform/Function_External.h"
+#include "room/Function_Tile.h"
 #include "window/Function_Window.h"
 #include "sprite/Function_SpriteDraw.h"
 #include "sprite/Function_Texture.h"
@@ -17,7 +18,7 @@ void InitGraphicFunctions() {
     RegisterDrawingRows(F_DrawPath);
     RegisterTextureRows();
     RegisterSpriteDrawRows(F_DrawSelf);
-    RegisterTileAndSurfaceRows();
+    RegisterTileAndSurfaceRows(TileRows());
     RegisterSkeletonRows();
     InitVectorAntiAliasFunctions();
 }

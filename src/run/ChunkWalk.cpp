@@ -32,6 +32,7 @@
 #include "sprite/Background_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Font_Main.h"
+#include "graphics/Shader_Main.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("PATH"), LoadPaths},
     {ChunkTag("SCPT"), LoadScripts},
     {ChunkTag("GLOB"), LoadGlobalInits},
-    {ChunkTag("SHDR"), nullptr},  // shaders
+    {ChunkTag("SHDR"), Shader_Load},
     {ChunkTag("FONT"), Font_Load},
     {ChunkTag("TMLN"), LoadTimeLines},
     {ChunkTag("OBJT"), LoadObjects},

@@ -7,10 +7,16 @@
 #include "code/LoadedImage.h"
 #include "graphics/Graphics_Texture.h"
 #include "run/LoadGame.h"
+#include "sprite/Particle_Main.h"
 
 constexpr uint32_t kTexturePageEntrySize = 22;
 
-bool EMBI_Load(uint8_t* payload, uint32_t length, uint8_t*) { return EmbeddedImage_Load(payload, length); }
+// Embedded images named after a particle shape replace that shape.
+bool EMBI_Load(uint8_t* payload, uint32_t length, uint8_t*) {
+    if (!EmbeddedImage_Load(payload, length)) return false;
+    Particle_FindShapeImages();
+    return true;
+}
 
 bool TPAG_Keep(uint8_t* payload, uint32_t length, uint8_t* image) {
     PayloadReader reader(payload, length);

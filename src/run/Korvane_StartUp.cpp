@@ -56,6 +56,7 @@
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
+#include "room/Function_Layer.h"
 #include "object/Function_ResourceObject.h"
 #include "run/Builtin_Groups.h"
 #include "sprite/Function_Resource.h"
@@ -71,6 +72,7 @@
 #include "run/Korvane_Main.h"
 #include "run/LoadGame.h"
 #include "run/Run_Room.h"
+#include "run/Run_SaveGame.h"
 #include "run/Run_Score.h"
 #include "run/Run_Step.h"
 #include "window/GameWindow.h"
@@ -147,7 +149,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Buffers..", {InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions}},
+    {"Zizzle..", {InitZizzleFunctions, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 
@@ -328,6 +330,7 @@ void ShowSplash() {
 void EndGame() {
     EndRoom(true);
     Room_DeleteSavedCopies();
+    Game_ClearPendingLoad();
     g_pCurrentRoom = nullptr;
     if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);

@@ -38,12 +38,15 @@
 #include "object/Path_Main.h"
 #include "platform/Extension_Main.h"
 #include "platform/Platform_Constants.h"
+#include "room/Function_Room.h"
+#include "room/Layer_Particles.h"
 #include "room/Room_Draw.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "base/Timing.h"
 #include "window/Input.h"
 #include "run/Run_Room.h"
+#include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
@@ -52,6 +55,7 @@
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
+#include "sprite/Particle_Main.h"
 #include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Main.h"
 
@@ -222,6 +226,19 @@ void InstallLayerHooks() {
     g_SpriteHooks = {
         .instanceFrame = [](CInstance* instance) { return instance->image_index; },
         .refreshShowing = Sprite_RefreshInstances,
+    };
+    g_ParticleHooks = {
+        .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
+        .findLayer = Layer_FindParticleLayer,
+        .addToLayer = Layer_AddParticleElement,
+        .addAtDepth = Layer_AddParticleElementAtDepth,
+        .removeElement = Layer_RemoveParticleElement,
+    };
+    g_SavedGameHooks = {
+        .save = Game_Save,
+        .load = Game_Load,
+        .saveToBuffer = Game_SaveToBuffer,
+        .queueLoad = Game_QueueLoad,
     };
     g_FramePacing.targetFrameRate = FrameLoopRate;
     g_FramePacing.displayChangeCountdown = [] { return int(ResizeCountdown); };

@@ -317,6 +317,8 @@ CRoom* SavedRoom(int32_t roomIndex) {
     return g_SavedRooms[roomIndex];
 }
 
+std::vector<CRoom*>& SavedRoomTable() { return g_SavedRooms; }
+
 int32_t PersistentInstances_Count() { return (int32_t)g_PersistentInstances.size(); }
 
 void Room_VisitKeptInstances(void (*visit)(CInstance* instance, void* context), void* context) {

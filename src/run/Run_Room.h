@@ -2,6 +2,7 @@
 #pragma once
 #include "room/Room_Command.h"
 #include <cstdint>
+#include <vector>
 
 class CInstance;
 class CRoom;
@@ -28,6 +29,8 @@ void PersistentInstances_Free();
 
 // The live room of an index while it is current or kept; null otherwise.
 CRoom* SavedRoom(int32_t roomIndex);
+// The table of live rooms by index, which a loaded game replaces whole.
+std::vector<CRoom*>& SavedRoomTable();
 // Number of instances carried towards the next room.
 int32_t PersistentInstances_Count();
 // Visits the instances of every kept room other than the current one, then

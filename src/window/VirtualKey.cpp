@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "base/IBuffer.h"
 #include "code/Code_Constant.h"
@@ -160,26 +161,32 @@ void VirtualKey_Save(IBuffer* buffer) {
     }
 }
 
-bool VirtualKey_Load(IBuffer* buffer) {
-    auto get = [buffer](int type) {
-        RValue value;
-        buffer->Read(type, &value);
-        return RValueToInt32(value);
-    };
-    if (get(buffer_s32) != VIRTUAL_KEY_SAVE_VERSION) return false;
-    const int32_t count = get(buffer_s32);
+bool VirtualKey_ReadBlock(IBuffer* buffer, std::vector<VirtualKey>& records) {
+    BufferItemReader in{buffer};
+    if (in.S32() != VIRTUAL_KEY_SAVE_VERSION) return false;
+    const int32_t count = in.S32();
     // Writers always write the whole table; a block claiming more records
     // than a table holds cannot be read in place.
-    if (count < 0 || count > VIRTUAL_KEY_COUNT) return false;
-    if (!s_table) VirtualKey_CreateTable();
-    for (int32_t i = 0; i < count; ++i) {
-        VirtualKey record{};
-        record.flags = (uint16_t)get(buffer_s16);
-        record.id = (int16_t)get(buffer_s16);
+    if (!in.ok || count < 0 || count > VIRTUAL_KEY_COUNT) return false;
+    records.assign((size_t)count, VirtualKey{});
+    for (VirtualKey& record : records) {
+        record.flags = (uint16_t)(int16_t)in.Number(buffer_s16);
+        record.id = (int16_t)in.Number(buffer_s16);
         for (int32_t* field : {&record.x1, &record.y1, &record.x2, &record.y2, &record.width, &record.height,
                                &record.u, &record.v, &record.key, &record.button})
-            *field = get(buffer_s32);
-        s_table[i] = record;
+            *field = in.S32();
     }
+    return in.ok;
+}
+
+void VirtualKey_ApplyBlock(const std::vector<VirtualKey>& records) {
+    if (!s_table) VirtualKey_CreateTable();
+    for (size_t i = 0; i < records.size() && i < (size_t)VIRTUAL_KEY_COUNT; ++i) s_table[i] = records[i];
+}
+
+bool VirtualKey_Load(IBuffer* buffer) {
+    std::vector<VirtualKey> records;
+    if (!VirtualKey_ReadBlock(buffer, records)) return false;
+    VirtualKey_ApplyBlock(records);
     return true;
 }

@@ -2,6 +2,7 @@
 // button of device 0 while a pointer touches them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class IBuffer;
 class IniFile;
@@ -40,3 +41,7 @@ void VirtualKey_Update();
 // The input block of a saved game; Load is false for another block version.
 void VirtualKey_Save(IBuffer* buffer);
 bool VirtualKey_Load(IBuffer* buffer);
+// The same block read aside (false when it is of another version or cut
+// short), then applied.
+bool VirtualKey_ReadBlock(IBuffer* buffer, std::vector<VirtualKey>& records);
+void VirtualKey_ApplyBlock(const std::vector<VirtualKey>& records);

@@ -246,6 +246,14 @@ TEST_F(LayerDrawOnGL, ALargeTilemapSendsOnlyTheCellsTheViewMeets) {
         GraphicsFlush();
         EXPECT_EQ(CellsDrawn(), c.cells) << c.x << "," << c.y;
     }
+    // At a fractional offset the cells that show by part of a pixel still go:
+    // from x 0.5 the view 8..95 meets columns 0 (to 8.5) through 11.
+    layer->x = 0.5f;
+    layer->y = 0;
+    m_recorder->ClearLog();
+    DrawRoomLayers(g_pCurrentRoom, RoomRect{8, 0, 95, int32_t(kHeight)});
+    GraphicsFlush();
+    EXPECT_EQ(CellsDrawn(), 12u * 9u);
     // The tile cull places a tile element where it is drawn: at the layer offset.
     CLayer* assets = Layer_Create(g_pCurrentRoom, -10, "assets");
     auto* tile = static_cast<CLayerTileElement*>(Layer_NewElement(eLayerElement_Tile));

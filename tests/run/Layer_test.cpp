@@ -401,14 +401,14 @@ TEST_F(Layers, ALayerComesBackFromASavedGameWithItsMaskDynamicFlagAndNoSpriteFra
     CLayer* back = Layer_FindById(&restored, layer->id);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->dynamic);
-    EXPECT_STREQ(back->name, "\x04") << "a nameless layer comes back named by code 4";
+    EXPECT_EQ(back->name, nullptr) << "a nameless layer comes back nameless";
     EXPECT_EQ(back->x, 3.5f);
     ASSERT_EQ(back->elements.count, 3);
     // Groups are read background, tilemap, sprite, each linked at the front.
     auto* s = static_cast<CLayerSpriteElement*>(back->elements.first);
     ASSERT_EQ(s->type, eLayerElement_Sprite);
     EXPECT_EQ(s->x, 9);
-    EXPECT_EQ(s->imageIndex, 0);
+    EXPECT_EQ(s->imageIndex, 2) << "the animation goes on from its saved frame";
     auto* t = static_cast<CLayerTilemapElement*>(s->next);
     ASSERT_EQ(t->type, eLayerElement_Tilemap);
     EXPECT_EQ(t->mask, 0xFFFu);

@@ -222,8 +222,7 @@ TEST(SkeletonGame, TheRoomAndDrawSkeletonDrawTheRegionInAWindow) {
             if (!xrun::Near(xrun::ScreenPixel(display, left + p.x, top + p.y), p.colour)) return false;
         return true;
     };
-    const WrittenRunOnX run = RunWrittenGameOnX(folder, SkeletonGame(false).Write(), kRoomSide, kRoomSide, sample);
-    if (!run.started) GTEST_SKIP() << "no X server";
+    const xrun::RunResult run = xrun::RunOnX(folder, SkeletonGame(false).Write(), sample, kRoomSide, kRoomSide);
     EXPECT_TRUE(run.shown) << run.output;
     EXPECT_EQ(run.exitCode, 0);
 }

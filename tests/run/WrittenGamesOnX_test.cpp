@@ -10,9 +10,8 @@
 #include <sstream>
 
 #include "support/WrittenGame.h"
-#include "support/WrittenGameOnX.h"
 #include "host/gpu/image/PngEncoder.h"
-#include "support/XServer.h"
+#include "support/WrittenGameOnX.h"
 
 namespace {
 
@@ -20,20 +19,6 @@ using namespace xrun;
 
 constexpr int ROOM_WIDTH = 320, ROOM_HEIGHT = 240;
 constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF;
-
-using RunResult = WrittenRunOnX;
-
-// Runs the image in a window of the room's size until it ends.
-RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& image,
-                 const std::function<bool(Display*, int, int)>& shown) {
-    return RunWrittenGameOnX(folder, image, ROOM_WIDTH, ROOM_HEIGHT, shown);
-}
-
-bool ShowsAt(Display* display, int left, int top, const std::vector<std::pair<int, int>>& places, uint32_t colour) {
-    for (const auto& [x, y] : places)
-        if (!Near(ScreenPixel(display, left + x, top + y), colour)) return false;
-    return true;
-}
 
 // Counts the frames in the variable (scope and name) and ends the game at
 // the given count.

@@ -1,25 +1,29 @@
-// A written game run by the program in a window on an X server of its own
-// (Xvfb) until it ends; while its window is up, shown(display, left, top)
-// is asked until it says yes.
+// A written game run by the real program in a window on an X server of its
+// own, its screen read while it runs.
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/WrittenGame.h"
 #include "support/XServer.h"
 
-struct WrittenRunOnX {
-    bool started = false;  // an X server and the program ran
-    bool shown = false;    // the screen showed what was asked while it ran
+namespace xrun {
+
+// What a run left: whether the screen showed what was asked while it ran,
+// its exit code and what it printed.
+struct RunResult {
+    bool shown = false;
     int exitCode = -1;
     std::string output;
 };
 
-inline WrittenRunOnX RunWrittenGameOnX(const GameFolder& folder, const std::vector<uint8_t>& image, int width,
-                                       int height, const std::function<bool(Display*, int, int)>& shown) {
-    using namespace xrun;
-    WrittenRunOnX run;
+// Runs the image until it ends; shown(left, top) is asked, while its window
+// of width x height is up, until it says yes.
+inline RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& image,
+                        const std::function<bool(Display*, int, int)>& shown, int width = 320, int height = 240) {
+    RunResult run;
     const std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) return run;
     XServer server;
@@ -32,7 +36,6 @@ inline WrittenRunOnX RunWrittenGameOnX(const GameFolder& folder, const std::vect
                                               {"ALSOFT_DRIVERS", "null"},
                                               {"ASAN_OPTIONS", "detect_leaks=0"}}));
     if (game <= 0) return run;
-    run.started = true;
     int status = 0;
     bool ended = false;
     WaitFor([&] {
@@ -50,3 +53,12 @@ inline WrittenRunOnX RunWrittenGameOnX(const GameFolder& folder, const std::vect
     run.output = folder.Read("out.txt");
     return run;
 }
+
+// Every place given (window coordinates) shows the colour.
+inline bool ShowsAt(Display* display, int left, int top, const std::vector<std::pair<int, int>>& places, uint32_t colour) {
+    for (const auto& [x, y] : places)
+        if (!Near(ScreenPixel(display, left + x, top + y), colour)) return false;
+    return true;
+}
+
+}  // namespace xrun

@@ -475,3 +475,18 @@ struct PathRecord {
     int64_t pointCount = -1;
 };
 void WriteChunk_PATH(ImageWriter& w, const std::vector<PathRecord>& paths);
+
+// SHDR: {count; entry offset[count]}, entries {name; type word (bit 31: the
+// extended layout); eight source texts (vertex and fragment of pairs 1..4,
+// pair 3 the Direct3D 9 HLSL); attribute count; names; extended only:
+// version, then {block offset; length} x4 from version 1 and x2 from 2}.
+struct ShaderRecord {
+    bool present = true;
+    const char* name = nullptr;
+    uint32_t type = 2;
+    const char* sources[8] = {};
+    std::vector<const char*> attributes;
+    bool extended = false;
+    uint32_t version = 0;
+};
+void WriteChunk_SHDR(ImageWriter& w, const std::vector<ShaderRecord>& shaders);

@@ -403,6 +403,27 @@ protected:
     using DeviceObject::DeviceObject;
 };
 
+// Programmable stages: code from the shader translator (gpu/hlsl), which
+// reads its constants from per-stage register files of four-component
+// registers (float and int) and single bools.
+enum class ShaderStage : uint32_t { Vertex, Pixel };
+struct ShaderCode {
+    const char* text = nullptr;
+    uint32_t floatRegisters = 0, intRegisters = 0, boolRegisters = 0;  // registers the code reads
+};
+constexpr uint32_t kVertexFloatRegisters = 256;
+constexpr uint32_t kPixelFloatRegisters = 224;
+constexpr uint32_t kIntRegisters = 16;
+constexpr uint32_t kBoolRegisters = 16;
+
+class Shader : public DeviceObject {
+public:
+    virtual ShaderStage Stage() const = 0;
+
+protected:
+    using DeviceObject::DeviceObject;
+};
+
 // Points a held reference at another object (or none), counting both.
 template <class T>
 void ReplaceReference(T*& slot, T* object) {
@@ -501,6 +522,33 @@ public:
     // Scaled copy between default-pool surfaces (null rectangles: whole).
     virtual DeviceResult StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
                                      const Rect* destinationRect, TextureFilter filter) = 0;
+
+    // Programmable stages. Draws use the shaders while both stages have
+    // one, else the fixed-function pipeline. Constant writes beyond a
+    // register file fail whole. Devices without programmable stages refuse.
+    virtual DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) {
+        (void)stage, (void)code, (void)shader;
+        return kErrNotAvailable;
+    }
+    virtual DeviceResult SetShader(ShaderStage stage, Shader* shader) {
+        (void)stage, (void)shader;
+        return kErrNotAvailable;
+    }
+    virtual DeviceResult SetShaderConstantF(ShaderStage stage, uint32_t start, const float* values,
+                                            uint32_t registers) {
+        (void)stage, (void)start, (void)values, (void)registers;
+        return kErrNotAvailable;
+    }
+    virtual DeviceResult SetShaderConstantI(ShaderStage stage, uint32_t start, const int32_t* values,
+                                            uint32_t registers) {
+        (void)stage, (void)start, (void)values, (void)registers;
+        return kErrNotAvailable;
+    }
+    virtual DeviceResult SetShaderConstantB(ShaderStage stage, uint32_t start, const int32_t* values,
+                                            uint32_t count) {
+        (void)stage, (void)start, (void)values, (void)count;
+        return kErrNotAvailable;
+    }
 
     // Every call from now on, to the device and to the objects it made, is
     // appended to trace (null: none).

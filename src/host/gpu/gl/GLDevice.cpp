@@ -158,6 +158,7 @@ GLDevice::~GLDevice() {
     ReplaceReference<GLVertexBuffer>(source_, nullptr);
     ReplaceReference<GLVertexDeclaration>(declaration_, nullptr);
     if (gl_.glDeleteBuffers) {
+        ReleaseShaders();
         programs_.reset();
         gl_.glDeleteBuffers(1, &streamBuffer_);
         gl_.glDeleteVertexArrays(1, &vao_);
@@ -818,13 +819,17 @@ DeviceResult GLDevice::Draw(PrimitiveType type, uint32_t first, uint32_t count) 
         samplerDirty_ &= samplerDirty_ - 1;
         ApplySampler(stage);
     }
-    Program* program = ChooseProgram();
-    if (!program) return kErrInvalidCall;
-    if (program->name != currentProgram_) {
-        currentProgram_ = program->name;
-        gl_.glUseProgram(program->name);
+    if (shaders_->Active()) {
+        if (!UseShaderProgram()) return kErrInvalidCall;
+    } else {
+        Program* program = ChooseProgram();
+        if (!program) return kErrInvalidCall;
+        if (program->name != currentProgram_) {
+            currentProgram_ = program->name;
+            gl_.glUseProgram(program->name);
+        }
+        UploadUniforms(*program);
     }
-    UploadUniforms(*program);
     gl_.glDrawArrays(PrimitiveGL(type), GLint(first), GLsizei(count));
     return kOk;
 }

@@ -89,6 +89,7 @@
     X(PFNGLUNIFORM3IPROC, glUniform3i)                                                         \
     X(PFNGLUNIFORM4FPROC, glUniform4f)                                                         \
     X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                                       \
+    X(PFNGLUNIFORM4IVPROC, glUniform4iv)                                                       \
     X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                                           \
     X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                             \
     X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                       \

@@ -6,6 +6,7 @@
 #include "host/gpu/gl/GLFunctions.h"
 #include "host/gpu/gl/GLDevice.h"
 #include "host/gpu/gl/GLPrograms.h"
+#include "host/gpu/gl/GLShaders.h"
 
 #include <SDL.h>
 
@@ -257,7 +258,23 @@ public:
     DeviceResult StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
                              const Rect* destinationRect, TextureFilter filter) override;
 
+    // Programmable stages (GLShaders.cpp).
+    DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) override;
+    DeviceResult SetShader(ShaderStage stage, Shader* shader) override;
+    DeviceResult SetShaderConstantF(ShaderStage stage, uint32_t start, const float* values,
+                                    uint32_t registers) override;
+    DeviceResult SetShaderConstantI(ShaderStage stage, uint32_t start, const int32_t* values,
+                                    uint32_t registers) override;
+    DeviceResult SetShaderConstantB(ShaderStage stage, uint32_t start, const int32_t* values,
+                                    uint32_t count) override;
+
 private:
+    // The linked program of the two current shaders made current with its
+    // constants sent; false when the pair does not link.
+    bool UseShaderProgram();
+    void ReleaseShaders();
+    std::unique_ptr<ShaderStages> shaders_ = std::make_unique<ShaderStages>();
+
     static constexpr uint32_t kMaxTargets = 4;
     static constexpr GLuint kScratchUnit = kMaxSamplers;  // texture unit no stage uses
 

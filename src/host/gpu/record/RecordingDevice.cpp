@@ -254,6 +254,7 @@ RecordingDevice::~RecordingDevice() {
     ReplaceReference<RecordedSurface>(autoDepth_, nullptr);
     ReplaceReference<RecordedBuffer>(source_, nullptr);
     ReplaceReference<RecordedDeclaration>(declaration_, nullptr);
+    for (Shader*& shader : shaders_) ReplaceReference<Shader>(shader, nullptr);
 }
 
 RecordingDevice::RecordedSurface* RecordingDevice::WrapSurface(Surface* inner,
@@ -436,6 +437,7 @@ DeviceResult RecordingDevice::SetMaterial(const Material& material) {
 DeviceResult RecordingDevice::SetLight(uint32_t index, const Light& light) {
     Trace("SetLight", {index, uint64_t(light.type)});
     if (index >= kMaxLights) return kErrInvalidCall;
+    lights_[index] = light;
     return inner_ ? inner_->SetLight(index, light) : kOk;
 }
 
@@ -708,6 +710,61 @@ DeviceResult RecordingDevice::StretchRect(Surface* source, const Rect* sourceRec
     if (!from || !to) return kErrInvalidCall;
     return inner_ ? inner_->StretchRect(from->Inner(), sourceRect, to->Inner(), destinationRect, filter)
                   : kOk;
+}
+
+namespace {
+
+class RecordedShader final : public Shader {
+public:
+    RecordedShader(uint32_t serial, ShaderStage stage) : Shader(serial), stage_(stage) {}
+    ShaderStage Stage() const override { return stage_; }
+
+private:
+    ShaderStage stage_;
+};
+
+bool RegistersFit(uint32_t start, uint32_t count, uint32_t limit) { return start <= limit && count <= limit - start; }
+
+}  // namespace
+
+DeviceResult RecordingDevice::CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) {
+    Trace("CreateShader", {uint64_t(stage), code.floatRegisters, code.intRegisters, code.boolRegisters});
+    if (!shader || !code.text) return kErrInvalidCall;
+    if (inner_) return inner_->CreateShader(stage, code, shader);
+    *shader = new RecordedShader(++serial_, stage);
+    return kOk;
+}
+
+DeviceResult RecordingDevice::SetShader(ShaderStage stage, Shader* shader) {
+    Trace("SetShader", {uint64_t(stage), SerialOf(shader)});
+    if (shader && shader->Stage() != stage) return kErrInvalidCall;
+    ReplaceReference(shaders_[uint32_t(stage)], shader);
+    return inner_ ? inner_->SetShader(stage, shader) : kOk;
+}
+
+DeviceResult RecordingDevice::SetShaderConstantF(ShaderStage stage, uint32_t start, const float* values,
+                                                 uint32_t registers) {
+    Trace("SetShaderConstantF", {uint64_t(stage), start, registers});
+    uint32_t limit = stage == ShaderStage::Vertex ? kVertexFloatRegisters : kPixelFloatRegisters;
+    if (!values || !RegistersFit(start, registers, limit)) return kErrInvalidCall;
+    std::memcpy(shaderFloats_[uint32_t(stage)][start], values, size_t(registers) * 16);
+    return inner_ ? inner_->SetShaderConstantF(stage, start, values, registers) : kOk;
+}
+
+DeviceResult RecordingDevice::SetShaderConstantI(ShaderStage stage, uint32_t start, const int32_t* values,
+                                                 uint32_t registers) {
+    Trace("SetShaderConstantI", {uint64_t(stage), start, registers});
+    if (!values || !RegistersFit(start, registers, kIntRegisters)) return kErrInvalidCall;
+    std::memcpy(shaderInts_[uint32_t(stage)][start], values, size_t(registers) * 16);
+    return inner_ ? inner_->SetShaderConstantI(stage, start, values, registers) : kOk;
+}
+
+DeviceResult RecordingDevice::SetShaderConstantB(ShaderStage stage, uint32_t start, const int32_t* values,
+                                                 uint32_t count) {
+    Trace("SetShaderConstantB", {uint64_t(stage), start, count});
+    if (!values || !RegistersFit(start, count, kBoolRegisters)) return kErrInvalidCall;
+    for (uint32_t i = 0; i < count; ++i) shaderBools_[uint32_t(stage)][start + i] = values[i] ? 1 : 0;
+    return inner_ ? inner_->SetShaderConstantB(stage, start, values, count) : kOk;
 }
 
 }  // namespace gpu

@@ -102,6 +102,23 @@ public:
     DeviceResult StretchRect(Surface* source, const Rect* sourceRect, Surface* destination,
                              const Rect* destinationRect, TextureFilter filter) override;
 
+    // Programmable stages: register files kept as written; recording alone,
+    // shaders are objects of no code.
+    DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) override;
+    DeviceResult SetShader(ShaderStage stage, Shader* shader) override;
+    DeviceResult SetShaderConstantF(ShaderStage stage, uint32_t start, const float* values,
+                                    uint32_t registers) override;
+    DeviceResult SetShaderConstantI(ShaderStage stage, uint32_t start, const int32_t* values,
+                                    uint32_t registers) override;
+    DeviceResult SetShaderConstantB(ShaderStage stage, uint32_t start, const int32_t* values,
+                                    uint32_t count) override;
+    const float* ShaderFloats(ShaderStage stage, uint32_t reg) const { return shaderFloats_[uint32_t(stage)][reg]; }
+    const int32_t* ShaderInts(ShaderStage stage, uint32_t reg) const { return shaderInts_[uint32_t(stage)][reg]; }
+    int32_t ShaderBool(ShaderStage stage, uint32_t reg) const { return shaderBools_[uint32_t(stage)][reg]; }
+    Shader* CurrentShader(ShaderStage stage) const { return shaders_[uint32_t(stage)]; }
+    // The light last set at an index.
+    const Light& LightAt(uint32_t index) const { return lights_[index]; }
+
     // Used by the recorded objects.
     uint32_t SerialFor(const DeviceObject* inner) { return inner ? inner->Serial() : ++serial_; }
     void Forget(DeviceObject* inner) { wrappers_.erase(inner); }
@@ -141,6 +158,11 @@ private:
     RecordedSurface* depthStencil_ = nullptr;
     RecordedSurface* backBuffer_ = nullptr;
     RecordedSurface* autoDepth_ = nullptr;
+    std::array<Light, kMaxLights> lights_{};
+    Shader* shaders_[2] = {nullptr, nullptr};
+    float shaderFloats_[2][kVertexFloatRegisters][4] = {};
+    int32_t shaderInts_[2][kIntRegisters][4] = {};
+    int32_t shaderBools_[2][kBoolRegisters] = {};
 };
 
 }  // namespace gpu

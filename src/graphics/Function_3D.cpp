@@ -1,0 +1,604 @@
+// The 3D group's registrar and the rows built so far: the GPU state setters
+// and getters with their state sets, and the lights.
+#include <cstdio>
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/DS_Map.h"
+#include "base/DsMapBuilders.h"
+#include "base/Error.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "base/RunFlags.h"
+#include "code/Code_Function.h"
+#include "graphics/Function_Graphic.h"
+#include "graphics/Graphics_Light.h"
+#include "graphics/RenderState.h"
+
+namespace {
+
+using Row = BuiltinRow;
+
+uint32_t FloatBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+}
+float BitsFloat(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void SetRealArray(RValue& result, int count, const double* values) {
+    FreeRValue(result);
+    result.flags = 0;
+    result.kind = VALUE_ARRAY;
+    result.arr = RefDynamicArray_New(&result);
+    for (int i = count - 1; i >= 0; --i) ArraySetValue(result, RValue::Real(values[i]), i);
+}
+
+bool WrongCount(int argc, int wanted, const char* message) {
+    if (argc == wanted) return false;
+    ShowRuntimeError(message, false);
+    return true;
+}
+
+// Separate arguments, or one array argument whose first row holds them:
+// fills values and returns true, or reports and returns false.
+bool ValuesOrArray(int argc, RValue* args, int wanted, bool atLeast, const char* countMessage,
+                   const char* arrayMessage, RValue** values) {
+    if (argc == wanted) {
+        *values = args;
+        return true;
+    }
+    if (argc != 1) {
+        ShowRuntimeError(countMessage, false);
+        return false;
+    }
+    const RefDynamicArray* array = args[0].Kind() == VALUE_ARRAY ? args[0].arr : nullptr;
+    const RefArrayRow* row = array && array->rowCount > 0 ? &array->rows[0] : nullptr;
+    if (!row || (atLeast ? row->length < wanted : row->length != wanted)) {
+        ShowRuntimeError(arrayMessage, false);
+        return false;
+    }
+    *values = row->items;
+    return true;
+}
+
+#define FF_MESSAGE(name) name "() - wrong number of parameters (takes a single true\x0C" "alse parameter)"
+
+// ---- Render-state setters of one argument ----
+
+enum ValueKind : uint8_t { AS_INT, AS_BOOL, AS_FLOAT, AS_LINEAR, AS_REPEAT };
+
+uint32_t ReadValue(RValue* args, int index, ValueKind kind) {
+    switch (kind) {
+        case AS_BOOL: return ZZGetBool(args, index) ? 1 : 0;
+        case AS_FLOAT: return FloatBits(ZZGetFloat(args, index));
+        case AS_LINEAR: return ZZGetBool(args, index) ? 1 : 0;
+        case AS_REPEAT: return ZZGetBool(args, index) ? 0 : 1;
+        default: return uint32_t(ZZGetInt32(args, index));
+    }
+}
+
+struct RenderSetter {
+    int state;
+    ValueKind kind;
+    const char* message;
+};
+constexpr RenderSetter RENDER_SETTERS[] = {
+    {RS_ALPHABLENDENABLE, AS_INT, FF_MESSAGE("gpu_set_blendenable")},
+    {RS_ZENABLE, AS_INT, FF_MESSAGE("gpu_set_ztestenable")},
+    {RS_ZFUNC, AS_INT, "gpu_set_zfunc() - should be passed a single parameter"},
+    {RS_ZWRITEENABLE, AS_BOOL, FF_MESSAGE("gpu_set_zwriteenable")},
+    {RS_CULLMODE, AS_INT, "gpu_set_cullmode() - should be passed a single parameter"},
+    {RS_ALPHATESTENABLE, AS_BOOL, FF_MESSAGE("gpu_set_alphatestenable")},
+    {RS_ALPHAREF, AS_INT, "gpu_set_alphatestref() - should be passed a single parameter"},
+    {RS_ALPHAFUNC, AS_INT, "gpu_set_alphatestfunc() - should be passed a single parameter"},
+};
+
+template <int N>
+void F_SetRender(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const RenderSetter& s = RENDER_SETTERS[N];
+    SetReal(result, -1);
+    if (WrongCount(argc, 1, s.message)) return;
+    RenderStateManager::SetRenderState(s.state, ReadValue(args, 0, s.kind));
+}
+
+// ---- Sampler setters: all stages, or one (the _ext forms) ----
+
+struct SamplerSetter {
+    int first, second;  // second -1: one sampler state
+    ValueKind kind;
+    const char* message;
+    const char* extMessage;
+    bool anisotropy;  // values 1..16 only
+};
+constexpr SamplerSetter SAMPLER_SETTERS[] = {
+    {SS_MAGFILTER, SS_MINFILTER, AS_LINEAR, "gpu_set_texfilter() - should be passed a single parameter",
+     "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)", false},
+    {SS_ADDRESSU, SS_ADDRESSV, AS_REPEAT, "gpu_set_texrepeat() - should be passed a single parameter",
+     "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)", false},
+    {SS_MIPFILTER, -1, AS_INT, "gpu_set_texmipfilter() - should be passed a single parameter",
+     "gpu_set_texmipfilter_ext() - incorrect number of parameters, should be (stage,filter)", false},
+    {SS_MIPBIAS, -1, AS_FLOAT, "gpu_set_texmipbias() - should be passed a single parameter",
+     "gpu_set_texmipbias_ext() - incorrect number of parameters, should be (stage,bias)", false},
+    {SS_MINMIP, -1, AS_FLOAT, "gpu_set_texminmip() - should be passed a single parameter",
+     "gpu_set_texminmip_ext() - incorrect number of parameters, should be (stage,minmip)", false},
+    {SS_MAXMIP, -1, AS_FLOAT, "gpu_set_texmaxmip() - should be passed a single parameter",
+     "gpu_set_texmaxmip_ext() - incorrect number of parameters, should be (stage,maxmip)", false},
+    {SS_MAXANISO, -1, AS_INT, "gpu_set_texmaxaniso() - should be passed a single parameter",
+     "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)", true},
+    {SS_MIPENABLE, -1, AS_INT, "gpu_set_texmipenable() - should be passed a single parameter",
+     "gpu_set_texmipenable_ext() - incorrect number of parameters, should be (stage,mode)", false},
+};
+
+void SetSamplers(const SamplerSetter& s, int stage, uint32_t value) {
+    RenderStateManager::SetSamplerState(stage, s.first, value);
+    if (s.second >= 0) RenderStateManager::SetSamplerState(stage, s.second, value);
+}
+
+bool AnisotropyAccepted(const SamplerSetter& s, uint32_t value) {
+    if (!s.anisotropy || (int32_t(value) >= 1 && int32_t(value) <= 16)) return true;
+    g_ReleaseConsole->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
+    return false;
+}
+
+template <int N>
+void F_SetSamplerAll(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const SamplerSetter& s = SAMPLER_SETTERS[N];
+    SetReal(result, -1);
+    if (WrongCount(argc, 1, s.message)) return;
+    uint32_t value = ReadValue(args, 0, s.kind);
+    if (!AnisotropyAccepted(s, value)) return;
+    for (int stage = 0; stage < SAMPLER_STAGE_COUNT; ++stage) SetSamplers(s, stage, value);
+}
+
+template <int N>
+void F_SetSamplerStage(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const SamplerSetter& s = SAMPLER_SETTERS[N];
+    SetReal(result, -1);
+    if (WrongCount(argc, 2, s.extMessage)) return;
+    uint32_t stage = uint32_t(ZZGetInt32(args, 0));
+    uint32_t value = ReadValue(args, 1, s.kind);
+    if (stage >= uint32_t(SAMPLER_STAGE_COUNT) || !AnisotropyAccepted(s, value)) return;
+    SetSamplers(s, int(stage), value);
+}
+
+// ---- Setters of several states ----
+
+void F_SetFog(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, -1);
+    RValue* v = nullptr;
+    if (!ValuesOrArray(argc, args, 4, false,
+                       "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
+                       "gpu_set_fog() - invalid array (must be 4 values)", &v))
+        return;
+    int32_t enable = ZZGetInt32(v, 0);
+    RenderStateManager::SetRenderState(RS_FOGENABLE, uint32_t(enable));
+    if (enable == 0) return;
+    uint32_t c = uint32_t(ZZGetInt32(v, 1));
+    RenderStateManager::SetRenderState(RS_FOGCOLOR, 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+    RenderStateManager::SetRenderState(RS_FOGSTART, FloatBits(ZZGetFloat(v, 2)));
+    RenderStateManager::SetRenderState(RS_FOGEND, FloatBits(ZZGetFloat(v, 3)));
+}
+
+void SetBlend(uint32_t source, uint32_t destination, uint32_t sourceAlpha, uint32_t destinationAlpha, bool separate) {
+    RenderStateManager::SetRenderState(RS_SRCBLEND, source);
+    RenderStateManager::SetRenderState(RS_DESTBLEND, destination);
+    RenderStateManager::SetRenderState(RS_SRCBLENDALPHA, sourceAlpha);
+    RenderStateManager::SetRenderState(RS_DESTBLENDALPHA, destinationAlpha);
+    RenderStateManager::SetRenderState(RS_SEPARATEALPHABLENDENABLE, separate ? 1 : 0);
+}
+
+void F_SetBlendMode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, -1);
+    if (WrongCount(argc, 1, "gpu_set_blendmode() - should be passed a single parameter")) return;
+    static const uint32_t kFactors[4][2] = {{5, 6}, {5, 2}, {5, 4}, {1, 4}};
+    int32_t mode = ZZGetInt32(args, 0);
+    const uint32_t* f = kFactors[mode >= 1 && mode <= 3 ? mode : 0];
+    SetBlend(f[0], f[1], f[0], f[1], false);
+}
+
+void F_SetBlendModeExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, -1);
+    RValue* v = nullptr;
+    if (!ValuesOrArray(argc, args, 2, true, "gpu_set_blendmode_ext() - should be passed two parameters",
+                       "gpu_set_blendmode_ext() - invalid array (must be 2 values)", &v))
+        return;
+    uint32_t source = uint32_t(ZZGetInt32(v, 0)), destination = uint32_t(ZZGetInt32(v, 1));
+    SetBlend(source, destination, source, destination, false);
+}
+
+void F_SetBlendModeExtSepAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, -1);
+    RValue* v = nullptr;
+    if (!ValuesOrArray(argc, args, 4, false, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
+                       "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", &v))
+        return;
+    SetBlend(uint32_t(ZZGetInt32(v, 0)), uint32_t(ZZGetInt32(v, 1)), uint32_t(ZZGetInt32(v, 2)),
+             uint32_t(ZZGetInt32(v, 3)), true);
+}
+
+void F_SetColourWriteEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, -1);
+    RValue* v = nullptr;
+    if (!ValuesOrArray(argc, args, 4, false, "gpu_set_colourwriteenable() - should be passed four parameters",
+                       "gpu_set_colourwriteenable() - invalid array (must be 4 values)", &v))
+        return;
+    uint32_t mask = 0;
+    for (int i = 0; i < 4; ++i)
+        if (ZZGetInt32(v, i) != 0) mask |= 1u << i;
+    RenderStateManager::SetRenderState(RS_COLORWRITEENABLE, mask);
+}
+
+// ---- Getters ----
+
+enum GetterKind : uint8_t { IS_SET, VALUE, FLOAT_VALUE, IS_ONE, IS_ZERO };
+
+double Reading(uint32_t value, GetterKind kind) {
+    switch (kind) {
+        case IS_SET: return value != 0 ? 1 : 0;
+        case FLOAT_VALUE: return BitsFloat(value);
+        case IS_ONE: return value == 1 ? 1 : 0;
+        case IS_ZERO: return value == 0 ? 1 : 0;
+        default: return double(value);
+    }
+}
+
+struct RenderGetter {
+    int state;
+    GetterKind kind;
+    const char* message;
+};
+constexpr RenderGetter RENDER_GETTERS[] = {
+    {RS_ALPHABLENDENABLE, IS_SET, "gpu_get_blendenable() - shouldn't take any arguments"},
+    {RS_ZENABLE, IS_SET, "gpu_get_ztestenable() - shouldn't take any arguments"},
+    {RS_ZFUNC, VALUE, "gpu_get_zfunc() - shouldn't take any arguments"},
+    {RS_ZWRITEENABLE, IS_SET, "gpu_get_zwriteenable() - shouldn't take any arguments"},
+    {RS_CULLMODE, VALUE, "gpu_get_cullmode() - shouldn't take any arguments"},
+    {RS_SRCBLEND, VALUE, "gpu_get_blendmode_src() - shouldn't take any arguments"},
+    {RS_DESTBLEND, VALUE, "gpu_get_blendmode_dest() - shouldn't take any arguments"},
+    {RS_SRCBLENDALPHA, VALUE, "gpu_get_blendmode_srcalpha() - shouldn't take any arguments"},
+    {RS_DESTBLENDALPHA, VALUE, "gpu_get_blendmode_destalpha() - shouldn't take any arguments"},
+    {RS_ALPHATESTENABLE, IS_SET, "gpu_get_alphatestenable() - shouldn't take any arguments"},
+    {RS_ALPHAREF, VALUE, "gpu_get_alphatestref() - shouldn't take any arguments"},
+    {RS_ALPHAFUNC, VALUE, "gpu_get_alphatestfunc() - shouldn't take any arguments"},
+};
+
+template <int N>
+void F_GetRender(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+    const RenderGetter& g = RENDER_GETTERS[N];
+    SetReal(result, 0);
+    if (WrongCount(argc, 0, g.message)) return;
+    SetReal(result, Reading(RenderStateManager::GetRenderState(g.state), g.kind));
+}
+
+struct SamplerGetter {
+    int state;
+    GetterKind kind;
+    double fallback;
+    const char* message;
+    const char* extMessage;
+};
+constexpr SamplerGetter SAMPLER_GETTERS[] = {
+    {SS_MAGFILTER, IS_ONE, 0, "gpu_get_texfilter() - shouldn't take any arguments",
+     "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index"},
+    {SS_ADDRESSU, IS_ZERO, 0, "gpu_get_texrepeat() - shouldn't take any arguments",
+     "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index"},
+    {SS_MIPFILTER, VALUE, -1, "gpu_get_texmipfilter() - shouldn't take any arguments",
+     "gpu_get_texmipfilter_ext() - incorrect number of parameters, should take stage index"},
+    {SS_MIPBIAS, FLOAT_VALUE, -1, "gpu_get_texmipbias() - shouldn't take any parameters",
+     "gpu_get_texmipbias_ext() - incorrect number of parameters, should take stage index"},
+    {SS_MINMIP, FLOAT_VALUE, -1, "gpu_get_texminmip() - shouldn't take any parameters",
+     "gpu_get_texminmip_ext() - incorrect number of parameters, should take stage index"},
+    {SS_MAXMIP, FLOAT_VALUE, -1, "gpu_get_texmaxmip() - shouldn't take any parameters",
+     "gpu_get_texmaxmip_ext() - should take stage index"},
+    {SS_MAXANISO, VALUE, -1, "gpu_get_texmaxaniso() - shouldn't take any parameters",
+     "gpu_get_texmaxaniso_ext() - should take stage index"},
+    {SS_MIPENABLE, VALUE, -1, "gpu_get_texmipenable() - shouldn't take any parameters",
+     "gpu_get_texmipenable_ext() - should take stage index"},
+};
+
+template <int N>
+void F_GetSampler(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+    const SamplerGetter& g = SAMPLER_GETTERS[N];
+    SetReal(result, g.fallback);
+    if (WrongCount(argc, 0, g.message)) return;
+    SetReal(result, Reading(RenderStateManager::GetSamplerState(0, g.state), g.kind));
+}
+
+template <int N>
+void F_GetSamplerStage(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const SamplerGetter& g = SAMPLER_GETTERS[N];
+    SetReal(result, g.fallback);
+    if (WrongCount(argc, 1, g.extMessage)) return;
+    uint32_t stage = uint32_t(ZZGetInt32(args, 0));
+    if (stage >= uint32_t(SAMPLER_STAGE_COUNT)) return;
+    SetReal(result, Reading(RenderStateManager::GetSamplerState(int(stage), g.state), g.kind));
+}
+
+uint32_t RS(int state) { return RenderStateManager::GetRenderState(state); }
+
+void F_GetFog(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    const double values[4] = {RS(RS_FOGENABLE) ? 1.0 : 0.0, double(RS(RS_FOGCOLOR)), BitsFloat(RS(RS_FOGSTART)),
+                              BitsFloat(RS(RS_FOGEND))};
+    SetRealArray(result, 4, values);
+}
+
+void F_GetBlendMode(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+    SetReal(result, -1);
+    if (WrongCount(argc, 0, "gpu_get_blendmode() - shouldn't take any arguments")) return;
+    uint32_t source = RS(RS_SRCBLEND), destination = RS(RS_DESTBLEND);
+    if (RS(RS_SRCBLENDALPHA) != source || RS(RS_DESTBLENDALPHA) != destination) return;
+    static const uint32_t kFactors[4][2] = {{5, 6}, {5, 2}, {5, 4}, {1, 4}};
+    for (int mode = 0; mode < 4; ++mode)
+        if (kFactors[mode][0] == source && kFactors[mode][1] == destination) SetReal(result, mode);
+}
+
+void F_GetBlendModeExt(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+    SetReal(result, -1);
+    if (WrongCount(argc, 0, "gpu_get_blendmode_ext() - shouldn't take any arguments")) return;
+    const double values[2] = {double(RS(RS_SRCBLEND)), double(RS(RS_DESTBLEND))};
+    SetRealArray(result, 2, values);
+}
+
+void F_GetBlendModeExtSepAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+    SetReal(result, -1);
+    if (WrongCount(argc, 0, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments")) return;
+    const double values[4] = {double(RS(RS_SRCBLEND)), double(RS(RS_DESTBLEND)), double(RS(RS_SRCBLENDALPHA)),
+                              double(RS(RS_DESTBLENDALPHA))};
+    SetRealArray(result, 4, values);
+}
+
+void F_GetColourWriteEnable(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
+    SetReal(result, 0);
+    if (WrongCount(argc, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments")) return;
+    uint32_t mask = RS(RS_COLORWRITEENABLE);
+    double values[4];
+    for (int i = 0; i < 4; ++i) values[i] = (mask >> i) & 1;
+    SetRealArray(result, 4, values);
+}
+
+// ---- State sets ----
+
+struct StateKey {
+    const char* name;
+    int id;
+    bool isFloat;
+};
+constexpr StateKey RENDER_KEYS[] = {
+    {"blendenable", RS_ALPHABLENDENABLE, false}, {"ztestenable", RS_ZENABLE, false},
+    {"zfunc", RS_ZFUNC, false},                  {"zwriteenable", RS_ZWRITEENABLE, false},
+    {"fogenable", RS_FOGENABLE, false},          {"fogcolor", RS_FOGCOLOR, false},
+    {"fogstart", RS_FOGSTART, true},             {"fogend", RS_FOGEND, true},
+    {"cullmode", RS_CULLMODE, false},            {"srcblend", RS_SRCBLEND, false},
+    {"destblend", RS_DESTBLEND, false},          {"srcblendalpha", RS_SRCBLENDALPHA, false},
+    {"destblendalpha", RS_DESTBLENDALPHA, false}, {"sepalphaenable", RS_SEPARATEALPHABLENDENABLE, false},
+    {"colorwriteenable", RS_COLORWRITEENABLE, false}, {"alphatestenable", RS_ALPHATESTENABLE, false},
+    {"alphatestref", RS_ALPHAREF, false},        {"alphatestfunc", RS_ALPHAFUNC, false},
+};
+constexpr StateKey SAMPLER_KEYS[] = {
+    {"magfilter", SS_MAGFILTER, false}, {"minfilter", SS_MINFILTER, false}, {"mipfilter", SS_MIPFILTER, false},
+    {"addressu", SS_ADDRESSU, false},   {"addressv", SS_ADDRESSV, false},   {"mipmip", SS_MINMIP, true},
+    {"maxmip", SS_MAXMIP, true},        {"mipbias", SS_MIPBIAS, true},      {"maxaniso", SS_MAXANISO, false},
+    {"mipenable", SS_MIPENABLE, false},
+};
+
+double KeyValue(uint32_t value, bool isFloat) { return isFloat ? double(BitsFloat(value)) : double(value); }
+
+void F_PushState(RValue&, CInstance*, CInstance*, int, RValue*) { RenderStateManager::PushStates(); }
+void F_PopState(RValue&, CInstance*, CInstance*, int, RValue*) { RenderStateManager::PopStates(); }
+
+void F_GetState(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    int32_t map = DsMap_Create();
+    for (const StateKey& k : RENDER_KEYS)
+        DsMap_AddRealLocked(map, k.name, KeyValue(RenderStateManager::GetRenderState(k.id), k.isFloat));
+    char key[64];
+    for (const StateKey& k : SAMPLER_KEYS) {
+        for (int stage = 0; stage < SAMPLER_STAGE_COUNT; ++stage) {
+            std::snprintf(key, sizeof key, "%s%d", k.name, stage);
+            DsMap_AddRealLocked(map, key, KeyValue(RenderStateManager::GetSamplerState(stage, k.id), k.isFloat));
+        }
+    }
+    SetReal(result, map);
+}
+
+uint32_t StateValueOf(RValue& value, bool isFloat) {
+    return isFloat ? FloatBits(float(RValueToReal(value))) : uint32_t(RValueToInt32(value));
+}
+
+void SetStateEntry(const char* key, RValue& value) {
+    for (const StateKey& k : RENDER_KEYS) {
+        if (std::strcmp(key, k.name) != 0) continue;
+        RenderStateManager::SetRenderState(k.id, StateValueOf(value, k.isFloat));
+        return;
+    }
+    for (const StateKey& k : SAMPLER_KEYS) {
+        size_t length = std::strlen(k.name);
+        if (std::strncmp(key, k.name, length) != 0) continue;
+        // The stage is the number after the name; no digits read as 0.
+        uint32_t stage = 0;
+        for (const char* p = key + length; *p >= '0' && *p <= '9' && stage < 1000; ++p) stage = stage * 10 + uint32_t(*p - '0');
+        if (stage >= uint32_t(SAMPLER_STAGE_COUNT)) return;
+        RenderStateManager::SetSamplerState(int(stage), k.id, StateValueOf(value, k.isFloat));
+        return;
+    }
+}
+
+void F_SetState(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (WrongCount(argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map")) return;
+    CDS_Map* map = DsMap_Get(ZZGetInt32(args, 0));
+    if (!map) {
+        ShowRuntimeError("gpu_set_state() - ds_map index is invalid", false);
+        return;
+    }
+    map->ForEach([](DsMapElement& e) {
+        const char* key = ValueStringText(e.key);
+        if (key) SetStateEntry(key, e.value);
+    });
+}
+
+// ---- Lights ----
+
+constexpr const char* LIGHT_INDEX_MESSAGE = "Light index out of range - must be between 0 and 7 (inclusive)";
+
+void F_LightDefineAmbient(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Light_DefineAmbient(ArgInt32(argc, args, 0));
+}
+
+void F_LightDefineDirection(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (!Light_DefineDirection(ArgInt32(argc, args, 0), ArgFloat(argc, args, 1), ArgFloat(argc, args, 2),
+                               ArgFloat(argc, args, 3), ArgInt32(argc, args, 4)))
+        ShowRuntimeError(LIGHT_INDEX_MESSAGE, false);
+}
+
+void F_LightDefinePoint(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (!Light_DefinePoint(ArgInt32(argc, args, 0), ArgFloat(argc, args, 1), ArgFloat(argc, args, 2),
+                           ArgFloat(argc, args, 3), ArgFloat(argc, args, 4), ArgInt32(argc, args, 5)))
+        ShowRuntimeError(LIGHT_INDEX_MESSAGE, false);
+}
+
+void F_LightEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (!Light_Enable(ArgInt32(argc, args, 0), argc > 1 && ZZGetBool(args, 1))) ShowRuntimeError(LIGHT_INDEX_MESSAGE, false);
+}
+
+void F_SetLighting(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    Light_SetLighting(argc > 0 && ZZGetBool(args, 0));
+}
+
+void F_LightGetAmbient(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, double(uint32_t(g_AmbientColour)));
+}
+
+void F_LightGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, 0);
+    if (WrongCount(argc, 1, "draw_light_get() - wrong number of arguments - should take light index")) return;
+    uint32_t i = uint32_t(ZZGetInt32(args, 0));
+    if (i >= uint32_t(LIGHT_COUNT)) {
+        ShowRuntimeError("draw_light_get() - light index out of range", false);
+        return;
+    }
+    const float* place = g_Lights.kind[i] == LIGHT_POINT ? g_Lights.positionRange[i] : g_Lights.direction[i];
+    const float* c = g_Lights.colour[i];
+    uint32_t colour = uint32_t(c[3] * 255) << 24 | (uint32_t(c[2] * 255) & 255) << 16 |
+                      (uint32_t(c[1] * 255) & 255) << 8 | (uint32_t(c[0] * 255) & 255);
+    const double values[7] = {g_Lights.enabled[i], double(g_Lights.kind[i]), place[0], place[1], place[2], place[3],
+                              double(colour)};
+    SetRealArray(result, 7, values);
+}
+
+void F_GetLighting(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, g_LightingEnabled ? 1 : 0); }
+
+const Row OLDER_LIGHT_ROWS[] = {
+    {"d3d_light_define_ambient", F_LightDefineAmbient, 1, 1},
+    {"d3d_light_define_direction", F_LightDefineDirection, 5, 1},
+    {"d3d_light_define_point", F_LightDefinePoint, 6, 1},
+    {"d3d_light_enable", F_LightEnable, 2, 1},
+    {"d3d_set_lighting", F_SetLighting, 1, 1},
+};
+
+const Row GPU_STATE_ROWS[] = {
+    {"gpu_set_blendenable", F_SetRender<0>, 1, 1},
+    {"gpu_set_ztestenable", F_SetRender<1>, 1, 1},
+    {"gpu_set_zfunc", F_SetRender<2>, 1, 1},
+    {"gpu_set_zwriteenable", F_SetRender<3>, 1, 1},
+    {"gpu_set_fog", F_SetFog, -1, 1},
+    {"gpu_set_cullmode", F_SetRender<4>, 1, 1},
+    {"gpu_set_blendmode", F_SetBlendMode, 1, 1},
+    {"gpu_set_blendmode_ext", F_SetBlendModeExt, -1, 1},
+    {"gpu_set_blendmode_ext_sepalpha", F_SetBlendModeExtSepAlpha, -1, 1},
+    {"gpu_set_colourwriteenable", F_SetColourWriteEnable, -1, 1},
+    {"gpu_set_colorwriteenable", F_SetColourWriteEnable, -1, 1},
+    {"gpu_set_alphatestenable", F_SetRender<5>, 1, 1},
+    {"gpu_set_alphatestref", F_SetRender<6>, 1, 1},
+    {"gpu_set_alphatestfunc", F_SetRender<7>, 1, 1},
+    {"gpu_set_tex_filter", F_SetSamplerAll<0>, 1, 1},
+    {"gpu_set_texfilter", F_SetSamplerAll<0>, 1, 1},
+    {"gpu_set_tex_filter_ext", F_SetSamplerStage<0>, 2, 1},
+    {"gpu_set_texfilter_ext", F_SetSamplerStage<0>, 2, 1},
+    {"gpu_set_tex_repeat", F_SetSamplerAll<1>, 1, 1},
+    {"gpu_set_texrepeat", F_SetSamplerAll<1>, 1, 1},
+    {"gpu_set_tex_repeat_ext", F_SetSamplerStage<1>, 2, 1},
+    {"gpu_set_texrepeat_ext", F_SetSamplerStage<1>, 2, 1},
+    {"gpu_set_tex_mip_filter", F_SetSamplerAll<2>, 1, 1},
+    {"gpu_set_tex_mip_filter_ext", F_SetSamplerStage<2>, 2, 1},
+    {"gpu_set_tex_mip_bias", F_SetSamplerAll<3>, 1, 1},
+    {"gpu_set_tex_mip_bias_ext", F_SetSamplerStage<3>, 2, 1},
+    {"gpu_set_tex_min_mip", F_SetSamplerAll<4>, 1, 1},
+    {"gpu_set_tex_min_mip_ext", F_SetSamplerStage<4>, 2, 1},
+    {"gpu_set_tex_max_mip", F_SetSamplerAll<5>, 1, 1},
+    {"gpu_set_tex_max_mip_ext", F_SetSamplerStage<5>, 2, 1},
+    {"gpu_set_tex_max_aniso", F_SetSamplerAll<6>, 1, 1},
+    {"gpu_set_tex_max_aniso_ext", F_SetSamplerStage<6>, 2, 1},
+    {"gpu_set_tex_mip_enable", F_SetSamplerAll<7>, 1, 1},
+    // Takes (stage, mode) like every other _ext setter.
+    {"gpu_set_tex_mip_enable_ext", F_SetSamplerStage<7>, 2, 1},
+    {"gpu_get_blendenable", F_GetRender<0>, 0, 1},
+    {"gpu_get_ztestenable", F_GetRender<1>, 0, 1},
+    {"gpu_get_zfunc", F_GetRender<2>, 0, 1},
+    {"gpu_get_zwriteenable", F_GetRender<3>, 0, 1},
+    {"gpu_get_fog", F_GetFog, 0, 1},
+    {"gpu_get_cullmode", F_GetRender<4>, 0, 1},
+    {"gpu_get_blendmode", F_GetBlendMode, 0, 1},
+    {"gpu_get_blendmode_ext", F_GetBlendModeExt, 0, 1},
+    {"gpu_get_blendmode_ext_sepalpha", F_GetBlendModeExtSepAlpha, 0, 1},
+    {"gpu_get_blendmode_src", F_GetRender<5>, 0, 1},
+    {"gpu_get_blendmode_dest", F_GetRender<6>, 0, 1},
+    {"gpu_get_blendmode_srcalpha", F_GetRender<7>, 0, 1},
+    {"gpu_get_blendmode_destalpha", F_GetRender<8>, 0, 1},
+    {"gpu_get_colourwriteenable", F_GetColourWriteEnable, 0, 1},
+    {"gpu_get_colorwriteenable", F_GetColourWriteEnable, 0, 1},
+    {"gpu_get_alphatestenable", F_GetRender<9>, 0, 1},
+    {"gpu_get_alphatestref", F_GetRender<10>, 0, 1},
+    {"gpu_get_alphatestfunc", F_GetRender<11>, 0, 1},
+    {"gpu_get_tex_filter", F_GetSampler<0>, 0, 1},
+    {"gpu_get_texfilter", F_GetSampler<0>, 0, 1},
+    {"gpu_get_tex_filter_ext", F_GetSamplerStage<0>, 1, 1},
+    {"gpu_get_texfilter_ext", F_GetSamplerStage<0>, 1, 1},
+    {"gpu_get_tex_repeat", F_GetSampler<1>, 0, 1},
+    {"gpu_get_texrepeat", F_GetSampler<1>, 0, 1},
+    {"gpu_get_tex_repeat_ext", F_GetSamplerStage<1>, 1, 1},
+    {"gpu_get_texrepeat_ext", F_GetSamplerStage<1>, 1, 1},
+    {"gpu_get_tex_mip_filter", F_GetSampler<2>, 0, 1},
+    {"gpu_get_tex_mip_filter_ext", F_GetSamplerStage<2>, 1, 1},
+    {"gpu_get_tex_mip_bias", F_GetSampler<3>, 0, 1},
+    {"gpu_get_tex_mip_bias_ext", F_GetSamplerStage<3>, 1, 1},
+    {"gpu_get_tex_min_mip", F_GetSampler<4>, 0, 1},
+    {"gpu_get_tex_min_mip_ext", F_GetSamplerStage<4>, 1, 1},
+    {"gpu_get_tex_max_mip", F_GetSampler<5>, 0, 1},
+    {"gpu_get_tex_max_mip_ext", F_GetSamplerStage<5>, 1, 1},
+    {"gpu_get_tex_max_aniso", F_GetSampler<6>, 0, 1},
+    {"gpu_get_tex_max_aniso_ext", F_GetSamplerStage<6>, 1, 1},
+    {"gpu_get_tex_mip_enable", F_GetSampler<7>, 0, 1},
+    {"gpu_get_tex_mip_enable_ext", F_GetSamplerStage<7>, 1, 1},
+    {"gpu_push_state", F_PushState, 0, 1},
+    {"gpu_pop_state", F_PopState, 0, 1},
+    {"gpu_get_state", F_GetState, 0, 1},
+    {"gpu_set_state", F_SetState, 1, 1},
+};
+
+const Row LIGHT_ROWS[] = {
+    {"draw_light_define_ambient", F_LightDefineAmbient, 1, 1},
+    {"draw_light_define_direction", F_LightDefineDirection, 5, 1},
+    {"draw_light_define_point", F_LightDefinePoint, 6, 1},
+    {"draw_light_enable", F_LightEnable, 2, 1},
+    {"draw_set_lighting", F_SetLighting, 1, 1},
+    {"draw_light_get_ambient", F_LightGetAmbient, 0, 1},
+    {"draw_light_get", F_LightGet, 1, 1},
+    {"draw_get_lighting", F_GetLighting, 0, 1},
+};
+
+}  // namespace
+
+// The rows by the version of the game data; the other 3D rows join these
+// tables in their places as they are built.
+void Init3DFunctions() {
+    if (!g_IsVersion2) {
+        RegisterBuiltins(OLDER_LIGHT_ROWS);
+        return;
+    }
+    RegisterBuiltins(GPU_STATE_ROWS);
+    RegisterBuiltins(LIGHT_ROWS);
+}

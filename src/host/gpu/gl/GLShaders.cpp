@@ -1,0 +1,156 @@
+#include "host/gpu/gl/GLInternal.h"
+#include "host/gpu/hlsl/HlslTranslator.h"
+
+#include <cstring>
+#include <string>
+
+namespace gpu::gl {
+
+namespace {
+
+uint32_t FloatRegisterLimit(ShaderStage stage) {
+    return stage == ShaderStage::Vertex ? kVertexFloatRegisters : kPixelFloatRegisters;
+}
+
+bool InRange(uint32_t start, uint32_t count, uint32_t limit) {
+    return start <= limit && count <= limit - start;
+}
+
+hlsl::Stage TranslatorStage(ShaderStage stage) {
+    return stage == ShaderStage::Vertex ? hlsl::Stage::Vertex : hlsl::Stage::Pixel;
+}
+
+}  // namespace
+
+DeviceResult GLDevice::CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) {
+    Trace("CreateShader", {uint64_t(stage), code.floatRegisters, code.intRegisters, code.boolRegisters});
+    if (!shader || !code.text || code.floatRegisters > FloatRegisterLimit(stage) ||
+        code.intRegisters > kIntRegisters || code.boolRegisters > kBoolRegisters)
+        return kErrInvalidCall;
+    *shader = nullptr;
+    SDL_GL_MakeCurrent(window_, context_);
+    GLuint name = gl_.glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+    gl_.glShaderSource(name, 1, &code.text, nullptr);
+    gl_.glCompileShader(name);
+    GLint ok = 0;
+    gl_.glGetShaderiv(name, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        gl_.glDeleteShader(name);
+        return kErrInvalidCall;
+    }
+    *shader = new GLShader(gl_, NextSerial(), stage, name, code);
+    return kOk;
+}
+
+DeviceResult GLDevice::SetShader(ShaderStage stage, Shader* shader) {
+    Trace("SetShader", {uint64_t(stage), SerialOf(shader)});
+    if (shader && shader->Stage() != stage) return kErrInvalidCall;
+    ReplaceReference(shaders_->shaders[uint32_t(stage)], static_cast<GLShader*>(shader));
+    return kOk;
+}
+
+DeviceResult GLDevice::SetShaderConstantF(ShaderStage stage, uint32_t start, const float* values,
+                                          uint32_t registers) {
+    Trace("SetShaderConstantF", {uint64_t(stage), start, registers});
+    if (!values || !InRange(start, registers, FloatRegisterLimit(stage))) return kErrInvalidCall;
+    std::memcpy(shaders_->floats[uint32_t(stage)][start], values, size_t(registers) * 4 * sizeof(float));
+    ++shaders_->versions[uint32_t(stage)];
+    return kOk;
+}
+
+DeviceResult GLDevice::SetShaderConstantI(ShaderStage stage, uint32_t start, const int32_t* values,
+                                          uint32_t registers) {
+    Trace("SetShaderConstantI", {uint64_t(stage), start, registers});
+    if (!values || !InRange(start, registers, kIntRegisters)) return kErrInvalidCall;
+    std::memcpy(shaders_->ints[uint32_t(stage)][start], values, size_t(registers) * 4 * sizeof(int32_t));
+    ++shaders_->versions[uint32_t(stage)];
+    return kOk;
+}
+
+DeviceResult GLDevice::SetShaderConstantB(ShaderStage stage, uint32_t start, const int32_t* values,
+                                          uint32_t count) {
+    Trace("SetShaderConstantB", {uint64_t(stage), start, count});
+    if (!values || !InRange(start, count, kBoolRegisters)) return kErrInvalidCall;
+    for (uint32_t i = 0; i < count; ++i) shaders_->bools[uint32_t(stage)][start + i] = values[i] ? 1 : 0;
+    ++shaders_->versions[uint32_t(stage)];
+    return kOk;
+}
+
+bool GLDevice::UseShaderProgram() {
+    GLShader* vertex = shaders_->shaders[0];
+    GLShader* pixel = shaders_->shaders[1];
+    auto key = std::make_pair(vertex->Serial(), pixel->Serial());
+    auto found = shaders_->programs.find(key);
+    if (found == shaders_->programs.end()) {
+        LinkedProgram linked;
+        linked.name = gl_.glCreateProgram();
+        gl_.glAttachShader(linked.name, vertex->Name());
+        gl_.glAttachShader(linked.name, pixel->Name());
+        gl_.glLinkProgram(linked.name);
+        GLint ok = 0;
+        gl_.glGetProgramiv(linked.name, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            // Kept as a failed link so that every draw does not link again.
+            gl_.glDeleteProgram(linked.name);
+            linked.name = 0;
+        } else {
+            for (uint32_t s = 0; s < 2; ++s) {
+                hlsl::Stage stage = TranslatorStage(ShaderStage(s));
+                linked.files[s][0] = gl_.glGetUniformLocation(linked.name, hlsl::RegisterFileName(stage, 'F').c_str());
+                linked.files[s][1] = gl_.glGetUniformLocation(linked.name, hlsl::RegisterFileName(stage, 'I').c_str());
+                linked.files[s][2] = gl_.glGetUniformLocation(linked.name, hlsl::RegisterFileName(stage, 'B').c_str());
+            }
+            linked.pixelShift = gl_.glGetUniformLocation(linked.name, "kv_pixelShift");
+            linked.alphaFunc = gl_.glGetUniformLocation(linked.name, "kv_alphaFunc");
+            linked.alphaRef = gl_.glGetUniformLocation(linked.name, "kv_alphaRef");
+            gl_.glUseProgram(linked.name);
+            for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) {
+                std::string sampler = "kv_s" + std::to_string(unit);
+                gl_.glUniform1i(gl_.glGetUniformLocation(linked.name, sampler.c_str()), GLint(unit));
+            }
+            currentProgram_ = linked.name;
+        }
+        found = shaders_->programs.emplace(key, linked).first;
+    }
+    LinkedProgram& p = found->second;
+    if (!p.name) return false;
+    if (currentProgram_ != p.name) {
+        currentProgram_ = p.name;
+        gl_.glUseProgram(p.name);
+    }
+    GLShader* stages[2] = {vertex, pixel};
+    for (uint32_t s = 0; s < 2; ++s) {
+        if (p.seen[s] == shaders_->versions[s]) continue;
+        p.seen[s] = shaders_->versions[s];
+        if (stages[s]->FloatRegisters())
+            gl_.glUniform4fv(p.files[s][0], GLsizei(stages[s]->FloatRegisters()), &shaders_->floats[s][0][0]);
+        if (stages[s]->IntRegisters())
+            gl_.glUniform4iv(p.files[s][1], GLsizei(stages[s]->IntRegisters()), &shaders_->ints[s][0][0]);
+        if (stages[s]->BoolRegisters())
+            gl_.glUniform1iv(p.files[s][2], GLsizei(stages[s]->BoolRegisters()), shaders_->bools[s]);
+    }
+    const int32_t alphaFunc = renderStates_[uint32_t(RenderState::AlphaTestEnable)]
+                                  ? int32_t(renderStates_[uint32_t(RenderState::AlphaFunc)])
+                                  : 0;
+    const int32_t alphaRef = int32_t(renderStates_[uint32_t(RenderState::AlphaRef)] & 255);
+    if (p.alphaTest[0] != alphaFunc || p.alphaTest[1] != alphaRef) {
+        p.alphaTest[0] = alphaFunc;
+        p.alphaTest[1] = alphaRef;
+        gl_.glUniform1i(p.alphaFunc, alphaFunc);
+        gl_.glUniform1f(p.alphaRef, float(alphaRef));
+    }
+    if (p.seenTransform != versions_[kGroupTransform]) {
+        p.seenTransform = versions_[kGroupTransform];
+        gl_.glUniform2f(p.pixelShift, 1.0f / float(viewport_.width), 1.0f / float(viewport_.height));
+    }
+    return true;
+}
+
+void GLDevice::ReleaseShaders() {
+    for (GLShader*& shader : shaders_->shaders) ReplaceReference<GLShader>(shader, nullptr);
+    for (auto& entry : shaders_->programs)
+        if (entry.second.name) gl_.glDeleteProgram(entry.second.name);
+    shaders_->programs.clear();
+}
+
+}  // namespace gpu::gl

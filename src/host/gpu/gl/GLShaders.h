@@ -1,0 +1,55 @@
+// Programmable stages of the GL device: shader objects made from translated
+// code, the register files they read, and the programs linked per pair.
+#pragma once
+
+#include "host/gpu/Device.h"
+#include "host/gpu/gl/GLFunctions.h"
+
+#include <map>
+#include <utility>
+
+namespace gpu::gl {
+
+class GLShader final : public Shader {
+public:
+    GLShader(const Functions& gl, uint32_t serial, ShaderStage stage, GLuint name, const ShaderCode& code)
+        : Shader(serial), gl_(gl), stage_(stage), name_(name),
+          floats_(code.floatRegisters), ints_(code.intRegisters), bools_(code.boolRegisters) {}
+    ShaderStage Stage() const override { return stage_; }
+    GLuint Name() const { return name_; }
+    uint32_t FloatRegisters() const { return floats_; }
+    uint32_t IntRegisters() const { return ints_; }
+    uint32_t BoolRegisters() const { return bools_; }
+
+private:
+    ~GLShader() override { gl_.glDeleteShader(name_); }
+    const Functions& gl_;
+    ShaderStage stage_;
+    GLuint name_;
+    uint32_t floats_, ints_, bools_;
+};
+
+// A vertex and pixel shader linked, with what it last received.
+struct LinkedProgram {
+    GLuint name = 0;
+    GLint files[2][3] = {{-1, -1, -1}, {-1, -1, -1}};  // per stage: float, int, bool file
+    GLint pixelShift = -1;
+    GLint alphaFunc = -1, alphaRef = -1;
+    int32_t alphaTest[2] = {-1, -1};  // function (0: off) and reference last sent
+    uint32_t seen[2] = {0, 0};  // constant versions of the two stages
+    uint32_t seenTransform = 0;
+};
+
+struct ShaderStages {
+    GLShader* shaders[2] = {nullptr, nullptr};
+    float floats[2][kVertexFloatRegisters][4] = {};
+    int32_t ints[2][kIntRegisters][4] = {};
+    int32_t bools[2][kBoolRegisters] = {};
+    uint32_t versions[2] = {1, 1};
+    // By the serials of the vertex and pixel shader; serials are never
+    // reused, so a program outlives its shaders harmlessly.
+    std::map<std::pair<uint32_t, uint32_t>, LinkedProgram> programs;
+    bool Active() const { return shaders[0] && shaders[1]; }
+};
+
+}  // namespace gpu::gl

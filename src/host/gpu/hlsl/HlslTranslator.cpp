@@ -1,0 +1,1437 @@
+#include "host/gpu/hlsl/HlslTranslator.h"
+
+#include "host/gpu/hlsl/HlslLexer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+namespace gpu::hlsl {
+
+namespace {
+
+// Thrown inside the translator only; Translate turns it into its result.
+struct Failure {
+    int line;
+    std::string message;
+};
+
+enum Base : uint8_t { kVoid, kBool, kInt, kFloat, kSampler, kStruct };
+
+struct Type {
+    Base base = kVoid;
+    uint8_t rows = 1, cols = 1;  // vectors: 1 x n; matrices: rows x columns
+    bool matrix = false;
+    int array = 0;      // element count, 0: not an array
+    int structId = -1;
+
+    bool Numeric() const { return base >= kBool && base <= kFloat && array == 0; }
+    bool Scalar() const { return Numeric() && !matrix && cols == 1; }
+    bool Vector() const { return Numeric() && !matrix && cols > 1; }
+    Type Element() const {
+        Type t = *this;
+        t.array = 0;
+        return t;
+    }
+    Type WithBase(Base b) const {
+        Type t = *this;
+        t.base = b;
+        return t;
+    }
+    bool operator==(const Type& o) const {
+        return base == o.base && rows == o.rows && cols == o.cols && matrix == o.matrix && array == o.array &&
+               structId == o.structId;
+    }
+    bool operator!=(const Type& o) const { return !(*this == o); }
+};
+
+Type ScalarOf(Base b) { return Type{b}; }
+Type VectorOf(Base b, int n) {
+    Type t{b};
+    t.cols = uint8_t(n);
+    return t;
+}
+Type MatrixOf(int rows, int cols) {
+    Type t{kFloat};
+    t.rows = uint8_t(rows);
+    t.cols = uint8_t(cols);
+    t.matrix = true;
+    return t;
+}
+
+struct Field {
+    std::string name;
+    Type type;
+    std::string semantic;
+};
+struct StructDef {
+    std::string name;
+    std::vector<Field> fields;
+};
+
+struct Expr {
+    std::string code;
+    Type type;
+    bool lvalue = false;
+};
+
+struct Symbol {
+    Type type;
+    std::string glsl;
+    int uniform = -1;  // index into the uniform list
+    bool constant = false;
+};
+
+struct Param {
+    std::string name;
+    Type type;
+    std::string qualifier;  // "in", "out" or "inout"
+    std::string semantic;
+};
+
+struct Function {
+    std::string name;
+    Type result;
+    std::string semantic;
+    std::vector<Param> params;
+    std::set<int> uniforms;
+    std::set<int> callees;
+};
+
+struct Uniform {
+    std::string name;
+    Type type;
+    char registerKind = 0;  // explicit binding: 'c', 'i', 'b' or 's'
+    int registerIndex = -1;
+    int line = 0;
+};
+
+std::string Prefixed(const std::string& name) { return "h_" + name; }
+
+const char* const kHelpers = R"(float kv_fmod(float a, float b) { return a - b * trunc(a / b); }
+vec2 kv_fmod(vec2 a, vec2 b) { return a - b * trunc(a / b); }
+vec3 kv_fmod(vec3 a, vec3 b) { return a - b * trunc(a / b); }
+vec4 kv_fmod(vec4 a, vec4 b) { return a - b * trunc(a / b); }
+vec4 kv_pad(float v) { return vec4(v, 0.0, 0.0, 0.0); }
+vec4 kv_pad(vec2 v) { return vec4(v, 0.0, 0.0); }
+vec4 kv_pad(vec3 v) { return vec4(v, 0.0); }
+vec4 kv_pad(vec4 v) { return v; }
+)";
+// The device's alpha test applies to what the pixel stage writes: func 0
+// is off, else a compare function (1 never .. 8 always) against the
+// reference byte.
+const char* const kPixelHelpers = R"(uniform int kv_alphaFunc;
+uniform float kv_alphaRef;
+bool kv_AlphaPasses(float alpha) {
+    float value = floor(alpha * 255.0 + 0.5);
+    int f = kv_alphaFunc;
+    if (f == 1) return false;
+    if (f == 2) return value < kv_alphaRef;
+    if (f == 3) return value == kv_alphaRef;
+    if (f == 4) return value <= kv_alphaRef;
+    if (f == 5) return value > kv_alphaRef;
+    if (f == 6) return value != kv_alphaRef;
+    if (f == 7) return value >= kv_alphaRef;
+    return true;
+}
+void kv_clip(float v) { if (v < 0.0) discard; }
+void kv_clip(vec2 v) { if (any(lessThan(v, vec2(0.0)))) discard; }
+void kv_clip(vec3 v) { if (any(lessThan(v, vec3(0.0)))) discard; }
+void kv_clip(vec4 v) { if (any(lessThan(v, vec4(0.0)))) discard; }
+)";
+
+// Intrinsics that work component by component on one common type.
+struct Componentwise {
+    const char* name;
+    const char* glsl;
+    int args;
+    bool keepsInt;
+};
+const Componentwise kComponentwise[] = {
+    {"abs", "abs", 1, true},         {"acos", "acos", 1, false},      {"asin", "asin", 1, false},
+    {"atan", "atan", 1, false},      {"ceil", "ceil", 1, false},      {"cos", "cos", 1, false},
+    {"cosh", "cosh", 1, false},      {"exp", "exp", 1, false},        {"exp2", "exp2", 1, false},
+    {"floor", "floor", 1, false},    {"frac", "fract", 1, false},     {"log", "log", 1, false},
+    {"log2", "log2", 1, false},      {"rsqrt", "inversesqrt", 1, false}, {"round", "round", 1, false},
+    {"sign", "sign", 1, false},      {"sin", "sin", 1, false},        {"sinh", "sinh", 1, false},
+    {"sqrt", "sqrt", 1, false},      {"tan", "tan", 1, false},        {"tanh", "tanh", 1, false},
+    {"trunc", "trunc", 1, false},    {"degrees", "degrees", 1, false}, {"radians", "radians", 1, false},
+    {"ddx", "dFdx", 1, false},       {"ddy", "dFdy", 1, false},       {"fwidth", "fwidth", 1, false},
+    {"normalize", "normalize", 1, false}, {"atan2", "atan", 2, false}, {"fmod", "kv_fmod", 2, false},
+    {"max", "max", 2, true},         {"min", "min", 2, true},         {"pow", "pow", 2, false},
+    {"step", "step", 2, false},      {"reflect", "reflect", 2, false}, {"clamp", "clamp", 3, true},
+    {"lerp", "mix", 3, false},       {"smoothstep", "smoothstep", 3, false},
+};
+
+class Translator {
+public:
+    Translator(std::vector<Token> tokens, Stage stage) : t_(std::move(tokens)), stage_(stage) {
+        scopes_.emplace_back();
+    }
+
+    Translation Run() {
+        while (!At(Token::End)) TopLevel();
+        Translation out;
+        Finish(&out);
+        out.ok = true;
+        return out;
+    }
+
+private:
+    // ---- Tokens ----
+    const Token& Cur() const { return t_[pos_]; }
+    const Token& Ahead(size_t n) const { return t_[std::min(pos_ + n, t_.size() - 1)]; }
+    bool At(Token::Kind kind) const { return Cur().kind == kind; }
+    bool Is(const char* text) const { return Cur().kind != Token::End && Cur().text == text; }
+    bool Accept(const char* text) {
+        if (!Is(text)) return false;
+        ++pos_;
+        return true;
+    }
+    [[noreturn]] void Fail(const std::string& message) const { throw Failure{Cur().line, message}; }
+    void Expect(const char* text) {
+        if (!Accept(text)) Fail(std::string("'") + text + "' expected before '" + Cur().text + "'");
+    }
+    std::string Name() {
+        if (!At(Token::Identifier)) Fail("a name expected before '" + Cur().text + "'");
+        return t_[pos_++].text;
+    }
+
+    // ---- Types ----
+    // Reads a type name at the cursor when there is one.
+    bool TryType(Type* type) {
+        if (!At(Token::Identifier)) return false;
+        const std::string& s = Cur().text;
+        auto structFound = std::find_if(structs_.begin(), structs_.end(),
+                                        [&](const StructDef& d) { return d.name == s; });
+        if (structFound != structs_.end()) {
+            *type = Type{kStruct};
+            type->structId = int(structFound - structs_.begin());
+            ++pos_;
+            return true;
+        }
+        if (s == "void") {
+            *type = Type{kVoid};
+            ++pos_;
+            return true;
+        }
+        if (s == "sampler2D" || s == "sampler") {
+            *type = Type{kSampler};
+            ++pos_;
+            return true;
+        }
+        if (s == "vector" || s == "matrix") {
+            if (Ahead(1).text == "<") Fail("generic '" + s + "<...>' types are not supported");
+            *type = s == "vector" ? VectorOf(kFloat, 4) : MatrixOf(4, 4);
+            ++pos_;
+            return true;
+        }
+        static const std::pair<const char*, Base> kBases[] = {
+            {"float", kFloat}, {"half", kFloat}, {"double", kFloat}, {"int", kInt}, {"uint", kInt}, {"bool", kBool}};
+        for (const auto& [prefix, base] : kBases) {
+            size_t n = std::char_traits<char>::length(prefix);
+            if (s.compare(0, n, prefix) != 0) continue;
+            std::string rest = s.substr(n);
+            Type t{base};
+            if (rest.empty()) {
+            } else if (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
+                t.cols = uint8_t(rest[0] - '0');
+            } else if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' &&
+                       rest[2] <= '4') {
+                if (base != kFloat) Fail("type '" + s + "' is not supported");
+                t = MatrixOf(rest[0] - '0', rest[2] - '0');
+            } else {
+                return false;
+            }
+            ++pos_;
+            *type = t;
+            return true;
+        }
+        static const char* const kRefused[] = {"Texture2D", "texture", "texture2D", "SamplerState", "sampler1D",
+                                               "sampler3D", "samplerCUBE", "string", "min16float", "cbuffer",
+                                               "tbuffer", "Buffer", "row_major", "snorm", "unorm"};
+        for (const char* r : kRefused)
+            if (s == r) Fail("'" + s + "' is not supported");
+        return false;
+    }
+    bool IsTypeAhead() {
+        size_t saved = pos_;
+        Type ignored;
+        bool found = TryType(&ignored);
+        pos_ = saved;
+        return found;
+    }
+
+    std::string GlslType(const Type& t) const {
+        switch (t.base) {
+            case kVoid: return "void";
+            case kSampler: return "sampler2D";
+            case kStruct: return Prefixed(structs_[size_t(t.structId)].name);
+            default: break;
+        }
+        if (t.matrix) {
+            if (t.rows == t.cols) return "mat" + std::to_string(t.cols);
+            return "mat" + std::to_string(t.cols) + "x" + std::to_string(t.rows);
+        }
+        if (t.cols == 1) return t.base == kFloat ? "float" : t.base == kInt ? "int" : "bool";
+        const char* prefix = t.base == kFloat ? "vec" : t.base == kInt ? "ivec" : "bvec";
+        return prefix + std::to_string(t.cols);
+    }
+    std::string TypeText(const Type& t) const {
+        std::string text = t.base == kStruct ? structs_[size_t(t.structId)].name : GlslType(t);
+        if (t.base == kFloat && !t.matrix)
+            text = t.cols == 1 ? "float" : "float" + std::to_string(t.cols);
+        if (t.matrix) text = "float" + std::to_string(t.rows) + "x" + std::to_string(t.cols);
+        if (t.array) text += "[" + std::to_string(t.array) + "]";
+        return text;
+    }
+
+    // ---- Conversions ----
+    std::string Convert(const Expr& e, const Type& to, bool explicitCast = false) {
+        const Type& from = e.type;
+        if (from == to) return e.code;
+        if (!from.Numeric() || !to.Numeric())
+            Fail("cannot convert from '" + TypeText(from) + "' to '" + TypeText(to) + "'");
+        std::string target = GlslType(to);
+        if (from.Scalar()) {
+            if (to.matrix) {
+                std::string column = "vec" + std::to_string(to.rows) + "(" + e.code + ")";
+                std::string args;
+                for (int c = 0; c < to.cols; ++c) args += (c ? ", " : "") + column;
+                return target + "(" + args + ")";
+            }
+            return target + "(" + e.code + ")";
+        }
+        if (to.Scalar()) {
+            if (!explicitCast) Fail("implicit truncation of vector type");
+            return target + "((" + e.code + ")" + (from.matrix ? "[0].x" : ".x") + ")";
+        }
+        if (from.matrix != to.matrix)
+            Fail("cannot convert from '" + TypeText(from) + "' to '" + TypeText(to) + "'");
+        if (to.rows > from.rows || to.cols > from.cols)
+            Fail("cannot convert from '" + TypeText(from) + "' to '" + TypeText(to) + "'");
+        if ((to.rows < from.rows || to.cols < from.cols) && !explicitCast) Fail("implicit truncation of vector type");
+        return target + "(" + e.code + ")";
+    }
+    Expr Converted(const Expr& e, const Type& to) { return {Convert(e, to), to}; }
+
+    static Base Wider(Base a, Base b) { return std::max(a, b); }
+    // The common shape of two operands of a component-wise operation.
+    Type Common(const Type& a, const Type& b, Base least) {
+        if (!a.Numeric() || !b.Numeric()) Fail("operands of type '" + TypeText(a) + "' and '" + TypeText(b) + "'");
+        Base base = std::max(Wider(a.base, b.base), least);
+        if (a.Scalar()) return b.WithBase(base);
+        if (b.Scalar()) return a.WithBase(base);
+        if (a.matrix != b.matrix || a.rows != b.rows || a.cols != b.cols) Fail("implicit truncation of vector type");
+        return a.WithBase(base);
+    }
+
+    // ---- Expressions ----
+    Expr Expression() {
+        Expr e = Assignment();
+        while (Accept(",")) {
+            Expr next = Assignment();
+            e = {"(" + e.code + ", " + next.code + ")", next.type};
+        }
+        return e;
+    }
+
+    Expr Assignment() {
+        Expr left = Ternary();
+        static const char* const kOps[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
+        for (const char* op : kOps) {
+            if (!Is(op)) continue;
+            ++pos_;
+            if (!left.lvalue) Fail("the left side of '" + std::string(op) + "' cannot be assigned");
+            Expr right = Assignment();
+            std::string o = op;
+            Type target = (o != "=" && right.type.Scalar()) ? ScalarOf(left.type.base) : left.type;
+            if (o == "=" && left.type.base == kStruct) {
+                if (right.type != left.type) Fail("cannot convert struct types");
+                return {"(" + left.code + " = " + right.code + ")", left.type};
+            }
+            std::string value = Convert(right, target);
+            if (o == "%=" && left.type.base == kFloat)
+                return {"(" + left.code + " = kv_fmod(" + left.code + ", " + Convert(right, left.type) + "))",
+                        left.type};
+            if (o == "*=" && left.type.matrix && !right.type.Scalar())
+                return {"(" + left.code + " = matrixCompMult(" + left.code + ", " + value + "))", left.type};
+            return {"(" + left.code + " " + o + " " + value + ")", left.type};
+        }
+        return left;
+    }
+
+    Expr Ternary() {
+        Expr c = Binary(0);
+        if (!Accept("?")) return c;
+        Expr a = Assignment();
+        Expect(":");
+        Expr b = Assignment();
+        if (c.type.Scalar()) {
+            if (a.type.base == kStruct || b.type.base == kStruct) {
+                if (a.type != b.type) Fail("mismatched types in '?:'");
+                return {"(" + Convert(c, ScalarOf(kBool)) + " ? " + a.code + " : " + b.code + ")", a.type};
+            }
+            Type t = Common(a.type, b.type, kBool);
+            return {"(" + Convert(c, ScalarOf(kBool)) + " ? " + Convert(a, t) + " : " + Convert(b, t) + ")", t};
+        }
+        Type t = Common(Common(a.type, b.type, kFloat), c.type, kFloat);
+        Type mask = t.WithBase(kBool);
+        return {"mix(" + Convert(b, t) + ", " + Convert(a, t) + ", " + Convert(c, mask) + ")", t};
+    }
+
+    static int Precedence(const std::string& op) {
+        static const std::map<std::string, int> kLevels = {
+            {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6}, {"<", 7}, {">", 7},
+            {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},  {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
+        auto found = kLevels.find(op);
+        return found == kLevels.end() ? -1 : found->second;
+    }
+
+    Expr Binary(int minLevel) {
+        Expr left = Unary();
+        for (;;) {
+            if (!At(Token::Punctuation)) return left;
+            std::string op = Cur().text;
+            int level = Precedence(op);
+            if (level < 0 || level < minLevel) return left;
+            ++pos_;
+            Expr right = Binary(level + 1);
+            left = Combine(op, left, right);
+        }
+    }
+
+    Expr Combine(const std::string& op, const Expr& a, const Expr& b) {
+        if (op == "&&" || op == "||") {
+            if (!a.type.Scalar() || !b.type.Scalar()) Fail("'" + op + "' on vectors is not supported");
+            Type t = ScalarOf(kBool);
+            return {"(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")", t};
+        }
+        if (op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=") {
+            Type t = Common(a.type, b.type, kBool);
+            if (t.matrix) Fail("matrix comparisons are not supported");
+            std::string x = Convert(a, t), y = Convert(b, t);
+            if (t.Scalar()) return {"(" + x + " " + op + " " + y + ")", ScalarOf(kBool)};
+            static const std::map<std::string, const char*> kVector = {
+                {"==", "equal"}, {"!=", "notEqual"}, {"<", "lessThan"}, {">", "greaterThan"},
+                {"<=", "lessThanEqual"}, {">=", "greaterThanEqual"}};
+            return {std::string(kVector.at(op)) + "(" + x + ", " + y + ")", t.WithBase(kBool)};
+        }
+        if (op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
+            Type t = Common(a.type, b.type, kInt);
+            if (t.base != kInt) Fail("'" + op + "' needs integer operands");
+            return {"(" + Convert(a, a.type.Scalar() ? ScalarOf(kInt) : t) + " " + op + " " +
+                        Convert(b, b.type.Scalar() ? ScalarOf(kInt) : t) + ")",
+                    t};
+        }
+        Type t = Common(a.type, b.type, kInt);
+        if (op == "%" && t.base == kFloat) {
+            if (t.matrix) Fail("'%' on matrices is not supported");
+            return {"kv_fmod(" + Convert(a, t) + ", " + Convert(b, t) + ")", t};
+        }
+        // A scalar stays a scalar of the common base; GLSL spreads it.
+        std::string x = Convert(a, a.type.Scalar() ? ScalarOf(t.base) : t);
+        std::string y = Convert(b, b.type.Scalar() ? ScalarOf(t.base) : t);
+        if (op == "*" && a.type.matrix && b.type.matrix) return {"matrixCompMult(" + x + ", " + y + ")", t};
+        return {"(" + x + " " + op + " " + y + ")", t};
+    }
+
+    Expr Unary() {
+        if (Accept("-")) {
+            Expr e = Unary();
+            if (!e.type.Numeric()) Fail("'-' on a non-number");
+            if (e.type.base == kBool) e = Converted(e, e.type.WithBase(kInt));
+            return {"(-" + e.code + ")", e.type};
+        }
+        if (Accept("+")) return Unary();
+        if (Accept("!")) {
+            Expr e = Unary();
+            if (e.type.Scalar()) return {"(!" + Convert(e, ScalarOf(kBool)) + ")", ScalarOf(kBool)};
+            return {"not(" + Convert(e, e.type.WithBase(kBool)) + ")", e.type.WithBase(kBool)};
+        }
+        if (Accept("~")) {
+            Expr e = Unary();
+            if (e.type.base != kInt) Fail("'~' needs an integer operand");
+            return {"(~" + e.code + ")", e.type};
+        }
+        if (Is("++") || Is("--")) {
+            std::string op = t_[pos_++].text;
+            Expr e = Unary();
+            if (!e.lvalue) Fail("'" + op + "' needs a variable");
+            return {"(" + op + e.code + ")", e.type};
+        }
+        if (Is("(")) {
+            size_t saved = pos_;
+            ++pos_;
+            Type cast;
+            if (TryType(&cast)) {
+                if (Accept(")")) {
+                    Expr e = Unary();
+                    if (cast.base == kStruct && !cast.array && e.type.Scalar()) return StructFilled(cast, e);
+                    if (cast.base == kStruct || cast.base == kSampler || cast.base == kVoid)
+                        Fail("casts to '" + TypeText(cast) + "' are not supported");
+                    return {Convert(e, cast, true), cast};
+                }
+            }
+            pos_ = saved;
+        }
+        return Postfix(Primary());
+    }
+
+    // (S)0: every member of the struct set from the one scalar.
+    Expr StructFilled(const Type& type, const Expr& value) {
+        std::string list;
+        for (const Field& f : structs_[size_t(type.structId)].fields) {
+            if (!f.type.Numeric()) Fail("cannot fill member '" + f.name + "' from a scalar");
+            list += (list.empty() ? "" : ", ") + Convert(value, f.type);
+        }
+        return {GlslType(type) + "(" + list + ")", type};
+    }
+
+    Expr Postfix(Expr e) {
+        for (;;) {
+            if (Accept(".")) {
+                std::string member = Name();
+                e = Member(e, member);
+            } else if (Accept("[")) {
+                Expr index = Expression();
+                Expect("]");
+                std::string i = Convert(index, ScalarOf(kInt));
+                if (e.type.array) {
+                    e = {e.code + "[" + i + "]", e.type.Element(), e.lvalue};
+                } else if (e.type.matrix) {
+                    e = {"transpose(" + e.code + ")[" + i + "]", VectorOf(kFloat, e.type.cols)};
+                } else if (e.type.Vector()) {
+                    e = {e.code + "[" + i + "]", ScalarOf(e.type.base), e.lvalue};
+                } else {
+                    Fail("'[]' on a value that is not an array, vector or matrix");
+                }
+            } else if (Is("++") || Is("--")) {
+                std::string op = t_[pos_++].text;
+                if (!e.lvalue) Fail("'" + op + "' needs a variable");
+                e = {"(" + e.code + op + ")", e.type};
+            } else {
+                return e;
+            }
+        }
+    }
+
+    Expr Member(const Expr& e, const std::string& member) {
+        if (e.type.base == kStruct && !e.type.array) {
+            const StructDef& def = structs_[size_t(e.type.structId)];
+            for (const Field& f : def.fields)
+                if (f.name == member) return {e.code + "." + Prefixed(member), f.type, e.lvalue};
+            Fail("'" + def.name + "' has no member '" + member + "'");
+        }
+        if (!e.type.Numeric() || e.type.matrix) Fail("swizzle '." + member + "' on a value that is no vector");
+        if (member.empty() || member.size() > 4) Fail("invalid swizzle '" + member + "'");
+        const char* const sets[] = {"xyzw", "rgba"};
+        std::string normal;
+        for (const char* set : sets) {
+            normal.clear();
+            for (char c : member) {
+                const char* at = std::strchr(set, c);
+                if (!at) break;
+                int index = int(at - set);
+                if (index >= e.type.cols) Fail("swizzle '." + member + "' beyond the vector");
+                normal += "xyzw"[index];
+            }
+            if (normal.size() == member.size()) break;
+            normal.clear();
+        }
+        if (normal.empty()) Fail("invalid swizzle '" + member + "'");
+        bool repeats = std::set<char>(normal.begin(), normal.end()).size() != normal.size();
+        Type t = normal.size() == 1 ? ScalarOf(e.type.base) : VectorOf(e.type.base, int(normal.size()));
+        if (e.type.Scalar()) {
+            if (normal.size() == 1) return {e.code, t, e.lvalue};
+            return {GlslType(t) + "(" + e.code + ")", t};
+        }
+        return {e.code + "." + normal, t, e.lvalue && !repeats};
+    }
+
+    std::vector<Expr> Arguments() {
+        std::vector<Expr> args;
+        Expect("(");
+        if (!Accept(")")) {
+            do args.push_back(Assignment());
+            while (Accept(","));
+            Expect(")");
+        }
+        return args;
+    }
+
+    static std::string NumberCode(const std::string& text, bool* isFloat) {
+        std::string s = text;
+        bool hex = s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+        while (!s.empty() && std::strchr("uUlL", s.back())) s.pop_back();
+        bool suffix = !hex && !s.empty() && std::strchr("fFhH", s.back());
+        if (suffix) s.pop_back();
+        *isFloat = suffix || (!hex && s.find_first_of(".eE") != std::string::npos);
+        if (*isFloat && s.find_first_of(".eE") == std::string::npos) s += ".0";
+        return s;
+    }
+
+    Expr Primary() {
+        if (At(Token::Number)) {
+            bool isFloat = false;
+            std::string code = NumberCode(t_[pos_++].text, &isFloat);
+            return {code, ScalarOf(isFloat ? kFloat : kInt)};
+        }
+        if (Accept("(")) {
+            Expr e = Expression();
+            Expect(")");
+            return {"(" + e.code + ")", e.type, e.lvalue};
+        }
+        if (Accept("true")) return {"true", ScalarOf(kBool)};
+        if (Accept("false")) return {"false", ScalarOf(kBool)};
+        if (!At(Token::Identifier)) Fail("unexpected '" + Cur().text + "'");
+        Type type;
+        size_t saved = pos_;
+        if (TryType(&type)) {
+            if (!Is("(")) Fail("type name '" + t_[saved].text + "' where a value is expected");
+            return Construct(type, Arguments());
+        }
+        std::string name = Name();
+        if (Is("(")) return Call(name, Arguments());
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            auto found = scope->find(name);
+            if (found == scope->end()) continue;
+            const Symbol& s = found->second;
+            if (s.uniform >= 0 && function_) function_->uniforms.insert(s.uniform);
+            return {s.glsl, s.type, !s.constant && s.type.base != kSampler};
+        }
+        --pos_;
+        Fail("undeclared identifier '" + name + "'");
+    }
+
+    Expr Construct(const Type& type, const std::vector<Expr>& args) {
+        if (!type.Numeric()) Fail("'" + TypeText(type) + "' cannot be constructed");
+        int wanted = type.rows * type.cols, given = 0;
+        std::string list;
+        for (const Expr& a : args) {
+            if (!a.type.Numeric()) Fail("constructor argument of type '" + TypeText(a.type) + "'");
+            given += a.type.rows * a.type.cols;
+            list += (list.empty() ? "" : ", ") + a.code;
+        }
+        if (args.size() == 1 && args[0].type.Scalar()) return {Convert(args[0], type, true), type};
+        if (given != wanted) Fail("'" + TypeText(type) + "' constructed from " + std::to_string(given) + " values");
+        if (!type.matrix) return {GlslType(type) + "(" + list + ")", type};
+        // Values come row by row; GLSL fills columns, hence the transpose.
+        std::string filled =
+            type.rows == type.cols ? GlslType(type) : "mat" + std::to_string(type.rows) + "x" + std::to_string(type.cols);
+        return {"transpose(" + filled + "(" + list + "))", type};
+    }
+
+    Expr SamplerArgument(const Expr& e) {
+        if (e.type.base != kSampler || e.type.array) Fail("the first argument must be a sampler");
+        return e;
+    }
+
+    Expr Call(const std::string& name, const std::vector<Expr>& args) {
+        auto count = [&](size_t n) {
+            if (args.size() != n) Fail("'" + name + "' takes " + std::to_string(n) + " arguments");
+        };
+        auto floatOf = [&](const Expr& e) {
+            if (!e.type.Numeric()) Fail("'" + name + "' of a non-number");
+            return e.type.WithBase(kFloat);
+        };
+        // User functions first: they may overload intrinsic names.
+        for (size_t pass = 0; pass < 2; ++pass) {
+            for (size_t i = functions_.size(); i-- > 0;) {
+                const Function& f = functions_[i];
+                if (f.name != name || f.params.size() != args.size()) continue;
+                bool exact = true;
+                for (size_t k = 0; k < args.size(); ++k) exact &= args[k].type == f.params[k].type;
+                if (pass == 0 && !exact) continue;
+                return CallUser(int(i), args);
+            }
+        }
+        if (name == "mul") {
+            count(2);
+            return Multiply(args[0], args[1]);
+        }
+        if (name == "tex2D") {
+            count(2);
+            return {"texture(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], VectorOf(kFloat, 2)) + ")",
+                    VectorOf(kFloat, 4)};
+        }
+        if (name == "tex2Dlod" || name == "tex2Dbias" || name == "tex2Dproj") {
+            count(2);
+            std::string s = SamplerArgument(args[0]).code, t = "(" + Convert(args[1], VectorOf(kFloat, 4)) + ")";
+            if (name == "tex2Dproj") return {"textureProj(" + s + ", " + t + ")", VectorOf(kFloat, 4)};
+            const char* fn = name == "tex2Dlod" ? "textureLod(" : "texture(";
+            return {fn + s + ", " + t + ".xy, " + t + ".w)", VectorOf(kFloat, 4)};
+        }
+        if (name == "tex2Dgrad") {
+            count(4);
+            Type uv = VectorOf(kFloat, 2);
+            return {"textureGrad(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], uv) + ", " +
+                        Convert(args[2], uv) + ", " + Convert(args[3], uv) + ")",
+                    VectorOf(kFloat, 4)};
+        }
+        if (name == "dot" || name == "distance") {
+            count(2);
+            Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
+            return {name + "(" + Convert(args[0], t) + ", " + Convert(args[1], t) + ")", ScalarOf(kFloat)};
+        }
+        if (name == "length") {
+            count(1);
+            return {"length(" + Convert(args[0], floatOf(args[0])) + ")", ScalarOf(kFloat)};
+        }
+        if (name == "cross") {
+            count(2);
+            Type t = VectorOf(kFloat, 3);
+            return {"cross(" + Convert(args[0], t) + ", " + Convert(args[1], t) + ")", t};
+        }
+        if (name == "refract") {
+            count(3);
+            Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
+            return {"refract(" + Convert(args[0], t) + ", " + Convert(args[1], t) + ", " +
+                        Convert(args[2], ScalarOf(kFloat)) + ")",
+                    t};
+        }
+        if (name == "saturate") {
+            count(1);
+            Type t = floatOf(args[0]);
+            return {"clamp(" + Convert(args[0], t) + ", 0.0, 1.0)", t};
+        }
+        if (name == "log10") {
+            count(1);
+            Type t = floatOf(args[0]);
+            return {"(log(" + Convert(args[0], t) + ") * 0.4342944819)", t};
+        }
+        if (name == "any" || name == "all") {
+            count(1);
+            const Expr& a = args[0];
+            if (a.type.Scalar()) return {"(" + Convert(a, ScalarOf(kBool)) + ")", ScalarOf(kBool)};
+            if (!a.type.Vector()) Fail("'" + name + "' of a non-vector");
+            return {name + "(" + Convert(a, a.type.WithBase(kBool)) + ")", ScalarOf(kBool)};
+        }
+        if (name == "clip") {
+            count(1);
+            if (stage_ != Stage::Pixel) Fail("'clip' outside the pixel stage");
+            Type t = floatOf(args[0]);
+            if (t.matrix) Fail("'clip' of a matrix");
+            return {"kv_clip(" + Convert(args[0], t) + ")", Type{kVoid}};
+        }
+        if (name == "transpose" || name == "determinant") {
+            count(1);
+            if (!args[0].type.matrix) Fail("'" + name + "' of a non-matrix");
+            if (name == "determinant") {
+                if (args[0].type.rows != args[0].type.cols) Fail("'determinant' of a non-square matrix");
+                return {"determinant(" + args[0].code + ")", ScalarOf(kFloat)};
+            }
+            Type t = MatrixOf(args[0].type.cols, args[0].type.rows);
+            return {"transpose(" + args[0].code + ")", t};
+        }
+        for (const Componentwise& c : kComponentwise) {
+            if (name != c.name) continue;
+            count(size_t(c.args));
+            Type t = args[0].type;
+            for (const Expr& a : args) t = Common(t, a.type, kInt);
+            if (!c.keepsInt || t.base == kBool) t.base = kFloat;
+            std::string list;
+            for (const Expr& a : args) list += (list.empty() ? "" : ", ") + Convert(a, t);
+            return {std::string(c.glsl) + "(" + list + ")", t};
+        }
+        Fail("unknown function '" + name + "'");
+    }
+
+    Expr Multiply(const Expr& a, const Expr& b) {
+        Type x = a.type, y = b.type;
+        if (!x.Numeric() || !y.Numeric()) Fail("'mul' of a non-number");
+        if (x.Scalar() || y.Scalar()) {
+            Type t = Common(x, y, kInt);
+            return {"(" + Convert(a, x.Scalar() ? ScalarOf(t.base) : t) + " * " +
+                        Convert(b, y.Scalar() ? ScalarOf(t.base) : t) + ")",
+                    t};
+        }
+        Expr fa = Converted(a, x.WithBase(kFloat)), fb = Converted(b, y.WithBase(kFloat));
+        if (!x.matrix && !y.matrix) {
+            if (x.cols != y.cols) Fail("'mul' of vectors of different sizes");
+            return {"dot(" + fa.code + ", " + fb.code + ")", ScalarOf(kFloat)};
+        }
+        // A vector is a row on the left and a column on the right.
+        int leftCols = x.cols, rightRows = y.matrix ? y.rows : y.cols;
+        if (leftCols != rightRows) Fail("'mul' of mismatched sizes");
+        Type t;
+        if (!x.matrix) t = VectorOf(kFloat, y.cols);
+        else if (!y.matrix) t = VectorOf(kFloat, x.rows);
+        else t = MatrixOf(x.rows, y.cols);
+        if (t.matrix && (t.rows == 1 || t.cols == 1)) Fail("'mul' giving a one-row matrix is not supported");
+        return {"(" + fa.code + " * " + fb.code + ")", t};
+    }
+
+    Expr CallUser(int index, const std::vector<Expr>& args) {
+        const Function& f = functions_[size_t(index)];
+        if (function_) function_->callees.insert(index);
+        std::string list;
+        for (size_t k = 0; k < args.size(); ++k) {
+            const Param& p = f.params[k];
+            std::string code;
+            if (p.qualifier != "in") {
+                if (!args[k].lvalue || args[k].type != p.type)
+                    Fail("argument " + std::to_string(k + 1) + " of '" + f.name + "' must be a variable of type '" +
+                         TypeText(p.type) + "'");
+                code = args[k].code;
+            } else if (p.type.base == kStruct || p.type.base == kSampler || p.type.array) {
+                if (args[k].type != p.type) Fail("argument " + std::to_string(k + 1) + " of '" + f.name + "'");
+                code = args[k].code;
+            } else {
+                code = Convert(args[k], p.type);
+            }
+            list += (list.empty() ? "" : ", ") + code;
+        }
+        return {Prefixed(f.name) + "(" + list + ")", f.result};
+    }
+
+    // ---- Declarations ----
+    int ArraySize() {
+        if (!Accept("[")) return 0;
+        if (!At(Token::Number)) Fail("array sizes must be integer numbers");
+        int n = std::atoi(t_[pos_++].text.c_str());
+        if (n <= 0 || n > 4096) Fail("array size out of range");
+        Expect("]");
+        return n;
+    }
+
+    std::string Semantic() {
+        std::string name = Name();
+        std::string upper;
+        for (char c : name) upper += char(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "SV_POSITION") upper = "POSITION";
+        if (upper.rfind("SV_TARGET", 0) == 0) upper = "COLOR" + upper.substr(9);
+        if (upper.empty() || !std::isdigit(static_cast<unsigned char>(upper.back()))) upper += "0";
+        return upper;
+    }
+
+    // An initialiser: an expression, or a braced list for vectors, matrices
+    // and arrays.
+    std::string Initialiser(const Type& type) {
+        if (!Accept("{")) return Convert(Assignment(), type);
+        std::vector<std::string> items;
+        std::vector<Expr> values;
+        if (type.array) {
+            Type element = type.Element();
+            do {
+                if (Is("}")) break;
+                items.push_back(Initialiser(element));
+            } while (Accept(","));
+            Expect("}");
+            if (int(items.size()) != type.array) Fail("wrong number of initial values");
+            std::string list;
+            for (const std::string& s : items) list += (list.empty() ? "" : ", ") + s;
+            return GlslType(element) + "[" + std::to_string(type.array) + "](" + list + ")";
+        }
+        do {
+            if (Is("}")) break;
+            values.push_back(Assignment());
+        } while (Accept(","));
+        Expect("}");
+        return Construct(type, values).code;
+    }
+
+    void TopLevel() {
+        if (Accept(";")) return;
+        if (Accept("struct")) return StructDeclaration();
+        bool isStatic = false, isConst = false, isUniform = false;
+        for (;;) {
+            if (Accept("static")) isStatic = true;
+            else if (Accept("const")) isConst = true;
+            else if (Accept("uniform") || Accept("extern") || Accept("column_major") || Accept("inline")) isUniform = true;
+            else break;
+        }
+        Type type;
+        if (!TryType(&type)) Fail("unexpected '" + Cur().text + "' at the outer level");
+        int line = Cur().line;
+        std::string name = Name();
+        if (Is("(")) return FunctionDefinition(type, name);
+        // A global const with a value is a constant; other globals are
+        // uniforms unless static.
+        for (;;) {
+            Type t = type;
+            t.array = ArraySize();
+            bool constantValue = isStatic || (isConst && Is("="));
+            if (constantValue) {
+                if (t.base == kSampler) Fail("static samplers are not supported");
+                std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name) +
+                                   (t.array ? "[" + std::to_string(t.array) + "]" : "");
+                if (Accept("=")) decl += " = " + Initialiser(t);
+                else if (isConst) Fail("constant '" + name + "' without a value");
+                body_ += decl + ";\n";
+                Declare(name, {t, Prefixed(name), -1, isConst});
+            } else {
+                (void)isUniform;
+                UniformDeclaration(t, name, line);
+            }
+            if (!Accept(",")) break;
+            line = Cur().line;
+            name = Name();
+        }
+        Expect(";");
+    }
+
+    void UniformDeclaration(const Type& t, const std::string& name, int line) {
+        if (t.base == kStruct) Fail("struct uniforms are not supported");
+        if (t.base == kVoid) Fail("'void' variable");
+        if (t.base == kSampler && t.array) Fail("sampler arrays are not supported");
+        if (t.base == kSampler && stage_ == Stage::Vertex) Fail("samplers in the vertex stage are not supported");
+        if (t.base == kBool && t.cols > 1) Fail("bool vector uniforms are not supported");
+        if (t.base == kInt && t.matrix) Fail("int matrix uniforms are not supported");
+        Uniform u{name, t, 0, -1, line};
+        if (Accept(":")) {
+            if (!Accept("register")) Fail("semantics on uniforms are not supported");
+            Expect("(");
+            std::string reg = Name();
+            char kind = char(std::tolower(static_cast<unsigned char>(reg[0])));
+            if (!std::strchr("cibs", kind) || reg.size() < 2) Fail("invalid register '" + reg + "'");
+            u.registerKind = kind;
+            u.registerIndex = std::atoi(reg.c_str() + 1);
+            Expect(")");
+        }
+        // Direct3D 9 leaves default values to the application: registers
+        // start at zero whatever the source says.
+        if (Accept("=")) (void)Initialiser(t);
+        int index = int(uniforms_.size());
+        uniforms_.push_back(u);
+        std::string glsl = t.base == kSampler ? "@S" + std::to_string(index) + "@" : Prefixed(name);
+        if (t.base != kSampler)
+            body_ += GlslType(t.Element()) + " " + glsl + (t.array ? "[" + std::to_string(t.array) + "]" : "") + ";\n";
+        Declare(name, {t, glsl, index, false});
+    }
+
+    void Declare(const std::string& name, const Symbol& symbol) {
+        if (scopes_.back().count(name)) Fail("redefinition of '" + name + "'");
+        scopes_.back()[name] = symbol;
+    }
+
+    void StructDeclaration() {
+        StructDef def;
+        def.name = Name();
+        Expect("{");
+        std::string text = "struct " + Prefixed(def.name) + " {\n";
+        while (!Accept("}")) {
+            static const char* const kModifiers[] = {"linear", "centroid", "nointerpolation", "noperspective",
+                                                     "sample"};
+            for (const char* m : kModifiers)
+                if (Is(m)) Fail("'" + std::string(m) + "' is not supported");
+            Type type;
+            if (!TryType(&type)) Fail("a member type expected before '" + Cur().text + "'");
+            if (type.base == kSampler || type.base == kVoid) Fail("invalid member type");
+            do {
+                Field f;
+                f.name = Name();
+                f.type = type;
+                f.type.array = ArraySize();
+                if (Accept(":")) f.semantic = Semantic();
+                text += "    " + GlslType(f.type.Element()) + " " + Prefixed(f.name) +
+                        (f.type.array ? "[" + std::to_string(f.type.array) + "]" : "") + ";\n";
+                def.fields.push_back(f);
+            } while (Accept(","));
+            Expect(";");
+        }
+        Expect(";");
+        structs_.push_back(def);
+        body_ += text + "};\n";
+    }
+
+    void FunctionDefinition(const Type& result, const std::string& name) {
+        Function f;
+        f.name = name;
+        f.result = result;
+        Expect("(");
+        scopes_.emplace_back();
+        std::string params;
+        if (Is("void") && Ahead(1).text == ")") ++pos_;
+        if (!Accept(")")) {
+            do {
+                Param p;
+                p.qualifier = "in";
+                if (Accept("out")) p.qualifier = "out";
+                else if (Accept("inout")) p.qualifier = "inout";
+                else if (Is("uniform")) Fail("uniform parameters are not supported");
+                else Accept("in");
+                if (!TryType(&p.type)) Fail("a parameter type expected before '" + Cur().text + "'");
+                p.name = Name();
+                p.type.array = ArraySize();
+                if (Accept(":")) p.semantic = Semantic();
+                if (Is("=")) Fail("default parameter values are not supported");
+                params += (params.empty() ? "" : ", ") + p.qualifier + " " + GlslType(p.type.Element()) + " " +
+                          Prefixed(p.name) + (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "");
+                Declare(p.name, {p.type, Prefixed(p.name), -1, false});
+                f.params.push_back(p);
+            } while (Accept(","));
+            Expect(")");
+        }
+        if (Accept(":")) f.semantic = Semantic();
+        if (Is(";")) Fail("function declarations without a body are not supported");
+        functions_.push_back(f);
+        int index = int(functions_.size() - 1);
+        function_ = &functions_.back();
+        body_ += GlslType(result) + " " + Prefixed(name) + "(" + params + ") ";
+        Block(false);
+        function_ = nullptr;
+        scopes_.pop_back();
+        (void)index;
+    }
+
+    // ---- Statements ----
+    void Block(bool newScope = true) {
+        Expect("{");
+        if (newScope) scopes_.emplace_back();
+        body_ += "{\n";
+        while (!Accept("}")) {
+            if (At(Token::End)) Fail("'}' expected at the end of the source");
+            Statement();
+        }
+        body_ += "}\n";
+        if (newScope) scopes_.pop_back();
+    }
+
+    void SkipAttributes() {
+        while (Is("[") && Ahead(1).kind == Token::Identifier) {
+            static const char* const kAttributes[] = {"unroll", "loop", "branch", "flatten", "fastopt",
+                                                      "allow_uav_condition"};
+            bool known = false;
+            for (const char* a : kAttributes) known |= Ahead(1).text == a;
+            if (!known) return;
+            pos_ += 2;
+            if (Accept("(")) {
+                while (!Accept(")")) ++pos_;
+            }
+            Expect("]");
+        }
+    }
+
+    std::string Condition() {
+        Expect("(");
+        Expr c = Expression();
+        Expect(")");
+        if (!c.type.Scalar()) Fail("conditions must be scalars");
+        return Convert(c, ScalarOf(kBool));
+    }
+
+    void Statement() {
+        SkipAttributes();
+        if (Is("{")) return Block();
+        if (Accept(";")) return;
+        if (Accept("if")) {
+            body_ += "if (" + Condition() + ") ";
+            SubStatement();
+            if (Accept("else")) {
+                body_ += "else ";
+                SubStatement();
+            }
+            return;
+        }
+        if (Accept("while")) {
+            body_ += "while (" + Condition() + ") ";
+            return SubStatement();
+        }
+        if (Accept("do")) {
+            body_ += "do ";
+            SubStatement();
+            Expect("while");
+            body_ += "while (" + Condition() + ");\n";
+            Expect(";");
+            return;
+        }
+        if (Accept("for")) {
+            Expect("(");
+            scopes_.emplace_back();
+            std::string saved;
+            saved.swap(body_);
+            if (!Accept(";")) {
+                if (IsDeclarationAhead()) LocalDeclaration();
+                else {
+                    body_ += Expression().code;
+                    Expect(";");
+                }
+            }
+            std::string init = body_;
+            body_ = std::move(saved);
+            while (!init.empty() && (init.back() == '\n' || init.back() == ';')) init.pop_back();
+            std::string cond = Is(";") ? "" : Convert(Expression(), ScalarOf(kBool));
+            Expect(";");
+            std::string step = Is(")") ? "" : Expression().code;
+            Expect(")");
+            body_ += "for (" + init + "; " + cond + "; " + step + ") ";
+            SubStatement();
+            scopes_.pop_back();
+            return;
+        }
+        if (Accept("return")) {
+            if (Accept(";")) {
+                body_ += "return;\n";
+                return;
+            }
+            Expr e = Expression();
+            Expect(";");
+            const Type& r = function_->result;
+            std::string code = r.base == kStruct ? (e.type == r ? e.code : (Fail("return type mismatch"), ""))
+                                                 : Convert(e, r);
+            body_ += "return " + code + ";\n";
+            return;
+        }
+        if (Accept("break")) {
+            Expect(";");
+            body_ += "break;\n";
+            return;
+        }
+        if (Accept("continue")) {
+            Expect(";");
+            body_ += "continue;\n";
+            return;
+        }
+        if (Accept("discard")) {
+            if (stage_ != Stage::Pixel) Fail("'discard' outside the pixel stage");
+            Expect(";");
+            body_ += "discard;\n";
+            return;
+        }
+        if (Is("switch")) Fail("'switch' is not supported");
+        if (IsDeclarationAhead()) return LocalDeclaration();
+        body_ += Expression().code + ";\n";
+        Expect(";");
+    }
+
+    // A statement as the body of if, else or a loop keeps its own scope.
+    void SubStatement() {
+        scopes_.emplace_back();
+        bool braced = Is("{");
+        if (!braced) body_ += "{\n";
+        Statement();
+        if (!braced) body_ += "}\n";
+        scopes_.pop_back();
+    }
+
+    bool IsDeclarationAhead() {
+        if (Is("const") || Is("static")) return true;
+        size_t saved = pos_;
+        Type ignored;
+        bool type = TryType(&ignored) && At(Token::Identifier);
+        pos_ = saved;
+        return type;
+    }
+
+    void LocalDeclaration() {
+        bool isConst = false;
+        for (;;) {
+            if (Accept("const")) isConst = true;
+            else if (Accept("static")) {
+                if (!Is("const")) Fail("static local variables are not supported");
+            } else break;
+        }
+        Type type;
+        if (!TryType(&type)) Fail("a type expected");
+        if (type.base == kSampler || type.base == kVoid) Fail("invalid local variable type");
+        do {
+            std::string name = Name();
+            Type t = type;
+            t.array = ArraySize();
+            std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name) +
+                               (t.array ? "[" + std::to_string(t.array) + "]" : "");
+            if (Accept("=")) decl += " = " + Initialiser(t);
+            else if (isConst) Fail("constant '" + name + "' without a value");
+            body_ += decl + ";\n";
+            Declare(name, {t, Prefixed(name), -1, isConst});
+        } while (Accept(","));
+        Expect(";");
+    }
+
+    // ---- Output ----
+    std::string FileName(char kind) const { return RegisterFileName(stage_, kind == 'c' ? 'F' : kind == 'i' ? 'I' : 'B'); }
+    void Finish(Translation* out);
+    void AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load);
+    std::string EntryGlue(const Function& main, std::string* declarations);
+
+    std::vector<Token> t_;
+    size_t pos_ = 0;
+    Stage stage_;
+    std::vector<std::unordered_map<std::string, Symbol>> scopes_;
+    std::vector<StructDef> structs_;
+    std::vector<Function> functions_;
+    std::vector<Uniform> uniforms_;
+    Function* function_ = nullptr;
+    std::string body_;
+};
+
+uint32_t RegistersPerElement(const Type& t) { return t.matrix ? t.cols : 1; }
+
+void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load) {
+    // Explicit bindings take their registers first; the rest fill the lowest
+    // free range in declaration order.
+    std::map<char, std::vector<bool>> taken;
+    std::map<int, uint32_t> placed;
+    auto kindOf = [](const Type& t) { return t.base == kSampler ? 's' : t.base == kInt ? 'i' : t.base == kBool ? 'b' : 'c'; };
+    auto countOf = [](const Type& t) { return RegistersPerElement(t) * uint32_t(std::max(t.array, 1)); };
+    auto claim = [&](char kind, uint32_t start, uint32_t count) {
+        std::vector<bool>& file = taken[kind];
+        if (file.size() < start + count) file.resize(start + count, false);
+        for (uint32_t r = start; r < start + count; ++r) file[r] = true;
+    };
+    auto fits = [&](char kind, uint32_t start, uint32_t count) {
+        const std::vector<bool>& file = taken[kind];
+        for (uint32_t r = start; r < start + count; ++r)
+            if (r < file.size() && file[r]) return false;
+        return true;
+    };
+    for (int i : used) {
+        const Uniform& u = uniforms_[size_t(i)];
+        if (u.registerIndex < 0) continue;
+        if (u.registerKind != kindOf(u.type))
+            throw Failure{u.line, "register kind '" + std::string(1, u.registerKind) + "' does not suit '" + u.name + "'"};
+        uint32_t count = countOf(u.type);
+        if (!fits(u.registerKind, uint32_t(u.registerIndex), count))
+            throw Failure{u.line, "overlapping register binding of '" + u.name + "'"};
+        claim(u.registerKind, uint32_t(u.registerIndex), count);
+        placed[i] = uint32_t(u.registerIndex);
+    }
+    for (int i : used) {
+        const Uniform& u = uniforms_[size_t(i)];
+        if (u.registerIndex >= 0) continue;
+        char kind = kindOf(u.type);
+        uint32_t count = countOf(u.type), start = 0;
+        while (!fits(kind, start, count)) ++start;
+        claim(kind, start, count);
+        placed[i] = start;
+    }
+    const uint32_t floatLimit = stage_ == Stage::Vertex ? 256 : 224;
+    for (auto [i, reg] : placed) {
+        const Uniform& u = uniforms_[size_t(i)];
+        const Type& t = u.type;
+        Constant c;
+        c.name = u.name;
+        c.registerIndex = reg;
+        c.registerCount = countOf(t);
+        c.elements = uint32_t(std::max(t.array, 1));
+        char kind = kindOf(t);
+        if (kind == 's') {
+            if (reg >= 8) throw Failure{u.line, "sampler register beyond s7"};
+            c.registerSet = kSetSampler;
+            c.parameterClass = kClassObject;
+            c.type = kTypeSampler2D;
+            c.bytes = 4;
+            out->constants.push_back(c);
+            std::string name = "kv_s" + std::to_string(reg), placeholder = "@S" + std::to_string(i) + "@";
+            for (size_t at; (at = body_.find(placeholder)) != std::string::npos;)
+                body_.replace(at, placeholder.size(), name);
+            continue;
+        }
+        c.registerSet = kind == 'c' ? kSetFloat4 : kind == 'i' ? kSetInt4 : kSetBool;
+        c.parameterClass = t.matrix ? kClassMatrixColumns : t.cols > 1 ? kClassVector : kClassScalar;
+        c.type = t.base == kFloat ? kTypeFloat : t.base == kInt ? kTypeInt : kTypeBool;
+        c.rows = t.matrix ? t.rows : 1;
+        c.columns = t.cols;
+        c.bytes = 4 * c.rows * c.columns * c.elements;
+        uint32_t end = reg + c.registerCount;
+        uint32_t limit = kind == 'c' ? floatLimit : 16;
+        if (end > limit) throw Failure{u.line, "'" + u.name + "' does not fit the register file"};
+        uint32_t& size = kind == 'c' ? out->floatRegisters : kind == 'i' ? out->intRegisters : out->boolRegisters;
+        size = std::max(size, end);
+        out->constants.push_back(c);
+        // The GLSL globals are filled from the register files on entry.
+        for (uint32_t e = 0; e < c.elements; ++e) {
+            std::string target = Prefixed(u.name) + (t.array ? "[" + std::to_string(e) + "]" : "");
+            uint32_t r = reg + e * RegistersPerElement(t);
+            auto reg4 = [&](uint32_t k) {
+                return FileName(kind) + "[" + std::to_string(k) + "]";
+            };
+            std::string value;
+            Type element = t.Element();
+            if (kind == 'b') {
+                value = reg4(r);
+            } else if (t.matrix) {
+                std::string columns;
+                for (uint32_t k = 0; k < t.cols; ++k)
+                    columns += (k ? ", " : "") + std::string("vec") + std::to_string(t.rows) + "(" + reg4(r + k) + ")";
+                value = GlslType(element) + "(" + columns + ")";
+            } else if (t.cols == 1) {
+                value = reg4(r) + ".x";
+            } else {
+                value = GlslType(element) + "(" + reg4(r) + ")";
+            }
+            *load += "    " + target + " = " + value + ";\n";
+        }
+    }
+    std::stable_sort(out->constants.begin(), out->constants.end(), [](const Constant& a, const Constant& b) {
+        return a.registerSet != b.registerSet ? a.registerSet > b.registerSet : a.registerIndex < b.registerIndex;
+    });
+}
+
+std::string Translator::EntryGlue(const Function& main, std::string* declarations) {
+    std::set<std::string> declared;
+    std::string before, after, call;
+    bool positionWritten = false, colourWritten = false;
+    auto vertexInput = [&](const std::string& semantic) -> std::string {
+        static const char* const kSemantics[4] = {"POSITION0", "NORMAL0", "COLOR0", "TEXCOORD0"};
+        for (int slot = 0; slot < 4; ++slot) {
+            if (semantic != kSemantics[slot]) continue;
+            if (declared.insert(kAttributeNames[slot]).second)
+                *declarations += "layout(location = " + std::to_string(slot) + ") in vec4 " + kAttributeNames[slot] + ";\n";
+            return kAttributeNames[slot];
+        }
+        throw Failure{0, "vertex input semantic '" + semantic + "' is not supported"};
+    };
+    auto varying = [&](const std::string& semantic, bool output) {
+        std::string name = "kv_v_" + semantic;
+        if (declared.insert(name).second) *declarations += std::string(output ? "out" : "in") + " vec4 " + name + ";\n";
+        return name;
+    };
+    auto readInput = [&](const std::string& semantic, const Type& type) -> std::string {
+        if (!type.Numeric() || type.matrix) throw Failure{0, "input '" + semantic + "' must be a scalar or vector"};
+        if (semantic.empty()) throw Failure{0, "an input of 'main' has no semantic"};
+        std::string source;
+        if (stage_ == Stage::Vertex) {
+            source = vertexInput(semantic);
+        } else {
+            if (semantic.rfind("COLOR", 0) != 0 && semantic.rfind("TEXCOORD", 0) != 0 && semantic.rfind("NORMAL", 0) != 0)
+                throw Failure{0, "pixel input semantic '" + semantic + "' is not supported"};
+            source = varying(semantic, false);
+        }
+        static const char* const kParts[] = {"", ".x", ".xy", ".xyz", ""};
+        Expr e{source + kParts[type.cols], type.cols == 1 ? ScalarOf(kFloat) : VectorOf(kFloat, type.cols)};
+        return Convert(e, type);
+    };
+    auto writeOutput = [&](const std::string& semantic, const Type& type, const std::string& value) {
+        if (!type.Numeric() || type.matrix) throw Failure{0, "output '" + semantic + "' must be a scalar or vector"};
+        if (semantic.empty()) throw Failure{0, "an output of 'main' has no semantic"};
+        Expr e{value, type};
+        Type wide = type.cols == 1 ? ScalarOf(kFloat) : VectorOf(kFloat, type.cols);
+        std::string v = Convert(e, wide);
+        if (stage_ == Stage::Vertex) {
+            if (semantic == "POSITION0") {
+                if (type.cols != 4) throw Failure{0, "the POSITION output must be a float4"};
+                after += "    kv_position = " + v + ";\n";
+                positionWritten = true;
+                return;
+            }
+            if (semantic.rfind("COLOR", 0) != 0 && semantic.rfind("TEXCOORD", 0) != 0 && semantic.rfind("NORMAL", 0) != 0)
+                throw Failure{0, "vertex output semantic '" + semantic + "' is not supported"};
+            after += "    " + varying(semantic, true) + " = kv_pad(" + v + ");\n";
+            return;
+        }
+        if (semantic == "COLOR0") {
+            if (declared.insert("kv_o_color").second)
+                *declarations += "layout(location = 0) out vec4 kv_o_color;\n";
+            after += "    kv_o_color = kv_pad(" + v + ");\n";
+            colourWritten = true;
+            return;
+        }
+        if (semantic == "DEPTH0" && type.cols == 1) {
+            after += "    gl_FragDepth = " + v + ";\n";
+            return;
+        }
+        throw Failure{0, "pixel output semantic '" + semantic + "' is not supported"};
+    };
+    auto fields = [&](const Type& type, const std::string& base, bool input) {
+        for (const Field& f : structs_[size_t(type.structId)].fields) {
+            std::string member = base + "." + Prefixed(f.name);
+            if (input) before += "    " + member + " = " + readInput(f.semantic, f.type) + ";\n";
+            else writeOutput(f.semantic, f.type, member);
+        }
+    };
+    std::string args;
+    for (size_t k = 0; k < main.params.size(); ++k) {
+        const Param& p = main.params[k];
+        std::string local = "kv_arg" + std::to_string(k);
+        before += "    " + GlslType(p.type) + " " + local + ";\n";
+        bool input = p.qualifier != "out", output = p.qualifier != "in";
+        if (p.type.array) throw Failure{0, "array parameters of 'main' are not supported"};
+        if (p.type.base == kStruct) {
+            if (input) fields(p.type, local, true);
+            if (output) fields(p.type, local, false);
+        } else {
+            if (input) before += "    " + local + " = " + readInput(p.semantic, p.type) + ";\n";
+            if (output) writeOutput(p.semantic, p.type, local);
+        }
+        args += (args.empty() ? "" : ", ") + local;
+    }
+    std::string glue = before;
+    if (main.result.base == kVoid) {
+        glue += "    " + Prefixed("main") + "(" + args + ");\n";
+    } else {
+        glue += "    " + GlslType(main.result) + " kv_result = " + Prefixed("main") + "(" + args + ");\n";
+        if (main.result.base == kStruct) fields(main.result, "kv_result", false);
+        else writeOutput(main.semantic, main.result, "kv_result");
+    }
+    glue += after;
+    if (stage_ == Stage::Vertex) {
+        if (!positionWritten) throw Failure{0, "the vertex stage writes no POSITION"};
+        // Pixel centres lie on integer coordinates (half a pixel over), and
+        // targets are top-down with depth 0..1.
+        *declarations += "uniform vec2 kv_pixelShift;\n";
+        glue = "    vec4 kv_position = vec4(0.0);\n" + glue +
+               "    kv_position.x += kv_position.w * kv_pixelShift.x;\n"
+               "    kv_position.y -= kv_position.w * kv_pixelShift.y;\n"
+               "    gl_Position = vec4(kv_position.x, -kv_position.y, kv_position.z * 2.0 - kv_position.w, "
+               "kv_position.w);\n";
+    } else if (!colourWritten) {
+        throw Failure{0, "the pixel stage writes no COLOR"};
+    } else {
+        glue += "    if (!kv_AlphaPasses(kv_o_color.a)) discard;\n";
+    }
+    return glue;
+}
+
+void Translator::Finish(Translation* out) {
+    int mainIndex = -1;
+    for (size_t i = 0; i < functions_.size(); ++i)
+        if (functions_[i].name == "main") mainIndex = int(i);
+    if (mainIndex < 0) throw Failure{Cur().line, "entrypoint not found"};
+    // Only the uniforms that main reaches get registers.
+    std::set<int> reached, used;
+    std::vector<int> work{mainIndex};
+    while (!work.empty()) {
+        int f = work.back();
+        work.pop_back();
+        if (!reached.insert(f).second) continue;
+        used.insert(functions_[size_t(f)].uniforms.begin(), functions_[size_t(f)].uniforms.end());
+        for (int c : functions_[size_t(f)].callees) work.push_back(c);
+    }
+    std::string load;
+    AllocateRegisters(used, out, &load);
+    std::string declarations;
+    std::string glue = EntryGlue(functions_[size_t(mainIndex)], &declarations);
+    std::string text = "#version 330 core\n";
+    if (out->floatRegisters) text += "uniform vec4 " + FileName('c') + "[" + std::to_string(out->floatRegisters) + "];\n";
+    if (out->intRegisters) text += "uniform ivec4 " + FileName('i') + "[" + std::to_string(out->intRegisters) + "];\n";
+    if (out->boolRegisters) text += "uniform bool " + FileName('b') + "[" + std::to_string(out->boolRegisters) + "];\n";
+    for (const Constant& c : out->constants)
+        if (c.registerSet == kSetSampler) text += "uniform sampler2D kv_s" + std::to_string(c.registerIndex) + ";\n";
+    text += declarations + kHelpers;
+    if (stage_ == Stage::Pixel) text += kPixelHelpers;
+    text += body_;
+    text += "void kv_LoadUniforms() {\n" + load + "}\n";
+    text += "void main() {\n    kv_LoadUniforms();\n" + glue + "}\n";
+    out->glsl = text;
+}
+
+}  // namespace
+
+std::string RegisterFileName(Stage stage, char file) {
+    return std::string(stage == Stage::Vertex ? "kv_v" : "kv_p") + file;
+}
+
+Translation Translate(const std::string& source, Stage stage) {
+    Translation out;
+    std::vector<Token> tokens;
+    std::string error;
+    if (!Tokenise(source, &tokens, &error)) {
+        out.messages = error;
+        return out;
+    }
+    try {
+        return Translator(std::move(tokens), stage).Run();
+    } catch (const Failure& failure) {
+        out = Translation{};
+        out.messages = (failure.line > 0 ? "line " + std::to_string(failure.line) + ": " : std::string()) +
+                       "error: " + failure.message + "\n";
+        return out;
+    }
+}
+
+}  // namespace gpu::hlsl

@@ -1,0 +1,65 @@
+// Translates the Direct3D 9 HLSL that games carry into GLSL 3.30 for the GL
+// device: one stage's source in, the GLSL text and the constant table out.
+//
+// The subset: float, half, int and bool scalars, vectors and matrices, their
+// arrays, sampler2D, structs whose members carry POSITION, COLOR, TEXCOORD
+// and NORMAL semantics, object-like #define, functions, `main` per stage,
+// mul, tex2D and the common intrinsics. Anything else fails with a message
+// naming the line.
+//
+// Uniforms live in register files packed the Direct3D 9 way (a float4 per
+// register; matrices column by column; every array element from a register
+// of its own; ints and bools in files of their own; samplers by stage), and
+// the generated GLSL reads them from one array per file and stage (see
+// RegisterFileName) and the samplers kv_s<stage>.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace gpu::hlsl {
+
+enum class Stage : uint8_t { Vertex, Pixel };
+
+// Register sets, parameter classes and types with their Direct3D values.
+enum RegisterSet : uint32_t { kSetBool = 0, kSetInt4 = 1, kSetFloat4 = 2, kSetSampler = 3 };
+enum ParameterClass : uint32_t {
+    kClassScalar = 0, kClassVector = 1, kClassMatrixRows = 2, kClassMatrixColumns = 3, kClassObject = 4
+};
+enum ParameterType : uint32_t { kTypeBool = 1, kTypeInt = 2, kTypeFloat = 3, kTypeSampler2D = 12 };
+
+// One entry of a stage's constant table.
+struct Constant {
+    std::string name;
+    RegisterSet registerSet = kSetFloat4;
+    uint32_t registerIndex = 0;
+    uint32_t registerCount = 0;
+    ParameterClass parameterClass = kClassScalar;
+    ParameterType type = kTypeFloat;
+    uint32_t rows = 1;
+    uint32_t columns = 1;
+    uint32_t elements = 1;
+    uint32_t bytes = 0;
+};
+
+// Vertex inputs by attribute slot (the GL device's: position, normal,
+// colour, texture coordinates).
+constexpr const char* kAttributeNames[4] = {"kv_a_position", "kv_a_normal", "kv_a_color", "kv_a_texcoord"};
+
+struct Translation {
+    bool ok = false;
+    std::string messages;  // errors (and warnings, which also fail)
+    std::string glsl;
+    std::vector<Constant> constants;  // in register-set, then register order
+    // Registers the GLSL reads: each file's size in registers.
+    uint32_t floatRegisters = 0, intRegisters = 0, boolRegisters = 0;
+};
+
+// The GLSL array of a register file: 'F' float, 'I' int, 'B' bool.
+std::string RegisterFileName(Stage stage, char file);
+
+// Translates the entry point "main" of one stage.
+Translation Translate(const std::string& source, Stage stage);
+
+}  // namespace gpu::hlsl

@@ -1,0 +1,276 @@
+// Written games run by the real program: the runtime tiles through their
+// built-ins, and a two-room game saved to a file by one run and loaded by
+// another, which then steps on exactly as the first run did.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imagewriter/ImageWriter.h"
+#include "support/WrittenGame.h"
+
+namespace {
+
+// ---- Code pieces: each call or value leaves one value on the stack ----
+
+std::string Num(double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    return "push.d " + text.str() + "\nconv.d.v";
+}
+std::string Str(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v"; }
+std::string Self(const std::string& name) { return "push.v self " + name; }
+std::string Call(const std::string& function, const std::vector<std::string>& args) {
+    std::string code;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) code += *arg + "\n";
+    return code + "call.i " + function + " " + std::to_string(args.size());
+}
+std::string Do(const std::string& value) { return value + "\npopz.v\n"; }
+std::string SetSelf(const std::string& name, const std::string& value) {
+    return value + "\npop.v.v self " + name + "\n";
+}
+std::string AddTo(const std::string& place, double amount) {
+    return "push.v " + place + "\npush.d " + std::to_string(amount) + "\nadd.d.v\npop.v.v " + place + "\n";
+}
+// Runs the code when the variable equals the number (labels named by tag).
+std::string When(const std::string& variable, const char* test, double number, const std::string& tag,
+                 const std::string& code) {
+    return variable + "\npush.d " + std::to_string(number) + "\nset.d.v " + test + "\nbf skip_" + tag + "\n" + code +
+           "skip_" + tag + ":\n";
+}
+
+// Warnings go to the release console's file (-debugoutput warnings.txt).
+std::string AllOutput(const GameFolder& folder, const GameFolder::Result& run) {
+    return run.output + folder.Read("warnings.txt") + run.errors;
+}
+constexpr const char* WARNINGS = "-debugoutput warnings.txt";
+
+// ---- Legacy tiles ----
+
+// The first number printed after the tag.
+double Printed(const std::string& output, const std::string& tag) {
+    const std::vector<double> numbers = PrintedNumbers(output, tag);
+    EXPECT_EQ(numbers.size(), 1u) << tag << " in\n" << output;
+    return numbers.empty() ? -999 : numbers[0];
+}
+
+std::string TileAdd(double x, double y, double depth, double background = 0) {
+    return Call("tile_add", {Num(background), Num(0), Num(0), Num(16), Num(16), Num(x), Num(y), Num(depth)});
+}
+
+std::vector<uint8_t> TileGame() {
+    ImageWriter w;
+    HeaderRecord header;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    BackgroundRecord background;
+    background.name = "bgTiles";
+    WriteChunk_BGND(w, {background}, false);
+    const std::string create =
+        SetSelf("a", TileAdd(100, 100, 10)) + PrintLine("add1", {Self("a")}) +
+        SetSelf("b", TileAdd(108, 100, 10)) + PrintLine("add2", {Self("b")}) +
+        // Both hold (110, 105); a's centre is the nearer. Right and bottom edges are outside.
+        PrintLine("nearest", {Call("tile_layer_find", {Num(10), Num(110), Num(105)})}) +
+        PrintLine("rightedge", {Call("tile_layer_find", {Num(10), Num(124), Num(105)})}) +
+        PrintLine("bottomedge", {Call("tile_layer_find", {Num(10), Num(105), Num(116)})}) +
+        // A mirrored tile covers the area to the left of its x.
+        SetSelf("c", TileAdd(200, 100, 20)) + Do(Call("tile_set_scale", {Self("c"), Num(-1), Num(1)})) +
+        PrintLine("mirrored", {Call("tile_layer_find", {Num(20), Num(190), Num(105)})}) +
+        PrintLine("notright", {Call("tile_layer_find", {Num(20), Num(205), Num(105)})}) +
+        // Depths compare as single-precision floats.
+        SetSelf("d", TileAdd(300, 300, 1.5)) +
+        PrintLine("single", {Call("tile_layer_find", {Num(1.50000001), Num(305), Num(305)})}) +
+        PrintLine("missing", {Call("tile_get_x", {Num(99)})}) +
+        PrintLine("nodepth", {Call("array_length_1d", {Call("tile_get_ids_at_depth", {Num(99)})})}) +
+        // Every tile of the depth holding the point goes, not only the nearest.
+        Do(Call("tile_layer_delete_at", {Num(10), Num(110), Num(105)})) +
+        PrintLine("afterdelete", {Call("tile_get_count", {})}) +
+        PrintLine("ids", {Call("array_length_1d", {Call("tile_get_ids", {})})}) +
+        PrintLine("firstid", {Call("tile_get_id", {Num(0)})}) +
+        PrintLine("beyond", {Call("tile_get_id", {Num(2)})}) +
+        // The layer operations.
+        Do(Call("tile_layer_shift", {Num(20), Num(5), Num(-2)})) + PrintLine("shifted", {Call("tile_get_x", {Self("c")})}) +
+        Do(Call("tile_layer_depth", {Num(20), Num(30)})) + PrintLine("redepth", {Call("tile_get_depth", {Self("c")})}) +
+        Do(Call("tile_layer_hide", {Num(30)})) + PrintLine("hidden", {Call("tile_get_visible", {Self("c")})}) +
+        Do(Call("tile_set_alpha", {Self("c"), Num(2)})) + PrintLine("alpha", {Call("tile_get_alpha", {Self("c")})}) +
+        Do(Call("tile_set_region", {Self("c"), Num(1), Num(2), Num(3), Num(4)})) +
+        PrintLine("region", {Call("tile_get_height", {Self("c")})}) +
+        // Deleting the last tiles frees the array: no ids at all.
+        Do(Call("tile_delete", {Self("c")})) + Do(Call("tile_layer_delete", {Num(1.5)})) +
+        PrintLine("exists", {Call("tile_exists", {Self("c")})}) +
+        PrintLine("empty", {Call("tile_get_count", {})}) +
+        PrintLine("noresult", {Call("is_array", {Call("tile_get_ids", {})})}) +
+        PrintLine("emptyroom", {Call("array_length_1d", {Call("tile_get_ids_at_depth", {Num(10)})})}) +
+        PrintLine("nobackground", {TileAdd(0, 0, 0, 5)}) + PrintLine("next", {TileAdd(0, 0, 0)}) +
+        Do(Call("game_end", {}));
+    const std::vector<ScriptedObject> objects = {{"oTiles", true, {{0, 0, create}}}};
+    RoomRecord room;
+    room.name = "rTiles";
+    room.instances = {{0, 0, 0, 100001}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
+}
+
+TEST(WrittenTiles, TheTileBuiltinsActOnTheRoomsTiles) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(TileGame(), WARNINGS);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string out = run.output;
+    const std::map<std::string, double> expected = {
+        {"add1", 10000001}, {"add2", 10000002},   {"nearest", 10000001}, {"rightedge", -1}, {"bottomedge", -1},
+        {"mirrored", 10000003}, {"notright", -1}, {"single", 10000004},  {"missing", 0},    {"nodepth", 0},
+        {"afterdelete", 2},   {"ids", 2},         {"firstid", 10000003}, {"beyond", -1},    {"shifted", 205},
+        {"redepth", 30},      {"hidden", 0},      {"alpha", 2},          {"region", 4},     {"exists", 0},
+        {"empty", 0},         {"noresult", 0},    {"emptyroom", 0},      {"nobackground", -1}, {"next", 10000005},
+    };
+    for (const auto& [tag, value] : expected) EXPECT_EQ(Printed(out, tag), value) << tag;
+    const std::string all = AllOutput(folder, run);
+    EXPECT_NE(all.find("Tile does not exist."), std::string::npos) << all;
+    EXPECT_NE(all.find("Background does not exist."), std::string::npos) << all;
+}
+
+// ---- Saved games ----
+
+constexpr int SAVE_STEP = 5, LAST_STEP = SAVE_STEP + 300, RETURN_STEP = 200;
+
+// The starter in the persistent room rA sets the globals up (and, in the
+// loading run, asks for the saved game). The controller, placed in both
+// rooms, goes to rB at once, moves a camera, adds tiles at steps 50, 150 and
+// 250, goes back to the kept rA at step 200 and prints a line each step; in
+// its end step it saves at step 5. The movers keep variables and an alarm
+// and print a line each step.
+std::vector<uint8_t> SavingGame(bool loadAtStart) {
+    ImageWriter w;
+    HeaderRecord header;
+    header.majorVersion = 2;
+    header.gameSpeed = 1000;
+    header.roomOrder = {0, 1};
+    WriteChunk_GEN8(w, header);
+    BackgroundRecord background;
+    background.name = "bgTiles";
+    WriteChunk_BGND(w, {background}, true);
+
+    auto global = [](const std::string& name) { return "push.v global " + name; };
+    auto setGlobal = [](const std::string& name, const std::string& value) {
+        return value + "\npop.v.v global " + name + "\n";
+    };
+    std::string start = setGlobal("steps", Num(0)) + setGlobal("tile", Num(-1)) + setGlobal("g", Num(0)) +
+                        setGlobal("cam", Call("camera_create", {}));
+    if (loadAtStart) start += Do(Call("game_load", {Str("g.sav")}));
+    const std::string controlStep =
+        AddTo("global steps", 1) + AddTo("self score", 3) + AddTo("global g", 2) +
+        When(global("steps"), "eq", 1, "leave", Do(Call("room_goto", {Num(1)}))) +
+        When(global("steps"), "eq", RETURN_STEP, "back", Do(Call("room_goto", {Num(0)}))) +
+        Do(Call("camera_set_view_pos", {global("cam"), global("steps"), Num(7)})) +
+        When(global("steps"), "eq", 50, "tile50", setGlobal("tile", TileAdd(50, 0, 10))) +
+        When(global("steps"), "eq", 150, "tile150", setGlobal("tile", TileAdd(150, 0, 10))) +
+        When(global("steps"), "eq", 250, "tile250", setGlobal("tile", TileAdd(250, 0, 10))) +
+        PrintLine("S", {global("steps"), Self("score"), global("g"), Call("camera_get_view_x", {global("cam")}),
+                        global("tile"), Call("tile_get_count", {}), Call("tile_exists", {Num(10000001)}),
+                        Self("room")}) +
+        When(global("steps"), "ge", LAST_STEP, "end", Do(Call("game_end", {})));
+    const std::string controlEndStep = When(global("steps"), "eq", SAVE_STEP, "save",
+                                            Do(Call("game_save", {Str("g.sav")})) + PrintLine("SAVED", {}));
+    const std::string moverCreate = SetSelf("vx", "push.v self x\npush.d 10\ndiv.d.v\npush.d 1\nadd.d.v") +
+                                    SetSelf("hits", Num(0)) + Do(Call("alarm_set", {Num(0), Num(7)}));
+    const std::string moverStep = "push.v self x\npush.v self vx\nadd.v.v\npop.v.v self x\n" +
+                                  PrintLine("T", {Self("id"), Self("x"), Self("hits"), Call("alarm_get", {Num(0)}),
+                                                  global("g")});
+    const std::string moverAlarm = AddTo("self hits", 1) + Do(Call("alarm_set", {Num(0), Num(7)}));
+
+    std::vector<ScriptedObject> objects = {
+        {"oStart", false, {{0, 0, start}}},
+        {"oControl", false, {{3, 0, controlStep}, {3, 2, controlEndStep}}},
+        {"oMover", true, {{0, 0, moverCreate}, {3, 0, moverStep}, {2, 0, moverAlarm}}},
+    };
+    RoomRecord roomA;
+    roomA.name = "rA";
+    roomA.persistent = true;
+    roomA.speed = 1000;
+    roomA.instances = {{0, 0, 0, 100001}, {0, 0, 1, 100002}, {10, 10, 2, 100003}};
+    RoomRecord roomB;
+    roomB.name = "rB";
+    roomB.speed = 1000;
+    roomB.instances = {{0, 0, 1, 100004}, {20, 20, 2, 100005}, {40, 20, 2, 100006}};
+    RoomTilePlacement tile;
+    tile.x = 12;
+    tile.id = 10000001;
+    tile.depth = 10;
+    roomB.tiles = {tile};
+    std::map<std::string, int32_t> scopes = {{"g", WRITTEN_GLOBAL},     {"steps", WRITTEN_GLOBAL},
+                                             {"tile", WRITTEN_GLOBAL},  {"cam", WRITTEN_GLOBAL},
+                                             {"x", WRITTEN_BUILTIN},    {"id", WRITTEN_BUILTIN},
+                                             {"score", WRITTEN_BUILTIN}, {"room", WRITTEN_BUILTIN}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {roomA, roomB}, scopes);
+}
+
+// The printed trace lines from the first one after the marker line (all
+// of them for an empty marker).
+std::vector<std::string> TraceAfter(const std::string& output, const std::string& marker) {
+    std::vector<std::string> lines;
+    std::stringstream all(output);
+    bool started = marker.empty();
+    for (std::string line; std::getline(all, line);) {
+        if (!started) {
+            started = line.rfind(marker, 0) == 0;
+            continue;
+        }
+        if (line.rfind("S ", 0) == 0 || line.rfind("T ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(WrittenSavedGames, ALoadedGameStepsOnAsTheSavedOneDid) {
+    GameFolder folder;
+    const std::string saveArea = "XDG_DATA_HOME='" + (folder / "data").string() + "'";
+    const GameFolder::Result saving = folder.Run(SavingGame(false), "", saveArea);
+    ASSERT_EQ(saving.exitCode, 0) << saving.errors;
+    std::filesystem::remove(folder / "out.txt");  // each run appends to it
+    const GameFolder::Result loading = folder.Run(SavingGame(true), WARNINGS, saveArea);
+    ASSERT_EQ(loading.exitCode, 0) << loading.errors;
+
+    const std::vector<std::string> expected = TraceAfter(saving.output, "SAVED");
+    const std::vector<std::string> loaded = TraceAfter(loading.output, "");
+    // Each step prints the controller's line and one per mover in the room.
+    size_t steps = 0;
+    for (const std::string& line : expected) steps += line.rfind("S ", 0) == 0;
+    ASSERT_EQ(steps, size_t(LAST_STEP - SAVE_STEP)) << saving.output;
+    ASSERT_EQ(loaded.size(), expected.size()) << loading.output << AllOutput(folder, loading);
+    for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(loaded[i], expected[i]) << "line " << i;
+    // The game came back in rB and went back to the kept rA at step 200.
+    EXPECT_EQ(PrintedRows(loading.output, "S").front().back(), "1");
+    EXPECT_EQ(PrintedRows(loading.output, "S").back().back(), "0");
+}
+
+TEST(WrittenSavedGames, LoadFailuresAreWarnings) {
+    GameFolder folder;
+    const std::string saveArea = "XDG_DATA_HOME='" + (folder / "data").string() + "'";
+    ImageWriter w;
+    HeaderRecord header;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    // A missing buffer; two loads in one step: the first wins, the second is
+    // dropped; a missing file.
+    const std::string create = Do(Call("game_save", {Str("a.sav")})) + Do(Call("game_load_buffer", {Num(12)})) +
+                               Do(Call("game_load", {Str("a.sav")})) + Do(Call("game_load", {Str("a.sav")})) +
+                               Do(Call("game_load", {Str("none.sav")}));
+    const std::string step = PrintLine("score", {Self("score")}) + Do(Call("game_end", {}));
+    RoomRecord room;
+    room.name = "rOnly";
+    room.instances = {{0, 0, 0, 100001}};
+    const std::vector<uint8_t> image = FinishWrittenGame(
+        w, header.bytecodeVersion, {{"oLoad", true, {{0, 0, create}, {3, 0, step}}}}, {room},
+        {{"score", WRITTEN_BUILTIN}});
+    const GameFolder::Result run = folder.Run(image, WARNINGS, saveArea);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string all = AllOutput(folder, run);
+    EXPECT_NE(all.find("WARNING: Load game being ignored due to load game already queued\n"), std::string::npos)
+        << all;
+    EXPECT_NE(all.find("WARNING: Game load failed, none.sav not found\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("WARNING: No buffer available for 12\n"), std::string::npos) << all;
+    EXPECT_EQ(Printed(run.output, "score"), 0) << "the queued load applied";
+}
+
+}  // namespace
