@@ -328,40 +328,6 @@ const BuiltinRow COLOURED_SHAPE_ROWS[] = {
     {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6, 1},
 };
 
-// Skeleton sprites are not animated yet.
-const BuiltinRow SKELETON_ROWS[] = {
-    {"skeleton_animation_set", LATER, 1, 1},
-    {"skeleton_animation_get", LATER, 0, 1},
-    {"skeleton_animation_mix", LATER, 3, 1},
-    {"skeleton_animation_set_ext", LATER, 2, 1},
-    {"skeleton_animation_get_ext", LATER, 1, 1},
-    {"skeleton_animation_get_duration", LATER, 1, 1},
-    {"skeleton_animation_get_frames", LATER, 1, 1},
-    {"skeleton_animation_clear", LATER, 1, 1},
-    {"skeleton_skin_set", LATER, 2, 1},
-    {"skeleton_skin_get", LATER, 2, 1},
-    {"skeleton_attachment_set", LATER, 2, 1},
-    {"skeleton_attachment_get", LATER, 2, 1},
-    {"skeleton_attachment_create", LATER, 8, 1},
-    {"skeleton_collision_draw_set", LATER, 1, 1},
-    {"skeleton_bone_data_get", LATER, 2, 1},
-    {"skeleton_bone_data_set", LATER, 2, 1},
-    {"skeleton_bone_state_get", LATER, 2, 1},
-    {"skeleton_bone_state_set", LATER, 2, 1},
-    {"draw_skeleton", LATER, 11, 1},
-    {"draw_skeleton_time", LATER, 11, 1},
-    {"draw_skeleton_instance", LATER, 11, 1},
-    {"draw_skeleton_collision", LATER, 9, 1},
-    {"skeleton_animation_list", LATER, 2, 1},
-    {"skeleton_skin_list", LATER, 2, 1},
-    {"skeleton_slot_data", LATER, 2, 1},
-    {"skeleton_animation_get_frame", LATER, 1, 1},
-    {"skeleton_animation_set_frame", LATER, 2, 1},
-    {"skeleton_get_minmax", LATER, 0, 1},
-    {"skeleton_get_num_bounds", LATER, 0, 1},
-    {"skeleton_get_bounds", LATER, 1, 1},
-};
-
 }  // namespace
 
 // The texture sampler switches, which the texture block of the graphic
@@ -392,7 +358,6 @@ void RegisterTileAndSurfaceRows(std::span<const BuiltinRow> tileRows) {
     InitCornerIdFunction();
     RegisterBuiltins(tileRows);
     InitSurfaceFunctions();
-    RegisterBuiltins(SKELETON_ROWS);
 }
 
 void InitVertexFormatFunctions() { RegisterBuiltins(VertexFormatBuiltinRows()); }

@@ -26,7 +26,8 @@ void DrawSetBlendMode(int32_t mode);
 // The graphic group's own blocks, which the group's registrar enters in
 // order between the window's, the texture and text, and the sprite drawing
 // blocks: the drawing and colour rows (draw_path's routine given), then the
-// tile (the rooms' own, given), surface and skeleton rows.
+// tile (the rooms' own, given) and surface rows (the skeleton rows follow
+// them).
 void RegisterDrawingRows(TRoutine drawPath);
 void RegisterTileAndSurfaceRows(std::span<const BuiltinRow> tileRows);
 // The texture sampler switches (texture_set_interpolation and its kin).

@@ -63,7 +63,7 @@ CInstance::~CInstance() {
     delete physics_object;
     physics_object = nullptr;
     LeaveObjectLists();
-    delete skeleton;
+    Skeleton_Retire(skeleton);
     skeleton = nullptr;
     ObjectRegistry_Remove(this);
     Collision_RemoveInstance(this);
@@ -196,8 +196,9 @@ void CInstance::Assign(CInstance* other, bool addToObjectLists) {
     outside_room = other->outside_room;
 
     if (other->skeleton) {
-        delete skeleton;
-        skeleton = new CSkeletonInstance(*other->skeleton);
+        Skeleton_Retire(skeleton);
+        skeleton = new CSkeletonInstance(nullptr);
+        skeleton->CopyFrom(*other->skeleton);
     }
     layer = other->layer;
 }

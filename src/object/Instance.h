@@ -131,8 +131,12 @@ public:
     void SetPathPosition(float value);
     void SetPathPositionPrevious(float value);
     void SetPathSpeed(float value);
-    // Frames of the instance's sprite; 0 without one.
+    // Frames of the instance's sprite (of the skeleton's current animation
+    // for a skeleton sprite); 0 without one.
     int GetImageNumber() const;
+    // The skeleton state of a skeleton sprite, made on first use; null for
+    // other sprites.
+    CSkeletonInstance* GetSkeletonInstance();
     // The immediate half of an object change: the new object's settings now,
     // its lists at the next ApplyObjectChange.
     void ChangeObject(int32_t objectIndex);

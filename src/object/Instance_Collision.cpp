@@ -9,6 +9,7 @@
 #include "base/Profiler.h"
 #include "object/Collision.h"
 #include "object/Instance.h"
+#include "object/Instance_Skeleton.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
@@ -64,6 +65,12 @@ void FreshBox(CInstance* instance) {
     if (instance->bbox_dirty) instance->Compute_BoundingBox(true);
 }
 
+// A skeleton's posed bounds give its box; the sprite's box is the fallback.
+void RefreshedBox(CInstance* instance) {
+    SkeletonRefresh(instance);
+    FreshBox(instance);
+}
+
 // Whether the box lies wholly to one side of the ordered rectangle.
 bool BoxMisses(const CInstance* i, float minx, float miny, float maxx, float maxy) {
     return minx >= After(i->bbox_right) || (float)i->bbox_left > maxx || miny >= After(i->bbox_bottom) ||
@@ -112,24 +119,31 @@ void CInstance::Compute_BoundingBox(bool updateIndex) {
 }
 
 bool CInstance::CollisionPoint(float px, float py, bool precise) {
-    FreshBox(this);
+    RefreshedBox(this);
     if (px < (float)bbox_left || px >= After(bbox_right) || py < (float)bbox_top || py >= After(bbox_bottom) ||
         destroyed)
         return false;
     const CSprite* sprite = CollisionSprite(this);
     if (!sprite) return false;
     if (!precise || !sprite->precise) return true;
+    if (skeleton)
+        return SkeletonTest(this, [&](CSkeletonInstance& s) { return s.ContainsPoint(SkeletonPlacement(this, false), px, py); });
     return sprite->CollisionPoint(RoundedPlacement(this), Rounded(px), Rounded(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
-    FreshBox(this);
+    RefreshedBox(this);
     const float minx = std::min(x1, x2), maxx = std::max(x1, x2);
     const float miny = std::min(y1, y2), maxy = std::max(y1, y2);
     if (BoxMisses(this, minx, miny, maxx, maxy) || destroyed) return false;
     if (!precise || !precise_collision) return true;
     const CSprite* sprite = CollisionSprite(this);
     if (!sprite) return false;
+    if (skeleton)
+        return SkeletonTest(this, [&](CSkeletonInstance& s) {
+            return s.CollideRectangle(SkeletonPlacement(this, false), (float)Rounded(minx), (float)Rounded(miny),
+                                      (float)Rounded(maxx), (float)Rounded(maxy));
+        });
     return sprite->CollisionRectangle(RoundedPlacement(this),
                                       PixelBox{Rounded(minx), Rounded(miny), Rounded(maxx), Rounded(maxy)});
 }
@@ -142,7 +156,7 @@ bool PointInEllipse(PixelBox e, int32_t px, int32_t py) {
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
-    FreshBox(this);
+    RefreshedBox(this);
     const float minx = std::min(x1, x2), maxx = std::max(x1, x2);
     const float miny = std::min(y1, y2), maxy = std::max(y1, y2);
     if (BoxMisses(this, minx, miny, maxx, maxy) || destroyed) return false;
@@ -157,12 +171,17 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     if (!meets) return false;
     if (!precise || !precise_collision) return true;
     const CSprite* sprite = CollisionSprite(this);
+    if (skeleton)
+        return SkeletonTest(this, [&](CSkeletonInstance& s) {
+            return s.CollideEllipse(SkeletonPlacement(this, true), (float)e.left, (float)e.top, (float)e.right,
+                                    (float)e.bottom);
+        });
     if (!sprite) return false;
     return sprite->CollisionEllipse(RoundedPlacement(this), e);
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
-    FreshBox(this);
+    RefreshedBox(this);
     if (BoxMisses(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)) || destroyed)
         return false;
     if (x1 > x2) {
@@ -184,19 +203,45 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (!precise || !precise_collision) return true;
     const CSprite* sprite = CollisionSprite(this);
     if (!sprite) return false;
+    if (skeleton)
+        return SkeletonTest(this, [&](CSkeletonInstance& s) {
+            return s.CollideLine(SkeletonPlacement(this, false), (float)Rounded(x1), (float)Rounded(y1),
+                                 (float)Rounded(x2), (float)Rounded(y2));
+        });
     return sprite->CollisionLine(RoundedPlacement(this), Rounded(x1), Rounded(y1), Rounded(x2), Rounded(y2));
 }
+
+namespace {
+
+bool BoxesOverlap(const CInstance* self, const CInstance* other) {
+    return (int64_t)other->bbox_left < (int64_t)self->bbox_right + 1 &&
+           (int64_t)other->bbox_right + 1 > (int64_t)self->bbox_left &&
+           (int64_t)other->bbox_top < (int64_t)self->bbox_bottom + 1 &&
+           (int64_t)other->bbox_bottom + 1 > (int64_t)self->bbox_top;
+}
+
+// The test of an instance with skeleton state (a) against another.
+bool CollisionSkeleton(CInstance* a, CInstance* b, bool precise) {
+    RefreshedBox(a);
+    RefreshedBox(b);
+    if (!BoxesOverlap(a, b)) return false;
+    const CSprite* bSprite = CollisionSprite(b);
+    if (!bSprite) return false;
+    const CSprite* aSprite = Sprite_Data(a->sprite_index);
+    if (!precise || (!(aSprite && aSprite->precise) && !bSprite->precise)) return true;
+    return SkeletonAgainst(a, b);
+}
+
+}  // namespace
 
 bool Collision_Instance(CInstance* self, CInstance* other, bool precise) {
     ProfileScope section(PROFILE_COLLISION_INSTANCE);
     if (self == other || self->destroyed || other->destroyed) return false;
+    if (self->skeleton) return CollisionSkeleton(self, other, precise);
+    if (other->skeleton) return CollisionSkeleton(other, self, precise);
     FreshBox(other);
     FreshBox(self);
-    if (!((int64_t)other->bbox_left < (int64_t)self->bbox_right + 1 &&
-          (int64_t)other->bbox_right + 1 > (int64_t)self->bbox_left &&
-          (int64_t)other->bbox_top < (int64_t)self->bbox_bottom + 1 &&
-          (int64_t)other->bbox_bottom + 1 > (int64_t)self->bbox_top))
-        return false;
+    if (!BoxesOverlap(self, other)) return false;
     const CSprite* selfSprite = CollisionSprite(self);
     const CSprite* otherSprite = CollisionSprite(other);
     if (!selfSprite || !otherSprite) return false;

@@ -5,6 +5,7 @@
 #include "object/Instance.h"
 #include "object/Path_Class.h"
 #include "object/Path_Main.h"
+#include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
@@ -171,6 +172,7 @@ void CInstance::MarkMoved() { Collision_MarkMoved(this); }
 
 int CInstance::GetImageNumber() const {
     const CSprite* sprite = Sprite_Data(sprite_index);
+    if (sprite && sprite->type == SPRITE_TYPE_SKELETON) return skeleton ? skeleton->GetTrackFrames(0) : 0;
     return sprite ? sprite->frameCount : 0;
 }
 
@@ -246,6 +248,11 @@ void CInstance::SetSpriteIndex(int sprite) {
     sprite_index = sprite;
     const CSprite* data = Sprite_Data(sprite);
     int32_t frames = data ? data->frameCount : 0;
+    if (data) {
+        Skeleton_Retire(skeleton);
+        skeleton = nullptr;
+        GetSkeletonInstance();
+    }
     if (std::trunc(image_index) >= (float)frames) image_index = 0;
     bbox_dirty = 1;
     Collision_MarkMoved(this);

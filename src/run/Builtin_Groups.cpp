@@ -4,6 +4,7 @@
 #include "graphics/Function_Graphic.h"
 #include "object/Function_Misc.h"
 #include "object/Function_Path.h"
+#include "object/Function_Skeleton.h"
 #include "object/Instance_Draw.h"
 #include "platform/Function_Desktop.h"
 #include "platform/Function_External.h"
@@ -18,6 +19,7 @@ void InitGraphicFunctions() {
     RegisterTextureRows();
     RegisterSpriteDrawRows(F_DrawSelf);
     RegisterTileAndSurfaceRows(TileRows());
+    RegisterSkeletonRows();
     InitVectorAntiAliasFunctions();
 }
 

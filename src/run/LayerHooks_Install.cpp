@@ -31,6 +31,7 @@
 #include "object/Function_ResourceObject.h"
 #include "object/GarbageCollector.h"
 #include "object/Instance.h"
+#include "object/Instance_Skeleton.h"
 #include "object/InstanceWalk.h"
 #include "object/Object_Class.h"
 #include "object/Object_Main.h"
@@ -221,6 +222,7 @@ void InstallLayerHooks() {
     };
     g_FrameOverlayDraw = DebugOverlay_Draw;
     g_CurrentRoomSize = CurrentRoomSizeOf;
+    Skeleton_InstallHooks();
     g_SpriteHooks = {
         .instanceFrame = [](CInstance* instance) { return instance->image_index; },
         .refreshShowing = Sprite_RefreshInstances,

@@ -14,6 +14,7 @@
 #include "graphics/GR_DeviceTextures.h"
 #include "sprite/PagePixels.h"
 #include "sprite/VectorSprite.h"
+#include "sprite/SkeletonInstance.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ bool CSprite::LoadFromChunk(uint32_t entryOffset) {
     if (type == SPRITE_TYPE_VECTOR) return LoadVectorPart(entryOffset, cursor.at);
     if (type == SPRITE_TYPE_SKELETON) {
         frameCount = kSkeletonFrameCount;
-        return true;
+        return LoadSkeletonPayload(cursor.at, entryOffset);
     }
     if (type != SPRITE_TYPE_BITMAP)
         return Chunk_Fail("SPRT", "sprite entry at %u has the unknown type %d", entryOffset, type);
@@ -155,8 +156,26 @@ bool CSprite::LoadFromChunk(uint32_t entryOffset) {
     return true;
 }
 
+// Version, the lengths of the JSON text, the atlas text and the page image,
+// the image's stored size, then the three in that order.
+bool CSprite::LoadSkeletonPayload(uint64_t at, uint32_t entryOffset) {
+    EntryCursor cursor{at};
+    cursor.U32();
+    const uint32_t jsonLength = cursor.U32(), atlasLength = cursor.U32(), imageLength = cursor.U32();
+    const int32_t imageWidth = cursor.I32(), imageHeight = cursor.I32();
+    const uint64_t total = (uint64_t)jsonLength + atlasLength + imageLength;
+    const uint8_t* payload = cursor.ok ? GameImage_Record(cursor.at, total) : nullptr;
+    if (!payload) return Chunk_Fail("SPRT", "sprite entry at %u: its skeleton runs past the image", entryOffset);
+    skeleton = new SkeletonSpriteData();
+    Skeleton_LoadFromChunk(*skeleton, payload, jsonLength, atlasLength, imageLength, imageWidth, imageHeight);
+    return true;
+}
+
 void CSprite::Clear() {
     vector.reset();
+    if (skeleton) skeleton->Free();
+    delete skeleton;
+    skeleton = nullptr;
     FreePageEntries();
     pageEntries.clear();
     bitmaps.clear();

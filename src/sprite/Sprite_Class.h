@@ -15,6 +15,8 @@
 // Speed type 1: frames per game frame; any other: frames per second.
 constexpr int32_t SPRITE_SPEED_PER_GAME_FRAME = 1;
 
+struct SkeletonSpriteData;
+
 // Sprite types.
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
 constexpr int32_t SPRITE_TYPE_VECTOR = 1;
@@ -97,6 +99,8 @@ public:
     // The items and timeline of a vector sprite (shared by nothing else; a
     // shared pointer only so that this header needs no definition).
     std::shared_ptr<VectorData> vector;
+    // The skeleton of a skeleton sprite (owned), else null.
+    SkeletonSpriteData* skeleton = nullptr;
 
     // --- Resources ---
     // Reads one SPRT entry at its absolute offset; false (reported) when it
@@ -232,6 +236,7 @@ private:
     bool LoadVectorPart(uint32_t entryOffset, uint64_t at);
     // The frame index reduced into 0 .. frameCount - 1; false without frames.
     bool SelectFrame(int32_t* frame) const;
+    bool LoadSkeletonPayload(uint64_t at, uint32_t entryOffset);
     // Trims each owned entry to its frame's pixels of non-zero alpha.
     void TrimPageEntries();
     bool FrameInView(float x, float y, float radius, bool cullIn3D) const;

@@ -8,6 +8,7 @@
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Transform2D.h"
+#include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Class.h"
 
 namespace {
@@ -59,7 +60,11 @@ void CSprite::SpriteDraw(int32_t frame, float x, float y, float xscale, float ys
     if (!FrameInView(x, y, r, true)) return;
     if (type == SPRITE_TYPE_VECTOR)
         return DrawVectorFrame(frame, (float)xorigin, (float)yorigin, x, y, xscale, yscale, angle, colour, alpha);
-    if (type != SPRITE_TYPE_BITMAP) return;  // skeleton drawing is not built yet
+    if (type == SPRITE_TYPE_SKELETON) {
+        if (skeleton) Skeleton_DrawSprite(*skeleton, frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (type != SPRITE_TYPE_BITMAP) return;
     bool drawn;
     if (!pageEntries.empty()) {
         TexturePageEntry* entry = pageEntries[(size_t)frame];
@@ -79,6 +84,10 @@ void CSprite::SpriteDrawSimple(int32_t frame, float x, float y) const {
     if (!FrameInView(x, y, (float)cullRadius, false)) return;
     if (type == SPRITE_TYPE_VECTOR)
         return DrawVectorFrame(frame, (float)xorigin, (float)yorigin, x, y, 1, 1, 0, 0xFFFFFF, 1);
+    if (type == SPRITE_TYPE_SKELETON) {
+        if (skeleton) Skeleton_DrawSprite(*skeleton, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        return;
+    }
     if (type != SPRITE_TYPE_BITMAP) return;
     float left = x - (float)xorigin, top = y - (float)yorigin;
     bool drawn;

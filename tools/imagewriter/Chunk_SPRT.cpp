@@ -1,4 +1,5 @@
 #include "ImageWriter.h"
+#include "../../src/sprite/skeleton/SkeletonScramble.h"
 
 namespace {
 
@@ -13,6 +14,24 @@ void WriteMask(ImageWriter& w, const SpriteRecord& s, const std::vector<uint8_t>
             }
             w.U8(packed);
         }
+}
+
+void WriteScrambled(ImageWriter& w, std::string text) {
+    skel::ScrambleText(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    for (char c : text) w.U8((uint8_t)c);
+}
+
+void WriteSkeleton(ImageWriter& w, const SpriteRecord& s) {
+    w.U32(1);
+    w.U32((uint32_t)s.skeletonJson.size());
+    w.U32((uint32_t)s.skeletonAtlas.size());
+    w.U32((uint32_t)s.skeletonImage.size());
+    w.I32(s.skeletonImageWidth);
+    w.I32(s.skeletonImageHeight);
+    WriteScrambled(w, s.skeletonJson);
+    WriteScrambled(w, s.skeletonAtlas);
+    for (uint8_t b : s.skeletonImage) w.U8(b);
+    while (w.Position() % 4) w.U8(0);
 }
 
 void WriteSprite(ImageWriter& w, const SpriteRecord& s, bool version2) {
@@ -41,6 +60,7 @@ void WriteSprite(ImageWriter& w, const SpriteRecord& s, bool version2) {
             w.Bytes(s.vectorPayload.data(), s.vectorPayload.size());
             return;
         }
+        if (s.type == 2) WriteSkeleton(w, s);
         if (s.type != 0) return;
         // Without version-2 data the newer layout carries no frames.
         if (!version2) {

@@ -397,6 +397,13 @@ struct SpriteRecord {
     uint32_t vectorFormat = 0;
     std::vector<uint32_t> vectorPageEntryOffsets = {};
     std::vector<uint8_t> vectorPayload = {};
+    // A skeleton sprite (type 2, newer layout): {version; JSON length; atlas
+    // length; image length; image width; image height}, the two texts
+    // scrambled, then the page image (PNG), padded to 4.
+    std::string skeletonJson = {};
+    std::string skeletonAtlas = {};
+    std::vector<uint8_t> skeletonImage = {};
+    int32_t skeletonImageWidth = 0, skeletonImageHeight = 0;
 };
 void WriteChunk_SPRT(ImageWriter& w, const std::vector<SpriteRecord>& sprites, bool version2);
 
