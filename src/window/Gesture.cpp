@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
 
 #include "base/DS_Map.h"
@@ -16,7 +17,11 @@ namespace {
 constexpr float UNKNOWN_PIXELS_PER_INCH = 96.0f;
 constexpr int32_t FINISHED = -1;
 
-enum class Type { UNKNOWN, TAP, DOUBLE_TAP, DRAG };
+enum class Type { UNKNOWN, TAP, DOUBLE_TAP, DRAG, PINCH, ROTATE };
+
+constexpr size_t TOUCH_SAMPLES = 64;
+constexpr double PI = 3.14159265358979323846;
+constexpr double DEGREES_PER_RADIAN = 57.2957763671875;
 
 // One finger followed from its press: what it is taken for so far.
 struct Recogniser {
@@ -31,7 +36,37 @@ struct Recogniser {
     int32_t tapCount = 0;
     uint64_t lastTapTime = 0;
     std::vector<int32_t> instances;  // a drag's, for all its events
+    // Two fingers: the touches, the midpoint fixed at the start, the
+    // separation in inches (pinch) or the angle in radians (rotation).
+    int32_t touchA = -1, touchB = -1;
+    float pivotX = 0, pivotY = 0;
+    double initial = 0, last = 0, accumulated = 0;
 };
+
+struct TouchSample {
+    uint64_t time;
+    int32_t x, y;
+    float inchX, inchY;
+};
+
+// One held pointer's recent history, oldest first.
+struct Touch {
+    int32_t device;
+    int32_t id;
+    TouchSample first;
+    std::deque<TouchSample> samples;
+    bool ended = false;
+    uint64_t endTime = 0;
+    const TouchSample& Latest() const { return samples.back(); }
+    bool MovedLast() const {
+        if (samples.size() < 2) return false;
+        const TouchSample& a = samples[samples.size() - 2];
+        return a.x != samples.back().x || a.y != samples.back().y;
+    }
+};
+
+std::vector<Touch> g_Touches;
+int32_t g_NextTouchId = 0;
 
 std::vector<std::unique_ptr<Recogniser>> g_Active;
 std::vector<GestureEvent> g_Events;
@@ -241,6 +276,235 @@ void UpdateDrag(Recogniser& r, uint64_t now, const GestureInstanceFinder& finder
         Queue(GESTURE_DRAGGING, MakeEventMap(r, r.x, r.y, r.previousX, r.previousY), r.instances);
 }
 
+TouchSample SampleOf(int32_t device, uint64_t now) {
+    const int32_t x = g_GameInput.pointerX[device], y = g_GameInput.pointerY[device];
+    return {now, x, y, (float)(x / g_PixelsPerInchX), (float)(y / g_PixelsPerInchY)};
+}
+
+// Ended touches go a step after their release; held ones get a sample; new
+// presses get a touch.
+void TrackTouches(uint64_t now) {
+    std::erase_if(g_Touches, [](const Touch& t) { return t.ended; });
+    for (Touch& touch : g_Touches) {
+        if (!Held(touch.device)) {
+            touch.ended = true;
+            touch.endTime = now;
+            continue;
+        }
+        touch.samples.push_back(SampleOf(touch.device, now));
+        if (touch.samples.size() > TOUCH_SAMPLES) touch.samples.pop_front();
+    }
+    for (int32_t device = 0; device < IO_DEVICE_COUNT; ++device) {
+        if (!Held(device)) continue;
+        if (std::any_of(g_Touches.begin(), g_Touches.end(), [&](const Touch& t) { return t.device == device; })) continue;
+        const TouchSample first = SampleOf(device, now);
+        g_Touches.push_back({device, g_NextTouchId++, first, {first}});
+    }
+}
+
+const Touch* TouchOf(int32_t id) {
+    for (const Touch& touch : g_Touches)
+        if (touch.id == id) return &touch;
+    return nullptr;
+}
+
+bool TwoFinger(const Recogniser& r) { return r.type == Type::PINCH || r.type == Type::ROTATE; }
+
+// The angle of the line from a to b, 0 to 2 pi.
+double LineAngle(const TouchSample& a, const TouchSample& b) {
+    const double dx = b.inchX - a.inchX, dy = b.inchY - a.inchY;
+    const double length = std::hypot(dx, dy);
+    if (length == 0) return 0;
+    const double theta = std::acos(std::clamp(dy / length, -1.0, 1.0));
+    return dx < 0 ? 2 * PI - theta : theta;
+}
+
+double Wrapped(double delta) {
+    while (delta > PI) delta -= 2 * PI;
+    while (delta <= -PI) delta += 2 * PI;
+    return delta;
+}
+
+// A pair already taken by a recogniser of the type, or split by any two-finger one, is skipped.
+bool PairTaken(const Touch& a, const Touch& b, Type type) {
+    for (const auto& r : g_Active) {
+        if (!TwoFinger(*r)) continue;
+        const bool usesA = r->touchA == a.id || r->touchB == a.id, usesB = r->touchA == b.id || r->touchB == b.id;
+        if (usesA != usesB || (usesA && r->type == type)) return true;
+    }
+    return false;
+}
+
+void AppendPair(Type type, const Touch& a, const Touch& b, uint64_t now) {
+    auto made = std::make_unique<Recogniser>(Recogniser{type, g_NextGestureId++, a.device});
+    made->startTime = made->lastUpdate = now;
+    made->touchA = a.id;
+    made->touchB = b.id;
+    g_Active.push_back(std::move(made));
+}
+
+bool PinchesApart(const Touch& a, const Touch& b) {
+    const double mAx = a.Latest().inchX - a.first.inchX, mAy = a.Latest().inchY - a.first.inchY;
+    const double mBx = b.Latest().inchX - b.first.inchX, mBy = b.Latest().inchY - b.first.inchY;
+    const double lengthA = std::hypot(mAx, mAy), lengthB = std::hypot(mBx, mBy);
+    if (lengthA <= g_GestureSettings.pinchDistance && lengthB <= g_GestureSettings.pinchDistance) return false;
+    double sx = b.Latest().inchX - a.Latest().inchX, sy = b.Latest().inchY - a.Latest().inchY;
+    const double separation = std::hypot(sx, sy);
+    if (separation > 0) {
+        sx /= separation;
+        sy /= separation;
+    } else {
+        sx = sy = 0;
+    }
+    const double towards = std::cos(g_GestureSettings.pinchAngleTowards / DEGREES_PER_RADIAN);
+    const double away = -std::cos(g_GestureSettings.pinchAngleAway / DEGREES_PER_RADIAN);
+    const double opposed = -std::cos(g_GestureSettings.pinchOppositionAngle / DEGREES_PER_RADIAN);
+    const auto along = [&](double v) { return v > towards || v < away; };
+    const bool stillA = lengthA < 0.001, stillB = lengthB < 0.001;
+    const double aDot = stillA ? 0 : (mAx * sx + mAy * sy) / lengthA;
+    const double bDot = stillB ? 0 : -(mBx * sx + mBy * sy) / lengthB;
+    if (stillA) return !stillB && along(bDot);
+    if (stillB) return along(aDot);
+    const double facing = (mAx * mBx + mAy * mBy) / (lengthA * lengthB);
+    return facing < opposed && (along(aDot) || along(bDot));
+}
+
+// The summed turn of the line between the touches over the rotate time,
+// walking both histories back from their latest samples; false when the
+// histories do not reach that far back or the turn changed direction.
+bool Turns(const Touch& a, const Touch& b, uint64_t now) {
+    const uint64_t since = now > (uint64_t)g_GestureSettings.rotateTime ? now - g_GestureSettings.rotateTime : 0;
+    size_t i = a.samples.size() - 1, j = b.samples.size() - 1;
+    double sum = 0, previous = LineAngle(a.samples[i], b.samples[j]);
+    bool reached = false;
+    while (i > 0 && j > 0) {
+        if (a.samples[i].time < since && b.samples[j].time < since) {
+            reached = true;
+            break;
+        }
+        --i;
+        --j;
+        const double angle = LineAngle(a.samples[i], b.samples[j]);
+        const double next = sum + Wrapped(previous - angle);
+        if ((sum > 0 && next < 0) || (sum < 0 && next > 0)) break;
+        sum = next;
+        previous = angle;
+    }
+    if (!reached && a.samples[i].time <= since && b.samples[j].time <= since) reached = true;
+    return reached && std::fabs(sum) * DEGREES_PER_RADIAN > g_GestureSettings.rotateAngle;
+}
+
+void RecognisePairs(uint64_t now) {
+    for (Type type : {Type::PINCH, Type::ROTATE}) {
+        for (size_t i = 0; i < g_Touches.size(); ++i) {
+            for (size_t k = i + 1; k < g_Touches.size(); ++k) {
+                const Touch& a = g_Touches[i];
+                const Touch& b = g_Touches[k];
+                if (a.ended || b.ended || PairTaken(a, b, type)) continue;
+                if (type == Type::PINCH ? PinchesApart(a, b) : Turns(a, b, now)) AppendPair(type, a, b, now);
+            }
+        }
+    }
+}
+
+// Room, window and GUI places of a point: base X/Y, raw.., gui.., with the suffix.
+void AddPlace(int32_t map, const Recogniser& r, const std::string& base, const std::string& suffix, float x, float y) {
+    int32_t roomX, roomY;
+    RoomPoint(r, (int32_t)x, (int32_t)y, roomX, roomY);
+    float guiX, guiY;
+    GuiPoint((int32_t)x, (int32_t)y, guiX, guiY);
+    DsMap_AddReal(map, (base + "X" + suffix).c_str(), roomX);
+    DsMap_AddReal(map, (base + "Y" + suffix).c_str(), roomY);
+    DsMap_AddReal(map, ("raw" + base + "X" + suffix).c_str(), x);
+    DsMap_AddReal(map, ("raw" + base + "Y" + suffix).c_str(), y);
+    DsMap_AddReal(map, ("gui" + base + "X" + suffix).c_str(), guiX);
+    DsMap_AddReal(map, ("gui" + base + "Y" + suffix).c_str(), guiY);
+}
+
+// The entries both two-finger kinds share, then the fixed midpoint under its name.
+int32_t PairMap(const Recogniser& r, const Touch& a, const Touch& b, const char* middle) {
+    const int32_t map = DsMap_CreateWith(0);
+    DsMap_AddReal(map, "gesture", r.id);
+    DsMap_AddReal(map, "touch1", a.device);
+    DsMap_AddReal(map, "touch2", b.device);
+    AddPlace(map, r, "pos", "1", (float)a.Latest().x, (float)a.Latest().y);
+    AddPlace(map, r, "pos", "2", (float)b.Latest().x, (float)b.Latest().y);
+    AddPlace(map, r, middle, "", r.pivotX, r.pivotY);
+    return map;
+}
+
+void QueuePinch(const Recogniser& r, const Touch& a, const Touch& b, int32_t kind, double relative, double absolute) {
+    const int32_t map = Queue(kind, PairMap(r, a, b, "midpoint"), r.instances);
+    DsMap_AddReal(map, "relativescale", relative);
+    DsMap_AddReal(map, "absolutescale", absolute);
+}
+
+void QueueRotate(const Recogniser& r, const Touch& a, const Touch& b, int32_t kind, double relative) {
+    const int32_t map = Queue(kind, PairMap(r, a, b, "pivot"), r.instances);
+    DsMap_AddReal(map, "relativeangle", relative * DEGREES_PER_RADIAN);
+    DsMap_AddReal(map, "absoluteangle", r.accumulated * DEGREES_PER_RADIAN);
+}
+
+double Separation(const Touch& a, const Touch& b) {
+    return std::hypot(b.Latest().inchX - a.Latest().inchX, b.Latest().inchY - a.Latest().inchY);
+}
+
+// The first update fixes the midpoint, the view and the instances.
+void StartPair(Recogniser& r, const Touch& a, const Touch& b, std::initializer_list<int32_t> kinds,
+               const GestureInstanceFinder& finder) {
+    r.pivotX = (float)(a.Latest().x + b.Latest().x) / 2.0f;
+    r.pivotY = (float)(a.Latest().y + b.Latest().y) / 2.0f;
+    r.instances = finder(kinds, (int32_t)r.pivotX, (int32_t)r.pivotY);
+    r.view = Window_ViewAtPosition((int32_t)r.pivotX, (int32_t)r.pivotY);
+    r.state = 1;
+}
+
+void UpdatePair(Recogniser& r, const GestureInstanceFinder& finder) {
+    const Touch* a = TouchOf(r.touchA);
+    const Touch* b = TouchOf(r.touchB);
+    const bool pinch = r.type == Type::PINCH;
+    if (r.state == 0 && a && b) {
+        if (pinch) {
+            StartPair(r, *a, *b, {GESTURE_PINCH_IN, GESTURE_PINCH_OUT, GESTURE_PINCH_START, GESTURE_PINCH_END}, finder);
+            r.initial = r.last = Separation(*a, *b);
+            QueuePinch(r, *a, *b, GESTURE_PINCH_START, 1, 1);
+        } else {
+            StartPair(r, *a, *b, {GESTURE_ROTATING, GESTURE_ROTATE_START, GESTURE_ROTATE_END}, finder);
+            r.initial = r.last = LineAngle(a->Latest(), b->Latest());
+            QueueRotate(r, *a, *b, GESTURE_ROTATE_START, 0);
+        }
+        return;
+    }
+    if (!a || !b || a->ended || b->ended) {
+        // A touch already removed leaves no place to report: the gesture just ends.
+        if (a && b) {
+            if (pinch) {
+                QueuePinch(r, *a, *b, GESTURE_PINCH_END, 1, 1);
+            } else {
+                QueueRotate(r, *a, *b, GESTURE_ROTATE_END, 0);
+            }
+        }
+        r.state = FINISHED;
+        return;
+    }
+    if (!a->MovedLast() && !b->MovedLast()) return;
+    if (pinch) {
+        const double d = Separation(*a, *b);
+        const double absolute = r.initial == 0 ? 1 : d / r.initial;
+        if (r.last == 0) return;
+        const double relative = d / r.last;
+        r.last = d;
+        if (relative != 1) QueuePinch(r, *a, *b, relative > 1 ? GESTURE_PINCH_OUT : GESTURE_PINCH_IN, relative, absolute);
+        return;
+    }
+    const double theta = LineAngle(a->Latest(), b->Latest());
+    if (theta == r.last) return;
+    const double delta = Wrapped(theta - r.last);
+    r.accumulated += delta;
+    r.last = theta;
+    QueueRotate(r, *a, *b, GESTURE_ROTATING, delta);
+}
+
 void Run(Recogniser& r, uint64_t now, const GestureInstanceFinder& finder) {
     switch (r.type) {
     case Type::UNKNOWN: UpdateUnknown(r, now); break;
@@ -253,6 +517,8 @@ void Run(Recogniser& r, uint64_t now, const GestureInstanceFinder& finder) {
         break;
     case Type::DOUBLE_TAP: UpdateDoubleTap(r, now, finder); break;
     case Type::DRAG: UpdateDrag(r, now, finder); break;
+    case Type::PINCH:
+    case Type::ROTATE: UpdatePair(r, finder); break;
     }
 }
 
@@ -262,7 +528,12 @@ void ClearEvents() {
 }
 
 bool DeviceInUse(int32_t device) {
-    return std::any_of(g_Active.begin(), g_Active.end(), [&](const auto& r) { return r->device == device; });
+    return std::any_of(g_Active.begin(), g_Active.end(), [&](const auto& r) {
+        if (!TwoFinger(*r)) return r->device == device;
+        const Touch* a = TouchOf(r->touchA);
+        const Touch* b = TouchOf(r->touchB);
+        return (a && a->device == device) || (b && b->device == device);
+    });
 }
 
 }  // namespace
@@ -270,6 +541,7 @@ bool DeviceInUse(int32_t device) {
 void Gesture_Update(uint64_t now, const GestureInstanceFinder& finder) {
     ClearEvents();
     ReadPixelsPerInch();
+    TrackTouches(now);
     // Recognisers appended by a promotion run in this same walk.
     for (size_t i = 0; i < g_Active.size(); ++i) {
         Run(*g_Active[i], now, finder);
@@ -284,6 +556,7 @@ void Gesture_Update(uint64_t now, const GestureInstanceFinder& finder) {
         made->y = made->previousY = made->startY = g_GameInput.pointerY[device];
         g_Active.push_back(std::move(made));
     }
+    RecognisePairs(now);
 }
 
 const std::vector<GestureEvent>& Gesture_Events() { return g_Events; }
@@ -291,4 +564,5 @@ const std::vector<GestureEvent>& Gesture_Events() { return g_Events; }
 void GestureList_Clear() {
     ClearEvents();
     g_Active.clear();
+    g_Touches.clear();
 }

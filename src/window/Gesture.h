@@ -1,5 +1,5 @@
-// One-finger gestures from the pointers held down: taps (with tap counting),
-// double taps, drags and flicks. Each update tracks devices 0-9 whose button
+// Gestures from the pointers held down: taps (with tap counting), double
+// taps, drags and flicks of one finger; pinches and rotations of two. Each update tracks devices 0-9 whose button
 // 1 is held, runs the recognisers and queues gesture events (type 13, kind
 // 0-12) with their maps and the instances fixed when they are queued.
 #pragma once
@@ -15,6 +15,13 @@ enum GestureKind : int32_t {
     GESTURE_DRAGGING = 3,
     GESTURE_DRAG_END = 4,
     GESTURE_FLICK = 5,
+    GESTURE_PINCH_START = 6,
+    GESTURE_PINCH_IN = 7,
+    GESTURE_PINCH_OUT = 8,
+    GESTURE_PINCH_END = 9,
+    GESTURE_ROTATE_START = 10,
+    GESTURE_ROTATING = 11,
+    GESTURE_ROTATE_END = 12,
 };
 
 struct GestureEvent {

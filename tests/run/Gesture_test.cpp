@@ -2,6 +2,7 @@
 // a clock the test moves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,16 +31,28 @@ protected:
     void TearDown() override {
         GestureList_Clear();
         Pointer(false, 0, 0);
+        Pointer(false, 0, 0, 1);
     }
-    static void Pointer(bool held, int32_t x, int32_t y) {
-        g_GameInput.buttonHeld[0] = held ? 1 : 0;
-        g_GameInput.pointerX[0] = x;
-        g_GameInput.pointerY[0] = y;
+    static void Pointer(bool held, int32_t x, int32_t y, int32_t device = 0) {
+        g_GameInput.buttonHeld[device * IO_BUTTONS_PER_DEVICE] = held ? 1 : 0;
+        g_GameInput.pointerX[device] = x;
+        g_GameInput.pointerY[device] = y;
     }
     // One update `ms` milliseconds after the last; the kinds and the wanted keys of what it queued.
     std::vector<Seen> Step(int64_t ms, bool held, int32_t x, int32_t y) {
-        now += (uint64_t)ms * 1000;
         Pointer(held, x, y);
+        return Update(ms);
+    }
+    // Two fingers on devices 0 and 1; only the two-finger events are kept.
+    std::vector<Seen> TwoStep(int64_t ms, int32_t ax, int32_t ay, int32_t bx, int32_t by, bool held = true) {
+        Pointer(held, ax, ay);
+        Pointer(held, bx, by, 1);
+        std::vector<Seen> seen = Update(ms);
+        std::erase_if(seen, [](const Seen& s) { return s.kind < GESTURE_PINCH_START; });
+        return seen;
+    }
+    std::vector<Seen> Update(int64_t ms) {
+        now += (uint64_t)ms * 1000;
         // Instance ids stand for the kinds asked, so lists show what they were built for.
         Gesture_Update(now, [](std::initializer_list<int32_t> kinds, int32_t, int32_t) {
             return std::vector<int32_t>(kinds.begin(), kinds.end());
@@ -48,7 +61,8 @@ protected:
         for (const GestureEvent& event : Gesture_Events()) {
             Seen s{event.kind, {}, event.instances};
             CDS_Map* map = DsMap_Get(event.map);
-            for (const char* key : {"tapcount", "isflick", "rawposX", "rawdiffX"})
+            for (const char* key : {"tapcount", "isflick", "rawposX", "rawdiffX", "relativescale", "absolutescale",
+                                    "relativeangle", "rawmidpointX", "touch2"})
                 if (auto* entry = map->Find(RValue::String(key))) s.numbers[key] = entry->value.val;
             seen.push_back(s);
         }
@@ -112,6 +126,52 @@ TEST_F(Gestures, ASlowReleaseAfterADragIsNoFlick) {
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].kind, GESTURE_DRAG_END);
     EXPECT_EQ(ended[0].numbers.at("isflick"), 0);
+}
+
+TEST_F(Gestures, TwoFingersMovingApartPinchOut) {
+    EXPECT_EQ(TwoStep(0, 300, 100, 400, 100), Events{});
+    EXPECT_EQ(TwoStep(20, 200, 100, 500, 100), Events{});  // recognised now, started next update
+    const Events started = TwoStep(20, 150, 100, 550, 100);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].kind, GESTURE_PINCH_START);
+    EXPECT_EQ(started[0].numbers.at("relativescale"), 1);
+    EXPECT_EQ(started[0].numbers.at("rawmidpointX"), 350);
+    EXPECT_EQ(started[0].numbers.at("touch2"), 1);
+    EXPECT_EQ(started[0].instances,
+              (std::vector<int32_t>{GESTURE_PINCH_IN, GESTURE_PINCH_OUT, GESTURE_PINCH_START, GESTURE_PINCH_END}));
+    const Events out = TwoStep(20, 100, 100, 600, 100);  // 400 pixels apart, then 500
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, GESTURE_PINCH_OUT);
+    EXPECT_NEAR(out[0].numbers.at("relativescale"), 500.0 / 400.0, 1e-5);
+    EXPECT_NEAR(out[0].numbers.at("absolutescale"), 500.0 / 400.0, 1e-5);
+    EXPECT_EQ(TwoStep(20, 100, 100, 600, 100), Events{});  // still: nothing
+    const Events in = TwoStep(20, 150, 100, 600, 100);
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(in[0].kind, GESTURE_PINCH_IN);
+    const Events ended = TwoStep(20, 150, 100, 600, 100, false);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].kind, GESTURE_PINCH_END);
+}
+
+TEST_F(Gestures, ARotationThroughTheWrapOfTheAngleKeepsSmallPositiveTurns) {
+    // B circles A one way, two degrees a step, through straight below A where
+    // the angle wraps from just under a full turn to just over none.
+    constexpr double RADIUS = 1000;
+    const auto place = [&](double degrees, int64_t ms) {
+        const double r = degrees / 57.29577951308232;
+        return TwoStep(ms, 0, 0, (int32_t)std::lround(RADIUS * std::sin(r)), (int32_t)std::lround(RADIUS * std::cos(r)));
+    };
+    std::vector<double> turns;
+    bool started = false;
+    for (int k = 0; k <= 30; ++k) {
+        for (const Seen& s : place(-30 + 2 * k, k == 0 ? 0 : 20)) {
+            if (s.kind == GESTURE_ROTATE_START) started = true;
+            if (s.kind == GESTURE_ROTATING) turns.push_back(s.numbers.at("relativeangle"));
+        }
+    }
+    EXPECT_TRUE(started);
+    ASSERT_GE(turns.size(), 15u);  // the steps after the one that crossed below A
+    for (double turn : turns) EXPECT_NEAR(turn, 2.0, 0.1);
 }
 
 }  // namespace
