@@ -79,13 +79,14 @@ uint8_t TriggerByte(Sint16 value) { return (uint8_t)(value <= 0 ? 0 : value >> 7
 
 }  // namespace
 
+// Asked again at each start: SDL may have been shut down and started since.
 bool HostPad_StartControllers() {
-    g_ControllersUp = g_ControllersUp || StartSubsystem(SDL_INIT_GAMECONTROLLER);
+    g_ControllersUp = StartSubsystem(SDL_INIT_GAMECONTROLLER);
     return g_ControllersUp;
 }
 
 bool HostPad_StartJoysticks() {
-    g_JoysticksUp = g_JoysticksUp || StartSubsystem(SDL_INIT_JOYSTICK);
+    g_JoysticksUp = StartSubsystem(SDL_INIT_JOYSTICK);
     return g_JoysticksUp;
 }
 
