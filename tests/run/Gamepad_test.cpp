@@ -250,6 +250,9 @@ TEST(SystemGamepad, AVirtualControllerIsSlotZeroAndItsButtonsAndSticksRead) {
     Function_Free();
     InitGamepadFunctions();
     Async_FreePending();
+    // Earlier tests may leave SDL's video up with no window focused, when SDL
+    // drops joystick input unless asked to read it in the background.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0);
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                                                  SDL_CONTROLLER_BUTTON_MAX, 0);
