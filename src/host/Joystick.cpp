@@ -30,7 +30,9 @@ uint32_t Axis(SDL_Joystick* joystick, int axis) {
     return (uint32_t)(SDL_JoystickGetAxis(joystick, axis) + 32768);
 }
 
-uint32_t PovOfHat(Uint8 hat) {
+}  // namespace
+
+uint32_t HostJoystick_PovOfHat(uint8_t hat) {
     switch (hat) {
     case SDL_HAT_UP: return 0;
     case SDL_HAT_RIGHTUP: return 4500;
@@ -43,6 +45,8 @@ uint32_t PovOfHat(Uint8 hat) {
     default: return HOST_POV_CENTERED;
     }
 }
+
+namespace {
 
 // The joystick of the index with fresh readings; null when it is not there.
 SDL_Joystick* Current(int32_t index) {
@@ -62,7 +66,7 @@ bool HostJoystick_Read(int32_t index, HostJoystickState* state) {
     state->r = Axis(joystick, 3);
     state->u = Axis(joystick, 4);
     state->v = Axis(joystick, 5);
-    state->pov = SDL_JoystickNumHats(joystick) > 0 ? PovOfHat(SDL_JoystickGetHat(joystick, 0)) : HOST_POV_CENTERED;
+    state->pov = SDL_JoystickNumHats(joystick) > 0 ? HostJoystick_PovOfHat(SDL_JoystickGetHat(joystick, 0)) : HOST_POV_CENTERED;
     state->buttons = 0;
     const int buttons = SDL_JoystickNumButtons(joystick);
     for (int b = 0; b < buttons && b < JOYSTICK_BUTTONS; ++b)

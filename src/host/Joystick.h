@@ -25,5 +25,7 @@ struct HostJoystickCaps {
 // Reads joystick 0 or 1; false when it is not there.
 bool HostJoystick_Read(int32_t index, HostJoystickState* state);
 bool HostJoystick_Caps(int32_t index, HostJoystickCaps* caps);
+// A hat's position in hundredths of a degree clockwise from up; HOST_POV_CENTERED.
+uint32_t HostJoystick_PovOfHat(uint8_t hat);
 // Closes the joysticks opened so far.
 void HostJoystick_CloseAll();

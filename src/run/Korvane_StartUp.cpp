@@ -266,7 +266,9 @@ bool StartGame() {
     // written to; until now there was none.
     LoadSave_SetSaveArea(GetSavePrePend());
     g_DebugConsole->Output("Create Window\n");
+    Gamepad_CreatePool();
     CreateMainWindow(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
+    Gamepad_InitBackends(!g_NoDirectInput);
     g_DebugConsole->Output("Init Graphics\n");
     if (!Graphics_Startup()) return ReportGameLoadFailure("the graphics device could not start");
     g_DebugConsole->Output("IO Init\n");

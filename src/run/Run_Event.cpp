@@ -21,6 +21,9 @@
 #include "window/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "window/GameWindow.h"
+#include "window/Gesture.h"
+#include "window/Window_View.h"
+#include "base/FrameClock.h"
 #include "sprite/Sprite_Main.h"
 
 int32_t MousePositionX = 0, MousePositionY = 0;
@@ -496,10 +499,57 @@ void HandleMouseEnterLeave() {
     });
 }
 
+// --- Gestures ---
+
+namespace {
+
+constexpr int32_t GESTURE_GLOBAL_OFFSET = 64;
+
+// The instances under a window point whose objects have code for one of the
+// kinds; an instance is listed once.
+std::vector<int32_t> GestureInstancesAt(std::initializer_list<int32_t> kinds, int32_t windowX, int32_t windowY) {
+    const uint64_t pass = BeginPass();
+    int32_t roomX = 0, roomY = 0;
+    Window_ToRoom(windowX, windowY, roomX, roomY);
+    std::vector<int32_t> ids;
+    for (int32_t kind : kinds) {
+        WalkListed(EVENT_GESTURE, kind, pass, [&](CInstance* inst) {
+            if (std::find(ids.begin(), ids.end(), inst->id) != ids.end()) return;
+            RefreshBox(inst);
+            if (inst->CollisionPoint((float)roomX, (float)roomY, true)) ids.push_back(inst->id);
+        });
+    }
+    return ids;
+}
+
+}  // namespace
+
+// Each queued event goes to its listed instances, then to every instance
+// with the global gesture event, with async_load set to its map.
+void Gesture_DeliverEvents() {
+    for (const GestureEvent& event : Gesture_Events()) {
+        const uint64_t pass = BeginPass();
+        g_AsyncLoad = event.map;
+        EventPass local(EVENT_GESTURE, event.kind);
+        for (int32_t id : event.instances) {
+            CInstance* inst = Instance_FindById(id);
+            if (inst && TakesPart(inst, pass) && inst->object && inst->object->HasEvent(EVENT_GESTURE, event.kind))
+                local.PerformOn(inst);
+        }
+        EventPass global(EVENT_GESTURE, GESTURE_GLOBAL_OFFSET + event.kind);
+        WalkListed(EVENT_GESTURE, GESTURE_GLOBAL_OFFSET + event.kind, pass,
+                   [&](CInstance* inst) { global.PerformOn(inst); });
+        g_AsyncLoad = -1;
+    }
+}
+
 void HandleMouse() {
     ProfileScope section(PROFILE_HANDLE_MOUSE);
     if (!g_WindowVisible) return;
-    // Gestures are not recognised yet, so there is no gesture update here.
+    if (g_IsVersion2) {
+        Gesture_Update((uint64_t)FrameClock_Current().Now(), GestureInstancesAt);
+        Gesture_DeliverEvents();
+    }
     PreviousMousePositionX = MousePositionX;
     PreviousMousePositionY = MousePositionY;
     MousePositionX = Window_DeviceRoomX(0);

@@ -22,6 +22,8 @@ void PerformKeyboardEvent(int32_t key);
 void PerformKeyPressEvent(int32_t key);
 void PerformKeyReleaseEvent(int32_t key);
 void HandleMouse();
+// Delivers the gesture events queued by the last gesture update.
+void Gesture_DeliverEvents();
 void PerformMouseEventAtPointer(int32_t subtype);
 void PerformGlobalMouseEvent(int32_t subtype);
 void HandleMouseEnterLeave();

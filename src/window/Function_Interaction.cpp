@@ -11,6 +11,7 @@
 #include "host/Window.h"
 #include "io/LoadSave.h"
 #include "window/Function_Joystick.h"
+#include "window/Gesture_Settings.h"
 #include "window/Input.h"
 #include "window/GameWindow.h"
 
@@ -207,4 +208,5 @@ void InitInteractionFunctions() {
         {"F_GPIO_Set_Function", F_NoEffect, -1, 1},
     });
     if (!g_IsVersion2) InitJoystickFunctions();
+    InitGestureFunctions();
 }

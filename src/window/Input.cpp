@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "host/Window.h"
 #include "window/Gamepad_Class.h"
+#include "window/Gesture.h"
 #include "window/Input_Record.h"
 #include "window/VirtualKey.h"
 
@@ -342,6 +343,7 @@ void IO_Init() {
 
 void IO_End() {
     Gamepad_Shutdown();
+    GestureList_Clear();
     IO_CloseRecording();
     VirtualKey_FreeTable();
 }
