@@ -2,6 +2,7 @@
 
 #include "base/Console.h"
 #include "io/LoadSave.h"
+#include "run/Korvane_Main.h"
 #include "window/HighScore.h"
 
 namespace {
@@ -12,6 +13,9 @@ constexpr char SCORE_FILE[] = "hiscore.dat";
 }  // namespace
 
 void InitHighScoreFunctions() {
+    // The header is read by now and names the save area; the table must be
+    // read from where shut-down writes it.
+    LoadSave_SetSaveArea(GetSavePrePend());
     char path[PATH_ROOM];
     if (LoadSave_SavePath(path, PATH_ROOM, SCORE_FILE)) HighScore_Read(path);
 }
