@@ -50,3 +50,28 @@ std::string FileDialog_DefaultExtension(const char* filter);
 // argument of its own, never read by a shell.
 std::vector<std::string> FileDialog_ChooserArguments(bool save, const char* filter, const char* fileName,
                                                      const char* folder, const char* title);
+
+// ---- Dialogs a player answers ----
+// Messages and questions use the system message box; without a display, or
+// when KORVANE_DIALOG_SCRIPT names a file, a scripted service answers
+// instead. The script holds one answer a line, taken in order: "=text" (OK
+// with that text, or Yes), "!" (Cancel, or No); a login answer is
+// "=name#password". A missing line cancels. Each dialog shown is appended to
+// the script's path + ".shown" as "kind|title|text|default" on one line.
+enum class PlayerDialogKind { MESSAGE, QUESTION, INPUT, LOGIN };
+struct PlayerDialogRequest {
+    PlayerDialogKind kind;
+    std::string title;
+    std::string text;          // message, question or prompt
+    std::string defaultText;   // input default, or the login's user name
+    std::string secondText;    // the login's password default
+};
+struct PlayerDialogAnswer {
+    bool ok = false;
+    std::string text;    // input text, or the login's user name
+    std::string second;  // the login's password
+};
+// Shows the dialog and waits for the player's answer.
+PlayerDialogAnswer PlayerDialog_Run(const PlayerDialogRequest& request);
+// The scripted service's answer source is read again (tests change it).
+void PlayerDialog_ResetScript();

@@ -1,9 +1,9 @@
 // High scores.
 #pragma once
 
-// Enters the group's built-ins into the registry.
+// Reads the table kept in the save area (the group enters no built-ins).
 void InitHighScoreFunctions();
-// Ten empty entries.
+// Every place the nobody text and 0; the display settings as at start.
 void HighScore_Reset();
-// Writes the table when the scores changed.
+// Writes the table when a score was added; a failed write is reported.
 void HighScore_SaveIfChanged();

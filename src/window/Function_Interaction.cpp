@@ -1,6 +1,8 @@
 #include "window/Function_Interaction.h"
 
 #include "base/Builtin.h"
+#include "base/Console.h"
+#include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
@@ -10,8 +12,10 @@
 #include "host/KeyCodes.h"
 #include "host/Window.h"
 #include "io/LoadSave.h"
+#include "window/Function_Dialog.h"
 #include "window/Function_Joystick.h"
 #include "window/Gesture_Settings.h"
+#include "window/HighScore.h"
 #include "window/Input.h"
 #include "window/GameWindow.h"
 
@@ -165,6 +169,129 @@ void F_GetSaveFilenameExt(RValue& result, CInstance* self, CInstance* other, int
                    &WriteWhitelist);
 }
 
+
+// Splash settings of older scripts: stored, and read by nothing, since
+// this platform shows no splash window.
+struct SplashSettings {
+    std::optional<std::string> caption;
+    bool fullScreen = false;
+    bool mainWindow = true;
+    bool border = true;
+    bool top = true;
+    bool interrupt = true;
+    bool cursor = true;
+    bool adapt = true;
+    bool stopKey = true;
+    bool stopMouse = true;
+    double scale = -1.0;
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t colour = 0;
+};
+SplashSettings s_splash;
+
+bool ArgBool(int argc, RValue* args, int index) { return index < argc && ZZGetBool(args, index); }
+
+template <bool SplashSettings::*setting>
+void F_SplashSetFlag(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    s_splash.*setting = ArgBool(argc, args, 0);
+}
+
+void F_SplashSetCaption(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    const char* text = ArgString(argc, args, 0);
+    s_splash.caption = text ? std::optional<std::string>(text) : std::nullopt;
+}
+
+void F_SplashSetSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    s_splash.width = ArgInt32(argc, args, 0);
+    s_splash.height = ArgInt32(argc, args, 1);
+}
+
+void F_SplashSetColor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    s_splash.colour = ArgInt32(argc, args, 0);
+}
+
+void F_SplashSetScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    s_splash.scale = ArgReal(argc, args, 0);
+}
+
+// Showing a splash (video, image or text) succeeds at once with nothing shown.
+void F_SplashShowOnly(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { IO_Clear(); }
+
+void SetSplashScreenMode(int argc, RValue* args) {
+    const bool fullScreen = ArgBool(argc, args, 1);
+    s_splash.fullScreen = fullScreen;
+    s_splash.mainWindow = !fullScreen;
+}
+
+void F_ShowImage(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetSplashScreenMode(argc, args);
+    IO_Clear();
+}
+void F_ShowVideo(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetSplashScreenMode(argc, args);
+    IO_Clear();
+}
+void F_ShowText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    SetSplashScreenMode(argc, args);
+    s_splash.colour = ArgInt32(argc, args, 2);
+    IO_Clear();
+}
+
+void F_ShowError(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    const char* message = ArgString(argc, args, 0);
+    ShowRuntimeError(message ? message : "", ArgBool(argc, args, 1));
+}
+
+// Calls of older scripts that this platform does not offer: each says so on
+// the release console and gives a neutral result.
+enum class StubResult { UNTOUCHED, ZERO, ONE, EMPTY_TEXT };
+struct Stub {
+    const char* text;
+    StubResult result;
+    bool clearsInput;
+};
+enum StubId {
+    STUB_SHOW_INFO, STUB_LOAD_INFO, STUB_SHOW_MESSAGE_EXT, STUB_MESSAGE_BACKGROUND, STUB_MESSAGE_BUTTON,
+    STUB_MESSAGE_ALPHA, STUB_MESSAGE_TEXT_FONT, STUB_MESSAGE_BUTTON_FONT, STUB_MESSAGE_INPUT_FONT,
+    STUB_MESSAGE_MOUSE_COLOR, STUB_MESSAGE_INPUT_COLOR, STUB_MESSAGE_POSITION, STUB_MESSAGE_SIZE,
+    STUB_MESSAGE_CAPTION, STUB_SHOW_MENU, STUB_SHOW_MENU_POS, STUB_GET_COLOR, STUB_GET_DIRECTORY,
+    STUB_GET_DIRECTORY_ALT,
+};
+constexpr Stub STUBS[] = {
+    {"show_info(str) not supported\n", StubResult::UNTOUCHED, true},
+    {"load_info(str) not supported\n", StubResult::ZERO, false},
+    {"show_message_ext(str,but1,but2,but3) not impleneted\n", StubResult::ONE, true},
+    {"message_background(back) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_button(spr) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_alpha(alpha) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_text_font(name,size,color,style) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_button_font(name,size,color,style) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_input_font(name,size,color,style) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_mouse_color(col) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_input_color(col) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_position(x,y) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_size(w,h)not impleneted\n", StubResult::UNTOUCHED, false},
+    {"message_caption(show,str) not impleneted\n", StubResult::UNTOUCHED, false},
+    {"show_menu(str,default) not implemented.\n", StubResult::ZERO, true},
+    {"show_menu_pos(X,Y,str,default) not implemented.\n", StubResult::ZERO, true},
+    {"get_color(def) is not implemented\n", StubResult::ZERO, true},
+    {"get_directory(dname) not implemented.\n", StubResult::EMPTY_TEXT, true},
+    {"get_directory_alt(capt,root) not implemented.\n", StubResult::EMPTY_TEXT, true},
+};
+
+template <StubId id>
+void F_Stub(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    const Stub& stub = STUBS[id];
+    g_ReleaseConsole->Output("%s", stub.text);
+    switch (stub.result) {
+    case StubResult::UNTOUCHED: break;
+    case StubResult::ZERO: SetReal(result, 0.0); break;
+    case StubResult::ONE: SetReal(result, 1.0); break;
+    case StubResult::EMPTY_TEXT: ZZCreateString(result, ""); break;
+    }
+    if (stub.clearsInput) IO_Clear();
+}
 }  // namespace
 
 bool KeyboardCheck(int32_t key) { return KeyTest(IO_KeyHeld, key); }
@@ -173,40 +300,106 @@ bool MousePressedTest(int32_t button, int32_t device) { return ButtonTest(IO_But
 bool MouseReleasedTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonReleased, button, device); }
 
 void InitInteractionFunctions() {
+    Dialog_ClearQueue();
+    s_splash = SplashSettings{};
     RegisterBuiltins({
+        {"splash_set_caption", F_SplashSetCaption, 1, 1},
+        {"splash_set_fullscreen", F_SplashSetFlag<&SplashSettings::fullScreen>, 1, 1},
+        {"splash_set_border", F_SplashSetFlag<&SplashSettings::border>, 1, 1},
+        {"splash_set_size", F_SplashSetSize, 2, 1},
+        {"splash_set_adapt", F_SplashSetFlag<&SplashSettings::adapt>, 1, 1},
+        {"splash_set_top", F_SplashSetFlag<&SplashSettings::top>, 1, 1},
+        {"splash_set_color", F_SplashSetColor, 1, 1},
+        {"splash_set_main", F_SplashSetFlag<&SplashSettings::mainWindow>, 1, 1},
+        {"splash_set_scale", F_SplashSetScale, 1, 1},
+        {"splash_set_cursor", F_SplashSetFlag<&SplashSettings::cursor>, 1, 1},
+        {"splash_set_interrupt", F_SplashSetFlag<&SplashSettings::interrupt>, 1, 1},
+        {"splash_set_stop_key", F_SplashSetFlag<&SplashSettings::stopKey>, 1, 1},
+        {"splash_set_stop_mouse", F_SplashSetFlag<&SplashSettings::stopMouse>, 1, 1},
+        {"splash_show_video", F_SplashShowOnly, 2, 1},
+        {"splash_show_image", F_SplashShowOnly, 2, 1},
+        {"splash_show_text", F_SplashShowOnly, 2, 1},
+        {"show_image", F_ShowImage, 3, 1},
+        {"show_video", F_ShowVideo, 3, 1},
+        {"show_text", F_ShowText, 4, 1},
+        {"show_message", F_ShowMessage, 1, 0},
+        {"show_question", F_ShowQuestion, 1, 0},
+        {"show_message_async", F_ShowMessageAsync, 1, 0},
+        {"show_question_async", F_ShowQuestionAsync, 1, 0},
+        {"show_error", F_ShowError, 2, 0},
+        {"show_info", F_Stub<STUB_SHOW_INFO>, 0, 0},
+        {"load_info", F_Stub<STUB_LOAD_INFO>, 1, 0},
+        {"highscore_show", F_HighscoreShow, 1, 0},
+        {"highscore_set_background", F_HighscoreSetBackground, 1, 0},
+        {"highscore_set_border", F_HighscoreSetBorder, 1, 0},
+        {"highscore_set_font", F_HighscoreSetFont, 3, 0},
+        {"highscore_set_strings", F_HighscoreSetStrings, 3, 0},
+        {"highscore_set_colors", F_HighscoreSetColors, 3, 0},
+        {"highscore_show_ext", F_HighscoreShowExt, 7, 0},
+        {"highscore_clear", F_HighscoreClear, 0, 0},
+        {"highscore_add", F_HighscoreAdd, 2, 0},
+        {"highscore_add_current", F_HighscoreAddCurrent, 0, 0},
+        {"highscore_value", F_HighscoreValue, 1, 0},
+        {"highscore_name", F_HighscoreName, 1, 0},
+        {"draw_highscore", F_DrawHighscore, 4, 0},
+        {"show_message_ext", F_Stub<STUB_SHOW_MESSAGE_EXT>, 4, 0},
+        {"message_background", F_Stub<STUB_MESSAGE_BACKGROUND>, 1, 0},
+        {"message_button", F_Stub<STUB_MESSAGE_BUTTON>, 1, 0},
+        {"message_alpha", F_Stub<STUB_MESSAGE_ALPHA>, 1, 0},
+        {"message_text_font", F_Stub<STUB_MESSAGE_TEXT_FONT>, 4, 0},
+        {"message_button_font", F_Stub<STUB_MESSAGE_BUTTON_FONT>, 4, 0},
+        {"message_input_font", F_Stub<STUB_MESSAGE_INPUT_FONT>, 4, 0},
+        {"message_mouse_color", F_Stub<STUB_MESSAGE_MOUSE_COLOR>, 1, 0},
+        {"message_input_color", F_Stub<STUB_MESSAGE_INPUT_COLOR>, 1, 0},
+        {"message_position", F_Stub<STUB_MESSAGE_POSITION>, 2, 0},
+        {"message_size", F_Stub<STUB_MESSAGE_SIZE>, 2, 0},
+        {"message_caption", F_Stub<STUB_MESSAGE_CAPTION>, 2, 0},
+        {"show_menu", F_Stub<STUB_SHOW_MENU>, 2, 0},
+        {"show_menu_pos", F_Stub<STUB_SHOW_MENU_POS>, 4, 0},
+        {"get_integer", F_GetInteger, 2, 0},
+        {"get_integer_async", F_GetStringAsync, 2, 0},
+        {"get_string", F_GetString, 2, 0},
+        {"get_string_async", F_GetStringAsync, 2, 0},
+        {"get_login_async", F_GetLoginAsync, 2, 0},
+        {"get_color", F_Stub<STUB_GET_COLOR>, 1, 0},
         {"get_open_filename", F_GetOpenFilename, 2, 0},
         {"get_save_filename", F_GetSaveFilename, 2, 0},
         {"get_open_filename_ext", F_GetOpenFilenameExt, 4, 0},
         {"get_save_filename_ext", F_GetSaveFilenameExt, 4, 0},
-        {"keyboard_check", F_KeyboardCheck, 1, 1},
-        {"keyboard_check_pressed", F_KeyboardCheckPressed, 1, 1},
-        {"keyboard_check_released", F_KeyboardCheckReleased, 1, 1},
-        {"keyboard_check_direct", F_KeyboardCheckDirect, 1, 1},
-        {"mouse_check_button", F_MouseCheckButton, 1, 1},
-        {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, 1},
-        {"mouse_check_button_released", F_MouseCheckButtonReleased, 1, 1},
-        {"mouse_wheel_up", F_MouseWheelUp, 0, 1},
-        {"mouse_wheel_down", F_MouseWheelDown, 0, 1},
-        {"keyboard_set_map", F_KeyboardSetMap, 2, 1},
-        {"keyboard_get_map", F_KeyboardGetMap, 1, 1},
-        {"keyboard_unset_map", F_KeyboardUnsetMap, 0, 1},
-        {"keyboard_clear", F_KeyboardClear, 1, 1},
-        {"mouse_clear", F_MouseClear, 1, 1},
-        {"io_clear", F_IoClear, 0, 1},
-        {"io_handle", F_IoHandle, 0, 1},
-        {"keyboard_key_press", F_KeyboardKeyPress, 1, 1},
-        {"keyboard_key_release", F_KeyboardKeyRelease, 1, 1},
-        {"keyboard_get_numlock", F_KeyboardGetNumlock, 0, 1},
-        {"keyboard_set_numlock", F_KeyboardSetNumlock, 1, 1},
-        {"keyboard_wait", F_KeyboardWait, 0, 1},
-        {"mouse_wait", F_MouseWait, 0, 1},
-        {"browser_input_capture", F_NoEffect, 1, 1},
-        {"gpio_set", F_NoEffect, -1, 1},
-        {"gpio_clear", F_NoEffect, -1, 1},
-        {"gpio_get", F_NoEffect, -1, 1},
-        {"gpio_set_mode", F_NoEffect, -1, 1},
-        {"F_GPIO_Set_Function", F_NoEffect, -1, 1},
+        {"get_directory", F_Stub<STUB_GET_DIRECTORY>, 1, 0},
+        {"get_directory_alt", F_Stub<STUB_GET_DIRECTORY_ALT>, 2, 0},
+        {"keyboard_get_numlock", F_KeyboardGetNumlock, 0, 0},
+        {"keyboard_set_numlock", F_KeyboardSetNumlock, 1, 0},
+        {"keyboard_key_press", F_KeyboardKeyPress, 1, 0},
+        {"keyboard_key_release", F_KeyboardKeyRelease, 1, 0},
+        {"keyboard_set_map", F_KeyboardSetMap, 2, 0},
+        {"keyboard_get_map", F_KeyboardGetMap, 1, 0},
+        {"keyboard_unset_map", F_KeyboardUnsetMap, 0, 0},
+        {"keyboard_check", F_KeyboardCheck, 1, 0},
+        {"keyboard_check_pressed", F_KeyboardCheckPressed, 1, 0},
+        {"keyboard_check_released", F_KeyboardCheckReleased, 1, 0},
+        {"keyboard_check_direct", F_KeyboardCheckDirect, 1, 0},
+        {"mouse_check_button", F_MouseCheckButton, 1, 0},
+        {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1, 0},
+        {"mouse_check_button_released", F_MouseCheckButtonReleased, 1, 0},
+        {"mouse_wheel_up", F_MouseWheelUp, 0, 0},
+        {"mouse_wheel_down", F_MouseWheelDown, 0, 0},
     });
     if (!g_IsVersion2) InitJoystickFunctions();
-    InitGestureFunctions();
+    RegisterBuiltins({
+        {"keyboard_clear", F_KeyboardClear, 1, 0},
+        {"mouse_clear", F_MouseClear, 1, 0},
+        {"io_clear", F_IoClear, 0, 0},
+        {"io_handle", F_IoHandle, 0, 0},
+        {"device_mouse_dbclick_enable", F_NoEffect, 0, 0},
+        {"keyboard_wait", F_KeyboardWait, 0, 0},
+        {"mouse_wait", F_MouseWait, 0, 0},
+        {"browser_input_capture", F_NoEffect, 1, 0},
+        {"gpio_set", F_NoEffect, 2, 0},
+        {"gpio_clear", F_NoEffect, 1, 0},
+        {"gpio_get", F_NoEffect, 1, 0},
+        {"gpio_set_mode", F_NoEffect, 2, 0},
+        {"F_GPIO_Set_Function", F_NoEffect, 2, 0},
+    });
+    if (g_IsVersion2) InitGestureFunctions();
 }

@@ -78,19 +78,19 @@ int32_t Joystick_Direction(int32_t id) {
 
 void InitJoystickFunctions() {
     RegisterBuiltins({
-        {"joystick_exists", F_JoystickExists, 1, 1},
-        {"joystick_name", F_JoystickName, 1, 1},
-        {"joystick_axes", F_JoystickAxes, 1, 1},
-        {"joystick_buttons", F_JoystickButtons, 1, 1},
-        {"joystick_has_pov", F_JoystickHasPov, 1, 1},
-        {"joystick_direction", F_JoystickDirection, 1, 1},
-        {"joystick_check_button", F_JoystickCheckButton, 2, 1},
-        {"joystick_xpos", F_JoystickAxis<&HostJoystickState::x>, 1, 1},
-        {"joystick_ypos", F_JoystickAxis<&HostJoystickState::y>, 1, 1},
-        {"joystick_zpos", F_JoystickAxis<&HostJoystickState::z>, 1, 1},
-        {"joystick_rpos", F_JoystickAxis<&HostJoystickState::r>, 1, 1},
-        {"joystick_upos", F_JoystickAxis<&HostJoystickState::u>, 1, 1},
-        {"joystick_vpos", F_JoystickAxis<&HostJoystickState::v>, 1, 1},
-        {"joystick_pov", F_JoystickPov, 1, 1},
+        {"joystick_exists", F_JoystickExists, 1, 0},
+        {"joystick_direction", F_JoystickDirection, 1, 0},
+        {"joystick_name", F_JoystickName, 1, 0},
+        {"joystick_axes", F_JoystickAxes, 1, 0},
+        {"joystick_buttons", F_JoystickButtons, 1, 0},
+        {"joystick_has_pov", F_JoystickHasPov, 1, 0},
+        {"joystick_check_button", F_JoystickCheckButton, 2, 0},
+        {"joystick_xpos", F_JoystickAxis<&HostJoystickState::x>, 1, 0},
+        {"joystick_ypos", F_JoystickAxis<&HostJoystickState::y>, 1, 0},
+        {"joystick_zpos", F_JoystickAxis<&HostJoystickState::z>, 1, 0},
+        {"joystick_rpos", F_JoystickAxis<&HostJoystickState::r>, 1, 0},
+        {"joystick_upos", F_JoystickAxis<&HostJoystickState::u>, 1, 0},
+        {"joystick_vpos", F_JoystickAxis<&HostJoystickState::v>, 1, 0},
+        {"joystick_pov", F_JoystickPov, 1, 0},
     });
 }

@@ -1,0 +1,278 @@
+#include "window/Function_Dialog.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/DsMapBuilders.h"
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "base/RValue_Getters.h"
+#include "base/RunFlags.h"
+#include "base/Support_Data_Structures.h"
+#include "base/Text.h"
+#include "graphics/GR_Device.h"
+#include "host/Dialog.h"
+#include "io/HTTP_Request.h"
+#include "window/GameWindow.h"
+#include "window/Input.h"
+
+namespace {
+
+// A queued asynchronous dialog. Its answer comes back in the base fields:
+// http_status the status, buffer the text, received its length.
+struct DialogRequest : HTTP_REQ_CONTEXT {
+    DialogRequest(PlayerDialogKind dialogKind, HTTP_COMPLETION_ROUTINE completion)
+        : HTTP_REQ_CONTEXT(nullptr, 0, completion, nullptr, nullptr, false), kind(dialogKind) {
+        reserved = 1;
+    }
+    DialogRequest* queueNext = nullptr;  // the next older request
+    PlayerDialogKind kind;
+    PlayerDialogRequest shown;
+};
+
+// Newest at the head; only the tail is on screen.
+DialogRequest* s_queue = nullptr;
+// Set while an asynchronous dialog waits for its answer.
+bool s_asyncMark = false;
+int32_t s_currentId = -1;
+
+std::string ValueText(const RValue& value) {
+    int capacity = 64;
+    char* start = (char*)MEM_ALLOC((size_t)capacity);
+    char* write = start;
+    *write = 0;
+    RValueToString(write, start, capacity, value);
+    std::string text(start, (size_t)(write - start));
+    MEM_FREE(start);
+    return text;
+}
+
+// The text of any argument; legacy data writes line breaks as '#'.
+std::string MessageText(int argc, RValue* args, int index) {
+    if (index >= argc) return {};
+    std::string text = ValueText(args[index]);
+    if (!g_IsVersion2 && !text.empty()) {
+        HashNewlines(text.data());
+        text.resize(strlen(text.c_str()));  // bytes, not characters
+    }
+    return text;
+}
+
+std::string PromptText(int argc, RValue* args, int index) {
+    const char* prompt = ArgString(argc, args, index);
+    return prompt ? prompt : "";
+}
+
+std::string Caption() {
+    const char* caption = Window_GetCaption();
+    return caption ? caption : "";
+}
+
+// The leading number of a text ("12abc" is 12); 0 when it starts with none.
+double TextNumber(const std::string& text) {
+    const char* p = text.c_str();
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+    if (!(isdigit((unsigned char)*digits) || (*digits == '.' && isdigit((unsigned char)digits[1])))) return 0.0;
+    return strtod(p, nullptr);
+}
+
+PlayerDialogAnswer RunModal(PlayerDialogKind kind, std::string text, std::string defaultText = {}) {
+    GR_D3D_ApplyPendingReset();
+    return PlayerDialog_Run({kind, Caption(), std::move(text), std::move(defaultText), {}});
+}
+
+DialogRequest* FindPending(int32_t id) {
+    for (HTTP_REQ_CONTEXT* record = PendingAsyncList; record; record = record->next) {
+        if (record->id == id && record->reserved == 1) return static_cast<DialogRequest*>(record);
+    }
+    return nullptr;
+}
+
+// The answer's bytes go in a buffer of their own length + 1, however long.
+void StoreAnswer(DialogRequest* request, const std::string& text) {
+    MEM_FREE(request->buffer);
+    request->buffer_size = (int32_t)text.size() + 1;
+    request->buffer = (uint8_t*)MEM_ALLOC((size_t)request->buffer_size);
+    memcpy(request->buffer, text.c_str(), text.size() + 1);
+}
+
+void Dialog_CompleteRequest(int32_t id, int32_t status, const std::string& text) {
+    DsMutexLock lock;
+    DialogRequest* request = FindPending(id);
+    if (!request) return;  // no longer pending: the answer is dropped
+    StoreAnswer(request, text);
+    request->http_status = status;
+    request->received = (int32_t)text.size() + 1;
+    request->state = HTTP_REQ_STATE_DONE;
+}
+
+// The text is "name#password"; the name ends at userLength.
+void Dialog_CompleteLogin(int32_t id, int32_t userLength, const std::string& text) {
+    DsMutexLock lock;
+    DialogRequest* request = FindPending(id);
+    if (!request) return;
+    StoreAnswer(request, text);
+    request->http_status = userLength;
+    request->received = userLength;
+    if (userLength != 0) {
+        request->buffer[userLength] = 0;
+        request->http_status = userLength + 1;
+    }
+    request->state = HTTP_REQ_STATE_DONE;
+}
+
+void Dialog_ShowNext();
+
+// Shows the oldest request and hands its answer to the pending record.
+void ShowRequest(DialogRequest* request) {
+    s_asyncMark = true;
+    s_currentId = request->id;
+    const PlayerDialogAnswer answer = PlayerDialog_Run(request->shown);
+    if (!s_asyncMark) return;
+    s_asyncMark = false;  // cleared here, so no later modal dialog answers for it
+    switch (request->kind) {
+    case PlayerDialogKind::INPUT: Dialog_CompleteRequest(s_currentId, answer.ok ? 1 : 0, answer.ok ? answer.text : ""); break;
+    case PlayerDialogKind::QUESTION: Dialog_CompleteRequest(s_currentId, answer.ok ? 1 : 0, answer.ok ? "1" : ""); break;
+    case PlayerDialogKind::MESSAGE: Dialog_CompleteRequest(s_currentId, 1, "OK"); break;
+    case PlayerDialogKind::LOGIN:
+        if (answer.ok) {
+            Dialog_CompleteLogin(s_currentId, (int32_t)answer.text.size(), answer.text + "#" + answer.second);
+        } else {
+            Dialog_CompleteLogin(s_currentId, 0, "");
+        }
+        break;
+    }
+}
+
+DialogRequest* Oldest() {
+    DialogRequest* request = s_queue;
+    while (request && request->queueNext) request = request->queueNext;
+    return request;
+}
+
+void Dialog_ShowNext() {
+    if (DialogRequest* request = Oldest()) {
+        if (request->kind == PlayerDialogKind::QUESTION) PumpMessages();
+        ShowRequest(request);
+    }
+}
+
+// Unlinks the delivered request and shows the next one.
+void Dialog_Finish(HTTP_REQ_CONTEXT* record) {
+    for (DialogRequest** link = &s_queue; *link; link = &(*link)->queueNext) {
+        if ((*link)->id == record->id) {
+            *link = (*link)->queueNext;
+            break;
+        }
+    }
+    Dialog_ShowNext();
+}
+
+std::string AnswerText(const HTTP_REQ_CONTEXT* record) {
+    if (!record->buffer || record->received <= 0) return {};
+    return std::string((const char*)record->buffer, strnlen((const char*)record->buffer, (size_t)record->received));
+}
+
+int32_t Dialog_InputCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
+    const std::string text = AnswerText(record);
+    *map = DsMap_CreateWith(4, "id", (double)record->id, nullptr, "result", 0.0, text.c_str(), "value",
+                            TextNumber(text), nullptr, "status", (double)record->http_status, nullptr);
+    Dialog_Finish(record);
+    return ASYNC_SUBTYPE_DIALOG;
+}
+
+int32_t Dialog_MessageCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
+    *map = DsMap_CreateWith(2, "id", (double)record->id, nullptr, "status", (double)record->http_status, nullptr);
+    Dialog_Finish(record);
+    return ASYNC_SUBTYPE_DIALOG;
+}
+
+int32_t Dialog_LoginCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
+    const char* bytes = record->buffer ? (const char*)record->buffer : "";
+    const int32_t received = record->received;
+    const std::string user(bytes, (size_t)received);
+    const bool hasPassword = record->buffer_size - 1 > received;
+    const std::string password = hasPassword ? std::string(bytes + received + 1) : std::string();
+    *map = DsMap_CreateWith(4, "id", (double)record->id, nullptr, "username", 0.0, user.c_str(), "password", 0.0,
+                            password.c_str(), "status", (double)record->http_status, nullptr);
+    Dialog_Finish(record);
+    return ASYNC_SUBTYPE_DIALOG;
+}
+
+HTTP_COMPLETION_ROUTINE CompletionOf(PlayerDialogKind kind) {
+    switch (kind) {
+    case PlayerDialogKind::MESSAGE: return Dialog_MessageCompletion;
+    case PlayerDialogKind::LOGIN: return Dialog_LoginCompletion;
+    default: return Dialog_InputCompletion;
+    }
+}
+
+int32_t Dialog_Queue(PlayerDialogRequest shown) {
+    GR_D3D_ApplyPendingReset();
+    DialogRequest* request;
+    {
+        DsMutexLock lock;
+        request = new DialogRequest(shown.kind, CompletionOf(shown.kind));
+        request->shown = std::move(shown);
+    }
+    const bool wasEmpty = s_queue == nullptr;
+    request->queueNext = s_queue;
+    s_queue = request;
+    const int32_t id = request->id;
+    if (wasEmpty) Dialog_ShowNext();
+    return id;
+}
+
+}  // namespace
+
+void F_ShowMessage(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    RunModal(PlayerDialogKind::MESSAGE, MessageText(argc, args, 0));
+    IO_Clear();
+}
+
+void F_ShowQuestion(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const bool yes = RunModal(PlayerDialogKind::QUESTION, MessageText(argc, args, 0)).ok;
+    IO_Clear();
+    SetReal(result, yes ? 1.0 : 0.0);
+}
+
+void F_GetString(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const PlayerDialogAnswer answer =
+        RunModal(PlayerDialogKind::INPUT, PromptText(argc, args, 0), MessageText(argc, args, 1));
+    IO_Clear();
+    ZZCreateString(result, answer.ok ? answer.text.c_str() : "");
+}
+
+void F_GetInteger(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const PlayerDialogAnswer answer =
+        RunModal(PlayerDialogKind::INPUT, PromptText(argc, args, 0), MessageText(argc, args, 1));
+    IO_Clear();
+    if (answer.ok) SetReal(result, TextNumber(answer.text));
+}
+
+void F_ShowMessageAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, Dialog_Queue({PlayerDialogKind::MESSAGE, Caption(), MessageText(argc, args, 0), {}, {}}));
+    IO_Clear();
+}
+
+void F_ShowQuestionAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, Dialog_Queue({PlayerDialogKind::QUESTION, Caption(), MessageText(argc, args, 0), {}, {}}));
+    IO_Clear();
+}
+
+void F_GetStringAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, Dialog_Queue({PlayerDialogKind::INPUT, Caption(), PromptText(argc, args, 0),
+                                  MessageText(argc, args, 1), {}}));
+}
+
+void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, Dialog_Queue({PlayerDialogKind::LOGIN, "Login", {}, PromptText(argc, args, 0),
+                                  PromptText(argc, args, 1)}));
+}
+
+void Dialog_ClearQueue() {
+    s_queue = nullptr;
+    s_asyncMark = false;
+}
