@@ -63,22 +63,33 @@ std::string FirstStepPrints() {
     return OnFirstStep(c);
 }
 
-std::vector<uint8_t> ShapesGame() {
-    ImageWriter w;
+HeaderRecord OneRoomHeader(ImageWriter& w, uint32_t majorVersion) {
     HeaderRecord header;
     header.bytecodeVersion = 16;
-    header.majorVersion = 1;
+    header.majorVersion = majorVersion;
     header.windowWidth = ROOM_WIDTH;
     header.windowHeight = ROOM_HEIGHT;
     header.lastInstanceId = 100001;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
+    return header;
+}
+
+// A black room of the window's size holding instance 100001 of object 0.
+RoomRecord OneInstanceRoom(const char* name) {
     RoomRecord room;
-    room.name = "rmShapes";
+    room.name = name;
     room.width = ROOM_WIDTH;
     room.height = ROOM_HEIGHT;
     room.colour = 0;
     room.instances = {{0, 0, 0, 100001}};
+    return room;
+}
+
+std::vector<uint8_t> ShapesGame() {
+    ImageWriter w;
+    const HeaderRecord header = OneRoomHeader(w, 1);
+    RoomRecord room = OneInstanceRoom("rmShapes");
     const std::vector<ScriptedObject> objects = {
         {"oShapes", true,
          {{0, 0, "push.d 0\npop.v.d self steps\n"},
@@ -125,19 +136,8 @@ TEST(Shapes3DOnX, BlockPrimitiveAndCylinderDrawInTheirPlaces) {
 // matrix type outside 0 .. 2 is reported with its message.
 TEST(Matrices3D, StackOfNewerDataAndIllegalMatrixType) {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.majorVersion = 2;
-    header.windowWidth = ROOM_WIDTH;
-    header.windowHeight = ROOM_HEIGHT;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    RoomRecord room;
-    room.name = "rmStack";
-    room.width = ROOM_WIDTH;
-    room.height = ROOM_HEIGHT;
-    room.instances = {{0, 0, 0, 100001}};
+    const HeaderRecord header = OneRoomHeader(w, 2);
+    RoomRecord room = OneInstanceRoom("rmStack");
     const std::string top = "call.i matrix_stack_top 0\n";
     std::string create = PrintLine("stack", {Call("matrix_stack_is_empty", {}), top + "call.i array_length_1d 1\n"});
     create += Drop(Call("matrix_stack_push", {}));
