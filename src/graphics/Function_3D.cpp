@@ -1,5 +1,7 @@
-// The 3D group's registrar and the rows built so far: the GPU state setters
-// and getters with their state sets, and the lights.
+// The 3D group's registrar and its rows: 3D mode and switches, immediate
+// primitives and shapes, projections and the world transform, lights, script
+// matrices and the frustum, the flushes, the matrix stack and the GPU state.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +13,13 @@
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
+#include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
+#include "graphics/GR_DeviceTextures.h"
+#include "graphics/Graphics_Prim3D.h"
+#include "graphics/Matrix.h"
+#include "graphics/Transform2D.h"
+#include "graphics/VertexBatch.h"
 #include "graphics/Graphics_Light.h"
 #include "graphics/RenderState.h"
 
@@ -590,15 +598,453 @@ const Row LIGHT_ROWS[] = {
     {"draw_get_lighting", F_GetLighting, 0, 1},
 };
 
-}  // namespace
+// ---- 3D mode and render switches ----
 
-// The rows by the version of the game data; the other 3D rows join these
-// tables in their places as they are built.
-void Init3DFunctions() {
-    if (!g_IsVersion2) {
-        RegisterBuiltins(OLDER_LIGHT_ROWS);
+void F_D3DStart(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, GR_Set3DMode(true) ? 1 : 0); }
+void F_D3DEnd(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, GR_Set3DMode(false) ? 1 : 0); }
+void F_SetPerspective(RValue&, CInstance*, CInstance*, int, RValue* args) { GR_SetPerspective(ZZGetBool(args, 0)); }
+void F_SetHidden(RValue&, CInstance*, CInstance*, int, RValue* args) { GR_SetHidden(ZZGetBool(args, 0)); }
+void F_SetDepth(RValue&, CInstance*, CInstance*, int, RValue* args) { GR_SetDepth(ZZGetFloat(args, 0)); }
+void F_SetShading(RValue&, CInstance*, CInstance*, int, RValue* args) { GR_SetShading(ZZGetBool(args, 0)); }
+void F_D3DSetFog(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    bool on = ZZGetBool(args, 0);
+    uint32_t colour = uint32_t(int64_t(std::llround(ZZGetReal(args, 1))));
+    GR_SetFog(on, colour, int16_t(ZZGetInt32(args, 2)), int16_t(ZZGetInt32(args, 3)));
+}
+void F_SetCulling(RValue&, CInstance*, CInstance*, int, RValue* args) { GR_SetCulling(ZZGetBool(args, 0)); }
+void F_SetZWrite(RValue&, CInstance*, CInstance*, int, RValue* args) { GR_SetZWrite(ZZGetBool(args, 0)); }
+void F_EnableAlphaBlend(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    RenderStateManager::SetRenderState(RS_ALPHABLENDENABLE, uint32_t(ZZGetInt32(args, 0)));
+}
+
+// ---- immediate primitives and shapes ----
+
+void F_PrimBegin(RValue&, CInstance*, CInstance*, int, RValue* args) { Prim3D_Begin(ZZGetInt32(args, 0), -1); }
+void F_PrimBeginTexture(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Prim3D_Begin(ZZGetInt32(args, 0), ZZGetPtrOrInt(args, 1));
+}
+void F_PrimEnd(RValue&, CInstance*, CInstance*, int, RValue*) { Prim3D_End(); }
+
+// Floats from args[first ..], as many as the array holds.
+template <int N>
+struct Floats {
+    float f[N];
+    Floats(RValue* args, int first = 0) {
+        for (int i = 0; i < N; ++i) f[i] = ZZGetFloat(args, first + i);
+    }
+};
+
+void F_Vertex(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<3> a(args);
+    Prim3D_Vertex(a.f[0], a.f[1], a.f[2]);
+}
+void F_VertexColour(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<3> a(args);
+    Prim3D_VertexColour(a.f[0], a.f[1], a.f[2], ZZGetInt32(args, 3), ZZGetFloat(args, 4));
+}
+void F_VertexTexture(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<5> a(args);
+    Prim3D_VertexTexture(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4]);
+}
+void F_VertexTextureColour(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<5> a(args);
+    Prim3D_VertexTextureColour(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], ZZGetInt32(args, 5), ZZGetFloat(args, 6));
+}
+void F_VertexNormal(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<6> a(args);
+    Prim3D_VertexNormal(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5]);
+}
+void F_VertexNormalColour(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<6> a(args);
+    Prim3D_VertexNormalColour(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5], ZZGetInt32(args, 6),
+                              ZZGetFloat(args, 7));
+}
+void F_VertexNormalTexture(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<8> a(args);
+    Prim3D_VertexNormalTexture(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5], a.f[6], a.f[7]);
+}
+void F_VertexNormalTextureColour(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<8> a(args);
+    Prim3D_VertexNormalTextureColour(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5], a.f[6], a.f[7],
+                                     ZZGetInt32(args, 8), ZZGetFloat(args, 9));
+}
+
+using FlatShape = void (*)(float, float, float, float, float, float, int64_t, float, float);
+template <FlatShape Draw>
+void F_FlatShape(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<6> a(args);
+    Draw(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5], ZZGetPtrOrInt(args, 6), ZZGetFloat(args, 7),
+         ZZGetFloat(args, 8));
+}
+using RoundShape = void (*)(float, float, float, float, float, float, int64_t, float, float, bool, int32_t);
+template <RoundShape Draw>
+void F_RoundShape(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<6> a(args);
+    Draw(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5], ZZGetPtrOrInt(args, 6), ZZGetFloat(args, 7),
+         ZZGetFloat(args, 8), ZZGetBool(args, 9), ZZGetInt32(args, 10));
+}
+void F_DrawEllipsoid(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<6> a(args);
+    Prim3D_DrawEllipsoid(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5], ZZGetPtrOrInt(args, 6),
+                         ZZGetFloat(args, 7), ZZGetFloat(args, 8), ZZGetInt32(args, 9));
+}
+
+// ---- projections and the world transform ----
+
+void F_SetProjection(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<9> a(args);
+    GR_SetLookAt(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5], a.f[6], a.f[7], a.f[8]);
+}
+void F_SetProjectionExt(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<13> a(args);
+    GR_SetProjectionExt(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4], a.f[5], a.f[6], a.f[7], a.f[8], a.f[9], a.f[10],
+                        a.f[11], a.f[12]);
+}
+using AreaSetter = void (*)(float, float, float, float, float);
+template <AreaSetter Set>
+void F_Area(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<5> a(args);
+    Set(a.f[0], a.f[1], a.f[2], a.f[3], a.f[4]);
+}
+template <void (*Set)()>
+void F_Plain(RValue&, CInstance*, CInstance*, int, RValue*) {
+    Set();
+}
+template <void (*Set)(float, float, float)>
+void F_Three(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<3> a(args);
+    Set(a.f[0], a.f[1], a.f[2]);
+}
+template <void (*Set)(float)>
+void F_Angle(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Set(ZZGetFloat(args, 0));
+}
+template <void (*Set)(float, float, float, float)>
+void F_Axis(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    Floats<4> a(args);
+    Set(a.f[0], a.f[1], a.f[2], a.f[3]);
+}
+template <bool (*Step)()>
+void F_Stack(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, Step() ? 1 : 0);
+}
+void F_TransformVertex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Floats<3> a(args);
+    GR_TransformVertex(&a.f[0], &a.f[1], &a.f[2]);
+    const double values[3] = {a.f[0], a.f[1], a.f[2]};
+    SetRealArray(result, 3, values);
+}
+
+// ---- script matrices and the frustum ----
+
+// The first row of an array holding at least (or, exact, just) 16 numbers.
+const RefArrayRow* MatrixRow(RValue& value, bool exact) {
+    if (value.Kind() != VALUE_ARRAY || !value.arr || value.arr->rowCount <= 0) return nullptr;
+    const RefArrayRow* row = &value.arr->rows[0];
+    return (exact ? row->length == 16 : row->length >= 16) ? row : nullptr;
+}
+void ReadMatrix(const RefArrayRow* row, float* out) {
+    for (int i = 0; i < 16; ++i) out[i] = float(RValueToReal(row->items[i]));
+}
+void SetMatrix(RValue& result, const float* m) {
+    double values[16];
+    for (int i = 0; i < 16; ++i) values[i] = m[i];
+    SetRealArray(result, 16, values);
+}
+bool MatrixType(RValue* args, int* type) {
+    *type = ZZGetInt32(args, 0);
+    if (*type >= TRANSFORM_VIEW && *type <= TRANSFORM_WORLD) return true;
+    ShowRuntimeError("Illegal matrix type", true);
+    return false;
+}
+
+void F_MatrixGet(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    int type;
+    if (MatrixType(args, &type)) SetMatrix(result, g_Transforms.matrices[type].m);
+}
+void F_MatrixSet(RValue&, CInstance*, CInstance*, int, RValue* args) {
+    int type;
+    if (!MatrixType(args, &type)) return;
+    const RefArrayRow* row = MatrixRow(args[1], false);
+    if (!row) {
+        ShowRuntimeError("Illegal matrix", true);
         return;
     }
+    float m[16];
+    ReadMatrix(row, m);
+    if (type == TRANSFORM_WORLD) GR_InvalidateVisibleArea();
+    GR_D3D_SetTransform(type, m);
+}
+void F_MatrixBuildIdentity(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    float m[16];
+    Matrix_Identity(m);
+    SetMatrix(result, m);
+}
+constexpr float DEGREES_TO_RADIANS = 3.14159265358979f / 180.0f;
+void F_MatrixBuild(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc != 9) {
+        ShowRuntimeError("Illegal argument count or type", true);
+        return;
+    }
+    Floats<9> a(args);
+    float m[16];
+    Matrix_BuildTransform(m, a.f[0], a.f[1], a.f[2], -a.f[3] * DEGREES_TO_RADIANS, -a.f[4] * DEGREES_TO_RADIANS,
+                          -a.f[5] * DEGREES_TO_RADIANS, a.f[6], a.f[7], a.f[8]);
+    SetMatrix(result, m);
+}
+void F_MatrixBuildLookAt(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Floats<9> a(args);
+    float m[16];
+    Matrix_BuildLookAt(m, &a.f[0], &a.f[3], &a.f[6]);
+    SetMatrix(result, m);
+}
+void F_MatrixBuildOrtho(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Floats<4> a(args);
+    float m[16];
+    Matrix_BuildOrtho(m, a.f[0], a.f[1], a.f[2], a.f[3]);
+    SetMatrix(result, m);
+}
+void F_MatrixBuildPerspective(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Floats<4> a(args);
+    if (a.f[0] == 0 || a.f[1] == 0) {
+        ShowRuntimeError("matrix_build_projection_perspective() - can't have width or height of zero", true);
+        return;
+    }
+    float m[16];
+    Matrix_BuildPerspective(m, a.f[0], a.f[1], a.f[2], a.f[3]);
+    SetMatrix(result, m);
+}
+void F_MatrixBuildPerspectiveFov(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Floats<4> a(args);
+    if (a.f[0] == 0 || a.f[1] == 0) {
+        ShowRuntimeError("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero", true);
+        return;
+    }
+    float m[16];
+    Matrix_BuildPerspectiveFov(m, a.f[0] * DEGREES_TO_RADIANS, a.f[1], a.f[2], a.f[3]);
+    SetMatrix(result, m);
+}
+void F_MatrixMultiply(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc != 2) {
+        ShowRuntimeError("Illegal argument count", true);
+        return;
+    }
+    if (args[0].Kind() != VALUE_ARRAY || args[1].Kind() != VALUE_ARRAY) {
+        ShowRuntimeError("Illegal argument type", true);
+        return;
+    }
+    const RefArrayRow* ra = MatrixRow(args[0], false);
+    const RefArrayRow* rb = MatrixRow(args[1], false);
+    if (!ra || !rb) {
+        ShowRuntimeError("Illegal matrix", true);
+        return;
+    }
+    float a[16], b[16], m[16];
+    ReadMatrix(ra, a);
+    ReadMatrix(rb, b);
+    Matrix_Multiply(m, a, b);
+    SetMatrix(result, m);
+}
+void F_MatrixTransformVertex(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    if (args[0].Kind() != VALUE_ARRAY) {
+        ShowRuntimeError("Illegal argument type", true);
+        return;
+    }
+    // Never reads past a short array.
+    const RefArrayRow* row = MatrixRow(args[0], false);
+    if (!row) {
+        ShowRuntimeError("Illegal matrix", true);
+        return;
+    }
+    float m[16];
+    ReadMatrix(row, m);
+    Floats<3> p(args, 1);
+    const float x = p.f[0], y = p.f[1], z = p.f[2];
+    const double values[3] = {x * m[0] + y * m[4] + z * m[8] + m[12], x * m[1] + y * m[5] + z * m[9] + m[13],
+                              x * m[2] + y * m[6] + z * m[10] + m[14]};
+    SetRealArray(result, 3, values);
+}
+void F_FrustumBuild(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    float m[16];
+    Matrix_Multiply(m, g_Transforms.matrices[TRANSFORM_VIEW].m, g_Transforms.matrices[TRANSFORM_PROJECTION].m);
+    Frustum_FromMatrix(m);
+    SetReal(result, 0);
+}
+void F_FrustumTestSphere(RValue& result, CInstance*, CInstance*, int, RValue* args) {
+    Floats<4> a(args);
+    SetReal(result, Frustum_SphereInside(a.f[0], a.f[1], a.f[2], a.f[3]) ? 1 : 0);
+}
+void F_TextureFlush(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, 0);
+    GraphicsFlush();
+    for (GR_DeviceTexture* t = GR_D3D_TextureList(); t;) {
+        GR_DeviceTexture* next = t->next;
+        GR_D3D_FlushTexture(t);
+        t = next;
+    }
+}
+void F_Flush(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, 0);
+    GraphicsFlush();
+}
+
+// ---- the script matrix stack ----
+
+void F_MatrixStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc == 0) {
+        if (!MatrixStack_Push(nullptr)) ShowRuntimeError("matrix_stack_push() - stack is full", true);
+        return;
+    }
+    if (!MatrixStack_Raise()) {
+        ShowRuntimeError("matrix_stack_push() - stack is full", true);
+        return;
+    }
+    // A refused argument still keeps the level just taken.
+    if (args[0].Kind() != VALUE_ARRAY) {
+        ShowRuntimeError("matrix_stack_push() - argument must be matrix", false);
+        return;
+    }
+    const RefArrayRow* row = MatrixRow(args[0], true);
+    if (!row) {
+        ShowRuntimeError("matrix_stack_multiply() - matrix not valid", true);
+        return;
+    }
+    float m[16];
+    ReadMatrix(row, m);
+    float* level = g_MatrixStack.levels[g_MatrixStack.top].m;
+    Matrix_Multiply(level, m, g_MatrixStack.levels[g_MatrixStack.top - 1].m);
+}
+void F_MatrixStackPop(RValue&, CInstance*, CInstance*, int, RValue*) { MatrixStack_Pop(); }
+void F_MatrixStackSet(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc != 1 || args[0].Kind() != VALUE_ARRAY) {
+        ShowRuntimeError("matrix_stack_set() - expects matrix", false);
+        return;
+    }
+    const RefArrayRow* row = MatrixRow(args[0], true);
+    if (!row) {
+        ShowRuntimeError("matrix_stack_set() - Illegal matrix", true);
+        return;
+    }
+    float m[16];
+    ReadMatrix(row, m);
+    MatrixStack_Set(m);
+}
+void F_MatrixStackClear(RValue&, CInstance*, CInstance*, int, RValue*) { MatrixStack_Clear(); }
+void F_MatrixStackTop(RValue& result, CInstance*, CInstance*, int, RValue*) { SetMatrix(result, MatrixStack_Top()); }
+void F_MatrixStackIsEmpty(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, MatrixStack_IsEmpty() ? 1 : 0);
+}
+
+const Row MODE_ROWS[] = {
+    {"d3d_start", F_D3DStart, 0, 1},
+    {"d3d_end", F_D3DEnd, 0, 1},
+    {"d3d_set_perspective", F_SetPerspective, 1, 1},
+    {"d3d_set_hidden", F_SetHidden, 1, 1},
+    {"d3d_set_depth", F_SetDepth, 1, 1},
+    {"d3d_set_shading", F_SetShading, 1, 1},
+    {"d3d_set_fog", F_D3DSetFog, 4, 1},
+    {"d3d_set_culling", F_SetCulling, 1, 1},
+    {"d3d_set_zwriteenable", F_SetZWrite, 1, 1},
+};
+
+const Row PRIMITIVE_ROWS[] = {
+    {"d3d_primitive_begin", F_PrimBegin, 1, 1},
+    {"d3d_primitive_begin_texture", F_PrimBeginTexture, 2, 1},
+    {"d3d_primitive_end", F_PrimEnd, 0, 1},
+    {"d3d_vertex", F_Vertex, 3, 1},
+    {"d3d_vertex_color", F_VertexColour, 5, 1},
+    {"d3d_vertex_colour", F_VertexColour, 5, 1},
+    {"d3d_vertex_texture", F_VertexTexture, 5, 1},
+    {"d3d_vertex_texture_color", F_VertexTextureColour, 7, 1},
+    {"d3d_vertex_texture_colour", F_VertexTextureColour, 7, 1},
+    {"d3d_vertex_normal", F_VertexNormal, 6, 1},
+    {"d3d_vertex_normal_color", F_VertexNormalColour, 8, 1},
+    {"d3d_vertex_normal_colour", F_VertexNormalColour, 8, 1},
+    {"d3d_vertex_normal_texture", F_VertexNormalTexture, 8, 1},
+    {"d3d_vertex_normal_texture_color", F_VertexNormalTextureColour, 10, 1},
+    {"d3d_vertex_normal_texture_colour", F_VertexNormalTextureColour, 10, 1},
+    {"d3d_draw_block", F_FlatShape<Prim3D_DrawBlock>, 9, 1},
+    {"d3d_draw_cylinder", F_RoundShape<Prim3D_DrawCylinder>, 11, 1},
+    {"d3d_draw_cone", F_RoundShape<Prim3D_DrawCone>, 11, 1},
+    {"d3d_draw_ellipsoid", F_DrawEllipsoid, 10, 1},
+    {"d3d_draw_wall", F_FlatShape<Prim3D_DrawWall>, 9, 1},
+    {"d3d_draw_floor", F_FlatShape<Prim3D_DrawFloor>, 9, 1},
+};
+
+const Row TRANSFORM_ROWS[] = {
+    {"d3d_set_projection", F_SetProjection, 9, 1},
+    {"d3d_set_projection_ext", F_SetProjectionExt, 13, 1},
+    {"d3d_set_projection_ortho", F_Area<GR_SetProjectionOrtho>, 5, 1},
+    {"d3d_set_projection_perspective", F_Area<GR_SetProjectionPerspective>, 5, 1},
+    {"d3d_transform_set_identity", F_Plain<GR_Transform_SetIdentity>, 0, 1},
+    {"d3d_transform_set_translation", F_Three<GR_Transform_SetTranslation>, 3, 1},
+    {"d3d_transform_set_scaling", F_Three<GR_Transform_SetScaling>, 3, 1},
+    {"d3d_transform_set_rotation_x", F_Angle<GR_Transform_SetRotationX>, 1, 1},
+    {"d3d_transform_set_rotation_y", F_Angle<GR_Transform_SetRotationY>, 1, 1},
+    {"d3d_transform_set_rotation_z", F_Angle<GR_Transform_SetRotationZ>, 1, 1},
+    {"d3d_transform_set_rotation_axis", F_Axis<GR_Transform_SetRotationAxis>, 4, 1},
+    {"d3d_transform_add_translation", F_Three<GR_Transform_AddTranslation>, 3, 1},
+    {"d3d_transform_add_scaling", F_Three<GR_Transform_AddScaling>, 3, 1},
+    {"d3d_transform_add_rotation_x", F_Angle<GR_Transform_AddRotationX>, 1, 1},
+    {"d3d_transform_add_rotation_y", F_Angle<GR_Transform_AddRotationY>, 1, 1},
+    {"d3d_transform_add_rotation_z", F_Angle<GR_Transform_AddRotationZ>, 1, 1},
+    {"d3d_transform_add_rotation_axis", F_Axis<GR_Transform_AddRotationAxis>, 4, 1},
+    {"d3d_transform_stack_clear", F_Plain<GR_TransformStack_Clear>, 0, 1},
+    {"d3d_transform_stack_empty", F_Stack<GR_TransformStack_Empty>, 0, 1},
+    {"d3d_transform_stack_push", F_Stack<GR_TransformStack_Push>, 0, 1},
+    {"d3d_transform_stack_pop", F_Stack<GR_TransformStack_Pop>, 0, 1},
+    {"d3d_transform_stack_top", F_Stack<GR_TransformStack_Top>, 0, 1},
+    {"d3d_transform_stack_discard", F_Stack<GR_TransformStack_Discard>, 0, 1},
+    {"d3d_transform_vertex", F_TransformVertex, 3, 1},
+};
+
+const Row OLDER_TAIL_ROWS[] = {
+    {"Zizzle_EnableAlphaBlend", F_EnableAlphaBlend, 1, 0},
+    {"draw_enable_alphablend", F_EnableAlphaBlend, 1, 0},
+};
+
+const Row MATRIX_ROWS[] = {
+    {"matrix_get", F_MatrixGet, 1, 1},
+    {"matrix_set", F_MatrixSet, 2, 1},
+    {"matrix_build_identity", F_MatrixBuildIdentity, 0, 1},
+    {"matrix_build", F_MatrixBuild, 9, 1},
+    {"matrix_build_lookat", F_MatrixBuildLookAt, 9, 1},
+    {"matrix_build_projection_ortho", F_MatrixBuildOrtho, 4, 1},
+    {"matrix_build_projection_perspective", F_MatrixBuildPerspective, 4, 1},
+    {"matrix_build_projection_perspective_fov", F_MatrixBuildPerspectiveFov, 4, 1},
+    {"matrix_multiply", F_MatrixMultiply, 2, 1},
+    {"matrix_transform_vertex", F_MatrixTransformVertex, 4, 1},
+    {"frustum_build", F_FrustumBuild, 0, 1},
+    {"frustum_test_sphere", F_FrustumTestSphere, 4, 1},
+    {"draw_texture_flush", F_TextureFlush, 0, 0},
+    {"draw_flush", F_Flush, 0, 0},
+};
+
+const Row MATRIX_STACK_ROWS[] = {
+    {"matrix_stack_push", F_MatrixStackPush, 0, 1},
+    {"matrix_stack_pop", F_MatrixStackPop, 0, 1},
+    {"matrix_stack_set", F_MatrixStackSet, 1, 1},
+    {"matrix_stack_clear", F_MatrixStackClear, 0, 1},
+    {"matrix_stack_top", F_MatrixStackTop, 0, 1},
+    {"matrix_stack_is_empty", F_MatrixStackIsEmpty, 0, 1},
+};
+
+}  // namespace
+
+// The rows by the version of the game data, in their registry order.
+void Init3DFunctions() {
+    if (!g_IsVersion2) {
+        RegisterBuiltins(MODE_ROWS);
+        RegisterBuiltins(PRIMITIVE_ROWS);
+        RegisterBuiltins(TRANSFORM_ROWS);
+        RegisterBuiltins(OLDER_LIGHT_ROWS);
+        RegisterBuiltins(OLDER_TAIL_ROWS);
+    }
+    RegisterBuiltins(MATRIX_ROWS);
+    if (!g_IsVersion2) return;
+    g_DrawColour = 0xFFFFFFFFu;
+    RegisterBuiltins(MATRIX_STACK_ROWS);
     RegisterBuiltins(GPU_STATE_ROWS);
     RegisterBuiltins(LIGHT_ROWS);
+    Matrix_Identity(g_MatrixStack.levels[0].m);
 }
