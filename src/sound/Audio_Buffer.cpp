@@ -169,8 +169,8 @@ int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t format, int32_t rat
     device.GetError();  // a stale error is not this sound's
     uint32_t alBuffer = 0;
     device.GenBuffers(1, &alBuffer);
-    if (device.GetError() != audio::kNoError || alBuffer == 0) {
-        g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", -1, "Audio_CreateBufferSound(1)");
+    if (int32_t error = device.GetError(); error != audio::kNoError || alBuffer == 0) {
+        g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(1)");
         return -1;
     }
     int32_t channelCount = channels == kStereo ? 2 : 1;
