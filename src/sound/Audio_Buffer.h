@@ -8,8 +8,10 @@ struct CSoundInstance;
 // came from is freed. `shutdown`: the voice or its queue is ending.
 void Audio_UnqueueProcessed(CSoundInstance* voice, int32_t queueId, bool shutdown);
 
-// Buffer sounds and play queues are not made yet: creation is refused and
-// there is nothing to free.
+// Buffer sounds: game buffer bytes (buffer_u8 or buffer_s16; audio_mono,
+// audio_stereo or audio_3d) made into a sound of id 100000 + slot; -1 when
+// refused. Play queues: one voice fed buffer after buffer, id 200000 + slot;
+// each played buffer is freed and reported to the game.
 int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t format, int32_t rate, int32_t offset, int32_t length,
                                 int32_t channels);
 int32_t Audio_FreeBufferSound(int32_t soundId);
@@ -24,8 +26,15 @@ int32_t Audio_CreateStream(const char* fileName);
 // once nothing plays it. 1, or -1 for an id that names no stream.
 int32_t Audio_DestroyStream(int32_t streamId);
 
-// Capture devices are not opened yet: none is listed and none records.
+// Recording: 16-bit mono at 16000 samples per second from a capture device.
+// The count enumerates the devices again; info and start take an index of
+// that enumeration. Recorders are addressed by their slot.
 int32_t Audio_GetRecorderCount();
 int32_t Audio_GetRecorderInfo(int32_t deviceIndex);
 int32_t Audio_StartRecording(int32_t deviceIndex);
 int32_t Audio_StopRecording(int32_t recorder);
+// Once a frame: each recorder with more than 0.1 s waiting hands it to the
+// game in a new buffer.
+void Audio_DeliverRecordings();
+// Shut-down: closes every capture device.
+void Audio_StopAllRecorders();

@@ -176,6 +176,7 @@ void Audio_SetChannelCount(int32_t count) {
     if (count == g_Audio.sourceCount) return;
     g_ReleaseConsole->Output("Audio setting channel count to %d\n", count);
     Audio_StopAll(true);
+    Audio_StopAllRecorders();
     g_OggAudio.Shutdown();
     FreePool();
     ForgetVoices();
@@ -231,7 +232,7 @@ void Audio_Tick() {
     AdvanceSoundFades(g_Audio.queues);
     TickVoices();
     TickEmitters();
-    // Recorders deliver here once recording exists.
+    Audio_DeliverRecordings();
     TickQueues();
     Audio_CheckError("Audio_Tick End");
 }
@@ -239,6 +240,7 @@ void Audio_Tick() {
 void Audio_Quit() {
     if (!g_Options.newAudio) return;
     Audio_StopAll(true);
+    Audio_StopAllRecorders();
     g_OggAudio.Shutdown();
     CAudioGroupTable::Clear();
     ForgetVoices();

@@ -16,6 +16,7 @@
 
 #include "OggTestFiles.h"
 #include "sound/AudioFixture.h"
+#include "base/IBuffer.h"
 #include "sound/Function_Sound.h"
 #include "support/BuiltinCall.h"
 
@@ -90,8 +91,8 @@ TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
 }
 
 // Runs one child test with the wave backend writing the mix to a file; the
-// levels of what it wrote (empty, with a failure added, when it did not run).
-std::vector<double> ChildOutputLevels(const char* childTest) {
+// samples it wrote (empty, with a failure added, when it did not run).
+std::vector<int16_t> ChildOutputSamples(const char* childTest) {
     char folder[] = "/tmp/korvane_wave_XXXXXX";
     if (!mkdtemp(folder)) {
         ADD_FAILURE() << "no temporary folder";
@@ -116,11 +117,13 @@ std::vector<double> ChildOutputLevels(const char* childTest) {
     int status = 0;
     bool ran = posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, env.data()) == 0 &&
                waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::vector<double> levels = ran ? WindowLevels(ReadWaveSamples(output)) : std::vector<double>();
+    std::vector<int16_t> samples = ran ? ReadWaveSamples(output) : std::vector<int16_t>();
     EXPECT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
     if (!ran) ADD_FAILURE() << childTest << " failed";
-    return levels;
+    return samples;
 }
+
+std::vector<double> ChildOutputLevels(const char* childTest) { return WindowLevels(ChildOutputSamples(childTest)); }
 
 // Between minLoud and maxLoud windows at the level of a tone, then at least
 // 0.2 s of silence to the end.
@@ -175,6 +178,50 @@ TEST(AudioWaveOutput, StreamedOggReachesTheOutputWhole) {
     // Half a second of tone without a gap (its level never falls below 0.3
     // of full scale), then silence.
     ExpectToneThenSilence(levels, 47, 51);
+}
+
+TEST(AudioWaveOutput, ChildPlaysAQueuedSine) {
+    if (!getenv(kChildVariable)) GTEST_SKIP() << "the playing half of AQueuedSineIsHeardAtItsFrequency";
+    g_SoundOff = false;
+    g_Options.newAudio = true;
+    Sound_StartHardware();
+    ASSERT_TRUE(audio::Device().HasContext());
+    // Half a second of a 1000 Hz sine, 16-bit mono at 16 kHz, in a game buffer.
+    int32_t index = BufferManager_Create(16000, buffer_fixed, 1);
+    IBuffer* buffer = BufferManager_Get(index);
+    for (int32_t i = 0; i < 8000; ++i) {
+        int16_t sample = (int16_t)std::lround(16000.0 * std::sin(2 * M_PI * 1000.0 * i / 16000.0));
+        memcpy(buffer->data + i * 2, &sample, 2);
+    }
+    buffer->used = 16000;
+    Function_Free();
+    InitSoundFunctions();
+    double queue = CallBuiltin("audio_create_play_queue", {R(buffer_s16), R(16000), R(0)}).val;
+    ASSERT_GT(CallBuiltin("audio_queue_sound", {R(queue), R(index), R(0), R(0)}).val, 400000);
+    ASSERT_GT(CallBuiltin("audio_play_sound", {R(queue), R(1), R(0)}).val, 400000);
+    for (int frame = 0; frame < 48; ++frame) {
+        SoundTick();
+        usleep(16667);
+    }
+    Sound_End();
+    BufferManager_Clear();
+}
+
+TEST(AudioWaveOutput, AQueuedSineIsHeardAtItsFrequency) {
+    if (getenv(kChildVariable)) GTEST_SKIP();
+    std::vector<int16_t> samples = ChildOutputSamples("ChildPlaysAQueuedSine");
+    // Rising zero crossings over the loud part give the frequency.
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0 && std::abs(samples[i] - samples[i - 1]) > 1000) {
+            if (crossings++ == 0) first = i;
+            last = i;
+        }
+    }
+    ASSERT_GT(crossings, 400u);
+    double frequency = (double)(crossings - 1) * kRate / (double)(last - first);
+    EXPECT_NEAR(frequency, 1000.0, 5.0);
+    EXPECT_NEAR((double)(last - first) / kRate, 0.5, 0.02);  // the whole buffer, once
 }
 
 }  // namespace

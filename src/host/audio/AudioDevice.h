@@ -4,6 +4,8 @@
 // real device (or OpenAL Soft's null, wave-file and loopback outputs).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace audio {
 
@@ -78,6 +80,9 @@ public:
     virtual void GenBuffers(int32_t count, uint32_t* names) = 0;
     // Gives a buffer 16-bit PCM: mono for one channel, else interleaved stereo.
     virtual void BufferPcm16(uint32_t buffer, int32_t channels, const void* data, int32_t bytes, int32_t frequency) = 0;
+    // Gives a buffer PCM of 8 (unsigned) or 16 (signed) bits per sample.
+    virtual void BufferPcm(uint32_t buffer, int32_t bits, int32_t channels, const void* data, int32_t bytes,
+                           int32_t frequency) = 0;
     virtual bool IsBuffer(uint32_t buffer) = 0;
     virtual void DeleteBuffer(uint32_t buffer) = 0;
     virtual BufferInfo GetBufferInfo(uint32_t buffer) = 0;
@@ -89,9 +94,32 @@ public:
     virtual void SetListenerGain(float gain) = 0;
 };
 
+// Sound input: 16-bit mono capture devices. The OpenAL backend opens real
+// ones; another can be installed to hand the engine known samples.
+class CaptureDevice {
+public:
+    virtual ~CaptureDevice() = default;
+    // The names of the capture devices present now.
+    virtual std::vector<std::string> Names() = 0;
+    // Opens a device for 16-bit mono at the rate with a ring of the given
+    // samples; 0 when it cannot be opened.
+    virtual uintptr_t Open(const char* name, int32_t rate, int32_t ringSamples) = 0;
+    virtual void Start(uintptr_t handle) = 0;
+    virtual void Stop(uintptr_t handle) = 0;
+    virtual void Close(uintptr_t handle) = 0;
+    // Samples waiting in the ring.
+    virtual int32_t Available(uintptr_t handle) = 0;
+    // Moves `count` waiting samples into out (count x 2 bytes).
+    virtual void Take(uintptr_t handle, void* out, int32_t count) = 0;
+};
+
 // The device the engine uses: the OpenAL backend unless another was installed.
 AudioDevice& Device();
 // Installs another device (null restores the OpenAL one); the caller keeps it.
 void SetDevice(AudioDevice* device);
+// The capture device the engine uses: OpenAL's unless another was installed.
+CaptureDevice& Capture();
+// Installs another capture device (null restores OpenAL's); the caller keeps it.
+void SetCapture(CaptureDevice* capture);
 
 }  // namespace audio

@@ -145,6 +145,13 @@ void OpenALDevice::BufferPcm16(uint32_t buffer, int32_t channels, const void* da
     alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, data, bytes, frequency);
 }
 
+void OpenALDevice::BufferPcm(uint32_t buffer, int32_t bits, int32_t channels, const void* data, int32_t bytes,
+                             int32_t frequency) {
+    ALenum format = bits == 8 ? (channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8)
+                              : (channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16);
+    alBufferData(buffer, format, data, bytes, frequency);
+}
+
 uint32_t OpenALDevice::CreateBufferFromWave(const void* data, int32_t length) {
     return alutCreateBufferFromFileImage(data, length);
 }

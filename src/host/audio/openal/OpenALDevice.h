@@ -31,6 +31,8 @@ public:
     uint32_t CreateBufferFromWave(const void* data, int32_t length) override;
     void GenBuffers(int32_t count, uint32_t* names) override;
     void BufferPcm16(uint32_t buffer, int32_t channels, const void* data, int32_t bytes, int32_t frequency) override;
+    void BufferPcm(uint32_t buffer, int32_t bits, int32_t channels, const void* data, int32_t bytes,
+                   int32_t frequency) override;
     bool IsBuffer(uint32_t buffer) override;
     void DeleteBuffer(uint32_t buffer) override;
     BufferInfo GetBufferInfo(uint32_t buffer) override;
