@@ -1,6 +1,7 @@
 // Sync groups: the group's worker decodes every audible sound chunk by chunk,
 // moves each to the group position modulo its own length, mixes them into
 // one 16-bit chunk and queues the mixed chunks on the group's own source.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -23,11 +24,10 @@ constexpr int32_t kSampleLimit = 32767;
 
 audio::AudioDevice& Device() { return audio::Device(); }
 
-int16_t ClampSample(float value) {
-    // Truncated toward zero, then clamped symmetrically.
-    if (!(value < (float)kSampleLimit)) return kSampleLimit;
-    if (!(value > (float)-kSampleLimit)) return -kSampleLimit;
-    return (int16_t)value;
+// Clamped symmetrically, then truncated toward zero; written so the loops
+// vectorise.
+inline int16_t ClampSample(float value) {
+    return (int16_t)(int32_t)std::min(std::max(value, -(float)kSampleLimit), (float)kSampleLimit);
 }
 
 }  // namespace
@@ -35,6 +35,14 @@ int16_t ClampSample(float value) {
 void MixPcm(int16_t* target, const int16_t* pcm, int32_t bytes, float from, float to) {
     int32_t n = bytes / 2;
     if (n < 1) return;
+    // A gain that is not a number would make every sample undefined.
+    if (std::isnan(from)) from = 0.0f;
+    if (std::isnan(to)) to = 0.0f;
+    if (from == 1.0f && to == 1.0f) {
+        // Full gain, the usual case: the same sums in integers.
+        for (int32_t i = 0; i < n; ++i) target[i] = (int16_t)std::clamp(target[i] + pcm[i], -kSampleLimit, kSampleLimit);
+        return;
+    }
     if (from == to) {
         for (int32_t i = 0; i < n; ++i) target[i] = ClampSample(from * (float)pcm[i] + (float)target[i]);
         return;
