@@ -143,6 +143,33 @@ bool SOggChannel::Open(COggThread* messages) {
     return true;
 }
 
+int32_t Ogg_DecodeChunk(SOggChannel& channel, bool loop, std::string* failure) {
+    uint8_t* destination = channel.pcm[channel.currentHalf];
+    channel.currentHalf ^= 1;
+    int32_t filled = 0;
+    char text[kMessageLine + 1];
+    while (filled < OGG_CHUNK_BYTES) {
+        int bitstream = 0;
+        long got = ov_read(&channel.vf, (char*)destination + filled, OGG_CHUNK_BYTES - filled, &bitstream);
+        if (got > 0) {
+            filled += (int32_t)got;
+        } else if (got < 0) {
+            snprintf(text, sizeof text, "ov_read error: %ld\n", got);
+            *failure += text;
+            return 0;
+        } else if (!loop) {
+            break;
+        } else if (int result = ov_raw_seek(&channel.vf, 0); result != 0) {
+            snprintf(text, sizeof text, "ov_raw_seek error %d\n", result);
+            *failure += text;
+            break;
+        } else if (filled == 0 && ov_pcm_total(&channel.vf, -1) <= 0) {
+            break;  // a stream without samples would loop here for ever
+        }
+    }
+    return filled;
+}
+
 // ---- The stream thread's steps ----
 
 namespace {
@@ -170,27 +197,10 @@ void ClearBusy(COggThread& thread, SOggChannel& channel) {
 // buffer; the bytes decoded (0 at the end, or after a decode error).
 int32_t Refill(COggThread& thread, SOggChannel& channel, uint32_t buffer, bool loop) {
     uint8_t* destination = channel.pcm[channel.currentHalf];
-    int32_t filled = 0;
-    while (filled < OGG_CHUNK_BYTES) {
-        int bitstream = 0;
-        long got = ov_read(&channel.vf, (char*)destination + filled, OGG_CHUNK_BYTES - filled, &bitstream);
-        if (got > 0) {
-            filled += (int32_t)got;
-        } else if (got < 0) {
-            thread.QueueMessage("ov_read error: %ld\n", got);
-            channel.currentHalf ^= 1;
-            return 0;
-        } else if (!loop) {
-            break;
-        } else if (int result = ov_raw_seek(&channel.vf, 0); result != 0) {
-            thread.QueueMessage("ov_raw_seek error %d\n", result);
-            break;
-        } else if (filled == 0 && ov_pcm_total(&channel.vf, -1) <= 0) {
-            break;  // a stream without samples would loop here for ever
-        }
-    }
+    std::string failure;
+    int32_t filled = Ogg_DecodeChunk(channel, loop, &failure);
+    if (!failure.empty()) thread.QueueMessage("%s", failure.c_str());
     if (filled > 0) Device().BufferPcm16(buffer, channel.info->channels, destination, filled, channel.info->rate);
-    channel.currentHalf ^= 1;
     return filled;
 }
 
@@ -371,17 +381,21 @@ void COggThread::Free() {
     running = 0;
 }
 
-void COggThread::QueueMessage(const char* format, ...) {
+void Ogg_QueueText(Mutex& lock, char* messages, uint8_t* pending, const char* format, va_list args) {
     char line[kMessageLine + 1];
-    va_list args;
-    va_start(args, format);
     vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    MutexGuard guard(*lock);
-    messagePending = 1;
+    MutexGuard guard(lock);
+    *pending = 1;
     size_t used = strlen(messages);
     size_t add = strlen(line);
     if (used + add <= kMessageRoom) memcpy(messages + used, line, add + 1);
+}
+
+void COggThread::QueueMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Ogg_QueueText(*lock, messages, &messagePending, format, args);
+    va_end(args);
 }
 
 void COggThread::FlushMessages() {
@@ -450,8 +464,19 @@ int32_t COggAudio::PlaySound(int32_t sourceIndex, CAudioAsset* asset, bool loop,
                                  asset->fileName.c_str());
         return -1;
     }
-    // Sync groups are not played by this player yet.
-    if (group != -1) return 0;
+    if (group != -1) {
+        COggSyncGroup* found = Group(group);
+        if (!found) return -1;
+        // The worker keeps each sound at the group position modulo its
+        // length, so a sound without samples cannot take part.
+        if (asset->totalSamples <= 0) EnsureOggInfo(asset);
+        if (asset->totalSamples <= 0) {
+            g_ReleaseConsole->Output("Sound %s has no samples, not adding it to the sync group.\n",
+                                     asset->fileName.c_str());
+            return -1;
+        }
+        return found->AddSound(asset);
+    }
     int32_t channel = sourceIndex / (threadCount > 0 ? threadCount : 1);
     if (COggThread* thread = GetThread(sourceIndex, &channel)) thread->PostPlay(channel, asset, loop, offsetSeconds);
     return channel;
@@ -502,12 +527,24 @@ void COggAudio::SetPaused(int32_t sourceIndex, bool pause) {
 }
 
 SOggChannel* COggAudio::FindChannel(int32_t sourceIndex, int32_t group) {
-    if (group != -1 || !threads || sourceIndex < 0) return nullptr;
+    if (group != -1) {
+        COggSyncGroup* found = Group(group);
+        if (!found || !found->channels) return nullptr;
+        int32_t added = found->count < found->capacity ? found->count : found->capacity;
+        for (int32_t i = 0; i < added; ++i) {
+            if (found->channels[i].sourceIndex == sourceIndex) return &found->channels[i];
+        }
+        return nullptr;
+    }
+    if (!threads || sourceIndex < 0) return nullptr;
     COggThread& thread = threads[sourceIndex % threadCount];
     return thread.running ? thread.Channel(sourceIndex / threadCount) : nullptr;
 }
 
 void COggAudio::Tick(std::vector<std::unique_ptr<CSoundInstance>>& voices) {
+    for (size_t slot = 0; slot < groups.size(); ++slot) {
+        if (groups[slot] && groups[slot]->FlushMessages()) DestroySyncGroup((int32_t)slot);
+    }
     if (!threads) return;
     for (int32_t t = 0; t < threadCount; ++t) {
         if (threads[t].running) threads[t].FlushMessages();
@@ -540,12 +577,12 @@ void COggAudio::Tick(std::vector<std::unique_ptr<CSoundInstance>>& voices) {
 }
 
 void COggAudio::Shutdown() {
+    for (size_t slot = 0; slot < groups.size(); ++slot) DestroySyncGroup((int32_t)slot);
     if (!threads) return;
     for (int32_t t = 0; t < threadCount; ++t) threads[t].Stop();
     threads.reset();
 }
 
-void COggAudio::DrawSyncDebug() {}
 
 // ---- Whole-file decoding and the header probe ----
 

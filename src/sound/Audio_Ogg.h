@@ -7,7 +7,10 @@
 #include <tremor/ivorbisfile.h>
 
 #include <cstdint>
+#include <atomic>
+#include <cstdarg>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/Thread.h"
@@ -96,6 +99,70 @@ public:
     std::unique_ptr<Thread> thread;
 };
 
+// A sync group: up to `capacity` Ogg sounds decoded on the group's own
+// worker, kept at the group's common position and mixed in software into
+// one source, so the sounds stay aligned while their gains change.
+class COggSyncGroup {
+public:
+    COggSyncGroup() = default;
+    ~COggSyncGroup() { Stop(); }
+    COggSyncGroup(const COggSyncGroup&) = delete;
+    COggSyncGroup& operator=(const COggSyncGroup&) = delete;
+
+    bool Start(int32_t index, int32_t capacity);
+    // Ends the worker and gives back everything Start made.
+    void Stop();
+    void Free();
+    // The channel index the sound gets; `capacity` or more when full.
+    int32_t AddSound(CAudioAsset* asset);
+    void QueueMessage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Prints the queued text; true when the group finished and must go.
+    bool FlushMessages();
+    void Request(uint8_t COggSyncGroup::*request);
+    // The worker's view of the first channel: its channel count and rate.
+    int32_t FirstChannels() const;
+
+    char messages[2048] = {};
+    uint8_t messagePending = 0;
+    uint8_t finished = 0;
+    uint8_t terminateRequested = 0;
+    uint8_t started = 0;
+    std::unique_ptr<SOggChannel[]> channels;
+    int32_t capacity = 0;
+    int32_t count = 0;
+    int32_t index = -1;
+    std::atomic<int64_t> syncPosition{0};
+    int64_t framesQueued = 0;
+    std::atomic<int32_t> restarts{0};
+    std::vector<uint8_t> commandSnapshot;
+    std::unique_ptr<Mutex> lock;
+    std::unique_ptr<Thread> thread;
+    uint8_t isSyncGroup = 1;
+    uint8_t stopRequest = 0, playRequest = 0, pauseRequest = 0, resumeRequest = 0;
+    uint8_t looping = 0;
+    uint8_t playing = 0;
+    std::unique_ptr<uint8_t[]> mixBlock;
+    int16_t* mix[2] = {nullptr, nullptr};
+    uint32_t buffers[2] = {0, 0};
+    uint32_t source = 0;
+    uint8_t madeSource = 0;
+    int32_t currentMix = 0;
+    int32_t active = 0;  // channels the worker mixes: one past the last with a sound
+};
+
+// Adds `bytes` of 16-bit samples of `pcm` into `target`, the gain ramping
+// linearly from `from` to `to` sample by sample; clamped to +-32767.
+void MixPcm(int16_t* target, const int16_t* pcm, int32_t bytes, float from, float to);
+
+// Appends a formatted line to a worker's message text under its lock; the
+// main thread prints it on its next tick.
+void Ogg_QueueText(Mutex& lock, char* messages, uint8_t* pending, const char* format, va_list args);
+
+// Decodes up to one chunk into the channel's current PCM half, from its
+// start again at the end when looping; the bytes decoded (0 after a decode
+// error). What went wrong is appended to `failure`.
+int32_t Ogg_DecodeChunk(SOggChannel& channel, bool loop, std::string* failure);
+
 class COggAudio {
 public:
     // Sets up idle stream threads over the pool's sources; none starts here.
@@ -113,16 +180,16 @@ public:
     void Tick(std::vector<std::unique_ptr<CSoundInstance>>& voices);
     // Stops every stream thread and frees their channels.
     void Shutdown();
-    // Sync groups are not played yet: none can be made, and every group
-    // index names nothing.
-    int32_t CreateSyncGroup(bool looping) { return -1; }
-    void DestroySyncGroup(int32_t group) {}
-    void StartSyncGroup(int32_t group) {}
-    void StopSyncGroup(int32_t group) {}
-    void PauseSyncGroup(int32_t group) {}
-    void ResumeSyncGroup(int32_t group) {}
-    bool SyncGroupIsPlaying(int32_t group) { return false; }
-    float SyncGroupTrackPosition(int32_t group) { return -1.0f; }
+    int32_t CreateSyncGroup(bool looping);
+    void DestroySyncGroup(int32_t group);
+    void StartSyncGroup(int32_t group);
+    void StopSyncGroup(int32_t group);
+    void PauseSyncGroup(int32_t group);
+    void ResumeSyncGroup(int32_t group);
+    bool SyncGroupIsPlaying(int32_t group);
+    float SyncGroupTrackPosition(int32_t group);
+    // The group in a slot, null when the index names none.
+    COggSyncGroup* Group(int32_t group);
     void SetDebugGroup(int32_t group) { debugGroup = group; }
     void DrawSyncDebug();
 
@@ -135,6 +202,7 @@ public:
     int32_t threadCount = 0;
     int32_t channelCapacity = 0;
     int32_t debugGroup = 0;
+    std::vector<std::unique_ptr<COggSyncGroup>> groups;
 };
 
 extern COggAudio g_OggAudio;

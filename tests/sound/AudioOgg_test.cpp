@@ -14,17 +14,10 @@
 #include <vector>
 
 #include "OggTestFiles.h"
-#include "sound/AudioFixture.h"
+#include "sound/OggEngineFixture.h"
 #include "sound/Audio_Ogg.h"
 
 namespace {
-
-std::string OggPath(const OggTestFile& file) { return std::string(KORVANE_OGG_DIR) + "/" + file.name; }
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The decoder's own loop over the file, as its documentation shows it.
 std::vector<uint8_t> ReferenceDecode(const std::string& path) {
@@ -56,56 +49,6 @@ TEST_P(OggDecodeTest, WholeDecodeMatchesTheReferenceByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Files, OggDecodeTest, testing::Values(kOggMono, kOggStereo),
                          [](const auto& info) { return std::string(info.param.channels == 1 ? "Mono" : "Stereo"); });
 
-class OggEngineTest : public AudioEngineTest {
-protected:
-    // Adds an asset holding the file's Ogg bytes (compressed: every play
-    // streams) or naming the file (streamed from it); its sound id.
-    int32_t AddOggSound(const OggTestFile& file, bool fromFile = false) {
-        auto sound = std::make_unique<CAudioAsset>();
-        sound->fileName = file.name;
-        if (fromFile) {
-            sound->streamed = 1;
-            sound->resolvedPath = OggPath(file);
-        } else {
-            auto& bytes = m_files.emplace_back(ReadBytes(OggPath(file)));
-            sound->compressed = 1;
-            sound->compressedData = bytes.data();
-            sound->compressedLength = (uint32_t)bytes.size();
-        }
-        sound->length = -1.0f;
-        g_Audio.assets.push_back(std::move(sound));
-        g_Audio.assetNames.emplace_back(file.name);
-        return (int32_t)g_Audio.assets.size() - 1;
-    }
-
-    // Runs game frames of 16 ms until the voice stops playing or the time
-    // runs out; the seconds it played.
-    static double PlayUntilQuiet(int32_t voiceId, double limitSeconds) {
-        auto start = std::chrono::steady_clock::now();
-        double elapsed = 0;
-        while (Audio_IsPlaying(voiceId) && elapsed < limitSeconds) {
-            usleep(16000);
-            SoundTick();
-            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        return elapsed;
-    }
-
-    static void RunFrames(int frames) {
-        for (int i = 0; i < frames; ++i) {
-            usleep(16000);
-            SoundTick();
-        }
-    }
-
-    // Ticks until the stream thread has started the voice's source (the
-    // thread is slow to be scheduled on a loaded machine), at most two seconds.
-    static void RunFramesUntilStarted(int32_t voiceId) {
-        for (int i = 0; i < 125 && SourceStateOf(voiceId) == audio::SourceState::Initial; ++i) RunFrames(1);
-    }
-
-    std::list<std::vector<uint8_t>> m_files;  // never moved: sounds point into them
-};
 
 TEST_F(OggEngineTest, DecompressOnLoadGivesABufferOfEverySample) {
     int32_t id = AddOggSound(kOggStereo);

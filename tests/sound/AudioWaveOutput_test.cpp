@@ -19,6 +19,7 @@
 #include "base/IBuffer.h"
 #include "sound/Function_Sound.h"
 #include "support/BuiltinCall.h"
+#include "support/WaveSamples.h"
 
 extern char** environ;
 
@@ -26,26 +27,6 @@ namespace {
 
 constexpr const char* kChildVariable = "KORVANE_WAVE_CHILD";
 constexpr int32_t kRate = 44100;
-
-// The 16-bit mono samples of a WAVE file's data chunk.
-std::vector<int16_t> ReadWaveSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples;
-    size_t at = 12;
-    while (at + 8 <= file.size()) {
-        uint32_t size = 0;
-        memcpy(&size, &file[at + 4], 4);
-        if (memcmp(&file[at], "data", 4) == 0) {
-            size_t end = std::min(file.size(), at + 8 + (size_t)size);
-            samples.resize((end - at - 8) / 2);
-            memcpy(samples.data(), &file[at + 8], samples.size() * 2);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
-}
 
 // Root-mean-square level of each 10 ms window.
 std::vector<double> WindowLevels(const std::vector<int16_t>& samples) {

@@ -13,5 +13,6 @@ struct OggTestFile {
 
 inline constexpr OggTestFile kOggMono = {"tone_mono.ogg", 1, 44100, 22050, 440.0};
 inline constexpr OggTestFile kOggStereo = {"tone_stereo.ogg", 2, 22050, 8820, 330.0};
+inline constexpr OggTestFile kOggMonoHigh = {"tone_mono_high.ogg", 1, 44100, 22050, 1320.0};
 inline constexpr OggTestFile kOggMinute = {"music_60s.ogg", 2, 44100, 44100 * 60, 220.0};
-inline constexpr OggTestFile kOggTestFiles[] = {kOggMono, kOggStereo, kOggMinute};
+inline constexpr OggTestFile kOggTestFiles[] = {kOggMono, kOggStereo, kOggMinute, kOggMonoHigh};
