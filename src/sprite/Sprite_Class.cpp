@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 60;
 constexpr uint32_t kPageEntrySize = 22;
-constexpr int32_t kSkeletonFrameCount = 2147483647;
 
 // Reads u32 words of the image at an advancing absolute offset, each checked
 // against the image's end.
@@ -117,7 +116,7 @@ bool CSprite::LoadFromChunk(uint32_t entryOffset) {
 
     if (type == SPRITE_TYPE_VECTOR) return LoadVectorPart(entryOffset, cursor.at);
     if (type == SPRITE_TYPE_SKELETON) {
-        frameCount = kSkeletonFrameCount;
+        frameCount = SPRITE_SKELETON_FRAME_COUNT;
         return LoadSkeletonPayload(cursor.at, entryOffset);
     }
     if (type != SPRITE_TYPE_BITMAP)

@@ -21,6 +21,8 @@ struct SkeletonSpriteData;
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
 constexpr int32_t SPRITE_TYPE_VECTOR = 1;
 constexpr int32_t SPRITE_TYPE_SKELETON = 2;
+// A skeleton sprite's frames never run out: its animation decides the pose.
+constexpr int32_t SPRITE_SKELETON_FRAME_COUNT = 2147483647;
 
 // Bounding-box modes.
 constexpr int32_t BBOX_MODE_AUTOMATIC = 0;
@@ -237,6 +239,7 @@ private:
     // The frame index reduced into 0 .. frameCount - 1; false without frames.
     bool SelectFrame(int32_t* frame) const;
     bool LoadSkeletonPayload(uint64_t at, uint32_t entryOffset);
+    bool LoadSkeletonFile(const char* path);
     // Trims each owned entry to its frame's pixels of non-zero alpha.
     void TrimPageEntries();
     bool FrameInView(float x, float y, float radius, bool cullIn3D) const;

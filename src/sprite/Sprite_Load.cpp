@@ -3,6 +3,7 @@
 // from another sprite; and their frames saved as PNG files.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "graphics/GR_ReadBack.h"
 #include "graphics/Graphics_Image.h"
 #include "io/LoadSave.h"
+#include "sprite/SkeletonInstance.h"
 #include "sprite/LocalFile.h"
 #include "sprite/Sprite_Class.h"
 
@@ -34,9 +36,29 @@ void CSprite::FinishFrames() {
     CreateMasksFromAlpha();
 }
 
+// A ".json" name (any letter case) is a skeleton with its atlas beside it;
+// when it is none, the caller goes on to read the file as an image.
+bool CSprite::LoadSkeletonFile(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length < 5 || strcasecmp(path + length - 5, ".json") != 0) return false;
+    auto* data = new SkeletonSpriteData();
+    if (!Skeleton_LoadFromJsonFile(*data, path)) {
+        data->Free();
+        delete data;
+        return false;
+    }
+    if (skeleton) skeleton->Free();
+    delete skeleton;
+    skeleton = data;
+    type = SPRITE_TYPE_SKELETON;
+    frameCount = SPRITE_SKELETON_FRAME_COUNT;
+    return true;
+}
+
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool preciseFlag, bool transparentFlag, bool smoothFlag,
                            bool /*preload*/, int32_t x, int32_t y, bool keepAlpha) {
     if (!path) return false;
+    if (LoadSkeletonFile(path)) return true;
     int32_t length = 0;
     uint8_t* bytes = LoadSave_ReadSaveFile(path, &length);
     if (!bytes) bytes = LoadSave_ReadBundleFile(path, &length);

@@ -76,6 +76,16 @@ std::vector<std::string> RegisteredRows(bool version2) {
     return rows;
 }
 
+// Newer data ends the group with the gesture settings.
+const char* const GESTURE_ROWS =
+    "gesture_drag_time:1 gesture_get_drag_time:0 gesture_double_tap_time:1 gesture_get_double_tap_time:0 "
+    "gesture_rotate_time:1 gesture_get_rotate_time:0 gesture_drag_distance:1 gesture_get_drag_distance:0 "
+    "gesture_flick_speed:1 gesture_get_flick_speed:0 gesture_double_tap_distance:1 "
+    "gesture_get_double_tap_distance:0 gesture_pinch_distance:1 gesture_get_pinch_distance:0 "
+    "gesture_pinch_angle_towards:1 gesture_get_pinch_angle_towards:0 gesture_pinch_angle_away:1 "
+    "gesture_get_pinch_angle_away:0 gesture_rotate_angle:1 gesture_get_rotate_angle:0 "
+    "gesture_tap_count:1 gesture_get_tap_count:0";
+
 std::vector<std::string> ExpectedRows(bool version2) {
     std::vector<std::string> rows;
     auto add = [&](const char* spaced, int flag) {
@@ -85,13 +95,14 @@ std::vector<std::string> ExpectedRows(bool version2) {
     add(MIDDLE_ROWS, 0);
     if (!version2) add(JOYSTICK_ROWS, 0);
     add(LAST_ROWS, 0);
+    if (version2) add(GESTURE_ROWS, 0);
     return rows;
 }
 
 TEST(InteractionRegistrar, EntersItsRowsInOrderForBothDataVersions) {
     for (const bool version2 : {false, true}) {
         const std::vector<std::string> rows = RegisteredRows(version2);
-        EXPECT_EQ(rows.size(), version2 ? 94u : 108u);
+        EXPECT_EQ(rows.size(), version2 ? 94u + 22u : 108u);
         EXPECT_EQ(rows, ExpectedRows(version2)) << "version 2: " << version2;
     }
 }

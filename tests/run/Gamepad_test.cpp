@@ -286,6 +286,7 @@ namespace {
 
 WrittenGame ReadsPadsAndGestureSettings() {
     WrittenGame game;
+    game.header.majorVersion = 2;  // the gesture settings are newer data's
     WrittenObject reader;
     reader.record.name = "oReader";
     const std::string code =

@@ -203,6 +203,38 @@ TEST(SkeletonGame, TheSkeletonAnswersCollidesAndSendsItsEvents) {
     EXPECT_NE(Line(run.output, "updates"), "0");
 }
 
+// sprite_add of a ".json" name reads the skeleton and the atlas beside it;
+// a ".json" that is no skeleton goes on as an image and fails.
+TEST(SkeletonGame, SpriteAddReadsASkeletonFileAndItsAtlas) {
+    GameFolder folder;
+    const auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    folder.Write("hero.json", bytes(fixture::kSkeletonJson));
+    folder.Write("hero.atlas", bytes(fixture::kSkeletonAtlas));
+    folder.Write("page.png", fixture::SkeletonPagePng());
+    folder.Write("plain.JSON", bytes("{}"));
+    WrittenGame game;
+    game.builtinVariables = {"image_number"};
+    WrittenObject loader;
+    loader.record.name = "oLoader";
+    const auto add = [](const char* name) {
+        return Call("sprite_add", {Str(name), Num(0), Num(0), Num(0), Num(0), Num(0)});
+    };
+    loader.events = {{0, 0,
+                      Store("hero", add("./hero.json")) + Store("list", Call("ds_list_create", {})) +
+                          Call("skeleton_animation_list", {Var("hero"), Var("list")}) + "\npopz.v\n" +
+                          PrintLine("added", {Call("sprite_get_number", {Var("hero")}),
+                                              Call("ds_list_size", {Var("list")}), add("./plain.JSON")}) +
+                          "call.i game_end 0\npopz.v\n"}};
+    game.objects = {loader};
+    RoomRecord room;
+    room.name = "rmLoad";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    const GameFolder::Result run = folder.Run(game.Write());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(Line(run.output, "added"), "2147483647 2 -1") << run.output;
+}
+
 // ---- In a window ----
 
 TEST(SkeletonGame, TheRoomAndDrawSkeletonDrawTheRegionInAWindow) {
