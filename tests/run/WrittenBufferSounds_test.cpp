@@ -6,25 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "support/ScriptCalls.h"
 #include "support/WrittenGame.h"
 
 namespace {
 
-using namespace written_calls;
+using script::Call;
+using script::Set;
 
-constexpr int kBufferS16 = 4, kNoBuffer = 7;
+constexpr const char* kBufferS16 = "4";
+constexpr const char* kNoBuffer = "7";
 
 std::string ControlCreate() {
-    return PrintLine("refused", {Call("audio_create_buffer_sound",
-                                      {Num(kNoBuffer), Num(kBufferS16), Num(16000), Num(0), Num(0), Num(0)})}) +
-           Store(Call("audio_create_play_queue", {Num(kBufferS16), Num(16000), Num(1)}), "queue") +
-           PrintLine("queue", {Var("queue"), Call("audio_queue_sound", {Var("queue"), Num(kNoBuffer), Num(0), Num(0)}),
-                               Call("audio_free_play_queue", {Var("queue")}),
-                               Call("audio_free_play_queue", {Var("queue")})}) +
-           Store(Call("audio_get_recorder_count", {}), "recorders") +
-           PrintLine("recorder", {Call("audio_get_recorder_info", {Var("recorders")}),
-                                  Call("audio_start_recording", {Var("recorders") + Num(1) + "add.v.v\n"}),
-                                  Call("audio_stop_recording", {Num(0)})}) +
+    return PrintLine("refused", {Call("audio_create_buffer_sound", {kNoBuffer, kBufferS16, "16000", "0", "0", "0"})}) +
+           Set("self.queue", "audio_create_play_queue", {kBufferS16, "16000", "1"}) +
+           PrintLine("queue", {script::Push("self.queue"), Call("audio_queue_sound", {"self.queue", kNoBuffer, "0", "0"}),
+                               Call("audio_free_play_queue", {"self.queue"}),
+                               Call("audio_free_play_queue", {"self.queue"})}) +
+           Set("self.recorders", "audio_get_recorder_count", {}) +
+           PrintLine("recorder", {Call("audio_get_recorder_info", {"self.recorders"}),
+                                  Call("audio_start_recording", {script::Push("self.recorders") + "push.d 1\nconv.d.v\nadd.v.v\n"}),
+                                  Call("audio_stop_recording", {"0"})}) +
            "call.i game_end 0\npopz.v\n";
 }
 

@@ -255,21 +255,3 @@ inline std::vector<uint8_t> FinishWrittenGame(ImageWriter& w, uint8_t bytecodeVe
     written::WriteFunctions(w, code, current);
     return w.Finish();
 }
-
-// Building blocks of written code: each leaves one value (Num, Var, Call)
-// or consumes one (Store, Discard).
-namespace written_calls {
-inline std::string Num(double d) { return "push.d " + std::to_string(d) + "\nconv.d.v\n"; }
-inline std::string Var(const std::string& name) { return "push.v self " + name + "\n"; }
-inline std::string Text(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\n"; }
-// Arguments go on the stack last first.
-inline std::string Call(const std::string& name, const std::vector<std::string>& args) {
-    std::string code;
-    for (auto a = args.rbegin(); a != args.rend(); ++a) code += *a;
-    return code + "call.i " + name + " " + std::to_string(args.size()) + "\n";
-}
-inline std::string Discard(const std::string& call) { return call + "popz.v\n"; }
-inline std::string Store(const std::string& value, const std::string& name) {
-    return value + "pop.v.v self " + name + "\n";
-}
-}  // namespace written_calls
