@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -116,6 +117,61 @@ void QueueMouseButton(const SDL_MouseButtonEvent& button) {
     QueueLocked(message, 0, Host_PackPoint(button.x, button.y));
 }
 
+// Fingers are pointing devices, each taking the lowest free device of 0-9:
+// a lone finger drives device 0 exactly as the mouse's left button does, so
+// mouse games work on a touch screen, and a second finger makes device 1.
+// SDL's own mouse copies of touches are dropped: one finger is one pointer.
+constexpr int FINGER_DEVICES = 10;
+struct FingerDevice {
+    bool used;
+    SDL_FingerID finger;
+};
+FingerDevice s_fingerDevices[FINGER_DEVICES];
+
+int FingerDeviceOf(SDL_FingerID finger) {
+    for (int d = 0; d < FINGER_DEVICES; ++d)
+        if (s_fingerDevices[d].used && s_fingerDevices[d].finger == finger) return d;
+    return -1;
+}
+
+int TakeFingerDevice(SDL_FingerID finger) {
+    for (int d = 0; d < FINGER_DEVICES; ++d) {
+        if (s_fingerDevices[d].used) continue;
+        s_fingerDevices[d] = {true, finger};
+        return d;
+    }
+    return -1;  // more fingers than devices: the extra ones are not seen
+}
+
+// The finger's client point: SDL gives it as a fraction of the window.
+int64_t FingerPoint(const SDL_TouchFingerEvent& touch) {
+    SDL_Window* window = SDL_GetWindowFromID(touch.windowID);
+    if (!window) window = SDL_GetMouseFocus();
+    if (!window) window = SDL_GetKeyboardFocus();
+    int width = 0, height = 0;
+    if (window) SDL_GetWindowSize(window, &width, &height);
+    return Host_PackPoint((int32_t)std::lround(touch.x * width), (int32_t)std::lround(touch.y * height));
+}
+
+void QueueFinger(const SDL_TouchFingerEvent& touch) {
+    if (touch.touchId == SDL_MOUSE_TOUCHID) return;  // SDL's touch copies of mouse input
+    int device = FingerDeviceOf(touch.fingerId);
+    if (touch.type == SDL_FINGERDOWN && device < 0) device = TakeFingerDevice(touch.fingerId);
+    if (device < 0) return;
+    const int64_t point = FingerPoint(touch);
+    if (device == 0) {
+        QueueLocked(WM_MOUSEMOVE, 0, point);
+        if (touch.type == SDL_FINGERDOWN) QueueLocked(WM_LBUTTONDOWN, 0, point);
+        if (touch.type == SDL_FINGERUP) QueueLocked(WM_LBUTTONUP, 0, point);
+    } else {
+        const uint32_t message = touch.type == SDL_FINGERDOWN ? WM_POINTERDOWN
+                                 : touch.type == SDL_FINGERUP ? WM_POINTERUP
+                                                              : WM_POINTERUPDATE;
+        QueueLocked(message, (uint64_t)device, point);
+    }
+    if (touch.type == SDL_FINGERUP) s_fingerDevices[device].used = false;
+}
+
 void QueueWindowEvent(const SDL_WindowEvent& window) {
     switch (window.event) {
     case SDL_WINDOWEVENT_CLOSE: QueueLocked(WM_CLOSE, 0, 0); break;
@@ -160,9 +216,17 @@ void DrainSdlEvents() {
         case SDL_KEYDOWN:
         case SDL_KEYUP: QueueKey(event.key); break;
         case SDL_TEXTINPUT: QueueText(event.text.text); break;
-        case SDL_MOUSEMOTION: QueueLocked(WM_MOUSEMOVE, 0, Host_PackPoint(event.motion.x, event.motion.y)); break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as their own events
+            QueueLocked(WM_MOUSEMOVE, 0, Host_PackPoint(event.motion.x, event.motion.y));
+            break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: QueueMouseButton(event.button); break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID) QueueMouseButton(event.button);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: QueueFinger(event.tfinger); break;
         case SDL_MOUSEWHEEL: {
             int delta = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             if (delta != 0) QueueLocked(WM_MOUSEWHEEL, (uint64_t)(uint16_t)(int16_t)(delta * WHEEL_DELTA) << 16, 0);

@@ -12,7 +12,10 @@ constexpr uint32_t WM_DESTROY = 2, WM_SIZE = 5, WM_ACTIVATE = 6, WM_SETFOCUS = 7
                    WM_KEYUP = 0x101, WM_CHAR = 0x102, WM_SYSKEYDOWN = 0x104, WM_SYSKEYUP = 0x105,
                    WM_SYSCOMMAND = 0x112, WM_MOUSEMOVE = 0x200, WM_LBUTTONDOWN = 0x201, WM_LBUTTONUP = 0x202,
                    WM_RBUTTONDOWN = 0x204, WM_RBUTTONUP = 0x205, WM_MBUTTONDOWN = 0x207, WM_MBUTTONUP = 0x208,
-                   WM_MOUSEWHEEL = 0x20A, WM_SIZING = 0x214, WM_DEVICECHANGE = 0x219, WM_EXITSIZEMOVE = 0x232;
+                   WM_MOUSEWHEEL = 0x20A, WM_SIZING = 0x214, WM_DEVICECHANGE = 0x219, WM_EXITSIZEMOVE = 0x232,
+                   WM_POINTERUPDATE = 0x245, WM_POINTERDOWN = 0x246, WM_POINTERUP = 0x247;
+// Fingers on devices 1-9 arrive as WM_POINTER* with the device in wParam and the client point in lParam; a
+// finger on device 0 arrives as the mouse's left button and moves.
 // Message details.
 constexpr uint64_t SIZE_RESTORED = 0, SIZE_MAXIMIZED = 2, WA_INACTIVE = 0, SC_KEYMENU = 0xF100;
 constexpr int64_t HTCLIENT = 1;

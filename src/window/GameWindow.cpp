@@ -317,6 +317,11 @@ int64_t MainWndProc(uint32_t message, uint64_t wParam, int64_t lParam) {
         break;
     case WM_MOUSEMOVE: Window_OnMouseMove(Host_PointX(lParam), Host_PointY(lParam)); break;
     case WM_LBUTTONDOWN: MouseDown(1, lParam); break;
+    case WM_POINTERDOWN: Window_OnTouch((int32_t)wParam, TouchPhase::Down, Host_PointX(lParam), Host_PointY(lParam)); break;
+    case WM_POINTERUPDATE:
+        Window_OnTouch((int32_t)wParam, TouchPhase::Move, Host_PointX(lParam), Host_PointY(lParam));
+        break;
+    case WM_POINTERUP: Window_OnTouch((int32_t)wParam, TouchPhase::Up, Host_PointX(lParam), Host_PointY(lParam)); break;
     case WM_RBUTTONDOWN: MouseDown(2, lParam); break;
     case WM_MBUTTONDOWN: MouseDown(3, lParam); break;
     case WM_LBUTTONUP:

@@ -65,6 +65,24 @@ void LatchMouse() {
     game.wheelDown[0] = window.wheelDown;
 }
 
+// Devices 1-9 from the touches: button 1 and the pointer.
+void LatchTouches() {
+    GameInputState& game = g_GameInput;
+    WindowInputState& window = g_WindowInput;
+    for (int32_t device = 1; device < IO_DEVICE_COUNT; ++device) {
+        const int32_t slot = ButtonSlot(1, device);
+        game.buttonHeld[slot] = window.touchHeld[device];
+        if (window.touchPressed[device]) game.buttonPressed[slot] = 1;
+        if (window.touchReleased[device]) game.buttonReleased[slot] = 1;
+        game.currentButton[device] = window.touchHeld[device] ? 1 : 0;
+        if (window.touchPressed[device]) game.lastButton[device] = 1;
+        game.pointerX[device] = window.touchX[device];
+        game.pointerY[device] = window.touchY[device];
+    }
+    std::memset(window.touchPressed, 0, sizeof window.touchPressed);
+    std::memset(window.touchReleased, 0, sizeof window.touchReleased);
+}
+
 void CopyGameSideToWindow() {
     GameInputState& game = g_GameInput;
     WindowInputState& window = g_WindowInput;
@@ -110,6 +128,7 @@ void IO_LatchWindowState() {
         if (window.keyReleased[k]) game.keyReleased[k] = 1;
     }
     LatchMouse();
+    LatchTouches();
 
     std::memset(window.keyPressed, 0, sizeof window.keyPressed);
     std::memset(window.keyReleased, 0, sizeof window.keyReleased);
@@ -202,6 +221,28 @@ void Window_OnMouseUp(int32_t button, int32_t x, int32_t y) {
 void Window_OnMouseMove(int32_t x, int32_t y) {
     g_WindowInput.pointerX = x;
     g_WindowInput.pointerY = y;
+}
+
+void Window_OnTouch(int32_t device, TouchPhase phase, int32_t x, int32_t y) {
+    if (device < 1 || device >= IO_DEVICE_COUNT) return;
+    WindowInputState& window = g_WindowInput;
+    window.touchX[device] = x;
+    window.touchY[device] = y;
+    switch (phase) {
+    case TouchPhase::Down:
+        if (!window.touchHeld[device]) window.touchPressed[device] = 1;
+        window.touchHeld[device] = 1;
+        WritePointer(window.pointers[device], IO_POINTER_ACTIVE | 3u, x, y);
+        break;
+    case TouchPhase::Move:
+        if (window.touchHeld[device]) WritePointer(window.pointers[device], window.pointers[device].state, x, y);
+        break;
+    case TouchPhase::Up:
+        window.touchHeld[device] = 0;
+        window.touchReleased[device] = 1;  // like a click, a tap between two steps still counts
+        WritePointer(window.pointers[device], 0, x, y);
+        break;
+    }
 }
 
 void Window_OnWheelUp() { g_WindowInput.wheelUp = 1; }

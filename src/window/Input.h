@@ -62,6 +62,12 @@ struct WindowInputState {
     uint8_t wheelUp, wheelDown;
     int32_t pointerX, pointerY;  // client position of the last mouse move
     PointerEntry pointers[IO_POINTER_COUNT];
+    // Touches on devices 1-9 (index 0 unused: device 0 is the mouse above):
+    // button 1 and the client position.
+    uint8_t touchHeld[IO_DEVICE_COUNT];
+    uint8_t touchPressed[IO_DEVICE_COUNT];
+    uint8_t touchReleased[IO_DEVICE_COUNT];
+    int32_t touchX[IO_DEVICE_COUNT], touchY[IO_DEVICE_COUNT];
 };
 extern WindowInputState g_WindowInput;
 
@@ -74,6 +80,10 @@ void Window_OnMouseUp(int32_t button, int32_t x, int32_t y);
 void Window_OnMouseMove(int32_t x, int32_t y);
 void Window_OnWheelUp();
 void Window_OnWheelDown();
+// A touch on device 1-9 going down, moving or up, at a client point; other
+// devices are ignored.
+enum class TouchPhase { Down, Move, Up };
+void Window_OnTouch(int32_t device, TouchPhase phase, int32_t x, int32_t y);
 
 // Held and last keys and buttons as scripts read and write them. A key
 // outside 0-255, a button outside 1-3 and a device outside 0-9 are ignored.

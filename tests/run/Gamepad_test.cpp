@@ -15,6 +15,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
+#include "run/Korvane_Main.h"
 #include "support/WrittenGame.h"
 #include "window/Gamepad_Class.h"
 
@@ -317,6 +318,65 @@ TEST(GamepadGame, TheProgramOffersTwelveSlotsOrFourWithoutJoysticksAndTheGesture
         EXPECT_EQ(PrintedRows(run.output, "doubletap"), (std::vector<std::vector<std::string>>{{"0.25"}}));
         EXPECT_EQ(PrintedRows(run.output, "tapcount"), (std::vector<std::vector<std::string>>{{"1"}}));
     }
+}
+
+}  // namespace
+
+// The whole program in this process, so a virtual SDL controller made here is
+// a device it finds: a game moves an instance with the held face button and
+// the left stick.
+namespace {
+
+WrittenGame MovesWithThePad() {
+    WrittenGame game;
+    game.builtinVariables = {"x"};
+    game.header.usageFlags = 4;  // the game uses gamepads
+    WrittenObject mover;
+    mover.record.name = "oMover";
+    const std::string moveWhileHeld =
+        "push.d 32769\nconv.d.v\npush.d 0\nconv.d.v\ncall.i gamepad_button_check 2\npush.d 0\nset.d.v ne\n"
+        "bf still\n"
+        "push.v self x\npush.d 32785\nconv.d.v\npush.d 0\nconv.d.v\ncall.i gamepad_axis_value 2\npush.d 10\n"
+        "mul.d.v\nadd.v.v\npop.v.v self x\n"
+        "still:\n";
+    mover.events = {{0, 0, "push.d 0\npop.v.d self steps\n"},
+                    {3, 0, moveWhileHeld + CountStepsAndEndAt(4, PrintLine("x", {"push.v self x"}))}};
+    game.objects = {mover};
+    RoomRecord room;
+    room.name = "rmPad";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+TEST(GamepadGameInProcess, AVirtualControllerMovesAnInstance) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0);  // before the device, so it is known as one
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(device);
+    ASSERT_NE(stick, nullptr);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 16384);  // half right
+
+    GameFolder folder;
+    folder.Write("game.win", MovesWithThePad().Write());
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    const char* arguments[] = {"korvane", "-headless", "-game", "game.win", "-output", "out.txt"};
+    const int exitCode = Korvane_Main(6, const_cast<char**>(arguments));
+    std::filesystem::current_path(here);
+
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(device);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    const std::string output = folder.Read("out.txt");
+    ASSERT_EQ(exitCode, 0) << output;
+    const std::vector<double> x = PrintedNumbers(output, "x");
+    ASSERT_EQ(x.size(), 1u) << output;
+    EXPECT_NEAR(x[0], 4 * 5.0, 0.05);  // four steps at half the stick's reach of 10
 }
 
 }  // namespace

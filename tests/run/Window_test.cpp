@@ -13,6 +13,8 @@
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Frame.h"
 #include "window/GameWindow.h"
+#include "window/Gesture.h"
+#include "host/WindowSdl.h"
 
 namespace {
 
@@ -189,6 +191,76 @@ TEST_F(WindowTest, MouseButtonsWheelAndMotionReachTheGameSide) {
     EXPECT_TRUE(IO_ButtonReleased(2, 0));
     EXPECT_FALSE(IO_WheelUp(0));
     EXPECT_EQ(g_Window.captureCount, 0);
+}
+
+// Fingers on a touch screen: the lowest free device each, device 0 acting as
+// the mouse; SDL's mouse copies of touches add nothing; two fingers moving
+// apart are a pinch.
+TEST_F(WindowTest, FingersBecomePointingDevicesAndTwoOfThemPinch) {
+    CreateMainWindow(400, 200);
+    ASSERT_NE(g_MainWindow, nullptr);
+    const Uint32 windowId = SDL_GetWindowID(Host_SdlWindow(g_MainWindow));
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event event{};
+        event.type = type;
+        event.tfinger.touchId = 7;
+        event.tfinger.fingerId = id;
+        event.tfinger.x = x;
+        event.tfinger.y = y;
+        event.tfinger.windowID = windowId;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    };
+    SDL_Event copy{};  // what SDL makes of the first touch for mouse-only programs
+    copy.type = SDL_MOUSEBUTTONDOWN;
+    copy.button.which = SDL_TOUCH_MOUSEID;
+    copy.button.button = SDL_BUTTON_RIGHT;
+    ASSERT_EQ(SDL_PushEvent(&copy), 1);
+    finger(SDL_FINGERDOWN, 11, 0.25f, 0.5f);
+    finger(SDL_FINGERDOWN, 12, 0.5f, 0.5f);
+    Step();
+    EXPECT_TRUE(IO_ButtonPressed(1, 0));
+    EXPECT_FALSE(IO_ButtonPressed(2, 0));
+    EXPECT_EQ(g_Window.captureCount, 1);
+    EXPECT_EQ(Window_DeviceRoomX(0), 100);
+    EXPECT_TRUE(IO_ButtonPressed(1, 1));
+    EXPECT_EQ(g_GameInput.pointerX[1], 200);
+    EXPECT_EQ(g_GameInput.pointerY[1], 100);
+    EXPECT_EQ(g_WindowInput.pointers[1].state, IO_POINTER_ACTIVE | 3u);
+
+    uint64_t now = 1000000;
+    std::vector<int32_t> kinds;
+    auto gestures = [&] {
+        now += 50000;
+        Gesture_Update(now, [](std::initializer_list<int32_t>, int32_t, int32_t) { return std::vector<int32_t>{}; });
+        for (const GestureEvent& event : Gesture_Events()) kinds.push_back(event.kind);
+    };
+    gestures();
+    for (float spread : {0.1f, 0.2f, 0.3f}) {
+        finger(SDL_FINGERMOTION, 11, 0.25f - spread, 0.5f);
+        finger(SDL_FINGERMOTION, 12, 0.5f + spread, 0.5f);
+        Step();
+        gestures();
+    }
+    EXPECT_EQ(g_GameInput.pointerX[1], 320);
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), GESTURE_PINCH_START), kinds.end());
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), GESTURE_PINCH_OUT), kinds.end());
+
+    // Lifting the first finger frees device 0 for the next one down.
+    finger(SDL_FINGERUP, 11, 0.0f, 0.5f);
+    Step();
+    EXPECT_TRUE(IO_ButtonReleased(1, 0));
+    EXPECT_TRUE(IO_ButtonDown(1, 1));
+    finger(SDL_FINGERDOWN, 13, 0.75f, 0.25f);
+    finger(SDL_FINGERUP, 12, 0.8f, 0.5f);
+    Step();
+    EXPECT_TRUE(IO_ButtonPressed(1, 0));
+    EXPECT_EQ(Window_DeviceRoomX(0), 300);
+    EXPECT_TRUE(IO_ButtonReleased(1, 1));
+    EXPECT_FALSE(IO_ButtonDown(1, 1));
+    EXPECT_EQ(g_WindowInput.pointers[1].state, 0u);
+    finger(SDL_FINGERUP, 13, 0.75f, 0.25f);
+    Step();
+    GestureList_Clear();
 }
 
 TEST_F(WindowTest, SizeChangesRequestTheClientSizeAndCountDown) {
