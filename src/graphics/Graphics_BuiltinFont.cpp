@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/ImageReader.h"
+#include "host/Dialog.h"
 #include "graphics/Graphics_Image.h"
 
 namespace {
@@ -191,6 +192,18 @@ std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rows, int width, int 
 const BuiltinGlyph* GR_BuiltinFontGlyphs() { return TheSheet().glyphs.data(); }
 
 std::vector<uint8_t> GR_DrawBuiltinFontSheet() { return SheetAsDds(TheSheet()); }
+
+void GR_LendBuiltinFontToDialogs() {
+    const Sheet& sheet = TheSheet();
+    HostDialogFont font;
+    font.alpha = sheet.alpha.data();
+    font.width = kSheetWidth;
+    font.height = kSheetHeight;
+    font.first = BUILTIN_FONT_FIRST;
+    for (const BuiltinGlyph& glyph : sheet.glyphs) font.glyphs.push_back({glyph.x, glyph.y, glyph.width, glyph.height});
+    font.glyphs[0].x = 0;  // the space draws nothing; its place only needs to be on the sheet
+    Host_SetDialogFont(std::move(font));
+}
 
 // A dark blue fall to black with the program's name across the middle in
 // the debug font's patterns, sixteen pixels a cell.

@@ -42,6 +42,8 @@ constexpr int32_t BUILTIN_FONT_LAST = 136;
 const BuiltinGlyph* GR_BuiltinFontGlyphs();
 // The encoded files of images 15 and 16, drawn on each call.
 std::vector<uint8_t> GR_DrawBuiltinFontSheet();
+// Gives the built-in font to the host's text-entry window.
+void GR_LendBuiltinFontToDialogs();
 std::vector<uint8_t> GR_DrawBuiltinSplash();
 
 // Decodes into the one PNG reader state; the pixels stay valid until

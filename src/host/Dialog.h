@@ -1,6 +1,7 @@
 // Message boxes, the error dialog and the clipboard, through SDL when a
 // display exists.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,5 +74,20 @@ struct PlayerDialogAnswer {
 };
 // Shows the dialog and waits for the player's answer.
 PlayerDialogAnswer PlayerDialog_Run(const PlayerDialogRequest& request);
+
+// The text-entry window for inputs and logins, modal until the player
+// answers (Return or OK) or cancels (Escape, Cancel, closing it). It draws
+// with the font the graphics layer lends it; without one it shows no text.
+struct HostDialogGlyph {
+    uint8_t x, y, width, height;
+};
+struct HostDialogFont {
+    const uint8_t* alpha = nullptr;  // width x height coverage, kept alive by the lender
+    int32_t width = 0, height = 0;
+    uint32_t first = 0;  // the character of glyphs[0]; the last glyph stands for any missing one
+    std::vector<HostDialogGlyph> glyphs;
+};
+void Host_SetDialogFont(HostDialogFont font);
+PlayerDialogAnswer Host_RunTextEntry(const PlayerDialogRequest& request);
 // The scripted service's answer source is read again (tests change it).
 void PlayerDialog_ResetScript();

@@ -103,10 +103,7 @@ PlayerDialogAnswer SystemAnswer(const PlayerDialogRequest& request) {
         if (answer.ok) answer.text = "1";
         break;
     case PlayerDialogKind::INPUT:
-    case PlayerDialogKind::LOGIN:
-        // Text entry has no system box: the player cannot answer, so it is
-        // taken as Cancel.
-        break;
+    case PlayerDialogKind::LOGIN: answer = Host_RunTextEntry(request); break;
     }
     return answer;
 }

@@ -195,6 +195,36 @@ void QueueWindowEvent(const SDL_WindowEvent& window) {
     }
 }
 
+// One SDL event as the window messages it stands for.
+void TranslateLocked(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT: QueueLocked(WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT: QueueWindowEvent(event.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: QueueKey(event.key); break;
+    case SDL_TEXTINPUT: QueueText(event.text.text); break;
+    case SDL_MOUSEMOTION:
+        if (event.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as their own events
+        QueueLocked(WM_MOUSEMOVE, 0, Host_PackPoint(event.motion.x, event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.which != SDL_TOUCH_MOUSEID) QueueMouseButton(event.button);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: QueueFinger(event.tfinger); break;
+    case SDL_MOUSEWHEEL: {
+        int delta = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        if (delta != 0) QueueLocked(WM_MOUSEWHEEL, (uint64_t)(uint16_t)(int16_t)(delta * WHEEL_DELTA) << 16, 0);
+        break;
+    }
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED: QueueLocked(WM_DEVICECHANGE, 7, 0); break;
+    default: break;
+    }
+}
+
 // Moves every waiting SDL event into the message queue as window messages.
 // Bytecode pumps every 4096 branches, thousands of times a second in a long
 // loop; the display server is asked for new events at most once a
@@ -210,36 +240,16 @@ void DrainSdlEvents() {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         std::lock_guard<std::mutex> guard(s_queueLock);
-        switch (event.type) {
-        case SDL_QUIT: QueueLocked(WM_CLOSE, 0, 0); break;
-        case SDL_WINDOWEVENT: QueueWindowEvent(event.window); break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: QueueKey(event.key); break;
-        case SDL_TEXTINPUT: QueueText(event.text.text); break;
-        case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers arrive as their own events
-            QueueLocked(WM_MOUSEMOVE, 0, Host_PackPoint(event.motion.x, event.motion.y));
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.which != SDL_TOUCH_MOUSEID) QueueMouseButton(event.button);
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: QueueFinger(event.tfinger); break;
-        case SDL_MOUSEWHEEL: {
-            int delta = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-            if (delta != 0) QueueLocked(WM_MOUSEWHEEL, (uint64_t)(uint16_t)(int16_t)(delta * WHEEL_DELTA) << 16, 0);
-            break;
-        }
-        case SDL_JOYDEVICEADDED:
-        case SDL_JOYDEVICEREMOVED: QueueLocked(WM_DEVICECHANGE, 7, 0); break;
-        default: break;
-        }
+        TranslateLocked(event);
     }
 }
 
 }  // namespace
+
+void Host_TranslateSdlEvent(const SDL_Event& event) {
+    std::lock_guard<std::mutex> guard(s_queueLock);
+    TranslateLocked(event);
+}
 
 void Host_UseOffscreenVideo() {
     // An explicit choice in the environment wins.

@@ -14,3 +14,7 @@ bool Host_FullScreenSizeOnX(SDL_Window* sdl, int* width, int* height);
 // The size of the window's drawable in pixels: the X server's size in full
 // screen, where SDL reports the display's.
 void Host_DrawableSize(SDL_Window* sdl, int* width, int* height);
+// Hands an SDL event to the game's message queue as the window messages it
+// stands for (for a modal window of the host's own that takes the events
+// meant for others while it runs).
+void Host_TranslateSdlEvent(const SDL_Event& event);

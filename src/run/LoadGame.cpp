@@ -17,6 +17,7 @@
 #include "code/TimeLine_Main.h"
 #include "code/LinkRecord.h"
 #include "graphics/GR_Device.h"
+#include "graphics/Graphics_Image.h"
 #include "graphics/VertexBatch.h"
 #include "base/Timing.h"
 #include "room/Room_Class.h"
@@ -411,6 +412,7 @@ bool Graphics_Startup() {
     Sprite_InitTextures();
     g_DebugConsole->Output("Font_InitTextures()\n");
     Font_InitTextures();
+    GR_LendBuiltinFontToDialogs();
     return true;
 }
 
