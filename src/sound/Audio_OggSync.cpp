@@ -32,7 +32,10 @@ inline int16_t ClampSample(float value) {
 
 }  // namespace
 
-void MixPcm(int16_t* target, const int16_t* pcm, int32_t bytes, float from, float to) {
+// Built twice, and the loader picks the AVX2 build on processors that have
+// it: eight floats a step halve the cost of the gain paths.
+__attribute__((target_clones("avx2", "default"))) void MixPcm(int16_t* target, const int16_t* pcm, int32_t bytes,
+                                                               float from, float to) {
     int32_t n = bytes / 2;
     if (n < 1) return;
     // A gain that is not a number would make every sample undefined.
