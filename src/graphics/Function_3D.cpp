@@ -16,6 +16,7 @@
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/GR_DeviceTextures.h"
+#include "graphics/Graphics_3D_Model.h"
 #include "graphics/Graphics_Prim3D.h"
 #include "graphics/Matrix.h"
 #include "graphics/Transform2D.h"
@@ -1037,6 +1038,7 @@ void Init3DFunctions() {
         RegisterBuiltins(MODE_ROWS);
         RegisterBuiltins(PRIMITIVE_ROWS);
         RegisterBuiltins(TRANSFORM_ROWS);
+        Model_RegisterBuiltins();
         RegisterBuiltins(OLDER_LIGHT_ROWS);
         RegisterBuiltins(OLDER_TAIL_ROWS);
     }

@@ -9,6 +9,7 @@
 #include "base/MessageBox.h"
 #include "base/RunFlags.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/Graphics_3D_Model.h"
 #include "graphics/GR_DisplayAdapters.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
@@ -375,6 +376,7 @@ void GR_Shutdown() {
     g_DeviceState.whiteTexture = nullptr;
     GR_Surface_FreeAll();
     VertexBuffer_FreeAll();
+    Model_FreeAll();
     GR_FreeBatchBuffers();
     GR_D3D_Release();
 }

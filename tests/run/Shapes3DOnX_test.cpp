@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/WrittenGameOnX.h"
@@ -151,6 +152,73 @@ TEST(Matrices3D, StackOfNewerDataAndIllegalMatrixType) {
     EXPECT_EQ(PrintedRows(result.output, "pushed"), (std::vector<std::vector<std::string>>{{"0"}}));
     EXPECT_NE((result.output + result.errors).find("Illegal matrix type"), std::string::npos)
         << result.output << result.errors;
+}
+
+// A model built at creation, saved to a file and loaded into a second one,
+// is drawn twice in one frame: in red, then in blue at another place. Its
+// block takes each draw colour; its triangle keeps the colour it was given.
+std::string OnModel(const char* model, const std::string& name, const std::vector<double>& args) {
+    std::vector<double> all = args;
+    std::string code;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) code += Num(*it);
+    return code + "push.v self " + model + "\ncall.i " + name + " " + std::to_string(args.size() + 1) + "\n";
+}
+std::string WithFile(const char* model, const std::string& name, const char* file) {
+    return std::string("push.s \"") + file + "\"\nconv.s.v\npush.v self " + model + "\ncall.i " + name + " 2\n";
+}
+
+std::vector<uint8_t> ModelGame() {
+    ImageWriter w;
+    const HeaderRecord header = OneRoomHeader(w, 1);
+    RoomRecord room = OneInstanceRoom("rmModel");
+    std::string create = "push.d 0\npop.v.d self steps\n";
+    create += Call("d3d_model_create", {}) + "pop.v.v self made\n";
+    create += Drop(OnModel("made", "d3d_model_block", {0, 0, -10, 60, 60, 10, 1, 1}));
+    create += Drop(OnModel("made", "d3d_model_primitive_begin", {4}));
+    for (auto [x, y] : {std::pair{80, 0}, std::pair{100, 0}, std::pair{80, 40}})
+        create += Drop(OnModel("made", "d3d_model_vertex_colour", {double(x), double(y), 0, 0x00FF00, 1}));
+    create += Drop(OnModel("made", "d3d_model_primitive_end", {}));
+    create += Drop(WithFile("made", "d3d_model_save", "models/m.txt"));
+    create += Call("d3d_model_create", {}) + "pop.v.v self loaded\n";
+    create += PrintLine("load", {WithFile("loaded", "d3d_model_load", "models/m.txt"),
+                                 WithFile("loaded", "d3d_model_load", "missing.txt")});
+    std::string draw = Drop(Call("d3d_start", {}));
+    draw += Drop(Call("d3d_set_projection_ortho", {0, 0, ROOM_WIDTH, ROOM_HEIGHT, 0}));
+    draw += Drop(Call("draw_set_colour", {0x0000FF}));
+    draw += Drop(OnModel("loaded", "d3d_model_draw", {40, 40, 0, -1}));
+    draw += Drop(Call("draw_set_colour", {0xFF0000}));
+    draw += Drop(OnModel("loaded", "d3d_model_draw", {160, 140, 0, -1}));
+    draw += Drop(Call("d3d_end", {}));
+    const std::vector<ScriptedObject> objects = {
+        {"oModel", true, {{0, 0, create}, {3, 0, CountStepsAndEndAt(120)}, {8, 0, draw}}}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"steps", -1}, {"made", -1}, {"loaded", -1}});
+}
+
+TEST(Models3DOnX, ASavedAndLoadedModelDrawsTwiceInItsDrawColours) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    std::string seen;
+    const RunResult run = RunOnX(folder, ModelGame(), [&](Display* display, int left, int top) {
+        seen.clear();
+        bool all = true;
+        for (const auto& [x, y, colour, what] : {std::tuple{45, 45, 0xFF0000u, "red block"},
+                                                 std::tuple{95, 95, 0xFF0000u, "red block"},
+                                                 std::tuple{125, 45, 0x00FF00u, "first triangle"},
+                                                 std::tuple{165, 145, 0x0000FFu, "blue block"},
+                                                 std::tuple{245, 145, 0x00FF00u, "second triangle"},
+                                                 std::tuple{150, 110, 0x000000u, "between the two"}}) {
+            const uint32_t pixel = ScreenPixel(display, left + x, top + y);
+            if (Near(pixel, colour)) continue;
+            char line[128];
+            std::snprintf(line, sizeof line, "%s at (%d, %d): %06X, not %06X\n", what, x, y, pixel, colour);
+            seen += line;
+            all = false;
+        }
+        return all;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.shown) << seen << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "load"), (std::vector<std::vector<std::string>>{{"1", "0"}})) << run.output;
 }
 
 }  // namespace
