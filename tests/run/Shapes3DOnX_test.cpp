@@ -221,4 +221,60 @@ TEST(Models3DOnX, ASavedAndLoadedModelDrawsTwiceInItsDrawColours) {
     EXPECT_EQ(PrintedRows(run.output, "load"), (std::vector<std::vector<std::string>>{{"1", "0"}})) << run.output;
 }
 
+// A textured block in perspective under one directional light: its front
+// face, turned 36.87 degrees from the light, shows the texture at 0.8 of its
+// level (no ambient light), within one level.
+std::vector<uint8_t> LitBlockGame() {
+    ImageWriter w;
+    const HeaderRecord header = OneRoomHeader(w, 1);
+    RoomRecord room = OneInstanceRoom("rmLit");
+    constexpr double kTexel = 50 + 100 * 256 + 200 * 65536;  // red 50, green 100, blue 200
+    std::string draw = "push.v self surf\npush.d 0\nset.d.v lt\nbf made\n";
+    draw += Call("surface_create", {64, 64}) + "pop.v.v self surf\n";
+    draw += "push.v self surf\ncall.i surface_set_target 1\npopz.v\n";
+    draw += Drop(Call("draw_clear", {kTexel}));
+    draw += Drop(Call("surface_reset_target", {}));
+    draw += "made:\n";
+    draw += Drop(Call("d3d_start", {}));
+    draw += Drop(Call("d3d_set_projection_ext", {0, 0, -100, 0, 0, 0, 0, -1, 0, 90, 4.0 / 3, 1, 1000}));
+    draw += Drop(Call("d3d_light_define_direction", {0, 0, -0.6, 0.8, 0xFFFFFF}));
+    draw += Drop(Call("d3d_light_enable", {0, 1}));
+    draw += Drop(Call("d3d_set_lighting", {1}));
+    draw += Drop(Call("draw_set_colour", {0xFFFFFF}));
+    const std::string texture = "push.v self surf\ncall.i surface_get_texture 1\n";
+    draw += Num(1) + Num(1) + texture + Num(10) + Num(20) + Num(20) + Num(-10) + Num(-20) + Num(-20) +
+            "call.i d3d_draw_block 9\npopz.v\n";
+    draw += Drop(Call("d3d_set_lighting", {0}));
+    draw += Drop(Call("d3d_end", {}));
+    const std::vector<ScriptedObject> objects = {
+        {"oLit", true,
+         {{0, 0, "push.d 0\npop.v.d self steps\npush.d -1\npop.v.d self surf\n"},
+          {3, 0, CountStepsAndEndAt(120)},
+          {8, 0, draw}}}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"steps", -1}, {"surf", -1}});
+}
+
+TEST(Models3DOnX, ALitTexturedBlockShowsItsTextureAtTheLightsLevel) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    std::string seen;
+    const RunResult run = RunOnX(folder, LitBlockGame(), [&](Display* display, int left, int top) {
+        seen.clear();
+        bool all = true;
+        // The front face spans about 27 pixels each side of the centre.
+        for (const auto& [x, y, colour] : {std::tuple{160, 120, 0x2850A0u}, std::tuple{145, 105, 0x2850A0u},
+                                           std::tuple{175, 135, 0x2850A0u}, std::tuple{100, 120, 0x000000u}}) {
+            const uint32_t pixel = ScreenPixel(display, left + x, top + y);
+            if (Near(pixel, colour, 1)) continue;
+            char line[96];
+            std::snprintf(line, sizeof line, "(%d, %d): %06X, not %06X\n", x, y, pixel, colour);
+            seen += line;
+            all = false;
+        }
+        return all;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.shown) << seen << run.output;
+}
+
 }  // namespace

@@ -88,11 +88,11 @@ public:
         gl_.glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     }
 
-    void DrawKept() override {
+    void DrawKept(uint32_t times) override {
         gl_.glClearColor(0, 0, 0, 1);
         gl_.glClear(GL_COLOR_BUFFER_BIT);
         gl_.glBindVertexArray(keptVao_);
-        gl_.glDrawArrays(GL_TRIANGLES, 0, keptVertices_);
+        for (uint32_t i = 0; i < times; ++i) gl_.glDrawArrays(GL_TRIANGLES, 0, keptVertices_);
         gl_.glBindVertexArray(vao_);
     }
 

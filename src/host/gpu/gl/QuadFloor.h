@@ -21,9 +21,10 @@ public:
     // in pixels of a width x height target, drawn with a 64 x 64 texture.
     virtual void DrawFrame(const void* vertices, uint32_t quadCount) = 0;
     // Fills a buffer of its own once with quads as DrawFrame takes them;
-    // DrawKept clears the frame and draws that buffer, unchanged.
+    // DrawKept clears the frame and draws that buffer, unchanged, with as
+    // many draw calls as asked.
     virtual void Keep(const void* vertices, uint32_t quadCount) = 0;
-    virtual void DrawKept() = 0;
+    virtual void DrawKept(uint32_t times = 1) = 0;
     // Waits for the frame by reading one pixel back.
     virtual uint32_t Finish() = 0;
     // Clears the frame, draws the quads into a cleared side x side target of
