@@ -444,5 +444,74 @@ float COggAudio::SyncGroupTrackPosition(int32_t group) {
     return (float)((double)(offset + found->syncPosition.load()) / (double)rate);
 }
 
-// The panel is drawn by the debug overlay, which this layer cannot reach.
-void COggAudio::DrawSyncDebug() {}
+namespace {
+
+constexpr float SYNC_PANEL_LINE = 14.0f;  // the debug font's line height
+constexpr uint32_t PANEL_WHITE = 0xFFFFFFFFu, PANEL_BLUE = 0xFF0000FFu, PANEL_GREEN = 0xFF00FF00u,
+                   PANEL_CYAN = 0xFF00FFFFu, PANEL_RED = 0xFFFF0000u, PANEL_MAGENTA = 0xFFFF00FFu;
+
+template <typename... Values>
+void PanelText(float x, float y, uint32_t colour, const char* format, Values... values) {
+    char text[512];
+    snprintf(text, sizeof text, format, values...);
+    g_AudioHooks.overlayText(x, y, colour, text);
+}
+
+// A channel's line colour: by its gain, unless the group's source says more.
+uint32_t ChannelColour(const CAudioAsset* asset, audio::SourceState state) {
+    switch (state) {
+    case audio::SourceState::Initial: return PANEL_CYAN;
+    case audio::SourceState::Paused: return PANEL_RED;
+    case audio::SourceState::Stopped: return PANEL_MAGENTA;
+    default: return asset && asset->gain > 0.01f ? PANEL_GREEN : PANEL_BLUE;
+    }
+}
+
+}  // namespace
+
+// The sync-group panel of the debug overlay: the groups, the shown group's
+// queued buffers with the play position, and a line a channel.
+void COggAudio::DrawSyncDebug() {
+    if (debugGroup == -1 || !g_AudioHooks.overlayText || !g_AudioHooks.overlayRect) return;
+    const int32_t groupCount = (int32_t)groups.size();
+    COggSyncGroup* group = Group(debugGroup);
+    if (!group || !group->lock) {
+        PanelText(10, 100, PANEL_WHITE, "Audio Sync Count %d", groupCount);
+        return;
+    }
+    MutexGuard guard(*group->lock);
+    PanelText(10, 100, PANEL_WHITE, "Audio Sync Count %d Debug %d, %d channels, %d fails", groupCount, debugGroup,
+              group->count, group->restarts.load());
+    float y = 100 + 2 * SYNC_PANEL_LINE;
+    const bool hasSource = group->madeSource != 0;
+    const int32_t queued = hasSource ? Device().QuerySource(group->source, audio::SourceQuery::BuffersQueued) : 0;
+    const CAudioAsset* first = group->channels && group->capacity > 0 ? group->channels[0].asset : nullptr;
+    const int32_t channels = first ? first->channels : 1;
+    for (int32_t i = 0; i < queued; ++i) {
+        g_AudioHooks.overlayRect(10.0f + 105.0f * (float)i, y, 100, SYNC_PANEL_LINE, PANEL_WHITE);
+        if (i != 0) continue;
+        const int32_t offset = Device().QuerySource(group->source, audio::SourceQuery::SampleOffset);
+        g_AudioHooks.overlayRect(10.0f + (float)offset * 2.0f * (float)channels / 16384.0f * 100.0f, y, 1,
+                                 SYNC_PANEL_LINE, PANEL_BLUE);
+    }
+    PanelText(10, y, PANEL_WHITE, "%d buffers queued", queued);
+    y += 2 * SYNC_PANEL_LINE;
+    const audio::SourceState state = hasSource ? Device().GetSourceState(group->source) : audio::SourceState::Initial;
+    const bool sounding = hasSource && state != audio::SourceState::Initial;
+    for (int32_t c = 0; c < group->count && c < group->capacity; ++c, y += SYNC_PANEL_LINE) {
+        const SOggChannel& channel = group->channels[c];
+        CAudioAsset* asset = channel.asset;
+        int32_t rate = 44100;
+        if (asset) {
+            if (asset->sampleRate < 1) EnsureOggInfo(asset);
+            rate = asset->sampleRate;
+        }
+        // The stream's length was taken when it opened; the worker owns the decoder itself.
+        const long long total = sounding ? (long long)channel.lengthSamples : 0;
+        const long long length = channel.lengthSamples > 0 ? channel.lengthSamples : 1;
+        const char* name = asset ? Audio_GetName(asset->audioIndex) : nullptr;
+        PanelText(10, y, ChannelColour(asset, state), "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)",
+                  c, name ? name : "NULL", total, asset ? asset->channels : 1, rate,
+                  (long long)channel.lengthSamples, (long long)(group->framesQueued % length));
+    }
+}
