@@ -133,6 +133,52 @@ TEST_F(SyncGroupTest, ShortSoundOfANonLoopingGroupWrapsToTheGroupPosition) {
     EXPECT_EQ(Number("audio_create_sync_group", {0}), group);  // the slot is reused
 }
 
+// The debug panel's texts, as the overlay would draw them.
+std::vector<std::pair<uint32_t, std::string>> s_panelTexts;
+int s_panelRects = 0;
+
+TEST_F(SyncGroupTest, TheDebugPanelNamesTheGroupAndItsChannels) {
+    g_AudioHooks.overlayText = [](float, float, uint32_t colour, const char* text) {
+        s_panelTexts.emplace_back(colour, text);
+    };
+    g_AudioHooks.overlayRect = [](float, float, float, float, uint32_t) { ++s_panelRects; };
+    auto panel = [] {
+        s_panelTexts.clear();
+        s_panelRects = 0;
+        g_OggAudio.DrawSyncDebug();
+        std::vector<std::string> texts;
+        for (const auto& [colour, text] : s_panelTexts) texts.push_back(text);
+        return texts;
+    };
+    Number("audio_sync_group_debug", {-1});
+    EXPECT_TRUE(panel().empty());
+    Number("audio_sync_group_debug", {3});
+    EXPECT_EQ(panel(), std::vector<std::string>{"Audio Sync Count 0"});
+
+    const double group = Number("audio_create_sync_group", {1});
+    Number("audio_play_in_sync_group", {group, (double)AddOggSound(kOggStereo)});
+    Number("audio_sync_group_debug", {group});
+    const std::vector<std::string> before = panel();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(before[0], "Audio Sync Count 8 Debug 0, 1 channels, 0 fails");
+    EXPECT_EQ(before[1], "0 buffers queued");
+    EXPECT_EQ(before[2].rfind("Channel 0 : ", 0), 0u) << before[2];
+    EXPECT_EQ(s_panelTexts[2].first, 0xFF00FFFFu) << "cyan before the first start";
+
+    Number("audio_start_sync_group", {group});
+    RunFrames(10);
+    const std::vector<std::string> playing = panel();
+    ASSERT_EQ(playing.size(), 3u);
+    EXPECT_NE(playing[1], "0 buffers queued");
+    EXPECT_GT(s_panelRects, 1) << "a box a queued buffer and the play marker";
+    EXPECT_EQ(s_panelTexts[2].first, 0xFF00FF00u) << "green while it plays at full gain";
+
+    Number("audio_destroy_sync_group", {group});
+    Number("audio_sync_group_debug", {0});
+    g_AudioHooks.overlayText = nullptr;
+    g_AudioHooks.overlayRect = nullptr;
+}
+
 // Sources the library still hands out, given back at once.
 int32_t FreeSourceCount() {
     std::vector<uint32_t> made;
