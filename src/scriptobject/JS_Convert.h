@@ -10,3 +10,8 @@
 // Objects give NaN until objects carry a default value. Any other kind leaves
 // `out` as it was and gives 1.
 int F_JS_ToNumber(RValue& out, const RValue& value);
+
+// ToBoolean: numbers false for zero and NaN, strings for the empty text,
+// undefined and null false, objects true, bools by value. Any other kind is
+// reported as a runtime error and gives false.
+bool JS_ToBoolean(const RValue& value);
