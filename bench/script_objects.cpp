@@ -85,10 +85,11 @@ BENCHMARK(BM_UnorderedMapSetGet)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     InstallLayerHooks();
     return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const double measured = reporter.times["BM_ScriptObjectSetGet"];
-        const double peer = reporter.times["BM_UnorderedMapSetGet"];
+        // Processor time: the fairer figure on a shared machine.
+        const double measured = reporter.cpuTimes["BM_ScriptObjectSetGet"];
+        const double peer = reporter.cpuTimes["BM_UnorderedMapSetGet"];
         if (measured > 0 && peer > 0)
-            printf("1M property sets and gets, script object / unordered_map: %.2fx (%.2f ms vs %.2f ms, goal <= 2x)\n",
+            printf("1M property sets and gets, script object / unordered_map: %.2fx (%.2f ms vs %.2f ms CPU, goal <= 2x)\n",
                    measured / peer, measured, peer);
     });
 }

@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/Hashes.h"
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
 #include "code/VM_Exec.h"
@@ -64,11 +65,12 @@ void StoredOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
     JS_GetOwnProperty(object, result, name);
 }
 
-// An internal routine property found on the object or its nearest prototype.
-const void* InternalRoutine(ZZObjectBase* object, const char* name) {
+// An internal routine property found on the object or its nearest prototype
+// (hash: the name's, worked out once by the caller).
+const void* InternalRoutine(ZZObjectBase* object, const char* name, uint32_t hash) {
     for (ZZObjectBase* o = object; o; o = o->prototype) {
         if (!o->variable_list) continue;
-        if (CVariableList::Node* node = o->variable_list->FindByName(name))
+        if (CVariableList::Node* node = o->variable_list->FindByName(name, hash))
             return node->value.Kind() == VALUE_PTR ? node->value.ptr : nullptr;
     }
     return nullptr;
@@ -191,6 +193,7 @@ RValue* JS_PeekSlot(ZZObjectBase* object, int32_t slot) {
 }
 
 int32_t JS_DeclaredSlot(ZZObjectBase* object, const char* name) {
+    if (object->slot_count <= 0) return -1;
     const int32_t slot = Code_Variable_FindSlot(object, name);
     return slot >= 0 && slot < object->slot_count ? slot : -1;
 }
@@ -248,14 +251,16 @@ bool JS_CanPut(ZZObjectBase* object, const char* name) {
 }
 
 int32_t JS_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag) {
-    const void* found = InternalRoutine(object, JS_PROP_DEFINE_OWN_PROPERTY);
+    static const uint32_t hash = Crc32String(JS_PROP_DEFINE_OWN_PROPERTY);
+    const void* found = InternalRoutine(object, JS_PROP_DEFINE_OWN_PROPERTY, hash);
     for (JS_DefineOwnPropertyRoutine routine : s_defineRoutines)
         if (reinterpret_cast<const void*>(routine) == found) return routine(object, name, descriptor, throwFlag);
     return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
 }
 
 void JS_Delete(ZZObjectBase* object, RValue& result, const char* name, bool strict) {
-    const void* found = InternalRoutine(object, JS_PROP_DELETE);
+    static const uint32_t hash = Crc32String(JS_PROP_DELETE);
+    const void* found = InternalRoutine(object, JS_PROP_DELETE, hash);
     for (JS_DeleteRoutine routine : s_deleteRoutines)
         if (reinterpret_cast<const void*>(routine) == found) return routine(object, result, name, strict);
     JS_DefaultDelete(object, result, name, strict);
@@ -267,18 +272,26 @@ void JS_AddDeleteRoutine(JS_DeleteRoutine routine) { s_deleteRoutines.push_back(
 int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,
                                     bool throwFlag) {
     const int32_t reject = throwFlag ? JS_DEFINE_REJECTED_THROW : JS_DEFINE_REJECTED;
-    RValue current;
-    StoredOwnProperty(object, current, name);
+    // With the generic hook the stored cell itself is current, and the store
+    // goes into it without a second lookup.
+    RValue* cell = FirstHook(object) == JS_DefaultGetOwnProperty ? JS_FindOwnValue(object, name) : nullptr;
+    RValue looked;
+    if (!cell) StoredOwnProperty(object, looked, name);
+    const RValue& current = cell ? *cell : looked;
+    uint32_t flags = descriptor.flags;
     if (IsAbsent(current)) {
         if (!object->IsExtensible()) return reject;
-        JS_StoreProperty(object, name, descriptor, descriptor.flags);
-        return JS_DEFINE_DONE;
+    } else {
+        if (descriptor.kind == VALUE_UNSET) return JS_DEFINE_DONE;
+        if (JS_SameValue(current, descriptor) && current.flags == descriptor.flags) return JS_DEFINE_DONE;
+        if (!AcceptedFlags(current, descriptor, flags)) return reject;
     }
-    if (descriptor.kind == VALUE_UNSET) return JS_DEFINE_DONE;
-    if (JS_SameValue(current, descriptor) && current.flags == descriptor.flags) return JS_DEFINE_DONE;
-    uint32_t flags = 0;
-    if (!AcceptedFlags(current, descriptor, flags)) return reject;
-    JS_StoreProperty(object, name, descriptor, flags);
+    if (cell) {
+        *cell = descriptor;
+        cell->flags = flags;
+    } else {
+        JS_StoreProperty(object, name, descriptor, flags);
+    }
     return JS_DEFINE_DONE;
 }
 
