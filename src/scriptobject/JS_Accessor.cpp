@@ -74,6 +74,17 @@ void RunScript(ZZObjectBase* function, CScript* script, ZZObjectBase* self, RVal
 
 }  // namespace
 
+int32_t JS_CallFunction(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args) {
+    FreeAndClearRValue(result);
+    if (CScript* script = LoadedScript(function)) {
+        RunScript(function, script, self, result, argc, args);
+    } else if (TRoutine routine = NativeRoutine(function)) {
+        CInstance* instance = reinterpret_cast<CInstance*>(self);
+        routine(result, instance, instance, argc, args);
+    }
+    return 0;
+}
+
 void JS_CallGetter(ZZObjectBase* scope, RValue& result, RValue& accessor) {
     if (!JS_IsAccessorPair(accessor)) return;
     // The pair may lose its last reference while the getter runs.

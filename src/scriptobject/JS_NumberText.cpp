@@ -64,7 +64,9 @@ char* JS_NumberToText(char* buffer, const double* value, int precision, size_t s
     const char* c = scientific;
     for (; c < end && *c != 'e'; ++c)
         if (*c != '.') *d++ = *c;
-    const int exponent = c < end ? atoi(c + 1) : 0;
+    // to_chars writes no NUL: read the exponent within [c + 1, end).
+    int exponent = 0;
+    if (c < end) std::from_chars(c + 1 + (c[1] == '+'), end, exponent);
     while (d > digits + 1 && d[-1] == '0') --d;
     return JS_FormatDigits(buffer, digits, d, exponent + 1, negative, size);
 }
