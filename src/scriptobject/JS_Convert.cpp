@@ -44,6 +44,8 @@ double NumberOf(const RValue& v) {
 // The byte after the white space that starts at p (p itself when none).
 const char* SkipWhiteSpace(const char* p, const char* end) {
     while (p < end) {
+        // Printable ASCII is never white space.
+        if ((uint8_t)*p > ' ' && (uint8_t)*p < 0x80) break;
         UTF8Reader reader{p, p, (int32_t)(end - p)};
         const uint32_t c = UTF8Reader_Next(&reader);
         if (!JS_IsWhiteSpace(c)) break;
@@ -64,17 +66,21 @@ double Hexadecimal(const char*& p, const char* end) {
     return (double)(int32_t)value;
 }
 
-double Decimal(const char*& p) {
-    const size_t length = DecimalNumberLength(p, true);
-    if (length == 0) return 0.0;
+// The longest decimal literal at p ([sign] digits [. digits] [e [sign]
+// digits]); p moves past it, and stays when there is none.
+double Decimal(const char*& p, const char* end) {
     const char* first = p;
-    p += length;
     const bool negative = *first == '-';
     if (*first == '+' || *first == '-') ++first;
+    // from_chars would read "inf" and "nan" too: a literal starts with a
+    // digit or a point.
+    if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.')) return 0.0;
     double value = 0.0;
-    auto [ptr, ec] = std::from_chars(first, p, value, std::chars_format::general);
+    auto [last, ec] = std::from_chars(first, end, value, std::chars_format::general);
+    if (last == first) return 0.0;
     // An overflowing literal is an infinity, an underflowing one 0.
-    if (ec != std::errc() || ptr != p) value = ReadNumberText(first, (size_t)(p - first));
+    if (ec == std::errc::result_out_of_range) value = ReadNumberText(first, (size_t)(last - first));
+    p = last;
     return negative ? -value : value;
 }
 
@@ -96,7 +102,7 @@ double JS_TextToNumber(const char* text) {
         else if (HasWord(p, end, "+Infinity")) number = INFINITY, p += 9;
         else return ConversionNaN();
     } else if (*p == '-' || *p == '+' || *p == '.' || (*p >= '0' && *p <= '9')) {
-        number = Decimal(p);
+        number = Decimal(p, end);
     } else {
         return ConversionNaN();
     }

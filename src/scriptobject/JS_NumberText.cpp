@@ -17,10 +17,23 @@ struct Writer {
         else ok = false;
     }
     void Put(const char* from, const char* to) {
-        while (from < to) Put(*from++);
+        const ptrdiff_t n = to - from;
+        if (n <= 0) return;
+        if (n > limit - cursor) {
+            ok = false;
+            return;
+        }
+        memcpy(cursor, from, (size_t)n);
+        cursor += n;
     }
     void Zeros(int count) {
-        for (int i = 0; i < count; ++i) Put('0');
+        if (count <= 0) return;
+        if (count > limit - cursor) {
+            ok = false;
+            return;
+        }
+        memset(cursor, '0', (size_t)count);
+        cursor += count;
     }
     void Number(int value) {
         char text[16];
@@ -59,11 +72,15 @@ char* JS_NumberToText(char* buffer, const double* value, int precision, size_t s
                             : std::to_chars(scientific, scientific + sizeof scientific, magnitude,
                                             std::chars_format::scientific, p - 1);
     if (ec != std::errc()) return nullptr;
-    char digits[64];
-    char* d = digits;
-    const char* c = scientific;
-    for (; c < end && *c != 'e'; ++c)
-        if (*c != '.') *d++ = *c;
+    // d.ddd: the first digit, then the rest moved over the point.
+    char* digits = scientific;
+    const char* c = (const char*)memchr(scientific, 'e', (size_t)(end - scientific));
+    if (!c) c = end;
+    char* d = digits + 1;
+    if (c > scientific + 1) {
+        memmove(digits + 1, digits + 2, (size_t)(c - scientific - 2));
+        d = digits + (c - scientific - 1);
+    }
     // to_chars writes no NUL: read the exponent within [c + 1, end).
     int exponent = 0;
     if (c < end) std::from_chars(c + 1 + (c[1] == '+'), end, exponent);
