@@ -36,7 +36,13 @@ uint32_t Crc32(const void* bytes, int64_t length) { return Crc32Update(bytes, le
 
 uint32_t Crc32String(const char* text) {
     if (!text || !*text) return 0xFFFFFFFFu;
-    return Crc32(text, (int64_t)strlen(text));
+    // Names are short: a byte loop over zlib's table beats the call into
+    // zlib's setup, with the same result as Crc32.
+    if (!g_crcTableBuilt) CRC32_InitTable();
+    const z_crc_t* table = get_crc_table();
+    uint32_t c = 0xFFFFFFFFu;
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) c = (uint32_t)table[(c ^ *p) & 0xff] ^ (c >> 8);
+    return c;
 }
 
 static inline uint32_t Rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/NumberText.h"
+
 namespace {
 
 const char* NoFunction() { return nullptr; }
@@ -31,5 +33,5 @@ void NoProfilerReport(const CProfiler&) {}
 
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, PlainHeadline, NoCallChain,
-    Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
+    Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport, JS_StringToNumber,
 };

@@ -52,5 +52,8 @@ struct BaseHooks {
     // The profiler's dump: its named report written to its dump path. By
     // default nothing is written.
     void (*writeProfilerReport)(const CProfiler& profiler);
+    // The number a string argument's text denotes (argument getters); by
+    // default JS_StringToNumber.
+    double (*stringToNumber)(const char* text);
 };
 extern BaseHooks g_BaseHooks;

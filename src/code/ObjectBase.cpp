@@ -375,6 +375,11 @@ ZZObjectBase* AllocObjectBase(int32_t slotCount, uint32_t defaultKind, bool with
         o->slot_count = slotCount;
         o->default_kind = defaultKind;
         o->object_kind = OBJECT_KIND_PLAIN;
+        // A reused object starts plain: no class, hook or frozen state of
+        // the object it was.
+        o->flags = OBJECT_FLAG_EXTENSIBLE;
+        o->class_name = nullptr;
+        o->own_property_hook = nullptr;
         if (o->slots) InitSlots(o->slots, slotCount, defaultKind);
     } else {
         o = new ZZObjectBase(slotCount, defaultKind);

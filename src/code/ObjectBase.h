@@ -15,8 +15,10 @@ class ZZObjectBase;
 using PropertyMap = OpenHashMap<int32_t, RValue*, OpenHashIntKey>;
 constexpr int32_t PROPERTY_MAP_INITIAL_SIZE = 8;
 
-// Property-getter hook of the script object runtime (null by default).
-using OwnPropertyHook = RValue* (*)(ZZObjectBase* self, const char* name);
+// [[GetOwnProperty]] of a script object: fills result with the own property
+// `name` of object, leaving its kind unset when there is none. Null means the
+// first hook up the prototype chain answers.
+using OwnPropertyHook = void (*)(ZZObjectBase* object, RValue& result, const char* name);
 
 enum ObjectKind : int32_t {
     OBJECT_KIND_PLAIN = 0,

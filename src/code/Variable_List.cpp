@@ -103,7 +103,11 @@ CVariableList::Node* CVariableList::FindById(int32_t id) const {
 
 CVariableList::Node* CVariableList::FindByName(const char* name) const {
     if (name == nullptr) return nullptr;
-    const uint32_t h = Crc32String(name);
+    return FindByName(name, Crc32String(name));
+}
+
+CVariableList::Node* CVariableList::FindByName(const char* name, uint32_t h) const {
+    if (name == nullptr) return nullptr;
     for (Node* node = buckets[BucketOf(h)]; node; node = node->next) {
         if (node->hash != h || node->key.kind != VALUE_STRING) continue;
         const char* text = ValueStringText(node->key);

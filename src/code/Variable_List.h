@@ -41,6 +41,8 @@ public:
     bool ContainsId(int32_t id) const { return FindById(id) != nullptr; }
     // Only string keys with equal text match.
     Node* FindByName(const char* name) const;
+    // The same with the name's hash (Crc32String) worked out beforehand.
+    Node* FindByName(const char* name, uint32_t hash) const;
     // Keys equal to the value within the math epsilon.
     Node* FindByValue(const RValue& key) const;
 

@@ -191,6 +191,7 @@ void InstallLayerHooks() {
         .readSaveFile = LoadSave_ReadSaveFile,
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
+        .stringToNumber = JS_TextToNumber,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     g_CodeHooks = {

@@ -52,8 +52,11 @@ TEST(ScriptToNumber, ValuesByKind) {
     } cases[] = {
         {RValue::Real(2.5), 0, 2.5},   {RValue::Bool(true), 0, 1.0},       {RValue::Int32(-3), 0, -3.0},
         {RValue::Int64(1ll << 40), 0, (double)(1ll << 40)},               {RValue::Null(), 0, 0.0},
-        {RValue(), 0, NAN},            {RValue::Object(&object), 0, NAN}, {RValue::String(" 8 "), 0, 8.0},
-        {RValue::Ptr(&object), 1, 99.0}, {RValue::Unset(), 1, 99.0},
+        {RValue(), 0, NAN},            {RValue::String(" 8 "), 0, 8.0},
+        // An object with neither valueOf nor toString fails and leaves the
+        // result; kinds without a number leave it too.
+        {RValue::Object(&object), 1, 99.0},
+        {RValue::Ptr(&object), 0, 99.0}, {RValue::Unset(), 0, 99.0},
     };
     for (auto& c : cases) {
         RValue out = RValue::Real(99.0);

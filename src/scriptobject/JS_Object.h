@@ -1,0 +1,161 @@
+// The script object model: named properties with attribute bits kept in each
+// value's flags word, prototype chains, internal "[[...]]" properties, class
+// names, and the generic property operations every script object uses.
+#pragma once
+#include <cstdint>
+
+#include "base/Builtin.h"
+#include "base/InstanceBase.h"
+#include "base/RValue.h"
+#include "code/ObjectBase.h"
+
+// ---- Attribute bits ----
+
+// What an assignment gives a new property, and what the methods of the
+// built-in objects get (configurable and writable, not enumerable).
+constexpr uint32_t JS_ATTR_ASSIGNED = RVFLAG_ENUMERABLE | RVFLAG_CONFIGURABLE | RVFLAG_WRITABLE;
+constexpr uint32_t JS_ATTR_HIDDEN = RVFLAG_CONFIGURABLE | RVFLAG_WRITABLE;
+constexpr uint32_t JS_ATTR_MASK = RVFLAG_ENUMERABLE | RVFLAG_CONFIGURABLE | RVFLAG_WRITABLE;
+
+// ---- Internal property names ----
+
+inline constexpr char JS_PROP_DELETE[] = "[[Delete]]";
+inline constexpr char JS_PROP_DEFINE_OWN_PROPERTY[] = "[[DefineOwnProperty]]";
+inline constexpr char JS_PROP_CALL_SCRIPT[] = "[[Call_Script]]";
+inline constexpr char JS_PROP_CALL_CPP[] = "[[Call_Cpp]]";
+inline constexpr char JS_PROP_CALL_CPP_BUILTIN[] = "[[Call_Cpp_Builtin]]";
+inline constexpr char JS_PROP_CONSTRUCT[] = "[[Construct]]";
+inline constexpr char JS_PROP_HAS_INSTANCE[] = "[[HasInstance]]";
+inline constexpr char JS_PROP_SCOPE[] = "[[Scope]]";
+inline constexpr char JS_PROP_FORMAL_PARAMETERS[] = "[[FormalParameters]]";
+inline constexpr char JS_PROP_CODE[] = "[[Code]]";
+inline constexpr char JS_PROP_PRIMITIVE_VALUE[] = "[[PrimitiveValue]]";
+inline constexpr char JS_PROP_PRIMITIVE_VALUE_UTF16[] = "[[PrimitiveValue_UTF16]]";
+
+// ---- Class names (compared byte by byte) ----
+
+inline constexpr char JS_CLASS_OBJECT[] = "Object";
+inline constexpr char JS_CLASS_FUNCTION[] = "Function";
+inline constexpr char JS_CLASS_ARRAY[] = "Array";
+inline constexpr char JS_CLASS_ARGUMENTS[] = "Arguments";
+inline constexpr char JS_CLASS_STRING[] = "String";
+inline constexpr char JS_CLASS_BOOLEAN[] = "Boolean";
+inline constexpr char JS_CLASS_NUMBER[] = "Number";
+inline constexpr char JS_CLASS_DATE[] = "Date";
+inline constexpr char JS_CLASS_ERROR[] = "Error";
+inline constexpr char JS_CLASS_MATH[] = "Math";
+
+// True when the object's class name is exactly `name`.
+bool JS_HasClass(const ZZObjectBase* object, const char* name);
+
+// ---- Routines held by internal properties ----
+
+// [[Delete]]: result becomes a bool.
+using JS_DeleteRoutine = void (*)(ZZObjectBase* object, RValue& result, const char* name, bool strict);
+// [[DefineOwnProperty]]: 1 done, 0 rejected, 2 rejected with the throw flag set.
+using JS_DefineOwnPropertyRoutine = int32_t (*)(ZZObjectBase* object, const char* name, const RValue& descriptor,
+                                                bool throwFlag);
+
+constexpr int32_t JS_DEFINE_REJECTED = 0;
+constexpr int32_t JS_DEFINE_DONE = 1;
+constexpr int32_t JS_DEFINE_REJECTED_THROW = 2;
+
+// ---- Runtime-wide references (set by the start-up of the built-in objects) ----
+
+extern ZZObjectBase* g_JSObjectPrototype;
+extern ZZObjectBase* g_JSFunctionPrototype;
+
+// ---- Objects owned by a pointer value ----
+
+// Releasing a pointer value that carries RVFLAG_OWNS_OBJECT deletes the
+// object it points at through this base.
+class COwnedObject : public CInstanceBase {
+public:
+    RValue* GetVarSlot(int) override { return nullptr; }
+};
+
+// ---- Making objects ----
+
+// Ordinary initialisation of a fresh object: extensible, Object.prototype,
+// class "Object", the generic hook, [[Delete]] and [[DefineOwnProperty]].
+void JS_InitOrdinaryObject(ZZObjectBase* object);
+// A new ordinary object in result (built-in form; the arguments are unused).
+void JS_NewOrdinaryObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// A native function object calling routine, with "length" = argc.
+ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc);
+// Whether a routine pointer may be called as "[[Call_Cpp]]": one this
+// runtime wrapped or a registered built-in. A script can store any pointer
+// under that name, so nothing else is called.
+bool JS_IsTrustedRoutine(const void* routine);
+// An accessor pair: getter and setter function objects, either may be null.
+ZZObjectBase* JS_NewAccessorPair(ZZObjectBase* getter, ZZObjectBase* setter);
+bool JS_IsAccessorPair(const RValue& value);
+
+// ---- Property access ----
+
+// The cell of slot n when it exists, never creating one.
+RValue* JS_PeekSlot(ZZObjectBase* object, int32_t slot);
+// The slot of a variable the game declares for this object, or -1.
+int32_t JS_DeclaredSlot(ZZObjectBase* object, const char* name);
+// A named property's own stored value (no getter run), or null.
+RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name);
+
+void JS_DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
+void JS_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
+void JS_GetProperty(ZZObjectBase* object, RValue& result, const char* name);
+bool JS_CanPut(ZZObjectBase* object, const char* name);
+int32_t JS_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
+int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,
+                                    bool throwFlag);
+void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bool strict);
+// [[Delete]] through the routine the object or its nearest prototype names.
+void JS_Delete(ZZObjectBase* object, RValue& result, const char* name, bool strict);
+// Routines that objects may name as their [[DefineOwnProperty]] or [[Delete]]
+// (the generic ones are known from the start).
+void JS_AddDefineOwnPropertyRoutine(JS_DefineOwnPropertyRoutine routine);
+void JS_AddDeleteRoutine(JS_DeleteRoutine routine);
+// Stores value under name with the attribute flags: the declared slot when
+// the name has one, else the named property list.
+void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& value, uint32_t attributes);
+
+// ---- Descriptors and value tests ----
+
+// 0 valid, 1 invalid (the caller raises its TypeError).
+int32_t JS_ToPropertyDescriptor(RValue& descriptor, const RValue& value);
+bool JS_SameValue(const RValue& a, const RValue& b);
+bool JS_IsDataDescriptor(const RValue& descriptor);
+bool JS_IsGenericDescriptor(const RValue& descriptor);
+bool JS_IsPrimitive(const RValue& value);
+bool JS_IsCallable(const RValue& value);
+bool JS_Object_IsCallable(ZZObjectBase* object);
+bool JS_IsNonFinite(const double* value);
+// 0 with the object copied into result; 1 for every other kind.
+int32_t JS_ToObjectUnboxed(RValue& result, const RValue& value);
+bool IsGlobalBuiltinVariableName(const char* name);
+
+// A name made only of decimal digits (the empty name included, as index 0).
+bool JS_IsIndexName(const char* name);
+// The name's decimal value, saturated at UINT32_MAX.
+uint32_t JS_IndexOfName(const char* name);
+
+// ---- (name, descriptor) pairs gathered before they are defined ----
+
+struct JS_DescriptorPairNode {
+    RValue name;
+    RValue descriptor;
+    JS_DescriptorPairNode* next;
+};
+
+struct JS_DescriptorPairList {
+    JS_DescriptorPairNode* head = nullptr;
+    JS_DescriptorPairNode* tail = nullptr;
+
+    JS_DescriptorPairList() = default;
+    JS_DescriptorPairList(const JS_DescriptorPairList&) = delete;
+    JS_DescriptorPairList& operator=(const JS_DescriptorPairList&) = delete;
+    ~JS_DescriptorPairList() { Clear(); }
+    // Appends copies of both values; the list owns them.
+    void Append(const RValue& name, const RValue& descriptor);
+    // Releases every node with its values; the list is then empty.
+    void Clear();
+};

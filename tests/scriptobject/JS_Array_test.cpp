@@ -1,0 +1,230 @@
+// Arrays and Arguments objects: elements, the length through its native
+// getter and setter, searching, unshift, the quicksort's stop statuses.
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "ScriptObjectFixture.h"
+#include "scriptobject/JS_Accessor.h"
+#include "scriptobject/JS_Arguments.h"
+
+namespace {
+
+using Arrays = ScriptObjectTest;
+
+std::vector<RValue> Numbers(std::initializer_list<double> values) {
+    std::vector<RValue> out;
+    for (double v : values) out.push_back(RValue::Real(v));
+    return out;
+}
+
+RValue Call(TRoutine routine, ZZObjectBase* self, std::vector<RValue> args) {
+    RValue result;
+    routine(result, reinterpret_cast<CInstance*>(self), nullptr, (int)args.size(), args.data());
+    return result;
+}
+
+TEST_F(Arrays, GetElementTruncatesRealKeys) {
+    ZZObjectBase* array = NewArray(Numbers({10, 11, 12}));
+    struct Case {
+        RValue key;
+        double expected;  // NAN: undefined
+    } cases[] = {{RValue::Real(2.9), 12}, {RValue::Real(-1), NAN}, {RValue::Int32(0), 10},
+                 {RValue::Real(3), NAN},   {RValue::Real(-0.5), 10}, {RValue::Int64(1), 11}};
+    for (const Case& c : cases) {
+        RValue result = RValue::String("old");
+        ASSERT_TRUE(JS_Array_GetElement(RValue::Object(array), c.key, result));
+        if (std::isnan(c.expected)) EXPECT_EQ(result.Kind(), (uint32_t)VALUE_UNDEFINED) << KindName(c.key);
+        else EXPECT_EQ(result.val, c.expected) << KindName(c.key);
+    }
+    RValue result;
+    EXPECT_FALSE(JS_Array_GetElement(RValue::Real(1), RValue::Real(0), result));
+    EXPECT_FALSE(JS_Array_GetElement(RValue::Object(NewObject()), RValue::Real(0), result));
+    // Index names, the empty one meaning 0; holes read undefined.
+    EXPECT_EQ(Get(array, "").val, 10.0);
+    EXPECT_EQ(Get(array, "1").val, 11.0);
+    Store(array)->slots[1] = RValue::Unset();
+    EXPECT_EQ(Get(array, "1").Kind(), (uint32_t)VALUE_UNDEFINED);
+}
+
+TEST_F(Arrays, LengthShrinksAndGrowsThroughItsAccessor) {
+    RValue text = RValue::String("kept");
+    ZZObjectBase* array = NewArray({RValue::Real(0), RValue::Real(1), text, text, text});
+    EXPECT_EQ(text.str->refcount, 4);
+    RValue* length = JS_FindOwnValue(array, "length");
+    ASSERT_TRUE(JS_IsAccessorPair(*length));
+    EXPECT_EQ(Get(array, "length").val, 5.0);
+
+    JS_CallSetter(array, RValue::Real(2), *length);
+    EXPECT_EQ(Get(array, "length").val, 2.0);
+    EXPECT_EQ(text.str->refcount, 1);  // elements 2 to 4 released
+    JS_CallSetter(array, RValue::Real(4), *length);
+    EXPECT_EQ(Get(array, "length").val, 4.0);
+    EXPECT_EQ(Get(array, "1").val, 1.0);
+    EXPECT_EQ(Get(array, "2").Kind(), (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(Get(array, "3").Kind(), (uint32_t)VALUE_UNDEFINED);
+    JS_CallSetter(array, RValue::Real(0), *length);
+    EXPECT_EQ(Get(array, "length").val, 0.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(Arrays, AHugeLengthIsARangeErrorAndChangesNothing) {
+    ZZObjectBase* array = NewArray(Numbers({1, 2}));
+    for (double n : {4294967295.0, (double)JS_MAX_ELEMENTS + 1}) {
+        m_trap.Reset();
+        Call(JS_Array_SetLength, array, {RValue::Real(n)});
+        EXPECT_TRUE(m_trap.Says("RangeError")) << n;
+        EXPECT_EQ(Get(array, "length").val, 2.0);
+    }
+    m_trap.Reset();
+    Call(JS_Array_Unshift, array, {RValue::Real(1)});
+    EXPECT_FALSE(m_trap.Raised());
+}
+
+TEST_F(Arrays, LengthOfWhatIsNoArrayIsZero) {
+    EXPECT_EQ(Call(JS_Array_GetLength, NewObject(), {}).val, 0.0);
+    ZZObjectBase* o = NewObject();
+    Call(JS_Array_SetLength, o, {RValue::Real(3)});
+    EXPECT_EQ(JS_ElementStore(o), nullptr);
+}
+
+TEST_F(Arrays, IndexOfAndLastIndexOf) {
+    ZZObjectBase* array = NewArray({RValue::Real(1), RValue::String("a"), RValue::Real(1), RValue::Int32(1)});
+    struct Case {
+        TRoutine routine;
+        std::vector<RValue> args;
+        double expected;
+    } cases[] = {
+        {JS_Array_IndexOf, {RValue::Real(1)}, 0},
+        {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(1)}, 2},
+        {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(-1)}, -1},  // a negative start finds nothing
+        {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(4)}, -1},
+        {JS_Array_IndexOf, {RValue::Int32(1)}, 3},  // strict: an int32 is no number
+        {JS_Array_IndexOf, {RValue::String("a")}, 1},
+        {JS_Array_IndexOf, {}, -1},
+        {JS_Array_LastIndexOf, {RValue::Real(1)}, 2},
+        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(100)}, 2},
+        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(1)}, 0},
+        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(-1)}, -1},
+    };
+    for (const Case& c : cases) {
+        RValue result = Call(c.routine, array, c.args);
+        EXPECT_EQ(result.Kind(), (uint32_t)VALUE_REAL);
+        EXPECT_EQ(result.val, c.expected) << (c.routine == JS_Array_IndexOf ? "indexOf " : "lastIndexOf ")
+                                          << c.args.size();
+    }
+    EXPECT_EQ(Call(JS_Array_IndexOf, NewObject(), {RValue::Real(1)}).val, -1.0);
+    EXPECT_EQ(Call(JS_Array_LastIndexOf, NewArray({}), {RValue::Real(1)}).val, -1.0);
+}
+
+TEST_F(Arrays, UnshiftMovesElementsAndKeepsTheirReferences) {
+    RValue a = RValue::String("a");
+    ZZObjectBase* array = NewArray({a, RValue::Real(2)});
+    EXPECT_EQ(a.str->refcount, 2);
+    RValue result = Call(JS_Array_Unshift, array, {RValue::String("x"), RValue::Real(9)});
+    EXPECT_EQ(result.val, 4.0);
+    EXPECT_EQ(a.str->refcount, 2);
+    EXPECT_STREQ(ValueStringText(Get(array, "0")), "x");
+    EXPECT_EQ(Get(array, "1").val, 9.0);
+    EXPECT_EQ(Get(array, "2").str, a.str);
+    EXPECT_EQ(Get(array, "3").val, 2.0);
+    EXPECT_EQ(Call(JS_Array_Unshift, array, {}).val, 4.0);
+}
+
+TEST_F(Arrays, IsArray) {
+    EXPECT_EQ(Call(JS_Array_IsArray, nullptr, {RValue::Object(NewArray({}))}).Kind(), (uint32_t)VALUE_BOOL);
+    EXPECT_EQ(Call(JS_Array_IsArray, nullptr, {RValue::Object(NewArray({}))}).val, 1.0);
+    EXPECT_EQ(Call(JS_Array_IsArray, nullptr, {RValue::Object(NewObject())}).val, 0.0);
+    EXPECT_EQ(Call(JS_Array_IsArray, nullptr, {}).val, 0.0);
+}
+
+int32_t Ascending(void*, RValue* a, RValue* b) { return a->val < b->val ? -1 : a->val > b->val ? 1 : 0; }
+// Fails on its eighth call: inside a part sorted after the first split.
+int32_t FailOnEighthCall(void* calls, RValue* a, RValue* b) {
+    if (++*static_cast<int*>(calls) == 8) return JS_SORT_CONVERSION_FAILED;
+    return Ascending(nullptr, a, b);
+}
+
+TEST_F(Arrays, QuickSort) {
+    std::mt19937 random(7);
+    for (int n : {0, 1, 2, 3, 10, 1000}) {
+        std::vector<RValue> cells;
+        for (int i = 0; i < n; ++i) cells.push_back(RValue::Real(random() % 50));
+        std::vector<double> expected;
+        for (const RValue& v : cells) expected.push_back(v.val);
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(JS_ArrayQuickSort(cells.data(), 0, n - 1, nullptr, Ascending), 0);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(cells[i].val, expected[i]) << n << " at " << i;
+    }
+    std::vector<RValue> cells = Numbers({5, 3, 8, 1, 9, 2, 7});
+    int calls = 0;  // the first split takes six
+    EXPECT_EQ(JS_ArrayQuickSort(cells.data(), 0, 6, &calls, FailOnEighthCall), JS_SORT_CONVERSION_FAILED);
+    EXPECT_EQ(calls, 8);
+    EXPECT_EQ(JS_SortStatusFromConversion(1), JS_SORT_CONVERSION_FAILED);
+    EXPECT_EQ(JS_SortStatusFromConversion(2), JS_SORT_EXCEPTION);
+    EXPECT_EQ(JS_SortStatusFromConversion(0), 0);
+}
+
+// ---- Arguments objects ----
+
+using ArgumentsObjects = ScriptObjectTest;
+
+TEST_F(ArgumentsObjects, SizedByTheCalleesParameters) {
+    ZZObjectBase* callee = NewObject();
+    JS_StoreProperty(callee, "length", RValue::Real(3), 0);
+    struct Case {
+        int argc;
+        bool strict;
+        double formal;
+        int32_t cells;
+    } cases[] = {{1, false, 3, 3}, {1, true, 3, 3}, {4, false, 3, 4}, {0, false, 2.7, 2},
+                 {2, false, 1e12, 2}, {2, false, NAN, 2}};
+    for (const Case& c : cases) {
+        JS_StoreProperty(callee, "length", RValue::Real(c.formal), 0);
+        std::vector<RValue> args;
+        for (int i = 0; i < c.argc; ++i) args.push_back(RValue::Real(10 + i));
+        RValue result;
+        JS_CreateArgumentsObject(result, callee, c.argc, args.data(), c.strict);
+        ZZObjectBase* arguments = result.obj;
+        EXPECT_STREQ(arguments->class_name, "Arguments");
+        EXPECT_EQ(Get(arguments, "length").val, (double)c.argc);
+        EXPECT_EQ(JS_FindOwnValue(arguments, "length")->flags, JS_ATTR_HIDDEN);
+        ZZObjectBase* store = JS_ElementStore(arguments);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->slot_count, c.cells) << c.argc << " " << c.formal;
+        for (int i = 0; i < c.cells; ++i) {
+            if (i < c.argc) {
+                EXPECT_EQ(Get(arguments, std::to_string(i).c_str()).val, 10.0 + i);
+                EXPECT_EQ(store->slots[i].flags, JS_ATTR_ASSIGNED);
+            } else {
+                EXPECT_EQ(Get(arguments, std::to_string(i).c_str()).Kind(), (uint32_t)VALUE_UNDEFINED);
+            }
+        }
+        const RValue* own = JS_FindOwnValue(arguments, "callee");
+        if (c.strict) {
+            EXPECT_EQ(own, nullptr);
+        } else {
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(own->obj, callee);
+            EXPECT_EQ(own->flags, JS_ATTR_HIDDEN);
+        }
+    }
+}
+
+TEST_F(ArgumentsObjects, ElementsAreCopiesAndPutsBeyondTheStoreBecomeProperties) {
+    RValue args[2] = {RValue::String("a"), RValue::Real(2)};
+    RValue result;
+    JS_CreateArgumentsObject(result, nullptr, 2, args, false);
+    ZZObjectBase* arguments = result.obj;
+    EXPECT_EQ(args[0].str->refcount, 2);
+    JS_Arguments_Put(arguments, RValue::Real(7), "0");
+    EXPECT_EQ(args[0].str->refcount, 1);
+    EXPECT_EQ(Get(arguments, "").val, 7.0);
+    JS_Arguments_Put(arguments, RValue::Real(8), "5");
+    EXPECT_EQ(Get(arguments, "5").val, 8.0);
+    EXPECT_EQ(JS_ElementStore(arguments)->slot_count, 2);
+    EXPECT_EQ(Get(arguments, "length").val, 2.0);
+    EXPECT_EQ(Get(arguments, "missing").kind, (uint32_t)VALUE_UNSET);
+}
+
+}  // namespace
