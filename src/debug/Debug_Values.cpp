@@ -134,10 +134,21 @@ void WriteVariable(IBuffer* reply, DebugCountPatch& list, int32_t id, const RVal
     list.Count();
 }
 
+// The cell of a slot, looked at without making one: an object without a
+// slot array (the global object) keeps its slots in its property map.
+const RValue* SlotCell(const ZZObjectBase* object, int32_t slot) {
+    if (object->slots) return &object->slots[slot];
+    const PropertyMap* map = object->property_map;
+    const int32_t at = map ? map->Find(slot) : -1;
+    return at >= 0 ? map->m_slots[at].value : nullptr;
+}
+
 void WriteSlots(IBuffer* reply, DebugCountPatch& list, const ZZObjectBase* object, int32_t idBase) {
-    if (!object->slots) return;
-    for (int32_t i = 0; i < object->slot_count; ++i)
-        if (IsSet(&object->slots[i])) WriteVariable(reply, list, idBase + i, object->slots[i]);
+    if (!object->slots && !object->property_map) return;
+    for (int32_t i = 0; i < object->slot_count; ++i) {
+        const RValue* cell = SlotCell(object, i);
+        if (IsSet(cell)) WriteVariable(reply, list, idBase + i, *cell);
+    }
 }
 
 }  // namespace
@@ -183,6 +194,7 @@ void Debug_WriteObjectProperties(IBuffer* reply, ZZObjectBase* object, bool on) 
         // its property map; each named property is listed once where it lives.
         for (int32_t i = 0; object->slots && i < object->slot_count; ++i)
             if (IsSet(&object->slots[i])) WriteProperty(reply, list, SlotName(i), object->slots[i]);
+        // Without a slot array the slots live in the property map, below.
         if (const CVariableList* variables = object->variable_list) {
             for (const CVariableList::Node* bucket : variables->buckets) {
                 for (const CVariableList::Node* node = bucket; node; node = node->next) {
