@@ -20,6 +20,6 @@ bool NoExtension(int32_t, int32_t, RValue*, RValue&) { return false; }
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, UndefinedObjectOf, NoObjectIndex},
-    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, NotConnected, Nothing,
+    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, NotConnected, Nothing, Nothing,
     NoGetter, NoSetter, NoExtension,
 };

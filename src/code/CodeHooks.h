@@ -71,6 +71,8 @@ struct CodeHooks {
     // from inside a long bytecode run.
     bool (*debuggerConnected)();
     void (*debuggerService)();
+    // Holds the game at a breakpoint or step end until the debugger lets it go.
+    void (*debuggerBreak)();
     // Accessor properties of script objects.
     void (*callGetter)(ZZObjectBase* scope, RValue& result, RValue& accessor);
     void (*callSetter)(ZZObjectBase* scope, const RValue& value, RValue& accessor);

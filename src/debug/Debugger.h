@@ -19,8 +19,14 @@ void Debug_WriteConsoleText(IBuffer* reply);
 // The pending error report as a debugger string (the empty text when there
 // is none); it is then cleared.
 void Debug_WriteErrorText(IBuffer* reply);
-// Holds the game paused while the debugger has it; returns when it resumes.
+// Holds the game paused while the debugger has it; returns when it resumes,
+// steps, lets go or the window closes.
 void DebuggerPauseLoop();
+// Whether the debugger holds the game; a held game runs no frames.
+bool DebuggerIsPaused();
+void DebuggerSetPaused(bool paused);
+// Holds the game where the interpreter stopped for the debugger.
+void DebuggerHoldAtBreak();
 // Start-up: opens the debugger link.
 void DebugInitRemoteInterface();
 // Empties the interpreter's breakpoint table.

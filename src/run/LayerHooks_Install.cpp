@@ -207,6 +207,7 @@ void InstallLayerHooks() {
         .applyRunnerOption = ApplyRunnerOption,
         .debuggerConnected = DebuggerIsConnected,
         .debuggerService = DebuggerUpdate,
+        .debuggerBreak = DebuggerHoldAtBreak,
         .callGetter = JS_CallGetter,
         .callSetter = JS_CallSetter,
         .callExtension = Extension_Call,
