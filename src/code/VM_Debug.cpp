@@ -2,12 +2,14 @@
 
 #include "base/MemoryManager.h"
 #include "base/Profiler.h"
+#include "base/RunFlags.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Main.h"
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
 
 VMStepState g_VMStep;
+VMPackageStrings g_VMPackageStrings;
 
 namespace {
 
@@ -147,13 +149,25 @@ bool AtBreakpoint(const VMExec* vm, const VMInstruction* ins) {
     return vm->code->code->words[ins->pc >> 2] == VM_BREAK_WORD;
 }
 
+// A conditional breakpoint stops only where its condition holds (games of
+// data format 2); the condition runs with the code as it is.
+bool ConditionHolds(const VMExec* vm, const VMInstruction* ins) {
+    if (!g_IsVersion2) return true;
+    const int32_t slot = VMBreakpoint_Find(&vm->code->code->words[ins->pc >> 2]);
+    if (slot < 0 || !s_breakpoints[slot].condition) return true;
+    VMBreakpoint_RemoveAll();
+    const bool holds = g_CodeHooks.debuggerCondition(s_breakpoints[slot].condition, s_breakpoints[slot].conditionLength);
+    VMBreakpoint_InsertAll();
+    return holds;
+}
+
 }  // namespace
 
 void VM_DebuggerCheck(VMExec* vm, const VMInstruction* ins) {
-    const bool breakpoint = AtBreakpoint(vm, ins);
-    if (!breakpoint && !StepEndsAt(vm, ins)) return;
-    g_VMStep.mode = VM_STEP_NONE;
-    // A condition counts as met: conditions are not evaluated here.
+    const bool breakpoint = AtBreakpoint(vm, ins) && ConditionHolds(vm, ins);
+    const bool stepEnds = StepEndsAt(vm, ins);
+    if (!breakpoint && !stepEnds) return;
+    if (stepEnds) g_VMStep.mode = VM_STEP_NONE;
     g_Profiler.SetPaused(true);
     VMBreakpoint_RemoveAll();
     // The position reads as this instruction while the game is held.

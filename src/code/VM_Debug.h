@@ -61,6 +61,14 @@ void VM_DebuggerResetStepStart();
 // as a line of its own.
 int32_t VM_DebugLine(const CCode* code, int32_t pc);
 
+// The string constants of a debugger expression while it runs: its pushes of
+// type 7 take their text from here by index. Null at other times.
+struct VMPackageStrings {
+    const char* const* texts = nullptr;
+    int32_t count = 0;
+};
+extern VMPackageStrings g_VMPackageStrings;
+
 // Before the instruction at ins: stops at a planted breakpoint or where the
 // step ends, holding the game in the debugger's pause loop until it
 // resumes. The run's position is the instruction meanwhile.

@@ -10,6 +10,7 @@
 #include "code/VM_Debug.h"
 #include "debug/DebugLink.h"
 #include "debug/Debug_Containers.h"
+#include "debug/Debug_Expression.h"
 #include "debug/Debug_Instance.h"
 #include "debug/Debug_VMState.h"
 #include "debug/Debug_Values.h"
@@ -45,6 +46,7 @@ void ReadCommand(uint32_t command, IBuffer* request, IBuffer* reply) {
     switch (command) {
         case DEBUG_CMD_INSTANCES: Debug_WriteInstances(request, reply); break;
         case DEBUG_CMD_OBJECTS: Debug_WriteObjects(request, reply); break;
+        case DEBUG_CMD_WATCHES: Debug_WriteWatches(request, reply); break;
         case DEBUG_CMD_STATE: WriteState(request, reply); break;
         case DEBUG_CMD_ARRAYS: Debug_WriteArrays(request, reply); break;
         case DEBUG_CMD_CONTAINERS: Debug_WriteContainers(request, reply); break;
@@ -127,6 +129,7 @@ void ProcessDebugPacket(DebugLink* link, const std::vector<uint8_t>& packet) {
     switch (command) {
         case DEBUG_CMD_INSTANCES:
         case DEBUG_CMD_OBJECTS:
+        case DEBUG_CMD_WATCHES:
         case DEBUG_CMD_STATE:
         case DEBUG_CMD_ARRAYS:
         case DEBUG_CMD_CONTAINERS:

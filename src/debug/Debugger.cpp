@@ -51,6 +51,9 @@ namespace {
 
 DebugLink* s_link = nullptr;
 bool s_paused = false;
+// Set while requests are being run: a watch that runs long enough to poll
+// the link does not run the link again inside itself.
+bool s_servicing = false;
 
 // Runs every request waiting on the link; lets the client go once it has gone.
 void ServiceLink() {
@@ -86,11 +89,14 @@ void DebuggerSetPaused(bool paused) { s_paused = paused; }
 void DebuggerPauseLoop() {
     if (!s_link) return;
     s_paused = true;
+    const bool servicing = s_servicing;
+    s_servicing = true;
     while (s_paused && s_link && !g_MainWindowDestroyed) {
         g_BaseHooks.pumpMessages();
         ServiceLink();
         if (s_paused) Host_SleepMilliseconds(1);
     }
+    s_servicing = servicing;
     // The game runs on: what the handles named may go.
     Debug_ForgetReferences();
 }
@@ -106,10 +112,12 @@ void VM_Init() {
 // Once a frame: the requests that came in, with the code as it is (no break
 // words), and the hold while the debugger has the game paused.
 void DebuggerUpdate() {
-    if (!s_link) return;
+    if (!s_link || s_servicing) return;
+    s_servicing = true;
     Debug_ForgetReferences();
     VMBreakpoint_RemoveAll();
     ServiceLink();
     if (s_paused) DebuggerPauseLoop();
     VMBreakpoint_InsertAll();
+    s_servicing = false;
 }

@@ -13,7 +13,9 @@
 #include "debug/DebugLink.h"
 #include "debug/DebugReply.h"
 #include "debug/Debug_VMState.h"
+#include "debug/Debug_Expression.h"
 #include "debug/Debugger.h"
+#include "imagewriter/Assembler.h"
 
 namespace {
 
@@ -81,10 +83,32 @@ Bytes Breakpoint(uint64_t address, bool set) {
     return Packet(DEBUG_CMD_BREAKPOINTS, Bytes().U32(1).U64(address).U32(set ? 1 : 0));
 }
 
+// An expression package: the assembled text, function fix-ups {name, offset
+// of the call word}, strings and string-push fix-ups (offsets of operands).
+Bytes Package(const std::string& text, const std::vector<std::pair<std::string, uint32_t>>& functions = {},
+              const std::vector<std::string>& texts = {}, const std::vector<uint32_t>& pushes = {}) {
+    ImageWriter strings;  // numbers the package's strings from 0
+    const AssembledCode code = Assemble(text, &strings);
+    EXPECT_TRUE(code.ok()) << code.error;
+    Bytes b;
+    b.Text(text).U32((uint32_t)code.words.size() * 4).Raw(code.words.data(), code.words.size() * 4);
+    b.U32(0);  // no variables
+    b.U32((uint32_t)functions.size());
+    for (const auto& [name, offset] : functions) b.Text(name).U32(1).U32(offset);
+    b.U32((uint32_t)texts.size());
+    for (const std::string& constant : texts) b.Text(constant);
+    b.U32((uint32_t)pushes.size());
+    for (uint32_t offset : pushes) b.U32(offset);
+    return b;
+}
+
+void F_Seven(RValue& result, CInstance*, CInstance*, int, RValue*) { result = RValue::Real(7); }
+
 class DebugLinkTest : public BytecodeTest {
 protected:
     void SetUp() override {
         BytecodeTest::SetUp();
+        Function_Add("seven", F_Seven, 0, 0);
         g_IsVersion2 = false;
         // The event sets local 0 and 1 around a call of scr_0; the script
         // sets its own two. Bytes: the event's call at 20, back at 28; the
@@ -132,6 +156,54 @@ TEST_F(DebugLinkTest, ABreakpointStopsTheScriptThenStepOverAndOutStopWhereTheySh
     EXPECT_EQ(stops[2].position, 28u) << "out: the caller after the return";
     EXPECT_TRUE(DebuggerIsConnected());
     EXPECT_TRUE(VMBreakpoint_Any()) << "the breakpoint stays until removed";
+}
+
+TEST_F(DebugLinkTest, WatchesAreEvaluatedWhereTheGameIsHeld) {
+    const Bytes packages[] = {
+        Package("push.d 2\nconv.d.v\npush.d 3\nconv.d.v\nadd.v.v"),
+        Package("call.i seven 0", {{"seven", 0}}),
+        Package("push.s \"hello\"\nconv.s.v", {}, {"hello"}, {4}),
+        Package("call.i nonesuch 0", {{"nonesuch", 0}}),  // runs, and fails
+        Package("call.i seven 0", {{"seven", 8}}),  // a fix-up past the code: not run
+    };
+    Bytes request;
+    request.U32(5);
+    for (uint32_t id = 0; id < 5; ++id) request.U32(10 + id).Raw(packages[id].bytes.data(), packages[id].bytes.size());
+    m_link.groups = {{Breakpoint(m_script + 12, true)}, {Packet(DEBUG_CMD_WATCHES, request), Packet(DEBUG_CMD_RESUME)}, {}};
+    Attach();
+    Run(0);
+    ASSERT_EQ(m_link.replies.size(), 1u);
+    Bytes expected;
+    expected.U32(DEBUG_PACKET_MAGIC).U32(0).U32(DEBUG_CMD_WATCHES).U32(5);
+    expected.U32(10).U32(0).F64(5);
+    expected.U32(11).U32(0).F64(7);
+    expected.U32(12).U32(1).Text("hello");
+    expected.U32(13).U32(1).Text(DEBUG_UNABLE_TO_EVALUATE);
+    expected.U32(14).U32(1).Text(DEBUG_UNABLE_TO_EVALUATE);
+    const uint32_t size = (uint32_t)expected.bytes.size();
+    memcpy(expected.bytes.data() + 4, &size, 4);
+    EXPECT_EQ(m_link.replies[0], expected.bytes);
+}
+
+TEST_F(DebugLinkTest, AConditionalBreakpointStopsWhenItsConditionIsAboveOneHalf) {
+    g_IsVersion2 = true;
+    for (const char* condition : {"0.5", "0.5000001"}) {
+        const Bytes package = Package(std::string("push.d ") + condition + "\nconv.d.v");
+        m_link.replies.clear();
+        m_link.connected = true;
+        m_link.groups = {{Packet(DEBUG_CMD_BREAKPOINTS, Bytes()
+                                                            .U32(1)
+                                                            .U64(m_script + 12)
+                                                            .U32(1)
+                                                            .U32((uint32_t)package.bytes.size())
+                                                            .Raw(package.bytes.data(), package.bytes.size()))},
+                         {StateRequest(), Packet(DEBUG_CMD_RESUME)},
+                         {}};
+        Attach();
+        EXPECT_EQ(Run(0).val, 6);
+        EXPECT_EQ(m_link.replies.size(), strlen(condition) > 3 ? 1u : 0u) << condition;
+        DebuggerDetach();
+    }
 }
 
 TEST_F(DebugLinkTest, AClientThatGoesAwayLetsTheHeldGameRunOn) {
