@@ -190,8 +190,10 @@ void DebuggerBeforeInstruction(VMExec* vm, const VMInstruction* ip) {
 
 namespace {
 
+// Each loop starts on a cache line, so where the other loop or any other
+// code lands does not move the hot bodies across line boundaries.
 template <bool kDebugger>
-void RunLoop(VMExec* vm, RValue*& spRef) {
+__attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
 #include "code/VM_JumpTable.h"
     RValue* sp = spRef;
     const RValue* floor;
