@@ -45,6 +45,7 @@ public:
     // Pair i, 0 <= i < Size(), in storage order.
     const RValue& ValueAt(int32_t i) const { return m_values[i]; }
     const RValue& PriorityAt(int32_t i) const { return m_priorities[i]; }
+    RValue& ValueAt(int32_t i) { return m_values[i]; }
 
 private:
     bool Reserve(int64_t capacity);

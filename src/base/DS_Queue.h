@@ -19,6 +19,8 @@ public:
     RValue* Dequeue();
     RValue* Head();
     RValue* Tail();
+    // The k-th value from the head (0 = the next to leave); null outside.
+    RValue* FromHead(int32_t k) { return k >= 0 && k < Size() ? &m_items[m_head + k] : nullptr; }
     int32_t Size() const { return m_tail - m_head; }
     bool Empty() const { return m_tail == m_head; }
     int32_t HeadIndex() const { return m_head; }

@@ -17,6 +17,8 @@ public:
     // The slot of the value that left the stack, or null when it is empty.
     RValue* Pop();
     RValue* Top();
+    // The k-th value from the top (0 = the last pushed); null outside.
+    RValue* FromTop(int32_t k) { return k >= 0 && k < m_count ? &m_items[m_count - 1 - k] : nullptr; }
     int32_t Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
     int32_t Capacity() const { return m_capacity; }

@@ -9,6 +9,7 @@ int32_t NoObjectIndex(CInstance*) { return -1; }
 int NotFound(const char*) { return -1; }
 void Nothing() {}
 bool NotConnected() { return false; }
+bool Holds(const uint8_t*, uint32_t) { return true; }
 const bool kNeverActive = false;
 void NoCodeBegin(int32_t) {}
 bool NotTaken(const char*, const char*) { return false; }
@@ -20,6 +21,6 @@ bool NoExtension(int32_t, int32_t, RValue*, RValue&) { return false; }
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, UndefinedObjectOf, NoObjectIndex},
-    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, NotConnected, Nothing,
+    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, NotConnected, Nothing, Nothing, Holds,
     NoGetter, NoSetter, NoExtension,
 };

@@ -71,6 +71,10 @@ struct CodeHooks {
     // from inside a long bytecode run.
     bool (*debuggerConnected)();
     void (*debuggerService)();
+    // Holds the game at a breakpoint or step end until the debugger lets it go.
+    void (*debuggerBreak)();
+    // Whether a breakpoint's condition package holds (the debugger runs it).
+    bool (*debuggerCondition)(const uint8_t* package, uint32_t length);
     // Accessor properties of script objects.
     void (*callGetter)(ZZObjectBase* scope, RValue& result, RValue& accessor);
     void (*callSetter)(ZZObjectBase* scope, const RValue& value, RValue& accessor);

@@ -4,6 +4,7 @@
 
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
+#include "code/VM_Debug.h"
 #include "code/Variable_BuiltIn.h"
 
 VMBuffer::~VMBuffer() {
@@ -141,6 +142,15 @@ const VMInstruction* VMBuffer::At(int32_t pc) const {
 
 void VMBuffer::Prepare() {
     if (instructions) return;
+    // Decoded from the instructions themselves, not the break words planted
+    // over some of them.
+    const bool breakpoints = VMBreakpoint_Any();
+    if (breakpoints) VMBreakpoint_RemoveAll();
+    DecodeBlock();
+    if (breakpoints) VMBreakpoint_InsertAll();
+}
+
+void VMBuffer::DecodeBlock() {
     const int32_t bytes = size > 0 && words ? size & ~3 : 0;
     count = bytes > 0 ? CountInstructions() : 0;
     instructions = (VMInstruction*)MemAllocTagged(sizeof(VMInstruction) * (size_t)(count + 1), __FILE__, __LINE__, true);

@@ -107,6 +107,7 @@ public:
     const VMInstruction* At(int32_t pc) const;
 
 private:
+    void DecodeBlock();
     int32_t CountInstructions() const;
     void ResolveBranches();
     void Fuse();

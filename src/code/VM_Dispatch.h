@@ -38,6 +38,6 @@
 #define vmbreak                                 \
     do {                                        \
         VM_FETCH();                             \
-        goto* s_vmJumpTable[ins->dispatch];     \
+        goto* s_vmJumpTable[VM_DISPATCH_CODE(ins)]; \
     } while (0)
 #endif

@@ -12,6 +12,7 @@
 #include "code/Function_Math.h"
 #include "code/ObjectBase.h"
 #include "code/VM_Arguments.h"
+#include "code/VM_Debug.h"
 #include "host/Environment.h"
 
 namespace {
@@ -61,6 +62,14 @@ void PollDebugger() {
     }
 }
 
+// The debugger loop before each instruction: the run's position is kept
+// where the link reads it, and the game stops at breakpoints and step ends.
+void DebuggerBeforeInstruction(VMExec* vm, const VMInstruction* ip) {
+    vm->ip = ip;
+    PollDebugger();
+    VM_DebuggerCheck(vm, ip);
+}
+
 }  // namespace
 
 // Malformed code can pop more than it pushed: the run stops at the first
@@ -68,9 +77,16 @@ void PollDebugger() {
 #define VM_FETCH()                                   \
     do {                                             \
         if (sp > floor) goto underflow;              \
-        if (kDebugger) PollDebugger();               \
+        if (kDebugger) {                             \
+            DebuggerBeforeInstruction(vm, ip);       \
+            VM_SYNC();                               \
+        }                                            \
         ins = ip++;                                  \
     } while (0)
+
+// The debugger loop runs every instruction by its own body, so a breakpoint
+// or step end inside a fused run is met.
+#define VM_DISPATCH_CODE(ins) (kDebugger ? (ins)->plain : (ins)->dispatch)
 
 // What the loop keeps in registers, reloaded after anything that can move
 // the stack or switch the running unit.
@@ -174,8 +190,10 @@ void PollDebugger() {
 
 namespace {
 
+// Each loop starts on a cache line, so where the other loop or any other
+// code lands does not move the hot bodies across line boundaries.
 template <bool kDebugger>
-void RunLoop(VMExec* vm, RValue*& spRef) {
+__attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
 #include "code/VM_JumpTable.h"
     RValue* sp = spRef;
     const RValue* floor;
@@ -187,7 +205,7 @@ void RunLoop(VMExec* vm, RValue*& spRef) {
     [[maybe_unused]] uint8_t dispatchCode;
     for (;;) {
         VM_FETCH();
-        vmdispatch(ins->dispatch) {
+        vmdispatch(VM_DISPATCH_CODE(ins)) {
             vmcase(VMD_PUSH_CONST) {
                 VM_RESERVE_ONE();
                 --sp;

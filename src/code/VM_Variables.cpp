@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/MemoryManager.h"
+#include "code/VM_Debug.h"
 #include "code/Code_Main.h"
 #include "code/Code_Variable.h"
 #include "code/VM_Internal.h"
@@ -279,6 +280,8 @@ RValue* DoPushString(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         uint32_t at = 0;
         memcpy(&at, g_LoadedImage.stringOffsets + 4 * (size_t)index, 4);
         if (at && !GameImage_ReadString((uint64_t)at + 4, &text)) text = nullptr;
+    } else if (ins->first == VM_TYPE_DEBUG_STRING && index < (uint32_t)g_VMPackageStrings.count) {
+        text = g_VMPackageStrings.texts[index];
     }
     --sp;
     sp->flags = 0;

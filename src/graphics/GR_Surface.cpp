@@ -82,6 +82,15 @@ SurfaceEntry* GR_Surface_Find(int32_t id) { return s_map ? s_map->Find(id) : nul
 
 bool GR_Surface_Exists(int32_t id) { return GR_Surface_Find(id) != nullptr; }
 
+std::vector<int32_t> GR_Surface_Ids() {
+    std::vector<int32_t> ids;
+    HashIterator<SurfaceEntry> it;
+    Map().GetIterator(&it);
+    for (SurfaceEntry* entry = it.current ? it.current->value : nullptr; entry; entry = it.Next())
+        ids.push_back(entry->id);
+    return ids;
+}
+
 int32_t GR_Surface_GetWidth(int32_t id) {
     if (id == g_ApplicationSurface.id && GR_Surface_Exists(id)) return g_ApplicationSurface.width;
     SurfaceEntry* entry = GR_Surface_Find(id);

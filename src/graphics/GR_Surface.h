@@ -5,6 +5,7 @@
 // room is drawn into each frame.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // The application surface id while there is none.
 constexpr int32_t APPLICATION_SURFACE_NONE = int32_t(0xFEEEDEADu);
@@ -45,6 +46,8 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id);
 // The same with a special render-target kind (1, 2).
 int32_t GR_Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int32_t kind);
 bool GR_Surface_Exists(int32_t id);
+// The ids of every surface, in the surface map's walk order.
+std::vector<int32_t> GR_Surface_Ids();
 SurfaceEntry* GR_Surface_Find(int32_t id);
 // Width and height in pixels; -1 when there is no such surface.
 int32_t GR_Surface_GetWidth(int32_t id);

@@ -20,6 +20,7 @@
 #include "code/TimeLine_Main.h"
 #include "code/Variable_BuiltIn.h"
 #include "debug/DebugOverlay.h"
+#include "debug/Debug_Expression.h"
 #include "debug/Debugger.h"
 #include "base/Profiler.h"
 #include "graphics/GR_Device.h"
@@ -208,6 +209,8 @@ void InstallLayerHooks() {
         .applyRunnerOption = ApplyRunnerOption,
         .debuggerConnected = DebuggerIsConnected,
         .debuggerService = DebuggerUpdate,
+        .debuggerBreak = DebuggerHoldAtBreak,
+        .debuggerCondition = DebuggerConditionHolds,
         .callGetter = JS_CallGetter,
         .callSetter = JS_CallSetter,
         .callExtension = Extension_Call,

@@ -1,0 +1,182 @@
+#include "code/VM_Debug.h"
+
+#include "base/MemoryManager.h"
+#include "base/Profiler.h"
+#include "base/RunFlags.h"
+#include "code/CodeHooks.h"
+#include "code/Code_Main.h"
+#include "code/VMBuffer.h"
+#include "code/VM_Exec.h"
+
+VMStepState g_VMStep;
+VMPackageStrings g_VMPackageStrings;
+
+namespace {
+
+VMBreakpoint s_breakpoints[VM_BREAKPOINT_SLOTS];
+int32_t s_set = 0;
+bool s_planted = false;
+
+constexpr int32_t kUsableSlots = VM_BREAKPOINT_SLOTS - 1;
+
+void Free(VMBreakpoint& slot) {
+    MemFree(slot.condition);
+    slot = VMBreakpoint{};
+}
+
+// Every bytecode block holding the word; each is decoded now, while the
+// word is still its instruction. False when the word starts no instruction
+// of any of them: a break word there would corrupt an operand or memory
+// outside the code.
+bool StartsAnInstruction(const uint32_t* address) {
+    bool found = false;
+    for (CCode* code = g_pFirstCode; code; code = code->next) {
+        VMBuffer* block = code->code;
+        if (!block || !block->words || address < block->words || address >= block->words + block->size / 4) continue;
+        block->Prepare();
+        const int32_t pc = (int32_t)(address - block->words) * 4;
+        if (!block->At(pc)) return false;
+        found = true;
+    }
+    return found;
+}
+
+}  // namespace
+
+int32_t VMBreakpoint_Find(const uint32_t* address) {
+    for (int32_t i = 0; i < kUsableSlots; ++i)
+        if (s_breakpoints[i].address == address) return i;
+    return -1;
+}
+
+bool VMBreakpoint_Add(uint32_t* address, uint32_t conditionLength, uint8_t* condition) {
+    if (!address || !StartsAnInstruction(address)) {
+        MemFree(condition);
+        return false;
+    }
+    int32_t free = -1;
+    for (int32_t i = 0; i < kUsableSlots && free < 0; ++i)
+        if (!s_breakpoints[i].address) free = i;
+    if (free < 0 || VMBreakpoint_Find(address) >= 0) {
+        MemFree(condition);  // full, or set already: the first condition stays
+        return true;
+    }
+    const bool planted = s_planted;
+    if (planted) VMBreakpoint_RemoveAll();
+    s_breakpoints[free] = {*address, address, condition ? conditionLength : 0, condition};
+    ++s_set;
+    if (planted) VMBreakpoint_InsertAll();
+    return true;
+}
+
+void VMBreakpoint_Remove(const uint32_t* address) {
+    const int32_t slot = VMBreakpoint_Find(address);
+    if (slot < 0) return;
+    const bool planted = s_planted;
+    if (planted) VMBreakpoint_RemoveAll();
+    Free(s_breakpoints[slot]);
+    --s_set;
+    if (planted) VMBreakpoint_InsertAll();
+}
+
+void VMBreakpoint_ClearAll() {
+    VMBreakpoint_RemoveAll();
+    for (VMBreakpoint& slot : s_breakpoints) Free(slot);
+    s_set = 0;
+}
+
+void VMBreakpoint_InsertAll() {
+    for (VMBreakpoint& slot : s_breakpoints)
+        if (slot.address) *slot.address = VM_BREAK_WORD;
+    s_planted = true;
+}
+
+void VMBreakpoint_RemoveAll() {
+    if (!s_planted) return;
+    for (int32_t i = VM_BREAKPOINT_SLOTS - 1; i >= 0; --i)
+        if (s_breakpoints[i].address) *s_breakpoints[i].address = s_breakpoints[i].savedWord;
+    s_planted = false;
+}
+
+const VMBreakpoint& VMBreakpoint_Slot(int32_t slot) { return s_breakpoints[slot]; }
+
+bool VMBreakpoint_Any() { return s_set > 0; }
+
+// ---- Steps ----
+
+int32_t VM_DebugLine(const CCode* code, int32_t pc) {
+    if (!code || !code->lineTable) return pc;
+    return DebugInfo_GetLineNumber(DebugInfo_FindLineEntry(code->lineTable, pc), code->source, nullptr);
+}
+
+void VM_DebuggerStep(int32_t mode) {
+    const VMExec* run = g_pCurrentExec;
+    if (run && run->code) {
+        const int32_t pc = run->ip && run->ip > run->instructions ? run->ip[-1].pc : 0;
+        g_VMStep.line = VM_DebugLine(run->code, pc);
+        g_VMStep.code = run->code;
+        g_VMStep.depth = run->depth;
+    } else {
+        g_VMStep.code = nullptr;
+        g_VMStep.depth = 0;
+        g_VMStep.line = -1;
+    }
+    g_VMStep.mode = mode;
+}
+
+void VM_DebuggerResetStepStart() {
+    g_VMStep.code = nullptr;
+    g_VMStep.line = -1;
+}
+
+namespace {
+
+bool StepEndsAt(const VMExec* vm, const VMInstruction* ins) {
+    const CCode* code = vm->code;
+    if (g_VMStep.mode < 0 || !code) return false;
+    const int32_t line = VM_DebugLine(code, ins->pc);
+    if (code == g_VMStep.code && line == g_VMStep.line) return false;  // still on the line
+    switch (g_VMStep.mode) {
+        case VM_STEP_INTO: return true;
+        case VM_STEP_OVER: return vm->depth <= g_VMStep.depth;
+        case VM_STEP_OUT: return vm->depth <= g_VMStep.depth && code != g_VMStep.code;
+        default: return false;
+    }
+}
+
+bool AtBreakpoint(const VMExec* vm, const VMInstruction* ins) {
+    if (!s_planted || !vm->code || !vm->code->code) return false;
+    return vm->code->code->words[ins->pc >> 2] == VM_BREAK_WORD;
+}
+
+// A conditional breakpoint stops only where its condition holds (games of
+// data format 2); the condition runs with the code as it is.
+bool ConditionHolds(const VMExec* vm, const VMInstruction* ins) {
+    if (!g_IsVersion2) return true;
+    const int32_t slot = VMBreakpoint_Find(&vm->code->code->words[ins->pc >> 2]);
+    if (slot < 0 || !s_breakpoints[slot].condition) return true;
+    VMBreakpoint_RemoveAll();
+    const bool holds = g_CodeHooks.debuggerCondition(s_breakpoints[slot].condition, s_breakpoints[slot].conditionLength);
+    VMBreakpoint_InsertAll();
+    return holds;
+}
+
+}  // namespace
+
+void VM_DebuggerCheck(VMExec* vm, const VMInstruction* ins) {
+    const bool breakpoint = AtBreakpoint(vm, ins) && ConditionHolds(vm, ins);
+    const bool stepEnds = StepEndsAt(vm, ins);
+    if (!breakpoint && !stepEnds) return;
+    if (stepEnds) g_VMStep.mode = VM_STEP_NONE;
+    g_Profiler.SetPaused(true);
+    VMBreakpoint_RemoveAll();
+    // The position reads as this instruction while the game is held.
+    const VMInstruction* ip = vm->ip;
+    VMExec* current = g_pCurrentExec;
+    vm->ip = ins + 1;
+    g_pCurrentExec = vm;
+    g_CodeHooks.debuggerBreak();
+    g_pCurrentExec = current;
+    vm->ip = ip;
+    VMBreakpoint_InsertAll();
+}

@@ -1,0 +1,153 @@
+// Request packets of the debugger client and their replies.
+#include <cstring>
+#include <memory>
+
+#include "base/Console.h"
+#include "base/IBuffer.h"
+#include "base/MemoryManager.h"
+#include "base/Profiler.h"
+#include "base/RunFlags.h"
+#include "code/VM_Debug.h"
+#include "debug/DebugLink.h"
+#include "debug/Debug_Containers.h"
+#include "debug/Debug_Expression.h"
+#include "debug/Debug_Instance.h"
+#include "debug/Debug_VMState.h"
+#include "debug/Debug_Values.h"
+#include "debug/Debugger.h"
+
+namespace {
+
+// A reader over the packet's bytes, from its start.
+std::unique_ptr<IBuffer> RequestOf(const std::vector<uint8_t>& packet) {
+    return std::unique_ptr<IBuffer>(Buffer_Standard_FromData(
+        const_cast<uint8_t*>(packet.data()), (int)packet.size(), buffer_fixed, 1, false));
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& packet, size_t at) {
+    uint32_t word = 0;
+    if (packet.size() >= at + 4) memcpy(&word, packet.data() + at, 4);
+    return word;
+}
+
+// Command 11: whether the game is held, then the body for that.
+void WriteState(IBuffer* request, IBuffer* reply) {
+    BufferItemReader in{request};
+    const int32_t flags = in.S32();
+    const bool paused = DebuggerIsPaused();
+    reply->WriteUInt32(paused ? 1 : 0);
+    if (!paused) return Debug_WriteGameState(reply, flags);
+    reply->WriteUInt32(0);  // the memory figure: the heap is not walked
+    reply->WriteInt64(0);
+    Debug_WriteVMState(reply, flags);
+}
+
+void ReadCommand(uint32_t command, IBuffer* request, IBuffer* reply) {
+    switch (command) {
+        case DEBUG_CMD_INSTANCES: Debug_WriteInstances(request, reply); break;
+        case DEBUG_CMD_OBJECTS: Debug_WriteObjects(request, reply); break;
+        case DEBUG_CMD_WATCHES: Debug_WriteWatches(request, reply); break;
+        case DEBUG_CMD_STATE: WriteState(request, reply); break;
+        case DEBUG_CMD_ARRAYS: Debug_WriteArrays(request, reply); break;
+        case DEBUG_CMD_CONTAINERS: Debug_WriteContainers(request, reply); break;
+        case DEBUG_CMD_EDIT_CONTAINER: Debug_EditContainer(request, reply); break;
+        case DEBUG_CMD_PICKED_INSTANCE: reply->WriteInt32(-1); break;  // nothing can be picked
+        default: g_ReleaseConsole->Output("Debug_ReadCommand: unknown command %d\n", (int)command); break;
+    }
+}
+
+// A request with a reply: the header, the command's data (for a batch, each
+// sub-command echoed before its own), the size patched in, then sent.
+void DebugPacket(DebugLink* link, uint32_t command, const std::vector<uint8_t>& packet) {
+    std::unique_ptr<IBuffer> request = RequestOf(packet);
+    request->Seek(0, DEBUG_PACKET_HEADER_BYTES);
+    Buffer_Standard reply(1024, buffer_grow, 1);
+    reply.WriteUInt32(DEBUG_PACKET_MAGIC);
+    reply.WriteUInt32(0);
+    reply.WriteUInt32(command);
+    if (command == DEBUG_CMD_BATCH) {
+        BufferItemReader in{request.get()};
+        const int32_t count = in.S32();
+        reply.WriteUInt32((uint32_t)count);
+        for (int32_t i = 0; i < count && in.ok; ++i) {
+            const int32_t sub = in.S32();
+            if (!in.ok) break;
+            reply.WriteUInt32((uint32_t)sub);
+            ReadCommand((uint32_t)sub, request.get(), &reply);
+        }
+    } else {
+        ReadCommand(command, request.get(), &reply);
+    }
+    const int32_t end = reply.position;
+    reply.Seek(0, 4);
+    reply.WriteUInt32((uint32_t)end);
+    reply.Seek(0, end);
+    link->Send(reply.data, (size_t)end);
+}
+
+}  // namespace
+
+void Debug_SetBreakpoints(const std::vector<uint8_t>& packet) {
+    std::unique_ptr<IBuffer> request = RequestOf(packet);
+    request->Seek(0, DEBUG_PACKET_HEADER_BYTES);
+    BufferItemReader in{request.get()};
+    const int32_t count = in.S32();
+    for (int32_t i = 0; i < count; ++i) {
+        if (request->Read(buffer_u64, &request->scratch) < 0) break;
+        // The address must be one this runtime reported: it is checked
+        // against the code before anything is written there.
+        auto* address = reinterpret_cast<uint32_t*>((uintptr_t)RValueToInt64(request->scratch));
+        const bool set = in.U32() != 0;
+        uint32_t length = 0;
+        uint8_t* condition = nullptr;
+        if (g_IsVersion2) {
+            length = in.U32();
+            if (!in.ok || length > (uint32_t)(request->size - request->position)) break;
+            if (length > 0) {
+                condition = static_cast<uint8_t*>(MemAlloc(length, __FILE__, __LINE__, false));
+                request->ReadRaw(condition, 1, (int)length);
+            }
+        }
+        if (!in.ok) {
+            MemFree(condition);
+            break;
+        }
+        if (set) {
+            VMBreakpoint_Add(address, length, condition);
+        } else {
+            MemFree(condition);
+            VMBreakpoint_Remove(address);
+        }
+    }
+}
+
+void ProcessDebugPacket(DebugLink* link, const std::vector<uint8_t>& packet) {
+    if (packet.size() < (size_t)DEBUG_PACKET_HEADER_BYTES || WordAt(packet, 0) != DEBUG_PACKET_MAGIC ||
+        WordAt(packet, 4) != DEBUG_PACKET_HEADER_WORD)
+        return;
+    const uint32_t command = WordAt(packet, 12);
+    switch (command) {
+        case DEBUG_CMD_INSTANCES:
+        case DEBUG_CMD_OBJECTS:
+        case DEBUG_CMD_WATCHES:
+        case DEBUG_CMD_STATE:
+        case DEBUG_CMD_ARRAYS:
+        case DEBUG_CMD_CONTAINERS:
+        case DEBUG_CMD_EDIT_CONTAINER:
+        case DEBUG_CMD_BATCH: DebugPacket(link, command, packet); break;
+        case DEBUG_CMD_PAUSE:
+        case DEBUG_CMD_RESUME:
+            g_Profiler.SetPaused(command == DEBUG_CMD_PAUSE);
+            VM_DebuggerResetStepStart();
+            DebuggerSetPaused(command == DEBUG_CMD_PAUSE);
+            break;
+        case DEBUG_CMD_STEP:
+            VM_DebuggerStep((int32_t)WordAt(packet, 16));
+            DebuggerSetPaused(false);
+            break;
+        case DEBUG_CMD_BREAKPOINTS: Debug_SetBreakpoints(packet); break;
+        default:
+            g_ThirdConsole->Output("ProcessDebugPacket called with unknown command %d\n", (int)command);
+            break;
+    }
+}
