@@ -39,11 +39,14 @@ uint8_t* ReadFromEitherArea(const char* name, int* length) {
     return nullptr;
 }
 
+// The group's name and the file's are joined before the write rule resolves
+// them once: a resolved folder given to the rule again would be taken for a
+// name under the current directory when the save area lies below it.
 void SaveGroup(ASYNC_SAVE_LOAD_REQ_CONTEXT* group) {
     char folder[GROUP_PATH_ROOM];
     bool folderOk = LoadSave_SavePath(folder, sizeof folder, group->groupName);
     for (ASYNC_SAVE_LOAD_ENTRY* e = group->entries; e; e = e->next) {
-        std::string name = GroupFileName(folder, e->fileName);
+        std::string name = GroupFileName(group->groupName, e->fileName);
         if (!folderOk || !LoadSave_WriteSaveFile(name.c_str(), e->saveBytes, e->size)) group->status = 0;
     }
 }
