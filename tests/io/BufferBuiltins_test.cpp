@@ -406,4 +406,18 @@ TEST_F(BufferRows, TemporaryLocationsStayInsideTheSaveArea) {
     Whitelist_FreeAll();
 }
 
+TEST_F(BufferRows, ABufferPostedWithAnEventIsHeldUntilTheEventIsDone) {
+    HTTP_REQ_CONTEXT* record = Async_PostDsMapBufferEvent(AsyncMap_Create(), 1, 73);
+    // The game reads it during the event but cannot free it: the slot stays its.
+    CallBuiltin("buffer_delete", {R(1)});
+    EXPECT_TRUE(trap.Says("Cannot delete buffer, it's in use")) << trap.Text();
+    ASSERT_NE(BufferManager_Get(1), nullptr);
+    ASSERT_EQ(PendingAsyncList, record);
+    PendingAsyncList = record->next;
+    record->cleanup(record);
+    delete record;
+    EXPECT_EQ(BufferManager_Get(1), nullptr);
+    EXPECT_NE(BufferManager_Get(0), nullptr);
+}
+
 }  // namespace
