@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ std::string ControlCreate() {
            "call.i game_end 0\npopz.v\n";
 }
 
-std::vector<uint8_t> BufferSoundGame() {
+// A one-room game of the objects with the audio engine on; its one instance
+// is of the first object.
+std::vector<uint8_t> AudioGame(const std::vector<ScriptedObject>& objects, RoomRecord room,
+                               const std::map<std::string, int32_t>& scopes = {}) {
     ImageWriter w;
     HeaderRecord header;
     header.bytecodeVersion = 16;
@@ -47,13 +51,14 @@ std::vector<uint8_t> BufferSoundGame() {
     OptionsRecord options;
     options.flags = 0x4;  // the audio engine
     WriteChunk_OPTN(w, options);
-    const std::vector<ScriptedObject> objects = {
-        {"oControl", false, {{0, 0, ControlCreate()}}},
-    };
+    room.instances = {{0, 0, 0, 100001}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, scopes);
+}
+
+std::vector<uint8_t> BufferSoundGame() {
     RoomRecord room;
     room.name = "rmSounds";
-    room.instances = {{0, 0, 0, 100001}};
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
+    return AudioGame({{"oControl", false, {{0, 0, ControlCreate()}}}}, room);
 }
 
 TEST(WrittenBufferSounds, TheBuiltInsAnswerAGameWithoutDataOrDevices) {
@@ -103,15 +108,6 @@ std::string QueueCreate() {
 }
 
 std::vector<uint8_t> QueueGame() {
-    ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    OptionsRecord options;
-    options.flags = 0x4;  // the audio engine
-    WriteChunk_OPTN(w, options);
     const std::vector<ScriptedObject> objects = {
         {"oPlayer",
          false,
@@ -122,20 +118,7 @@ std::vector<uint8_t> QueueGame() {
     RoomRecord room;
     room.name = "rmQueue";
     room.speed = 60;
-    room.instances = {{0, 0, 0, 100001}};
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"async_load", WRITTEN_BUILTIN}});
-}
-
-// Amplitude of one frequency over a window of the mix (Goertzel).
-double Amplitude(const std::vector<int16_t>& samples, size_t start, size_t count, double frequency) {
-    const double coefficient = 2 * std::cos(2 * M_PI * frequency / kMixRate);
-    double s1 = 0, s2 = 0;
-    for (size_t i = start; i < start + count; ++i) {
-        const double s0 = samples[i] + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / (double)count;
+    return AudioGame(objects, room, {{"async_load", WRITTEN_BUILTIN}});
 }
 
 TEST(WrittenBufferSounds, AQueueOfTwoLoadedTonesPlaysThemInOrderAndReportsEach) {
@@ -164,8 +147,8 @@ TEST(WrittenBufferSounds, AQueueOfTwoLoadedTonesPlaysThemInOrderAndReportsEach) 
     const size_t window = kMixRate / 20;
     size_t lowWindows = 0, highWindows = 0, lastLow = 0, firstHigh = SIZE_MAX;
     for (size_t start = 0, n = 0; start + window <= samples.size(); start += window, ++n) {
-        const double lowLevel = Amplitude(samples, start, window, kLow);
-        const double highLevel = Amplitude(samples, start, window, kHigh);
+        const double lowLevel = ToneAmplitude(samples, start, window, kLow, kMixRate);
+        const double highLevel = ToneAmplitude(samples, start, window, kHigh, kMixRate);
         if (lowLevel > 3000 && highLevel < 300) {
             ++lowWindows;
             lastLow = n;
