@@ -3,6 +3,7 @@
 // groups is fatal.
 #include "io/Function_Buffer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/Console.h"
@@ -33,6 +34,14 @@ int EnterBuffer(IBuffer* buffer) {
     const int slot = BufferManager_FreeSlot();
     BufferManager_Set(slot, buffer);
     return slot;
+}
+
+// Loads a file into a buffer at the destination offset.
+void LoadInto(int argc, RValue* args, int sourceOffset, int size, int destOffset, const char* builtin) {
+    IBuffer* buffer = NamedBuffer(argc, args, 0);
+    const char* name = ArgString(argc, args, 1);
+    if (buffer && name && Buffer_DestinationOffsetOk(buffer, destOffset, builtin))
+        buffer->Load(name, sourceOffset, size, destOffset);
 }
 
 void F_BufferCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -113,16 +122,12 @@ void F_BufferLoad(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 }
 
 void F_BufferLoadExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    IBuffer* buffer = NamedBuffer(argc, args, 0);
-    const char* name = ArgString(argc, args, 1);
-    if (buffer && name) buffer->Load(name, 0, -1, ArgInt32(argc, args, 2));
+    LoadInto(argc, args, 0, -1, ArgInt32(argc, args, 2), "buffer_load_ext");
 }
 
 void F_BufferLoadPartial(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    IBuffer* buffer = NamedBuffer(argc, args, 0);
-    const char* name = ArgString(argc, args, 1);
-    if (buffer && name)
-        buffer->Load(name, ArgInt32(argc, args, 2), ArgInt32(argc, args, 3), ArgInt32(argc, args, 4));
+    LoadInto(argc, args, ArgInt32(argc, args, 2), ArgInt32(argc, args, 3), ArgInt32(argc, args, 4),
+             "buffer_load_partial");
 }
 
 // ---- Asynchronous groups ----
@@ -144,6 +149,7 @@ void F_BufferLoadAsync(RValue& result, CInstance*, CInstance*, int argc, RValue*
     if (!buffer) return;
     const int32_t offset = ArgInt32(argc, args, 2), size = ArgInt32(argc, args, 3);
     if (offset < 0 || size < -1) return Report("buffer_load_async: Illegal offset or size");
+    if (!Buffer_DestinationOffsetOk(buffer, offset, "buffer_load_async")) return;
     SetReal(result, AsyncGroup_QueueLoad(buffer, ArgString(argc, args, 1), offset, size));
 }
 
@@ -190,7 +196,9 @@ void F_BufferCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     IBuffer* dest = BufferManager_Get(ArgInt32(argc, args, 3));
     if (!dest) return Report("Illegal Destination Buffer Index");
     if (source == dest) return Report("Source and Destination buffers can't be the same");
-    source->Copy(ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), dest, ArgInt32(argc, args, 4));
+    const int destOffset = ArgInt32(argc, args, 4);
+    if (Buffer_DestinationOffsetOk(dest, destOffset, "buffer_copy"))
+        source->Copy(ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), dest, destOffset);
 }
 
 // The buffer of a quiet query: only number-like and text values name one.
@@ -262,8 +270,10 @@ void F_BufferBase64Decode(RValue& result, CInstance*, CInstance*, int argc, RVal
 }
 
 void F_BufferBase64DecodeExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    if (IBuffer* buffer = NamedBuffer(argc, args, 0))
-        buffer->Base64Decode(ArgString(argc, args, 1), ArgInt32(argc, args, 2), -1);
+    IBuffer* buffer = NamedBuffer(argc, args, 0);
+    const int offset = ArgInt32(argc, args, 2);
+    if (buffer && Buffer_DestinationOffsetOk(buffer, offset, "buffer_base64_decode_ext"))
+        buffer->Base64Decode(ArgString(argc, args, 1), offset, -1);
 }
 
 void F_BufferSizeof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -317,3 +327,12 @@ const BuiltinRow BUFFER_ROWS[] = {
 }  // namespace
 
 std::span<const BuiltinRow> BufferBuiltinRows() { return BUFFER_ROWS; }
+
+bool Buffer_DestinationOffsetOk(const IBuffer* dest, int offset, const char* builtin) {
+    const bool grows = dest->type == buffer_grow || dest->size == 0;
+    if (!grows || offset <= dest->size) return true;
+    char message[160];
+    snprintf(message, sizeof message, "%s: destination offset %d lies past the end of the buffer", builtin, offset);
+    Report(message);
+    return false;
+}

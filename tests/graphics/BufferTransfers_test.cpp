@@ -144,7 +144,7 @@ TEST_F(BufferTransfers, VertexCopyRefusalsSayWhy) {
     const double vertices = Vertices(5), empty = Number("vertex_create_buffer", {});
     const double frozen = Vertices(3);
     Number("vertex_freeze", {frozen});
-    const double dest = Number("buffer_create", {8, buffer_fixed, 1});
+    const double dest = Number("buffer_create", {8, buffer_fixed, 1}), grow = Number("buffer_create", {4, buffer_grow, 1});
     struct Case {
         const char* name;
         std::vector<double> args;
@@ -167,6 +167,7 @@ TEST_F(BufferTransfers, VertexCopyRefusalsSayWhy) {
         {"buffer_copy_from_vertex_buffer", {vertices, 0, -2, dest, 0}, "buffer_copy_from_vertex_buffer: Specified number of verts invalid."},
         {"buffer_copy_from_vertex_buffer", {vertices, 7, 1, dest, 0}, "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
         {"buffer_copy_from_vertex_buffer", {vertices, 0, 1, 99, 0}, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
+        {"buffer_copy_from_vertex_buffer", {vertices, 0, 1, grow, 5}, "buffer_copy_from_vertex_buffer: destination offset 5 lies past the end"},
     };
     for (const Case& c : cases) {
         const std::string report = ErrorOf(c.name, c.args);
@@ -174,7 +175,8 @@ TEST_F(BufferTransfers, VertexCopyRefusalsSayWhy) {
         EXPECT_FALSE(g_ErrorAborting) << c.message;
     }
     EXPECT_EQ(Bytes(dest), std::vector<uint8_t>(8, 0));  // no refused copy wrote
-    EXPECT_EQ(BufferManager_Get(1), nullptr);  // nor made a buffer
+    EXPECT_EQ(Bytes(grow), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(BufferManager_Get(2), nullptr);  // nor made a buffer
 }
 
 TEST_F(BufferTransfers, SurfaceRefusalsNameTheirBuiltIn) {
