@@ -59,6 +59,9 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 HTTP_REQ_CONTEXT* Async_PostDsMapBufferEvent(int32_t map, int32_t bufferHandle, int32_t subtype) {
     auto* data = (AsyncEventData*)MEM_ALLOC(sizeof(AsyncEventData));
     *data = AsyncEventData{map, subtype, bufferHandle};
+    // Held until it is deleted after the event: deleted earlier, its slot
+    // could go to a buffer of the game's that the clean-up would then delete.
+    if (IBuffer* held = BufferManager_Get(bufferHandle)) ++held->useCount;
     DsMutexLock lock;  // the record is finished before the delivery can see it
     auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Completion, AsyncEvent_Cleanup, data, true);
     record->state = HTTP_REQ_STATE_DONE;
@@ -77,7 +80,10 @@ void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request) {
     auto* data = static_cast<AsyncEventData*>(request->user_data);
     if (!data) return;
     if (data->map >= 0) AsyncMap_Destroy(data->map);
-    if (data->buffer >= 0) BufferManager_Delete(data->buffer);
+    if (IBuffer* held = BufferManager_Get(data->buffer)) {
+        if (held->useCount > 0) --held->useCount;
+        BufferManager_Delete(data->buffer);
+    }
     MEM_FREE(data);
     request->user_data = nullptr;
 }

@@ -185,6 +185,11 @@ const char* LoadSave_GetSaveArea() { return g_SaveArea.c_str(); }
 const char* LoadSave_GetBundleDirectory() { return g_GameDirectory.c_str(); }
 const char* LoadSave_GetWorkingDirectory() { return g_WorkingDirectory.c_str(); }
 
+bool LoadSave_InsideSaveArea(const char* path) {
+    std::string rest;
+    return path && !g_SaveArea.empty() && Under(g_SaveArea, path, &rest) && StaysInside(g_SaveArea, path);
+}
+
 // ---- Whitelists ----
 
 void Whitelist_Add(WhitelistEntry** list, const char* path, bool prefix) {

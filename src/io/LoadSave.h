@@ -48,6 +48,9 @@ bool LoadSave_BundlePath(char* out, int room, const char* fileName);
 // and the refusal printed, for a name outside it.
 bool LoadSave_SavePath(char* out, int room, const char* fileName);
 
+// True when the path (resolved by a rule) is the save area or lies in it.
+bool LoadSave_InsideSaveArea(const char* path);
+
 // ---- Whole files ----
 
 // The file at the path (used unchanged) in a new allocator block released

@@ -35,9 +35,11 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/Function_BufferTransfer.h"
 #include "graphics/VertexFormat.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
+#include "io/AsyncSaveLoad.h"
 #include "io/HTTP_Request.h"
 #include "io/Function_File.h"
 #include "io/LoadSave.h"
@@ -157,7 +159,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Sound..", {InitSoundFunctions}},
     {"Physics..", {InitPhysicsFunctions}},
     {"Gamepad..", {InitGamepadFunctions}},
-    {"Buffers..", {InitVertexBufferFunctions}},
+    {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
     {"Zizzle..",
@@ -390,6 +392,7 @@ void FreeEverything() {
     FileFind_Close();
     Whitelist_FreeAll();
     Async_FreePending();
+    AsyncGroup_Reset();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_Free();

@@ -146,8 +146,7 @@ bool ApplyRunnerOption(const char* name, const char* value) {
     return true;
 }
 
-// An audio group's result becomes a map delivered to the asynchronous event.
-void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
+int32_t AudioResultMap(const AsyncMapEntry* entries, int32_t count) {
     int32_t map = DsMap_Create();
     for (int32_t i = 0; i < count; ++i) {
         if (entries[i].text) {
@@ -156,7 +155,16 @@ void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subt
             DsMap_AddReal(map, entries[i].key, entries[i].number);
         }
     }
-    Async_PostDsMapEvent(map, subtype);
+    return map;
+}
+
+// An audio result becomes a map delivered to the asynchronous event.
+void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
+    Async_PostDsMapEvent(AudioResultMap(entries, count), subtype);
+}
+
+void PostAudioAsyncMapWithBuffer(const AsyncMapEntry* entries, int32_t count, int32_t buffer, int32_t subtype) {
+    Async_PostDsMapBufferEvent(AudioResultMap(entries, count), buffer, subtype);
 }
 
 // The frame loop's target rate as the alternate-sync wait reads it.
@@ -220,6 +228,7 @@ void InstallLayerHooks() {
     g_AudioHooks = {
         .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .postAsyncMap = PostAudioAsyncMap,
+        .postAsyncMapWithBuffer = PostAudioAsyncMapWithBuffer,
     };
     g_GraphicFunctionHooks = {
         .roomToWindow = Window_RoomToWindow,

@@ -32,6 +32,11 @@ void PostMap(std::initializer_list<AsyncMapEntry> entries, int32_t subtype) {
     if (g_AudioHooks.postAsyncMap) g_AudioHooks.postAsyncMap(entries.begin(), (int32_t)entries.size(), subtype);
 }
 
+void PostMapWithBuffer(std::initializer_list<AsyncMapEntry> entries, int32_t buffer, int32_t subtype) {
+    if (g_AudioHooks.postAsyncMapWithBuffer)
+        g_AudioHooks.postAsyncMapWithBuffer(entries.begin(), (int32_t)entries.size(), buffer, subtype);
+}
+
 // The first empty slot of a table, grown by `step` slots when full.
 template <typename T>
 size_t FreeSlot(std::vector<std::unique_ptr<T>>& table, size_t step) {
@@ -406,10 +411,10 @@ void Audio_DeliverRecordings() {
         if (!buffer) continue;
         capture.Take(recorder->captureDevice, buffer->data, samples);
         buffer->used = std::min(samples * 2, buffer->size);
-        PostMap({{"buffer_id", (double)index, nullptr},
-                 {"channel_index", (double)slot, nullptr},
-                 {"data_len", (double)samples * 2, nullptr}},
-                kAsyncRecording);
+        PostMapWithBuffer({{"buffer_id", (double)index, nullptr},
+                           {"channel_index", (double)slot, nullptr},
+                           {"data_len", (double)samples * 2, nullptr}},
+                          index, kAsyncRecording);
     }
 }
 

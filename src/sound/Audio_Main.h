@@ -38,6 +38,9 @@ struct AudioHooks {
     // Queues an asynchronous event of the subtype handing the game a new map
     // of the entries (a string entry where `text` is set, else a number).
     void (*postAsyncMap)(const struct AsyncMapEntry* entries, int32_t count, int32_t subtype) = nullptr;
+    // The same with a game buffer's index kept in the event's data.
+    void (*postAsyncMapWithBuffer)(const struct AsyncMapEntry* entries, int32_t count, int32_t buffer,
+                                   int32_t subtype) = nullptr;
     // The debug overlay's drawing, for the sync-group panel (colours 0xAARRGGBB):
     // a filled rectangle, and text outlined in black.
     void (*overlayRect)(float x, float y, float width, float height, uint32_t colour) = nullptr;

@@ -88,15 +88,8 @@ std::vector<uint8_t> SyncGame() {
     return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
 }
 
-// Amplitude of one frequency over a window (Goertzel).
 double Amplitude(const std::vector<int16_t>& samples, size_t start, size_t count, double frequency) {
-    double coefficient = 2 * std::cos(2 * M_PI * frequency / kRate), s1 = 0, s2 = 0;
-    for (size_t i = start; i < start + count; ++i) {
-        double s0 = samples[i] + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / (double)count;
+    return ToneAmplitude(samples, start, count, frequency, kRate);
 }
 
 TEST(WrittenSyncGroup, BothTracksSoundAndAMutedTrackLeavesTheMix) {

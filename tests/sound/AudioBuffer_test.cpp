@@ -27,6 +27,7 @@ namespace {
 struct PostedMap {
     int32_t subtype;
     std::vector<std::pair<std::string, double>> entries;
+    int32_t buffer = -1;  // the buffer index kept in the event's data
     double operator[](const std::string& key) const {
         for (const auto& [name, value] : entries) {
             if (name == key) return value;
@@ -40,6 +41,11 @@ void RecordMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
     PostedMap map{subtype, {}};
     for (int32_t i = 0; i < count; ++i) map.entries.emplace_back(entries[i].key, entries[i].number);
     g_Posted.push_back(map);
+}
+
+void RecordMapWithBuffer(const AsyncMapEntry* entries, int32_t count, int32_t buffer, int32_t subtype) {
+    RecordMap(entries, count, subtype);
+    g_Posted.back().buffer = buffer;
 }
 
 // A game buffer holding the bytes; its index.
@@ -56,6 +62,7 @@ protected:
     void SetUp() override {
         AudioEngineTest::SetUp();
         g_AudioHooks.postAsyncMap = RecordMap;
+        g_AudioHooks.postAsyncMapWithBuffer = RecordMapWithBuffer;
         g_Posted.clear();
     }
     void TearDown() override {
@@ -276,6 +283,7 @@ TEST_F(AudioRecording, SamplesArriveIntactOnceMoreThanATenthWaits) {
     EXPECT_EQ(g_Posted[0].subtype, 73);
     EXPECT_EQ(g_Posted[0]["channel_index"], 0);
     EXPECT_EQ(g_Posted[0]["data_len"], 3220);
+    EXPECT_EQ(g_Posted[0].buffer, g_Posted[0]["buffer_id"]);
     IBuffer* buffer = BufferManager_Get((int32_t)g_Posted[0]["buffer_id"]);
     ASSERT_TRUE(buffer);
     ASSERT_EQ(buffer->size, 3220);

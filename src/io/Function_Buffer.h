@@ -1,0 +1,15 @@
+// The byte-buffer built-ins that need no drawing: creation, typed access,
+// copies, digests, text encodings and files. The surface and vertex-buffer
+// rows follow them in the group (graphics/Function_BufferTransfer.h).
+#pragma once
+#include <span>
+
+#include "base/Builtin.h"
+
+std::span<const BuiltinRow> BufferBuiltinRows();
+
+class IBuffer;
+// A destination that grows to take a copy may be written from its end at the
+// latest: an offset beyond it would have a script's number size the
+// allocation. False after the built-in's report.
+bool Buffer_DestinationOffsetOk(const IBuffer* dest, int offset, const char* builtin);
