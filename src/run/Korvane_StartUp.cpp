@@ -392,7 +392,7 @@ void FreeEverything() {
     Async_FreePending();
     TimeLine_Free();
     Runner_FreeGameData();
-    Sound_Free();
+    Sound_FreeAll();
     FreeObjectBasePool();  // after every object's release
     g_Profiler.Free();
     GR_Shutdown();
