@@ -74,17 +74,6 @@ std::vector<uint8_t> LegacySoundGame() {
     return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
 }
 
-// Amplitude of one frequency over a window (Goertzel).
-double Amplitude(const std::vector<int16_t>& samples, size_t start, size_t count, double frequency) {
-    double coefficient = 2 * std::cos(2 * M_PI * frequency / kRate), s1 = 0, s2 = 0;
-    for (size_t i = start; i < start + count; ++i) {
-        double s0 = samples[i] + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / (double)count;
-}
-
 TEST(WrittenLegacySound, Mp3MusicIsHeardUntilSoundStopThenTheEffectPlays) {
     GameFolder folder;
     // Twelve seconds of tone, longer than the game runs, made into an MP3.
@@ -108,12 +97,12 @@ TEST(WrittenLegacySound, Mp3MusicIsHeardUntilSoundStopThenTheEffectPlays) {
     const size_t window = kRate / 20;  // 50 ms
     size_t music = 0, firstMusic = SIZE_MAX, lastMusic = 0, effect = 0, firstEffect = SIZE_MAX;
     for (size_t start = 0, n = 0; start + window <= samples.size(); start += window, ++n) {
-        if (Amplitude(samples, start, window, kMusicHz) > 3000) {
+        if (ToneAmplitude(samples, start, window, kMusicHz, kRate) > 3000) {
             ++music;
             firstMusic = std::min(firstMusic, n);
             lastMusic = n;
         }
-        if (Amplitude(samples, start, window, kEffectHz) > 3000) {
+        if (ToneAmplitude(samples, start, window, kEffectHz, kRate) > 3000) {
             ++effect;
             if (firstEffect == SIZE_MAX) firstEffect = n;
         }

@@ -2,6 +2,7 @@
 // the mix.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -27,4 +28,16 @@ inline std::vector<int16_t> ReadWaveSamples(const std::string& path) {
         at += 8 + size + (size & 1);
     }
     return samples;
+}
+
+// Amplitude of one frequency over a window of samples at the rate (Goertzel).
+inline double ToneAmplitude(const std::vector<int16_t>& samples, size_t start, size_t count, double frequency,
+                            int32_t rate) {
+    double coefficient = 2 * std::cos(2 * M_PI * frequency / rate), s1 = 0, s2 = 0;
+    for (size_t i = start; i < start + count; ++i) {
+        double s0 = samples[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / (double)count;
 }
