@@ -18,6 +18,7 @@ struct Cache {
     std::vector<AchievementRecord> records;
     bool dirty = false;
     bool serviceEnabled = false;
+    bool loaded = false;  // the file was read (or found missing or damaged)
     int32_t state = kIdle;
     int32_t backOff = 0;
     std::mutex lock;  // held by the service step
@@ -58,6 +59,7 @@ bool PostAchievement(const AchievementRecord&) { return false; }
 }  // namespace
 
 void AchievementCache_Clear() {
+    TheCache().loaded = false;
     TheCache().records.clear();
     TheCache().dirty = true;
     TheCache().state = kIdle;
@@ -70,6 +72,9 @@ bool AchievementService_Enabled() { return TheCache().serviceEnabled; }
 
 void AchievementCache_Save() {
     Cache& cache = TheCache();
+    // Never write over a file that was not read yet.
+    if (!cache.loaded) AchievementCache_Load();
+    if (!cache.loaded) return;
     std::vector<uint8_t> bytes;
     for (const AchievementRecord& record : cache.records) {
         PutU32(bytes, record.kind);
@@ -83,6 +88,7 @@ void AchievementCache_Save() {
 
 void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value) {
     Cache& cache = TheCache();
+    AchievementCache_Load();  // the file's records come first
     if ((int32_t)cache.records.size() >= ACHIEVEMENT_CACHE_LIMIT) return;
     cache.records.push_back({kind, name ? name : "", value});
     cache.dirty = true;
@@ -91,6 +97,10 @@ void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value) {
 
 void AchievementCache_Load() {
     Cache& cache = TheCache();
+    // The save area is named from the game's header, which the registrar
+    // may run before: the load waits for it.
+    if (cache.loaded || LoadSave_GetSaveArea()[0] == '\0') return;
+    cache.loaded = true;
     if (!cache.records.empty()) return;
     int32_t length = 0;
     uint8_t* bytes = LoadSave_ReadSaveFile(ACHIEVEMENT_CACHE_FILE, &length);
@@ -110,6 +120,7 @@ void AchievementCache_Load() {
 
 void AchievementCache_Service() {
     Cache& cache = TheCache();
+    AchievementCache_Load();
     if (!cache.serviceEnabled || cache.records.empty()) return;
     std::lock_guard guard(cache.lock);
     switch (cache.state) {

@@ -21,17 +21,19 @@ struct AchievementRecord {
 constexpr int32_t ACHIEVEMENT_CACHE_LIMIT = 2049;
 constexpr const char* ACHIEVEMENT_CACHE_FILE = "playerachievementcache.dat";
 
-// Reads the file into an empty list; a missing file leaves it empty, and so
-// does a damaged one (a record cut short or a name without its NUL), with a
-// message. Records past the limit are dropped.
+// Reads the file into an empty list, once the save area is known (the step's
+// service and the save load it when start-up could not); a missing file
+// leaves it empty, and so does a damaged one (a record cut short or a name
+// without its NUL), with a message. Records past the limit are dropped.
 void AchievementCache_Load();
-// Writes the whole list (an empty list writes an empty file).
+// Writes the whole list (an empty list writes an empty file); nothing before
+// the file could be read.
 void AchievementCache_Save();
 // Appends a record and saves; nothing when the list is full.
 void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value);
 // Once a step: hands the head record to the service when one is enabled.
 void AchievementCache_Service();
-// Empties the list (start-up and tests).
+// Empties the list and forgets the file was read (start-up and tests).
 void AchievementCache_Clear();
 const std::vector<AchievementRecord>& AchievementCache_Records();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -272,9 +273,11 @@ TEST_F(PlatformServices, CacheFileRoundTripsByteForByte) {
     WriteCacheFile({});
     Platform_Save();
     EXPECT_EQ(CacheFile(), file);
+    std::remove((save + "/" + ACHIEVEMENT_CACHE_FILE).c_str());
     AchievementCache_Clear();
     Platform_Save();
-    EXPECT_TRUE(CacheFile().empty()) << "an empty list writes an empty file";
+    EXPECT_TRUE(std::ifstream(save + "/" + ACHIEVEMENT_CACHE_FILE).good()) << "an empty list writes an empty file";
+    EXPECT_TRUE(CacheFile().empty());
 }
 
 TEST_F(PlatformServices, CacheLoadsAtMostItsLimitAndADamagedFileLoadsEmpty) {
