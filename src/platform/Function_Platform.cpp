@@ -17,6 +17,7 @@
 #include "platform/Function_Achievement.h"
 #include "platform/Function_Hashes.h"
 #include "platform/Platform_OS.h"
+#include "window/GameWindow.h"
 
 namespace {
 
@@ -204,14 +205,15 @@ void F_PushLocalNotification(RValue& result, CInstance*, CInstance*, int, RValue
 
 // ---- Pause events ----
 
-bool s_pausePending = false;
+// The window sets the pending flag (g_PauseEventRequested) when it loses
+// activation to another application.
 bool s_paused = false;
 
 void PauseEvent_Tick() {
-    if (s_pausePending) {
+    if (g_PauseEventRequested) {
         g_ReleaseConsole->Output("Pause event has been registered for this frame\n");
         s_paused = true;
-        s_pausePending = false;
+        g_PauseEventRequested = false;
     } else if (s_paused) {
         g_ReleaseConsole->Output("Pause event has been unregistered\n");
         s_paused = false;
@@ -219,10 +221,13 @@ void PauseEvent_Tick() {
 }
 
 void F_OsIsPaused(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, s_paused ? 1.0 : 0.0); }
+void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, g_Window.focus ? 1.0 : 0.0);
+}
 
 // The platform group in its order. The virtual-key, URL, GUI-size,
-// device-input, focus, release-mode, application-surface and player rows
-// are entered by their own groups.
+// device-input, release-mode, application-surface and player rows are
+// entered by their own groups.
 const BuiltinRow kZizzleRows[] = {
     {"Zizzle_LoginAchievements", F_AchievementHook, 0, 0},
     {"Zizzle_LogoutAchievements", F_AchievementHook, 0, 0},
@@ -327,6 +332,7 @@ const BuiltinRow kZizzleRows[] = {
     {"facebook_request_publish_permissions", F_ReturnZero, 1, 0},
     {"Zizzle_OSPauseEvent", F_OsIsPaused, 0, 0},
     {"os_is_paused", F_OsIsPaused, 0, 0},
+    {"window_has_focus", F_WindowHasFocus, 0, 0},
     {"base64_encode", F_Base64Encode, 1, 0},
     {"base64_decode", F_Base64Decode, 1, 0},
     {"md5_string_unicode", F_MD5StringUnicode, 1, 0},
@@ -559,7 +565,7 @@ const BuiltinRow kPushRows[] = {
 
 }  // namespace
 
-void RegisterPauseEvent() { s_pausePending = true; }
+void RegisterPauseEvent() { g_PauseEventRequested = true; }
 
 void InitZizzleFunctions() {
     AchievementCache_Clear();

@@ -54,7 +54,7 @@ achievement_login_status 0 0, openfeint_send_result 2 0, facebook_init 0 0, face
 facebook_status 0 0, facebook_graph_request 4 0, facebook_dialog 3 0, facebook_logout 0 0,
 facebook_user_id 0 0, facebook_accesstoken 0 0, facebook_launch_offerwall 1 0, facebook_post_message 7 0,
 facebook_send_invite 5 0, facebook_check_permission 1 0, facebook_request_read_permissions 1 0,
-facebook_request_publish_permissions 1 0, Zizzle_OSPauseEvent 0 0, os_is_paused 0 0, base64_encode 1 0,
+facebook_request_publish_permissions 1 0, Zizzle_OSPauseEvent 0 0, os_is_paused 0 0, window_has_focus 0 0, base64_encode 1 0,
 base64_decode 1 0, md5_string_unicode 1 0, md5_string_utf8 1 0, md5_file 1 0, sha1_string_unicode 1 0,
 sha1_string_utf8 1 0, sha1_file 1 0, os_is_network_connected 0 0, os_powersave_enable 1 0,
 os_lock_orientation 1 0, analytics_event 1 0, analytics_event_ext -1 0, winphone_tile_title 1 0,
@@ -240,6 +240,19 @@ TEST_F(PlatformServices, StubsGiveTheirAnswersAndLines) {
             EXPECT_FALSE(errors.Raised()) << c.name << ": " << errors.Text();
         FreeRValue(result);
     }
+}
+
+TEST_F(PlatformServices, OsIsPausedAnswersOneForTheStepAfterADeactivation) {
+    RegisterPauseEvent();
+    RegisterPauseEvent();  // twice before a step: still one step
+    ReleaseConsoleCapture printed;
+    std::vector<double> answers;
+    for (int step = 0; step < 3; ++step) {
+        Platform_Tick();
+        answers.push_back(CallBuiltin("os_is_paused", {}).val);
+    }
+    EXPECT_EQ(answers, (std::vector<double>{1, 0, 0}));
+    EXPECT_EQ(printed.Text(), "Pause event has been registered for this frame\nPause event has been unregistered\n");
 }
 
 TEST_F(PlatformServices, CloudRowsGiveTheRequestCounterWithoutAdvancingIt) {
