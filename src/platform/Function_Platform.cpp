@@ -17,6 +17,7 @@
 #include "platform/Function_Achievement.h"
 #include "platform/Function_Hashes.h"
 #include "platform/Platform_OS.h"
+#include "room/Room_Draw.h"
 #include "window/GameWindow.h"
 
 namespace {
@@ -203,6 +204,31 @@ void F_PushLocalNotification(RValue& result, CInstance*, CInstance*, int, RValue
     g_ReleaseConsole->Output("Push notification functionality not supported on this platform\n");
 }
 
+// ---- The GUI layer's size ----
+
+void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    g_GuiSettings = GuiSettings{};
+    g_GuiSettings.width = ArgInt32(argc, args, 0);
+    g_GuiSettings.height = ArgInt32(argc, args, 1);
+    SetReal(result, 0.0);
+}
+
+// Scale x and y, offset x and y, as many as were given.
+void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_GuiSettings = GuiSettings{};
+    g_GuiSettings.maximise = true;
+    float* settings[] = {&g_GuiSettings.maximiseScaleX, &g_GuiSettings.maximiseScaleY,
+                         &g_GuiSettings.maximiseOffsetX, &g_GuiSettings.maximiseOffsetY};
+    for (int i = 0; i < argc && i < 4; ++i) *settings[i] = ZZGetFloat(args, i);
+}
+
+void F_DisplayGetGuiWidth(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, g_GuiSettings.width >= 0 ? g_GuiSettings.width : Window_GetClientWidth());
+}
+void F_DisplayGetGuiHeight(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, g_GuiSettings.height >= 0 ? g_GuiSettings.height : Window_GetClientHeight());
+}
+
 // ---- Pause events ----
 
 // The window sets the pending flag (g_PauseEventRequested) when it loses
@@ -225,8 +251,7 @@ void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, g_Window.focus ? 1.0 : 0.0);
 }
 
-// The platform group in its order. The virtual-key, URL, GUI-size,
-// device-input, release-mode, application-surface and player rows are
+// The platform group in its order. The virtual-key, URL, device-input, release-mode, application-surface and player rows are
 // entered by their own groups.
 const BuiltinRow kZizzleRows[] = {
     {"Zizzle_LoginAchievements", F_AchievementHook, 0, 0},
@@ -296,6 +321,10 @@ const BuiltinRow kZizzleRows[] = {
     {"code_is_compiled", F_ReturnOne, 0, 0},
     {"display_get_dpi_x", F_DisplayGetDpiX, 0, 0},
     {"display_get_dpi_y", F_DisplayGetDpiY, 0, 0},
+    {"display_set_gui_size", F_DisplaySetGuiSize, 2, 0},
+    {"display_get_gui_width", F_DisplayGetGuiWidth, 0, 0},
+    {"display_get_gui_height", F_DisplayGetGuiHeight, 0, 0},
+    {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2, 0},
     {"Zizzle_OF_StartDashboard", F_ReadStringsNoResult, 0, 0},
     {"Zizzle_OF_AddAchievement", F_ReadStringsNoResult, 2, 0},
     {"Zizzle_OF_AddLeaderboard", F_MapLeaderboard, 3, 0},

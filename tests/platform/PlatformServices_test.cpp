@@ -16,6 +16,8 @@
 #include "io/HTTP_Request.h"
 #include "platform/AchievementCache.h"
 #include "platform/Function_Platform.h"
+#include "room/Room_Draw.h"
+#include "window/GameWindow.h"
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
@@ -44,7 +46,8 @@ clickable_add_ext 8 0, clickable_change 4 0, clickable_change_ext 5 0, clickable
 clickable_exists 1 0, clickable_set_style 2 0, shop_leave_rating 4 0, Zizzle_GetTimer 0 0,
 Zizzle_GetPlatform 0 0, Zizzle_GetDevice 0 0, Zizzle_GetCPUDetails 0 0, Zizzle_GetConfig 0 0, get_timer 0 0,
 os_get_config 0 0, os_get_info 0 0, os_get_language 0 0, os_get_region 0 0, os_request_permission 1 0,
-os_check_permission 1 0, code_is_compiled 0 0, display_get_dpi_x 0 0, display_get_dpi_y 0 0,
+os_check_permission 1 0, code_is_compiled 0 0, display_get_dpi_x 0 0, display_get_dpi_y 0 0, display_set_gui_size 2 0,
+display_get_gui_width 0 0, display_get_gui_height 0 0, display_set_gui_maximise 2 0,
 Zizzle_OF_StartDashboard 0 0, Zizzle_OF_AddAchievement 2 0, Zizzle_OF_AddLeaderboard 3 0,
 Zizzle_OF_SendChallenge 3 0, Zizzle_OF_SendInvite 1 0, Zizzle_OF_SendSocial 3 0, Zizzle_OF_SetURL 1 0,
 Zizzle_OF_AcceptChallenge 0 0, Zizzle_OF_IsOnline 0 0, Zizzle_OF_SendChallengeResult 2 0, openfeint_start 0 0,
@@ -253,6 +256,19 @@ TEST_F(PlatformServices, OsIsPausedAnswersOneForTheStepAfterADeactivation) {
     }
     EXPECT_EQ(answers, (std::vector<double>{1, 0, 0}));
     EXPECT_EQ(printed.Text(), "Pause event has been registered for this frame\nPause event has been unregistered\n");
+}
+
+TEST_F(PlatformServices, GuiSizeIsSetUntilMaximiseFollowsTheWindow) {
+    EXPECT_EQ(CallBuiltin("display_set_gui_size", {RValue::Real(640), RValue::Real(480)}).val, 0.0);
+    EXPECT_EQ(CallBuiltin("display_get_gui_width", {}).val, 640.0);
+    EXPECT_EQ(CallBuiltin("display_get_gui_height", {}).val, 480.0);
+    CallBuiltin("display_set_gui_maximise", {RValue::Real(2), RValue::Real(3), RValue::Real(10)});
+    EXPECT_EQ(CallBuiltin("display_get_gui_width", {}).val, Window_GetClientWidth());
+    EXPECT_TRUE(g_GuiSettings.maximise);
+    EXPECT_EQ(g_GuiSettings.maximiseScaleY, 3.0f);
+    EXPECT_EQ(g_GuiSettings.maximiseOffsetX, 10.0f);
+    EXPECT_EQ(g_GuiSettings.maximiseOffsetY, GUI_OFFSET_UNSET);
+    g_GuiSettings = GuiSettings{};
 }
 
 TEST_F(PlatformServices, CloudRowsGiveTheRequestCounterWithoutAdvancingIt) {
