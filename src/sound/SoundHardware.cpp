@@ -60,7 +60,6 @@ void SoundHardware::Init() {
     s_initialised = true;
     s_musicName.clear();
     s_outputOpen = Device().Open();
-    audio::SetMediaPathRule(MediaReadRule);
     CheckErrors();
 }
 
@@ -104,6 +103,9 @@ void Sound_StartHardware() {
     // A restart of the game in the same process makes a new object.
     delete g_pSoundHardware;
     g_pSoundHardware = new SoundHardware();
+    // MCI_command reaches the service even with sound off: its files pass
+    // the read rule all the same.
+    audio::SetMediaPathRule(MediaReadRule);
     Sound_ClearHandles();
     Music_Reset();
     SoundHardware::Init();
