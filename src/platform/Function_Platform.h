@@ -1,7 +1,8 @@
 // Platform, Steam and push-notification built-ins, achievements.
 #pragma once
 
-// Enters the group's built-ins into the registry.
+// Enters the platform group into the registry, after loading the local
+// achievement cache.
 void InitZizzleFunctions();
 // Enters the group's built-ins into the registry.
 void InitWin8Functions();
@@ -11,6 +12,9 @@ void InitSteamFunctions();
 void InitPushFunctions();
 // Writes the achievement cache.
 void Platform_Save();
+// The game window lost activation to another application: os_is_paused
+// answers 1 during the next step.
+void RegisterPauseEvent();
 // Releases the Steam client when it was started.
 void Steam_Shutdown();
 

@@ -29,6 +29,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "window/GameWindow.h"
 #include "sound/Audio_Load.h"
+#include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Sprite_Main.h"
 #include "sprite/Font_Main.h"
@@ -55,16 +56,17 @@ bool LoadRooms(uint8_t* payload, uint32_t length, uint8_t* image) {
     return Chunk_Fail("ROOM", "a room entry or one of its lists lies outside the image");
 }
 
-// The sound chunks go to the audio engine when the game uses it; the older
-// sound layer's readers are not built yet, so it passes them over.
+// The sound chunks go to the audio engine when the game uses it, else to
+// the older sound layer (which has no audio groups).
 bool LoadSounds(uint8_t* payload, uint32_t length, uint8_t* image) {
-    return !g_Options.newAudio || Audio_Load(payload, length, image);
+    return g_Options.newAudio ? Audio_Load(payload, length, image) : Sound_Init(payload, length, image);
 }
 bool LoadAudioGroups(uint8_t* payload, uint32_t length, uint8_t* image) {
     return !g_Options.newAudio || AudioGroup_Load(payload, length, image);
 }
 bool LoadAudioData(uint8_t* payload, uint32_t length, uint8_t* image) {
-    return !g_Options.newAudio || Audio_WAVs(payload, length, image, g_LoadedImage.size, 0);
+    return g_Options.newAudio ? Audio_WAVs(payload, length, image, g_LoadedImage.size, 0)
+                              : Wave_Init(payload, length, image);
 }
 
 struct ChunkHandler {
@@ -140,6 +142,7 @@ void ResetResourceTables() {
     // Starts FreeType too, which fonts added at run time need.
     Font_Init();
     TimeLine_Init();
+    Sound_ClearTable();
     Object_Init();
     Path_Init();
     Room_Init();

@@ -395,7 +395,7 @@ void FreeEverything() {
     AsyncGroup_Reset();
     TimeLine_Free();
     Runner_FreeGameData();
-    Sound_Free();
+    Sound_FreeAll();
     FreeObjectBasePool();  // after every object's release
     g_Profiler.Free();
     GR_Shutdown();

@@ -1,9 +1,8 @@
 // The sound group of the built-in registry. The audio_* rows convert their
 // arguments and call one engine operation each; every one but
 // audio_stop_recording returns at once, leaving its result alone, while
-// sound is off ("-noaudio"). The older layer's sound_* rows act only while
-// that layer is the one in use; its table and the CD device are not built
-// yet, so they change nothing there.
+// sound is off ("-noaudio"). The older layer's rows come first
+// (Function_SoundLegacy.cpp).
 #include "sound/Function_Sound.h"
 
 #include "base/Console.h"
@@ -16,6 +15,7 @@
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Main.h"
 #include "sound/Audio_Ogg.h"
+#include "sound/Function_SoundLegacy.h"
 
 namespace {
 
@@ -37,23 +37,6 @@ void MarkReal(RValue& result) {
     result.kind = VALUE_REAL;
     result.val = keep;
 }
-
-// ---- The older layer ----
-
-bool LegacyLayerInUse() { return !g_SoundOff && !g_Options.newAudio; }
-
-// Rows that act on the older layer's sounds (the 3D rows for velocity,
-// distance and cone test only the sound-off flag); with no sound table built
-// there is nothing for them to do yet.
-void F_SoundLegacy(RValue&, CInstance*, CInstance*, int, Args) {}
-void F_SoundIsPlaying(RValue& result, CInstance*, CInstance*, int, Args) {
-    if (LegacyLayerInUse()) SetReal(result, 0.0);
-}
-
-// No CD device: no disc, nothing playing, no tracks.
-void F_CdNoResult(RValue&, CInstance*, CInstance*, int, Args) {}
-void F_CdZero(RValue& result, CInstance*, CInstance*, int, Args) { SetReal(result, 0.0); }
-void F_MciCommand(RValue& result, CInstance*, CInstance*, int, Args) { ZZCreateString(result, ""); }
 
 // ---- The audio engine ----
 
@@ -401,48 +384,6 @@ void F_AudioDebug(RValue& result, CInstance*, CInstance*, int argc, Args args) {
 }
 
 const BuiltinRow kRows[] = {
-    {"sound_play", F_SoundLegacy, 1, 0},
-    {"sound_loop", F_SoundLegacy, 1, 0},
-    {"sound_stop", F_SoundLegacy, 1, 0},
-    {"sound_stop_all", F_SoundLegacy, 0, 0},
-    {"sound_isplaying", F_SoundIsPlaying, 1, 0},
-    {"sound_volume", F_SoundLegacy, 2, 0},
-    {"sound_fade", F_SoundLegacy, 3, 0},
-    {"sound_pan", F_SoundLegacy, 2, 0},
-    {"sound_background_tempo", F_SoundLegacy, 1, 0},
-    {"sound_global_volume", F_SoundLegacy, 1, 0},
-    {"sound_set_search_directory", F_SoundLegacy, 1, 0},
-    {"sound_effect_set", F_SoundLegacy, 2, 1},
-    {"sound_effect_chorus", F_SoundLegacy, 8, 1},
-    {"sound_effect_compressor", F_SoundLegacy, 7, 1},
-    {"sound_effect_echo", F_SoundLegacy, 6, 1},
-    {"sound_effect_flanger", F_SoundLegacy, 8, 1},
-    {"sound_effect_gargle", F_SoundLegacy, 3, 1},
-    {"sound_effect_equalizer", F_SoundLegacy, 4, 1},
-    {"sound_effect_reverb", F_SoundLegacy, 5, 1},
-    {"sound_3d_set_sound_position", F_SoundLegacy, 4, 1},
-    {"sound_3d_set_sound_velocity", F_SoundLegacy, 4, 1},
-    {"sound_3d_set_sound_distance", F_SoundLegacy, 3, 1},
-    {"sound_3d_set_sound_cone", F_SoundLegacy, 7, 1},
-    {"cd_init", F_CdNoResult, 0, 1},
-    {"cd_present", F_CdZero, 0, 1},
-    {"cd_number", F_CdZero, 0, 1},
-    {"cd_playing", F_CdZero, 0, 1},
-    {"cd_paused", F_CdZero, 0, 1},
-    {"cd_track", F_CdZero, 0, 1},
-    {"cd_length", F_CdZero, 0, 1},
-    {"cd_track_length", F_CdZero, 1, 1},
-    {"cd_position", F_CdZero, 0, 1},
-    {"cd_track_position", F_CdZero, 0, 1},
-    {"cd_play", F_CdNoResult, 2, 1},
-    {"cd_stop", F_CdNoResult, 0, 1},
-    {"cd_pause", F_CdNoResult, 0, 1},
-    {"cd_resume", F_CdNoResult, 0, 1},
-    {"cd_set_position", F_CdNoResult, 1, 1},
-    {"cd_set_track_position", F_CdNoResult, 1, 1},
-    {"cd_open_door", F_CdNoResult, 0, 1},
-    {"cd_close_door", F_CdNoResult, 0, 1},
-    {"MCI_command", F_MciCommand, 1, 1},
     {"audio_listener_position", F_AudioListenerPosition, 3, 1},
     {"audio_listener_velocity", F_AudioListenerVelocity, 3, 1},
     {"audio_listener_orientation", F_AudioListenerOrientation, 6, 1},
@@ -541,5 +482,6 @@ const BuiltinRow kRows[] = {
 }  // namespace
 
 void InitSoundFunctions() {
+    RegisterBuiltins(kLegacySoundRows);
     RegisterBuiltins(kRows);
 }

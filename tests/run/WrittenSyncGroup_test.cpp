@@ -88,10 +88,6 @@ std::vector<uint8_t> SyncGame() {
     return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
 }
 
-double Amplitude(const std::vector<int16_t>& samples, size_t start, size_t count, double frequency) {
-    return ToneAmplitude(samples, start, count, frequency, kRate);
-}
-
 TEST(WrittenSyncGroup, BothTracksSoundAndAMutedTrackLeavesTheMix) {
     GameFolder folder;
     std::ofstream(folder / "alsoft.conf") << "[general]\nchannels = mono\nsample-type = int16\nfrequency = " << kRate
@@ -110,8 +106,8 @@ TEST(WrittenSyncGroup, BothTracksSoundAndAMutedTrackLeavesTheMix) {
     const size_t window = kRate / 20;
     size_t both = 0, lowOnly = 0, lastBoth = 0, firstLowOnly = SIZE_MAX;
     for (size_t start = 0, n = 0; start + window <= samples.size(); start += window, ++n) {
-        double low = Amplitude(samples, start, window, kOggMono.frequency);
-        double high = Amplitude(samples, start, window, kOggMonoHigh.frequency);
+        double low = ToneAmplitude(samples, start, window, kOggMono.frequency, kRate);
+        double high = ToneAmplitude(samples, start, window, kOggMonoHigh.frequency, kRate);
         if (low > 3000 && high > 3000) {
             ++both;
             lastBoth = n;

@@ -55,7 +55,8 @@ public:
     // The library's error since the last call (clearing it); kNoError when none.
     virtual int32_t GetError() = 0;
     // Errors of the WAVE reader, in the same manner; null text when none.
-    virtual const char* GetLoaderError() = 0;
+    // The reader's own code goes into code when one is given.
+    virtual const char* GetLoaderError(int32_t* code = nullptr) = 0;
 
     // Fills names[0..count) with new sources.
     virtual void GenSources(int32_t count, uint32_t* names) = 0;

@@ -83,8 +83,9 @@ const char* OpenALDevice::OutputDeviceName() {
 
 int32_t OpenALDevice::GetError() { return alGetError(); }
 
-const char* OpenALDevice::GetLoaderError() {
+const char* OpenALDevice::GetLoaderError(int32_t* code) {
     ALenum error = alutGetError();
+    if (code) *code = error;
     return error == ALUT_ERROR_NO_ERROR ? nullptr : alutGetErrorString(error);
 }
 

@@ -12,7 +12,7 @@ public:
     bool HasContext() override;
     const char* OutputDeviceName() override;
     int32_t GetError() override;
-    const char* GetLoaderError() override;
+    const char* GetLoaderError(int32_t* code = nullptr) override;
 
     void GenSources(int32_t count, uint32_t* names) override;
     void DeleteSources(int32_t count, const uint32_t* names) override;
