@@ -11,7 +11,9 @@
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
+#include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsFixture_Class.h"
+#include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
@@ -56,11 +58,13 @@ CPhysicsWorld::CPhysicsWorld(float s, int32_t speed)
     : contacts(INITIAL_CONTACT_CAPACITY),
       world(new b2World(b2Vec2(0, 10))),
       listener(new CRunnerContactListener(this)),
+      debugRender(new CPhysicsDebugRender(this)),
       updateSpeed(speed),
       scale(s),
       m_filter(new CPhysicsContactFilter()) {
     world->SetContactListener(listener);
     world->SetContactFilter(m_filter);
+    world->SetDebugDraw(debugRender);
     for (int32_t n = 0; n < PHYSICS_CATEGORY_COUNT; ++n) categories[n] = {-1, 1u << n, 0};
 }
 
@@ -84,7 +88,10 @@ CPhysicsWorld::~CPhysicsWorld() {
         }
         body = next;
     }
+    // Joints between bodies no instance holds; their ids end with the world.
+    CPhysicsJoint::DeleteAll(this);
     delete world;
+    delete debugRender;
     delete m_filter;
 }
 
@@ -98,6 +105,8 @@ void CPhysicsWorld::SetGravity(float gx, float gy) {
 void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
     if (!object || !object->body) return;
     for (b2Fixture* f = object->body->GetFixtureList(); f; f = f->GetNext()) ClearFixture(f);
+    // The engine would take the joints along but leave their ids behind.
+    CPhysicsJoint::DeleteAttached(object->body);
     world->DestroyBody(object->body);
     object->body = nullptr;
 }

@@ -1,6 +1,7 @@
 // A room's physics world: the engine's world and what the runtime keeps
 // beside it: the contact stack that becomes collision events, the collision
-// categories of objects, the update speed, iterations, scale and pause flag.
+// categories of objects, the debug drawer, the update speed, iterations,
+// scale and pause flag.
 #pragma once
 #include <box2d/box2d.h>
 
@@ -9,6 +10,7 @@
 
 class CInstance;
 class CPhysicsContactFilter;
+class CPhysicsDebugRender;
 class CPhysicsFixture;
 class CPhysicsObject;
 class CPhysicsWorld;
@@ -113,6 +115,7 @@ public:
     PhysicsContactRecord* currentContact = nullptr;
     b2World* world;
     CRunnerContactListener* listener;
+    CPhysicsDebugRender* debugRender;
     int32_t updateSpeed;
     int32_t iterations = 10;
     float scale;
