@@ -31,11 +31,7 @@ protected:
 
     void SetUp() override {
         GraphicsTest::SetUp();
-        GR_InitCirclePrecision();
-        g_DrawColour = 0xFF000000u;
-        g_DrawAlpha = 255;
-        Start_Frame();
-        device_->ClearLog();
+        StartPrimitiveFrame();
     }
 
     // A body at (x, y) pixels with the shape, without an instance.
