@@ -59,6 +59,7 @@ CPhysicsWorld::CPhysicsWorld(float s, int32_t speed)
       world(new b2World(b2Vec2(0, 10))),
       listener(new CRunnerContactListener(this)),
       debugRender(new CPhysicsDebugRender(this)),
+      particles(new b2ParticleSystem(world)),
       updateSpeed(speed),
       scale(s),
       m_filter(new CPhysicsContactFilter()) {
@@ -76,6 +77,9 @@ CPhysicsWorld* CPhysicsWorld::CopyOf(const CPhysicsWorld& other) {
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+    groupSlots.clear();
+    delete particles;  // its groups with it
+    SetGroupShape(nullptr);
     world->SetContactListener(nullptr);
     delete listener;
     // Every instance holding a body of this world loses it, whichever room
@@ -93,6 +97,12 @@ CPhysicsWorld::~CPhysicsWorld() {
     delete world;
     delete debugRender;
     delete m_filter;
+}
+
+void CPhysicsWorld::SetGroupShape(b2Shape* shape) {
+    delete groupDefinition.shape;
+    groupDefinition.shape = shape;
+    groupPoints.clear();
 }
 
 void CPhysicsWorld::SetGravity(float gx, float gy) {
@@ -141,6 +151,7 @@ void CPhysicsWorld::Update(int32_t frameSpeed, bool somePath) {
     while (remaining > 0) {
         const float dt = remaining > 1 ? fullStep : remaining * fullStep;
         world->Step(dt, iterations, iterations);
+        particles->Solve(dt, world->GetGravity());
         remaining -= 1;
     }
     world->ClearForces();
