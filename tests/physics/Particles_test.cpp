@@ -190,3 +190,103 @@ TEST_F(Particles, WaterPouredIntoABoxSettlesLevelInsideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class ParticleFlags : public ::testing::Test {
+protected:
+    b2World engine{b2Vec2(0, 10)};
+    b2ParticleSystem system{&engine};
+
+    void SetUp() override { system.SetParticleRadius(0.1f); }
+    int32_t Add(float x, float y, uint32_t flags, b2ParticleColor colour = {}) {
+        b2ParticleDef def;
+        def.flags = flags;
+        def.position.Set(x, y);
+        def.color = colour;
+        return system.CreateParticle(def);
+    }
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) system.Solve(1.0f / 60, engine.GetGravity());
+    }
+};
+
+TEST_F(ParticleFlags, WallsStayAndZombiesGoAtTheNextStep) {
+    const int32_t wall = Add(0, 0, b2_wallParticle);
+    Add(1, 0, b2_waterParticle);
+    Add(2, 0, b2_zombieParticle);
+    EXPECT_EQ(system.GetParticleCount(), 3);
+    Steps(30);
+    EXPECT_EQ(system.GetParticleCount(), 2);
+    EXPECT_EQ(system.GetPositionBuffer()[wall].y, 0);
+    EXPECT_GT(system.GetPositionBuffer()[1].y, 1);  // the water fell
+}
+
+TEST_F(ParticleFlags, ColoursMixOnlyBetweenMixingParticles) {
+    Add(0, 0, b2_colorMixingParticle | b2_wallParticle, {200, 0, 0, 255});
+    Add(0.1f, 0, b2_colorMixingParticle | b2_wallParticle, {0, 0, 200, 255});
+    Add(1, 0, b2_wallParticle, {200, 0, 0, 255});
+    Add(1.1f, 0, b2_wallParticle, {0, 0, 200, 255});
+    Steps(20);
+    const b2ParticleColor* c = system.GetColorBuffer();
+    EXPECT_NEAR(c[0].r, 100, 8);
+    EXPECT_NEAR(c[1].b, 100, 8);
+    EXPECT_EQ(c[2].r, 200);
+    EXPECT_EQ(c[3].b, 200);
+}
+
+// Crowded particles of every kind are pushed apart (by pressure, or for
+// powder by its own push).
+TEST_F(ParticleFlags, CrowdedParticlesSpreadWhateverTheirKind) {
+    for (uint32_t flags : {(uint32_t)b2_waterParticle, (uint32_t)b2_powderParticle, (uint32_t)b2_viscousParticle,
+                           (uint32_t)b2_tensileParticle}) {
+        b2ParticleSystem crowd(&engine);
+        crowd.SetParticleRadius(0.1f);
+        for (int i = 0; i < 9; ++i) {
+            b2ParticleDef def;
+            def.flags = flags;
+            def.position.Set(0.02f * (i % 3), 0.02f * (i / 3));
+            crowd.CreateParticle(def);
+        }
+        for (int i = 0; i < 60; ++i) crowd.Solve(1.0f / 60, b2Vec2(0, 0));
+        EXPECT_GT(b2Distance(crowd.GetPositionBuffer()[0], crowd.GetPositionBuffer()[8]), 0.1f) << flags;
+    }
+}
+
+// Neighbours sliding past each other: only viscous ones share velocity.
+TEST_F(ParticleFlags, ViscousNeighboursShareTheirVelocity) {
+    for (uint32_t flags : {(uint32_t)b2_waterParticle, (uint32_t)b2_viscousParticle}) {
+        b2ParticleSystem pair(&engine);
+        pair.SetParticleRadius(0.1f);
+        b2ParticleDef def;
+        def.flags = flags;
+        def.velocity.Set(0, 1);
+        pair.CreateParticle(def);
+        def.position.Set(0.15f, 0);
+        def.velocity.Set(0, -1);
+        pair.CreateParticle(def);
+        pair.Solve(1.0f / 60, b2Vec2(0, 0));
+        const float sliding = pair.GetVelocityBuffer()[0].y - pair.GetVelocityBuffer()[1].y;
+        if (flags == b2_viscousParticle) EXPECT_LT(sliding, 1.99f);
+        else EXPECT_FLOAT_EQ(sliding, 2);
+    }
+}
+
+TEST_F(ParticleFlags, SpringGroupsHoldTheirShape) {
+    engine.SetGravity(b2Vec2(0, 0));
+    b2PolygonShape square;
+    square.SetAsBox(0.5f, 0.5f);
+    b2ParticleGroupDef def;
+    def.flags = b2_springParticle;
+    def.shape = &square;
+    def.linearVelocity.Set(1, 0);
+    b2ParticleGroup* group = system.CreateParticleGroup(def);
+    ASSERT_NE(group, nullptr);
+    const float inertia = group->GetInertia();
+    Steps(60);
+    EXPECT_NEAR(group->GetCenter().x, 1, 0.05);  // it moved as one
+    EXPECT_NEAR(group->GetInertia(), inertia, inertia * 0.05f);
+    EXPECT_NEAR(group->GetLinearVelocity().x, 1, 0.05);
+}
+
+}  // namespace
