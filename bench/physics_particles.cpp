@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "physics/Physics_World.h"
 #include "run/LayerHooks_Install.h"
@@ -101,8 +102,12 @@ int main(int argc, char** argv) {
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // Processor times of the repetitions' median (one core works).
-    const double particles = reporter.cpuTimes["BM_ParticlesStep_median"];
-    const double boxes = reporter.cpuTimes["BM_BoxesStep_median"];
+    auto median = [&](const std::string& name) {
+        for (const auto& [run, time] : reporter.cpuTimes)
+            if (run.rfind(name, 0) == 0 && run.size() > 7 && run.compare(run.size() - 7, 7, "_median") == 0) return time;
+        return 0.0;
+    };
+    const double particles = median("BM_ParticlesStep"), boxes = median("BM_BoxesStep");
     if (particles > 0 && boxes > 0)
         printf("one step: %d particles %.3f ms, %d boxes %.3f ms (goal: 10,000 particles at most 4 ms)\n",
                PARTICLE_SIDE * PARTICLE_SIDE, particles / STEPS, BOX_SIDE * BOX_SIDE, boxes / STEPS);

@@ -289,23 +289,25 @@ void b2ParticleSystem::FindContacts() {
     std::vector<int32_t> fill(m_bucketStart.begin(), m_bucketStart.end() - 1);
     for (int32_t i = 0; i < count; ++i) m_sorted[fill[m_cellOfParticle[i]]++] = i;
 
+    // Each pair once: a particle's own cell (later particles only) and the
+    // four cells ahead of it.
+    static constexpr int32_t AHEAD[5][2] = {{0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
     const float diameterSquared = diameter * diameter;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t cx = (int32_t)(m_cellKey[i] >> 32), cy = (int32_t)(uint32_t)m_cellKey[i];
-        for (int32_t dy = -1; dy <= 1; ++dy) {
-            for (int32_t dx = -1; dx <= 1; ++dx) {
-                const int64_t key = CellKey(cx + dx, cy + dy);
-                const uint64_t bucket = CellHash(cx + dx, cy + dy) & mask;
-                for (int32_t k = m_bucketStart[bucket]; k < m_bucketStart[bucket + 1]; ++k) {
-                    const int32_t j = m_sorted[k];
-                    if (j <= i || m_cellKey[j] != key) continue;
-                    const b2Vec2 d = m_positions[j] - m_positions[i];
-                    const float distanceSquared = d.LengthSquared();
-                    if (distanceSquared >= diameterSquared) continue;
-                    const float distance = std::sqrt(distanceSquared);
-                    const b2Vec2 normal = distance > 0 ? (1.0f / distance) * d : b2Vec2(1, 0);
-                    m_contacts.push_back({i, j, 1 - distance * inverse, normal});
-                }
+        for (int32_t n = 0; n < 5; ++n) {
+            const int32_t x = cx + AHEAD[n][0], y = cy + AHEAD[n][1];
+            const int64_t key = CellKey(x, y);
+            const uint64_t bucket = CellHash(x, y) & mask;
+            for (int32_t k = m_bucketStart[bucket]; k < m_bucketStart[bucket + 1]; ++k) {
+                const int32_t j = m_sorted[k];
+                if (m_cellKey[j] != key || (n == 0 && j <= i)) continue;
+                const b2Vec2 d = m_positions[j] - m_positions[i];
+                const float distanceSquared = d.LengthSquared();
+                if (distanceSquared >= diameterSquared) continue;
+                const float distance = std::sqrt(distanceSquared);
+                const b2Vec2 normal = distance > 0 ? (1.0f / distance) * d : b2Vec2(1, 0);
+                m_contacts.push_back({i, j, 1 - distance * inverse, normal});
             }
         }
     }
