@@ -8,7 +8,7 @@
 
 namespace {
 
-class Particles : public PhysicsRoom {
+class LiquidParticles : public PhysicsRoom {
 protected:
     CPhysicsWorld* world = nullptr;
     int32_t buffer = -1;
@@ -41,7 +41,7 @@ protected:
     double Count() { return Call("physics_particle_count", {}).val; }
 };
 
-TEST_F(Particles, APositionCrossesInPixelsAndExportsFromTheBuffersPlace) {
+TEST_F(LiquidParticles, APositionCrossesInPixelsAndExportsFromTheBuffersPlace) {
     EXPECT_EQ(Create(100, 50), 0);
     EXPECT_FLOAT_EQ(world->particles->GetPositionBuffer()[0].x, 10);
     EXPECT_FLOAT_EQ(world->particles->GetPositionBuffer()[0].y, 5);
@@ -52,7 +52,7 @@ TEST_F(Particles, APositionCrossesInPixelsAndExportsFromTheBuffersPlace) {
     EXPECT_FLOAT_EQ(At<float>(8), 50);
 }
 
-TEST_F(Particles, EveryDataFlagWritesTwentyEightBytes) {
+TEST_F(LiquidParticles, EveryDataFlagWritesTwentyEightBytes) {
     Create(10, 20, 0, 7);
     Create(30, 40, 0, 8);
     Call("physics_particle_get_data", {R(buffer), R(31)});
@@ -72,7 +72,7 @@ TEST_F(Particles, EveryDataFlagWritesTwentyEightBytes) {
     EXPECT_TRUE(errors.Says("Illegal Buffer Index"));
 }
 
-TEST_F(Particles, GroupsTakeTheFirstEmptySlot) {
+TEST_F(LiquidParticles, GroupsTakeTheFirstEmptySlot) {
     Call("physics_particle_set_radius", {R(4)});
     EXPECT_EQ(Group("physics_particle_group_circle", {R(20)}), 0);
     EXPECT_EQ(Group("physics_particle_group_box", {R(10), R(10)}), 1);
@@ -92,7 +92,7 @@ TEST_F(Particles, GroupsTakeTheFirstEmptySlot) {
     EXPECT_FALSE(errors.Raised());
 }
 
-TEST_F(Particles, AZeroHalfExtentIsTakenAsOne) {
+TEST_F(LiquidParticles, AZeroHalfExtentIsTakenAsOne) {
     Call("physics_particle_group_begin", {R(0), R(0), R(0), R(0), R(0), R(0), R(0), R(0), R(0), R(1), R(1), R(0)});
     Call("physics_particle_group_box", {R(0), R(2), R(0)});
     const auto* box = static_cast<const b2PolygonShape*>(world->groupDefinition.shape);
@@ -102,7 +102,7 @@ TEST_F(Particles, AZeroHalfExtentIsTakenAsOne) {
     EXPECT_FLOAT_EQ(box->m_radius, 0.01f);
 }
 
-TEST_F(Particles, CategoryZeroSetsEveryParticlesFlags) {
+TEST_F(LiquidParticles, CategoryZeroSetsEveryParticlesFlags) {
     Create(0, 0, 0, 1);
     Create(10, 0, 0, 2);
     Create(20, 0, 0, 2);
@@ -113,7 +113,7 @@ TEST_F(Particles, CategoryZeroSetsEveryParticlesFlags) {
     for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(world->particles->GetParticleFlags(i), 32u);
 }
 
-TEST_F(Particles, DeletionsOutsideTheParticlesAreIgnored) {
+TEST_F(LiquidParticles, DeletionsOutsideTheParticlesAreIgnored) {
     Create(0, 0);
     Create(100, 0);
     for (double index : {-1.0, 2.0, 1e9}) Call("physics_particle_delete", {R(index)});
@@ -127,7 +127,7 @@ TEST_F(Particles, DeletionsOutsideTheParticlesAreIgnored) {
     EXPECT_FALSE(errors.Raised());
 }
 
-TEST_F(Particles, TheSettingsCrossInRoomUnitsAndNeedAWorld) {
+TEST_F(LiquidParticles, TheSettingsCrossInRoomUnitsAndNeedAWorld) {
     Call("physics_particle_set_radius", {R(5)});
     EXPECT_FLOAT_EQ(Call("physics_particle_get_radius", {}).val, 5);
     EXPECT_FLOAT_EQ(world->particles->GetParticleRadius(), 0.5f);
@@ -147,7 +147,7 @@ TEST_F(Particles, TheSettingsCrossInRoomUnitsAndNeedAWorld) {
 // A static box of three walls, 200 x 300 pixels inside.
 constexpr float kLeft = 100, kRight = 300, kFloor = 400, kWall = 10;
 
-TEST_F(Particles, WaterPouredIntoABoxSettlesLevelInsideIt) {
+TEST_F(LiquidParticles, WaterPouredIntoABoxSettlesLevelInsideIt) {
     LoadPhysicsObjects({Obj("wall", -100)});
     Call("physics_world_create", {R(0.05)});  // particles of 0.2 metres
     CInstance* box = Place(0, 0, 0);
@@ -193,7 +193,7 @@ TEST_F(Particles, WaterPouredIntoABoxSettlesLevelInsideIt) {
 
 namespace {
 
-class ParticleFlags : public ::testing::Test {
+class LiquidParticleFlags : public ::testing::Test {
 protected:
     b2World engine{b2Vec2(0, 10)};
     b2ParticleSystem system{&engine};
@@ -211,7 +211,7 @@ protected:
     }
 };
 
-TEST_F(ParticleFlags, WallsStayAndZombiesGoAtTheNextStep) {
+TEST_F(LiquidParticleFlags, WallsStayAndZombiesGoAtTheNextStep) {
     const int32_t wall = Add(0, 0, b2_wallParticle);
     Add(1, 0, b2_waterParticle);
     Add(2, 0, b2_zombieParticle);
@@ -222,7 +222,7 @@ TEST_F(ParticleFlags, WallsStayAndZombiesGoAtTheNextStep) {
     EXPECT_GT(system.GetPositionBuffer()[1].y, 1);  // the water fell
 }
 
-TEST_F(ParticleFlags, ColoursMixOnlyBetweenMixingParticles) {
+TEST_F(LiquidParticleFlags, ColoursMixOnlyBetweenMixingParticles) {
     Add(0, 0, b2_colorMixingParticle | b2_wallParticle, {200, 0, 0, 255});
     Add(0.1f, 0, b2_colorMixingParticle | b2_wallParticle, {0, 0, 200, 255});
     Add(1, 0, b2_wallParticle, {200, 0, 0, 255});
@@ -237,7 +237,7 @@ TEST_F(ParticleFlags, ColoursMixOnlyBetweenMixingParticles) {
 
 // Crowded particles of every kind are pushed apart (by pressure, or for
 // powder by its own push).
-TEST_F(ParticleFlags, CrowdedParticlesSpreadWhateverTheirKind) {
+TEST_F(LiquidParticleFlags, CrowdedParticlesSpreadWhateverTheirKind) {
     for (uint32_t flags : {(uint32_t)b2_waterParticle, (uint32_t)b2_powderParticle, (uint32_t)b2_viscousParticle,
                            (uint32_t)b2_tensileParticle}) {
         b2ParticleSystem crowd(&engine);
@@ -254,7 +254,7 @@ TEST_F(ParticleFlags, CrowdedParticlesSpreadWhateverTheirKind) {
 }
 
 // Neighbours sliding past each other: only viscous ones share velocity.
-TEST_F(ParticleFlags, ViscousNeighboursShareTheirVelocity) {
+TEST_F(LiquidParticleFlags, ViscousNeighboursShareTheirVelocity) {
     for (uint32_t flags : {(uint32_t)b2_waterParticle, (uint32_t)b2_viscousParticle}) {
         b2ParticleSystem pair(&engine);
         pair.SetParticleRadius(0.1f);
@@ -272,7 +272,7 @@ TEST_F(ParticleFlags, ViscousNeighboursShareTheirVelocity) {
     }
 }
 
-TEST_F(ParticleFlags, SpringGroupsHoldTheirShape) {
+TEST_F(LiquidParticleFlags, SpringGroupsHoldTheirShape) {
     engine.SetGravity(b2Vec2(0, 0));
     b2PolygonShape square;
     square.SetAsBox(0.5f, 0.5f);
