@@ -12,44 +12,33 @@
 #include "base/Timing.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
+#include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsFixture_Class.h"
+#include "physics/Function_PhysicsJoint.h"
+#include "physics/Function_PhysicsParticle.h"
 #include "physics/PhysicsObject.h"
+#include "physics/Physics_BuiltinSupport.h"
 #include "physics/Physics_World.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
 
 namespace {
 
 constexpr float PI_SINGLE = 3.1415927410125732f;
 constexpr const char* NO_ROOM = "No room is available to create a physics world for";
-constexpr const char* NO_WORLD = "The current room does not have a physics world representation";
+constexpr const char* NO_WORLD = PHYSICS_NO_WORLD;
 constexpr const char* NO_FIXTURE = "The physics fixture does not exist";
 constexpr const char* NO_BIND_WORLD = "Cannot bind a fixture if no physics world exists for the current room";
 constexpr const char* NO_BODY = "The instance does not have an associated physics representation";
 constexpr const char* BAD_POINT =
     "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
 
-bool ArgBool(int argc, RValue* args, int i) { return i < argc && ZZGetBool(args, i); }
-
-void Report(const char* message) { ShowRuntimeError(message, false); }
-
-CPhysicsWorld* CurrentWorld() { return g_pCurrentRoom ? g_pCurrentRoom->physicsWorld : nullptr; }
-
 // The world, or null after reporting which of room and world is missing.
 CPhysicsWorld* WorldOrReport() {
     if (!g_pCurrentRoom) {
-        Report(NO_ROOM);
+        PhysicsReport(NO_ROOM);
         return nullptr;
     }
-    if (!g_pCurrentRoom->physicsWorld) Report(NO_WORLD);
+    if (!g_pCurrentRoom->physicsWorld) PhysicsReport(NO_WORLD);
     return g_pCurrentRoom->physicsWorld;
-}
-
-// The world, or null after the one message for a missing room or world.
-CPhysicsWorld* WorldOrReportAs(const char* message) {
-    CPhysicsWorld* world = CurrentWorld();
-    if (!world) Report(message);
-    return world;
 }
 
 int32_t RoomUpdateSpeed() {
@@ -61,7 +50,7 @@ int32_t RoomUpdateSpeed() {
 
 void F_PhysicsWorldCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!g_pCurrentRoom) {
-        Report(NO_ROOM);
+        PhysicsReport(NO_ROOM);
         return;
     }
     const float scale = ArgFloat(argc, args, 0);
@@ -86,9 +75,9 @@ void F_PhysicsWorldUpdateIterations(RValue& result, CInstance* self, CInstance* 
 }
 
 void F_PhysicsPauseEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CPhysicsWorld* world = CurrentWorld();
+    CPhysicsWorld* world = PhysicsCurrentWorld();
     if (!world) {
-        Report("physics_pause_enable() The current room does not have a physics world representation");
+        PhysicsReport("physics_pause_enable() The current room does not have a physics world representation");
         return;
     }
     world->paused = ArgBool(argc, args, 0);
@@ -98,7 +87,7 @@ void F_PhysicsPauseEnable(RValue& result, CInstance* self, CInstance* other, int
 
 CPhysicsFixture* FixtureOrReport(int argc, RValue* args) {
     CPhysicsFixture* fixture = CPhysicsFixture::Find(ArgInt32(argc, args, 0));
-    if (!fixture) Report(NO_FIXTURE);
+    if (!fixture) PhysicsReport(NO_FIXTURE);
     return fixture;
 }
 
@@ -106,7 +95,7 @@ CPhysicsFixture* FixtureOrReport(int argc, RValue* args) {
 CPhysicsFixture* FixtureAndScale(int argc, RValue* args, float& scale) {
     CPhysicsFixture* fixture = FixtureOrReport(argc, args);
     if (!fixture) return nullptr;
-    CPhysicsWorld* world = WorldOrReportAs(NO_WORLD);
+    CPhysicsWorld* world = PhysicsWorldOrReport(NO_WORLD);
     if (!world) return nullptr;
     scale = world->scale;
     return fixture;
@@ -169,7 +158,7 @@ void F_PhysicsFixtureSetChainShape(RValue& result, CInstance* self, CInstance* o
 void F_PhysicsFixtureAddPoint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     float scale = 0;
     CPhysicsFixture* f = FixtureAndScale(argc, args, scale);
-    if (f && !f->AddPoint(ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale)) Report(BAD_POINT);
+    if (f && !f->AddPoint(ArgFloat(argc, args, 1) * scale, ArgFloat(argc, args, 2) * scale)) PhysicsReport(BAD_POINT);
 }
 
 // Binds to every live instance of the target; the index for the last one.
@@ -177,7 +166,7 @@ void Bind(RValue& result, CInstance* self, int argc, RValue* args, float ox, flo
     SetReal(result, -1);
     CPhysicsFixture* fixture = FixtureOrReport(argc, args);
     if (!fixture) return;
-    CPhysicsWorld* world = WorldOrReportAs(NO_BIND_WORLD);
+    CPhysicsWorld* world = PhysicsWorldOrReport(NO_BIND_WORLD);
     if (!world) return;
     InstanceIterator it;
     it.Init(ArgInt32(argc, args, 1), self, self);
@@ -204,7 +193,7 @@ void F_PhysicsFixtureDelete(RValue& result, CInstance* self, CInstance* other, i
 CPhysicsObject* BodyOrReport(CInstance* self) {
     CPhysicsObject* object = self ? self->physics_object : nullptr;
     if (!object || !object->body) {
-        Report(NO_BODY);
+        PhysicsReport(NO_BODY);
         return nullptr;
     }
     return object;
@@ -214,7 +203,7 @@ CPhysicsObject* BodyOrReport(CInstance* self) {
 CPhysicsObject* BodyAndScale(CInstance* self, float& scale) {
     CPhysicsObject* object = BodyOrReport(self);
     if (!object) return nullptr;
-    CPhysicsWorld* world = WorldOrReportAs(NO_WORLD);
+    CPhysicsWorld* world = PhysicsWorldOrReport(NO_WORLD);
     if (!world) return nullptr;
     scale = world->scale;
     return object;
@@ -262,7 +251,7 @@ void F_PhysicsTestOverlap(RValue& result, CInstance* self, CInstance* other, int
     if (!object) return;
     int32_t target = ArgInt32(argc, args, 3);
     if (target == -1) target = self->id;
-    CPhysicsWorld* world = WorldOrReportAs(NO_WORLD);
+    CPhysicsWorld* world = PhysicsWorldOrReport(NO_WORLD);
     if (!world) return;
     const float x = ArgFloat(argc, args, 0) * world->scale;
     const float y = ArgFloat(argc, args, 1) * world->scale;
@@ -280,7 +269,7 @@ void F_PhysicsTestOverlap(RValue& result, CInstance* self, CInstance* other, int
 
 void F_PhysicsRemoveFixture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, -1);
-    if (!WorldOrReportAs(NO_BIND_WORLD)) return;
+    if (!PhysicsWorldOrReport(NO_BIND_WORLD)) return;
     const int32_t index = ArgInt32(argc, args, 1);
     InstanceIterator it;
     it.Init(ArgInt32(argc, args, 0), self, other);
@@ -320,16 +309,24 @@ void F_PhysicsSetRestitution(RValue& result, CInstance* self, CInstance* other, 
     SetMaterial(result, self, argc, args, &CPhysicsObject::SetRestitution);
 }
 
-// Debug drawing, joints and liquid particles keep their places in the table
-// until their routines exist.
-constexpr TRoutine LATER = F_NotAvailableYet;
+// ---- Debug drawing ----
+
+void F_PhysicsWorldDrawDebug(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (CPhysicsWorld* world = PhysicsWorldOrReport(NO_WORLD)) world->debugRender->DrawWorld(ArgUint32(argc, args, 0));
+}
+
+void F_PhysicsDrawDebug(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    if (!PhysicsWorldOrReport(NO_WORLD)) return;
+    const CPhysicsObject* object = self ? self->physics_object : nullptr;
+    if (object && object->body) PhysicsDebug_DrawBody(object->body, object->world->scale);
+}
 
 constexpr BuiltinRow kRows[] = {
     {"physics_world_create", F_PhysicsWorldCreate, 1, 1},
     {"physics_world_gravity", F_PhysicsWorldGravity, 2, 1},
     {"physics_world_update_speed", F_PhysicsWorldUpdateSpeed, 1, 1},
     {"physics_world_update_iterations", F_PhysicsWorldUpdateIterations, 1, 1},
-    {"physics_world_draw_debug", LATER, 1, 1},
+    {"physics_world_draw_debug", F_PhysicsWorldDrawDebug, 1, 1},
     {"physics_pause_enable", F_PhysicsPauseEnable, 1, 1},
     {"physics_fixture_create", F_PhysicsFixtureCreate, 0, 1},
     {"physics_fixture_set_kinematic", F_PhysicsFixtureSetKinematic, 1, 1},
@@ -357,7 +354,7 @@ constexpr BuiltinRow kRows[] = {
     {"physics_apply_local_impulse", F_PhysicsApplyLocalImpulse, 4, 1},
     {"physics_apply_torque", F_PhysicsApplyTorque, 1, 1},
     {"physics_mass_properties", F_PhysicsMassProperties, 4, 1},
-    {"physics_draw_debug", LATER, 0, 1},
+    {"physics_draw_debug", F_PhysicsDrawDebug, 0, 1},
     {"physics_test_overlap", F_PhysicsTestOverlap, 4, 1},
     {"physics_remove_fixture", F_PhysicsRemoveFixture, 2, 1},
     {"physics_get_friction", F_PhysicsGetFriction, 1, 1},
@@ -366,63 +363,63 @@ constexpr BuiltinRow kRows[] = {
     {"physics_set_friction", F_PhysicsSetFriction, 2, 1},
     {"physics_set_density", F_PhysicsSetDensity, 2, 1},
     {"physics_set_restitution", F_PhysicsSetRestitution, 2, 1},
-    {"physics_joint_distance_create", LATER, 7, 1},
-    {"physics_joint_rope_create", LATER, 8, 1},
-    {"physics_joint_revolute_create", LATER, 11, 1},
-    {"physics_joint_prismatic_create", LATER, 13, 1},
-    {"physics_joint_pulley_create", LATER, 12, 1},
-    {"physics_joint_wheel_create", LATER, 12, 1},
-    {"physics_joint_gear_create", LATER, 5, 1},
-    {"physics_joint_weld_create", LATER, 8, 1},
-    {"physics_joint_friction_create", LATER, 7, 0},
-    {"physics_joint_enable_motor", LATER, 2, 1},
-    {"physics_joint_get_value", LATER, 2, 1},
-    {"physics_joint_set_value", LATER, 3, 1},
-    {"physics_joint_delete", LATER, 1, 1},
-    {"physics_particle_create", LATER, 8, 1},
-    {"physics_particle_delete", LATER, 1, 1},
-    {"physics_particle_delete_region_circle", LATER, 3, 0},
-    {"physics_particle_delete_region_box", LATER, 4, 0},
-    {"physics_particle_delete_region_poly", LATER, 1, 0},
-    {"physics_particle_set_flags", LATER, 2, 0},
-    {"physics_particle_set_category_flags", LATER, 2, 0},
-    {"physics_particle_draw", LATER, 4, 1},
-    {"physics_particle_draw_ext", LATER, 9, 1},
-    {"physics_particle_count", LATER, 0, 1},
-    {"physics_particle_get_data", LATER, 2, 1},
-    {"physics_particle_get_data_particle", LATER, 3, 1},
-    {"physics_particle_group_begin", LATER, 12, 1},
-    {"physics_particle_group_circle", LATER, 2, 1},
-    {"physics_particle_group_box", LATER, 3, 1},
-    {"physics_particle_group_polygon", LATER, 1, 1},
-    {"physics_particle_group_add_point", LATER, 3, 1},
-    {"physics_particle_group_end", LATER, 0, 1},
-    {"physics_particle_group_join", LATER, 2, 1},
-    {"physics_particle_group_delete", LATER, 1, 1},
-    {"physics_particle_group_count", LATER, 1, 1},
-    {"physics_particle_group_get_data", LATER, 3, 1},
-    {"physics_particle_group_get_mass", LATER, 1, 0},
-    {"physics_particle_group_get_inertia", LATER, 1, 0},
-    {"physics_particle_group_get_centre_x", LATER, 1, 0},
-    {"physics_particle_group_get_centre_y", LATER, 1, 0},
-    {"physics_particle_group_get_vel_x", LATER, 1, 0},
-    {"physics_particle_group_get_vel_y", LATER, 1, 0},
-    {"physics_particle_group_get_ang_vel", LATER, 1, 0},
-    {"physics_particle_group_get_x", LATER, 1, 0},
-    {"physics_particle_group_get_y", LATER, 1, 0},
-    {"physics_particle_group_get_angle", LATER, 1, 0},
-    {"physics_particle_set_group_flags", LATER, 2, 0},
-    {"physics_particle_get_group_flags", LATER, 1, 0},
-    {"physics_particle_get_max_count", LATER, 0, 0},
-    {"physics_particle_get_radius", LATER, 0, 0},
-    {"physics_particle_get_density", LATER, 0, 0},
-    {"physics_particle_get_damping", LATER, 0, 0},
-    {"physics_particle_get_gravity_scale", LATER, 0, 0},
-    {"physics_particle_set_max_count", LATER, 1, 0},
-    {"physics_particle_set_radius", LATER, 1, 0},
-    {"physics_particle_set_density", LATER, 1, 0},
-    {"physics_particle_set_damping", LATER, 1, 0},
-    {"physics_particle_set_gravity_scale", LATER, 1, 0},
+    {"physics_joint_distance_create", F_PhysicsJointDistanceCreate, 7, 1},
+    {"physics_joint_rope_create", F_PhysicsJointRopeCreate, 8, 1},
+    {"physics_joint_revolute_create", F_PhysicsJointRevoluteCreate, 11, 1},
+    {"physics_joint_prismatic_create", F_PhysicsJointPrismaticCreate, 13, 1},
+    {"physics_joint_pulley_create", F_PhysicsJointPulleyCreate, 12, 1},
+    {"physics_joint_wheel_create", F_PhysicsJointWheelCreate, 12, 1},
+    {"physics_joint_gear_create", F_PhysicsJointGearCreate, 5, 1},
+    {"physics_joint_weld_create", F_PhysicsJointWeldCreate, 8, 1},
+    {"physics_joint_friction_create", F_PhysicsJointFrictionCreate, 7, 0},
+    {"physics_joint_enable_motor", F_PhysicsJointEnableMotor, 2, 1},
+    {"physics_joint_get_value", F_PhysicsJointGetValue, 2, 1},
+    {"physics_joint_set_value", F_PhysicsJointSetValue, 3, 1},
+    {"physics_joint_delete", F_PhysicsJointDelete, 1, 1},
+    {"physics_particle_create", F_PhysicsParticleCreate, 8, 1},
+    {"physics_particle_delete", F_PhysicsParticleDelete, 1, 1},
+    {"physics_particle_delete_region_circle", F_PhysicsParticleDeleteRegionCircle, 3, 0},
+    {"physics_particle_delete_region_box", F_PhysicsParticleDeleteRegionBox, 4, 0},
+    {"physics_particle_delete_region_poly", F_PhysicsParticleDeleteRegionPoly, 1, 0},
+    {"physics_particle_set_flags", F_PhysicsParticleSetFlags, 2, 0},
+    {"physics_particle_set_category_flags", F_PhysicsParticleSetCategoryFlags, 2, 0},
+    {"physics_particle_draw", F_PhysicsParticleDraw, 4, 1},
+    {"physics_particle_draw_ext", F_PhysicsParticleDrawExt, 9, 1},
+    {"physics_particle_count", F_PhysicsParticleCount, 0, 1},
+    {"physics_particle_get_data", F_PhysicsParticleGetData, 2, 1},
+    {"physics_particle_get_data_particle", F_PhysicsParticleGetDataParticle, 3, 1},
+    {"physics_particle_group_begin", F_PhysicsParticleGroupBegin, 12, 1},
+    {"physics_particle_group_circle", F_PhysicsParticleGroupCircle, 2, 1},
+    {"physics_particle_group_box", F_PhysicsParticleGroupBox, 3, 1},
+    {"physics_particle_group_polygon", F_PhysicsParticleGroupPolygon, 1, 1},
+    {"physics_particle_group_add_point", F_PhysicsParticleGroupAddPoint, 3, 1},
+    {"physics_particle_group_end", F_PhysicsParticleGroupEnd, 0, 1},
+    {"physics_particle_group_join", F_PhysicsParticleGroupJoin, 2, 1},
+    {"physics_particle_group_delete", F_PhysicsParticleGroupDelete, 1, 1},
+    {"physics_particle_group_count", F_PhysicsParticleGroupCount, 1, 1},
+    {"physics_particle_group_get_data", F_PhysicsParticleGroupGetData, 3, 1},
+    {"physics_particle_group_get_mass", F_PhysicsParticleGroupGetMass, 1, 0},
+    {"physics_particle_group_get_inertia", F_PhysicsParticleGroupGetInertia, 1, 0},
+    {"physics_particle_group_get_centre_x", F_PhysicsParticleGroupGetCentreX, 1, 0},
+    {"physics_particle_group_get_centre_y", F_PhysicsParticleGroupGetCentreY, 1, 0},
+    {"physics_particle_group_get_vel_x", F_PhysicsParticleGroupGetVelX, 1, 0},
+    {"physics_particle_group_get_vel_y", F_PhysicsParticleGroupGetVelY, 1, 0},
+    {"physics_particle_group_get_ang_vel", F_PhysicsParticleGroupGetAngVel, 1, 0},
+    {"physics_particle_group_get_x", F_PhysicsParticleGroupGetX, 1, 0},
+    {"physics_particle_group_get_y", F_PhysicsParticleGroupGetY, 1, 0},
+    {"physics_particle_group_get_angle", F_PhysicsParticleGroupGetAngle, 1, 0},
+    {"physics_particle_set_group_flags", F_PhysicsParticleSetGroupFlags, 2, 0},
+    {"physics_particle_get_group_flags", F_PhysicsParticleGetGroupFlags, 1, 0},
+    {"physics_particle_get_max_count", F_PhysicsParticleGetMaxCount, 0, 0},
+    {"physics_particle_get_radius", F_PhysicsParticleGetRadius, 0, 0},
+    {"physics_particle_get_density", F_PhysicsParticleGetDensity, 0, 0},
+    {"physics_particle_get_damping", F_PhysicsParticleGetDamping, 0, 0},
+    {"physics_particle_get_gravity_scale", F_PhysicsParticleGetGravityScale, 0, 0},
+    {"physics_particle_set_max_count", F_PhysicsParticleSetMaxCount, 1, 0},
+    {"physics_particle_set_radius", F_PhysicsParticleSetRadius, 1, 0},
+    {"physics_particle_set_density", F_PhysicsParticleSetDensity, 1, 0},
+    {"physics_particle_set_damping", F_PhysicsParticleSetDamping, 1, 0},
+    {"physics_particle_set_gravity_scale", F_PhysicsParticleSetGravityScale, 1, 0},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 98);
 

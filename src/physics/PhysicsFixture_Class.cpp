@@ -71,6 +71,11 @@ void ReportTooFew(const char* kind, CInstance* instance) {
 
 }  // namespace
 
+bool PhysicsPolygon_Usable(const std::vector<b2Vec2>& points) {
+    const std::vector<b2Vec2> kept = Welded(points, 0.5f * b2_linearSlop, false);
+    return points.size() > 2 && kept.size() >= 3 && std::fabs(HullArea(kept)) > 2 * MINIMUM_AREA;
+}
+
 bool PhysicsFixture_HasArea(const b2Shape* shape) {
     if (!shape || shape->GetType() != b2Shape::e_polygon) return true;
     const auto* polygon = static_cast<const b2PolygonShape*>(shape);
@@ -204,8 +209,7 @@ bool CPhysicsFixture::PrepareShape(CInstance* instance) {
     if (points.empty() || !m_shape) return true;
     switch (m_shape->GetType()) {
         case b2Shape::e_polygon: {
-            const std::vector<b2Vec2> kept = Welded(points, 0.5f * b2_linearSlop, false);
-            if (points.size() <= 2 || kept.size() < 3 || std::fabs(HullArea(kept)) <= 2 * MINIMUM_AREA) {
+            if (!PhysicsPolygon_Usable(points)) {
                 ReportTooFew("polygon", instance);
                 return false;
             }

@@ -61,6 +61,9 @@ private:
 inline float PhysicsFixture_NonNegative(float value) { return value >= 0 ? value : 0.0f; }
 // False for a polygon without area: the engine cannot give it mass.
 bool PhysicsFixture_HasArea(const b2Shape* shape);
+// Whether the engine can make a polygon of the points (it ends the process
+// on fewer than three that are apart, or on ones without area).
+bool PhysicsPolygon_Usable(const std::vector<b2Vec2>& points);
 
 // Collision categories travel in each fixture's user data: 32 category bits
 // and 32 mask bits (the engine's own filter holds only 16 of each). The

@@ -11,7 +11,9 @@
 #include "object/Instance.h"
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
+#include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsFixture_Class.h"
+#include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
@@ -56,11 +58,14 @@ CPhysicsWorld::CPhysicsWorld(float s, int32_t speed)
     : contacts(INITIAL_CONTACT_CAPACITY),
       world(new b2World(b2Vec2(0, 10))),
       listener(new CRunnerContactListener(this)),
+      debugRender(new CPhysicsDebugRender(this)),
+      particles(new b2ParticleSystem(world)),
       updateSpeed(speed),
       scale(s),
       m_filter(new CPhysicsContactFilter()) {
     world->SetContactListener(listener);
     world->SetContactFilter(m_filter);
+    world->SetDebugDraw(debugRender);
     for (int32_t n = 0; n < PHYSICS_CATEGORY_COUNT; ++n) categories[n] = {-1, 1u << n, 0};
 }
 
@@ -72,6 +77,9 @@ CPhysicsWorld* CPhysicsWorld::CopyOf(const CPhysicsWorld& other) {
 }
 
 CPhysicsWorld::~CPhysicsWorld() {
+    groupSlots.clear();
+    delete particles;  // its groups with it
+    SetGroupShape(nullptr);
     world->SetContactListener(nullptr);
     delete listener;
     // Every instance holding a body of this world loses it, whichever room
@@ -84,8 +92,17 @@ CPhysicsWorld::~CPhysicsWorld() {
         }
         body = next;
     }
+    // Joints between bodies no instance holds; their ids end with the world.
+    CPhysicsJoint::DeleteAll(this);
     delete world;
+    delete debugRender;
     delete m_filter;
+}
+
+void CPhysicsWorld::SetGroupShape(b2Shape* shape) {
+    delete groupDefinition.shape;
+    groupDefinition.shape = shape;
+    groupPoints.clear();
 }
 
 void CPhysicsWorld::SetGravity(float gx, float gy) {
@@ -98,6 +115,8 @@ void CPhysicsWorld::SetGravity(float gx, float gy) {
 void CPhysicsWorld::DestroyBody(CPhysicsObject* object) {
     if (!object || !object->body) return;
     for (b2Fixture* f = object->body->GetFixtureList(); f; f = f->GetNext()) ClearFixture(f);
+    // The engine would take the joints along but leave their ids behind.
+    CPhysicsJoint::DeleteAttached(object->body);
     world->DestroyBody(object->body);
     object->body = nullptr;
 }
@@ -132,6 +151,7 @@ void CPhysicsWorld::Update(int32_t frameSpeed, bool somePath) {
     while (remaining > 0) {
         const float dt = remaining > 1 ? fullStep : remaining * fullStep;
         world->Step(dt, iterations, iterations);
+        particles->Solve(dt, world->GetGravity());
         remaining -= 1;
     }
     world->ClearForces();

@@ -1,14 +1,18 @@
 // A room's physics world: the engine's world and what the runtime keeps
 // beside it: the contact stack that becomes collision events, the collision
-// categories of objects, the update speed, iterations, scale and pause flag.
+// categories of objects, the debug drawer, the liquid particles and their
+// group table, the update speed, iterations, scale and pause flag.
 #pragma once
 #include <box2d/box2d.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "physics/particles/ParticleSystem.h"
+
 class CInstance;
 class CPhysicsContactFilter;
+class CPhysicsDebugRender;
 class CPhysicsFixture;
 class CPhysicsObject;
 class CPhysicsWorld;
@@ -71,6 +75,9 @@ public:
     CPhysicsWorld(const CPhysicsWorld&) = delete;
     CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
+    // The group definition's shape, replacing (and freeing) the one it had.
+    void SetGroupShape(b2Shape* shape);
+
     // Wakes every dynamic body unless the gravity is zero.
     void SetGravity(float gx, float gy);
     void DestroyBody(CPhysicsObject* object);
@@ -113,6 +120,14 @@ public:
     PhysicsContactRecord* currentContact = nullptr;
     b2World* world;
     CRunnerContactListener* listener;
+    CPhysicsDebugRender* debugRender;
+    b2ParticleSystem* particles;
+    // The particle group being described between the group built-ins; it
+    // stays for the next group. Its shape and polygon points are owned.
+    b2ParticleGroupDef groupDefinition;
+    std::vector<b2Vec2> groupPoints;
+    // The groups scripts know by slot; empty slots are null.
+    std::vector<b2ParticleGroup*> groupSlots;
     int32_t updateSpeed;
     int32_t iterations = 10;
     float scale;

@@ -58,6 +58,7 @@
 #include "object/Path_Main.h"
 #include "physics/Function_Physics.h"
 #include "physics/PhysicsFixture_Class.h"
+#include "physics/PhysicsJoint.h"
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
 #include "room/Function_Camera.h"
@@ -376,6 +377,7 @@ void FreeEverything() {
     ObjectLists_Free();
     Object_Free();
     CPhysicsFixture::FreeAll();
+    CPhysicsJoint::FreeAll();
     Particle_FreeAll();
     Sprite_Free();
     TempDirectory_Cleanup();

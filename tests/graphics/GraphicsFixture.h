@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "base/Console.h"
+#include "graphics/DrawColour.h"
 #include "graphics/GR_Device.h"
+#include "graphics/Graphics_Primitive.h"
 #include "graphics/RenderState.h"
 #include "graphics/VertexBatch.h"
 #include "host/Window.h"
@@ -84,6 +86,16 @@ protected:
         for (const gpu::DeviceCall& call : device_->Calls())
             if (call.name == name) out.push_back(call);
         return out;
+    }
+
+    // A frame begun for 2D primitives: default circle precision, opaque
+    // black, an empty call log.
+    void StartPrimitiveFrame() {
+        GR_InitCirclePrecision();
+        g_DrawColour = 0xFF000000u;
+        g_DrawAlpha = 255;
+        Start_Frame();
+        device_->ClearLog();
     }
 
     // A triangle list of count vertices, coloured by their index.

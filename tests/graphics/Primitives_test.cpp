@@ -26,11 +26,7 @@ class Primitives : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();
-        GR_InitCirclePrecision();
-        g_DrawColour = 0xFF000000u;
-        g_DrawAlpha = 255;
-        Start_Frame();
-        device_->ClearLog();
+        StartPrimitiveFrame();
     }
     void TearDown() override {
         g_CornerIdFlag = false;
