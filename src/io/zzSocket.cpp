@@ -1,0 +1,461 @@
+#include "io/zzSocket.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Console.h"
+#include "base/IBuffer.h"
+#include "base/Timing.h"
+#include "io/Network.h"
+#include "io/zzServer.h"
+
+NetworkSettings g_NetworkSettings;
+
+namespace {
+
+uint64_t g_NextSerial = 1;
+
+struct ErrorText {
+    int code;
+    const char* text;
+};
+
+constexpr ErrorText SOCKET_ERROR_TEXTS[] = {
+    {10004, "Error (WSAEINTR): interrupted system call\n"},
+    {10009, "Error (WSAEBADF): bad file number\n"},
+    {10013, "Error (WSAEACCES): permission denied\n"},
+    {10014, "Error (WSAEFAULT): bad address\n"},
+    {10022, "Error (WSAEINVAL): invalid argument\n"},
+    {10024, "Error (WSAEMFILE): too many open files\n"},
+    {10035, "Error (WSAEWOULDBLOCK): operation would block\n"},
+    {10036, "Error (WSAEINPROGRESS): operation now in progress\n"},
+    {10037, "Error (WSAEALREADY): operation already in progress\n"},
+    {10038, "Error (WSAENOTSOCK): socket operation on non-socket\n"},
+    {10039, "Error (WSAEDESTADDRREQ): destination address required\n"},
+    {10041, "Error (WSAEPROTOTYPE): protocol wrong type for socket\n"},
+    {10043, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+    {10045, "Error (WSAEOPNOTSUPP): operation not supported on socket\n"},
+    {10060, "Error (WSAETIMEDOUT): Connection timed out.\n"},
+    {10061, "Error (WSAECONNREFUSED): Connection refused.\n"},
+    {10108, "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n"},
+};
+
+bool ConnectExpired(int64_t start) {
+    return Timing_Time() - start > (int64_t)g_NetworkSettings.connectTimeout * 1000;
+}
+
+// Grows a byte vector to at least size (keeping its contents).
+void GrowTo(std::vector<uint8_t>& bytes, size_t size) {
+    if (bytes.size() < size) bytes.resize(size);
+}
+
+}  // namespace
+
+// ---- Free functions ----
+
+void Network_LogSocketError() {
+    const int code = HostSocket_LastError();
+    for (const ErrorText& entry : SOCKET_ERROR_TEXTS)
+        if (entry.code == code) g_ReleaseConsole->Output("%s", entry.text);
+}
+
+void Network_StartOnce() { g_NetworkSettings.started = true; }
+
+void Network_AddressText(const HostAddress& address, char* text) {
+    snprintf(text, 16, "%d.%d.%d.%d", address.bytes[0], address.bytes[1], address.bytes[2], address.bytes[3]);
+}
+
+bool Network_ResolveAddress(const char* host, HostAddress* address) {
+    *address = HostAddress{};
+    if (!host) return false;
+    if (strcmp(host, "localhost") == 0) host = "127.0.0.1";
+    if (HostSocket_ParseDotted(host, address)) return true;
+    return HostSocket_Resolve(host, address, &g_NetworkSettings.lastResult);
+}
+
+bool Network_ResolveText(const char* host, char* text) {
+    HostAddress address;
+    if (!Network_ResolveAddress(host, &address)) return false;
+    Network_AddressText(address, text);
+    return true;
+}
+
+// ---- Construction ----
+
+zzSocket::zzSocket(int32_t socketKind) : kind(socketKind), serial(g_NextSerial++) {}
+
+zzSocket::zzSocket(HostSocket native, int32_t socketKind, bool withBuffer) : zzSocket(socketKind) {
+    handle = native;
+    if (withBuffer) AllocReceiveBuffer(ACCEPTED_SOCKET_BUFFER);
+}
+
+zzSocket::~zzSocket() {
+    FreeBuffers();
+    Close();
+    HostSocket_Close(broadcastHandle);
+    broadcastHandle = HOST_NO_SOCKET;
+}
+
+void zzSocket::AllocReceiveBuffer(int32_t size) { receiveBuffer.assign((size_t)std::max(size, 0), 0); }
+
+void zzSocket::FreeBuffers() {
+    std::vector<uint8_t>().swap(receiveBuffer);
+    std::vector<uint8_t>().swap(copyBuffer);
+    std::vector<uint8_t>().swap(sendBuffer);
+}
+
+void zzSocket::SetAddressText(const HostAddress& address) { Network_AddressText(address, addressText); }
+
+// ---- The native socket ----
+
+HostSocket zzSocket::CreateNative() {
+    handle = HostSocket_Open(kind == SOCKET_KIND_DATAGRAM);
+    return handle;
+}
+
+int zzSocket::Init() {
+    if (kind != SOCKET_KIND_STREAM && kind != SOCKET_KIND_DATAGRAM) return -1;
+    if (handle == HOST_NO_SOCKET) handle = HostSocket_Open(kind == SOCKET_KIND_DATAGRAM);
+    if (handle == HOST_NO_SOCKET) {
+        g_ReleaseConsole->Output("Error: Can't create socket\n");
+        return -1;
+    }
+    if (kind == SOCKET_KIND_STREAM) {
+        int result = HostSocket_SetNoDelay(handle, true);
+        if (result != 0) {
+            g_ReleaseConsole->Output("Error (0x%8x): Could not set socket option\n", HostSocket_LastError());
+            return result;
+        }
+        result = HostSocket_SetLinger(handle, false, 0);
+        if (result != 0) {
+            g_ReleaseConsole->Output("Error (0x%08x): Could not set socket option\n", HostSocket_LastError());
+            return result;
+        }
+    }
+    if (HostSocket_SetNonBlocking(handle, true) != 0) g_ReleaseConsole->Output("Error: Can't put socket into ASYNC mode\n");
+    return SetTimeouts(readTimeout, writeTimeout);
+}
+
+int zzSocket::SetTimeouts(int readMilliseconds, int writeMilliseconds) {
+    readTimeout = readMilliseconds;
+    writeTimeout = writeMilliseconds;
+    if (handle == HOST_NO_SOCKET) return 0;  // applied when the socket is made
+    const int result = HostSocket_SetReceiveTimeout(handle, readMilliseconds);
+    return result != 0 ? result : HostSocket_SetSendTimeout(handle, writeMilliseconds);
+}
+
+int zzSocket::SetHardClose() {
+    const int result = HostSocket_SetLinger(handle, true, 0);
+    if (result != 0) g_ReleaseConsole->Output("Error (0x%08x): Could not set socket option\n", HostSocket_LastError());
+    return result;
+}
+
+int zzSocket::Bind(const HostAddress& address) {
+    int result = HostSocket_Bind(handle, address);
+    if (result == 0) return 0;
+    g_ReleaseConsole->Output("Error (0x%8x): Can't bind port\n", HostSocket_LastError());
+    g_ReleaseConsole->Output("Setting SO_REUSEADDR and retrying...");
+    HostSocket_SetReuseAddress(handle, true);
+    result = HostSocket_Bind(handle, address);
+    if (result != 0)
+        g_ReleaseConsole->Output("Error (0x%8x): Can't bind port even with SO_REUSEADDR\n", HostSocket_LastError());
+    return result;
+}
+
+int zzSocket::Listen(int backlog) {
+    const int result = HostSocket_Listen(handle, backlog);
+    if (result != 0) g_ReleaseConsole->Output("Error: Can't listen to socket\n");
+    return result;
+}
+
+HostSocket zzSocket::Accept() {
+    const HostSocket client = HostSocket_Accept(handle, &peer);
+    if (client == HOST_NO_SOCKET) Network_LogSocketError();
+    return client;
+}
+
+int zzSocket::Recv(void* destination, int length, int flags) {
+    return HostSocket_Receive(handle, destination, length, flags | sendFlags);
+}
+
+int zzSocket::RecvFrom(void* destination, int length, int flags, char* fromText, int32_t* fromPort) {
+    HostAddress from;
+    const int got = HostSocket_ReceiveFrom(handle, destination, length, flags | sendFlags, &from);
+    if (got >= 0) {
+        Network_AddressText(from, fromText);
+        *fromPort = from.port;
+    }
+    return got;
+}
+
+int zzSocket::BytesPending() {
+    if (handle == HOST_NO_SOCKET) return 0;
+    return std::max(HostSocket_BytesPending(handle), 0);
+}
+
+int zzSocket::SendRaw(const void* data, int length) {
+    if (handle == HOST_NO_SOCKET) return -1;
+    return HostSocket_Send(handle, data, length, sendFlags);
+}
+
+void zzSocket::Close() {
+    if (handle == HOST_NO_SOCKET) return;
+    HostSocket_Close(handle);
+    handle = HOST_NO_SOCKET;
+}
+
+int zzSocket::Connect(const char* host, int32_t remotePort) {
+    HostAddress address;
+    if (!Network_ResolveAddress(host, &address)) return -1;
+    address.port = (uint16_t)remotePort;
+    SetAddressText(address);
+    port = remotePort;
+    if (handle == HOST_NO_SOCKET) {
+        handle = HostSocket_Open(false);
+        if (handle == HOST_NO_SOCKET) return -1;
+        HostSocket_SetNoDelay(handle, true);
+    }
+    if (HostSocket_SetNonBlocking(handle, true) != 0)
+        g_ReleaseConsole->Output("ioctlsocket failed with error: %ld\n", -1L);
+    const HostConnect started = HostSocket_Connect(handle, address);
+    if (started == HostConnect::Failed) {
+        g_NetworkSettings.lastResult = -1;
+        Network_LogSocketError();
+        Close();
+        return -1;
+    }
+    g_NetworkSettings.lastResult = 0;
+    if (g_NetworkSettings.nonBlockingConnect) {
+        connecting = true;
+        connectStart = Timing_Time();
+        return 0;
+    }
+    if (HostSocket_WaitWritable(handle, g_NetworkSettings.connectTimeout) != 1) {
+        g_ReleaseConsole->Output("Socket timeout connecting\n");
+        Close();
+        g_NetworkSettings.lastResult = -1;
+        return -1;
+    }
+    // Writable also means refused: the pending error tells which, and a
+    // refused socket is closed so that the next attempt gets a fresh one.
+    if (HostSocket_PendingError(handle) != 0) {
+        Network_LogSocketError();
+        Close();
+        g_NetworkSettings.lastResult = -1;
+        return -1;
+    }
+    HostSocket_SetNonBlocking(handle, false);
+    return g_NetworkSettings.lastResult;
+}
+
+int zzSocket::SendTo(const char* host, int32_t remotePort, const void* data, int length) {
+    HostAddress address;
+    if (!Network_ResolveAddress(host, &address)) return -1;
+    if (handle == HOST_NO_SOCKET) return -1;
+    address.port = (uint16_t)remotePort;
+    const int sent = HostSocket_SendTo(handle, data, length, address);
+    if (sent < 0) return -2;
+    return sent < length ? -3 : 0;
+}
+
+int zzSocket::Broadcast(int32_t remotePort, const void* data, int length) {
+    if (broadcastHandle == HOST_NO_SOCKET) {
+        broadcastHandle = HostSocket_Open(true);
+        if (broadcastHandle == HOST_NO_SOCKET) return -1;
+        HostSocket_SetBroadcast(broadcastHandle, true);
+    }
+    HostAddress everyone;
+    memset(everyone.bytes, 0xFF, 4);
+    everyone.port = (uint16_t)remotePort;
+    const int sent = HostSocket_SendTo(broadcastHandle, data, length, everyone);
+    if (sent < 0) return -2;
+    return sent < length ? -3 : 0;
+}
+
+// ---- Connects finished by the poll ----
+
+void zzSocket::PollConnect() {
+    if (!connecting) return;
+    const int ready = HostSocket_WaitWritable(handle, 0);
+    if (ready == 1) {
+        connecting = false;
+        connectStart = 0;
+        // A refused connect is writable too: its pending error says so, and
+        // it ends the attempt now rather than at the time-out.
+        const bool refused = HostSocket_PendingError(handle) != 0;
+        if (refused) Close();
+        if (!refused && needsHandshake) {
+            handshakeState = 0;
+            handshaking = true;
+            return;
+        }
+        Network_PostConnectResult(id, !refused, addressText, port);
+        return;
+    }
+    if (!ConnectExpired(connectStart)) return;
+    connecting = false;
+    connectStart = 0;
+    Close();
+    Network_PostConnectResult(id, false, addressText, port);
+}
+
+// ---- Stream reassembly and delivery ----
+
+namespace {
+
+// Whether the bytes could be the start of a packet header cut short.
+bool StartsLikeHeader(const uint8_t* bytes, int count) {
+    uint8_t start[8];
+    PutWireU32(start, PACKET_TAG);
+    PutWireU32(start + 4, PACKET_HEADER_SIZE);
+    return count > 0 && count < PACKET_HEADER_SIZE && memcmp(bytes, start, (size_t)std::min(count, 8)) == 0;
+}
+
+}  // namespace
+
+zzSocket::Header zzSocket::ReadPacketHeader() {
+    const int pending = BytesPending();
+    if (pending == 0) return Header::Nothing;
+    // A header split over two segments waits for its rest rather than
+    // passing for unframed bytes.
+    if (pending < PACKET_HEADER_SIZE) {
+        uint8_t start[PACKET_HEADER_SIZE];
+        const int seen = HostSocket_Peek(handle, start, pending);
+        if (StartsLikeHeader(start, seen)) return Header::Waiting;
+    }
+    const int got = Recv(receiveBuffer.data(), PACKET_HEADER_SIZE, 0);
+    if (got < 0) return Header::Nothing;
+    if (got < PACKET_HEADER_SIZE) {
+        receivedCount = got;
+        expectedSize = -1;
+        return Header::Read;
+    }
+    receivedCount = PACKET_HEADER_SIZE;
+    const uint8_t* header = receiveBuffer.data();
+    expectedSize = -1;
+    if (GetWireU32(header) == PACKET_TAG && GetWireU32(header + 4) == (uint32_t)PACKET_HEADER_SIZE) {
+        const uint32_t length = GetWireU32(header + 8);
+        if (length > (uint32_t)LARGEST_PACKET) {
+            g_ReleaseConsole->Output("Packet of %u bytes from %s is too large, closing the connection\n", length,
+                                     addressText);
+            expectedSize = receivedCount = 0;
+            return Header::TooLarge;
+        }
+        expectedSize = (int32_t)length + PACKET_HEADER_SIZE;
+    }
+    GrowTo(receiveBuffer, (size_t)std::max(expectedSize, 0));
+    return Header::Read;
+}
+
+void zzSocket::HandOn(zzServer* server, const uint8_t* data, int32_t size) {
+    if (server)
+        server->HandlePacket(this, data, size);
+    else
+        DeliverData(size, data);
+}
+
+bool zzSocket::ReceiveStream(zzServer* server) {
+    if (receiveBuffer.empty()) return false;
+    bool alive = false;
+    for (;;) {
+        if (expectedSize == 0) {
+            const Header header = ReadPacketHeader();
+            if (header == Header::TooLarge) {
+                if (!server) Close();
+                return false;
+            }
+            if (header == Header::Nothing) break;
+            alive = true;
+            if (header == Header::Waiting) break;
+        }
+        const int32_t capacity = (int32_t)receiveBuffer.size();
+        const int32_t room = expectedSize > 0 ? expectedSize - receivedCount : capacity - receivedCount;
+        const bool complete = expectedSize > 0 && receivedCount >= expectedSize;
+        if (BytesPending() > 0) {
+            if (!complete) {
+                const int got = Recv(receiveBuffer.data() + receivedCount, room, 0);
+                if (got <= 0) break;
+                receivedCount += got;
+                alive = true;
+            }
+        } else if (!complete) {
+            break;
+        }
+        if (expectedSize > 0 && receivedCount >= expectedSize) {
+            const int32_t size = receivedCount;
+            expectedSize = receivedCount = 0;
+            HandOn(server, receiveBuffer.data(), size);
+            // An event may have destroyed the socket, or its server.
+            if (destroyed || handle == HOST_NO_SOCKET || (server && server->destroyed)) return alive;
+        }
+        // Unframed bytes go out in pieces of at most the largest packet, so a
+        // flood cannot grow the buffer without end.
+        if (expectedSize < 0 && receivedCount >= LARGEST_PACKET) break;
+        if (receivedCount >= (int32_t)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() * 2);
+    }
+    if (expectedSize <= 0 && receivedCount > 0) FlushUnframed(server);
+    return alive;
+}
+
+void zzSocket::FlushUnframed(zzServer* server) {
+    const int32_t size = receivedCount;
+    expectedSize = receivedCount = 0;
+    HandOn(server, receiveBuffer.data(), size);
+}
+
+void zzSocket::ReceiveDatagrams() {
+    if (receiveBuffer.empty()) return;
+    while (!destroyed && handle != HOST_NO_SOCKET) {
+        const int pending = BytesPending();
+        if (pending > (int)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
+        if (pending == 0) return;
+        const int got = RecvFrom(receiveBuffer.data(), (int)receiveBuffer.size(), 0, addressText, &port);
+        if (got <= 0) return;
+        DeliverData(got, receiveBuffer.data());
+    }
+}
+
+void zzSocket::DeliverData(int32_t size, const uint8_t* data) {
+    if (!data) data = receiveBuffer.data();
+    GrowTo(copyBuffer, (size_t)size);
+    if (size > 0) memcpy(copyBuffer.data(), data, (size_t)size);
+    const uint8_t* payload = copyBuffer.data();
+    int32_t payloadSize = size;
+    if (size >= PACKET_HEADER_SIZE && GetWireU32(payload) == PACKET_TAG &&
+        GetWireU32(payload + 4) == (uint32_t)PACKET_HEADER_SIZE) {
+        // The length field is the sender's word: never beyond what came.
+        payloadSize = (int32_t)std::min<uint32_t>(GetWireU32(payload + 8), (uint32_t)(size - PACKET_HEADER_SIZE));
+        payload += PACKET_HEADER_SIZE;
+    }
+    const int32_t buffer = BufferManager_Create(payloadSize, buffer_fixed, 1);
+    IBuffer* bytes = BufferManager_Get(buffer);
+    if (payloadSize > 0) memcpy(bytes->data, payload, (size_t)payloadSize);
+    Network_PostDataEvent(id, buffer, payloadSize, addressText, port);
+    BufferManager_Delete(buffer);
+}
+
+// ---- Sending ----
+
+int zzSocket::SendPacket(const void* data, int length) {
+    GrowTo(sendBuffer, (size_t)length + PACKET_HEADER_SIZE);
+    PutWireU32(sendBuffer.data(), PACKET_TAG);
+    PutWireU32(sendBuffer.data() + 4, PACKET_HEADER_SIZE);
+    PutWireU32(sendBuffer.data() + 8, (uint32_t)length);
+    if (length > 0) memcpy(sendBuffer.data() + PACKET_HEADER_SIZE, data, (size_t)length);
+    return SendRaw(sendBuffer.data(), length + PACKET_HEADER_SIZE);
+}
+
+int zzSocket::SendDatagram(const char* host, int32_t remotePort, const void* data, int length, bool framed) {
+    const int header = framed ? PACKET_HEADER_SIZE : 0;
+    const int total = length + header;
+    GrowTo(sendBuffer, (size_t)total);
+    if (length > 0) memcpy(sendBuffer.data() + header, data, (size_t)length);
+    if (framed) {
+        PutWireU32(sendBuffer.data(), PACKET_TAG);
+        PutWireU32(sendBuffer.data() + 4, PACKET_HEADER_SIZE);
+        PutWireU32(sendBuffer.data() + 8, (uint32_t)length);
+    }
+    const int result = SendTo(host, remotePort, sendBuffer.data(), total);
+    return result < 0 ? result : total;
+}
