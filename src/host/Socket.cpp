@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -194,8 +193,8 @@ int HostSocket_Receive(HostSocket socket, void* data, int length, int flags) {
     return got >= 0 ? (int)got : Failed(-1);
 }
 
-int HostSocket_Peek(HostSocket socket, void* data, int length) {
-    return HostSocket_Receive(socket, data, length, MSG_PEEK);
+int HostSocket_ReceiveNow(HostSocket socket, void* data, int length, int flags) {
+    return HostSocket_Receive(socket, data, length, flags | MSG_DONTWAIT);
 }
 
 int HostSocket_ReceiveFrom(HostSocket socket, void* data, int length, int flags, HostAddress* from) {
@@ -213,12 +212,14 @@ int HostSocket_BytesPending(HostSocket socket) {
 }
 
 int HostSocket_PollReadable(const HostSocket* sockets, int count, uint8_t* ready, int milliseconds) {
-    std::vector<pollfd> polls((size_t)count);
-    for (int i = 0; i < count; ++i) polls[(size_t)i] = {sockets[i], POLLIN, 0};
-    const int result = poll(polls.data(), (nfds_t)count, milliseconds);
+    constexpr int MOST = 1024;  // a server's whole socket set
+    pollfd polls[MOST];
+    count = count < MOST ? count : MOST;
+    for (int i = 0; i < count; ++i) polls[i] = {sockets[i], POLLIN, 0};
+    const int result = poll(polls, (nfds_t)count, milliseconds);
     if (result < 0) return Failed(-1);
     // A hang-up or error counts as readable: the read then reports it.
-    for (int i = 0; i < count; ++i) ready[i] = (polls[(size_t)i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    for (int i = 0; i < count; ++i) ready[i] = (polls[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     return result;
 }
 

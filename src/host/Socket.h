@@ -19,6 +19,7 @@ struct HostAddress {
 // network messages use (10035 would block, 10048 address in use, 10061
 // refused, ...); 0 when the system's reason has no number there.
 int HostSocket_LastError();
+constexpr int HOST_WOULD_BLOCK = 10035;
 
 // A new stream (TCP) or datagram (UDP) socket, blocking, no option set.
 HostSocket HostSocket_Open(bool datagram);
@@ -56,8 +57,9 @@ int HostSocket_PendingError(HostSocket socket);
 int HostSocket_Send(HostSocket socket, const void* data, int length, int flags);
 int HostSocket_SendTo(HostSocket socket, const void* data, int length, const HostAddress& to);
 int HostSocket_Receive(HostSocket socket, void* data, int length, int flags);
-// Copies waiting bytes without taking them.
-int HostSocket_Peek(HostSocket socket, void* data, int length);
+// A receive that never waits, even on a blocking socket: -1 when nothing
+// has come (HostSocket_LastError 10035).
+int HostSocket_ReceiveNow(HostSocket socket, void* data, int length, int flags);
 int HostSocket_ReceiveFrom(HostSocket socket, void* data, int length, int flags, HostAddress* from);
 // Bytes waiting to be read (FIONREAD); for a datagram socket the size of
 // the next datagram. -1 when the query fails.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/DsMapBuilders.h"
+#include "base/DS_Map.h"
 #include "code/EventState.h"
 #include "io/zzServer.h"
 #include "io/zzSocket.h"
@@ -32,7 +33,8 @@ void FreeLeftOvers() {
 }
 
 int32_t PrepareEventMap() {
-    if (g_EventMap < 0)
+    // A script may have destroyed the map it was handed.
+    if (g_EventMap < 0 || !DsMap_Get(g_EventMap))
         g_EventMap = DsMap_Create();
     else
         DsMap_Clear(g_EventMap);

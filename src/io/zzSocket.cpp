@@ -314,38 +314,9 @@ bool StartsLikeHeader(const uint8_t* bytes, int count) {
 
 }  // namespace
 
-zzSocket::Header zzSocket::ReadPacketHeader() {
-    const int pending = BytesPending();
-    if (pending == 0) return Header::Nothing;
-    // A header split over two segments waits for its rest rather than
-    // passing for unframed bytes.
-    if (pending < PACKET_HEADER_SIZE) {
-        uint8_t start[PACKET_HEADER_SIZE];
-        const int seen = HostSocket_Peek(handle, start, pending);
-        if (StartsLikeHeader(start, seen)) return Header::Waiting;
-    }
-    const int got = Recv(receiveBuffer.data(), PACKET_HEADER_SIZE, 0);
-    if (got < 0) return Header::Nothing;
-    if (got < PACKET_HEADER_SIZE) {
-        receivedCount = got;
-        expectedSize = -1;
-        return Header::Read;
-    }
-    receivedCount = PACKET_HEADER_SIZE;
-    const uint8_t* header = receiveBuffer.data();
-    expectedSize = -1;
-    if (GetWireU32(header) == PACKET_TAG && GetWireU32(header + 4) == (uint32_t)PACKET_HEADER_SIZE) {
-        const uint32_t length = GetWireU32(header + 8);
-        if (length > (uint32_t)LARGEST_PACKET) {
-            g_ReleaseConsole->Output("Packet of %u bytes from %s is too large, closing the connection\n", length,
-                                     addressText);
-            expectedSize = receivedCount = 0;
-            return Header::TooLarge;
-        }
-        expectedSize = (int32_t)length + PACKET_HEADER_SIZE;
-    }
-    GrowTo(receiveBuffer, (size_t)std::max(expectedSize, 0));
-    return Header::Read;
+int zzSocket::ReceiveNow(void* destination, int length) {
+    if (handle == HOST_NO_SOCKET || length <= 0) return -1;
+    return HostSocket_ReceiveNow(handle, destination, length, sendFlags);
 }
 
 void zzSocket::HandOn(zzServer* server, const uint8_t* data, int32_t size) {
@@ -355,53 +326,73 @@ void zzSocket::HandOn(zzServer* server, const uint8_t* data, int32_t size) {
         DeliverData(size, data);
 }
 
-bool zzSocket::ReceiveStream(zzServer* server) {
-    if (receiveBuffer.empty()) return false;
-    bool alive = false;
-    for (;;) {
-        if (expectedSize == 0) {
-            const Header header = ReadPacketHeader();
-            if (header == Header::TooLarge) {
-                if (!server) Close();
-                return false;
-            }
-            if (header == Header::Nothing) break;
-            alive = true;
-            if (header == Header::Waiting) break;
-        }
-        const int32_t capacity = (int32_t)receiveBuffer.size();
-        const int32_t room = expectedSize > 0 ? expectedSize - receivedCount : capacity - receivedCount;
-        const bool complete = expectedSize > 0 && receivedCount >= expectedSize;
-        if (BytesPending() > 0) {
-            if (!complete) {
-                const int got = Recv(receiveBuffer.data() + receivedCount, room, 0);
-                if (got <= 0) break;
-                receivedCount += got;
-                alive = true;
-            }
-        } else if (!complete) {
-            break;
-        }
-        if (expectedSize > 0 && receivedCount >= expectedSize) {
-            const int32_t size = receivedCount;
-            expectedSize = receivedCount = 0;
-            HandOn(server, receiveBuffer.data(), size);
-            // An event may have destroyed the socket, or its server.
-            if (destroyed || handle == HOST_NO_SOCKET || (server && server->destroyed)) return alive;
-        }
-        // Unframed bytes go out in pieces of at most the largest packet, so a
-        // flood cannot grow the buffer without end.
-        if (expectedSize < 0 && receivedCount >= LARGEST_PACKET) break;
-        if (receivedCount >= (int32_t)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() * 2);
-    }
-    if (expectedSize <= 0 && receivedCount > 0) FlushUnframed(server);
-    return alive;
+bool zzSocket::Gone(const zzServer* server) const {
+    return destroyed || handle == HOST_NO_SOCKET || (server && server->destroyed);
 }
 
-void zzSocket::FlushUnframed(zzServer* server) {
-    const int32_t size = receivedCount;
-    expectedSize = receivedCount = 0;
-    HandOn(server, receiveBuffer.data(), size);
+zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry) {
+    int32_t at = 0;
+    while (at < receivedCount) {
+        const uint8_t* start = receiveBuffer.data() + at;
+        const int32_t held = receivedCount - at;
+        int32_t size = held;
+        if (held < PACKET_HEADER_SIZE) {
+            // A header cut short by the sender's segments waits for its rest.
+            if (!dry || StartsLikeHeader(start, held)) break;
+        } else if (GetWireU32(start) == PACKET_TAG && GetWireU32(start + 4) == (uint32_t)PACKET_HEADER_SIZE) {
+            const uint32_t length = GetWireU32(start + 8);
+            if (length > (uint32_t)LARGEST_PACKET) {
+                g_ReleaseConsole->Output("Packet of %u bytes from %s is too large, closing the connection\n", length,
+                                         addressText);
+                receivedCount = 0;
+                return Carve::Closed;
+            }
+            size = (int32_t)length + PACKET_HEADER_SIZE;
+            if (size > held) {
+                GrowTo(receiveBuffer, (size_t)(at + size));
+                break;
+            }
+        } else if (!dry && held < LARGEST_PACKET) {
+            // Unframed bytes go as one packet once the stream has run dry,
+            // or once they fill the largest packet.
+            break;
+        }
+        HandOn(server, start, size);
+        at += size;
+        if (Gone(server)) return Carve::Closed;
+    }
+    if (at > 0) {
+        receivedCount -= at;
+        memmove(receiveBuffer.data(), receiveBuffer.data() + at, (size_t)receivedCount);
+    }
+    return Carve::Kept;
+}
+
+bool zzSocket::ReceiveStream(zzServer* server) {
+    if (receiveBuffer.empty() || receiving) return true;
+    receiving = true;
+    bool alive = false, ended = false;
+    for (;;) {
+        if (receivedCount == (int32_t)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() * 2);
+        const int32_t room = (int32_t)receiveBuffer.size() - receivedCount;
+        // Reads take what has come without waiting; a short read means the
+        // stream has run dry for now.
+        const int got = ReceiveNow(receiveBuffer.data() + receivedCount, room);
+        ended = got == 0 || (got < 0 && HostSocket_LastError() != HOST_WOULD_BLOCK);
+        if (got > 0) {
+            receivedCount += got;
+            alive = true;
+        }
+        const bool dry = got < room;
+        if (CarvePackets(server, dry) == Carve::Closed) {
+            if (!Gone(server)) Close();
+            receiving = false;
+            return false;
+        }
+        if (dry) break;
+    }
+    receiving = false;
+    return alive || !ended;
 }
 
 void zzSocket::ReceiveDatagrams() {

@@ -100,7 +100,7 @@ public:
     // Finishes a non-blocking connect.
     void PollConnect();
     // Reads what the stream holds, delivering complete packets (to the
-    // server, when given); false when nothing could be read.
+    // server, when given); false when the peer has gone and nothing came.
     bool ReceiveStream(zzServer* server);
     void ReceiveDatagrams();
     // Hands one packet to scripts as a data event (the receive buffer when
@@ -138,15 +138,20 @@ public:
     int32_t port = 0;
     int32_t readTimeout = 120;
     int32_t writeTimeout = 120;
-    int32_t expectedSize = 0;  // 0 between packets, -1 unframed, else the packet's full size
-    int32_t receivedCount = 0;
+    int32_t receivedCount = 0;  // bytes held in the receive buffer, not yet delivered
+    bool receiving = false;  // inside ReceiveStream (an event may poll servers again)
     // Distinguishes this socket from a later one at the same address.
     uint64_t serial;
 
 private:
-    enum class Header { Nothing, Waiting, Read, TooLarge };
-    Header ReadPacketHeader();
-    void FlushUnframed(zzServer* server);
+    enum class Carve { Kept, Closed };
+    // A read of what has come, never waiting: bytes, 0 at the end of the
+    // stream, negative when nothing is there.
+    int ReceiveNow(void* destination, int length);
+    // Delivers every whole packet held; Closed when the connection must end
+    // or an event destroyed the socket or its server.
+    Carve CarvePackets(zzServer* server, bool dry);
+    bool Gone(const zzServer* server) const;
     void HandOn(zzServer* server, const uint8_t* data, int32_t size);
 };
 
