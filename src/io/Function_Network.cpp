@@ -119,6 +119,25 @@ void F_NetworkCreateServerRaw(RValue& result, CInstance*, CInstance*, int, RValu
     CreateServer(result, args, true);
 }
 
+void F_NetworkConnect(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReal(result, 0);
+    Network_StartOnce();
+    if (argc != 3) {
+        Report("Illegal argument count");
+        return;
+    }
+    if (args[0].Kind() != VALUE_REAL || args[1].Kind() != VALUE_STRING || args[2].Kind() != VALUE_REAL) {
+        Report("Illegal argument type");
+        return;
+    }
+    zzSocket* socket = ScriptSocket(ZZGetInt32(args, 0));
+    if (!socket) {
+        Report("Illegal socket index");
+        return;
+    }
+    SetReal(result, socket->ConnectWithHandshake(ZZGetString(args, 1), ZZGetInt32(args, 2)));
+}
+
 void F_NetworkConnectRaw(RValue& result, CInstance*, CInstance*, int, RValue* args) {
     SetReal(result, 0);
     Network_StartOnce();
@@ -220,7 +239,7 @@ const BuiltinRow kNetworkBuiltins[] = {
     {"network_create_socket_ext", F_NetworkCreateSocketExt, 2, 0},
     {"network_create_server", F_NetworkCreateServer, 3, 0},
     {"network_create_server_raw", F_NetworkCreateServerRaw, 3, 0},
-    {"network_connect", F_NotAvailableYet, 3, 0},
+    {"network_connect", F_NetworkConnect, 3, 0},
     {"network_connect_raw", F_NetworkConnectRaw, 3, 0},
     {"network_send_packet", F_NetworkSendPacket, 3, 0},
     {"network_send_raw", F_NetworkSendRaw, 3, 0},

@@ -1,6 +1,11 @@
 #include "io/Network.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <vector>
+
+#include "base/Console.h"
 
 #include "base/DsMapBuilders.h"
 #include "base/DS_Map.h"
@@ -9,6 +14,7 @@
 #include "io/zzSocket.h"
 
 NetworkHooks g_NetworkHooks = {[](bool) {}};
+bool g_NetworkDebug = false;
 
 namespace {
 
@@ -127,6 +133,19 @@ void Network_ProcessServers() {
         if (slot.inUse && slot.server && !slot.server->destroyed) slot.server->Process();
     --g_PollDepth;
     if (g_PollDepth == 0) FreeLeftOvers();
+}
+
+void Network_HexDump(const uint8_t* data, int32_t size) {
+    for (int32_t line = 0; line < size; line += 16) {
+        const int32_t end = std::min(size, line + 16);
+        char text[16 * 3 + 16 * 2 + 32];
+        int used = snprintf(text, sizeof text, "%08x :: ", line);
+        for (int32_t i = line; i < end; ++i) used += snprintf(text + used, sizeof text - used, " %02x", data[i]);
+        used += snprintf(text + used, sizeof text - used, "\t");
+        for (int32_t i = line; i < end; ++i)
+            used += snprintf(text + used, sizeof text - used, " %c", isalnum(data[i]) ? data[i] : '.');
+        g_ReleaseConsole->Output("%s\n", text);
+    }
 }
 
 // ---- The poll ----

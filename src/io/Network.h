@@ -9,6 +9,9 @@ class zzServer;
 
 constexpr int32_t NETWORK_SLOTS = 1024;
 
+// "-networkdebug": every framed send and every delivery is dumped in hex.
+extern bool g_NetworkDebug;
+
 struct NetworkSlot {
     bool inUse = false;
     bool acceptedByServer = false;
@@ -28,6 +31,8 @@ void Network_DestroySlot(int32_t id);
 void Network_ClearSlots();
 // Serves every server of the table once.
 void Network_ProcessServers();
+// Lines of "%08x :: " and the bytes in hex, then as letters and digits.
+void Network_HexDump(const uint8_t* data, int32_t size);
 
 // A socket or server that leaves: closed at once, freed once no poll or
 // event is using it any more.

@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/IBuffer.h"
 #include "base/Timing.h"
+#include "host/Clock.h"
 #include "io/Network.h"
 #include "io/zzServer.h"
 
@@ -200,6 +201,7 @@ int zzSocket::SendRaw(const void* data, int length) {
 }
 
 void zzSocket::Close() {
+    receivedCount = 0;
     if (handle == HOST_NO_SOCKET) return;
     HostSocket_Close(handle);
     handle = HOST_NO_SOCKET;
@@ -273,9 +275,146 @@ int zzSocket::Broadcast(int32_t remotePort, const void* data, int length) {
     return sent < length ? -3 : 0;
 }
 
+// ---- The handshake ----
+
+namespace {
+
+bool HoldsGreeting(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= (size_t)SERVER_GREETING_SIZE && memcmp(bytes.data(), SERVER_GREETING, SERVER_GREETING_SIZE) == 0;
+}
+
+bool HoldsConfirmation(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= (size_t)CONFIRM_SIZE && GetWireU32(bytes.data()) == CONFIRM_WORD_1 &&
+           GetWireU32(bytes.data() + 4) == CONFIRM_WORD_2 && GetWireU32(bytes.data() + 8) == (uint32_t)CONFIRM_SIZE;
+}
+
+}  // namespace
+
+int zzSocket::ReceiveAvailable(int maximum) {
+    if (receiveBuffer.empty()) return 0;
+    int read = 0;
+    for (int pending = BytesPending(); pending > 0 && read < maximum; pending = BytesPending()) {
+        const int room = (int)receiveBuffer.size() - read;
+        if (pending > room) receiveBuffer.resize(receiveBuffer.size() + (size_t)(pending - room + 16384));
+        const int got = Recv(receiveBuffer.data() + read, std::min(maximum - read, pending), 0);
+        if (got <= 0) break;
+        read += got;
+    }
+    return read;
+}
+
+int zzSocket::ReceiveWithTimeout(int milliseconds, int maximum) {
+    const int64_t start = Timing_Time();
+    for (;;) {
+        const int got = ReceiveAvailable(maximum);
+        if (got > 0 || destroyed) return got;
+        // A server of this same game must be able to greet and confirm.
+        Network_ProcessServers();
+        if (Timing_Time() - start > (int64_t)milliseconds * 1000) return 0;
+        Host_SleepMilliseconds(1);
+    }
+}
+
+void zzSocket::SendAnswer() {
+    uint8_t answer[ANSWER_SIZE];
+    PutWireU32(answer, ANSWER_WORD_1);
+    PutWireU32(answer + 4, ANSWER_WORD_2);
+    PutWireU32(answer + 8, ANSWER_SIZE);
+    PutWireU32(answer + 12, 0);
+    SendRaw(answer, ANSWER_SIZE);
+}
+
+int zzSocket::ConnectWithHandshake(const char* host, int32_t remotePort) {
+    receivedCount = 0;
+    const int result = Connect(host, remotePort);
+    if (result != 0) return result;
+    if (g_NetworkSettings.nonBlockingConnect) {
+        needsHandshake = true;
+        return 0;
+    }
+    if (ReceiveWithTimeout(5000, SERVER_GREETING_SIZE) != SERVER_GREETING_SIZE || !HoldsGreeting(receiveBuffer)) {
+        Close();
+        return -1;
+    }
+    SendAnswer();
+    if (ReceiveWithTimeout(5000, CONFIRM_SIZE) != CONFIRM_SIZE || !HoldsConfirmation(receiveBuffer)) {
+        Close();
+        return -1;
+    }
+    g_ReleaseConsole->Output("Socket Connected.\n");
+    return 0;
+}
+
+int zzSocket::HandshakeStep() {
+    const int64_t now = Timing_Time();
+    if (handshakeState == 0) {
+        handshakeStart = now;
+        g_ReleaseConsole->Output("handshake start %lld\n", (long long)handshakeStart);
+        handshakeState = 1;
+        return 1;
+    }
+    const bool expired = now - handshakeStart > (int64_t)g_NetworkSettings.connectTimeout * 1000;
+    const int pending = BytesPending();
+    if (handshakeState == 1) {
+        g_ReleaseConsole->Output("handshake wait1 peek %d\n", pending);
+        if (expired && pending == 0) {
+            g_ReleaseConsole->Output("handshake wait1 time_expired %lld %lld\n", (long long)handshakeStart,
+                                     (long long)now);
+            Close();
+            return 0;
+        }
+        if (!expired && pending < SERVER_GREETING_SIZE) {
+            g_ReleaseConsole->Output("handshake wait1 %d < %d\n", pending, SERVER_GREETING_SIZE);
+            return 1;
+        }
+        if (pending != SERVER_GREETING_SIZE) {
+            Close();
+            return 0;
+        }
+        const int got = Recv(receiveBuffer.data(), SERVER_GREETING_SIZE, 0);
+        g_ReleaseConsole->Output("handshake wait1 read %d\n", got);
+        if (got < SERVER_GREETING_SIZE || !HoldsGreeting(receiveBuffer)) {
+            Close();
+            return 0;
+        }
+        SendAnswer();
+        handshakeStart = now;
+        handshakeState = 3;
+        return 1;
+    }
+    g_ReleaseConsole->Output("handshake wait2 peek %d\n", pending);
+    // Past the time-out the wait ends whatever is pending.
+    if (expired && pending != CONFIRM_SIZE) {
+        Close();
+        return 0;
+    }
+    if (pending != CONFIRM_SIZE) return 1;
+    const int got = Recv(receiveBuffer.data(), CONFIRM_SIZE, 0);
+    if (got < CONFIRM_SIZE || !HoldsConfirmation(receiveBuffer)) {
+        Close();
+        return 0;
+    }
+    g_ReleaseConsole->Output("Socket Connected.\n");
+    return 2;
+}
+
 // ---- Connects finished by the poll ----
 
 void zzSocket::PollConnect() {
+    PollTcpConnect();
+    if (!handshaking) return;
+    const int step = HandshakeStep();
+    if (step == 1) return;
+    handshaking = false;
+    if (step == 0) {
+        connecting = false;
+        connectStart = 0;
+        Close();
+    }
+    Network_PostConnectResult(id, step == 2, addressText, port);
+}
+
+void zzSocket::PollTcpConnect() {
     if (!connecting) return;
     const int ready = HostSocket_WaitWritable(handle, 0);
     if (ready == 1) {
@@ -332,6 +471,7 @@ bool zzSocket::Gone(const zzServer* server) const {
 
 zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry) {
     int32_t at = 0;
+    bool gone = false;
     while (at < receivedCount) {
         const uint8_t* start = receiveBuffer.data() + at;
         const int32_t held = receivedCount - at;
@@ -359,13 +499,17 @@ zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry) {
         }
         HandOn(server, start, size);
         at += size;
-        if (Gone(server)) return Carve::Closed;
+        if (Gone(server)) {
+            gone = true;
+            break;
+        }
     }
-    if (at > 0) {
+    // A close meanwhile has emptied the buffer already.
+    if (at > 0 && receivedCount >= at) {
         receivedCount -= at;
         memmove(receiveBuffer.data(), receiveBuffer.data() + at, (size_t)receivedCount);
     }
-    return Carve::Kept;
+    return gone ? Carve::Closed : Carve::Kept;
 }
 
 bool zzSocket::ReceiveStream(zzServer* server) {
@@ -409,6 +553,10 @@ void zzSocket::ReceiveDatagrams() {
 
 void zzSocket::DeliverData(int32_t size, const uint8_t* data) {
     if (!data) data = receiveBuffer.data();
+    if (g_NetworkDebug) {
+        g_ReleaseConsole->Output("RCV : ");
+        Network_HexDump(data, size);
+    }
     GrowTo(copyBuffer, (size_t)size);
     if (size > 0) memcpy(copyBuffer.data(), data, (size_t)size);
     const uint8_t* payload = copyBuffer.data();
@@ -429,6 +577,10 @@ void zzSocket::DeliverData(int32_t size, const uint8_t* data) {
 // ---- Sending ----
 
 int zzSocket::SendPacket(const void* data, int length) {
+    if (g_NetworkDebug) {
+        g_ReleaseConsole->Output("WRI : ");
+        Network_HexDump(static_cast<const uint8_t*>(data), length);
+    }
     GrowTo(sendBuffer, (size_t)length + PACKET_HEADER_SIZE);
     PutWireU32(sendBuffer.data(), PACKET_TAG);
     PutWireU32(sendBuffer.data() + 4, PACKET_HEADER_SIZE);

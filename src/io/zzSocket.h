@@ -92,6 +92,17 @@ public:
     int SendTo(const char* host, int32_t port, const void* data, int length);
     int Broadcast(int32_t port, const void* data, int length);
 
+    // network_connect: the connect, then the greeting, answer and
+    // confirmation (waited for here, or by the poll with non-blocking
+    // connects on); 0 or negative.
+    int ConnectWithHandshake(const char* host, int32_t remotePort);
+    // One step of the client handshake: 0 failed (closed), 1 waiting, 2 connected.
+    int HandshakeStep();
+    // Reads what has come into the start of the receive buffer, at most maximum bytes.
+    int ReceiveAvailable(int maximum);
+    // The same, waiting up to the time given while the game's servers are served.
+    int ReceiveWithTimeout(int milliseconds, int maximum);
+
     // ---- Buffers ----
     void AllocReceiveBuffer(int32_t size);
     void FreeBuffers();
@@ -152,6 +163,8 @@ private:
     // or an event destroyed the socket or its server.
     Carve CarvePackets(zzServer* server, bool dry);
     bool Gone(const zzServer* server) const;
+    void PollTcpConnect();
+    void SendAnswer();
     void HandOn(zzServer* server, const uint8_t* data, int32_t size);
 };
 

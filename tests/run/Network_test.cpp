@@ -160,6 +160,18 @@ elif mode == 'states':
     handshake(good)
     time.sleep(0.2)
     good.close()
+elif mode == 'frames':
+    s = connect()
+    handshake(s)
+    first, second, split = frame(b'first'), frame(b'second'), frame(b'ABCDEFGHIJKLMNOPQ')
+    s.sendall(first + second)
+    for piece in (split[:7], split[7:20], split[20:]):
+        s.sendall(piece)
+        time.sleep(0.3)
+    expected = first + second + split
+    got = exact(s, len(expected))
+    print('echo', 'same' if got == expected else repr(got))
+    s.close()
 elif mode == 'keep':
     s = connect()
     time.sleep(0.5)
@@ -250,9 +262,10 @@ std::vector<uint8_t> EchoServer(int port, bool raw, int maximumClients) {
 }
 
 GameFolder::Result RunWithPeer(const GameFolder& folder, const std::vector<uint8_t>& image,
-                               const std::string& peerArguments) {
+                               const std::string& peerArguments, const std::string& arguments = "") {
     std::ofstream(folder / "peer.py") << kPeer;
-    return folder.Run(image, "-debugoutput debug.txt", "", "python3 peer.py " + peerArguments + " >peer.txt 2>&1");
+    return folder.Run(image, "-debugoutput debug.txt " + arguments, "",
+                      "python3 peer.py " + peerArguments + " >peer.txt 2>&1");
 }
 
 using Rows = std::vector<std::vector<std::string>>;
@@ -314,6 +327,57 @@ TEST(Network, ADestroyedServerLeavesItsClientOpenAndItsSlotFree) {
     EXPECT_EQ(PrintedRows(run.output, "reused"), (Rows{{"0"}})) << run.output;
     // The client, now a script socket of its own, is read by the poll.
     EXPECT_EQ(PrintedRows(run.output, "data"), (Rows{{"1", "5"}})) << run.output;
+}
+
+TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
+    GameFolder folder;
+    const int port = FreePort(), rawPort = FreePort();
+    const std::string p = std::to_string(port), r = std::to_string(rawPort);
+    std::string create = Zero("ends") + Set("global.server", "network_create_server", {"0", p, "8"}) +
+                         Set("global.s", "network_create_socket", {"0"}) + Do("network_set_config", {"0", "1000"});
+    // The server's connect event comes while network_connect still runs.
+    create += PrintLine("blocking", {Call("network_connect", {"global.s", "\"127.0.0.1\"", p})});
+    create += PrintLine("types", {Call("network_connect", {"global.s", "\"127.0.0.1\"", "\"text\""}),
+                                  Call("network_connect", {"99", "\"127.0.0.1\"", p})});
+    create += Do("network_set_config", {"1", "1"}) +
+              PrintLine("started", {Call("network_connect", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", p}),
+                                    Call("network_create_server_raw", {"0", r, "8"}),
+                                    Call("network_connect", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", r})});
+    const std::string networking =
+        When(Key("type"), "eq", "1", ConnectionRow("connect")) +
+        When(Key("type"), "eq", "2", Increment("ends")) +
+        When(Key("type"), "eq", "3",
+             PrintLine("data", {Key("id"), Key("size")}) +
+                 Do("network_send_packet", {Key("id"), Key("buffer"), Key("size")})) +
+        When(Key("type"), "eq", "4",
+             PrintLine("result", {Key("socket"), Key("id"), Key("succeeded"), Key("ip"), Key("port")}) +
+                 Increment("ends")) +
+        When("push.v global ends\n", "ge", "4", kEnd);
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking), "frames " + p, "-networkdebug");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(folder.Read("peer.txt"), "echo same\n") << run.output;
+    const std::string& out = run.output;
+    ASSERT_NE(out.find("connect 0 2 " + p + " 127.0.0.1\nblocking 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("types 0 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("started 0 4 0\n"), std::string::npos) << out;
+    Rows results = PrintedRows(out, "result");
+    std::sort(results.begin(), results.end());
+    // The raw server never greets: that handshake fails at the time-out.
+    EXPECT_EQ(results, (Rows{{"3", "3", "1", "127.0.0.1", p}, {"5", "5", "0", "127.0.0.1", r}})) << out;
+    const Rows data = PrintedRows(out, "data");
+    ASSERT_EQ(data.size(), 3u) << out;
+    EXPECT_EQ((std::vector<std::string>{data[0][1], data[1][1], data[2][1]}), (std::vector<std::string>{"5", "6", "17"}));
+    const std::string log = folder.Read("debug.txt");
+    // Runtime errors are shown on the game's output; the network's lines go to the release log.
+    EXPECT_NE(out.find("Illegal argument type"), std::string::npos) << out;
+    EXPECT_NE(out.find("Illegal socket index"), std::string::npos) << out;
+    for (const char* line : {"Socket Connected.\n",
+                             "handshake wait1 time_expired ",
+                             "RCV : 00000000 ::  de c0 ad de 0c 00 00 00 11 00 00 00 41 42 43 44\t . . . . . . . . . . . . A B C "
+                             "D\n00000010 ::  45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 51\t E F G H I J K L M N O P Q\n",
+                             "WRI : 00000000 ::  41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50\t A B C D E F G H I J K L M N O "
+                             "P\n00000010 ::  51\t Q\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST(Network, AFullSlotTableRefusesTheClientAndADatagramStillArrives) {
