@@ -206,6 +206,10 @@ int HostSocket_ReceiveFrom(HostSocket socket, void* data, int length, int flags,
     return (int)got;
 }
 
+int HostSocket_ReceiveFromNow(HostSocket socket, void* data, int length, int flags, HostAddress* from) {
+    return HostSocket_ReceiveFrom(socket, data, length, flags | MSG_DONTWAIT, from);
+}
+
 int HostSocket_BytesPending(HostSocket socket) {
     int count = 0;
     return ioctl(socket, FIONREAD, &count) == 0 ? count : Failed(-1);

@@ -61,6 +61,8 @@ int HostSocket_Receive(HostSocket socket, void* data, int length, int flags);
 // has come (HostSocket_LastError 10035).
 int HostSocket_ReceiveNow(HostSocket socket, void* data, int length, int flags);
 int HostSocket_ReceiveFrom(HostSocket socket, void* data, int length, int flags, HostAddress* from);
+// The same, never waiting: -1 when nothing has come.
+int HostSocket_ReceiveFromNow(HostSocket socket, void* data, int length, int flags, HostAddress* from);
 // Bytes waiting to be read (FIONREAD); for a datagram socket the size of
 // the next datagram. -1 when the query fails.
 int HostSocket_BytesPending(HostSocket socket);

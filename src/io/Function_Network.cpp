@@ -8,6 +8,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "io/Network.h"
+#include "io/Network_Reliable.h"
 #include "io/zzServer.h"
 #include "io/zzSocket.h"
 
@@ -188,6 +189,10 @@ void SendUdp(RValue& result, RValue* args, bool framed) {
     const uint8_t* data = nullptr;
     int size = 0;
     if (!socket || !SendBytes(args, 3, 4, &data, &size)) return;
+    if (framed && socket->reliable) {
+        SetReal(result, Reliable_Send(socket, ZZGetString(args, 1), ZZGetInt32(args, 2), data, size));
+        return;
+    }
     SetReal(result, socket->SendDatagram(ZZGetString(args, 1), ZZGetInt32(args, 2), data, size, framed));
 }
 

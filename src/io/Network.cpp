@@ -10,6 +10,7 @@
 #include "base/DsMapBuilders.h"
 #include "base/DS_Map.h"
 #include "code/EventState.h"
+#include "io/Network_Reliable.h"
 #include "io/zzServer.h"
 #include "io/zzSocket.h"
 
@@ -168,6 +169,7 @@ void Network_Poll() {
         else if (IsDatagramKind(socket->kind))
             socket->ReceiveDatagrams();
     }
+    Reliable_Update();
     --g_PollDepth;
     if (g_PollDepth == 0) FreeLeftOvers();
 }
@@ -175,6 +177,7 @@ void Network_Poll() {
 void Network_Shutdown() {
     for (int32_t id = 0; id < NETWORK_SLOTS; ++id) Network_DestroySlot(id);
     FreeLeftOvers();
+    Reliable_Shutdown();
 }
 
 // ---- Events ----

@@ -203,13 +203,12 @@ void zzServer::ProcessDatagrams() {
     uint8_t ready = 0;
     if (HostSocket_PollReadable(&handle, 1, &ready, 0) < 1 || !ready) return;
     while (!destroyed && listener->handle != HOST_NO_SOCKET) {
-        const int pending = listener->BytesPending();
-        if (pending > (int)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
-        if (pending == 0) return;
+        if (listener->BytesPending() > (int)receiveBuffer.size())
+            receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
         const int got = listener->RecvFrom(receiveBuffer.data(), (int)receiveBuffer.size(), 0, listener->addressText,
                                            &listener->port);
-        if (got <= 0) return;
-        HandlePacket(listener, receiveBuffer.data(), got);
+        if (got < 0) return;
+        if (got > 0) HandlePacket(listener, receiveBuffer.data(), got);
     }
 }
 

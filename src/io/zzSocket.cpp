@@ -9,6 +9,7 @@
 #include "base/Timing.h"
 #include "host/Clock.h"
 #include "io/Network.h"
+#include "io/Network_Reliable.h"
 #include "io/zzServer.h"
 
 NetworkSettings g_NetworkSettings;
@@ -182,7 +183,7 @@ int zzSocket::Recv(void* destination, int length, int flags) {
 
 int zzSocket::RecvFrom(void* destination, int length, int flags, char* fromText, int32_t* fromPort) {
     HostAddress from;
-    const int got = HostSocket_ReceiveFrom(handle, destination, length, flags | sendFlags, &from);
+    const int got = HostSocket_ReceiveFromNow(handle, destination, length, flags | sendFlags, &from);
     if (got >= 0) {
         Network_AddressText(from, fromText);
         *fromPort = from.port;
@@ -542,12 +543,19 @@ bool zzSocket::ReceiveStream(zzServer* server) {
 void zzSocket::ReceiveDatagrams() {
     if (receiveBuffer.empty()) return;
     while (!destroyed && handle != HOST_NO_SOCKET) {
-        const int pending = BytesPending();
-        if (pending > (int)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
-        if (pending == 0) return;
+        if (BytesPending() > (int)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
+        // Reads go on until nothing is left; an empty datagram carries
+        // nothing but must not stop the ones behind it.
         const int got = RecvFrom(receiveBuffer.data(), (int)receiveBuffer.size(), 0, addressText, &port);
-        if (got <= 0) return;
-        DeliverData(got, receiveBuffer.data());
+        if (got < 0) return;
+        if (got == 0) continue;
+        if (!reliable) {
+            DeliverData(got, receiveBuffer.data());
+            continue;
+        }
+        int32_t payloadSize = 0;
+        const uint8_t* payload = Reliable_Parse(this, receiveBuffer.data(), got, addressText, port, &payloadSize);
+        if (payload) DeliverData(payloadSize, payload);
     }
 }
 

@@ -172,6 +172,111 @@ elif mode == 'frames':
     got = exact(s, len(expected))
     print('echo', 'same' if got == expected else repr(got))
     s.close()
+elif mode == 'reliable':
+    import random, select
+    random.seed(7)
+    game_port, a_port, b_port, collect_port = (int(v) for v in sys.argv[3:7])
+    relay, collector, feeder = (socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(3))
+    relay.bind(('127.0.0.1', port))
+    collector.bind(('127.0.0.1', collect_port))
+    for s in (relay, collector):
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
+        s.setblocking(False)
+    count, held, seen = 10000, [], set()
+    duplicates = late = dropped = top = sent = 0
+    start = time.time()
+    up, last_go = False, 0
+    while time.time() < start + 400 and len(seen) < count:
+        # A first word goes round until it comes back: the game is up.
+        if not up and time.time() > last_go + 1:
+            feeder.sendto(b'go', ('127.0.0.1', game_port))
+            last_go = time.time()
+        # Fed in small bursts, no further ahead than 300 of what came back:
+        # the first hop is plain and must not overflow.
+        burst = 0
+        while up and sent < count and sent < len(seen) + 300 and burst < 10:
+            burst += 1
+            feeder.sendto(b'm%05d' % sent, ('127.0.0.1', game_port))
+            sent += 1
+        readable = select.select([relay, collector], [], [], 0.002)[0]
+        while relay in readable:
+            try:
+                data, source = relay.recvfrom(70000)
+            except BlockingIOError:
+                break
+            if random.random() < 0.3:
+                dropped += 1
+            else:
+                held.append((data, b_port if source[1] == a_port else a_port))
+        while collector in readable:
+            try:
+                word = collector.recvfrom(100)[0]
+            except BlockingIOError:
+                break
+            if word == b'go':
+                up = True
+                continue
+            index = int(word[1:])
+            if index in seen:
+                duplicates += 1
+            else:
+                late += index < top
+                top = max(top, index)
+                seen.add(index)
+        # Reordering: datagrams leave the relay in random order.
+        while len(held) > 4 or (held and not readable):
+            data, destination = held.pop(random.randrange(len(held)))
+            relay.sendto(data, ('127.0.0.1', destination))
+    feeder.sendto(b'end', ('127.0.0.1', game_port))
+    print('delivered', len(seen))
+    print('duplicates', duplicates)
+    print('late', late)
+    print('dropped', dropped)
+    print('seconds', round(time.time() - start))
+elif mode == 'hostile':
+    import os, random
+    rng = random.Random(5)
+    good = connect()
+    handshake(good)
+    echoed = 0
+    def exchange(i):
+        global echoed
+        payload = b'good %d' % i
+        good.sendall(frame(payload))
+        echoed += exact(good, 12 + len(payload)) == frame(payload)
+    sent = 0
+    for round in range(200):
+        h = connect()
+        if rng.random() < 0.7:
+            handshake(h)
+        for _ in range(10):
+            kind = rng.randrange(6)
+            if kind == 0:
+                data = os.urandom(rng.randrange(1, 3000))
+            elif kind == 1:
+                length = rng.choice([0xFFFFFFFF, 0x7FFFFFFF, (16 << 20) + 1, 5000, 13])
+                data = struct.pack('<III', 0xDEADC0DE, 12, length) + os.urandom(rng.randrange(0, 40))
+            elif kind == 2:
+                data = frame(os.urandom(20))[:rng.randrange(1, 12)]
+            elif kind == 3:
+                data = os.urandom(65536)
+            elif kind == 4:
+                data = frame(b'')
+            else:
+                data = struct.pack('<III', 0xBE11C0DE, 44, rng.choice([0, 44, 0xFFFFFFF0])) + os.urandom(32)
+            sent += 1
+            try:
+                h.sendall(data)
+            except OSError:
+                pass
+        h.close()
+        if round % 10 == 0:
+            exchange(round)
+    for i in range(100):
+        exchange(1000 + i)
+    print('hostile', sent)
+    print('echoed', echoed)
+    good.close()
 elif mode == 'keep':
     s = connect()
     time.sleep(0.5)
@@ -222,19 +327,20 @@ std::string Zero(const std::string& global) { return "push.d 0\npop.v.d global "
 const std::string kEnd = "call.i game_end 0\npopz.v\n";
 
 // One object: its create code, its networking event and a step that ends a
-// run that waits too long (30 s at 60 steps a second).
-std::vector<uint8_t> NetworkGame(const std::string& create, const std::string& networking) {
+// run that waits too long (30 s of steps at the room's speed unless given).
+std::vector<uint8_t> NetworkGame(const std::string& create, const std::string& networking, int speed = 60,
+                                 int seconds = 30) {
     WrittenGame game;
     game.builtinVariables = {"async_load"};
     WrittenObject net;
     net.record.name = "oNet";
     net.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + create},
                   {7, 68, networking},
-                  {3, 0, CountStepsAndEndAt(1800, PrintLine("timeout", {"push.v self steps", "push.v global packets"}))}};
+                  {3, 0, CountStepsAndEndAt(speed * seconds, PrintLine("timeout", {"push.v self steps"}))}};
     game.objects = {net};
     RoomRecord room;
     room.name = "rmNet";
-    room.speed = 60;
+    room.speed = speed;
     room.instances = {{0, 0, 0, 100001}};
     game.rooms = {room};
     game.header.lastInstanceId = 100001;
@@ -378,6 +484,52 @@ TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
                              "WRI : 00000000 ::  41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50\t A B C D E F G H I J K L M N O "
                              "P\n00000010 ::  51\t Q\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// The figures (duplicates, late arrivals, datagrams the relay dropped) are
+// printed for the record.
+TEST(Network, ReliableDatagramsThroughALossyReorderingRelayDeliverEveryMessage) {
+    GameFolder folder;
+    const int relay = FreePort(true), collector = FreePort(true);
+    const int game = FreePort(true), a = FreePort(true), b = FreePort(true);
+    const std::string create =
+        Zero("fed") + Zero("got") + Set("global.plain", "network_create_socket_ext", {"1", std::to_string(game)}) +
+        Set("global.a", "network_create_socket_ext", {"1", std::to_string(a)}) +
+        Set("global.b", "network_create_socket_ext", {"1", std::to_string(b)}) +
+        Do("network_set_config", {"2", "global.a"}) + Do("network_set_config", {"2", "global.b"}) +
+        PrintLine("sockets", {"push.v global plain", "push.v global a", "push.v global b"});
+    // Sockets 0 plain (fed by the peer), 1 and 2 reliable; what 2 receives
+    // goes back to the peer's collector through 0.
+    const std::string networking =
+        When(Key("size"), "eq", "3", PrintLine("end", {"push.v global fed", "push.v global got", "push.v self steps"}) + kEnd) +
+        When(Key("id"), "eq", "0", Increment("fed")) + When(Key("id"), "eq", "2", Increment("got")) +
+        When(Key("id"), "eq", "0",
+             Do("network_send_udp", {"1", "\"127.0.0.1\"", std::to_string(relay), Key("buffer"), Key("size")})) +
+        When(Key("id"), "eq", "2",
+             Do("network_send_udp_raw", {"0", "\"127.0.0.1\"", std::to_string(collector), Key("buffer"), Key("size")}));
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 1000, 450),
+                                 "reliable " + std::to_string(relay) + " " + std::to_string(game) + " " +
+                                     std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(collector));
+    const std::string figures = folder.Read("peer.txt");
+    std::printf("%s", figures.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "sockets"), (Rows{{"0", "1", "2"}})) << run.output;
+    EXPECT_EQ(PrintedNumbers(figures, "delivered"), std::vector<double>{10000}) << figures;
+}
+
+TEST(Network, HostilePacketsLeaveTheServerServingAWellBehavedClient) {
+    GameFolder folder;
+    const int port = FreePort();
+    const std::string create = Set("global.server", "network_create_server", {"0", std::to_string(port), "64"});
+    // The well-behaved client comes first and takes slot 1; its leaving ends the run.
+    const std::string networking =
+        When(Key("type"), "eq", "3", Do("network_send_packet", {Key("id"), Key("buffer"), Key("size")})) +
+        When(Key("type"), "eq", "2", When(Key("socket"), "eq", "1", PrintLine("left", {Key("socket")}) + kEnd));
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 60, 120), "hostile " + std::to_string(port));
+    ASSERT_EQ(run.exitCode, 0) << run.errors << folder.Read("peer.txt");
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(folder.Read("peer.txt"), "hostile 2000\nechoed 120\n") << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "left"), (Rows{{"1"}})) << run.output;
 }
 
 TEST(Network, AFullSlotTableRefusesTheClientAndADatagramStillArrives) {
