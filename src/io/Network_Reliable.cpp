@@ -107,21 +107,21 @@ void AckPeer(ReliablePeer& peer) {
 // Notes a number from a sender; false when it was seen already.
 bool RecordReceived(int32_t socket, const char* address, int32_t port, uint32_t number) {
     ReliablePeer* peer = FindPeer(address, port, socket);
+    bool repeated = false;
     if (peer) {
-        for (uint32_t known : peer->received)
-            if (known == number) {
-                g_ReleaseConsole->Output("Already received packet %d from %s:%d\n", (int)number, address, port);
-                return false;
-            }
+        for (uint32_t known : peer->received) repeated = repeated || known == number;
+        if (repeated) g_ReleaseConsole->Output("Already received packet %d from %s:%d\n", (int)number, address, port);
     } else {
         g_Peers.push_back({address, port, socket});
         peer = &g_Peers.back();
         peer->lastAck = Timing_Time();
     }
+    // A repeat is acknowledged again: the list that acknowledged it first
+    // may have been lost, and its sender would send it for ever.
     peer->received[peer->tail] = number;
     peer->tail = (uint8_t)((peer->tail + 1) % RING_SIZE);
     if (peer->Unacknowledged() >= EARLY_ACK_COUNT) AckPeer(*peer);
-    return true;
+    return !repeated;
 }
 
 // Only the peer a datagram went to can acknowledge it.

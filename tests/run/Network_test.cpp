@@ -191,10 +191,10 @@ elif mode == 'reliable':
         if not up and time.time() > last_go + 1:
             feeder.sendto(b'go', ('127.0.0.1', game_port))
             last_go = time.time()
-        # Fed in small bursts, no further ahead than 300 of what came back:
+        # Fed in small bursts, no further ahead than 150 of what came back:
         # the first hop is plain and must not overflow.
         burst = 0
-        while up and sent < count and sent < len(seen) + 300 and burst < 10:
+        while up and sent < count and sent < len(seen) + 150 and burst < 5:
             burst += 1
             feeder.sendto(b'm%05d' % sent, ('127.0.0.1', game_port))
             sent += 1
