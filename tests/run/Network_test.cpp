@@ -570,6 +570,8 @@ TEST(Network, ClientConnectsReportRefusalTimeOutAndNamesAndNonBlockingResults) {
                                   Call("string_length", {Call("network_resolve", {"\"no-such-host.invalid\""})}),
                                   Call("network_connect_raw", {"global.s", "\"no-such-host.invalid\"", p})});
     create += PrintLine("taken", {Call("network_create_server", {"0", std::to_string(taken.Port()), "1"})});
+    create += PrintLine("limits", {Call("network_create_server", {"0", "0", "1015"}),
+                                   Call("network_create_server", {"0", "0", "0"})});
     create += Do("network_set_config", {"1", "1"});
     create += PrintLine("started", {Call("network_connect_raw", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", r}),
                                     Call("network_connect_raw", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", p}),
@@ -590,6 +592,10 @@ TEST(Network, ClientConnectsReportRefusalTimeOutAndNamesAndNonBlockingResults) {
     EXPECT_NE(folder.Read("debug.txt").find("Error (WSAECONNREFUSED): Connection refused.\n"), std::string::npos) << run.output;
     EXPECT_EQ(PrintedRows(run.output, "names"), (Rows{{"127.0.0.1", "0", "-1"}})) << run.output;
     EXPECT_EQ(PrintedRows(run.output, "taken"), (Rows{{"-1"}})) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "limits"), (Rows{{"-1", "-1"}})) << run.output;
+    EXPECT_NE(run.output.find("Maximum number of clients for server must be less than 1014 on this platform"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("Maximum number of clients for server cannot be less than 1"), std::string::npos);
     EXPECT_NE(folder.Read("debug.txt").find("Error (0x    2740): Can't bind port\nSetting SO_REUSEADDR and retrying...Error (0x    2740): "
                               "Can't bind port even with SO_REUSEADDR\ncannot bind port "),
               std::string::npos)
