@@ -1,8 +1,215 @@
 #include "io/Network.h"
 
-// Nothing of this kind exists yet, so there is nothing to do.
-void Network_CloseAllSockets() {}
-void InitNetworkingFunctions() {}
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <vector>
 
-// No socket is served yet.
-void Network_Poll() {}
+#include "base/Console.h"
+
+#include "base/DsMapBuilders.h"
+#include "base/DS_Map.h"
+#include "code/EventState.h"
+#include "io/Network_Reliable.h"
+#include "io/zzServer.h"
+#include "io/zzSocket.h"
+
+NetworkHooks g_NetworkHooks = {[](bool) {}};
+bool g_NetworkDebug = false;
+
+namespace {
+
+NetworkSlot g_Slots[NETWORK_SLOTS];
+
+// Sockets and servers that left while a poll or an event might still use
+// them: closed already, freed when the outermost poll ends.
+std::vector<zzSocket*> g_LeftSockets;
+std::vector<zzServer*> g_LeftServers;
+int32_t g_PollDepth = 0;
+
+// The one map every networking event fills.
+int32_t g_EventMap = -1;
+
+void FreeLeftOvers() {
+    std::vector<zzSocket*> sockets;
+    std::vector<zzServer*> servers;
+    sockets.swap(g_LeftSockets);
+    servers.swap(g_LeftServers);
+    for (zzSocket* socket : sockets) delete socket;
+    for (zzServer* server : servers) delete server;
+}
+
+int32_t PrepareEventMap() {
+    // A script may have destroyed the map it was handed.
+    if (g_EventMap < 0 || !DsMap_Get(g_EventMap))
+        g_EventMap = DsMap_Create();
+    else
+        DsMap_Clear(g_EventMap);
+    return g_EventMap;
+}
+
+void Dispatch(bool direct) {
+    g_AsyncLoad = g_EventMap;
+    ++g_PollDepth;  // what the event destroys waits until it is over
+    g_NetworkHooks.performNetworkingEvent(direct);
+    --g_PollDepth;
+    g_AsyncLoad = -1;
+    if (g_PollDepth == 0) FreeLeftOvers();
+}
+
+}  // namespace
+
+// ---- Slots ----
+
+NetworkSlot* Network_Slot(int32_t id) { return id >= 0 && id < NETWORK_SLOTS ? &g_Slots[id] : nullptr; }
+
+int32_t Network_AllocSlot() {
+    for (int32_t i = 0; i < NETWORK_SLOTS; ++i)
+        if (!g_Slots[i].inUse) {
+            g_Slots[i] = NetworkSlot{true, false, nullptr, nullptr};
+            return i;
+        }
+    return -1;
+}
+
+void Network_Discard(zzSocket* socket) {
+    if (!socket || socket->destroyed) return;
+    socket->destroyed = true;
+    socket->Close();
+    g_LeftSockets.push_back(socket);
+    if (g_PollDepth == 0) FreeLeftOvers();
+}
+
+void Network_Discard(zzServer* server) {
+    if (!server || server->destroyed) return;
+    server->destroyed = true;
+    if (server->listener) server->listener->Close();
+    g_LeftServers.push_back(server);
+    if (g_PollDepth == 0) FreeLeftOvers();
+}
+
+int32_t Network_FreeSlotOfSocket(zzSocket* socket) {
+    for (int32_t i = 0; i < NETWORK_SLOTS; ++i) {
+        NetworkSlot& slot = g_Slots[i];
+        if (!slot.inUse || slot.socket != socket) continue;
+        zzServer* server = slot.server;
+        slot = NetworkSlot{};
+        Network_Discard(socket);
+        Network_Discard(server);
+        return i;
+    }
+    return -1;
+}
+
+void Network_DestroySlot(int32_t id) {
+    NetworkSlot* slot = Network_Slot(id);
+    if (!slot || !slot->inUse) return;
+    slot->inUse = false;
+    slot->acceptedByServer = false;
+    if (zzServer* server = slot->server) {
+        // Its clients stay, each in its own slot, as open script sockets.
+        for (NetworkSlot& entry : g_Slots)
+            if (entry.acceptedByServer && entry.socket && server->RemoveClient(entry.socket))
+                entry.acceptedByServer = false;
+        Network_Discard(server);
+    }
+    if (zzSocket* socket = slot->socket) {
+        for (NetworkSlot& entry : g_Slots)
+            if (entry.inUse && entry.server) entry.server->RemoveClient(socket);
+        socket->Close();
+        socket->serverState = CLIENT_GONE;
+        Network_Discard(socket);
+    }
+    slot->socket = nullptr;
+    slot->server = nullptr;
+}
+
+void Network_ClearSlots() {
+    for (NetworkSlot& slot : g_Slots) slot = NetworkSlot{};
+}
+
+void Network_ProcessServers() {
+    ++g_PollDepth;
+    for (NetworkSlot& slot : g_Slots)
+        if (slot.inUse && slot.server && !slot.server->destroyed) slot.server->Process();
+    --g_PollDepth;
+    if (g_PollDepth == 0) FreeLeftOvers();
+}
+
+void Network_HexDump(const uint8_t* data, int32_t size) {
+    for (int32_t line = 0; line < size; line += 16) {
+        const int32_t end = std::min(size, line + 16);
+        char text[16 * 3 + 16 * 2 + 32];
+        int used = snprintf(text, sizeof text, "%08x :: ", line);
+        for (int32_t i = line; i < end; ++i) used += snprintf(text + used, sizeof text - used, " %02x", data[i]);
+        used += snprintf(text + used, sizeof text - used, "\t");
+        for (int32_t i = line; i < end; ++i)
+            used += snprintf(text + used, sizeof text - used, " %c", isalnum(data[i]) ? data[i] : '.');
+        g_ReleaseConsole->Output("%s\n", text);
+    }
+}
+
+// ---- The poll ----
+
+void Network_Poll() {
+    ++g_PollDepth;
+    for (NetworkSlot& slot : g_Slots) {
+        if (!slot.inUse) continue;
+        if (slot.socket) slot.socket->PollConnect();
+        if (slot.server) {
+            slot.server->Process();
+            continue;
+        }
+        zzSocket* socket = slot.socket;
+        if (!socket || socket->destroyed || socket->receiveBuffer.empty() || slot.acceptedByServer ||
+            socket->connecting || socket->handshaking)
+            continue;
+        if (IsStreamKind(socket->kind))
+            socket->ReceiveStream(nullptr);
+        else if (IsDatagramKind(socket->kind))
+            socket->ReceiveDatagrams();
+    }
+    Reliable_Update();
+    --g_PollDepth;
+    if (g_PollDepth == 0) FreeLeftOvers();
+}
+
+void Network_Shutdown() {
+    for (int32_t id = 0; id < NETWORK_SLOTS; ++id) Network_DestroySlot(id);
+    FreeLeftOvers();
+    Reliable_Shutdown();
+}
+
+// ---- Events ----
+
+void Network_PostConnectionEvent(int32_t type, int32_t server, int32_t socket, int32_t port, const char* ip) {
+    const int32_t map = PrepareEventMap();
+    DsMap_AddReal(map, "type", type);
+    DsMap_AddReal(map, "id", server);
+    DsMap_AddReal(map, "socket", socket);
+    DsMap_AddReal(map, "port", port);
+    DsMap_AddString(map, "ip", ip);
+    Dispatch(false);
+}
+
+void Network_PostDataEvent(int32_t socket, int32_t buffer, int32_t size, const char* ip, int32_t port) {
+    const int32_t map = PrepareEventMap();
+    DsMap_AddReal(map, "type", NETWORK_DATA);
+    DsMap_AddReal(map, "id", socket);
+    DsMap_AddReal(map, "buffer", buffer);
+    DsMap_AddReal(map, "size", size);
+    DsMap_AddString(map, "ip", ip);
+    DsMap_AddReal(map, "port", port);
+    Dispatch(true);
+}
+
+void Network_PostConnectResult(int32_t socket, bool succeeded, const char* ip, int32_t port) {
+    const int32_t map = PrepareEventMap();
+    DsMap_AddReal(map, "type", NETWORK_NONBLOCKING_CONNECT);
+    DsMap_AddReal(map, "socket", socket);
+    DsMap_AddReal(map, "id", socket);
+    DsMap_AddReal(map, "succeeded", succeeded ? 1 : 0);
+    DsMap_AddString(map, "ip", ip);
+    DsMap_AddReal(map, "port", port);
+    Dispatch(false);
+}

@@ -1,5 +1,7 @@
 #include "run/Korvane_CommandLine.h"
 
+#include "io/Network.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -24,7 +26,6 @@ char* g_ExitGameFile = nullptr;
 bool g_SoftwareVertexProcessing = false;
 bool g_IntelManualClears = false;
 bool g_IntelRenderWorkaround = false;
-bool g_NetworkDebug = false;
 bool g_VanillaGraphics = false;
 bool g_LogToFile = false;
 bool g_DebugLogToFile = false;

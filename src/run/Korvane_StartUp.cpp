@@ -365,7 +365,7 @@ void CloseDown() {
 
 void FreeEverything() {
     Platform_Save();
-    Network_CloseAllSockets();
+    Network_Shutdown();
     Steam_Shutdown();
     HighScore_SaveIfChanged();
     Code_Constant_Free();

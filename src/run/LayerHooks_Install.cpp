@@ -9,6 +9,7 @@
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
 #include "io/HTTP_Request.h"
+#include "io/Network.h"
 #include "io/Profiler_Report.h"
 #include "base/DsMapBuilders.h"
 #include "code/CodeHooks.h"
@@ -46,6 +47,7 @@
 #include "room/Room_Main.h"
 #include "base/Timing.h"
 #include "window/Input.h"
+#include "run/Run_Event.h"
 #include "run/Run_Room.h"
 #include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
@@ -229,6 +231,9 @@ void InstallLayerHooks() {
         .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .postAsyncMap = PostAudioAsyncMap,
         .postAsyncMapWithBuffer = PostAudioAsyncMapWithBuffer,
+    };
+    g_NetworkHooks = {
+        .performNetworkingEvent = PerformNetworkingEvent,
     };
     g_GraphicFunctionHooks = {
         .roomToWindow = Window_RoomToWindow,

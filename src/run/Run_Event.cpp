@@ -422,6 +422,16 @@ void PerformAsyncEvent(int32_t subtype) {
     });
 }
 
+void PerformNetworkingEvent(bool direct) {
+    constexpr int32_t NETWORKING = 68;
+    WalkListed(EVENT_OTHER, NETWORKING, BeginPass(), [=](CInstance* instance) {
+        if (direct)
+            PerformEvent(instance, instance, instance->object_index, EVENT_OTHER, NETWORKING);
+        else
+            PerformEventOn(instance, instance, EVENT_OTHER, NETWORKING);
+    });
+}
+
 void HandleAlarm() {
     ProfileScope section(PROFILE_HANDLE_ALARM);
     const uint64_t pass = BeginPass();

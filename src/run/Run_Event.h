@@ -13,6 +13,9 @@ void HandleStep(int32_t subtype);
 // nothing) on every instance of the objects that have it, unfiltered by a
 // pending room change.
 void PerformAsyncEvent(int32_t subtype);
+// The networking event (other 68) on every instance of the objects that
+// have it; direct skips the hold-back during a pending room change.
+void PerformNetworkingEvent(bool direct);
 // Counts down the alarms of instances whose object handles them; fires at 0.
 void HandleAlarm();
 // Runs the timeline moments each instance's timeline passes this step.

@@ -1,0 +1,233 @@
+#include "io/zzServer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/Console.h"
+#include "io/Network.h"
+
+namespace {
+
+bool IsAnswer(const uint8_t* data, int32_t size) {
+    return size >= 12 && GetWireU32(data) == ANSWER_WORD_1 && GetWireU32(data + 4) == ANSWER_WORD_2 &&
+           GetWireU32(data + 8) == (uint32_t)ANSWER_SIZE;
+}
+
+// One socket of a select round, and whether it can be read.
+struct Candidate {
+    zzSocket* socket;
+    uint64_t serial;
+};
+
+}  // namespace
+
+// ---- SocketSet ----
+
+void SocketSet::Add(zzSocket* socket) {
+    for (zzSocket*& slot : sockets)
+        if (!slot) {
+            slot = socket;
+            break;
+        }
+    if (std::find(handles, handles + count, socket->handle) == handles + count && count < SOCKET_SET_CAPACITY)
+        handles[count++] = socket->handle;
+}
+
+bool SocketSet::Remove(zzSocket* socket) {
+    bool found = false;
+    for (zzSocket*& slot : sockets)
+        if (slot == socket) {
+            slot = nullptr;
+            found = true;
+        }
+    HostSocket* end = std::remove(handles, handles + count, socket->handle);
+    count = (int32_t)(end - handles);
+    return found;
+}
+
+bool SocketSet::Contains(const zzSocket* socket) const {
+    return std::find(sockets, sockets + SOCKET_SET_CAPACITY, socket) != sockets + SOCKET_SET_CAPACITY;
+}
+
+// ---- zzServer ----
+
+zzServer::zzServer(bool isRaw) : receiveBuffer(65536), raw(isRaw) { Network_StartOnce(); }
+
+zzServer::~zzServer() { delete listener; }
+
+int zzServer::Start(int32_t serverKind, int32_t port, int32_t maximum) {
+    maximumClients = maximum;
+    kind = serverKind;
+    if (kind != 0 && kind != 1 && kind != 3 && kind != 4) return -1;
+    auto* socket = new zzSocket(kind);
+    socket->Init();
+    if (socket->handle == HOST_NO_SOCKET) {
+        g_ReleaseConsole->Output("Error: Can't open main server socket\n");
+        delete socket;
+        return -1;
+    }
+    HostAddress any;
+    any.port = (uint16_t)port;
+    int result = socket->Bind(any);
+    if (result != 0) {
+        g_ReleaseConsole->Output("cannot bind port ");
+        delete socket;
+        return result;
+    }
+    if (IsStreamKind(kind)) {
+        result = socket->Listen(5);
+        if (result != 0) {
+            g_ReleaseConsole->Output("cannot listen on selected port");
+            delete socket;
+            return result;
+        }
+    }
+    listener = socket;
+    listener->port = port;
+    all.Add(listener);
+    return 0;
+}
+
+void zzServer::SetId(int32_t serverId) {
+    id = serverId;
+    if (listener) listener->id = serverId;
+}
+
+bool zzServer::RemoveClient(zzSocket* socket) {
+    if (!all.Remove(socket)) return false;
+    --clientCount;
+    return true;
+}
+
+void zzServer::Process() {
+    if (!listener) return;
+    if (IsStreamKind(kind))
+        ProcessStream();
+    else
+        ProcessDatagrams();
+}
+
+void zzServer::ProcessStream() {
+    // The round's sockets, in set order; the walk checks each against the
+    // live set, so that clients removed meanwhile are passed over.
+    Candidate candidates[SOCKET_SET_CAPACITY];
+    HostSocket handles[SOCKET_SET_CAPACITY];
+    uint8_t ready[SOCKET_SET_CAPACITY];
+    int32_t count = 0;
+    for (zzSocket* socket : all.sockets)
+        if (socket && socket->handle != HOST_NO_SOCKET) {
+            candidates[count] = {socket, socket->serial};
+            handles[count++] = socket->handle;
+        }
+    const int result = HostSocket_PollReadable(handles, count, ready, 0);
+    if (result == 0) return;
+    if (result < 0) {
+        Network_LogSocketError();
+        return;
+    }
+    for (int32_t i = 0; i < count && !destroyed; ++i) {
+        zzSocket* socket = candidates[i].socket;
+        if (!ready[i] || !all.Contains(socket) || socket->serial != candidates[i].serial) continue;
+        if (socket == listener)
+            AcceptClient();
+        else if (!socket->ReceiveStream(this) && !destroyed && all.Contains(socket))
+            DropClient(socket);
+    }
+}
+
+void zzServer::AcceptClient() {
+    const HostSocket native = listener->Accept();
+    // A failed accept brings no client.
+    if (native == HOST_NO_SOCKET) return;
+    auto* client = new zzSocket(native, kind, true);
+    client->peer = listener->peer;
+    if (clientCount >= maximumClients) {
+        Refuse(client);
+        return;
+    }
+    const int32_t slot = Network_AllocSlot();
+    if (slot < 0) {
+        Refuse(client);
+        return;
+    }
+    NetworkSlot* entry = Network_Slot(slot);
+    entry->acceptedByServer = true;
+    entry->socket = client;
+    ++clientCount;
+    all.Add(client);
+    HostAddress remote = client->peer;
+    HostSocket_PeerAddress(client->handle, &remote);
+    client->SetAddressText(remote);
+    g_ReleaseConsole->Output("Client(%d) Connected: %s\n", slot, client->addressText);
+    client->port = listener->port;
+    client->id = slot;
+    if (!raw) {
+        client->serverState = CLIENT_GREETED;
+        if (client->SendRaw(SERVER_GREETING, SERVER_GREETING_SIZE) != SERVER_GREETING_SIZE) {
+            // Nothing can come of it: the client leaves at once.
+            g_ReleaseConsole->Output("send error");
+            RemoveClient(client);
+            Network_FreeSlotOfSocket(client);
+        }
+        return;
+    }
+    client->serverState = CLIENT_CONNECTED;
+    Network_PostConnectionEvent(NETWORK_CONNECT, id, slot, client->port, client->addressText);
+}
+
+void zzServer::Refuse(zzSocket* client) {
+    HostAddress remote = client->peer;
+    HostSocket_PeerAddress(client->handle, &remote);
+    client->SetAddressText(remote);
+    g_ReleaseConsole->Output("Client Refused: %s\n", client->addressText);
+    if (client->SendRaw(SERVER_REFUSAL, SERVER_REFUSAL_SIZE) < SERVER_REFUSAL_SIZE)
+        g_ReleaseConsole->Output("send error");
+    delete client;
+}
+
+void zzServer::DropClient(zzSocket* client) {
+    g_ReleaseConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->addressText);
+    const int32_t port = client->port;
+    char address[16];
+    memcpy(address, client->addressText, sizeof address);
+    const int32_t stateBefore = client->serverState;
+    RemoveClient(client);
+    client->Close();
+    client->serverState = CLIENT_GONE;
+    const int32_t slot = Network_FreeSlotOfSocket(client);
+    if (stateBefore == CLIENT_CONNECTED) Network_PostConnectionEvent(NETWORK_DISCONNECT, id, slot, port, address);
+}
+
+void zzServer::ProcessDatagrams() {
+    HostSocket handle = listener->handle;
+    uint8_t ready = 0;
+    if (HostSocket_PollReadable(&handle, 1, &ready, 0) < 1 || !ready) return;
+    while (!destroyed && listener->handle != HOST_NO_SOCKET) {
+        if (listener->BytesPending() > (int)receiveBuffer.size())
+            receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
+        const int got = listener->RecvFrom(receiveBuffer.data(), (int)receiveBuffer.size(), 0, listener->addressText,
+                                           &listener->port);
+        if (got < 0) return;
+        if (got > 0) HandlePacket(listener, receiveBuffer.data(), got);
+    }
+}
+
+void zzServer::HandlePacket(zzSocket* client, const uint8_t* data, int32_t size) {
+    if (client->serverState == CLIENT_GREETED) {
+        if (!IsAnswer(data, size)) {
+            g_ReleaseConsole->Output("ERROR: login failed\n");
+            RemoveClient(client);
+            Network_FreeSlotOfSocket(client);
+            return;
+        }
+        uint8_t confirmation[CONFIRM_SIZE];
+        PutWireU32(confirmation, CONFIRM_WORD_1);
+        PutWireU32(confirmation + 4, CONFIRM_WORD_2);
+        PutWireU32(confirmation + 8, CONFIRM_SIZE);
+        client->SendRaw(confirmation, CONFIRM_SIZE);
+        client->serverState = CLIENT_CONNECTED;
+        Network_PostConnectionEvent(NETWORK_CONNECT, id, client->id, client->port, client->addressText);
+        return;
+    }
+    if (client->serverState == CLIENT_CONNECTED || IsDatagramKind(kind)) client->DeliverData(size, data);
+}

@@ -1,0 +1,614 @@
+// Servers and sockets of written games, run by the real program against
+// Python clients and servers on 127.0.0.1: the handshake and framed echo of
+// 10,000 packets, a server's client limit and its refusal, disconnect events
+// only from connected clients, a full slot table, and the client connects
+// (blocking, non-blocking, refused, timed out, unresolvable).
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/ScriptCalls.h"
+#include "support/WrittenGame.h"
+
+namespace {
+
+using script::Call;
+using script::Do;
+using script::Set;
+
+// A port nothing listens on now (the system picks it); servers that the
+// test starts take it a moment later.
+int FreePort(bool datagram = false) {
+    const int probe = socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t size = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+// A listening socket of the test's own. With a backlog of 0 and its queue
+// filled by connects nobody accepts, further connects hang until their
+// time-out.
+class HeldListener {
+public:
+    explicit HeldListener(bool fillQueue) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        socklen_t size = sizeof address;
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 0);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; fillQueue && i < 4; ++i) {
+            queued_.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            connect(queued_.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        usleep(100000);
+    }
+    ~HeldListener() {
+        for (int s : queued_) close(s);
+        close(listener_);
+    }
+    HeldListener(const HeldListener&) = delete;
+    HeldListener& operator=(const HeldListener&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::vector<int> queued_;
+};
+
+// The Python peers. Every mode prints what it saw, one line each.
+const char* const kPeer = R"PY(
+import socket, struct, sys, threading, time
+
+mode, port = sys.argv[1], int(sys.argv[2])
+ANSWER = struct.pack('<IIII', 0x4B564E41, 0x2E5A7A31, 16, 0)
+CONFIRM = struct.pack('<III', 0x4B564E43, 0x6F4B2E31, 12)
+GREETING = b'KV:Atrium-Connect\0'
+
+def connect():
+    for _ in range(600):
+        try:
+            return socket.create_connection(('127.0.0.1', port), timeout=20)
+        except OSError:
+            time.sleep(0.05)
+    sys.exit('no server')
+
+def exact(s, n):
+    got = b''
+    while len(got) < n:
+        part = s.recv(n - len(got))
+        if not part:
+            return got
+        got += part
+    return got
+
+def until_closed(s):
+    got = b''
+    while True:
+        part = s.recv(100)
+        if not part:
+            return got
+        got += part
+
+def handshake(s):
+    assert exact(s, 18) == GREETING
+    s.sendall(ANSWER)
+    assert exact(s, 12) == CONFIRM
+
+def frame(payload):
+    return struct.pack('<III', 0xDEADC0DE, 12, len(payload)) + payload
+
+if mode == 'echo':
+    s = connect()
+    handshake(s)
+    count = int(sys.argv[3])
+    messages = [b'message %05d' % i for i in range(count)]
+    # At most 200 packets ahead of their echoes: the server's sends do not
+    # wait for room, so a reader that falls behind would lose echoes.
+    window = threading.Semaphore(200)
+    def write():
+        for m in messages:
+            window.acquire()
+            s.sendall(frame(m))
+    writer = threading.Thread(target=write, daemon=True)
+    writer.start()
+    echoed = 0
+    try:
+        for m in messages:
+            tag, size, length = struct.unpack('<III', exact(s, 12))
+            if (tag, size) != (0xDEADC0DE, 12) or exact(s, length) != m:
+                break
+            echoed += 1
+            window.release()
+    except OSError:
+        pass
+    print('echoed', echoed)
+    s.close()
+elif mode == 'limit':
+    first = connect()
+    first.sendall(b'hello')
+    print('first', exact(first, 5).decode())
+    second = connect()
+    print('second', until_closed(second).decode())
+    first.sendall(b'again')
+    print('kept', exact(first, 5).decode())
+    first.close()
+elif mode == 'states':
+    silent = connect()
+    assert exact(silent, 18) == GREETING
+    silent.close()
+    wrong = connect()
+    assert exact(wrong, 18) == GREETING
+    wrong.sendall(b'\1' * 16)
+    print('wrong', len(until_closed(wrong)))
+    time.sleep(0.5)
+    good = connect()
+    handshake(good)
+    time.sleep(0.2)
+    good.close()
+elif mode == 'frames':
+    s = connect()
+    handshake(s)
+    first, second, split = frame(b'first'), frame(b'second'), frame(b'ABCDEFGHIJKLMNOPQ')
+    s.sendall(first + second)
+    for piece in (split[:7], split[7:20], split[20:]):
+        s.sendall(piece)
+        time.sleep(0.3)
+    expected = first + second + split
+    got = exact(s, len(expected))
+    print('echo', 'same' if got == expected else repr(got))
+    s.close()
+elif mode == 'reliable':
+    import random, select
+    random.seed(7)
+    game_port, a_port, b_port, collect_port = (int(v) for v in sys.argv[3:7])
+    relay, collector, feeder = (socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(3))
+    relay.bind(('127.0.0.1', port))
+    collector.bind(('127.0.0.1', collect_port))
+    for s in (relay, collector):
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
+        s.setblocking(False)
+    count, held, seen = 10000, [], set()
+    duplicates = late = dropped = top = sent = 0
+    start = time.time()
+    up, last_go = False, 0
+    while time.time() < start + 400 and len(seen) < count:
+        # A first word goes round until it comes back: the game is up.
+        if not up and time.time() > last_go + 1:
+            feeder.sendto(b'go', ('127.0.0.1', game_port))
+            last_go = time.time()
+        # Fed in small bursts, no further ahead than 150 of what came back:
+        # the first hop is plain and must not overflow.
+        burst = 0
+        while up and sent < count and sent < len(seen) + 150 and burst < 5:
+            burst += 1
+            feeder.sendto(b'm%05d' % sent, ('127.0.0.1', game_port))
+            sent += 1
+        readable = select.select([relay, collector], [], [], 0.002)[0]
+        while relay in readable:
+            try:
+                data, source = relay.recvfrom(70000)
+            except BlockingIOError:
+                break
+            if random.random() < 0.3:
+                dropped += 1
+            else:
+                held.append((data, b_port if source[1] == a_port else a_port))
+        while collector in readable:
+            try:
+                word = collector.recvfrom(100)[0]
+            except BlockingIOError:
+                break
+            if word == b'go':
+                up = True
+                continue
+            index = int(word[1:])
+            if index in seen:
+                duplicates += 1
+            else:
+                late += index < top
+                top = max(top, index)
+                seen.add(index)
+        # Reordering: datagrams leave the relay in random order.
+        while len(held) > 4 or (held and not readable):
+            data, destination = held.pop(random.randrange(len(held)))
+            relay.sendto(data, ('127.0.0.1', destination))
+    feeder.sendto(b'end', ('127.0.0.1', game_port))
+    print('delivered', len(seen))
+    print('duplicates', duplicates)
+    print('late', late)
+    print('dropped', dropped)
+    print('seconds', round(time.time() - start))
+elif mode == 'hostile':
+    import os, random
+    rng = random.Random(5)
+    good = connect()
+    handshake(good)
+    echoed = 0
+    def exchange(i):
+        global echoed
+        payload = b'good %d' % i
+        good.sendall(frame(payload))
+        echoed += exact(good, 12 + len(payload)) == frame(payload)
+    sent = 0
+    for round in range(200):
+        h = connect()
+        if rng.random() < 0.7:
+            handshake(h)
+        for _ in range(10):
+            kind = rng.randrange(6)
+            if kind == 0:
+                data = os.urandom(rng.randrange(1, 3000))
+            elif kind == 1:
+                length = rng.choice([0xFFFFFFFF, 0x7FFFFFFF, (16 << 20) + 1, 5000, 13])
+                data = struct.pack('<III', 0xDEADC0DE, 12, length) + os.urandom(rng.randrange(0, 40))
+            elif kind == 2:
+                data = frame(os.urandom(20))[:rng.randrange(1, 12)]
+            elif kind == 3:
+                data = os.urandom(65536)
+            elif kind == 4:
+                data = frame(b'')
+            else:
+                data = struct.pack('<III', 0xBE11C0DE, 44, rng.choice([0, 44, 0xFFFFFFF0])) + os.urandom(32)
+            sent += 1
+            try:
+                h.sendall(data)
+            except OSError:
+                pass
+        h.close()
+        if round % 10 == 0:
+            exchange(round)
+    for i in range(100):
+        exchange(1000 + i)
+    print('hostile', sent)
+    print('echoed', echoed)
+    good.close()
+elif mode == 'keep':
+    s = connect()
+    time.sleep(0.5)
+    s.sendall(b'still')
+    print('kept', exact(s, 5).decode())
+    s.close()
+elif mode == 'full':
+    s = connect()
+    print('refused', until_closed(s).decode())
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.bind(('127.0.0.1', 0))
+    print('from', udp.getsockname()[1])
+    udp.sendto(b'end', ('127.0.0.1', int(sys.argv[3])))
+elif mode == 'serve':
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(('127.0.0.1', port))
+    listener.listen(8)
+    listener.settimeout(30)
+    open('ready', 'w').close()
+    clients = []
+    try:
+        while len(clients) < 2:
+            c, _ = listener.accept()
+            c.sendall(b'hi')
+            clients.append(c)
+        for c in clients:
+            until_closed(c)
+    except OSError:
+        pass
+    print('served', len(clients))
+)PY";
+
+int g_Label = 0;
+
+// Runs body when the value pushed compares so with the number.
+std::string When(const std::string& value, const std::string& comparison, const std::string& number,
+                 const std::string& body) {
+    const std::string skip = "skip" + std::to_string(++g_Label);
+    return value + "push.d " + number + "\nset.d.v " + comparison + "\nbf " + skip + "\n" + body + skip + ":\n";
+}
+
+std::string Key(const std::string& name) { return Call("ds_map_find_value", {"self.async_load", "\"" + name + "\""}); }
+std::string Increment(const std::string& global) {
+    return "push.v global " + global + "\npush.d 1\nadd.d.v\npop.v.v global " + global + "\n";
+}
+std::string Zero(const std::string& global) { return "push.d 0\npop.v.d global " + global + "\n"; }
+const std::string kEnd = "call.i game_end 0\npopz.v\n";
+
+// One object: its create code, its networking event and a step that ends a
+// run that waits too long (30 s of steps at the room's speed unless given).
+std::vector<uint8_t> NetworkGame(const std::string& create, const std::string& networking, int speed = 60,
+                                 int seconds = 30) {
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject net;
+    net.record.name = "oNet";
+    net.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + create},
+                  {7, 68, networking},
+                  {3, 0, CountStepsAndEndAt(speed * seconds, PrintLine("timeout", {"push.v self steps"}))}};
+    game.objects = {net};
+    RoomRecord room;
+    room.name = "rmNet";
+    room.speed = speed;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game.Write();
+}
+
+std::string ConnectionRow(const std::string& tag) {
+    return PrintLine(tag, {Key("id"), Key("socket"), Key("port"), Key("ip")});
+}
+
+// A server that echoes every packet (framed, or as it came for a raw
+// server), prints its connect and disconnect events and ends at the
+// disconnect, printing how many packets came.
+std::vector<uint8_t> EchoServer(int port, bool raw, int maximumClients) {
+    const std::string create =
+        Zero("packets") + Set("global.server", raw ? "network_create_server_raw" : "network_create_server",
+                              {"0", std::to_string(port), std::to_string(maximumClients)}) +
+        PrintLine("server", {"push.v global server"});
+    const std::string echo = Do(raw ? "network_send_raw" : "network_send_packet", {Key("id"), Key("buffer"), Key("size")});
+    const std::string networking =
+        When(Key("type"), "eq", "1", ConnectionRow("connect")) +
+        When(Key("type"), "eq", "2", ConnectionRow("disconnect") + PrintLine("packets", {"push.v global packets"}) + kEnd) +
+        When(Key("type"), "eq", "3", Increment("packets") + echo);
+    return NetworkGame(create, networking);
+}
+
+GameFolder::Result RunWithPeer(const GameFolder& folder, const std::vector<uint8_t>& image,
+                               const std::string& peerArguments, const std::string& arguments = "") {
+    std::ofstream(folder / "peer.py") << kPeer;
+    return folder.Run(image, "-debugoutput debug.txt " + arguments, "",
+                      "python3 peer.py " + peerArguments + " >peer.txt 2>&1");
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(Network, AServerAndAPythonClientEchoTenThousandFramedPacketsInOrder) {
+    GameFolder folder;
+    const int port = FreePort();
+    const auto run = RunWithPeer(folder, EchoServer(port, false, 4), "echo " + std::to_string(port) + " 10000");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(folder.Read("peer.txt"), "echoed 10000\n") << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "connect"), (Rows{{"0", "1", std::to_string(port), "127.0.0.1"}}));
+    EXPECT_EQ(PrintedRows(run.output, "disconnect"), (Rows{{"0", "1", std::to_string(port), "127.0.0.1"}}));
+    EXPECT_EQ(PrintedNumbers(run.output, "packets"), std::vector<double>{10000});
+    EXPECT_NE(folder.Read("debug.txt").find("Client(1) Connected: 127.0.0.1\n"), std::string::npos) << run.output;
+    EXPECT_NE(folder.Read("debug.txt").find("Client(1) Disconnected: 127.0.0.1\n"), std::string::npos) << run.output;
+}
+
+TEST(Network, AServerForOneClientRefusesTheSecondAndKeepsTheFirst) {
+    GameFolder folder;
+    const int port = FreePort();
+    const auto run = RunWithPeer(folder, EchoServer(port, true, 1), "limit " + std::to_string(port));
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(folder.Read("peer.txt"), "first hello\nsecond KV:BYE\nkept again\n") << run.output;
+    EXPECT_NE(folder.Read("debug.txt").find("Client Refused: 127.0.0.1\n"), std::string::npos) << run.output;
+    // A raw server raises the connect event at accept.
+    EXPECT_EQ(PrintedRows(run.output, "connect").size(), 1u) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "packets"), std::vector<double>{2});
+}
+
+TEST(Network, OnlyAClientThatAnsweredTheGreetingRaisesConnectAndDisconnect) {
+    GameFolder folder;
+    const int port = FreePort();
+    const auto run = RunWithPeer(folder, EchoServer(port, false, 4), "states " + std::to_string(port));
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(folder.Read("peer.txt"), "wrong 0\n") << run.output;
+    EXPECT_NE(folder.Read("debug.txt").find("ERROR: login failed\n"), std::string::npos) << run.output;
+    // The silent client left too, without an event; the slots come free
+    // again, so the good client takes slot 1 as well.
+    EXPECT_NE(folder.Read("debug.txt").find("Client(1) Disconnected: 127.0.0.1\n"), std::string::npos) << run.output;
+    const Rows expected = {{"0", "1", std::to_string(port), "127.0.0.1"}};
+    EXPECT_EQ(PrintedRows(run.output, "connect"), expected) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "disconnect"), expected) << run.output;
+}
+
+TEST(Network, ADestroyedServerLeavesItsClientOpenAndItsSlotFree) {
+    GameFolder folder;
+    const int port = FreePort();
+    const std::string create = Set("global.server", "network_create_server_raw", {"0", std::to_string(port), "4"});
+    const std::string networking =
+        When(Key("type"), "eq", "1",
+             ConnectionRow("connect") + Do("network_destroy", {"global.server"}) +
+                 PrintLine("reused", {Call("network_create_socket", {"0"})})) +
+        When(Key("type"), "eq", "3",
+             PrintLine("data", {Key("id"), Key("size")}) + Do("network_send_raw", {Key("id"), Key("buffer"), Key("size")}) +
+                 kEnd);
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking), "keep " + std::to_string(port));
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(folder.Read("peer.txt"), "kept still\n") << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "reused"), (Rows{{"0"}})) << run.output;
+    // The client, now a script socket of its own, is read by the poll.
+    EXPECT_EQ(PrintedRows(run.output, "data"), (Rows{{"1", "5"}})) << run.output;
+}
+
+TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
+    GameFolder folder;
+    const int port = FreePort(), rawPort = FreePort();
+    const std::string p = std::to_string(port), r = std::to_string(rawPort);
+    std::string create = Zero("ends") + Set("global.server", "network_create_server", {"0", p, "8"}) +
+                         Set("global.s", "network_create_socket", {"0"}) + Do("network_set_config", {"0", "1000"});
+    // The server's connect event comes while network_connect still runs.
+    create += PrintLine("blocking", {Call("network_connect", {"global.s", "\"127.0.0.1\"", p})});
+    create += PrintLine("types", {Call("network_connect", {"global.s", "\"127.0.0.1\"", "\"text\""}),
+                                  Call("network_connect", {"99", "\"127.0.0.1\"", p})});
+    create += Do("network_set_config", {"1", "1"}) +
+              PrintLine("started", {Call("network_connect", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", p}),
+                                    Call("network_create_server_raw", {"0", r, "8"}),
+                                    Call("network_connect", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", r})});
+    const std::string networking =
+        When(Key("type"), "eq", "1", ConnectionRow("connect")) +
+        When(Key("type"), "eq", "2", Increment("ends")) +
+        When(Key("type"), "eq", "3",
+             PrintLine("data", {Key("id"), Key("size")}) +
+                 Do("network_send_packet", {Key("id"), Key("buffer"), Key("size")})) +
+        When(Key("type"), "eq", "4",
+             PrintLine("result", {Key("socket"), Key("id"), Key("succeeded"), Key("ip"), Key("port")}) +
+                 Increment("ends")) +
+        When("push.v global ends\n", "ge", "4", kEnd);
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking), "frames " + p, "-networkdebug");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(folder.Read("peer.txt"), "echo same\n") << run.output;
+    const std::string& out = run.output;
+    ASSERT_NE(out.find("connect 0 2 " + p + " 127.0.0.1\nblocking 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("types 0 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("started 0 4 0\n"), std::string::npos) << out;
+    Rows results = PrintedRows(out, "result");
+    std::sort(results.begin(), results.end());
+    // The raw server never greets: that handshake fails at the time-out.
+    EXPECT_EQ(results, (Rows{{"3", "3", "1", "127.0.0.1", p}, {"5", "5", "0", "127.0.0.1", r}})) << out;
+    const Rows data = PrintedRows(out, "data");
+    ASSERT_EQ(data.size(), 3u) << out;
+    EXPECT_EQ((std::vector<std::string>{data[0][1], data[1][1], data[2][1]}), (std::vector<std::string>{"5", "6", "17"}));
+    const std::string log = folder.Read("debug.txt");
+    // Runtime errors are shown on the game's output; the network's lines go to the release log.
+    EXPECT_NE(out.find("Illegal argument type"), std::string::npos) << out;
+    EXPECT_NE(out.find("Illegal socket index"), std::string::npos) << out;
+    for (const char* line : {"Socket Connected.\n",
+                             "handshake wait1 time_expired ",
+                             "RCV : 00000000 ::  de c0 ad de 0c 00 00 00 11 00 00 00 41 42 43 44\t . . . . . . . . . . . . A B C "
+                             "D\n00000010 ::  45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 51\t E F G H I J K L M N O P Q\n",
+                             "WRI : 00000000 ::  41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50\t A B C D E F G H I J K L M N O "
+                             "P\n00000010 ::  51\t Q\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// The figures (duplicates, late arrivals, datagrams the relay dropped) are
+// printed for the record.
+TEST(Network, ReliableDatagramsThroughALossyReorderingRelayDeliverEveryMessage) {
+    GameFolder folder;
+    const int relay = FreePort(true), collector = FreePort(true);
+    const int game = FreePort(true), a = FreePort(true), b = FreePort(true);
+    const std::string create =
+        Zero("fed") + Zero("got") + Set("global.plain", "network_create_socket_ext", {"1", std::to_string(game)}) +
+        Set("global.a", "network_create_socket_ext", {"1", std::to_string(a)}) +
+        Set("global.b", "network_create_socket_ext", {"1", std::to_string(b)}) +
+        Do("network_set_config", {"2", "global.a"}) + Do("network_set_config", {"2", "global.b"}) +
+        PrintLine("sockets", {"push.v global plain", "push.v global a", "push.v global b"});
+    // Sockets 0 plain (fed by the peer), 1 and 2 reliable; what 2 receives
+    // goes back to the peer's collector through 0.
+    const std::string networking =
+        When(Key("size"), "eq", "3", PrintLine("end", {"push.v global fed", "push.v global got", "push.v self steps"}) + kEnd) +
+        When(Key("id"), "eq", "0", Increment("fed")) + When(Key("id"), "eq", "2", Increment("got")) +
+        When(Key("id"), "eq", "0",
+             Do("network_send_udp", {"1", "\"127.0.0.1\"", std::to_string(relay), Key("buffer"), Key("size")})) +
+        When(Key("id"), "eq", "2",
+             Do("network_send_udp_raw", {"0", "\"127.0.0.1\"", std::to_string(collector), Key("buffer"), Key("size")}));
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 1000, 450),
+                                 "reliable " + std::to_string(relay) + " " + std::to_string(game) + " " +
+                                     std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(collector));
+    const std::string figures = folder.Read("peer.txt");
+    std::printf("%s", figures.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "sockets"), (Rows{{"0", "1", "2"}})) << run.output;
+    EXPECT_EQ(PrintedNumbers(figures, "delivered"), std::vector<double>{10000}) << figures;
+}
+
+TEST(Network, HostilePacketsLeaveTheServerServingAWellBehavedClient) {
+    GameFolder folder;
+    const int port = FreePort();
+    const std::string create = Set("global.server", "network_create_server", {"0", std::to_string(port), "64"});
+    // The well-behaved client comes first and takes slot 1; its leaving ends the run.
+    const std::string networking =
+        When(Key("type"), "eq", "3", Do("network_send_packet", {Key("id"), Key("buffer"), Key("size")})) +
+        When(Key("type"), "eq", "2", When(Key("socket"), "eq", "1", PrintLine("left", {Key("socket")}) + kEnd));
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 60, 120), "hostile " + std::to_string(port));
+    ASSERT_EQ(run.exitCode, 0) << run.errors << folder.Read("peer.txt");
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(folder.Read("peer.txt"), "hostile 2000\nechoed 120\n") << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "left"), (Rows{{"1"}})) << run.output;
+}
+
+TEST(Network, AFullSlotTableRefusesTheClientAndADatagramStillArrives) {
+    GameFolder folder;
+    const int port = FreePort(), datagramPort = FreePort(true);
+    std::string create = Set("global.server", "network_create_server", {"0", std::to_string(port), "4"}) +
+                         Set("global.udp", "network_create_socket_ext", {"1", std::to_string(datagramPort)}) + Zero("i");
+    create += "fill:\n" +
+              When("push.v global i\n", "lt", "1022",
+                   Set("global.last", "network_create_socket", {"0"}) + Increment("i") + "b fill\n");
+    create += PrintLine("slots", {"push.v global server", "push.v global udp", "push.v global last"});
+    const std::string networking =
+        When(Key("type"), "eq", "3", PrintLine("data", {Key("id"), Key("size"), Key("ip"), Key("port")}) + kEnd);
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking),
+                                 "full " + std::to_string(port) + " " + std::to_string(datagramPort));
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "slots"), (Rows{{"0", "1", "1023"}})) << run.output;
+    const auto peer = PrintedRows(folder.Read("peer.txt"), "from");
+    ASSERT_EQ(peer.size(), 1u) << folder.Read("peer.txt");
+    EXPECT_NE(folder.Read("peer.txt").find("refused KV:BYE\n"), std::string::npos);
+    EXPECT_NE(folder.Read("debug.txt").find("Client Refused: 127.0.0.1\n"), std::string::npos) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "data"), (Rows{{"1", "3", "127.0.0.1", peer[0][0]}})) << run.output;
+}
+
+TEST(Network, ClientConnectsReportRefusalTimeOutAndNamesAndNonBlockingResults) {
+    GameFolder folder;
+    const int served = FreePort(), refused = FreePort();
+    HeldListener busy(true), taken(false);
+    const std::string p = std::to_string(served), r = std::to_string(refused), b = std::to_string(busy.Port());
+    std::string create = Zero("events") + Set("global.s", "network_create_socket", {"0"}) +
+                         Do("network_set_config", {"0", "400"});
+    // Blocking: refused, then the same socket again to a live server; a
+    // queue that never answers times out.
+    create += PrintLine("blocking", {Call("network_connect_raw", {"global.s", "\"127.0.0.1\"", r}),
+                                     Call("network_connect_raw", {"global.s", "\"localhost\"", p}),
+                                     Call("network_connect_raw", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", b})});
+    create += PrintLine("names", {Call("network_resolve", {"\"localhost\""}),
+                                  Call("string_length", {Call("network_resolve", {"\"no-such-host.invalid\""})}),
+                                  Call("network_connect_raw", {"global.s", "\"no-such-host.invalid\"", p})});
+    create += PrintLine("taken", {Call("network_create_server", {"0", std::to_string(taken.Port()), "1"})});
+    create += PrintLine("limits", {Call("network_create_server", {"0", "0", "1015"}),
+                                   Call("network_create_server", {"0", "0", "0"})});
+    create += Do("network_set_config", {"1", "1"});
+    create += PrintLine("started", {Call("network_connect_raw", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", r}),
+                                    Call("network_connect_raw", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", p}),
+                                    Call("network_connect_raw", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", b})});
+    const std::string networking =
+        When(Key("type"), "eq", "4", PrintLine("result", {Key("socket"), Key("id"), Key("succeeded"), Key("ip"), Key("port")})) +
+        When(Key("type"), "eq", "3", PrintLine("data", {Key("id"), Key("size"), Key("ip"), Key("port")})) +
+        Increment("events") + When("push.v global events\n", "ge", "5", kEnd);
+    // The Python server listens before the game starts.
+    std::ofstream(folder / "peer.py") << kPeer;
+    std::system(("cd '" + folder.Path().string() + "' && python3 peer.py serve " + p + " >peer.txt 2>&1 &").c_str());
+    for (int wait = 0; wait < 600 && !std::filesystem::exists(folder / "ready"); ++wait) usleep(50000);
+    ASSERT_TRUE(std::filesystem::exists(folder / "ready"));
+    const auto run = folder.Run(NetworkGame(create, networking), "-debugoutput debug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "blocking"), (Rows{{"-1", "0", "-1"}})) << run.output;
+    EXPECT_NE(folder.Read("debug.txt").find("Socket timeout connecting\n"), std::string::npos) << run.output;
+    EXPECT_NE(folder.Read("debug.txt").find("Error (WSAECONNREFUSED): Connection refused.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "names"), (Rows{{"127.0.0.1", "0", "-1"}})) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "taken"), (Rows{{"-1"}})) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "limits"), (Rows{{"-1", "-1"}})) << run.output;
+    EXPECT_NE(run.output.find("Maximum number of clients for server must be less than 1014 on this platform"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("Maximum number of clients for server cannot be less than 1"), std::string::npos);
+    EXPECT_NE(folder.Read("debug.txt").find("Error (0x    2740): Can't bind port\nSetting SO_REUSEADDR and retrying...Error (0x    2740): "
+                              "Can't bind port even with SO_REUSEADDR\ncannot bind port "),
+              std::string::npos)
+        << folder.Read("debug.txt");
+    EXPECT_EQ(PrintedRows(run.output, "started"), (Rows{{"0", "0", "0"}})) << run.output;
+    Rows results = PrintedRows(run.output, "result");
+    std::sort(results.begin(), results.end());
+    // Sockets: 0 the blocking one, 1 the timed-out one, 2-4 the non-blocking ones.
+    EXPECT_EQ(results, (Rows{{"2", "2", "0", "127.0.0.1", r}, {"3", "3", "1", "127.0.0.1", p}, {"4", "4", "0", "127.0.0.1", b}}))
+        << run.output;
+    Rows data = PrintedRows(run.output, "data");
+    std::sort(data.begin(), data.end());
+    EXPECT_EQ(data, (Rows{{"0", "2", "127.0.0.1", p}, {"3", "2", "127.0.0.1", p}})) << run.output;
+}
+
+}  // namespace
