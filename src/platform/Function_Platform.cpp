@@ -11,6 +11,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "graphics/GR_Device.h"
 #include "platform/Platform_OS.h"
+#include "platform/Platform_URL.h"
 
 namespace {
 
@@ -63,6 +64,13 @@ void F_OsIsNetworkConnected(RValue& result, CInstance* self, CInstance* other, i
 
 // The group's rows whose answers come from the machine, in registration order.
 const BuiltinRow ROWS[] = {
+    {"Zizzle_OpenURL", F_UrlOpen, 1, 0},
+    {"Zizzle_OpenURL_ext", F_UrlOpenExt, 2, 0},
+    {"Zizzle_OpenURL_full", F_UrlOpenFull, 3, 0},
+    {"url_open", F_UrlOpen, 1, 0},
+    {"url_open_ext", F_UrlOpenExt, 2, 0},
+    {"url_open_full", F_UrlOpenFull, 3, 0},
+    {"url_get_domain", F_UrlGetDomain, 1, 0},
     {"Zizzle_GetConfig", F_OsGetConfig, 0, 0},
     {"os_get_config", F_OsGetConfig, 0, 0},
     {"os_get_info", F_OsGetInfo, 0, 0},

@@ -8,6 +8,7 @@
 #include "base/Console.h"
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
+#include "io/Function_File.h"
 #include "io/HTTP_Request.h"
 #include "io/Profiler_Report.h"
 #include "base/DsMapBuilders.h"
@@ -45,6 +46,7 @@
 #include "room/Room_Main.h"
 #include "base/Timing.h"
 #include "window/Input.h"
+#include "run/Korvane_CommandLine.h"
 #include "run/Run_Room.h"
 #include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
@@ -193,6 +195,7 @@ void InstallLayerHooks() {
         .writeProfilerReport = Profiler_WriteReport,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
+    FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);
     g_CodeHooks = {
         .instances = Instance_Walker(),
         .findResource = FindResource,
