@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "host/FileSystem.h"
 #include "io/Function_File.h"
 #include "io/Launch.h"
+#include "io/LoadSave.h"
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
@@ -251,6 +253,20 @@ TEST_F(FileBuiltins, FileNamesSplitAndChange) {
     EXPECT_EQ(Str("filename_path", {S("saved.txt")}), save + "\\");
     CallBuiltin("filename_dir", {});
     EXPECT_TRUE(trap.Says("null string passed to filename_dir")) << trap.Text();
+}
+
+TEST_F(FileBuiltins, ASaveAreaBelowTheCurrentFolderKeepsResolvedPaths) {
+    const std::string below = game + "/data/save";
+    LoadSave_SetSaveArea(below.c_str());
+    char once[PATH_MAX], twice[PATH_MAX];
+    ASSERT_TRUE(LoadSave_SavePath(once, sizeof once, "x.txt"));
+    ASSERT_TRUE(LoadSave_SavePath(twice, sizeof twice, once));
+    EXPECT_EQ(std::string(once), below + "/x.txt");
+    EXPECT_STREQ(twice, once);
+    const RValue id = RValue::Real(Num("file_text_open_write", {S("x.txt")}));
+    CallBuiltin("file_text_write_string", {id, S("here")});
+    CallBuiltin("file_text_close", {id});
+    EXPECT_EQ(FileText(below + "/x.txt"), "here");
 }
 
 // ---- Zip ----
