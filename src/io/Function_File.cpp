@@ -1,6 +1,5 @@
 // The file group of built-ins: its registrar, directories and the file
-// search, INI files and CSV loading. The HTTP rows report that they are not
-// built yet.
+// search, INI files and CSV loading.
 #include "io/Function_File.h"
 
 #include <climits>
@@ -256,8 +255,6 @@ void F_LoadCsv(RValue& result, CInstance* self, CInstance* other, int argc, RVal
 // ---- The group ----
 
 
-constexpr TRoutine LATER = F_NotAvailableYet;
-
 const BuiltinRow kFileBuiltins[] = {
     {"file_bin_open", F_FileBinOpen, 2, 0}, {"file_bin_rewrite", F_FileBinRewrite, 1, 0},
     {"file_bin_close", F_FileBinClose, 1, 0}, {"file_bin_position", F_FileBinPosition, 1, 0},
@@ -292,8 +289,8 @@ const BuiltinRow kFileBuiltins[] = {
     {"ini_write_string", F_IniWriteString, 3, 0}, {"ini_write_real", F_IniWriteReal, 3, 0},
     {"ini_key_exists", F_IniKeyExists, 2, 0}, {"ini_section_exists", F_IniSectionExists, 1, 0},
     {"ini_key_delete", F_IniKeyDelete, 2, 0}, {"ini_section_delete", F_IniSectionDelete, 1, 0},
-    {"http_post_string", LATER, 2, 0}, {"http_get", LATER, 1, 0}, {"http_get_file", LATER, 2, 0},
-    {"http_request", LATER, 4, 0}, {"json_encode", F_JsonEncode, 1, 0}, {"json_decode", F_JsonDecode, 1, 0},
+    {"http_post_string", F_HttpPostString, 2, 0}, {"http_get", F_HttpGet, 1, 0},
+    {"http_get_file", F_HttpGetFile, 2, 0}, {"http_request", F_HttpRequest, 4, 0}, {"json_encode", F_JsonEncode, 1, 0}, {"json_decode", F_JsonDecode, 1, 0},
     {"zip_unzip", F_ZipUnzip, 2, 0}, {"load_csv", F_LoadCsv, 1, 1},
 };
 

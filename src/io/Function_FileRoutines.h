@@ -57,6 +57,10 @@ FILE_ROUTINE(F_ParameterCount);
 FILE_ROUTINE(F_ParameterString);
 FILE_ROUTINE(F_EnvironmentGetVariable);
 FILE_ROUTINE(F_ZipUnzip);
+FILE_ROUTINE(F_HttpGet);
+FILE_ROUTINE(F_HttpPostString);
+FILE_ROUTINE(F_HttpGetFile);
+FILE_ROUTINE(F_HttpRequest);
 
 #undef FILE_ROUTINE
 
