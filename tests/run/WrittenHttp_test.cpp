@@ -24,7 +24,9 @@ std::string Key(const char* name) { return Call("ds_map_find_value", {"self.asyn
 constexpr int FINAL_EVENTS = 16;
 
 WrittenGame HttpGame(const std::string& base, const std::string& unreachable) {
+    // The slow ones first: eight start at once and the ninth waits.
     std::string create = "push.d 0\npop.v.d global done\npush.d 0\npop.v.d self steps\n";
+    for (int i = 0; i < 9; ++i) create += Do("http_get", {Quoted(base + "/slow")});
     create += PrintLine("id", {Call("http_get", {Quoted(base + "/hello")})});
     create += PrintLine("id", {Call("http_post_string", {Quoted(base + "/echo"), Quoted("a=1&b=2")})});
     create += Set("global.h", "ds_map_create", {});
@@ -36,7 +38,6 @@ WrittenGame HttpGame(const std::string& base, const std::string& unreachable) {
     create += PrintLine("id", {Call("http_get", {Quoted(unreachable)})});
     create += PrintLine("id", {Call("http_get_file", {Quoted(base + "/hello"), Quoted("dl/hello.txt")})});
     create += PrintLine("id", {Call("http_get", {Quoted(base + "/big")})});
-    for (int i = 0; i < 9; ++i) create += Do("http_get", {Quoted(base + "/slow")});
     create += PrintLine("refused", {Call("http_get", {Quoted("ftp://127.0.0.1/x")})});
     create += PrintLine("refused", {Call("http_get", {Quoted("HTTP://127.0.0.1/x")})});
 
@@ -86,25 +87,25 @@ TEST(WrittenHttp, RequestsDeliverTheirMapsAndEightRunAtOnce) {
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
     const std::string& out = run.output;
 
-    EXPECT_EQ(PrintedNumbers(out, "id"), (std::vector<double>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(PrintedNumbers(out, "id"), (std::vector<double>{9, 10, 11, 12, 13, 14, 15}));
     EXPECT_EQ(PrintedNumbers(out, "refused"), (std::vector<double>{-1, -1}));
     const auto done = ById(out, "done");
     const auto result = ById(out, "result");
     ASSERT_EQ(done.size(), (size_t)FINAL_EVENTS) << out;
     using Row = std::vector<std::string>;
-    EXPECT_EQ(done.at(0), (Row{"0", "200", "yes"}));
-    EXPECT_EQ(result.at(0), (Row{"hello", "body"}));
-    EXPECT_EQ(result.at(1), (Row{"POST|a=1&b=2|application/x-www-form-urlencoded|"}));
-    EXPECT_EQ(result.at(2), (Row{"PUT|ten", "bytes!||given"}));
-    EXPECT_EQ(done.at(3), (Row{"0", "404", "yes"}));
-    EXPECT_EQ(result.at(3), (Row{"no", "such", "page"}));
-    EXPECT_EQ(done.at(4), (Row{"-1", "200", "undefined"}));
-    EXPECT_EQ(done.at(5), (Row{"0", "200", "yes"}));
+    for (int id = 0; id < 9; ++id) EXPECT_EQ(result.at(id), (Row{"slow"})) << id;
+    EXPECT_EQ(server.MostAtOnce(), 8);  // the ninth slow one waited for a free thread
+    EXPECT_EQ(done.at(9), (Row{"0", "200", "yes"}));
+    EXPECT_EQ(result.at(9), (Row{"hello", "body"}));
+    EXPECT_EQ(result.at(10), (Row{"POST|a=1&b=2|application/x-www-form-urlencoded|"}));
+    EXPECT_EQ(result.at(11), (Row{"PUT|ten", "bytes!||given"}));
+    EXPECT_EQ(done.at(12), (Row{"0", "404", "yes"}));
+    EXPECT_EQ(result.at(12), (Row{"no", "such", "page"}));
+    EXPECT_EQ(done.at(13), (Row{"-1", "200", "undefined"}));
+    EXPECT_EQ(done.at(14), (Row{"0", "200", "yes"}));
     EXPECT_EQ(folder.Read("data/Project/dl/hello.txt"), "hello body");
-    EXPECT_EQ(done.at(6), (Row{"0", "200", "undefined"}));
-    EXPECT_EQ(ById(out, "length").at(6), (Row{std::to_string(98304 * 32)}));
-    for (int id = 7; id < 16; ++id) EXPECT_EQ(result.at(id), (Row{"slow"})) << id;
-    EXPECT_EQ(server.MostAtOnce(), 8);  // the long answer and seven slow ones; two slow ones waited
+    EXPECT_EQ(done.at(15), (Row{"0", "200", "undefined"}));
+    EXPECT_EQ(ById(out, "length").at(15), (Row{std::to_string(98304 * 32)}));
     EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: "), std::string::npos);
 
     // The long answer reported its progress before its end, and so may any
@@ -112,11 +113,70 @@ TEST(WrittenHttp, RequestsDeliverTheirMapsAndEightRunAtOnce) {
     int longProgress = 0;
     for (const auto& row : PrintedRows(out, "progress")) {
         EXPECT_LE(std::stod(row[1]), std::stod(row[2])) << row[0];
-        if (row[0] != "6") continue;
+        if (row[0] != "15") continue;
         ++longProgress;
         EXPECT_EQ(row[2], std::to_string(98304 * 32));
     }
     EXPECT_GT(longProgress, 0) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A test authority and a certificate for 127.0.0.1 signed by it, made by openssl.
+struct TestCertificates {
+    explicit TestCertificates(const GameFolder& folder) : dir((folder / "tls").string()) {
+        const std::string d = "'" + dir + "'";
+        const std::string commands =
+            "mkdir -p " + d + " && cd " + d +
+            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=KorvaneTestCA"
+            " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1"
+            " && printf 'subjectAltName=IP:127.0.0.1' > names"
+            " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
+            " -extfile names";
+        EXPECT_EQ(std::system(("{ " + commands + "; } >/dev/null 2>&1").c_str()), 0);
+    }
+    std::string dir;
+};
+
+WrittenGame OneGet(const std::string& url) {
+    std::string event = PrintLine("done", {Key("status"), Key("http_status")});
+    event += PrintLine("result", {Key("result")});
+    event += "call.i game_end 0\npopz.v\n";
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject client;
+    client.record.name = "oClient";
+    client.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + Do("http_get", {Quoted(url)})},
+                     {7, 62, event},
+                     {3, 0, CountStepsAndEndAt(600)}};
+    game.objects = {client};
+    RoomRecord room;
+    room.name = "rmHttps";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+TEST(WrittenHttp, HttpsIsVerifiedAgainstTheAuthorityGiven) {
+    GameFolder folder;
+    TestCertificates tls(folder);
+    PythonHttpServer server(tls.dir + "/server.pem", tls.dir + "/server.key");
+    const std::vector<uint8_t> image = OneGet(server.Base("https") + "/hello").Write();
+
+    const GameFolder::Result trusted = folder.Run(image, "", "KORVANE_HTTPS_CA_FILE='" + tls.dir + "/ca.pem'");
+    ASSERT_EQ(trusted.exitCode, 0) << trusted.errors << trusted.output;
+    EXPECT_EQ(PrintedRows(trusted.output, "done"), (std::vector<std::vector<std::string>>{{"0", "200"}}));
+    EXPECT_EQ(PrintedRows(trusted.output, "result"), (std::vector<std::vector<std::string>>{{"hello", "body"}}));
+
+    // The system's authorities do not know the test's: nothing arrives.
+    GameFolder second;
+    const GameFolder::Result untrusted = second.Run(image, "-debugoutput release.txt");
+    ASSERT_EQ(untrusted.exitCode, 0) << untrusted.errors << untrusted.output;
+    EXPECT_EQ(PrintedRows(untrusted.output, "done"), (std::vector<std::vector<std::string>>{{"-1", "200"}}));
+    EXPECT_NE(second.Read("release.txt").find("HttpError:curl_easy_perform: "), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A local HTTP (or HTTPS) server on 127.0.0.1 for tests, run by python3 on a
 // free port: /hello answers "hello body", /echo sends back the method, body,
-// Content-Type and X-Extra, /slow waits 0.6 s,
+// Content-Type and X-Extra, /slow waits 1.5 s,
 // /big sends 3 MiB in pieces with a Content-Length, anything else is a 404
 // with a body. Every answer carries "X-Test: yes"; the server counts the
 // most requests it served at once.
@@ -57,7 +57,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                      (self.headers.get("X-Extra") or "").encode()]
             return self.reply(200, b"|".join(parts))
         if self.path == "/slow":
-            time.sleep(0.6)
+            time.sleep(1.5)
             return self.reply(200, b"slow")
         if self.path == "/big":
             piece = 98304
@@ -67,7 +67,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for i in range(32):
                 self.wfile.write(b"x" * piece)
                 self.wfile.flush()
-                time.sleep(0.03)
+                time.sleep(0.06)
             return
         return self.reply(404, b"no such page")
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
