@@ -100,7 +100,6 @@ char* g_PlayerReturnGame = nullptr;
 char* g_PlayerSaveFolder = nullptr;
 
 void Platform_SetOrientation(int, int, int, int) {}
-// No platform service or Steam client runs yet, and no usage report is sent.
+// No platform service or Steam client runs yet.
 void Platform_Tick() {}
 void Steam_RunCallbacks() {}
-void Platform_SendUsageReport() {}

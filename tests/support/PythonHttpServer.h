@@ -3,7 +3,7 @@
 // Content-Type and X-Extra, /slow waits 1.5 s,
 // /big sends 3 MiB in pieces with a Content-Length, anything else is a 404
 // with a body. Every answer carries "X-Test: yes"; the server counts the
-// most requests it served at once.
+// most requests it served at once and logs each one.
 #pragma once
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,6 +42,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with lock:
             state["running"] += 1
             state["most"] = max(state["most"], state["running"])
+            open(os.path.join(folder, "requests"), "a").write(method + " " + self.path + "\n")
         try:
             self.answer(method)
         finally:
@@ -120,6 +121,14 @@ public:
         int most = 0;
         std::ifstream(folder_ + "/most_at_once") >> most;
         return most;
+    }
+
+    // Every request served: the method and the path, a line each.
+    std::string RequestLog() const {
+        std::ifstream in(folder_ + "/requests");
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
     }
 
 private:
