@@ -1,12 +1,15 @@
 // HTTP requests on worker threads, at most eight at a time: a worker fills
-// only its own job; once a step the reaper, on the main thread, joins the
-// finished workers and hands each result to its record, which the
-// asynchronous pass then delivers. While a response is read, the record's
+// only its own job; once a step the reaper, on the main thread, hands each
+// finished job's result to its record, which the asynchronous pass then
+// delivers. The workers stay for later requests: a new thread per request
+// costs milliseconds on a busy machine. While a response is read, the record's
 // poll copies the worker's progress so that progress events can follow it.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,7 +44,6 @@ struct HttpRecord : HTTP_REQ_CONTEXT {
 struct HttpJob {
     HttpRecord* record = nullptr;
     HostHttpRequest request;
-    HostThread* thread = nullptr;
     HostHttpResponse response;
     HostHttpProgress progress;
     std::atomic<bool> finished{false};
@@ -52,11 +54,41 @@ struct HttpJob {
 std::vector<HttpJob*>& g_Running = *new std::vector<HttpJob*>;
 std::deque<HttpJob*>& g_Waiting = *new std::deque<HttpJob*>;
 
-uint32_t RunRequest(void* argument) {
-    auto* job = static_cast<HttpJob*>(argument);
-    Host_HttpRequest(job->request, &job->response, &job->progress);
-    job->finished.store(true, std::memory_order_release);
-    return 0;
+// Jobs handed to the workers, and the workers. Never destroyed: workers
+// wait on them until the process ends.
+struct WorkerPool {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<HttpJob*> handed;
+    int workers = 0;
+};
+WorkerPool& g_Pool = *new WorkerPool;
+
+uint32_t RunWorker(void*) {
+    for (;;) {
+        HttpJob* job = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(g_Pool.lock);
+            g_Pool.ready.wait(hold, [] { return !g_Pool.handed.empty(); });
+            job = g_Pool.handed.front();
+            g_Pool.handed.pop_front();
+        }
+        Host_HttpRequest(job->request, &job->response, &job->progress);
+        job->finished.store(true, std::memory_order_release);
+    }
+}
+
+// A worker for every running job; false when none exists and none can be made.
+bool EnsureWorker() {
+    if (g_Pool.workers >= (int)g_Running.size() + 1) return true;
+    uint32_t error = 0;
+    HostThread* thread = Host_ThreadCreate(RunWorker, nullptr, &error);
+    if (!thread) {
+        g_ReleaseConsole->Output("Create Http Thread: error %u\n", error);
+        return g_Pool.workers > 0;
+    }
+    ++g_Pool.workers;
+    return true;
 }
 
 bool StillPending(const HTTP_REQ_CONTEXT* record) {
@@ -76,11 +108,8 @@ void PollProgress(HTTP_REQ_CONTEXT* record) {
 
 bool Start(HttpJob* job) {
     if (int(g_Running.size()) >= kMostThreads) return false;
-    uint32_t error = 0;
     job->record->state = HTTP_REQ_STATE_NEW;
-    job->thread = Host_ThreadCreate(RunRequest, job, &error);
-    if (!job->thread) {
-        g_ReleaseConsole->Output("Create Http Thread: error %u\n", error);
+    if (!EnsureWorker()) {
         DsMutexLock lock;
         job->record->job = nullptr;
         job->record->state = HTTP_REQ_STATE_DONE;  // delivered with no bytes
@@ -88,6 +117,11 @@ bool Start(HttpJob* job) {
         return true;
     }
     g_Running.push_back(job);
+    {
+        std::lock_guard<std::mutex> hold(g_Pool.lock);
+        g_Pool.handed.push_back(job);
+    }
+    g_Pool.ready.notify_one();
     return true;
 }
 
@@ -183,7 +217,6 @@ void ReapHttpThreads() {
             ++i;
             continue;
         }
-        Host_ThreadJoin(job->thread);
         Finish(job);
         delete job;
         g_Running[i] = g_Running.back();
