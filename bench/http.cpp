@@ -21,6 +21,7 @@
 #include "host/HttpFetch.h"
 #include "io/HTTP_Request.h"
 #include "run/Run_Async.h"
+#include "support/Loopback.h"
 
 namespace {
 
@@ -31,16 +32,7 @@ constexpr int GETS = 1000;
 class LoopbackServer {
 public:
     LoopbackServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = BindLoopback(&port_);
         listen(listener_, 64);
         answer_ = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(BODY_BYTES) + "\r\nConnection: close\r\n\r\n" +
                   std::string(BODY_BYTES, 'k');

@@ -7,9 +7,6 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "support/Loopback.h"
 
 constexpr const char* HTTP_TEST_SERVER = R"PY(
 import http.server, os, ssl, sys, threading, time
@@ -136,16 +135,3 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
-
-// A port on 127.0.0.1 where nothing listens.
-inline int ClosedPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
