@@ -217,41 +217,56 @@ int HashNewlines(char* text) {
 
 // ---- Lines ----
 
-int CountLineBreaks(const char* text) {
+namespace {
+
+// The next line break from p (CR, LF or CR LF), or the text's end. For CSV
+// text a break inside a quoted field belongs to the field.
+const char* NextLineBreak(const char* p, bool csv) {
+    bool quoted = false;
+    bool atFieldStart = true;
+    for (; *p; ++p) {
+        const char c = *p;
+        if (quoted) {
+            if (c == '"' && p[1] == '"') ++p;
+            else if (c == '"') quoted = false;
+            continue;
+        }
+        if (c == '\r' || c == '\n') return p;
+        if (csv && c == '"' && atFieldStart) quoted = true;
+        atFieldStart = c == ',';
+    }
+    return p;
+}
+
+const char* AfterLineBreak(const char* p) { return p + (p[0] == '\r' && p[1] == '\n' ? 2 : *p ? 1 : 0); }
+
+int CountBreaks(const char* text, bool csv) {
     if (!text) return 0;
     int count = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\r') ++count;
-        else if (*p == '\n' && (p == text || p[-1] != '\r')) ++count;
-    }
+    for (const char* p = NextLineBreak(text, csv); *p; p = NextLineBreak(AfterLineBreak(p), csv)) ++count;
     return count;
 }
 
-char** SplitLines(char* text, int lineCount) {
+char** SplitAtBreaks(char* text, int lineCount, bool csv) {
     if (!text || !*text || lineCount < 1) return nullptr;
     char** lines = (char**)AllocClear(sizeof(char*) * (size_t)lineCount);
     int line = 0;
-    char* start = text;
-    char* p = text;
-    auto endLine = [&](char* end) {
+    for (char* start = text; *start;) {
+        char* end = const_cast<char*>(NextLineBreak(start, csv));
+        char* next = const_cast<char*>(AfterLineBreak(end));
         if (line < lineCount && end != start) lines[line] = start;
         ++line;
-    };
-    while (*p) {
-        if (*p == '\r' || *p == '\n') {
-            const bool pair = p[0] == '\r' && p[1] == '\n';
-            char* end = p;
-            *p++ = '\0';
-            if (pair) *p++ = '\0';
-            endLine(end);
-            start = p;
-        } else {
-            ++p;
-        }
+        for (char* p = end; p < next; ++p) *p = '\0';
+        start = next;
     }
-    if (p != start) endLine(p);
     return lines;
 }
+
+}  // namespace
+
+int CountLineBreaks(const char* text) { return CountBreaks(text, false); }
+
+char** SplitLines(char* text, int lineCount) { return SplitAtBreaks(text, lineCount, false); }
 
 // ---- CSV ----
 
@@ -341,9 +356,16 @@ bool CsvGridFits(uint64_t columns, uint64_t rows, uint64_t textBytes) {
     return columns * rows <= std::max(kCsvCellsAlwaysAllowed, kCsvCellsPerByte * textBytes);
 }
 
-bool EndsWithLineBreak(const char* text) {
-    const size_t n = strlen(text);
-    return n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n');
+// A line break at the very end that is not inside a quoted field.
+bool EndsWithRecordBreak(const char* text) {
+    const char* p = text;
+    while (*p) {
+        p = NextLineBreak(p, true);
+        if (!*p) return false;
+        p = AfterLineBreak(p);
+        if (!*p) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -372,8 +394,8 @@ bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle) {
 int CsvTextToGrid(char* text) {
     if (!text || !*text) return -1;
     const uint64_t textBytes = strlen(text);
-    const int rows = CountLineBreaks(text) + (EndsWithLineBreak(text) ? 0 : 1);
-    char** lines = SplitLines(text, rows);
+    const int rows = CountBreaks(text, true) + (EndsWithRecordBreak(text) ? 0 : 1);
+    char** lines = SplitAtBreaks(text, rows, true);
     if (!lines) return -1;
     const int columns = CsvCountFields(lines[0]);
     if (!CsvGridFits((uint64_t)columns, (uint64_t)rows, textBytes)) {

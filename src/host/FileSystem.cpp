@@ -184,6 +184,10 @@ bool Host_MakeDirectory(const char* path) { return path && *path && mkdir(path, 
 
 bool Host_DeleteFile(const char* path) { return path && unlink(path) == 0; }
 
+bool Host_RenameFile(const char* from, const char* to) {
+    return from && to && *from && *to && rename(from, to) == 0;
+}
+
 bool Host_RemoveDirectoryTree(const char* path) {
     if (!path || !*path) return false;
     DIR* dir = opendir(path);

@@ -43,6 +43,8 @@ bool Host_MakeDirectory(const char* path);
 // be removed (what was removed stays removed). Links are removed, never followed.
 bool Host_RemoveDirectoryTree(const char* path);
 bool Host_DeleteFile(const char* path);
+// Moves the file to the new path (replacing a file there); false when it cannot.
+bool Host_RenameFile(const char* from, const char* to);
 
 // Attribute bits in the form scripts know: read-only 1, hidden 2 (a name
 // starting with '.'), folder 16, archive 32 (every plain file).

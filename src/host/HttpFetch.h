@@ -1,15 +1,36 @@
-// One HTTP or HTTPS GET through libcurl, run to its end on the calling
-// thread (a worker's): the status, the body and, on failure, why.
+// One HTTP or HTTPS request through libcurl, run to its end on the calling
+// thread (a worker's): the status, the headers, the body and, on failure,
+// why. HTTPS is verified against the system's certificates, or against the
+// authority file named by KORVANE_HTTPS_CA_FILE.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct HostHttpRequest {
+    std::string url;
+    std::string method = "GET";  // "GET", "POST" or any other verb
+    std::vector<std::string> headers;  // "Name: value" lines
+    bool hasBody = false;
+    std::vector<uint8_t> body;
+    int64_t bodyLimit = INT64_MAX;  // a longer response body fails the request
+};
+
 struct HostHttpResponse {
     int32_t status = 0;  // 0 when no answer arrived
     std::vector<uint8_t> body;
+    std::string headers;  // the last response's header lines, "\r\n" after each
     std::string error;  // "<operation>: <reason>" of the failure, else empty
 };
 
+// What a running request has got so far, for progress reports on another thread.
+struct HostHttpProgress {
+    std::atomic<bool> reading{false};  // the headers are in; the body is coming
+    std::atomic<int64_t> contentLength{-1};
+    std::atomic<int64_t> received{0};
+};
+
 // False when the transfer failed (what arrived before stays in the body).
+bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response, HostHttpProgress* progress);
 bool Host_HttpGet(const char* url, HostHttpResponse* response);

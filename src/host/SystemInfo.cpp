@@ -1,6 +1,8 @@
 #include "host/SystemInfo.h"
 
 #include <SDL.h>
+#include <cpuid.h>
+#include <sys/sysinfo.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <sys/resource.h>
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <utility>
@@ -67,4 +70,24 @@ void Host_SetProcessPriority(int level) {
     static constexpr int kNice[] = {19, 10, 5, 0, -5, -10, -20};
     const int nice = (level >= -3 && level <= 3) ? kNice[level + 3] : 0;
     setpriority(PRIO_PROCESS, 0, nice);
+}
+
+std::string Host_ProcessorBrand() {
+    unsigned regs[4] = {};
+    if (!__get_cpuid(0x80000000u, &regs[0], &regs[1], &regs[2], &regs[3]) || regs[0] < 0x80000004u) return {};
+    char brand[49] = {};
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+        __get_cpuid(0x80000002u + leaf, &regs[0], &regs[1], &regs[2], &regs[3]);
+        memcpy(brand + leaf * 16, regs, sizeof regs);
+    }
+    return brand;
+}
+
+bool Host_MemoryStatus(uint64_t* available, int* loadPercent) {
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0 || info.totalram == 0) return false;
+    const uint64_t total = (uint64_t)info.totalram * info.mem_unit;
+    *available = (uint64_t)info.freeram * info.mem_unit;
+    *loadPercent = (int)(100 - *available * 100 / total);
+    return true;
 }

@@ -1,6 +1,7 @@
 // What the system says about the machine: kernel version, locale, network,
 // processors and display density.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // The kernel's major and minor version; false when uname fails.
@@ -12,6 +13,12 @@ std::string Host_LocaleName();
 bool Host_NetworkConnected();
 // Physical cores and logical processors; both 0 when they cannot be read.
 void Host_ProcessorCounts(unsigned* cores, unsigned* logical);
+// The processor's brand text from its extended identification leaves; empty
+// when it has none.
+std::string Host_ProcessorBrand();
+// The physical memory still available, in bytes, and how much of it is in
+// use, in percent; false when the system cannot say.
+bool Host_MemoryStatus(uint64_t* available, int* loadPercent);
 // The main display's dots per inch; false when the display cannot be asked.
 bool Host_DisplayDPI(float* x, float* y);
 // Sets the scheduling priority of the process and the calling thread from a

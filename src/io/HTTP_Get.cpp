@@ -1,11 +1,15 @@
-// HTTP GET requests on worker threads, at most eight at a time: a worker
-// fills only its own job; once a step the reaper, on the main thread, joins
-// the finished workers and hands each result to its record, which the
-// asynchronous pass then delivers.
+// HTTP requests on worker threads, at most eight at a time: a worker fills
+// only its own job; once a step the reaper, on the main thread, hands each
+// finished job's result to its record, which the asynchronous pass then
+// delivers. The workers stay for later requests: a new thread per request
+// costs milliseconds on a busy machine. While a response is read, the record's
+// poll copies the worker's progress so that progress events can follow it.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,13 +26,26 @@ namespace {
 
 constexpr int kMostThreads = 8;
 constexpr int32_t kReceiveBuffer = 131072;
+constexpr int32_t HTTP_REQ_STATE_POST_WAITING = 8;
 constexpr int32_t HTTP_REQ_STATE_GET_WAITING = 9;
+constexpr int32_t HTTP_REQ_STATE_FULL_WAITING = 10;
+
+int64_t g_BodyLimit = HTTP_BODY_LIMIT;
+
+struct HttpJob;
+
+// A record that knows its job while the job lives.
+struct HttpRecord : HTTP_REQ_CONTEXT {
+    using HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT;
+    HttpJob* job = nullptr;
+    bool failed = false;
+};
 
 struct HttpJob {
-    HTTP_REQ_CONTEXT* record = nullptr;
-    std::string url;
-    HostThread* thread = nullptr;
+    HttpRecord* record = nullptr;
+    HostHttpRequest request;
     HostHttpResponse response;
+    HostHttpProgress progress;
     std::atomic<bool> finished{false};
 };
 
@@ -37,25 +54,40 @@ struct HttpJob {
 std::vector<HttpJob*>& g_Running = *new std::vector<HttpJob*>;
 std::deque<HttpJob*>& g_Waiting = *new std::deque<HttpJob*>;
 
-uint32_t RunGet(void* argument) {
-    auto* job = static_cast<HttpJob*>(argument);
-    Host_HttpGet(job->url.c_str(), &job->response);
-    job->finished.store(true, std::memory_order_release);
-    return 0;
+// Jobs handed to the workers, and the workers. Never destroyed: workers
+// wait on them until the process ends.
+struct WorkerPool {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<HttpJob*> handed;
+    int workers = 0;
+};
+WorkerPool& g_Pool = *new WorkerPool;
+
+uint32_t RunWorker(void*) {
+    for (;;) {
+        HttpJob* job = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(g_Pool.lock);
+            g_Pool.ready.wait(hold, [] { return !g_Pool.handed.empty(); });
+            job = g_Pool.handed.front();
+            g_Pool.handed.pop_front();
+        }
+        Host_HttpRequest(job->request, &job->response, &job->progress);
+        job->finished.store(true, std::memory_order_release);
+    }
 }
 
-bool Start(HttpJob* job) {
-    if (int(g_Running.size()) >= kMostThreads) return false;
+// A worker for every running job; false when none exists and none can be made.
+bool EnsureWorker() {
+    if (g_Pool.workers >= (int)g_Running.size() + 1) return true;
     uint32_t error = 0;
-    job->record->state = 1;
-    job->thread = Host_ThreadCreate(RunGet, job, &error);
-    if (!job->thread) {
+    HostThread* thread = Host_ThreadCreate(RunWorker, nullptr, &error);
+    if (!thread) {
         g_ReleaseConsole->Output("Create Http Thread: error %u\n", error);
-        job->record->state = HTTP_REQ_STATE_DONE;  // delivered with no bytes
-        delete job;
-        return true;
+        return g_Pool.workers > 0;
     }
-    g_Running.push_back(job);
+    ++g_Pool.workers;
     return true;
 }
 
@@ -65,11 +97,40 @@ bool StillPending(const HTTP_REQ_CONTEXT* record) {
     return false;
 }
 
+// Under "DsMutex", from the list walk: a reading job's progress.
+void PollProgress(HTTP_REQ_CONTEXT* record) {
+    const HttpJob* job = static_cast<HttpRecord*>(record)->job;
+    if (!job || record->state == HTTP_REQ_STATE_DONE || !job->progress.reading.load()) return;
+    record->state = HTTP_REQ_STATE_PROGRESS;
+    record->content_length = (int32_t)std::clamp<int64_t>(job->progress.contentLength.load(), -1, INT32_MAX);
+    record->received = (int32_t)std::min<int64_t>(job->progress.received.load(), INT32_MAX);
+}
+
+bool Start(HttpJob* job) {
+    if (int(g_Running.size()) >= kMostThreads) return false;
+    job->record->state = HTTP_REQ_STATE_NEW;
+    if (!EnsureWorker()) {
+        DsMutexLock lock;
+        job->record->job = nullptr;
+        job->record->state = HTTP_REQ_STATE_DONE;  // delivered with no bytes
+        delete job;
+        return true;
+    }
+    g_Running.push_back(job);
+    {
+        std::lock_guard<std::mutex> hold(g_Pool.lock);
+        g_Pool.handed.push_back(job);
+    }
+    g_Pool.ready.notify_one();
+    return true;
+}
+
 // The worker's result into its record (which may have been dropped since).
 void Finish(HttpJob* job) {
     DsMutexLock lock;
     if (!StillPending(job->record)) return;
-    HTTP_REQ_CONTEXT* record = job->record;
+    HttpRecord* record = job->record;
+    record->job = nullptr;
     const std::vector<uint8_t>& body = job->response.body;
     if (int64_t(body.size()) > record->buffer_size) {
         MEM_FREE(record->buffer);
@@ -80,24 +141,74 @@ void Finish(HttpJob* job) {
     record->received = int32_t(body.size());
     // A request that got no answer keeps the status it started with.
     if (job->response.status > 0) record->http_status = job->response.status;
+    record->ParseHeaders(job->response.headers.c_str());
+    record->failed = !job->response.error.empty();
     if (!job->response.error.empty() && g_HttpErrorLogging)
         g_ReleaseConsole->Output("HttpError:%s\n", job->response.error.c_str());
     record->state = HTTP_REQ_STATE_DONE;
+}
+
+bool Submit(HostHttpRequest request, int32_t waitingState, HTTP_COMPLETION_ROUTINE completion,
+            HTTP_CLEANUP_ROUTINE cleanup, void* userData) {
+    auto* job = new HttpJob;
+    job->request = std::move(request);
+    job->request.bodyLimit = g_BodyLimit;
+    job->record = new HttpRecord(job->request.url.c_str(), kReceiveBuffer, completion, cleanup, userData, false);
+    job->record->received = 0;
+    job->record->job = job;
+    job->record->poll = PollProgress;
+    if (Start(job)) return true;
+    job->record->state = waitingState;
+    g_Waiting.push_back(job);
+    return false;
 }
 
 }  // namespace
 
 bool HttpGet(const char* url, int32_t, HTTP_COMPLETION_ROUTINE completion, HTTP_CLEANUP_ROUTINE cleanup,
              void* userData) {
-    auto* job = new HttpJob;
-    job->url = url ? url : "";
-    job->record = new HTTP_REQ_CONTEXT(url, kReceiveBuffer, completion, cleanup, userData, false);
-    job->record->received = 0;
-    if (Start(job)) return true;
-    job->record->state = HTTP_REQ_STATE_GET_WAITING;
-    g_Waiting.push_back(job);
-    return false;
+    HostHttpRequest request;
+    request.url = url ? url : "";
+    return Submit(std::move(request), HTTP_REQ_STATE_GET_WAITING, completion, cleanup, userData);
 }
+
+bool HttpPost(const char* url, const char* body, HTTP_COMPLETION_ROUTINE completion, HTTP_CLEANUP_ROUTINE cleanup,
+              void* userData) {
+    HostHttpRequest request;
+    request.url = url ? url : "";
+    request.method = "POST";
+    request.headers = {"Content-Type: application/x-www-form-urlencoded"};
+    request.hasBody = true;
+    if (body) request.body.assign(body, body + strlen(body));
+    return Submit(std::move(request), HTTP_REQ_STATE_POST_WAITING, completion, cleanup, userData);
+}
+
+bool HttpRequest(const char* url, const char* method, const char* headerText, const void* body,
+                 HTTP_COMPLETION_ROUTINE completion, HTTP_CLEANUP_ROUTINE cleanup, void* userData,
+                 int32_t bodyLength) {
+    HostHttpRequest request;
+    request.url = url ? url : "";
+    request.method = method && *method ? method : "GET";
+    for (const char* p = headerText; p && *p;) {
+        const char* end = strstr(p, "\r\n");
+        const std::string line = end ? std::string(p, end) : std::string(p);
+        if (!line.empty()) request.headers.push_back(line);
+        p = end ? end + 2 : p + line.size();
+    }
+    if (body) {
+        const auto* bytes = static_cast<const uint8_t*>(body);
+        const size_t length = bodyLength < 0 ? strlen(static_cast<const char*>(body)) : (size_t)bodyLength;
+        request.hasBody = true;
+        request.body.assign(bytes, bytes + length);
+    }
+    return Submit(std::move(request), HTTP_REQ_STATE_FULL_WAITING, completion, cleanup, userData);
+}
+
+bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record) {
+    return record && static_cast<const HttpRecord*>(record)->failed;
+}
+
+void Http_SetBodyLimit(int64_t bytes) { g_BodyLimit = bytes > 0 ? bytes : HTTP_BODY_LIMIT; }
 
 void ReapHttpThreads() {
     for (size_t i = 0; i < g_Running.size();) {
@@ -106,7 +217,6 @@ void ReapHttpThreads() {
             ++i;
             continue;
         }
-        Host_ThreadJoin(job->thread);
         Finish(job);
         delete job;
         g_Running[i] = g_Running.back();

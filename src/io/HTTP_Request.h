@@ -87,6 +87,26 @@ void AsyncMap_Destroy(int32_t map);
 // none came). True when the transfer started now.
 bool HttpGet(const char* url, int32_t unused, HTTP_COMPLETION_ROUTINE completion, HTTP_CLEANUP_ROUTINE cleanup,
              void* userData);
+// A POST of the text (may be null) as a form body.
+bool HttpPost(const char* url, const char* body, HTTP_COMPLETION_ROUTINE completion, HTTP_CLEANUP_ROUTINE cleanup,
+              void* userData);
+// Any method with header lines ("Name: value\r\n" each) and a body (null:
+// none; bodyLength -1: a NUL-terminated text).
+bool HttpRequest(const char* url, const char* method, const char* headerText, const void* body,
+                 HTTP_COMPLETION_ROUTINE completion, HTTP_CLEANUP_ROUTINE cleanup, void* userData,
+                 int32_t bodyLength);
+// True when the transfer of an HTTP record failed (no answer, or one refused).
+bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record);
+// The maps of the HTTP event (subtype 62): the answer as text, written to the
+// file named by the user data (a resolved save path), or copied into the
+// buffer whose index is the user data.
+int32_t HttpCompletion_Text(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map);
+int32_t HttpCompletion_File(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map);
+int32_t HttpCompletion_Buffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map);
+// A response body longer than this fails its request: nothing of it is kept.
+constexpr int64_t HTTP_BODY_LIMIT = (int64_t)256 << 20;
+// Changes the limit for the requests made after (0: back to the default).
+void Http_SetBodyLimit(int64_t bytes);
 // Once a step, before the pending list is walked: finished transfers hand
 // their results to their records, and waiting ones start.
 void ReapHttpThreads();

@@ -148,12 +148,15 @@ std::string WriteRule(const std::string& full) {
     const bool whitelisted = Whitelist_Match(WriteWhitelist, full.c_str());
     std::string rest;
     std::string result;
-    if (!g_SaveArea.empty() && Under(Host_CurrentDirectory(), full, &rest)) {
+    // A path already in the save area stays itself, also when the save area
+    // lies below the current or the game's folder: a resolved path may pass
+    // the rule again.
+    if (Under(g_SaveArea, full, &rest)) {
+        result = full;
+    } else if (!g_SaveArea.empty() && Under(Host_CurrentDirectory(), full, &rest)) {
         result = Join(g_SaveArea, rest);
     } else if (!g_SaveArea.empty() && Under(g_GameDirectory, full, &rest)) {
         result = Join(g_SaveArea, rest);
-    } else if (Under(g_SaveArea, full, &rest)) {
-        result = full;
     } else {
         if (whitelisted) return full;
         ReportRefusal(full);

@@ -17,6 +17,7 @@
 #include "platform/Function_Achievement.h"
 #include "platform/Function_Hashes.h"
 #include "platform/Platform_OS.h"
+#include "platform/Platform_URL.h"
 #include "room/Room_Draw.h"
 #include "window/GameWindow.h"
 
@@ -251,7 +252,7 @@ void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, g_Window.focus ? 1.0 : 0.0);
 }
 
-// The platform group in its order. The virtual-key, URL, device-input, release-mode, application-surface and player rows are
+// The platform group in its order. The virtual-key, device-input, release-mode, application-surface and player rows are
 // entered by their own groups.
 const BuiltinRow kZizzleRows[] = {
     {"Zizzle_LoginAchievements", F_AchievementHook, 0, 0},
@@ -281,6 +282,13 @@ const BuiltinRow kZizzleRows[] = {
     {"cloud_file_save", F_CloudFileSave, 2, 1},
     {"cloud_string_save", F_CloudStringSave, 2, 1},
     {"cloud_synchronise", F_CloudSynchronise, 0, 1},
+    {"Zizzle_OpenURL", F_UrlOpen, 1, 0},
+    {"Zizzle_OpenURL_ext", F_UrlOpenExt, 2, 0},
+    {"Zizzle_OpenURL_full", F_UrlOpenFull, 3, 0},
+    {"url_open", F_UrlOpen, 1, 0},
+    {"url_open_ext", F_UrlOpenExt, 2, 0},
+    {"url_open_full", F_UrlOpenFull, 3, 0},
+    {"url_get_domain", F_UrlGetDomain, 1, 0},
     {"Zizzle_EnableAds", F_ZizzleEnableAds, 5, 0},
     {"Zizzle_DisableAds", F_AdsSlot<0, false>, 0, 0},
     {"Zizzle_LeaveRating", F_ReadStringsNoResult, 4, 0},
@@ -627,6 +635,5 @@ char* g_PlayerReturnGame = nullptr;
 char* g_PlayerSaveFolder = nullptr;
 
 void Platform_SetOrientation(int, int, int, int) {}
-// No Steam client runs, and no usage report is sent.
+// No Steam client runs.
 void Steam_RunCallbacks() {}
-void Platform_SendUsageReport() {}

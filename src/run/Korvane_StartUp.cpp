@@ -392,6 +392,7 @@ void FreeEverything() {
     GR_Text_Shutdown();
     Ini_CloseWithoutWriting();  // an INI still open is not written back
     FileFind_Close();
+    FileFunctions_CloseAll();  // byte files are saved, text files dropped
     Whitelist_FreeAll();
     Async_FreePending();
     AsyncGroup_Reset();

@@ -8,6 +8,7 @@
 #include "base/Console.h"
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
+#include "io/Function_File.h"
 #include "io/HTTP_Request.h"
 #include "io/Network.h"
 #include "io/Profiler_Report.h"
@@ -48,6 +49,7 @@
 #include "base/Timing.h"
 #include "window/Input.h"
 #include "run/Run_Event.h"
+#include "run/Korvane_CommandLine.h"
 #include "run/Run_Room.h"
 #include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
@@ -205,6 +207,7 @@ void InstallLayerHooks() {
         .stringToNumber = JS_TextToNumber,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
+    FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);
     g_CodeHooks = {
         .instances = Instance_Walker(),
         .findResource = FindResource,

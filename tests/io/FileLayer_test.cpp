@@ -16,7 +16,7 @@
 #include "io/Support_File.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
-#include "support/TempGameFolders.h"
+#include "support/FileGroupFolders.h"
 
 namespace {
 
@@ -33,20 +33,8 @@ std::string FileText(const std::string& path) {
     return text;
 }
 
-class FileLayer : public TempGameFolders {
+class FileLayer : public FileGroupFolders {
 protected:
-    void SetUp() override {
-        TempGameFolders::SetUp();
-        StandIn(game);
-        Function_Free();
-        InitFileFunctions();
-    }
-    void TearDown() override {
-        Ini_CloseWithoutWriting();
-        FileFind_Close();
-        Function_Free();
-        TempGameFolders::TearDown();
-    }
     static std::string Text(const RValue& v) { return ValueStringText(v) ? ValueStringText(v) : "<not a string>"; }
 };
 

@@ -648,9 +648,10 @@ TEST_F(Grids, CsvTextFollowsTheQuotingRules) {
         {"a,b,c\n1,2,3,4\n5\n", "'a','b','c' | '1','2','3' | '5',0,0"},
         // CR LF, lone CR and LF all end lines; a blank line is one empty cell.
         {"a,b\r\n\r\nc,d\re,f\n", "'a','b' | '',0 | 'c','d' | 'e','f'"},
-        // Line breaks inside quotes still end the line; the stray quote on
-        // the next line is dropped and its field is past the width.
-        {"\"one\ntwo\",x", "'one' | 'two'"},
+        // A line break inside quotes belongs to its cell, as in other CSV
+        // readers: the record goes on to the next line.
+        {"\"one\ntwo\",x", "'one\ntwo','x'"},
+        {"\"a\r\nb\",\"c\"\"\nd\"\ne,f", "'a\r\nb','c\"\nd' | 'e','f'"},
         {"\n", "''"},
         {"", "-1"},
     };

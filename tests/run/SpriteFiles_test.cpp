@@ -15,6 +15,7 @@
 
 #include "support/ScriptCalls.h"
 #include "support/VectorShapes.h"
+#include "support/Loopback.h"
 #include "support/WrittenGame.h"
 
 namespace {
@@ -206,14 +207,7 @@ namespace {
 class LocalHttpServer {
 public:
     explicit LocalHttpServer(std::vector<uint8_t> picture) : picture_(std::move(picture)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = BindLoopback(&port_);
         listen(listener_, 8);
         thread_ = std::thread([this] { Serve(); });
     }

@@ -1,0 +1,146 @@
+// Sequential HTTP GETs of a 1 KB body on loopback through the runtime's
+// request path (worker thread, record, reaper, result map) against libcurl's
+// easy interface in a plain loop (a handle per request, as the runtime makes
+// one) in the same run. Goal: at most 1.3x the plain loop's time per GET.
+// The same request made on the calling thread is measured beside them: the
+// floor that the worker, the record and the result map add to.
+#include <benchmark/benchmark.h>
+
+#include "RecordingReporter.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "host/HttpFetch.h"
+#include "io/HTTP_Request.h"
+#include "run/Run_Async.h"
+#include "support/Loopback.h"
+
+namespace {
+
+constexpr size_t BODY_BYTES = 1024;
+constexpr int GETS = 1000;
+
+// Answers every connection with the same 1 KB body, one request each.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        listener_ = BindLoopback(&port_);
+        listen(listener_, 64);
+        answer_ = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(BODY_BYTES) + "\r\nConnection: close\r\n\r\n" +
+                  std::string(BODY_BYTES, 'k');
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LoopbackServer() {
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/body"; }
+
+private:
+    void Serve() {
+        for (;;) {
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            std::string request;
+            char chunk[2048];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = recv(client, chunk, sizeof chunk, 0);
+                if (n <= 0) break;
+                request.append(chunk, (size_t)n);
+            }
+            send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            close(client);
+        }
+    }
+    int listener_ = -1;
+    int port_ = 0;
+    std::string answer_;
+    std::thread thread_;
+};
+
+LoopbackServer& Server() {
+    static LoopbackServer server;
+    return server;
+}
+
+int64_t g_BytesDelivered = 0;
+bool g_Delivered = false;
+
+int32_t CountingCompletion(HTTP_REQ_CONTEXT* record, void* userData, int32_t* map) {
+    g_BytesDelivered += record->received;
+    g_Delivered = true;
+    return HttpCompletion_Text(record, userData, map);
+}
+
+void BM_RuntimeGet(benchmark::State& state) {
+    const std::string url = Server().Url();
+    g_BytesDelivered = 0;
+    for (auto _ : state) {
+        g_Delivered = false;
+        HttpGet(url.c_str(), 0, CountingCompletion, nullptr, nullptr);
+        while (!g_Delivered) {
+            HandleAsyncEvents();
+            if (!g_Delivered) std::this_thread::yield();
+        }
+    }
+    CheckWorkload(state, (double)g_BytesDelivered);
+}
+
+size_t Count(char*, size_t size, size_t count, void* bytes) {
+    *static_cast<int64_t*>(bytes) += (int64_t)(size * count);
+    return size * count;
+}
+
+void BM_CurlEasyLoop(benchmark::State& state) {
+    const std::string url = Server().Url();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        CURL* handle = curl_easy_init();
+        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Count);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bytes);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_perform(handle);
+        curl_easy_cleanup(handle);
+    }
+    CheckWorkload(state, (double)bytes);
+}
+
+// The same request on the calling thread: the floor the worker adds to.
+void BM_HostRequest(benchmark::State& state) {
+    HostHttpRequest request;
+    request.url = Server().Url();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        HostHttpResponse response;
+        Host_HttpRequest(request, &response, nullptr);
+        bytes += (int64_t)response.body.size();
+    }
+    CheckWorkload(state, (double)bytes);
+}
+
+BENCHMARK(BM_HostRequest)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RuntimeGet)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CurlEasyLoop)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+        const double ours = reporter.times["BM_RuntimeGet/iterations:1000"];
+        const double plain = reporter.times["BM_CurlEasyLoop/iterations:1000"];
+        if (ours > 0 && plain > 0)
+            printf("\n%d GETs of %zu bytes: runtime %.1f us each, curl easy loop %.1f us each: %.2fx (goal <= 1.30x)\n",
+                   GETS, BODY_BYTES, ours, plain, ours / plain);
+    });
+}

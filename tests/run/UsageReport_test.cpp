@@ -1,0 +1,104 @@
+// The usage report goes out once, after the first frame, only when the
+// game's header asks for it and the game names the service's address.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/Hashes.h"
+#include "platform/Platform_UsageReport.h"
+#include "support/PythonHttpServer.h"
+#include "support/WrittenGame.h"
+
+namespace {
+
+WrittenGame ReportingGame(uint32_t flag) {
+    WrittenGame game;
+    game.header.usageReportFlag = flag;
+    game.header.projectName = "Reporter";
+    game.header.majorVersion = 2, game.header.minorVersion = 5, game.header.release = 1, game.header.build = 9;
+    WrittenObject waiter;
+    waiter.record.name = "oWaiter";
+    waiter.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, CountStepsAndEndAt(20)}};
+    game.objects = {waiter};
+    RoomRecord room;
+    room.name = "rmReport";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += (char)std::stoi(text.substr(i + 1, 2), nullptr, 16);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string Inflated(const std::string& base64) {
+    std::vector<uint8_t> packed(base64.size());
+    packed.resize(Base64Decode(base64.c_str(), packed.size() + 1, packed.data(), false));
+    std::vector<uint8_t> text(1 << 16);
+    uLongf length = (uLongf)text.size();
+    EXPECT_EQ(uncompress(text.data(), &length, packed.data(), (uLong)packed.size()), Z_OK);
+    return std::string((const char*)text.data(), length);
+}
+
+TEST(UsageReport, TheReportDecodesToItsFieldsAndItsCheckMatches) {
+    GameFolder folder;
+    std::system(("cd '" + folder.Path().string() +
+                 "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2"
+                 " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1")
+                    .c_str());
+    PythonHttpServer server((folder / "cert.pem").string(), (folder / "key.pem").string());
+    const std::string endpoint = server.Base("https");
+    std::ofstream(folder / "options.ini") << "[Usage]\nEndpoint=" << endpoint << "\n";
+    const GameFolder::Result run = folder.Run(ReportingGame(1).Write(), "",
+                                              "KORVANE_HTTPS_CA_FILE='" + (folder / "cert.pem").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+
+    const std::string log = server.RequestLog();
+    ASSERT_EQ(log.rfind("GET /pingback?data=", 0), 0u) << log;
+    ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;  // one report only
+    const std::string path = log.substr(4, log.size() - 5);
+    const size_t data = path.find("data=") + 5, validate = path.find("&validate=");
+    const std::string base64 = PercentDecoded(path.substr(data, validate - data));
+    const std::string text = Inflated(base64);
+    EXPECT_EQ(text.front(), '{');
+    EXPECT_EQ(text.back(), '}');
+    for (const char* field : {"{\"mID\" : \"", ", \"mUS\" : \"00000000000000000000000000000000\", ",
+                              "\"gN\" : \"Reporter\", ", "\"gV\" : \"2.5.1.9\", ", "\"osT\" : \"0\", ",
+                              "\"w64\" : \"64\",", "\"gpad\" : \""})
+        EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
+    // The check is two consecutive bytes of the salted digest at one of twelve offsets.
+    bool matched = false;
+    for (int draw = 0; draw < 12; ++draw)
+        matched = matched || UsageReport_Address(endpoint, text, draw) == endpoint + path;
+    EXPECT_TRUE(matched) << path;
+}
+
+TEST(UsageReport, NothingIsSentWithoutAnAddressOrWithoutTheFlag) {
+    PythonHttpServer server;
+    for (const bool named : {false, true}) {
+        GameFolder folder;
+        if (named) std::ofstream(folder / "options.ini") << "[Usage]\nEndpoint=https://127.0.0.1:" << server.Port() << "\n";
+        const GameFolder::Result run = folder.Run(ReportingGame(named ? 0 : 1).Write());
+        ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    }
+    EXPECT_EQ(server.RequestLog(), "");
+}
+
+TEST(UsageReport, AddressesArePercentEncoded) {
+    EXPECT_EQ(URLEncode("aZ09-_.~+/= &"), "aZ09-_.~%2B%2F%3D%20%26");
+    EXPECT_EQ(URLEncode(""), "");
+}
+
+}  // namespace

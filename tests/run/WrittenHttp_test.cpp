@@ -1,0 +1,182 @@
+// A written game makes HTTP requests against a local server and reads their
+// events: text answers, a POST, a general request with headers, a 404, an
+// unreachable port, nine requests at once, a download to a file and the
+// progress of a long answer.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "support/PythonHttpServer.h"
+#include "support/ScriptCalls.h"
+#include "support/WrittenGame.h"
+
+namespace {
+
+using script::Call;
+using script::Do;
+using script::Set;
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Key(const char* name) { return Call("ds_map_find_value", {"self.async_load", Quoted(name)}); }
+
+constexpr int FINAL_EVENTS = 16;
+
+WrittenGame HttpGame(const std::string& base, const std::string& unreachable) {
+    // The slow ones first: eight start at once and the ninth waits.
+    std::string create = "push.d 0\npop.v.d global done\npush.d 0\npop.v.d self steps\n";
+    for (int i = 0; i < 9; ++i) create += Do("http_get", {Quoted(base + "/slow")});
+    create += PrintLine("id", {Call("http_get", {Quoted(base + "/hello")})});
+    create += PrintLine("id", {Call("http_post_string", {Quoted(base + "/echo"), Quoted("a=1&b=2")})});
+    create += Set("global.h", "ds_map_create", {});
+    create += Do("ds_map_add", {"global.h", Quoted("X-Extra"), Quoted("given")});
+    create += Do("ds_map_add", {"global.h", "7", Quoted("number keys are skipped")});
+    create += PrintLine("id", {Call("http_request", {Quoted(base + "/echo"), Quoted("PUT"), "global.h",
+                                                     Quoted("ten bytes!")})});
+    create += PrintLine("id", {Call("http_get", {Quoted(base + "/missing")})});
+    create += PrintLine("id", {Call("http_get", {Quoted(unreachable)})});
+    create += PrintLine("id", {Call("http_get_file", {Quoted(base + "/hello"), Quoted("dl/hello.txt")})});
+    create += PrintLine("id", {Call("http_get", {Quoted(base + "/big")})});
+    create += PrintLine("refused", {Call("http_get", {Quoted("ftp://127.0.0.1/x")})});
+    create += PrintLine("refused", {Call("http_get", {Quoted("HTTP://127.0.0.1/x")})});
+
+    std::string event = Key("status") + "push.d 1\nset.d.v eq\nbf final\n";
+    event += PrintLine("progress", {Key("id"), Key("sizeDownloaded"), Key("contentLength")});
+    event += "b over\nfinal:\n";
+    event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"),
+                                Call("ds_map_find_value", {Key("response_headers"), Quoted("X-Test")})});
+    event += PrintLine("result", {Key("id"), Call("string_copy", {Key("result"), "1", "60"})});
+    event += PrintLine("length", {Key("id"), Call("string_length", {Key("result")})});
+    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\n"
+             "push.v global done\npush.d " + std::to_string(FINAL_EVENTS) + "\nset.d.v ge\nbf over\n"
+             "call.i game_end 0\npopz.v\nover:\n";
+
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject client;
+    client.record.name = "oClient";
+    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(900)}};
+    game.objects = {client};
+    RoomRecord room;
+    room.name = "rmHttp";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+// The rows printed with the tag, by the request id in their first column.
+std::map<int, std::vector<std::string>> ById(const std::string& output, const std::string& tag) {
+    std::map<int, std::vector<std::string>> rows;
+    for (auto& row : PrintedRows(output, tag)) {
+        const int id = std::stoi(row[0]);
+        row.erase(row.begin());
+        rows[id] = row;
+    }
+    return rows;
+}
+
+TEST(WrittenHttp, RequestsDeliverTheirMapsAndEightRunAtOnce) {
+    PythonHttpServer server;
+    GameFolder folder;
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+    const GameFolder::Result run =
+        folder.Run(HttpGame(server.Base(), unreachable).Write(), "-debugoutput release.txt",
+                   "XDG_DATA_HOME='" + (folder / "data").string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const std::string& out = run.output;
+
+    EXPECT_EQ(PrintedNumbers(out, "id"), (std::vector<double>{9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(PrintedNumbers(out, "refused"), (std::vector<double>{-1, -1}));
+    const auto done = ById(out, "done");
+    const auto result = ById(out, "result");
+    ASSERT_EQ(done.size(), (size_t)FINAL_EVENTS) << out;
+    using Row = std::vector<std::string>;
+    for (int id = 0; id < 9; ++id) EXPECT_EQ(result.at(id), (Row{"slow"})) << id;
+    EXPECT_EQ(server.MostAtOnce(), 8);  // the ninth slow one waited for a free thread
+    EXPECT_EQ(done.at(9), (Row{"0", "200", "yes"}));
+    EXPECT_EQ(result.at(9), (Row{"hello", "body"}));
+    EXPECT_EQ(result.at(10), (Row{"POST|a=1&b=2|application/x-www-form-urlencoded|"}));
+    EXPECT_EQ(result.at(11), (Row{"PUT|ten", "bytes!||given"}));
+    EXPECT_EQ(done.at(12), (Row{"0", "404", "yes"}));
+    EXPECT_EQ(result.at(12), (Row{"no", "such", "page"}));
+    EXPECT_EQ(done.at(13), (Row{"-1", "200", "undefined"}));
+    EXPECT_EQ(done.at(14), (Row{"0", "200", "yes"}));
+    EXPECT_EQ(folder.Read("data/Project/dl/hello.txt"), "hello body");
+    EXPECT_EQ(done.at(15), (Row{"0", "200", "undefined"}));
+    EXPECT_EQ(ById(out, "length").at(15), (Row{std::to_string(98304 * 32)}));
+    EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: "), std::string::npos);
+
+    // The long answer reported its progress before its end, and so may any
+    // answer caught between its headers and its end.
+    int longProgress = 0;
+    for (const auto& row : PrintedRows(out, "progress")) {
+        EXPECT_LE(std::stod(row[1]), std::stod(row[2])) << row[0];
+        if (row[0] != "15") continue;
+        ++longProgress;
+        EXPECT_EQ(row[2], std::to_string(98304 * 32));
+    }
+    EXPECT_GT(longProgress, 0) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A test authority and a certificate for 127.0.0.1 signed by it, made by openssl.
+struct TestCertificates {
+    explicit TestCertificates(const GameFolder& folder) : dir((folder / "tls").string()) {
+        const std::string d = "'" + dir + "'";
+        const std::string commands =
+            "mkdir -p " + d + " && cd " + d +
+            " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=KorvaneTestCA"
+            " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1"
+            " && printf 'subjectAltName=IP:127.0.0.1' > names"
+            " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2"
+            " -extfile names";
+        EXPECT_EQ(std::system(("{ " + commands + "; } >/dev/null 2>&1").c_str()), 0);
+    }
+    std::string dir;
+};
+
+WrittenGame OneGet(const std::string& url) {
+    std::string event = PrintLine("done", {Key("status"), Key("http_status")});
+    event += PrintLine("result", {Key("result")});
+    event += "call.i game_end 0\npopz.v\n";
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject client;
+    client.record.name = "oClient";
+    client.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + Do("http_get", {Quoted(url)})},
+                     {7, 62, event},
+                     {3, 0, CountStepsAndEndAt(600)}};
+    game.objects = {client};
+    RoomRecord room;
+    room.name = "rmHttps";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+TEST(WrittenHttp, HttpsIsVerifiedAgainstTheAuthorityGiven) {
+    GameFolder folder;
+    TestCertificates tls(folder);
+    PythonHttpServer server(tls.dir + "/server.pem", tls.dir + "/server.key");
+    const std::vector<uint8_t> image = OneGet(server.Base("https") + "/hello").Write();
+
+    const GameFolder::Result trusted = folder.Run(image, "", "KORVANE_HTTPS_CA_FILE='" + tls.dir + "/ca.pem'");
+    ASSERT_EQ(trusted.exitCode, 0) << trusted.errors << trusted.output;
+    EXPECT_EQ(PrintedRows(trusted.output, "done"), (std::vector<std::vector<std::string>>{{"0", "200"}}));
+    EXPECT_EQ(PrintedRows(trusted.output, "result"), (std::vector<std::vector<std::string>>{{"hello", "body"}}));
+
+    // The system's authorities do not know the test's: nothing arrives.
+    GameFolder second;
+    const GameFolder::Result untrusted = second.Run(image, "-debugoutput release.txt");
+    ASSERT_EQ(untrusted.exitCode, 0) << untrusted.errors << untrusted.output;
+    EXPECT_EQ(PrintedRows(untrusted.output, "done"), (std::vector<std::vector<std::string>>{{"-1", "200"}}));
+    EXPECT_NE(second.Read("release.txt").find("HttpError:curl_easy_perform: "), std::string::npos);
+}
+
+}  // namespace
