@@ -139,3 +139,43 @@ TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensAndClosesByTaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game that puts UTF-8 text on the clipboard, reads it back, then empties
+// the clipboard with an empty text.
+std::vector<uint8_t> ClipboardGame() {
+    WrittenGame game;
+    game.header.windowWidth = kWidth;
+    game.header.windowHeight = kHeight;
+    WrittenObject user;
+    user.record.name = "oClipboard";
+    const std::string text = "\"h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x98\x80\"";
+    const std::string code = Do("clipboard_set_text", {text}) +
+                             PrintLine("clip", {Call("clipboard_has_text", {}), Call("clipboard_get_text", {})}) +
+                             Do("clipboard_set_text", {"\"\""}) +
+                             PrintLine("empty", {Call("clipboard_has_text", {}), Call("string_length",
+                                                                                     {Call("clipboard_get_text", {})})});
+    user.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, CountStepsAndEndAt(3, code)}};
+    game.objects = {user};
+    RoomRecord room;
+    room.name = "rmClipboard";
+    room.width = kWidth;
+    room.height = kHeight;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game.Write();
+}
+
+TEST(ClipboardOnX, TextRoundTripsAsUtf8AndAnEmptyTextEmptiesIt) {
+    if (xrun::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    const xrun::RunResult run =
+        xrun::RunOnX(folder, ClipboardGame(), [](Display*, int, int) { return true; }, kWidth, kHeight);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("clip 1 h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x98\x80\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("empty 0 0\n"), std::string::npos) << run.output;
+}
+
+}  // namespace
