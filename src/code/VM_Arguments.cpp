@@ -2,4 +2,3 @@
 
 int32_t g_VMArgumentCount = 0;
 RValue* g_pVMArguments = nullptr;
-bool g_ActionRelative = false;

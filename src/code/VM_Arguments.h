@@ -8,5 +8,3 @@ struct RValue;
 
 extern int32_t g_VMArgumentCount;
 extern RValue* g_pVMArguments;
-// Set while a drag-and-drop action runs in relative mode (`argument_relative`).
-extern bool g_ActionRelative;

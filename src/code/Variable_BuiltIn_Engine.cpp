@@ -26,7 +26,7 @@ RValue* ProvidedArgument(int32_t n) {
     return (n >= 0 && n < g_VMArgumentCount && g_pVMArguments) ? &g_pVMArguments[n] : nullptr;
 }
 
-bool Get_argument_relative(CInstance*, int32_t, RValue& out) { return Variable_BoolOut(out, g_ActionRelative); }
+bool Get_argument_relative(CInstance*, int32_t, RValue& out) { return Variable_BoolOut(out, g_CurrentEvent.relative); }
 
 bool Get_argument(CInstance*, int32_t index, RValue& out) {
     RValue* argument = ProvidedArgument(index);

@@ -1,15 +1,39 @@
-// The debug overlay.
+// The debug overlay: over each finished frame, a strip of timing bars from
+// the frame's markers with the frame-rate line, and a hidden menu panel
+// opened by tapping two patterns on a 10 x 10 grid. Every frame it also
+// keeps the lowest, highest and running mean frame rate, printed at
+// shut-down.
 #pragma once
 #include <cstdint>
 
 #include "base/RunFlags.h"
 
-// Prints the lowest, highest and mean frame rate on the release console.
-void DebugOverlay_PrintFPSStats();
+// The overlay's flag word is g_DebugOverlayFlags (base/RunFlags.h):
+constexpr int32_t DEBUG_OVERLAY_MENU = 1;
+constexpr int32_t DEBUG_OVERLAY_SWITCHES = 8;
+constexpr int32_t DEBUG_OVERLAY_AUDIO = 16;
+constexpr int32_t DEBUG_OVERLAY_SYNC_GROUPS = 32;
 
-// The overlay's flag word is g_DebugOverlayFlags (base/RunFlags.h).
+// Marker colours (0xAABBGGRR, as scripts write colours).
+constexpr uint32_t DEBUG_MARKER_TOTAL = 0xFF000080;
+constexpr uint32_t DEBUG_MARKER_WAIT = 0xFF804040;
+constexpr uint32_t DEBUG_MARKER_UPDATE = 0xFF0000FF;
+constexpr uint32_t DEBUG_MARKER_DRAW = 0xFF00FFFF;
 
-// The game's version line shows g_Options.versionMajor/Minor (code/Option.h).
+// Opens a timing marker (starting the overlay's frame when it has not
+// begun); markers past 1024 in a frame are not kept.
+void DebugOverlay_BeginMarker(uint32_t colour, const char* label);
+// Closes the innermost open marker; nothing when none is open.
+void DebugOverlay_EndMarker();
 
-// Draws the overlay at the end of a frame while it is shown.
+// The overlay pass, once a frame before the present: frame-rate statistics,
+// the menu's taps, then what the flags ask to be drawn.
 void DebugOverlay_Draw();
+
+// Lowest, highest and mean frame rate, counted from the 102nd pass.
+struct DebugOverlayStats {
+    int32_t minimum, maximum, average;
+};
+DebugOverlayStats DebugOverlay_Stats();
+// Prints the statistics between two lines of dashes on the release console.
+void DebugOverlay_PrintFPSStats();

@@ -10,8 +10,11 @@ struct DisplayModeRecord;
 int GetDisplayColourDepth();
 // Refresh rate of the current display mode, -1 on failure.
 int GetDisplayFrequency();
-// The first adapter's mode that best fits the size; null without adapters.
-const DisplayModeRecord* Display_FindMode(int width, int height);
+// The mode of the list that fits the size: the least taller one (by height,
+// then width surplus), else the one nearest in area; null for an empty list.
+const DisplayModeRecord* ChooseDisplayMode(const DisplayModeRecord* modes, int count, int width, int height);
+// The same over the first adapter's modes; null without adapters.
+const DisplayModeRecord* ChooseDisplayMode(int width, int height);
 // 2, 4, 8 or 16 samples, or none for any other value; the next reset uses it.
 void Display_SetAntiAlias(int samples);
 void SetVSync(bool on);

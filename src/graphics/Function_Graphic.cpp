@@ -212,7 +212,7 @@ void SaveScreenRect(const char* fileName, int x, int y, int width, int height) {
 }
 
 void F_ScreenSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SaveScreenRect(ArgString(argc, args, 0), 0, 0, g_DeviceState.clientWidth, g_DeviceState.clientHeight);
+    Command_SaveScreen(ArgString(argc, args, 0));
 }
 
 void F_ScreenSavePart(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -329,6 +329,10 @@ const BuiltinRow COLOURED_SHAPE_ROWS[] = {
 };
 
 }  // namespace
+
+void Command_SaveScreen(const char* fileName) {
+    SaveScreenRect(fileName, 0, 0, g_DeviceState.clientWidth, g_DeviceState.clientHeight);
+}
 
 // The texture sampler switches, which the texture block of the graphic
 // group enters.

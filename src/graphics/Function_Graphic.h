@@ -20,6 +20,9 @@ struct ScreenRect {
 };
 ScreenRect ClipToClient(int32_t x, int32_t y, int32_t width, int32_t height);
 
+// screen_save: the whole client area as a PNG file.
+void Command_SaveScreen(const char* fileName);
+
 // Typed entry of draw_set_blend_mode for compiled scripts.
 void DrawSetBlendMode(int32_t mode);
 

@@ -205,14 +205,7 @@ void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int, RValue* args
 }
 
 void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args) {
-    int32_t target = ZZGetInt32(args, 2);
-    if (target == INSTANCE_TARGET_SELF) target = self ? self->id : INSTANCE_TARGET_NOONE;
-    else if (target == INSTANCE_TARGET_OTHER) target = other ? other->id : INSTANCE_TARGET_NOONE;
-    if (target == INSTANCE_TARGET_NOONE) {
-        SetReal(result, 0);
-        return;
-    }
-    SetReal(result, Instance_Place(self, ZZGetFloat(args, 0), ZZGetFloat(args, 1), target) != nullptr);
+    SetReal(result, Place_Meeting(self, other, ZZGetFloat(args, 0), ZZGetFloat(args, 1), ZZGetInt32(args, 2)));
 }
 
 void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int, RValue* args) {
@@ -291,13 +284,7 @@ std::vector<CInstance*> InstancesAtPoint(float x, float y) {
 }
 
 void F_PositionDestroy(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    for (CInstance* i : InstancesAtPoint(ZZGetFloat(args, 0), ZZGetFloat(args, 1))) {
-        if (i->destroy_started) continue;
-        i->destroy_started = 1;
-        PerformEventOn(i, i, EVENT_DESTROY, 0);
-        PerformEventOn(i, i, EVENT_CLEANUP, 0);
-        i->destroyed = 1;
-    }
+    Position_Destroy(ZZGetFloat(args, 0), ZZGetFloat(args, 1));
 }
 
 void F_PositionChange(RValue& result, CInstance*, CInstance*, int, RValue* args) {
@@ -404,6 +391,17 @@ void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int, RValue* ar
 }
 
 }  // namespace
+
+bool Place_Meeting(CInstance* self, CInstance* other, float x, float y, int32_t target) {
+    if (target == INSTANCE_TARGET_SELF) target = self ? self->id : INSTANCE_TARGET_NOONE;
+    else if (target == INSTANCE_TARGET_OTHER) target = other ? other->id : INSTANCE_TARGET_NOONE;
+    if (target == INSTANCE_TARGET_NOONE) return false;
+    return Instance_Place(self, x, y, target) != nullptr;
+}
+
+void Position_Destroy(float x, float y) {
+    for (CInstance* i : InstancesAtPoint(x, y)) Command_Destroy(i);
+}
 
 void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool perform) {
     if (target == INSTANCE_TARGET_SELF || target == INSTANCE_TARGET_OTHER) {

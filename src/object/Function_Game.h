@@ -21,5 +21,10 @@ void Instance_Destroy(CInstance* self, CInstance* other, int32_t target, bool pe
 // instance_create (x, y, object) as compiled code calls it: the new
 // instance's id, or -1.
 int32_t Instance_CreateDirect(float x, float y, int32_t objectIndex);
+// place_meeting: whether self standing at (x, y) would meet the target
+// (-1 self, -2 other, an object or an id).
+bool Place_Meeting(CInstance* self, CInstance* other, float x, float y, int32_t target);
+// position_destroy: destroys every instance whose precise shape covers the point.
+void Position_Destroy(float x, float y);
 // instance_destroy ([target [, perform]]) as compiled code calls it.
 void Instance_DestroyDirect(CInstance* self, CInstance* other, int argc, RValue* args);

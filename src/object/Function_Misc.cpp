@@ -27,6 +27,14 @@
 #include "object/Instance.h"
 #include "object/Object_Main.h"
 
+void F_EventInherited(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    const int32_t object = g_CurrentEvent.object;
+    if (!Object_Exists(object)) return;
+    const int32_t parent = Object_Data(object)->parent;
+    if (!Object_Exists(parent)) return;
+    PerformEventFiltered(self, other, parent, g_CurrentEvent.type, g_CurrentEvent.number);
+}
+
 namespace {
 
 constexpr int32_t USER_EVENT_BASE = 10;
@@ -39,13 +47,6 @@ void SetBool(RValue& result, bool b) {
 
 // ---- Events ----
 
-void F_EventInherited(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    const int32_t object = g_CurrentEvent.object;
-    if (!Object_Exists(object)) return;
-    const int32_t parent = Object_Data(object)->parent;
-    if (!Object_Exists(parent)) return;
-    PerformEventFiltered(self, other, parent, g_CurrentEvent.type, g_CurrentEvent.number);
-}
 
 void F_EventPerform(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PerformEventOn(self, other, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));

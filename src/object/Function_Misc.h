@@ -11,6 +11,9 @@ struct MiscOutsideRows {
     TRoutine clipboardHasText, clipboardSetText, clipboardGetText;
 };
 
+// event_inherited: the current event of the parent of the event's object.
+void F_EventInherited(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // Enters the group's built-ins into the registry in order; the registrar
 // above (InitMiscFunctions) gives the outside rows.
 void RegisterMiscRows(const MiscOutsideRows& outside);

@@ -71,6 +71,17 @@ CInstance* Command_Create(int32_t objectIndex, float x, float y) {
     return CreateWith(objectIndex, [&](CRoom& room) { return room.CreateInstance(x, y, objectIndex); });
 }
 
+CInstance* Command_CreateMoving(int32_t objectIndex, float x, float y, float speed, float direction) {
+    return CreateWith(objectIndex, [&](CRoom& room) {
+        CInstance* instance = room.CreateInstance(x, y, objectIndex);
+        if (instance) {
+            instance->SetSpeed(speed);
+            instance->SetDirection(direction);
+        }
+        return instance;
+    });
+}
+
 CInstance* Command_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth) {
     return CreateWith(objectIndex, [&](CRoom& room) { return room.CreateInstanceDepth(x, y, depth, objectIndex); });
 }

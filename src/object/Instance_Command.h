@@ -11,6 +11,8 @@ class CInstance;
 // The new instance after its pre-create and create events (it may be marked
 // destroyed by them), or null when nothing was made.
 CInstance* Command_Create(int32_t objectIndex, float x, float y);
+// As Command_Create, with the speed and then the direction set before the events.
+CInstance* Command_CreateMoving(int32_t objectIndex, float x, float y, float speed, float direction);
 CInstance* Command_CreateDepth(int32_t objectIndex, float x, float y, int32_t depth);
 CInstance* Command_CreateLayer(int32_t objectIndex, float x, float y, int32_t layerId);
 CInstance* Command_CreateLayerByName(int32_t objectIndex, float x, float y, const char* layerName);

@@ -65,6 +65,7 @@
 #include "room/Function_Layer.h"
 #include "object/Function_ResourceObject.h"
 #include "run/Builtin_Groups.h"
+#include "run/Function_Action.h"
 #include "sprite/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
@@ -149,7 +150,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Game..", {InitGameFunctions, InitRoomFunctions}},
     {"Math..", {InitMathFunctions}},
     {"Graphic..", {InitGraphicFunctions}},
-    {"Action..", {}},
+    {"Action..", {InitActionFunctions}},
     {"File..", {InitFileFunctions}},
     {"Resource..", {InitResourceFunctions}},
     {"Interaction..", {InitInteractionFunctions}},

@@ -20,6 +20,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Room.h"
 #include "run/Run_Step.h"
+#include "debug/DebugOverlay.h"
 #include "window/GameWindow.h"
 #include "sound/SoundHardware.h"
 
@@ -121,7 +122,9 @@ bool RunStep() {
     }
     const bool profiling = g_ProfilerActive;
     if (profiling) g_Profiler.BeginStep();
+    DebugOverlay_BeginMarker(DEBUG_MARKER_UPDATE, "Update");
     DoAStep();
+    DebugOverlay_EndMarker();
     if (profiling) g_Profiler.EndStep();
     timing.lastPresented = g_PendingRoomRequest < 0 && g_DrawEnabled;
     {
@@ -179,7 +182,9 @@ int64_t FrameOnce() {
     if (timing.pacing) {
         if (g_ManualVSync) timing.frameWait = 0;  // the display's vertical blank paces the loop
         ProfileScope section(PROFILE_ROOM_SPEED_SYNC);
+        DebugOverlay_BeginMarker(DEBUG_MARKER_WAIT, "TimingWait");
         clock.Sleep(timing.frameWait);
+        DebugOverlay_EndMarker();
     }
     if (!g_RunState) return DEFAULT_SPEED;
 

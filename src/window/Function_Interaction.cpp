@@ -228,10 +228,7 @@ void F_ShowImage(RValue& result, CInstance* self, CInstance* other, int argc, RV
     SetSplashScreenMode(argc, args);
     IO_Clear();
 }
-void F_ShowVideo(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetSplashScreenMode(argc, args);
-    IO_Clear();
-}
+void F_ShowVideo(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { Splash_ShowVideo(argc, args); }
 void F_ShowText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetSplashScreenMode(argc, args);
     s_splash.colour = ArgInt32(argc, args, 2);
@@ -293,6 +290,11 @@ void F_Stub(RValue& result, CInstance* self, CInstance* other, int argc, RValue*
     if (stub.clearsInput) IO_Clear();
 }
 }  // namespace
+
+void Splash_ShowVideo(int argc, RValue* args) {
+    SetSplashScreenMode(argc, args);
+    IO_Clear();
+}
 
 bool KeyboardCheck(int32_t key) { return KeyTest(IO_KeyHeld, key); }
 bool MouseButtonTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonDown, button, device); }

@@ -2,6 +2,12 @@
 #pragma once
 #include <cstdint>
 
+struct RValue;
+
+// show_video (file, full screen, loop): notes the splash's screen mode and
+// shows nothing (there is no video player); the input state is cleared.
+void Splash_ShowVideo(int argc, RValue* args);
+
 // Enters the group's built-ins into the registry.
 void InitInteractionFunctions();
 

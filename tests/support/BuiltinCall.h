@@ -21,6 +21,19 @@ inline TRoutine RoutineNamed(const char* name) {
     return routine;
 }
 
+// Entry i of the registry as it stands.
+struct RegisteredRow {
+    const char* name = nullptr;
+    TRoutine routine = nullptr;
+    int argc = -2;
+    uint8_t flag = 0;
+};
+inline RegisteredRow RegisteredRowAt(int index) {
+    RegisteredRow row;
+    Function_GetByIndex(index, &row.name, &row.routine, &row.argc, &row.flag);
+    return row;
+}
+
 // Calls the first built-in of that name with the given arguments, with self
 // as both self and other.
 inline RValue CallBuiltin(const char* name, std::vector<RValue> values, CInstance* self = nullptr) {

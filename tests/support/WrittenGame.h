@@ -214,6 +214,8 @@ struct ScriptedObject {
     const char* name = nullptr;
     bool visible = true;
     std::vector<WrittenEvent> events = {};
+    uint32_t spriteWord = 0xffffffffu;  // none
+    bool solid = false;
 };
 
 constexpr int32_t WRITTEN_GLOBAL = -5, WRITTEN_BUILTIN = -6;
@@ -231,6 +233,8 @@ inline std::vector<uint8_t> FinishWrittenGame(ImageWriter& w, uint8_t bytecodeVe
         ObjectRecord record;
         record.name = object.name;
         record.visible = object.visible;
+        record.spriteWord = object.spriteWord;
+        record.solid = object.solid;
         for (const WrittenEvent& event : object.events) {
             record.events.push_back({event.type, event.subtype, (uint32_t)units.size()});
             units.push_back({std::string("gml_Object_") + object.name + "_" + std::to_string(event.type) + "_" +

@@ -1,0 +1,181 @@
+// The debug overlay of a game run by the real program: its frame-rate
+// summary at shut-down, and under Xvfb its bars, frame-rate line and menu,
+// opened and closed by taps.
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ScriptCalls.h"
+#include "support/WrittenGameOnX.h"
+
+namespace {
+
+using script::Call;
+using script::Do;
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// A room of the given size at 60 steps a second whose one object turns the
+// overlay on and ends the game after `lastStep` steps, or (lastStep 0) on a
+// right click.
+std::vector<uint8_t> OverlayGame(int lastStep) {
+    WrittenGame game;
+    game.header.windowWidth = kWidth;
+    game.header.windowHeight = kHeight;
+    WrittenObject shower;
+    shower.record.name = "oShower";
+    const std::string end = lastStep > 0 ? CountStepsAndEndAt(lastStep)
+                                         : Call("mouse_check_button_released", {"2"}) +
+                                               "push.d 0.5\nset.d.v gt\nbf stay\n" + Do("game_end", {}) + "stay:\n";
+    shower.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + Do("show_debug_overlay", {"1"})}, {3, 0, end}};
+    game.objects = {shower};
+    RoomRecord room;
+    room.name = "rmOverlay";
+    room.width = kWidth;
+    room.height = kHeight;
+    room.speed = 60;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game.Write();
+}
+
+// The three numbers after the summary's heading (the release console's
+// lines go to the -debugoutput file).
+std::vector<std::string> Summary(const std::string& output) {
+    const std::string heading = "minFPS, maxFPS, avgFPS\n";
+    const size_t at = output.rfind(heading);
+    if (at == std::string::npos) return {};
+    std::stringstream numbers(output.substr(at + heading.size()));
+    std::string line;
+    std::getline(numbers, line);
+    std::vector<std::string> fields;
+    std::stringstream split(line);
+    for (std::string field; std::getline(split, field, ',');) fields.push_back(field.substr(field.find_first_not_of(' ')));
+    return fields;
+}
+
+TEST(DebugOverlay, ASummaryBeforeTheCountingStartsKeepsItsStartValues) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(OverlayGame(20), "-debugoutput release.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const std::string printed = folder.Read("release.txt");
+    EXPECT_EQ(Summary(printed), (std::vector<std::string>{"2147483647", "-2147483648", "30"})) << printed;
+}
+
+TEST(DebugOverlay, ASummaryAfterAHundredFramesHoldsTheirRates) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(OverlayGame(140), "-debugoutput release.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const std::string printed = folder.Read("release.txt");
+    const std::vector<std::string> fields = Summary(printed);
+    ASSERT_EQ(fields.size(), 3u) << printed;
+    const int minimum = std::stoi(fields[0]), maximum = std::stoi(fields[1]), average = std::stoi(fields[2]);
+    EXPECT_GT(minimum, 0);
+    EXPECT_LE(minimum, maximum);
+    EXPECT_GE(average, minimum / 2);  // the first pass halves the start value's share
+    EXPECT_LE(average, maximum);
+}
+
+int CountNear(Display* display, int left, int top, int x0, int y0, int width, int height, uint32_t colour) {
+    int count = 0;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x) count += xrun::Near(xrun::ScreenPixel(display, left + x, top + y), colour);
+    return count;
+}
+
+void Click(Display* display, int x, int y, unsigned button = 1) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+}
+
+// Cells of the 10 x 10 grid that open the menu, in order.
+const std::pair<int, int> kOpenTaps[] = {{0, 0}, {9, 0}, {0, 9}, {9, 9}, {0, 0}, {9, 0}, {0, 9}};
+
+TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensAndClosesByTaps) {
+    if (xrun::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    constexpr uint32_t kWhite = 0xFFFFFF, kRoom = 0xC0C0C0, kBand = 0x303030;
+    bool bars = false, line = false, opened = false, closed = false;
+    GameFolder folder;
+    const xrun::RunResult run = xrun::RunOnX(
+        folder, OverlayGame(0),
+        [&](Display* display, int left, int top) {
+            // Ticks at a half and three quarters of the width above the bars
+            // (the line covers the first), and a marker's bar from the left
+            // edge at y 15.
+            bars = xrun::ShowsAt(display, left, top, {{kWidth / 2, 9}, {kWidth * 3 / 4, 9}}, kWhite) &&
+                   !xrun::Near(xrun::ScreenPixel(display, left + 2, top + 15), kRoom);
+            line = CountNear(display, left, top, 0, 0, 60, 14, kWhite) > 10;
+            if (!bars || !line) return false;
+            for (const auto& [cellX, cellY] : kOpenTaps)
+                Click(display, left + cellX * 32 + 16, top + cellY * 24 + 12);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            opened = xrun::ShowsAt(display, left, top, {{kWidth / 2, 90}}, kBand);
+            Click(display, left + kWidth - 50, top + 88);  // CLOSE
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            closed = xrun::ShowsAt(display, left, top, {{kWidth / 2, 90}}, kRoom);
+            Click(display, left + 100, top + 150, 3);  // ends the game
+            return true;
+        },
+        kWidth, kHeight);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(bars) << "no timing bars";
+    EXPECT_TRUE(line) << "no frame-rate line";
+    EXPECT_TRUE(opened) << "the taps did not open the menu";
+    EXPECT_TRUE(closed) << "CLOSE did not close the menu";
+}
+
+}  // namespace
+
+namespace {
+
+// A game that puts UTF-8 text on the clipboard, reads it back, then empties
+// the clipboard with an empty text.
+std::vector<uint8_t> ClipboardGame() {
+    WrittenGame game;
+    game.header.windowWidth = kWidth;
+    game.header.windowHeight = kHeight;
+    WrittenObject user;
+    user.record.name = "oClipboard";
+    const std::string text = "\"h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x98\x80\"";
+    const std::string code = Do("clipboard_set_text", {text}) +
+                             PrintLine("clip", {Call("clipboard_has_text", {}), Call("clipboard_get_text", {})}) +
+                             Do("clipboard_set_text", {"\"\""}) +
+                             PrintLine("empty", {Call("clipboard_has_text", {}), Call("string_length",
+                                                                                     {Call("clipboard_get_text", {})})});
+    user.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, CountStepsAndEndAt(3, code)}};
+    game.objects = {user};
+    RoomRecord room;
+    room.name = "rmClipboard";
+    room.width = kWidth;
+    room.height = kHeight;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game.Write();
+}
+
+TEST(ClipboardOnX, TextRoundTripsAsUtf8AndAnEmptyTextEmptiesIt) {
+    if (xrun::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    const xrun::RunResult run =
+        xrun::RunOnX(folder, ClipboardGame(), [](Display*, int, int) { return true; }, kWidth, kHeight);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("clip 1 h\xC3\xA9llo \xE2\x9C\x93 \xF0\x9F\x98\x80\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("empty 0 0\n"), std::string::npos) << run.output;
+}
+
+}  // namespace
