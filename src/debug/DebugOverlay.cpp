@@ -327,6 +327,15 @@ void DebugOverlay_Draw() {
 
 DebugOverlayStats DebugOverlay_Stats() { return s_overlay.stats; }
 
+void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t argb) {
+    DrawRect(x, y, width, height, argb);
+}
+
+void DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineArgb, uint32_t argb, const char* text) {
+    // The text routines take the script's colour order: red and blue swap back.
+    PrintOutlined(x, y, DeviceColour(outlineArgb), DeviceColour(argb), "%s", text);
+}
+
 void DebugOverlay_PrintFPSStats() {
     const DebugOverlayStats& stats = s_overlay.stats;
     const char* dashes = "---------------------------------------------------------------\n";

@@ -37,3 +37,9 @@ struct DebugOverlayStats {
 DebugOverlayStats DebugOverlay_Stats();
 // Prints the statistics between two lines of dashes on the release console.
 void DebugOverlay_PrintFPSStats();
+
+// Drawing for panels of other layers while the overlay draws (colours
+// 0xAARRGGBB, back-buffer pixels): a filled rectangle, and text in the
+// built-in font with a one-pixel outline.
+void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t argb);
+void DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineArgb, uint32_t argb, const char* text);

@@ -23,6 +23,8 @@
 #include "code/Option.h"
 #include "code/Script_Main.h"
 #include "graphics/Function_Graphic.h"
+#include "io/Launch.h"
+#include "io/LoadSave.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Graphics_Primitive.h"
 #include "object/Collision_Query.h"
@@ -404,7 +406,11 @@ ACTION(F_ActionReplaceBackground) {
 }
 // No shell service opens addresses in this program, so every request is
 // reported as failed rather than silently dropped.
-ACTION(F_ActionWebpage) { ShowRuntimeError("Failed to open the webpage.", false); }
+ACTION(F_ActionWebpage) {
+    const char* address = argc > 0 ? ZZGetString(args, 0) : nullptr;
+    if (!address || !ShellOpen(address, "", LoadSave_GetWorkingDirectory()))
+        ShowRuntimeError("Failed to open the webpage.", false);
+}
 ACTION(F_ActionSnapshot) { Command_SaveScreen(ArgString(argc, args, 0)); }
 
 constexpr int kCursorDefault = 0, kCursorNone = -1;

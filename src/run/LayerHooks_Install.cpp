@@ -234,6 +234,10 @@ void InstallLayerHooks() {
         .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .postAsyncMap = PostAudioAsyncMap,
         .postAsyncMapWithBuffer = PostAudioAsyncMapWithBuffer,
+        .overlayRect = DebugOverlay_DrawRect,
+        .overlayText = [](float x, float y, uint32_t colour, const char* text) {
+            DebugOverlay_PrintOutlined(x, y, 0xFF000000u, colour, text);
+        },
     };
     g_NetworkHooks = {
         .performNetworkingEvent = PerformNetworkingEvent,
