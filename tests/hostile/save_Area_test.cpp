@@ -57,7 +57,9 @@ TEST_P(SaveArea, IsOneFolderBelowThePrefixAndNothingElseIsTouched) {
     std::set<std::string> expected = before;
     for (const std::string& added : {std::string("out.txt"), std::string("err.txt"), std::string("home/.local"),
                                      std::string("home/.local/share"), "home/.local/share/" + name,
-                                     "home/.local/share/" + name + "/save.ini"})
+                                     "home/.local/share/" + name + "/save.ini",
+                                     // the achievement cache, written in the save area at every shut-down
+                                     "home/.local/share/" + name + "/playerachievementcache.dat"})
         expected.insert(added);
     EXPECT_EQ(folder.Listing(), expected) << run.Describe();
     EXPECT_EQ(ReadFileText(saveFolders[0] / "save.ini").find("hostile") != std::string::npos, true);

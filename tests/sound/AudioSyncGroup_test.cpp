@@ -153,14 +153,17 @@ TEST_F(SyncGroupTest, TheDebugPanelNamesTheGroupAndItsChannels) {
     Number("audio_sync_group_debug", {-1});
     EXPECT_TRUE(panel().empty());
     Number("audio_sync_group_debug", {3});
-    EXPECT_EQ(panel(), std::vector<std::string>{"Audio Sync Count 0"});
+    // The count is one past the highest slot ever used (earlier tests may have used some).
+    const std::string count = "Audio Sync Count " + std::to_string(g_OggAudio.groups.size());
+    EXPECT_EQ(panel(), std::vector<std::string>{count});
 
     const double group = Number("audio_create_sync_group", {1});
     Number("audio_play_in_sync_group", {group, (double)AddOggSound(kOggStereo)});
     Number("audio_sync_group_debug", {group});
     const std::vector<std::string> before = panel();
     ASSERT_EQ(before.size(), 3u);
-    EXPECT_EQ(before[0], "Audio Sync Count 8 Debug 0, 1 channels, 0 fails");
+    EXPECT_EQ(before[0], "Audio Sync Count " + std::to_string(g_OggAudio.groups.size()) + " Debug " +
+                             std::to_string(int(group)) + ", 1 channels, 0 fails");
     EXPECT_EQ(before[1], "0 buffers queued");
     EXPECT_EQ(before[2].rfind("Channel 0 : ", 0), 0u) << before[2];
     EXPECT_EQ(s_panelTexts[2].first, 0xFF00FFFFu) << "cyan before the first start";
