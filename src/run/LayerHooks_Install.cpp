@@ -238,6 +238,8 @@ void InstallLayerHooks() {
         .overlayText = [](float x, float y, uint32_t colour, const char* text) {
             DebugOverlay_PrintOutlined(x, y, 0xFF000000u, colour, text);
         },
+        .bundlePath = LoadSave_BundlePath,
+        .bundleDirectory = LoadSave_GetBundleDirectory,
     };
     g_NetworkHooks = {
         .performNetworkingEvent = PerformNetworkingEvent,

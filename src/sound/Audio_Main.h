@@ -45,6 +45,11 @@ struct AudioHooks {
     // a filled rectangle, and text outlined in black.
     void (*overlayRect)(float x, float y, float width, float height, uint32_t colour) = nullptr;
     void (*overlayText)(float x, float y, uint32_t colour, const char* text) = nullptr;
+    // The file layer's read rule for names beside the game: the resolved
+    // path in out (room bytes), false when the name leads nowhere; and the
+    // game's folder.
+    bool (*bundlePath)(char* out, int room, const char* name) = nullptr;
+    const char* (*bundleDirectory)() = nullptr;
 };
 extern AudioHooks g_AudioHooks;
 

@@ -9,7 +9,7 @@
 
 #include "base/Console.h"
 #include "host/audio/MediaCommands.h"
-#include "io/LoadSave.h"
+#include "sound/Audio_Main.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ std::string Mode() {
 // given (the rule still decides).
 std::string MusicPath(const char* file) {
     char path[PATH_MAX];
-    if (LoadSave_BundlePath(path, sizeof path, file)) return path;
-    if (file[0] == '/' || file[0] == '\\') return file;
-    return std::string(LoadSave_GetBundleDirectory()) + "/" + file;
+    if (g_AudioHooks.bundlePath && g_AudioHooks.bundlePath(path, sizeof path, file)) return path;
+    if (file[0] == '/' || file[0] == '\\' || !g_AudioHooks.bundleDirectory) return file;
+    return std::string(g_AudioHooks.bundleDirectory()) + "/" + file;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "host/audio/AudioDevice.h"
 #include "host/audio/MediaCommands.h"
 #include "imagewriter/WaveWriter.h"
+#include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
 #include "sound/Function_Sound.h"
 #include "sound/SoundHardware.h"
@@ -57,6 +58,9 @@ protected:
         g_Options.newAudio = false;
         g_IsVersion2 = false;
         g_AudioHooks.roomSpeed = [] { return 60; };
+        // The file layer's read rule, as the application installs it.
+        g_AudioHooks.bundlePath = LoadSave_BundlePath;
+        g_AudioHooks.bundleDirectory = LoadSave_GetBundleDirectory;
         Sound_StartHardware();
         ASSERT_TRUE(audio::Device().HasContext());
         Function_Free();
