@@ -6,6 +6,7 @@
 
 #include "base/Console.h"
 #include "base/IBuffer.h"
+#include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
@@ -72,16 +73,6 @@ bool ParseCommand(const std::string& line, ModelCommand& command) {
         }
     }
     return true;
-}
-
-std::vector<uint8_t> ReadWholeFile(const char* path) {
-    std::vector<uint8_t> bytes;
-    FILE* file = OpenFileUTF8(path, "rb");
-    if (!file) return bytes;
-    uint8_t chunk[65536];
-    for (size_t got; (got = fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
-    fclose(file);
-    return bytes;
 }
 
 // ---- drawing ----
@@ -262,9 +253,11 @@ bool Model_LoadText(C3DModel& model, const uint8_t* data, size_t size) {
 
 bool Model_LoadFile(C3DModel& model, const char* path) {
     Model_Clear(model);
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
-    if (bytes.empty()) return false;
-    return Model_LoadText(model, bytes.data(), bytes.size());
+    int32_t length = 0;
+    uint8_t* bytes = LoadSave_ReadFileWhole(path, &length);
+    const bool loaded = bytes && length > 0 && Model_LoadText(model, bytes, size_t(length));
+    MemFree(bytes);
+    return loaded;
 }
 
 bool Model_LoadBuffer(C3DModel& model, IBuffer* buffer) {

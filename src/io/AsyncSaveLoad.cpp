@@ -227,7 +227,7 @@ bool AsyncGroup_AllowWriteLocation(const char* folder) {
     char resolved[GROUP_PATH_ROOM];
     if (!folder || !LoadSave_SavePath(resolved, sizeof resolved, folder) || !LoadSave_InsideSaveArea(resolved))
         return false;
-    Whitelist_Add(&WriteWhitelist, resolved, true);
+    if (!Whitelist_Match(WriteWhitelist, resolved)) Whitelist_Add(&WriteWhitelist, resolved, true);
     return true;
 }
 

@@ -290,7 +290,8 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     const char* name = ArgString(argc, args, 0);
     const double asked = ArgReal(argc, args, 1);
     const int mode = asked == 0 ? BIN_READ : asked == 1 ? BIN_WRITE : BIN_UPDATE;
-    std::string path = FileLayer_PathToRead(name);
+    // Reading may take the game's own files; writing only ever the save area.
+    std::string path = mode == BIN_READ ? FileLayer_PathToRead(name) : std::string();
     if (path.empty()) path = FileLayer_Resolve(LoadSave_SavePath, name);
     if (mode != BIN_READ) MakeFileDirectories(path.c_str());
     static const char* const OPEN_MODES[] = {"rb", "wb", "rw"};

@@ -274,5 +274,6 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
     std::string archivePath = FileLayer_PathToRead(archive);
     if (archivePath.empty()) archivePath = FileLayer_Resolve(LoadSave_SavePath, archive);
     const std::string folder = FileLayer_Resolve(LoadSave_SavePath, ArgString(argc, args, 1));
+    if (folder.empty()) return;  // a folder the write rule refuses: nothing is extracted anywhere
     SetReal(result, Unzip(archivePath.c_str(), folder.c_str(), UNZIP_BYTE_LIMIT));
 }

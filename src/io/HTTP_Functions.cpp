@@ -53,7 +53,8 @@ std::string HeaderLines(int32_t mapIndex, int32_t* contentLength) {
     map->ForEach([&](const DsMapElement& entry) {
         const char* key = entry.key.Kind() == VALUE_STRING ? ValueStringText(entry.key) : nullptr;
         const char* value = entry.value.Kind() == VALUE_STRING ? ValueStringText(entry.value) : nullptr;
-        if (!key || !value) return;
+        // A line break inside a name or value would start a header of the game's making.
+        if (!key || !value || strpbrk(key, "\r\n") || strpbrk(value, "\r\n")) return;
         lines += std::string(key) + ": " + value + "\r\n";
         if (strcmp(key, "Content-Length") == 0) *contentLength = atoi(value);
     });
@@ -125,6 +126,11 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 void F_HttpRequest(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const char* url = ArgString(argc, args, 0);
     const char* method = ArgString(argc, args, 1);
+    // The method is one token of the request line: no spaces or line breaks.
+    if (!method || !*method || strpbrk(method, " \t\r\n")) {
+        SetReal(result, -1);
+        return;
+    }
     int32_t contentLength = -1;
     const std::string headers = HeaderLines(ArgInt32(argc, args, 2), &contentLength);
     StartWithId(result, url, [&] {

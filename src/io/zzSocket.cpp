@@ -578,7 +578,11 @@ void zzSocket::DeliverData(int32_t size, const uint8_t* data) {
     const int32_t buffer = BufferManager_Create(payloadSize, buffer_fixed, 1);
     IBuffer* bytes = BufferManager_Get(buffer);
     if (payloadSize > 0) memcpy(bytes->data, payload, (size_t)payloadSize);
+    // Held while the game handles the event: a script that deletes it there
+    // cannot hand its slot to a new buffer this delete would then free.
+    ++bytes->useCount;
     Network_PostDataEvent(id, buffer, payloadSize, addressText, port);
+    --bytes->useCount;
     BufferManager_Delete(buffer);
 }
 

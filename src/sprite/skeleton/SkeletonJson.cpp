@@ -189,6 +189,9 @@ private:
     // asks, else weighted ones.
     static void ReadVertices(json_object* json, VertexAttachment& attachment, size_t floats) {
         std::vector<float> values = Floats(Member(json, "vertices"));
+        // Every vertex takes at least two numbers of the array: a count the
+        // file claims beyond that would size every later pose's scratch.
+        floats = std::min(floats, values.size());
         attachment.worldVerticesLength = (int32_t)floats;
         if (values.size() == floats) {
             attachment.vertices = std::move(values);
@@ -249,7 +252,7 @@ private:
         if (type == "boundingbox") {
             auto box = std::make_unique<BoundingBoxAttachment>(name);
             const int32_t count = Int(json, "vertexCount", (int32_t)Length(Member(json, "vertices")) / 2);
-            ReadVertices(json, *box, (size_t)count * 2);
+            ReadVertices(json, *box, (size_t)std::max(count, 0) * 2);
             return box;
         }
         // Linked meshes, paths, points and clipping are not posed here.
