@@ -16,3 +16,6 @@ int g_ExitCode = 0;
 
 void RequestGameEnd() { g_PendingRoomRequest = ROOM_REQUEST_END_GAME; }
 bool g_OptionAbortOnAllErrors = false;
+bool g_FirstRun = true;
+char* g_FirstGamePath = nullptr;
+char* g_LaunchArgument = nullptr;

@@ -50,5 +50,13 @@ extern int g_ExitCode;
 // Game option 0x200000: every reported error ends the game.
 extern bool g_OptionAbortOnAllErrors;
 
+// True during the first pass of the process only; later passes are started
+// by a game change or a restart in the same process.
+extern bool g_FirstRun;
+// The first game path of the process, kept across restarts (allocator-owned).
+extern char* g_FirstGamePath;
+// The text after "kvplayer:" on the command line (allocator-owned, may be null).
+extern char* g_LaunchArgument;
+
 // Sets the pending room request to end the game after the current step.
 void RequestGameEnd();

@@ -1,10 +1,13 @@
 #include "platform/Function_Platform.h"
 
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
+#include "base/RunFlags.h"
 #include "base/Timing.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
@@ -13,13 +16,20 @@
 #include "code/GameHeader.h"
 #include "code/Variable_BuiltIn.h"
 #include "graphics/GR_Device.h"
+#include "graphics/GR_Surface.h"
 #include "platform/AchievementCache.h"
 #include "platform/Function_Achievement.h"
 #include "platform/Function_Hashes.h"
 #include "platform/Platform_OS.h"
 #include "platform/Platform_URL.h"
 #include "room/Room_Draw.h"
+#include "io/LoadSave.h"
+#include "sprite/Function_Texture.h"
+#include "window/Function_DeviceInput.h"
 #include "window/GameWindow.h"
+#include "window/Input.h"
+#include "window/ReleaseMode.h"
+#include "window/Window_View.h"
 
 namespace {
 
@@ -153,6 +163,89 @@ void F_AnalyticsEventExt(RValue&, CInstance*, CInstance*, int argc, RValue* args
     }
 }
 
+// ---- Device input this group answers ----
+
+// The tilt readings; nothing on this platform sets them.
+float s_tilt[3] = {0.0f, 0.0f, 0.0f};
+template <int Axis>
+void F_DeviceGetTilt(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, s_tilt[Axis]); }
+
+template <bool WantY>
+void F_DeviceMouseRaw(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t device = ArgInt32(argc, args, 0);
+    SetReal(result, WantY ? IO_GetRawMouseY(device) : IO_GetRawMouseX(device));
+}
+// Devices 0-9; the others leave the result undefined.
+template <bool WantY>
+void F_DeviceMouseToGui(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    const int32_t device = ArgInt32(argc, args, 0);
+    if ((uint32_t)device > 9) return;
+    float guiX = 0.0f, guiY = 0.0f;
+    MouseToGUI((float)IO_GetRawMouseX(device), (float)IO_GetRawMouseY(device), guiX, guiY);
+    SetReal(result, std::floor(WantY ? guiY : guiX));
+}
+
+// ---- Runtime switches and the player ----
+
+// A number of 0.5 or more turns release mode on, a smaller one off.
+void F_KvlReleaseMode(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    SetReleaseMode(!(ArgReal(argc, args, 0) < 0.5));
+}
+void F_ApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_AppSurfaceSwitches.drawn = ArgReal(argc, args, 0) > 0.5;
+}
+// Switching off keeps the surface's size for the day it comes back.
+void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    AppSurfaceSwitches& switches = g_AppSurfaceSwitches;
+    if (switches.requested) {
+        switches.savedWidth = g_ApplicationSurface.width;
+        switches.savedHeight = g_ApplicationSurface.height;
+    }
+    switches.requested = ArgReal(argc, args, 0) > 0.5;
+}
+void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, g_AppSurfaceSwitches.requested ? 1.0 : 0.0);
+}
+void F_ApplicationGetPosition(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Window_GetAppSurfaceRect(x1, y1, x2, y2);
+    const double corners[4] = {(double)x1, (double)y1, (double)x2, (double)y2};
+    CreateRealArray(result, 4, corners);
+}
+
+// The game file: in the save area when it is there, else among the game's
+// own files when it is there, else in the save area. Empty when the name
+// leads nowhere.
+std::string PlayerGamePath(const char* name) {
+    char path[1024];
+    const bool inSaveArea = LoadSave_SaveFileExists(name);
+    if (!inSaveArea && LoadSave_BundleFileExists(name) && LoadSave_BundlePath(path, sizeof path, name)) return path;
+    return LoadSave_SavePath(path, sizeof path, name) ? path : "";
+}
+
+// Asks the frame loop for a game change: the new game runs with the given
+// save folder, and the process's first game runs again when it ends.
+void F_ZzgPlayerRun(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    const char* game = ArgString(argc, args, 0);
+    const char* saveFolder = ArgString(argc, args, 1);
+    if (!game || !saveFolder) return;
+    const std::string gamePath = PlayerGamePath(game);
+    char savePath[1024];
+    if (gamePath.empty() || !LoadSave_SavePath(savePath, sizeof savePath, saveFolder)) return;
+    ReplaceText(g_PlayerRunGame, gamePath.c_str());
+    ReplaceText(g_PlayerSaveFolder, savePath);
+    if (g_FirstGamePath)
+        ReplaceText(g_PlayerReturnGame, g_FirstGamePath);
+    else
+        FreeText(g_PlayerReturnGame);
+}
+void F_ZzgPlayerRestarted(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    SetReal(result, g_FirstRun ? 0.0 : 1.0);
+}
+void F_ZzgPlayerLaunchArgs(RValue& result, CInstance*, CInstance*, int, RValue*) {
+    ZZCreateString(result, g_LaunchArgument ? g_LaunchArgument : "");
+}
+
 // The phone tile rows: each checks its arguments and prints the line.
 struct TileRow {
     const char* usage;  // the line of wrong arguments; null: no check
@@ -255,6 +348,14 @@ void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*) {
 // The platform group in its order. The virtual-key, device-input, release-mode, application-surface and player rows are
 // entered by their own groups.
 const BuiltinRow kZizzleRows[] = {
+    {"Zizzle_AddVirtualKey", F_VirtualKeyAdd, 5, 0},
+    {"Zizzle_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
+    {"Zizzle_ShowVirtualKey", F_VirtualKeyShow, 1, 0},
+    {"Zizzle_HideVirtualKey", F_VirtualKeyHide, 1, 0},
+    {"virtual_key_add", F_VirtualKeyAdd, 5, 0},
+    {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
+    {"virtual_key_show", F_VirtualKeyShow, 1, 0},
+    {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
     {"Zizzle_LoginAchievements", F_AchievementHook, 0, 0},
     {"Zizzle_LogoutAchievements", F_AchievementHook, 0, 0},
     {"Zizzle_PostAchievement", F_AchievementPost, 2, 0},
@@ -353,6 +454,30 @@ const BuiltinRow kZizzleRows[] = {
     {"openfeint_accept_challenge", F_ReturnEmptyString, 0, 0},
     {"achievement_login_status", F_ReturnZero, 0, 0},
     {"openfeint_send_result", F_OpenFeintSendResult, 2, 0},
+    {"Zizzle_MouseCheckButton", F_DeviceMouseCheckButton, 2, 0},
+    {"Zizzle_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2, 0},
+    {"Zizzle_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2, 0},
+    {"Zizzle_MouseX", F_DeviceMouseX, 1, 0},
+    {"Zizzle_MouseY", F_DeviceMouseY, 1, 0},
+    {"Zizzle_MouseXRaw", F_DeviceMouseRaw<false>, 1, 0},
+    {"Zizzle_MouseYRaw", F_DeviceMouseRaw<true>, 1, 0},
+    {"Zizzle_GetTiltX", F_DeviceGetTilt<0>, 0, 0},
+    {"Zizzle_GetTiltY", F_DeviceGetTilt<1>, 0, 0},
+    {"Zizzle_GetTiltZ", F_DeviceGetTilt<2>, 0, 0},
+    {"Zizzle_IsKeypadOpen", F_DeviceIsKeypadOpen, 0, 0},
+    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2, 0},
+    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2, 0},
+    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, 0},
+    {"device_mouse_x", F_DeviceMouseX, 1, 0},
+    {"device_mouse_y", F_DeviceMouseY, 1, 0},
+    {"device_mouse_raw_x", F_DeviceMouseRaw<false>, 1, 0},
+    {"device_mouse_raw_y", F_DeviceMouseRaw<true>, 1, 0},
+    {"device_mouse_x_to_gui", F_DeviceMouseToGui<false>, 1, 0},
+    {"device_mouse_y_to_gui", F_DeviceMouseToGui<true>, 1, 0},
+    {"device_get_tilt_x", F_DeviceGetTilt<0>, 0, 0},
+    {"device_get_tilt_y", F_DeviceGetTilt<1>, 0, 0},
+    {"device_get_tilt_z", F_DeviceGetTilt<2>, 0, 0},
+    {"device_is_keypad_open", F_DeviceIsKeypadOpen, 0, 0},
     {"facebook_init", F_ReturnZero, 0, 0},
     {"facebook_login", F_FacebookLogin, 2, 0},
     {"facebook_status", F_FacebookStatus, 0, 0},
@@ -400,6 +525,14 @@ const BuiltinRow kZizzleRows[] = {
     {"winphone_tile_wide_content", F_Winphone<14>, 2, 0},
     {"winphone_tile_cycle_images", F_Winphone<15>, -1, 0},
     {"winphone_tile_small_background_image", F_Winphone<16>, 1, 0},
+    {"kvl_release_mode", F_KvlReleaseMode, 1, 1},
+    {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1, 1},
+    {"application_get_position", F_ApplicationGetPosition, 0, 0},
+    {"application_surface_enable", F_ApplicationSurfaceEnable, 1, 1},
+    {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0, 1},
+    {"zzg_player_run", F_ZzgPlayerRun, 4, 0},
+    {"zzg_player_restarted", F_ZzgPlayerRestarted, 0, 0},
+    {"zzg_player_launch_args", F_ZzgPlayerLaunchArgs, 0, 0},
     {"extension_stubfunc_real", F_ReturnZero, 0, 0},
     {"extension_stubfunc_string", F_ReturnEmptyString, 0, 0},
     {"ps4_share_screenshot_enable", F_NotSupported, 1, 1},

@@ -33,7 +33,6 @@ bool g_ExitAfterFirstRoomCreation = false;
 bool g_NoSplash = false;
 char* g_ProfileDumpFile = nullptr;
 int32_t g_ProfileDumpPeriod = 0;
-char* g_LaunchArgument = nullptr;
 bool g_SleepMarginFromCommandLine = false;
 bool g_VertexBufferMethodFixed = false;
 bool g_SingleVertexBuffer = true;

@@ -32,7 +32,6 @@ extern bool g_ExitAfterFirstRoomCreation;  // "-headless"
 extern bool g_NoSplash;  // "-headless"
 extern char* g_ProfileDumpFile;  // "-profiledump"
 extern int32_t g_ProfileDumpPeriod;  // "-profiledump"
-extern char* g_LaunchArgument;  // "kvplayer:"
 extern bool g_SleepMarginFromCommandLine;  // "-sleepmargin"
 extern bool g_VertexBufferMethodFixed;  // "-multivb" / "-novb"
 extern bool g_SingleVertexBuffer;  // true; "-multivb" clears it

@@ -37,7 +37,6 @@
 char* g_CommandLine = nullptr;
 char* g_GameFilePath = nullptr;
 bool g_RestartRequested = false;
-bool g_FirstRun = true;
 char* g_GameDirectory = nullptr;
 char* g_SavePrePend = nullptr;
 

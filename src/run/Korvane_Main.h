@@ -10,8 +10,6 @@ extern char* g_CommandLine;
 extern char* g_GameFilePath;
 // Set by a game change or an "-exit" file: the loop runs another pass.
 extern bool g_RestartRequested;
-// True during the first pass only.
-extern bool g_FirstRun;
 // The folder of the game file with a trailing '/' (cached; allocator-owned).
 extern char* g_GameDirectory;
 // Prefix of every file the game writes (the save area); "" until computed.

@@ -69,7 +69,6 @@
 #include "sprite/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
-#include "window/Function_DeviceInput.h"
 #include "window/Function_Interaction.h"
 #include "window/Function_Window.h"
 #include "window/Gamepad_Class.h"
@@ -105,7 +104,6 @@ RefString* g_CaptionScore = nullptr;
 RefString* g_CaptionLives = nullptr;
 RefString* g_CaptionHealth = nullptr;
 int32_t g_FrameCounter = 0;
-bool g_ReleaseMode = false;
 
 namespace {
 
@@ -130,14 +128,6 @@ void ReplaceCaption(RefString*& slot, const char* text) {
 void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
-
-// kvl_release_mode: a number of 0.5 or more turns release mode on, a smaller
-// one off.
-void F_KvlReleaseMode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetReleaseMode(!(ArgReal(argc, args, 0) < 0.5));
-}
-
-void InitReleaseModeFunction() { RegisterBuiltins({{"kvl_release_mode", F_KvlReleaseMode, 1, 1}}); }
 
 // Each group: its trace text, then its registration routines in order.
 struct BuiltinGroup {
@@ -165,7 +155,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
     {"Zizzle..",
-     {InitZizzleFunctions, InitReleaseModeFunction, InitDeviceInputFunctions, InitWin8Functions, InitLayerFunctions}},
+     {InitZizzleFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 
@@ -437,11 +427,3 @@ void GameChangeRestart() {
     }
 }
 
-void SetReleaseMode(bool release) {
-    g_ReleaseMode = release;
-    // The grids' checks flag, their cell accessors and the vertex writers
-    // follow the switch.
-    DsChecksEnabled = release ? 0 : 1;
-    SetDsGridAccessors(DsChecksEnabled);
-    SetVertexWriterMode(!release);
-}

@@ -28,8 +28,6 @@ extern bool g_GameLoadFailed;
 bool ReportGameLoadFailure(const char* reason);
 extern int32_t g_FrameCounter;
 
-// Set by kvl_release_mode: bounds-testing built-ins give way to fast ones.
-extern bool g_ReleaseMode;
 
 // Everything that does not depend on the game image; always true.
 bool InitSystems();
@@ -54,4 +52,3 @@ void GameChangeRestart();
 void ResetGameGlobals();
 void FreeGameGlobals();
 void SetCurrentRoom(CRoom* room);
-void SetReleaseMode(bool release);

@@ -78,7 +78,6 @@ void LoadGame_Free() {
 IniFile* g_pOptionsIni = nullptr;
 char* g_OptionsIniPath = nullptr;
 char* g_DebugInfoPath = nullptr;
-char* g_FirstGamePath = nullptr;
 bool g_ReadFromGameFiles = true;
 uint32_t g_DebugInstanceNameCount = 0;
 const uint8_t* g_pDebugInstanceNames = nullptr;

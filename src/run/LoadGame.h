@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/RunFlags.h"
 #include "code/LoadedImage.h"
 
 // The game's options file, parsed (null when there was none), and where it
@@ -13,8 +14,6 @@ class IniFile;
 extern IniFile* g_pOptionsIni;
 extern char* g_OptionsIniPath;
 extern char* g_DebugInfoPath;
-// The first game path of the process, kept across restarts.
-extern char* g_FirstGamePath;
 // The game was read from the game's own files rather than the save area.
 extern bool g_ReadFromGameFiles;
 // The side file's INST chunk: its count and offset list (null without).

@@ -4,7 +4,6 @@
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
-#include "code/Code_Function.h"
 #include "window/Function_Interaction.h"
 #include "window/VirtualKey.h"
 #include "window/GameWindow.h"
@@ -23,6 +22,8 @@ VirtualKey* RecordOfHandle(int32_t handle) {
     return &table[handle - 1];
 }
 
+}  // namespace
+
 void F_DeviceMouseCheckButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetFlag(result, MouseButtonTest(ArgInt32(argc, args, 1), ArgInt32(argc, args, 0)));
 }
@@ -38,7 +39,6 @@ void F_DeviceMouseX(RValue& result, CInstance* self, CInstance* other, int argc,
 void F_DeviceMouseY(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, Window_DeviceRoomY(ArgInt32(argc, args, 0)));
 }
-void F_DeviceMouseDbclickEnable(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {}
 void F_DeviceIsKeypadOpen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, 0);
 }
@@ -71,38 +71,3 @@ void F_VirtualKeyHide(RValue& result, CInstance* self, CInstance* other, int arg
     if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags &= ~VIRTUAL_KEY_VISIBLE;
 }
 
-const BuiltinRow ROWS[] = {
-    {"device_mouse_check_button", F_DeviceMouseCheckButton, 2, 1},
-    {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2, 1},
-    {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, 1},
-    {"device_mouse_x", F_DeviceMouseX, 1, 1},
-    {"device_mouse_y", F_DeviceMouseY, 1, 1},
-    {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 1, 1},
-    {"device_is_keypad_open", F_DeviceIsKeypadOpen, 0, 1},
-    {"virtual_key_add", F_VirtualKeyAdd, 5, 1},
-    {"virtual_key_delete", F_VirtualKeyDelete, 1, 1},
-    {"virtual_key_show", F_VirtualKeyShow, 1, 1},
-    {"virtual_key_hide", F_VirtualKeyHide, 1, 1},
-};
-
-// The same routines under their older names, entered after all the current
-// ones (device_mouse_dbclick_enable has none).
-const BuiltinRow OLDER_NAME_ROWS[] = {
-    {"Zizzle_MouseCheckButton", F_DeviceMouseCheckButton, 2, 1},
-    {"Zizzle_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2, 1},
-    {"Zizzle_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2, 1},
-    {"Zizzle_MouseX", F_DeviceMouseX, 1, 1},
-    {"Zizzle_MouseY", F_DeviceMouseY, 1, 1},
-    {"Zizzle_IsKeypadOpen", F_DeviceIsKeypadOpen, 0, 1},
-    {"Zizzle_AddVirtualKey", F_VirtualKeyAdd, 5, 1},
-    {"Zizzle_DeleteVirtualKey", F_VirtualKeyDelete, 1, 1},
-    {"Zizzle_ShowVirtualKey", F_VirtualKeyShow, 1, 1},
-    {"Zizzle_HideVirtualKey", F_VirtualKeyHide, 1, 1},
-};
-
-}  // namespace
-
-void InitDeviceInputFunctions() {
-    RegisterBuiltins(ROWS);
-    RegisterBuiltins(OLDER_NAME_ROWS);
-}

@@ -108,11 +108,7 @@ void RoomPoint(const Recogniser& r, int32_t x, int32_t y, int32_t& roomX, int32_
     }
 }
 
-void GuiPoint(int32_t x, int32_t y, float& guiX, float& guiY) {
-    const float* m = g_WindowToGuiMatrix;
-    guiX = m[0] * (float)x + m[4] * (float)y + m[12];
-    guiY = m[1] * (float)x + m[5] * (float)y + m[13];
-}
+void GuiPoint(int32_t x, int32_t y, float& guiX, float& guiY) { MouseToGUI((float)x, (float)y, guiX, guiY); }
 
 int32_t MakeEventMap(const Recogniser& r, int32_t x, int32_t y, int32_t px, int32_t py) {
     int32_t roomX, roomY, roomPX, roomPY;

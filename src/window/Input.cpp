@@ -256,6 +256,13 @@ bool IO_KeyReleased(int32_t key) { return KeyIn(g_GameInput.keyReleased, key); }
 bool IO_ButtonDown(int32_t button, int32_t device) { return ButtonIn(g_GameInput.buttonHeld, button, device); }
 bool IO_ButtonPressed(int32_t button, int32_t device) { return ButtonIn(g_GameInput.buttonPressed, button, device); }
 bool IO_ButtonReleased(int32_t button, int32_t device) { return ButtonIn(g_GameInput.buttonReleased, button, device); }
+
+int32_t IO_GetRawMouseX(int32_t device) {
+    return (uint32_t)device < (uint32_t)IO_DEVICE_COUNT ? g_GameInput.pointerX[device] : 0;
+}
+int32_t IO_GetRawMouseY(int32_t device) {
+    return (uint32_t)device < (uint32_t)IO_DEVICE_COUNT ? g_GameInput.pointerY[device] : 0;
+}
 bool IO_WheelUp(int32_t device) { return DeviceFlag(g_GameInput.wheelUp, device); }
 bool IO_WheelDown(int32_t device) { return DeviceFlag(g_GameInput.wheelDown, device); }
 

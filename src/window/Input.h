@@ -111,6 +111,9 @@ bool IO_KeyReleased(int32_t key);
 bool IO_ButtonDown(int32_t button, int32_t device);
 bool IO_ButtonPressed(int32_t button, int32_t device);
 bool IO_ButtonReleased(int32_t button, int32_t device);
+// The window position of a device's pointer; 0 for a device outside 0-9.
+int32_t IO_GetRawMouseX(int32_t device);
+int32_t IO_GetRawMouseY(int32_t device);
 // Wheel queries: false above device 9.
 bool IO_WheelUp(int32_t device);
 bool IO_WheelDown(int32_t device);

@@ -13,6 +13,12 @@ ViewRect g_ViewRects[VIEW_RECT_SLOTS];
 WindowSurfaceGeometry g_WindowSurface;
 float g_WindowToGuiMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+void MouseToGUI(float x, float y, float& guiX, float& guiY) {
+    const float* m = g_WindowToGuiMatrix;
+    guiX = m[0] * x + m[4] * y + m[12];
+    guiY = m[1] * x + m[5] * y + m[13];
+}
+
 namespace {
 
 constexpr double PI_DEGREES = 3.1415927 / 180.0;

@@ -31,6 +31,9 @@ extern WindowSurfaceGeometry g_WindowSurface;
 // m12, y' = m1 x + m5 y + m13): the inverse of the GUI view matrix, which the
 // room drawing sets.
 extern float g_WindowToGuiMatrix[16];
+// A window position carried through that matrix in single precision,
+// fractions kept.
+void MouseToGUI(float x, float y, float& guiX, float& guiY);
 
 // The room drawing fills slot v from room view v each frame, or clears it.
 void Window_SetViewRect(int32_t slot, const ViewRect& rect);

@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include "host/Window.h"
-#include "window/Function_DeviceInput.h"
+#include "platform/Function_Platform.h"
 #include "window/Function_Interaction.h"
 #include "window/Input.h"
 #include "run/Korvane_StartUp.h"
@@ -16,7 +16,7 @@ namespace {
 
 void RegisterInputBuiltins() {
     InitInteractionFunctions();
-    InitDeviceInputFunctions();
+    InitZizzleFunctions();
 }
 
 class InputBuiltins : public BuiltinTable {

@@ -9,7 +9,7 @@
 #include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
 #include "graphics/Function_Graphic.h"
-#include "run/Korvane_StartUp.h"
+#include "window/ReleaseMode.h"
 #include "support/BuiltinCall.h"
 
 namespace {

@@ -17,6 +17,7 @@
 namespace {
 
 using script::Call;
+using script::Do;
 
 std::string ControlCreate() {
     return PrintLine("services", {Call("xboxone_get_user_count", {}), Call("psn_unlock_trophy", {"\"t\"", "1"}),
@@ -28,19 +29,21 @@ std::string ControlCreate() {
            PrintLine("digest", {Call("md5_string_utf8", {"\"abc\""})}) + "call.i game_end 0\npopz.v\n";
 }
 
-std::vector<uint8_t> PlatformGame() {
+std::vector<uint8_t> OneRoomGame(const std::string& create) {
     ImageWriter w;
     HeaderRecord header;
     header.bytecodeVersion = 16;
     header.lastInstanceId = 100001;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
-    const std::vector<ScriptedObject> objects = {{"oControl", false, {{0, 0, ControlCreate()}}}};
+    const std::vector<ScriptedObject> objects = {{"oControl", false, {{0, 0, create}}}};
     RoomRecord room;
     room.name = "rmPlatform";
     room.instances = {{0, 0, 0, 100001}};
     return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
 }
+
+std::vector<uint8_t> PlatformGame() { return OneRoomGame(ControlCreate()); }
 
 std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -83,6 +86,34 @@ TEST(WrittenPlatformServices, ServiceRowsAnswerAndTheCacheSurvivesTheRun) {
     const GameFolder::Result third = folder.Run(PlatformGame(), "", environment);
     ASSERT_EQ(third.exitCode, 0) << third.errors;
     EXPECT_TRUE(ReadAll(cache).empty());
+}
+
+// The first game reports the player and surface rows, then on its first
+// pass asks for a change to the second game, which hands back to it.
+std::string FirstGameCreate() {
+    return PrintLine("player", {Call("zzg_player_restarted", {}), Call("zzg_player_launch_args", {}),
+                                Call("application_surface_is_enabled", {})}) +
+           Do("application_surface_enable", {"0"}) + Do("kvl_release_mode", {"1"}) +
+           PrintLine("surface", {Call("application_surface_is_enabled", {}), Call("device_mouse_raw_x", {"11"}),
+                                 Call("device_mouse_x_to_gui", {"10"}), Call("device_get_tilt_x", {})}) +
+           Call("zzg_player_restarted", {}) + "push.d 0\nset.d.v eq\nbf again\n" +
+           Do("zzg_player_run", {"\"second.win\"", "\"slot\"", "0", "0"}) + "b done\nagain:\n" +
+           Do("game_end", {}) + "done:\n";
+}
+
+TEST(WrittenPlatformServices, PlayerRunChangesGameAndComesBack) {
+    GameFolder folder;
+    folder.Write("second.win", OneRoomGame(PrintLine("second", {Call("zzg_player_restarted", {})}) + Do("game_end", {})));
+    const std::string environment = "XDG_DATA_HOME='" + (folder / "data").string() + "'";
+    const GameFolder::Result run = folder.Run(OneRoomGame(FirstGameCreate()), "kvplayer:abc", environment);
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const auto player = PrintedRows(run.output, "player");
+    ASSERT_EQ(player.size(), 2u) << run.output;
+    EXPECT_EQ(player[0], (std::vector<std::string>{"0", "abc", "1"}));
+    EXPECT_EQ(player[1][0], "1") << "the first game runs again after the second";
+    EXPECT_EQ(PrintedRows(run.output, "second"), (std::vector<std::vector<std::string>>{{"1"}})) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "surface")[0], (std::vector<std::string>{"0", "0", "undefined", "0"}));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "data")) << "the second game's save folder lies in the save area";
 }
 
 }  // namespace
