@@ -15,6 +15,7 @@
 #include "graphics/Graphics_Image.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "host/audio/AudioDevice.h"
 #include "sound/Audio_Main.h"
 #include "window/GameWindow.h"
 #include "window/Input.h"
@@ -197,6 +198,43 @@ void DrawTimingBars() {
     for (int32_t k = 0; k <= 4; ++k) DrawRect(float(k * quarter), 8, 1, 12, kWhite);
 }
 
+// One row per playing source from y 100: its name, current buffer, processed
+// and queued counts, gain in 16.16 and sample offset, then a bar per queued
+// buffer with the play position marked on the first.
+void DrawAudioSources() {
+    audio::AudioDevice& device = audio::Device();
+    const float m3 = float(TextWidth("MMM")), m5 = float(TextWidth("MMMMM")), m8 = float(TextWidth("MMMMMMMM"));
+    const float lineHeight = float(Glyph('M')->height);
+    constexpr uint32_t kOutline = 0x0FF00000, kBarText = 0xFF0000FF;
+    float y = 100;
+    for (const uint32_t source : g_Audio.sources) {
+        if (device.GetSourceState(source) != audio::SourceState::Playing) continue;
+        const int32_t queued = device.QuerySource(source, audio::SourceQuery::BuffersQueued);
+        const int32_t processed = device.QuerySource(source, audio::SourceQuery::BuffersProcessed);
+        const int32_t buffer = device.QuerySource(source, audio::SourceQuery::Buffer);
+        const float gain = device.GetSourceFloat(source, audio::SourceFloat::Gain);
+        const int32_t offset = device.QuerySource(source, audio::SourceQuery::SampleOffset);
+        const audio::BufferInfo info = device.GetBufferInfo(uint32_t(buffer));
+        const float column = 2 * m8 + 10;
+        PrintOutlined(10, y, kOutline, kWhite, "%d", int32_t(source));
+        PrintOutlined(m8 + 10, y, kOutline, kWhite, "%d", buffer);
+        PrintOutlined(column, y, kOutline, kWhite, "%d", processed);
+        PrintOutlined(column + m3, y, kOutline, kWhite, "%d", queued);
+        PrintOutlined(column + 2 * m3, y, kOutline, kWhite, "%d", int32_t(gain * 65536.0f));
+        PrintOutlined(column + 2 * m3 + m5, y, kOutline, kWhite, "%08x", uint32_t(offset));
+        float barX = 3 * m8 + 10 + 2 * m3 + m5;
+        for (int32_t i = 0; i < queued; ++i, barX += 105) {
+            DrawRect(barX, y, 100, lineHeight, kWhite);
+            PrintOutlined(barX + 40, y, kOutline, kBarText, "%d", i);
+            // An empty or unknown buffer has no position to mark.
+            if (i == 0 && info.size > 0)
+                DrawRect(barX + float(double(offset) * 100 * (info.bits / 8) * info.channels / info.size), y, 1,
+                         lineHeight, 0xFF0000FF);
+        }
+        y += lineHeight;
+    }
+}
+
 // The menu's places, in back-buffer pixels from the render width W.
 constexpr int32_t kMenuHeight = 100;
 constexpr float kCloseRightInset = 80, kCloseY = 80;
@@ -230,6 +268,8 @@ constexpr Tap kUnlockSwitches[8] = {{9, 9, 1}, {0, 9, 1}, {9, 0, 1}, {0, 0, 1},
 // next tap; true when the pattern completes. Taps off the grid count nothing.
 template <size_t N>
 bool MatchGesture(int32_t x, int32_t y, const Tap (&taps)[N]) {
+    // Without a back buffer there is no grid to tap on.
+    if (RenderWidth() < 1 || RenderHeight() < 1) return false;
     const int32_t cellX = int32_t(float(x) / float(RenderWidth()) * 10);
     const int32_t cellY = int32_t(float(y) / float(RenderHeight()) * 10);
     if (x < 0 || y < 0 || cellX > 9 || cellY > 9) return false;
@@ -311,7 +351,7 @@ void DebugOverlay_Draw() {
     HandleInput();
     const int32_t flags = g_DebugOverlayFlags;
     const int32_t textSwitches = int32_t(g_TextureSwitches), drawCalls = g_DrawCallCount;
-    if (flags & (DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_MENU | DEBUG_OVERLAY_SYNC_GROUPS)) {
+    if (flags & (DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_MENU | DEBUG_OVERLAY_AUDIO | DEBUG_OVERLAY_SYNC_GROUPS)) {
         if (!s_overlay.font) s_overlay.font = GR_D3D_CreateBuiltinTexture(BUILTIN_IMAGE_FONT);
         InBackBufferPixels([&] {
             if (flags & DEBUG_OVERLAY_SHOWN) {
@@ -319,6 +359,7 @@ void DebugOverlay_Draw() {
                 PrintOutlined(0, 0, kBlack, kWhite, "%dfps\t\t(%d)(%d)", frameRate, textSwitches, drawCalls);
             }
             if (flags & DEBUG_OVERLAY_MENU) DrawMenu();
+            if (flags & DEBUG_OVERLAY_AUDIO) DrawAudioSources();
             if (flags & DEBUG_OVERLAY_SYNC_GROUPS) Audio_DebugDraw();
         });
     }

@@ -10,6 +10,7 @@
 #include "base/RunFlags.h"
 #include "graphics/Buffer_Vertex.h"
 #include "graphics/Graphics_3D_Model.h"
+#include "graphics/Display_Mode.h"
 #include "graphics/GR_DisplayAdapters.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
@@ -142,6 +143,10 @@ bool CreateD3DDevice(HostWindow* window, int width, int height, uint32_t flags) 
     EnumerateAdapters();
     Display_CheckAdapter();
 
+    // The device goes on the adapter of the mode closest to the size asked
+    // for; without modes, the first adapter.
+    const DisplayModeRecord* mode = ChooseDisplayMode(width, height);
+    d.adapter = mode ? mode->adapter : 0;
     d.fullScreen = (flags & OPTION_FULL_SCREEN) != 0;
     // A window, or full screen left later, has the size asked for.
     d.windowedWidth = width;

@@ -58,6 +58,7 @@ struct GR_DeviceState {
     bool vsync = false;
     bool fullScreen = false;
     bool keepPosition = false;
+    uint32_t adapter = 0;  // ordinal of the display mode closest to the size asked for
     int backBufferWidth = 0, backBufferHeight = 0;
     int clientWidth = 0, clientHeight = 0;
     int windowedWidth = 640, windowedHeight = 480;

@@ -138,6 +138,62 @@ TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensAndClosesByTaps) {
     EXPECT_TRUE(closed) << "CLOSE did not close the menu";
 }
 
+// A wide room (the table's bars start far right) that loops a silent buffer
+// sound and shows only the audio source table; a right click ends it.
+constexpr int kAudioWidth = 600, kAudioHeight = 200;
+std::vector<uint8_t> AudioTableGame() {
+    WrittenGame game;
+    game.header.windowWidth = kAudioWidth;
+    game.header.windowHeight = kAudioHeight;
+    game.options = OptionsRecord{};
+    game.options->flags = 0x4;  // the audio engine
+    WrittenObject player;
+    player.record.name = "oPlayer";
+    const std::string create = script::Set("self.data", "buffer_create", {"32000", "0", "1"}) +
+                               script::Set("self.sound", "audio_create_buffer_sound",
+                                           {"self.data", "4", "16000", "0", "32000", "0"}) +
+                               script::Set("self.voice", "audio_play_sound", {"self.sound", "0", "1"}) +
+                               Do("audio_debug", {"1"}) +
+                               PrintLine("sound", {script::Push("self.sound"), script::Push("self.voice")});
+    const std::string end =
+        Call("mouse_check_button_released", {"2"}) + "push.d 0.5\nset.d.v gt\nbf stay\n" + Do("game_end", {}) + "stay:\n";
+    player.events = {{0, 0, create}, {3, 0, end}};
+    game.objects = {player};
+    RoomRecord room;
+    room.name = "rmAudioTable";
+    room.width = kAudioWidth;
+    room.height = kAudioHeight;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game.Write();
+}
+
+TEST(DebugOverlayOnX, ThePlayingSourceHasARowWithItsQueuedBufferBar) {
+    if (xrun::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    int texts = 0, bar = 0, above = 0;
+    GameFolder folder;
+    const xrun::RunResult run = xrun::RunOnX(
+        folder, AudioTableGame(),
+        [&](Display* display, int left, int top) {
+            // The row appears once the sound plays.
+            for (int tries = 0; tries < 50 && bar <= 300; ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                texts = CountNear(display, left, top, 8, 98, 60, 12, kWhite);
+                bar = CountNear(display, left, top, 150, 101, 450, 6, kWhite);
+                above = CountNear(display, left, top, 0, 0, kAudioWidth, 90, kWhite);
+            }
+            Click(display, left + 100, top + 150, 3);
+            return true;
+        },
+        kAudioWidth, kAudioHeight);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_GT(texts, 10) << "no source row: " << run.output;
+    EXPECT_GT(bar, 300) << "no bar for the queued buffer";
+    EXPECT_EQ(above, 0) << "the audio flag alone shows neither bars nor the frame-rate line";
+}
+
 }  // namespace
 
 namespace {

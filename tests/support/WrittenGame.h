@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +40,7 @@ struct WrittenScript {
 // listed as built-in.
 struct WrittenGame {
     HeaderRecord header;
+    std::optional<OptionsRecord> options;  // no options chunk without
     std::vector<SpriteRecord> sprites;
     std::vector<WrittenObject> objects;
     std::vector<RoomRecord> rooms;
@@ -51,6 +53,7 @@ struct WrittenGame {
         if (h.roomOrder.empty())
             for (uint32_t i = 0; i < rooms.size(); ++i) h.roomOrder.push_back(i);
         WriteChunk_GEN8(w, h);
+        if (options) WriteChunk_OPTN(w, *options);
         const bool version2 = h.majorVersion >= 2;
         if (!sprites.empty()) WriteChunk_SPRT(w, sprites, version2);
 

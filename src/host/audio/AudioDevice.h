@@ -18,7 +18,7 @@ enum class SourceFloat { Gain, Pitch, MaxDistance, ReferenceDistance, RolloffFac
 enum class SourceInt { Buffer, Looping, SourceRelative };
 enum class SourceVector { Position, Velocity };
 // Read-only integer properties of a source.
-enum class SourceQuery { BuffersQueued, BuffersProcessed, SampleOffset };
+enum class SourceQuery { BuffersQueued, BuffersProcessed, SampleOffset, Buffer };
 
 enum class DistanceModel {
     None,

@@ -38,6 +38,7 @@ ALenum ToAL(SourceQuery what) {
     case SourceQuery::BuffersQueued: return AL_BUFFERS_QUEUED;
     case SourceQuery::BuffersProcessed: return AL_BUFFERS_PROCESSED;
     case SourceQuery::SampleOffset: return AL_SAMPLE_OFFSET;
+    case SourceQuery::Buffer: return AL_BUFFER;
     }
     return AL_NONE;
 }
