@@ -205,9 +205,7 @@ const char* SkipSpaces(const char* p, int step, int64_t count) {
 
 // ---- JSON text ----
 
-namespace {
-
-void WriteString(const char* s, std::string& out) {
+void JsonWriteString(const char* s, std::string& out, bool escapeSlash) {
     out += '"';
     for (; *s; ++s) {
         unsigned char c = (unsigned char)*s;
@@ -218,7 +216,7 @@ void WriteString(const char* s, std::string& out) {
         case '\t': out += "\\t"; break;
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
+        case '/': out += escapeSlash ? "\\/" : "/"; break;
         default:
             if (c < 0x20) {
                 char escaped[8];
@@ -232,8 +230,6 @@ void WriteString(const char* s, std::string& out) {
     out += '"';
 }
 
-}  // namespace
-
 void JsonWriteText(json_object* value, std::string& out) {
     char number[400];  // "%f" of the largest double needs 317 characters
     switch (json_object_get_type(value)) {
@@ -241,14 +237,14 @@ void JsonWriteText(json_object* value, std::string& out) {
     case json_type_boolean: out += json_object_get_boolean(value) ? "true" : "false"; break;
     case json_type_double: snprintf(number, sizeof number, "%f", json_object_get_double(value)); out += number; break;
     case json_type_int: snprintf(number, sizeof number, "%" PRId64, json_object_get_int64(value)); out += number; break;
-    case json_type_string: WriteString(json_object_get_string(value), out); break;
+    case json_type_string: JsonWriteString(json_object_get_string(value), out); break;
     case json_type_object: {
         out += '{';
         bool first = true;
         json_object_object_foreach(value, name, member) {
             out += first ? " " : ", ";
             first = false;
-            WriteString(name, out);
+            JsonWriteString(name, out);
             out += ": ";
             JsonWriteText(member, out);
         }
@@ -304,7 +300,7 @@ public:
             const size_t i = step.next++;
             out += i == 0 ? " " : ", ";
             if (node.kind == TextNode::Object) {
-                WriteString(node.names[i].c_str(), out);
+                JsonWriteString(node.names[i].c_str(), out);
                 out += ": ";
             }
             const size_t child = node.children[i];
@@ -426,10 +422,10 @@ private:
         case VALUE_REAL: snprintf(number, sizeof number, "%f", value.val); return number;
         case VALUE_PTR:
             snprintf(number, sizeof number, "%p", value.ptr);
-            WriteString(number, text);
+            JsonWriteString(number, text);
             return text;
         case VALUE_STRING:
-            WriteString(value.str && value.str->text ? value.str->text : "", text);
+            JsonWriteString(value.str && value.str->text ? value.str->text : "", text);
             return text;
         default: return "null";
         }
@@ -624,7 +620,7 @@ json_object* ParseObject(const std::string& text) { return ParseObject(text.data
 bool WrapAsText(const char* text, std::string& wrapped) {
     if (strchr(text, '"')) return false;
     wrapped = "{ \"default\" : ";
-    WriteString(text, wrapped);
+    JsonWriteString(text, wrapped);
     wrapped += " }";
     return true;
 }

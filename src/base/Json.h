@@ -32,6 +32,10 @@ void JSONArrayFillList(json_object* value, const char* member, CDS_List* list);
 // Moves over at most count white-space bytes by step (+1 or -1).
 const char* SkipSpaces(const char* p, int step, int64_t count);
 
+// A text as a quoted JSON string: quotes, backslashes and control characters
+// escaped, and "/" as "\/" unless escapeSlash is false.
+void JsonWriteString(const char* s, std::string& out, bool escapeSlash = true);
+
 // The text json_encode writes for a json-c value: "{ \"a\": 1.000000 }".
 void JsonWriteText(json_object* value, std::string& out);
 

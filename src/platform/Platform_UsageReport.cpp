@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/Hashes.h"
+#include "base/Json.h"
 #include "base/MemoryManager.h"
 #include "base/Random.h"
 #include "code/GameHeader.h"
@@ -53,7 +54,11 @@ std::string Md5Hex(const std::string& text) {
 }
 
 void Field(std::string& report, const char* key, const std::string& value, const char* separator) {
-    report += Format("\"%s\" : \"", key) + value + "\"" + separator;
+    // Machine texts (adapter names, the game's name) may hold quotes or
+    // control characters: the value is escaped so the report stays JSON.
+    report += Format("\"%s\" : ", key);
+    JsonWriteString(value.c_str(), report, false);
+    report += separator;
 }
 
 std::string MachineIdentifier() {

@@ -1,6 +1,7 @@
 // The usage report goes out once, after the first frame, only when the
 // game's header asks for it and the game names the service's address.
 #include <gtest/gtest.h>
+#include <json-c/json.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 WrittenGame ReportingGame(uint32_t flag) {
     WrittenGame game;
     game.header.usageReportFlag = flag;
-    game.header.projectName = "Reporter";
+    game.header.projectName = "Re\"port\ner";  // texts of the game stay inside their JSON strings
     game.header.majorVersion = 2, game.header.minorVersion = 5, game.header.release = 1, game.header.build = 9;
     WrittenObject waiter;
     waiter.record.name = "oWaiter";
@@ -74,8 +75,11 @@ TEST(UsageReport, TheReportDecodesToItsFieldsAndItsCheckMatches) {
     const std::string text = Inflated(base64);
     EXPECT_EQ(text.front(), '{');
     EXPECT_EQ(text.back(), '}');
+    json_object* parsed = json_tokener_parse(text.c_str());
+    EXPECT_NE(parsed, nullptr) << text;
+    json_object_put(parsed);
     for (const char* field : {"{\"mID\" : \"", ", \"mUS\" : \"00000000000000000000000000000000\", ",
-                              "\"gN\" : \"Reporter\", ", "\"gV\" : \"2.5.1.9\", ", "\"osT\" : \"0\", ",
+                              "\"gN\" : \"Re\\\"port\\ner\", ", "\"gV\" : \"2.5.1.9\", ", "\"osT\" : \"0\", ",
                               "\"w64\" : \"64\",", "\"gpad\" : \""})
         EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
     // The check is two consecutive bytes of the salted digest at one of twelve offsets.
