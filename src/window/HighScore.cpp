@@ -7,6 +7,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Variable_BuiltIn.h"
+#include "host/FileSystem.h"
 #include "host/OpenFile.h"
 #include "io/LoadSave.h"
 #include "io/Support_File.h"
@@ -137,14 +138,21 @@ std::string HighScore_FileBytes() {
     return out;
 }
 
+// The table goes to a side file first and replaces the old one only when it
+// is whole; a failed write keeps the old table and leaves the change pending.
 bool HighScore_Write(const char* path) {
-    s_changed = false;
     MakeFileDirectories(path);
-    FILE* file = OpenFileUTF8(path, "wb");
+    const std::string side = std::string(path) + ".new";
+    FILE* file = OpenFileUTF8(side.c_str(), "wb");
     if (!file) return false;
     const std::string bytes = HighScore_FileBytes();
     const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && written;
+    if (fclose(file) != 0 || !written || !Host_RenameFile(side.c_str(), path)) {
+        Host_DeleteFile(side.c_str());
+        return false;
+    }
+    s_changed = false;
+    return true;
 }
 
 void HighScore_Read(const char* path) {

@@ -231,8 +231,16 @@ TEST_F(HighScores, ADamagedFileLoadsAsTheEmptyTable) {
     }
 }
 
-TEST_F(HighScores, AFailedWriteIsReported) {
+TEST_F(HighScores, AFailedWriteIsReportedAndKeepsTheChangePending) {
+    HighScore_Add("ann", 50);
     EXPECT_FALSE(HighScore_Write("/proc/korvane-no/hiscore.dat"));
+    EXPECT_TRUE(HighScore_Changed()) << "the next save tries again";
+    // A table that cannot replace the old file leaves it whole.
+    std::filesystem::create_directories(path_ + "-dir/hiscore.dat/inside");
+    EXPECT_FALSE(HighScore_Write((path_ + "-dir/hiscore.dat").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(path_ + "-dir/hiscore.dat/inside"));
+    EXPECT_FALSE(std::filesystem::exists(path_ + "-dir/hiscore.dat.new"));
+    std::filesystem::remove_all(path_ + "-dir");
 }
 
 // ---- A written game asks the player ----
