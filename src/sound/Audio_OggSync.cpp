@@ -115,7 +115,13 @@ void MixGroupChunk(COggSyncGroup& group) {
         if (channel.state == OGG_IDLE || !channel.asset || channel.lengthSamples <= 0) continue;
         int64_t expected = group.framesQueued % channel.lengthSamples;
         if (channel.lastGain < kAudibleGain && channel.asset->gain < kAudibleGain) continue;
-        if (!channel.busy) continue;
+        // The main thread sets busy under the lock when it queues a play.
+        bool busy;
+        {
+            MutexGuard guard(*group.lock);
+            busy = channel.busy != 0;
+        }
+        if (!busy) continue;
         ++channel.buffersDone;
         if (ov_pcm_tell(&channel.vf) != expected) ov_pcm_seek(&channel.vf, expected);
         if (DecodeAndMix(group, channel, group.looping != 0) <= 0) channel.state = OGG_ENDED;

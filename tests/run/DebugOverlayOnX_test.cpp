@@ -104,11 +104,13 @@ void Click(Display* display, int x, int y, unsigned button = 1) {
 
 // Cells of the 10 x 10 grid that open the menu, in order.
 const std::pair<int, int> kOpenTaps[] = {{0, 0}, {9, 0}, {0, 9}, {9, 9}, {0, 0}, {9, 0}, {0, 9}};
+// Cells that unlock the menu's switches, in order.
+const std::pair<int, int> kUnlockTaps[] = {{9, 9}, {0, 9}, {9, 0}, {0, 0}, {9, 9}, {0, 9}, {9, 0}, {0, 0}};
 
-TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensAndClosesByTaps) {
+TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensSwitchesAndClosesByTaps) {
     if (xrun::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     constexpr uint32_t kWhite = 0xFFFFFF, kRoom = 0xC0C0C0, kBand = 0x303030;
-    bool bars = false, line = false, opened = false, closed = false;
+    bool bars = false, line = false, opened = false, switchedOff = false, closed = false;
     GameFolder folder;
     const xrun::RunResult run = xrun::RunOnX(
         folder, OverlayGame(0),
@@ -124,6 +126,13 @@ TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensAndClosesByTaps) {
                 Click(display, left + cellX * 32 + 16, top + cellY * 24 + 12);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             opened = xrun::ShowsAt(display, left, top, {{kWidth / 2, 90}}, kBand);
+            // Unlocked, the FPS switch turns the bars and ticks off.
+            for (const auto& [cellX, cellY] : kUnlockTaps)
+                Click(display, left + cellX * 32 + 16, top + cellY * 24 + 12);
+            Click(display, left + 40, top + 18);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            switchedOff = !xrun::ShowsAt(display, left, top, {{kWidth / 2, 9}}, kWhite) &&
+                          !xrun::ShowsAt(display, left, top, {{kWidth * 3 / 4, 9}}, kWhite);
             Click(display, left + kWidth - 50, top + 88);  // CLOSE
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             closed = xrun::ShowsAt(display, left, top, {{kWidth / 2, 90}}, kRoom);
@@ -135,6 +144,7 @@ TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensAndClosesByTaps) {
     EXPECT_TRUE(bars) << "no timing bars";
     EXPECT_TRUE(line) << "no frame-rate line";
     EXPECT_TRUE(opened) << "the taps did not open the menu";
+    EXPECT_TRUE(switchedOff) << "the unlocked FPS switch left the bars on";
     EXPECT_TRUE(closed) << "CLOSE did not close the menu";
 }
 
