@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/SteamApi_Services.h"
+
 struct RValue;
 
 // Bits of the library's item state word.
@@ -26,36 +28,6 @@ void UGC_WhitelistInstallFolder(uint32_t state, const char* folder);
 // The string items of the array's first row, in order (other items skipped);
 // empty for a value that is no array.
 std::vector<const char*> UGC_TagsOf(const RValue& array);
-
-// The library's record of one item, as a query result or a details answer.
-struct SteamUGCDetails {
-    uint64_t publishedFileId;
-    int32_t result;
-    int32_t fileType;
-    uint32_t creatorAppId;
-    uint32_t consumerAppId;
-    char title[129];
-    char description[8000];
-    uint64_t ownerSteamId;
-    uint32_t timeCreated;
-    uint32_t timeUpdated;
-    uint32_t timeAddedToUserList;
-    int32_t visibility;
-    bool banned;
-    bool acceptedForUse;
-    bool tagsTruncated;
-    char tags[1025];
-    uint64_t fileHandle;
-    uint64_t previewFileHandle;
-    char fileName[260];
-    int32_t fileSize;
-    int32_t previewFileSize;
-    char url[256];
-    uint32_t votesUp;
-    uint32_t votesDown;
-    float score;
-    uint32_t numChildren;
-};
 
 // Adds the item's 27 keys to the map, in their fixed order.
 void UGC_FillItemMap(int32_t map, const SteamUGCDetails& item);
