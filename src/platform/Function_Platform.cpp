@@ -18,6 +18,8 @@
 #include "platform/Function_Hashes.h"
 #include "platform/Platform_OS.h"
 #include "platform/Platform_URL.h"
+#include "platform/Steam_Main.h"
+#include "platform/Steam_UserStats.h"
 #include "room/Room_Draw.h"
 #include "window/GameWindow.h"
 
@@ -626,14 +628,13 @@ void Platform_Tick() {
     PauseEvent_Tick();
 }
 
-// No Steam client exists on this platform.
-void InitSteamFunctions() {}
-void Steam_Shutdown() {}
+void InitSteamFunctions() {
+    Steam_Init();
+    RegisterSteamStatsFunctions();
+}
 
 char* g_PlayerRunGame = nullptr;
 char* g_PlayerReturnGame = nullptr;
 char* g_PlayerSaveFolder = nullptr;
 
 void Platform_SetOrientation(int, int, int, int) {}
-// No Steam client runs.
-void Steam_RunCallbacks() {}

@@ -1,0 +1,5 @@
+#include "platform/Steam_Leaderboards.h"
+
+void Leaderboards_Create() {}
+void Leaderboards_Free() {}
+void RegisterLeaderboardFunctions() {}
