@@ -18,8 +18,6 @@
 #include "platform/Function_Hashes.h"
 #include "platform/Platform_OS.h"
 #include "platform/Platform_URL.h"
-#include "platform/Steam_Main.h"
-#include "platform/Steam_UserStats.h"
 #include "room/Room_Draw.h"
 #include "window/GameWindow.h"
 
@@ -626,11 +624,6 @@ void Platform_Save() { AchievementCache_Save(); }
 void Platform_Tick() {
     AchievementCache_Service();
     PauseEvent_Tick();
-}
-
-void InitSteamFunctions() {
-    Steam_Init();
-    RegisterSteamStatsFunctions();
 }
 
 char* g_PlayerRunGame = nullptr;
