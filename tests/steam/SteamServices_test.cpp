@@ -17,6 +17,12 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+int Count(const SteamRun& run, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& line : run.calls) n += line.rfind(prefix, 0) == 0;
+    return n;
+}
+
 int Occurrences(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -106,6 +112,175 @@ TEST(SteamServices, WithSteamOffEveryBuiltinGivesItsOffResult) {
                                   "steam_ugc_create_query_user_ex", "steam_ugc_create_query_all",
                                   "steam_ugc_create_query_all_ex"})
         EXPECT_EQ(Printed(run.result.output, std::string("kind.") + int64Name), "int64") << int64Name;
+}
+
+// Code that runs only in the second step.
+std::string OnSecondStep(const std::string& code) {
+    return "push.v self steps\npush.d 1\nset.d.v eq\nbf secondDone\n" + code + "secondDone:\n";
+}
+
+std::string EventLine() {
+    return Print("ev", {Key("event_type"), Key("result"), Call("ds_map_exists", {"self.async_load", Str("results_list")}),
+                        Call("json_encode", {"self.async_load"})});
+}
+
+std::vector<std::string> EventTypes(const std::string& output) {
+    std::vector<std::string> types;
+    for (const auto& row : PrintedRows(output, "ev")) types.push_back(row.at(0));
+    return types;
+}
+
+// The row of the first event of that type.
+std::vector<std::string> Event(const std::string& output, const std::string& type) {
+    for (const auto& row : PrintedRows(output, "ev"))
+        if (row.at(0) == type) return row;
+    return {};
+}
+
+const char* const kWorkshopSettings =
+    "steam_id=0x01100001F0000001\nsubscribed=7\nstate.7=4\nfolder.7=/nonexistent/workshop/7\n"
+    "update_status=7\nscreenshot_requests=2\noverlay_after_open=10\n";
+
+std::string WorkshopFirstStep() {
+    std::string code = Set("global.tags", "array_create", {"3", Str("a")}) + Do("array_set", {"global.tags", "1", "3"}) +
+                       Do("array_set", {"global.tags", "2", Str("b")});
+    code += Set("global.h", "steam_ugc_start_item_update", {"480", Call("int64", {"5005"})});
+    code += Print("tags", {Call("steam_ugc_set_item_tags", {"global.h", "global.tags"})});
+    code += Set("global.m", "ds_map_create", {});
+    code += Print("progress", {Call("steam_ugc_get_item_update_progress", {"global.h", "global.m"}),
+                               Call("ds_map_find_value", {"global.m", Str("status_code")}),
+                               Call("ds_map_find_value", {"global.m", Str("status_string")})});
+    code += Print("overlay", {Call("steam_activate_overlay", {"6"}), Call("steam_activate_overlay", {"-1"}),
+                              Call("steam_activate_overlay", {"4"})});
+    code += Print("shots", {Call("steam_is_screenshot_requested", {}), Call("steam_is_screenshot_requested", {})});
+    code += Print("account", {Call("steam_get_user_account_id", {}), Call("steam_get_app_id", {})});
+    code += Print("install", {Call("steam_ugc_get_item_install_info", {Call("int64", {"7"}), "global.m"}),
+                              Call("ds_map_find_value", {"global.m", Str("folder")})});
+    code += Print("noinstall", {Call("steam_ugc_get_item_install_info", {Call("int64", {"8"}), "global.m"}),
+                                Call("ds_map_size", {"global.m"})});
+    code += Set("global.l", "ds_list_create", {});
+    code += Print("subs", {Call("steam_ugc_get_subscribed_items", {"-1"}),
+                           Call("steam_ugc_get_subscribed_items", {"global.l"}),
+                           Call("ds_list_find_value", {"global.l", "0"})});
+    code += Do("steam_ugc_subscribe_item", {Call("int64", {"7"})});
+    code += Set("global.q1", "steam_ugc_create_query_all", {"0", "0", "1"}) +
+            Do("steam_ugc_query_set_search_text", {"global.q1", Str("fail")}) + Do("steam_ugc_send_query", {"global.q1"});
+    code += Set("global.q2", "steam_ugc_create_query_user", {"0", "0", "0", "1"});
+    code += Print("any", {Call("steam_ugc_query_set_match_any_tag", {"global.q2", "5"})}) +
+            Do("steam_ugc_send_query", {"global.q2"});
+    return code + Print("persona", {Call("steam_get_user_persona_name", {Call("int64", {"76561197960265733"})})});
+}
+
+TEST(SteamServices, WorkshopItemsQueriesOverlayAndUser) {
+    const SteamRun run = RunSteamGame(
+        SteamGame(-480, {.firstStep = WorkshopFirstStep(),
+                         .laterSteps = OnSecondStep(Print("active", {Call("steam_is_overlay_activated", {})})),
+                         .asyncEvent = EventLine()}),
+        kWorkshopSettings);
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
+    const std::string& out = run.result.output;
+    EXPECT_EQ(Printed(out, "tags"), "1");
+    EXPECT_EQ(Printed(out, "progress"), "1 7 unknown");
+    EXPECT_EQ(Printed(out, "overlay"), "0 0 1");
+    EXPECT_EQ(Count(run, "ActivateGameOverlay "), 1);
+    EXPECT_EQ(run.Count("ActivateGameOverlay OfficialGameGroup"), 1);
+    EXPECT_EQ(Printed(out, "active"), "0") << "active, then inactive";
+    EXPECT_EQ(Printed(out, "shots"), "1 0");
+    EXPECT_EQ(Printed(out, "account"), "4026531841 480");
+    EXPECT_EQ(Printed(out, "install"), "1 /nonexistent/workshop/7");
+    EXPECT_EQ(Printed(out, "noinstall"), "0 0");
+    EXPECT_EQ(Printed(out, "subs"), "0 1 7");
+    EXPECT_EQ(Printed(out, "any"), "1");
+    EXPECT_TRUE(run.Called("SetItemTags 1000000138d 2 a,b")) << "the number is skipped";
+    EXPECT_TRUE(run.Called("SetMatchAnyTag 7002 1"));
+    EXPECT_TRUE(run.Called("CreateQueryAll 0 0 0 480 1"));
+    EXPECT_TRUE(run.Called("CreateQueryUser 4026531841 0 0 0 0 480 1"));
+    EXPECT_EQ(Count(run, "ReleaseQuery "), 2) << "failed or not, every sent query is released";
+    // The start, the installed notification and the install query meet the same folder.
+    EXPECT_EQ(Occurrences(run.release, "Adding Workshop Item to whitelist: /nonexistent/workshop/7\n"), 1)
+        << run.release;
+    EXPECT_TRUE(Has(run.release, "SteamUGC - an item was installed (7)\n"));
+
+    const std::vector<std::string> failed = Event(out, "ugc_query");
+    ASSERT_GE(failed.size(), 3u) << out;
+    EXPECT_EQ(failed[1], "2");
+    EXPECT_EQ(failed[2], "0") << "a failed query has no results list";
+    int queries = 0;
+    for (const auto& row : PrintedRows(out, "ev"))
+        if (row.at(0) == "ugc_query" && row.at(1) == "1") {
+            ++queries;
+            EXPECT_EQ(row.at(2), "1");
+            EXPECT_TRUE(Has(out, "Item 9001")) << out;
+        }
+    EXPECT_EQ(queries, 1);
+    for (const char* type : {"ugc_subscribe_item", "ugc_item_subscribed", "ugc_item_installed", "user_persona_name"})
+        EXPECT_FALSE(Event(out, type).empty()) << type << "\n" << out;
+}
+
+std::string CloudFirstStep() {
+    std::string code = Print("write", {Call("steam_file_write", {Str("f.txt"), Str("abcdef"), "3"}),
+                                       Call("steam_file_write", {Str("big.txt"), Str("ab"), "100"})});
+    code += Print("read", {Call("steam_file_read", {Str("f.txt")}), Call("steam_file_size", {Str("f.txt")}),
+                           Call("steam_file_size", {Str("big.txt")})});
+    code += Do("steam_file_write", {Str("pub.dat"), Str("data"), "4"}) +
+            Do("steam_file_write", {Str("shot.png"), Str("png"), "3"});
+    code += Print("publish", {Call("steam_publish_workshop_file", {Str("pub.dat"), Str("shot.png"), Str("T"), Str("D")}),
+                              Call("steam_publish_workshop_file", {Str("pub.dat"), Str(""), Str("T"), Str("D")})});
+    code += Print("share", {Call("steam_file_share", {Str("nothing.txt")}), Call("steam_file_share", {Str("f.txt")})});
+    code += Print("download", {Call("steam_ugc_download", {Call("int64", {"77"}), Str("../../escape.txt")}),
+                               Call("steam_ugc_download", {Call("int64", {"77"}), Str("/tmp/korvane-steam-escape.txt")}),
+                               Call("steam_ugc_download", {Call("int64", {"77"}), Str("dl.txt")})});
+    return code + Print("quota", {Call("steam_get_quota_total", {}), Call("steam_get_quota_free", {})});
+}
+
+// The second step's publish meets the first one still publishing, or idle
+// again after a failed share.
+TEST(SteamServices, CloudFilesSharesPublishingAndDownloads) {
+    struct Case {
+        const char* settings;
+        bool published;
+    };
+    for (const Case& c : {Case{"", true}, Case{"share.shot.png=ioerror\n", false}}) {
+        const SteamRun run = RunSteamGame(
+            SteamGame(-480,
+                      {.firstStep = CloudFirstStep(),
+                       .laterSteps = OnSecondStep(Print("again", {Call("steam_publish_workshop_file",
+                                                                       {Str("pub.dat"), Str(""), Str("T"), Str("D")})})),
+                       .asyncEvent = Print("ev", {Key("event_type"), Key("result"), Key("dest_filename")}),
+                       .lastStep = 5}),
+            c.settings);
+        ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
+        const std::string& out = run.result.output;
+        EXPECT_EQ(Printed(out, "write"), "1 1");
+        EXPECT_TRUE(run.Called("FileWrite f.txt 3"));
+        EXPECT_TRUE(run.Called("FileWrite big.txt 2")) << "never past the text";
+        EXPECT_TRUE(run.Called("SetSyncPlatforms f.txt ffffffff"));
+        EXPECT_EQ(Printed(out, "read"), "abc 3 2");
+        EXPECT_EQ(Printed(out, "publish"), "1 0");
+        EXPECT_TRUE(Has(run.release, "Workshop publish already in progress...\n"));
+        EXPECT_EQ(Printed(out, "share"), "0 1");
+        EXPECT_TRUE(Has(run.release, "File share failed: \"nothing.txt\" does not exist, must write first\n"));
+        EXPECT_EQ(Printed(out, "quota"), "1000 600");
+        EXPECT_EQ(Printed(out, "again"), c.published ? "0" : "1");
+        EXPECT_EQ(run.Called("PublishWorkshopFile pub.dat [shot.png] 480 T D 0 0 0"), c.published);
+        EXPECT_EQ(run.Called("PublishWorkshopFile pub.dat [] 480 T D 0 0 0"), !c.published);
+        EXPECT_EQ(Occurrences(run.release, "workshop publish success\n"), 1) << run.release;
+        EXPECT_EQ(Has(run.release, "File share failed: IO Failure\n"), !c.published);
+
+        // Only the name inside the save area is downloaded, and only there.
+        const std::vector<std::string> downloads = PrintedRows(out, "download").at(0);
+        ASSERT_EQ(downloads.size(), 3u);
+        EXPECT_EQ(downloads[0], "-1");
+        EXPECT_EQ(downloads[1], "-1");
+        EXPECT_NE(downloads[2], "-1");
+        EXPECT_EQ(Count(run, "DownloadToLocation "), 1);
+        EXPECT_FALSE(std::filesystem::exists("/tmp/korvane-steam-escape.txt"));
+        const std::vector<std::string> event = Event(out, "ugc_download");
+        ASSERT_EQ(event.size(), 3u) << out;
+        EXPECT_EQ(event[1], "1");
+        EXPECT_TRUE(Has(event[2], "/data/") && Has(event[2], "/dl.txt")) << event[2];
+        EXPECT_TRUE(run.Called("DownloadToLocation 4d " + event[2] + " 0"));
+    }
 }
 
 }  // namespace
