@@ -121,7 +121,7 @@ std::string OnSecondStep(const std::string& code) {
 
 std::string EventLine() {
     return Print("ev", {Key("event_type"), Key("result"), Call("ds_map_exists", {"self.async_load", Str("results_list")}),
-                        Call("json_encode", {"self.async_load"})});
+                        Call("ds_map_size", {"self.async_load"}), Call("json_encode", {"self.async_load"})});
 }
 
 std::vector<std::string> EventTypes(const std::string& output) {
@@ -139,7 +139,7 @@ std::vector<std::string> Event(const std::string& output, const std::string& typ
 
 const char* const kWorkshopSettings =
     "steam_id=0x01100001F0000001\nsubscribed=7\nstate.7=4\nfolder.7=/nonexistent/workshop/7\n"
-    "update_status=7\nscreenshot_requests=2\noverlay_after_open=10\n";
+    "update_status=7\nscreenshot_requests=2\noverlay_after_open=10\ndetails_result.404=9\n";
 
 std::string WorkshopFirstStep() {
     std::string code = Set("global.tags", "array_create", {"3", Str("a")}) + Do("array_set", {"global.tags", "1", "3"}) +
@@ -168,6 +168,13 @@ std::string WorkshopFirstStep() {
     code += Set("global.q2", "steam_ugc_create_query_user", {"0", "0", "0", "1"});
     code += Print("any", {Call("steam_ugc_query_set_match_any_tag", {"global.q2", "5"})}) +
             Do("steam_ugc_send_query", {"global.q2"});
+    code += Print("files", {Call("steam_ugc_set_item_content", {"global.h", Str("no_folder")}),
+                            Call("steam_ugc_set_item_preview", {"global.h", Str("game.win")}),
+                            Call("steam_send_screenshot", {Str("missing.png"), "10", "20"}),
+                            Call("steam_send_screenshot", {Str("game.win"), "10", "20"})});
+    code += Do("steam_ugc_create_item", {"480", "0"}) + Do("steam_ugc_submit_item_update", {"global.h", Str("note")});
+    code += Do("steam_ugc_request_item_details", {Call("int64", {"5"}), "0"}) +
+            Do("steam_ugc_request_item_details", {Call("int64", {"404"}), "0"});
     return code + Print("persona", {Call("steam_get_user_persona_name", {Call("int64", {"76561197960265733"})})});
 }
 
@@ -191,6 +198,9 @@ TEST(SteamServices, WorkshopItemsQueriesOverlayAndUser) {
     EXPECT_EQ(Printed(out, "noinstall"), "0 0");
     EXPECT_EQ(Printed(out, "subs"), "0 1 7");
     EXPECT_EQ(Printed(out, "any"), "1");
+    EXPECT_EQ(Printed(out, "files"), "0 1 -1 2147483653");
+    EXPECT_TRUE(Has(run.release, "ERROR:failed to find content directory no_folder\n"));
+    EXPECT_EQ(Count(run, "AddScreenshotToLibrary /"), 1) << "the found file, by its full path";
     EXPECT_TRUE(run.Called("SetItemTags 1000000138d 2 a,b")) << "the number is skipped";
     EXPECT_TRUE(run.Called("SetMatchAnyTag 7002 1"));
     EXPECT_TRUE(run.Called("CreateQueryAll 0 0 0 480 1"));
@@ -215,13 +225,22 @@ TEST(SteamServices, WorkshopItemsQueriesOverlayAndUser) {
     EXPECT_EQ(queries, 1);
     for (const char* type : {"ugc_subscribe_item", "ugc_item_subscribed", "ugc_item_installed", "user_persona_name"})
         EXPECT_FALSE(Event(out, type).empty()) << type << "\n" << out;
+    EXPECT_EQ(Event(out, "ugc_create_item").at(1), "1");
+    EXPECT_EQ(Event(out, "ugc_update_item").at(1), "0") << "an I/O failure gives result 0";
+    // An item's details add its 27 keys (its "result" among them); a missing
+    // item's hold only the four of the event.
+    std::vector<std::string> sizes;
+    for (const auto& row : PrintedRows(out, "ev"))
+        if (row.at(0) == "ugc_item_details") sizes.push_back(row.at(1) + ":" + row.at(3));
+    EXPECT_EQ(sizes, (std::vector<std::string>{"1:30", "9:4"}));
 }
 
 std::string CloudFirstStep() {
     std::string code = Print("write", {Call("steam_file_write", {Str("f.txt"), Str("abcdef"), "3"}),
                                        Call("steam_file_write", {Str("big.txt"), Str("ab"), "100"})});
     code += Print("read", {Call("steam_file_read", {Str("f.txt")}), Call("steam_file_size", {Str("f.txt")}),
-                           Call("steam_file_size", {Str("big.txt")})});
+                           Call("steam_file_size", {Str("big.txt")}), Call("steam_file_read", {Str("zero.txt")}),
+                           Call("steam_file_size", {Str("zero.txt")})});
     code += Do("steam_file_write", {Str("pub.dat"), Str("data"), "4"}) +
             Do("steam_file_write", {Str("shot.png"), Str("png"), "3"});
     code += Print("publish", {Call("steam_publish_workshop_file", {Str("pub.dat"), Str("shot.png"), Str("T"), Str("D")}),
@@ -240,7 +259,8 @@ TEST(SteamServices, CloudFilesSharesPublishingAndDownloads) {
         const char* settings;
         bool published;
     };
-    for (const Case& c : {Case{"", true}, Case{"share.shot.png=ioerror\n", false}}) {
+    for (const Case& c : {Case{"cloud.zero.txt=ab\\x00cd\n", true},
+                          Case{"cloud.zero.txt=ab\\x00cd\nshare.shot.png=ioerror\n", false}}) {
         const SteamRun run = RunSteamGame(
             SteamGame(-480,
                       {.firstStep = CloudFirstStep(),
@@ -255,7 +275,7 @@ TEST(SteamServices, CloudFilesSharesPublishingAndDownloads) {
         EXPECT_TRUE(run.Called("FileWrite f.txt 3"));
         EXPECT_TRUE(run.Called("FileWrite big.txt 2")) << "never past the text";
         EXPECT_TRUE(run.Called("SetSyncPlatforms f.txt ffffffff"));
-        EXPECT_EQ(Printed(out, "read"), "abc 3 2");
+        EXPECT_EQ(Printed(out, "read"), "abc 3 2 ab 5") << "the text ends at a zero byte";
         EXPECT_EQ(Printed(out, "publish"), "1 0");
         EXPECT_TRUE(Has(run.release, "Workshop publish already in progress...\n"));
         EXPECT_EQ(Printed(out, "share"), "0 1");

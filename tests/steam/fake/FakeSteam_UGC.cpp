@@ -2,7 +2,7 @@
 // ids), "state.<id>", "folder.<id>" (its install folder; none: not
 // installed), "download.<id>" ("done,total"), "update_status",
 // "query_result", "query_results" (results returned), "query_skip" (an index
-// that cannot be read), "details_result", "notify_app" (the app id of the
+// that cannot be read), "details_result.<id>", "notify_app" (the app id of the
 // item notifications a subscribe sends). A query searching "fail" fails.
 #include <cinttypes>
 #include <cstdio>
@@ -174,7 +174,7 @@ bool ReleaseQuery(void*, uint64_t query) {
 SteamCallHandle RequestDetails(void*, uint64_t item, uint32_t maxAge) {
     Record("RequestItemDetails %" PRIu64 " %u", item, maxAge);
     SteamUGCDetailsResult result{};
-    FillItem(&result.details, item, int32_t(SettingInt("details_result", 1)));
+    FillItem(&result.details, item, int32_t(SettingInt("details_result." + Id(item), 1)));
     return fake::CompleteCall(UGCDetailsResult, result);
 }
 
