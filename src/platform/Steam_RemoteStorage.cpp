@@ -40,11 +40,19 @@ private:
 };
 RemoteStorageCallbacks* s_publishResult = nullptr;
 
+// A publish the library refuses at once ends the publish, which would
+// otherwise wait for a result that never comes (and the holder, kept for the
+// next publish, is not handed to a call of 0).
 void Publish() {
     const SteamParamStringArray noTags{nullptr, 0};
-    s_publishResult->Bind(Storage<SteamCallHandle>(SteamRemoteStorageOp::PublishWorkshopFile, s_publish.File(),
-                                                   s_publish.Preview(), Steam_AppId(), s_publish.Title(),
-                                                   s_publish.Description(), 0, &noTags, 0));
+    const SteamCallHandle call = Storage<SteamCallHandle>(
+        SteamRemoteStorageOp::PublishWorkshopFile, s_publish.File(), s_publish.Preview(), Steam_AppId(),
+        s_publish.Title(), s_publish.Description(), 0, &noTags, 0);
+    if (call == 0) {
+        s_publish.PublishReported(false, 0);
+        return;
+    }
+    s_publishResult->Bind(call);
 }
 
 class CFileShareResultHandler final : public SteamCallResult<SteamFileShareResult> {
@@ -67,9 +75,15 @@ private:
     bool m_forPublish;
 };
 
+// A publish's share the library refuses at once counts as a failed share, so
+// the publish cannot wait for it forever.
 void Share(const char* name, bool forPublish) {
-    auto* handler = new CFileShareResultHandler(forPublish);
-    handler->Bind(Storage<SteamCallHandle>(SteamRemoteStorageOp::FileShare, name));
+    const SteamCallHandle call = Storage<SteamCallHandle>(SteamRemoteStorageOp::FileShare, name);
+    if (call == 0 && forPublish) {
+        s_publish.ShareReported(false, 0);
+        return;
+    }
+    (new CFileShareResultHandler(forPublish))->Bind(call);
 }
 
 // Writes count bytes of data under the name; true when stored.
@@ -228,5 +242,6 @@ void F_SteamPublishWorkshopFile(RValue& result, CInstance*, CInstance*, int, RVa
     s_publish.Begin(shares, file, preview, title, description);
     Share(file, true);
     if (shares == 2) Share(preview, true);
-    SetReal(result, 1);
+    // Shares refused at once may have ended it already.
+    SetReal(result, s_publish.InProgress() ? 1 : 0);
 }

@@ -303,4 +303,20 @@ TEST(SteamServices, CloudFilesSharesPublishingAndDownloads) {
     }
 }
 
+// A share the library refuses at once ends the publish: it is not left
+// waiting, and the next publish is not turned away.
+TEST(SteamServices, ARefusedShareEndsThePublish) {
+    const std::string publish =
+        Call("steam_publish_workshop_file", {Str("pub.dat"), Str(""), Str("T"), Str("D")});
+    const SteamRun run = RunSteamGame(
+        SteamGame(-480, {.firstStep = Do("steam_file_write", {Str("pub.dat"), Str("data"), "4"}) +
+                                      Print("publish", {publish, publish})}),
+        "share.pub.dat=refuse\n");
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
+    EXPECT_EQ(Printed(run.result.output, "publish"), "0 0");
+    EXPECT_EQ(Count(run, "FileShare pub.dat"), 2);
+    EXPECT_FALSE(Has(run.release, "Workshop publish already in progress...\n")) << run.release;
+    EXPECT_FALSE(run.Called("PublishWorkshopFile"));
+}
+
 }  // namespace

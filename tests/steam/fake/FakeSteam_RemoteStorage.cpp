@@ -1,6 +1,6 @@
 // The fake's cloud files, kept in memory for the run, and its shares,
-// publishes and downloads. Settings: "share.<name>" (ok | ioerror | a result
-// code), "publish_result", "quota_total", "quota_free"; "cloud.<name>" puts a
+// publishes and downloads. Settings: "share.<name>" (refuse | ioerror | a
+// result code), "publish_result", "quota_total", "quota_free"; "cloud.<name>" puts a
 // file in the store at start. A download writes "downloaded" to the path it
 // is given.
 #include <cinttypes>
@@ -66,6 +66,7 @@ bool Enabled(void*) { return true; }
 SteamCallHandle Share(void*, const char* name) {
     Record("FileShare %s", name);
     const std::string how = Setting(std::string("share.") + name, "1");
+    if (how == "refuse") return 0;
     SteamFileShareResult result{};
     result.result = how == "ioerror" ? 0 : std::atoi(how.c_str());
     std::snprintf(result.fileName, sizeof result.fileName, "%s", name);
