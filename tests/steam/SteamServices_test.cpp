@@ -319,4 +319,29 @@ TEST(SteamServices, ARefusedShareEndsThePublish) {
     EXPECT_FALSE(run.Called("PublishWorkshopFile"));
 }
 
+TEST(SteamServices, ItemNotificationsOfAnotherAppPostNothing) {
+    const SteamRun run = RunSteamGame(
+        SteamGame(-480, {.firstStep = Do("steam_ugc_subscribe_item", {Call("int64", {"7"})}), .asyncEvent = EventLine()}),
+        "notify_app=999\nfolder.7=/nonexistent/workshop/7\n");
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
+    EXPECT_EQ(EventTypes(run.result.output), std::vector<std::string>{"ugc_subscribe_item"});
+    EXPECT_FALSE(Has(run.release, "Adding Workshop Item")) << run.release;
+}
+
+// A client without the workshop interface: the start stops there and the
+// workshop built-ins answer as the library's refusals do.
+TEST(SteamServices, WithoutTheWorkshopInterfaceItsBuiltinsRefuse) {
+    const SteamRun run = RunSteamGame(
+        SteamGame(-480, {.firstStep = Print("ugc", {Call("steam_ugc_num_subscribed_items", {}),
+                                                    Call("steam_ugc_get_item_install_info", {"7", "-1"}),
+                                                    Call("steam_ugc_set_item_title", {"1", Str("t")})}) +
+                                      Do("steam_ugc_create_item", {"480", "0"}),
+                         .asyncEvent = EventLine()}),
+        "missing_interface=STEAMUGC_INTERFACE_VERSION007\n");
+    ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
+    EXPECT_TRUE(Has(run.release, "SteamUGC is NULL, stopping init\n")) << run.release;
+    EXPECT_EQ(Printed(run.result.output, "ugc"), "0 0 0");
+    EXPECT_TRUE(EventTypes(run.result.output).empty());
+}
+
 }  // namespace
