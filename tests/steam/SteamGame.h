@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct SteamGameCode {
 struct SteamRun {
     GameFolder::Result result;
     std::string release;             // the release console's lines
+    std::map<std::string, std::string> saved;  // text files the game wrote (LF line ends), by name
     std::vector<std::string> calls;  // the fake's call lines, in order
     int Count(const std::string& call) const {
         int count = 0;
@@ -72,6 +75,16 @@ inline SteamRun RunSteamGame(const std::vector<uint8_t>& image, const std::strin
     SteamRun run;
     run.result = folder.Run(image, "-debugoutput release.txt", environment);
     run.release = folder.Read("release.txt");
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "data", missing)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        std::string text = all.str();
+        std::erase(text, '\r');  // text files are written with CR LF
+        run.saved[entry.path().filename().string()] = text;
+    }
     std::stringstream calls(folder.Read("calls.txt"));
     for (std::string line; std::getline(calls, line);) run.calls.push_back(line);
     return run;
