@@ -182,7 +182,7 @@ void F_SteamFileRead(RValue& result, CInstance*, CInstance*, int, RValue* args) 
         ZZCreateString(result, "");
         return;
     }
-    auto* buffer = static_cast<char*>(MemAllocTagged((size_t)size + 1, __FILE__, __LINE__, true));
+    auto* buffer = static_cast<char*>(MEM_ALLOC_CLEAR((size_t)size + 1));
     const int32_t read = Storage<int32_t>(SteamRemoteStorageOp::FileRead, name, (void*)buffer, size);
     ZZCreateString(result, read < size ? "" : buffer);
     MemFree(buffer);

@@ -42,17 +42,15 @@ void PostItemEvent(const char* eventType, uint64_t item) {
     Steam_PostEvent(map);
 }
 
-void OnItemSubscribed(const SteamItemSubscribed& record) {
+void ReportSubscription(const SteamItemSubscribed& record, bool subscribed) {
     if (record.appId != Steam_AppId()) return;
-    g_ReleaseConsole->Output("Steam UGC - an item was subscribed (%ld)\n", (long)(uint32_t)record.publishedFileId);
-    PostItemEvent("ugc_item_subscribed", record.publishedFileId);
+    g_ReleaseConsole->Output(subscribed ? "Steam UGC - an item was subscribed (%ld)\n"
+                                        : "Steam UGC - an item was unsubscribed (%ld)\n",
+                             (long)(uint32_t)record.publishedFileId);
+    PostItemEvent(subscribed ? "ugc_item_subscribed" : "ugc_item_unsubscribed", record.publishedFileId);
 }
-
-void OnItemUnsubscribed(const SteamItemSubscribed& record) {
-    if (record.appId != Steam_AppId()) return;
-    g_ReleaseConsole->Output("Steam UGC - an item was unsubscribed (%ld)\n", (long)(uint32_t)record.publishedFileId);
-    PostItemEvent("ugc_item_unsubscribed", record.publishedFileId);
-}
+void OnItemSubscribed(const SteamItemSubscribed& record) { ReportSubscription(record, true); }
+void OnItemUnsubscribed(const SteamItemSubscribed& record) { ReportSubscription(record, false); }
 
 void OnItemInstalled(const SteamItemInstalled& record) {
     if (record.appId != Steam_AppId()) return;

@@ -162,7 +162,8 @@ std::string WorkshopFirstStep() {
     code += Print("subs", {Call("steam_ugc_get_subscribed_items", {"-1"}),
                            Call("steam_ugc_get_subscribed_items", {"global.l"}),
                            Call("ds_list_find_value", {"global.l", "0"})});
-    code += Do("steam_ugc_subscribe_item", {Call("int64", {"7"})});
+    code += Do("steam_ugc_subscribe_item", {Call("int64", {"7"})}) +
+            Do("steam_ugc_unsubscribe_item", {Call("int64", {"7"})});
     code += Set("global.q1", "steam_ugc_create_query_all", {"0", "0", "1"}) +
             Do("steam_ugc_query_set_search_text", {"global.q1", Str("fail")}) + Do("steam_ugc_send_query", {"global.q1"});
     code += Set("global.q2", "steam_ugc_create_query_user", {"0", "0", "0", "1"});
@@ -223,8 +224,10 @@ TEST(SteamServices, WorkshopItemsQueriesOverlayAndUser) {
             EXPECT_TRUE(Has(out, "Item 9001")) << out;
         }
     EXPECT_EQ(queries, 1);
-    for (const char* type : {"ugc_subscribe_item", "ugc_item_subscribed", "ugc_item_installed", "user_persona_name"})
+    for (const char* type : {"ugc_subscribe_item", "ugc_item_subscribed", "ugc_item_installed", "user_persona_name",
+                             "ugc_item_unsubscribed"})
         EXPECT_FALSE(Event(out, type).empty()) << type << "\n" << out;
+    EXPECT_EQ(Event(out, "ugc_unsubscribe_item").at(1), "2");
     EXPECT_EQ(Event(out, "ugc_create_item").at(1), "1");
     EXPECT_EQ(Event(out, "ugc_update_item").at(1), "0") << "an I/O failure gives result 0";
     // An item's details add its 27 keys (its "result" among them); a missing
