@@ -152,6 +152,12 @@ std::string WorkshopFirstStep() {
                                Call("ds_map_find_value", {"global.m", Str("status_string")})});
     code += Print("overlay", {Call("steam_activate_overlay", {"6"}), Call("steam_activate_overlay", {"-1"}),
                               Call("steam_activate_overlay", {"4"})});
+    code += Print("user", {Call("steam_get_persona_name", {}), Call("steam_is_user_logged_on", {}),
+                           Call("steam_current_game_language", {"0"}), Call("steam_available_languages", {"0"}),
+                           Call("steam_is_overlay_enabled", {})});
+    code += Print("openers", {Call("steam_activate_overlay_browser", {Str("http://x")}),
+                              Call("steam_activate_overlay_user", {Str("steamid"), Call("int64", {"5"})}),
+                              Call("steam_activate_overlay_store", {"480"})});
     code += Print("shots", {Call("steam_is_screenshot_requested", {}), Call("steam_is_screenshot_requested", {})});
     code += Print("account", {Call("steam_get_user_account_id", {}), Call("steam_get_app_id", {})});
     code += Print("install", {Call("steam_ugc_get_item_install_info", {Call("int64", {"7"}), "global.m"}),
@@ -194,6 +200,11 @@ TEST(SteamServices, WorkshopItemsQueriesOverlayAndUser) {
     EXPECT_EQ(run.Count("ActivateGameOverlay OfficialGameGroup"), 1);
     EXPECT_EQ(Printed(out, "active"), "0") << "active, then inactive";
     EXPECT_EQ(Printed(out, "shots"), "1 0");
+    EXPECT_EQ(Printed(out, "user"), "Fake Player 1 english english,german 1");
+    EXPECT_EQ(Printed(out, "openers"), "1 1 1");
+    EXPECT_TRUE(run.Called("ActivateGameOverlayToWebPage http://x"));
+    EXPECT_TRUE(run.Called("ActivateGameOverlayToUser steamid 5"));
+    EXPECT_TRUE(run.Called("ActivateGameOverlayToStore 480 0"));
     EXPECT_EQ(Printed(out, "account"), "4026531841 480");
     EXPECT_EQ(Printed(out, "install"), "1 /nonexistent/workshop/7");
     EXPECT_EQ(Printed(out, "noinstall"), "0 0");
