@@ -117,17 +117,20 @@ public:
 private:
     bool OnResult(const SteamLeaderboardScoreUploaded& result, bool ioFailure) override {
         const std::string name = LibraryName(result.leaderboard);
-        if (ioFailure) g_ReleaseConsole->Output("IO Error uploading score %d to \"%s\"\n", result.score, name.c_str());
-        else if (!result.success) g_ReleaseConsole->Output("Failed to upload score %d to \"%s\"\n", result.score, name.c_str());
+        if (ioFailure)
+            g_ReleaseConsole->Output("IO Error uploading score %d to \"%s\"\n", result.score, name.c_str());
+        else if (!result.success)
+            g_ReleaseConsole->Output("Failed to upload score %d to \"%s\"\n", result.score, name.c_str());
         else if (result.scoreChanged)
             g_ReleaseConsole->Output("uploaded score %d to lb %s - score was updated\n", result.score, name.c_str());
         else
-            g_ReleaseConsole->Output("uploaded score %d to lb %s - score was not updated\n", result.score, name.c_str());
+            g_ReleaseConsole->Output("uploaded score %d to lb %s - score was not updated\n", result.score,
+                                     name.c_str());
         const bool success = !ioFailure && result.success;
-        const int32_t map = DsMap_CreateWith(6, "event_type", 0.0, "leaderboard_upload", "lb_name", 0.0, name.c_str(),
-                                             "success", success ? 1.0 : 0.0, nullptr, "updated",
-                                             success && result.scoreChanged ? 1.0 : 0.0, nullptr, "post_id",
-                                             double(postId_), nullptr, "score", double(result.score), nullptr);
+        const int32_t map =
+            DsMap_CreateWith(6, "event_type", 0.0, "leaderboard_upload", "lb_name", 0.0, name.c_str(), "success",
+                             success ? 1.0 : 0.0, nullptr, "updated", success && result.scoreChanged ? 1.0 : 0.0,
+                             nullptr, "post_id", double(postId_), nullptr, "score", double(result.score), nullptr);
         Async_PostDsMapEvent(map, kSteamEventSubtype);
         return false;
     }
@@ -365,7 +368,8 @@ void AppendJsonText(std::string& out, const char* text) {
 
 std::string EntryText(const SteamLeaderboardEntry& entry, const int32_t* details, int32_t detailCount) {
     std::string text = "{ \"name\":\"";
-    AppendJsonText(text, SteamCall<const char*>(kSteamFriends, SteamFriendsOp::GetFriendPersonaName, entry.steamIdUser));
+    AppendJsonText(text,
+                   SteamCall<const char*>(kSteamFriends, SteamFriendsOp::GetFriendPersonaName, entry.steamIdUser));
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, "\" , \"score\":%d , \"rank\":%d", entry.score, entry.globalRank);
     text += numbers;
@@ -392,9 +396,9 @@ int32_t DownloadCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
     const bool failed = record->http_status < 0;
     const auto& result = *reinterpret_cast<const LeaderboardDownloadResult*>(record->buffer);
     const std::string entries = failed ? std::string() : EntriesText(result);
-    *map = DsMap_CreateWith(6, "event_type", 0.0, "leaderboard_download", "id", double(record->id), nullptr,
-                            "status", failed ? -1.0 : 0.0, nullptr, "lb_name", 0.0, failed ? nullptr : result.name,
-                            "num_entries", failed ? 0.0 : double(result.entryCount), nullptr, "entries", 0.0,
+    *map = DsMap_CreateWith(6, "event_type", 0.0, "leaderboard_download", "id", double(record->id), nullptr, "status",
+                            failed ? -1.0 : 0.0, nullptr, "lb_name", 0.0, failed ? nullptr : result.name, "num_entries",
+                            failed ? 0.0 : double(result.entryCount), nullptr, "entries", 0.0,
                             failed ? nullptr : entries.c_str());
     return kSteamEventSubtype;
 }
@@ -429,8 +433,10 @@ double CreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayTy
     }
     LeaderboardRecord* record = FindRecord(name);
     if (record && (record->found || record->createRequested)) return 1;
-    if (record) record->createRequested = true;
-    else AddRecord(name, true);
+    if (record)
+        record->createRequested = true;
+    else
+        AddRecord(name, true);
     (new CLeaderboardFindHandler(name, true, sortMethod, displayType))->Start();
     return 1;
 }

@@ -34,9 +34,12 @@ void OnStatsReceived(const SteamUserStatsReceived& record) {
 
 void OnStatsStored(const SteamUserStatsStored& record) {
     if (!Steam_IsThisGame(record.gameId)) return;
-    if (record.result == 1) g_ReleaseConsole->Output("StoreStats - success\n");
-    else if (record.result == 8) g_ReleaseConsole->Output("StoreStats - some failed to validate\n");
-    else g_ReleaseConsole->Output("Error storing stats\n");
+    if (record.result == 1)
+        g_ReleaseConsole->Output("StoreStats - success\n");
+    else if (record.result == 8)
+        g_ReleaseConsole->Output("StoreStats - some failed to validate\n");
+    else
+        g_ReleaseConsole->Output("Error storing stats\n");
 }
 
 void OnAchievementStored(const SteamUserAchievementStored& record) {
@@ -62,10 +65,10 @@ double Change(int position, Args... args) {
     return Changed(SteamCall<bool>(kSteamUserStats, position, args...));
 }
 
-#define STEAM_OFF_IS(value)              \
-    if (!g_bSteamInitialised) {          \
-        SetReal(result, value);          \
-        return;                          \
+#define STEAM_OFF_IS(value)     \
+    if (!g_bSteamInitialised) { \
+        SetReal(result, value); \
+        return;                 \
     }
 
 void F_SteamSetAchievement(RValue& result, CInstance*, CInstance*, int, RValue* args) {

@@ -24,7 +24,8 @@ std::string EventPrinter() {
                                  "call.i string 1\nadd.v.v\npush.s \".json\"\nconv.s.v\nadd.v.v\n";
     return Print("ev", {Found("event_type"), Found("id"), Found("post_id"), Found("status"), Found("success"),
                         Found("updated"), Found("score"), Found("lb_name"), Found("num_entries")}) +
-           Set("self.f", "file_text_open_write", {fileName}) + Do("file_text_write_string", {"self.f", Call("string", {Found("entries")})}) +
+           Set("self.f", "file_text_open_write", {fileName}) +
+           Do("file_text_write_string", {"self.f", Call("string", {Found("entries")})}) +
            Do("file_text_close", {"self.f"});
 }
 
@@ -85,7 +86,9 @@ const char* const kLeaderboardSettings =
 
 class SteamLeaderboards : public testing::Test {
 protected:
-    static void SetUpTestSuite() { run_ = new SteamRun(RunSteamGame(SteamGame(-480, LeaderboardGame()), kLeaderboardSettings)); }
+    static void SetUpTestSuite() {
+        run_ = new SteamRun(RunSteamGame(SteamGame(-480, LeaderboardGame()), kLeaderboardSettings));
+    }
     static void TearDownTestSuite() { delete run_; }
     static SteamRun* run_;
 };
@@ -104,9 +107,9 @@ TEST_F(SteamLeaderboards, WaitingUploadsGoNewestFirstWithMethodOne) {
     // An upload to a leaderboard that does not exist vanishes.
     EXPECT_FALSE(run_->Called("UploadLeaderboardScore missing"));
     for (int post = 1; post <= 3; ++post)
-        EXPECT_GE(IndexOf(EventLines(run_->result.output),
-                          "leaderboard_upload undefined " + std::to_string(post) + " undefined 1 1 " +
-                              std::to_string(post * 10) + " slow undefined"),
+        EXPECT_GE(IndexOf(EventLines(run_->result.output), "leaderboard_upload undefined " + std::to_string(post) +
+                                                               " undefined 1 1 " + std::to_string(post * 10) +
+                                                               " slow undefined"),
                   0)
             << run_->result.output;
 }
@@ -118,8 +121,9 @@ TEST_F(SteamLeaderboards, BufferDetailsAreWholeLittleEndianIntegersUpTo256Bytes)
     EXPECT_EQ(run_->Count("UploadLeaderboardScore slow 1 40 2 67305985 5"), 1);
     // 300 bytes are cut to 256: 64 integers; forced uploads use method 2.
     EXPECT_TRUE(run_->Called("UploadLeaderboardScore slow 2 50 64 67305985 5 0 ")) << run_->result.output;
-    EXPECT_TRUE(Has(run_->release, "steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of "
-                                   "256 bytes\n"));
+    EXPECT_TRUE(Has(run_->release,
+                    "steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of "
+                    "256 bytes\n"));
     EXPECT_TRUE(Has(run_->release, "buffer index 77 does not exist - no data will be uploaded\n"));
     EXPECT_EQ(run_->Count("UploadLeaderboardScore slow 1 60 0"), 1);
 }
@@ -147,8 +151,9 @@ TEST_F(SteamLeaderboards, FindRetriesAfterIoErrorsHaveALimit) {
     EXPECT_EQ(run_->Count("FindLeaderboard flaky"), 10);
     EXPECT_TRUE(Has(run_->release, "IO Error finding leaderboard \"flaky\" - retrying\n"));
     // The waiting download is delivered failed once the finding stops.
-    EXPECT_GE(IndexOf(EventLines(run_->result.output), "leaderboard_download 3 undefined -1 undefined undefined "
-                                                        "undefined 0 0"),
+    EXPECT_GE(IndexOf(EventLines(run_->result.output),
+                      "leaderboard_download 3 undefined -1 undefined undefined "
+                      "undefined 0 0"),
               0)
         << run_->result.output;
 }
@@ -157,14 +162,15 @@ TEST_F(SteamLeaderboards, TheEntriesTextIsJsonWithEscapedNamesAndBase64Details) 
     ASSERT_EQ(run_->saved.count("entries0.json"), 1u) << run_->result.output;
     const std::string& text = run_->saved.at("entries0.json");
     EXPECT_EQ(run_->saved.at("entries2.json"), "0");  // a failed download has no text
-    const std::string read = PythonReads(
-        text,
-        "e = d['entries']\nprint(len(e))\nprint(repr(e[0]['name']))\nprint(e[1]['name'])\n"
-        "print(e[0]['score'], e[0]['rank'], e[99]['score'], e[99]['rank'])\nimport base64, struct\n"
-        "print(struct.unpack('<2i', base64.b64decode(e[7]['data'])))\n");
+    const std::string read =
+        PythonReads(text,
+                    "e = d['entries']\nprint(len(e))\nprint(repr(e[0]['name']))\nprint(e[1]['name'])\n"
+                    "print(e[0]['score'], e[0]['rank'], e[99]['score'], e[99]['rank'])\nimport base64, struct\n"
+                    "print(struct.unpack('<2i', base64.b64decode(e[7]['data'])))\n");
     EXPECT_EQ(read, "100\n'Al \"Q\" \\\\ tab\\there\\x01'\n\xc3\xa9l\xc3\xa8ve\n1000 1 901 100\n(700, 701)\n");
-    EXPECT_TRUE(Has(text, "{ \"name\":\"Al \\\"Q\\\" \\\\ tab\\u0009here\\u0001\" , \"score\":1000 , \"rank\":1, "
-                              "\"data\":\"AAAAAAEAAAA=\" },\n"))
+    EXPECT_TRUE(Has(text,
+                    "{ \"name\":\"Al \\\"Q\\\" \\\\ tab\\u0009here\\u0001\" , \"score\":1000 , \"rank\":1, "
+                    "\"data\":\"AAAAAAEAAAA=\" },\n"))
         << text.substr(0, 200);
 }
 
@@ -178,15 +184,16 @@ TEST(SteamLeaderboardEdges, NoEntriesAndNoDetailsAndNotLoggedOn) {
 
     code.create = Do("steam_download_scores", {Str("plain"), "1", "1"});
     run = RunSteamGame(SteamGame(-480, code), "entries=1\n");
-    EXPECT_EQ(run.saved["entries0.json"], "{\n\"entries\": [\n{ \"name\":\"Player 0\" , \"score\":1000 , \"rank\":1 }\n]}");
+    EXPECT_EQ(run.saved["entries0.json"],
+              "{\n\"entries\": [\n{ \"name\":\"Player 0\" , \"score\":1000 , \"rank\":1 }\n]}");
 
-    code.create = Print("off", {Call("steam_create_leaderboard", {Str("x"), "1", "1"}),
-                                Call("steam_upload_score", {Str("x"), "1"}),
-                                Call("steam_download_scores", {Str("x"), "1", "2"})});
+    code.create = Print(
+        "off", {Call("steam_create_leaderboard", {Str("x"), "1", "1"}), Call("steam_upload_score", {Str("x"), "1"}),
+                Call("steam_download_scores", {Str("x"), "1", "2"})});
     run = RunSteamGame(SteamGame(-480, code), "logged_on=0\n");
     EXPECT_EQ(Printed(run.result.output, "off"), "0 -1 -1");
-    for (const char* line : {"Create leaderboard failed: must be logged on\n", "Upload score failed: must be logged on\n",
-                             "Download scores failed: must be logged on\n"})
+    for (const char* line : {"Create leaderboard failed: must be logged on\n",
+                             "Upload score failed: must be logged on\n", "Download scores failed: must be logged on\n"})
         EXPECT_TRUE(Has(run.release, line)) << line;
     EXPECT_FALSE(run.Called("FindLeaderboard"));
 }

@@ -35,7 +35,8 @@ TEST(SteamStart, TheHeaderAppIdDecidesStartAndTheAppIdFile) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(kAppIdFile);
-        const SteamRun run = RunSteamGame(SteamGame(c.appId, {.create = Print("ready", {Call("steam_stats_ready", {})})}));
+        const SteamRun run =
+            RunSteamGame(SteamGame(c.appId, {.create = Print("ready", {Call("steam_stats_ready", {})})}));
         const std::string& out = run.release;
         ASSERT_EQ(run.result.exitCode, 0) << c.appId << run.result.errors;
         EXPECT_EQ(Has(out, "LoadSteamLib and _steamInit both ok\n"), c.started) << c.appId << out;
@@ -61,22 +62,35 @@ TEST(SteamStart, EveryInterfaceIsAskedForInOrderAndTheSidesStartInOrder) {
     std::vector<std::string> asked;
     for (const std::string& line : run.calls)
         if (line.rfind("interface ", 0) == 0) asked.push_back(line.substr(10));
-    const std::vector<std::string> expected = {
-        "SteamUser018", "SteamFriends015", "SteamUtils007", "SteamMatchMaking009", "SteamMatchMakingServers002",
-        "STEAMUSERSTATS_INTERFACE_VERSION011", "STEAMAPPS_INTERFACE_VERSION007", "SteamNetworking005",
-        "STEAMREMOTESTORAGE_INTERFACE_VERSION013", "STEAMSCREENSHOTS_INTERFACE_VERSION002",
-        "STEAMHTTP_INTERFACE_VERSION002", "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001", "SteamController003",
-        "STEAMUGC_INTERFACE_VERSION007", "STEAMAPPLIST_INTERFACE_VERSION001", "STEAMMUSIC_INTERFACE_VERSION001",
-        "STEAMMUSICREMOTE_INTERFACE_VERSION001", "STEAMHTMLSURFACE_INTERFACE_VERSION_003",
-        "STEAMINVENTORY_INTERFACE_V001", "STEAMVIDEO_INTERFACE_V001"};
+    const std::vector<std::string> expected = {"SteamUser018",
+                                               "SteamFriends015",
+                                               "SteamUtils007",
+                                               "SteamMatchMaking009",
+                                               "SteamMatchMakingServers002",
+                                               "STEAMUSERSTATS_INTERFACE_VERSION011",
+                                               "STEAMAPPS_INTERFACE_VERSION007",
+                                               "SteamNetworking005",
+                                               "STEAMREMOTESTORAGE_INTERFACE_VERSION013",
+                                               "STEAMSCREENSHOTS_INTERFACE_VERSION002",
+                                               "STEAMHTTP_INTERFACE_VERSION002",
+                                               "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001",
+                                               "SteamController003",
+                                               "STEAMUGC_INTERFACE_VERSION007",
+                                               "STEAMAPPLIST_INTERFACE_VERSION001",
+                                               "STEAMMUSIC_INTERFACE_VERSION001",
+                                               "STEAMMUSICREMOTE_INTERFACE_VERSION001",
+                                               "STEAMHTMLSURFACE_INTERFACE_VERSION_003",
+                                               "STEAMINVENTORY_INTERFACE_V001",
+                                               "STEAMVIDEO_INTERFACE_V001"};
     EXPECT_EQ(asked, expected);
     const std::string& out = run.release;
     size_t at = 0;
-    for (const char* line : {"Steam_Init\n", "Steam - SteamAPI_InitSafe\n", "Steam - SteamClient()->SetWarningMessageHook()\n",
-                             "careful now", "Steam - Steam_UserStats_Init()\n", "Steam - Steam_RemoteStorage_Init()\n",
-                             "Steam - Steam_Screenshots_Init()\n", "Steam - Steam_Friends_Init()\n",
-                             "Steam - Steam_UGC_Init()\n", "g_bSteamInitialised being set to true", "Steam_Init\n",
-                             "LoadSteamLib and _steamInit both ok\n", "Steam_Shutdown\n"}) {
+    for (const char* line :
+         {"Steam_Init\n", "Steam - SteamAPI_InitSafe\n", "Steam - SteamClient()->SetWarningMessageHook()\n",
+          "careful now", "Steam - Steam_UserStats_Init()\n", "Steam - Steam_RemoteStorage_Init()\n",
+          "Steam - Steam_Screenshots_Init()\n", "Steam - Steam_Friends_Init()\n", "Steam - Steam_UGC_Init()\n",
+          "g_bSteamInitialised being set to true", "Steam_Init\n", "LoadSteamLib and _steamInit both ok\n",
+          "Steam_Shutdown\n"}) {
         const size_t found = out.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " after " << at << "\n" << out;
         at = found + 1;
@@ -86,8 +100,9 @@ TEST(SteamStart, EveryInterfaceIsAskedForInOrderAndTheSidesStartInOrder) {
 }
 
 TEST(SteamStart, AMissingInterfaceEndsTheFillingAndTheStartGoesOn) {
-    const SteamRun run = RunSteamGame(SteamGame(-480, {.firstStep = Print("set", {Call("steam_set_achievement", {Str("A")})})}),
-                                      "missing_interface=STEAMUSERSTATS_INTERFACE_VERSION011\n");
+    const SteamRun run =
+        RunSteamGame(SteamGame(-480, {.firstStep = Print("set", {Call("steam_set_achievement", {Str("A")})})}),
+                     "missing_interface=STEAMUSERSTATS_INTERFACE_VERSION011\n");
     ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
     EXPECT_FALSE(run.Called("interface STEAMAPPS_INTERFACE_VERSION007"));
     EXPECT_TRUE(Has(run.release, "LoadSteamLib and _steamInit both ok\n"));
@@ -95,8 +110,8 @@ TEST(SteamStart, AMissingInterfaceEndsTheFillingAndTheStartGoesOn) {
 }
 
 TEST(SteamStart, ARefusedInitialisationLeavesSteamOff) {
-    const SteamRun run = RunSteamGame(SteamGame(-480, {.create = Print("ready", {Call("steam_stats_ready", {})})}),
-                                      "init_safe=0\n");
+    const SteamRun run =
+        RunSteamGame(SteamGame(-480, {.create = Print("ready", {Call("steam_stats_ready", {})})}), "init_safe=0\n");
     ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
     const std::string& out = run.release;
     EXPECT_TRUE(Has(out, "SteamAPI_InitSafe() failed\n")) << out;

@@ -10,12 +10,13 @@ namespace {
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string StatsCalls() {
-    return Print("values", {Call("steam_set_achievement", {Str("ACH_A")}), Call("steam_set_stat_int", {Str("kills"), "7"}),
-                            Call("steam_set_stat_float", {Str("ratio"), "2.75"}),
-                            Call("steam_set_stat_avg_rate", {Str("rate"), "3", "1.5"}),
-                            Call("steam_get_stat_int", {Str("kills")}), Call("steam_get_stat_float", {Str("ratio")}),
-                            Call("steam_get_stat_avg_rate", {Str("rate")}), Call("steam_get_achievement", {Str("ACH_A")}),
-                            Call("steam_get_stat_int", {Str("never_set")})});
+    return Print(
+        "values",
+        {Call("steam_set_achievement", {Str("ACH_A")}), Call("steam_set_stat_int", {Str("kills"), "7"}),
+         Call("steam_set_stat_float", {Str("ratio"), "2.75"}),
+         Call("steam_set_stat_avg_rate", {Str("rate"), "3", "1.5"}), Call("steam_get_stat_int", {Str("kills")}),
+         Call("steam_get_stat_float", {Str("ratio")}), Call("steam_get_stat_avg_rate", {Str("rate")}),
+         Call("steam_get_achievement", {Str("ACH_A")}), Call("steam_get_stat_int", {Str("never_set")})});
 }
 
 TEST(SteamStats, ChangesWaitForTheStatsAndOneStoreFollowsTheStep) {
@@ -75,8 +76,8 @@ TEST(SteamStats, NotificationsAndRefusalsAsTheLibrarySendsThem) {
 TEST(SteamStats, ResetsReachTheLibraryOnlyOnceReadyAndAreStored) {
     SteamGameCode code;
     code.create = Call("steam_reset_all_stats", {}) + "popz.v\n";
-    code.firstStep = Call("steam_reset_all_stats", {}) + "popz.v\n" + Call("steam_reset_all_stats_achievements", {}) +
-                     "popz.v\n";
+    code.firstStep =
+        Call("steam_reset_all_stats", {}) + "popz.v\n" + Call("steam_reset_all_stats_achievements", {}) + "popz.v\n";
     const SteamRun run = RunSteamGame(SteamGame(-480, code));
     ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
     EXPECT_EQ(run.Count("ResetAllStats 0"), 1);
@@ -87,15 +88,24 @@ TEST(SteamStats, ResetsReachTheLibraryOnlyOnceReadyAndAreStored) {
 // Every statistics and leaderboard built-in with Steam off: -1, the two
 // resets leaving the result alone.
 const char* const kOffCalls[][2] = {
-    {"steam_set_achievement", "1"},     {"steam_get_achievement", "1"},
-    {"steam_clear_achievement", "1"},   {"steam_set_stat_int", "2"},
-    {"steam_set_stat_float", "2"},      {"steam_set_stat_avg_rate", "3"},
-    {"steam_get_stat_int", "1"},        {"steam_get_stat_float", "1"},
-    {"steam_get_stat_avg_rate", "1"},   {"steam_stats_ready", "0"},
-    {"steam_create_leaderboard", "3"},  {"steam_upload_score", "2"},
-    {"steam_upload_score_ext", "3"},    {"steam_upload_score_buffer", "3"},
-    {"steam_upload_score_buffer_ext", "4"}, {"steam_download_scores", "3"},
-    {"steam_download_scores_around_user", "3"}, {"steam_download_friends_scores", "1"},
+    {"steam_set_achievement", "1"},
+    {"steam_get_achievement", "1"},
+    {"steam_clear_achievement", "1"},
+    {"steam_set_stat_int", "2"},
+    {"steam_set_stat_float", "2"},
+    {"steam_set_stat_avg_rate", "3"},
+    {"steam_get_stat_int", "1"},
+    {"steam_get_stat_float", "1"},
+    {"steam_get_stat_avg_rate", "1"},
+    {"steam_stats_ready", "0"},
+    {"steam_create_leaderboard", "3"},
+    {"steam_upload_score", "2"},
+    {"steam_upload_score_ext", "3"},
+    {"steam_upload_score_buffer", "3"},
+    {"steam_upload_score_buffer_ext", "4"},
+    {"steam_download_scores", "3"},
+    {"steam_download_scores_around_user", "3"},
+    {"steam_download_friends_scores", "1"},
 };
 
 std::string OffCode() {
@@ -106,8 +116,8 @@ std::string OffCode() {
         if (std::stoi(argc) == 0) args.clear();
         calls.push_back(Call(name, args));
     }
-    return Print("off", calls) + Print("resets", {Call("steam_reset_all_stats", {}),
-                                                  Call("steam_reset_all_stats_achievements", {})});
+    return Print("off", calls) +
+           Print("resets", {Call("steam_reset_all_stats", {}), Call("steam_reset_all_stats_achievements", {})});
 }
 
 TEST(SteamOff, WithoutTheLibraryTheStartIsLoggedAndEveryBuiltInAnswersOff) {

@@ -210,7 +210,8 @@ FAKE_EXPORT void SteamAPI_RunCallbacks() {
             continue;
         }
         SteamCallbackBase* handler = bound->second;
-        if (handler->CallbackId() != pending.callbackId) Record("wrong handler %d for %d", handler->CallbackId(), pending.callbackId);
+        if (handler->CallbackId() != pending.callbackId)
+            Record("wrong handler %d for %d", handler->CallbackId(), pending.callbackId);
         handler->Run(pending.record.data(), pending.ioFailure, pending.call);
     }
 }

@@ -147,8 +147,7 @@ SteamCallHandle UploadScore(void* self, uint64_t handle, int32_t method, int32_t
                             int32_t count) {
     std::string values;
     for (int32_t k = 0; k < count; ++k) values += " " + std::to_string(details[k]);
-    Record("UploadLeaderboardScore %s %d %d %d%s", LeaderboardName(self, handle), method, score, count,
-           values.c_str());
+    Record("UploadLeaderboardScore %s %d %d %d%s", LeaderboardName(self, handle), method, score, count, values.c_str());
     SteamLeaderboardScoreUploaded result{};
     result.success = SettingInt("upload_success", 1) != 0;
     result.leaderboard = handle;
@@ -159,13 +158,19 @@ SteamCallHandle UploadScore(void* self, uint64_t handle, int32_t method, int32_t
 
 const bool kUserStats = fake::SetOperations(
     kSteamUserStats,
-    {FAKE_OP(SteamUserStatsOp::RequestCurrentStats, RequestCurrentStats), FAKE_OP(SteamUserStatsOp::GetStatFloat, GetStatFloat),
-     FAKE_OP(SteamUserStatsOp::GetStatInt, GetStatInt), FAKE_OP(SteamUserStatsOp::SetStatFloat, SetStatFloat), FAKE_OP(SteamUserStatsOp::SetStatInt, SetStatInt),
-     FAKE_OP(SteamUserStatsOp::UpdateAvgRateStat, UpdateAvgRateStat), FAKE_OP(SteamUserStatsOp::GetAchievement, GetAchievement),
-     FAKE_OP(SteamUserStatsOp::SetAchievement, SetAchievement), FAKE_OP(SteamUserStatsOp::ClearAchievement, ClearAchievement),
-     FAKE_OP(SteamUserStatsOp::StoreStats, StoreStats), FAKE_OP(SteamUserStatsOp::ResetAllStats, ResetAllStats),
-     FAKE_OP(SteamUserStatsOp::FindOrCreateLeaderboard, FindOrCreateLeaderboard), FAKE_OP(SteamUserStatsOp::FindLeaderboard, FindLeaderboard),
-     FAKE_OP(SteamUserStatsOp::GetLeaderboardName, LeaderboardName), FAKE_OP(SteamUserStatsOp::DownloadLeaderboardEntries, DownloadEntries),
-     FAKE_OP(SteamUserStatsOp::GetDownloadedLeaderboardEntry, DownloadedEntry), FAKE_OP(SteamUserStatsOp::UploadLeaderboardScore, UploadScore)});
+    {FAKE_OP(SteamUserStatsOp::RequestCurrentStats, RequestCurrentStats),
+     FAKE_OP(SteamUserStatsOp::GetStatFloat, GetStatFloat), FAKE_OP(SteamUserStatsOp::GetStatInt, GetStatInt),
+     FAKE_OP(SteamUserStatsOp::SetStatFloat, SetStatFloat), FAKE_OP(SteamUserStatsOp::SetStatInt, SetStatInt),
+     FAKE_OP(SteamUserStatsOp::UpdateAvgRateStat, UpdateAvgRateStat),
+     FAKE_OP(SteamUserStatsOp::GetAchievement, GetAchievement),
+     FAKE_OP(SteamUserStatsOp::SetAchievement, SetAchievement),
+     FAKE_OP(SteamUserStatsOp::ClearAchievement, ClearAchievement), FAKE_OP(SteamUserStatsOp::StoreStats, StoreStats),
+     FAKE_OP(SteamUserStatsOp::ResetAllStats, ResetAllStats),
+     FAKE_OP(SteamUserStatsOp::FindOrCreateLeaderboard, FindOrCreateLeaderboard),
+     FAKE_OP(SteamUserStatsOp::FindLeaderboard, FindLeaderboard),
+     FAKE_OP(SteamUserStatsOp::GetLeaderboardName, LeaderboardName),
+     FAKE_OP(SteamUserStatsOp::DownloadLeaderboardEntries, DownloadEntries),
+     FAKE_OP(SteamUserStatsOp::GetDownloadedLeaderboardEntry, DownloadedEntry),
+     FAKE_OP(SteamUserStatsOp::UploadLeaderboardScore, UploadScore)});
 
 }  // namespace
