@@ -13,7 +13,8 @@ struct SteamParamStringArray {
 // Operations of the workshop (UGC) interface.
 namespace SteamUGCOp {
 enum : int {
-    CreateQueryUser = 0,         // (u32 account, list, matching, sort, u32 creator app, u32 consumer app, u32 page) -> u64
+    // (u32 account, list, matching, sort, u32 creator app, u32 consumer app, u32 page) -> u64
+    CreateQueryUser = 0,
     CreateQueryAll = 1,          // (query type, matching, u32 creator app, u32 consumer app, u32 page) -> u64
     SendQuery = 3,               // (u64 query) -> call
     GetQueryResult = 4,          // (u64 query, u32 index, SteamUGCDetails*) -> bool

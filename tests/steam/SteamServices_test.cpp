@@ -120,7 +120,8 @@ std::string OnSecondStep(const std::string& code) {
 }
 
 std::string EventLine() {
-    return Print("ev", {Key("event_type"), Key("result"), Call("ds_map_exists", {"self.async_load", Str("results_list")}),
+    return Print("ev", {Key("event_type"), Key("result"),
+                        Call("ds_map_exists", {"self.async_load", Str("results_list")}),
                         Call("ds_map_size", {"self.async_load"}), Call("json_encode", {"self.async_load"})});
 }
 
@@ -142,8 +143,8 @@ const char* const kWorkshopSettings =
     "update_status=7\nscreenshot_requests=2\noverlay_after_open=10\ndetails_result.404=9\n";
 
 std::string WorkshopFirstStep() {
-    std::string code = Set("global.tags", "array_create", {"3", Str("a")}) + Do("array_set", {"global.tags", "1", "3"}) +
-                       Do("array_set", {"global.tags", "2", Str("b")});
+    std::string code = Set("global.tags", "array_create", {"3", Str("a")}) +
+                       Do("array_set", {"global.tags", "1", "3"}) + Do("array_set", {"global.tags", "2", Str("b")});
     code += Set("global.h", "steam_ugc_start_item_update", {"480", Call("int64", {"5005"})});
     code += Print("tags", {Call("steam_ugc_set_item_tags", {"global.h", "global.tags"})});
     code += Set("global.m", "ds_map_create", {});
@@ -171,7 +172,8 @@ std::string WorkshopFirstStep() {
     code += Do("steam_ugc_subscribe_item", {Call("int64", {"7"})}) +
             Do("steam_ugc_unsubscribe_item", {Call("int64", {"7"})});
     code += Set("global.q1", "steam_ugc_create_query_all", {"0", "0", "1"}) +
-            Do("steam_ugc_query_set_search_text", {"global.q1", Str("fail")}) + Do("steam_ugc_send_query", {"global.q1"});
+            Do("steam_ugc_query_set_search_text", {"global.q1", Str("fail")}) +
+            Do("steam_ugc_send_query", {"global.q1"});
     code += Set("global.q2", "steam_ugc_create_query_user", {"0", "0", "0", "1"});
     code += Print("any", {Call("steam_ugc_query_set_match_any_tag", {"global.q2", "5"})}) +
             Do("steam_ugc_send_query", {"global.q2"});
@@ -257,12 +259,14 @@ std::string CloudFirstStep() {
                            Call("steam_file_size", {Str("zero.txt")})});
     code += Do("steam_file_write", {Str("pub.dat"), Str("data"), "4"}) +
             Do("steam_file_write", {Str("shot.png"), Str("png"), "3"});
-    code += Print("publish", {Call("steam_publish_workshop_file", {Str("pub.dat"), Str("shot.png"), Str("T"), Str("D")}),
-                              Call("steam_publish_workshop_file", {Str("pub.dat"), Str(""), Str("T"), Str("D")})});
+    code += Print("publish",
+                  {Call("steam_publish_workshop_file", {Str("pub.dat"), Str("shot.png"), Str("T"), Str("D")}),
+                   Call("steam_publish_workshop_file", {Str("pub.dat"), Str(""), Str("T"), Str("D")})});
     code += Print("share", {Call("steam_file_share", {Str("nothing.txt")}), Call("steam_file_share", {Str("f.txt")})});
-    code += Print("download", {Call("steam_ugc_download", {Call("int64", {"77"}), Str("../../escape.txt")}),
-                               Call("steam_ugc_download", {Call("int64", {"77"}), Str("/tmp/korvane-steam-escape.txt")}),
-                               Call("steam_ugc_download", {Call("int64", {"77"}), Str("dl.txt")})});
+    const std::string content = Call("int64", {"77"});
+    code += Print("download", {Call("steam_ugc_download", {content, Str("../../escape.txt")}),
+                               Call("steam_ugc_download", {content, Str("/tmp/korvane-steam-escape.txt")}),
+                               Call("steam_ugc_download", {content, Str("dl.txt")})});
     return code + Print("quota", {Call("steam_get_quota_total", {}), Call("steam_get_quota_free", {})});
 }
 
@@ -275,11 +279,12 @@ TEST(SteamServices, CloudFilesSharesPublishingAndDownloads) {
     };
     for (const Case& c : {Case{"cloud.zero.txt=ab\\x00cd\n", true},
                           Case{"cloud.zero.txt=ab\\x00cd\nshare.shot.png=ioerror\n", false}}) {
+        const std::string again =
+            Call("steam_publish_workshop_file", {Str("pub.dat"), Str(""), Str("T"), Str("D")});
         const SteamRun run = RunSteamGame(
             SteamGame(-480,
                       {.firstStep = CloudFirstStep(),
-                       .laterSteps = OnSecondStep(Print("again", {Call("steam_publish_workshop_file",
-                                                                       {Str("pub.dat"), Str(""), Str("T"), Str("D")})})),
+                       .laterSteps = OnSecondStep(Print("again", {again})),
                        .asyncEvent = Print("ev", {Key("event_type"), Key("result"), Key("dest_filename")}),
                        .lastStep = 5}),
             c.settings);
@@ -335,7 +340,8 @@ TEST(SteamServices, ARefusedShareEndsThePublish) {
 
 TEST(SteamServices, ItemNotificationsOfAnotherAppPostNothing) {
     const SteamRun run = RunSteamGame(
-        SteamGame(-480, {.firstStep = Do("steam_ugc_subscribe_item", {Call("int64", {"7"})}), .asyncEvent = EventLine()}),
+        SteamGame(-480,
+                  {.firstStep = Do("steam_ugc_subscribe_item", {Call("int64", {"7"})}), .asyncEvent = EventLine()}),
         "notify_app=999\nfolder.7=/nonexistent/workshop/7\n");
     ASSERT_EQ(run.result.exitCode, 0) << run.result.errors;
     EXPECT_EQ(EventTypes(run.result.output), std::vector<std::string>{"ugc_subscribe_item"});
