@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 const char* Host_GetEnvironmentVariable(const char* name) {
@@ -56,4 +57,13 @@ std::string ReadMachineIdentifier() {
 const char* GetMachineIdentifier() {
     static const std::string id = ReadMachineIdentifier();
     return id.c_str();
+}
+
+const char* Host_ProgramPath() {
+    static const std::string path = [] {
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::string() : self.string();
+    }();
+    return path.c_str();
 }

@@ -16,3 +16,7 @@ const char* GetMachineIdentifier();
 void Host_CatchStopSignals();
 // The signal that asked the process to stop; 0 while none has.
 int Host_StopSignal();
+
+// The full path of the running program ("" when the system does not say).
+// Read once; the pointer stays valid.
+const char* Host_ProgramPath();

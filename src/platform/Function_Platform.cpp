@@ -759,14 +759,8 @@ void Platform_Tick() {
     PauseEvent_Tick();
 }
 
-// No Steam client exists on this platform.
-void InitSteamFunctions() {}
-void Steam_Shutdown() {}
-
 char* g_PlayerRunGame = nullptr;
 char* g_PlayerReturnGame = nullptr;
 char* g_PlayerSaveFolder = nullptr;
 
 void Platform_SetOrientation(int, int, int, int) {}
-// No Steam client runs.
-void Steam_RunCallbacks() {}

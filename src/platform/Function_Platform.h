@@ -6,7 +6,7 @@
 void InitZizzleFunctions();
 // Enters the group's built-ins into the registry.
 void InitWin8Functions();
-// Enters the group's built-ins into the registry.
+// Starts Steam, then enters the Steam group's built-ins into the registry.
 void InitSteamFunctions();
 // Enters the group's built-ins into the registry.
 void InitPushFunctions();
@@ -15,8 +15,6 @@ void Platform_Save();
 // The game window lost activation to another application: os_is_paused
 // answers 1 during the next step.
 void RegisterPauseEvent();
-// Releases the Steam client when it was started.
-void Steam_Shutdown();
 
 // A game change asked for by zzg_player_run (allocator-owned texts, null
 // when none is pending): the game to run, the game to return to afterwards
@@ -31,7 +29,5 @@ extern char* g_PlayerSaveFolder;
 
 // The platform services' tick of the step.
 void Platform_Tick();
-// Runs the Steam client's pending callbacks.
-void Steam_RunCallbacks();
 // The usage report of the first step; whether it is sent is its own decision.
 void Platform_SendUsageReport();

@@ -61,6 +61,7 @@
 #include "physics/PhysicsJoint.h"
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
+#include "platform/Steam_Main.h"
 #include "room/Function_Camera.h"
 #include "room/Function_Layer.h"
 #include "object/Function_ResourceObject.h"

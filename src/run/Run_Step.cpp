@@ -16,6 +16,7 @@
 #include "object/InstanceChange.h"
 #include "physics/Physics_World.h"
 #include "platform/Function_Platform.h"
+#include "platform/Steam_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
 #include "room/Room_Draw.h"
@@ -88,7 +89,7 @@ bool RunEventStages(const InstanceSurvey& survey) {
     HandleStep(STEP_BEGIN);
     if (!StageDone("begin step")) return false;
     Network_Poll();
-    Steam_RunCallbacks();
+    Steam_Process();
     if (!StageDone("network")) return false;
     if (survey.someTimeline) HandleTimelines();
     if (!StageDone("timelines")) return false;
