@@ -1,8 +1,13 @@
 #include "platform/DLL_Main.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/Console.h"
@@ -11,6 +16,7 @@
 #include "base/RunFlags.h"
 #include "base/RValue_Getters.h"
 #include "host/DynamicLibrary.h"
+#include "host/FileSystem.h"
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
 
@@ -23,15 +29,35 @@ constexpr int32_t TABLE_GROWTH = 5;
 constexpr int32_t REAL_ARGUMENT_BYTES = 8;
 constexpr int32_t STRING_ARGUMENT_BYTES = 4;
 constexpr char REGISTER_CALLBACKS[] = "RegisterCallbacks";
+constexpr char WINDOWS_LIBRARY_ENDING[] = ".dll";
+constexpr char LIBRARY_ENDING[] = ".so";
+// A library path refused by the rules fails as a missing file does.
+constexpr int REFUSED_PATH_ERROR = ENOENT;
 
 DLLFunctionRecord** s_functions = nullptr;
 int32_t s_count = 0;
 int32_t s_capacity = 0;
 
-const char* ResolvePath(const char* dll, char (&buffer)[PATH_ROOM]) {
-    if (LoadSave_SaveFileExists(dll) && LoadSave_SavePath(buffer, (int)PATH_ROOM, dll)) return buffer;
-    if (LoadSave_BundleFileExists(dll) && LoadSave_BundlePath(buffer, (int)PATH_ROOM, dll)) return buffer;
-    return dll;
+// True when the path, links followed, lies in the game's folder.
+bool InsideGameFolder(const char* path) {
+    const char* root = LoadSave_GetBundleDirectory();
+    if (!root || !*root) return false;
+    const std::string folder = Host_CanonicalPath(root);
+    const std::string file = Host_CanonicalPath(path);
+    if (folder.empty() || file.size() <= folder.size() || file.compare(0, folder.size(), folder) != 0) return false;
+    return folder == "/" || file[folder.size()] == '/';
+}
+
+// A game's libraries come from its own folder only: the name, its ".dll"
+// ending read as ".so", passes the read rule, and a path the rule leaves
+// outside the folder (a whitelisted file elsewhere) is refused, so the
+// loader's own library search never applies.
+bool ResolveLibraryPath(const char* dll, char (&buffer)[PATH_ROOM]) {
+    std::string name = dll;
+    const size_t stem = name.size() - std::min(name.size(), sizeof WINDOWS_LIBRARY_ENDING - 1);
+    if (strcasecmp(name.c_str() + stem, WINDOWS_LIBRARY_ENDING) == 0)
+        name.replace(stem, std::string::npos, LIBRARY_ENDING);
+    return LoadSave_BundlePath(buffer, (int)PATH_ROOM, name.c_str()) && InsideGameFolder(buffer);
 }
 
 // The module of the last definition on the path; null when none is loaded.
@@ -195,12 +221,12 @@ int32_t DLL_Define(const char* dll, const char* name, int32_t, int32_t argumentC
             }
         }
     }
-    char buffer[PATH_ROOM] = {};
-    const char* path = ResolvePath(dll, buffer);
-    HostLibrary* module = LoadedModule(path);
+    char path[PATH_ROOM] = {};
+    const bool allowed = ResolveLibraryPath(dll, path);
+    HostLibrary* module = allowed ? LoadedModule(path) : nullptr;
     if (!module) {
-        int errorCode = 0;
-        module = Host_LoadLibrary(path, &errorCode);
+        int errorCode = REFUSED_PATH_ERROR;
+        if (allowed) module = Host_LoadLibrary(path, &errorCode);
         if (!module) {
             g_ThirdConsole->Output("LoadLibraryA failed with error code %d\n", errorCode);
             return -1;
@@ -251,10 +277,13 @@ void DLL_CallCdeclReals(int32_t index, const double* reals, RValue& result) { Ca
 
 void DLL_Free(const char* dll) {
     if (!dll) return;
+    // The name given to the definition finds the library it resolved to.
+    char resolved[PATH_ROOM] = {};
+    const char* path = ResolveLibraryPath(dll, resolved) ? resolved : dll;
     bool released = false;
     for (int32_t i = 0; i < s_count; ++i) {
         DLLFunctionRecord* record = s_functions[i];
-        if (!record->module || strcmp(record->path, dll) != 0) continue;
+        if (!record->module || strcmp(record->path, path) != 0) continue;
         if (!released) Host_FreeLibrary(record->module);
         released = true;
         record->module = nullptr;

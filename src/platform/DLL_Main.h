@@ -28,7 +28,9 @@ struct DLLFunctionRecord {
 };
 
 // The new function's index, or -1 when the library, the procedure or the
-// argument list does not allow it. The convention is accepted and has no
+// argument list does not allow it. The library is a file of the game's
+// folder (a ".dll" name stands for the ".so" of the same stem); any other
+// path is refused. The convention is accepted and has no
 // effect: the exported name that is found decides it.
 int32_t DLL_Define(const char* dll, const char* name, int32_t convention, int32_t argumentCount,
                    const int32_t* argumentTypes, int32_t resultType);
@@ -36,7 +38,8 @@ int32_t DLL_Define(const char* dll, const char* name, int32_t convention, int32_
 // 0 for an unknown index, a count other than the defined one, a freed library
 // or while "-ext" is given.
 void DLL_Call(int32_t index, int32_t argumentCount, const RValue* arguments, RValue& result);
-// Releases the library loaded for the path and disables its functions.
+// Releases the library the name resolves to (as a definition resolves it)
+// and disables its functions.
 void DLL_Free(const char* dll);
 
 // The call forms (reals and strings are blocks of DLL_ARGUMENT_SLOTS).

@@ -70,9 +70,14 @@ void F_ExternalCall(RValue& result, CInstance* self, CInstance* other, int argc,
         SetReal(result, -1);
         return;
     }
+    const int32_t count = argc - 1;
+    // More values than the block holds would run past it: refused, as a
+    // count no definition has.
+    if (count > DLL_ARGUMENT_SLOTS) {
+        SetReal(result, 0);
+        return;
+    }
     RValue block[DLL_ARGUMENT_SLOTS];
-    int32_t count = argc - 1;
-    if (count > DLL_ARGUMENT_SLOTS) count = DLL_ARGUMENT_SLOTS;
     for (int32_t i = 0; i < count; ++i) block[i] = args[1 + i];
     DLL_Call(id, count, block, result);
 }

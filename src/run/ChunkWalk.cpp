@@ -34,6 +34,7 @@
 #include "sprite/Sprite_Main.h"
 #include "sprite/Font_Main.h"
 #include "graphics/Shader_Main.h"
+#include "platform/Extension_Main.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ bool LoadOptions(uint8_t* payload, uint32_t length, uint8_t* image) {
     OPTN_Load(payload, length, image);
     return true;
 }
+bool LoadExtensions(uint8_t* payload, uint32_t length, uint8_t*) { return Extension_Load(payload, length); }
 bool LoadSprites(uint8_t* payload, uint32_t length, uint8_t*) { return Sprite_Load(payload, length); }
 bool LoadBackgrounds(uint8_t* payload, uint32_t length, uint8_t*) { return Background_Load(payload, length); }
 bool LoadObjects(uint8_t* payload, uint32_t length, uint8_t*) { return Object_Load(payload, length); }
@@ -82,7 +84,7 @@ constexpr ChunkHandler kChunkHandlers[] = {
     {ChunkTag("GENL"), GEN8_Load},
     {ChunkTag("OPTN"), LoadOptions},
     {ChunkTag("LANG"), Language_Load},
-    {ChunkTag("EXTN"), nullptr},  // extension packages
+    {ChunkTag("EXTN"), LoadExtensions},
     {ChunkTag("SOND"), LoadSounds},
     {ChunkTag("AGRP"), LoadAudioGroups},
     {ChunkTag("AUDO"), LoadAudioData},
@@ -149,6 +151,7 @@ void ResetResourceTables() {
     Option_Init();
     Language_Free();
     GLOB_Free();
+    Extension_Clear();
     if (g_IsVersion2) {
         g_CameraManager.Clear();
         Camera_CreateDefault();

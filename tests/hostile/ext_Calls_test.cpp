@@ -1,6 +1,10 @@
-// external_define can name any library function, the C library's `system`
-// among them: a game that may call out can run any command. "-ext" and the
-// header's no-external-calls option switch that off, loading no library.
+// external_define can name any function of a library the game brings, and
+// such a library can do anything, run a command among them: a game that may
+// call out can run any command. "-ext" and the header's no-external-calls
+// option switch that off, loading no library; and only libraries in the
+// game's folder load, so the C library's `system` is out of reach.
+#include <filesystem>
+
 #include "hostile/vm_Game.h"
 
 namespace {
@@ -8,9 +12,10 @@ namespace {
 using namespace hostile_vm;
 
 constexpr uint32_t kNoExternalCallsOption = 0x1000;
+constexpr const char* kGameLibrary = "ext.so";  // the test library, copied beside the game
 
-// external_call(external_define("libc.so.6", "system", cdecl, real, 1, string), command)
-std::string CallSystem(const std::string& command) {
+// external_call(external_define(library, function, cdecl, real, 1, string), command)
+std::string CallCommand(const std::string& library, const std::string& function, const std::string& command) {
     return "push.s \"" + command + "\"\nconv.s.v\n" + R"(
         push.d 1
         conv.d.v
@@ -20,9 +25,9 @@ std::string CallSystem(const std::string& command) {
         conv.d.v
         push.d 0
         conv.d.v
-        push.s "system"
+        push.s ")" + function + R"("
         conv.s.v
-        push.s "libc.so.6"
+        push.s ")" + library + R"("
         conv.s.v
         call.i external_define 6
         call.i external_call 2
@@ -32,6 +37,8 @@ std::string CallSystem(const std::string& command) {
 
 struct ExtCase {
     const char* name;
+    const char* library;
+    const char* function;
     std::vector<std::string> arguments;
     uint32_t optionFlags;
     bool runs;  // the command runs
@@ -39,22 +46,27 @@ struct ExtCase {
 
 class ExternalSystemCall : public ::testing::TestWithParam<ExtCase> {};
 
-TEST_P(ExternalSystemCall, RunsOnlyWhileExternalCallsAreOn) {
+TEST_P(ExternalSystemCall, RunsOnlyWhileExternalCallsAreOnAndTheLibraryIsTheGames) {
     const ExtCase& c = GetParam();
     Folder folder;
+    fs::copy_file(KORVANE_TEST_EXTENSION, folder.Game() / kGameLibrary);
     const fs::path marker = folder.Root() / "marker";
     Game game;
     game.optionFlags = c.optionFlags;
-    game.create = CallSystem("touch " + marker.string()) + kEnd;
+    game.create = CallCommand(c.library, c.function, "touch " + marker.string()) + kEnd;
     ASSERT_TRUE(Place(folder, game));
     const RunResult run = RunGame(folder, c.arguments);
     ASSERT_FALSE(run.Failed()) << run.Describe();
     EXPECT_EQ(fs::exists(marker), c.runs) << run.Describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, ExternalSystemCall,
-                         ::testing::Values(ExtCase{"On", {}, 0, true}, ExtCase{"CommandLineOff", {"-ext"}, 0, false},
-                                           ExtCase{"HeaderOff", {}, kNoExternalCallsOption, false}),
-                         [](const ::testing::TestParamInfo<ExtCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ExternalSystemCall,
+    ::testing::Values(ExtCase{"On", kGameLibrary, "run_command", {}, 0, true},
+                      ExtCase{"CommandLineOff", kGameLibrary, "run_command", {"-ext"}, 0, false},
+                      ExtCase{"HeaderOff", kGameLibrary, "run_command", {}, kNoExternalCallsOption, false},
+                      ExtCase{"SystemLibraryByName", "libc.so.6", "system", {}, 0, false},
+                      ExtCase{"SystemLibraryByPath", "/lib/x86_64-linux-gnu/libc.so.6", "system", {}, 0, false}),
+    [](const ::testing::TestParamInfo<ExtCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

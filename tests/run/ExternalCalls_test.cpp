@@ -2,6 +2,7 @@
 // built-ins, against a small library the test tree builds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "code/Code_Function.h"
 #include "code/StackTrace.h"
 #include "io/HTTP_Request.h"
+#include "io/LoadSave.h"
 #include "object/Function_Misc.h"
 #include "platform/DLL_Main.h"
 #include "support/BuiltinCall.h"
@@ -26,10 +28,16 @@ constexpr double REAL = 0, TEXT = 1;
 RValue Text(const char* text) { return RValue::String(text); }
 RValue Num(double d) { return RValue::Real(d); }
 
+const std::filesystem::path LIBRARY = KORVANE_TEST_EXTENSION;
+
 class ExternalCalls : public ::testing::Test {
 protected:
     ErrorTrap errors;
+    std::string gameFolder;
     void SetUp() override {
+        // The library lies in the game's folder, where games find theirs.
+        gameFolder = LoadSave_GetBundleDirectory();
+        LoadSave_SetBundleDirectory(LIBRARY.parent_path().c_str());
         g_ExternalCallsDisabled = false;
         g_SkipExtensionCalls = false;
         Function_Free();
@@ -40,6 +48,7 @@ protected:
         Function_Free();
         DLL_FreeTable();
         g_SkipExtensionCalls = false;
+        LoadSave_SetBundleDirectory(gameFolder.c_str());
     }
     // external_define (lib, name, cdecl, restype, argnumb, types...).
     static int32_t Define(const char* name, double resultType, std::vector<double> types) {
@@ -224,6 +233,43 @@ TEST_F(ExternalCalls, TheCallstackListsCompiledRoutinesInnermostFirst) {
     EXPECT_STREQ(ValueStringText(*ArrayElementPtr(stack, 2)), "gml_Script_outer:20");
     EXPECT_EQ(ArrayElementPtr(stack, 3)->Kind(), VALUE_REAL);
     EXPECT_EQ(ArrayElementPtr(stack, 3)->val, 0);
+}
+
+TEST_F(ExternalCalls, LibrariesComeFromTheGamesFolderOnly) {
+    const std::string stem = LIBRARY.stem().string();
+    const std::string outside = "/usr/lib/x86_64-linux-gnu/libm.so.6";
+    Whitelist_Add(&ReadWhitelist, outside.c_str(), false);  // readable, yet no library of the game
+    struct Case {
+        std::string dll;
+        bool defined;
+    };
+    const std::vector<Case> cases = {
+        {LIBRARY.string(), true},
+        {LIBRARY.filename().string(), true},
+        {stem + ".dll", true},
+        {stem + ".DLL", true},
+        {"libm.so.6", false},  // the loader's own search is not used
+        {outside, false},
+    };
+    for (const Case& c : cases) {
+        RValue args[] = {Text(c.dll.c_str()), Text("answer"), Num(REAL)};
+        const int32_t id = (int32_t)CallBuiltin("external_define0", {args, args + 3}).val;
+        EXPECT_EQ(id >= 0, c.defined) << c.dll;
+        if (id >= 0) EXPECT_EQ(CallBuiltin("external_call0", {Num(id)}).val, 42) << c.dll;
+    }
+    Whitelist_FreeAll();
+    // The name the definition was given frees the library it found.
+    RValue args[] = {Text((stem + ".dll").c_str()), Text("answer"), Num(REAL)};
+    const int32_t id = (int32_t)CallBuiltin("external_define0", {args, args + 3}).val;
+    CallBuiltin("external_free", {Text((stem + ".dll").c_str())});
+    EXPECT_EQ(CallBuiltin("external_call0", {Num(id)}).val, 0);
+}
+
+TEST_F(ExternalCalls, MoreValuesThanTheBlockHoldsAreRefused) {
+    const int32_t id = Define("sum16", REAL, std::vector<double>(16, REAL));
+    std::vector<RValue> eighteen(18, Num(1));
+    EXPECT_EQ(Call(id, eighteen).val, 0);
+    EXPECT_EQ(Call(id, std::vector<RValue>(16, Num(1))).val, 1015);
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ struct WrittenGame {
     std::vector<RoomRecord> rooms;
     std::vector<WrittenScript> scripts;
     std::set<std::string> builtinVariables;
+    // Written as the EXTN chunk when given (an empty list: count 0).
+    std::optional<std::vector<ExtensionPackageRecord>> extensions;
 
     std::vector<uint8_t> Write() const {
         ImageWriter w;
@@ -54,6 +56,7 @@ struct WrittenGame {
             for (uint32_t i = 0; i < rooms.size(); ++i) h.roomOrder.push_back(i);
         WriteChunk_GEN8(w, h);
         if (options) WriteChunk_OPTN(w, *options);
+        if (extensions) WriteChunk_EXTN(w, *extensions);
         const bool version2 = h.majorVersion >= 2;
         if (!sprites.empty()) WriteChunk_SPRT(w, sprites, version2);
 

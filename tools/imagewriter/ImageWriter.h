@@ -551,3 +551,35 @@ struct VectorPayloadRecord {
     std::vector<std::vector<uint8_t>> maskRuns = {};  // run-length bytes
 };
 std::vector<uint8_t> WriteVectorPayload(const VectorPayloadRecord& payload);
+
+// EXTN: {package count; package offset[count]}; a package {name; second
+// text; third text; file count; file offset[count]}; a file {library name;
+// finalisation function; initialisation function; kind; function count;
+// function offset[count]}; a function {name; id; kind; result type;
+// exported name; argument count; argument type[count]}. A record not
+// present has the offset 0.
+struct ExtensionFunctionRecord {
+    bool present = true;
+    const char* name = nullptr;
+    int32_t id = 0;
+    int32_t kind = 11;
+    int32_t resultType = 2;  // 1 string, else real
+    const char* exportedName = nullptr;
+    std::vector<int32_t> argumentTypes = {};  // 1 string, else real; the count written is theirs
+};
+struct ExtensionFileRecord {
+    bool present = true;
+    const char* fileName = nullptr;
+    const char* finalFunction = nullptr;
+    const char* initFunction = nullptr;
+    int32_t kind = 1;
+    std::vector<ExtensionFunctionRecord> functions = {};
+};
+struct ExtensionPackageRecord {
+    bool present = true;
+    const char* name = nullptr;
+    const char* secondText = nullptr;
+    const char* thirdText = nullptr;
+    std::vector<ExtensionFileRecord> files = {};
+};
+void WriteChunk_EXTN(ImageWriter& w, const std::vector<ExtensionPackageRecord>& packages);
