@@ -100,11 +100,13 @@ bool JS_Array_GetElement(const RValue& objectValue, const RValue& key, RValue& r
 
 void JS_Array_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
     if (!JS_IsIndexName(name)) return JS_DefaultGetOwnProperty(object, result, name);
-    const RValue key = RValue::Real((double)JS_IndexOfName(name));
-    if (!JS_Array_GetElement(RValue::Object(object), key, result)) {
-        FreeRValue(result);
-        result = RValue::Unset();
-    }
+    // A hole, or an index at or beyond the length, is no own property: the
+    // lookup goes on up the chain and the methods see the element missing.
+    ZZObjectBase* store = JS_ElementStore(object);
+    const uint32_t index = JS_IndexOfName(name);
+    FreeRValue(result);
+    result = RValue::Unset();
+    if (index < ElementCount(store)) result = store->slots[index];
 }
 
 void JS_Array_GetLength(RValue& result, CInstance* self, CInstance*, int, RValue*) {

@@ -144,9 +144,13 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc) {
     function->class_name = JS_CLASS_FUNCTION;
     function->AddPropertyPtr(JS_PROP_CALL_CPP, reinterpret_cast<void*>(routine), 0);
     function->AddPropertyReal("length", (double)argc, 0);
+    JS_TrustRoutine(routine);
+    return function;
+}
+
+void JS_TrustRoutine(TRoutine routine) {
     const void* pointer = reinterpret_cast<const void*>(routine);
     if (!JS_IsTrustedRoutine(pointer)) s_nativeRoutines.push_back(pointer);
-    return function;
 }
 
 bool JS_IsTrustedRoutine(const void* routine) {
@@ -230,6 +234,15 @@ void JS_GetProperty(ZZObjectBase* object, RValue& result, const char* name) {
         hook(current, result, name);
         if (result.kind != VALUE_UNSET) return;
     }
+}
+
+void JS_GetOwnStoredProperty(ZZObjectBase* object, RValue& result, const char* name) {
+    StoredOwnProperty(object, result, name);
+}
+
+void JS_GetStoredProperty(ZZObjectBase* object, RValue& result, const char* name) {
+    StoredValuesOnly scope;
+    JS_GetProperty(object, result, name);
 }
 
 bool JS_CanPut(ZZObjectBase* object, const char* name) {
