@@ -115,7 +115,11 @@ void JS_Array_GetLength(RValue& result, CInstance* self, CInstance*, int, RValue
 }
 
 void JS_Array_SetLength(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    if (argc < 1) return;
+    if (argc < 1 || !self) return;
+    // Freezing clears the writable bit of "length": a frozen array keeps
+    // its length, so pushing onto it adds nothing.
+    const RValue* length = JS_FindOwnValue(reinterpret_cast<ZZObjectBase*>(self), "length");
+    if (length && !(length->flags & RVFLAG_WRITABLE)) return;
     const uint32_t n = ZZGetUint32(args, 0);
     if (ZZObjectBase* store = ArrayStore(self)) JS_ResizeElementStore(store, n, VALUE_UNDEFINED);
 }

@@ -309,19 +309,21 @@ int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, cons
 }
 
 void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& value, uint32_t attributes) {
-    RValue* cell = nullptr;
-    const int32_t slot = JS_DeclaredSlot(object, name);
-    if (slot >= 0) {
-        cell = object->GetVarRef(slot);
-    } else if (object->variable_list) {
-        CVariableList::Node* node = object->variable_list->FindByName(name);
-        if (!node) {
+    // Where JS_FindOwnValue looks first: a named property already listed
+    // keeps its node even when the game also declares the name.
+    CVariableList::Node* node = object->variable_list ? object->variable_list->FindByName(name) : nullptr;
+    RValue* cell = node ? &node->value : nullptr;
+    if (!cell) {
+        const int32_t slot = JS_DeclaredSlot(object, name);
+        if (slot >= 0) {
+            cell = object->GetVarRef(slot);
+        } else if (object->variable_list) {
             node = CVariableList::NewNodeByName(name);
             object->variable_list->Add(node);
+            cell = &node->value;
+        } else {
+            cell = object->FindOrAddProperty(name);
         }
-        cell = &node->value;
-    } else {
-        cell = object->FindOrAddProperty(name);
     }
     if (!cell) return;
     *cell = value;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "code/Code_Variable.h"
 #include "code/ObjectBase.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_List.h"
@@ -175,6 +176,13 @@ void JS_Put(ZZObjectBase* object, const RValue& value, const char* name, bool th
 
 std::vector<std::string> JS_OwnPropertyNames(ZZObjectBase* object, uint32_t mask) {
     std::vector<std::string> names;
+    // Variables the game declares, from slot 2 (slots 0 and 1 hold the
+    // runtime's own data).
+    for (int32_t slot = 2; slot < object->slot_count; ++slot) {
+        const RValue* cell = JS_PeekSlot(object, slot);
+        if (cell && Listed(*cell, mask))
+            names.emplace_back(Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, VARIABLE_ID_BASE + slot));
+    }
     if (ZZObjectBase* store = JS_ElementStore(object)) {
         for (int32_t i = 0; i < store->slot_count; ++i)
             if (Listed(store->slots[i], mask)) names.push_back(std::to_string(i));

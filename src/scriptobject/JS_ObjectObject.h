@@ -20,8 +20,8 @@ void JS_InitObjectObject();
 // Arguments objects store index names as elements.
 void JS_Put(ZZObjectBase* object, const RValue& value, const char* name, bool throwFlag);
 
-// The object's own property names in the order they are listed: elements
-// of an element store first, then the named properties; never an internal
+// The object's own property names in the order they are listed: declared
+// variables, elements of an element store, then the named properties; never an internal
 // "[[...]]" name. With mask 1 only enumerable properties.
 std::vector<std::string> JS_OwnPropertyNames(ZZObjectBase* object, uint32_t mask);
 
