@@ -11,6 +11,7 @@
 #include "scriptobject/JS_Compare.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_QuickSort.h"
 
 namespace {
 
@@ -179,31 +180,9 @@ void JS_Array_Unshift(RValue& result, CInstance* self, CInstance*, int argc, RVa
 
 int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare) {
     // Whole values change places; no reference count moves.
-    auto swap = [cells](int32_t a, int32_t b) {
-        alignas(RValue) unsigned char t[sizeof(RValue)];
-        memcpy(t, static_cast<void*>(&cells[a]), sizeof(RValue));
-        memcpy(static_cast<void*>(&cells[a]), static_cast<void*>(&cells[b]), sizeof(RValue));
-        memcpy(static_cast<void*>(&cells[b]), t, sizeof(RValue));
-    };
-    // Ranges still to sort; the left part of a split is sorted before its
-    // right part, in the order a recursive sort would take them.
-    std::vector<std::pair<int32_t, int32_t>> pending{{low, high}};
-    while (!pending.empty()) {
-        auto [lo, hi] = pending.back();
-        pending.pop_back();
-        if (lo >= hi) continue;
-        swap(lo, lo + (hi - lo) / 2);
-        int32_t last = lo;
-        for (int32_t i = lo + 1; i <= hi; ++i) {
-            const int32_t r = compare(context, &cells[i], &cells[lo]);
-            if (r == JS_SORT_EXCEPTION || r == JS_SORT_CONVERSION_FAILED) return r;
-            if (r < 0) swap(++last, i);
-        }
-        swap(lo, last);
-        pending.push_back({last + 1, hi});
-        pending.push_back({lo, last - 1});
-    }
-    return 0;
+    return JS_QuickSortCells(
+        cells, low, high, [&](RValue& a, RValue& b) { return compare(context, &a, &b); }, JS_SORT_EXCEPTION,
+        JS_SORT_CONVERSION_FAILED);
 }
 
 int32_t JS_SortStatusFromConversion(int32_t status) {

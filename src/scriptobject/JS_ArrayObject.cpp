@@ -13,6 +13,7 @@
 #include "code/Variable_List.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Array.h"
+#include "scriptobject/JS_ArraySort.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_FunctionObject.h"
@@ -405,15 +406,18 @@ void JS_InitArrayObject() {
     prototype->class_name = "[[Array]]";
     g_JSArrayPrototype = prototype;
 
-    // sort and the iteration methods join this table when they are built.
     const JS_MethodRow methods[] = {
-        {"toString", JS_Array_ToString, 0}, {"toLocaleString", JS_Array_ToLocaleString, 0},
-        {"concat", JS_Array_Concat, 1},     {"join", JS_Array_Join, 0},
-        {"pop", JS_Array_Pop, 0},           {"push", JS_Array_Push, 1},
-        {"reverse", JS_Array_Reverse, 0},   {"shift", JS_Array_Shift, 0},
-        {"slice", JS_Array_Slice, 2},       {"splice", JS_Array_Splice, 2},
-        {"unshift", JS_Array_Unshift, 1},   {"indexOf", JS_Array_IndexOf, 1},
-        {"lastIndexOf", JS_Array_LastIndexOf, 1}};
+        {"toString", JS_Array_ToString, 0},       {"toLocaleString", JS_Array_ToLocaleString, 0},
+        {"concat", JS_Array_Concat, 1},           {"join", JS_Array_Join, 0},
+        {"pop", JS_Array_Pop, 0},                 {"push", JS_Array_Push, 1},
+        {"reverse", JS_Array_Reverse, 0},         {"shift", JS_Array_Shift, 0},
+        {"slice", JS_Array_Slice, 2},             {"sort", JS_Array_Sort, 1},
+        {"splice", JS_Array_Splice, 2},           {"unshift", JS_Array_Unshift, 1},
+        {"indexOf", JS_Array_IndexOf, 1},         {"lastIndexOf", JS_Array_LastIndexOf, 1},
+        {"every", JS_Array_Every, 1},             {"some", JS_Array_Some, 1},
+        {"forEach", JS_Array_ForEach, 1},         {"map", JS_Array_Map, 1},
+        {"filter", JS_Array_Filter, 1},           {"reduce", JS_Array_Reduce, 1},
+        {"reduceRight", JS_Array_ReduceRight, 1}};
     JS_DefineNativeMethods(prototype, methods, JS_ATTR_HIDDEN);
 
     ZZObjectBase* constructor = JS_NewNativeFunction(JS_Array_Constructor, 0);

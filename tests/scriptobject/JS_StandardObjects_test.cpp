@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "code/GlobalInit.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_ArrayObject.h"
+#include "scriptobject/JS_ArraySort.h"
+#include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_FunctionObject.h"
 #include "scriptobject/JS_NumberText.h"
 #include "scriptobject/JS_ObjectObject.h"
@@ -30,6 +33,45 @@ RValue Str(const char* s) { return RValue::String(s); }
 void F_Recorder(RValue& result, CInstance* self, CInstance*, int argc, RValue* args);
 // Answers "x" whatever it is given.
 void F_AnswerX(RValue& result, CInstance*, CInstance*, int, RValue*) { result = RValue::String("x"); }
+
+// Callbacks of the sort and iteration cases; g_log collects what they saw.
+std::string g_log;
+double NumberArg(int argc, RValue* args, int i) { return i < argc && args[i].Kind() == VALUE_REAL ? args[i].val : 0; }
+void F_Subtract(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    r = RValue::Real(NumberArg(argc, args, 0) - NumberArg(argc, args, 1));
+}
+void F_Half(RValue& r, CInstance*, CInstance*, int, RValue*) { r = RValue::Real(0.5); }
+void F_Double(RValue& r, CInstance*, CInstance*, int argc, RValue* args) { r = RValue::Real(2 * NumberArg(argc, args, 0)); }
+void F_Even(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    g_log += "c";
+    r = RValue::Bool(std::fmod(NumberArg(argc, args, 0), 2) == 0);
+}
+void F_Add(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    g_log += "c";
+    r = RValue::Real(NumberArg(argc, args, 0) + NumberArg(argc, args, 1));
+}
+void F_Concatenate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    RValue a, b;
+    F_JS_ToString(a, args[0]);
+    F_JS_ToString(b, args[1]);
+    r = RValue::String((std::string(a.str->text) + b.str->text).c_str());
+}
+// Logs the index it is called with; pushes 9 onto the array it is given.
+void F_LogIndex(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
+    g_log += (g_log.empty() ? "" : " ") + std::to_string((int)NumberArg(argc, args, 1));
+}
+void F_PushNine(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
+    F_LogIndex(r, self, other, argc, args);
+    RValue nine = RValue::Real(9);
+    JS_Array_Push(r, reinterpret_cast<CInstance*>(args[2].obj), nullptr, 1, &nine);
+}
+// A comparison that empties the array it sorts (held in g_sorted) first.
+RValue g_sorted;
+void F_EmptyingCompare(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
+    RValue zero = RValue::Real(0);
+    JS_Put(g_sorted.obj, zero, "length", false);
+    F_Subtract(r, self, other, argc, args);
+}
 
 std::string Show(const RValue& v) {
     switch (v.Kind()) {
@@ -258,6 +300,75 @@ std::vector<Row> Rows() {
              JS_Put(a.obj, Num(1), "100000000", false);
              return Show(a);
          }},
+        // sort.
+        {"the default order is by text", "return show([10, 9, 1].sort())", "[1,10,9]",
+         [] { return Show(T::Call(T::Literal({Num(10), Num(9), Num(1)}), "sort")); }},
+        {"undefined sorts last", "return show(['b', undefined, 'a'].sort())", "[\"a\",\"b\",undefined]",
+         [] { return Show(T::Call(T::Literal({Str("b"), RValue(), Str("a")}), "sort")); }},
+        {"holes take part in the sort", "return show([3, , 1].sort())", "[1,3,_]",
+         [] { return Show(T::Call(T::Literal({Num(3), kHole, Num(1)}), "sort")); }},
+        {"a hole sorts by the text of an unset value", nullptr, "[1,3,_,true]",
+         [] { return Show(T::Call(T::Literal({Num(3), kHole, Num(1), RValue::Bool(true)}), "sort")); }},
+        {"a comparison function", "return show([3, 1, 2].sort(function (a, b) { return a - b; }))", "[1,2,3]",
+         [] { return Show(T::Call(T::Literal({Num(3), Num(1), Num(2)}), "sort", {T::Function(F_Subtract)})); }},
+        {"a result of 0.5 means equal", nullptr, "[\"b\",\"a\",\"c\"]",
+         [] { return Show(T::Call(T::Literal({Str("a"), Str("b"), Str("c")}), "sort", {T::Function(F_Half)})); }},
+        {"an undefined comparison", nullptr, "TypeError",
+         [] { return Show(T::Call(T::Literal({Num(1), Num(2)}), "sort", {RValue()})); }},
+        {"a comparison that empties the array sorts a copy", nullptr, "[]", [] {
+             g_sorted = T::Literal({Num(3), Num(1), Num(2)});
+             T::Call(g_sorted, "sort", {T::Function(F_EmptyingCompare)});
+             RValue sorted = g_sorted;
+             g_sorted = RValue();
+             return Show(sorted);
+         }},
+        {"sort of an object that is no array", nullptr, "TypeError",
+         [] { return Show(T::Method(T::Object({}), RValue::Object(g_JSArrayPrototype), "sort")); }},
+        // The callback methods.
+        {"every and some of an empty array", "var c = 0; return show([[].every(even), [].some(even)])",
+         "[true,false]", [] {
+             return Show(T::Literal({T::Call(T::Literal({}), "every", {T::Function(F_Even)}),
+                                     T::Call(T::Literal({}), "some", {T::Function(F_Even)})}));
+         }},
+        {"every stops at the first false", "log.s = ''; return show([2, 3, 4].every(even)) + ' ' + log.s", "false cc", [] {
+             g_log.clear();
+             return Show(T::Call(T::Literal({Num(2), Num(3), Num(4)}), "every", {T::Function(F_Even)})) + " " + g_log;
+         }},
+        {"some stops at the first true", "log.s = ''; return show([1, 2, 3].some(even)) + ' ' + log.s", "true cc", [] {
+             g_log.clear();
+             return Show(T::Call(T::Literal({Num(1), Num(2), Num(3)}), "some", {T::Function(F_Even)})) + " " + g_log;
+         }},
+        {"forEach skips holes", "log.s = ''; [1, , 3].forEach(logIndex); return log.s", "0 2", [] {
+             g_log.clear();
+             T::Call(T::Literal({Num(1), kHole, Num(3)}), "forEach", {T::Function(F_LogIndex)});
+             return g_log;
+         }},
+        {"forEach visits only the first length", "log.s = ''; var a = [1, 2]; a.forEach(pushNine); return log.s + ' ' + show(a)",
+         "0 1 [1,2,9,9]", [] {
+             g_log.clear();
+             RValue a = T::Literal({Num(1), Num(2)});
+             T::Call(a, "forEach", {T::Function(F_PushNine)});
+             return g_log + " " + Show(a);
+         }},
+        {"map keeps holes", "return show([1, , 3, ,].map(function (x) { return 2 * x; }))", "[2,_,6,_]",
+         [] { return Show(T::Call(T::Literal({Num(1), kHole, Num(3), kHole}), "map", {T::Function(F_Double)})); }},
+        {"filter", "return show([1, 2, 3, 4].filter(even))", "[2,4]",
+         [] { return Show(T::Call(T::Literal({Num(1), Num(2), Num(3), Num(4)}), "filter", {T::Function(F_Even)})); }},
+        {"reduce from the first element", "log.s = ''; return show([1, 2, 3].reduce(add)) + ' ' + log.s", "6 cc", [] {
+             g_log.clear();
+             return Show(T::Call(T::Literal({Num(1), Num(2), Num(3)}), "reduce", {T::Function(F_Add)})) + " " + g_log;
+         }},
+        {"reduce from a start", "log.s = ''; return show([1, 2, 3].reduce(add, 10)) + ' ' + log.s", "16 ccc", [] {
+             g_log.clear();
+             return Show(T::Call(T::Literal({Num(1), Num(2), Num(3)}), "reduce", {T::Function(F_Add), Num(10)})) + " " + g_log;
+         }},
+        {"reduce of nothing", nullptr, "unset",
+         [] { return Show(T::Call(T::Literal({}), "reduce", {T::Function(F_Add)})); }},
+        {"reduceRight walks down", "return show([1, 2, 3].reduceRight(function (a, b) { return '' + a + b; }, ''))",
+         "\"321\"",
+         [] { return Show(T::Call(T::Literal({Num(1), Num(2), Num(3)}), "reduceRight", {T::Function(F_Concatenate), Str("")})); }},
+        {"map without a callback", "return [1].map(5)", "TypeError",
+         [] { return Show(T::Call(T::Literal({Num(1)}), "map", {Num(5)})); }},
         // The Object constructor's statics and Object.prototype.
         {"keys lists enumerable names", "return show(Object.keys({a: 1}))", "[\"a\"]",
          [] { return Show(T::Static("Object", "keys", {T::Object({{"a", Num(1)}})})); }},
@@ -431,6 +542,24 @@ TEST_F(StandardObjects, MethodsGiveTheirCases) {
     }
 }
 
+TEST_F(StandardObjects, SortingAMillionNumbersWithAFunctionStaysOffTheStack) {
+    std::mt19937 generator(98);
+    // Whole numbers: the comparison's result is truncated to an integer.
+    std::uniform_int_distribution<int32_t> number(-1000000, 1000000);
+    std::vector<RValue> values(1000000);
+    for (RValue& v : values) v = Num((double)number(generator));
+    RValue array = Literal(values);
+    values.clear();
+    ErrorTrap trap;
+    Call(array, "sort", {Function(F_Subtract)});
+    EXPECT_FALSE(trap.Raised()) << trap.Text();
+    ZZObjectBase* store = Store(array.obj);
+    ASSERT_EQ(store->slot_count, 1000000);
+    int32_t unordered = 0;
+    for (int32_t i = 1; i < store->slot_count; ++i) unordered += store->slots[i - 1].val > store->slots[i].val;
+    EXPECT_EQ(unordered, 0);
+}
+
 bool NodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
 
 TEST_F(StandardObjects, AgreesWithNodeWhereTheLanguageDoes) {
@@ -444,10 +573,15 @@ TEST_F(StandardObjects, AgreesWithNodeWhereTheLanguageDoes) {
         "  if (typeof v === 'object' || typeof v === 'function') return 'object';\n"
         "  return String(v);\n"
         "}\n"
-        "var o = {tag: 'o'}; globalThis.tag = 'global';\n"
+        "var o = {tag: 'o'}; globalThis.tag = 'global'; var log = {s: ''};\n"
+        "function even(x) { log.s += 'c'; return x % 2 === 0; }\n"
+        "function add(a, b) { log.s += 'c'; return a + b; }\n"
+        "function logIndex(x, i) { log.s += (log.s ? ' ' : '') + i; }\n"
+        "function pushNine(x, i, a) { logIndex(x, i); a.push(9); }\n"
         "function f() { var t = this && this.tag !== undefined ? this.tag : 'none';"
         " for (var i = 0; i < arguments.length; i++) t += ' ' + show(arguments[i]); return t; }\n"
-        "function run(body) { try { var r = new Function('show', 'f', 'o', body)(show, f, o);"
+        "function run(body) { try { var r = new Function('show', 'f', 'o', 'log', 'even', 'add', 'logIndex', 'pushNine', body)"
+        "(show, f, o, log, even, add, logIndex, pushNine);"
         " console.log(r === undefined ? 'undefined' : r); } catch (e) { console.log(e.name); } }\n";
     std::vector<Row> checked;
     for (const Row& row : Rows()) {
