@@ -35,11 +35,15 @@ ZZObjectBase* ThisOrGlobal(const RValue& value) {
     return value.Kind() == VALUE_OBJECT && value.obj ? value.obj : g_pGlobalObject;
 }
 
-int32_t CompareTexts(const RefString* x, const RefString* y) {
-    const size_t xn = x ? strlen(x->text) : 0, yn = y ? strlen(y->text) : 0;
-    const int c = memcmp(x ? x->text : "", y ? y->text : "", std::min(xn, yn));
+// Byte by byte as unsigned bytes; a text that ends first is smaller.
+int32_t CompareBytes(const char* x, size_t xn, const char* y, size_t yn) {
+    const int c = memcmp(x, y, std::min(xn, yn));
     if (c != 0) return c < 0 ? -1 : 1;
     return xn == yn ? 0 : (xn < yn ? -1 : 1);
+}
+
+int32_t CompareTexts(const RefString* x, const RefString* y) {
+    return CompareBytes(x ? x->text : "", x ? strlen(x->text) : 0, y ? y->text : "", y ? strlen(y->text) : 0);
 }
 
 int32_t TruncatedSign(const RValue& value) {
@@ -53,7 +57,8 @@ int32_t TruncatedSign(const RValue& value) {
 // One element of the default sort: its text worked out once, before the
 // sort, so each comparison is a byte comparison; null text for undefined.
 struct TextKey {
-    RefString* text;
+    const char* text;
+    uint32_t length;
     int32_t index;
 };
 
@@ -62,17 +67,18 @@ int32_t SortByText(std::vector<RValue>& cells) {
     std::vector<RValue> texts(cells.size());
     std::vector<TextKey> keys(cells.size());
     for (size_t i = 0; i < cells.size(); ++i) {
-        keys[i] = {nullptr, (int32_t)i};
+        keys[i] = {nullptr, 0, (int32_t)i};
         if (cells[i].Kind() == VALUE_UNDEFINED) continue;
         const int32_t status = JS_SortStatusFromConversion(F_JS_ToString(texts[i], cells[i]));
         if (status != 0) return status;
-        keys[i].text = texts[i].Kind() == VALUE_STRING ? texts[i].str : nullptr;
+        const RefString* text = texts[i].Kind() == VALUE_STRING ? texts[i].str : nullptr;
+        keys[i].text = text && text->text ? text->text : "";
+        keys[i].length = (uint32_t)strlen(keys[i].text);
     }
-    auto compare = [&](const TextKey& x, const TextKey& y) -> int32_t {
-        const bool xUndefined = cells[x.index].Kind() == VALUE_UNDEFINED;
-        if (xUndefined) return 1;
-        if (cells[y.index].Kind() == VALUE_UNDEFINED) return -1;
-        return CompareTexts(x.text, y.text);
+    auto compare = [](const TextKey& x, const TextKey& y) -> int32_t {
+        if (!x.text) return 1;
+        if (!y.text) return -1;
+        return CompareBytes(x.text, x.length, y.text, y.length);
     };
     JS_QuickSortCells(keys.data(), 0, (int32_t)keys.size() - 1, compare, JS_SORT_EXCEPTION, JS_SORT_CONVERSION_FAILED);
     std::vector<RValue> ordered(cells.size());
