@@ -65,6 +65,14 @@ std::string CreateCode() {
     // A frozen object keeps its value through an assignment.
     code += Number(5) + "\n" + o + "\npop.v.v -9 x\n";
     code += PrintLine("kept", {Member(o, "x")});
+    code += Store(CallOn(Global("Array"), Global("Array"), {Number(10), Number(9), Number(1)}), "s");
+    code += Drop(Method(Self("s"), "sort"));
+    code += PrintLine("sorted", {Method(Self("s"), "join")});
+    // Object(text) boxes the text in a String object.
+    const std::string boxed = CallOn(Global("Object"), Global("Object"), {Text("a,b,c")});
+    code += PrintLine("split", {Method(Method(boxed, "split", {Text(",")}), "join", {Text("|")}),
+                                Method(Global("String"), "fromCharCode", {Number(72), Number(105)}),
+                                Member(boxed, "length")});
     return code;
 }
 
@@ -111,6 +119,8 @@ TEST(ScriptObjectsImage, ArraysAndObjectsOfTheStartUpAnswerAGame) {
         {"frozenArray", "1,2 2"},
         {"own", "1 1 [object Object]"},
         {"kept", "1"},
+        {"sorted", "1,10,9"},
+        {"split", "a|b|c Hi 5"},
     };
     for (const auto& line : lines) EXPECT_EQ(Printed(run.output, line.tag), line.expected) << line.tag << "\n" << run.output;
 }

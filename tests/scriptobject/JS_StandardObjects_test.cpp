@@ -20,6 +20,7 @@
 #include "scriptobject/JS_FunctionObject.h"
 #include "scriptobject/JS_NumberText.h"
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_StringObject.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ void F_PushNine(RValue& r, CInstance* self, CInstance* other, int argc, RValue* 
     F_LogIndex(r, self, other, argc, args);
     RValue nine = RValue::Real(9);
     JS_Array_Push(r, reinterpret_cast<CInstance*>(args[2].obj), nullptr, 1, &nine);
+}
+// Answers the text of its second argument.
+void F_SecondText(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
+    if (argc >= 2) F_JS_ToString(r, args[1]);
 }
 // A comparison that empties the array it sorts (held in g_sorted) first.
 RValue g_sorted;
@@ -115,11 +120,13 @@ protected:
         JS_InitFunctionObject();
         JS_InitObjectObject();
         JS_InitArrayObject();
+        JS_InitStringObject();
     }
     void TearDown() override {
         g_JSObjectConstructor = RValue();
         g_pGlobalObject = nullptr;
-        g_JSFunctionPrototype = g_JSArrayPrototype = nullptr;
+        g_JSFunctionPrototype = g_JSArrayPrototype = g_JSStringPrototype = nullptr;
+        g_JSBoxing = {};
         ScriptObjectTest::TearDown();
     }
 
@@ -156,6 +163,12 @@ public:
         RValue o = RValue::Object(NewObject());
         for (auto& [name, value] : properties) JS_Put(o.obj, value, name, false);
         return o;
+    }
+    // A String object of the text.
+    static RValue Text(const char* text) {
+        RValue argument = RValue::String(text), result;
+        JS_String_Construct(result, nullptr, nullptr, 1, &argument);
+        return result;
     }
     static RValue Function(TRoutine routine) { return RValue::Object(JS_NewNativeFunction(routine, 0)); }
     static std::string Both(const RValue& a, const RValue& b) { return Show(a) + " | " + Show(b); }
@@ -369,6 +382,98 @@ std::vector<Row> Rows() {
          [] { return Show(T::Call(T::Literal({Num(1), Num(2), Num(3)}), "reduceRight", {T::Function(F_Concatenate), Str("")})); }},
         {"map without a callback", "return [1].map(5)", "TypeError",
          [] { return Show(T::Call(T::Literal({Num(1)}), "map", {Num(5)})); }},
+        // String objects and String.prototype.
+        {"a String object counts UTF-16 units", "return show(new String('h\u00e9llo').length)", "5",
+         [] { return Show(T::Get(T::Text("h\u00e9llo").obj, "length")); }},
+        {"an index reads one character", "return show(new String('h\u00e9llo')[1])", "\"\u00e9\"",
+         [] { return Show(T::Get(T::Text("h\u00e9llo").obj, "1")); }},
+        {"an index is enumerable", "return show(Object.keys(new String('a')))", "[\"0\"]",
+         [] { return Show(T::Static("Object", "keys", {T::Text("a")})); }},
+        {"charAt outside the text", "return show('abc'.charAt(5))", "\"\"",
+         [] { return Show(T::Call(T::Text("abc"), "charAt", {Num(5)})); }},
+        {"charCodeAt outside the text", nullptr, "0", [] { return Show(T::Call(T::Text("abc"), "charCodeAt", {Num(5)})); }},
+        {"charCodeAt of a surrogate", "return show('\xf0\x9f\x98\x80'.charCodeAt(1))", "56832",
+         [] { return Show(T::Call(T::Text("\xf0\x9f\x98\x80"), "charCodeAt", {Num(1)})); }},
+        {"replace the first match with $&", "return show('a-b-c'.replace('-', '[$&]'))", "\"a[-]b-c\"",
+         [] { return Show(T::Call(T::Text("a-b-c"), "replace", {Str("-"), Str("[$&]")})); }},
+        {"replace with $$", "return show('abc'.replace('b', '$$'))", "\"a$c\"",
+         [] { return Show(T::Call(T::Text("abc"), "replace", {Str("b"), Str("$$")})); }},
+        {"replace with an unknown pattern", "return show('abc'.replace('b', '$x'))", "\"a$xc\"",
+         [] { return Show(T::Call(T::Text("abc"), "replace", {Str("b"), Str("$x")})); }},
+        {"replace with the parts around", "return show('abc'.replace('b', \"$`$'\"))", "\"aacc\"",
+         [] { return Show(T::Call(T::Text("abc"), "replace", {Str("b"), Str("$`$'")})); }},
+        {"replace with a trailing $", "return show('abc'.replace('b', 'x$'))", "\"ax$c\"",
+         [] { return Show(T::Call(T::Text("abc"), "replace", {Str("b"), Str("x$")})); }},
+        {"replace without a match", "return show('abc'.replace('z', 'y'))", "\"abc\"",
+         [] { return Show(T::Call(T::Text("abc"), "replace", {Str("z"), Str("y")})); }},
+        {"a replacement function gets a byte offset", nullptr, "\"\u00e92\"",
+         [] { return Show(T::Call(T::Text("\u00e9b"), "replace", {Str("b"), T::Function(F_SecondText)})); }},
+        {"slice from the end", "return show('abcdef'.slice(-2))", "\"ef\"",
+         [] { return Show(T::Call(T::Text("abcdef"), "slice", {Num(-2)})); }},
+        {"slice counts UTF-16 units", "return show('x\xf0\x9f\x98\x80" "y'.slice(1, 3))", "\"\xf0\x9f\x98\x80\"",
+         [] { return Show(T::Call(T::Text("x\xf0\x9f\x98\x80" "y"), "slice", {Num(1), Num(3)})); }},
+        {"substring swaps", "return show('abcdef'.substring(4, 1))", "\"bcd\"",
+         [] { return Show(T::Call(T::Text("abcdef"), "substring", {Num(4), Num(1)})); }},
+        {"indexOf in UTF-16 units", "return show('x\xf0\x9f\x98\x80" "y'.indexOf('y'))", "3",
+         [] { return Show(T::Call(T::Text("x\xf0\x9f\x98\x80" "y"), "indexOf", {Str("y")})); }},
+        {"indexOf from a position", "return show('abab'.indexOf('b', 2))", "3",
+         [] { return Show(T::Call(T::Text("abab"), "indexOf", {Str("b"), Num(2)})); }},
+        {"lastIndexOf", "return show(['abca'.lastIndexOf('a'), 'abca'.lastIndexOf('a', 2), 'a'.lastIndexOf('abc')])",
+         "[3,0,-1]", [] {
+             RValue t = T::Text("abca");
+             return Show(T::Literal({T::Call(t, "lastIndexOf", {Str("a")}), T::Call(t, "lastIndexOf", {Str("a"), Num(2)}),
+                                     T::Call(T::Text("a"), "lastIndexOf", {Str("abc")})}));
+         }},
+        {"trim the set",
+         "return show((String.fromCharCode(32, 9, 10, 12, 13, 160, 8232, 8233) + 'ab c' + String.fromCharCode(8233)).trim())",
+         "\"ab c\"",
+         [] { return Show(T::Call(T::Text(" \t\n\f\r\u00a0\u2028\u2029ab c\u2029"), "trim")); }},
+        {"trim keeps a vertical tab and U+3000", nullptr, "\"\vab\u3000\"",
+         [] { return Show(T::Call(T::Text("\vab\u3000"), "trim")); }},
+        {"toUpperCase", "return show('h\u00e9llo'.toUpperCase())", "\"H\u00c9LLO\"",
+         [] { return Show(T::Call(T::Text("h\u00e9llo"), "toUpperCase")); }},
+        {"simple mappings only", nullptr, "[\"\u00df\",\"i\"]", [] {
+             return Show(T::Literal({T::Call(T::Text("\u00df"), "toUpperCase"), T::Call(T::Text("\u0130"), "toLowerCase")}));
+         }},
+        {"fromCharCode joins a pair", "return show(String.fromCharCode(0xD83D, 0xDE00, 65.7))", "\"\xf0\x9f\x98\x80" "A\"",
+         [] { return Show(T::Static("String", "fromCharCode", {Num(0xD83D), Num(0xDE00), Num(65.7)})); }},
+        {"fromCharCode stops at 0", nullptr, "\"A\"",
+         [] { return Show(T::Static("String", "fromCharCode", {Num(65), Num(0), Num(66)})); }},
+        {"toString of String.prototype", nullptr, "TypeError",
+         [] { return Show(T::Call(RValue::Object(g_JSStringPrototype), "toString")); }},
+        {"String called as a function", "return show([String(5), String()])", "[\"5\",\"\"]", [] {
+             RValue five = Num(5), a, b;
+             JS_String_Call(a, nullptr, nullptr, 1, &five);
+             JS_String_Call(b, nullptr, nullptr, 0, nullptr);
+             return Show(T::Literal({a, b}));
+         }},
+        {"concat", "return show('a'.concat(1, 'b'))", "\"a1b\"",
+         [] { return Show(T::Call(T::Text("a"), "concat", {Num(1), Str("b")})); }},
+        {"localeCompare", "return show(['a'.localeCompare('b'), 'b'.localeCompare('b')])", "[-1,0]", [] {
+             return Show(T::Literal({T::Call(T::Text("a"), "localeCompare", {Str("b")}), T::Call(T::Text("b"), "localeCompare", {Str("b")})}));
+         }},
+        {"match is not built", nullptr, "ReferenceError", [] { return Show(T::Call(T::Text("a"), "match", {Str("a")})); }},
+        // split.
+        {"split keeps empty pieces", "return show('a,b,,c'.split(','))", "[\"a\",\"b\",\"\",\"c\"]",
+         [] { return Show(T::Call(T::Text("a,b,,c"), "split", {Str(",")})); }},
+        {"split between characters", "return show('a\u00e9\u20ac'.split(''))", "[\"a\",\"\u00e9\",\"\u20ac\"]",
+         [] { return Show(T::Call(T::Text("a\u00e9\u20ac"), "split", {Str("")})); }},
+        {"split of the empty text", "return show([''.split(','), ''.split('')])", "[[\"\"],[]]", [] {
+             return Show(T::Literal({T::Call(T::Text(""), "split", {Str(",")}), T::Call(T::Text(""), "split", {Str("")})}));
+         }},
+        {"split with a limit", "return show(['a,b,c'.split(',', 2), 'a,b,c'.split(',', 0)])",
+         "[[\"a\",\"b\"],[]]", [] {
+             RValue t = T::Text("a,b,c");
+             return Show(T::Literal({T::Call(t, "split", {Str(","), Num(2)}), T::Call(t, "split", {Str(","), Num(0)})}));
+         }},
+        {"an undefined limit gives nothing", nullptr, "[]",
+         [] { return Show(T::Call(T::Text("a,b"), "split", {Str(","), RValue()})); }},
+        {"split without a separator", "return show('a,b'.split())", "[\"a,b\"]",
+         [] { return Show(T::Call(T::Text("a,b"), "split")); }},
+        {"an undefined separator is its text", nullptr, "[\"x\",\"y\"]",
+         [] { return Show(T::Call(T::Text("xundefinedy"), "split", {RValue()})); }},
+        {"a separator at the end", "return show('x,'.split(','))", "[\"x\",\"\"]",
+         [] { return Show(T::Call(T::Text("x,"), "split", {Str(",")})); }},
         // The Object constructor's statics and Object.prototype.
         {"keys lists enumerable names", "return show(Object.keys({a: 1}))", "[\"a\"]",
          [] { return Show(T::Static("Object", "keys", {T::Object({{"a", Num(1)}})})); }},
