@@ -5,3 +5,4 @@
 // named by its kind ("TypeError: ..."), as a runtime error.
 void JS_ThrowTypeError(const char* message);
 void JS_ThrowRangeError(const char* message);
+void JS_ThrowReferenceError(const char* message);

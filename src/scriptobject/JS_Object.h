@@ -87,6 +87,8 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc);
 // runtime wrapped or a registered built-in. A script can store any pointer
 // under that name, so nothing else is called.
 bool JS_IsTrustedRoutine(const void* routine);
+// Trusts a routine stored under "[[Call_Cpp]]" or "[[Construct]]" by hand.
+void JS_TrustRoutine(TRoutine routine);
 // An accessor pair: getter and setter function objects, either may be null.
 ZZObjectBase* JS_NewAccessorPair(ZZObjectBase* getter, ZZObjectBase* setter);
 bool JS_IsAccessorPair(const RValue& value);
@@ -103,6 +105,10 @@ RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name);
 void JS_DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
 void JS_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
 void JS_GetProperty(ZZObjectBase* object, RValue& result, const char* name);
+// The same lookups handing out an accessor property as its pair, no getter
+// run: what [[Put]], seal and freeze must see.
+void JS_GetOwnStoredProperty(ZZObjectBase* object, RValue& result, const char* name);
+void JS_GetStoredProperty(ZZObjectBase* object, RValue& result, const char* name);
 bool JS_CanPut(ZZObjectBase* object, const char* name);
 int32_t JS_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
 int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,

@@ -89,6 +89,8 @@ void ForEachUnit(const char* text, Visit unit) {
 
 }  // namespace
 
+void JS_AppendUTF8(std::string& out, uint32_t c) { AppendUTF8(out, c); }
+
 // ---- UTF-16 strings ----
 
 C_UTF16String::C_UTF16String(const char* text) {

@@ -40,6 +40,9 @@ public:
     int32_t length = 0;
 };
 
+// Appends the code point's UTF-8 bytes.
+void JS_AppendUTF8(std::string& out, uint32_t c);
+
 // The code unit at index of the string's UTF-16 form; 0 outside it.
 uint16_t JS_StringUnitAt(const RValue& string, int32_t index);
 
