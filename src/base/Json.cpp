@@ -1,5 +1,7 @@
 #include "base/Json.h"
 
+#include "base/LayerHooks.h"
+
 #include <json-c/json.h>
 
 #include <cinttypes>
@@ -88,6 +90,7 @@ json_object* ValueToJSON(const RValue& value) {
     }
     case VALUE_STRING: return json_object_new_string(value.str && value.str->text ? value.str->text : "");
     case VALUE_ARRAY: return ValueArrayToJSON(value);
+    case VALUE_OBJECT: return g_BaseHooks.objectToJson(value);
     default: return nullptr;  // undefined, objects without a JSON form and the rest: null
     }
 }

@@ -10,6 +10,7 @@
 class CProfiler;
 struct RValue;
 class tagIConsole;
+struct json_object;
 
 struct BaseHooks {
     // The name of the running built-in, or null when none runs (allocation
@@ -55,5 +56,7 @@ struct BaseHooks {
     // The number a string argument's text denotes (argument getters); by
     // default JS_StringToNumber.
     double (*stringToNumber)(const char* text);
+    // The JSON form of a script object (null for none); by default none.
+    json_object* (*objectToJson)(const RValue& value);
 };
 extern BaseHooks g_BaseHooks;

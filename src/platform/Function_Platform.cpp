@@ -19,6 +19,7 @@
 #include "platform/Platform_OS.h"
 #include "platform/Platform_URL.h"
 #include "room/Room_Draw.h"
+#include "scriptobject/JS_Builtins.h"
 #include "window/GameWindow.h"
 
 namespace {
@@ -610,6 +611,7 @@ void InitZizzleFunctions() {
     AchievementService_SetEnabled(false);
     RegisterBuiltins(kZizzleRows);
     RegisterPlatformVariables();
+    InitJSFunctions();
 }
 
 void InitWin8Functions() { RegisterBuiltins(kWin8Rows); }

@@ -26,6 +26,7 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/Variable_BuiltIn.h"
+#include "code/VM_Exception.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
 #include "base/Profiler.h"
@@ -387,6 +388,7 @@ void FreeEverything() {
     Background_Free();
     GR_Texture_Shutdown();
     Script_Free();
+    VM_ResetExceptionState();  // the last thrown value
     Variable_Free();
     GlobalObject_Free();
     Font_Shutdown();

@@ -55,6 +55,7 @@
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
+#include "scriptobject/JS_ForIn.h"
 #include "scriptobject/JS_Convert.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
@@ -205,6 +206,7 @@ void InstallLayerHooks() {
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
         .stringToNumber = JS_TextToNumber,
+        .objectToJson = JS_ObjectToJson,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);

@@ -8,6 +8,7 @@
 #include "base/Hashes.h"
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
+#include "code/LoadedImage.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_List.h"
 #include "scriptobject/JS_Accessor.h"
@@ -144,9 +145,12 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc) {
     function->class_name = JS_CLASS_FUNCTION;
     function->AddPropertyPtr(JS_PROP_CALL_CPP, reinterpret_cast<void*>(routine), 0);
     function->AddPropertyReal("length", (double)argc, 0);
-    const void* pointer = reinterpret_cast<const void*>(routine);
-    if (!JS_IsTrustedRoutine(pointer)) s_nativeRoutines.push_back(pointer);
+    JS_AddTrustedRoutine(reinterpret_cast<const void*>(routine));
     return function;
+}
+
+void JS_AddTrustedRoutine(const void* routine) {
+    if (!JS_IsTrustedRoutine(routine)) s_nativeRoutines.push_back(routine);
 }
 
 bool JS_IsTrustedRoutine(const void* routine) {
@@ -154,6 +158,17 @@ bool JS_IsTrustedRoutine(const void* routine) {
     for (const void* known : s_nativeRoutines)
         if (known == routine) return true;
     return IsRegisteredBuiltin(routine);
+}
+
+ZZObjectBase* JS_AttachConstructorHolder(ZZObjectBase* owner) {
+    ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
+    holder->AddPropertyObject("constructor", owner, JS_ATTR_HIDDEN);
+    holder->prototype = g_JSObjectPrototype;
+    RValue* slot = owner->GetVarRef(0);
+    FreeRValue(*slot);
+    *slot = RValue::Object(holder);
+    slot->flags = JS_ATTR_HIDDEN;
+    return holder;
 }
 
 ZZObjectBase* JS_NewAccessorPair(ZZObjectBase* getter, ZZObjectBase* setter) {

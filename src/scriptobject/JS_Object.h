@@ -87,6 +87,12 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc);
 // runtime wrapped or a registered built-in. A script can store any pointer
 // under that name, so nothing else is called.
 bool JS_IsTrustedRoutine(const void* routine);
+// Makes a routine callable through an internal property ("[[Construct]]").
+void JS_AddTrustedRoutine(const void* routine);
+// Slot 0 of a function, error or array: a new object (one slot per declared
+// instance variable) whose "constructor" is owner (attributes 6) and whose
+// prototype is Object.prototype, stored with flags 6. Returns it.
+ZZObjectBase* JS_AttachConstructorHolder(ZZObjectBase* owner);
 // An accessor pair: getter and setter function objects, either may be null.
 ZZObjectBase* JS_NewAccessorPair(ZZObjectBase* getter, ZZObjectBase* setter);
 bool JS_IsAccessorPair(const RValue& value);
