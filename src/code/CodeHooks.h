@@ -81,6 +81,12 @@ struct CodeHooks {
     // Calls extension function `index`; false when no function has the
     // index (the result is then untouched).
     bool (*callExtension)(int32_t index, int32_t argc, RValue* args, RValue& result);
+    // Whether a "[[Call_Cpp]]" routine is one the script-object runtime
+    // wrapped itself (the methods of its standard objects).
+    bool (*isScriptObjectRoutine)(const void* routine);
+    // Assigns a member of an object the script-object runtime made (one
+    // with a class name) by its [[Put]]; false leaves the write to the engine.
+    bool (*putScriptObjectMember)(ZZObjectBase* object, const char* name, const RValue& value);
 };
 extern CodeHooks g_CodeHooks;
 

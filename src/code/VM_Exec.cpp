@@ -386,7 +386,7 @@ bool IsRegisteredRoutine(const void* pointer) {
     if (!pointer) return false;
     for (int32_t i = 0; i < g_Functions.count; ++i)
         if (reinterpret_cast<const void*>(g_Functions.entries[i].routine) == pointer) return true;
-    return false;
+    return g_CodeHooks.isScriptObjectRoutine(pointer);
 }
 
 // Drops the function value and the self value above the arguments: the

@@ -195,6 +195,7 @@ void ReadMember(ZZObjectBase* object, const char* name, int32_t id, int32_t inde
 // or as a new named property of an extensible object. False when the object
 // takes no new property.
 bool WriteMember(ZZObjectBase* object, const char* name, int32_t id, int32_t index, const RValue& value) {
+    if (index == ARRAY_INDEX_WHOLE && name && g_CodeHooks.putScriptObjectMember(object, name, value)) return true;
     RValue* cell = OwnMemberCell(object, name, id);
     if (cell && cell->Kind() == VALUE_OBJECT && cell->obj && cell->obj->object_kind == OBJECT_KIND_ACCESSOR) {
         g_CodeHooks.callSetter(object, value, *cell);

@@ -16,6 +16,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
+#include "scriptobject/JS_BuiltinObjects.h"
 #include "window/GameWindow.h"
 
 namespace {
@@ -156,5 +157,6 @@ bool GEN8_Load(uint8_t* payload, uint32_t length, uint8_t* image) {
         g_FrameTiming.gameSpeed.SetFPS(header.gameSpeed);
         header.usageReportBlock = payload + blockAt + kVersion2BlockReserved + 4;
     }
+    if (VariableListMode()) JS_InitBuiltinObjects();
     return true;
 }

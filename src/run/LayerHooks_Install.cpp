@@ -57,6 +57,8 @@
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_ForIn.h"
 #include "scriptobject/JS_Convert.h"
+#include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_ObjectObject.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
@@ -185,6 +187,14 @@ bool CurrentRoomSizeOf(float& width, float& height) {
     return true;
 }
 
+// Member assignments to the runtime's script objects go through [[Put]]:
+// attribute bits, setters up the chain and array elements hold.
+bool PutScriptObjectMember(ZZObjectBase* object, const char* name, const RValue& value) {
+    if (!object->class_name) return false;
+    JS_Put(object, value, name, false);
+    return true;
+}
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -229,6 +239,8 @@ void InstallLayerHooks() {
         .callGetter = JS_CallGetter,
         .callSetter = JS_CallSetter,
         .callExtension = Extension_Call,
+        .isScriptObjectRoutine = JS_IsTrustedRoutine,
+        .putScriptObjectMember = PutScriptObjectMember,
     };
     // The asynchronous-result queue that audio posts its results to is not
     // built yet; until then those results are dropped.

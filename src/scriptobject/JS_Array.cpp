@@ -11,6 +11,7 @@
 #include "scriptobject/JS_Compare.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_QuickSort.h"
 
 namespace {
 
@@ -100,11 +101,13 @@ bool JS_Array_GetElement(const RValue& objectValue, const RValue& key, RValue& r
 
 void JS_Array_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
     if (!JS_IsIndexName(name)) return JS_DefaultGetOwnProperty(object, result, name);
-    const RValue key = RValue::Real((double)JS_IndexOfName(name));
-    if (!JS_Array_GetElement(RValue::Object(object), key, result)) {
-        FreeRValue(result);
-        result = RValue::Unset();
-    }
+    // A hole, or an index at or beyond the length, is no own property: the
+    // lookup goes on up the chain and the methods see the element missing.
+    ZZObjectBase* store = JS_ElementStore(object);
+    const uint32_t index = JS_IndexOfName(name);
+    FreeRValue(result);
+    result = RValue::Unset();
+    if (index < ElementCount(store)) result = store->slots[index];
 }
 
 void JS_Array_GetLength(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -113,7 +116,11 @@ void JS_Array_GetLength(RValue& result, CInstance* self, CInstance*, int, RValue
 }
 
 void JS_Array_SetLength(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
-    if (argc < 1) return;
+    if (argc < 1 || !self) return;
+    // Freezing clears the writable bit of "length": a frozen array keeps
+    // its length, so pushing onto it adds nothing.
+    const RValue* length = JS_FindOwnValue(reinterpret_cast<ZZObjectBase*>(self), "length");
+    if (length && !(length->flags & RVFLAG_WRITABLE)) return;
     const uint32_t n = ZZGetUint32(args, 0);
     if (ZZObjectBase* store = ArrayStore(self)) JS_ResizeElementStore(store, n, VALUE_UNDEFINED);
 }
@@ -173,31 +180,9 @@ void JS_Array_Unshift(RValue& result, CInstance* self, CInstance*, int argc, RVa
 
 int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare) {
     // Whole values change places; no reference count moves.
-    auto swap = [cells](int32_t a, int32_t b) {
-        alignas(RValue) unsigned char t[sizeof(RValue)];
-        memcpy(t, static_cast<void*>(&cells[a]), sizeof(RValue));
-        memcpy(static_cast<void*>(&cells[a]), static_cast<void*>(&cells[b]), sizeof(RValue));
-        memcpy(static_cast<void*>(&cells[b]), t, sizeof(RValue));
-    };
-    // Ranges still to sort; the left part of a split is sorted before its
-    // right part, in the order a recursive sort would take them.
-    std::vector<std::pair<int32_t, int32_t>> pending{{low, high}};
-    while (!pending.empty()) {
-        auto [lo, hi] = pending.back();
-        pending.pop_back();
-        if (lo >= hi) continue;
-        swap(lo, lo + (hi - lo) / 2);
-        int32_t last = lo;
-        for (int32_t i = lo + 1; i <= hi; ++i) {
-            const int32_t r = compare(context, &cells[i], &cells[lo]);
-            if (r == JS_SORT_EXCEPTION || r == JS_SORT_CONVERSION_FAILED) return r;
-            if (r < 0) swap(++last, i);
-        }
-        swap(lo, last);
-        pending.push_back({last + 1, hi});
-        pending.push_back({lo, last - 1});
-    }
-    return 0;
+    return JS_QuickSortCells(
+        cells, low, high, [&](RValue& a, RValue& b) { return compare(context, &a, &b); }, JS_SORT_EXCEPTION,
+        JS_SORT_CONVERSION_FAILED);
 }
 
 int32_t JS_SortStatusFromConversion(int32_t status) {

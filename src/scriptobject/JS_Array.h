@@ -44,7 +44,7 @@ constexpr int32_t JS_SORT_CONVERSION_FAILED = -5;
 using JS_SortCompare = int32_t (*)(void* context, RValue* a, RValue* b);
 // Quicksort of cells[low..high] (middle pivot), swapping whole values; stops
 // with the comparison's stop status. The pending ranges live on the heap,
-// so no input recurses deeply.
+// the smaller taken first, so no input recurses deeply.
 int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare);
 // Conversion status 1 gives JS_SORT_CONVERSION_FAILED, 2 JS_SORT_EXCEPTION,
 // anything else 0.

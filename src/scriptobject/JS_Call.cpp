@@ -247,7 +247,7 @@ bool JS_MakeScriptFunction(RValue& result, int32_t scriptIndex) {
     function->AddPropertyPtr(JS_PROP_CALL_SCRIPT, script, 0);
     function->AddPropertyReal("length", code ? (double)code->argCount : 0.0, 0);
     function->AddPropertyPtr(JS_PROP_CONSTRUCT, reinterpret_cast<void*>(&JS_ScriptFunctionConstruct), 0);
-    JS_AddTrustedRoutine(reinterpret_cast<const void*>(&JS_ScriptFunctionConstruct));
+    JS_TrustRoutine(JS_ScriptFunctionConstruct);
 
     JS_AttachConstructorHolder(function);
     return true;

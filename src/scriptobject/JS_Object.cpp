@@ -145,12 +145,13 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc) {
     function->class_name = JS_CLASS_FUNCTION;
     function->AddPropertyPtr(JS_PROP_CALL_CPP, reinterpret_cast<void*>(routine), 0);
     function->AddPropertyReal("length", (double)argc, 0);
-    JS_AddTrustedRoutine(reinterpret_cast<const void*>(routine));
+    JS_TrustRoutine(routine);
     return function;
 }
 
-void JS_AddTrustedRoutine(const void* routine) {
-    if (!JS_IsTrustedRoutine(routine)) s_nativeRoutines.push_back(routine);
+void JS_TrustRoutine(TRoutine routine) {
+    const void* pointer = reinterpret_cast<const void*>(routine);
+    if (!JS_IsTrustedRoutine(pointer)) s_nativeRoutines.push_back(pointer);
 }
 
 bool JS_IsTrustedRoutine(const void* routine) {
@@ -247,6 +248,15 @@ void JS_GetProperty(ZZObjectBase* object, RValue& result, const char* name) {
     }
 }
 
+void JS_GetOwnStoredProperty(ZZObjectBase* object, RValue& result, const char* name) {
+    StoredOwnProperty(object, result, name);
+}
+
+void JS_GetStoredProperty(ZZObjectBase* object, RValue& result, const char* name) {
+    StoredValuesOnly scope;
+    JS_GetProperty(object, result, name);
+}
+
 bool JS_CanPut(ZZObjectBase* object, const char* name) {
     RValue own;
     StoredOwnProperty(object, own, name);
@@ -311,19 +321,21 @@ int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, cons
 }
 
 void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& value, uint32_t attributes) {
-    RValue* cell = nullptr;
-    const int32_t slot = JS_DeclaredSlot(object, name);
-    if (slot >= 0) {
-        cell = object->GetVarRef(slot);
-    } else if (object->variable_list) {
-        CVariableList::Node* node = object->variable_list->FindByName(name);
-        if (!node) {
+    // Where JS_FindOwnValue looks first: a named property already listed
+    // keeps its node even when the game also declares the name.
+    CVariableList::Node* node = object->variable_list ? object->variable_list->FindByName(name) : nullptr;
+    RValue* cell = node ? &node->value : nullptr;
+    if (!cell) {
+        const int32_t slot = JS_DeclaredSlot(object, name);
+        if (slot >= 0) {
+            cell = object->GetVarRef(slot);
+        } else if (object->variable_list) {
             node = CVariableList::NewNodeByName(name);
             object->variable_list->Add(node);
+            cell = &node->value;
+        } else {
+            cell = object->FindOrAddProperty(name);
         }
-        cell = &node->value;
-    } else {
-        cell = object->FindOrAddProperty(name);
     }
     if (!cell) return;
     *cell = value;

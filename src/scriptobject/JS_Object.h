@@ -87,8 +87,8 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc);
 // runtime wrapped or a registered built-in. A script can store any pointer
 // under that name, so nothing else is called.
 bool JS_IsTrustedRoutine(const void* routine);
-// Makes a routine callable through an internal property ("[[Construct]]").
-void JS_AddTrustedRoutine(const void* routine);
+// Trusts a routine stored under "[[Call_Cpp]]" or "[[Construct]]" by hand.
+void JS_TrustRoutine(TRoutine routine);
 // Slot 0 of a function, error or array: a new object (one slot per declared
 // instance variable) whose "constructor" is owner (attributes 6) and whose
 // prototype is Object.prototype, stored with flags 6. Returns it.
@@ -109,6 +109,10 @@ RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name);
 void JS_DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
 void JS_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
 void JS_GetProperty(ZZObjectBase* object, RValue& result, const char* name);
+// The same lookups handing out an accessor property as its pair, no getter
+// run: what [[Put]], seal and freeze must see.
+void JS_GetOwnStoredProperty(ZZObjectBase* object, RValue& result, const char* name);
+void JS_GetStoredProperty(ZZObjectBase* object, RValue& result, const char* name);
 bool JS_CanPut(ZZObjectBase* object, const char* name);
 int32_t JS_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
 int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,

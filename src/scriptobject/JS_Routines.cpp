@@ -27,28 +27,6 @@ int32_t JS_HasInstance(ZZObjectBase* function, const RValue& value) {
     return OnPrototypeChain(value.obj, prototype->obj) ? 1 : 0;
 }
 
-void JS_DoNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
-void JS_ReturnUndefined(RValue& result, CInstance*, CInstance*, int, RValue*) { FreeAndClearRValue(result); }
-
-void JS_Object_ToString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    const ZZObjectBase* object = AsObject(self);
-    const char* className = object && object->class_name ? object->class_name : "";
-    char text[256];
-    snprintf(text, sizeof text, "%s%s%s", "[object ", className, "]");
-    FreeRValue(result);
-    ZZCreateString(result, text);
-}
-
-void JS_Object_ValueOf(RValue& result, CInstance* self, CInstance*, int, RValue*) {
-    result = RValue::Object(AsObject(self));
-}
-
-void JS_Object_IsPrototypeOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
-    const bool answer = argc > 0 && args[0].Kind() == VALUE_OBJECT && OnPrototypeChain(args[0].obj, AsObject(self));
-    result = RValue::Bool(answer);
-}
-
 void JS_Boolean_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     const bool answer = argc > 0 && JS_ToBoolean(args[0]);
     result = RValue::Bool(answer);

@@ -1,5 +1,5 @@
-// Small native routines that the set-ups of the Object, Function, Boolean
-// and Math objects install.
+// Small native routines that the set-ups of the Function, Boolean and Math
+// objects install (the Object and Function ones are in JS_ObjectRoutines).
 #pragma once
 #include <cstdint>
 
@@ -12,16 +12,6 @@ class ZZObjectBase;
 // prototype object (its slot 0) is on the value's prototype chain, 0 when
 // not or the value is no object, 2 when slot 0 holds no object.
 int32_t JS_HasInstance(ZZObjectBase* function, const RValue& value);
-// The Function constructor's call and construct: the result stays as it is.
-void JS_DoNothing(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Function.prototype's call: undefined.
-void JS_ReturnUndefined(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Object.prototype.toString: "[object <class name>]".
-void JS_Object_ToString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Object.prototype.valueOf: self.
-void JS_Object_ValueOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Object.prototype.isPrototypeOf(V): whether self is on V's prototype chain.
-void JS_Object_IsPrototypeOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Boolean called as a function: ToBoolean of the argument (false without one).
 void JS_Boolean_Call(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Math.random: rand() / 32767, so 0 to 1 inclusive.

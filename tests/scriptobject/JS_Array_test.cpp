@@ -44,7 +44,11 @@ TEST_F(Arrays, GetElementTruncatesRealKeys) {
     EXPECT_EQ(Get(array, "").val, 10.0);
     EXPECT_EQ(Get(array, "1").val, 11.0);
     Store(array)->slots[1] = RValue::Unset();
-    EXPECT_EQ(Get(array, "1").Kind(), (uint32_t)VALUE_UNDEFINED);
+    RValue hole = RValue::String("old");
+    ASSERT_TRUE(JS_Array_GetElement(RValue::Object(array), RValue::Real(1), hole));
+    EXPECT_EQ(hole.Kind(), (uint32_t)VALUE_UNDEFINED);
+    // As a property a hole is missing, so the lookup finds nothing.
+    EXPECT_EQ(Get(array, "1").kind, (uint32_t)VALUE_UNSET);
 }
 
 TEST_F(Arrays, LengthShrinksAndGrowsThroughItsAccessor) {

@@ -6,6 +6,7 @@
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_ForIn.h"
+#include "scriptobject/JS_ObjectRoutines.h"
 #include "scriptobject/JS_Routines.h"
 
 namespace {

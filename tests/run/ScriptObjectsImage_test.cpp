@@ -1,0 +1,118 @@
+// A game in variable-list mode builds arrays and objects with the standard
+// Array and Object the start-up made, calls their methods as function
+// values and prints what they give.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/WrittenGame.h"
+
+namespace {
+
+std::string Number(int n) { return "push.d " + std::to_string(n) + "\nconv.d.v"; }
+std::string Text(const std::string& s) { return "push.s \"" + s + "\"\nconv.s.v"; }
+std::string Global(const std::string& name) { return "push.v -11 " + name; }
+std::string Self(const std::string& name) { return "push.v self " + name; }
+std::string Member(const std::string& object, const std::string& name) { return object + "\npush.v -9 " + name; }
+
+// Calls the function value with this as its self: the arguments last first,
+// then the self value, then the function value.
+std::string CallOn(const std::string& self, const std::string& function, const std::vector<std::string>& args) {
+    std::string code;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) code += *a + "\n";
+    return code + self + "\n" + function + "\ncall.v " + std::to_string(args.size());
+}
+// object.name(args...)
+std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& args = {}) {
+    return CallOn(object, Member(object, name), args);
+}
+std::string Store(const std::string& value, const std::string& name) { return value + "\npop.v.v self " + name + "\n"; }
+std::string Drop(const std::string& value) { return value + "\npopz.v\n"; }
+
+std::string CreateCode() {
+    const std::string a = Self("a"), o = Self("o"), f = Self("f");
+    std::string code;
+    code += Store(CallOn(Global("Array"), Global("Array"), {Number(1), Number(2), Number(3)}), "a");
+    code += Drop(Method(a, "push", {Number(4)}));
+    code += PrintLine("joined", {Method(a, "join", {Text("-")})});
+    code += PrintLine("popped", {Method(a, "pop"), Member(a, "length")});
+    code += Drop(Method(a, "reverse"));
+    code += PrintLine("reversed", {Method(a, "join")});
+    code += Store(Method(a, "splice", {Number(0), Number(1), Text("x"), Text("y")}), "s");
+    code += PrintLine("spliced", {Method(Self("s"), "join"), Method(a, "join")});
+    code += Store(Method(a, "slice", {Number(-2)}), "s");
+    code += PrintLine("sliced", {Method(Self("s"), "join")});
+    code += Store(Method(a, "concat", {CallOn(Global("Array"), Global("Array"), {Text("p")}), Number(8)}), "s");
+    code += PrintLine("concatenated", {Method(Self("s"), "join", {Text("+")})});
+    // Array.prototype.push.apply(a, Array(5, 6))
+    code += Drop(CallOn(Member(a, "push"), Member(Member(a, "push"), "apply"),
+                        {a, CallOn(Global("Array"), Global("Array"), {Number(5), Number(6)})}));
+    code += PrintLine("applied", {Method(a, "join")});
+
+    code += Store(CallOn(Global("Object"), Global("Object"), {}), "o");
+    code += Number(1) + "\n" + o + "\npop.v.v -9 x\n";
+    code += Text("b") + "\n" + o + "\npop.v.v -9 y\n";
+    code += PrintLine("keys", {Member(Method(Global("Object"), "keys", {o}), "length")});
+    code += Drop(Method(Global("Object"), "freeze", {o}));
+    code += PrintLine("frozen", {Method(Global("Object"), "isFrozen", {o}), Method(Global("Object"), "isExtensible", {o})});
+    code += Store(CallOn(Global("Array"), Global("Array"), {Number(1), Number(2)}), "f");
+    code += Drop(Method(Global("Object"), "freeze", {f}));
+    code += Drop(Method(f, "push", {Number(3)}));
+    code += PrintLine("frozenArray", {Method(f, "join"), Member(f, "length")});
+    code += PrintLine("own", {Method(o, "hasOwnProperty", {Text("x")}), Method(o, "propertyIsEnumerable", {Text("y")}),
+                              Method(o, "toString")});
+    // A frozen object keeps its value through an assignment.
+    code += Number(5) + "\n" + o + "\npop.v.v -9 x\n";
+    code += PrintLine("kept", {Member(o, "x")});
+    return code;
+}
+
+WrittenGame ObjectsGame() {
+    WrittenGame game;
+    game.header.projectName = "ScriptObjects";
+    game.header.optionFlags = 0x8000;  // variable-list mode
+    game.header.lastInstanceId = 100001;
+    WrittenObject holder;
+    holder.record.name = "oHolder";
+    holder.events = {{0, 0, CreateCode() + "call.i game_end 0\npopz.v\n"}};
+    game.objects = {holder};
+    RoomRecord room;
+    room.name = "rmObjects";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    return game;
+}
+
+std::string Printed(const std::string& output, const std::string& tag) {
+    std::string line;
+    for (const auto& row : PrintedRows(output, tag))
+        for (const std::string& word : row) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+TEST(ScriptObjectsImage, ArraysAndObjectsOfTheStartUpAnswerAGame) {
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(ObjectsGame().Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const struct {
+        const char* tag;
+        const char* expected;
+    } lines[] = {
+        {"joined", "1-2-3-4"},
+        {"popped", "4 3"},
+        {"reversed", "3,2,1"},
+        {"spliced", "3 x,y,2,1"},
+        {"sliced", "2,1"},
+        {"concatenated", "x+y+2+1+p+8"},
+        {"applied", "x,y,2,1,5,6"},
+        {"keys", "2"},
+        {"frozen", "1 0"},
+        {"frozenArray", "1,2 2"},
+        {"own", "1 1 [object Object]"},
+        {"kept", "1"},
+    };
+    for (const auto& line : lines) EXPECT_EQ(Printed(run.output, line.tag), line.expected) << line.tag << "\n" << run.output;
+}
+
+}  // namespace
