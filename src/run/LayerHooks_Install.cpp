@@ -56,6 +56,7 @@
 #include "window/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Convert.h"
+#include "scriptobject/JS_JSON.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
@@ -205,6 +206,7 @@ void InstallLayerHooks() {
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
         .stringToNumber = JS_TextToNumber,
+        .objectToJson = JS_ObjectToJson,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);
