@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "base/Json.h"
 #include "code/ObjectBase.h"
@@ -109,8 +110,11 @@ void JS_JSON_Stringify(RValue& result, CInstance*, CInstance*, int argc, RValue*
         json_object_put(json);
         return JS_ThrowTypeError("JSON.stringify - the value contains itself or nests too deeply");
     }
-    JS_SetString(result, json_object_to_json_string(json));
+    // The runtime's JSON text, as json_encode writes it ("%f" numbers).
+    std::string text;
+    JsonWriteText(json, text);
     json_object_put(json);
+    JS_SetString(result, text.c_str());
 }
 
 void JS_InitJSONObject(ZZObjectBase* global) {

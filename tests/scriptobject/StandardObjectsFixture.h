@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ScriptObjectFixture.h"
+#include "base/LayerHooks.h"
 #include "code/Variable_List.h"
 #include "scriptobject/JS_Boolean.h"
 #include "scriptobject/JS_Date.h"
@@ -20,13 +21,24 @@ class StandardObjectsTest : public ScriptObjectTest {
 protected:
     void SetUp() override {
         ScriptObjectTest::SetUp();
+        // As the Function set-up leaves it before these set-ups run.
+        g_JSFunctionPrototype = NewObject();
         m_global = NewObject();
+        // The application installs this hook at start-up.
+        m_savedHooks = g_BaseHooks;
+        g_BaseHooks.objectToJson = JS_ObjectToJson;
         JS_InitMathObject(m_global);
         JS_InitBooleanObject(m_global);
         JS_InitErrorObjects(m_global);
         JS_InitNumberObject(m_global);
         JS_InitDateObject(m_global);
         JS_InitJSONObject(m_global);
+    }
+
+    void TearDown() override {
+        g_JSFunctionPrototype = nullptr;
+        g_BaseHooks = m_savedHooks;
+        ScriptObjectTest::TearDown();
     }
 
     ZZObjectBase* Global(const char* name) { return Get(m_global, name).obj; }
@@ -56,6 +68,7 @@ protected:
     RValue NumberObject(double x) { return Construct(Global("Number"), {RValue::Real(x)}); }
 
     ZZObjectBase* m_global = nullptr;
+    BaseHooks m_savedHooks{};
 };
 
 // Node.js answers a program's lines; tests that ask it skip without it.
