@@ -15,6 +15,7 @@
 
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
+#include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"

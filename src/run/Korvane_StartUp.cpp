@@ -16,6 +16,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
+#include "base/StandardRandom.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
 #include "code/GameHeader.h"
@@ -114,7 +115,6 @@ constexpr int RUNNER_MAJOR = 1;
 constexpr int RUNNER_MINOR = 0;
 constexpr int RUNNER_RELEASE = 999;
 constexpr int RUNNER_BUILD = 32908;
-constexpr uint32_t RANDOM_SEED = 2101988;
 constexpr int SPLASH_FRAMES = 5;
 constexpr int64_t SPLASH_FRAME_WAIT_US = 500000;
 
@@ -298,7 +298,7 @@ bool StartGame() {
 }
 
 bool LoadAndPrepareGame() {
-    srand(RANDOM_SEED);
+    StandardRandom_Seed(STANDARD_RANDOM_SEED);
     if (!LoadGameData()) return FailGameLoad();
     g_DebugConsole->Output("PrepareGame()\n");
     if (!PrepareGame()) return ReportGameLoadFailure(PrepareGame_Failure());

@@ -9,7 +9,13 @@
 
 const char* const kJSErrorNames[JS_ERROR_KIND_COUNT] = {"Error",          "EvalError",   "RangeError", "ReferenceError",
                                                         "SyntaxError",    "TypeError",   "URIError"};
-ZZObjectBase* g_JSErrorPrototypes[JS_ERROR_KIND_COUNT] = {};
+ZZObjectBase* g_JSErrorPrototype = nullptr;
+ZZObjectBase* g_JSEvalErrorPrototype = nullptr;
+ZZObjectBase* g_JSRangeErrorPrototype = nullptr;
+ZZObjectBase* g_JSReferenceErrorPrototype = nullptr;
+ZZObjectBase* g_JSSyntaxErrorPrototype = nullptr;
+ZZObjectBase* g_JSTypeErrorPrototype = nullptr;
+ZZObjectBase* g_JSURIErrorPrototype = nullptr;
 
 namespace {
 
@@ -35,8 +41,12 @@ RValue MessageOf(int argc, RValue* args) {
     return message;
 }
 
+ZZObjectBase* const* const kPrototypes[JS_ERROR_KIND_COUNT] = {
+    &g_JSErrorPrototype,       &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype, &g_JSReferenceErrorPrototype,
+    &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype, &g_JSURIErrorPrototype};
+
 void ConstructKind(JSErrorKind kind, RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    JS_CreateErrorObject(kJSErrorNames[kind], g_JSErrorPrototypes[kind], result, self, other, argc, args);
+    JS_CreateErrorObject(kJSErrorNames[kind], *kPrototypes[kind], result, self, other, argc, args);
 }
 
 void ThrowKind(JSErrorKind kind, const char* message) {
@@ -87,6 +97,8 @@ void JS_ThrowTypeError(const char* message) { ThrowKind(JS_TYPE_ERROR, message);
 void JS_ThrowSyntaxError(const char* message) { ThrowKind(JS_SYNTAX_ERROR, message); }
 void JS_ThrowRangeError(const char* message) { ThrowKind(JS_RANGE_ERROR, message); }
 void JS_ThrowReferenceError(const char* message) { ThrowKind(JS_REFERENCE_ERROR, message); }
+
+void JS_Unimplemented(RValue&, CInstance*, CInstance*, int, RValue*) { JS_ThrowReferenceError("unimplemented function"); }
 
 void F_JS_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     FreeRValue(result);

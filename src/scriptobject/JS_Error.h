@@ -20,8 +20,15 @@ enum JSErrorKind : int32_t {
     JS_ERROR_KIND_COUNT
 };
 extern const char* const kJSErrorNames[JS_ERROR_KIND_COUNT];
-// The prototype of each kind, made by the Error set-up; null before it.
-extern ZZObjectBase* g_JSErrorPrototypes[JS_ERROR_KIND_COUNT];
+// The prototypes of the seven error kinds, kept by the Error set-up; null
+// before it.
+extern ZZObjectBase* g_JSErrorPrototype;
+extern ZZObjectBase* g_JSEvalErrorPrototype;
+extern ZZObjectBase* g_JSRangeErrorPrototype;
+extern ZZObjectBase* g_JSReferenceErrorPrototype;
+extern ZZObjectBase* g_JSSyntaxErrorPrototype;
+extern ZZObjectBase* g_JSTypeErrorPrototype;
+extern ZZObjectBase* g_JSURIErrorPrototype;
 
 // A new error object of class "Error" in result: "message" from argument 0
 // and "name", both attribute bits 0, and the given prototype.
@@ -43,6 +50,10 @@ void JS_ThrowTypeError(const char* message);
 void JS_ThrowSyntaxError(const char* message);
 void JS_ThrowRangeError(const char* message);
 void JS_ThrowReferenceError(const char* message);
+
+// The routine behind every standard function the runtime declares but does
+// not implement: a ReferenceError "unimplemented function".
+void JS_Unimplemented(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // "@@NewObject@@"(name, value, ...): a new ordinary object with those
 // properties, each enumerable, configurable and writable.

@@ -1,12 +1,9 @@
 #include "scriptobject/JS_ForIn.h"
 
-#include <json-c/json.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "base/Error.h"
-#include "base/Json.h"
 #include "code/Code_Variable.h"
 #include "code/InstanceTargets.h"
 #include "code/ObjectBase.h"
@@ -131,19 +128,6 @@ bool JS_PropertyIterator::Next(RValue& name) {
         JS_GetProperty(object, own, text);
         if (SameValueBits(seen, own)) return true;
     }
-}
-
-json_object* JS_ObjectToJson(const RValue& objectValue) {
-    json_object* json = json_object_new_object();
-    if (objectValue.Kind() != VALUE_OBJECT || !objectValue.obj) return json;
-    JS_PropertyIterator iterator(objectValue.obj, 1);
-    RValue name;
-    while (iterator.Next(name)) {
-        RValue value = RValue::Unset();
-        JS_GetProperty(objectValue.obj, value, name.str ? name.str->text : "");
-        json_object_object_add(json, name.str ? name.str->text : "", ValueToJSON(value));
-    }
-    return json;
 }
 
 // ---- The for-in built-ins ----

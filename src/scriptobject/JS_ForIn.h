@@ -10,7 +10,6 @@
 
 class CInstance;
 class ZZObjectBase;
-struct json_object;
 
 struct JS_PropertyIterator {
     enum Stage : int32_t { SLOTS = 0, ELEMENTS = 1, NAMED = 2, DONE = 3 };
@@ -38,10 +37,6 @@ struct JS_PropertyIterator {
     void* node = nullptr;
     JS_PropertyIterator* prototypeIterator = nullptr;
 };
-
-// The enumerable own properties of a script object as a JSON object;
-// accessors give what their getters return.
-json_object* JS_ObjectToJson(const RValue& objectValue);
 
 // The for-in built-ins: make the iterator (undefined for undefined or
 // null), give the next name (undefined at the end), free the iterator.

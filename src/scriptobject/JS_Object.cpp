@@ -16,6 +16,7 @@
 #include "scriptobject/JS_Compare.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_Routines.h"
 
 ZZObjectBase* g_JSObjectPrototype = nullptr;
 ZZObjectBase* g_JSFunctionPrototype = nullptr;
@@ -144,6 +145,7 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc) {
     function->prototype = g_JSFunctionPrototype;
     function->class_name = JS_CLASS_FUNCTION;
     function->AddPropertyPtr(JS_PROP_CALL_CPP, reinterpret_cast<void*>(routine), 0);
+    function->AddPropertyPtr(JS_PROP_HAS_INSTANCE, reinterpret_cast<void*>(&JS_HasInstance), 0);
     function->AddPropertyReal("length", (double)argc, 0);
     JS_TrustRoutine(routine);
     return function;

@@ -85,7 +85,7 @@ TEST_F(ScriptIteration, ForInBuiltinsAcceptNullAndReportAStrayValue) {
 
 TEST_F(ScriptIteration, ErrorObjectsKeepTheirMessageTextWhateverTheArgument) {
     ZZObjectBase* typeProto = NewObject();
-    g_JSErrorPrototypes[JS_TYPE_ERROR] = typeProto;
+    g_JSTypeErrorPrototype = typeProto;
     struct Case {
         RValue argument;
         int argc;
@@ -107,7 +107,7 @@ TEST_F(ScriptIteration, ErrorObjectsKeepTheirMessageTextWhateverTheArgument) {
         EXPECT_STREQ(JS_FindOwnValue(error.obj, "name")->str->text, "TypeError");
     }
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
-    g_JSErrorPrototypes[JS_TYPE_ERROR] = nullptr;
+    g_JSTypeErrorPrototype = nullptr;
 }
 
 TEST_F(ScriptIteration, NewObjectPairsAndTheSmallRoutines) {
