@@ -6,7 +6,7 @@
 #include "base/Json.h"
 #include "code/GameHeader.h"
 #include "code/ObjectBase.h"
-#include "code/Variable_List.h"
+#include "scriptobject/JS_ForIn.h"
 #include "scriptobject/JS_JSON.h"
 #include "scriptobject/JS_Object.h"
 
@@ -16,18 +16,14 @@ namespace {
 std::vector<ZZObjectBase*> s_converting;
 bool s_refused = false;
 
-bool IsEnumerableName(const CVariableList::Node* node) {
-    return node->key.Kind() == VALUE_STRING && node->key.str && node->key.str->text &&
-           (node->value.flags & RVFLAG_ENUMERABLE) && node->value.kind != VALUE_UNSET;
-}
-
-// The names first: a getter may change the list while it is walked.
+// The names first, by the property iterator (declared variable slots,
+// elements, then named properties): a getter may change the list while it
+// is walked.
 std::vector<RValue> EnumerableNames(ZZObjectBase* object) {
     std::vector<RValue> names;
-    if (!object->variable_list) return names;
-    for (CVariableList::Node* head : object->variable_list->buckets)
-        for (CVariableList::Node* node = head; node; node = node->next)
-            if (IsEnumerableName(node)) names.push_back(node->key);
+    JS_PropertyIterator iterator(object, RVFLAG_ENUMERABLE);
+    RValue name;
+    while (iterator.Next(name)) names.push_back(name);
     return names;
 }
 
