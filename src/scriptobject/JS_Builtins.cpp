@@ -6,6 +6,7 @@
 #include "code/Code_Function.h"
 #include "code/GlobalInit.h"
 #include "code/ObjectBase.h"
+#include "scriptobject/JS_ArrayObject.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_ForIn.h"
@@ -54,7 +55,7 @@ const BuiltinRow kInternalRows[] = {
     {"@@Other@@", F_JS_Other, 0, 1},
     {"@@GlobalScope@@", F_JS_GlobalScope, 0, 1},
     {"@@NewKVLArray@@", F_JS_NewKVLArray, 0, 1},
-    {"@@NewArray@@", F_NotAvailableYet, 0, 1},
+    {"@@NewArray@@", F_JS_NewArray, 0, 1},
     {"@@NewObject@@", F_JS_NewObject, 0, 1},
     {"@@NewProperty@@", F_JS_NewProperty, 0, 1},
     {"@@ForInIterator@@", F_JS_ForInIterator, 0, 1},
