@@ -1,5 +1,7 @@
 #include "base/Json.h"
 
+#include "base/LayerHooks.h"
+
 #include <json-c/json.h>
 
 #include <cinttypes>
@@ -13,6 +15,7 @@
 
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
+#include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
@@ -88,6 +91,7 @@ json_object* ValueToJSON(const RValue& value) {
     }
     case VALUE_STRING: return json_object_new_string(value.str && value.str->text ? value.str->text : "");
     case VALUE_ARRAY: return ValueArrayToJSON(value);
+    case VALUE_OBJECT: return g_BaseHooks.objectToJson(value);
     default: return nullptr;  // undefined, objects without a JSON form and the rest: null
     }
 }

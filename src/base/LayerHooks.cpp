@@ -28,10 +28,12 @@ bool NameAsGiven(char* out, int size, const char* fileName) {
     return true;
 }
 void NoProfilerReport(const CProfiler&) {}
+json_object* NoJsonForm(const RValue&) { return nullptr; }
 
 }  // namespace
 
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, PlainHeadline, NoCallChain,
     Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport, JS_StringToNumber,
+    NoJsonForm,
 };

@@ -10,6 +10,7 @@
 class CProfiler;
 struct RValue;
 class tagIConsole;
+struct json_object;
 
 struct BaseHooks {
     // The name of the running built-in, or null when none runs (allocation
@@ -55,5 +56,8 @@ struct BaseHooks {
     // The number a string argument's text denotes (argument getters); by
     // default JS_StringToNumber.
     double (*stringToNumber)(const char* text);
+    // The JSON form of a script object (a new json-c value, or null for
+    // JSON null); by default null.
+    json_object* (*objectToJson)(const RValue& value);
 };
 extern BaseHooks g_BaseHooks;

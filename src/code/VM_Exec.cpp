@@ -16,6 +16,7 @@
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
 #include "code/VM_Arguments.h"
+#include "code/VM_Exception.h"
 #include "code/VM_Internal.h"
 #include "code/StackTrace.h"
 #include "code/ObjectBase.h"
@@ -190,6 +191,8 @@ RValue* PopFrame(VMExec* vm, RValue* sp) {
     VMFrame& frame = vm->frames[--vm->depth];
     if (frame.profiled) g_CodeHooks.profileCodeEnd();
     FreeOwnLocals(vm);
+    VM_FreeTryRecords(vm->tries);
+    vm->tries = frame.tries;
     if (vm->withCount > frame.withCount) VM_DropWiths(vm, frame.withCount);
     vm->floor = vm->stackTop - frame.floorFromTop;
     RValue* args = vm->stackTop - frame.calleeArgsFromTop;
@@ -260,6 +263,7 @@ RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
     if (profiling) g_CodeHooks.profileBuiltinBegin(id);
     {
         StackTraceRecord record(entry->name, -1);
+        vm->builtinCallTop = sp + argc;
         if (entry->routine) entry->routine(result, vm->self, vm->other, argc, sp);
     }
     if (profiling) g_CodeHooks.profileCodeEnd();
@@ -299,6 +303,8 @@ RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t ar
     frame->calleeArgsFromTop = vm->stackTop - sp;
     frame->floorFromTop = vm->stackTop - vm->floor;
     frame->withCount = vm->withCount;
+    frame->tries = vm->tries;
+    vm->tries = nullptr;
     // The callee's entries lie above its arguments: it cannot pop the caller's.
     vm->floor = sp;
     frame->profiled = *g_CodeHooks.profilerActive;
@@ -410,6 +416,7 @@ RValue* CallRoutineValue(VMExec* vm, RValue* sp, int32_t argc, const RValue& rou
     if (!self) return sp;
     sp = DropCallee(sp);
     RValue result;
+    vm->builtinCallTop = sp + argc;
     reinterpret_cast<TRoutine>(routine.ptr)(result, reinterpret_cast<CInstance*>(self), vm->other, argc, sp);
     g_pCurrentExec = vm;
     return PlaceResult(sp, argc, result);
@@ -460,6 +467,26 @@ RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue) {
     VM_CopySlot(slot, &value);
     value.kind = VALUE_UNDEFINED;
     return slot;
+}
+
+RValue* VM_DeliverException(VMExec* vm, RValue* sp) {
+    JSExceptionState& state = g_JSException;
+    while (vm->depth > state.handlerDepth) sp = PopFrame(vm, sp);
+    if (vm->withCount > state.handlerWithCount) VM_DropWiths(vm, state.handlerWithCount);
+    RValue* start = vm->stackTop - state.handlerStackFromTop;
+    // The try began inside this frame's entries; anything else is malformed
+    // code, and the handler then starts from the frame's floor.
+    if (start > vm->floor || start < vm->stackBase + VM_STACK_MARGIN) start = vm->floor;
+    if (sp < start) VM_ReleaseRange(sp, start);
+    for (RValue* dead = start; dead < sp; ++dead) dead->kind = VALUE_UNDEFINED;
+    sp = start - 1;
+    // The stack entry takes a reference of its own: the state keeps its one.
+    new (sp) RValue(state.thrown);
+    state.pending = false;
+    const VMInstruction* target = vm->code->code->At(state.handlerTarget);
+    vm->ip = target ? target : &vm->instructions[vm->code->code->count];
+    g_pCurrentExec = vm;
+    return sp;
 }
 
 RValue* VM_Exit(VMExec* vm, RValue* sp) {
@@ -517,6 +544,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
     // A run that stopped inside calls leaves their frames: put each caller back.
     while (vm.depth > 0) sp = PopFrame(&vm, sp);
+    VM_FreeTryRecords(vm.tries);
     if (vm.withs) VM_DropWiths(&vm, 0);
     --s_runNesting;
     g_VMArgumentCount = savedCount;

@@ -105,6 +105,8 @@ int32_t VM_StackEntrySize(uint32_t type);
 // A frame: the caller's state, saved by a script call and restored by its
 // return. Frames live beside the value stack; stack positions are kept as
 // distances from the stack's top end so they survive its growth.
+struct VMTryRecord;
+
 struct VMFrame {
     CCode* code;
     const VMInstruction* resume;
@@ -119,6 +121,7 @@ struct VMFrame {
     ptrdiff_t floorFromTop;  // the caller's floor
     int32_t withCount;  // the caller's open with-statements
     bool profiled;  // the profiler has the call open; its return closes it
+    VMTryRecord* tries;  // the caller's try records
 };
 
 // An open with-statement of a run; its stack slots carry the serial, so no
@@ -150,6 +153,10 @@ struct VMExec {
     int32_t withCount;
     int32_t withCapacity;
     uint64_t withSerial;
+    VMTryRecord* tries;  // the running frame's try records, innermost first
+    // The stack's top below the arguments of the built-in being called:
+    // where a try that the built-in opens begins.
+    RValue* builtinCallTop;
 };
 
 // Script calls one run may nest, and runs (events, callbacks) that may nest

@@ -13,6 +13,7 @@
 #include "code/ObjectBase.h"
 #include "code/VM_Arguments.h"
 #include "code/VM_Debug.h"
+#include "code/VM_Exception.h"
 #include "host/Environment.h"
 
 namespace {
@@ -106,10 +107,12 @@ void DebuggerBeforeInstruction(VMExec* vm, const VMInstruction* ip) {
         }                                            \
     } while (0)
 
-// After a handler that can report: a report under error capture ends the run.
+// After a handler that can report or run native code: a report under error
+// capture ends the run, and a thrown script exception goes to its handler.
 #define VM_CHECK_STOP()                              \
     do {                                             \
         if (vm->stopped) goto finished;              \
+        if (g_JSException.pending) goto exception;   \
     } while (0)
 
 // Handlers that change the running unit or position: sync ip both ways.
@@ -120,6 +123,7 @@ void DebuggerBeforeInstruction(VMExec* vm, const VMInstruction* ip) {
         ip = vm->ip;                                 \
         VM_SYNC();                                   \
         if (vm->stopped) goto finished;              \
+        if (g_JSException.pending) goto exception;   \
     } while (0)
 
 // The fused bodies, one per operator or comparison (see VMBuffer.h).
@@ -204,6 +208,7 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
     const VMInstruction* ins = ip;
     [[maybe_unused]] uint8_t dispatchCode;
     for (;;) {
+    next:
         VM_FETCH();
         vmdispatch(VM_DISPATCH_CODE(ins)) {
             vmcase(VMD_PUSH_CONST) {
@@ -543,6 +548,15 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
         }
     }
     goto finished;
+exception:
+    // Another run holds the handler: this one ends, and the native code that
+    // started it returns in turn.
+    if (g_JSException.handlerRun != vm) goto finished;
+    vm->ip = ip;
+    sp = VM_DeliverException(vm, sp);
+    ip = vm->ip;
+    VM_SYNC();
+    goto next;
 underflow:
     VM_Error(vm, "Malformed code: instruction at 0x%08x pops more than the stack holds", (unsigned)ins->pc);
 finished:

@@ -12,6 +12,7 @@
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"
 #include "code/ObjectBase.h"
+#include "code/VM_Exception.h"
 #include "object/Instance.h"
 #include "object/InstanceList.h"
 #include "graphics/Camera.h"
@@ -68,6 +69,8 @@ void MarkRoots(MarkPass& pass) {
                            &pass);
     }
     pass.Mark(g_CameraManager.ScriptInstance());
+    // The last thrown value stays reachable until the next throw.
+    if (g_JSException.thrown.Kind() == VALUE_OBJECT) pass.Mark(g_JSException.thrown.obj);
     MarkContainers(pass);
 }
 

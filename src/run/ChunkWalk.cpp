@@ -10,6 +10,8 @@
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
+#include "code/GameHeader.h"
+#include "scriptobject/JS_Resource.h"
 #include "code/Code_Variable.h"
 #include "code/Option.h"
 #include "code/Script_Main.h"
@@ -230,6 +232,7 @@ bool LoadGameChunks(uint8_t* image, size_t size) {
         MemTagPop();
     }
     if (cursor.Malformed()) malformed = !ReportCutChunk(cursor, image, size);
+    if (!malformed && VariableListMode()) JS_InitResourceObject();
     CompiledGame_BindLinks();
     return result && !malformed;
 }

@@ -16,6 +16,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
+#include "base/StandardRandom.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
 #include "code/GameHeader.h"
@@ -26,6 +27,7 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/Variable_BuiltIn.h"
+#include "code/VM_Exception.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
 #include "base/Profiler.h"
@@ -112,7 +114,6 @@ constexpr int RUNNER_MAJOR = 1;
 constexpr int RUNNER_MINOR = 0;
 constexpr int RUNNER_RELEASE = 999;
 constexpr int RUNNER_BUILD = 32908;
-constexpr uint32_t RANDOM_SEED = 2101988;
 constexpr int SPLASH_FRAMES = 5;
 constexpr int64_t SPLASH_FRAME_WAIT_US = 500000;
 
@@ -288,7 +289,7 @@ bool StartGame() {
 }
 
 bool LoadAndPrepareGame() {
-    srand(RANDOM_SEED);
+    StandardRandom_Seed(STANDARD_RANDOM_SEED);
     if (!LoadGameData()) return FailGameLoad();
     g_DebugConsole->Output("PrepareGame()\n");
     if (!PrepareGame()) return ReportGameLoadFailure(PrepareGame_Failure());
@@ -378,6 +379,7 @@ void FreeEverything() {
     Background_Free();
     GR_Texture_Shutdown();
     Script_Free();
+    VM_ResetExceptionState();  // the last thrown value
     Variable_Free();
     GlobalObject_Free();
     Font_Shutdown();

@@ -58,6 +58,7 @@
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_JSON.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
@@ -215,6 +216,7 @@ void InstallLayerHooks() {
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
         .stringToNumber = JS_TextToNumber,
+        .objectToJson = JS_ObjectToJson,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);

@@ -1,6 +1,7 @@
 #include "run/Run_Frame.h"
 
 #include "base/Profiler.h"
+#include "base/StandardRandom.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,7 +32,6 @@ constexpr int64_t DEFAULT_SPEED = 60;
 constexpr int64_t MICROSECONDS_PER_SECOND = 1000000;
 constexpr int64_t LONGEST_WAIT = MICROSECONDS_PER_SECOND;
 constexpr int64_t LONGEST_LAG = MICROSECONDS_PER_SECOND;
-constexpr unsigned RANDOM_SEED = 2101988;
 
 FrameTiming& timing = g_FrameTiming;
 
@@ -90,7 +90,7 @@ void RestartGame() {
     EndGame();
     Gamepad_AnnounceConnected();
     StartFirstRoom();
-    srand(RANDOM_SEED);
+    StandardRandom_Seed(STANDARD_RANDOM_SEED);
 }
 
 // Carries out the room request; false when the main loop must stop now.

@@ -9,7 +9,7 @@
 #include "code/VM_Exec.h"
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
-#include "scriptobject/JS_Arguments.h"
+#include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Object.h"
 
 namespace {
@@ -18,20 +18,6 @@ const RValue* OwnPointer(ZZObjectBase* function, const char* name) {
     if (!function->variable_list) return nullptr;
     const CVariableList::Node* node = function->variable_list->FindByName(name);
     return node && node->value.Kind() == VALUE_PTR && node->value.ptr ? &node->value : nullptr;
-}
-
-// The loaded script a "[[Call_Script]]" names; null for any other pointer.
-CScript* LoadedScript(ZZObjectBase* function) {
-    const RValue* held = OwnPointer(function, JS_PROP_CALL_SCRIPT);
-    if (!held) return nullptr;
-    for (int i = 0, n = Script_Count(); i < n; ++i)
-        if (Script_Exists(i) && Script_Data(i) == held->ptr) return Script_Data(i);
-    return nullptr;
-}
-
-TRoutine NativeRoutine(ZZObjectBase* function) {
-    const RValue* held = OwnPointer(function, JS_PROP_CALL_CPP);
-    return held && JS_IsTrustedRoutine(held->ptr) ? reinterpret_cast<TRoutine>(held->ptr) : nullptr;
 }
 
 // The built-in variable routine a "[[Call_Cpp_Builtin]]" names, when it is
@@ -55,35 +41,7 @@ ZZObjectBase* PairHalf(const RValue& accessor, int32_t slot) {
     return cell->obj;
 }
 
-// Runs a script function for self with fresh locals linked to its
-// "[[Scope]]": the closure's scope object is never written as locals.
-void RunScript(ZZObjectBase* function, CScript* script, ZZObjectBase* self, RValue& result, int argc, RValue* args) {
-    CCode* code = script->code;
-    if (!code) return;
-    ZZObjectBase* locals = CreateLocalsObject(g_LoadedImage.localVariableCount);
-    CVariableList::Node* scope = function->variable_list->FindByName(JS_PROP_SCOPE);
-    locals->next_scope = scope && scope->value.Kind() == VALUE_OBJECT ? scope->value.obj : nullptr;
-    RValue arguments;
-    JS_CreateArgumentsObject(arguments, function, argc, args, false);
-    const bool profiled = g_CodeHooks.profilerActive && *g_CodeHooks.profilerActive;
-    if (profiled) g_CodeHooks.profileCodeBegin(code->index);
-    CInstance* instance = reinterpret_cast<CInstance*>(self);
-    VM_Execute(code, instance, instance, &result, locals, argc, args, arguments.obj);
-    if (profiled) g_CodeHooks.profileCodeEnd();
-}
-
 }  // namespace
-
-int32_t JS_CallFunction(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args) {
-    FreeAndClearRValue(result);
-    if (CScript* script = LoadedScript(function)) {
-        RunScript(function, script, self, result, argc, args);
-    } else if (TRoutine routine = NativeRoutine(function)) {
-        CInstance* instance = reinterpret_cast<CInstance*>(self);
-        routine(result, instance, instance, argc, args);
-    }
-    return 0;
-}
 
 void JS_CallGetter(ZZObjectBase* scope, RValue& result, RValue& accessor) {
     if (!JS_IsAccessorPair(accessor)) return;
@@ -92,13 +50,10 @@ void JS_CallGetter(ZZObjectBase* scope, RValue& result, RValue& accessor) {
     ZZObjectBase* getter = PairHalf(pair, 0);
     FreeAndClearRValue(result);
     if (!getter) return;
-    if (CScript* script = LoadedScript(getter)) {
-        RunScript(getter, script, scope, result, 0, nullptr);
-    } else if (TRoutine routine = NativeRoutine(getter)) {
-        CInstance* self = reinterpret_cast<CInstance*>(scope);
-        routine(result, self, self, 0, nullptr);
-    } else if (TGetVarRoutine read = BuiltinVariableRoutine(getter, &BuiltinVariableEntry::getter)) {
+    if (TGetVarRoutine read = BuiltinVariableRoutine(getter, &BuiltinVariableEntry::getter)) {
         read(reinterpret_cast<CInstance*>(scope), 0, result);
+    } else {
+        JS_Call(scope, result, getter, 0, nullptr);
     }
 }
 
@@ -108,12 +63,9 @@ void JS_CallSetter(ZZObjectBase* scope, const RValue& value, RValue& accessor) {
     if (!setter) return;
     RValue argument = value;
     RValue dropped;
-    if (CScript* script = LoadedScript(setter)) {
-        RunScript(setter, script, scope, dropped, 1, &argument);
-    } else if (TRoutine routine = NativeRoutine(setter)) {
-        CInstance* self = reinterpret_cast<CInstance*>(scope);
-        routine(dropped, self, self, 1, &argument);
-    } else if (TSetVarRoutine write = BuiltinVariableRoutine(setter, &BuiltinVariableEntry::setter)) {
+    if (TSetVarRoutine write = BuiltinVariableRoutine(setter, &BuiltinVariableEntry::setter)) {
         write(reinterpret_cast<CInstance*>(scope), 0, argument);
+    } else {
+        JS_Call(scope, dropped, setter, 1, &argument);
     }
 }

@@ -10,11 +10,6 @@
 struct RValue;
 class ZZObjectBase;
 
-// Calls a function object with self as this: a loaded script or a native
-// routine this runtime knows; anything else leaves result undefined. The
-// status of a conversion (0 until script exceptions exist).
-int32_t JS_CallFunction(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args);
-
 // Calls the pair's getter with scope as this; its result goes to result
 // (undefined when the pair has no getter). Nothing happens for a value that
 // is not a pair.

@@ -1,4 +1,5 @@
 #include "scriptobject/JS_ArrayObject.h"
+#include "scriptobject/JS_Call.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +143,7 @@ void AppendLocaleText(TextBuffer& text, const RValue& element, bool& failed) {
     JS_GetProperty(object.obj, function, "toLocaleString");
     if (function.kind == VALUE_UNSET || !JS_IsCallable(function)) return;
     RValue answer;
-    if (JS_CallFunction(object.obj, answer, function.obj, 0, nullptr) == JS_STATUS_EXCEPTION) {
+    if (JS_Call(object.obj, answer, function.obj, 0, nullptr) == JS_STATUS_EXCEPTION) {
         failed = true;
         return;
     }
@@ -265,7 +266,7 @@ void JS_Array_ToString(RValue& result, CInstance* self, CInstance* other, int ar
     RValue join;
     JS_GetProperty(object, join, "join");
     if (join.Kind() == VALUE_OBJECT && JS_IsCallable(join)) {
-        JS_CallFunction(object, result, join.obj, 0, nullptr);
+        JS_Call(object, result, join.obj, 0, nullptr);
         return;
     }
     JS_Object_ToString(result, self, other, argc, args);

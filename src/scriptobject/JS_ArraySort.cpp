@@ -1,4 +1,5 @@
 #include "scriptobject/JS_ArraySort.h"
+#include "scriptobject/JS_Call.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +119,7 @@ bool CallEach(CInstance* self, int argc, RValue* args, const char* method, Visit
     WalkCells(store, 0, store->slot_count, 1, [&](int64_t k, const RValue& element) {
         RValue arguments[3] = {element, RValue::Real((double)k), RValue::Object(AsObject(self))};
         RValue answer;
-        if (JS_CallFunction(thisObject, answer, callback, 3, arguments) == JS_STATUS_EXCEPTION) return completed = false;
+        if (JS_Call(thisObject, answer, callback, 3, arguments) == JS_STATUS_EXCEPTION) return completed = false;
         return completed = visit(k, answer);
     });
     return completed;
@@ -151,7 +152,7 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
     WalkCells(store, first, end, step, [&](int64_t k, const RValue& element) {
         RValue arguments[4] = {accumulator, element, RValue::Real((double)k), RValue::Object(AsObject(self))};
         RValue answer;
-        stopped = JS_CallFunction(g_pGlobalObject, answer, callback, 4, arguments) == JS_STATUS_EXCEPTION;
+        stopped = JS_Call(g_pGlobalObject, answer, callback, 4, arguments) == JS_STATUS_EXCEPTION;
         accumulator = answer;
         return !stopped;
     });
@@ -174,7 +175,7 @@ int32_t JS_CompareByFunction(void* context, RValue* x, RValue* y) {
     const RValue* function = static_cast<const RValue*>(context);
     RValue arguments[2] = {*x, *y};
     RValue answer;
-    if (JS_CallFunction(g_pGlobalObject, answer, function->obj, 2, arguments) == JS_STATUS_EXCEPTION)
+    if (JS_Call(g_pGlobalObject, answer, function->obj, 2, arguments) == JS_STATUS_EXCEPTION)
         return JS_SORT_EXCEPTION;
     return TruncatedSign(answer);
 }

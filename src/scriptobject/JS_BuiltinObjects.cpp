@@ -1,14 +1,50 @@
 #include "scriptobject/JS_BuiltinObjects.h"
 
+#include "code/GlobalInit.h"
+#include "code/ObjectBase.h"
 #include "scriptobject/JS_ArrayObject.h"
+#include "scriptobject/JS_Boolean.h"
+#include "scriptobject/JS_Date.h"
+#include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_ErrorObject.h"
 #include "scriptobject/JS_FunctionObject.h"
+#include "scriptobject/JS_Global.h"
+#include "scriptobject/JS_JSON.h"
+#include "scriptobject/JS_Math.h"
+#include "scriptobject/JS_Number.h"
+#include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_ObjectObject.h"
 #include "scriptobject/JS_StringObject.h"
 
 void JS_InitBuiltinObjects() {
+    JS_ForgetBuiltinObjects();
     // Function first: every later object's methods inherit from its prototype.
     JS_InitFunctionObject();
+    JS_InitGlobalObject();
     JS_InitObjectObject();
+    // Made before Object.prototype existed, these inherit from it now.
+    if (g_pGlobalObject) g_pGlobalObject->prototype = g_JSObjectPrototype;
+    if (g_JSBuiltinScope) g_JSBuiltinScope->prototype = g_JSObjectPrototype;
     JS_InitArrayObject();
     JS_InitStringObject();
+    ZZObjectBase* global = g_pGlobalObject;
+    if (!global) return;
+    JS_InitMathObject(global);
+    JS_InitBooleanObject(global);
+    JS_InitErrorObjects(global);
+    JS_InitNumberObject(global);
+    JS_InitDateObject(global);
+    JS_InitRegExpObject();
+    JS_InitJSONObject(global);
+}
+
+void JS_ForgetBuiltinObjects() {
+    for (ZZObjectBase** reference :
+         {&g_JSObjectPrototype, &g_JSFunctionPrototype, &g_JSArrayPrototype, &g_JSBooleanPrototype,
+          &g_JSNumberPrototype, &g_JSStringPrototype, &g_JSDatePrototype, &g_JSRegExpPrototype, &g_JSBuiltinScope,
+          &g_JSErrorPrototype,
+          &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype, &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype,
+          &g_JSTypeErrorPrototype, &g_JSURIErrorPrototype})
+        *reference = nullptr;
+    g_JSObjectConstructor = RValue();
 }

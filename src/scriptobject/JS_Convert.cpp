@@ -7,6 +7,7 @@
 #include "base/Error.h"
 #include "base/NumberText.h"
 #include "scriptobject/JS_Accessor.h"
+#include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_NumberText.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_Text.h"
@@ -147,7 +148,7 @@ int32_t JS_Object_DefaultValue(ZZObjectBase* object, RValue& result, int32_t hin
         JS_GetProperty(object, function, name);
         if (function.kind == VALUE_UNSET || !JS_IsCallable(function)) continue;
         RValue answer;
-        if (JS_CallFunction(object, answer, function.obj, 0, nullptr) == JS_STATUS_EXCEPTION) return JS_STATUS_EXCEPTION;
+        if (JS_Call(object, answer, function.obj, 0, nullptr) == JS_STATUS_EXCEPTION) return JS_STATUS_EXCEPTION;
         if (JS_IsPrimitive(answer)) {
             result = answer;
             return JS_STATUS_DONE;

@@ -1,9 +1,126 @@
 #include "scriptobject/JS_Error.h"
 
-#include "base/Error.h"
+#include "code/Code_Variable.h"
+#include "code/ObjectBase.h"
+#include "code/Variable_List.h"
+#include "scriptobject/JS_Call.h"
+#include "scriptobject/JS_Convert.h"
+#include "scriptobject/JS_Object.h"
 
-void JS_ThrowTypeError(const char* message) { ZZError("TypeError: %s", message); }
+const char* const kJSErrorNames[JS_ERROR_KIND_COUNT] = {"Error",          "EvalError",   "RangeError", "ReferenceError",
+                                                        "SyntaxError",    "TypeError",   "URIError"};
+ZZObjectBase* g_JSErrorPrototype = nullptr;
+ZZObjectBase* g_JSEvalErrorPrototype = nullptr;
+ZZObjectBase* g_JSRangeErrorPrototype = nullptr;
+ZZObjectBase* g_JSReferenceErrorPrototype = nullptr;
+ZZObjectBase* g_JSSyntaxErrorPrototype = nullptr;
+ZZObjectBase* g_JSTypeErrorPrototype = nullptr;
+ZZObjectBase* g_JSURIErrorPrototype = nullptr;
 
-void JS_ThrowRangeError(const char* message) { ZZError("RangeError: %s", message); }
+namespace {
 
-void JS_ThrowReferenceError(const char* message) { ZZError("ReferenceError: %s", message); }
+// The message argument: a string as it is; none, undefined or an object
+// give the empty message; other values their text, so Error(42) keeps "42".
+RValue MessageOf(int argc, RValue* args) {
+    RValue message;
+    const RValue none;
+    const RValue& given = argc > 0 ? args[0] : none;
+    switch (given.Kind()) {
+        case VALUE_STRING: message = given; break;
+        case VALUE_UNDEFINED:
+        case VALUE_OBJECT: break;
+        default:
+            if (given.kind == VALUE_UNSET) break;
+            if (F_JS_ToString(message, given) != JS_STATUS_DONE) FreeAndClearRValue(message);
+            break;
+    }
+    if (message.Kind() != VALUE_STRING) {
+        FreeRValue(message);
+        ZZCreateString(message, "");
+    }
+    return message;
+}
+
+ZZObjectBase* const* const kPrototypes[JS_ERROR_KIND_COUNT] = {
+    &g_JSErrorPrototype,       &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype, &g_JSReferenceErrorPrototype,
+    &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype, &g_JSURIErrorPrototype};
+
+void ConstructKind(JSErrorKind kind, RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    JS_CreateErrorObject(kJSErrorNames[kind], *kPrototypes[kind], result, self, other, argc, args);
+}
+
+void ThrowKind(JSErrorKind kind, const char* message) {
+    RValue text;
+    ZZCreateString(text, message ? message : "");
+    RValue error;
+    ConstructKind(kind, error, nullptr, nullptr, 1, &text);
+    JS_Throw(error);
+}
+
+}  // namespace
+
+void JS_CreateErrorObject(const char* name, ZZObjectBase* prototype, RValue& result, CInstance*, CInstance*,
+                          int argc, RValue* args) {
+    const RValue message = MessageOf(argc, args);
+    FreeRValue(result);
+    JS_NewOrdinaryObject(result, nullptr, nullptr, 0, nullptr);
+    ZZObjectBase* error = result.obj;
+    error->flags |= OBJECT_FLAG_EXTENSIBLE;
+    error->prototype = prototype;
+    error->class_name = JS_CLASS_ERROR;
+    error->AddPropertyString("message", message.str ? message.str->text : "", 0);
+    error->AddPropertyString("name", name, 0);
+    JS_AttachConstructorHolder(error);
+}
+
+void JS_Error_Construct(RValue& r, CInstance* s, CInstance* o, int n, RValue* a) { ConstructKind(JS_ERROR, r, s, o, n, a); }
+void JS_EvalError_Construct(RValue& r, CInstance* s, CInstance* o, int n, RValue* a) {
+    ConstructKind(JS_EVAL_ERROR, r, s, o, n, a);
+}
+void JS_RangeError_Construct(RValue& r, CInstance* s, CInstance* o, int n, RValue* a) {
+    ConstructKind(JS_RANGE_ERROR, r, s, o, n, a);
+}
+void JS_ReferenceError_Construct(RValue& r, CInstance* s, CInstance* o, int n, RValue* a) {
+    ConstructKind(JS_REFERENCE_ERROR, r, s, o, n, a);
+}
+void JS_SyntaxError_Construct(RValue& r, CInstance* s, CInstance* o, int n, RValue* a) {
+    ConstructKind(JS_SYNTAX_ERROR, r, s, o, n, a);
+}
+void JS_TypeError_Construct(RValue& r, CInstance* s, CInstance* o, int n, RValue* a) {
+    ConstructKind(JS_TYPE_ERROR, r, s, o, n, a);
+}
+void JS_URIError_Construct(RValue& r, CInstance* s, CInstance* o, int n, RValue* a) {
+    ConstructKind(JS_URI_ERROR, r, s, o, n, a);
+}
+
+void JS_ThrowTypeError(const char* message) { ThrowKind(JS_TYPE_ERROR, message); }
+void JS_ThrowSyntaxError(const char* message) { ThrowKind(JS_SYNTAX_ERROR, message); }
+void JS_ThrowRangeError(const char* message) { ThrowKind(JS_RANGE_ERROR, message); }
+void JS_ThrowReferenceError(const char* message) { ThrowKind(JS_REFERENCE_ERROR, message); }
+
+void JS_Unimplemented(RValue&, CInstance*, CInstance*, int, RValue*) { JS_ThrowReferenceError("unimplemented function"); }
+
+void F_JS_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    FreeRValue(result);
+    JS_NewOrdinaryObject(result, nullptr, nullptr, 0, nullptr);
+    ZZObjectBase* object = result.obj;
+    for (int i = 0; 2 * i + 1 < argc; ++i) {
+        const RValue& name = args[2 * i];
+        const RValue& value = args[2 * i + 1];
+        // The compiler names properties by strings only.
+        if (name.Kind() != VALUE_STRING || !name.str) continue;
+        const int32_t slot = Code_Variable_FindSlot(object, name.str->text);
+        if (slot >= 0) {
+            RValue* cell = object->GetVarRef(slot);
+            *cell = value;
+            cell->flags = JS_ATTR_ASSIGNED;
+            continue;
+        }
+        // A name given twice makes two nodes; lookups meet the newer first.
+        CVariableList::Node* node = CVariableList::NewNodeByValue(name);
+        node->value = value;
+        node->value.flags |= JS_ATTR_ASSIGNED;
+        if (!object->variable_list) object->variable_list = new CVariableList();
+        object->variable_list->Add(node);
+    }
+}

@@ -1,4 +1,5 @@
 #include "scriptobject/JS_FunctionObject.h"
+#include "scriptobject/JS_Call.h"
 
 #include <cmath>
 #include <cstdio>
@@ -77,7 +78,7 @@ void JS_Function_Apply(RValue& result, CInstance* self, CInstance*, int argc, RV
     ZZObjectBase* thisObject = ChooseThis(argc, args);
     const RValue list = argc >= 2 ? args[1] : RValue();
     if (list.Kind() == VALUE_UNDEFINED || list.Kind() == VALUE_NULL) {
-        JS_CallFunction(thisObject, result, function, 0, nullptr);
+        JS_Call(thisObject, result, function, 0, nullptr);
         return;
     }
     if (list.Kind() != VALUE_OBJECT || !list.obj)
@@ -91,14 +92,14 @@ void JS_Function_Apply(RValue& result, CInstance* self, CInstance*, int argc, RV
         snprintf(name, sizeof name, "%d", (int)i);
         JS_GetProperty(list.obj, block[i], name);
     }
-    JS_CallFunction(thisObject, result, function, (int32_t)block.size(), block.data());
+    JS_Call(thisObject, result, function, (int32_t)block.size(), block.data());
 }
 
 void JS_Function_Call(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     ZZObjectBase* function = AsObject(self);
     if (!OwnCallable(function)) return JS_ThrowTypeError("Using Function.prototype.call on a non-callable object");
     ZZObjectBase* thisObject = ChooseThis(argc, args);
-    JS_CallFunction(thisObject, result, function, argc > 1 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
+    JS_Call(thisObject, result, function, argc > 1 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
 }
 
 void JS_InitFunctionObject() {

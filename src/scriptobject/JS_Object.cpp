@@ -8,6 +8,7 @@
 #include "base/Hashes.h"
 #include "code/Code_Function.h"
 #include "code/Code_Variable.h"
+#include "code/LoadedImage.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_List.h"
 #include "scriptobject/JS_Accessor.h"
@@ -15,6 +16,7 @@
 #include "scriptobject/JS_Compare.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_Routines.h"
 
 ZZObjectBase* g_JSObjectPrototype = nullptr;
 ZZObjectBase* g_JSFunctionPrototype = nullptr;
@@ -143,6 +145,7 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc) {
     function->prototype = g_JSFunctionPrototype;
     function->class_name = JS_CLASS_FUNCTION;
     function->AddPropertyPtr(JS_PROP_CALL_CPP, reinterpret_cast<void*>(routine), 0);
+    function->AddPropertyPtr(JS_PROP_HAS_INSTANCE, reinterpret_cast<void*>(&JS_HasInstance), 0);
     function->AddPropertyReal("length", (double)argc, 0);
     JS_TrustRoutine(routine);
     return function;
@@ -158,6 +161,17 @@ bool JS_IsTrustedRoutine(const void* routine) {
     for (const void* known : s_nativeRoutines)
         if (known == routine) return true;
     return IsRegisteredBuiltin(routine);
+}
+
+ZZObjectBase* JS_AttachConstructorHolder(ZZObjectBase* owner) {
+    ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
+    holder->AddPropertyObject("constructor", owner, JS_ATTR_HIDDEN);
+    holder->prototype = g_JSObjectPrototype;
+    RValue* slot = owner->GetVarRef(0);
+    FreeRValue(*slot);
+    *slot = RValue::Object(holder);
+    slot->flags = JS_ATTR_HIDDEN;
+    return holder;
 }
 
 ZZObjectBase* JS_NewAccessorPair(ZZObjectBase* getter, ZZObjectBase* setter) {

@@ -89,6 +89,10 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc);
 bool JS_IsTrustedRoutine(const void* routine);
 // Trusts a routine stored under "[[Call_Cpp]]" or "[[Construct]]" by hand.
 void JS_TrustRoutine(TRoutine routine);
+// Slot 0 of a function, error or array: a new object (one slot per declared
+// instance variable) whose "constructor" is owner (attributes 6) and whose
+// prototype is Object.prototype, stored with flags 6. Returns it.
+ZZObjectBase* JS_AttachConstructorHolder(ZZObjectBase* owner);
 // An accessor pair: getter and setter function objects, either may be null.
 ZZObjectBase* JS_NewAccessorPair(ZZObjectBase* getter, ZZObjectBase* setter);
 bool JS_IsAccessorPair(const RValue& value);

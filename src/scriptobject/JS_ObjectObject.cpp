@@ -1,4 +1,5 @@
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_Call.h"
 
 #include <cstring>
 
@@ -205,7 +206,7 @@ void JS_Object_ToLocaleString(RValue& result, CInstance* self, CInstance*, int, 
     RValue function;
     JS_GetProperty(object, function, "toString");
     if (function.kind == VALUE_UNSET || !JS_IsCallable(function)) return JS_ThrowTypeError("NoMessage");
-    JS_CallFunction(object, result, function.obj, 0, nullptr);
+    JS_Call(object, result, function.obj, 0, nullptr);
 }
 
 void JS_Object_HasOwnProperty(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {

@@ -32,7 +32,3 @@ void JS_Object_IsPrototypeOf(RValue& result, CInstance* self, CInstance*, int ar
     }
     result = RValue::Bool(found);
 }
-
-void JS_Unimplemented(RValue&, CInstance*, CInstance*, int, RValue*) {
-    JS_ThrowReferenceError("unimplemented function");
-}

@@ -14,5 +14,3 @@ void JS_Object_ToString(RValue& result, CInstance* self, CInstance* other, int a
 void JS_Object_ValueOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // Whether self is on the prototype chain of argument 0 (not counting it).
 void JS_Object_IsPrototypeOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// The placeholder of what is not built: ReferenceError "unimplemented function".
-void JS_Unimplemented(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

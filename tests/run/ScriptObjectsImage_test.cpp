@@ -6,29 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/ScriptObjectCode.h"
 #include "support/WrittenGame.h"
 
 namespace {
 
-std::string Number(int n) { return "push.d " + std::to_string(n) + "\nconv.d.v"; }
-std::string Text(const std::string& s) { return "push.s \"" + s + "\"\nconv.s.v"; }
-std::string Global(const std::string& name) { return "push.v -11 " + name; }
-std::string Self(const std::string& name) { return "push.v self " + name; }
-std::string Member(const std::string& object, const std::string& name) { return object + "\npush.v -9 " + name; }
-
-// Calls the function value with this as its self: the arguments last first,
-// then the self value, then the function value.
-std::string CallOn(const std::string& self, const std::string& function, const std::vector<std::string>& args) {
-    std::string code;
-    for (auto a = args.rbegin(); a != args.rend(); ++a) code += *a + "\n";
-    return code + self + "\n" + function + "\ncall.v " + std::to_string(args.size());
-}
-// object.name(args...)
-std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& args = {}) {
-    return CallOn(object, Member(object, name), args);
-}
-std::string Store(const std::string& value, const std::string& name) { return value + "\npop.v.v self " + name + "\n"; }
-std::string Drop(const std::string& value) { return value + "\npopz.v\n"; }
+using namespace objcode;
 
 std::string CreateCode() {
     const std::string a = Self("a"), o = Self("o"), f = Self("f");
@@ -90,13 +73,6 @@ WrittenGame ObjectsGame() {
     room.instances = {{0, 0, 0, 100001}};
     game.rooms = {room};
     return game;
-}
-
-std::string Printed(const std::string& output, const std::string& tag) {
-    std::string line;
-    for (const auto& row : PrintedRows(output, tag))
-        for (const std::string& word : row) line += (line.empty() ? "" : " ") + word;
-    return line;
 }
 
 TEST(ScriptObjectsImage, ArraysAndObjectsOfTheStartUpAnswerAGame) {

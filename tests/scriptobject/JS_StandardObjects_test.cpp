@@ -13,6 +13,7 @@
 
 #include "ScriptObjectFixture.h"
 #include "code/GlobalInit.h"
+#include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_ArrayObject.h"
 #include "scriptobject/JS_ArraySort.h"
@@ -111,7 +112,7 @@ void F_Recorder(RValue& result, CInstance* self, CInstance*, int argc, RValue* a
     result = RValue::String(text.c_str());
 }
 
-class StandardObjects : public ScriptObjectTest {
+class CoreObjects : public ScriptObjectTest {
 protected:
     void SetUp() override {
         ScriptObjectTest::SetUp();
@@ -138,7 +139,7 @@ public:
         RValue function = Get(target.obj, name);
         RValue result;
         if (function.Kind() != VALUE_OBJECT) return RValue::String("no method");
-        JS_CallFunction(self.Kind() == VALUE_OBJECT ? self.obj : nullptr, result, function.obj, (int32_t)args.size(),
+        JS_Call(self.Kind() == VALUE_OBJECT ? self.obj : nullptr, result, function.obj, (int32_t)args.size(),
                         args.data());
         return result;
     }
@@ -191,7 +192,7 @@ std::string Outcome(ErrorTrap& trap, const std::string& text) {
 }
 
 std::vector<Row> Rows() {
-    using T = StandardObjects;
+    using T = CoreObjects;
     return {
         // The Array constructor.
         {"new Array(3) has three holes", "return show(new Array(3))", "[_,_,_]",
@@ -639,7 +640,7 @@ std::vector<Row> Rows() {
     };
 }
 
-TEST_F(StandardObjects, MethodsGiveTheirCases) {
+TEST_F(CoreObjects, MethodsGiveTheirCases) {
     for (const Row& row : Rows()) {
         ErrorTrap trap;
         const std::string text = row.run();
@@ -647,7 +648,7 @@ TEST_F(StandardObjects, MethodsGiveTheirCases) {
     }
 }
 
-TEST_F(StandardObjects, SortingAMillionNumbersWithAFunctionStaysOffTheStack) {
+TEST_F(CoreObjects, SortingAMillionNumbersWithAFunctionStaysOffTheStack) {
     std::mt19937 generator(98);
     // Whole numbers: the comparison's result is truncated to an integer.
     std::uniform_int_distribution<int32_t> number(-1000000, 1000000);
@@ -667,7 +668,7 @@ TEST_F(StandardObjects, SortingAMillionNumbersWithAFunctionStaysOffTheStack) {
 
 bool NodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
 
-TEST_F(StandardObjects, AgreesWithNodeWhereTheLanguageDoes) {
+TEST_F(CoreObjects, AgreesWithNodeWhereTheLanguageDoes) {
     if (!NodeAvailable()) GTEST_SKIP() << "node is not installed";
     std::string program =
         "function show(v) {\n"

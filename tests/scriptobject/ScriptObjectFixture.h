@@ -11,6 +11,7 @@
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
 #include "scriptobject/JS_Array.h"
+#include "scriptobject/JS_BuiltinObjects.h"
 #include "scriptobject/JS_Object.h"
 #include "support/ErrorTrap.h"
 
@@ -27,7 +28,7 @@ protected:
     void TearDown() override {
         for (int32_t i = 0; i < g_ObjectRegistry.capacity; ++i)
             if (ZZObjectBase* o = g_ObjectRegistry.entries[i]) FreeObjectBase(o);
-        g_JSObjectPrototype = nullptr;
+        JS_ForgetBuiltinObjects();  // no test meets another's freed prototypes
         g_GameHeader.optionFlags = 0;
         FreeObjectBasePool();
         Code_Variable_ResetForTests();

@@ -42,6 +42,7 @@ struct Fixup {
     size_t word;  // the branch word to patch
     std::string label;
     int line;
+    bool byteOffset = false;  // an operand that takes the label's byte offset
 };
 
 class Assembler {
@@ -64,6 +65,10 @@ public:
                 m_line = f.line;
                 Fail("unknown label " + f.label);
                 break;
+            }
+            if (f.byteOffset) {
+                m_out.words[f.word] = (uint32_t)(4 * found->second);
+                continue;
             }
             const int64_t words = (int64_t)found->second - (int64_t)f.word;
             m_out.words[f.word] |= (uint32_t)words & 0x7FFFFF;
@@ -243,6 +248,12 @@ private:
                     memcpy(&bits, &f, sizeof f);
                     Emit(bits);
                 }
+                return;
+            }
+            if (t == 2 && args[1].size() > 1 && args[1][0] == '@') {
+                // A label's byte offset in the unit (try and catch targets).
+                m_fixups.push_back({m_out.words.size(), args[1].substr(1), m_line, true});
+                Emit(0);
                 return;
             }
             if (!ParseInt(args[1], &value)) return Fail("push needs a number");

@@ -3,6 +3,7 @@
 //
 //   loop:                     a label
 //   push.d 2.5                push a constant: .d .f .i (int32) .l (int64) .b .s "text" .e (immediate)
+//   push.i @catch             push a label's byte offset in the unit as an int32
 //   pushi -3                  push the 16-bit immediate as an int32
 //   push.v self x             push a variable: scope id-or-name ['[]' index on the stack]
 //   pushloc 100001 / pushglb x / pushbltn 4

@@ -1,0 +1,48 @@
+// Calls of function objects, the language's [[Get]], `new`, `instanceof`,
+// references to scripts as functions, and the built-ins behind try, catch,
+// finally and throw. Routines that may run script code answer a status of
+// JS_Convert.h: 2 means an exception is pending and the caller returns at once.
+#pragma once
+#include <cstdint>
+
+#include "base/RValue.h"
+
+class CInstance;
+class ZZObjectBase;
+
+// [[Call]] with self as this: a script through "[[Call_Script]]" (fresh
+// locals whose scope link is "[[Scope]]"), else a native routine through
+// "[[Call_Cpp]]"; a function with neither is a no-op. 0, or 2 when pending.
+int32_t JS_Call(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args);
+// JS_Call of an object value; 1, nothing called, for any other value.
+int32_t JS_CallValue(ZZObjectBase* self, RValue& result, const RValue& function, int32_t argc, RValue* args);
+// [[Get]]: an absent property leaves result unset, an accessor gives what its
+// getter returns for object (undefined without a getter).
+void JS_Get(ZZObjectBase* object, RValue& result, const char* name);
+
+// Throws the value: it becomes the thrown value and the handler search runs;
+// without a handler the game ends with the unhandled-exception report.
+void JS_Throw(const RValue& value);
+// The handler search for the thrown value (a throw, or a rethrow at the end
+// of a finally block).
+void JS_FindExceptionHandler();
+// True while a thrown value waits for its handler.
+bool JS_ExceptionPending();
+
+// The "[[Construct]]" of script function objects: a new object whose
+// prototype is the function's slot 0 object, the script run on it.
+void JS_ScriptFunctionConstruct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// A script function object for script `index` whose scope is the current
+// run's locals; false, result untouched, when there is no such script.
+bool JS_MakeScriptFunction(RValue& result, int32_t scriptIndex);
+
+// Built-ins behind try, throw, new, instanceof and script references
+// (registered by InitJSFunctions).
+void F_JS_TryHook(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_TryUnhook(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_Throw(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_FinishCatch(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_FinishFinally(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_New(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_InstanceOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_JS_ScriptRef(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

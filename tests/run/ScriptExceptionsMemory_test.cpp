@@ -1,0 +1,96 @@
+// Thrown and caught strings leave nothing behind: 10,000 cycles under the
+// address sanitizer with no report and no growth in allocated memory.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of bytes allocated and not freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "base/MemoryManager.h"
+#include "code/BytecodeFixture.h"
+#include "code/VM_Exception.h"
+#include "scriptobject/JS_Builtins.h"
+
+namespace {
+
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return 0;
+#endif
+}
+
+class ScriptExceptionMemory : public BytecodeTest {
+protected:
+    void SetUp() override {
+        BytecodeTest::SetUp();
+        InitJSFunctions();
+    }
+    void TearDown() override {
+        VM_ResetExceptionState();
+        BytecodeTest::TearDown();
+    }
+};
+
+// for (i = 0; i < 10000; ++i) try { throw "x" + "y" } catch (e) { }
+const char kCycles[] = R"(push.d 0
+conv.d.v
+pop.v.v local i
+loop:
+push.v local i
+push.d 10000
+conv.d.v
+set.v.v lt
+bf end
+push.i -1
+push.i @caught
+call.i @@try_hook@@ 2
+popz.v
+push.s "x"
+conv.s.v
+push.s "y"
+conv.s.v
+add.v.v
+call.i @@throw@@ 1
+popz.v
+call.i @@try_unhook@@ 0
+popz.v
+caught:
+pop.v.v local e
+call.i @@try_unhook@@ 0
+popz.v
+call.i @@finish_catch@@ 0
+popz.v
+push.v local i
+push.d 1
+conv.d.v
+add.v.v
+pop.v.v local i
+b loop
+end:
+push.v local i
+ret.v
+)";
+
+TEST_F(ScriptExceptionMemory, TenThousandThrowsAndCatchesOfStringsHoldNoMemory) {
+    ASSERT_TRUE(Build({{kCycles}}, {{"i", -7, 0}, {"e", -7, 1}}));
+    g_GameHeader.optionFlags = GAME_OPTION_VARIABLE_LIST_MODE;
+    EXPECT_EQ(Run(0).val, 10000.0);  // the first round sizes the pools
+    const size_t heap = HeapInUse();
+    const int32_t pooled = MemTotalUsed();
+    EXPECT_EQ(Run(0).val, 10000.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+    EXPECT_EQ(MemTotalUsed(), pooled);
+    EXPECT_LE(HeapInUse(), heap + 1024);
+    // The last thrown string is the state's, with its own reference.
+    ASSERT_EQ(g_JSException.thrown.Kind(), (uint32_t)VALUE_STRING);
+    EXPECT_STREQ(g_JSException.thrown.str->text, "xy");
+    EXPECT_EQ(g_JSException.thrown.str->refcount, 1);
+    EXPECT_FALSE(g_JSException.pending);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The global functions, the built-in scope object and the placeholders.
+#include <cmath>
+
+#include "ScriptObjectFixture.h"
+#include "code/Code_Function.h"
+#include "scriptobject/JS_Call.h"
+#include "scriptobject/JS_Global.h"
+
+namespace {
+
+using GlobalFunctions = ScriptObjectTest;
+
+double Parse(TRoutine routine, std::vector<RValue> args) {
+    RValue result;
+    routine(result, nullptr, nullptr, (int)args.size(), args.data());
+    return result.Kind() == VALUE_REAL ? result.val : -12345;
+}
+
+TEST_F(GlobalFunctions, ParseIntWrapsItsAccumulatorAndKnowsItsRadixes) {
+    struct Case {
+        const char* text;
+        double radix;  // NAN: none
+        double expected;  // NAN: NaN
+    } cases[] = {
+        {"  -0x1A", NAN, -26},          {"0x", NAN, NAN},        {"12abc", NAN, 12},
+        {"z", 36, 35},                  {"7", 1, NAN},           {"7", 37, NAN},
+        {"08", NAN, 8},                 {"\v5", NAN, NAN},       {"\t\n\f\r 5", NAN, 5},
+        {"4294967297", NAN, 1},         {"2147483648", NAN, -2147483648.0},
+        {"-2147483649", NAN, 2147483647}, {"ff", 16, 255},       {"0x10", 8, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<RValue> args = {RValue::String(c.text)};
+        if (!std::isnan(c.radix)) args.push_back(RValue::Real(c.radix));
+        const double got = Parse(JS_ParseInt, args);
+        if (std::isnan(c.expected)) EXPECT_TRUE(std::isnan(got)) << c.text << " gave " << got;
+        else EXPECT_EQ(got, c.expected) << c.text;
+    }
+    EXPECT_TRUE(std::isnan(Parse(JS_ParseInt, {})));
+}
+
+TEST_F(GlobalFunctions, ParseFloatReadsTheDecimalPrefix) {
+    const std::pair<const char*, double> cases[] = {
+        {"3.5e2x", 350}, {".5", 0.5}, {"1e400", NAN}, {"abc", NAN}, {"  -2.5e-1", -0.25}, {"1e", 1}, {"0x1A", 0},
+    };
+    for (const auto& [text, expected] : cases) {
+        const double got = Parse(JS_ParseFloat, {RValue::String(text)});
+        if (std::isnan(expected)) EXPECT_TRUE(std::isnan(got)) << text;
+        else EXPECT_EQ(got, expected) << text;
+    }
+    EXPECT_TRUE(std::isnan(Parse(JS_ParseFloat, {})));
+}
+
+TEST_F(GlobalFunctions, IsNaNAndIsFiniteConvertTheirArgument) {
+    RValue result, text = RValue::String("abc"), big = RValue::Real(1e308), infinite = RValue::Real(INFINITY);
+    JS_IsNaN(result, nullptr, nullptr, 1, &text);
+    EXPECT_EQ(result.Kind(), (uint32_t)VALUE_BOOL);
+    EXPECT_EQ(result.val, 1.0);
+    JS_IsFinite(result, nullptr, nullptr, 1, &big);
+    EXPECT_EQ(result.val, 1.0);
+    JS_IsFinite(result, nullptr, nullptr, 1, &infinite);
+    EXPECT_EQ(result.val, 0.0);
+}
+
+TEST_F(GlobalFunctions, BuiltinAccessorsHaveTheHalvesTheVariableHas) {
+    TGetVarRoutine getter = [](CInstance*, int32_t, RValue& out) { out = RValue::Real(7); return true; };
+    Variable_BuiltIn_Add("test_seven", getter, nullptr);  // only the registry's routines are run
+    ZZObjectBase* readOnly = JS_CreateBuiltinAccessor(getter, nullptr);
+    EXPECT_EQ(JS_PeekSlot(readOnly, 1) ? JS_PeekSlot(readOnly, 1)->kind : (uint32_t)VALUE_UNSET, (uint32_t)VALUE_UNSET);
+    ZZObjectBase* holder = NewObject();
+    JS_StoreProperty(holder, "v", RValue::Object(readOnly), RVFLAG_ENUMERABLE);
+    EXPECT_EQ(Get(holder, "v").val, 7.0);
+    const RValue* getterFunction = JS_PeekSlot(readOnly, 0);
+    ASSERT_TRUE(getterFunction);
+    EXPECT_EQ(Get(getterFunction->obj, "length").val, 0.0);
+    Variable_Free();
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The standard objects built on a global object of the test's own, and
+// calls of their native functions as a script makes them (self is this).
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ScriptObjectFixture.h"
+#include "base/LayerHooks.h"
+#include "code/Variable_List.h"
+#include "scriptobject/JS_Boolean.h"
+#include "scriptobject/JS_Date.h"
+#include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_ErrorObject.h"
+#include "scriptobject/JS_JSON.h"
+#include "scriptobject/JS_Math.h"
+#include "scriptobject/JS_Number.h"
+
+class StandardObjectsTest : public ScriptObjectTest {
+protected:
+    void SetUp() override {
+        ScriptObjectTest::SetUp();
+        // As the Function set-up leaves it before these set-ups run.
+        g_JSFunctionPrototype = NewObject();
+        m_global = NewObject();
+        // The application installs this hook at start-up.
+        m_savedHooks = g_BaseHooks;
+        g_BaseHooks.objectToJson = JS_ObjectToJson;
+        JS_InitMathObject(m_global);
+        JS_InitBooleanObject(m_global);
+        JS_InitErrorObjects(m_global);
+        JS_InitNumberObject(m_global);
+        JS_InitDateObject(m_global);
+        JS_InitJSONObject(m_global);
+    }
+
+    void TearDown() override {
+        g_JSFunctionPrototype = nullptr;
+        g_BaseHooks = m_savedHooks;
+        ScriptObjectTest::TearDown();
+    }
+
+    ZZObjectBase* Global(const char* name) { return Get(m_global, name).obj; }
+
+    // Calls holder's function `name` with self as this.
+    static RValue Call(ZZObjectBase* self, ZZObjectBase* holder, const char* name, std::vector<RValue> args = {}) {
+        RValue function = Get(holder, name);
+        EXPECT_EQ(function.Kind(), (uint32_t)VALUE_OBJECT) << name;
+        if (function.Kind() != VALUE_OBJECT) return RValue();
+        return CallRoutine(self, function.obj, JS_PROP_CALL_CPP, args);
+    }
+    static RValue Construct(ZZObjectBase* constructor, std::vector<RValue> args = {}) {
+        return CallRoutine(nullptr, constructor, JS_PROP_CONSTRUCT, args);
+    }
+    static RValue CallRoutine(ZZObjectBase* self, ZZObjectBase* function, const char* which, std::vector<RValue>& args) {
+        const RValue* routine = JS_FindOwnValue(function, which);
+        EXPECT_TRUE(routine && routine->Kind() == VALUE_PTR) << which;
+        RValue result;
+        if (routine && routine->Kind() == VALUE_PTR)
+            reinterpret_cast<TRoutine>(routine->ptr)(result, Self(self), nullptr, (int)args.size(), args.data());
+        return result;
+    }
+    static std::string Text(const RValue& v) {
+        return v.Kind() == VALUE_STRING && v.str && v.str->text ? v.str->text : "<not a string>";
+    }
+    // A Number object holding x, made by the Number constructor.
+    RValue NumberObject(double x) { return Construct(Global("Number"), {RValue::Real(x)}); }
+
+    ZZObjectBase* m_global = nullptr;
+    BaseHooks m_savedHooks{};
+};
+
+// Node.js answers a program's lines; tests that ask it skip without it.
+inline bool NodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+inline std::vector<std::string> NodeLines(const std::string& program, const std::string& name) {
+    const std::string path = ::testing::TempDir() + name + ".js";
+    if (FILE* file = fopen(path.c_str(), "w")) {
+        fputs(program.c_str(), file);
+        fclose(file);
+    }
+    std::vector<std::string> lines;
+    FILE* node = popen(("node " + path).c_str(), "r");
+    if (!node) return lines;
+    char line[4096];
+    while (fgets(line, sizeof line, node)) {
+        std::string got(line);
+        if (!got.empty() && got.back() == '\n') got.pop_back();
+        lines.push_back(got);
+    }
+    pclose(node);
+    return lines;
+}

@@ -1,0 +1,41 @@
+// Assembler text for games in variable-list mode: values, members, calls of
+// function values with their self, and the printed lines read back.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "support/WrittenGame.h"
+
+namespace objcode {
+
+inline std::string Number(double n) { return "push.d " + std::to_string(n) + "\nconv.d.v"; }
+inline std::string Text(const std::string& s) { return "push.s \"" + s + "\"\nconv.s.v"; }
+// A name looked up along the global scope chain (the global object, then "kv").
+inline std::string Global(const std::string& name) { return "push.v -11 " + name; }
+inline std::string Self(const std::string& name) { return "push.v self " + name; }
+inline std::string Member(const std::string& object, const std::string& name) { return object + "\npush.v -9 " + name; }
+// Calls the function value with this as its self: the arguments last first,
+// then the self value, then the function value.
+inline std::string CallOn(const std::string& self, const std::string& function, const std::vector<std::string>& args) {
+    std::string code;
+    for (auto a = args.rbegin(); a != args.rend(); ++a) code += *a + "\n";
+    return code + self + "\n" + function + "\ncall.v " + std::to_string(args.size());
+}
+// object.name(args...)
+inline std::string Method(const std::string& object, const std::string& name, const std::vector<std::string>& args = {}) {
+    return CallOn(object, Member(object, name), args);
+}
+inline std::string Store(const std::string& value, const std::string& name) {
+    return value + "\npop.v.v self " + name + "\n";
+}
+inline std::string Drop(const std::string& value) { return value + "\npopz.v\n"; }
+
+// The words printed after the tag, joined by single spaces.
+inline std::string Printed(const std::string& output, const std::string& tag) {
+    std::string line;
+    for (const auto& row : PrintedRows(output, tag))
+        for (const std::string& word : row) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+}  // namespace objcode
