@@ -28,10 +28,11 @@ bool NameAsGiven(char* out, int size, const char* fileName) {
     return true;
 }
 void NoProfilerReport(const CProfiler&) {}
+void NoDebugger(bool) {}
 
 }  // namespace
 
 BaseHooks g_BaseHooks = {
-    NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, PlainHeadline, NoCallChain,
+    NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropText, PlainHeadline, NoCallChain,
     Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport, JS_StringToNumber,
 };
