@@ -193,8 +193,9 @@ say('closed')
 )PY";
 
 // scr_work sets its two locals (stores at 12 and 32) and returns; the step
-// event counts steps, calls it, prints the count and ends the game at 60.
-std::vector<uint8_t> DebuggedGame() {
+// event counts steps, calls it, and prints the count and ends the game at
+// the last step (with none, it neither prints nor ends).
+std::vector<uint8_t> DebuggedGame(int lastStep = 60) {
     WrittenGame game;
     game.header.majorVersion = 2;
     game.rooms.push_back(RoomRecord{});
@@ -203,12 +204,11 @@ std::vector<uint8_t> DebuggedGame() {
     game.rooms[0].instances = {{0, 0, 0, 100001}};
     WrittenObject target;
     target.record.name = "oTarget";
-    target.events = {{0, 0, "push.d 0\npop.v.d self steps\n"},
-                     {3, 0,
-                      "push.v self steps\npush.d 1\nadd.d.v\npop.v.v self steps\n"
-                      "call.i scr_work 0\npopz.v\n" +
-                          PrintLine("trace", {"push.v self steps"}) +
-                          "push.v self steps\npush.d 60\nset.d.v ge\nbf going\ncall.i game_end 0\npopz.v\ngoing:\n"}};
+    std::string step = "push.v self steps\npush.d 1\nadd.d.v\npop.v.v self steps\ncall.i scr_work 0\npopz.v\n";
+    if (lastStep > 0)
+        step += PrintLine("trace", {"push.v self steps"}) + "push.v self steps\npush.d " + std::to_string(lastStep) +
+                "\nset.d.v ge\nbf going\ncall.i game_end 0\npopz.v\ngoing:\n";
+    target.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, step}};
     game.objects.push_back(target);
     game.localVariables = {"l_a", "l_b"};
     game.scripts.push_back({"scr_work", "push.d 7\npop.v.d local l_a\npush.d 8\npop.v.d local l_b\n"
@@ -216,30 +216,33 @@ std::vector<uint8_t> DebuggedGame() {
     return game.Write();
 }
 
-// A watch package for `self.steps`: the text, the code, one variable
-// fix-up at the push, no functions, strings or string pushes.
-std::string WatchPackageHex() {
-    const AssembledCode code = Assemble("push.v self steps");
+// A watch package of the assembled code, its one fix-up (a variable or a
+// function, at the instruction at byte 0), as hex for the client.
+std::string WatchPackageHex(const std::string& text, const std::string& name, bool function) {
+    const AssembledCode code = Assemble(text);
     EXPECT_TRUE(code.ok()) << code.error;
     std::vector<uint8_t> bytes;
     auto u32 = [&bytes](uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
     };
-    auto text = [&](const std::string& t) {
+    auto string = [&](const std::string& t) {
         u32((uint32_t)t.size() + 1);
         bytes.insert(bytes.end(), t.begin(), t.end());
         bytes.push_back(0);
     };
-    text("self.steps");
+    string(text);
     u32((uint32_t)code.words.size() * 4);
     for (uint32_t word : code.words) u32(word);
-    u32(1);
-    text("steps");
-    u32(1);
-    u32(0);
-    u32(0);
-    u32(0);
-    u32(0);
+    for (bool functions : {false, true}) {
+        u32(functions == function ? 1 : 0);
+        if (functions == function) {
+            string(name);
+            u32(1);
+            u32(0);
+        }
+    }
+    u32(0);  // strings
+    u32(0);  // string pushes
     std::string hex;
     char pair[3];
     for (uint8_t b : bytes) {
@@ -266,7 +269,8 @@ TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
     const std::string announce = std::to_string(FreePort(SOCK_DGRAM));
     std::ofstream(folder / "client.py") << kClient;
     const auto run = folder.Run(DebuggedGame(), "-debuggerannounce " + port + " " + announce, "",
-                                "python3 client.py " + port + " " + announce + " " + WatchPackageHex() +
+                                "python3 client.py " + port + " " + announce + " " +
+                                    WatchPackageHex("push.v self steps", "steps", false) +
                                     " >client.txt 2>&1");
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output << folder.Read("client.txt");
     const std::string client = folder.Read("client.txt");
@@ -292,9 +296,9 @@ TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
     ASSERT_FALSE(traces.empty()) << run.output;
     EXPECT_NE(std::find(traces.begin(), traces.end(), watch[0]), traces.end()) << client << run.output;
     // Out: back in the step event, right after the call's result is dropped.
-    const auto out = PrintedRows(client, "out");
-    ASSERT_EQ(out.size(), 1u) << client;
-    EXPECT_EQ(out[0][0], "step") << client;
+    EXPECT_EQ(PrintedRows(client, "out"),
+              (std::vector<std::vector<std::string>>{{"step", "40", "locals", "-", "callers", "-"}}))
+        << client;
     EXPECT_EQ(PrintedRows(client, "again"), (std::vector<std::vector<std::string>>{
                                                 {"script", "32", "locals", "200000=7", "callers", "step"}}))
         << client;
@@ -303,6 +307,112 @@ TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
     EXPECT_EQ(traces.back(), 60) << run.output;
     EXPECT_NE(run.output.find("Debugger connected\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Debugger disconnected\n"), std::string::npos) << run.output;
+}
+
+// 2,000 seeded packets of every command number with random, oversized and
+// truncated contents, then packets whose size word the stream cannot take;
+// afterwards a new debugger is answered and the game runs to its end.
+const char* const kHostileClient = R"PY(
+import random, socket, struct, sys, threading, time
+
+port = int(sys.argv[1])
+ANSWER = struct.pack('<IIII', 0x4B564E41, 0x2E5A7A31, 16, 0)
+MAGIC = 0xBE11C0DE
+
+def exact(s, n):
+    got = b''
+    while len(got) < n:
+        part = s.recv(n - len(got))
+        if not part:
+            raise OSError('refused or closed')
+        got += part
+    return got
+
+# Until the last debugger's leaving is seen, a new one is refused: retry.
+def connect():
+    for _ in range(400):
+        try:
+            s = socket.create_connection(('127.0.0.1', port), timeout=20)
+            exact(s, 18)
+            s.sendall(ANSWER)
+            exact(s, 12)
+            return s
+        except OSError:
+            time.sleep(0.05)
+    sys.exit('no debugger server')
+
+def drain(s):
+    try:
+        while s.recv(65536):
+            pass
+    except OSError:
+        pass
+
+random.seed(2000)
+WORDS = [0, 1, 2, 3, 4, 16, 255, 1024, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE]
+def contents():
+    shape = random.randrange(4)
+    if shape == 0:
+        return bytes(random.randrange(256) for _ in range(random.randrange(64)))
+    if shape == 1:
+        return b''.join(struct.pack('<I', random.choice(WORDS)) for _ in range(random.randrange(12)))
+    if shape == 2:
+        return struct.pack('<I', random.choice(WORDS)) + bytes(random.randrange(256) for _ in range(random.randrange(200)))
+    return b''
+
+s = connect()
+reader = threading.Thread(target=drain, args=(s,), daemon=True)
+reader.start()
+for i in range(2000):
+    command = random.choice(list(range(21)) + [0xFFFFFFFF])
+    data = contents()
+    s.sendall(struct.pack('<IIII', MAGIC, 44, 16 + len(data), command) + data)
+s.sendall(struct.pack('<IIII', MAGIC, 44, 16, 4))  # resume whatever was paused
+time.sleep(0.5)
+s.close()
+
+# Size words that no packet can have: the connection ends.
+for total in (8, 15, 17 * 1024 * 1024):
+    bad = connect()
+    bad.sendall(struct.pack('<IIII', MAGIC, 44, total, 11))
+    bad.settimeout(20)
+    try:
+        left = bad.recv(100)
+    except OSError:
+        left = b'?'
+    print('malformed', total, 'closed' if left == b'' else repr(left), flush=True)
+    bad.close()
+
+time.sleep(0.3)
+s = connect()
+s.sendall(struct.pack('<IIIII', MAGIC, 44, 20, 19, 0))
+print('answered', *struct.unpack('<IIII', exact(s, 16)), flush=True)
+# The debugger ends the game with a watch that calls game_end.
+watch = bytes.fromhex(sys.argv[2])
+s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(watch), 10, 1, 9) + watch)
+s.settimeout(30)
+try:
+    while s.recv(65536):
+        pass
+    print('ended', flush=True)
+except OSError as error:
+    print('still running', error, flush=True)
+)PY";
+
+TEST(DebuggerRemote, TwoThousandHostilePacketsLeaveTheGameRunningAndAnswering) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort(SOCK_STREAM));
+    std::ofstream(folder / "hostile.py") << kHostileClient;
+    const auto run = folder.Run(DebuggedGame(0), "-debugger " + port, "",
+                                "python3 hostile.py " + port + " " + WatchPackageHex("call.i game_end 0", "game_end", true) +
+                                    " >client.txt 2>&1");
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("runtime error"), std::string::npos) << run.errors;
+    EXPECT_EQ(client,
+              "malformed 8 closed\nmalformed 15 closed\nmalformed 17825792 closed\n"
+              "answered 3188834526 16 19 0\nended\n");
 }
 
 }  // namespace
