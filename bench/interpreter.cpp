@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         if (ours > 0 && idle > 0)
             printf("interpreter with the debugger hooks (none attached) / without: %.3fx (%.1f ms vs %.1f ms)\n",
                    idle / ours, idle, ours);
-        const double attached = reporter.cpuTimes["BM_InterpreterLoopDebuggerAttached"];
+        const double attached = reporter.cpuTimes["BM_InterpreterLoopDebuggerAttached/repeats:1"];
         if (ours > 0 && attached > 0) printf("interpreter with a debugger attached / without: %.2fx\n", attached / ours);
     });
 }

@@ -10,6 +10,7 @@
 #include "base/RunFlags.h"
 #include "code/BytecodeFixture.h"
 #include "code/Script_Class.h"
+#include "code/VMBuffer.h"
 #include "code/VM_Debug.h"
 #include "debug/DebugLink.h"
 #include "debug/DebugReply.h"
@@ -253,6 +254,23 @@ TEST_F(DebugLinkTest, BreakpointsAreKeptOncePerAddressAndOnlyAtInstructions) {
     EXPECT_TRUE(VMBreakpoint_Any());
     Debug_SetBreakpoints(request(store, false));
     EXPECT_FALSE(VMBreakpoint_Any());
+}
+
+TEST_F(DebugLinkTest, DecodingCodeWhileBreakpointsAreLiftedLeavesThemLifted) {
+    uint32_t* word = reinterpret_cast<uint32_t*>((uintptr_t)(m_script + 12));
+    const uint32_t instruction = *word;
+    Debug_SetBreakpoints(Breakpoint(m_script + 12, true).bytes);
+    ASSERT_FALSE(VMBreakpoint_Planted());
+    // A block decoded for the first time meanwhile (a watch's code, a unit
+    // the game has not run yet).
+    AssembledCode other = Assemble("push.d 1\npopz.v");
+    VMBuffer undecoded;
+    undecoded.words = other.words.data();
+    undecoded.size = (int32_t)other.words.size() * 4;
+    undecoded.Prepare();
+    undecoded.words = nullptr;
+    EXPECT_EQ(*word, instruction) << "the link may be reading the code";
+    EXPECT_FALSE(VMBreakpoint_Planted());
 }
 
 // Replies of fixed shape, sent with no game held: each request's reply and
