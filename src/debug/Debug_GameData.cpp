@@ -8,6 +8,7 @@
 #include "base/IBuffer.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "code/Code_Variable.h"
 #include "code/Event_Class.h"
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
@@ -106,13 +107,37 @@ void WriteScripts(IBuffer* reply) {
     }
 }
 
-// The built-in functions' names; the variable-name lists stay empty (the
-// variable lists of the other replies carry their own ids), as does the
-// string list.
+// {s32 id; name} for every named slot of a table.
+void WriteNamedSlots(IBuffer* reply, const NameTable& table, int32_t idBase) {
+    DebugCountPatch names(reply);
+    for (int32_t slot = 0; slot < table.length; ++slot) {
+        if (!table.items[slot]) continue;
+        reply->WriteInt32(idBase + slot);
+        Debug_WriteString(reply, table.items[slot]);
+        names.Count();
+    }
+    names.Finish();
+}
+
+// The built-in functions', variables' and locals' names. The built-in
+// variables' list and the string list stay empty: the replies name built-in
+// variables by the instance record's fields and send strings as text.
 void WriteNames(IBuffer* reply) {
     reply->WriteUInt32((uint32_t)g_Functions.count);
     for (int32_t id = 0; id < g_Functions.count; ++id) Debug_WriteString(reply, g_Functions.entries[id].name);
-    for (int list = 0; list < 4; ++list) reply->WriteUInt32(0);
+    reply->WriteUInt32(0);
+    WriteNamedSlots(reply, g_GlobalNames, 0);
+    WriteNamedSlots(reply, g_InstanceNames, DEBUG_INSTANCE_VARIABLE_BASE);
+    reply->WriteUInt32((uint32_t)g_LocalsCount);
+    for (int32_t unit = 0; unit < g_LocalsCount; ++unit) {
+        const LocalsEntry& entry = g_LocalsTable[unit];
+        Debug_WriteString(reply, NameOrNull(entry.codeName));
+        reply->WriteUInt32((uint32_t)entry.count);
+        for (int32_t local = 0; local < entry.count; ++local) {
+            reply->WriteInt32(DEBUG_LOCAL_VARIABLE_BASE + local);
+            Debug_WriteString(reply, NameOrNull(entry.names ? entry.names[local] : nullptr));
+        }
+    }
     reply->WriteInt64(0);
     reply->WriteUInt32(0);
 }

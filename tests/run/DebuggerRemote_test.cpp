@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "imagewriter/Assembler.h"
@@ -413,6 +414,44 @@ TEST(DebuggerRemote, TwoThousandHostilePacketsLeaveTheGameRunningAndAnswering) {
     EXPECT_EQ(client,
               "malformed 8 closed\nmalformed 15 closed\nmalformed 17825792 closed\n"
               "answered 3188834526 16 19 0\nended\n");
+}
+
+// The debugger client of our own, driven as a user would: a script on its
+// standard input breaks in the step event, prints the instance, changes its
+// step count and lets the game run on, which then prints the new count.
+TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort(SOCK_STREAM));
+    std::ofstream(folder / "commands.txt") << "scripts\n"
+                                              "break gml_Object_oTarget_Step_0 40\n"
+                                              "wait\n"
+                                              "where\n"
+                                              "print 100001\n"
+                                              "eval steps\n"
+                                              "set steps 1000\n"
+                                              "clear gml_Object_oTarget_Step_0 40\n"
+                                              "continue\n"
+                                              "quit\n";
+    const auto run = folder.Run(DebuggedGame(), "-debugger " + port, "",
+                                "python3 '" KORVANE_TEST_DATA "/../tools/kvdebug/kvdebug' " + port +
+                                    " <commands.txt >kvdebug.txt 2>&1");
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    size_t at = 0;
+    for (const char* line : {"gml_Object_oTarget_Step_0\n", "scr_work\n",
+                             "breakpoint at gml_Object_oTarget_Step_0+40\n", "held at gml_Object_oTarget_Step_0+40\n",
+                             "at gml_Object_oTarget_Step_0+40 (self 100001)\n", "instance 100001 at (0, 0)\n",
+                             "  steps = ", "steps = ", "steps = 1000\n", "cleared gml_Object_oTarget_Step_0+40\n"}) {
+        const size_t found = session.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << session;
+        at = found + strlen(line);
+    }
+    const auto traces = PrintedNumbers(run.output, "trace");
+    ASSERT_FALSE(traces.empty()) << run.output;
+    EXPECT_EQ(traces.back(), 1000) << "the step printed the changed count and ended";
+    const auto held = PrintedRows(session, "steps");
+    ASSERT_EQ(held.size(), 2u) << session;
+    EXPECT_EQ(held[0][1], std::to_string((int)traces[traces.size() - 2] + 1)) << "held in the step after the last trace";
 }
 
 }  // namespace
