@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "base/IBuffer.h"
 #include "base/RunFlags.h"
@@ -271,6 +273,16 @@ TEST_F(DebugLinkTest, DecodingCodeWhileBreakpointsAreLiftedLeavesThemLifted) {
     undecoded.words = nullptr;
     EXPECT_EQ(*word, instruction) << "the link may be reading the code";
     EXPECT_FALSE(VMBreakpoint_Planted());
+}
+
+TEST_F(DebugLinkTest, WhileAModalDialogIsOpenAThreadKeepsAnswering) {
+    m_link.groups = {{}, {Packet(DEBUG_CMD_BATCH, Bytes().U32(0))}};
+    Attach();
+    DebuggerModalDialog(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DebuggerModalDialog(false);
+    ASSERT_EQ(m_link.replies.size(), 1u) << "answered without the main thread";
+    EXPECT_EQ(m_link.replies[0].size(), 16u);
 }
 
 // Replies of fixed shape, sent with no game held: each request's reply and
