@@ -11,6 +11,7 @@
 
 
 #include "base/RValue.h"
+#include "code/CodeHooks.h"
 #include "code/Code_Main.h"
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
@@ -74,6 +75,24 @@ void BM_InterpreterLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same loop as a game with the debugger link runs it: the debugger hooks
+// installed and asked, with nobody attached (the run takes the loop without
+// the per-instruction debugger check), or attached with nothing set (every
+// instruction is checked, no stop).
+void RunWithDebugger(benchmark::State& state, bool attached) {
+    const CodeHooks saved = g_CodeHooks;
+    static bool s_attached = false;
+    s_attached = attached;
+    g_CodeHooks.debuggerConnected = [] { return s_attached; };
+    g_CodeHooks.debuggerService = [] {};
+    BM_InterpreterLoop(state);
+    g_CodeHooks = saved;
+}
+void BM_InterpreterLoopDebuggerIdle(benchmark::State& state) { RunWithDebugger(state, false); }
+BENCHMARK(BM_InterpreterLoopDebuggerIdle)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_InterpreterLoopDebuggerAttached(benchmark::State& state) { RunWithDebugger(state, true); }
+BENCHMARK(BM_InterpreterLoopDebuggerAttached)->Unit(benchmark::kMillisecond)->Repetitions(1);
+
 // The same while loop, x a float and i an integer as in the bytecode.
 void BM_LuaWhileLoop(benchmark::State& state) {
     RunLuaChunk(state, "local x = 0.0 local i = 0 while i < 10000000 do x = x + i * 2 i = i + 1 end return x",
@@ -100,5 +119,11 @@ int main(int argc, char** argv) {
                 printf("interpreter / %s: %.2fx (%.1f ms vs %.1f ms for %d iterations, processor-time medians)\n",
                        peer + 3, ours / theirs, ours, theirs, kIterations);
         }
+        const double idle = reporter.cpuTimes["BM_InterpreterLoopDebuggerIdle/repeats:5_median"];
+        if (ours > 0 && idle > 0)
+            printf("interpreter with the debugger hooks (none attached) / without: %.3fx (%.1f ms vs %.1f ms)\n",
+                   idle / ours, idle, ours);
+        const double attached = reporter.cpuTimes["BM_InterpreterLoopDebuggerAttached/repeats:1"];
+        if (ours > 0 && attached > 0) printf("interpreter with a debugger attached / without: %.2fx\n", attached / ours);
     });
 }

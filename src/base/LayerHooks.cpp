@@ -29,11 +29,12 @@ bool NameAsGiven(char* out, int size, const char* fileName) {
 }
 void NoProfilerReport(const CProfiler&) {}
 json_object* NoJsonForm(const RValue&) { return nullptr; }
+void NoDebugger(bool) {}
 
 }  // namespace
 
 BaseHooks g_BaseHooks = {
-    NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, PlainHeadline, NoCallChain,
-    Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport, JS_StringToNumber,
+    NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropText,
+    PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport, JS_StringToNumber,
     NoJsonForm,
 };

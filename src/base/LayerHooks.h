@@ -31,6 +31,12 @@ struct BaseHooks {
     // The debugger link shows the error in place of the dialog: true when it
     // did (it was connected and has resumed).
     bool (*debuggerShowError)(const char* text);
+    // Around a modal dialog (true before it opens, false once it closed):
+    // the debugger link keeps answering meanwhile.
+    void (*debuggerModalDialog)(bool opening);
+    // A message of show_debug_message or debug_event, for the debugger's
+    // event tags.
+    void (*debuggerMessageTag)(const char* text);
 
     // The error report: its headline for the running event, and the chain of
     // calls under it.

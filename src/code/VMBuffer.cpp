@@ -143,11 +143,12 @@ const VMInstruction* VMBuffer::At(int32_t pc) const {
 void VMBuffer::Prepare() {
     if (instructions) return;
     // Decoded from the instructions themselves, not the break words planted
-    // over some of them.
-    const bool breakpoints = VMBreakpoint_Any();
-    if (breakpoints) VMBreakpoint_RemoveAll();
+    // over some of them; lifted ones stay lifted (the link may be reading
+    // or setting them).
+    const bool planted = VMBreakpoint_Planted();
+    if (planted) VMBreakpoint_RemoveAll();
     DecodeBlock();
-    if (breakpoints) VMBreakpoint_InsertAll();
+    if (planted) VMBreakpoint_InsertAll();
 }
 
 void VMBuffer::DecodeBlock() {

@@ -102,6 +102,8 @@ const VMBreakpoint& VMBreakpoint_Slot(int32_t slot) { return s_breakpoints[slot]
 
 bool VMBreakpoint_Any() { return s_set > 0; }
 
+bool VMBreakpoint_Planted() { return s_planted; }
+
 // ---- Steps ----
 
 int32_t VM_DebugLine(const CCode* code, int32_t pc) {

@@ -36,6 +36,8 @@ void VMBreakpoint_RemoveAll();
 const VMBreakpoint& VMBreakpoint_Slot(int32_t slot);
 // True while any breakpoint is set.
 bool VMBreakpoint_Any();
+// True while the break words are in the code (between a plant and a lift).
+bool VMBreakpoint_Planted();
 
 enum VMStepMode : int32_t {
     VM_STEP_NONE = -1,

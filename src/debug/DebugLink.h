@@ -40,10 +40,19 @@ enum DebugCommand : uint32_t {
     DEBUG_CMD_STATE = 11,
     DEBUG_CMD_ARRAYS = 12,
     DEBUG_CMD_CONTAINERS = 13,
+    DEBUG_CMD_RESTART = 14,
     DEBUG_CMD_PICKED_INSTANCE = 15,
+    DEBUG_CMD_BUFFERS = 16,
     DEBUG_CMD_EDIT_CONTAINER = 17,
+    DEBUG_CMD_IMAGES = 18,
     DEBUG_CMD_BATCH = 19,
 };
+
+// Clicking instances while paused is not offered: nothing is ever picked.
+constexpr int32_t DEBUG_NO_PICKED_INSTANCE = -1;
+
+// Command 2: the game's structure, in a packet with its own header, sent at once.
+void Debug_SendGameStructure(DebugLink* link);
 
 // Runs one request packet; replies go out on the link.
 void ProcessDebugPacket(DebugLink* link, const std::vector<uint8_t>& packet);

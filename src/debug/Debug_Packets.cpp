@@ -1,4 +1,5 @@
 // Request packets of the debugger client and their replies.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include "base/MemoryManager.h"
 #include "base/Profiler.h"
 #include "base/RunFlags.h"
+#include "base/Timing.h"
 #include "code/VM_Debug.h"
 #include "debug/DebugLink.h"
 #include "debug/Debug_Containers.h"
@@ -15,6 +17,13 @@
 #include "debug/Debug_VMState.h"
 #include "debug/Debug_Values.h"
 #include "debug/Debugger.h"
+#include "graphics/GR_Device.h"
+#include "graphics/GR_ReadBack.h"
+#include "graphics/GR_Surface.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/VertexBatch.h"
+#include "room/Room_Command.h"
+#include "window/GameWindow.h"
 
 namespace {
 
@@ -42,8 +51,98 @@ void WriteState(IBuffer* request, IBuffer* reply) {
     Debug_WriteVMState(reply, flags);
 }
 
+// Command 1: where the game is, the frame rates, the tags and console text
+// since the last update; then the flags switch profiling and the frame-rate
+// wait, and the profiler's block follows.
+void SendFrameUpdate(IBuffer* request, IBuffer* reply) {
+    BufferItemReader in{request};
+    const uint32_t sequence = in.U32();
+    const int32_t flags = in.S32();
+    reply->WriteUInt32(DebuggerIsPaused() ? 1 : 0);
+    reply->WriteUInt32(sequence);
+    reply->WriteInt32(Debug_TakeAverageFpsReal());
+    if (g_IsVersion2) reply->WriteInt32(g_FrameTiming.fps);
+    reply->WriteUInt32(0);  // the memory figure: the heap is not walked
+    reply->WriteInt64(0);
+    if (g_IsVersion2) Debug_WriteTags(reply);
+    Debug_WriteConsoleText(reply);
+    g_Profiler.SetEnabled((flags & 1) != 0);
+    g_FrameTiming.pacing = (flags & 2) == 0;
+    g_Profiler.WriteToBuffer(reply);
+}
+
+// Command 16: a 1024-byte page of each buffer named, with its settings.
+void WriteBuffers(IBuffer* request, IBuffer* reply) {
+    constexpr int64_t kPage = 1024;
+    BufferItemReader in{request};
+    const int32_t count = in.S32();
+    reply->WriteUInt32((uint32_t)count);
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        const int32_t id = in.S32();
+        const uint32_t page = in.U32();
+        if (!in.ok) break;
+        reply->WriteUInt32((uint32_t)id);
+        IBuffer* buffer = BufferManager_Get(id);
+        if (!buffer || buffer == request) {
+            reply->WriteUInt32(0xFFFFFFFFu);
+            continue;
+        }
+        const int64_t size = buffer->size;
+        int64_t offset = (int64_t)page * kPage;
+        if (offset >= size) offset = ((size - 1) / kPage) * kPage;  // the last page; truncates toward 0
+        const int64_t length = std::clamp<int64_t>(size - offset, 0, kPage);
+        reply->WriteUInt32((uint32_t)size);
+        reply->WriteUInt32((uint32_t)buffer->type);
+        reply->WriteUInt32((uint32_t)buffer->alignment);
+        reply->WriteUInt32((uint32_t)buffer->position);
+        reply->WriteUInt32((uint32_t)offset);
+        reply->WriteUInt32((uint32_t)length);
+        if (length > 0) reply->WriteRaw(buffer->data + offset, 1, (int)length);
+    }
+}
+
+// Command 18: the pixels of surfaces (kind 0) and textures, read back whole.
+void WriteImages(IBuffer* request, IBuffer* reply) {
+    BufferItemReader in{request};
+    const int32_t count = in.S32();
+    reply->WriteUInt32((uint32_t)count);
+    for (int32_t i = 0; i < count && in.ok; ++i) {
+        const int32_t id = (int32_t)in.U32();
+        const uint32_t kind = in.U32();
+        if (!in.ok) break;
+        int32_t surface = -1, textureId = id;
+        if (kind == 0) {
+            const SurfaceEntry* entry = GR_Surface_Find(id);
+            surface = id;
+            textureId = entry ? entry->texture : -1;
+        }
+        GR_DeviceTexture* texture = g_pD3DDevice && textureId >= 0 ? GR_Texture_Get(textureId) : nullptr;
+        uint8_t* pixels = nullptr;
+        if (texture && texture->width > 0 && texture->height > 0) {
+            GraphicsFlush();
+            pixels = kind == 0 ? GR_D3D_GetSurfacePixels(texture, 0, 0, texture->width, texture->height)
+                               : GR_D3D_GetTexturePixels(texture, 0, 0, texture->width, texture->height);
+        }
+        if (!pixels) {
+            reply->WriteInt32(-1);
+            continue;
+        }
+        const int32_t bytes = texture->width * texture->height * 4;
+        reply->WriteInt32(textureId);
+        reply->WriteInt32(surface);
+        reply->WriteUInt32((uint32_t)texture->width);
+        reply->WriteUInt32((uint32_t)texture->height);
+        reply->WriteUInt32((uint32_t)bytes);
+        reply->WriteRaw(pixels, 1, bytes);
+        MemFree(pixels);
+    }
+}
+
 void ReadCommand(uint32_t command, IBuffer* request, IBuffer* reply) {
     switch (command) {
+        case DEBUG_CMD_FRAME_UPDATE: SendFrameUpdate(request, reply); break;
+        case DEBUG_CMD_BUFFERS: WriteBuffers(request, reply); break;
+        case DEBUG_CMD_IMAGES: WriteImages(request, reply); break;
         case DEBUG_CMD_INSTANCES: Debug_WriteInstances(request, reply); break;
         case DEBUG_CMD_OBJECTS: Debug_WriteObjects(request, reply); break;
         case DEBUG_CMD_WATCHES: Debug_WriteWatches(request, reply); break;
@@ -51,7 +150,7 @@ void ReadCommand(uint32_t command, IBuffer* request, IBuffer* reply) {
         case DEBUG_CMD_ARRAYS: Debug_WriteArrays(request, reply); break;
         case DEBUG_CMD_CONTAINERS: Debug_WriteContainers(request, reply); break;
         case DEBUG_CMD_EDIT_CONTAINER: Debug_EditContainer(request, reply); break;
-        case DEBUG_CMD_PICKED_INSTANCE: reply->WriteInt32(-1); break;  // nothing can be picked
+        case DEBUG_CMD_PICKED_INSTANCE: reply->WriteInt32(DEBUG_NO_PICKED_INSTANCE); break;
         default: g_ReleaseConsole->Output("Debug_ReadCommand: unknown command %d\n", (int)command); break;
     }
 }
@@ -127,6 +226,9 @@ void ProcessDebugPacket(DebugLink* link, const std::vector<uint8_t>& packet) {
         return;
     const uint32_t command = WordAt(packet, 12);
     switch (command) {
+        case DEBUG_CMD_FRAME_UPDATE:
+        case DEBUG_CMD_BUFFERS:
+        case DEBUG_CMD_IMAGES:
         case DEBUG_CMD_INSTANCES:
         case DEBUG_CMD_OBJECTS:
         case DEBUG_CMD_WATCHES:
@@ -140,12 +242,26 @@ void ProcessDebugPacket(DebugLink* link, const std::vector<uint8_t>& packet) {
             g_Profiler.SetPaused(command == DEBUG_CMD_PAUSE);
             VM_DebuggerResetStepStart();
             DebuggerSetPaused(command == DEBUG_CMD_PAUSE);
+            if (command == DEBUG_CMD_RESUME) Window_BringToFront();
             break;
         case DEBUG_CMD_STEP:
             VM_DebuggerStep((int32_t)WordAt(packet, 16));
             DebuggerSetPaused(false);
             break;
         case DEBUG_CMD_BREAKPOINTS: Debug_SetBreakpoints(packet); break;
+        case DEBUG_CMD_GAME_STRUCTURE: Debug_SendGameStructure(link); break;
+        case DEBUG_CMD_RESTART:
+            DebuggerAddTag(DEBUGGER_TAG_GAME, "Game restarted");
+            Command_RestartGame();
+            break;
+        case DEBUG_CMD_PICKED_INSTANCE: {
+            uint8_t reply[16];
+            const uint32_t words[] = {DEBUG_PACKET_MAGIC, 16, DEBUG_CMD_PICKED_INSTANCE,
+                                      (uint32_t)DEBUG_NO_PICKED_INSTANCE};
+            memcpy(reply, words, sizeof reply);
+            link->Send(reply, sizeof reply);
+            break;
+        }
         default:
             g_ThirdConsole->Output("ProcessDebugPacket called with unknown command %d\n", (int)command);
             break;

@@ -1,13 +1,24 @@
 #include "debug/Debugger.h"
 
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "base/Console.h"
 #include "base/IBuffer.h"
 #include "base/LayerHooks.h"
+#include "base/Profiler.h"
+#include "base/RunFlags.h"
+#include "base/Timing.h"
+#include "code/GameHeader.h"
 #include "code/VM_Debug.h"
 #include "debug/DebugLink.h"
 #include "debug/Debug_Values.h"
+#include "debug/Debugger_Server.h"
 #include "host/Clock.h"
 #include "window/GameWindow.h"
 
@@ -15,6 +26,10 @@ bool g_DebuggerConnected = false;
 bool g_DebuggerForwardConsole = false;
 
 namespace {
+
+// Console text waits here until a reply takes it; text that would not fit
+// is dropped whole, so the debugger never sees half a line.
+constexpr size_t kEchoCapacity = 32768;
 
 // Console lines may come from any thread; the link takes them on its own.
 std::mutex s_textLock;
@@ -34,7 +49,8 @@ bool DebuggerIsConnected() { return g_DebuggerConnected; }
 void DebuggerAppendOutput(const char* text) {
     if (!text) return;
     std::lock_guard<std::mutex> hold(s_textLock);
-    s_consoleText += text;
+    const size_t length = strlen(text);
+    if (s_consoleText.size() + length < kEchoCapacity - 1) s_consoleText.append(text, length);
 }
 
 void DebuggerSetErrorText(const char* text) {
@@ -45,6 +61,58 @@ void DebuggerSetErrorText(const char* text) {
 void Debug_WriteConsoleText(IBuffer* reply) { WriteAndEmpty(reply, s_consoleText); }
 void Debug_WriteErrorText(IBuffer* reply) { WriteAndEmpty(reply, s_errorText); }
 
+// ---- Event tags and the frame-rate average ----
+
+namespace {
+
+struct Tag {
+    uint16_t kind;
+    std::string text;
+};
+std::vector<Tag> s_tags;
+bool s_tagsWarned = false;
+
+double s_fpsRealSum = 0;
+int32_t s_framesCounted = 0;
+
+}  // namespace
+
+void DebuggerAddTag(DebuggerTagKind kind, const char* format, ...) {
+    if (!g_IsVersion2 || g_GameHeader.noDebug) return;
+    if ((int32_t)s_tags.size() >= DEBUGGER_TAG_LIMIT) {
+        if (!s_tagsWarned)
+            g_ThirdConsole->Output("Tag name array exceeds max length of %i per frame (reduce calls to debug_event)\n",
+                                   DEBUGGER_TAG_LIMIT);
+        s_tagsWarned = true;
+        return;
+    }
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    s_tags.push_back({(uint16_t)kind, text});
+}
+
+void Debug_WriteTags(IBuffer* reply) {
+    const uint16_t count = (uint16_t)s_tags.size();
+    reply->WriteRaw(&count, 2, 1);
+    for (const Tag& tag : s_tags) {
+        reply->WriteRaw(&tag.kind, 2, 1);
+        Debug_WriteString(reply, tag.text.c_str());
+    }
+    s_tags.clear();
+    s_tagsWarned = false;
+}
+
+int32_t Debug_TakeAverageFpsReal() {
+    const double average = s_framesCounted > 0 ? s_fpsRealSum / s_framesCounted : NAN;
+    s_fpsRealSum = 0;
+    s_framesCounted = 0;
+    // What the processor's conversion gives for a quotient that is no number.
+    return std::isfinite(average) && std::fabs(average) < 2147483648.0 ? (int32_t)average : INT32_MIN;
+}
+
 // ---- The link ----
 
 namespace {
@@ -54,9 +122,12 @@ bool s_paused = false;
 // Set while requests are being run: a watch that runs long enough to poll
 // the link does not run the link again inside itself.
 bool s_servicing = false;
+int64_t s_lastService = 0;
 
-// Runs every request waiting on the link; lets the client go once it has gone.
+// Runs every request waiting on the link (the server reads what came in
+// first); lets the client go once it has gone.
 void ServiceLink() {
+    DebugServer_Process();
     std::vector<uint8_t> packet;
     while (s_link && s_link->Receive(packet)) ProcessDebugPacket(s_link, packet);
     if (s_link && !s_link->Connected()) DebuggerDetach();
@@ -92,6 +163,7 @@ void DebuggerPauseLoop() {
     const bool servicing = s_servicing;
     s_servicing = true;
     while (s_paused && s_link && !g_MainWindowDestroyed) {
+        s_lastService = Timing_Time();
         g_BaseHooks.pumpMessages();
         ServiceLink();
         if (s_paused) Host_SleepMilliseconds(1);
@@ -103,8 +175,6 @@ void DebuggerPauseLoop() {
 
 void DebuggerHoldAtBreak() { DebuggerPauseLoop(); }
 
-void DebugInitRemoteInterface() {}
-
 void VM_Init() {
     VMBreakpoint_ClearAll();
 }
@@ -112,7 +182,8 @@ void VM_Init() {
 // Once a frame: the requests that came in, with the code as it is (no break
 // words), and the hold while the debugger has the game paused.
 void DebuggerUpdate() {
-    if (!s_link || s_servicing) return;
+    if ((!s_link && !DebuggerHasServer()) || s_servicing) return;
+    s_lastService = Timing_Time();
     s_servicing = true;
     Debug_ForgetReferences();
     VMBreakpoint_RemoveAll();
@@ -120,4 +191,20 @@ void DebuggerUpdate() {
     if (s_paused) DebuggerPauseLoop();
     VMBreakpoint_InsertAll();
     s_servicing = false;
+    DebugServer_Announce();
+    const int64_t elapsed = g_FrameTiming.frameElapsed;
+    s_fpsRealSum += elapsed > 0 ? 1000000.0 / (double)elapsed : 0.0;
+    ++s_framesCounted;
+}
+
+void DebuggerServiceOnce() {
+    if (!s_link && !DebuggerHasServer()) return;
+    const bool planted = VMBreakpoint_Planted();
+    VMBreakpoint_RemoveAll();
+    ServiceLink();
+    if (planted) VMBreakpoint_InsertAll();
+}
+
+void DebuggerServiceFromCode() {
+    if (Timing_Time() - s_lastService > 500000) DebuggerUpdate();
 }

@@ -1,5 +1,6 @@
 // The link to the authoring tool's debugger, as the rest of the runtime sees it.
 #pragma once
+#include <cstdint>
 
 class IBuffer;
 
@@ -27,8 +28,42 @@ bool DebuggerIsPaused();
 void DebuggerSetPaused(bool paused);
 // Holds the game where the interpreter stopped for the debugger.
 void DebuggerHoldAtBreak();
-// Start-up: opens the debugger link.
+// How the command line asks for the debugger link: the port its server
+// listens on (on 127.0.0.1; none when 0 or below), and the port on
+// 127.0.0.1 where the announcement goes until a debugger connects (none
+// when 0 or below).
+struct DebuggerOptions {
+    int32_t port = 0;
+    int32_t announcePort = 0;
+};
+void DebuggerConfigure(const DebuggerOptions& options);
+// Start-up: opens the debugger link when the command line asked for it.
 void DebugInitRemoteInterface();
+// Teardown: closes the link and its server.
+void DebuggerShutdown();
+// Whether a debugger server listens (it may have no client yet).
+bool DebuggerHasServer();
+// From inside long bytecode runs: the service, at most every half second.
+void DebuggerServiceFromCode();
+// Around a modal dialog: while it is open a thread of its own keeps
+// answering the debugger.
+void DebuggerModalDialog(bool opening);
+
+// Event tags the debugger collects with each frame update (at most 4096 a
+// frame, each text at most 511 characters). Recorded only in games of the
+// newer format whose header allows the debugger.
+enum DebuggerTagKind : uint16_t {
+    DEBUGGER_TAG_MESSAGE = 1,
+    DEBUGGER_TAG_GAME = 2,
+    DEBUGGER_TAG_SURFACE = 4,
+};
+constexpr int32_t DEBUGGER_TAG_LIMIT = 4096;
+void DebuggerAddTag(DebuggerTagKind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// u16 count, then each tag {u16 kind; string}; the tags are then forgotten.
+void Debug_WriteTags(IBuffer* reply);
+// The average fps_real over the frames counted since the last call (the
+// 0x80000000 pattern when none was counted); the count starts again.
+int32_t Debug_TakeAverageFpsReal();
 // Empties the interpreter's breakpoint table.
 void VM_Init();
 

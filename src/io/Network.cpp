@@ -14,7 +14,12 @@
 #include "io/zzServer.h"
 #include "io/zzSocket.h"
 
-NetworkHooks g_NetworkHooks = {[](bool) {}};
+NetworkHooks g_NetworkHooks = {
+    .performNetworkingEvent = [](bool) {},
+    .debuggerClientReady = [](zzSocket*) {},
+    .debuggerPacket = [](zzSocket*, const uint8_t*, int32_t) {},
+    .debuggerClientGone = [](zzSocket*) {},
+};
 bool g_NetworkDebug = false;
 
 namespace {
@@ -132,6 +137,14 @@ void Network_ProcessServers() {
     ++g_PollDepth;
     for (NetworkSlot& slot : g_Slots)
         if (slot.inUse && slot.server && !slot.server->destroyed) slot.server->Process();
+    --g_PollDepth;
+    if (g_PollDepth == 0) FreeLeftOvers();
+}
+
+void Network_ProcessServer(zzServer* server) {
+    if (!server || server->destroyed) return;
+    ++g_PollDepth;
+    server->Process();
     --g_PollDepth;
     if (g_PollDepth == 0) FreeLeftOvers();
 }

@@ -31,6 +31,8 @@ void Network_DestroySlot(int32_t id);
 void Network_ClearSlots();
 // Serves every server of the table once.
 void Network_ProcessServers();
+// Serves one server that holds no table slot (the debugger's) once.
+void Network_ProcessServer(zzServer* server);
 // Lines of "%08x :: " and the bytes in hex, then as letters and digits.
 void Network_HexDump(const uint8_t* data, int32_t size);
 
@@ -63,5 +65,11 @@ constexpr int32_t NETWORK_CONNECT = 1, NETWORK_DISCONNECT = 2, NETWORK_DATA = 3,
 // direct skips the hold-back of events during a pending room change.
 struct NetworkHooks {
     void (*performNetworkingEvent)(bool direct);
+    // A server started for the remote debugger hands its clients over: one
+    // that answered the greeting, each debugger packet it sends, and its
+    // leaving (before it is destroyed).
+    void (*debuggerClientReady)(zzSocket* client);
+    void (*debuggerPacket)(zzSocket* client, const uint8_t* data, int32_t size);
+    void (*debuggerClientGone)(zzSocket* client);
 };
 extern NetworkHooks g_NetworkHooks;

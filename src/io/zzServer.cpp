@@ -19,6 +19,14 @@ struct Candidate {
     uint64_t serial;
 };
 
+// Destroys a client that leaves: through its table slot, or at once for a
+// debugger client, which has none. The slot, or -1.
+int32_t ForgetClient(zzSocket* client) {
+    if (!client->debugger) return Network_FreeSlotOfSocket(client);
+    Network_Discard(client);
+    return -1;
+}
+
 }  // namespace
 
 // ---- SocketSet ----
@@ -55,7 +63,7 @@ zzServer::zzServer(bool isRaw) : receiveBuffer(65536), raw(isRaw) { Network_Star
 
 zzServer::~zzServer() { delete listener; }
 
-int zzServer::Start(int32_t serverKind, int32_t port, int32_t maximum) {
+int zzServer::Start(int32_t serverKind, int32_t port, int32_t maximum, bool debugger) {
     maximumClients = maximum;
     kind = serverKind;
     if (kind != 0 && kind != 1 && kind != 3 && kind != 4) return -1;
@@ -66,8 +74,11 @@ int zzServer::Start(int32_t serverKind, int32_t port, int32_t maximum) {
         delete socket;
         return -1;
     }
+    socket->debugger = debugger;
     HostAddress any;
     any.port = (uint16_t)port;
+    // The debugger can read and change the whole game: only this machine reaches it.
+    if (debugger) any.bytes[0] = 127, any.bytes[3] = 1;
     int result = socket->Bind(any);
     if (result != 0) {
         g_ReleaseConsole->Output("cannot bind port ");
@@ -145,14 +156,17 @@ void zzServer::AcceptClient() {
         Refuse(client);
         return;
     }
-    const int32_t slot = Network_AllocSlot();
-    if (slot < 0) {
+    const int32_t slot = listener->debugger ? -1 : Network_AllocSlot();
+    if (listener->debugger) {
+        client->debugger = true;
+    } else if (slot < 0) {
         Refuse(client);
         return;
+    } else {
+        NetworkSlot* entry = Network_Slot(slot);
+        entry->acceptedByServer = true;
+        entry->socket = client;
     }
-    NetworkSlot* entry = Network_Slot(slot);
-    entry->acceptedByServer = true;
-    entry->socket = client;
     ++clientCount;
     all.Add(client);
     HostAddress remote = client->peer;
@@ -167,7 +181,7 @@ void zzServer::AcceptClient() {
             // Nothing can come of it: the client leaves at once.
             g_ReleaseConsole->Output("send error");
             RemoveClient(client);
-            Network_FreeSlotOfSocket(client);
+            ForgetClient(client);
         }
         return;
     }
@@ -191,10 +205,11 @@ void zzServer::DropClient(zzSocket* client) {
     char address[16];
     memcpy(address, client->addressText, sizeof address);
     const int32_t stateBefore = client->serverState;
+    if (client->debugger && stateBefore == CLIENT_CONNECTED) g_NetworkHooks.debuggerClientGone(client);
     RemoveClient(client);
     client->Close();
     client->serverState = CLIENT_GONE;
-    const int32_t slot = Network_FreeSlotOfSocket(client);
+    const int32_t slot = ForgetClient(client);
     if (stateBefore == CLIENT_CONNECTED) Network_PostConnectionEvent(NETWORK_DISCONNECT, id, slot, port, address);
 }
 
@@ -217,7 +232,7 @@ void zzServer::HandlePacket(zzSocket* client, const uint8_t* data, int32_t size)
         if (!IsAnswer(data, size)) {
             g_ReleaseConsole->Output("ERROR: login failed\n");
             RemoveClient(client);
-            Network_FreeSlotOfSocket(client);
+            ForgetClient(client);
             return;
         }
         uint8_t confirmation[CONFIRM_SIZE];
@@ -226,8 +241,15 @@ void zzServer::HandlePacket(zzSocket* client, const uint8_t* data, int32_t size)
         PutWireU32(confirmation + 8, CONFIRM_SIZE);
         client->SendRaw(confirmation, CONFIRM_SIZE);
         client->serverState = CLIENT_CONNECTED;
-        Network_PostConnectionEvent(NETWORK_CONNECT, id, client->id, client->port, client->addressText);
+        if (client->debugger)
+            g_NetworkHooks.debuggerClientReady(client);
+        else
+            Network_PostConnectionEvent(NETWORK_CONNECT, id, client->id, client->port, client->addressText);
         return;
     }
-    if (client->serverState == CLIENT_CONNECTED || IsDatagramKind(kind)) client->DeliverData(size, data);
+    if (client->serverState != CLIENT_CONNECTED && !IsDatagramKind(kind)) return;
+    if (client->debugger && IsDebuggerPacket(data, size))
+        g_NetworkHooks.debuggerPacket(client, data, size);
+    else
+        client->DeliverData(size, data);
 }

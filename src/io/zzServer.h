@@ -29,8 +29,10 @@ public:
     zzServer(const zzServer&) = delete;
     zzServer& operator=(const zzServer&) = delete;
 
-    // 0, or negative when the server cannot listen.
-    int Start(int32_t kind, int32_t port, int32_t maximumClients);
+    // 0, or negative when the server cannot listen. A server for the remote
+    // debugger listens on 127.0.0.1 only and hands its clients' debugger
+    // packets to the debugger.
+    int Start(int32_t kind, int32_t port, int32_t maximumClients, bool debugger = false);
     void SetId(int32_t id);
     bool RemoveClient(zzSocket* socket);
     void Process();

@@ -445,11 +445,17 @@ void zzSocket::PollTcpConnect() {
 namespace {
 
 // Whether the bytes could be the start of a packet header cut short.
-bool StartsLikeHeader(const uint8_t* bytes, int count) {
+bool StartsLike(const uint8_t* bytes, int count, uint32_t tag, uint32_t second) {
     uint8_t start[8];
-    PutWireU32(start, PACKET_TAG);
-    PutWireU32(start + 4, PACKET_HEADER_SIZE);
+    PutWireU32(start, tag);
+    PutWireU32(start + 4, second);
     return count > 0 && count < PACKET_HEADER_SIZE && memcmp(bytes, start, (size_t)std::min(count, 8)) == 0;
+}
+
+// The start of a framed or a debugger header.
+bool StartsLikeHeader(const uint8_t* bytes, int count) {
+    return StartsLike(bytes, count, PACKET_TAG, PACKET_HEADER_SIZE) ||
+           StartsLike(bytes, count, DEBUGGER_PACKET_TAG, DEBUGGER_PACKET_HEADER_WORD);
 }
 
 }  // namespace
@@ -489,6 +495,19 @@ zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry) {
                 return Carve::Closed;
             }
             size = (int32_t)length + PACKET_HEADER_SIZE;
+            if (size > held) {
+                GrowTo(receiveBuffer, (size_t)(at + size));
+                break;
+            }
+        } else if (IsDebuggerPacket(start, held)) {
+            const uint32_t total = GetWireU32(start + 8);
+            if (total < (uint32_t)DEBUGGER_PACKET_SMALLEST || total > (uint32_t)LARGEST_PACKET) {
+                g_ReleaseConsole->Output("Debugger packet of %u bytes from %s is malformed, closing the connection\n",
+                                         total, addressText);
+                receivedCount = 0;
+                return Carve::Closed;
+            }
+            size = (int32_t)total;
             if (size > held) {
                 GrowTo(receiveBuffer, (size_t)(at + size));
                 break;

@@ -39,6 +39,11 @@ constexpr int32_t DATAGRAM_BUFFER_STEP = 32768;
 // A framed packet's header: tag, header size, payload length.
 constexpr uint32_t PACKET_TAG = 0xDEADC0DE;
 constexpr int32_t PACKET_HEADER_SIZE = 12;
+// A debugger request starts with these two words; its third is the whole
+// packet's size, these 12 bytes and the command word included.
+constexpr uint32_t DEBUGGER_PACKET_TAG = 0xBE11C0DE;
+constexpr uint32_t DEBUGGER_PACKET_HEADER_WORD = 44;
+constexpr int32_t DEBUGGER_PACKET_SMALLEST = 16;
 // A stream header announcing more than this closes the connection rather
 // than having its size allocated.
 constexpr int32_t LARGEST_PACKET = 16 * 1024 * 1024;
@@ -61,6 +66,10 @@ inline uint32_t GetWireU32(const uint8_t* at) {
 }
 inline void PutWireU32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+inline bool IsDebuggerPacket(const uint8_t* data, int32_t size) {
+    return size >= 8 && GetWireU32(data) == DEBUGGER_PACKET_TAG && GetWireU32(data + 4) == DEBUGGER_PACKET_HEADER_WORD;
 }
 
 class zzSocket {
@@ -135,6 +144,9 @@ public:
     bool needsHandshake = false;
     bool handshaking = false;
     bool reliable = false;
+    // A listening socket of a server started for the remote debugger, or a
+    // client it accepted; such clients hold no table slot.
+    bool debugger = false;
     // Set when the socket was destroyed while the network was busy with it;
     // it is freed once the poll is done.
     bool destroyed = false;

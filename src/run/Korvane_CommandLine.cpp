@@ -12,6 +12,7 @@
 #include "base/Timing.h"
 #include "code/Code_Main.h"
 #include "code/VM_Exec.h"
+#include "debug/Debugger.h"
 #include "run/Korvane_Main.h"
 #include "window/Input_Record.h"
 
@@ -107,6 +108,10 @@ const char* ApplySwitch(const char* token, const char* position) {
         g_IntelRenderWorkaround = true;
     } else if (is("-audiodebug")) {
         g_DebugOverlayFlags |= 16;
+    } else if (is("-debugger")) {
+        DebuggerConfigure({atoi(nextArgument()), 0});
+    } else if (is("-debuggerannounce")) {
+        DebuggerConfigure({atoi(nextArgument()), atoi(nextArgument())});
     } else if (is("-networkdebug")) {
         g_NetworkDebug = true;
     } else if (is("-vanillaGFX")) {

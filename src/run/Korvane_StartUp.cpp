@@ -358,6 +358,7 @@ void CloseDown() {
 
 void FreeEverything() {
     Platform_Save();
+    DebuggerShutdown();
     Network_Shutdown();
     Steam_Shutdown();
     HighScore_SaveIfChanged();

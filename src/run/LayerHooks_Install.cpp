@@ -24,6 +24,7 @@
 #include "debug/DebugOverlay.h"
 #include "debug/Debug_Expression.h"
 #include "debug/Debugger.h"
+#include "debug/Debugger_Server.h"
 #include "base/Profiler.h"
 #include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
@@ -206,6 +207,8 @@ void InstallLayerHooks() {
         .pumpMessages = PumpMessages,
         .forwardConsoleOutput = ForwardConsoleOutput,
         .debuggerShowError = DebuggerShowError,
+        .debuggerModalDialog = DebuggerModalDialog,
+        .debuggerMessageTag = [](const char* text) { DebuggerAddTag(DEBUGGER_TAG_MESSAGE, "%s", text); },
         .formatErrorHeadline = FormatErrorHeadline,
         .writeCallChain = WriteCallChain,
         .beforeErrorDialog = [] { GR_D3D_ApplyPendingReset(); },
@@ -233,7 +236,7 @@ void InstallLayerHooks() {
         .profileCodeEnd = ProfileCodeEnd,
         .applyRunnerOption = ApplyRunnerOption,
         .debuggerConnected = DebuggerIsConnected,
-        .debuggerService = DebuggerUpdate,
+        .debuggerService = DebuggerServiceFromCode,
         .debuggerBreak = DebuggerHoldAtBreak,
         .debuggerCondition = DebuggerConditionHolds,
         .callGetter = JS_CallGetter,
@@ -257,6 +260,9 @@ void InstallLayerHooks() {
     };
     g_NetworkHooks = {
         .performNetworkingEvent = PerformNetworkingEvent,
+        .debuggerClientReady = DebugServer_ClientReady,
+        .debuggerPacket = DebugServer_Packet,
+        .debuggerClientGone = DebugServer_ClientGone,
     };
     g_GraphicFunctionHooks = {
         .roomToWindow = Window_RoomToWindow,

@@ -20,6 +20,7 @@
 #include "object/Object_Main.h"
 #include "platform/Extension_Main.h"
 #include "graphics/Camera.h"
+#include "debug/Debugger.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
@@ -263,6 +264,7 @@ void StartRoom(int32_t roomIndex, bool gameStart) {
 
 void SwitchRoom(int32_t roomIndex) {
     MemLogEvent("SwitchRoom to %s", Room_Name(roomIndex));
+    DebuggerAddTag(DEBUGGER_TAG_GAME, "Room switch from %s to %s", Room_Name(g_CurrentRoomIndex), Room_Name(roomIndex));
     EndRoom(false);
     StartRoom(roomIndex, false);
 }

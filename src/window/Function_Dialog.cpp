@@ -1,5 +1,7 @@
 #include "window/Function_Dialog.h"
 
+#include "base/LayerHooks.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -80,7 +82,10 @@ double TextNumber(const std::string& text) {
 
 PlayerDialogAnswer RunModal(PlayerDialogKind kind, std::string text, std::string defaultText = {}) {
     GR_D3D_ApplyPendingReset();
-    return PlayerDialog_Run({kind, Caption(), std::move(text), std::move(defaultText), {}});
+    g_BaseHooks.debuggerModalDialog(true);
+    PlayerDialogAnswer answer = PlayerDialog_Run({kind, Caption(), std::move(text), std::move(defaultText), {}});
+    g_BaseHooks.debuggerModalDialog(false);
+    return answer;
 }
 
 DialogRequest* FindPending(int32_t id) {

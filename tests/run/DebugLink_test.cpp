@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <chrono>
 #include <deque>
+#include <thread>
 
+#include "base/IBuffer.h"
 #include "base/RunFlags.h"
 #include "code/BytecodeFixture.h"
 #include "code/Script_Class.h"
+#include "code/VMBuffer.h"
 #include "code/VM_Debug.h"
 #include "debug/DebugLink.h"
 #include "debug/DebugReply.h"
@@ -252,6 +256,123 @@ TEST_F(DebugLinkTest, BreakpointsAreKeptOncePerAddressAndOnlyAtInstructions) {
     EXPECT_TRUE(VMBreakpoint_Any());
     Debug_SetBreakpoints(request(store, false));
     EXPECT_FALSE(VMBreakpoint_Any());
+}
+
+TEST_F(DebugLinkTest, DecodingCodeWhileBreakpointsAreLiftedLeavesThemLifted) {
+    uint32_t* word = reinterpret_cast<uint32_t*>((uintptr_t)(m_script + 12));
+    const uint32_t instruction = *word;
+    Debug_SetBreakpoints(Breakpoint(m_script + 12, true).bytes);
+    ASSERT_FALSE(VMBreakpoint_Planted());
+    // A block decoded for the first time meanwhile (a watch's code, a unit
+    // the game has not run yet).
+    AssembledCode other = Assemble("push.d 1\npopz.v");
+    VMBuffer undecoded;
+    undecoded.words = other.words.data();
+    undecoded.size = (int32_t)other.words.size() * 4;
+    undecoded.Prepare();
+    undecoded.words = nullptr;
+    EXPECT_EQ(*word, instruction) << "the link may be reading the code";
+    EXPECT_FALSE(VMBreakpoint_Planted());
+}
+
+TEST_F(DebugLinkTest, WhileAModalDialogIsOpenAThreadKeepsAnswering) {
+    m_link.groups = {{}, {Packet(DEBUG_CMD_BATCH, Bytes().U32(0))}};
+    Attach();
+    DebuggerModalDialog(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    DebuggerModalDialog(false);
+    ASSERT_EQ(m_link.replies.size(), 1u) << "answered without the main thread";
+    EXPECT_EQ(m_link.replies[0].size(), 16u);
+}
+
+// Replies of fixed shape, sent with no game held: each request's reply and
+// the words it must carry.
+TEST_F(DebugLinkTest, RepliesCarryTheirLayouts) {
+    std::vector<uint8_t> pageBytes(3000);
+    for (size_t i = 0; i < pageBytes.size(); ++i) pageBytes[i] = uint8_t(i * 7);
+    const int buffer = BufferManager_Create(3000, 0, 1);
+    memcpy(BufferManager_Get(buffer)->data, pageBytes.data(), pageBytes.size());
+    const int empty = BufferManager_Create(0, 1, 1);
+    struct Case {
+        const char* what;
+        Bytes request;
+        // (reply, offset) -> the words expected there
+        std::vector<std::pair<size_t, uint32_t>> words;
+        size_t size;  // 0: not checked
+    };
+    const Case cases[] = {
+        {"a batch of none", Packet(DEBUG_CMD_BATCH, Bytes().U32(0)), {{8, DEBUG_CMD_BATCH}, {12, 0}}, 16},
+        {"a batch with a command it cannot carry",
+         Packet(DEBUG_CMD_BATCH, Bytes().U32(1).U32(DEBUG_CMD_BREAKPOINTS)),
+         {{12, 1}, {16, DEBUG_CMD_BREAKPOINTS}},
+         20},
+        {"the picked instance alone", Packet(DEBUG_CMD_PICKED_INSTANCE), {{4, 16}, {8, 15}, {12, 0xFFFFFFFFu}}, 16},
+        {"page 5 of 3000 bytes: the last page",
+         Packet(DEBUG_CMD_BUFFERS, Bytes().U32(1).U32((uint32_t)buffer).U32(5)),
+         {{12, 1}, {16, (uint32_t)buffer}, {20, 3000}, {24, 0}, {28, 1}, {32, 0}, {36, 2048}, {40, 952}},
+         44 + 952},
+        {"a page of an empty buffer",
+         Packet(DEBUG_CMD_BUFFERS, Bytes().U32(1).U32((uint32_t)empty).U32(0)),
+         {{20, 0}, {36, 0}, {40, 0}},
+         44},
+        {"a buffer that does not exist", Packet(DEBUG_CMD_BUFFERS, Bytes().U32(1).U32(4000).U32(0)),
+         {{16, 4000}, {20, 0xFFFFFFFFu}},
+         24},
+        {"an image of no texture", Packet(DEBUG_CMD_IMAGES, Bytes().U32(1).U32(77).U32(1)), {{12, 1}, {16, 0xFFFFFFFFu}},
+         20},
+    };
+    for (const Case& c : cases) {
+        m_link.replies.clear();
+        ProcessDebugPacket(&m_link, c.request.bytes);
+        ASSERT_EQ(m_link.replies.size(), 1u) << c.what;
+        const std::vector<uint8_t>& reply = m_link.replies[0];
+        EXPECT_EQ(U32(reply, 0), DEBUG_PACKET_MAGIC) << c.what;
+        EXPECT_EQ(U32(reply, 4), reply.size()) << c.what << ": the size word is the bytes sent";
+        if (c.size) EXPECT_EQ(reply.size(), c.size) << c.what;
+        for (const auto& [at, word] : c.words) EXPECT_EQ(U32(reply, at), word) << c.what << " at " << at;
+    }
+    // The page's bytes follow its offset and length.
+    m_link.replies.clear();
+    ProcessDebugPacket(&m_link, cases[3].request.bytes);
+    ASSERT_EQ(m_link.replies.size(), 1u);
+    EXPECT_EQ(std::vector<uint8_t>(m_link.replies[0].begin() + 44, m_link.replies[0].end()),
+              std::vector<uint8_t>(pageBytes.begin() + 2048, pageBytes.end()));
+    BufferManager_Delete(buffer);
+    BufferManager_Delete(empty);
+}
+
+TEST_F(DebugLinkTest, UnknownCommandsGetNoReply) {
+    for (uint32_t command : {0u, 5u, 20u, 0xFFFFFFFFu}) ProcessDebugPacket(&m_link, Packet(command).bytes);
+    EXPECT_TRUE(m_link.replies.empty());
+}
+
+TEST_F(DebugLinkTest, AFrameUpdateWhileHeldCarriesThePausedFlagAndNoAverage) {
+    // The first update takes the frames counted before the stop.
+    const Bytes first = Packet(DEBUG_CMD_FRAME_UPDATE, Bytes().U32(40).U32(0));
+    const Bytes held = Packet(DEBUG_CMD_FRAME_UPDATE, Bytes().U32(41).U32(0));
+    m_link.groups = {{Breakpoint(m_script + 12, true)}, {first, held, Packet(DEBUG_CMD_RESUME)}, {}};
+    Attach();
+    Run(0);
+    ASSERT_EQ(m_link.replies.size(), 2u);
+    const std::vector<uint8_t>& reply = m_link.replies[1];
+    EXPECT_EQ(U32(reply, 12), 1u) << "paused";
+    EXPECT_EQ(U32(reply, 16), 41u) << "the sequence word, echoed";
+    EXPECT_EQ(U32(reply, 20), 0x80000000u) << "no frame counted while held";
+}
+
+TEST_F(DebugLinkTest, TheStructurePacketsSizeWordIsTheBytesSentAndNamesTheScript) {
+    ProcessDebugPacket(&m_link, Packet(DEBUG_CMD_GAME_STRUCTURE).bytes);
+    ASSERT_EQ(m_link.replies.size(), 1u);
+    const std::vector<uint8_t>& reply = m_link.replies[0];
+    EXPECT_EQ(U32(reply, 4), reply.size());
+    EXPECT_EQ(U32(reply, 8), (uint32_t)DEBUG_CMD_GAME_STRUCTURE);
+    EXPECT_EQ(U32(reply, 12), 0x5645525Fu);  // VER_
+    EXPECT_EQ(U32(reply, 16), 4u);
+    EXPECT_EQ(U32(reply, 24), 0x434F4445u);  // CODE
+    // The script's code reference is somewhere in its section.
+    bool named = false;
+    for (size_t at = 28; at + 8 <= reply.size() && !named; ++at) named = U64(reply, at) == m_script;
+    EXPECT_TRUE(named);
 }
 
 }  // namespace

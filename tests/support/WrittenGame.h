@@ -48,6 +48,8 @@ struct WrittenGame {
     std::set<std::string> builtinVariables;
     // Written as the EXTN chunk when given (an empty list: count 0).
     std::optional<std::vector<ExtensionPackageRecord>> extensions;
+    // Named locals: slot by slot in name order.
+    std::set<std::string> localVariables;
 
     std::vector<uint8_t> Write() const {
         ImageWriter w;
@@ -84,6 +86,9 @@ struct WrittenGame {
         EXPECT_EQ(code.error, "");
         // Built-in variables are named by the built-in kind and index alike.
         written::WriteVariables(w, code, 8, current, [&](const std::string& name) {
+            if (localVariables.count(name))
+                return written::VariablePlace{written::kLocal,
+                                              (int32_t)std::distance(localVariables.begin(), localVariables.find(name))};
             return builtinVariables.count(name) ? written::VariablePlace{written::kBuiltIn, written::kBuiltIn}
                                                 : written::VariablePlace{};
         });

@@ -1,0 +1,457 @@
+// The remote debugger over loopback against the real program: a Python
+// client hears the announcement, connects, reads the game's structure, sets
+// a breakpoint in a written script, is handed the stop with its call stack
+// and locals, steps over and out, evaluates a watch and resumes; a second
+// debugger is refused meanwhile, and closing the connection while the game
+// is held lets it run on to its end.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "imagewriter/Assembler.h"
+#include "support/WrittenGame.h"
+
+namespace {
+
+const char* const kClient = R"PY(
+import socket, struct, sys, time
+
+port, announce_port, watch_hex = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+ANSWER = struct.pack('<IIII', 0x4B564E41, 0x2E5A7A31, 16, 0)
+CONFIRM = struct.pack('<III', 0x4B564E43, 0x6F4B2E31, 12)
+GREETING = b'KV:Atrium-Connect\0'
+MAGIC = 0xBE11C0DE
+LOCALS, CALL_STACK = 16, 64
+
+def say(*words):
+    print(*words, flush=True)
+
+def exact(s, n):
+    got = b''
+    while len(got) < n:
+        part = s.recv(n - len(got))
+        if not part:
+            raise EOFError('closed after %d of %d' % (len(got), n))
+        got += part
+    return got
+
+def until_closed(s):
+    got = b''
+    while True:
+        part = s.recv(100)
+        if not part:
+            return got
+        got += part
+
+def connect():
+    for _ in range(400):
+        try:
+            return socket.create_connection(('127.0.0.1', port), timeout=20)
+        except OSError:
+            time.sleep(0.05)
+    sys.exit('no debugger server')
+
+def request(s, command, data=b''):
+    s.sendall(struct.pack('<IIII', MAGIC, 44, 16 + len(data), command) + data)
+
+def reply(s):
+    magic, size, command = struct.unpack('<III', exact(s, 12))
+    assert magic == MAGIC, hex(magic)
+    return command, size, exact(s, size - 12)
+
+class Reader:
+    def __init__(self, data):
+        self.data, self.at = data, 0
+    def take(self, form):
+        value = struct.unpack_from('<' + form, self.data, self.at)
+        self.at += struct.calcsize('<' + form)
+        return value[0]
+    def text(self):
+        n = self.take('I')
+        value = self.data[self.at:self.at + n - 1].decode()
+        self.at += n
+        return value
+    def value(self):
+        kind = self.take('I')
+        if kind == 0:
+            return self.take('d')
+        if kind == 1:
+            return self.text()
+        raise ValueError('value kind %d' % kind)
+    def variables(self):
+        return {self.take('i'): self.value() for _ in range(self.take('I'))}
+
+# The announcement comes as a framed datagram until a debugger connects.
+listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+listener.bind(('127.0.0.1', announce_port))
+listener.settimeout(20)
+datagram = listener.recv(100)
+say('announce', struct.unpack_from('<III', datagram)[2], datagram[12:].decode())
+
+s = connect()
+assert exact(s, 18) == GREETING
+s.sendall(ANSWER)
+assert exact(s, 12) == CONFIRM
+
+second = connect()
+say('second', until_closed(second).decode())
+
+# The structure: the script's and the step event's code references.
+request(s, 2)
+command, size, body = reply(s)
+r = Reader(body)
+assert r.take('I') == 0x5645525F and r.take('I') == 4
+r.take('I')
+assert r.take('I') == 0x434F4445
+for _ in range(r.take('I')):
+    r.take('I'); r.text()
+    n = r.take('I')
+    r.at += n + (-n % 4)
+assert r.take('I') == 0x4F424A5F
+step = None
+for _ in range(r.take('I')):
+    for _ in range(6): r.take('I')
+    r.text()
+    for event_type in range(15):
+        for _ in range(r.take('I')):
+            r.take('I'); r.take('I')
+            reference = r.take('Q')
+            name = r.text()
+            if event_type == 3:
+                step = reference
+assert r.take('I') == 0x53435254
+scripts = {}
+for _ in range(r.take('I')):
+    index = r.take('i')
+    reference = r.take('Q') if index >= 0 else 0
+    scripts[r.text()] = reference
+script = scripts['scr_work']
+say('structure', command, size == 12 + len(body), step != 0, script != 0)
+
+def state():
+    request(s, 11, struct.pack('<i', LOCALS | CALL_STACK))
+    command, size, body = reply(s)
+    r = Reader(body)
+    if r.take('I') == 0:
+        return None
+    r.take('I'); r.take('Q')
+    code, position = r.take('Q'), r.take('I')
+    r.take('I'); r.take('I')
+    local = r.variables()
+    assert r.take('I') == 0
+    for _ in range(r.take('I')): r.value()
+    callers = []
+    for _ in range(r.take('I')):
+        caller = r.take('Q'); r.take('I'); r.take('I'); r.take('I')
+        for _ in range(r.take('I')): r.value()
+        r.variables()
+        callers.append(caller)
+    where = {script: 'script', step: 'step'}.get(code, hex(code))
+    return where, position, local, [{script: 'script', step: 'step'}.get(c, hex(c)) for c in callers]
+
+def wait_for_stop():
+    for _ in range(400):
+        held = state()
+        if held:
+            return held
+        time.sleep(0.05)
+    sys.exit('never stopped')
+
+def show(tag, held):
+    where, position, local, callers = held
+    values = ' '.join('%d=%g' % (k, v) for k, v in sorted(local.items()))
+    say(tag, where, position, 'locals', values or '-', 'callers', ' '.join(callers) or '-')
+
+# Break at the store of the script's second local.
+request(s, 9, struct.pack('<IQII', 1, script + 32, 1, 0))
+show('stop', wait_for_stop())
+request(s, 6, struct.pack('<I', 1))
+show('over', wait_for_stop())
+
+watch = bytes.fromhex(watch_hex)
+request(s, 10, struct.pack('<II', 1, 5) + watch)
+command, size, body = reply(s)
+r = Reader(body)
+assert r.take('I') == 1 and r.take('I') == 5
+say('watch', '%g' % r.value())
+
+request(s, 6, struct.pack('<I', 2))
+show('out', wait_for_stop())
+
+# Resumed, the game meets the breakpoint again in its next step; the client
+# then leaves with the game held.
+request(s, 4)
+time.sleep(0.3)
+show('again', wait_for_stop())
+s.close()
+say('closed')
+)PY";
+
+// scr_work sets its two locals (stores at 12 and 32) and returns; the step
+// event counts steps, calls it, and prints the count and ends the game at
+// the last step (with none, it neither prints nor ends).
+std::vector<uint8_t> DebuggedGame(int lastStep = 60) {
+    WrittenGame game;
+    game.header.majorVersion = 2;
+    game.rooms.push_back(RoomRecord{});
+    game.rooms[0].name = "rmDebugged";
+    game.rooms[0].speed = 60;
+    game.rooms[0].instances = {{0, 0, 0, 100001}};
+    WrittenObject target;
+    target.record.name = "oTarget";
+    std::string step = "push.v self steps\npush.d 1\nadd.d.v\npop.v.v self steps\ncall.i scr_work 0\npopz.v\n";
+    if (lastStep > 0)
+        step += PrintLine("trace", {"push.v self steps"}) + "push.v self steps\npush.d " + std::to_string(lastStep) +
+                "\nset.d.v ge\nbf going\ncall.i game_end 0\npopz.v\ngoing:\n";
+    target.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, step}};
+    game.objects.push_back(target);
+    game.localVariables = {"l_a", "l_b"};
+    game.scripts.push_back({"scr_work", "push.d 7\npop.v.d local l_a\npush.d 8\npop.v.d local l_b\n"
+                                        "push.d 0\nconv.d.v\nret.v"});
+    return game.Write();
+}
+
+// A watch package of the assembled code, its one fix-up (a variable or a
+// function, at the instruction at byte 0), as hex for the client.
+std::string WatchPackageHex(const std::string& text, const std::string& name, bool function) {
+    const AssembledCode code = Assemble(text);
+    EXPECT_TRUE(code.ok()) << code.error;
+    std::vector<uint8_t> bytes;
+    auto u32 = [&bytes](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto string = [&](const std::string& t) {
+        u32((uint32_t)t.size() + 1);
+        bytes.insert(bytes.end(), t.begin(), t.end());
+        bytes.push_back(0);
+    };
+    string(text);
+    u32((uint32_t)code.words.size() * 4);
+    for (uint32_t word : code.words) u32(word);
+    for (bool functions : {false, true}) {
+        u32(functions == function ? 1 : 0);
+        if (functions == function) {
+            string(name);
+            u32(1);
+            u32(0);
+        }
+    }
+    u32(0);  // strings
+    u32(0);  // string pushes
+    std::string hex;
+    char pair[3];
+    for (uint8_t b : bytes) {
+        snprintf(pair, sizeof pair, "%02x", b);
+        hex += pair;
+    }
+    return hex;
+}
+
+int FreePort(int type) {
+    const int probe = socket(AF_INET, type, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t size = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+    close(probe);
+    return ntohs(address.sin_port);
+}
+
+TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort(SOCK_STREAM));
+    const std::string announce = std::to_string(FreePort(SOCK_DGRAM));
+    std::ofstream(folder / "client.py") << kClient;
+    const auto run = folder.Run(DebuggedGame(), "-debuggerannounce " + port + " " + announce, "",
+                                "python3 client.py " + port + " " + announce + " " +
+                                    WatchPackageHex("push.v self steps", "steps", false) +
+                                    " >client.txt 2>&1");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output << folder.Read("client.txt");
+    const std::string client = folder.Read("client.txt");
+    const std::string stops[] = {
+        "announce 8 KVA:Ping\n",
+        "second KV:BYE\n",
+        "structure 2 True True True\n",
+        // Held before the store of l_b: l_a holds 7, the step event called.
+        "stop script 32 locals 200000=7 callers step\n",
+        // Over: the script's next instruction, l_b set.
+        "over script 40 locals 200000=7 200001=8 callers step\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : stops) {
+        const size_t found = client.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << line << "in\n" << client << run.output;
+        at = found + line.size();
+    }
+    // The watch reads the held instance's step count, which the step then prints.
+    const auto watch = PrintedNumbers(client, "watch");
+    ASSERT_EQ(watch.size(), 1u) << client;
+    const auto traces = PrintedNumbers(run.output, "trace");
+    ASSERT_FALSE(traces.empty()) << run.output;
+    EXPECT_NE(std::find(traces.begin(), traces.end(), watch[0]), traces.end()) << client << run.output;
+    // Out: back in the step event, right after the call's result is dropped.
+    EXPECT_EQ(PrintedRows(client, "out"),
+              (std::vector<std::vector<std::string>>{{"step", "40", "locals", "-", "callers", "-"}}))
+        << client;
+    EXPECT_EQ(PrintedRows(client, "again"), (std::vector<std::vector<std::string>>{
+                                                {"script", "32", "locals", "200000=7", "callers", "step"}}))
+        << client;
+    EXPECT_NE(client.find("closed\n"), std::string::npos) << client;
+    // Closing released the held game: it ran on to its last step.
+    EXPECT_EQ(traces.back(), 60) << run.output;
+    EXPECT_NE(run.output.find("Debugger connected\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Debugger disconnected\n"), std::string::npos) << run.output;
+}
+
+// 2,000 seeded packets of every command number with random, oversized and
+// truncated contents, then packets whose size word the stream cannot take;
+// afterwards a new debugger is answered and the game runs to its end.
+const char* const kHostileClient = R"PY(
+import random, socket, struct, sys, threading, time
+
+port = int(sys.argv[1])
+ANSWER = struct.pack('<IIII', 0x4B564E41, 0x2E5A7A31, 16, 0)
+MAGIC = 0xBE11C0DE
+
+def exact(s, n):
+    got = b''
+    while len(got) < n:
+        part = s.recv(n - len(got))
+        if not part:
+            raise OSError('refused or closed')
+        got += part
+    return got
+
+# Until the last debugger's leaving is seen, a new one is refused: retry.
+def connect():
+    for _ in range(400):
+        try:
+            s = socket.create_connection(('127.0.0.1', port), timeout=20)
+            exact(s, 18)
+            s.sendall(ANSWER)
+            exact(s, 12)
+            return s
+        except OSError:
+            time.sleep(0.05)
+    sys.exit('no debugger server')
+
+def drain(s):
+    try:
+        while s.recv(65536):
+            pass
+    except OSError:
+        pass
+
+random.seed(2000)
+WORDS = [0, 1, 2, 3, 4, 16, 255, 1024, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE]
+def contents():
+    shape = random.randrange(4)
+    if shape == 0:
+        return bytes(random.randrange(256) for _ in range(random.randrange(64)))
+    if shape == 1:
+        return b''.join(struct.pack('<I', random.choice(WORDS)) for _ in range(random.randrange(12)))
+    if shape == 2:
+        return struct.pack('<I', random.choice(WORDS)) + bytes(random.randrange(256) for _ in range(random.randrange(200)))
+    return b''
+
+s = connect()
+reader = threading.Thread(target=drain, args=(s,), daemon=True)
+reader.start()
+for i in range(2000):
+    command = random.choice(list(range(21)) + [0xFFFFFFFF])
+    data = contents()
+    s.sendall(struct.pack('<IIII', MAGIC, 44, 16 + len(data), command) + data)
+s.sendall(struct.pack('<IIII', MAGIC, 44, 16, 4))  # resume whatever was paused
+time.sleep(0.5)
+s.close()
+
+# Size words that no packet can have: the connection ends.
+for total in (8, 15, 17 * 1024 * 1024):
+    bad = connect()
+    bad.sendall(struct.pack('<IIII', MAGIC, 44, total, 11))
+    bad.settimeout(20)
+    try:
+        left = bad.recv(100)
+    except OSError:
+        left = b'?'
+    print('malformed', total, 'closed' if left == b'' else repr(left), flush=True)
+    bad.close()
+
+time.sleep(0.3)
+s = connect()
+s.sendall(struct.pack('<IIIII', MAGIC, 44, 20, 19, 0))
+print('answered', *struct.unpack('<IIII', exact(s, 16)), flush=True)
+# The debugger ends the game with a watch that calls game_end.
+watch = bytes.fromhex(sys.argv[2])
+s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(watch), 10, 1, 9) + watch)
+s.settimeout(30)
+try:
+    while s.recv(65536):
+        pass
+    print('ended', flush=True)
+except OSError as error:
+    print('still running', error, flush=True)
+)PY";
+
+TEST(DebuggerRemote, TwoThousandHostilePacketsLeaveTheGameRunningAndAnswering) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort(SOCK_STREAM));
+    std::ofstream(folder / "hostile.py") << kHostileClient;
+    const auto run = folder.Run(DebuggedGame(0), "-debugger " + port, "",
+                                "python3 hostile.py " + port + " " + WatchPackageHex("call.i game_end 0", "game_end", true) +
+                                    " >client.txt 2>&1");
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("runtime error"), std::string::npos) << run.errors;
+    EXPECT_EQ(client,
+              "malformed 8 closed\nmalformed 15 closed\nmalformed 17825792 closed\n"
+              "answered 3188834526 16 19 0\nended\n");
+}
+
+// The debugger client of our own, driven as a user would: a script on its
+// standard input breaks in the step event, prints the instance, changes its
+// step count and lets the game run on, which then prints the new count.
+TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort(SOCK_STREAM));
+    std::ofstream(folder / "commands.txt") << "scripts\n"
+                                              "break gml_Object_oTarget_Step_0 40\n"
+                                              "wait\n"
+                                              "where\n"
+                                              "print 100001\n"
+                                              "eval steps\n"
+                                              "set steps 1000\n"
+                                              "clear gml_Object_oTarget_Step_0 40\n"
+                                              "continue\n"
+                                              "quit\n";
+    const auto run = folder.Run(DebuggedGame(), "-debugger " + port, "",
+                                "python3 '" KORVANE_TEST_DATA "/../tools/kvdebug/kvdebug' " + port +
+                                    " <commands.txt >kvdebug.txt 2>&1");
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    size_t at = 0;
+    for (const char* line : {"gml_Object_oTarget_Step_0\n", "scr_work\n",
+                             "breakpoint at gml_Object_oTarget_Step_0+40\n", "held at gml_Object_oTarget_Step_0+40\n",
+                             "at gml_Object_oTarget_Step_0+40 (self 100001)\n", "instance 100001 at (0, 0)\n",
+                             "  steps = ", "steps = ", "steps = 1000\n", "cleared gml_Object_oTarget_Step_0+40\n"}) {
+        const size_t found = session.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << session;
+        at = found + strlen(line);
+    }
+    const auto traces = PrintedNumbers(run.output, "trace");
+    ASSERT_FALSE(traces.empty()) << run.output;
+    EXPECT_EQ(traces.back(), 1000) << "the step printed the changed count and ended";
+    const auto held = PrintedRows(session, "steps");
+    ASSERT_EQ(held.size(), 2u) << session;
+    EXPECT_EQ(held[0][1], std::to_string((int)traces[traces.size() - 2] + 1)) << "held in the step after the last trace";
+}
+
+}  // namespace
