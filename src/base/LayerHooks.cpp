@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/NumberText.h"
 
 namespace {
 
@@ -34,6 +33,5 @@ json_object* NoJsonForm(const RValue&) { return nullptr; }
 
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, PlainHeadline, NoCallChain,
-    Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport, JS_StringToNumber,
-    NoJsonForm,
+    Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport, NoJsonForm,
 };
