@@ -8,6 +8,7 @@
 #include "scriptobject/JS_Text.h"
 
 bool JS_StrictEqualityComparison(const RValue& x, const RValue& y) {
+    if (x.Kind() == VALUE_REAL && y.Kind() == VALUE_REAL) return x.val == y.val;
     // Reals, int32s and int64s are all of the language's Number type.
     if (JS_IsNumberKind(x.Kind()) && JS_IsNumberKind(y.Kind())) {
         if (x.Kind() == VALUE_INT64 && y.Kind() == VALUE_INT64) return x.v64 == y.v64;
