@@ -1,6 +1,6 @@
 // Number text of the script object runtime for a million random doubles:
 // number to text (JS_NumberToText) against std::to_chars, and text to
-// number (JS_TextToNumber) against std::from_chars, in the same run.
+// number (JS_StringToNumber) against std::from_chars, in the same run.
 #include <benchmark/benchmark.h>
 
 #include "RecordingReporter.h"
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scriptobject/JS_Convert.h"
+#include "base/NumberText.h"
 #include "scriptobject/JS_NumberText.h"
 
 namespace {
@@ -68,7 +68,7 @@ BENCHMARK(BM_ToChars)->Unit(benchmark::kMillisecond);
 void BM_TextToNumber(benchmark::State& state) {
     double sum = 0;
     for (auto _ : state) {
-        for (const std::string& text : Texts()) sum += std::fabs(JS_TextToNumber(text.c_str()));
+        for (const std::string& text : Texts()) sum += std::fabs(JS_StringToNumber(text.c_str()));
     }
     CheckWorkload(state, sum);
 }

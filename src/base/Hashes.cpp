@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -34,14 +35,43 @@ uint32_t Crc32Update(const void* bytes, int64_t length, uint32_t crc) {
 
 uint32_t Crc32(const void* bytes, int64_t length) { return Crc32Update(bytes, length, 0xFFFFFFFFu); }
 
+namespace {
+
+// Slicing-by-4 tables of zlib's CRC-32 (reflected polynomial 0xEDB88320):
+// table[0] is the byte table, table[k][b] the CRC of b followed by k zeros.
+struct Crc32Tables {
+    uint32_t table[4][256] = {};
+    constexpr Crc32Tables() {
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint32_t c = b;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[0][b] = c;
+        }
+        for (uint32_t b = 0; b < 256; ++b)
+            for (int k = 1; k < 4; ++k) table[k][b] = table[0][table[k - 1][b] & 0xff] ^ (table[k - 1][b] >> 8);
+    }
+};
+// Built by the compiler: hashes made during static start-up need them.
+constexpr Crc32Tables s_crc;
+static_assert(std::endian::native == std::endian::little);
+
+}  // namespace
+
 uint32_t Crc32String(const char* text) {
     if (!text || !*text) return 0xFFFFFFFFu;
-    // Names are short: a byte loop over zlib's table beats the call into
-    // zlib's setup, with the same result as Crc32.
-    if (!g_crcTableBuilt) CRC32_InitTable();
-    const z_crc_t* table = get_crc_table();
+    // Every property lookup hashes its name: four bytes a step.
+    const size_t length = strlen(text);
+    const unsigned char* p = (const unsigned char*)text;
+    const unsigned char* end = p + length;
     uint32_t c = 0xFFFFFFFFu;
-    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) c = (uint32_t)table[(c ^ *p) & 0xff] ^ (c >> 8);
+    for (; end - p >= 4; p += 4) {
+        uint32_t word;
+        memcpy(&word, p, 4);  // little-endian, as the reflected CRC reads bytes
+        c ^= word;
+        c = s_crc.table[3][c & 0xff] ^ s_crc.table[2][(c >> 8) & 0xff] ^ s_crc.table[1][(c >> 16) & 0xff] ^
+            s_crc.table[0][c >> 24];
+    }
+    for (; p < end; ++p) c = s_crc.table[0][(c ^ *p) & 0xff] ^ (c >> 8);
     return c;
 }
 

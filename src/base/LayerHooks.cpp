@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/NumberText.h"
 
 namespace {
 
@@ -35,6 +34,6 @@ void NoDebugger(bool) {}
 
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropText,
-    PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport, JS_StringToNumber,
+    PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
     NoJsonForm,
 };

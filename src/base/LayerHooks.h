@@ -59,9 +59,6 @@ struct BaseHooks {
     // The profiler's dump: its named report written to its dump path. By
     // default nothing is written.
     void (*writeProfilerReport)(const CProfiler& profiler);
-    // The number a string argument's text denotes (argument getters); by
-    // default JS_StringToNumber.
-    double (*stringToNumber)(const char* text);
     // The JSON form of a script object (a new json-c value, or null for
     // JSON null); by default null.
     json_object* (*objectToJson)(const RValue& value);

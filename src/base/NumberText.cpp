@@ -164,9 +164,14 @@ double ParseTrimmed(const char* first, const char* last) {
     size_t length = (size_t)(last - first);
     if (length == 0) return 0.0;
     if (length > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
-        for (const char* p = first + 2; p < last; ++p)
+        // The digits accumulate in 32 bits that wrap, read as signed.
+        uint32_t value = 0;
+        for (const char* p = first + 2; p < last; ++p) {
             if (!IsHexDigit(*p)) return NAN;
-        return ReadNumberText(first, length);
+            const char c = *p;
+            value = value * 16 + (uint32_t)(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        }
+        return (double)(int32_t)value;
     }
     const char* body = first;
     bool negative = false;

@@ -51,6 +51,7 @@ size_t DecimalNumberLength(const char* s, bool allowSign);
 double ReadNumberText(const char* s, size_t length);
 
 // The number that a string's text denotes under the script language's
-// ToNumber rules: white space trimmed, "Infinity" and "0x" hexadecimal
-// included, anything else NaN (0 for null or empty text).
+// ToNumber rules: its white space and line terminators trimmed, decimal
+// literals, "Infinity" with a sign, and "0x" hexadecimal wrapping to a
+// signed 32-bit integer; anything else NaN (0 for null or empty text).
 double JS_StringToNumber(const char* text);

@@ -62,7 +62,16 @@ struct RValue {
         if (IsPlainData(other.Kind())) v64 = other.v64;
         else CopyCounted(other);
     }
-    RValue& operator=(const RValue& other);
+    RValue& operator=(const RValue& other) {
+        // Numbers, objects and the like hold nothing to count or release.
+        if (IsPlainData(Kind()) && IsPlainData(other.Kind())) {
+            v64 = other.v64;
+            flags = other.flags;
+            kind = other.kind;
+            return *this;
+        }
+        return AssignCounted(other);
+    }
     // Releases what the value holds (see FreeRValue).
     ~RValue() {
         if (!IsPlainData(Kind())) Release();
@@ -79,6 +88,9 @@ struct RValue {
     static RValue String(const char* text);
 
     uint32_t Kind() const { return kind & KIND_MASK; }
+    // Assignment of values that hold references (strings, arrays, owned
+    // pointers): the new reference is taken before the old is dropped.
+    RValue& AssignCounted(const RValue& other);
     // Kinds whose payload is copied whole and holds nothing to release.
     static bool IsPlainData(uint32_t k) {
         constexpr uint32_t mask = 1u << VALUE_REAL | 1u << VALUE_OBJECT | 1u << VALUE_INT32 |
@@ -197,7 +209,9 @@ bool RValueToBool(RValue& v);
 int32_t TruncToInt32(double d);
 int64_t TruncToInt64(double d);
 // The text of a string value, null for every other kind.
-const char* ValueStringText(const RValue& v);
+inline const char* ValueStringText(const RValue& v) {
+    return v.Kind() == VALUE_STRING && v.str ? v.str->text : nullptr;
+}
 // Appends the text form of v to a growable allocator buffer.
 void RValueToString(char*& writePos, char*& bufferStart, int& capacity, const RValue& v);
 void AppendTextGrow(char*& writePos, char*& bufferStart, int& capacity, const char* text);

@@ -123,10 +123,6 @@ intptr_t RValueToPtr(RValue& in) {
 
 bool RValueToBool(RValue& v) { return RValueToInt32(v) > 0; }
 
-const char* ValueStringText(const RValue& v) {
-    return v.Kind() == VALUE_STRING && v.str ? v.str->text : nullptr;
-}
-
 // ---- Text form ----
 
 void AppendTextGrow(char*& writePos, char*& bufferStart, int& capacity, const char* text) {

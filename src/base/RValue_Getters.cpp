@@ -20,7 +20,7 @@ double FiniteOrZero(double d) { return std::isfinite(d) ? d : 0.0; }
 // The number of a string or object argument, by the script language's rules.
 double Converted(const RValue& arg) {
     if (arg.Kind() == VALUE_OBJECT) return g_BaseHooks.objectToNumber(arg);
-    return g_BaseHooks.stringToNumber(arg.str ? arg.str->text : nullptr);
+    return JS_StringToNumber(arg.str ? arg.str->text : nullptr);
 }
 
 bool IsConvertible(uint32_t kind) { return kind == VALUE_STRING || kind == VALUE_OBJECT; }

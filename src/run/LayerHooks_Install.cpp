@@ -218,7 +218,6 @@ void InstallLayerHooks() {
         .readSaveFile = LoadSave_ReadSaveFile,
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
-        .stringToNumber = JS_TextToNumber,
         .objectToJson = JS_ObjectToJson,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);

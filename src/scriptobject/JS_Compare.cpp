@@ -8,14 +8,17 @@
 #include "scriptobject/JS_Text.h"
 
 bool JS_StrictEqualityComparison(const RValue& x, const RValue& y) {
+    if (x.Kind() == VALUE_REAL && y.Kind() == VALUE_REAL) return x.val == y.val;
+    // Reals, int32s and int64s are all of the language's Number type.
+    if (JS_IsNumberKind(x.Kind()) && JS_IsNumberKind(y.Kind())) {
+        if (x.Kind() == VALUE_INT64 && y.Kind() == VALUE_INT64) return x.v64 == y.v64;
+        return JS_NumberOf(x) == JS_NumberOf(y);
+    }
     if (x.Kind() != y.Kind()) return false;
     switch (x.Kind()) {
     case VALUE_UNDEFINED:
     case VALUE_NULL: return true;
-    case VALUE_REAL:
     case VALUE_BOOL: return x.val == y.val;
-    case VALUE_INT32: return x.v32 == y.v32;
-    case VALUE_INT64: return x.v64 == y.v64;
     case VALUE_STRING: {
         const char* a = ValueStringText(x);
         const char* b = ValueStringText(y);

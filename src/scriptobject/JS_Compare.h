@@ -4,9 +4,10 @@
 
 #include "base/RValue.h"
 
-// ===: values of different kinds are never equal (a number is not an int32,
-// nor a bool a number); NaN equals nothing; +0 equals -0; strings by text,
-// objects by identity; arrays, pointers and the rest are never equal.
+// ===: numbers of any kind (real, int32, int64) by value; other values of
+// different kinds are never equal (a bool is not a number); NaN equals
+// nothing; +0 equals -0; strings by text, objects by identity; arrays,
+// pointers and the rest are never equal.
 bool JS_StrictEqualityComparison(const RValue& x, const RValue& y);
 
 // ==: writes 1.0 (equal) or 0.0 into the result's payload only; answers the

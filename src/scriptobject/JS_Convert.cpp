@@ -1,6 +1,5 @@
 #include "scriptobject/JS_Convert.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -10,7 +9,6 @@
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_NumberText.h"
 #include "scriptobject/JS_Object.h"
-#include "scriptobject/JS_Text.h"
 
 JS_BoxingConstructors g_JSBoxing;
 
@@ -30,84 +28,17 @@ void MakeNumber(RValue& out, double d) {
     out.val = d;
 }
 
-bool IsNumberKind(uint32_t kind) { return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64; }
 
-double NumberOf(const RValue& v) {
+}  // namespace
+
+bool JS_IsNumberKind(uint32_t kind) { return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64; }
+
+double JS_NumberOf(const RValue& v) {
     switch (v.Kind()) {
     case VALUE_INT32: return v.v32;
     case VALUE_INT64: return (double)v.v64;
     default: return v.val;
     }
-}
-
-// ---- The string grammar ----
-
-// The byte after the white space that starts at p (p itself when none).
-const char* SkipWhiteSpace(const char* p, const char* end) {
-    while (p < end) {
-        // Printable ASCII is never white space.
-        if ((uint8_t)*p > ' ' && (uint8_t)*p < 0x80) break;
-        UTF8Reader reader{p, p, (int32_t)(end - p)};
-        const uint32_t c = UTF8Reader_Next(&reader);
-        if (!JS_IsWhiteSpace(c)) break;
-        p = reader.cursor;
-    }
-    return p;
-}
-
-bool HasWord(const char* p, const char* end, const char* word) {
-    const size_t n = strlen(word);
-    return (size_t)(end - p) >= n && memcmp(p, word, n) == 0;
-}
-
-double Hexadecimal(const char*& p, const char* end) {
-    if (p >= end || !JS_IsRadixDigit((uint8_t)*p, 16)) return NAN;
-    uint32_t value = 0;
-    while (p < end && JS_IsRadixDigit((uint8_t)*p, 16)) value = value * 16 + (uint32_t)JS_RadixDigitValue((uint8_t)*p++, 16);
-    return (double)(int32_t)value;
-}
-
-// The longest decimal literal at p ([sign] digits [. digits] [e [sign]
-// digits]); p moves past it, and stays when there is none.
-double Decimal(const char*& p, const char* end) {
-    const char* first = p;
-    const bool negative = *first == '-';
-    if (*first == '+' || *first == '-') ++first;
-    // from_chars would read "inf" and "nan" too: a literal starts with a
-    // digit or a point.
-    if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.')) return 0.0;
-    double value = 0.0;
-    auto [last, ec] = std::from_chars(first, end, value, std::chars_format::general);
-    if (last == first) return 0.0;
-    // An overflowing literal is an infinity, an underflowing one 0.
-    if (ec == std::errc::result_out_of_range) value = ReadNumberText(first, (size_t)(last - first));
-    p = last;
-    return negative ? -value : value;
-}
-
-}  // namespace
-
-double JS_TextToNumber(const char* text) {
-    if (!text || !*text) return 0.0;
-    const char* end = text + strlen(text);
-    const char* p = SkipWhiteSpace(text, end);
-    if (p == end) return 0.0;
-    double number;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        p += 2;
-        number = Hexadecimal(p, end);
-        if (std::isnan(number)) return ConversionNaN();
-    } else if (*p == 'I' || HasWord(p, end, "-Infinity") || HasWord(p, end, "+Infinity")) {
-        if (HasWord(p, end, "Infinity")) number = INFINITY, p += 8;
-        else if (HasWord(p, end, "-Infinity")) number = -INFINITY, p += 9;
-        else if (HasWord(p, end, "+Infinity")) number = INFINITY, p += 9;
-        else return ConversionNaN();
-    } else if (*p == '-' || *p == '+' || *p == '.' || (*p >= '0' && *p <= '9')) {
-        number = Decimal(p, end);
-    } else {
-        return ConversionNaN();
-    }
-    return SkipWhiteSpace(p, end) == end ? number : ConversionNaN();
 }
 
 bool JS_ToBoolean(const RValue& value) {
@@ -158,17 +89,20 @@ int32_t JS_Object_DefaultValue(ZZObjectBase* object, RValue& result, int32_t hin
 }
 
 int32_t F_JS_ToString(RValue& result, const RValue& value) {
+    // What result held is released; value may be result itself.
+    const RValue input = value;
+    FreeRValue(result);
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNSET;
-    const uint32_t kind = value.Kind();
+    const uint32_t kind = input.Kind();
     if (kind == VALUE_STRING) {
-        result = value;
+        result = input;
         return JS_STATUS_DONE;
     }
     if (kind == VALUE_OBJECT) {
         RValue primitive;
-        const int32_t status = F_JS_ToPrimitive(primitive, value, JS_HINT_STRING);
+        const int32_t status = F_JS_ToPrimitive(primitive, input, JS_HINT_STRING);
         if (status != JS_STATUS_DONE) return status;
         return F_JS_ToString(result, primitive);
     }
@@ -176,9 +110,9 @@ int32_t F_JS_ToString(RValue& result, const RValue& value) {
     char number[256];
     if (kind == VALUE_UNDEFINED) text = "undefined";
     else if (kind == VALUE_NULL) text = "null";
-    else if (kind == VALUE_BOOL) text = value.val == 0.0 ? "false" : "true";
-    else if (IsNumberKind(kind)) {
-        const double d = NumberOf(value);
+    else if (kind == VALUE_BOOL) text = input.val == 0.0 ? "false" : "true";
+    else if (JS_IsNumberKind(kind)) {
+        const double d = JS_NumberOf(input);
         // +0 and -0 both read "0".
         const double shown = d == 0.0 ? 0.0 : d;
         text = JS_NumberToText(number, &shown, 0, sizeof number) ? number : "NaN";
@@ -192,13 +126,17 @@ int32_t F_JS_ToNumber(RValue& out, const RValue& value) {
     case VALUE_REAL:
     case VALUE_BOOL: MakeNumber(out, value.val); return JS_STATUS_DONE;
     case VALUE_INT32:
-    case VALUE_INT64: MakeNumber(out, NumberOf(value)); return JS_STATUS_DONE;
+    case VALUE_INT64: MakeNumber(out, JS_NumberOf(value)); return JS_STATUS_DONE;
     case VALUE_NULL: MakeNumber(out, 0.0); return JS_STATUS_DONE;
     case VALUE_UNDEFINED:
         MakeNumber(out, ConversionNaN());
         out.flags = 0;
         return JS_STATUS_DONE;
-    case VALUE_STRING: MakeNumber(out, JS_TextToNumber(ValueStringText(value))); return JS_STATUS_DONE;
+    case VALUE_STRING: {
+        const double number = JS_StringToNumber(ValueStringText(value));
+        MakeNumber(out, std::isnan(number) ? ConversionNaN() : number);
+        return JS_STATUS_DONE;
+    }
     case VALUE_OBJECT: {
         RValue primitive;
         const int32_t status = F_JS_ToPrimitive(primitive, value, JS_HINT_NUMBER);

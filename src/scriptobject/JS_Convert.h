@@ -20,6 +20,11 @@ constexpr int32_t JS_HINT_NUMBER = 0;
 constexpr int32_t JS_HINT_STRING = 1;
 constexpr int32_t JS_HINT_NONE = -1;
 
+// The kinds of the language's Number type (real, int32, int64), and the
+// value of one as a double.
+bool JS_IsNumberKind(uint32_t kind);
+double JS_NumberOf(const RValue& value);
+
 // ToBoolean: numbers false for zero and NaN, strings for the empty text,
 // undefined and null false, objects true, bools by value. Any other kind is
 // reported as a runtime error and gives false.
@@ -32,10 +37,6 @@ int32_t JS_Object_DefaultValue(ZZObjectBase* object, RValue& result, int32_t hin
 int32_t F_JS_ToString(RValue& result, const RValue& value);
 // result becomes a number; kinds that have none leave it as it was.
 int32_t F_JS_ToNumber(RValue& out, const RValue& value);
-// The number a text denotes by the language's grammar: white space around,
-// decimal literals, "Infinity" with a sign, and 0x hexadecimal wrapping to
-// a signed 32-bit integer; anything else NaN.
-double JS_TextToNumber(const char* text);
 double F_JS_ToInteger(const RValue& value);
 int32_t F_JS_ToInt32(RValue& result, const RValue& value);
 int32_t F_JS_ToUint32(RValue& result, const RValue& value);

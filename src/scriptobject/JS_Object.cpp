@@ -53,6 +53,9 @@ void MakeUnset(RValue& value) {
     value.kind = VALUE_UNSET;
 }
 
+int32_t DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, uint32_t hash, const RValue& descriptor,
+                                 bool throwFlag);
+
 bool IsAbsent(const RValue& value) { return value.Kind() == VALUE_UNDEFINED || value.kind == VALUE_UNSET; }
 
 OwnPropertyHook FirstHook(ZZObjectBase* object) {
@@ -217,22 +220,34 @@ int32_t JS_DeclaredSlot(ZZObjectBase* object, const char* name) {
 }
 
 RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name) {
+    return JS_FindOwnValue(object, name, Crc32String(name));
+}
+
+RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name, uint32_t hash) {
     if (object->variable_list) {
-        if (CVariableList::Node* node = object->variable_list->FindByName(name)) return &node->value;
+        if (CVariableList::Node* node = object->variable_list->FindByName(name, hash)) return &node->value;
     }
     const int32_t slot = JS_DeclaredSlot(object, name);
     return slot >= 0 ? JS_PeekSlot(object, slot) : nullptr;
 }
 
-void JS_DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
+namespace {
+
+void DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name, uint32_t hash) {
     MakeUnset(result);
-    const RValue* stored = JS_FindOwnValue(object, name);
+    const RValue* stored = JS_FindOwnValue(object, name, hash);
     if (!stored) return;
     result = *stored;
     if (JS_IsAccessorPair(result) && !s_storedValuesOnly) {
         RValue pair = result;
         JS_CallGetter(object, result, pair);
     }
+}
+
+}  // namespace
+
+void JS_DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
+    DefaultGetOwnProperty(object, result, name, Crc32String(name));
 }
 
 void JS_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
@@ -242,10 +257,14 @@ void JS_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
 
 void JS_GetProperty(ZZObjectBase* object, RValue& result, const char* name) {
     MakeUnset(result);
+    // The name is hashed once for every object of the chain the generic
+    // hook looks in.
+    const uint32_t hash = Crc32String(name);
     for (ZZObjectBase* current = object; current; current = current->prototype) {
         OwnPropertyHook hook = FirstHook(current);
         if (!hook) break;
-        hook(current, result, name);
+        if (hook == JS_DefaultGetOwnProperty) DefaultGetOwnProperty(current, result, name, hash);
+        else hook(current, result, name);
         if (result.kind != VALUE_UNSET) return;
     }
 }
@@ -280,6 +299,8 @@ bool JS_CanPut(ZZObjectBase* object, const char* name) {
 int32_t JS_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag) {
     static const uint32_t hash = Crc32String(JS_PROP_DEFINE_OWN_PROPERTY);
     const void* found = InternalRoutine(object, JS_PROP_DEFINE_OWN_PROPERTY, hash);
+    const bool generic = !found || found == reinterpret_cast<const void*>(&JS_DefaultDefineOwnProperty);
+    if (generic) return DefaultDefineOwnProperty(object, name, Crc32String(name), descriptor, throwFlag);
     for (JS_DefineOwnPropertyRoutine routine : s_defineRoutines)
         if (reinterpret_cast<const void*>(routine) == found) return routine(object, name, descriptor, throwFlag);
     return JS_DefaultDefineOwnProperty(object, name, descriptor, throwFlag);
@@ -298,13 +319,60 @@ void JS_AddDeleteRoutine(JS_DeleteRoutine routine) { s_deleteRoutines.push_back(
 
 int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,
                                     bool throwFlag) {
+    return DefaultDefineOwnProperty(object, name, Crc32String(name), descriptor, throwFlag);
+}
+
+namespace {
+
+// A descriptor that gives only some fields, completed: the value and the
+// attribute bits it does not give are the current property's (undefined
+// and false for a new property; writable only carries over between data
+// properties).
+RValue CompletedDescriptor(const RValue& given, const RValue& current) {
+    const bool absent = IsAbsent(current);
+    const bool currentData = !absent && !JS_IsAccessorPair(current);
+    RValue complete;
+    bool data = true;
+    if (given.kind == VALUE_UNSET) {
+        if (!absent) complete = current;
+        data = absent || currentData;
+    } else if (JS_IsAccessorPair(given)) {
+        complete = given;
+        data = false;
+    } else if (given.flags & JS_DESC_HAS_VALUE) {
+        complete = given;
+    } else if (currentData) {
+        complete = current;
+    }
+    uint32_t flags = 0;
+    const struct {
+        uint32_t given;
+        uint32_t bit;
+        bool carried;
+    } fields[] = {{JS_DESC_HAS_ENUMERABLE, RVFLAG_ENUMERABLE, !absent},
+                  {JS_DESC_HAS_CONFIGURABLE, RVFLAG_CONFIGURABLE, !absent},
+                  {JS_DESC_HAS_WRITABLE, RVFLAG_WRITABLE, data && currentData}};
+    for (const auto& f : fields) {
+        if (given.flags & f.given) flags |= given.flags & f.bit;
+        else if (f.carried) flags |= current.flags & f.bit;
+    }
+    complete.flags = flags;
+    return complete;
+}
+
+int32_t DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, uint32_t hash, const RValue& given,
+                                 bool throwFlag) {
     const int32_t reject = throwFlag ? JS_DEFINE_REJECTED_THROW : JS_DEFINE_REJECTED;
     // With the generic hook the stored cell itself is current, and the store
     // goes into it without a second lookup.
-    RValue* cell = FirstHook(object) == JS_DefaultGetOwnProperty ? JS_FindOwnValue(object, name) : nullptr;
+    RValue* cell = FirstHook(object) == JS_DefaultGetOwnProperty ? JS_FindOwnValue(object, name, hash) : nullptr;
     RValue looked;
     if (!cell) StoredOwnProperty(object, looked, name);
     const RValue& current = cell ? *cell : looked;
+    RValue completed;
+    const bool partial = (given.flags & JS_DESC_PARTIAL) != 0;
+    if (partial) completed = CompletedDescriptor(given, current);
+    const RValue& descriptor = partial ? completed : given;
     uint32_t flags = descriptor.flags;
     if (IsAbsent(current)) {
         if (!object->IsExtensible()) return reject;
@@ -321,6 +389,8 @@ int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, cons
     }
     return JS_DEFINE_DONE;
 }
+
+}  // namespace
 
 void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& value, uint32_t attributes) {
     // Where JS_FindOwnValue looks first: a named property already listed
@@ -341,18 +411,19 @@ void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& valu
     }
     if (!cell) return;
     *cell = value;
-    cell->flags = attributes;
+    cell->flags = attributes & ~JS_DESC_FIELDS;
 }
 
 void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bool strict) {
     FreeRValue(result);
     result = RValue::Bool(true);
-    if (name[0] != '\0' && JS_IsIndexName(name) &&
+    if (JS_IsIndexName(name) &&
         (JS_HasClass(object, JS_CLASS_ARRAY) || JS_HasClass(object, JS_CLASS_ARGUMENTS))) {
         ZZObjectBase* store = JS_ElementStore(object);
         const uint32_t index = JS_IndexOfName(name);
         RValue* element = store && index < (uint32_t)store->slot_count ? JS_PeekSlot(store, (int32_t)index) : nullptr;
-        if (element) FreeAndClearRValue(*element);
+        // The element becomes a hole, as if never written.
+        if (element) MakeUnset(*element);
         else result = RValue::Bool(false);
         return;
     }
@@ -409,22 +480,33 @@ bool AddAccessorHalf(RValue& descriptor, bool hasData, const RValue& function, i
 int32_t JS_ToPropertyDescriptor(RValue& descriptor, const RValue& value) {
     if (value.Kind() != VALUE_OBJECT || !value.obj) return 1;
     ZZObjectBase* object = value.obj;
-    FreeAndClearRValue(descriptor);
+    // Generic until a field says otherwise; the flags record what is given.
+    MakeUnset(descriptor);
+    descriptor.flags = JS_DESC_PARTIAL;
     bool hasData = false;
     RValue field;
     if (DescriptorField(object, "value", field)) {
         descriptor = field;
-        descriptor.flags = 0;
+        descriptor.flags = JS_DESC_PARTIAL | JS_DESC_HAS_VALUE;
         hasData = true;
     }
     const struct {
         const char* name;
         uint32_t bit;
-    } bits[] = {{"enumerable", RVFLAG_ENUMERABLE}, {"configurable", RVFLAG_CONFIGURABLE}, {"writable", RVFLAG_WRITABLE}};
+        uint32_t given;
+    } bits[] = {{"enumerable", RVFLAG_ENUMERABLE, JS_DESC_HAS_ENUMERABLE},
+                {"configurable", RVFLAG_CONFIGURABLE, JS_DESC_HAS_CONFIGURABLE},
+                {"writable", RVFLAG_WRITABLE, JS_DESC_HAS_WRITABLE}};
     for (const auto& b : bits) {
         if (!DescriptorField(object, b.name, field)) continue;
+        descriptor.flags |= b.given;
         if (JS_ToBoolean(field)) descriptor.flags |= b.bit;
-        if (b.bit == RVFLAG_WRITABLE) hasData = true;
+        if (b.bit != RVFLAG_WRITABLE || hasData) continue;
+        // A data descriptor without a value.
+        hasData = true;
+        const uint32_t flags = descriptor.flags;
+        FreeAndClearRValue(descriptor);
+        descriptor.flags = flags;
     }
     if (DescriptorField(object, "get", field) && !AddAccessorHalf(descriptor, hasData, field, 0)) return 1;
     if (DescriptorField(object, "set", field) && !AddAccessorHalf(descriptor, hasData, field, 1)) return 1;
@@ -530,8 +612,15 @@ bool IsGlobalBuiltinVariableName(const char* name) {
 }
 
 bool JS_IsIndexName(const char* name) {
-    for (const char* c = name; *c; ++c)
+    // The canonical text of a number below 2^32 - 1: no sign, no leading
+    // zero ("01" and "" are plain names), nothing but digits.
+    if (!name || !name[0] || (name[0] == '0' && name[1])) return false;
+    uint64_t value = 0;
+    for (const char* c = name; *c; ++c) {
         if (*c < '0' || *c > '9') return false;
+        value = value * 10 + (uint64_t)(*c - '0');
+        if (value >= UINT32_MAX) return false;
+    }
     return true;
 }
 

@@ -105,6 +105,8 @@ RValue* JS_PeekSlot(ZZObjectBase* object, int32_t slot);
 int32_t JS_DeclaredSlot(ZZObjectBase* object, const char* name);
 // A named property's own stored value (no getter run), or null.
 RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name);
+// The same with the name's hash (Crc32String) worked out by the caller.
+RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name, uint32_t hash);
 
 void JS_DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
 void JS_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
@@ -130,7 +132,20 @@ void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& valu
 
 // ---- Descriptors and value tests ----
 
-// 0 valid, 1 invalid (the caller raises its TypeError).
+// Which fields a descriptor made from a script's object gives, in its flags
+// word above the attribute bits. A descriptor without JS_DESC_PARTIAL gives
+// every field (the descriptors native code builds); with it, the fields it
+// does not give keep the current property's (false, undefined for a new one).
+constexpr uint32_t JS_DESC_HAS_VALUE = 1u << 8;
+constexpr uint32_t JS_DESC_HAS_ENUMERABLE = 1u << 9;
+constexpr uint32_t JS_DESC_HAS_CONFIGURABLE = 1u << 10;
+constexpr uint32_t JS_DESC_HAS_WRITABLE = 1u << 11;
+constexpr uint32_t JS_DESC_PARTIAL = 1u << 12;
+constexpr uint32_t JS_DESC_FIELDS =
+    JS_DESC_HAS_VALUE | JS_DESC_HAS_ENUMERABLE | JS_DESC_HAS_CONFIGURABLE | JS_DESC_HAS_WRITABLE | JS_DESC_PARTIAL;
+
+// 0 valid, 1 invalid (the caller raises its TypeError). An object with none
+// of "value", "writable", "get" and "set" gives a generic descriptor (unset).
 int32_t JS_ToPropertyDescriptor(RValue& descriptor, const RValue& value);
 bool JS_SameValue(const RValue& a, const RValue& b);
 bool JS_IsDataDescriptor(const RValue& descriptor);
@@ -143,7 +158,8 @@ bool JS_IsNonFinite(const double* value);
 int32_t JS_ToObjectUnboxed(RValue& result, const RValue& value);
 bool IsGlobalBuiltinVariableName(const char* name);
 
-// A name made only of decimal digits (the empty name included, as index 0).
+// An array index name: the canonical decimal text of a number below
+// 2^32 - 1 ("0", "17"; not "", "01" or "4294967295").
 bool JS_IsIndexName(const char* name);
 // The name's decimal value, saturated at UINT32_MAX.
 uint32_t JS_IndexOfName(const char* name);

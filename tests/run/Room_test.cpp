@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/StandardRandom.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -486,7 +488,7 @@ TEST_F(Rooms, TheFrameCarriesOutRequestsAndARestartReseeds) {
     EXPECT_EQ(g_CurrentRoomIndex, 1);
     EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_NONE);
 
-    rand();
+    StandardRandom_Next();
     ClearRuns();
     CallBuiltin("game_restart");
     RoomSpeedSync();
@@ -494,9 +496,9 @@ TEST_F(Rooms, TheFrameCarriesOutRequestsAndARestartReseeds) {
     EXPECT_TRUE(RanEvent(kKeeperId, EVENT_OTHER, 3));  // game end
     EXPECT_TRUE(RanEvent(kFirstBall, EVENT_OTHER, 2));  // game start again
     EXPECT_EQ(SavedRoom(1), nullptr);
-    int afterRestart = rand();
-    srand(2101988);
-    EXPECT_EQ(afterRestart, rand());
+    const int32_t afterRestart = StandardRandom_Next();
+    StandardRandom_Seed(STANDARD_RANDOM_SEED);
+    EXPECT_EQ(afterRestart, StandardRandom_Next());
 
     CallBuiltin("game_end");
     RoomSpeedSync();

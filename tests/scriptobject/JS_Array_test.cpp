@@ -40,8 +40,11 @@ TEST_F(Arrays, GetElementTruncatesRealKeys) {
     RValue result;
     EXPECT_FALSE(JS_Array_GetElement(RValue::Real(1), RValue::Real(0), result));
     EXPECT_FALSE(JS_Array_GetElement(RValue::Object(NewObject()), RValue::Real(0), result));
-    // Index names, the empty one meaning 0; holes read undefined.
-    EXPECT_EQ(Get(array, "").val, 10.0);
+    // Index names are canonical: "" and "01" are plain names; holes read
+    // undefined.
+    EXPECT_EQ(Get(array, "0").val, 10.0);
+    EXPECT_EQ(Get(array, "").kind, (uint32_t)VALUE_UNSET);
+    EXPECT_EQ(Get(array, "01").kind, (uint32_t)VALUE_UNSET);
     EXPECT_EQ(Get(array, "1").val, 11.0);
     Store(array)->slots[1] = RValue::Unset();
     RValue hole = RValue::String("old");
@@ -101,15 +104,19 @@ TEST_F(Arrays, IndexOfAndLastIndexOf) {
     } cases[] = {
         {JS_Array_IndexOf, {RValue::Real(1)}, 0},
         {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(1)}, 2},
-        {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(-1)}, -1},  // a negative start finds nothing
+        {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(-1)}, 3},  // a negative start counts from the end
+        {JS_Array_IndexOf, {RValue::String("a"), RValue::Real(-2)}, -1},
+        {JS_Array_IndexOf, {RValue::String("a"), RValue::Real(-9)}, 1},
         {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(4)}, -1},
-        {JS_Array_IndexOf, {RValue::Int32(1)}, 3},  // strict: an int32 is no number
+        {JS_Array_IndexOf, {RValue::Int32(1), RValue::Real(1)}, 2},  // an int32 is a number
         {JS_Array_IndexOf, {RValue::String("a")}, 1},
         {JS_Array_IndexOf, {}, -1},
-        {JS_Array_LastIndexOf, {RValue::Real(1)}, 2},
-        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(100)}, 2},
+        {JS_Array_LastIndexOf, {RValue::Real(1)}, 3},
+        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(100)}, 3},
         {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(1)}, 0},
-        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(-1)}, -1},
+        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(-2)}, 2},
+        {JS_Array_LastIndexOf, {RValue::String("a"), RValue::Real(-4)}, -1},
+        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(-9)}, -1},
     };
     for (const Case& c : cases) {
         RValue result = Call(c.routine, array, c.args);
@@ -223,7 +230,7 @@ TEST_F(ArgumentsObjects, ElementsAreCopiesAndPutsBeyondTheStoreBecomeProperties)
     EXPECT_EQ(args[0].str->refcount, 2);
     JS_Arguments_Put(arguments, RValue::Real(7), "0");
     EXPECT_EQ(args[0].str->refcount, 1);
-    EXPECT_EQ(Get(arguments, "").val, 7.0);
+    EXPECT_EQ(Get(arguments, "0").val, 7.0);
     JS_Arguments_Put(arguments, RValue::Real(8), "5");
     EXPECT_EQ(Get(arguments, "5").val, 8.0);
     EXPECT_EQ(JS_ElementStore(arguments)->slot_count, 2);

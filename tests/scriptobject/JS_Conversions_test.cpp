@@ -80,7 +80,7 @@ TEST_F(Conversions, ToNumberGrammar) {
         {"-0x10", NAN},   {"Infinity", INFINITY}, {"+Infinity", INFINITY}, {"-Infinity", -INFINITY},
         {"infinity", NAN}, {"Inf", NAN},    {".5", 0.5},        {"5.", 5},           {"1e3", 1000},
         {"1e", NAN},      {"+", NAN},        {".", NAN},         {"\xC2\xA0" "7\xC2\xA0", 7},
-        {"1e400", INFINITY}, {"-1e-400", -0.0}, {"0.1", 0.1},   {"-12.5e-1", -1.25}, {"\xE2\x80\x8B" "3", 3},
+        {"1e400", INFINITY}, {"-1e-400", -0.0}, {"0.1", 0.1},   {"-12.5e-1", -1.25}, {"\xE2\x80\x8B" "3", NAN},  // a zero-width space is no white space
         {"0x1F ", 31},    {"0x1Fz", NAN},    {"\xC2\x85" "1", NAN}, {"1 2", NAN},
     };
     for (const Case& c : cases) {
@@ -159,6 +159,18 @@ TEST_F(Conversions, ToObjectAndDescriptors) {
     EXPECT_EQ(Get(described.obj, "value").kind, (uint32_t)VALUE_UNSET);
 }
 
+TEST_F(Conversions, ToStringReleasesWhatTheResultHeld) {
+    RValue kept = RValue::String("held before");
+    RValue result = kept;
+    ASSERT_EQ(kept.str->refcount, 2);
+    EXPECT_EQ(F_JS_ToString(result, RValue::Real(4)), 0);
+    EXPECT_EQ(kept.str->refcount, 1);
+    EXPECT_STREQ(ValueStringText(result), "4");
+    // The value may be the result itself.
+    EXPECT_EQ(F_JS_ToString(result, result), 0);
+    EXPECT_STREQ(ValueStringText(result), "4");
+}
+
 // ---- Comparisons ----
 
 TEST_F(Conversions, StrictEquality) {
@@ -169,9 +181,11 @@ TEST_F(Conversions, StrictEquality) {
     } cases[] = {
         {RValue::Real(1), RValue::Real(1.0), true},  {RValue::Real(NAN), RValue::Real(NAN), false},
         {RValue::Object(a), RValue::Object(NewObject()), false}, {RValue::String("a"), RValue::String("a"), true},
-        {RValue::Real(1), RValue::Bool(true), false}, {RValue::Real(1), RValue::Int32(1), false},
+        {RValue::Real(1), RValue::Bool(true), false}, {RValue::Real(1), RValue::Int32(1), true},
         {RValue::Int64(5), RValue::Int64(5), true},   {RValue::Real(0.0), RValue::Real(-0.0), true},
         {RValue(), RValue(), true},                   {RValue::Unset(), RValue::Unset(), false},
+        {RValue::Int64(5), RValue::Real(5), true},    {RValue::Int32(2), RValue::Int64(3), false},
+        {RValue::Int32(0), RValue::Bool(false), false},
     };
     for (const Case& c : cases) EXPECT_EQ(JS_StrictEqualityComparison(c.x, c.y), c.equal) << KindName(c.x);
 }

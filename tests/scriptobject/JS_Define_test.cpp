@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "NodeOracle.h"
 #include "ScriptObjectFixture.h"
 #include "code/Variable_List.h"
 
@@ -135,43 +136,106 @@ std::string JsDescriptor(const Prop& p) {
     return std::string("{value:") + number + ", " + common + ", writable:" + flag(4) + "}";
 }
 
-bool NodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
+// What the Node.js side defines first: the two getters and the line that
+// shows the property as Show does.
+constexpr char kNodeShow[] =
+    "'use strict';\n"
+    "function g1() { return 1; }\nfunction g2() { return 2; }\n"
+    "function show(ok, o) {\n"
+    "  const d = Object.getOwnPropertyDescriptor(o, 'p');\n"
+    "  const v = !d ? 'none' : ('get' in d) ? (d.get === g1 ? 'g1' : 'g2')\n"
+    "          : d.value === undefined ? 'undefined' : 'n:' + d.value;\n"
+    "  const f = d ? (d.enumerable ? 1 : 0) | (d.configurable ? 2 : 0) | (d.writable ? 4 : 0) : 0;\n"
+    "  console.log(ok + ' ' + v + ' ' + f);\n"
+    "}\n";
+
+// One block: the current property, then the definition and its answer.
+std::string NodeRow(const Prop& current, bool extensible, const std::string& descriptor) {
+    std::string block = "{ const o = {};\n";
+    if (current.kind != Prop::NONE) block += "  Object.defineProperty(o, 'p', " + JsDescriptor(current) + ");\n";
+    if (!extensible) block += "  Object.preventExtensions(o);\n";
+    return block + "  let ok = 1;\n  try { Object.defineProperty(o, 'p', " + descriptor +
+           "); } catch (e) { ok = 0; }\n  show(ok, o);\n}\n";
+}
 
 TEST_F(DefineOwnProperty, AgreesWithNodeWhereTheLanguageDoes) {
     if (!NodeAvailable()) GTEST_SKIP() << "node is not installed";
-    std::string program =
-        "'use strict';\n"
-        "function g1() { return 1; }\nfunction g2() { return 2; }\n"
-        "function show(ok, o) {\n"
-        "  const d = Object.getOwnPropertyDescriptor(o, 'p');\n"
-        "  const v = !d ? 'none' : ('get' in d) ? (d.get === g1 ? 'g1' : 'g2')\n"
-        "          : d.value === undefined ? 'undefined' : 'n:' + d.value;\n"
-        "  const f = d ? (d.enumerable ? 1 : 0) | (d.configurable ? 2 : 0) | (d.writable ? 4 : 0) : 0;\n"
-        "  console.log(ok + ' ' + v + ' ' + f);\n"
-        "}\n";
+    std::string program = kNodeShow;
     std::vector<const Row*> checked;
     for (const Row& row : kRows) {
         if (!row.es5) continue;
         checked.push_back(&row);
-        program += "{ const o = {};\n";
-        if (row.current.kind != Prop::NONE)
-            program += "  Object.defineProperty(o, 'p', " + JsDescriptor(row.current) + ");\n";
-        if (!row.extensible) program += "  Object.preventExtensions(o);\n";
-        program += "  let ok = 1;\n  try { Object.defineProperty(o, 'p', " + JsDescriptor(row.descriptor) +
-                   "); } catch (e) { ok = 0; }\n  show(ok, o);\n}\n";
+        program += NodeRow(row.current, row.extensible, JsDescriptor(row.descriptor));
     }
-    const std::string path = ::testing::TempDir() + "define_rows.js";
-    std::ofstream(path) << program;
-    FILE* node = popen(("node " + path).c_str(), "r");
-    ASSERT_NE(node, nullptr);
-    char line[256];
-    for (const Row* row : checked) {
-        ASSERT_NE(fgets(line, sizeof line, node), nullptr) << row->why;
-        std::string got(line);
-        if (!got.empty() && got.back() == '\n') got.pop_back();
-        EXPECT_EQ(got, row->expected) << row->why;
+    const std::vector<std::string> lines = NodeLines(program, "define_rows");
+    ASSERT_EQ(lines.size(), checked.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], checked[i]->expected) << checked[i]->why;
+}
+
+// Descriptors written by scripts name only some fields: the others keep
+// the property's (an empty one changes nothing).
+struct ScriptRow {
+    const char* why;
+    Prop current;
+    const char* descriptor;  // the object literal, as Node.js reads it
+    const char* expected;    // "accepted stored flags"
+};
+
+const ScriptRow kScriptRows[] = {
+    {"empty descriptor", N(5, 7), "{}", "1 n:5 7"},
+    {"enumerable alone", N(5, 7), "{enumerable:false}", "1 n:5 6"},
+    {"writable alone", N(5, 7), "{writable:false}", "1 n:5 3"},
+    {"value alone keeps the flags", N(5, 7), "{value:6}", "1 n:6 7"},
+    {"value alone on a new property", None, "{value:6}", "1 n:6 0"},
+    {"enumerable alone on a new property", None, "{enumerable:true}", "1 undefined 1"},
+    {"fixed property made configurable", N(5, 0), "{configurable:true}", "0 n:5 0"},
+    {"fixed property given its own value", N(5, 0), "{value:5}", "1 n:5 0"},
+    {"writable given back", N(5, 3), "{writable:true}", "1 n:5 7"},
+    {"data to accessor keeps enumerable and configurable", N(5, 7), "{get:g1}", "1 g1 3"},
+    {"accessor to data", G1(3), "{value:7}", "1 n:7 3"},
+    {"accessor given another getter", G1(3), "{get:g2}", "1 g2 3"},
+};
+
+TEST_F(DefineOwnProperty, ScriptDescriptorsGiveOnlyTheirFields) {
+    for (const ScriptRow& row : kScriptRows) {
+        ZZObjectBase* o = NewObject();
+        if (row.current.kind != Prop::NONE) JS_StoreProperty(o, "p", Make(row.current), row.current.flags);
+        // The literal's fields, as a descriptor object.
+        ZZObjectBase* fields = NewObject();
+        const std::string text = row.descriptor;
+        const struct {
+            const char* written;
+            const char* name;
+            RValue value;
+        } known[] = {{"enumerable:false", "enumerable", RValue::Bool(false)},
+                     {"enumerable:true", "enumerable", RValue::Bool(true)},
+                     {"writable:false", "writable", RValue::Bool(false)},
+                     {"writable:true", "writable", RValue::Bool(true)},
+                     {"configurable:true", "configurable", RValue::Bool(true)},
+                     {"value:5", "value", RValue::Real(5)},
+                     {"value:6", "value", RValue::Real(6)},
+                     {"value:7", "value", RValue::Real(7)},
+                     {"get:g1", "get", RValue::Object(m_g1)},
+                     {"get:g2", "get", RValue::Object(m_g2)}};
+        for (const auto& k : known)
+            if (text.find(k.written) != std::string::npos) JS_StoreProperty(fields, k.name, k.value, 7);
+        RValue descriptor;
+        ASSERT_EQ(JS_ToPropertyDescriptor(descriptor, RValue::Object(fields)), 0) << row.why;
+        const int32_t answer = JS_DefineOwnProperty(o, "p", descriptor, false);
+        EXPECT_EQ(Show(answer, o), row.expected) << row.why;
+        // Only attribute bits are stored.
+        if (const RValue* stored = JS_FindOwnValue(o, "p")) EXPECT_EQ(stored->flags & ~JS_ATTR_MASK, 0u) << row.why;
     }
-    EXPECT_EQ(pclose(node), 0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+TEST_F(DefineOwnProperty, ScriptDescriptorsAgreeWithNode) {
+    if (!NodeAvailable()) GTEST_SKIP() << "node is not installed";
+    std::string program = kNodeShow;
+    for (const ScriptRow& row : kScriptRows) program += NodeRow(row.current, true, row.descriptor);
+    const std::vector<std::string> lines = NodeLines(program, "script_descriptor_rows");
+    ASSERT_EQ(lines.size(), std::size(kScriptRows));
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], kScriptRows[i].expected) << kScriptRows[i].why;
 }
 
 TEST_F(DefineOwnProperty, GoesThroughTheRoutineTheObjectNamesWhenItIsKnown) {

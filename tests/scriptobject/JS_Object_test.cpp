@@ -130,7 +130,7 @@ TEST_F(ScriptObjects, DeletingArrayElementsKeepsTheLength) {
     struct Case {
         const char* name;
         bool answer;
-    } cases[] = {{"3", false}, {"1", true}, {"99999999999", false}};
+    } cases[] = {{"3", false}, {"1", true}, {"99999999999", true}};  // no index: an absent property
     for (const Case& c : cases) {
         RValue result;
         JS_Delete(array, result, c.name, false);
@@ -138,6 +138,8 @@ TEST_F(ScriptObjects, DeletingArrayElementsKeepsTheLength) {
     }
     EXPECT_EQ(Get(array, "length").val, 3.0);
     EXPECT_EQ(Get(array, "1").Kind(), (uint32_t)VALUE_UNDEFINED);
+    // The deleted element is a hole again, not a stored undefined.
+    EXPECT_EQ(Store(array)->slots[1].kind, (uint32_t)VALUE_UNSET);
     EXPECT_EQ(Get(array, "2").val, 3.0);
 }
 
@@ -153,9 +155,9 @@ TEST_F(ScriptObjects, ToPropertyDescriptor) {
         int32_t status;
         bool accessor;
         uint32_t flags;
-        double value;  // NAN: undefined
+        double value;  // NAN: undefined; INFINITY: generic (unset)
     } cases[] = {
-        {"empty", {}, 0, false, 0, NAN},
+        {"empty: generic", {}, 0, false, 0, INFINITY},
         {"value and flags", {{"value", RValue::Real(5)}, {"writable", RValue::Bool(true)}, {"enumerable", RValue::Real(1)}},
          0, false, 5, 5},
         {"false flags", {{"configurable", RValue::String("")}, {"writable", RValue::Bool(false)}}, 0, false, 0, NAN},
@@ -172,9 +174,11 @@ TEST_F(ScriptObjects, ToPropertyDescriptor) {
         ASSERT_EQ(JS_ToPropertyDescriptor(descriptor, RValue::Object(o)), c.status) << c.why;
         if (c.status != 0) continue;
         EXPECT_EQ(JS_IsAccessorPair(descriptor), c.accessor) << c.why;
-        EXPECT_EQ(descriptor.flags, c.flags) << c.why;
+        EXPECT_EQ(descriptor.flags & JS_ATTR_MASK, c.flags) << c.why;
+        EXPECT_TRUE(descriptor.flags & JS_DESC_PARTIAL) << c.why;
         if (c.accessor) continue;
-        if (std::isnan(c.value)) EXPECT_EQ(descriptor.Kind(), (uint32_t)VALUE_UNDEFINED) << c.why;
+        if (std::isinf(c.value)) EXPECT_TRUE(JS_IsGenericDescriptor(descriptor)) << c.why;
+        else if (std::isnan(c.value)) EXPECT_EQ(descriptor.Kind(), (uint32_t)VALUE_UNDEFINED) << c.why;
         else EXPECT_EQ(descriptor.val, c.value) << c.why;
     }
     RValue descriptor;
@@ -195,7 +199,7 @@ TEST_F(ScriptObjects, SameValue) {
     } cases[] = {
         {RValue::Bool(true), RValue::Bool(true), true},     {RValue::Bool(true), RValue::Bool(false), false},
         {RValue::Real(NAN), RValue::Real(NAN), false},      {RValue::Real(0.0), RValue::Real(-0.0), true},
-        {RValue::Real(1), RValue::Int32(1), false},         {RValue::Int32(7), RValue::Int32(7), true},
+        {RValue::Real(1), RValue::Int32(1), true},         {RValue::Int32(7), RValue::Int32(7), true},
         {RValue::Int64(-1), RValue::Int64(-1), true},       {RValue::String("a"), RValue::String("a"), true},
         {RValue::String("a"), RValue::String("b"), false},  {RValue(), RValue(), true},
         {RValue::Null(), RValue::Null(), true},             {RValue(), RValue::Null(), false},

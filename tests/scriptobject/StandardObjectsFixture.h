@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NodeOracle.h"
 #include "ScriptObjectFixture.h"
 #include "base/LayerHooks.h"
 #include "code/Variable_List.h"
@@ -70,24 +71,3 @@ protected:
     ZZObjectBase* m_global = nullptr;
     BaseHooks m_savedHooks{};
 };
-
-// Node.js answers a program's lines; tests that ask it skip without it.
-inline bool NodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
-inline std::vector<std::string> NodeLines(const std::string& program, const std::string& name) {
-    const std::string path = ::testing::TempDir() + name + ".js";
-    if (FILE* file = fopen(path.c_str(), "w")) {
-        fputs(program.c_str(), file);
-        fclose(file);
-    }
-    std::vector<std::string> lines;
-    FILE* node = popen(("node " + path).c_str(), "r");
-    if (!node) return lines;
-    char line[4096];
-    while (fgets(line, sizeof line, node)) {
-        std::string got(line);
-        if (!got.empty() && got.back() == '\n') got.pop_back();
-        lines.push_back(got);
-    }
-    pclose(node);
-    return lines;
-}
