@@ -17,10 +17,10 @@ using namespace SteamServiceCallbackId;
 
 template <class Result, class... Args>
 Result Friends(int operation, Args... args) {
-    return Steam_Call<Result>(kSteamFriends, operation, args...);
+    return SteamCall<Result>(kSteamFriends, operation, args...);
 }
 
-uint64_t UserSteamId() { return Steam_Call<uint64_t>(kSteamUser, SteamUserOp::GetSteamID); }
+uint64_t UserSteamId() { return SteamCall<uint64_t>(kSteamUser, SteamUserOp::GetSteamID); }
 
 const char* const kOverlayDialogs[] = {"Friends", "Community", "Players", "Settings", "OfficialGameGroup",
                                        "Achievements"};
@@ -64,7 +64,7 @@ void Steam_Friends_Shutdown() {
 
 void Steam_Screenshots_Init() {
     s_screenshots = new ScreenshotCallbacks;
-    Steam_Call<void>(kSteamScreenshots, SteamScreenshotsOp::HookScreenshots, true);
+    SteamCall<void>(kSteamScreenshots, SteamScreenshotsOp::HookScreenshots, true);
 }
 
 void Steam_Screenshots_Shutdown() {
@@ -89,7 +89,7 @@ void F_SteamActivateOverlay(RValue& result, CInstance*, CInstance*, int, RValue*
 
 void F_SteamIsOverlayEnabled(RValue& result, CInstance*, CInstance*, int, RValue*) {
     const bool enabled =
-        SteamInterface(kSteamUtils) && Steam_Call<bool>(kSteamUtils, SteamUtilsOp::IsOverlayEnabled);
+        SteamInterface(kSteamUtils) && SteamCall<bool>(kSteamUtils, SteamUtilsOp::IsOverlayEnabled);
     SetReal(result, enabled ? 1 : 0);
 }
 
@@ -157,13 +157,13 @@ void F_SteamSendScreenshot(RValue& result, CInstance*, CInstance*, int, RValue* 
         SetReal(result, -1);
         return;
     }
-    const uint32_t handle = Steam_Call<uint32_t>(kSteamScreenshots, SteamScreenshotsOp::AddScreenshotToLibrary,
+    const uint32_t handle = SteamCall<uint32_t>(kSteamScreenshots, SteamScreenshotsOp::AddScreenshotToLibrary,
                                                 (const char*)path, (const char*)nullptr, width, height);
     SetReal(result, handle);
 }
 
 void F_SteamIsUserLoggedOn(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetReal(result, Steam_Call<bool>(kSteamUser, SteamUserOp::LoggedOn) ? 1 : 0);
+    SetReal(result, SteamCall<bool>(kSteamUser, SteamUserOp::LoggedOn) ? 1 : 0);
 }
 
 void F_SteamGetUserSteamId(RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -177,9 +177,9 @@ void F_SteamGetUserAccountId(RValue& result, CInstance*, CInstance*, int, RValue
 void F_SteamGetAppId(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, Steam_AppId()); }
 
 void F_SteamCurrentGameLanguage(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    NewText(result, Steam_Call<const char*>(kSteamApps, SteamAppsOp::GetCurrentGameLanguage));
+    NewText(result, SteamCall<const char*>(kSteamApps, SteamAppsOp::GetCurrentGameLanguage));
 }
 
 void F_SteamAvailableLanguages(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    NewText(result, Steam_Call<const char*>(kSteamApps, SteamAppsOp::GetAvailableGameLanguages));
+    NewText(result, SteamCall<const char*>(kSteamApps, SteamAppsOp::GetAvailableGameLanguages));
 }

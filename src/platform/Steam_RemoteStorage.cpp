@@ -18,10 +18,10 @@ using namespace SteamServiceCallbackId;
 
 template <class Result, class... Args>
 Result Storage(int operation, Args... args) {
-    return Steam_Call<Result>(kSteamRemoteStorage, operation, args...);
+    return SteamCall<Result>(kSteamRemoteStorage, operation, args...);
 }
 
-bool LoggedOn() { return Steam_Call<bool>(kSteamUser, SteamUserOp::LoggedOn); }
+bool LoggedOn() { return SteamCall<bool>(kSteamUser, SteamUserOp::LoggedOn); }
 bool InStore(const char* name) { return Storage<bool>(SteamRemoteStorageOp::FileExists, name); }
 
 WorkshopPublish s_publish;

@@ -8,14 +8,6 @@
 #include "base/RValue.h"
 #include "platform/Steam_Library.h"
 
-// Calls an operation of an interface; one the client did not provide
-// answers Result{} (nothing for void), so a game meets a refusal, not a crash.
-template <class Result, class... Args>
-Result Steam_Call(SteamInterfaceSlot slot, int operation, Args... args) {
-    if (!SteamInterface(slot)) return Result();
-    return SteamCall<Result>(slot, operation, args...);
-}
-
 // The asynchronous event subtype of Steam results.
 constexpr int32_t kSteamEventSubtype = 69;
 
@@ -58,14 +50,14 @@ int32_t Steam_Request(int32_t callbackId, const char* eventType, typename SteamR
                       SteamInterfaceSlot slot, int operation, Args... args) {
     const int32_t id = Steam_TakeRequestId();
     auto* handler = new SteamRequestHandler<Record>(callbackId, id, eventType, fill);
-    handler->Bind(Steam_Call<SteamCallHandle>(slot, operation, args...));
+    handler->Bind(SteamCall<SteamCallHandle>(slot, operation, args...));
     return id;
 }
 
 // Calls an operation of the workshop interface.
 template <class Result, class... Args>
 Result UGC_Call(int operation, Args... args) {
-    return Steam_Call<Result>(kSteamUGC, operation, args...);
+    return SteamCall<Result>(kSteamUGC, operation, args...);
 }
 
 // Releases what the result holds and makes it the 64-bit integer i.

@@ -19,8 +19,8 @@ namespace {
 
 using namespace SteamServiceCallbackId;
 
-bool LoggedOn() { return Steam_Call<bool>(kSteamUser, SteamUserOp::LoggedOn); }
-uint64_t UserSteamId() { return Steam_Call<uint64_t>(kSteamUser, SteamUserOp::GetSteamID); }
+bool LoggedOn() { return SteamCall<bool>(kSteamUser, SteamUserOp::LoggedOn); }
+uint64_t UserSteamId() { return SteamCall<uint64_t>(kSteamUser, SteamUserOp::GetSteamID); }
 
 // Admits the item's install folder for writing when the library has one.
 void AddItemFolder(uint64_t item) {
@@ -151,7 +151,7 @@ void F_SteamUgcDownload(RValue& result, CInstance*, CInstance*, int, RValue* arg
     }
     const int32_t id = Steam_TakeRequestId();
     auto* handler = new CUGCDownloadResultHandler(id, destination);
-    handler->Bind(Steam_Call<SteamCallHandle>(kSteamRemoteStorage, SteamRemoteStorageOp::DownloadToLocation, content,
+    handler->Bind(SteamCall<SteamCallHandle>(kSteamRemoteStorage, SteamRemoteStorageOp::DownloadToLocation, content,
                                              (const char*)destination, 0u));
     SetReal(result, id);
 }

@@ -96,7 +96,7 @@ void CreateAllQuery(RValue& result, RValue* args, uint32_t creatorApp, uint32_t 
 }  // namespace
 
 void F_SteamUgcCreateQueryUser(RValue& result, CInstance*, CInstance*, int, RValue* args) {
-    const uint64_t user = Steam_Call<uint64_t>(kSteamUser, SteamUserOp::GetSteamID);
+    const uint64_t user = SteamCall<uint64_t>(kSteamUser, SteamUserOp::GetSteamID);
     CreateUserQuery(result, args, (uint32_t)user, 0, Steam_AppId());
 }
 

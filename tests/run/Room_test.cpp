@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "base/StandardRandom.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
