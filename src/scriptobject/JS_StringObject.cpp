@@ -14,6 +14,7 @@
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Array.h"
 #include "scriptobject/JS_ArrayObject.h"
+#include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_FunctionObject.h"
@@ -290,7 +291,7 @@ void JS_String_Replace(RValue& result, CInstance* self, CInstance*, int argc, RV
     if (replacement.Kind() == VALUE_OBJECT && JS_IsCallable(replacement)) {
         RValue arguments[3] = {search, RValue::Real((double)at), text};
         RValue answer;
-        if (JS_CallFunction(AsObject(self), answer, replacement.obj, 3, arguments) == JS_STATUS_EXCEPTION) return;
+        if (JS_Call(AsObject(self), answer, replacement.obj, 3, arguments) == JS_STATUS_EXCEPTION) return;
         if (!TextOf(answer, inserted)) return;
         return SetText(result, before + Chars(inserted) + after);
     }
