@@ -121,7 +121,7 @@ void RValue::CopyCounted(const RValue& other) { CopyPayload(*this, other); }
 
 void RValue::Release() { FreeRValue(*this); }
 
-RValue& RValue::operator=(const RValue& other) {
+RValue& RValue::AssignCounted(const RValue& other) {
     if (this == &other) return *this;
     // Take the new reference before dropping the old, so assigning an element
     // of the array this value holds stays safe.

@@ -62,7 +62,17 @@ struct RValue {
         if (IsPlainData(other.Kind())) v64 = other.v64;
         else CopyCounted(other);
     }
-    RValue& operator=(const RValue& other);
+    // Plain data over a value that holds nothing to release is a copy of the
+    // bits; the rest takes the counted path.
+    RValue& operator=(const RValue& other) {
+        if (HoldsNothing(Kind()) && IsPlainData(other.Kind())) {
+            v64 = other.v64;
+            flags = other.flags;
+            kind = other.kind;
+            return *this;
+        }
+        return AssignCounted(other);
+    }
     // Releases what the value holds (see FreeRValue).
     ~RValue() {
         if (!IsPlainData(Kind())) Release();
@@ -86,6 +96,9 @@ struct RValue {
         return k < 32 && ((mask >> k) & 1u);
     }
 
+    // Kinds that refer to nothing a release would drop.
+    static bool HoldsNothing(uint32_t k) { return k != VALUE_STRING && k != VALUE_ARRAY && k != VALUE_PTR; }
+
     // Value operators used by compiled code (the interpreter has its own).
     RValue& operator+=(const RValue& rhs);
     RValue& operator*=(const RValue& rhs);
@@ -100,6 +113,7 @@ struct RValue {
     RValue operator--(int);
 
 private:
+    RValue& AssignCounted(const RValue& other);
     void CopyCounted(const RValue& other);
     void Release();
 };
