@@ -73,9 +73,9 @@ struct RValue {
         }
         return AssignCounted(other);
     }
-    // Releases what the value holds (see FreeRValue).
+    // Releases what the value holds (see FreeRValue); most values hold nothing.
     ~RValue() {
-        if (!IsPlainData(Kind())) Release();
+        if (!HoldsNothing(Kind())) Release();
     }
 
     static RValue Real(double d) { RValue v; v.kind = VALUE_REAL; v.val = d; return v; }
