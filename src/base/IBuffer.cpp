@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/IBuffer_Item.h"
+#include "base/IBuffer_Number.h"
 #include "base/MemoryManager.h"
 
 namespace {
@@ -24,90 +25,9 @@ int32_t PhaseAfterWraps(int32_t phase, int64_t wraps, int64_t step, int32_t alig
     return (int32_t)((phase + (wraps % alignment) * (step % alignment)) % alignment);
 }
 
-// Fixed-width items are 1, 2, 4 or 8 bytes: constant-size copies avoid a
-// library call per item.
-void CopyItemBytes(uint8_t* to, const uint8_t* from, int64_t width) {
-    switch (width) {
-    case 1: *to = *from; break;
-    case 2: memcpy(to, from, 2); break;
-    case 4: memcpy(to, from, 4); break;
-    case 8: memcpy(to, from, 8); break;
-    default: memcpy(to, from, (size_t)width); break;
-    }
-}
-
 bool IsStringType(int dataType) { return dataType == buffer_string || dataType == buffer_text; }
 
-// The number conversions of the item encoder and decoder for the common
-// fixed-width types, inline so a run of typed writes or reads of numbers
-// costs no item record and no calls. Each gives the width, 0 for a type
-// left to the general path.
-
-int32_t TruncatedForBuffer(double d) {
-    if (!std::isfinite(d)) return 0;
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return (int32_t)d;
-}
-
-int EncodeNumber(int dataType, double number, uint8_t bytes[8]) {
-    switch (dataType) {
-    case buffer_u8:
-    case buffer_s8: bytes[0] = (uint8_t)TruncatedForBuffer(number); return 1;
-    case buffer_u16:
-    case buffer_s16: {
-        const auto v = (uint16_t)TruncatedForBuffer(number);
-        memcpy(bytes, &v, 2);
-        return 2;
-    }
-    case buffer_s32: {
-        const auto v = (uint32_t)TruncatedForBuffer(number);
-        memcpy(bytes, &v, 4);
-        return 4;
-    }
-    case buffer_f64: {
-        const double v = std::isfinite(number) ? number : 0.0;
-        memcpy(bytes, &v, 8);
-        return 8;
-    }
-    default: return 0;
-    }
-}
-
-template <typename T>
-double Load(const uint8_t* at) {
-    T v;
-    memcpy(&v, at, sizeof v);
-    return (double)v;
-}
-
-int DecodedWidth(int dataType) {
-    switch (dataType) {
-    case buffer_u8:
-    case buffer_bool:
-    case buffer_s8: return 1;
-    case buffer_u16:
-    case buffer_s16: return 2;
-    case buffer_u32:
-    case buffer_s32:
-    case buffer_f32: return 4;
-    case buffer_f64: return 8;
-    default: return 0;
-    }
-}
-
-// For the types DecodedWidth gives a width.
-double DecodeNumber(int dataType, const uint8_t* at) {
-    switch (dataType) {
-    case buffer_s8: return (int8_t)at[0];
-    case buffer_u16: return Load<uint16_t>(at);
-    case buffer_s16: return Load<int16_t>(at);
-    case buffer_u32: return Load<uint32_t>(at);
-    case buffer_s32: return Load<int32_t>(at);
-    case buffer_f32: return Load<float>(at);
-    case buffer_f64: return Load<double>(at);
-    default: return at[0];
-    }
-}
+using buffer_number::CopyItemBytes;
 
 }  // namespace
 
@@ -202,21 +122,7 @@ void IBuffer::ZeroBytes(int64_t offset, int64_t count) {
 
 // ---- Write and Read ----
 
-int IBuffer::Write(int dataType, RValue* value) {
-    // A number into a fixed-width item that fits without wrapping.
-    if (value && value->Kind() == VALUE_REAL && type != buffer_wrap) {
-        uint8_t bytes[8];
-        const int width = EncodeNumber(dataType, value->val, bytes);
-        if (width > 0) {
-            if (position < 0 || alignment > 1) AlignCursor();
-            if ((int64_t)position + width <= size) {
-                CopyItemBytes(data + position, bytes, width);
-                position += width;
-                CoverUsed(position);
-                return 0;
-            }
-        }
-    }
+int IBuffer::WriteGeneral(int dataType, RValue* value) {
     AlignCursor();
     if (position >= size && type != buffer_grow) return BUFFER_NO_ROOM;
     BufferItem item;
@@ -255,20 +161,7 @@ int IBuffer::Write(int dataType, RValue* value) {
     return 0;
 }
 
-int IBuffer::Read(int dataType, RValue* out) {
-    // A fixed-width number that lies whole before the end, into a value that
-    // holds nothing to release.
-    if (out && type != buffer_wrap && (out->Kind() == VALUE_REAL || out->Kind() == VALUE_UNDEFINED)) {
-        if (position < 0 || alignment > 1) AlignCursor();
-        const int width = DecodedWidth(dataType);
-        if (width > 0 && (int64_t)position + width <= size) {
-            out->val = DecodeNumber(dataType, data + position);
-            out->flags = 0;
-            out->kind = VALUE_REAL;
-            position += width;
-            return 0;
-        }
-    }
+int IBuffer::ReadGeneral(int dataType, RValue* out) {
     if (!out) return BUFFER_BAD_TYPE;
     Buffer_SetNumber(out, 0);
     AlignCursor();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/IBuffer_Number.h"
 #include "base/RValue.h"
 
 struct HTTP_REQ_CONTEXT;
@@ -67,8 +68,13 @@ public:
     IBuffer& operator=(const IBuffer&) = delete;
     virtual ~IBuffer();
 
-    virtual int Write(int dataType, RValue* value);
-    virtual int Read(int dataType, RValue* out);
+    // Numbers into and out of fixed-width items that fit take an inline path
+    // (a call-free loop where the buffer's class is known); the rest goes
+    // through the general one.
+    virtual int Write(int dataType, RValue* value) {
+        return WriteNumber(dataType, value) ? 0 : WriteGeneral(dataType, value);
+    }
+    virtual int Read(int dataType, RValue* out) { return ReadNumber(dataType, out) ? 0 : ReadGeneral(dataType, out); }
     // origin 0 start, 1 relative, 2 from the end; returns the new position.
     virtual int Seek(int origin, int offset);
     virtual void Peek(int offset, int dataType, RValue* out);
@@ -112,6 +118,10 @@ public:
     bool CopyFromMemory(const uint8_t* source, int sourceSize, int sourceOffset, int size, int destOffset);
 
 protected:
+    bool WriteNumber(int dataType, const RValue* value);
+    bool ReadNumber(int dataType, RValue* out);
+    int WriteGeneral(int dataType, RValue* value);
+    int ReadGeneral(int dataType, RValue* out);
     void AlignCursor();
     // Raises `used` to cover [0, end) within the size.
     void CoverUsed(int64_t end);
@@ -126,12 +136,40 @@ protected:
                             void* ctx) const;
 };
 
-class Buffer_Standard : public IBuffer {
+class Buffer_Standard final : public IBuffer {
 public:
     Buffer_Standard() = default;
     Buffer_Standard(int size, int type, int alignment) : IBuffer(size, type, alignment) {}
     ~Buffer_Standard() override;
 };
+
+inline bool IBuffer::WriteNumber(int dataType, const RValue* value) {
+    if (!value || value->Kind() != VALUE_REAL || type == buffer_wrap) return false;
+    uint8_t bytes[8];
+    const int width = buffer_number::Encode(dataType, value->val, bytes);
+    if (width == 0) return false;
+    if (position < 0 || alignment > 1) AlignCursor();
+    const int32_t at = position;
+    if ((int64_t)at + width > size) return false;
+    buffer_number::CopyItemBytes(data + at, bytes, width);
+    position = at + width;
+    if (at + width > used) used = at + width;  // within the size: the item fitted
+    return true;
+}
+
+inline bool IBuffer::ReadNumber(int dataType, RValue* out) {
+    // Only into a value that holds nothing to release.
+    if (!out || type == buffer_wrap || (out->Kind() != VALUE_REAL && out->Kind() != VALUE_UNDEFINED)) return false;
+    if (position < 0 || alignment > 1) AlignCursor();
+    const int width = buffer_number::DecodedWidth(dataType);
+    const int32_t at = position;
+    if (width == 0 || (int64_t)at + width > size) return false;
+    out->val = buffer_number::Decode(dataType, data + at);
+    out->flags = 0;
+    out->kind = VALUE_REAL;
+    position = at + width;
+    return true;
+}
 
 // A buffer over given memory: data is the memory itself (not rounded); the
 // memory must come from the allocator when the buffer is to own it.

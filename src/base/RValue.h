@@ -62,9 +62,10 @@ struct RValue {
         if (IsPlainData(other.Kind())) v64 = other.v64;
         else CopyCounted(other);
     }
+    // Plain data over a value that holds nothing to release is a copy of the
+    // bits; the rest takes the counted path.
     RValue& operator=(const RValue& other) {
-        // Numbers, objects and the like hold nothing to count or release.
-        if (IsPlainData(Kind()) && IsPlainData(other.Kind())) {
+        if (HoldsNothing(Kind()) && IsPlainData(other.Kind())) {
             v64 = other.v64;
             flags = other.flags;
             kind = other.kind;
@@ -72,9 +73,9 @@ struct RValue {
         }
         return AssignCounted(other);
     }
-    // Releases what the value holds (see FreeRValue).
+    // Releases what the value holds (see FreeRValue); most values hold nothing.
     ~RValue() {
-        if (!IsPlainData(Kind())) Release();
+        if (!HoldsNothing(Kind())) Release();
     }
 
     static RValue Real(double d) { RValue v; v.kind = VALUE_REAL; v.val = d; return v; }
@@ -98,6 +99,9 @@ struct RValue {
         return k < 32 && ((mask >> k) & 1u);
     }
 
+    // Kinds that refer to nothing a release would drop.
+    static bool HoldsNothing(uint32_t k) { return k != VALUE_STRING && k != VALUE_ARRAY && k != VALUE_PTR; }
+
     // Value operators used by compiled code (the interpreter has its own).
     RValue& operator+=(const RValue& rhs);
     RValue& operator*=(const RValue& rhs);
@@ -112,6 +116,7 @@ struct RValue {
     RValue operator--(int);
 
 private:
+    RValue& AssignCounted(const RValue& other);
     void CopyCounted(const RValue& other);
     void Release();
 };

@@ -135,6 +135,15 @@ bool GetArrayValue(RValue& result, RValue& v, int32_t index) {
 void ArraySetValue(RValue& arrayValue, const RValue& value, int32_t index) {
     RefDynamicArray* a = arrayValue.arr;
     if (!a) return;
+    // Plain data into an existing cell that holds nothing: nothing grows or is released.
+    const Cell at = Unpack(index);
+    if (at.row >= 0 && at.row < a->rowCount && at.column >= 0 && at.column < a->rows[at.row].length) {
+        RValue& e = a->rows[at.row].items[at.column];
+        if (RValue::HoldsNothing(e.Kind()) && RValue::IsPlainData(value.Kind())) {
+            e = value;
+            return;
+        }
+    }
     // Copy first: value may live in a row that grows (and moves) below.
     RValue copy(value);
     MemTagPush("Array Set Value");

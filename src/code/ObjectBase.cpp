@@ -212,11 +212,6 @@ void ZZObjectBase::ReleaseVariables() {
 
 RValue* ZZObjectBase::GetVarSlot(int slot) { return GetVarRef(slot); }
 
-RValue* ZZObjectBase::GetVarRef(int slot) {
-    if (slots && slot >= 0 && slot < slot_count) return &slots[slot];
-    return FindOrCreateSlot(slot);
-}
-
 RValue* ZZObjectBase::FindOrCreateSlot(int slot) {
     // Key -1 hashes to the empty mark and no script slot is negative.
     if (slot < 0) return nullptr;

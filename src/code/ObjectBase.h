@@ -47,7 +47,10 @@ public:
     // The value cell of a slot, or null for a negative slot. A slot beyond
     // the slot array lives in the property map like an instance's.
     RValue* GetVarSlot(int slot) override;
-    RValue* GetVarRef(int slot);
+    RValue* GetVarRef(int slot) {
+        if (slots && slot >= 0 && slot < slot_count) return &slots[slot];
+        return FindOrCreateSlot(slot);
+    }
     // The property-map cell of the slot, made (of default_kind) when absent.
     RValue* FindOrCreateSlot(int slot);
     bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }

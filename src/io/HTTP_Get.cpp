@@ -25,7 +25,6 @@ bool g_HttpErrorLogging = false;
 namespace {
 
 constexpr int kMostThreads = 8;
-constexpr int32_t kReceiveBuffer = 131072;
 constexpr int32_t HTTP_REQ_STATE_POST_WAITING = 8;
 constexpr int32_t HTTP_REQ_STATE_GET_WAITING = 9;
 constexpr int32_t HTTP_REQ_STATE_FULL_WAITING = 10;
@@ -153,7 +152,9 @@ bool Submit(HostHttpRequest request, int32_t waitingState, HTTP_COMPLETION_ROUTI
     auto* job = new HttpJob;
     job->request = std::move(request);
     job->request.bodyLimit = g_BodyLimit;
-    job->record = new HttpRecord(job->request.url.c_str(), kReceiveBuffer, completion, cleanup, userData, false);
+    // No receive buffer up front: Finish sizes it to the body, so a small
+    // answer costs no large block to allocate and fill.
+    job->record = new HttpRecord(job->request.url.c_str(), 0, completion, cleanup, userData, false);
     job->record->received = 0;
     job->record->job = job;
     job->record->poll = PollProgress;
