@@ -89,9 +89,6 @@ struct RValue {
     static RValue String(const char* text);
 
     uint32_t Kind() const { return kind & KIND_MASK; }
-    // Assignment of values that hold references (strings, arrays, owned
-    // pointers): the new reference is taken before the old is dropped.
-    RValue& AssignCounted(const RValue& other);
     // Kinds whose payload is copied whole and holds nothing to release.
     static bool IsPlainData(uint32_t k) {
         constexpr uint32_t mask = 1u << VALUE_REAL | 1u << VALUE_OBJECT | 1u << VALUE_INT32 |
