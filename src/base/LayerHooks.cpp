@@ -35,5 +35,5 @@ void NoDebugger(bool) {}
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropText,
     PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
-    NoJsonForm,
+    NoJsonForm, nullptr,
 };

@@ -62,5 +62,8 @@ struct BaseHooks {
     // The JSON form of a script object (a new json-c value, or null for
     // JSON null); by default null.
     json_object* (*objectToJson)(const RValue& value);
+    // The language's white space for a code point, which the text-to-number
+    // conversion trims; null keeps the fixed set of the conversion itself.
+    bool (*isWhiteSpace)(uint32_t codePoint);
 };
 extern BaseHooks g_BaseHooks;

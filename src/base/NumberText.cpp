@@ -2,6 +2,8 @@
 // fixed-precision conversions, which give the correctly rounded digits.
 #include "base/NumberText.h"
 
+#include "base/LayerHooks.h"
+
 #include <locale.h>
 
 #include <charconv>
@@ -181,12 +183,42 @@ double ParseTrimmed(const char* first, const char* last) {
     return ReadNumberText(first, length);
 }
 
+// The character at p (one to three UTF-8 bytes, as the text routines read
+// them) and its length; 0 when it does not fit before end.
+size_t CharacterAt(const unsigned char* p, const unsigned char* end, uint32_t* c) {
+    if (p >= end) return 0;
+    if (p[0] < 0x80) return *c = p[0], 1;
+    if ((p[0] & 0xE0) == 0xC0 && end - p >= 2) return *c = (uint32_t)(p[0] & 0x1F) << 6 | (p[1] & 0x3F), 2;
+    if ((p[0] & 0xF0) == 0xE0 && end - p >= 3)
+        return *c = (uint32_t)(p[0] & 0x0F) << 12 | (uint32_t)(p[1] & 0x3F) << 6 | (p[2] & 0x3F), 3;
+    return 0;
+}
+
+// Trims with the language's own white space when the script-object layer
+// gives it.
+double TrimmedByHook(const unsigned char* first, const unsigned char* last, bool (*isWhiteSpace)(uint32_t)) {
+    uint32_t c = 0;
+    while (size_t n = CharacterAt(first, last, &c)) {
+        if (!isWhiteSpace(c)) break;
+        first += n;
+    }
+    while (last > first) {
+        const unsigned char* lead = last - 1;
+        while (lead > first && last - lead < 3 && (*lead & 0xC0) == 0x80) --lead;
+        const size_t n = CharacterAt(lead, last, &c);
+        if (n != (size_t)(last - lead) || !isWhiteSpace(c)) break;
+        last = lead;
+    }
+    return ParseTrimmed((const char*)first, (const char*)last);
+}
+
 }  // namespace
 
 double JS_StringToNumber(const char* text) {
     if (!text) return 0.0;
     auto* first = (const unsigned char*)text;
     auto* last = first + strlen(text);
+    if (g_BaseHooks.isWhiteSpace) return TrimmedByHook(first, last, g_BaseHooks.isWhiteSpace);
     while (size_t n = WhiteSpaceLength(first)) first += n;
     // Trailing white space: step back over whole characters.
     for (;;) {

@@ -58,6 +58,7 @@
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_Text.h"
 #include "scriptobject/JS_ObjectObject.h"
 #include "scriptobject/JS_JSON.h"
 #include "sound/Audio_Main.h"
@@ -219,6 +220,7 @@ void InstallLayerHooks() {
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
         .objectToJson = JS_ObjectToJson,
+        .isWhiteSpace = JS_IsWhiteSpace,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);

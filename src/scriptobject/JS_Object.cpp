@@ -422,8 +422,8 @@ void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bo
         ZZObjectBase* store = JS_ElementStore(object);
         const uint32_t index = JS_IndexOfName(name);
         RValue* element = store && index < (uint32_t)store->slot_count ? JS_PeekSlot(store, (int32_t)index) : nullptr;
-        // The element becomes a hole, as if never written.
-        if (element) MakeUnset(*element);
+        // The element is left undefined; the length stays.
+        if (element) FreeAndClearRValue(*element);
         else result = RValue::Bool(false);
         return;
     }
@@ -612,9 +612,9 @@ bool IsGlobalBuiltinVariableName(const char* name) {
 }
 
 bool JS_IsIndexName(const char* name) {
-    // The canonical text of a number below 2^32 - 1: no sign, no leading
-    // zero ("01" and "" are plain names), nothing but digits.
-    if (!name || !name[0] || (name[0] == '0' && name[1])) return false;
+    // Nothing but digits, the empty name meaning 0 ("01" is index 1); a value
+    // of 2^32 - 1 or more is a plain name.
+    if (!name) return false;
     uint64_t value = 0;
     for (const char* c = name; *c; ++c) {
         if (*c < '0' || *c > '9') return false;

@@ -146,14 +146,17 @@ uint16_t JS_StringUnitAt(const RValue& string, int32_t index) {
 
 // ---- Characters ----
 
+// The language's own set: a few fixed characters, then above U+00A0 the
+// spacing marks and the categories from the separators to private use (so
+// U+2029, U+FEFF and U+200B count).
 bool JS_IsWhiteSpace(uint32_t c) {
     switch (c) {
-    case 0x09: case 0x0B: case 0x0C: case 0x20: case 0xA0: case 0xFEFF:  // white space
-    case 0x0A: case 0x0D: case 0x2028: case 0x2029: return true;         // line terminators
+    case 0x20: case 0x09: case 0x0A: case 0x0D: case 0x0B: case 0xA0: case 0x0C: case 0x2028: return true;
     default: break;
     }
-    // Beyond those, only space separators count.
-    return c > 0xA0 && Unicode_GetCharRecord(c)->Category() == UC_Zs;
+    if (c <= 0xA0) return false;
+    const int32_t category = Unicode_GetCharRecord(c)->Category();
+    return category == UC_Mc || (category >= UC_Zs && category <= UC_Co);
 }
 
 int32_t JS_RadixDigitValue(uint32_t ch, int32_t radix) {

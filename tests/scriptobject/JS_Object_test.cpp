@@ -138,8 +138,8 @@ TEST_F(ScriptObjects, DeletingArrayElementsKeepsTheLength) {
     }
     EXPECT_EQ(Get(array, "length").val, 3.0);
     EXPECT_EQ(Get(array, "1").Kind(), (uint32_t)VALUE_UNDEFINED);
-    // The deleted element is a hole again, not a stored undefined.
-    EXPECT_EQ(Store(array)->slots[1].kind, (uint32_t)VALUE_UNSET);
+    // The deleted element is a stored undefined, not a hole.
+    EXPECT_EQ(Store(array)->slots[1].Kind(), (uint32_t)VALUE_UNDEFINED);
     EXPECT_EQ(Get(array, "2").val, 3.0);
 }
 
