@@ -191,10 +191,12 @@ TEST(DamagedImageRuns, ALoadFailureEndsTheRunBeforeAnyRoom) {
     // Three at a time; a sanitizer report exits with its own code, and a
     // damaged room order may leave a loaded game running until the timeout.
     // A run starts a real GL device, whose shaders the software driver
-    // compiles: seconds under the sanitizers on a loaded machine.
+    // compiles: seconds under the sanitizers on a loaded machine. As in the
+    // other runs with a GL device, leaks are not looked for: LeakSanitizer's
+    // own tracer crashes scanning the driver's thread storage at exit.
     const std::string command =
         "cd '" + folder.string() + "' && ls *.win | sed 's/\\.win$//' | xargs -P 3 -I{} sh -c '"
-        "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86 timeout 30 " KORVANE_BINARY
+        "ASAN_OPTIONS=exitcode=86:detect_leaks=0 UBSAN_OPTIONS=exitcode=86 timeout 30 " KORVANE_BINARY
         " -headless -game {}.win -output {}.trace -debugoutput {}.release >{}.out 2>{}.err; echo $? >{}.rc'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
