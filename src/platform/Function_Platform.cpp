@@ -24,7 +24,6 @@
 #include "platform/Platform_URL.h"
 #include "room/Room_Draw.h"
 #include "io/LoadSave.h"
-#include "scriptobject/JS_Builtins.h"
 #include "sprite/Function_Texture.h"
 #include "window/Function_DeviceInput.h"
 #include "window/GameWindow.h"
@@ -744,7 +743,6 @@ void InitZizzleFunctions() {
     AchievementService_SetEnabled(false);
     RegisterBuiltins(kZizzleRows);
     RegisterPlatformVariables();
-    InitJSFunctions();
 }
 
 void InitWin8Functions() { RegisterBuiltins(kWin8Rows); }

@@ -63,6 +63,7 @@
 #include "physics/PhysicsJoint.h"
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
+#include "scriptobject/JS_Builtins.h"
 #include "platform/Steam_Main.h"
 #include "room/Function_Camera.h"
 #include "room/Function_Layer.h"
@@ -157,7 +158,7 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
     {"Networking..", {InitNetworkingFunctions}},
     {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
     {"Zizzle..",
-     {InitZizzleFunctions, InitWin8Functions, InitLayerFunctions}},
+     {InitZizzleFunctions, InitJSFunctions, InitWin8Functions, InitLayerFunctions}},
     {"Fini\n", {}},
 };
 

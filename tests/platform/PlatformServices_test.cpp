@@ -16,6 +16,7 @@
 #include "io/HTTP_Request.h"
 #include "platform/AchievementCache.h"
 #include "platform/Function_Platform.h"
+#include "scriptobject/JS_Builtins.h"
 #include "room/Room_Draw.h"
 #include "window/GameWindow.h"
 #include "support/BuiltinCall.h"
@@ -154,7 +155,9 @@ protected:
         TempGameFolders::SetUp();
         Function_Free();
         InitPushFunctions();
+        // The platform group, then the language's internal rows, in start-up's order.
         InitZizzleFunctions();
+        InitJSFunctions();
         InitWin8Functions();
     }
     void TearDown() override {
