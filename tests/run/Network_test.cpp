@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -445,10 +446,13 @@ TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
     create += PrintLine("blocking", {Call("network_connect", {"global.s", "\"127.0.0.1\"", p})});
     create += PrintLine("types", {Call("network_connect", {"global.s", "\"127.0.0.1\"", "\"text\""}),
                                   Call("network_connect", {"99", "\"127.0.0.1\"", p})});
-    create += Do("network_set_config", {"1", "1"}) +
-              PrintLine("started", {Call("network_connect", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", p}),
-                                    Call("network_create_server_raw", {"0", r, "8"}),
-                                    Call("network_connect", {Call("network_create_socket", {"0"}), "\"127.0.0.1\"", r})});
+    // Ids are handed out as sockets appear, and the peer's connection may be
+    // accepted at any point in here, so the game prints the ids it got.
+    create += Do("network_set_config", {"1", "1"}) + Set("global.toServer", "network_create_socket", {"0"}) +
+              Do("network_create_server_raw", {"0", r, "8"}) + Set("global.toRaw", "network_create_socket", {"0"}) +
+              PrintLine("started", {Call("network_connect", {"global.toServer", "\"127.0.0.1\"", p}),
+                                    Call("network_connect", {"global.toRaw", "\"127.0.0.1\"", r}),
+                                    "push.v global toServer", "push.v global toRaw"});
     const std::string networking =
         When(Key("type"), "eq", "1", ConnectionRow("connect")) +
         When(Key("type"), "eq", "2", Increment("ends")) +
@@ -463,13 +467,21 @@ TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
     EXPECT_EQ(folder.Read("peer.txt"), "echo same\n") << run.output;
     const std::string& out = run.output;
-    ASSERT_NE(out.find("connect 0 2 " + p + " 127.0.0.1\nblocking 0\n"), std::string::npos) << out;
+    ASSERT_TRUE(std::regex_search(out, std::regex("connect 0 [0-9]+ " + p + " 127\\.0\\.0\\.1\nblocking 0\n"))) << out;
     EXPECT_NE(out.find("types 0 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("started 0 4 0\n"), std::string::npos) << out;
+    const Rows started = PrintedRows(out, "started");
+    ASSERT_EQ(started.size(), 1u) << out;
+    ASSERT_EQ(started[0].size(), 4u) << out;
+    EXPECT_EQ(started[0][0], "0");
+    EXPECT_EQ(started[0][1], "0");
+    const std::string& toServer = started[0][2];
+    const std::string& toRaw = started[0][3];
     Rows results = PrintedRows(out, "result");
-    std::sort(results.begin(), results.end());
     // The raw server never greets: that handshake fails at the time-out.
-    EXPECT_EQ(results, (Rows{{"3", "3", "1", "127.0.0.1", p}, {"5", "5", "0", "127.0.0.1", r}})) << out;
+    Rows expected = {{toServer, toServer, "1", "127.0.0.1", p}, {toRaw, toRaw, "0", "127.0.0.1", r}};
+    std::sort(results.begin(), results.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(results, expected) << out;
     const Rows data = PrintedRows(out, "data");
     ASSERT_EQ(data.size(), 3u) << out;
     EXPECT_EQ((std::vector<std::string>{data[0][1], data[1][1], data[2][1]}), (std::vector<std::string>{"5", "6", "17"}));
