@@ -434,3 +434,22 @@ void SetTrimmedString(char** holder, const char* text) {
 }
 
 bool VertexFixupNeeded() { return false; }
+
+std::string StringVPrintf(const char* format, va_list args) {
+    va_list measure;
+    va_copy(measure, args);
+    const int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length <= 0) return {};
+    std::string text((size_t)length, '\0');
+    vsnprintf(text.data(), text.size() + 1, format, args);
+    return text;
+}
+
+std::string StringPrintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = StringVPrintf(format, args);
+    va_end(args);
+    return text;
+}

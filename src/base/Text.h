@@ -7,7 +7,9 @@
 // A NUL is never stepped over, so a sequence cut short by the end of the
 // text yields what its bytes give and stops at the terminator.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
+#include <string>
 
 // The character at text, without moving.
 uint32_t utf8_peek_char(const char* text);
@@ -78,3 +80,7 @@ void SetTrimmedString(char** holder, const char* text);
 
 // The vertex-buffer copies need no vertex-format fix-up on this platform.
 bool VertexFixupNeeded();
+
+// printf into a string of whatever length the text needs.
+std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string StringVPrintf(const char* format, va_list args);

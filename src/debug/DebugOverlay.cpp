@@ -8,6 +8,7 @@
 
 #include "base/Console.h"
 #include "base/Timing.h"
+#include "base/Text.h"
 #include "code/GameHeader.h"
 #include "code/Option.h"
 #include "graphics/GR_Device.h"
@@ -144,17 +145,11 @@ int32_t TextWidth(const char* text) {
     return width;
 }
 
-std::string Format(const char* format, va_list list) {
-    char buffer[2048];
-    vsnprintf(buffer, sizeof buffer, format, list);
-    return buffer;
-}
-
 void Print(float x, float y, uint32_t colour, const char* format, ...) __attribute__((format(printf, 4, 5)));
 void Print(float x, float y, uint32_t colour, const char* format, ...) {
     va_list list;
     va_start(list, format);
-    const std::string text = Format(format, list);
+    const std::string text = StringVPrintf(format, list);
     va_end(list);
     DrawText(x, y, colour, text.c_str());
 }
@@ -164,7 +159,7 @@ void PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const ch
 void PrintOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...) {
     va_list list;
     va_start(list, format);
-    const std::string text = Format(format, list);
+    const std::string text = StringVPrintf(format, list);
     va_end(list);
     for (const auto& [dx, dy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
         DrawText(x + float(dx), y + float(dy), outline, text.c_str());
@@ -176,7 +171,7 @@ void PrintCentred(float y, int32_t areaWidth, uint32_t colour, const char* forma
 void PrintCentred(float y, int32_t areaWidth, uint32_t colour, const char* format, ...) {
     va_list list;
     va_start(list, format);
-    const std::string text = Format(format, list);
+    const std::string text = StringVPrintf(format, list);
     va_end(list);
     DrawText(float(areaWidth + 1 - TextWidth(text.c_str())) * 0.5f, y, colour, text.c_str());
 }

@@ -9,6 +9,7 @@
 #include "base/Json.h"
 #include "base/MemoryManager.h"
 #include "base/Random.h"
+#include "base/Text.h"
 #include "code/GameHeader.h"
 #include "graphics/GR_Device.h"
 #include "graphics/GR_DisplayAdapters.h"
@@ -29,19 +30,9 @@ namespace {
 const char SALT_BEFORE[] = "KORVA";
 const char SALT_AFTER[] = "NEUSE";
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[2048];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 std::string Hex(const uint8_t* bytes, size_t count) {
     std::string text;
-    for (size_t i = 0; i < count; ++i) text += Format("%02x", bytes[i]);
+    for (size_t i = 0; i < count; ++i) text += StringPrintf("%02x", bytes[i]);
     return text;
 }
 
@@ -56,7 +47,7 @@ std::string Md5Hex(const std::string& text) {
 void Field(std::string& report, const char* key, const std::string& value, const char* separator) {
     // Machine texts (adapter names, the game's name) may hold quotes or
     // control characters: the value is escaped so the report stays JSON.
-    report += Format("\"%s\" : ", key);
+    report += StringPrintf("\"%s\" : ", key);
     JsonWriteString(value.c_str(), report, false);
     report += separator;
 }
@@ -71,18 +62,18 @@ std::string MachineIdentifier() {
 
 std::string OsVersion() {
     const double v = GetOSVersion();
-    if (v == std::floor(v)) return Format("0x%08x", (uint32_t)(int64_t)v);
-    return Format("%f", v);
+    if (v == std::floor(v)) return StringPrintf("0x%08x", (uint32_t)(int64_t)v);
+    return StringPrintf("%f", v);
 }
 
 std::string Monitors() {
     std::string list;
     for (int32_t i = g_AdapterCount - 1; i >= 0; --i) {
         const AdapterRecord& a = g_Adapters[i];
-        list += Format("(%d,%d,%d,%d,'%s',0x%08x,)", (int)a.desktopWidth, (int)a.desktopHeight,
+        list += StringPrintf("(%d,%d,%d,%d,'%s',0x%08x,)", (int)a.desktopWidth, (int)a.desktopHeight,
                        (int)a.desktopRefreshRate, (int)a.desktopBitsPerPixel, a.description, 0u);
     }
-    return Format("%d,", (int)g_AdapterCount) + list;
+    return StringPrintf("%d,", (int)g_AdapterCount) + list;
 }
 
 std::string Gamepads() {
@@ -93,10 +84,10 @@ std::string Gamepads() {
         const Gamepad* pad = Gamepad_At(i);
         const uint32_t connected = pad && pad->connected ? 1 : 0;
         mask |= connected;
-        if (connected) list += Format("(%d,%d),", pad->buttonCount, pad->axisCount);
+        if (connected) list += StringPrintf("(%d,%d),", pad->buttonCount, pad->axisCount);
         mask <<= 1;
     }
-    return Format("%d,0x%08x,", (int)slots, mask) + list;
+    return StringPrintf("%d,0x%08x,", (int)slots, mask) + list;
 }
 
 std::string Endpoint() {
@@ -119,7 +110,7 @@ std::string URLEncode(const std::string& text) {
         if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
             out += (char)c;
         else
-            out += Format("%%%02X", c);
+            out += StringPrintf("%%%02X", c);
     }
     return out;
 }
@@ -131,9 +122,9 @@ std::string UsageReport_Text() {
     Field(t, "mUS", Hex(g_GameHeader.identifier, 16), ", ");
     Field(t, "mKV", block ? Hex(block + 4, 16) : std::string(32, '0'), ", ");
     Field(t, "gN", g_GameHeader.gameName ? g_GameHeader.gameName : "", ", ");
-    Field(t, "gV", Format("%d.%d.%d.%d", (int)g_GameHeader.majorVersion, (int)g_GameHeader.minorVersion,
+    Field(t, "gV", StringPrintf("%d.%d.%d.%d", (int)g_GameHeader.majorVersion, (int)g_GameHeader.minorVersion,
                           (int)g_GameHeader.release, (int)g_GameHeader.build), ", ");
-    Field(t, "osT", Format("%d", (int)GetOSType()), ", ");
+    Field(t, "osT", StringPrintf("%d", (int)GetOSType()), ", ");
     Field(t, "osV", OsVersion(), ", ");
     Field(t, "osL", GetOSLanguage(), ", ");
     char* region = GetOSRegion();
@@ -142,17 +133,17 @@ std::string UsageReport_Text() {
     Field(t, "cpu", Host_ProcessorBrand(), ",");
     uint32_t cores = 0, logical = 0;
     GetProcessorCounts(&cores, &logical);
-    Field(t, "cpuN", Format("%d,%d", (int)cores, (int)logical), ",");
+    Field(t, "cpuN", StringPrintf("%d,%d", (int)cores, (int)logical), ",");
     Field(t, "w64", sizeof(void*) == 8 ? "64" : "32", ",");
     uint64_t available = 0;
     int load = 0;
     Host_MemoryStatus(&available, &load);
-    Field(t, "phyM", Format("0x%016llx", (unsigned long long)available), ",");
-    Field(t, "ldM", Format("%d", load), ",");
+    Field(t, "phyM", StringPrintf("0x%016llx", (unsigned long long)available), ",");
+    Field(t, "ldM", StringPrintf("%d", load), ",");
     Field(t, "mon", Monitors(), ",");
-    Field(t, "win", Format("%d,%d", g_DeviceState.clientWidth, g_DeviceState.clientHeight), ", ");
-    Field(t, "dpi", Format("%.2f,%.2f", GetDisplayDPIX(), GetDisplayDPIY()), ", ");
-    Field(t, "micN", Format("%d", (int)audio::Capture().Names().size()), ", ");
+    Field(t, "win", StringPrintf("%d,%d", g_DeviceState.clientWidth, g_DeviceState.clientHeight), ", ");
+    Field(t, "dpi", StringPrintf("%.2f,%.2f", GetDisplayDPIX(), GetDisplayDPIY()), ", ");
+    Field(t, "micN", StringPrintf("%d", (int)audio::Capture().Names().size()), ", ");
     const char* output = Audio_GetOutputDeviceName();
     Field(t, "aud", output ? output : "", ", ");
     Field(t, "gpad", Gamepads(), " ");

@@ -426,10 +426,6 @@ ACTION(F_ActionFullscreen) {
     Window_SetFullscreen(mode == 1 ? false : mode == 2 ? true : !Window_GetFullscreen());
 }
 
-void ReplaceCaption(RefString*& slot, const char* text) {
-    ReleaseRefString(slot);
-    slot = new RefString(text ? text : "");
-}
 ACTION(F_ActionSetCaption) {
     g_ShowScoreSet = true;
     g_ShowScore = B(argc, args, 0);

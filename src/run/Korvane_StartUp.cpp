@@ -123,11 +123,6 @@ constexpr int64_t SPLASH_FRAME_WAIT_US = 500000;
 char* s_splashData = nullptr;
 bool s_splashDrawnBefore = false;
 
-void ReplaceCaption(RefString*& slot, const char* text) {
-    ReleaseRefString(slot);
-    slot = new RefString(text);
-}
-
 void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
@@ -163,6 +158,11 @@ const BuiltinGroup BUILTIN_GROUPS[] = {
 };
 
 }  // namespace
+
+void ReplaceCaption(RefString*& slot, const char* text) {
+    ReleaseRefString(slot);
+    slot = new RefString(text ? text : "");
+}
 
 void ResetGameGlobals() {
     g_RunState = false;

@@ -21,6 +21,8 @@ extern bool g_ShowHealth;
 extern RefString* g_CaptionScore;
 extern RefString* g_CaptionLives;
 extern RefString* g_CaptionHealth;
+// Puts a new caption (null reads as empty) in place of the slot's old one.
+void ReplaceCaption(RefString*& slot, const char* text);
 // The last start-up pass could not load or prepare its game.
 extern bool g_GameLoadFailed;
 // Marks the load failed and says so on standard error, with the reason

@@ -103,24 +103,19 @@ bool RequestMakesSense(int32_t request) {
            request == ROOM_REQUEST_RESTART_GAME || request == ROOM_REQUEST_QUIT || Room_Exists(request);
 }
 
-void ReplaceCaption(RefString*& slot, const std::string& text) {
-    ReleaseRefString(slot);
-    slot = new RefString(text.c_str());
-}
-
 void ApplyGlobals(const SavedGlobals& g) {
     g_PendingRoomRequest = g.request;
     g_TransitionKind = g.transition;
     g_Score = g.score;
     g_ShowScore = g.showScore;
     g_ShowScoreSet = g.showScoreSet;
-    ReplaceCaption(g_CaptionScore, g.captionScore);
+    ReplaceCaption(g_CaptionScore, g.captionScore.c_str());
     g_Lives = g.lives;
     g_ShowLives = g.showLives;
-    ReplaceCaption(g_CaptionLives, g.captionLives);
+    ReplaceCaption(g_CaptionLives, g.captionLives.c_str());
     g_Health = g.health;
     g_ShowHealth = g.showHealth;
-    ReplaceCaption(g_CaptionHealth, g.captionHealth);
+    ReplaceCaption(g_CaptionHealth, g.captionHealth.c_str());
     g_CursorSprite = g.cursorSprite;
     g_FrameCounter = g.steps;
     g_DrawEnabled = g.drawEnabled;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/Console.h"
+#include "base/Text.h"
 #include "host/audio/MediaCommands.h"
 #include "sound/Audio_Main.h"
 
@@ -19,16 +20,6 @@ int32_t s_alias = 0;  // the open piece is "MediaFile<s_alias>"; 0 when none
 float s_volume = 1.0f;
 float s_volumeStep = 0.0f;
 int32_t s_fadeFrames = 0;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[PATH_MAX + 128];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 // Sends the command; on failure prints the message, whose last %s is the
 // service's error text (the first, when there are two, is `subject`).
@@ -49,7 +40,7 @@ bool Send(const std::string& command, const char* failure, const char* subject =
 // "status MediaFile<n> mode"; "" when it fails.
 std::string Mode() {
     char answer[kErrorTextBytes] = "";
-    Send(Format("status MediaFile%d mode", s_alias), "error getting mp3 status - %s\n", nullptr, answer, sizeof answer);
+    Send(StringPrintf("status MediaFile%d mode", s_alias), "error getting mp3 status - %s\n", nullptr, answer, sizeof answer);
     return answer;
 }
 
@@ -76,12 +67,12 @@ void Music_Play(const char* file, bool loop) {
     }
     ++s_alias;
     const char* name = path.c_str();
-    Send(Format("open \"%s\" type mpegvideo alias MediaFile%d", name, s_alias), "error opening mp3 file %s - %s\n",
+    Send(StringPrintf("open \"%s\" type mpegvideo alias MediaFile%d", name, s_alias), "error opening mp3 file %s - %s\n",
          name);
-    Send(Format("set MediaFile%d time format milliseconds", s_alias), "error opening set file time format for %s - %s\n",
+    Send(StringPrintf("set MediaFile%d time format milliseconds", s_alias), "error opening set file time format for %s - %s\n",
          name);
-    Send(Format("set MediaFile%d seek exactly on", s_alias), "error opening set file seek exactly for %s - %s\n", name);
-    Send(Format(loop ? "play MediaFile%d repeat" : "play MediaFile%d", s_alias), "error playing file for %s - %s\n",
+    Send(StringPrintf("set MediaFile%d seek exactly on", s_alias), "error opening set file seek exactly for %s - %s\n", name);
+    Send(StringPrintf(loop ? "play MediaFile%d repeat" : "play MediaFile%d", s_alias), "error playing file for %s - %s\n",
          name);
     Music_SetVolume(s_volume);
 }
@@ -96,11 +87,11 @@ bool Music_IsPlaying() { return s_alias != 0 && Mode() == "playing"; }
 void Music_Stop() {
     if (s_alias == 0) return;
     if (Music_IsActive()) {
-        Send(Format("seek MediaFile%d to start", s_alias), "error stopping mp3 file seeking - %s\n");
-        Send(Format("stop MediaFile%d", s_alias), "error stopping mp3 - %s\n");
+        Send(StringPrintf("seek MediaFile%d to start", s_alias), "error stopping mp3 file seeking - %s\n");
+        Send(StringPrintf("stop MediaFile%d", s_alias), "error stopping mp3 - %s\n");
     }
     // A piece that reached its end is closed too, giving its device back.
-    Send(Format("close MediaFile%d", s_alias), "error closing mp3 - %s\n");
+    Send(StringPrintf("close MediaFile%d", s_alias), "error closing mp3 - %s\n");
     s_alias = 0;
 }
 
@@ -108,7 +99,7 @@ void Music_SetVolume(float volume) {
     if (s_alias == 0) return;
     volume = std::clamp(volume, 0.0f, 1.0f);
     const int32_t thousandths = (int32_t)(volume * 1000.0f);
-    const std::string command = Format("setaudio MediaFile%d volume to %d", s_alias, thousandths);
+    const std::string command = StringPrintf("setaudio MediaFile%d volume to %d", s_alias, thousandths);
     audio::MediaCommands& media = audio::Media();
     if (const int32_t error = media.Send(command.c_str(), nullptr, 0)) {
         char text[kErrorTextBytes] = "";

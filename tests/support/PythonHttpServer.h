@@ -96,7 +96,9 @@ public:
                        key.c_str(), (char*)nullptr);
             _exit(127);
         }
-        for (int i = 0; i < 200 && !std::filesystem::exists(folder_ + "/port"); ++i)
+        // Up to 30 s: on a machine under heavy load Python's start (and the
+        // ssl import) has been seen to take longer than 5 s.
+        for (int i = 0; i < 1200 && !std::filesystem::exists(folder_ + "/port") && ServerAlive(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::ifstream(folder_ + "/port") >> port_;
         EXPECT_GT(port_, 0) << "the test server did not start";
@@ -109,6 +111,12 @@ public:
         std::filesystem::remove_all(folder_);
     }
     PythonHttpServer(const PythonHttpServer&) = delete;
+    // False once the server process has ended (a failed start); an ended
+    // process is reaped here and not signalled later.
+    bool ServerAlive() {
+        if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) != 0) pid_ = -1;
+        return pid_ > 0;
+    }
     PythonHttpServer& operator=(const PythonHttpServer&) = delete;
 
     int Port() const { return port_; }
