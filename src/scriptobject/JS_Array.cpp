@@ -137,10 +137,9 @@ void JS_Array_IndexOf(RValue& result, CInstance* self, CInstance*, int argc, RVa
     ZZObjectBase* store = ArrayStore(self);
     const uint32_t length = ElementCount(store);
     const RValue searched = argc >= 1 ? args[0] : RValue();
-    // A negative start counts back from the end.
-    int64_t start = ArgumentInt32(argc, args, 1, 0);
-    if (start < 0) start = std::max<int64_t>(0, (int64_t)length + start);
-    if (length == 0 || start >= (int64_t)length) return;
+    // A negative start finds nothing (it does not count back from the end).
+    const int64_t start = ArgumentInt32(argc, args, 1, 0);
+    if (length == 0 || start < 0 || start >= (int64_t)length) return;
     for (uint32_t i = (uint32_t)start; i < length; ++i) {
         if (StrictlyEqualAt(store, i, searched)) {
             result.val = (double)i;
@@ -157,8 +156,7 @@ void JS_Array_LastIndexOf(RValue& result, CInstance* self, CInstance*, int argc,
     if (length == 0) return;
     const RValue searched = argc >= 1 ? args[0] : RValue();
     int64_t start = argc >= 2 ? ArgumentInt32(argc, args, 1, 0) : (int64_t)length - 1;
-    // A negative start counts back from the end.
-    if (start < 0) start += length;
+    // A negative start finds nothing.
     if (start < 0) return;
     if (start >= (int64_t)length) start = length - 1;
     for (int64_t i = start; i >= 0; --i) {

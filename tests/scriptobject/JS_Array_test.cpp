@@ -104,9 +104,9 @@ TEST_F(Arrays, IndexOfAndLastIndexOf) {
     } cases[] = {
         {JS_Array_IndexOf, {RValue::Real(1)}, 0},
         {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(1)}, 2},
-        {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(-1)}, 3},  // a negative start counts from the end
+        {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(-1)}, -1},  // a negative start finds nothing
         {JS_Array_IndexOf, {RValue::String("a"), RValue::Real(-2)}, -1},
-        {JS_Array_IndexOf, {RValue::String("a"), RValue::Real(-9)}, 1},
+        {JS_Array_IndexOf, {RValue::String("a"), RValue::Real(-9)}, -1},
         {JS_Array_IndexOf, {RValue::Real(1), RValue::Real(4)}, -1},
         {JS_Array_IndexOf, {RValue::Int32(1), RValue::Real(1)}, 2},  // an int32 is a number
         {JS_Array_IndexOf, {RValue::String("a")}, 1},
@@ -114,7 +114,7 @@ TEST_F(Arrays, IndexOfAndLastIndexOf) {
         {JS_Array_LastIndexOf, {RValue::Real(1)}, 3},
         {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(100)}, 3},
         {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(1)}, 0},
-        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(-2)}, 2},
+        {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(-2)}, -1},
         {JS_Array_LastIndexOf, {RValue::String("a"), RValue::Real(-4)}, -1},
         {JS_Array_LastIndexOf, {RValue::Real(1), RValue::Real(-9)}, -1},
     };
