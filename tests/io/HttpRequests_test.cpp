@@ -75,6 +75,7 @@ TEST_F(HttpRequests, ABufferWithTenBytesSendsThoseAndAnEmptyOneReceives) {
     EXPECT_EQ(answer["sizeDownloaded"], "10");
     EXPECT_EQ(answer["http_status"], "200");
     IBuffer* target = BufferManager_Get(receiving);
+    ASSERT_GE(target->size, 10);
     EXPECT_EQ(std::string((const char*)target->data, 10), "hello body");
     BufferManager_Delete(sending);
     BufferManager_Delete(receiving);

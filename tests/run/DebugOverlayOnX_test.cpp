@@ -188,7 +188,7 @@ TEST(DebugOverlayOnX, ThePlayingSourceHasARowWithItsQueuedBufferBar) {
         folder, AudioTableGame(),
         [&](Display* display, int left, int top) {
             // The row appears once the sound plays.
-            for (int tries = 0; tries < 50 && bar <= 300; ++tries) {
+            for (int tries = 0; tries < 300 && bar <= 300; ++tries) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 texts = CountNear(display, left, top, 8, 98, 60, 12, kWhite);
                 bar = CountNear(display, left, top, 150, 101, 450, 6, kWhite);

@@ -73,7 +73,7 @@ TEST(GameSpeed, AVersionTwoGameRunsAtItsHeaderSpeed) {
     // give the sanitized program its frames may fall behind, so the upper
     // bound only tells 60 from the room's own 30 (20 s).
     EXPECT_GE(milliseconds, 9700) << "600 frames at 60 a second";
-    EXPECT_LE(milliseconds, 13000) << "600 frames at 60 a second";
+    EXPECT_LE(milliseconds, 16500) << "600 frames at 60 a second";
 
     // Box2D's step at 1/60 s: every frame adds gravity / 60 to the speed,
     // which the variable gives in pixels a second. The clock comes first and

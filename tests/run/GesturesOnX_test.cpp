@@ -62,7 +62,7 @@ TEST(GesturesOnX, AQuickClickIsATapWithItsMap) {
     // Clicks until the game has ended (a click while it still loads is not seen).
     int clicks = 0;
     const RunResult run = RunOnX(folder, TapGame(), [&](Display* display, int left, int top) {
-        if (++clicks > 8) return true;
+        if (++clicks > 40) return true;
         XTestFakeMotionEvent(display, -1, left + CLICK_X, top + CLICK_Y, CurrentTime);
         XSync(display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -7,6 +7,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,9 @@ public:
         std::ofstream(folder_ + "/server.py") << HTTP_TEST_SERVER;
         pid_ = fork();
         if (pid_ == 0) {
+            // A test that dies (a sanitizer report) must not leave the server
+            // holding the test runner's output open.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (certificate.empty())
                 execlp("python3", "python3", (folder_ + "/server.py").c_str(), folder_.c_str(), (char*)nullptr);
             else

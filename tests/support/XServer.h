@@ -24,7 +24,7 @@ extern char** environ;
 namespace xrun {
 
 // Generous: a sanitized program drawing on the software rasteriser.
-constexpr auto X_PATIENCE = std::chrono::seconds(90);
+constexpr auto X_PATIENCE = std::chrono::seconds(180);
 
 inline std::string FindProgram(const char* name) {
     const char* path = getenv("PATH");
