@@ -49,6 +49,12 @@ bool DsNestedHandle(const RValue& value, uint32_t mark, int32_t* handle) {
     }
 }
 
+RValue DsNestedValue(int32_t handle, uint32_t mark) {
+    RValue v = RValue::Real(handle);
+    v.kind |= mark;
+    return v;
+}
+
 namespace {
 
 struct NestedHandle {
