@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kMapHeader = 402;
 constexpr int32_t kMapOldHeader = 401;
 
-uint32_t CrcOfDouble(double d) { return Crc32(&d, sizeof d); }
+uint32_t CrcOfDouble(double d) { return Crc32Of8Bytes(&d); }
 }  // namespace
 
 int32_t DsKeyHash(const RValue& key) {
@@ -25,7 +25,7 @@ int32_t DsKeyHash(const RValue& key) {
     case VALUE_REAL: return (int32_t)CrcOfDouble(key.val);
     case VALUE_ARRAY: case VALUE_PTR: case VALUE_VEC3: case VALUE_OBJECT:
     case VALUE_VEC4: case VALUE_VEC44: case VALUE_ACCESSOR:
-        return (int32_t)Crc32(&key.v64, sizeof key.v64);
+        return (int32_t)Crc32Of8Bytes(&key.v64);
     default: {
         // int32, int64 and bool hash as the number they convert to; other
         // kinds report their type through the conversion and hash as 0.
