@@ -8,6 +8,7 @@
 #include <json-c/json.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 
 #include "base/DS_List.h"
@@ -84,6 +85,11 @@ BENCHMARK(BM_JsonCParse)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // json-c's tree lives in the C heap. Left to itself, glibc gives the
+    // heap back after each parse and the peer pays the page faults again
+    // every time (four times slower), which would flatter the ratio.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
     return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
         const double ours = reporter.times["BM_JsonDecode"], bare = reporter.times["BM_JsonCParse"];
         const double mb = (double)Document().size() / (1024.0 * 1024.0);

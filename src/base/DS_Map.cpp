@@ -14,7 +14,7 @@ namespace {
 constexpr int32_t kMapHeader = 402;
 constexpr int32_t kMapOldHeader = 401;
 
-uint32_t CrcOfDouble(double d) { return Crc32(&d, sizeof d); }
+uint32_t CrcOfDouble(double d) { return Crc32Of8Bytes(&d); }
 }  // namespace
 
 int32_t DsKeyHash(const RValue& key) {
@@ -25,7 +25,7 @@ int32_t DsKeyHash(const RValue& key) {
     case VALUE_REAL: return (int32_t)CrcOfDouble(key.val);
     case VALUE_ARRAY: case VALUE_PTR: case VALUE_VEC3: case VALUE_OBJECT:
     case VALUE_VEC4: case VALUE_VEC44: case VALUE_ACCESSOR:
-        return (int32_t)Crc32(&key.v64, sizeof key.v64);
+        return (int32_t)Crc32Of8Bytes(&key.v64);
     default: {
         // int32, int64 and bool hash as the number they convert to; other
         // kinds report their type through the conversion and hash as 0.
@@ -47,6 +47,12 @@ bool DsNestedHandle(const RValue& value, uint32_t mark, int32_t* handle) {
         return true;
     default: return false;
     }
+}
+
+RValue DsNestedValue(int32_t handle, uint32_t mark) {
+    RValue v = RValue::Real(handle);
+    v.kind |= mark;
+    return v;
 }
 
 namespace {
@@ -146,8 +152,37 @@ DsMapElement* CDS_Map::FindLast() const {
     return n ? n->value : nullptr;
 }
 
+namespace {
+
+// The node before n in walk order, or null. Only the first node of a bucket
+// looks back, through the chain of the last bucket in use before it.
+HashNode<DsMapElement>* Before(const Hash<DsMapElement>& table, const HashNode<DsMapElement>* n) {
+    if (n->prev || table.Listed()) return n->prev;
+    for (int32_t i = (n->key & table.Mask()) - 1; i >= 0; --i) {
+        HashNode<DsMapElement>* last = table.BucketFirst(i);
+        if (!last) continue;
+        while (last->next) last = last->next;
+        return last;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A string key equals only keys of the same text, and so of the same hash:
+// the first element a walk would find equal is the oldest of its chain, which
+// the lookup gives without the walk. A number key may equal, within the
+// container precision, keys of other hashes, so it walks.
 DsMapElement* CDS_Map::FindNext(const RValue& key) const {
     HashIterator<DsMapElement> it;
+    if (key.Kind() == VALUE_STRING) {
+        HashNode<DsMapElement>* n = FindNode(key, DsKeyHash(key));
+        if (!n) return nullptr;
+        it.table = m_table;
+        it.current = n;
+        it.bucket = n->key & m_table->Mask();
+        return it.Next();
+    }
     m_table->GetIterator(&it);
     for (DsMapElement* e = it.current ? it.current->value : nullptr; e; e = it.Next())
         if (CompareRValues(&e->key, &key, g_DsPrecision) == 0) return it.Next();
@@ -155,6 +190,11 @@ DsMapElement* CDS_Map::FindNext(const RValue& key) const {
 }
 
 DsMapElement* CDS_Map::FindPrevious(const RValue& key) const {
+    if (key.Kind() == VALUE_STRING) {
+        HashNode<DsMapElement>* n = FindNode(key, DsKeyHash(key));
+        HashNode<DsMapElement>* before = n ? Before(*m_table, n) : nullptr;
+        return before ? before->value : nullptr;
+    }
     DsMapElement* previous = nullptr;
     HashIterator<DsMapElement> it;
     m_table->GetIterator(&it);

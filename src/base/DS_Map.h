@@ -104,6 +104,8 @@ void DsMap_Destroy(int32_t handle);
 // KIND_NESTED_LIST) holds; false for an unmarked value or one that is not a
 // number.
 bool DsNestedHandle(const RValue& value, uint32_t mark, int32_t* handle);
+// The value a holder stores for a nested container: the handle, marked.
+RValue DsNestedValue(int32_t handle, uint32_t mark);
 // Destroys the list or map a marked value names, when it is live and not
 // being cleared further up the call chain.
 void DsDestroyNested(const RValue& value);

@@ -75,6 +75,19 @@ uint32_t Crc32String(const char* text) {
     return c;
 }
 
+uint32_t Crc32Of8Bytes(const void* bytes) {
+    // Map keys that are numbers hash this way: two four-byte steps, inline.
+    uint32_t words[2];
+    memcpy(words, bytes, sizeof words);
+    uint32_t c = 0xFFFFFFFFu;
+    for (uint32_t word : words) {
+        c ^= word;
+        c = s_crc.table[3][c & 0xff] ^ s_crc.table[2][(c >> 8) & 0xff] ^ s_crc.table[1][(c >> 16) & 0xff] ^
+            s_crc.table[0][c >> 24];
+    }
+    return c;
+}
+
 static inline uint32_t Rotl32(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 
 uint32_t MurmurHash3_x86_32(const void* key, size_t length, uint32_t seed) {

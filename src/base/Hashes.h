@@ -15,6 +15,8 @@ uint32_t Crc32Update(const void* bytes, int64_t length, uint32_t crc);
 uint32_t Crc32(const void* bytes, int64_t length);
 // Crc32 over the text up to its NUL; 0xFFFFFFFF for null or empty.
 uint32_t Crc32String(const char* text);
+// Crc32(bytes, 8), without the general routine's call into zlib.
+uint32_t Crc32Of8Bytes(const void* bytes);
 
 // MD5 (RFC 1321). MD5Final leaves the digest in `digest` and releases the
 // working state; it returns false when the digest could not be computed.

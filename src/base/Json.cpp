@@ -15,6 +15,7 @@
 
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
+#include "base/JsonReader.h"
 #include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/RValue_Getters.h"
@@ -144,17 +145,11 @@ void JSONToValue(json_object* json, RValue& out) {
 
 namespace {
 
-RValue Marked(int32_t handle, uint32_t mark) {
-    RValue v = RValue::Real(handle);
-    v.kind |= mark;
-    return v;
-}
-
 // An element or member value: a nested container's marked handle, or a scalar.
 void ContainerOrScalar(json_object* json, RValue& out) {
     switch (json_object_get_type(json)) {
-    case json_type_object: out = Marked(JSONObjectToNewMap(json), KIND_NESTED_MAP); break;
-    case json_type_array: out = Marked(JSONArrayToNewList(json, nullptr), KIND_NESTED_LIST); break;
+    case json_type_object: out = DsNestedValue(JSONObjectToNewMap(json), KIND_NESTED_MAP); break;
+    case json_type_array: out = DsNestedValue(JSONArrayToNewList(json, nullptr), KIND_NESTED_LIST); break;
     default: JSONToValue(json, out); break;
     }
 }
@@ -452,9 +447,9 @@ bool MapText(int32_t handle, std::string& out) {
 // single quotes, raw tabs and newlines in strings, numbers such as 01, 2. and
 // .5, and NaN and Infinity. Numbers beyond a double, and integers beyond 64
 // bits (which json-c would clamp), are refused too.
-class GrammarCheck {
+class GrammarCheck : JsonCursor {
 public:
-    GrammarCheck(const char* text, size_t length) : m_p(text), m_end(text + length) {}
+    using JsonCursor::JsonCursor;
 
     bool Document() {
         Spaces();
@@ -465,27 +460,6 @@ public:
 
 private:
     static constexpr int kMaxDepth = JSON_TOKENER_DEFAULT_DEPTH + 1;
-
-    bool At(char c) const { return m_p < m_end && *m_p == c; }
-    bool Eat(char c) {
-        if (!At(c)) return false;
-        ++m_p;
-        return true;
-    }
-    void Spaces() {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r')) ++m_p;
-    }
-    bool Word(const char* w) {
-        size_t n = strlen(w);
-        if ((size_t)(m_end - m_p) < n || memcmp(m_p, w, n) != 0) return false;
-        m_p += n;
-        return true;
-    }
-    bool Digits() {
-        const char* start = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
-        return m_p > start;
-    }
 
     bool Value(int depth) {
         if (m_p >= m_end) return false;
@@ -579,8 +553,6 @@ private:
         return true;
     }
 
-    const char* m_p;
-    const char* m_end;
 };
 
 // Strict JSON: the grammar above, valid UTF-8, and nothing after the value
@@ -654,22 +626,39 @@ int32_t DsMap_CreateFromJson(const char* text, int32_t handle) {
     return result;
 }
 
-int32_t JsonDecodeText(const char* text) {
-    if (!text) return -1;
-    const size_t length = strlen(text);
+namespace {
+
+// The shape json_decode reads a text by, from its first and last bytes that
+// are not white space.
+struct TextShape {
+    bool object = false;  // {...}
+    bool array = false;   // [...]
+    bool quoted = false;  // "..."
+};
+
+TextShape ShapeOf(const char* text, size_t length) {
     const char* end = text + length;
     const char* first = SkipSpaces(text, 1, (int64_t)length);
     const char* last = length > 0 ? SkipSpaces(end - 1, -1, (int64_t)length) : nullptr;
-    const bool any = first < end;
-    const bool object = any && *first == '{' && *last == '}';
-    const bool array = any && *first == '[' && *last == ']';
-    const bool quoted = any && first < last && *first == '"' && *last == '"';
+    TextShape shape;
+    if (first >= end) return shape;
+    shape.object = *first == '{' && *last == '}';
+    shape.array = *first == '[' && *last == ']';
+    shape.quoted = first < last && *first == '"' && *last == '"';
+    return shape;
+}
 
+}  // namespace
+
+int32_t JsonDecodeTextWithJsonC(const char* text) {
+    if (!text) return -1;
+    const size_t length = strlen(text);
+    const TextShape shape = ShapeOf(text, length);
     json_object* parsed = nullptr;
     std::string json;
-    if (object) {
+    if (shape.object) {
         parsed = ParseObject(text, length);
-    } else if (array || quoted) {
+    } else if (shape.array || shape.quoted) {
         // Spliced in whole, so it must be one JSON value and nothing more.
         if (!GrammarCheck(text, length).Document()) return -1;
         json = "{ \"default\" : " + std::string(text, length) + " }";
@@ -678,11 +667,21 @@ int32_t JsonDecodeText(const char* text) {
         parsed = ParseObject(json);
     }
     // An object text that does not parse is taken once more as plain text.
-    if (!parsed && object && WrapAsText(text, json)) parsed = ParseObject(json);
+    if (!parsed && shape.object && WrapAsText(text, json)) parsed = ParseObject(json);
     if (!parsed) return -1;
-    int32_t handle = JSONObjectToNewMap(parsed);
+    const int32_t handle = JSONObjectToNewMap(parsed);
     json_object_put(parsed);
     return handle;
+}
+
+int32_t JsonDecodeText(const char* text) {
+    if (!text) return -1;
+    const size_t length = strlen(text);
+    const TextShape shape = ShapeOf(text, length);
+    int32_t handle = -1;
+    if (shape.object && JsonReadObject(text, length, &handle)) return handle;
+    if ((shape.array || shape.quoted) && JsonReadAsDefault(text, length, &handle)) return handle;
+    return JsonDecodeTextWithJsonC(text);
 }
 
 void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

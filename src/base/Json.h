@@ -46,8 +46,11 @@ void DsMap_ToJsonText(int32_t handle, char** text);
 // handle is the result) or filling the map of the handle (result -1); -1 for
 // a text that is not a JSON object.
 int32_t DsMap_CreateFromJson(const char* text, int32_t handle);
-// What json_decode does with a text: the handle of a new map, or -1.
+// What json_decode does with a text: the handle of a new map, or -1. Most
+// texts are read straight into containers (base/JsonReader); the rest, and
+// the reading that decides them, go through json-c's tree.
 int32_t JsonDecodeText(const char* text);
+int32_t JsonDecodeTextWithJsonC(const char* text);
 
 void F_JsonEncode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_JsonDecode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

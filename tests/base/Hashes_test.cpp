@@ -87,6 +87,15 @@ TEST(Hashes, Crc32IsComplementOfStandardCheckValue) {
     EXPECT_EQ(Crc32Update("6789", 4, Crc32Update("12345", 5, 0xFFFFFFFFu)), Crc32("123456789", 9));
 }
 
+// Number keys of maps are filed by this hash: it must stay zlib's CRC.
+TEST(Hashes, Crc32Of8BytesMatchesTheGeneralCrc) {
+    CRC32_InitTable();
+    for (double d : {0.0, -0.0, 1.0, 7.0, 0.25, -1e300, 5e-324, 123456789.125}) {
+        EXPECT_EQ(Crc32Of8Bytes(&d), Crc32(&d, sizeof d)) << d;
+    }
+    EXPECT_EQ(Crc32Of8Bytes("12345678"), Crc32("12345678", 8));
+}
+
 TEST(Hashes, MurmurHash3MatchesPublishedValues) {
     const struct { std::string key; uint32_t seed; uint32_t hash; } cases[] = {
         {"", 0, 0},

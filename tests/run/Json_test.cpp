@@ -233,3 +233,88 @@ TEST_F(Json, TestSuiteFilesDecodeOrAreRefused) {
     }
     EXPECT_GT(files, 300);
 }
+
+// ---- The direct reading against json-c's ----
+
+namespace {
+
+void DumpValue(const RValue& v, std::string& out);
+
+// Every container, handle and number bit by bit, in the maps' walk order.
+std::string Dump(int32_t handle, bool map) {
+    std::string out = (map ? "map " : "list ") + std::to_string(handle) + " {";
+    if (map) {
+        const CDS_Map* m = g_DsMaps.Get(handle);
+        if (!m) return out + "dead}";
+        m->ForEach([&](DsMapElement& e) {
+            DumpValue(e.key, out);
+            out += ": ";
+            DumpValue(e.value, out);
+            out += ", ";
+        });
+    } else {
+        CDS_List* l = g_DsLists.Get(handle);
+        if (!l) return out + "dead}";
+        for (int32_t i = 0; i < l->Size(); ++i) {
+            DumpValue(*l->GetValue(i), out);
+            out += ", ";
+        }
+    }
+    return out + "}";
+}
+
+void DumpValue(const RValue& v, std::string& out) {
+    int32_t handle;
+    if (DsNestedHandle(v, KIND_NESTED_MAP, &handle)) { out += Dump(handle, true); return; }
+    if (DsNestedHandle(v, KIND_NESTED_LIST, &handle)) { out += Dump(handle, false); return; }
+    char bits[64];
+    snprintf(bits, sizeof bits, "%u:%a", v.kind, v.Kind() == VALUE_STRING ? 0.0 : v.val);
+    out += bits;
+    if (v.Kind() == VALUE_STRING) out += "\"" + Text(v) + "\"";
+}
+
+// The result of one decoding: handle, containers and which slots are live.
+std::string Decoded(int32_t handle) {
+    std::string out = std::to_string(handle) + " " + (handle >= 0 ? Dump(handle, true) : "") + " live:";
+    for (int i = 0; i < g_DsMaps.count; ++i) out += g_DsMaps.items[i] ? 'm' : '.';
+    for (int i = 0; i < g_DsLists.count; ++i) out += g_DsLists.items[i] ? 'l' : '.';
+    return out;
+}
+
+// Decodes the text both ways from the same start, with holes in both tables.
+template <typename Reset>
+void ExpectSameAsJsonC(const std::string& text, const std::string& label, Reset reset) {
+    std::string results[2];
+    for (int way = 0; way < 2; ++way) {
+        reset();
+        for (int i = 0; i < 3; ++i) CreateDsMap(), CreateDsList();
+        DestroyDsMap(1);
+        DestroyDsList(0);
+        results[way] = Decoded(way == 0 ? JsonDecodeText(text.c_str()) : JsonDecodeTextWithJsonC(text.c_str()));
+    }
+    EXPECT_EQ(results[0], results[1]) << label;
+}
+
+}  // namespace
+
+TEST_F(Json, TheDirectReadingGivesWhatJsonCGives) {
+    const std::string nested30 = std::string(29, '[') + "1" + std::string(29, ']');
+    const std::string nested34 = std::string(33, '[') + "1" + std::string(33, ']');
+    const std::string cases[] = {
+        R"({"a": {"x": 1}, "b": [1, {"c": "d"}], "a": [2, {"y": null}]})",  // a name given twice
+        R"({"a": 1, "a": null})", R"({"a": null, "a": 2})", R"({"a": null, "b": [1], "a": null})",
+        R"({"s": "\u00e9\u4e2d\ud83d\ude00 \/\b\f\n\r\t\"\\", "z": "a\u0000b", "lone": "\ud800x"})",
+        R"({"s": "é中😀", "bad": "\xc0\xaf", "cut": "\xe4\xb8"})",
+        R"({"n": [-0, -0.0, 1e-400, 1E2, 0.1, 123456789012345678, 1234567890123456789, -9223372036854775807]})",
+        R"({"n": [1.7976931348623157e308, 4.9e-324, 2.2250738585072011e-308, 1e308, 9007199254740993]})",
+        R"({"t": true, "f": false, "e": {}, "l": [], "m": [null, {}, [[]]]})",
+        "{\"a\": " + nested30 + "}", "{\"a\": " + nested34 + "}", nested30, nested34,
+        "[1, \"x\", null]", " \"text\" ", "[null]", "null", "\t{\"a\" :\r\n1 }\n", "\v{\"a\": 1}",
+        "{\"a\": 1} ", "{\"a\": [1, 2}", "{\"a\": 01}", "{\"a\" 1}", "[1,]", "{\"a\": tru}", "plain text",
+        R"({"items": [{"id": 1, "name": "item", "price": 0.25, "tags": ["red"], "pos": {"x": 1.5, "z": 1e3}}]})",
+    };
+    const auto reset = [] { Reset(); };
+    for (const std::string& text : cases) ExpectSameAsJsonC(text, text.substr(0, 60), reset);
+    for (const auto& entry : std::filesystem::directory_iterator(SuiteDir()))
+        ExpectSameAsJsonC(ReadFile(entry.path()), entry.path().filename().string(), reset);
+}

@@ -188,7 +188,8 @@ TEST_F(ListsMaps, DestroyOfAnEmptiedSlotIsSilentAndOutsideTheTableReports) {
     Call("ds_list_destroy", {Num(l)});
     Call("ds_list_destroy", {Num(l)});
     EXPECT_FALSE(trap.Raised());
-    Call("ds_list_destroy", {Num(9)});
+    // Just outside the table, however far earlier tests grew it.
+    Call("ds_list_destroy", {Num(g_DsLists.count)});
     EXPECT_TRUE(trap.Says(kNoSuchContainer));
     trap.Reset();
     Call("ds_list_add", {Num(l + 1)});
@@ -348,25 +349,31 @@ TEST_F(ListsMaps, NestingRefusals) {
     EXPECT_FALSE(Exists(l, DS_KIND_LIST));  // a marked int32 handle is owned too
 }
 
+// A few keys, kept on one list, and enough for buckets and a key index.
 TEST_F(ListsMaps, WalkVisitsEveryKeyOnceInIterationOrder) {
-    int m = Handle(Call("ds_map_create", {}));
-    std::vector<std::string> keys = {"alpha", "beta", "gamma", "delta", "epsilon"};
-    for (const std::string& k : keys) Call("ds_map_add", {Num(m), Str(k.c_str()), Num(1)});
-    std::vector<std::string> forward;
-    for (RValue k = Call("ds_map_find_first", {Num(m)}); k.Kind() != VALUE_UNDEFINED;
-         k = Call("ds_map_find_next", {Num(m), k}))
-        forward.push_back(Text(k));
-    std::vector<std::string> backward;
-    for (RValue k = Call("ds_map_find_last", {Num(m)}); k.Kind() != VALUE_UNDEFINED;
-         k = Call("ds_map_find_previous", {Num(m), k}))
-        backward.insert(backward.begin(), Text(k));
-    EXPECT_EQ(forward.size(), keys.size());
-    EXPECT_EQ(forward, backward);
-    std::vector<std::string> sorted = forward;
-    std::sort(sorted.begin(), sorted.end());
-    std::sort(keys.begin(), keys.end());
-    EXPECT_EQ(sorted, keys);
-    EXPECT_EQ(Call("ds_map_find_next", {Num(m), Str("missing")}).Kind(), VALUE_UNDEFINED);
+    std::vector<std::string> many;
+    for (int i = 0; i < 2000; ++i) many.push_back("key" + std::to_string(i * 7));
+    for (std::vector<std::string> keys : {std::vector<std::string>{"alpha", "beta", "gamma", "delta", "epsilon"}, many}) {
+        int m = Handle(Call("ds_map_create", {}));
+        for (const std::string& k : keys) Call("ds_map_add", {Num(m), Str(k.c_str()), Num(1)});
+        std::vector<std::string> walked;
+        g_DsMaps.Get(m)->ForEach([&](DsMapElement& e) { walked.push_back(Text(e.key)); });
+        std::vector<std::string> forward;
+        for (RValue k = Call("ds_map_find_first", {Num(m)}); k.Kind() != VALUE_UNDEFINED;
+             k = Call("ds_map_find_next", {Num(m), k}))
+            forward.push_back(Text(k));
+        std::vector<std::string> backward;
+        for (RValue k = Call("ds_map_find_last", {Num(m)}); k.Kind() != VALUE_UNDEFINED;
+             k = Call("ds_map_find_previous", {Num(m), k}))
+            backward.insert(backward.begin(), Text(k));
+        EXPECT_EQ(forward, walked);
+        EXPECT_EQ(backward, walked);
+        std::sort(walked.begin(), walked.end());
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(walked, keys);
+        EXPECT_EQ(Call("ds_map_find_next", {Num(m), Str("missing")}).Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(Call("ds_map_find_previous", {Num(m), Str("missing")}).Kind(), VALUE_UNDEFINED);
+    }
 }
 
 TEST_F(ListsMaps, OneBucketKeepsInsertionOrder) {
