@@ -14,7 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -81,17 +83,20 @@ int32_t CountingCompletion(HTTP_REQ_CONTEXT* record, void* userData, int32_t* ma
     return HttpCompletion_Text(record, userData, map);
 }
 
+// A game's loop: the asynchronous pass until the result is delivered.
+void RuntimeGetOnce(const std::string& url) {
+    g_Delivered = false;
+    HttpGet(url.c_str(), 0, CountingCompletion, nullptr, nullptr);
+    while (!g_Delivered) {
+        HandleAsyncEvents();
+        if (!g_Delivered) std::this_thread::yield();
+    }
+}
+
 void BM_RuntimeGet(benchmark::State& state) {
     const std::string url = Server().Url();
     g_BytesDelivered = 0;
-    for (auto _ : state) {
-        g_Delivered = false;
-        HttpGet(url.c_str(), 0, CountingCompletion, nullptr, nullptr);
-        while (!g_Delivered) {
-            HandleAsyncEvents();
-            if (!g_Delivered) std::this_thread::yield();
-        }
-    }
+    for (auto _ : state) RuntimeGetOnce(url);
     CheckWorkload(state, (double)g_BytesDelivered);
 }
 
@@ -100,19 +105,44 @@ size_t Count(char*, size_t size, size_t count, void* bytes) {
     return size * count;
 }
 
+void CurlGetOnce(const std::string& url, int64_t* bytes) {
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Count);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, bytes);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_perform(handle);
+    curl_easy_cleanup(handle);
+}
+
 void BM_CurlEasyLoop(benchmark::State& state) {
     const std::string url = Server().Url();
     int64_t bytes = 0;
-    for (auto _ : state) {
-        CURL* handle = curl_easy_init();
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Count);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &bytes);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_perform(handle);
-        curl_easy_cleanup(handle);
-    }
+    for (auto _ : state) CurlGetOnce(url, &bytes);
     CheckWorkload(state, (double)bytes);
+}
+
+// The two alternated, each GET timed alone: both meet the same load from
+// the other programs on a shared machine, which the separate runs do not.
+double g_AlternatedRatio = 0;
+
+void BM_Alternated(benchmark::State& state) {
+    const std::string url = Server().Url();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration runtime{}, plain{};
+    int64_t curlBytes = 0;
+    g_BytesDelivered = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        RuntimeGetOnce(url);
+        const Clock::time_point between = Clock::now();
+        CurlGetOnce(url, &curlBytes);
+        runtime += between - start;
+        plain += Clock::now() - between;
+    }
+    CheckWorkload(state, (double)std::min(g_BytesDelivered, curlBytes));
+    g_AlternatedRatio = std::chrono::duration<double>(runtime) / std::chrono::duration<double>(plain);
+    state.counters["ratio"] = g_AlternatedRatio;
 }
 
 // The same request on the calling thread: the floor the worker adds to.
@@ -131,6 +161,7 @@ void BM_HostRequest(benchmark::State& state) {
 BENCHMARK(BM_HostRequest)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RuntimeGet)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurlEasyLoop)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Alternated)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -142,5 +173,7 @@ int main(int argc, char** argv) {
         if (ours > 0 && plain > 0)
             printf("\n%d GETs of %zu bytes: runtime %.1f us each, curl easy loop %.1f us each: %.2fx (goal <= 1.30x)\n",
                    GETS, BODY_BYTES, ours, plain, ours / plain);
+        if (g_AlternatedRatio > 0)
+            printf("the same GETs alternated with curl's: %.2fx (goal <= 1.30x)\n", g_AlternatedRatio);
     });
 }

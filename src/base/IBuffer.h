@@ -1,7 +1,9 @@
 // Byte buffers: a block of memory with a cursor through which typed items are
 // written and read, and the table of integer handles that scripts use.
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "base/IBuffer_Number.h"
 #include "base/RValue.h"
@@ -120,6 +122,10 @@ public:
 protected:
     bool WriteNumber(int dataType, const RValue* value);
     bool ReadNumber(int dataType, RValue* out);
+    template <typename T>
+    bool PutNumber(T item);
+    template <typename T>
+    bool GetNumber(RValue* out);
     int WriteGeneral(int dataType, RValue* value);
     int ReadGeneral(int dataType, RValue* out);
     void AlignCursor();
@@ -143,31 +149,64 @@ public:
     ~Buffer_Standard() override;
 };
 
+// One switch per item, each case straight-line code for its width: the
+// item's store into the block may alias the cursor fields, so everything the
+// item needs is loaded again each time and the fewer steps the better.
 inline bool IBuffer::WriteNumber(int dataType, const RValue* value) {
     if (!value || value->Kind() != VALUE_REAL || type == buffer_wrap) return false;
-    uint8_t bytes[8];
-    const int width = buffer_number::Encode(dataType, value->val, bytes);
-    if (width == 0) return false;
+    const double number = value->val;
+    using buffer_number::Truncated;
+    switch (dataType) {
+    case 1:
+    case 2: return PutNumber((uint8_t)Truncated(number));
+    case 3:
+    case 4: return PutNumber((uint16_t)Truncated(number));
+    case 6: return PutNumber((uint32_t)Truncated(number));
+    case 9: return PutNumber(std::isfinite(number) ? number : 0.0);
+    default: return false;
+    }
+}
+
+template <typename T>
+inline bool IBuffer::PutNumber(T item) {
     if (position < 0 || alignment > 1) AlignCursor();
     const int32_t at = position;
-    if ((int64_t)at + width > size) return false;
-    buffer_number::CopyItemBytes(data + at, bytes, width);
-    position = at + width;
-    if (at + width > used) used = at + width;  // within the size: the item fitted
+    if ((int64_t)at + (int64_t)sizeof item > size) return false;
+    const int32_t end = at + (int32_t)sizeof item;
+    position = end;
+    if (end > used) used = end;  // within the size: the item fitted
+    memcpy(data + at, &item, sizeof item);
     return true;
 }
 
 inline bool IBuffer::ReadNumber(int dataType, RValue* out) {
     // Only into a value that holds nothing to release.
     if (!out || type == buffer_wrap || (out->Kind() != VALUE_REAL && out->Kind() != VALUE_UNDEFINED)) return false;
+    switch (dataType) {
+    case 1:
+    case 10: return GetNumber<uint8_t>(out);
+    case 2: return GetNumber<int8_t>(out);
+    case 3: return GetNumber<uint16_t>(out);
+    case 4: return GetNumber<int16_t>(out);
+    case 5: return GetNumber<uint32_t>(out);
+    case 6: return GetNumber<int32_t>(out);
+    case 8: return GetNumber<float>(out);
+    case 9: return GetNumber<double>(out);
+    default: return false;
+    }
+}
+
+template <typename T>
+inline bool IBuffer::GetNumber(RValue* out) {
     if (position < 0 || alignment > 1) AlignCursor();
-    const int width = buffer_number::DecodedWidth(dataType);
     const int32_t at = position;
-    if (width == 0 || (int64_t)at + width > size) return false;
-    out->val = buffer_number::Decode(dataType, data + at);
+    if ((int64_t)at + (int64_t)sizeof(T) > size) return false;
+    position = at + (int32_t)sizeof(T);
+    T item;
+    memcpy(&item, data + at, sizeof item);
+    out->val = (double)item;
     out->flags = 0;
     out->kind = VALUE_REAL;
-    position = at + width;
     return true;
 }
 
