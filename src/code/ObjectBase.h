@@ -49,6 +49,12 @@ public:
     RValue* GetVarSlot(int slot) override;
     RValue* GetVarRef(int slot) {
         if (slots && slot >= 0 && slot < slot_count) return &slots[slot];
+        // Most variables sit in their home slot of the map: found without a call.
+        if (property_map && property_map->m_slots && slot >= 0) {
+            const uint32_t hash = PropertyMap::HashOf(slot);
+            const PropertyMap::Slot& home = property_map->m_slots[hash & (uint32_t)property_map->m_mask];
+            if (hash != 0 && home.hash == hash) return home.value;
+        }
         return FindOrCreateSlot(slot);
     }
     // The property-map cell of the slot, made (of default_kind) when absent.

@@ -214,6 +214,16 @@ int32_t VariableId(const VMInstruction& ins) { return (int32_t)((uint32_t)ins.ar
 // An instance variable (not a built-in) of self.
 bool IsSelfVariable(const VMInstruction& ins) { return IsSelfWhole(ins) && VariableId(ins) >= 100000; }
 
+// An element of an instance variable of self: the index on the stack, the
+// scope self in the word or on the stack below the index.
+bool IsSelfElement(const VMInstruction& ins) {
+    const uint32_t reference = (uint32_t)ins.arg;
+    if (!VM_HasOperand(ins.word) || ins.first != VM_TYPE_VARIABLE || (reference & VM_VARREF_NO_INDEX) ||
+        (reference & VM_VARREF_INSTANCE_ID) || VariableId(ins) < 100000)
+        return false;
+    return !(reference & VM_VARREF_SCOPE_IMMEDIATE) || VM_SignedImmediate(ins.word) == -1;
+}
+
 // The built-in ids of argument0 to argument15, registered in a row; -1
 // when they are not.
 int32_t FirstNumberedArgumentId() {
@@ -278,6 +288,11 @@ void VMBuffer::Fuse() {
                                               (ins->plain == VM_OP_POP && ins->second == VM_TYPE_VARIABLE))) {
             ins->constant = VariableId(ins[0]) - 100000;
             ins->dispatch = ins->plain == VM_OP_POP ? VMD_POP_SELF_VARIABLE : VMD_PUSH_SELF_VARIABLE;
+        } else if (IsSelfElement(ins[0]) && (ins->plain == VMD_PUSH_VARIABLE ||
+                                             (ins->plain == VM_OP_POP && ins->second == VM_TYPE_VARIABLE))) {
+            ins->constant = VariableId(ins[0]) - 100000;
+            ins->constantKind = ((uint32_t)ins->arg & VM_VARREF_SCOPE_IMMEDIATE) ? 1 : 2;
+            ins->dispatch = ins->plain == VM_OP_POP ? VMD_POP_SELF_ELEMENT : VMD_PUSH_SELF_ELEMENT;
         } else if (firstArgument >= 0 && ins->plain == VMD_PUSH_VARIABLE && IsSelfWhole(ins[0]) &&
                    VariableId(ins[0]) >= firstArgument && VariableId(ins[0]) <= firstArgument + 15) {
             ins->constant = VariableId(ins[0]) - firstArgument;

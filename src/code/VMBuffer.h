@@ -25,6 +25,12 @@ enum VMDispatch : uint8_t {
     // argument0 to argument15 read through self: the running script's
     // argument when it is plain data.
     VMD_PUSH_ARGUMENT,
+    // An element of an instance variable of self (the index on the stack,
+    // and self pushed below it or named in the word) read or stored directly
+    // when the variable holds an array with the element and both values are
+    // plain data. constantKind holds how many operand entries the stack has.
+    VMD_PUSH_SELF_ELEMENT,
+    VMD_POP_SELF_ELEMENT,
     // Runs of instructions the decoder fuses when no branch lands inside
     // them; each falls back to its first instruction's own form when the
     // values are not plain numbers. Each operator and comparison has its own

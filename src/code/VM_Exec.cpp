@@ -66,13 +66,6 @@ void VM_Error(VMExec* vm, const char* format, ...) {
 
 // ---- The value stack ----
 
-void VM_ReleaseRange(RValue* from, RValue* to) {
-    for (RValue* v = from; v < to; ++v) {
-        if (!RValue::IsPlainData(v->Kind())) FreeRValue(*v);
-        v->kind = VALUE_UNDEFINED;
-    }
-}
-
 RValue* VM_EnsureStack(RValue* sp, VMExec* vm, int32_t slots) {
     if (sp - vm->stackBase >= slots + VM_STACK_MARGIN) return sp;
     const int32_t needed = slots + VM_STACK_MARGIN - (int32_t)(sp - vm->stackBase);
@@ -106,11 +99,12 @@ int32_t s_localsCached = 0;
 bool CacheLocals(ZZObjectBase* locals) {
     if (s_localsCached == kLocalsCacheSize || locals->property_map || locals->variable_list || !locals->slots)
         return false;
-    VM_ReleaseRange(locals->slots, locals->slots + locals->slot_count);
     for (int32_t i = 0; i < locals->slot_count; ++i) {
-        locals->slots[i].v64 = 0;
-        locals->slots[i].flags = 0;
-        locals->slots[i].kind = VALUE_UNSET;
+        RValue& slot = locals->slots[i];
+        if (!RValue::HoldsNothing(slot.Kind())) FreeRValue(slot);
+        slot.v64 = 0;
+        slot.flags = 0;
+        slot.kind = VALUE_UNSET;
     }
     locals->next_scope = nullptr;
     locals->prototype = nullptr;
@@ -164,9 +158,10 @@ int32_t LocalSlotCount(const CCode* code) {
 // Switches the run to a unit: its decoded block, position and locals.
 void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals) {
     vm->code = code;
-    code->code->Prepare();
+    if (!code->code->instructions) code->code->Prepare();
     vm->instructions = code->code->instructions;
-    const VMInstruction* start = code->code->At(code->startOffset);
+    // Most units start at their first instruction.
+    const VMInstruction* start = code->startOffset == 0 ? &vm->instructions[0] : code->code->At(code->startOffset);
     vm->ip = start ? start : &vm->instructions[code->code->count];
     vm->callerOwnsLocals = locals != nullptr;
     vm->locals = locals ? locals : CreateLocalsObject(LocalSlotCount(code));
@@ -191,7 +186,7 @@ RValue* PopFrame(VMExec* vm, RValue* sp) {
     VMFrame& frame = vm->frames[--vm->depth];
     if (frame.profiled) g_CodeHooks.profileCodeEnd();
     FreeOwnLocals(vm);
-    VM_FreeTryRecords(vm->tries);
+    if (vm->tries) VM_FreeTryRecords(vm->tries);
     vm->tries = frame.tries;
     if (vm->withCount > frame.withCount) VM_DropWiths(vm, frame.withCount);
     vm->floor = vm->stackTop - frame.floorFromTop;
@@ -319,8 +314,8 @@ RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t ar
 
 RValue* VM_CallScript(VMExec* vm, RValue* sp, int32_t scriptIndex, int32_t argc) {
     if (!ArgumentsOnStack(vm, sp, argc)) return sp;
-    CScript* script = Script_Exists(scriptIndex) ? Script_Data(scriptIndex) : nullptr;
-    return CallScriptWithLocals(vm, sp, script, argc, nullptr);
+    // Null for an index with no script.
+    return CallScriptWithLocals(vm, sp, Script_Data(scriptIndex), argc, nullptr);
 }
 
 RValue* VM_CallById(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {

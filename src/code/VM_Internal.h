@@ -58,7 +58,12 @@ inline void VM_CopySlot(RValue* to, const RValue* from) {
 }
 
 // Releases every entry in [from, to): each slot's kind word tells what it holds.
-void VM_ReleaseRange(RValue* from, RValue* to);
+inline void VM_ReleaseRange(RValue* from, RValue* to) {
+    for (RValue* v = from; v < to; ++v) {
+        if (!RValue::HoldsNothing(v->Kind())) FreeRValue(*v);
+        v->kind = VALUE_UNDEFINED;
+    }
+}
 
 // Runs the decoded instructions of the run until its unit ends.
 void VM_RunLoop(VMExec* vm, RValue*& sp, bool debugger);

@@ -10,6 +10,7 @@
 #include "code/VM_Dispatch.h"
 #include "code/VM_Internal.h"
 #include "code/Function_Math.h"
+#include "code/InstanceTargets.h"
 #include "code/ObjectBase.h"
 #include "code/VM_Arguments.h"
 #include "code/VM_Debug.h"
@@ -44,6 +45,24 @@ RValue* SelfCell(VMExec* vm, const VMInstruction* ins) {
     ZZObjectBase* object = vm->self ? ObjectBaseOf(vm->self) : nullptr;
     if (!object || (object->slot_count <= 0 && object->variable_list)) return nullptr;
     return object->GetVarRef((int)ins->constant);
+}
+
+// The element an element form names: the index on top of the stack, self
+// below it when the scope was pushed. Null unless the variable holds an
+// array with that element (and, to write, an array the cell may change in
+// place); the cell claims an unowned array as the general forms do.
+RValue* SelfElement(VMExec* vm, const VMInstruction* ins, const RValue* sp, bool write) {
+    const int32_t index = sp[0].v32;
+    if (index < 0 || (ins->constantKind == 2 && sp[1].v32 != INSTANCE_TARGET_SELF)) return nullptr;
+    RValue* cell = SelfCell(vm, ins);
+    if (!cell || cell->kind != VALUE_ARRAY || !cell->arr) return nullptr;
+    RefDynamicArray* array = cell->arr;
+    if (write && array->owner != cell && array->refcount != 1) return nullptr;
+    if (!array->owner) array->owner = cell;
+    const int32_t row = index / ARRAY_ROW_STRIDE;
+    const int32_t column = index % ARRAY_ROW_STRIDE;
+    if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
+    return &array->rows[row].items[column];
 }
 
 // True when the process was asked to stop: a game in an endless loop ends.
@@ -264,6 +283,28 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 }
                 vmredispatch(ins->plain);
             }
+            vmcase(VMD_PUSH_SELF_ELEMENT) {
+                if (const RValue* element = SelfElement(vm, ins, sp, false);
+                    element && RValue::IsPlainData(element->kind)) {
+                    // The value takes the deepest operand entry.
+                    sp += ins->constantKind - 1;
+                    VM_CopySlot(sp, element);
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_POP_SELF_ELEMENT) {
+                RValue* value = sp + ins->constantKind;
+                if (RValue::IsPlainData(value->kind)) {
+                    if (RValue* element = SelfElement(vm, ins, sp, true);
+                        element && RValue::HoldsNothing(element->Kind())) {
+                        VM_CopySlot(element, value);
+                        sp = value + 1;
+                        vmbreak;
+                    }
+                }
+                vmredispatch(ins->plain);
+            }
             vmcase(VMD_PUSH_ARGUMENT) {
                 const int32_t n = (int32_t)ins->constant;
                 if (n < g_VMArgumentCount && g_pVMArguments && RValue::IsPlainData(g_pVMArguments[n].kind)) {
@@ -335,7 +376,10 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
             }
             vmcase(VMD_CONV_VARIABLE_TO_INT32) {
                 if (sp->kind == VALUE_REAL) {
-                    sp->v64 = (uint32_t)TruncToInt32(sp->val);
+                    // In range, truncation is the plain conversion.
+                    const double d = sp->val;
+                    const int32_t i = d > -2147483649.0 && d < 2147483648.0 ? (int32_t)d : TruncToInt32(d);
+                    sp->v64 = (uint32_t)i;
                     VM_SetTag(sp, VALUE_INT32);
                     vmbreak;
                 }
