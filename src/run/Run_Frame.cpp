@@ -193,8 +193,9 @@ int64_t FrameOnce() {
     CountFrame();
     SoundTick();  // the audio marks its own profiler section
 
-    if (!g_Paused && !RunStep()) return DEFAULT_SPEED;
+    if (!g_Paused && !DebuggerIsPaused() && !RunStep()) return DEFAULT_SPEED;
     DebuggerUpdate();
+    if (DebuggerReleasesFirstRoom()) EnterFirstRoom();
     return SpeedAtEnd();
 }
 
