@@ -178,9 +178,10 @@ void WritePlacedCreationCode(IBuffer* reply, const CRoom* room, int32_t& k) {
     const InstanceRecordList* records = room ? room->instanceRecords.get() : nullptr;
     for (uint32_t i = 0; records && i < records->Count(); ++i) {
         const RoomInstanceRecord* record = records->items[i];
-        if (!record || record->objectIndex < 0 || record->creationCode == -1) continue;
-        const CCode* code = Code_GetByIndex(record->creationCode);
-        WriteUnit(reply, code && code->code ? code : nullptr);
+        // Records without creation code hold a registry slot that names none.
+        const CCode* code = record && record->objectIndex >= 0 ? Code_GetByIndex(record->creationCode) : nullptr;
+        if (!code) continue;
+        WriteUnit(reply, code->code ? code : nullptr);
         Debug_WriteString(reply, PlacedInstanceName(k++));
         reply->WriteUInt32((uint32_t)record->objectIndex);
         placed.Count();

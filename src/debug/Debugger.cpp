@@ -158,7 +158,6 @@ void ServiceLink() {
 bool DebuggerAttach(DebugLink* link) {
     if (s_link || !link) return false;
     s_link = link;
-    s_paused = false;
     g_DebuggerConnected = true;
     g_DebuggerForwardConsole = true;
     return true;
@@ -255,6 +254,7 @@ void DebuggerUpdate() {
     VMBreakpoint_InsertAll();
     s_servicing = false;
     DebugServer_Announce();
+    if (s_paused) return;  // a held game counts no frames
     const int64_t elapsed = g_FrameTiming.frameElapsed;
     s_fpsRealSum += elapsed > 0 ? 1000000.0 / (double)elapsed : 0.0;
     ++s_framesCounted;
