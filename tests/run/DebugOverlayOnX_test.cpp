@@ -50,6 +50,7 @@ std::vector<uint8_t> Written(const OneInstanceGame& shape) {
     WrittenObject object;
     object.record.name = shape.object;
     if (!shape.sprites.empty()) object.record.spriteWord = 0;
+    object.record.visible = shape.sprites.empty();  // the sprites are masks only
     object.events = {{0, 0, shape.create}, {3, 0, shape.step}};
     game.objects = {object};
     RoomRecord room;
@@ -226,8 +227,8 @@ TEST(DebugOverlayOnX, ThePlayingSourceHasARowWithItsQueuedBufferBar) {
     EXPECT_EQ(above, 0) << "the audio flag alone shows neither bars nor the frame-rate line";
 }
 
-// Picking while paused: kvdebug pauses the game, a click on the second of
-// two 32 x 32 boxes picks it, a click beside both picks none, and the game
+// Picking while paused: kvdebug pauses the game (nothing picked yet), a
+// click on the second of two 32 x 32 boxes picks it, a click beside both picks none, and the game
 // runs on once kvdebug lets it go (a right click then ends it). The shell
 // feeds kvdebug its commands as the clicks are made.
 TEST(DebuggerPickOnX, AClickWhilePausedPicksTheInstanceUnderThePointer) {
@@ -245,7 +246,9 @@ TEST(DebuggerPickOnX, AClickWhilePausedPicksTheInstanceUnderThePointer) {
                                                 .speed = 60,
                                                 .sprites = {box},
                                                 .placed = {{40, 40, 0, 100001}, {200, 100, 0, 100002}}});
-    const std::string commands = "{ echo pause; sleep 1; touch paused; until [ -f clicked1 ]; do sleep 0.1; done; "
+    // The first pick's answer shows the pause has been taken.
+    const std::string commands = "{ echo pause; echo pick; until grep -q picked kvdebug.txt; do sleep 0.1; done; "
+                                 "touch paused; until [ -f clicked1 ]; do sleep 0.1; done; "
                                  "sleep 0.5; echo pick; sleep 0.5; touch picked1; until [ -f clicked2 ]; do sleep 0.1; "
                                  "done; sleep 0.5; echo pick; echo continue; sleep 0.5; touch done; }";
     const std::string kvdebug = "cd '" + folder.Path().string() + "' && " + commands + " | python3 '" KORVANE_TEST_DATA
@@ -274,7 +277,7 @@ TEST(DebuggerPickOnX, AClickWhilePausedPicksTheInstanceUnderThePointer) {
     const std::string session = folder.Read("kvdebug.txt");
     EXPECT_TRUE(steps) << session;
     EXPECT_EQ(run.exitCode, 0) << run.output << session;
-    EXPECT_EQ(session, "picked instance 100002\npicked nothing\n") << run.output;
+    EXPECT_EQ(session, "picked nothing\npicked instance 100002\npicked nothing\n") << run.output;
 }
 
 }  // namespace
