@@ -18,15 +18,15 @@
 
 namespace {
 
-const char* const kClient = R"PY(
+// What the Python debugger clients share: the handshake's words, the
+// request and reply framing, and a reader of a reply's fields.
+const std::string kClientPrelude = R"PY(
 import socket, struct, sys, time
 
-port, announce_port, watch_hex = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 ANSWER = struct.pack('<IIII', 0x4B564E41, 0x2E5A7A31, 16, 0)
 CONFIRM = struct.pack('<III', 0x4B564E43, 0x6F4B2E31, 12)
 GREETING = b'KV:Atrium-Connect\0'
 MAGIC = 0xBE11C0DE
-LOCALS, CALL_STACK = 16, 64
 
 def say(*words):
     print(*words, flush=True)
@@ -48,7 +48,7 @@ def until_closed(s):
             return got
         got += part
 
-def connect():
+def connect(port):
     for _ in range(400):
         try:
             return socket.create_connection(('127.0.0.1', port), timeout=20)
@@ -86,6 +86,12 @@ class Reader:
     def variables(self):
         return {self.take('i'): self.value() for _ in range(self.take('I'))}
 
+)PY";
+
+const std::string kClient = kClientPrelude + R"PY(
+port, announce_port, watch_hex = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+LOCALS, CALL_STACK = 16, 64
+
 # The announcement comes as a framed datagram until a debugger connects.
 listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 listener.bind(('127.0.0.1', announce_port))
@@ -93,12 +99,12 @@ listener.settimeout(20)
 datagram = listener.recv(100)
 say('announce', struct.unpack_from('<III', datagram)[2], datagram[12:].decode())
 
-s = connect()
+s = connect(port)
 assert exact(s, 18) == GREETING
 s.sendall(ANSWER)
 assert exact(s, 12) == CONFIRM
 
-second = connect()
+second = connect(port)
 say('second', until_closed(second).decode())
 
 # The structure: the script's and the step event's code references.
@@ -469,57 +475,16 @@ TEST(DebuggerRemote, WithDebuggerWaitTheFirstRoomStartsOnlyOnceKvdebugLetsTheGam
 // and the placed instances' creation code by unit name; then lets the
 // waiting game go and prints the first frame update's memory figure and the
 // event tags until the game's own message; a watch then ends the game.
-const char* const kStructureClient = R"PY(
-import socket, struct, sys, time
-
+const std::string kStructureClient = kClientPrelude + R"PY(
 port, end_watch = int(sys.argv[1]), bytes.fromhex(sys.argv[2])
-ANSWER = struct.pack('<IIII', 0x4B564E41, 0x2E5A7A31, 16, 0)
-MAGIC = 0xBE11C0DE
 
-def say(*words):
-    print(*words, flush=True)
-
-def exact(s, n):
-    got = b''
-    while len(got) < n:
-        part = s.recv(n - len(got))
-        if not part:
-            raise EOFError('closed')
-        got += part
-    return got
-
-def request(s, command, data=b''):
-    s.sendall(struct.pack('<IIII', MAGIC, 44, 16 + len(data), command) + data)
-
-def reply(s):
-    magic, size, command = struct.unpack('<III', exact(s, 12))
-    return size, exact(s, size - 12)
-
-class Reader:
-    def __init__(self, data):
-        self.data, self.at = data, 0
-    def take(self, form):
-        value = struct.unpack_from('<' + form, self.data, self.at)[0]
-        self.at += struct.calcsize('<' + form)
-        return value
-    def text(self):
-        n = self.take('I')
-        value = self.data[self.at:self.at + n - 1].decode()
-        self.at += n
-        return value
-
-for _ in range(400):
-    try:
-        s = socket.create_connection(('127.0.0.1', port), timeout=20)
-        break
-    except OSError:
-        time.sleep(0.05)
+s = connect(port)
 exact(s, 18)
 s.sendall(ANSWER)
 exact(s, 12)
 
 request(s, 2)
-size, body = reply(s)
+_, size, body = reply(s)
 r = Reader(body)
 r.take('I'), r.take('I'), r.take('I')
 assert r.take('I') == 0x434F4445
@@ -565,7 +530,7 @@ say('strings', strings_at != 0, 'tagged' in strings, 'surface' in strings)
 
 def frame_update():
     request(s, 1, struct.pack('<Ii', 7, 0))
-    r = Reader(reply(s)[1])
+    r = Reader(reply(s)[2])
     paused, sequence, average, fps, memory = r.take('I'), r.take('I'), r.take('I'), r.take('i'), r.take('I')
     r.take('Q')
     tags = []

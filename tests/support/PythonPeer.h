@@ -29,7 +29,7 @@ inline int FreePort(bool datagram = false) {
 // too, goes to <name>.txt.
 struct PythonPeer {
     std::string name;
-    const char* script;
+    std::string script;
     std::string arguments;
 };
 
