@@ -29,11 +29,12 @@ bool NameAsGiven(char* out, int size, const char* fileName) {
 void NoProfilerReport(const CProfiler&) {}
 json_object* NoJsonForm(const RValue&) { return nullptr; }
 void NoDebugger(bool) {}
+void DropTag(DebuggerTagKind, const char*, ...) {}
 
 }  // namespace
 
 BaseHooks g_BaseHooks = {
-    NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropText,
+    NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropTag,
     PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
     NoJsonForm, nullptr,
 };

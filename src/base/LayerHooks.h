@@ -8,6 +8,13 @@
 #include "base/Builtin.h"
 
 class CProfiler;
+
+// Kinds of the event tags the debugger collects with each frame update.
+enum DebuggerTagKind : uint16_t {
+    DEBUGGER_TAG_MESSAGE = 1,
+    DEBUGGER_TAG_GAME = 2,
+    DEBUGGER_TAG_SURFACE = 4,
+};
 struct RValue;
 class tagIConsole;
 struct json_object;
@@ -34,9 +41,9 @@ struct BaseHooks {
     // Around a modal dialog (true before it opens, false once it closed):
     // the debugger link keeps answering meanwhile.
     void (*debuggerModalDialog)(bool opening);
-    // A message of show_debug_message or debug_event, for the debugger's
-    // event tags.
-    void (*debuggerMessageTag)(const char* text);
+    // An event tag for the debugger (messages, saves and loads, surfaces);
+    // the text is formatted as printf does.
+    void (*debuggerTag)(DebuggerTagKind kind, const char* format, ...);
 
     // The error report: its headline for the running event, and the chain of
     // calls under it.

@@ -38,6 +38,14 @@ bool GameImage_ReadString(uint64_t offset, const char** out) {
     return true;
 }
 
+const char* GameImage_StringAt(uint32_t index) {
+    if (!g_LoadedImage.stringOffsets || index >= g_LoadedImage.stringCount) return nullptr;
+    const uint64_t at = LoadU32(g_LoadedImage.stringOffsets + 4 * (size_t)index);
+    const char* text = nullptr;
+    if (!at || !GameImage_ReadString(at + 4, &text)) return nullptr;
+    return text;
+}
+
 uint8_t* GameImage_Record(uint64_t offset, uint64_t size) {
     if (offset == 0 || !InImage(offset, size)) return nullptr;
     return g_LoadedImage.data + offset;

@@ -58,6 +58,10 @@ struct LoadedImage {
     int32_t debugInfoCount = 0;
     const char* const* debugSourceTexts = nullptr;
     const uint32_t* const* debugLineTables = nullptr;
+    // The side file's placed-instance names (INST), entry by entry; an entry
+    // whose text lies outside the file is null.
+    int32_t debugInstanceNameCount = 0;
+    const char* const* debugInstanceNames = nullptr;
 };
 extern LoadedImage g_LoadedImage;
 
@@ -70,6 +74,9 @@ bool GameImage_ReadU32(uint64_t offset, uint32_t* out);
 // The string referenced at an absolute offset: null for offset 0; false
 // when its length word, text or terminator would lie outside the image.
 bool GameImage_ReadString(uint64_t offset, const char** out);
+// String `index` of the image's string chunk; null when there is no such
+// string or it does not lie wholly in the image.
+const char* GameImage_StringAt(uint32_t index);
 // The record of `size` bytes at an absolute offset; null when it does not
 // lie wholly in the image (or the offset is 0).
 uint8_t* GameImage_Record(uint64_t offset, uint64_t size);

@@ -65,15 +65,6 @@ void PadTo(tagIConsole* console, int32_t& column, int32_t target) {
     for (; column < target; ++column) console->Output(" ");
 }
 
-const char* ImageStringAt(uint32_t index) {
-    const char* text = nullptr;
-    if (!g_LoadedImage.stringOffsets || index >= g_LoadedImage.stringCount) return nullptr;
-    uint32_t at = 0;
-    memcpy(&at, g_LoadedImage.stringOffsets + 4 * (size_t)index, 4);
-    if (!at || !GameImage_ReadString((uint64_t)at + 4, &text)) return nullptr;
-    return text;
-}
-
 }  // namespace
 
 int32_t VM_ListInstruction(const char* unitName, const uint32_t* words, int32_t p, tagIConsole* console) {
@@ -143,7 +134,7 @@ int32_t VM_ListInstruction(const char* unitName, const uint32_t* words, int32_t 
                 }
                 break;
             case VM_TYPE_STRING: {
-                const char* text = ImageStringAt(o[0]);
+                const char* text = GameImage_StringAt(o[0]);
                 console->Output("\"%s\"", text ? text : "");
                 break;
             }

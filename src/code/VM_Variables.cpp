@@ -277,10 +277,8 @@ bool ReadByScope(VMExec* vm, const VariableOperand& op, RValue& out) {
 RValue* DoPushString(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     const char* text = nullptr;
     const uint32_t index = (uint32_t)ins->constant;
-    if (ins->first == VM_TYPE_STRING && g_LoadedImage.stringOffsets && index < g_LoadedImage.stringCount) {
-        uint32_t at = 0;
-        memcpy(&at, g_LoadedImage.stringOffsets + 4 * (size_t)index, 4);
-        if (at && !GameImage_ReadString((uint64_t)at + 4, &text)) text = nullptr;
+    if (ins->first == VM_TYPE_STRING) {
+        text = GameImage_StringAt(index);
     } else if (ins->first == VM_TYPE_DEBUG_STRING && index < (uint32_t)g_VMPackageStrings.count) {
         text = g_VMPackageStrings.texts[index];
     }

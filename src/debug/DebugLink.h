@@ -48,9 +48,6 @@ enum DebugCommand : uint32_t {
     DEBUG_CMD_BATCH = 19,
 };
 
-// Clicking instances while paused is not offered: nothing is ever picked.
-constexpr int32_t DEBUG_NO_PICKED_INSTANCE = -1;
-
 // Command 2: the game's structure, in a packet with its own header, sent at once.
 void Debug_SendGameStructure(DebugLink* link);
 

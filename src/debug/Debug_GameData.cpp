@@ -10,11 +10,13 @@
 #include "code/Code_Main.h"
 #include "code/Code_Variable.h"
 #include "code/Event_Class.h"
+#include "code/LoadedImage.h"
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Class.h"
 #include "code/TimeLine_Main.h"
 #include "code/VMBuffer.h"
+#include "code/Variable_BuiltIn.h"
 #include "debug/DebugLink.h"
 #include "debug/Debug_VMState.h"
 #include "debug/Debug_Values.h"
@@ -119,13 +121,34 @@ void WriteNamedSlots(IBuffer* reply, const NameTable& table, int32_t idBase) {
     names.Finish();
 }
 
-// The built-in functions', variables' and locals' names. The built-in
-// variables' list and the string list stay empty: the replies name built-in
-// variables by the instance record's fields and send strings as text.
+// The built-in variables that have a name, in table order.
+void WriteBuiltinVariableNames(IBuffer* reply) {
+    DebugCountPatch names(reply);
+    for (int32_t index = 0; index < g_BuiltinVariableCount; ++index) {
+        if (!g_BuiltinVariables[index].name) continue;
+        Debug_WriteString(reply, g_BuiltinVariables[index].name);
+        names.Count();
+    }
+    names.Finish();
+}
+
+// The image's string list: its address, then every string in order (one
+// that lies outside the image goes as the empty text).
+void WriteImageStrings(IBuffer* reply) {
+    reply->WriteInt64((int64_t)(intptr_t)g_LoadedImage.stringOffsets);
+    reply->WriteUInt32(g_LoadedImage.stringCount);
+    for (uint32_t index = 0; index < g_LoadedImage.stringCount; ++index) {
+        const char* text = GameImage_StringAt(index);
+        Debug_WriteString(reply, text ? text : "");
+    }
+}
+
+// The names of built-in functions and variables, the variables' and locals'
+// names, and the game's strings.
 void WriteNames(IBuffer* reply) {
     reply->WriteUInt32((uint32_t)g_Functions.count);
     for (int32_t id = 0; id < g_Functions.count; ++id) Debug_WriteString(reply, g_Functions.entries[id].name);
-    reply->WriteUInt32(0);
+    WriteBuiltinVariableNames(reply);
     WriteNamedSlots(reply, g_GlobalNames, 0);
     WriteNamedSlots(reply, g_InstanceNames, DEBUG_INSTANCE_VARIABLE_BASE);
     reply->WriteUInt32((uint32_t)g_LocalsCount);
@@ -138,12 +161,37 @@ void WriteNames(IBuffer* reply) {
             Debug_WriteString(reply, NameOrNull(entry.names ? entry.names[local] : nullptr));
         }
     }
-    reply->WriteInt64(0);
-    reply->WriteUInt32(0);
+    WriteImageStrings(reply);
+}
+
+// The name the side file gives the k-th placed instance with creation code;
+// "<null>" without the file or past its entries.
+const char* PlacedInstanceName(int32_t k) {
+    if (k >= g_LoadedImage.debugInstanceNameCount) return "<null>";
+    return NameOrNull(g_LoadedImage.debugInstanceNames[k]);
+}
+
+// The room's placed instances that have an object and creation code, in
+// record order; k counts them over all rooms.
+void WritePlacedCreationCode(IBuffer* reply, const CRoom* room, int32_t& k) {
+    DebugCountPatch placed(reply);
+    const InstanceRecordList* records = room ? room->instanceRecords.get() : nullptr;
+    for (uint32_t i = 0; records && i < records->Count(); ++i) {
+        const RoomInstanceRecord* record = records->items[i];
+        // Records without creation code hold a registry slot that names none.
+        const CCode* code = record && record->objectIndex >= 0 ? Code_GetByIndex(record->creationCode) : nullptr;
+        if (!code) continue;
+        WriteUnit(reply, code->code ? code : nullptr);
+        Debug_WriteString(reply, PlacedInstanceName(k++));
+        reply->WriteUInt32((uint32_t)record->objectIndex);
+        placed.Count();
+    }
+    placed.Finish();
 }
 
 void WriteCreationCode(IBuffer* reply) {
     reply->WriteUInt32((uint32_t)Room_Count());
+    int32_t placed = 0;
     for (int32_t index = 0; index < Room_Count(); ++index) {
         const CRoom* room = Room_Data(index);
         Debug_WriteString(reply, NameOrNull(room ? room->name : nullptr));
@@ -152,7 +200,7 @@ void WriteCreationCode(IBuffer* reply) {
             WriteUnit(reply, code);
         else
             reply->WriteUInt32(kNoCode);
-        reply->WriteUInt32(0);  // placed instances with creation code are not listed
+        WritePlacedCreationCode(reply, room, placed);
     }
 }
 

@@ -46,7 +46,7 @@ void WriteState(IBuffer* request, IBuffer* reply) {
     const bool paused = DebuggerIsPaused();
     reply->WriteUInt32(paused ? 1 : 0);
     if (!paused) return Debug_WriteGameState(reply, flags);
-    reply->WriteUInt32(0);  // the memory figure: the heap is not walked
+    reply->WriteUInt32(Debug_MemoryFigure(reply));
     reply->WriteInt64(0);
     Debug_WriteVMState(reply, flags);
 }
@@ -62,7 +62,7 @@ void SendFrameUpdate(IBuffer* request, IBuffer* reply) {
     reply->WriteUInt32(sequence);
     reply->WriteInt32(Debug_TakeAverageFpsReal());
     if (g_IsVersion2) reply->WriteInt32(g_FrameTiming.fps);
-    reply->WriteUInt32(0);  // the memory figure: the heap is not walked
+    reply->WriteUInt32(Debug_MemoryFigure(reply));
     reply->WriteInt64(0);
     if (g_IsVersion2) Debug_WriteTags(reply);
     Debug_WriteConsoleText(reply);
@@ -150,7 +150,7 @@ void ReadCommand(uint32_t command, IBuffer* request, IBuffer* reply) {
         case DEBUG_CMD_ARRAYS: Debug_WriteArrays(request, reply); break;
         case DEBUG_CMD_CONTAINERS: Debug_WriteContainers(request, reply); break;
         case DEBUG_CMD_EDIT_CONTAINER: Debug_EditContainer(request, reply); break;
-        case DEBUG_CMD_PICKED_INSTANCE: reply->WriteInt32(DEBUG_NO_PICKED_INSTANCE); break;
+        case DEBUG_CMD_PICKED_INSTANCE: reply->WriteInt32(DebuggerPickedInstance()); break;
         default: g_ReleaseConsole->Output("Debug_ReadCommand: unknown command %d\n", (int)command); break;
     }
 }
@@ -257,7 +257,7 @@ void ProcessDebugPacket(DebugLink* link, const std::vector<uint8_t>& packet) {
         case DEBUG_CMD_PICKED_INSTANCE: {
             uint8_t reply[16];
             const uint32_t words[] = {DEBUG_PACKET_MAGIC, 16, DEBUG_CMD_PICKED_INSTANCE,
-                                      (uint32_t)DEBUG_NO_PICKED_INSTANCE};
+                                      (uint32_t)DebuggerPickedInstance()};
             memcpy(reply, words, sizeof reply);
             link->Send(reply, sizeof reply);
             break;

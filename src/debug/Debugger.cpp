@@ -1,5 +1,6 @@
 #include "debug/Debugger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +21,12 @@
 #include "debug/Debug_Values.h"
 #include "debug/Debugger_Server.h"
 #include "host/Clock.h"
+#include "host/SystemInfo.h"
+#include "object/Instance.h"
+#include "room/Room_Class.h"
+#include "room/Room_Main.h"
+#include "window/Input.h"
+#include "window/Window_View.h"
 #include "window/GameWindow.h"
 
 bool g_DebuggerConnected = false;
@@ -56,6 +63,17 @@ void DebuggerAppendOutput(const char* text) {
 void DebuggerSetErrorText(const char* text) {
     std::lock_guard<std::mutex> hold(s_textLock);
     s_errorText = text ? text : "";
+}
+
+uint32_t Debug_MemoryFigure(const IBuffer* reply) {
+    int64_t echoBytes = 0;
+    {
+        std::lock_guard<std::mutex> hold(s_textLock);
+        echoBytes = (int64_t)s_consoleText.capacity();
+    }
+    const int64_t figure = (int64_t)Host_HeapBytesInUse() - DebugServer_ReceiveBufferBytes() -
+                           (reply ? (int64_t)reply->size : 0) - echoBytes;
+    return (uint32_t)std::clamp<int64_t>(figure, 0, UINT32_MAX);
 }
 
 void Debug_WriteConsoleText(IBuffer* reply) { WriteAndEmpty(reply, s_consoleText); }
@@ -119,6 +137,8 @@ namespace {
 
 DebugLink* s_link = nullptr;
 bool s_paused = false;
+// Set at start-up: the first room is entered only once a debugger resumes.
+bool s_waitForDebugger = false;
 // Set while requests are being run: a watch that runs long enough to poll
 // the link does not run the link again inside itself.
 bool s_servicing = false;
@@ -138,7 +158,6 @@ void ServiceLink() {
 bool DebuggerAttach(DebugLink* link) {
     if (s_link || !link) return false;
     s_link = link;
-    s_paused = false;
     g_DebuggerConnected = true;
     g_DebuggerForwardConsole = true;
     return true;
@@ -155,7 +174,49 @@ void DebuggerDetach() {
 }
 
 bool DebuggerIsPaused() { return s_paused; }
+
+void DebuggerEnableWait(bool wait) { s_waitForDebugger = wait; }
+bool DebuggerWaitsForFirstRoom() { return s_waitForDebugger; }
+
+bool DebuggerReleasesFirstRoom() {
+    if (!s_waitForDebugger || s_paused) return false;
+    s_waitForDebugger = false;
+    return true;
+}
 void DebuggerSetPaused(bool paused) { s_paused = paused; }
+
+// ---- Picking an instance by a click while paused ----
+
+namespace {
+
+int32_t s_pickedInstance = -1;
+uint8_t s_lastPickButton = 0;
+
+// The first live instance of the current room, in its list's order, whose
+// collision test holds at the room position.
+int32_t InstanceAt(float x, float y) {
+    if (!g_pCurrentRoom) return -1;
+    for (CInstance* instance = g_pCurrentRoom->activeInstances.head; instance; instance = instance->next)
+        if (!instance->destroyed && !instance->deactivated && instance->CollisionPoint(x, y, true))
+            return instance->id;
+    return -1;
+}
+
+}  // namespace
+
+// The window procedure keeps the button and the pointer while the game does
+// not step; a press is a pick.
+void DebuggerPickInstance() {
+    const uint8_t button = g_WindowInput.buttonHeld[0];
+    if (button == s_lastPickButton) return;
+    s_lastPickButton = button;
+    if (!button) return;
+    int32_t roomX = 0, roomY = 0;
+    Window_ToRoom(g_WindowInput.pointerX, g_WindowInput.pointerY, roomX, roomY);
+    s_pickedInstance = InstanceAt((float)roomX, (float)roomY);
+}
+
+int32_t DebuggerPickedInstance() { return s_pickedInstance; }
 
 void DebuggerPauseLoop() {
     if (!s_link) return;
@@ -163,6 +224,7 @@ void DebuggerPauseLoop() {
     const bool servicing = s_servicing;
     s_servicing = true;
     while (s_paused && s_link && !g_MainWindowDestroyed) {
+        DebuggerPickInstance();
         s_lastService = Timing_Time();
         g_BaseHooks.pumpMessages();
         ServiceLink();
@@ -192,6 +254,7 @@ void DebuggerUpdate() {
     VMBreakpoint_InsertAll();
     s_servicing = false;
     DebugServer_Announce();
+    if (s_paused) return;  // a held game counts no frames
     const int64_t elapsed = g_FrameTiming.frameElapsed;
     s_fpsRealSum += elapsed > 0 ? 1000000.0 / (double)elapsed : 0.0;
     ++s_framesCounted;

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/LayerHooks.h"
+
 class IBuffer;
 
 // True while the debugger is connected (set by the link).
@@ -26,15 +28,21 @@ void DebuggerPauseLoop();
 // Whether the debugger holds the game; a held game runs no frames.
 bool DebuggerIsPaused();
 void DebuggerSetPaused(bool paused);
+// While paused: a press of the left button in the window picks the first
+// instance of the current room under the pointer (or none).
+void DebuggerPickInstance();
+// The id of the instance last picked; -1 when none.
+int32_t DebuggerPickedInstance();
 // Holds the game where the interpreter stopped for the debugger.
 void DebuggerHoldAtBreak();
 // How the command line asks for the debugger link: the port its server
-// listens on (on 127.0.0.1; none when 0 or below), and the port on
-// 127.0.0.1 where the announcement goes until a debugger connects (none
-// when 0 or below).
+// listens on (on 127.0.0.1; none when 0 or below), the port on 127.0.0.1
+// where the announcement goes until a debugger connects (none when 0 or
+// below), and whether the first room waits until a debugger lets the game go.
 struct DebuggerOptions {
     int32_t port = 0;
     int32_t announcePort = 0;
+    bool waitForDebugger = false;
 };
 void DebuggerConfigure(const DebuggerOptions& options);
 // Start-up: opens the debugger link when the command line asked for it.
@@ -43,6 +51,14 @@ void DebugInitRemoteInterface();
 void DebuggerShutdown();
 // Whether a debugger server listens (it may have no client yet).
 bool DebuggerHasServer();
+// Whether the first room waits for a debugger (only while a server listens).
+bool DebuggerWaitsForFirstRoom();
+// After the service: true once, when the debugger has let the waiting game
+// go; the caller then enters the first room.
+bool DebuggerReleasesFirstRoom();
+// The bytes the process heap has in use, less the link's own buffers (the
+// server's receive buffer, the reply being written, the console echo).
+uint32_t Debug_MemoryFigure(const IBuffer* reply);
 // From inside long bytecode runs: the service, at most every half second.
 void DebuggerServiceFromCode();
 // Around a modal dialog: while it is open a thread of its own keeps
@@ -52,11 +68,6 @@ void DebuggerModalDialog(bool opening);
 // Event tags the debugger collects with each frame update (at most 4096 a
 // frame, each text at most 511 characters). Recorded only in games of the
 // newer format whose header allows the debugger.
-enum DebuggerTagKind : uint16_t {
-    DEBUGGER_TAG_MESSAGE = 1,
-    DEBUGGER_TAG_GAME = 2,
-    DEBUGGER_TAG_SURFACE = 4,
-};
 constexpr int32_t DEBUGGER_TAG_LIMIT = 4096;
 void DebuggerAddTag(DebuggerTagKind kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // u16 count, then each tag {u16 kind; string}; the tags are then forgotten.

@@ -112,6 +112,7 @@ bool DebuggerHasServer() { return s_server != nullptr; }
 
 void DebugInitRemoteInterface() {
     if (s_options.port <= 0 || s_server) return;
+    DebuggerEnableWait(false);
     auto* server = new zzServer(false);
     // One client: a second debugger is refused while one is attached.
     if (server->Start(SOCKET_KIND_STREAM, s_options.port, 1, true) != 0) {
@@ -121,6 +122,8 @@ void DebugInitRemoteInterface() {
     }
     s_server = server;
     g_ThirdConsole->Output("Debugger listening on %s:%d\n", kLoopback, s_options.port);
+    // Without a server nobody could ever let the game go.
+    DebuggerEnableWait(s_options.waitForDebugger);
     if (s_options.announcePort <= 0) return;
     s_announcer = new zzSocket(SOCKET_KIND_DATAGRAM);
     if (s_announcer->CreateNative() == HOST_NO_SOCKET) {
@@ -143,6 +146,8 @@ void DebuggerShutdown() {
 void DebugServer_Process() {
     if (s_server) Network_ProcessServer(s_server);
 }
+
+int64_t DebugServer_ReceiveBufferBytes() { return s_server ? (int64_t)s_server->receiveBuffer.size() : 0; }
 
 void DebugServer_Announce() {
     if (!s_announcer) return;

@@ -9,6 +9,10 @@ class zzSocket;
 
 // The server's work once: accepts, greetings, and the requests that came in.
 void DebugServer_Process();
+// Set when the server starts: whether the first room waits for a debugger.
+void DebuggerEnableWait(bool wait);
+// The bytes of the server's own receive buffer (0 without a server).
+int64_t DebugServer_ReceiveBufferBytes();
 // Every half second until a debugger connects: the announcement.
 void DebugServer_Announce();
 

@@ -9,6 +9,7 @@
 #include "base/DS_Map.h"
 #include "base/DsMapBuilders.h"
 #include "base/Error.h"
+#include "base/LayerHooks.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
@@ -877,6 +878,7 @@ void F_FrustumTestSphere(RValue& result, CInstance*, CInstance*, int, RValue* ar
 }
 void F_TextureFlush(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, 0);
+    g_BaseHooks.debuggerTag(DEBUGGER_TAG_SURFACE, "Flushed all textures");
     GraphicsFlush();
     for (GR_DeviceTexture* t = GR_D3D_TextureList(); t;) {
         GR_DeviceTexture* next = t->next;

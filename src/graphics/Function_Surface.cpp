@@ -1,6 +1,7 @@
 #include "graphics/Function_Surface.h"
 
 #include "base/Error.h"
+#include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
@@ -62,13 +63,20 @@ void RoomArea(float* width, float* height) {
     CurrentRoomSize(*width, *height);
 }
 
+// The debugger's tag for a surface made at the size asked for.
+int32_t TagCreated(int32_t width, int32_t height, int32_t id) {
+    g_BaseHooks.debuggerTag(DEBUGGER_TAG_SURFACE, "Create %ix%i surface (id %i)", width, height, id);
+    return id;
+}
+
 void F_SurfaceCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetReal(result, GR_Surface_Create(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), -1));
+    const int32_t width = ArgInt32(argc, args, 0), height = ArgInt32(argc, args, 1);
+    SetReal(result, TagCreated(width, height, GR_Surface_Create(width, height, -1)));
 }
 
 void F_SurfaceCreateSpecial(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetReal(result,
-            GR_Surface_CreateSpecial(ArgInt32(argc, args, 0), ArgInt32(argc, args, 1), -1, ArgInt32(argc, args, 2)));
+    const int32_t width = ArgInt32(argc, args, 0), height = ArgInt32(argc, args, 1);
+    SetReal(result, TagCreated(width, height, GR_Surface_CreateSpecial(width, height, -1, ArgInt32(argc, args, 2))));
 }
 
 void F_SurfaceCreateExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -82,6 +90,7 @@ void F_SurfaceResize(RValue& result, CInstance* self, CInstance* other, int argc
         ShowRuntimeError("Invalid surface dimensions", false);
         return;
     }
+    g_BaseHooks.debuggerTag(DEBUGGER_TAG_SURFACE, "Resize surface to %ix%i (id %i)", width, height, id);
     if (id == g_ApplicationSurface.id) {
         g_ApplicationSurface.pendingWidth = width;
         g_ApplicationSurface.pendingHeight = height;
@@ -101,7 +110,9 @@ void F_SurfaceExists(RValue& result, CInstance* self, CInstance* other, int argc
 }
 
 void F_SurfaceFree(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    GR_Surface_Free(ArgInt32(argc, args, 0), false);
+    const int32_t id = ArgInt32(argc, args, 0);
+    g_BaseHooks.debuggerTag(DEBUGGER_TAG_SURFACE, "Free surface (id %i)", id);
+    GR_Surface_Free(id, false);
 }
 
 void F_SurfaceGetWidth(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cpuid.h>
+#include <malloc.h>
 #include <sys/sysinfo.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -15,6 +16,11 @@
 #include <fstream>
 #include <set>
 #include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime counts the blocks it serves.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 bool Host_KernelVersion(int* major, int* minor) {
     utsname name;
@@ -90,4 +96,15 @@ bool Host_MemoryStatus(uint64_t* available, int* loadPercent) {
     *available = (uint64_t)info.freeram * info.mem_unit;
     *loadPercent = (int)(100 - *available * 100 / total);
     return true;
+}
+
+uint64_t Host_HeapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator serves every block; the C library's heap
+    // then holds none of them.
+    return (uint64_t)__sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return (uint64_t)heap.uordblks + (uint64_t)heap.hblkhd;
+#endif
 }

@@ -19,6 +19,9 @@ std::string Host_ProcessorBrand();
 // The physical memory still available, in bytes, and how much of it is in
 // use, in percent; false when the system cannot say.
 bool Host_MemoryStatus(uint64_t* available, int* loadPercent);
+// The bytes of the process heap's blocks in use (the allocator's own count,
+// which also takes the large blocks it maps one by one).
+uint64_t Host_HeapBytesInUse();
 // The main display's dots per inch; false when the display cannot be asked.
 bool Host_DisplayDPI(float* x, float* y);
 // Sets the scheduling priority of the process and the calling thread from a

@@ -66,12 +66,12 @@ void F_EventPerformObject(RValue& result, CInstance* self, CInstance* other, int
 void F_ShowDebugMessage(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 1) return;
     if (const char* text = ValueStringText(args[0])) {
-        g_BaseHooks.debuggerMessageTag(text);
+        g_BaseHooks.debuggerTag(DEBUGGER_TAG_MESSAGE, "%s", text);
         g_ThirdConsole->Output("%s\n", text);
         return;
     }
     char* text = ValueToNewString(args[0]);
-    g_BaseHooks.debuggerMessageTag(text);
+    g_BaseHooks.debuggerTag(DEBUGGER_TAG_MESSAGE, "%s", text);
     g_ThirdConsole->Output("%s\n", text);
     MEM_FREE(text);
 }
@@ -87,7 +87,7 @@ void F_ShowDebugOverlay(RValue& result, CInstance* self, CInstance* other, int a
 void F_DebugEvent(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = ArgString(argc, args, 0);
     if (!name) name = "";
-    g_BaseHooks.debuggerMessageTag(name);
+    g_BaseHooks.debuggerTag(DEBUGGER_TAG_MESSAGE, "%s", name);
     MemLogEvent("%s", name);
     if (strncmp(name, "DumpMemory", 6) == 0) MemPrintTotal();
 }

@@ -112,6 +112,8 @@ const char* ApplySwitch(const char* token, const char* position) {
         DebuggerConfigure({atoi(nextArgument()), 0});
     } else if (is("-debuggerannounce")) {
         DebuggerConfigure({atoi(nextArgument()), atoi(nextArgument())});
+    } else if (is("-debuggerwait")) {
+        DebuggerConfigure({.port = atoi(nextArgument()), .waitForDebugger = true});
     } else if (is("-networkdebug")) {
         g_NetworkDebug = true;
     } else if (is("-vanillaGFX")) {

@@ -209,7 +209,7 @@ void InstallLayerHooks() {
         .forwardConsoleOutput = ForwardConsoleOutput,
         .debuggerShowError = DebuggerShowError,
         .debuggerModalDialog = DebuggerModalDialog,
-        .debuggerMessageTag = [](const char* text) { DebuggerAddTag(DEBUGGER_TAG_MESSAGE, "%s", text); },
+        .debuggerTag = DebuggerAddTag,
         .formatErrorHeadline = FormatErrorHeadline,
         .writeCallChain = WriteCallChain,
         .beforeErrorDialog = [] { GR_D3D_ApplyPendingReset(); },

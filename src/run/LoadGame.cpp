@@ -276,7 +276,20 @@ void BuildDebugTables(uint64_t lineListAt, uint64_t textListAt) {
     g_LoadedImage.debugInfoCount = (int32_t)count;
 }
 
+// The placed instances' names: each INST entry is the offset of a record
+// whose first word is the offset of the name's text.
+void BuildInstanceNames() {
+    if (g_DebugInstanceNameCount == 0) return;
+    auto** names = (const char**)MEM_ALLOC_CLEAR((size_t)g_DebugInstanceNameCount * sizeof(const char*));
+    for (uint32_t i = 0; i < g_DebugInstanceNameCount; ++i) names[i] = SideFileText(LoadU32(g_pDebugInstanceNames + i * 4ull));
+    g_LoadedImage.debugInstanceNames = names;
+    g_LoadedImage.debugInstanceNameCount = (int32_t)g_DebugInstanceNameCount;
+}
+
 void FreeDebugInfo() {
+    MemFree(const_cast<const char**>(g_LoadedImage.debugInstanceNames));
+    g_LoadedImage.debugInstanceNames = nullptr;
+    g_LoadedImage.debugInstanceNameCount = 0;
     MemFree(const_cast<const char**>(g_LoadedImage.debugSourceTexts));
     MemFree(const_cast<const uint32_t**>(g_LoadedImage.debugLineTables));
     g_LoadedImage.debugSourceTexts = nullptr;
@@ -317,6 +330,7 @@ bool DebugInfo_Load(uint8_t* data, size_t size) {
         at = payload + length;
     }
     BuildDebugTables(lineListAt, textListAt);
+    BuildInstanceNames();
     return true;
 }
 

@@ -193,8 +193,10 @@ int64_t FrameOnce() {
     CountFrame();
     SoundTick();  // the audio marks its own profiler section
 
-    if (!g_Paused && !RunStep()) return DEFAULT_SPEED;
+    // Before the first room, while a debugger is awaited, there is nothing to step.
+    if (!g_Paused && !DebuggerWaitsForFirstRoom() && !RunStep()) return DEFAULT_SPEED;
     DebuggerUpdate();
+    if (DebuggerReleasesFirstRoom()) EnterFirstRoom();
     return SpeedAtEnd();
 }
 

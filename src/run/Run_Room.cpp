@@ -179,6 +179,10 @@ void StartRunning() {
     g_RunState = true;
     g_Paused = false;
     EnterMainLoop();
+    if (DebuggerWaitsForFirstRoom()) {
+        DebuggerSetPaused(true);
+        g_ThirdConsole->Output("...Waiting for debugger to connect...\n");
+    }
 }
 
 void EnterMainLoop() {
@@ -203,6 +207,12 @@ bool StartFirstRoom() {
     g_SavedRooms.assign((size_t)Room_Count(), nullptr);
     DropPersistentInstances();
 
+    // A debugger asked to be in place first: it lets the game go later.
+    if (!DebuggerWaitsForFirstRoom()) EnterFirstRoom();
+    return true;
+}
+
+void EnterFirstRoom() {
     int32_t first = Room_First();
     g_PendingRoomRequest = ROOM_REQUEST_NONE;  // a game without rooms has nothing to enter
     // Headless, nobody could ever end a game that has no room: end it now.
@@ -213,7 +223,6 @@ bool StartFirstRoom() {
         if (g_PendingRoomRequest >= 0) SwitchRoom(g_PendingRoomRequest);
     }
     MemPrintTotal();
-    return true;
 }
 
 // ---- Room start, switch and end ----

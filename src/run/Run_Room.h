@@ -13,6 +13,8 @@ void StartRunning();
 void EnterMainLoop();
 // Enters the first room of the room order; false when an extension fails to start.
 bool StartFirstRoom();
+// The first room of the room order, entered as the game's start.
+void EnterFirstRoom();
 // Makes the room of that index current: its kept copy or a fresh one, the
 // carried persistent instances, the creation events, game start (with
 // gameStart), the room's creation code and room start.

@@ -12,6 +12,7 @@
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"
 #include "code/Variable_Access.h"
+#include "debug/Debugger.h"
 #include "graphics/Camera.h"
 #include "io/LoadSave.h"
 #include "object/Instance.h"
@@ -272,6 +273,7 @@ bool Game_SaveToBuffer(int32_t bufferId) {
     g_CameraManager.Serialise(b);
     WriteRooms(b);
     VirtualKey_Save(b);
+    DebuggerAddTag(DEBUGGER_TAG_GAME, "Save game");
     return true;
 }
 
@@ -302,6 +304,7 @@ void Game_Load(const char* fileName) {
     }
     s_queue.owned = std::move(file);
     s_queue.scriptBuffer = -1;
+    DebuggerAddTag(DEBUGGER_TAG_GAME, "Load game");
 }
 
 bool Game_QueueLoad(int32_t bufferId) {
@@ -314,6 +317,7 @@ bool Game_QueueLoad(int32_t bufferId) {
         return false;
     }
     s_queue.scriptBuffer = bufferId;
+    DebuggerAddTag(DEBUGGER_TAG_GAME, "Load game");
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "base/Builtin.h"
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/LayerHooks.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
@@ -238,6 +239,7 @@ void F_ShowText(RValue& result, CInstance* self, CInstance* other, int argc, RVa
 void F_ShowError(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* message = ArgString(argc, args, 0);
     ShowRuntimeError(message ? message : "", ArgBool(argc, args, 1));
+    g_BaseHooks.debuggerTag(DEBUGGER_TAG_MESSAGE, "Show error");
 }
 
 // Calls of older scripts that this platform does not offer: each says so on

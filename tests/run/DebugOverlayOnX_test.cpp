@@ -6,11 +6,15 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/PythonPeer.h"
 #include "support/ScriptCalls.h"
 #include "support/WrittenGameOnX.h"
 
@@ -21,29 +25,60 @@ using script::Do;
 
 constexpr int kWidth = 320, kHeight = 240;
 
-// A room of the given size at 60 steps a second whose one object turns the
-// overlay on and ends the game after `lastStep` steps, or (lastStep 0) on a
-// right click.
-std::vector<uint8_t> OverlayGame(int lastStep) {
+// A window of the room's size on a room holding one instance of one object
+// with the given create and step code.
+struct OneInstanceGame {
+    int width, height;
+    const char* object;
+    const char* room;
+    std::string create, step;
+    int speed = RoomRecord{}.speed;
+    bool audio = false;  // the audio engine on
+    std::vector<SpriteRecord> sprites = {};  // the object shows sprite 0 when given
+    std::vector<RoomInstancePlacement> placed = {{0, 0, 0, 100001}};
+};
+
+std::vector<uint8_t> Written(const OneInstanceGame& shape) {
     WrittenGame game;
-    game.header.windowWidth = kWidth;
-    game.header.windowHeight = kHeight;
-    WrittenObject shower;
-    shower.record.name = "oShower";
-    const std::string end = lastStep > 0 ? CountStepsAndEndAt(lastStep)
-                                         : Call("mouse_check_button_released", {"2"}) +
-                                               "push.d 0.5\nset.d.v gt\nbf stay\n" + Do("game_end", {}) + "stay:\n";
-    shower.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + Do("show_debug_overlay", {"1"})}, {3, 0, end}};
-    game.objects = {shower};
+    game.header.windowWidth = shape.width;
+    game.header.windowHeight = shape.height;
+    if (shape.audio) {
+        game.options = OptionsRecord{};
+        game.options->flags = 0x4;
+    }
+    game.sprites = shape.sprites;
+    WrittenObject object;
+    object.record.name = shape.object;
+    if (!shape.sprites.empty()) object.record.spriteWord = 0;
+    object.record.visible = shape.sprites.empty();  // the sprites are masks only
+    object.events = {{0, 0, shape.create}, {3, 0, shape.step}};
+    game.objects = {object};
     RoomRecord room;
-    room.name = "rmOverlay";
-    room.width = kWidth;
-    room.height = kHeight;
-    room.speed = 60;
-    room.instances = {{0, 0, 0, 100001}};
+    room.name = shape.room;
+    room.width = shape.width;
+    room.height = shape.height;
+    room.speed = shape.speed;
+    room.instances = shape.placed;
     game.rooms = {room};
-    game.header.lastInstanceId = 100001;
+    game.header.lastInstanceId = shape.placed.back().id;
     return game.Write();
+}
+
+std::string EndOnRightClick() {
+    return Call("mouse_check_button_released", {"2"}) + "push.d 0.5\nset.d.v gt\nbf stay\n" + Do("game_end", {}) +
+           "stay:\n";
+}
+
+// A room at 60 steps a second whose one object turns the overlay on and
+// ends the game after `lastStep` steps, or (lastStep 0) on a right click.
+std::vector<uint8_t> OverlayGame(int lastStep) {
+    return Written({.width = kWidth,
+                    .height = kHeight,
+                    .object = "oShower",
+                    .room = "rmOverlay",
+                    .create = "push.d 0\npop.v.d self steps\n" + Do("show_debug_overlay", {"1"}),
+                    .step = lastStep > 0 ? CountStepsAndEndAt(lastStep) : EndOnRightClick(),
+                    .speed = 60});
 }
 
 // The three numbers after the summary's heading (the release console's
@@ -152,31 +187,19 @@ TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensSwitchesAndClosesByTaps)
 // sound and shows only the audio source table; a right click ends it.
 constexpr int kAudioWidth = 600, kAudioHeight = 200;
 std::vector<uint8_t> AudioTableGame() {
-    WrittenGame game;
-    game.header.windowWidth = kAudioWidth;
-    game.header.windowHeight = kAudioHeight;
-    game.options = OptionsRecord{};
-    game.options->flags = 0x4;  // the audio engine
-    WrittenObject player;
-    player.record.name = "oPlayer";
     const std::string create = script::Set("self.data", "buffer_create", {"32000", "0", "1"}) +
                                script::Set("self.sound", "audio_create_buffer_sound",
                                            {"self.data", "4", "16000", "0", "32000", "0"}) +
                                script::Set("self.voice", "audio_play_sound", {"self.sound", "0", "1"}) +
                                Do("audio_debug", {"1"}) +
                                PrintLine("sound", {script::Push("self.sound"), script::Push("self.voice")});
-    const std::string end =
-        Call("mouse_check_button_released", {"2"}) + "push.d 0.5\nset.d.v gt\nbf stay\n" + Do("game_end", {}) + "stay:\n";
-    player.events = {{0, 0, create}, {3, 0, end}};
-    game.objects = {player};
-    RoomRecord room;
-    room.name = "rmAudioTable";
-    room.width = kAudioWidth;
-    room.height = kAudioHeight;
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
-    return game.Write();
+    return Written({.width = kAudioWidth,
+                    .height = kAudioHeight,
+                    .object = "oPlayer",
+                    .room = "rmAudioTable",
+                    .create = create,
+                    .step = EndOnRightClick(),
+                    .audio = true});
 }
 
 TEST(DebugOverlayOnX, ThePlayingSourceHasARowWithItsQueuedBufferBar) {
@@ -202,6 +225,59 @@ TEST(DebugOverlayOnX, ThePlayingSourceHasARowWithItsQueuedBufferBar) {
     EXPECT_GT(texts, 10) << "no source row: " << run.output;
     EXPECT_GT(bar, 300) << "no bar for the queued buffer";
     EXPECT_EQ(above, 0) << "the audio flag alone shows neither bars nor the frame-rate line";
+}
+
+// Picking while paused: kvdebug pauses the game (nothing picked yet), a
+// click on the second of two 32 x 32 boxes picks it, a click beside both picks none, and the game
+// runs on once kvdebug lets it go (a right click then ends it). The shell
+// feeds kvdebug its commands as the clicks are made.
+TEST(DebuggerPickOnX, AClickWhilePausedPicksTheInstanceUnderThePointer) {
+    if (xrun::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    const int port = FreePort();
+    const SpriteRecord box{.name = "sBox", .width = 32, .height = 32, .bboxRight = 31, .bboxBottom = 31,
+                           .precise = false, .pageEntryOffsets = {0}, .masks = {std::vector<uint8_t>(32 * 32, 1)}};
+    const std::vector<uint8_t> image = Written({.width = kWidth,
+                                                .height = kHeight,
+                                                .object = "oBox",
+                                                .room = "rmBoxes",
+                                                .create = "",
+                                                .step = EndOnRightClick(),
+                                                .speed = 60,
+                                                .sprites = {box},
+                                                .placed = {{40, 40, 0, 100001}, {200, 100, 0, 100002}}});
+    // The first pick's answer shows the pause has been taken.
+    const std::string commands = "{ echo pause; echo pick; until grep -q picked kvdebug.txt; do sleep 0.1; done; "
+                                 "touch paused; until [ -f clicked1 ]; do sleep 0.1; done; "
+                                 "sleep 0.5; echo pick; sleep 0.5; touch picked1; until [ -f clicked2 ]; do sleep 0.1; "
+                                 "done; sleep 0.5; echo pick; echo continue; sleep 0.5; touch done; }";
+    const std::string kvdebug = "cd '" + folder.Path().string() + "' && " + commands + " | python3 '" KORVANE_TEST_DATA
+                                "/../tools/kvdebug/kvdebug' " + std::to_string(port) + " >kvdebug.txt 2>&1 &";
+    ASSERT_EQ(std::system(kvdebug.c_str()), 0);
+    auto waitForFile = [&](const char* name) {
+        for (int tries = 0; tries < 300 && !std::filesystem::exists(folder / name); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return std::filesystem::exists(folder / name);
+    };
+    bool steps = false;
+    const xrun::RunResult run = xrun::RunOnX(
+        folder, image,
+        [&](Display* display, int left, int top) {
+            steps = waitForFile("paused");
+            Click(display, left + 216, top + 116);
+            std::ofstream(folder / "clicked1");
+            steps = steps && waitForFile("picked1");
+            Click(display, left + 120, top + 200);
+            std::ofstream(folder / "clicked2");
+            steps = steps && waitForFile("done");
+            Click(display, left + 100, top + 150, 3);
+            return true;
+        },
+        kWidth, kHeight, {"-debugger", std::to_string(port)});
+    const std::string session = folder.Read("kvdebug.txt");
+    EXPECT_TRUE(steps) << session;
+    EXPECT_EQ(run.exitCode, 0) << run.output << session;
+    EXPECT_EQ(session, "picked nothing\npicked instance 100002\npicked nothing\n") << run.output;
 }
 
 }  // namespace

@@ -6,28 +6,27 @@
 // is held lets it run on to its end.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "imagewriter/Assembler.h"
+#include "imagewriter/ImageWriter.h"
+#include "support/PythonPeer.h"
+#include "support/ScriptCalls.h"
 #include "support/WrittenGame.h"
 
 namespace {
 
-const char* const kClient = R"PY(
+// What the Python debugger clients share: the handshake's words, the
+// request and reply framing, and a reader of a reply's fields.
+const std::string kClientPrelude = R"PY(
 import socket, struct, sys, time
 
-port, announce_port, watch_hex = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 ANSWER = struct.pack('<IIII', 0x4B564E41, 0x2E5A7A31, 16, 0)
 CONFIRM = struct.pack('<III', 0x4B564E43, 0x6F4B2E31, 12)
 GREETING = b'KV:Atrium-Connect\0'
 MAGIC = 0xBE11C0DE
-LOCALS, CALL_STACK = 16, 64
 
 def say(*words):
     print(*words, flush=True)
@@ -49,7 +48,7 @@ def until_closed(s):
             return got
         got += part
 
-def connect():
+def connect(port):
     for _ in range(400):
         try:
             return socket.create_connection(('127.0.0.1', port), timeout=20)
@@ -87,6 +86,12 @@ class Reader:
     def variables(self):
         return {self.take('i'): self.value() for _ in range(self.take('I'))}
 
+)PY";
+
+const std::string kClient = kClientPrelude + R"PY(
+port, announce_port, watch_hex = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+LOCALS, CALL_STACK = 16, 64
+
 # The announcement comes as a framed datagram until a debugger connects.
 listener = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 listener.bind(('127.0.0.1', announce_port))
@@ -94,12 +99,12 @@ listener.settimeout(20)
 datagram = listener.recv(100)
 say('announce', struct.unpack_from('<III', datagram)[2], datagram[12:].decode())
 
-s = connect()
+s = connect(port)
 assert exact(s, 18) == GREETING
 s.sendall(ANSWER)
 assert exact(s, 12) == CONFIRM
 
-second = connect()
+second = connect(port)
 say('second', until_closed(second).decode())
 
 # The structure: the script's and the step event's code references.
@@ -253,26 +258,13 @@ std::string WatchPackageHex(const std::string& text, const std::string& name, bo
     return hex;
 }
 
-int FreePort(int type) {
-    const int probe = socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    socklen_t size = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
     GameFolder folder;
-    const std::string port = std::to_string(FreePort(SOCK_STREAM));
-    const std::string announce = std::to_string(FreePort(SOCK_DGRAM));
-    std::ofstream(folder / "client.py") << kClient;
-    const auto run = folder.Run(DebuggedGame(), "-debuggerannounce " + port + " " + announce, "",
-                                "python3 client.py " + port + " " + announce + " " +
-                                    WatchPackageHex("push.v self steps", "steps", false) +
-                                    " >client.txt 2>&1");
+    const std::string port = std::to_string(FreePort());
+    const std::string announce = std::to_string(FreePort(true));
+    const auto run = RunWithPythonPeer(
+        folder, DebuggedGame(), "-debuggerannounce " + port + " " + announce,
+        {"client", kClient, port + " " + announce + " " + WatchPackageHex("push.v self steps", "steps", false)});
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output << folder.Read("client.txt");
     const std::string client = folder.Read("client.txt");
     const std::string stops[] = {
@@ -402,12 +394,11 @@ except OSError as error:
 
 TEST(DebuggerRemote, TwoThousandHostilePacketsLeaveTheGameRunningAndAnswering) {
     GameFolder folder;
-    const std::string port = std::to_string(FreePort(SOCK_STREAM));
-    std::ofstream(folder / "hostile.py") << kHostileClient;
-    const auto run = folder.Run(DebuggedGame(0), "-debugger " + port, "",
-                                "python3 hostile.py " + port + " " + WatchPackageHex("call.i game_end 0", "game_end", true) +
-                                    " >client.txt 2>&1");
-    const std::string client = folder.Read("client.txt");
+    const std::string port = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, DebuggedGame(0), "-debugger " + port,
+                                       {"hostile", kHostileClient,
+                                        port + " " + WatchPackageHex("call.i game_end 0", "game_end", true)});
+    const std::string client = folder.Read("hostile.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << client;
     EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find("runtime error"), std::string::npos) << run.errors;
@@ -421,7 +412,7 @@ TEST(DebuggerRemote, TwoThousandHostilePacketsLeaveTheGameRunningAndAnswering) {
 // step count and lets the game run on, which then prints the new count.
 TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame) {
     GameFolder folder;
-    const std::string port = std::to_string(FreePort(SOCK_STREAM));
+    const std::string port = std::to_string(FreePort());
     std::ofstream(folder / "commands.txt") << "scripts\n"
                                               "break gml_Object_oTarget_Step_0 40\n"
                                               "wait\n"
@@ -452,6 +443,199 @@ TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame)
     const auto held = PrintedRows(session, "steps");
     ASSERT_EQ(held.size(), 2u) << session;
     EXPECT_EQ(held[0][1], std::to_string((int)traces[traces.size() - 2] + 1)) << "held in the step after the last trace";
+}
+
+// Waiting for a debugger: kvdebug attaches before the first room, finds no
+// instance, lets the game go, and then finds the room's instance; the game
+// printed nothing before the debugger came.
+TEST(DebuggerRemote, WithDebuggerWaitTheFirstRoomStartsOnlyOnceKvdebugLetsTheGameGo) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    std::ofstream(folder / "commands.txt") << "print 100001\ncontinue\nsleep 0.5\nprint 100001\nquit\n";
+    const auto run = folder.Run(DebuggedGame(), "-debuggerwait " + port, "",
+                                "python3 '" KORVANE_TEST_DATA "/../tools/kvdebug/kvdebug' " + port +
+                                    " <commands.txt >kvdebug.txt 2>&1");
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    const size_t missing = session.find("no instance 100001\n");
+    ASSERT_NE(missing, std::string::npos) << session;
+    EXPECT_NE(session.find("instance 100001 at (0, 0)\n", missing), std::string::npos) << session;
+    const size_t waiting = run.output.find("...Waiting for debugger to connect...\n");
+    const size_t connected = run.output.find("Debugger connected\n");
+    const size_t traced = run.output.find("trace ");
+    ASSERT_NE(waiting, std::string::npos) << run.output;
+    ASSERT_NE(traced, std::string::npos) << run.output;
+    EXPECT_LT(waiting, connected) << run.output;
+    EXPECT_LT(connected, traced) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "trace").back(), 60) << run.output;
+}
+
+// Reads the whole structure packet and prints what a test checks: its size
+// against the bytes that came, the built-in variables and strings found,
+// and the placed instances' creation code by unit name; then lets the
+// waiting game go and prints the first frame update's memory figure and the
+// event tags until the game's own message; a watch then ends the game.
+const std::string kStructureClient = kClientPrelude + R"PY(
+port, end_watch = int(sys.argv[1]), bytes.fromhex(sys.argv[2])
+
+s = connect(port)
+exact(s, 18)
+s.sendall(ANSWER)
+exact(s, 12)
+
+request(s, 2)
+_, size, body = reply(s)
+r = Reader(body)
+r.take('I'), r.take('I'), r.take('I')
+assert r.take('I') == 0x434F4445
+units = {}
+for _ in range(r.take('I')):
+    index, name = r.take('I'), r.text()
+    n = r.take('I')
+    r.at += n + (-n % 4)
+    units[index] = name
+assert r.take('I') == 0x4F424A5F
+for _ in range(r.take('I')):
+    for _ in range(6): r.take('I')
+    r.text()
+    for _ in range(15):
+        for _ in range(r.take('I')):
+            r.take('I'), r.take('I'), r.take('Q'), r.text()
+assert r.take('I') == 0x53435254
+for _ in range(r.take('I')):
+    if r.take('i') >= 0: r.take('Q')
+    r.text()
+assert r.take('I') == 0x46554E43
+functions = [r.text() for _ in range(r.take('I'))]
+builtins = [r.text() for _ in range(r.take('I'))]
+for _ in range(2):
+    for _ in range(r.take('I')): r.take('i'), r.text()
+for _ in range(r.take('I')):
+    r.text()
+    for _ in range(r.take('I')): r.take('i'), r.text()
+strings_at = r.take('Q')
+strings = [r.text() for _ in range(r.take('I'))]
+assert r.take('I') == 0x43434F44
+for _ in range(r.take('I')):
+    room = r.text()
+    if r.take('I') != 0xFFFFFFFF: r.take('Q')
+    for _ in range(r.take('I')):
+        index, reference, name, obj = r.take('I'), r.take('Q'), r.text(), r.take('I')
+        say('placed', room, units.get(index), name, obj, reference != 0)
+assert r.take('I') == 0x544D4C4E
+assert r.take('I') == 0
+say('size', size == 12 + len(body), r.at == len(body))
+say('names', 'show_debug_message' in functions, 'room_speed' in builtins, 'x' in builtins)
+say('strings', strings_at != 0, 'tagged' in strings, 'surface' in strings)
+
+def frame_update():
+    request(s, 1, struct.pack('<Ii', 7, 0))
+    r = Reader(reply(s)[2])
+    paused, sequence, average, fps, memory = r.take('I'), r.take('I'), r.take('I'), r.take('i'), r.take('I')
+    r.take('Q')
+    tags = []
+    for _ in range(r.take('H')):
+        kind = r.take('H')
+        tags.append((kind, r.text()))
+    return paused, average, memory, tags
+
+paused, average, memory, seen = frame_update()
+say('waiting', paused, hex(average), memory > 1000000)
+request(s, 4)
+for _ in range(400):
+    seen += frame_update()[3]
+    if (1, 'tagged') in seen:
+        break
+    time.sleep(0.05)
+for kind, text in seen:
+    say('tag', kind, text)
+request(s, 10, struct.pack('<II', 1, 9) + end_watch)
+try:
+    while s.recv(65536):
+        pass
+except OSError:
+    pass
+)PY";
+
+// One object placed three times, the first and last with creation code of
+// their own, and a side file naming those two; the object's first step makes,
+// resizes and frees a surface, flushes the textures, saves into a buffer,
+// queues the load of that buffer and prints "tagged".
+std::vector<uint8_t> TaggingGame() {
+    using script::Do;
+    WrittenGame game;
+    game.header.majorVersion = 2;
+    game.header.lastInstanceId = 100003;
+    WrittenObject tagger;
+    tagger.record.name = "oTagger";
+    const std::string first = script::Set("self.s", "surface_create", {"16", "8"}) +
+                              PrintLine("surface", {"push.v self s"}) + Do("surface_resize", {"self.s", "32", "16"}) +
+                              Do("surface_free", {"self.s"}) + Do("draw_texture_flush", {}) +
+                              script::Set("self.b", "buffer_create", {"1024", "1", "1"}) +
+                              Do("game_save_buffer", {"self.b"}) +
+                              Do("buffer_seek", {"self.b", "0", "0"}) + Do("game_load_buffer", {"self.b"}) +
+                              PrintLine("tagged", {});
+    // The step is counted first: the load brings back the count of the
+    // first step, so the first step's code does not run again.
+    tagger.events = {{0, 0, "push.d 0\npop.v.d self steps\n"},
+                     {3, 0, CountStepsAndEndAt(1200) + "push.v self steps\npush.d 1\nset.d.v eq\nbf firstDone\n" + first +
+                                "firstDone:\n"}};
+    game.objects = {tagger};
+    game.creationCode = {{"gml_RoomCC_rmTags_0_Create", "push.d 1\npop.v.d self placed\n"},
+                         {"gml_RoomCC_rmTags_2_Create", "push.d 3\npop.v.d self placed\n"}};
+    RoomRecord room;
+    room.name = "rmTags";
+    room.speed = 60;
+    room.instances = {{0, 0, 0, 100001, game.CreationCodeIndex(0)},
+                      {0, 0, 0, 100002},
+                      {0, 0, 0, 100003, game.CreationCodeIndex(1)}};
+    game.rooms = {room};
+    return game.Write();
+}
+
+// The debug-symbol side file: an INST chunk of two name records.
+std::vector<uint8_t> SideFileNaming(const std::vector<std::string>& names) {
+    ImageWriter w;
+    w.BeginChunk("INST");
+    w.U32((uint32_t)names.size());
+    std::vector<uint32_t> entries;
+    for (size_t i = 0; i < names.size(); ++i) entries.push_back(w.ReserveU32());
+    for (size_t i = 0; i < names.size(); ++i) {
+        w.PatchU32(entries[i], w.Position());
+        const uint32_t text = w.ReserveU32();
+        w.PatchU32(text, w.Position());
+        w.Bytes(names[i].c_str(), (uint32_t)names[i].size() + 1);
+    }
+    w.EndChunk();
+    return w.Finish();
+}
+
+TEST(DebuggerRemote, TheStructureNamesEverythingAndFrameUpdatesCarryMemoryAndTags) {
+    GameFolder folder;
+    folder.Write("game.zzdebug", SideFileNaming({"inst_first", "inst_third"}));
+    const std::string port = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, TaggingGame(), "-debuggerwait " + port,
+                                       {"structure", kStructureClient,
+                                        port + " " + WatchPackageHex("call.i game_end 0", "game_end", true)});
+    const std::string client = folder.Read("structure.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(PrintedRows(client, "placed"), (Rows{{"rmTags", "gml_RoomCC_rmTags_0_Create", "inst_first", "0", "True"},
+                                                   {"rmTags", "gml_RoomCC_rmTags_2_Create", "inst_third", "0", "True"}}))
+        << client;
+    EXPECT_EQ(PrintedRows(client, "size"), (Rows{{"True", "True"}})) << client;
+    EXPECT_EQ(PrintedRows(client, "names"), (Rows{{"True", "True", "True"}})) << client;
+    EXPECT_EQ(PrintedRows(client, "strings"), (Rows{{"True", "True", "True"}})) << client;
+    // Held before the first room: no frame counted, a real heap figure.
+    EXPECT_EQ(PrintedRows(client, "waiting"), (Rows{{"1", "0x80000000", "True"}})) << client;
+    // Each of the three instances tags its first step; the first one's come first.
+    const auto surface = PrintedRows(run.output, "surface");
+    ASSERT_EQ(surface.size(), 3u) << run.output;
+    const std::string id = surface[0][0];
+    const std::string expected = "tag 4 Create 16x8 surface (id " + id + ")\ntag 1 surface " + id +
+                                 "\ntag 4 Resize surface to 32x16 (id " + id + ")\ntag 4 Free surface (id " + id +
+                                 ")\ntag 4 Flushed all textures\ntag 2 Save game\ntag 2 Load game\ntag 1 tagged\n";
+    EXPECT_NE(client.find(expected), std::string::npos) << client;
 }
 
 }  // namespace

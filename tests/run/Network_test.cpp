@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PythonPeer.h"
 #include "support/ScriptCalls.h"
 #include "support/WrittenGame.h"
 
@@ -22,19 +23,6 @@ namespace {
 using script::Call;
 using script::Do;
 using script::Set;
-
-// A port nothing listens on now (the system picks it); servers that the
-// test starts take it a moment later.
-int FreePort(bool datagram = false) {
-    const int probe = socket(AF_INET, datagram ? SOCK_DGRAM : SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    socklen_t size = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
 
 // A listening socket of the test's own. With a backlog of 0 and its queue
 // filled by connects nobody accepts, further connects hang until their
@@ -370,9 +358,7 @@ std::vector<uint8_t> EchoServer(int port, bool raw, int maximumClients) {
 
 GameFolder::Result RunWithPeer(const GameFolder& folder, const std::vector<uint8_t>& image,
                                const std::string& peerArguments, const std::string& arguments = "") {
-    std::ofstream(folder / "peer.py") << kPeer;
-    return folder.Run(image, "-debugoutput debug.txt " + arguments, "",
-                      "python3 peer.py " + peerArguments + " >peer.txt 2>&1");
+    return RunWithPythonPeer(folder, image, "-debugoutput debug.txt " + arguments, {"peer", kPeer, peerArguments});
 }
 
 using Rows = std::vector<std::vector<std::string>>;

@@ -50,6 +50,16 @@ struct WrittenGame {
     std::optional<std::vector<ExtensionPackageRecord>> extensions;
     // Named locals: slot by slot in name order.
     std::set<std::string> localVariables;
+    // Code units of their own, named as given (creation code of rooms and
+    // placed instances); they follow the scripts' units.
+    std::vector<WrittenScript> creationCode;
+
+    // The code index of creationCode[i].
+    int32_t CreationCodeIndex(size_t i) const {
+        size_t events = 0;
+        for (const WrittenObject& object : objects) events += object.events.size();
+        return (int32_t)(events + scripts.size() + i);
+    }
 
     std::vector<uint8_t> Write() const {
         ImageWriter w;
@@ -81,6 +91,7 @@ struct WrittenGame {
             units.push_back({"gml_Script_" + script.name, script.code});
         }
         WriteChunk_SCPT(w, scriptRecords);
+        for (const WrittenScript& unit : creationCode) units.push_back({unit.name, unit.code});
         const bool current = h.bytecodeVersion >= 15;
         const written::WrittenCode code = written::WriteCode(w, units, current);
         EXPECT_EQ(code.error, "");

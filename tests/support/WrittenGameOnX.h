@@ -19,18 +19,22 @@ struct RunResult {
     std::string output;
 };
 
-// Runs the image until it ends; shown(left, top) is asked, while its window
-// of width x height is up, until it says yes.
+// Runs the image (with more arguments for the program) until it ends;
+// shown(left, top) is asked, while its window of width x height is up,
+// until it says yes.
 inline RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& image,
-                        const std::function<bool(Display*, int, int)>& shown, int width = 320, int height = 240) {
+                        const std::function<bool(Display*, int, int)>& shown, int width = 320, int height = 240,
+                        const std::vector<std::string>& arguments = {}) {
     RunResult run;
     const std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) return run;
     XServer server;
     if (!server.Start(xvfb, 640, 480)) return run;
     folder.Write("game.win", image);
-    const pid_t game = Spawn(KORVANE_BINARY,
-                             {"-game", (folder / "game.win").string(), "-output", (folder / "out.txt").string()},
+    std::vector<std::string> command = {"-game", (folder / "game.win").string(), "-output",
+                                        (folder / "out.txt").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const pid_t game = Spawn(KORVANE_BINARY, command,
                              EnvironmentWith({{"DISPLAY", server.name},
                                               {"SDL_VIDEODRIVER", "x11"},
                                               {"ALSOFT_DRIVERS", "null"},
