@@ -137,7 +137,12 @@ BENCHMARK(BM_Box2DOverlapTest)->Unit(benchmark::kMillisecond);
 // ---- One step of the collision pass ----
 
 int g_eventsRun = 0;
-void CountingCollision(CInstance*, CInstance*) { ++g_eventsRun; }
+// Whether the events nudge their instance, as a bounce would.
+bool g_eventsMove = false;
+void CountingCollision(CInstance* self, CInstance*) {
+    ++g_eventsRun;
+    if (g_eventsMove) self->SetPosition(self->x + 0.25f, self->y);
+}
 NativeEntry g_collisionBody[] = {{"kvl_Object_mover_Collision", CountingCollision}};
 
 // Two objects with a Collision event with each other, and one without.
@@ -180,12 +185,12 @@ struct Walk {
     }
 };
 
-// One step of count moving instances (argument 0), the collision index on
-// (argument 1 = 1) or off, the default of most games.
-void BM_CollisionPass(benchmark::State& state) {
-    const int count = (int)state.range(0);
+// One step of count moving instances, the collision index on or off (the
+// default of most games), the events nudging their instance or not.
+void RunCollisionPass(benchmark::State& state, int count, bool index, bool eventsMove) {
     const bool savedFast = g_Options.fastCollisions;
-    g_Options.fastCollisions = state.range(1) != 0;
+    g_Options.fastCollisions = index;
+    g_eventsMove = eventsMove;
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
     Sprite_Init();
     Object_Init();
@@ -216,9 +221,17 @@ void BM_CollisionPass(benchmark::State& state) {
     Sprite_Free();
     g_LoadedImage.linkRecord = nullptr;
     g_Options.fastCollisions = savedFast;
+    g_eventsMove = false;
     FreeObjectBasePool();
 }
-BENCHMARK(BM_CollisionPass)->ArgNames({"n", "index"})->ArgsProduct({{kMoving, 5 * kMoving}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+// Arguments: the count, and 1 for the index on.
+void BM_CollisionPass(benchmark::State& state) { RunCollisionPass(state, (int)state.range(0), state.range(1) != 0, false); }
+BENCHMARK(BM_CollisionPass)->ArgNames({"n", "index"})->ArgsProduct({{kMoving / 10, kMoving, 5 * kMoving}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+// The index off, every event moving its instance.
+void BM_CollisionPassMovingEvents(benchmark::State& state) { RunCollisionPass(state, (int)state.range(0), false, true); }
+BENCHMARK(BM_CollisionPassMovingEvents)->ArgName("n")->Arg(kMoving / 10)->Arg(kMoving)->Arg(5 * kMoving)->Unit(benchmark::kMillisecond);
 
 struct PairCounter {
     const b2DynamicTree* tree;
@@ -260,7 +273,7 @@ void BM_Box2DTreeMoveQuery(benchmark::State& state) {
     }
     CheckWorkload(state, pairs);
 }
-BENCHMARK(BM_Box2DTreeMoveQuery)->ArgName("n")->Arg(kMoving)->Arg(5 * kMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Box2DTreeMoveQuery)->ArgName("n")->Arg(kMoving / 10)->Arg(kMoving)->Arg(5 * kMoving)->Unit(benchmark::kMillisecond);
 
 // ---- Queries over 10,000 instances ----
 
@@ -469,8 +482,13 @@ int main(int argc, char** argv) {
                    "BM_Box2DOverlapTest", kTests);
         PrintRatio(reporter, "instance precise rotated test / Box2D overlap test", "BM_InstancePreciseRotatedTest",
                    "BM_Box2DOverlapTest", kTests);
-        for (int count : {kMoving, 5 * kMoving}) {
+        for (int count : {kMoving / 10, kMoving, 5 * kMoving}) {
             const double peer = reporter.cpuTimes["BM_Box2DTreeMoveQuery/n:" + std::to_string(count)];
+            const double moving = reporter.cpuTimes["BM_CollisionPassMovingEvents/n:" + std::to_string(count)];
+            if (moving > 0 && peer > 0)
+                printf("collision pass of %d moving instances, index off, events moving / Box2D tree move+query: "
+                       "%.2fx (%.2f ms vs %.2f ms per step; goal <= 1.5x)\n",
+                       count, moving / peer, moving, peer);
             for (int index : {1, 0}) {
                 const std::string name = "BM_CollisionPass/n:" + std::to_string(count) + "/index:" + std::to_string(index);
                 const double pass = reporter.cpuTimes[name];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "code/EventState.h"
@@ -64,9 +65,10 @@ struct CollisionPairEntry {
     CInstance* found;
 };
 
-// Moves and shape changes of any instance so far: the pass without the index
-// takes a change during its events to mean its candidates are stale.
-uint64_t g_ShapeChanges = 0;
+// While the pass without the index tests a pair, the instances its events
+// move or reshape, in order.
+bool g_RecordShapeChanges = false;
+std::vector<CInstance*> g_ShapeChanged;
 
 CollisionList g_ActiveList;
 CollisionList g_MovedList;
@@ -212,7 +214,7 @@ void Collision_MarkActive(CInstance* instance) {
 }
 
 void Collision_MarkMoved(CInstance* instance) {
-    ++g_ShapeChanges;
+    if (g_RecordShapeChanges) g_ShapeChanged.push_back(instance);
     QueueForQueries(instance);
     if (!Collision_IndexOn()) return;
     g_MovedList.PushFront(instance->collision_links[kMovedLink]);
@@ -319,7 +321,7 @@ bool SkippedByPass(const CInstance* instance, uint64_t stamp) {
 // take part. Only pairs whose boxes meet can collide, so those are found by
 // a sweep over the boxes and visited in the same order; while the events
 // move nothing the result is the same. Once an event moves or reshapes an
-// instance the rest of the pair is tested in full.
+// instance, that instance's pairs are looked for again (below).
 
 // a's row from the column bn on.
 void TestRow(CInstance* a, ObjectInstanceNode* bn, uint64_t stamp) {
@@ -424,9 +426,155 @@ void CollectCandidates(const ObjectDef* first, const ObjectDef* second) {
     std::sort(g_Candidates.begin(), g_Candidates.end());
 }
 
+// ---- After events moved something ----
+//
+// The gathered boxes still hold for the instances no event touched, so
+// their candidates stand; the pairs of a moved or reshaped instance are
+// found again around its box in the query index, and the rest of the
+// full test's order is followed through both.
+
+// Where each instance of a list stands, and which changed shape since its
+// box was gathered.
+struct ListPlaces {
+    std::vector<ObjectInstanceNode*> nodes;
+    std::unordered_map<const CInstance*, int32_t> places;
+    std::vector<char> changed;
+
+    // False when an instance stands twice in the list.
+    bool Build(const ObjectDef* def) {
+        nodes.clear();
+        places.clear();
+        for (ObjectInstanceNode* n = def->instances.first; n; n = n->next) {
+            if (n->instance && !places.emplace(n->instance, (int32_t)nodes.size()).second) return false;
+            nodes.push_back(n);
+        }
+        changed.assign(nodes.size(), 0);
+        return true;
+    }
+    int32_t PlaceOf(const CInstance* instance) const {
+        const auto found = places.find(instance);
+        return found == places.end() ? -1 : found->second;
+    }
+};
+
+BoxTreeRect CurrentBox(CInstance* instance) {
+    if (instance->bbox_dirty) instance->Compute_BoundingBox(false);
+    int32_t min[2], max[2];
+    BoxRect(instance, min, max);
+    return BoxTreeRect{min[0], min[1], max[0], max[1]};
+}
+
+BoxTreeRect Cover(const BoxTreeRect& a, const BoxTreeRect& b) {
+    return BoxTreeRect{std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX),
+                       std::max(a.maxY, b.maxY)};
+}
+
+class RestOfPair {
+public:
+    RestOfPair(const ObjectDef* first, const ObjectDef* second, uint64_t stamp) : m_stamp(stamp) {
+        m_ready = m_rows.Build(first) && m_columns.Build(second);
+    }
+    bool Ready() const { return m_ready; }
+
+    // Goes on after the candidate at index done, whose events changed shapes.
+    void TestFrom(size_t done) {
+        const Candidate& last = g_Candidates[done];
+        size_t next = done + 1;
+        int32_t after = last.column;
+        const int32_t rows = (int32_t)m_rows.nodes.size();
+        for (int32_t row = last.row; row < rows;) {
+            CInstance* a = m_rows.nodes[(size_t)row]->instance;
+            // The row of the last candidate took part when it began.
+            if (a && (row == last.row || !SkippedByPass(a, m_stamp))) TestRowFrom(row, a, after, next);
+            while (next < g_Candidates.size() && g_Candidates[next].row <= row) ++next;
+            after = -1;
+            ++row;
+            // With no changed column, only rows with candidates or changed rows need a test.
+            const int32_t candidateRow = next < g_Candidates.size() ? g_Candidates[next].row : rows;
+            while (m_changedColumns == 0 && row < candidateRow && !m_rows.changed[(size_t)row]) ++row;
+        }
+    }
+
+private:
+    // Marks the instances the events changed; true when there were any.
+    bool Absorb() {
+        if (g_ShapeChanged.empty()) return false;
+        for (CInstance* instance : g_ShapeChanged) {
+            const int32_t row = m_rows.PlaceOf(instance);
+            if (row >= 0) m_rows.changed[(size_t)row] = 1;
+            const int32_t column = m_columns.PlaceOf(instance);
+            if (column < 0) continue;
+            const BoxTreeRect box = CurrentBox(instance);
+            m_columnCover = m_changedColumns == 0 ? box : Cover(m_columnCover, box);
+            if (!m_columns.changed[(size_t)column]) ++m_changedColumns;
+            m_columns.changed[(size_t)column] = 1;
+        }
+        g_ShapeChanged.clear();
+        return true;
+    }
+
+    // The columns after the given one that a's row must test, in order:
+    // the candidates of an unchanged row with unchanged columns, and what
+    // the query index finds around a of the changed ones (of every column
+    // when a changed).
+    void ColumnsToTest(int32_t row, CInstance* a, int32_t after, size_t candidates) {
+        m_toTest.clear();
+        const bool rowChanged = m_rows.changed[(size_t)row];
+        if (!rowChanged)
+            for (size_t i = candidates; i < g_Candidates.size() && g_Candidates[i].row == row; ++i) {
+                const int32_t column = g_Candidates[i].column;
+                if (column > after && !m_columns.changed[(size_t)column]) m_toTest.push_back(column);
+            }
+        if (!rowChanged && m_changedColumns == 0) return;
+        // The box test meets boxes a pixel apart.
+        const BoxTreeRect around = Widened(CurrentBox(a), 1);
+        if (!rowChanged && !around.Meets(m_columnCover)) return;
+        Collision_RefreshQueryIndex(nullptr);
+        Collision_QueryIndex().Search(around, [&](CInstance* found) {
+            const int32_t column = m_columns.PlaceOf(found);
+            if (column > after && (rowChanged || m_columns.changed[(size_t)column])) m_toTest.push_back(column);
+        });
+        std::sort(m_toTest.begin(), m_toTest.end());
+        m_toTest.erase(std::unique(m_toTest.begin(), m_toTest.end()), m_toTest.end());
+    }
+
+    void TestRowFrom(int32_t row, CInstance* a, int32_t after, size_t candidates) {
+        Absorb();
+        ColumnsToTest(row, a, after, candidates);
+        for (size_t k = 0; k < m_toTest.size(); ++k) {
+            const int32_t column = m_toTest[k];
+            CInstance* b = m_columns.nodes[(size_t)column]->instance;
+            if (!b || SkippedByPass(b, m_stamp) || !Collision_Instance(a, b, true)) continue;
+            ResolveCollision(a, b);
+            if (!Absorb()) continue;
+            ColumnsToTest(row, a, column, candidates);
+            k = (size_t)-1;
+        }
+    }
+
+    uint64_t m_stamp;
+    bool m_ready = false;
+    ListPlaces m_rows, m_columns;
+    int32_t m_changedColumns = 0;
+    BoxTreeRect m_columnCover{};
+    std::vector<int32_t> m_toTest;
+};
+
+// Records the shapes changed while it lives.
+struct ShapeChangeRecording {
+    ShapeChangeRecording() {
+        g_ShapeChanged.clear();
+        g_RecordShapeChanges = true;
+    }
+    ~ShapeChangeRecording() {
+        g_RecordShapeChanges = false;
+        g_ShapeChanged.clear();
+    }
+};
+
 void TestPair(const ObjectDef* first, const ObjectDef* second, uint64_t stamp) {
     CollectCandidates(first, second);
-    const uint64_t shapes = g_ShapeChanges;
+    ShapeChangeRecording recording;
     ObjectInstanceNode* row = nullptr;
     bool rowTakesPart = false;
     for (size_t i = 0; i < g_Candidates.size(); ++i) {
@@ -440,11 +588,16 @@ void TestPair(const ObjectDef* first, const ObjectDef* second, uint64_t stamp) {
         CInstance* b = c.b->instance;
         if (SkippedByPass(b, stamp) || !Collision_Instance(a, b, true)) continue;
         ResolveCollision(a, b);
-        if (g_ShapeChanges != shapes) {
-            TestRow(a, c.b->next, stamp);
-            TestRows(c.a->next, second, stamp);
+        if (g_ShapeChanged.empty()) continue;
+        RestOfPair rest(first, second, stamp);
+        if (rest.Ready()) {
+            rest.TestFrom(i);
             return;
         }
+        // An instance listed twice: the plain full test.
+        TestRow(a, c.b->next, stamp);
+        TestRows(c.a->next, second, stamp);
+        return;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <set>
 #include <tuple>
@@ -256,6 +257,14 @@ TEST_F(CollisionPass, WithoutTheIndexEventsComeInTheFullScansOrder) {
         {"events destroy", [](int body, CInstance* self, CInstance*) { if (body == 1 && self->id % 5 == 0) self->destroyed = 1; }},
         {"events move", [](int body, CInstance*, CInstance* other) {
              if (body == 2 && other->id % 3 == 0) other->SetPosition(other->x + 6, other->y);
+         }},
+        {"events move both", [](int body, CInstance* self, CInstance*) {
+             if (body == 1 && self->id % 2) self->SetPosition(self->x - 3, self->y + 2);
+             if (body == 2) self->SetPosition(self->x + 5, self->y);
+         }},
+        {"events send instances far", [](int body, CInstance* self, CInstance* other) {
+             if (body == 1 && other->id % 4 == 0) other->SetPosition(std::fmod(other->x * 7, 200.0f), other->y);
+             if (body == 2 && self->id % 7 == 0) self->SetPosition(self->x, std::fmod(self->y * 3, 200.0f));
          }},
     };
     for (const auto& c : cases) {
