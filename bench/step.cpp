@@ -74,12 +74,17 @@ int32_t AddObjectWithEmptyStep(GameLinkRecord& record) {
     return index;
 }
 
-void BM_StepWithEmptyStepEvents(benchmark::State& state) {
+// spread > 0 puts blocks of uneven size between the instances, as a game
+// that makes and frees other things between them would, so the walks cannot
+// count on instances lying one after another.
+void StepWithEmptyStepEvents(benchmark::State& state, size_t spread) {
     GameLinkRecord record;
     Object_Init();
     const int32_t object = AddObjectWithEmptyStep(record);
     CRoom room;
+    std::vector<void*> gaps;
     for (int i = 0; i < INSTANCES; ++i) {
+        if (spread > 0) gaps.push_back(MEM_ALLOC(64 + (size_t)(i * 7919) % spread));
         auto* inst = new CInstance((float)(i % 100), (float)(i / 100), 100000 + i, object, true);
         room.activeInstances.InsertByDepth(inst);
     }
@@ -92,8 +97,12 @@ void BM_StepWithEmptyStepEvents(benchmark::State& state) {
     room.Clear();
     g_pCurrentRoom = nullptr;
     FreeCompiledObjects();
+    for (void* gap : gaps) MEM_FREE(gap);
 }
+void BM_StepWithEmptyStepEvents(benchmark::State& state) { StepWithEmptyStepEvents(state, 0); }
+void BM_StepWithEmptyStepEventsSpread(benchmark::State& state) { StepWithEmptyStepEvents(state, 4096); }
 BENCHMARK(BM_StepWithEmptyStepEvents)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepWithEmptyStepEventsSpread)->Unit(benchmark::kMicrosecond);
 
 int64_t g_handlerRuns = 0;
 void EmptyHandler(CInstance*) { ++g_handlerRuns; }
@@ -117,6 +126,7 @@ int main(int argc, char** argv) {
     return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
         const double step = reporter.cpuTimes["BM_StepOverInstances"];
         const double withEvents = reporter.cpuTimes["BM_StepWithEmptyStepEvents"];
+        const double spread = reporter.cpuTimes["BM_StepWithEmptyStepEventsSpread"];
         const double calls = reporter.cpuTimes["BM_EmptyPointerCalls"];
         if (step > 0 && calls > 0)
             printf("step over %d instances / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES,
@@ -124,5 +134,8 @@ int main(int argc, char** argv) {
         if (withEvents > 0 && calls > 0)
             printf("step with %d empty step events / %d empty pointer calls: %.2fx (%.1f us vs %.1f us)\n", INSTANCES,
                    INSTANCES, withEvents / calls, withEvents, calls);
+        if (spread > 0 && calls > 0)
+            printf("the same with the instances spread in memory: %.2fx (%.1f us, %.1f ns an instance)\n",
+                   spread / calls, spread, spread * 1000 / INSTANCES);
     });
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/Console.h"
@@ -22,6 +23,8 @@
 #include "code/LoadedImage.h"
 
 bool g_ObjectSpriteMarked = false;
+
+uint64_t g_ObjectInstanceNodesFreed = 0;
 
 namespace {
 
@@ -63,8 +66,38 @@ constexpr uint32_t kFrictionFromVersion = 9;
 constexpr float kDefaultFriction = 0.2f;
 constexpr uint32_t kEventKeySubtypes = 256;
 
+// The nodes of the instance lists come from blocks of many, handed out in
+// order and taken back on a free list: the nodes of instances made one after
+// another lie together, so a walk along a list does not wait on each node.
+class NodeStore {
+public:
+    ObjectInstanceNode* Take() {
+        if (m_free) {
+            ObjectInstanceNode* node = m_free;
+            m_free = node->next;
+            return node;
+        }
+        if (m_blocks.empty() || m_used == kBlockNodes) {
+            m_blocks.push_back(std::make_unique<ObjectInstanceNode[]>(kBlockNodes));
+            m_used = 0;
+        }
+        return &m_blocks.back()[m_used++];
+    }
+    void Give(ObjectInstanceNode* node) {
+        node->next = m_free;
+        m_free = node;
+    }
+
+private:
+    static constexpr size_t kBlockNodes = 1024;
+    std::vector<std::unique_ptr<ObjectInstanceNode[]>> m_blocks;
+    size_t m_used = 0;
+    ObjectInstanceNode* m_free = nullptr;
+};
+NodeStore g_Nodes;
+
 void Append(ObjectInstanceList& list, CInstance* instance) {
-    auto* node = static_cast<ObjectInstanceNode*>(MEM_ALLOC(sizeof(ObjectInstanceNode)));
+    ObjectInstanceNode* node = g_Nodes.Take();
     node->instance = instance;
     node->next = nullptr;
     node->previous = list.last;
@@ -82,15 +115,17 @@ void Remove(ObjectInstanceList& list, CInstance* instance) {
         if (node->next) node->next->previous = node->previous;
         else list.last = node->previous;
         --list.count;
-        MEM_FREE(node);
+        ++g_ObjectInstanceNodesFreed;
+        g_Nodes.Give(node);
         return;
     }
 }
 
 void Clear(ObjectInstanceList& list) {
+    if (list.first) ++g_ObjectInstanceNodesFreed;
     while (list.first) {
         ObjectInstanceNode* next = list.first->next;
-        MEM_FREE(list.first);
+        g_Nodes.Give(list.first);
         list.first = next;
     }
     list.last = nullptr;

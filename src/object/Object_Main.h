@@ -24,6 +24,10 @@ struct ObjectInstanceNode {
     CInstance* instance;
 };
 
+// Rises whenever a node of an object's instance list is freed: a walk that
+// looks ahead along a list may follow its look-ahead only while this stays.
+extern uint64_t g_ObjectInstanceNodesFreed;
+
 struct ObjectInstanceList {
     ObjectInstanceNode* first = nullptr;
     ObjectInstanceNode* last = nullptr;

@@ -41,6 +41,16 @@ bool TakesPart(const CInstance* instance, uint64_t passStamp) {
     return !instance->destroyed && !instance->deactivated && instance->create_stamp <= passStamp;
 }
 
+constexpr int32_t kLookAhead = 8;
+
+// Starts the two lines a pass reads of an instance: the step's own fields
+// with the destroyed and deactivated marks, then the creation stamp and the
+// object index beside the links.
+void FetchForPass(const CInstance* instance) {
+    __builtin_prefetch(&instance->x);
+    __builtin_prefetch(&instance->next);
+}
+
 // Every instance of every object listed for (type, subtype), unfiltered.
 // The next node is read before the visit, which may change the instance.
 template <typename Visit>
@@ -50,9 +60,19 @@ void VisitListedInstances(int32_t type, int32_t subtype, Visit&& visit) {
     for (uint32_t i = 0; i < g_EventObjectCount[key]; ++i) {
         ObjectDef* def = Object_Data(g_EventObjectList[key].objects[i]);
         if (!def) continue;
+        // A look-ahead some nodes on starts the memory of the instances
+        // before their visits; it is dropped once a visit frees a node.
+        ObjectInstanceNode* ahead = def->instances.first;
+        for (int32_t n = 0; ahead && n < kLookAhead; ++n) ahead = ahead->next;
         for (ObjectInstanceNode* node = def->instances.first; node;) {
             ObjectInstanceNode* next = node->next;
+            if (ahead) {
+                FetchForPass(ahead->instance);
+                ahead = ahead->next;
+            }
+            const uint64_t freed = g_ObjectInstanceNodesFreed;
             visit(node->instance);
+            if (freed != g_ObjectInstanceNodesFreed) ahead = nullptr;
             node = next;
         }
     }
