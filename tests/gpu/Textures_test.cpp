@@ -6,6 +6,7 @@
 #include "host/gpu/image/DecodeAhead.h"
 #include "support/FileBytes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gpu_test {
@@ -437,6 +438,49 @@ TEST_F(TextureTest, AManagedLevelWrittenWholeReadsBackAsWritten) {
     for (uint32_t row = 0; row < 4; ++row)
         EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(locked.bits) + row * locked.pitch, &bytes[row * 16], 16), 0);
     texture->UnlockRect(0);
+    texture->Release();
+}
+
+// A level handed over whole draws and reads back as the block held; a block
+// of the wrong size is refused and kept. Levels never written read as zero,
+// also beside a partial write.
+TEST_F(TextureTest, ATakenLevelDrawsItsBlockAndUnwrittenLevelsReadZero) {
+    Texture* texture = nullptr;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 0, 0, Format::A8R8G8B8, Pool::Managed, &texture), kOk);
+    std::vector<uint8_t> bytes(4 * 4 * 4), wrong(8, 1);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+    const std::vector<uint8_t> kept = bytes;
+    EXPECT_FALSE(texture->TakeLevel(0, wrong));
+    EXPECT_EQ(wrong.size(), 8u);
+    ASSERT_TRUE(texture->TakeLevel(0, bytes));
+    EXPECT_TRUE(bytes.empty());
+    DrawTexture(texture, 4, 4);
+    const std::vector<uint32_t> drawn = Corner(4, 4);
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint32_t want;
+        std::memcpy(&want, &kept[i * 4], 4);
+        EXPECT_EQ(drawn[i], want) << i;
+    }
+    LockedRect locked;
+    for (uint32_t level = 0; level < 3; ++level) {
+        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, kLockReadOnly), kOk);
+        const uint8_t* row = static_cast<uint8_t*>(locked.bits);
+        if (level == 0) EXPECT_EQ(std::memcmp(row, kept.data(), 16), 0);
+        else EXPECT_EQ(std::count(row, row + 4 * (4 >> level), 0), 4 * (4 >> level)) << level;
+        texture->UnlockRect(level);
+    }
+    texture->Release();
+    // A fresh texture written in one corner is zero elsewhere.
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, Format::A8R8G8B8, Pool::Managed, &texture), kOk);
+    Rect corner{0, 0, 1, 1};
+    ASSERT_EQ(texture->LockRect(0, &locked, &corner, 0), kOk);
+    const uint32_t opaqueRed = 0xFFFF0000u;
+    std::memcpy(locked.bits, &opaqueRed, 4);
+    texture->UnlockRect(0);
+    device_->Clear(kClearTarget, 0xFF0000FFu, 1.0f, 0);
+    DrawTexture(texture, 4, 4);
+    const std::vector<uint32_t> partial = Corner(4, 4);
+    for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(partial[i], i == 0 ? opaqueRed : 0u) << i;
     texture->Release();
 }
 

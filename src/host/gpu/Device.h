@@ -398,6 +398,10 @@ public:
     virtual DeviceResult UnlockRect(uint32_t level) = 0;
     // Marks a rectangle of level 0 (null: all) for the next UpdateTexture.
     virtual DeviceResult AddDirtyRect(const Rect* rect) = 0;
+    // Writes a whole level by taking the caller's block of tightly packed
+    // rows, as a lock of the level written whole would, without copying it;
+    // false (the block left as it was) when the texture cannot take it.
+    virtual bool TakeLevel(uint32_t, std::vector<uint8_t>&) { return false; }
 
 protected:
     using DeviceObject::DeviceObject;

@@ -149,8 +149,11 @@ std::vector<uint8_t> Encode(const Pixels& in, Format format) {
     return out;
 }
 
-DeviceResult FillLevels(Texture* texture, const std::vector<std::vector<uint8_t>>& levels) {
+// Gives each level its pixels, handing a decoded block over where the
+// texture takes it rather than copying it (the block is then gone).
+DeviceResult FillLevels(Texture* texture, std::vector<std::vector<uint8_t>>& levels) {
     for (uint32_t level = 0; level < texture->LevelCount() && level < levels.size(); ++level) {
+        if (texture->TakeLevel(level, levels[level])) continue;
         SurfaceDesc desc;
         texture->GetLevelDesc(level, &desc);
         uint32_t pitch = FormatPitch(desc.format, desc.width), rows = FormatRows(desc.format, desc.height);

@@ -138,6 +138,7 @@ public:
     void Upload(uint32_t level, const Rect& rect);
     // Forgets the surface of a level when it is destroyed.
     void SurfaceGone(uint32_t level) { surfaces_[level] = nullptr; }
+    bool TakeLevel(uint32_t level, std::vector<uint8_t>& pixels) override;
 
 private:
     ~GLTexture() override;
@@ -147,7 +148,12 @@ private:
     // a read of it takes the pixels back from the GL texture.
     bool MayReleaseLevel() const;
     void ReleaseLevelMemory(uint32_t level);
+    // Makes a level's memory present: read back when it was released, else
+    // cleared on first use (a level taken whole is never cleared).
     void RestoreLevelMemory(uint32_t level);
+    size_t LevelBytes(uint32_t level) const;
+    // After a level's pixels changed: sends the rectangle to the GL texture.
+    void Written(uint32_t level, const Rect& rect, uint32_t flags);
 
     GLDevice& device_;
     GLuint name_ = 0;

@@ -125,13 +125,7 @@ bool GLTexture::Allocate() {
     // Everything but render targets and default-pool textures keeps its
     // pixels in memory, where locks read and write them.
     bool inMemory = pool_ != Pool::Default || (usage_ & kUsageDynamic);
-    if (inMemory) {
-        memory_.resize(levels_);
-        for (uint32_t level = 0; level < levels_; ++level)
-            memory_[level].assign(size_t(FormatPitch(format_, LevelWidth(level))) *
-                                      FormatRows(format_, LevelHeight(level)),
-                                  0);
-    }
+    if (inMemory) memory_.resize(levels_);  // each level cleared on first use
     released_.assign(levels_, false);
     dirty_ = WholeRect(width_, height_);
     if (pool_ == Pool::SystemMem || pool_ == Pool::Scratch) return true;
@@ -199,9 +193,11 @@ void GLTexture::MakeStorage() {
     LayoutOf(device_, format_, &layout);
     const Functions& gl = device_.GL();
     device_.BindScratchTexture(name_);
-    for (uint32_t level = 0; level < levels_; ++level)
+    for (uint32_t level = 0; level < levels_; ++level) {
+        RestoreLevelMemory(level);
         gl.glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(layout.internalFormat), GLsizei(LevelWidth(level)),
                         GLsizei(LevelHeight(level)), 0, layout.format, layout.type, memory_[level].data());
+    }
 }
 
 bool GLTexture::MayReleaseLevel() const {
@@ -214,10 +210,17 @@ void GLTexture::ReleaseLevelMemory(uint32_t level) {
     released_[level] = true;
 }
 
+size_t GLTexture::LevelBytes(uint32_t level) const {
+    return size_t(FormatPitch(format_, LevelWidth(level))) * FormatRows(format_, LevelHeight(level));
+}
+
 void GLTexture::RestoreLevelMemory(uint32_t level) {
-    if (!released_[level]) return;
+    if (!released_[level]) {
+        if (memory_[level].empty()) memory_[level].assign(LevelBytes(level), 0);
+        return;
+    }
     released_[level] = false;
-    memory_[level].resize(size_t(FormatPitch(format_, LevelWidth(level))) * FormatRows(format_, LevelHeight(level)));
+    memory_[level].resize(LevelBytes(level));
     PixelLayout layout;
     LayoutOf(device_, format_, &layout);
     device_.BindScratchTexture(name_);
@@ -258,15 +261,27 @@ DeviceResult GLTexture::UnlockLevel(uint32_t level) {
     if (level >= levels_ || !locks_[level].locked) return kErrInvalidCall;
     LockState state = locks_[level];
     locks_[level].locked = false;
-    if (state.flags & kLockReadOnly) return kOk;
-    if (level == 0 && !(state.flags & kLockNoDirtyUpdate)) dirty_ = Union(dirty_, state.rect);
-    if (name_) Upload(level, state.rect);
-    const Rect whole = WholeRect(LevelWidth(level), LevelHeight(level));
-    const Rect& r = state.rect;
-    if (MayReleaseLevel() && r.left == whole.left && r.top == whole.top && r.right == whole.right &&
-        r.bottom == whole.bottom)
-        ReleaseLevelMemory(level);
+    if (!(state.flags & kLockReadOnly)) Written(level, state.rect, state.flags);
     return kOk;
+}
+
+void GLTexture::Written(uint32_t level, const Rect& rect, uint32_t flags) {
+    if (level == 0 && !(flags & kLockNoDirtyUpdate)) dirty_ = Union(dirty_, rect);
+    if (name_) Upload(level, rect);
+    const Rect whole = WholeRect(LevelWidth(level), LevelHeight(level));
+    if (MayReleaseLevel() && rect.left == whole.left && rect.top == whole.top && rect.right == whole.right &&
+        rect.bottom == whole.bottom)
+        ReleaseLevelMemory(level);
+}
+
+bool GLTexture::TakeLevel(uint32_t level, std::vector<uint8_t>& pixels) {
+    device_.Trace("Texture::TakeLevel", {Serial(), level});
+    if (level >= memory_.size() || locks_[level].locked || pixels.size() != LevelBytes(level)) return false;
+    memory_[level].swap(pixels);
+    std::vector<uint8_t>().swap(pixels);  // what the level held before goes
+    released_[level] = false;
+    Written(level, WholeRect(LevelWidth(level), LevelHeight(level)), 0);
+    return true;
 }
 
 DeviceResult GLTexture::AddDirtyRect(const Rect* rect) {
