@@ -50,6 +50,9 @@ struct WrittenGame {
     std::optional<std::vector<ExtensionPackageRecord>> extensions;
     // Named locals: slot by slot in name order.
     std::set<std::string> localVariables;
+    // Instance variables at slots of their own: "prototype" at 0 reaches the
+    // prototype object a constructor keeps there.
+    std::map<std::string, int32_t> instanceVariableSlots;
 
     std::vector<uint8_t> Write() const {
         ImageWriter w;
@@ -89,6 +92,8 @@ struct WrittenGame {
             if (localVariables.count(name))
                 return written::VariablePlace{written::kLocal,
                                               (int32_t)std::distance(localVariables.begin(), localVariables.find(name))};
+            if (auto slot = instanceVariableSlots.find(name); slot != instanceVariableSlots.end())
+                return written::VariablePlace{written::kInstance, slot->second};
             return builtinVariables.count(name) ? written::VariablePlace{written::kBuiltIn, written::kBuiltIn}
                                                 : written::VariablePlace{};
         });
