@@ -46,18 +46,7 @@ std::string ProbeCreate() {
 }
 
 WrittenGame ProbeGame() {
-    WrittenGame game;
-    game.header.projectName = "InstanceAccessors";
-    game.header.optionFlags = 0x8000;  // variable-list mode
-    game.header.lastInstanceId = 100002;
-    WrittenObject probe;
-    probe.record.name = "oProbe";
-    probe.events = {{0, 0, ProbeCreate()}};
-    game.objects.push_back(probe);
-    RoomRecord room;
-    room.name = "rmProbe";
-    room.instances = {{16, 24, 0, 100001}};
-    game.rooms.push_back(room);
+    WrittenGame game = OneInstanceGame(ProbeCreate(), 16, 24);
     game.builtinVariables = {"x", "vspeed", "id"};
     game.localVariables = {"me", "heir", "k", "n", "it", "key"};
     return game;

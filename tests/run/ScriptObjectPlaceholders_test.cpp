@@ -70,18 +70,7 @@ std::string CheckerCreate() {
 }
 
 WrittenGame CheckerGame() {
-    WrittenGame game;
-    game.header.projectName = "Placeholders";
-    game.header.optionFlags = 0x8000;  // variable-list mode
-    game.header.lastInstanceId = 100002;
-    WrittenObject checker;
-    checker.record.name = "oChecker";
-    checker.events = {{0, 0, CheckerCreate()}};
-    game.objects.push_back(checker);
-    RoomRecord room;
-    room.name = "rmCheck";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms.push_back(room);
+    WrittenGame game = OneInstanceGame(CheckerCreate());
     game.instanceVariableSlots = {{"prototype", 0}};
     return game;
 }

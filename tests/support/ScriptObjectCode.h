@@ -56,6 +56,24 @@ inline std::string Try(const std::string& body, const std::string& handler) {
            "call.i @@try_unhook@@ 0\npopz.v\n" + handler + "call.i @@finish_catch@@ 0\npopz.v\ndone" + n + ":\n";
 }
 
+// A game in variable-list mode of one room holding one instance, id
+// 100001 at (x, y), of one object whose create event runs the code.
+inline WrittenGame OneInstanceGame(const std::string& code, int32_t x = 0, int32_t y = 0) {
+    WrittenGame game;
+    game.header.projectName = "OneInstance";
+    game.header.optionFlags = 0x8000;
+    game.header.lastInstanceId = 100002;
+    WrittenObject object;
+    object.record.name = "oOne";
+    object.events = {{0, 0, code}};
+    game.objects.push_back(object);
+    RoomRecord room;
+    room.name = "rmOne";
+    room.instances = {{x, y, 0, 100001}};
+    game.rooms.push_back(room);
+    return game;
+}
+
 // The words printed after the tag, joined by single spaces.
 inline std::string Printed(const std::string& output, const std::string& tag) {
     std::string line;
