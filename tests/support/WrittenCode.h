@@ -71,10 +71,11 @@ struct VariablePlace {
 template <typename Place>
 void WriteVariables(ImageWriter& w, const WrittenCode& code, uint32_t locals, bool current, Place place) {
     VariableCounts counts{0, 0, locals};
-    // Instance slots placed by the caller are not handed out again.
+    // Instance slots placed by the caller are not handed out again (a
+    // negative index marks a built-in variable).
     std::set<int32_t> placed;
     for (const auto& entry : code.variables)
-        if (VariablePlace at = place(entry.first); at.instanceType == kInstance && at.index != kNextSlot)
+        if (VariablePlace at = place(entry.first); at.instanceType == kInstance && at.index >= 0)
             placed.insert(at.index);
     std::vector<VariableRecord> records;
     for (const auto& [name, refs] : code.variables) {
