@@ -18,11 +18,12 @@ void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
 bool NoExtension(int32_t, int32_t, RValue*, RValue&) { return false; }
 bool NoRoutine(const void*) { return false; }
 bool NoPut(ZZObjectBase*, const char*, const RValue&) { return false; }
+void NoAccessors(ZZObjectBase*) {}
 
 }  // namespace
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, UndefinedObjectOf, NoObjectIndex},
     NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, NotConnected, Nothing, Nothing, Holds,
-    NoGetter, NoSetter, NoExtension, NoRoutine, NoPut,
+    NoGetter, NoSetter, NoExtension, NoRoutine, NoPut, NoAccessors,
 };

@@ -87,6 +87,9 @@ struct CodeHooks {
     // Assigns a member of an object the script-object runtime made (one
     // with a class name) by its [[Put]]; false leaves the write to the engine.
     bool (*putScriptObjectMember)(ZZObjectBase* object, const char* name, const RValue& value);
+    // Gives a new instance, in variable-list mode, an accessor property for
+    // each of its built-in variables.
+    void (*addBuiltinAccessors)(ZZObjectBase* instance);
 };
 extern CodeHooks g_CodeHooks;
 

@@ -116,18 +116,9 @@ void AssignKeepingFlags(RValue& slot, const RValue& value, int32_t arrayIndex) {
 
 // ---- One object ----
 
-// The instance group's built-ins read and write the instance record: a
-// missing self, or a script object standing in as self, has none.
-namespace {
-bool BuiltinHasItsSelf(CInstance* self, int32_t id) {
-    return id >= g_BuiltinInstanceVariableCount || g_BuiltinVariables[id].anySelf ||
-           (self && ObjectBaseOf(self)->object_kind == OBJECT_KIND_INSTANCE);
-}
-}  // namespace
-
 bool Variable_GetValue(CInstance* self, int32_t id, int32_t arrayIndex, RValue& out) {
     if (IsBuiltInId(id)) {
-        if (id < 0 || id >= g_BuiltinVariableCount || !BuiltinHasItsSelf(self, id)) return false;
+        if (id < 0 || id >= g_BuiltinVariableCount || !Variable_BuiltIn_HasItsSelf(self, id)) return false;
         return g_BuiltinVariables[id].getter(self, arrayIndex, out);
     }
     if (self == nullptr) return false;
@@ -139,7 +130,7 @@ bool Variable_GetValue(CInstance* self, int32_t id, int32_t arrayIndex, RValue& 
 
 bool Variable_SetValue(CInstance* self, int32_t id, int32_t arrayIndex, RValue& value) {
     if (IsBuiltInId(id)) {
-        if (id < 0 || id >= g_BuiltinVariableCount || !BuiltinHasItsSelf(self, id)) return false;
+        if (id < 0 || id >= g_BuiltinVariableCount || !Variable_BuiltIn_HasItsSelf(self, id)) return false;
         const BuiltinVariableEntry& entry = g_BuiltinVariables[id];
         if (!entry.canset) return false;
         return entry.setter(self, arrayIndex, value);

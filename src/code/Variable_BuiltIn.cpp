@@ -7,6 +7,7 @@
 #include "code/Variable_Access.h"
 #include "base/MessageBox.h"
 #include "code/CodeHooks.h"
+#include "code/ObjectBase.h"
 
 BuiltinVariableEntry g_BuiltinVariables[BUILTIN_VARIABLE_CAPACITY];
 int32_t g_BuiltinVariableCount = 0;
@@ -59,6 +60,11 @@ int32_t Variable_BuiltIn_Find(const char* name) { return g_BuiltinVariableNames.
 const char* Variable_BuiltIn_GetName(int32_t index) {
     if (index >= 0 && index < g_BuiltinVariableCount) return g_BuiltinVariables[index].name;
     return "<unknown built-in variable>";
+}
+
+bool Variable_BuiltIn_HasItsSelf(CInstance* self, int32_t index) {
+    return index >= g_BuiltinInstanceVariableCount || g_BuiltinVariables[index].anySelf ||
+           (self && ObjectBaseOf(self)->object_kind == OBJECT_KIND_INSTANCE);
 }
 
 void Variable_BuiltIn_Init() {

@@ -37,6 +37,10 @@ void Variable_BuiltIn_Add(const char* name, TGetVarRoutine getter, TSetVarRoutin
 int32_t Variable_BuiltIn_Find(const char* name);
 // "<unknown built-in variable>" outside the registry.
 const char* Variable_BuiltIn_GetName(int32_t index);
+// Whether the row at index can run for self: the instance group's rows read
+// and write the instance record, which a missing self, or a script object
+// standing in as self, has not.
+bool Variable_BuiltIn_HasItsSelf(CInstance* self, int32_t index);
 // Empties the registry, then registers the instance group and the global group.
 void Variable_BuiltIn_Init();
 // Shut-down: empties the registry and frees the global-is-set table.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/MemoryManager.h"
+#include "code/CodeHooks.h"
 #include "code/Variable_List.h"
 #include "object/Collision.h"
 #include "object/InstanceChange.h"
@@ -71,9 +72,9 @@ CInstance::~CInstance() {
 }
 
 void CInstance::AddBuiltinAccessors() {
-    // Each instance entry of the built-in variable table becomes an accessor
-    // property here; the table is empty until the built-in variables are
-    // registered, so there is nothing to add yet.
+    // Script objects live above the instances, so the accessors come through
+    // the hook the application installs.
+    g_CodeHooks.addBuiltinAccessors(ObjectBaseOf(this));
 }
 
 void CInstance::LeaveObjectLists() {

@@ -60,6 +60,7 @@
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_Text.h"
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_Global.h"
 #include "scriptobject/JS_JSON.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
@@ -245,6 +246,7 @@ void InstallLayerHooks() {
         .callExtension = Extension_Call,
         .isScriptObjectRoutine = JS_IsTrustedRoutine,
         .putScriptObjectMember = PutScriptObjectMember,
+        .addBuiltinAccessors = JS_AddBuiltinAccessors,
     };
     // The asynchronous-result queue that audio posts its results to is not
     // built yet; until then those results are dropped.

@@ -20,17 +20,23 @@ const RValue* OwnPointer(ZZObjectBase* function, const char* name) {
     return node && node->value.Kind() == VALUE_PTR && node->value.ptr ? &node->value : nullptr;
 }
 
-// The built-in variable routine a "[[Call_Cpp_Builtin]]" names, when it is
-// one of the registry's getters (or setters).
+// The registry entry whose getter (or setter) a "[[Call_Cpp_Builtin]]"
+// names; null when it names none of the registry's routines.
 template <typename Routine>
-Routine BuiltinVariableRoutine(ZZObjectBase* function, Routine BuiltinVariableEntry::*half) {
+const BuiltinVariableEntry* BuiltinVariableOf(ZZObjectBase* function, Routine BuiltinVariableEntry::*half) {
     const RValue* held = OwnPointer(function, JS_PROP_CALL_CPP_BUILTIN);
     if (!held) return nullptr;
     for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
         Routine routine = g_BuiltinVariables[i].*half;
-        if (routine && reinterpret_cast<const void*>(routine) == held->ptr) return routine;
+        if (routine && reinterpret_cast<const void*>(routine) == held->ptr) return &g_BuiltinVariables[i];
     }
     return nullptr;
+}
+
+// A script can move the pair onto any object; an instance row's routine
+// still runs only for an instance.
+bool RunsOn(const BuiltinVariableEntry& entry, ZZObjectBase* scope) {
+    return Variable_BuiltIn_HasItsSelf(reinterpret_cast<CInstance*>(scope), (int32_t)(&entry - g_BuiltinVariables));
 }
 
 // The function in one half of an accessor pair; null when that half is unset.
@@ -50,8 +56,8 @@ void JS_CallGetter(ZZObjectBase* scope, RValue& result, RValue& accessor) {
     ZZObjectBase* getter = PairHalf(pair, 0);
     FreeAndClearRValue(result);
     if (!getter) return;
-    if (TGetVarRoutine read = BuiltinVariableRoutine(getter, &BuiltinVariableEntry::getter)) {
-        read(reinterpret_cast<CInstance*>(scope), 0, result);
+    if (const BuiltinVariableEntry* entry = BuiltinVariableOf(getter, &BuiltinVariableEntry::getter)) {
+        if (RunsOn(*entry, scope)) entry->getter(reinterpret_cast<CInstance*>(scope), 0, result);
     } else {
         JS_Call(scope, result, getter, 0, nullptr);
     }
@@ -63,8 +69,8 @@ void JS_CallSetter(ZZObjectBase* scope, const RValue& value, RValue& accessor) {
     if (!setter) return;
     RValue argument = value;
     RValue dropped;
-    if (TSetVarRoutine write = BuiltinVariableRoutine(setter, &BuiltinVariableEntry::setter)) {
-        write(reinterpret_cast<CInstance*>(scope), 0, argument);
+    if (const BuiltinVariableEntry* entry = BuiltinVariableOf(setter, &BuiltinVariableEntry::setter)) {
+        if (RunsOn(*entry, scope)) entry->setter(reinterpret_cast<CInstance*>(scope), 0, argument);
     } else {
         JS_Call(scope, dropped, setter, 1, &argument);
     }

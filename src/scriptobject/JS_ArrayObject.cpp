@@ -167,8 +167,7 @@ ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     array->class_name = JS_CLASS_ARRAY;
     array->own_property_hook = JS_Array_GetOwnProperty;
     array->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(&JS_Array_DefineOwnProperty), 0);
-    ZZObjectBase* length = JS_NewAccessorPair(JS_NewNativeFunction(JS_Array_GetLength, 0),
-                                              JS_NewNativeFunction(JS_Array_SetLength, 1));
+    ZZObjectBase* length = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
     JS_StoreProperty(array, "length", RValue::Object(length), JS_ATTR_HIDDEN);
 
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);

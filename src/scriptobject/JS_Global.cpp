@@ -80,18 +80,14 @@ double FirstArgumentNumber(int argc, RValue* args) {
     return number.Kind() == VALUE_REAL ? number.val : NAN;
 }
 
-ZZObjectBase* NewBuiltinVariableFunction(const void* routine, int32_t length) {
-    RValue value;
-    ZZObjectBase* function = CreateObjectValue(value);
-    function->flags |= OBJECT_FLAG_EXTENSIBLE;
-    function->prototype = g_JSFunctionPrototype;
-    function->class_name = JS_CLASS_FUNCTION;
-    function->AddPropertyPtr(JS_PROP_CALL_CPP_BUILTIN, const_cast<void*>(routine), 0);
-    function->AddPropertyPtr(JS_PROP_HAS_INSTANCE, reinterpret_cast<void*>(&JS_HasInstance), 0);
-    function->AddPropertyPtr(JS_PROP_CONSTRUCT, reinterpret_cast<void*>(&JS_NewOrdinaryObject), 0);
-    function->AddPropertyReal("length", (double)length, 0);
-    JS_TrustRoutine(JS_NewOrdinaryObject);
-    return function;
+// One enumerable accessor per built-in variable of the table, in its order:
+// the global ones or the others.
+void AddBuiltinVariableAccessors(ZZObjectBase* target, bool globalNames) {
+    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
+        const BuiltinVariableEntry& entry = g_BuiltinVariables[i];
+        if (!entry.name || IsGlobalBuiltinVariableName(entry.name) != globalNames) continue;
+        target->AddPropertyObject(entry.name, JS_CreateBuiltinAccessor(entry.getter, entry.setter), kEnumerableOnly);
+    }
 }
 
 // "kv": every registered function, every constant but "global", every
@@ -110,22 +106,34 @@ ZZObjectBase* MakeBuiltinScope() {
         if (!name || !constant || strcmp(name, "global") == 0) continue;
         scope->AddPropertyValue(name, *constant, kEnumerableOnly);
     }
-    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
-        const BuiltinVariableEntry& entry = g_BuiltinVariables[i];
-        if (!entry.name || !IsGlobalBuiltinVariableName(entry.name)) continue;
-        scope->AddPropertyObject(entry.name, JS_CreateBuiltinAccessor(entry.getter, entry.setter), kEnumerableOnly);
-    }
+    AddBuiltinVariableAccessors(scope, true);
     scope->next_scope = nullptr;
     return scope;
 }
 
 }  // namespace
 
+ZZObjectBase* JS_CreateBuiltinFunction(const void* routine, int32_t length) {
+    RValue value;
+    ZZObjectBase* function = CreateObjectValue(value);
+    function->flags |= OBJECT_FLAG_EXTENSIBLE;
+    function->prototype = g_JSFunctionPrototype;
+    function->class_name = JS_CLASS_FUNCTION;
+    function->AddPropertyPtr(JS_PROP_CALL_CPP_BUILTIN, const_cast<void*>(routine), 0);
+    function->AddPropertyPtr(JS_PROP_HAS_INSTANCE, reinterpret_cast<void*>(&JS_HasInstance), 0);
+    function->AddPropertyPtr(JS_PROP_CONSTRUCT, reinterpret_cast<void*>(&JS_NewOrdinaryObject), 0);
+    function->AddPropertyReal("length", (double)length, 0);
+    JS_TrustRoutine(JS_NewOrdinaryObject);
+    return function;
+}
+
 ZZObjectBase* JS_CreateBuiltinAccessor(TGetVarRoutine getter, TSetVarRoutine setter) {
-    ZZObjectBase* getterFunction = getter ? NewBuiltinVariableFunction(reinterpret_cast<const void*>(getter), 0) : nullptr;
-    ZZObjectBase* setterFunction = setter ? NewBuiltinVariableFunction(reinterpret_cast<const void*>(setter), 1) : nullptr;
+    ZZObjectBase* getterFunction = getter ? JS_CreateBuiltinFunction(reinterpret_cast<const void*>(getter), 0) : nullptr;
+    ZZObjectBase* setterFunction = setter ? JS_CreateBuiltinFunction(reinterpret_cast<const void*>(setter), 1) : nullptr;
     return JS_NewAccessorPair(getterFunction, setterFunction);
 }
+
+void JS_AddBuiltinAccessors(ZZObjectBase* instance) { AddBuiltinVariableAccessors(instance, false); }
 
 void JS_InitGlobalObject() {
     ZZObjectBase* global = g_pGlobalObject;

@@ -24,8 +24,7 @@ ZZObjectBase* NewArray(uint32_t n) {
     RValue* slot = array->GetVarRef(1);
     *slot = RValue::Object(JS_NewElementStore(n, VALUE_UNSET));
     slot->flags = JS_ATTR_HIDDEN;
-    ZZObjectBase* length = JS_NewAccessorPair(JS_NewNativeFunction(JS_Array_GetLength, 0),
-                                              JS_NewNativeFunction(JS_Array_SetLength, 1));
+    ZZObjectBase* length = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
     array->AddPropertyObject("length", length, JS_ATTR_HIDDEN);
     return array;
 }

@@ -177,6 +177,10 @@ ZZObjectBase* JS_AttachConstructorHolder(ZZObjectBase* owner) {
     return holder;
 }
 
+ZZObjectBase* JS_CreateNativeAccessor(TRoutine getter, TRoutine setter) {
+    return JS_NewAccessorPair(JS_NewNativeFunction(getter, 0), JS_NewNativeFunction(setter, 0));
+}
+
 ZZObjectBase* JS_NewAccessorPair(ZZObjectBase* getter, ZZObjectBase* setter) {
     ZZObjectBase* pair = AllocObjectBase(2, VALUE_UNSET, false);
     pair->object_kind = OBJECT_KIND_ACCESSOR;

@@ -95,6 +95,9 @@ void JS_TrustRoutine(TRoutine routine);
 ZZObjectBase* JS_AttachConstructorHolder(ZZObjectBase* owner);
 // An accessor pair: getter and setter function objects, either may be null.
 ZZObjectBase* JS_NewAccessorPair(ZZObjectBase* getter, ZZObjectBase* setter);
+// A pair over two native routines (an array's "length"): both halves are
+// native function objects with "length" 0.
+ZZObjectBase* JS_CreateNativeAccessor(TRoutine getter, TRoutine setter);
 bool JS_IsAccessorPair(const RValue& value);
 
 // ---- Property access ----

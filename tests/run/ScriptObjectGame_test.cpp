@@ -14,26 +14,6 @@ namespace {
 
 using namespace objcode;
 
-std::string Builtin(const std::string& name, const std::vector<std::string>& args) {
-    std::string code;
-    for (auto a = args.rbegin(); a != args.rend(); ++a) code += *a + "\n";
-    return code + "call.i " + name + " " + std::to_string(args.size());
-}
-std::string New(const std::string& constructor, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {constructor};
-    all.insert(all.end(), args.begin(), args.end());
-    return Builtin("@@new@@", all);
-}
-
-int g_labels = 0;
-// try { body } catch (e) { handler }
-std::string Try(const std::string& body, const std::string& handler) {
-    const std::string n = std::to_string(g_labels++);
-    return "push.i -1\npush.i @caught" + n + "\ncall.i @@try_hook@@ 2\npopz.v\n" + body +
-           "call.i @@try_unhook@@ 0\npopz.v\nb done" + n + "\ncaught" + n + ":\npop.v.v self e\n" +
-           "call.i @@try_unhook@@ 0\npopz.v\n" + handler + "call.i @@finish_catch@@ 0\npopz.v\ndone" + n + ":\n";
-}
-
 // Room 1: an object with a script method, arrays, JSON there and back.
 std::string FirstRoom() {
     std::string code;

@@ -5,6 +5,7 @@
 #include "code/Code_Function.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Global.h"
+#include "scriptobject/JS_ObjectObject.h"
 
 namespace {
 
@@ -73,6 +74,57 @@ TEST_F(GlobalFunctions, BuiltinAccessorsHaveTheHalvesTheVariableHas) {
     ASSERT_TRUE(getterFunction);
     EXPECT_EQ(Get(getterFunction->obj, "length").val, 0.0);
     Variable_Free();
+}
+
+TEST_F(GlobalFunctions, BuiltinVariableFunctionsTakeTheirArgumentsAndConstructPlainObjects) {
+    TGetVarRoutine getter = [](CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, 1); };
+    TSetVarRoutine setter = [](CInstance*, int32_t, RValue&) { return true; };
+    ZZObjectBase* pair = JS_CreateBuiltinAccessor(getter, setter);
+    const double lengths[] = {0, 1};
+    for (int32_t half = 0; half < 2; ++half) {
+        ZZObjectBase* function = JS_PeekSlot(pair, half)->obj;
+        ASSERT_TRUE(JS_FindOwnValue(function, "length"));
+        EXPECT_EQ(JS_FindOwnValue(function, "length")->val, lengths[half]);
+        EXPECT_EQ(function->prototype, g_JSFunctionPrototype);
+        const RValue* construct = JS_FindOwnValue(function, JS_PROP_CONSTRUCT);
+        ASSERT_TRUE(construct && construct->Kind() == VALUE_PTR);
+        RValue made;
+        reinterpret_cast<TRoutine>(construct->ptr)(made, nullptr, nullptr, 0, nullptr);
+        ASSERT_EQ(made.Kind(), (uint32_t)VALUE_OBJECT);
+        EXPECT_STREQ(made.obj->class_name, JS_CLASS_OBJECT);
+    }
+}
+
+// Moved onto an object that is no instance (a script can do so through the
+// prototype chain), an instance row's routine does not run.
+TEST_F(GlobalFunctions, InstanceRowsRunOnlyForInstances) {
+    static int runs = 0;
+    runs = 0;
+    TGetVarRoutine getter = [](CInstance*, int32_t, RValue& out) { ++runs; return Variable_NumberOut(out, 5); };
+    TSetVarRoutine setter = [](CInstance*, int32_t, RValue&) { ++runs; return true; };
+    Variable_BuiltIn_Add("test_instance_row", getter, setter);
+    g_BuiltinInstanceVariableCount = g_BuiltinVariableCount;
+    ZZObjectBase* plain = NewObject();
+    JS_StoreProperty(plain, "v", RValue::Object(JS_CreateBuiltinAccessor(getter, setter)), RVFLAG_ENUMERABLE);
+    EXPECT_EQ(Get(plain, "v").Kind(), (uint32_t)VALUE_UNDEFINED);
+    JS_Put(plain, RValue::Real(3), "v", false);
+    EXPECT_EQ(runs, 0);
+    plain->object_kind = OBJECT_KIND_INSTANCE;  // as an instance's record
+    EXPECT_EQ(Get(plain, "v").val, 5.0);
+    plain->object_kind = OBJECT_KIND_PLAIN;
+    EXPECT_EQ(runs, 1);
+    Variable_Free();
+}
+
+TEST_F(GlobalFunctions, NativeAccessorsFillBothHalves) {
+    ZZObjectBase* pair = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
+    for (int32_t half = 0; half < 2; ++half) {
+        const RValue* cell = JS_PeekSlot(pair, half);
+        ASSERT_TRUE(cell && cell->Kind() == VALUE_ACCESSOR);
+        ASSERT_TRUE(JS_FindOwnValue(cell->obj, "length"));
+        EXPECT_EQ(JS_FindOwnValue(cell->obj, "length")->val, 0.0);
+        EXPECT_EQ(JS_FindOwnValue(cell->obj, JS_PROP_CONSTRUCT), nullptr);
+    }
 }
 
 }  // namespace

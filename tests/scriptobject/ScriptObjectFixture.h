@@ -52,9 +52,8 @@ protected:
         ZZObjectBase* store = JS_NewElementStore((uint32_t)elements.size(), VALUE_UNSET);
         for (size_t i = 0; i < elements.size(); ++i) store->slots[i] = elements[i];
         *array->GetVarRef(1) = RValue::Object(store);
-        ZZObjectBase* pair = JS_NewAccessorPair(JS_NewNativeFunction(JS_Array_GetLength, 0),
-                                                JS_NewNativeFunction(JS_Array_SetLength, 1));
-        JS_StoreProperty(array, "length", RValue::Object(pair), JS_ATTR_HIDDEN);
+        JS_StoreProperty(array, "length", RValue::Object(JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength)),
+                         JS_ATTR_HIDDEN);
         return array;
     }
     static ZZObjectBase* Store(ZZObjectBase* array) { return JS_ElementStore(array); }

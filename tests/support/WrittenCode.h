@@ -4,7 +4,9 @@
 #pragma once
 #include <climits>
 #include <cstdint>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,12 +71,21 @@ struct VariablePlace {
 template <typename Place>
 void WriteVariables(ImageWriter& w, const WrittenCode& code, uint32_t locals, bool current, Place place) {
     VariableCounts counts{0, 0, locals};
+    // Instance slots placed by the caller are not handed out again (a
+    // negative index marks a built-in variable).
+    std::set<int32_t> placed;
+    for (const auto& entry : code.variables)
+        if (VariablePlace at = place(entry.first); at.instanceType == kInstance && at.index >= 0)
+            placed.insert(at.index);
     std::vector<VariableRecord> records;
     for (const auto& [name, refs] : code.variables) {
         VariablePlace at = place(name);
-        if (at.index == kNextSlot) at.index = (int32_t)(at.instanceType == kGlobal ? counts.globals : counts.instances)++;
+        if (at.index == kNextSlot && at.instanceType == kGlobal) at.index = (int32_t)counts.globals++;
+        while (at.index == kNextSlot && placed.count((int32_t)counts.instances) != 0) ++counts.instances;
+        if (at.index == kNextSlot) at.index = (int32_t)counts.instances++;
         records.push_back({name.c_str(), at.instanceType, at.index, refs});
     }
+    if (!placed.empty()) counts.instances = std::max(counts.instances, (uint32_t)(*placed.rbegin() + 1));
     WriteChunk_VARI(w, counts, records, current);
 }
 

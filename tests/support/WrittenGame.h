@@ -53,6 +53,9 @@ struct WrittenGame {
     // Code units of their own, named as given (creation code of rooms and
     // placed instances); they follow the scripts' units.
     std::vector<WrittenScript> creationCode;
+    // Instance variables at slots of their own: "prototype" at 0 reaches the
+    // prototype object a constructor keeps there.
+    std::map<std::string, int32_t> instanceVariableSlots;
 
     // The code index of creationCode[i].
     int32_t CreationCodeIndex(size_t i) const {
@@ -60,6 +63,7 @@ struct WrittenGame {
         for (const WrittenObject& object : objects) events += object.events.size();
         return (int32_t)(events + scripts.size() + i);
     }
+
 
     std::vector<uint8_t> Write() const {
         ImageWriter w;
@@ -100,6 +104,8 @@ struct WrittenGame {
             if (localVariables.count(name))
                 return written::VariablePlace{written::kLocal,
                                               (int32_t)std::distance(localVariables.begin(), localVariables.find(name))};
+            if (auto slot = instanceVariableSlots.find(name); slot != instanceVariableSlots.end())
+                return written::VariablePlace{written::kInstance, slot->second};
             return builtinVariables.count(name) ? written::VariablePlace{written::kBuiltIn, written::kBuiltIn}
                                                 : written::VariablePlace{};
         });
