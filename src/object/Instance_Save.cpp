@@ -7,6 +7,7 @@
 #include "base/IBuffer.h"
 #include "code/Variable_List.h"
 #include "object/Instance.h"
+#include "code/GameHeader.h"
 #include "code/LoadedImage.h"
 
 
@@ -98,6 +99,9 @@ bool CInstance::ReadFromBuffer(IBuffer* b, bool addToObjectLists) {
     if (!r.ok) return false;
 
     if (variable_list && !variable_list->Deserialise(b)) return false;
+    // Loading empties the list, and the built-in variables' accessors are not
+    // saved as variables: the instance gets them again as at its creation.
+    if (variable_list && VariableListMode()) AddBuiltinAccessors();
 
     if (slot_count <= 0) return true;
     int32_t n = r.S32();

@@ -88,4 +88,23 @@ TEST(InstanceAccessors, ScriptsSeeReadAndWriteTheBuiltInVariablesAsMembers) {
     EXPECT_EQ(Printed(run.output, "forin"), count + " " + count);
 }
 
+// A game saved and loaded again: the loaded instance still reads and writes
+// its built-in variables as members.
+TEST(InstanceAccessors, ALoadedGameKeepsTheAccessors) {
+    const std::string me = Local("me");
+    const std::string create = StoreLocal("call.i @@This@@ 0", "me") + SetMember(me, "x", Number(40)) +
+             Drop(Builtin("game_save", {Text("saved.dat")})) + SetMember(me, "x", Number(5)) +
+             Drop(Builtin("game_load", {Text("saved.dat")}));
+    const std::string step = StoreLocal("call.i @@This@@ 0", "me") + SetMember(me, "y", Number(12)) +
+                             PrintLine("loaded", {Member(me, "x"), Self("y")}) + Drop(Builtin("game_end", {}));
+    WrittenGame game = OneInstanceGame(create, 16, 24);
+    game.objects[0].events.push_back({3, 0, step});
+    game.builtinVariables = {"x", "y"};
+    game.localVariables = {"me"};
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(game.Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(Printed(run.output, "loaded"), "40 12") << run.output;
+}
+
 }  // namespace

@@ -64,7 +64,6 @@ struct WrittenGame {
         return (int32_t)(events + scripts.size() + i);
     }
 
-
     std::vector<uint8_t> Write() const {
         ImageWriter w;
         HeaderRecord h = header;
