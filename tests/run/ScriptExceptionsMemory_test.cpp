@@ -13,6 +13,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "code/BytecodeFixture.h"
 #include "code/VM_Exception.h"
 #include "scriptobject/JS_Builtins.h"
+#include "support/WrittenGame.h"
 
 namespace {
 
@@ -91,6 +92,29 @@ TEST_F(ScriptExceptionMemory, TenThousandThrowsAndCatchesOfStringsHoldNoMemory) 
     EXPECT_STREQ(g_JSException.thrown.str->text, "xy");
     EXPECT_EQ(g_JSException.thrown.str->refcount, 1);
     EXPECT_FALSE(g_JSException.pending);
+}
+
+// The same cycles in a game run by the sanitized program: it ends cleanly,
+// with no sanitizer or leak report.
+TEST(ScriptExceptionMemoryGame, TenThousandThrowsAndCatchesEndWithoutAReport) {
+    std::string cycles = kCycles;
+    cycles.resize(cycles.rfind("push.v local i\nret.v"));
+    WrittenGame game;
+    game.header.optionFlags = 0x8000;  // variable-list mode
+    game.header.lastInstanceId = 100001;
+    game.localVariables = {"e", "i"};
+    WrittenObject object;
+    object.record.name = "oThrower";
+    object.events = {{0, 0, cycles + PrintLine("cycles", {"push.v local i"}) + "call.i game_end 0\npopz.v\n"}};
+    game.objects = {object};
+    RoomRecord room;
+    room.name = "rmThrow";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    const GameFolder::Result run = GameFolder().Run(game.Write());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors.find("Sanitizer"), std::string::npos) << run.errors;
+    EXPECT_EQ(PrintedNumbers(run.output, "cycles"), std::vector<double>{10000}) << run.output;
 }
 
 }  // namespace
