@@ -87,6 +87,8 @@ std::string ModelCode() {
 std::string CallbackCode() {
     const std::string a = Self("a"), c = Self("c");
     std::string code;
+    // The generator's first output from the start-up's seed, scaled back.
+    code += PrintLine("random", {Method(Global("Math"), "random") + "\n" + Number(32767) + "\nmul.v.v"});
     code += Store(CallOn(Global("Array"), Global("Array"), {Number(3), Number(10), Number(1), Number(2)}), "a");
     code += Drop(Method(a, "sort", {ScriptRef(3)}));
     code += PrintLine("sorted", {Method(a, "join")});
@@ -119,6 +121,7 @@ TEST(ScriptObjectModelGame, AccessorsAndArrayLengthsAnswerAGame) {
 TEST(ScriptObjectModelGame, MethodsCallTheGamesScriptsBack) {
     ExpectLines(RunObjectGame(CallbackCode()),
                 {
+                    {"random", "15734"},
                     {"sorted", "10,3,2,1"},
                     {"mapped", "100,30,20,10"},
                     {"replaced", "a[-]b-c a-7-c"},
