@@ -4,6 +4,7 @@
 
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
+#include "code/InstanceTargets.h"
 #include "code/VM_Debug.h"
 #include "code/Variable_BuiltIn.h"
 
@@ -63,6 +64,15 @@ uint8_t CallDispatch(const VMInstruction& out) {
     if (out.arg >= 0 && out.arg < FUNCTION_ID_SCRIPT_BASE) return VMD_CALL_BUILTIN;
     if (out.arg >= FUNCTION_ID_SCRIPT_BASE && out.arg < FUNCTION_ID_SCRIPT_EXECUTE) return VMD_CALL_SCRIPT;
     return VM_OP_CALL;
+}
+
+// An instruction that names the local scope (or a scope that starts at the
+// locals) in its word.
+bool NamesLocal(const VMInstruction& ins) {
+    if (ins.dispatch == VM_OP_PUSH_LOCAL || ins.dispatch == VMD_POP_LOCAL) return true;
+    const bool variable = ins.dispatch == VMD_PUSH_VARIABLE || ins.dispatch == VM_OP_POP;
+    const int32_t scope = VM_SignedImmediate(ins.word);
+    return variable && VM_HasOperand(ins.word) && scope <= INSTANCE_TARGET_LOCAL && scope >= -13;
 }
 
 }  // namespace
@@ -167,7 +177,10 @@ void VMBuffer::DecodeBlock() {
     instructions[count].dispatch = VMD_END;
     instructions[count].pc = bytes;
     ResolveBranches();
-    for (int32_t n = 0; n <= count; ++n) instructions[n].plain = instructions[n].dispatch;
+    for (int32_t n = 0; n <= count; ++n) {
+        instructions[n].plain = instructions[n].dispatch;
+        namesLocals = namesLocals || NamesLocal(instructions[n]);
+    }
     Fuse();
 }
 

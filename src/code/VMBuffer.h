@@ -104,6 +104,9 @@ public:
     VMInstruction* instructions = nullptr;  // count + 1 records
     int32_t count = 0;
     int32_t* instructionAt = nullptr;  // per 4-byte word: the instruction starting there, -1 inside one
+    // Some instruction names a local in its word: the unit's locals are made
+    // as it starts. Without one they are made when something asks for them.
+    bool namesLocals = false;
     // Set when words was allocated with new[] for this block (debugger
     // expressions); blocks of the game image borrow theirs.
     bool ownsWords = false;
