@@ -4,6 +4,7 @@
 
 #include "base/MemoryManager.h"
 #include "code/Code_Function.h"
+#include "code/InstanceTargets.h"
 #include "code/VM_Debug.h"
 #include "code/Variable_BuiltIn.h"
 
@@ -63,6 +64,15 @@ uint8_t CallDispatch(const VMInstruction& out) {
     if (out.arg >= 0 && out.arg < FUNCTION_ID_SCRIPT_BASE) return VMD_CALL_BUILTIN;
     if (out.arg >= FUNCTION_ID_SCRIPT_BASE && out.arg < FUNCTION_ID_SCRIPT_EXECUTE) return VMD_CALL_SCRIPT;
     return VM_OP_CALL;
+}
+
+// An instruction that names the local scope (or a scope that starts at the
+// locals) in its word.
+bool NamesLocal(const VMInstruction& ins) {
+    if (ins.dispatch == VM_OP_PUSH_LOCAL || ins.dispatch == VMD_POP_LOCAL) return true;
+    const bool variable = ins.dispatch == VMD_PUSH_VARIABLE || ins.dispatch == VM_OP_POP;
+    const int32_t scope = VM_SignedImmediate(ins.word);
+    return variable && VM_HasOperand(ins.word) && scope <= INSTANCE_TARGET_LOCAL && scope >= -13;
 }
 
 }  // namespace
@@ -167,7 +177,10 @@ void VMBuffer::DecodeBlock() {
     instructions[count].dispatch = VMD_END;
     instructions[count].pc = bytes;
     ResolveBranches();
-    for (int32_t n = 0; n <= count; ++n) instructions[n].plain = instructions[n].dispatch;
+    for (int32_t n = 0; n <= count; ++n) {
+        instructions[n].plain = instructions[n].dispatch;
+        namesLocals = namesLocals || NamesLocal(instructions[n]);
+    }
     Fuse();
 }
 
@@ -202,12 +215,24 @@ bool IsLocalRead(const VMInstruction& ins) {
            (reference & VM_VARREF_SCOPE_IMMEDIATE) && !(reference & VM_VARREF_INSTANCE_ID);
 }
 
-// A whole variable read or written through self, named in the word.
-bool IsSelfWhole(const VMInstruction& ins) {
+// A whole variable read or written through the scope named in the word.
+bool IsWholeIn(const VMInstruction& ins, int32_t scope) {
     const uint32_t reference = (uint32_t)ins.arg;
-    return VM_HasOperand(ins.word) && ins.first == VM_TYPE_VARIABLE && VM_SignedImmediate(ins.word) == -1 &&
+    return VM_HasOperand(ins.word) && ins.first == VM_TYPE_VARIABLE && VM_SignedImmediate(ins.word) == scope &&
            (reference & VM_VARREF_NO_INDEX) && (reference & VM_VARREF_SCOPE_IMMEDIATE) &&
            !(reference & VM_VARREF_INSTANCE_ID);
+}
+bool IsSelfWhole(const VMInstruction& ins) { return IsWholeIn(ins, INSTANCE_TARGET_SELF); }
+
+// A variable push, or a pop of a whole entry.
+bool IsVariableAccess(const VMInstruction& ins) {
+    return ins.plain == VMD_PUSH_VARIABLE || (ins.plain == VM_OP_POP && ins.second == VM_TYPE_VARIABLE);
+}
+
+// A whole global: pushglb, or push.v / pop.v.v naming the global scope.
+bool IsGlobalWhole(const VMInstruction& ins) {
+    if (ins.plain == VM_OP_PUSH_GLOBAL) return VM_HasOperand(ins.word);
+    return IsVariableAccess(ins) && IsWholeIn(ins, INSTANCE_TARGET_GLOBAL);
 }
 int32_t VariableId(const VMInstruction& ins) { return (int32_t)((uint32_t)ins.arg & VM_VARREF_ID_MASK); }
 
@@ -281,18 +306,23 @@ void VMBuffer::Fuse() {
                 ins->dispatch = (uint8_t)(VMD_FUSED_LOCAL_INT_LT_BRANCH + (ins[2].variant - 1));
             } else if (free(n, 3) && IsInt32Constant(ins[1]) && IsIntOperator(ins[2])) {
                 ins->dispatch = (uint8_t)(VMD_FUSED_LOCAL_INT_ADD + OperatorOffset(ins[2]));
+            } else if (free(n, 3) && ins[1].plain == VMD_CONV_VARIABLE_TO_INT32 && IsSelfElement(ins[2]) &&
+                       IsVariableAccess(ins[2])) {
+                // The element form's own decoding (below, at n + 2) gives its slot and entry count.
+                ins->dispatch = ins[2].plain == VM_OP_POP ? VMD_POP_SELF_ELEMENT_AT_LOCAL : VMD_PUSH_SELF_ELEMENT_AT_LOCAL;
             }
         } else if (IsNumberOperator(ins[0]) && free(n, 2) && ins[1].plain == VMD_POP_LOCAL) {
             ins->dispatch = (uint8_t)(VMD_FUSED_ADD_STORE_LOCAL + OperatorOffset(ins[0]));
-        } else if (IsSelfVariable(ins[0]) && (ins->plain == VMD_PUSH_VARIABLE ||
-                                              (ins->plain == VM_OP_POP && ins->second == VM_TYPE_VARIABLE))) {
+        } else if (IsSelfVariable(ins[0]) && IsVariableAccess(ins[0])) {
             ins->constant = VariableId(ins[0]) - 100000;
             ins->dispatch = ins->plain == VM_OP_POP ? VMD_POP_SELF_VARIABLE : VMD_PUSH_SELF_VARIABLE;
-        } else if (IsSelfElement(ins[0]) && (ins->plain == VMD_PUSH_VARIABLE ||
-                                             (ins->plain == VM_OP_POP && ins->second == VM_TYPE_VARIABLE))) {
+        } else if (IsSelfElement(ins[0]) && IsVariableAccess(ins[0])) {
             ins->constant = VariableId(ins[0]) - 100000;
             ins->constantKind = ((uint32_t)ins->arg & VM_VARREF_SCOPE_IMMEDIATE) ? 1 : 2;
             ins->dispatch = ins->plain == VM_OP_POP ? VMD_POP_SELF_ELEMENT : VMD_PUSH_SELF_ELEMENT;
+        } else if (IsGlobalWhole(ins[0])) {
+            ins->constant = VariableId(ins[0]) - 100000;
+            ins->dispatch = ins->plain == VM_OP_POP ? VMD_POP_GLOBAL_SLOT : VMD_PUSH_GLOBAL_SLOT;
         } else if (firstArgument >= 0 && ins->plain == VMD_PUSH_VARIABLE && IsSelfWhole(ins[0]) &&
                    VariableId(ins[0]) >= firstArgument && VariableId(ins[0]) <= firstArgument + 15) {
             ins->constant = VariableId(ins[0]) - firstArgument;

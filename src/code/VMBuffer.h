@@ -31,6 +31,14 @@ enum VMDispatch : uint8_t {
     // plain data. constantKind holds how many operand entries the stack has.
     VMD_PUSH_SELF_ELEMENT,
     VMD_POP_SELF_ELEMENT,
+    // A local read, conv.v.i and such an element form, in one step: the
+    // element at the local's number (in the int32 range). Falls back to the
+    // local read's own form.
+    VMD_PUSH_SELF_ELEMENT_AT_LOCAL,
+    VMD_POP_SELF_ELEMENT_AT_LOCAL,
+    // A whole global read or stored directly when both values are plain data.
+    VMD_PUSH_GLOBAL_SLOT,
+    VMD_POP_GLOBAL_SLOT,
     // Runs of instructions the decoder fuses when no branch lands inside
     // them; each falls back to its first instruction's own form when the
     // values are not plain numbers. Each operator and comparison has its own
@@ -104,6 +112,9 @@ public:
     VMInstruction* instructions = nullptr;  // count + 1 records
     int32_t count = 0;
     int32_t* instructionAt = nullptr;  // per 4-byte word: the instruction starting there, -1 inside one
+    // Some instruction names a local in its word: the unit's locals are made
+    // as it starts. Without one they are made when something asks for them.
+    bool namesLocals = false;
     // Set when words was allocated with new[] for this block (debugger
     // expressions); blocks of the game image borrow theirs.
     bool ownsWords = false;

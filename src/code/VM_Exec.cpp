@@ -156,7 +156,7 @@ int32_t LocalSlotCount(const CCode* code) {
 }
 
 // Switches the run to a unit: its decoded block, position and locals.
-void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals) {
+[[gnu::always_inline]] inline void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals) {
     vm->code = code;
     if (!code->code->instructions) code->code->Prepare();
     vm->instructions = code->code->instructions;
@@ -164,34 +164,60 @@ void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals) {
     const VMInstruction* start = code->startOffset == 0 ? &vm->instructions[0] : code->code->At(code->startOffset);
     vm->ip = start ? start : &vm->instructions[code->code->count];
     vm->callerOwnsLocals = locals != nullptr;
-    vm->locals = locals ? locals : CreateLocalsObject(LocalSlotCount(code));
+    // A unit whose code names no local (a script of arguments and instance
+    // variables) makes its locals only if something asks for them.
+    vm->locals = locals;
+    if (!locals && code->code->namesLocals) vm->locals = CreateLocalsObject(LocalSlotCount(code));
+}
+
+}  // namespace
+
+ZZObjectBase* VM_Locals(VMExec* vm) {
+    if (!vm->locals) {
+        vm->locals = CreateLocalsObject(LocalSlotCount(vm->code));
+        vm->callerOwnsLocals = false;
+    }
+    return vm->locals;
+}
+
+namespace {
+
+void ReleaseOwnLocals(ZZObjectBase* locals) {
+    if (!CacheLocals(locals)) FreeObjectBase(locals);
 }
 
 void FreeOwnLocals(VMExec* vm) {
-    if (vm->locals && !vm->callerOwnsLocals && !CacheLocals(vm->locals)) FreeObjectBase(vm->locals);
+    if (vm->locals && !vm->callerOwnsLocals) ReleaseOwnLocals(vm->locals);
     vm->locals = nullptr;
 }
 
-VMFrame* PushFrame(VMExec* vm) {
-    if (vm->depth == vm->frameCapacity) {
-        vm->frameCapacity = vm->frameCapacity ? vm->frameCapacity * 2 : 16;
-        vm->frames = (VMFrame*)MemRealloc(vm->frames, sizeof(VMFrame) * (size_t)vm->frameCapacity, "VM_Exec", __LINE__);
-    }
+VMFrame* GrowFrames(VMExec* vm) {
+    vm->frameCapacity = vm->frameCapacity ? vm->frameCapacity * 2 : 16;
+    vm->frames = (VMFrame*)MemRealloc(vm->frames, sizeof(VMFrame) * (size_t)vm->frameCapacity, "VM_Exec", __LINE__);
+    return &vm->frames[vm->depth++];
+}
+
+[[gnu::always_inline]] inline VMFrame* PushFrame(VMExec* vm) {
+    if (vm->depth == vm->frameCapacity) [[unlikely]]
+        return GrowFrames(vm);
     return &vm->frames[vm->depth++];
 }
 
 // Puts the caller back and releases the callee's entries and arguments;
 // returns where the callee's arguments began (their deepest slot + 1).
-RValue* PopFrame(VMExec* vm, RValue* sp) {
+[[gnu::always_inline]] inline RValue* PopFrameInline(VMExec* vm, RValue* sp) {
     VMFrame& frame = vm->frames[--vm->depth];
-    if (frame.profiled) g_CodeHooks.profileCodeEnd();
-    FreeOwnLocals(vm);
-    if (vm->tries) VM_FreeTryRecords(vm->tries);
+    if (frame.profiled) [[unlikely]]
+        g_CodeHooks.profileCodeEnd();
+    if (vm->locals && !vm->callerOwnsLocals) ReleaseOwnLocals(vm->locals);
+    if (vm->tries) [[unlikely]]
+        VM_FreeTryRecords(vm->tries);
     vm->tries = frame.tries;
-    if (vm->withCount > frame.withCount) VM_DropWiths(vm, frame.withCount);
+    if (vm->withCount > frame.withCount) [[unlikely]]
+        VM_DropWiths(vm, frame.withCount);
+    // The callee's floor is where its arguments begin.
+    RValue* end = vm->floor + frame.calleeArgCount;
     vm->floor = vm->stackTop - frame.floorFromTop;
-    RValue* args = vm->stackTop - frame.calleeArgsFromTop;
-    RValue* end = args + frame.calleeArgCount;
     VM_ReleaseRange(sp, end);
     vm->code = frame.code;
     vm->instructions = frame.code->code->instructions;
@@ -204,6 +230,8 @@ RValue* PopFrame(VMExec* vm, RValue* sp) {
     g_pVMArguments = frame.argsFromTop >= 0 ? vm->stackTop - frame.argsFromTop : nullptr;
     return end;
 }
+
+RValue* PopFrame(VMExec* vm, RValue* sp) { return PopFrameInline(vm, sp); }
 
 void PushZero(RValue* slot) {
     slot->v64 = 0;
@@ -271,15 +299,19 @@ namespace {
 
 // Enters the script in the running run; locals given by the caller stay the
 // caller's.
-RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t argc, ZZObjectBase* locals) {
-    CCode* code = script ? script->code : nullptr;
+RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
     if (!script) VM_Error(vm, "call to non-existent script\n");
-    if (!code || !code->code || code->code->size <= 0) {
-        RValue zero = RValue::Real(0);
-        return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
-    }
+    RValue zero = RValue::Real(0);
+    return PlaceResult(VM_Reserve(sp, vm, 1), argc, zero);
+}
+
+[[gnu::always_inline]] inline RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t argc,
+                                                            ZZObjectBase* locals) {
+    CCode* code = script ? script->code : nullptr;
+    if (!code || !code->code || code->code->size <= 0) [[unlikely]]
+        return CallNothing(vm, sp, script, argc);
     if (g_TraceExecution) g_ReleaseConsole->Output("script call = %s\n", script->name ? script->name : "");
-    if (vm->depth >= VM_MAX_CALL_DEPTH) {
+    if (vm->depth >= VM_MAX_CALL_DEPTH) [[unlikely]] {
         if (locals) FreeObjectBase(locals);
         StackOverflow(vm, script->name);
         return sp;
@@ -295,7 +327,6 @@ RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t ar
     frame->argCount = g_VMArgumentCount;
     frame->argsFromTop = g_pVMArguments ? vm->stackTop - g_pVMArguments : -1;
     frame->calleeArgCount = argc;
-    frame->calleeArgsFromTop = vm->stackTop - sp;
     frame->floorFromTop = vm->stackTop - vm->floor;
     frame->withCount = vm->withCount;
     frame->tries = vm->tries;
@@ -456,7 +487,7 @@ RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue) {
         sp->kind = VALUE_UNDEFINED;
         ++sp;
     }
-    RValue* end = PopFrame(vm, sp);
+    RValue* end = PopFrameInline(vm, sp);
     if (!hasValue) return end;
     RValue* slot = end - 1;
     VM_CopySlot(slot, &value);

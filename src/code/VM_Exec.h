@@ -116,8 +116,7 @@ struct VMFrame {
     bool callerOwnsLocals;
     int32_t argCount;  // the caller's arguments
     ptrdiff_t argsFromTop;
-    int32_t calleeArgCount;  // this call's arguments
-    ptrdiff_t calleeArgsFromTop;
+    int32_t calleeArgCount;  // this call's arguments; they begin at the callee's floor
     ptrdiff_t floorFromTop;  // the caller's floor
     int32_t withCount;  // the caller's open with-statements
     bool profiled;  // the profiler has the call open; its return closes it
@@ -187,6 +186,10 @@ extern bool g_VMListCode;
 
 // Name of the code unit the innermost run executes; null when no bytecode runs.
 const char* VM_RunningCodeName();
+
+// The running unit's locals object, made on its first use: a unit that
+// names no local and captures no scope runs without one.
+ZZObjectBase* VM_Locals(VMExec* vm);
 
 // Objects for calls: a locals object with slotCount unset slots, and an
 // object value (the value's old content is not released).

@@ -10,6 +10,7 @@
 #include "code/VM_Dispatch.h"
 #include "code/VM_Internal.h"
 #include "code/Function_Math.h"
+#include "code/GlobalInit.h"
 #include "code/InstanceTargets.h"
 #include "code/ObjectBase.h"
 #include "code/VM_Arguments.h"
@@ -41,28 +42,55 @@ inline void SetNumber(RValue* slot, double d) {
 
 // The cell of the instance variable a self-variable form names; null when
 // self keeps its variables in a named list (the general forms look there).
-RValue* SelfCell(VMExec* vm, const VMInstruction* ins) {
+[[gnu::always_inline]] inline RValue* SelfCell(VMExec* vm, int64_t slot) {
     ZZObjectBase* object = vm->self ? ObjectBaseOf(vm->self) : nullptr;
     if (!object || (object->slot_count <= 0 && object->variable_list)) return nullptr;
-    return object->GetVarRef((int)ins->constant);
+    return object->GetVarRef((int)slot);
 }
 
-// The element an element form names: the index on top of the stack, self
-// below it when the scope was pushed. Null unless the variable holds an
-// array with that element (and, to write, an array the cell may change in
-// place); the cell claims an unowned array as the general forms do.
-RValue* SelfElement(VMExec* vm, const VMInstruction* ins, const RValue* sp, bool write) {
-    const int32_t index = sp[0].v32;
-    if (index < 0 || (ins->constantKind == 2 && sp[1].v32 != INSTANCE_TARGET_SELF)) return nullptr;
-    RValue* cell = SelfCell(vm, ins);
+// The element at index of self's variable in slot. Null unless the variable
+// holds an array with that element (and, to write, an array the cell may
+// change in place); the cell claims an unowned array as the general forms do.
+[[gnu::always_inline]] inline RValue* SelfArrayElement(VMExec* vm, int64_t slot, int32_t index, bool write) {
+    if (index < 0) return nullptr;
+    RValue* cell = SelfCell(vm, slot);
     if (!cell || cell->kind != VALUE_ARRAY || !cell->arr) return nullptr;
     RefDynamicArray* array = cell->arr;
     if (write && array->owner != cell && array->refcount != 1) return nullptr;
     if (!array->owner) array->owner = cell;
-    const int32_t row = index / ARRAY_ROW_STRIDE;
-    const int32_t column = index % ARRAY_ROW_STRIDE;
+    // Most arrays have one row.
+    int32_t row = 0;
+    int32_t column = index;
+    if (index >= ARRAY_ROW_STRIDE) {
+        row = index / ARRAY_ROW_STRIDE;
+        column = index % ARRAY_ROW_STRIDE;
+    }
     if (row >= array->rowCount || column >= array->rows[row].length) return nullptr;
     return &array->rows[row].items[column];
+}
+
+// The element an element form names: the index on top of the stack, self
+// below it when the scope was pushed.
+[[gnu::always_inline]] inline RValue* SelfElement(VMExec* vm, const VMInstruction* ins, const RValue* sp, bool write) {
+    if (ins->constantKind == 2 && sp[1].v32 != INSTANCE_TARGET_SELF) return nullptr;
+    return SelfArrayElement(vm, ins->constant, sp[0].v32, write);
+}
+
+// The index a fused element form reads from a local, as conv.v.i makes it
+// of a number in the int32 range; false for anything else.
+inline bool LocalIndex(const RValue* local, int32_t& index) {
+    if (!local || local->kind != VALUE_REAL || !(local->val > -2147483649.0 && local->val < 2147483648.0))
+        return false;
+    index = (int32_t)local->val;
+    return true;
+}
+
+// The cell of a global, as the general forms find it; null when the global
+// object keeps its variables in a named list.
+[[gnu::always_inline]] inline RValue* GlobalCell(int64_t slot) {
+    ZZObjectBase* global = g_pGlobalObject;
+    if (!global || (global->slot_count <= 0 && global->variable_list)) return nullptr;
+    return global->GetVarRef((int)slot);
 }
 
 // True when the process was asked to stop: a game in an endless loop ends.
@@ -265,7 +293,7 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 vmredispatch(ins->plain);
             }
             vmcase(VMD_PUSH_SELF_VARIABLE) {
-                if (const RValue* cell = SelfCell(vm, ins); cell && RValue::IsPlainData(cell->kind)) {
+                if (const RValue* cell = SelfCell(vm, ins->constant); cell && RValue::IsPlainData(cell->kind)) {
                     VM_RESERVE_ONE();
                     --sp;
                     VM_CopySlot(sp, cell);
@@ -275,7 +303,7 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
             }
             vmcase(VMD_POP_SELF_VARIABLE) {
                 if (RValue::IsPlainData(sp->kind)) {
-                    if (RValue* cell = SelfCell(vm, ins); cell && RValue::IsPlainData(cell->kind)) {
+                    if (RValue* cell = SelfCell(vm, ins->constant); cell && RValue::IsPlainData(cell->kind)) {
                         VM_CopySlot(cell, sp);
                         ++sp;
                         vmbreak;
@@ -300,6 +328,65 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                         element && RValue::HoldsNothing(element->Kind())) {
                         VM_CopySlot(element, value);
                         sp = value + 1;
+                        vmbreak;
+                    }
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_PUSH_SELF_ELEMENT_AT_LOCAL) {
+                // The local read, conv.v.i and the element read; a pushed
+                // scope is on top until the element takes its entry.
+                const VMInstruction* form = ins + 2;
+                int32_t index;
+                if (LocalIndex(locals.At(ins->constant), index) &&
+                    (form->constantKind == 1 || (sp < floor && sp[0].v32 == INSTANCE_TARGET_SELF))) {
+                    if (const RValue* element = SelfArrayElement(vm, form->constant, index, false);
+                        element && RValue::IsPlainData(element->kind)) {
+                        if (form->constantKind == 1) {
+                            VM_RESERVE_ONE();
+                            --sp;
+                        }
+                        VM_CopySlot(sp, element);
+                        ip = ins + 3;
+                        vmbreak;
+                    }
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_POP_SELF_ELEMENT_AT_LOCAL) {
+                // The local read, conv.v.i and the element store: the value
+                // on top, below a pushed scope.
+                const VMInstruction* form = ins + 2;
+                RValue* value = sp + (form->constantKind - 1);
+                int32_t index;
+                if (value < floor && RValue::IsPlainData(value->kind) && LocalIndex(locals.At(ins->constant), index) &&
+                    (form->constantKind == 1 || sp[0].v32 == INSTANCE_TARGET_SELF)) {
+                    if (RValue* element = SelfArrayElement(vm, form->constant, index, true);
+                        element && RValue::HoldsNothing(element->Kind())) {
+                        VM_CopySlot(element, value);
+                        sp = value + 1;
+                        ip = ins + 3;
+                        vmbreak;
+                    }
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_PUSH_GLOBAL_SLOT) {
+                if (const RValue* cell = GlobalCell(ins->constant); cell && RValue::IsPlainData(cell->kind)) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    VM_CopySlot(sp, cell);
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_POP_GLOBAL_SLOT) {
+                if (RValue::IsPlainData(sp->kind)) {
+                    if (RValue* cell = GlobalCell(ins->constant); cell && RValue::IsPlainData(cell->kind)) {
+                        // The cell keeps its own flags, as every global store does.
+                        cell->v64 = sp->v64;
+                        cell->kind = sp->kind;
+                        ++sp;
                         vmbreak;
                     }
                 }

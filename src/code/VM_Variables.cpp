@@ -249,17 +249,17 @@ bool ReadByScope(VMExec* vm, const VariableOperand& op, RValue& out) {
         case kScopeSelfOrGlobal:
             if (Variable_Global_IsSet(op.id)) return Variable_Global_GetValue(op.id, op.index, out);
             return Variable_GetValue(vm->self, op.id, op.index, out);
-        case INSTANCE_TARGET_LOCAL: return ReadLocal(vm->locals, op.id, op.index, out);
+        case INSTANCE_TARGET_LOCAL: return ReadLocal(VM_Locals(vm), op.id, op.index, out);
         case kScopeLocalThenSelf:
-            if (ReadLocal(vm->locals, op.id, op.index, out) && out.kind != VALUE_UNSET) return true;
+            if (ReadLocal(VM_Locals(vm), op.id, op.index, out) && out.kind != VALUE_UNSET) return true;
             return Variable_GetValue(vm->self, op.id, op.index, out);
         case kScopeChain: return Variable_ScopeChain_GetValue(op.id, op.index, out);
         case kScopeLocalChain: {
-            ZZObjectBase* holder = LocalChainHolder(vm->locals, op.id);
+            ZZObjectBase* holder = LocalChainHolder(VM_Locals(vm), op.id);
             return holder && ReadLocal(holder, op.id, op.index, out);
         }
         case kScopeCaptured: {
-            ZZObjectBase* scope = CapturedScope(vm->locals, (op.id >> 8) & 0xFF);
+            ZZObjectBase* scope = CapturedScope(VM_Locals(vm), (op.id >> 8) & 0xFF);
             RValue* cell = scope ? scope->GetVarRef(op.id & 0xFF) : nullptr;
             return cell && GetArrayValue(out, *cell, op.index);
         }
@@ -341,7 +341,7 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
 RValue* DoPushLocal(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     const int32_t id = ins->arg & (int32_t)VM_VARREF_ID_MASK;
     sp = PushUnset(sp);
-    ReadLocal(vm->locals, id, ARRAY_INDEX_WHOLE, *sp);
+    ReadLocal(VM_Locals(vm), id, ARRAY_INDEX_WHOLE, *sp);
     if (sp->kind == VALUE_UNSET) {
         VM_Error(vm, "local variable %s(%d, %d) not set before reading it.",
                  VariableName(vm, INSTANCE_TARGET_LOCAL, id), id, (int32_t)0x80000000);
@@ -435,15 +435,15 @@ bool WriteByScope(VMExec* vm, const VariableOperand& op, RValue& value) {
                 return true;
             }
             return Variable_SetValue(vm->self, op.id, op.index, value);
-        case INSTANCE_TARGET_LOCAL: WriteLocal(vm->locals, op.id, op.index, value); return true;
+        case INSTANCE_TARGET_LOCAL: WriteLocal(VM_Locals(vm), op.id, op.index, value); return true;
         case kScopeChain: Variable_ScopeChain_SetValue(op.id, op.index, value); return true;
         case kScopeLocalChain: {
-            ZZObjectBase* holder = LocalChainHolder(vm->locals, op.id);
+            ZZObjectBase* holder = LocalChainHolder(VM_Locals(vm), op.id);
             return holder && WriteLocal(holder, op.id, op.index, value);
         }
         case kScopeCaptured: {
             const int32_t levels = (op.id >> 8) & 0xFF;
-            ZZObjectBase* scope = CapturedScope(vm->locals, levels);
+            ZZObjectBase* scope = CapturedScope(VM_Locals(vm), levels);
             RValue* cell = scope ? scope->GetVarRef(op.id & 0xFF) : nullptr;
             if (!cell) {
                 VM_Error(vm, "Unable to find any instance for argument scope '%d / %d'", op.id & 0xFF, levels);
@@ -580,7 +580,7 @@ RValue* DoPopToLocal(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     int32_t index = ARRAY_INDEX_WHOLE;
     if (!(reference & VM_VARREF_NO_INDEX)) index = (sp++)->v32;
     if (!(reference & VM_VARREF_SCOPE_IMMEDIATE)) ++sp;
-    WriteLocal(vm->locals, (int32_t)(reference & VM_VARREF_ID_MASK), index, *sp);
+    WriteLocal(VM_Locals(vm), (int32_t)(reference & VM_VARREF_ID_MASK), index, *sp);
     VM_ReleaseRange(sp, sp + 1);
     return sp + 1;
 }

@@ -129,7 +129,7 @@ bool DebuggerEvaluateWatch(const char*, VMBuffer* block, RValue& result) {
     CCode code(-1, 0);
     code.name = "watch";
     code.code = block;
-    VM_Execute(&code, self, other, &result, run ? run->locals : nullptr, 0, nullptr, nullptr);
+    VM_Execute(&code, self, other, &result, run ? VM_Locals(run) : nullptr, 0, nullptr, nullptr);
     g_pCurrentExec = run;
     const bool failed = g_VMRuntimeError || g_ErrorAbort;
     if (failed) Unable(result);

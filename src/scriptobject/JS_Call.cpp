@@ -235,7 +235,7 @@ bool JS_MakeScriptFunction(RValue& result, int32_t scriptIndex) {
     function->prototype = g_JSFunctionPrototype;
     function->class_name = JS_CLASS_FUNCTION;
     VMExec* run = g_pCurrentExec;
-    ZZObjectBase* scope = run ? run->locals : nullptr;
+    ZZObjectBase* scope = run ? VM_Locals(run) : nullptr;
     // The run must not free or reuse the locals the function keeps.
     if (run) run->callerOwnsLocals = true;
     CCode* code = script->code;
