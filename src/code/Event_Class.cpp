@@ -37,3 +37,8 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
     Code_ExecuteChecked(self, other, code, &scratch);
     g_CurrentEvent.relative = relative;
 }
+
+TNativeRoutine CEvent::CompiledRoutine() const {
+    if (!code || code->kind < 1 || code->kind > 2 || !code->native) return nullptr;
+    return code->native->routine;
+}

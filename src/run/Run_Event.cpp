@@ -41,7 +41,7 @@ bool TakesPart(const CInstance* instance, uint64_t passStamp) {
     return !instance->destroyed && !instance->deactivated && instance->create_stamp <= passStamp;
 }
 
-constexpr int32_t kLookAhead = 8;
+constexpr int32_t kLookAhead = 16;
 
 // Starts the two lines a pass reads of an instance: the step's own fields
 // with the destroyed and deactivated marks, then the creation stamp and the
@@ -560,12 +560,14 @@ void Gesture_DeliverEvents() {
     for (const GestureEvent& event : Gesture_Events()) {
         const uint64_t pass = BeginPass();
         g_AsyncLoad = event.map;
-        EventPass local(EVENT_GESTURE, event.kind);
-        for (int32_t id : event.instances) {
-            CInstance* inst = Instance_FindById(id);
-            if (inst && TakesPart(inst, pass) && inst->object && inst->object->HasEvent(EVENT_GESTURE, event.kind))
-                local.PerformOn(inst);
-        }
+        {
+            EventPass local(EVENT_GESTURE, event.kind);
+            for (int32_t id : event.instances) {
+                CInstance* inst = Instance_FindById(id);
+                if (inst && TakesPart(inst, pass) && inst->object && inst->object->HasEvent(EVENT_GESTURE, event.kind))
+                    local.PerformOn(inst);
+            }
+        }  // the local pass ends before the global one begins
         EventPass global(EVENT_GESTURE, GESTURE_GLOBAL_OFFSET + event.kind);
         WalkListed(EVENT_GESTURE, GESTURE_GLOBAL_OFFSET + event.kind, pass,
                    [&](CInstance* inst) { global.PerformOn(inst); });
