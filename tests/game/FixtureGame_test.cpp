@@ -94,7 +94,8 @@ TEST(FixtureGame, AGotoToAMissingRoomEndsTheGameThroughItsEndWithTheError) {
 
 // Compiled step events see their own event (an inherited one the parent's)
 // at nesting depth 1, a nested event one deeper and the step's state again
-// after it; a room request drops the rest of the step for all but the
+// after it; an instance made during the step pass first steps on the next
+// frame; a room request drops the rest of the step for all but the
 // persistent keeper. The motion update moves what has speed or a force,
 // keeps what has none, and moves a body whose speed a step event set.
 TEST(FixtureGame, CompiledStepEventsKeepTheirOrderEventStateAndMotion) {
@@ -111,6 +112,9 @@ TEST(FixtureGame, CompiledStepEventsKeepTheirOrderEventStateAndMotion) {
         "step 100001: event 0 3 0, depth 1",
         "user 0 100001: event 0 7 10, depth 2",
         "back in step 100001: event 0 3 0, depth 1",
+        "step 100007: event 0 3 0, depth 1",
+        "user 0 100007: event 0 7 10, depth 2",
+        "back in step 100007: event 0 3 0, depth 1",
         "step 100002: event 0 3 0, depth 1",
         "user 0 100002: event 0 7 10, depth 2",
         "back in step 100002: event 0 3 0, depth 1",

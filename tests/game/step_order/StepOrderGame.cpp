@@ -1,10 +1,11 @@
 // The step-order fixture game's routines and link module. Each step event
 // says which event the runtime says is running and how deeply events nest;
-// the bodies say where the motion update put them. On the second frame the
-// parent's instances run their user event from their step and the first one
-// starts the still body moving; on the third it asks for the next room,
-// which drops the rest of the step for all but the persistent keeper; on
-// the fourth the keeper ends the game.
+// the bodies say where the motion update put them. On the first frame the
+// first parent instance makes another; on the second the parent's instances
+// run their user event from their step and the first one starts the still
+// body moving; on the third it asks for the next room, which drops the rest
+// of the step for all but the persistent keeper; on the fourth the keeper
+// ends the game.
 #include <cstdio>
 
 #include "StepOrderImage.h"
@@ -16,7 +17,8 @@ namespace {
 
 constexpr int32_t FIRST_PARENT_ID = 100001;
 constexpr int32_t STILL_BODY_ID = 100005;
-constexpr int32_t NESTING_FRAME = 2, ROOM_CHANGE_FRAME = 3, GAME_END_FRAME = 4;
+constexpr int32_t PARENT_OBJECT = 0;
+constexpr int32_t CREATION_FRAME = 1, NESTING_FRAME = 2, ROOM_CHANGE_FRAME = 3, GAME_END_FRAME = 4;
 
 VariableLink g_id{"id", -1};
 VariableLink g_x{"x", -1}, g_y{"y", -1}, g_xprevious{"xprevious", -1}, g_yprevious{"yprevious", -1};
@@ -25,7 +27,8 @@ VariableLink g_eventObject{"event_object", -1}, g_eventType{"event_type", -1}, g
 VariableLink* g_variableLinks[] = {&g_id,     &g_x,       &g_y,           &g_xprevious, &g_yprevious,  &g_hspeed,
                                    &g_gravity, &g_speed, &g_eventObject, &g_eventType, &g_eventNumber, nullptr};
 FunctionLink g_eventPerform{"event_perform", 0}, g_roomGotoNext{"room_goto_next", 0}, g_gameEnd{"game_end", 0};
-FunctionLink* g_functionLinks[] = {&g_eventPerform, &g_roomGotoNext, &g_gameEnd, nullptr};
+FunctionLink g_instanceCreate{"instance_create", 0};
+FunctionLink* g_functionLinks[] = {&g_eventPerform, &g_roomGotoNext, &g_gameEnd, &g_instanceCreate, nullptr};
 
 // Counted by the keeper's begin step.
 int g_frame = 0;
@@ -44,6 +47,11 @@ void kvl_Object_oParent_Step_0(CInstance* self, CInstance* other) {
     RValue callResult;
     trace.line = 1;
     SayEvent(self, "step");
+    if (g_frame == CREATION_FRAME && Whole(self, g_id) == FIRST_PARENT_ID) {
+        // Made during the pass, the new instance first steps on the next frame.
+        kvl::Local x = kvl::Real(0), y = kvl::Real(0), object = kvl::Real(PARENT_OBJECT);
+        kvl::CallIgnoringResult(self, other, callResult, g_instanceCreate, {&x, &y, &object});
+    }
     if (g_frame == NESTING_FRAME) {
         trace.line = 2;
         kvl::Local type = kvl::Real(7), number = kvl::Real(10);

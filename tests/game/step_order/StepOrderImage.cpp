@@ -11,6 +11,7 @@ std::vector<uint8_t> BuildStepOrderImage() {
     header.projectName = "StepOrder";
     header.majorVersion = 2;
     header.roomOrder = {0, 1};
+    header.lastInstanceId = 100006;  // the last placed one: a made instance follows it
     WriteChunk_GEN8(w, header);
     ObjectRecord parent;
     parent.name = "oParent";
