@@ -7,6 +7,7 @@
 #include "code/EventState.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "code/VM_Exec.h"
 
 namespace {
 constexpr uint32_t kActionCodeIndexOffset = 32;
@@ -33,7 +34,20 @@ bool CEvent::Load(uint32_t recordOffset) {
 void CEvent::Execute(CInstance* self, CInstance* other) {
     bool relative = g_CurrentEvent.relative;
     g_CurrentEvent.relative = false;
-    RValue scratch;
-    Code_ExecuteChecked(self, other, code, &scratch);
+    if (TNativeRoutine routine = CompiledRoutine()) {
+        // What the code entry does for a compiled unit, without a result.
+        if (g_CodeExecutionEnabled) {
+            g_VMRuntimeError = false;
+            routine(self, other);
+        }
+    } else {
+        RValue scratch;
+        Code_ExecuteChecked(self, other, code, &scratch);
+    }
     g_CurrentEvent.relative = relative;
+}
+
+TNativeRoutine CEvent::CompiledRoutine() const {
+    if (!code || code->kind < 1 || code->kind > 2 || !code->native) return nullptr;
+    return code->native->routine;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "code/LinkRecord.h"
+
 class CCode;
 class CInstance;
 
@@ -23,6 +25,9 @@ public:
     // Runs the handler's code for self with other, the action-relative flag
     // cleared during the call.
     void Execute(CInstance* self, CInstance* other);
+    // The compiled routine Execute calls, for callers that run it directly;
+    // null when the handler runs bytecode or nothing.
+    TNativeRoutine CompiledRoutine() const;
     // Clearing an event at run time keeps its handler: nothing to do.
     void Clear() {}
 

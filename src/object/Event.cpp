@@ -121,7 +121,28 @@ void PerformEventFiltered(CInstance* self, CInstance* other, int32_t objectIndex
     PerformEvent(self, other, objectIndex, type, subtype);
 }
 
-void EventPass::PerformOn(CInstance* instance) {
+bool EventPass::BeginCompiledRun() {
+    // The limit and the switch are the ones RunFoundEvent and the code entry
+    // check; the slow way reports or skips as they do.
+    if (g_EventNestingDepth >= EVENT_NESTING_LIMIT || !g_CodeExecutionEnabled) return false;
+    ++g_EventNestingDepth;
+    m_saved = g_CurrentEvent;
+    m_inRun = true;
+    return true;
+}
+
+void EventPass::EndCompiledRun() {
+    if (!m_inRun) return;
+    m_inRun = false;
+    g_CurrentEvent.object = m_saved.object;
+    g_CurrentEvent.type = m_saved.type;
+    g_CurrentEvent.number = m_saved.number;
+    g_CurrentEvent.relative = m_saved.relative;
+    --g_EventNestingDepth;
+}
+
+void EventPass::PerformLookingUp(CInstance* instance) {
+    EndCompiledRun();
     if (!instance) return;
     if (m_type == EVENT_CLEANUP) {
         PerformEventOn(instance, instance, m_type, m_subtype);
@@ -132,6 +153,7 @@ void EventPass::PerformOn(CInstance* instance) {
     if (!m_looked || object != m_object || m_changes != Object_HandlerChanges()) {
         m_found = object;
         m_event = FindEvent(object, m_type, m_subtype, &m_found);
+        m_routine = m_event ? m_event->CompiledRoutine() : nullptr;
         m_object = object;
         m_changes = Object_HandlerChanges();
         m_looked = true;

@@ -3,6 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "base/RunFlags.h"
+#include "code/Code_Main.h"
+#include "code/EventState.h"
+#include "code/LinkRecord.h"
+#include "code/VM_Exec.h"
+#include "object/Instance.h"
+#include "object/Object_Main.h"
+
 class CEvent;
 class CInstance;
 
@@ -36,20 +44,52 @@ void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t
 
 // One event for instance after instance, as PerformEventOn(instance,
 // instance, ...) runs it: the handler is looked up again only for another
-// object or after an object's handlers or parent changed.
+// object or after an object's handlers or parent changed. A compiled handler
+// is called directly while no room change is pending, and the event state
+// around a run of such calls is saved and restored once, when the run ends:
+// at another handler or when the pass goes out of scope.
 class EventPass {
 public:
     EventPass(int32_t type, int32_t subtype) : m_type(type), m_subtype(subtype) {}
-    void PerformOn(CInstance* instance);
+    ~EventPass() { EndCompiledRun(); }
+    EventPass(const EventPass&) = delete;
+    EventPass& operator=(const EventPass&) = delete;
+
+    void PerformOn(CInstance* instance) {
+        if (instance && m_routine && instance->object_index == m_object && m_changes == Object_HandlerChanges() &&
+            g_PendingRoomRequest == ROOM_REQUEST_NONE && (m_inRun || BeginCompiledRun())) {
+            RunCompiled(instance);
+        } else {
+            PerformLookingUp(instance);
+        }
+    }
 
 private:
+    void PerformLookingUp(CInstance* instance);
+    bool BeginCompiledRun();
+    void EndCompiledRun();
+    // What the handler's Execute, inside its event state, does for a
+    // compiled routine.
+    void RunCompiled(CInstance* instance) {
+        g_CurrentEvent.object = m_found;
+        g_CurrentEvent.type = m_type;
+        g_CurrentEvent.number = m_subtype;
+        g_CurrentEvent.relative = false;
+        g_VMRuntimeError = false;
+        m_routine(instance, instance);
+    }
+
     int32_t m_type, m_subtype;
     int32_t m_object = -1;
     uint64_t m_changes = 0;
     bool m_looked = false;
+    bool m_inRun = false;  // a compiled run holds one nesting level and the saved state
     CEvent* m_event = nullptr;
+    TNativeRoutine m_routine = nullptr;  // m_event's, when compiled and not a clean-up
     int32_t m_found = -1;
+    CurrentEventState m_saved{};
 };
+
 // The event on every live instance of the current room (self = other).
 void PerformEventAll(int32_t type, int32_t subtype);
 // Runs moment number `moment` of a timeline: an odd entry v runs script v >> 1.

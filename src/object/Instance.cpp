@@ -31,6 +31,8 @@ void ClearCollisionLinks(CInstance* instance, CollisionLink (&links)[3]) {
 
 }  // namespace
 
+uint64_t g_InstancesConstructed = 0;
+
 void* CInstance::operator new(size_t size) { return MemAllocAligned(size, alignof(CInstance), __FILE__, __LINE__); }
 void CInstance::operator delete(void* block) { MemFree(block); }
 
@@ -39,6 +41,7 @@ CInstance::CInstance(float px, float py, int newId, int objectIndex, bool addToO
     // Zeroed state: the member initialisers, then the links and the stamp.
     ClearCollisionLinks(this, collision_links);
     create_stamp = DispatchCounter;
+    ++g_InstancesConstructed;
 
     BindObject(objectIndex, addToObjectLists);
 

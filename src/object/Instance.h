@@ -167,6 +167,7 @@ public:
     uint8_t deactivated = 0;
     uint8_t bbox_dirty = 0;
     uint8_t timeline_running = 0;
+    int32_t object_index = 0;  // an event pass checks it beside the marks
     CInstance* next = nullptr;
     uint64_t create_stamp = 0;
     CInstance* previous = nullptr;
@@ -180,7 +181,6 @@ public:
     uint8_t carried_over = 0;
     uint8_t create_done = 0;
     int32_t id = 0;
-    int32_t object_index = 0;
     ObjectDef* object = nullptr;
     CPhysicsObject* physics_object = nullptr;
     CSkeletonInstance* skeleton = nullptr;
@@ -248,3 +248,6 @@ CInstance* Instance_FindById(int32_t id);
 extern CInstance* CurrentInstance;
 // Shut-down: deletes every instance of the instance map and empties it.
 void Instance_FreeAll();
+// Instances constructed so far: while it stays the same over a pass, no
+// instance can carry a stamp past the pass's.
+extern uint64_t g_InstancesConstructed;

@@ -130,7 +130,7 @@ void InstanceList::WalkLinksFrom(CInstance* instance, Visit& visit) {
 
 template <typename Visit>
 void InstanceList::ForEach(Visit&& visit) {
-    constexpr size_t kFetchDistance = 8;
+    constexpr size_t kFetchDistance = 16;
     struct WalkCount {
         int32_t& walks;
         explicit WalkCount(int32_t& w) : walks(w) { ++walks; }
@@ -138,14 +138,17 @@ void InstanceList::ForEach(Visit&& visit) {
     } counted(m_walks);
 
     if (m_orderShape == m_shape) {
+        // Only the outermost walk records the array, so it stays as it is
+        // while this walk goes on.
+        CInstance* const* order = m_order.data();
         const size_t n = m_order.size();
         for (size_t i = 0; i < n; ++i) {
-            if (i + kFetchDistance < n) FetchAhead(m_order[i + kFetchDistance]);
-            CInstance* next = i + 1 < n ? m_order[i + 1] : nullptr;
+            if (i + kFetchDistance < n) FetchAhead(order[i + kFetchDistance]);
             const uint64_t shape = m_shape;
-            visit(m_order[i]);
-            // A changed list: on along the links from the next read before the visit.
-            if (m_shape != shape) return WalkLinksFrom(next, visit);
+            visit(order[i]);
+            // A changed list: on along the links from the next instance as
+            // it was before the visit.
+            if (m_shape != shape) return WalkLinksFrom(i + 1 < n ? order[i + 1] : nullptr, visit);
         }
         return;
     }

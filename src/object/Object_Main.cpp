@@ -25,12 +25,12 @@
 bool g_ObjectSpriteMarked = false;
 
 uint64_t g_ObjectInstanceNodesFreed = 0;
+uint64_t g_HandlerChanges = 0;
 
 namespace {
 
 // Definitions by object index; an index may hold null.
 std::vector<ObjectDef*> g_Objects;
-uint64_t g_HandlerChanges = 0;
 // Definitions deleted while the game runs: one of their events may be the
 // code running now (object_delete from the object's own event), so they are
 // freed with the rest at the end.
@@ -512,8 +512,6 @@ ObjectListPlace Object_ListPlace(const CInstance* instance, const ObjectDef* tar
     if (!instance->listed_object) return ObjectListPlace::Absent;
     return WithinLine(instance->listed_object, target) ? ObjectListPlace::Present : ObjectListPlace::Absent;
 }
-
-uint64_t Object_HandlerChanges() { return g_HandlerChanges; }
 
 void Object_Free() {
     ++g_HandlerChanges;

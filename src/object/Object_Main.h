@@ -133,7 +133,8 @@ bool Object_LinkParents();
 int32_t Object_Count();
 // Rises whenever a definition, an event table or a parent link changes: a
 // handler looked up once stays good while this stays the same.
-uint64_t Object_HandlerChanges();
+extern uint64_t g_HandlerChanges;
+inline uint64_t Object_HandlerChanges() { return g_HandlerChanges; }
 bool Object_Exists(int32_t index);
 // The definition of an index, null when there is none.
 ObjectDef* Object_Data(int32_t index);

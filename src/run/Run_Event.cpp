@@ -33,23 +33,29 @@ namespace {
 
 // --- The common walk ---
 
+// A pass's counter value, and how many instances had been made when it was
+// taken.
+struct Pass {
+    uint64_t stamp;
+    uint64_t made;
+};
+
 // Takes this pass's counter value; instances made from now on carry a
 // greater stamp and miss the pass.
-uint64_t BeginPass() { return DispatchCounter++; }
+Pass BeginPass() { return {DispatchCounter++, g_InstancesConstructed}; }
 
-bool TakesPart(const CInstance* instance, uint64_t passStamp) {
-    return !instance->destroyed && !instance->deactivated && instance->create_stamp <= passStamp;
+bool TakesPart(const CInstance* instance, const Pass& pass) {
+    if (instance->destroyed || instance->deactivated) return false;
+    // Until an instance is made, every one is older than the pass: its stamp,
+    // on another cache line, need not be read.
+    return g_InstancesConstructed == pass.made || instance->create_stamp <= pass.stamp;
 }
 
-constexpr int32_t kLookAhead = 8;
+constexpr int32_t kLookAhead = 16;
 
-// Starts the two lines a pass reads of an instance: the step's own fields
-// with the destroyed and deactivated marks, then the creation stamp and the
-// object index beside the links.
-void FetchForPass(const CInstance* instance) {
-    __builtin_prefetch(&instance->x);
-    __builtin_prefetch(&instance->next);
-}
+// Starts the line a pass reads of an instance: the step's own fields with
+// the marks and the object index.
+void FetchForPass(const CInstance* instance) { __builtin_prefetch(&instance->x); }
 
 // Every instance of every object listed for (type, subtype), unfiltered.
 // The next node is read before the visit, which may change the instance.
@@ -80,9 +86,9 @@ void VisitListedInstances(int32_t type, int32_t subtype, Visit&& visit) {
 
 // The instances of the listed objects that take part in the pass.
 template <typename Visit>
-void WalkListed(int32_t type, int32_t subtype, uint64_t passStamp, Visit&& visit) {
-    VisitListedInstances(type, subtype, [&](CInstance* instance) {
-        if (TakesPart(instance, passStamp)) visit(instance);
+void WalkListed(int32_t type, int32_t subtype, const Pass& pass, Visit&& visit) {
+    VisitListedInstances(type, subtype, [&visit, pass](CInstance* instance) {
+        if (TakesPart(instance, pass)) visit(instance);
     });
 }
 
@@ -410,7 +416,7 @@ void ViewPasses(const CRoom& room) {
     for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v)
         if (room.views[v].visible) regions[v] = RegionOfView(room.views[v]);
 
-    uint64_t pass = BeginPass();
+    Pass pass = BeginPass();
     for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) {
         if (!regions[v].present) continue;
         WalkListed(EVENT_OTHER, OTHER_OUTSIDE_VIEW + v, pass, [&](CInstance* inst) {
@@ -454,7 +460,7 @@ void PerformNetworkingEvent(bool direct) {
 
 void HandleAlarm() {
     ProfileScope section(PROFILE_HANDLE_ALARM);
-    const uint64_t pass = BeginPass();
+    const Pass pass = BeginPass();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
         WalkListed(EVENT_ALARM, a, pass, [a](CInstance* inst) {
             if (inst->alarm[a] >= 0) --inst->alarm[a];
@@ -464,7 +470,7 @@ void HandleAlarm() {
 }
 
 void HandleTimelines() {
-    const uint64_t pass = BeginPass();
+    const Pass pass = BeginPass();
     if (!g_pCurrentRoom) return;
     g_pCurrentRoom->activeInstances.ForEach([pass](CInstance* inst) {
         if (TakesPart(inst, pass) && inst->timeline_running) AdvanceTimeline(inst);
@@ -507,12 +513,12 @@ void PerformMouseEventAtPointer(int32_t subtype) {
 }
 
 void HandleMouseEnterLeave() {
-    const uint64_t pass = BeginPass();
+    const Pass pass = BeginPass();
     auto update = [pass](CInstance* inst) {
         // The stamp marks the instance as updated, so one listed for both
         // events is updated once.
-        if (inst->destroyed || inst->deactivated || inst->create_stamp >= pass) return;
-        inst->create_stamp = pass;
+        if (inst->destroyed || inst->deactivated || inst->create_stamp >= pass.stamp) return;
+        inst->create_stamp = pass.stamp;
         const int32_t inside = PointerInside(inst) ? 1 : MOUSE_STATE_OUTSIDE;
         inst->mouse_state = ((inside ^ (inst->mouse_state & 3)) * 4) | inside;
     };
@@ -538,7 +544,7 @@ constexpr int32_t GESTURE_GLOBAL_OFFSET = 64;
 // The instances under a window point whose objects have code for one of the
 // kinds; an instance is listed once.
 std::vector<int32_t> GestureInstancesAt(std::initializer_list<int32_t> kinds, int32_t windowX, int32_t windowY) {
-    const uint64_t pass = BeginPass();
+    const Pass pass = BeginPass();
     int32_t roomX = 0, roomY = 0;
     Window_ToRoom(windowX, windowY, roomX, roomY);
     std::vector<int32_t> ids;
@@ -558,14 +564,16 @@ std::vector<int32_t> GestureInstancesAt(std::initializer_list<int32_t> kinds, in
 // with the global gesture event, with async_load set to its map.
 void Gesture_DeliverEvents() {
     for (const GestureEvent& event : Gesture_Events()) {
-        const uint64_t pass = BeginPass();
+        const Pass pass = BeginPass();
         g_AsyncLoad = event.map;
-        EventPass local(EVENT_GESTURE, event.kind);
-        for (int32_t id : event.instances) {
-            CInstance* inst = Instance_FindById(id);
-            if (inst && TakesPart(inst, pass) && inst->object && inst->object->HasEvent(EVENT_GESTURE, event.kind))
-                local.PerformOn(inst);
-        }
+        {
+            EventPass local(EVENT_GESTURE, event.kind);
+            for (int32_t id : event.instances) {
+                CInstance* inst = Instance_FindById(id);
+                if (inst && TakesPart(inst, pass) && inst->object && inst->object->HasEvent(EVENT_GESTURE, event.kind))
+                    local.PerformOn(inst);
+            }
+        }  // the local pass ends before the global one begins
         EventPass global(EVENT_GESTURE, GESTURE_GLOBAL_OFFSET + event.kind);
         WalkListed(EVENT_GESTURE, GESTURE_GLOBAL_OFFSET + event.kind, pass,
                    [&](CInstance* inst) { global.PerformOn(inst); });

@@ -1,5 +1,7 @@
 #include "run/Run_Step.h"
 
+#include <cstring>
+
 #include "base/Profiler.h"
 
 #include "base/MemoryManager.h"
@@ -54,7 +56,8 @@ struct InstanceSurvey {
 double GameSpeedForImages() { return g_IsVersion2 ? g_FrameTiming.gameSpeed.GetFPS() : 0.0; }
 
 void AdvanceImageIndexAt(CInstance* instance, double fps) {
-    const CSprite* sprite = Sprite_Data(instance->sprite_index);
+    // Most instances of a big room have no sprite: no look-up for them.
+    const CSprite* sprite = instance->sprite_index >= 0 ? Sprite_Data(instance->sprite_index) : nullptr;
     instance->image_index = (float)((double)instance->image_index + ImageIndexIncrement(instance->image_speed, sprite, fps));
     if (WrapImageIndex(instance->image_index, sprite ? instance->GetImageNumber() : 0)) {
         PerformEventOn(instance, instance, EVENT_OTHER, OTHER_ANIMATION_END);
@@ -130,6 +133,23 @@ void DrawAndScroll() {
     UpdateActiveLists();
     if (g_StageHook) g_StageHook("scroll");
     ++g_FrameCounter;
+}
+
+// A float's bits shifted past its sign: 0 for either zero, above
+// 0xFF000000 for a NaN. Read as an integer, it needs no float compare.
+uint32_t Magnitude(const float& value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits << 1;
+}
+
+// Whether the motion update leaves the instance as it is: no speed, no
+// forces and no path add nothing to a position (a NaN one is set again).
+bool Still(const CInstance* inst) {
+    constexpr uint32_t infinity = 0xFF000000u;
+    const uint32_t motion =
+        Magnitude(inst->hspeed) | Magnitude(inst->vspeed) | Magnitude(inst->friction) | Magnitude(inst->gravity);
+    return motion == 0 && inst->path_index < 0 && Magnitude(inst->x) <= infinity && Magnitude(inst->y) <= infinity;
 }
 
 int32_t MovementSpeed() {
@@ -215,6 +235,7 @@ bool HandleInstanceMovement(bool somePath) {
     }
     uint64_t passStamp = DispatchCounter++;
     g_pCurrentRoom->activeInstances.ForEach([passStamp](CInstance* inst) {
+        if (Still(inst)) return;
         inst->ApplyFrictionGravity();
         // FollowPath does nothing without a path; most instances have none.
         if (inst->path_index >= 0 && inst->FollowPath() && inst->create_stamp <= passStamp) {

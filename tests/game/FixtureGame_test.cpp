@@ -92,4 +92,44 @@ TEST(FixtureGame, AGotoToAMissingRoomEndsTheGameThroughItsEndWithTheError) {
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
 }
 
+// Compiled step events see their own event (an inherited one the parent's)
+// at nesting depth 1, a nested event one deeper and the step's state again
+// after it; an instance made during the step pass first steps on the next
+// frame; a room request drops the rest of the step for all but the
+// persistent keeper. The motion update moves what has speed or a force,
+// keeps what has none, and moves a body whose speed a step event set.
+TEST(FixtureGame, CompiledStepEventsKeepTheirOrderEventStateAndMotion) {
+    const RunResult run = RunFixture(KORVANE_STEP_ORDER_BINARY);
+    const std::vector<std::string> expected = {
+        "frame 1",
+        "step 100001: event 0 3 0, depth 1",
+        "step 100002: event 0 3 0, depth 1",
+        "keeper step 100006: event 5 3 0, depth 1",
+        "body 100003: at 11.5,10 from 10,10, speed 1.5",
+        "body 100004: at 20,20.5 from 20,20, speed 0.5",
+        "body 100005: at 30,40 from 30,40, speed 0",
+        "frame 2",
+        "step 100001: event 0 3 0, depth 1",
+        "user 0 100001: event 0 7 10, depth 2",
+        "back in step 100001: event 0 3 0, depth 1",
+        "step 100007: event 0 3 0, depth 1",
+        "user 0 100007: event 0 7 10, depth 2",
+        "back in step 100007: event 0 3 0, depth 1",
+        "step 100002: event 0 3 0, depth 1",
+        "user 0 100002: event 0 7 10, depth 2",
+        "back in step 100002: event 0 3 0, depth 1",
+        "keeper step 100006: event 5 3 0, depth 1",
+        "body 100003: at 13,10 from 11.5,10, speed 1.5",
+        "body 100004: at 20,21.5 from 20,20.5, speed 1",
+        "body 100005: at 32,40 from 30,40, speed 2",
+        "frame 3",
+        "step 100001: event 0 3 0, depth 1",
+        "keeper step 100006: event 5 3 0, depth 1",
+        "frame 4",
+        "keeper step 100006: event 5 3 0, depth 1",
+    };
+    EXPECT_EQ(run.lines, expected);
+    EXPECT_EQ(run.exitCode, 0);
+}
+
 }  // namespace
