@@ -151,7 +151,8 @@ public:
 
 // One switch per item, each case straight-line code for its width: the
 // item's store into the block may alias the cursor fields, so everything the
-// item needs is loaded again each time and the fewer steps the better.
+// item needs is loaded again each time and the fewer steps the better. The
+// rare turns (an aligned cursor, a new end of the used bytes) are out of line.
 inline bool IBuffer::WriteNumber(int dataType, const RValue* value) {
     if (!value || value->Kind() != VALUE_REAL || type == buffer_wrap) return false;
     const double number = value->val;
@@ -162,19 +163,23 @@ inline bool IBuffer::WriteNumber(int dataType, const RValue* value) {
     case 3:
     case 4: return PutNumber((uint16_t)Truncated(number));
     case 6: return PutNumber((uint32_t)Truncated(number));
-    case 9: return PutNumber(std::isfinite(number) ? number : 0.0);
+    case 9: return PutNumber(buffer_number::FiniteBitsOrZero(number));
     default: return false;
     }
 }
 
+// The cursor is taken unsigned: a negative one fails the room test as well,
+// and the general path moves it to the start.
 template <typename T>
 inline bool IBuffer::PutNumber(T item) {
-    if (position < 0 || alignment > 1) AlignCursor();
-    const int32_t at = position;
-    if ((int64_t)at + (int64_t)sizeof item > size) return false;
-    const int32_t end = at + (int32_t)sizeof item;
-    position = end;
-    if (end > used) used = end;  // within the size: the item fitted
+    if (alignment > 1) [[unlikely]]
+        AlignCursor();
+    const uint32_t at = (uint32_t)position;
+    const uint64_t end = (uint64_t)at + sizeof item;
+    if (end > (uint32_t)size) return false;
+    position = (int32_t)end;
+    if ((int32_t)end > used) [[unlikely]]
+        used = (int32_t)end;  // within the size: the item fitted
     memcpy(data + at, &item, sizeof item);
     return true;
 }
@@ -198,10 +203,12 @@ inline bool IBuffer::ReadNumber(int dataType, RValue* out) {
 
 template <typename T>
 inline bool IBuffer::GetNumber(RValue* out) {
-    if (position < 0 || alignment > 1) AlignCursor();
-    const int32_t at = position;
-    if ((int64_t)at + (int64_t)sizeof(T) > size) return false;
-    position = at + (int32_t)sizeof(T);
+    if (alignment > 1) [[unlikely]]
+        AlignCursor();
+    const uint32_t at = (uint32_t)position;  // as in PutNumber
+    const uint64_t end = (uint64_t)at + sizeof(T);
+    if (end > (uint32_t)size) return false;
+    position = (int32_t)end;
     T item;
     memcpy(&item, data + at, sizeof item);
     out->val = (double)item;

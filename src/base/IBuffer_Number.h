@@ -8,11 +8,23 @@
 namespace buffer_number {
 
 // Numbers beyond the 32-bit range give INT32_MIN, NaN and infinities 0. The
-// in-range test comes first: it is the one nearly every item takes.
+// in-range test comes first, as one compare of the magnitude: nearly every
+// item takes it. (-2^31, -2^31 - 1) fails it and still gives INT32_MIN.
 inline int32_t Truncated(double d) {
-    if (d > -2147483649.0 && d < 2147483648.0) [[likely]]
+    if (std::fabs(d) < 2147483648.0) [[likely]]
         return (int32_t)d;
     return std::isfinite(d) ? INT32_MIN : 0;
+}
+
+// The bits of a finite number, else those of 0. An integer test of the
+// exponent: cheaper per item than a floating compare and select.
+inline uint64_t FiniteBitsOrZero(double d) {
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    constexpr uint64_t exponent = 0x7ff0000000000000ull;
+    if ((bits & exponent) == exponent) [[unlikely]]
+        return 0;
+    return bits;
 }
 
 // Fixed-width items are 1, 2, 4 or 8 bytes: constant-size copies avoid a

@@ -28,12 +28,10 @@ void ClearToUndefined(RValue& v) {
 
 uint32_t BucketOf(uint32_t hash) { return hash & (CVariableList::BUCKET_COUNT - 1); }
 
-// Whether a string key holds exactly name (length bytes). A counted
-// string's text is never longer than its length, and its buffer holds
-// length + 1 bytes: the compare reads no further.
-bool KeyIsName(const RefString* key, const char* name, size_t length) {
-    return key && key->text && (size_t)key->length >= length && memcmp(key->text, name, length + 1) == 0;
-}
+// Whether a string key holds exactly name. Only keys whose hash matched get
+// here, so one compare that stops at either text's end beats measuring the
+// name first; a counted string's text always ends within its buffer.
+bool KeyIsName(const RefString* key, const char* name) { return key && key->text && strcmp(key->text, name) == 0; }
 
 }  // namespace
 
@@ -115,9 +113,8 @@ CVariableList::Node* CVariableList::FindByName(const char* name) const {
 
 CVariableList::Node* CVariableList::FindByName(const char* name, uint32_t h) const {
     if (name == nullptr) return nullptr;
-    const size_t length = strlen(name);
     for (Node* node = buckets[BucketOf(h)]; node; node = node->next)
-        if (node->hash == h && node->key.kind == VALUE_STRING && KeyIsName(node->key.str, name, length)) return node;
+        if (node->hash == h && node->key.kind == VALUE_STRING && KeyIsName(node->key.str, name)) return node;
     return nullptr;
 }
 

@@ -47,7 +47,7 @@ struct StoredValuesOnly {
 };
 
 void MakeUnset(RValue& value) {
-    FreeRValue(value);
+    if (!RValue::HoldsNothing(value.Kind())) FreeRValue(value);
     value.v64 = 0;
     value.flags = 0;
     value.kind = VALUE_UNSET;
@@ -519,7 +519,11 @@ int32_t JS_ToPropertyDescriptor(RValue& descriptor, const RValue& value) {
 
 // As this runtime defines it, SameValue is strict equality: NaN differs
 // from itself and +0 equals -0.
-bool JS_SameValue(const RValue& a, const RValue& b) { return JS_StrictEqualityComparison(a, b); }
+bool JS_SameValue(const RValue& a, const RValue& b) {
+    // Nearly every define stores a number over a number: no call for those.
+    if (a.Kind() == VALUE_REAL && b.Kind() == VALUE_REAL) return a.val == b.val;
+    return JS_StrictEqualityComparison(a, b);
+}
 
 bool JS_IsDataDescriptor(const RValue& descriptor) {
     return descriptor.kind != VALUE_UNSET && !JS_IsAccessorPair(descriptor);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Console.h"
+#include "base/Hashes.h"
 #include "base/IBuffer.h"
 #include "code/Code_Variable.h"
 #include "code/Option.h"
@@ -82,6 +83,20 @@ TEST_F(PropertyList, FindByNameMatchesOnlyStringKeys) {
     RValue close = RValue::Real(12.00000000001);
     EXPECT_NE(list.FindByValue(close), nullptr);
     EXPECT_NE(list.FindByValue(RValue::String("speed")), nullptr);
+}
+
+// Names whose hashes collide share a bucket and a hash: only the text tells
+// them apart.
+TEST_F(PropertyList, FindByNameTellsNamesWithTheSameHashApart) {
+    ASSERT_EQ(Crc32String("ynxqql"), Crc32String("qryhibya"));
+    CVariableList list;
+    CVariableList::Node* shorter = CVariableList::NewNodeByName("ynxqql");
+    CVariableList::Node* longer = CVariableList::NewNodeByName("qryhibya");
+    list.Add(shorter);
+    EXPECT_EQ(list.FindByName("qryhibya"), nullptr);
+    list.Add(longer);
+    EXPECT_EQ(list.FindByName("ynxqql"), shorter);
+    EXPECT_EQ(list.FindByName("qryhibya"), longer);
 }
 
 TEST_F(PropertyList, RemoveKeepsTheRestOfTheBucket) {

@@ -632,7 +632,8 @@ TEST_F(BufferFiles, GroupSaveAndLoad) {
 // types; what they store and give back must be what the item encoder and
 // decoder make, for awkward numbers too.
 TEST(Buffer, NumbersWriteAndReadAsTheItemEncoderAndDecoderMakeThem) {
-    const double numbers[] = {0, 3.7, -3.7, 255.9, -1, 70000.5, 1e10, -1e10, 2147483647.9, -2147483648.5,
+    const double numbers[] = {0, -0.0, 3.7, -3.7, 255.9, -1, 70000.5, 1e10, -1e10, 2147483647.9, -2147483648.5,
+                              -2147483648.0, 2147483648.0, -2147483649.0,
                               std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                               -std::numeric_limits<double>::infinity()};
     const int types[] = {buffer_u8, buffer_s8, buffer_u16, buffer_s16, buffer_u32, buffer_s32,
@@ -655,5 +656,22 @@ TEST(Buffer, NumbersWriteAndReadAsTheItemEncoderAndDecoderMakeThem) {
             EXPECT_TRUE(read.val == decoded.val || (std::isnan(read.val) && std::isnan(decoded.val))) << type << " " << number;
             EXPECT_EQ(b.position, (int)item.width);
         }
+    }
+}
+
+// A cursor below the start (set by code that holds the buffer) writes and
+// reads at the start, on the short road as on the general one.
+TEST(Buffer, ANegativeCursorMovesToTheStartForEveryNumberType) {
+    for (int type : {buffer_u8, buffer_u16, buffer_s32, buffer_f32, buffer_f64, buffer_u64}) {
+        Buffer_Standard b(16, buffer_fixed, 1);
+        RValue value = RValue::Real(7);
+        b.position = -3;
+        ASSERT_EQ(b.Write(type, &value), 0) << type;
+        EXPECT_EQ(b.position, Buffer_SizeOfType(type)) << type;
+        RValue read;
+        b.position = -5;
+        ASSERT_EQ(b.Read(type, &read), 0) << type;
+        EXPECT_EQ(read.Kind() == VALUE_INT64 ? (double)read.v64 : read.val, 7) << type;
+        EXPECT_EQ(b.position, Buffer_SizeOfType(type)) << type;
     }
 }

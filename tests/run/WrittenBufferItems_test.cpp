@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "support/ScriptCalls.h"
 #include "support/WrittenGame.h"
@@ -47,6 +48,14 @@ std::string ControlCreate() {
     code += Do("buffer_write", {"self.f", kS32, "3000000000"}) + Do("buffer_write", {"self.f", kU8, "-3000000000"});
     code += ToStart("self.f");
     code += PrintLine("range", {Read("self.f", kS32), Read("self.f", kU8), Read("self.f", kU8)});
+    // Just past either end of the 32-bit range, and numbers that are not finite.
+    for (const auto& [label, s32, f64] : {std::tuple{"low-edge", "-2147483648.5", "nan"},
+                                          std::tuple{"high-edge", "2147483648", "inf"},
+                                          std::tuple{"not-a-number", "nan", "-inf"}}) {
+        code += ToStart("self.f") + Do("buffer_write", {"self.f", kS32, s32}) +
+                Do("buffer_write", {"self.f", kF64, f64}) + ToStart("self.f");
+        code += PrintLine(label, {Read("self.f", kS32), Read("self.f", kF64)});
+    }
 
     // Alignment 4: the s32 starts at 4, the f64 at 8; the buffer grows to hold them.
     code += Set("self.g", "buffer_create", {"1", kGrow, "4"});
@@ -90,6 +99,9 @@ TEST(WrittenBufferItems, TypedNumberItemsKeepTheirBytesBoundsAndAlignment) {
         "fixed-writes 0 0 0 0 0 -2 10\n",
         "fixed-reads 44 -1 4464 -2 -123456 10\n",
         "range -2147483648 0 255\n",
+        "low-edge -2147483648 0\n",
+        "high-edge -2147483648 0\n",
+        "not-a-number 0 0\n",
         "aligned-writes 0 0 0 16\n",
         "aligned-reads 7 5 1.25 16 5\n",
         "wrap 1 4 3\n",
