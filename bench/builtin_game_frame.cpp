@@ -54,9 +54,13 @@ struct PeerClear {
     uint64_t target;
     uint32_t colour;
 };
-// In drawing order: a clear or a draw.
+// A whole target copied onto another of its size.
+struct PeerCopy {
+    uint64_t from, to;
+};
+// In drawing order: a clear, a draw or a copy.
 struct PeerStep {
-    bool isClear;
+    enum Kind { Clear, Draw, Copy } kind;
     size_t index;
 };
 struct CapturedFrame {
@@ -64,6 +68,7 @@ struct CapturedFrame {
     std::map<uint64_t, uint64_t> surfaceTextures;  // texture -> the target it is the picture of
     std::vector<PeerDraw> draws;
     std::vector<PeerClear> clears;
+    std::vector<PeerCopy> copies;
     std::vector<PeerStep> steps;
     int skipped = 0;  // draws of other vertex formats
 };
@@ -108,8 +113,12 @@ CapturedFrame Capture(const gpu::RecordingDevice& device, size_t callStart, size
         if (name == "SetViewport" && !frame.targetSizes.count(target))
             frame.targetSizes[target] = {uint32_t(args[2]), uint32_t(args[3])};
         if (name == "Clear") {
-            frame.steps.push_back({true, frame.clears.size()});
+            frame.steps.push_back({PeerStep::Clear, frame.clears.size()});
             frame.clears.push_back({target, uint32_t(args[1])});
+        }
+        if (name == "StretchRect") {
+            frame.steps.push_back({PeerStep::Copy, frame.copies.size()});
+            frame.copies.push_back({args[0], args[1]});
         }
         const bool drawCall = name == "DrawPrimitive" || name == "DrawPrimitiveUP";
         if (!drawCall || draw >= device.Draws().size()) continue;
@@ -119,7 +128,7 @@ CapturedFrame Capture(const gpu::RecordingDevice& device, size_t callStart, size
             continue;
         }
         const auto state = [&](gpu::RenderState s) { return record.renderStates[size_t(s)]; };
-        frame.steps.push_back({false, frame.draws.size()});
+        frame.steps.push_back({PeerStep::Draw, frame.draws.size()});
         frame.draws.push_back({target, ModeOf(record.type), record.vertexCount, record.stride,
                                record.fvf == FVF_TEXTURED_VERTEX ? record.texture : 0,
                                state(gpu::RenderState::AlphaBlendEnable) != 0, state(gpu::RenderState::SrcBlend),
@@ -219,13 +228,19 @@ public:
         return m_gl.glGetError() == GL_NO_ERROR;
     }
 
-    // Every clear and draw of the frame, then one pixel read back.
+    // Every clear, draw and copy of the frame, then one pixel read back.
     uint32_t Draw() {
         uint64_t bound = ~0ull;
         for (const PeerStep& step : m_frame.steps) {
-            const uint64_t target = step.isClear ? m_frame.clears[step.index].target : m_frame.draws[step.index].target;
+            if (step.kind == PeerStep::Copy) {
+                Copy(m_frame.copies[step.index]);
+                bound = ~0ull;
+                continue;
+            }
+            const bool clear = step.kind == PeerStep::Clear;
+            const uint64_t target = clear ? m_frame.clears[step.index].target : m_frame.draws[step.index].target;
             if (target != bound) Bind(bound = target);
-            if (step.isClear) {
+            if (clear) {
                 const uint32_t c = m_frame.clears[step.index].colour;
                 m_gl.glClearColor((c >> 16 & 0xFF) / 255.0f, (c >> 8 & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
                                   (c >> 24) / 255.0f);
@@ -263,6 +278,15 @@ private:
         if (surface != m_frame.surfaceTextures.end()) return m_targets.at(surface->second).texture;
         auto texture = m_textures.find(serial);
         return texture != m_textures.end() ? texture->second : m_white;
+    }
+
+    void Copy(const PeerCopy& copy) {
+        auto from = m_targets.find(copy.from), to = m_targets.find(copy.to);
+        if (from == m_targets.end() || to == m_targets.end()) return;
+        m_gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from->second.fbo);
+        m_gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->second.fbo);
+        const GLint w = GLint(to->second.width), h = GLint(to->second.height);
+        m_gl.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
 
     void Bind(uint64_t serial) {
@@ -442,10 +466,10 @@ int main(int argc, char** argv) {
     const auto cpu = [&](const char* name) { return quickest(reporter.cpuTimes, name); };
     const double ours = time("GameRoomFrame/DrawRoom"), peer = time("GameRoomFrame/gl");
     if (peer > 0)
-        printf("Game room frame with %d creatures (%zu draws, %zu clears, %zu textures are surfaces, %d draws "
-               "skipped): DrawRoom %.3f ms, hand-written GL %.3f ms, ratio %.2fx (goal at most 1.3x); on the "
+        printf("Game room frame with %d creatures (%zu draws, %zu clears, %zu copies, %zu textures are surfaces, "
+               "%d draws skipped): DrawRoom %.3f ms, hand-written GL %.3f ms, ratio %.2fx (goal at most 1.3x); on the "
                "drawing thread %.3f ms and %.3f ms\n",
-               creatures, frame.draws.size(), frame.clears.size(), frame.surfaceTextures.size(), frame.skipped, ours,
+               creatures, frame.draws.size(), frame.clears.size(), frame.copies.size(), frame.surfaceTextures.size(), frame.skipped, ours,
                peer, ours / peer, cpu("GameRoomFrame/DrawRoom"), cpu("GameRoomFrame/gl"));
     benchmark::Shutdown();
     return BenchmarkExitCode();

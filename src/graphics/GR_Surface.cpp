@@ -233,6 +233,20 @@ void GR_Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale
         GR_Texture_DrawExt(entry->texture, 0, 0, x, y, xscale, yscale, angle * kDegreesToRadians, colour, alpha);
 }
 
+bool GR_Surface_CopyOntoBackBuffer(int32_t id) {
+    GR_DeviceTexture* record = RecordOf(GR_Surface_Find(id));
+    if (!record || !record->surface || !g_pD3DDevice || GR_D3D_CurrentTarget(0)) return false;
+    GraphicsFlush();
+    gpu::Surface* back = nullptr;
+    if (gpu::Failed(g_pD3DDevice->GetBackBuffer(0, &back))) return false;
+    const gpu::SurfaceDesc from = record->surface->Desc(), to = back->Desc();
+    const bool sameSize = from.width == to.width && from.height == to.height && from.format == to.format;
+    const bool copied = sameSize && !gpu::Failed(g_pD3DDevice->StretchRect(record->surface, nullptr, back, nullptr,
+                                                                            gpu::TextureFilter::Point));
+    back->Release();
+    return copied;
+}
+
 void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour,
                               float alpha) {
     SurfaceEntry* entry = GR_Surface_Find(id);

@@ -76,6 +76,9 @@ int32_t GR_Surface_StackDepth();
 void GR_Surface_Draw(int32_t id, float x, float y);
 void GR_Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                         float alpha);
+// Copies the whole surface onto the back buffer, which must be the current
+// target and of the surface's size; false (nothing copied) otherwise.
+bool GR_Surface_CopyOntoBackBuffer(int32_t id);
 void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour,
                               float alpha);
 bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,

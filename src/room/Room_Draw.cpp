@@ -12,6 +12,8 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Matrix.h"
 #include "graphics/RenderState.h"
+#include "graphics/Shader_Main.h"
+#include "graphics/GR_TargetStack.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "object/Event.h"
@@ -497,12 +499,66 @@ void AppSurfaceTargetRect(float sw, float sh, float x, float y, float w, float h
     }
 }
 
-void DrawAppSurfaceToWindow(int32_t surface, float x, float y, float width, float height, bool keepAspect,
-                            bool resetStates) {
+namespace {
+
+bool DeviceStateIs(gpu::RenderState state, uint32_t wanted) {
+    uint32_t value = 0;
+    return !gpu::Failed(g_pD3DDevice->GetRenderState(state, &value)) && value == wanted;
+}
+
+bool Near(float a, float b) { return std::fabs(a - b) < 1e-5f; }
+
+// The transforms take the back buffer's pixel (x, y) to the pixel (x, y) of
+// the viewport, which is the whole back buffer: the device's shift of half
+// a pixel and the projection's half-pixel offset cancel.
+bool TransformsMapPixelsOneToOne() {
+    const gpu::Viewport& viewport = GR_CurrentViewport();
+    const float w = float(BackWidth()), h = float(BackHeight());
+    if (viewport.x != 0 || viewport.y != 0 || float(viewport.width) != w || float(viewport.height) != h) return false;
+    float m[16];
+    GR_D3D_GetTransform(TRANSFORM_WORLD_VIEW_PROJECTION, m);
+    for (int zero : {1, 2, 3, 4, 6, 7, 8, 9, 11})
+        if (m[zero] != 0) return false;
+    if (m[15] != 1) return false;
+    const float shiftX = 1 / w, shiftY = 1 / h;
+    return Near(m[12] + shiftX, -1) && Near(w * m[0] + m[12] + shiftX, 1) && Near(m[13] - shiftY, 1) &&
+           Near(h * m[5] + m[13] - shiftY, -1);
+}
+
+// Whether drawing the surface over the whole back buffer with the states
+// DrawAppSurfaceToWindow resets (blending, alpha test, fog, lighting, depth
+// and stencil off) would put each texel on its own pixel unchanged: no
+// shader, every channel written, nothing clipped, a 1:1 mapping. Then a copy
+// gives the same pixels at a fraction of the work.
+bool DrawnAsExactCopy(int32_t surface, const float rect[4]) {
+    using gpu::RenderState;
+    const float w = float(BackWidth()), h = float(BackHeight());
+    if (rect[0] != 0 || rect[1] != 0 || rect[2] != w || rect[3] != h) return false;
+    if (float(GR_Surface_GetWidth(surface)) != w || float(GR_Surface_GetHeight(surface)) != h) return false;
+    // A state the scripts asked for and the device has not had yet would go
+    // to the device with the surface's draw.
+    if (RenderStateManager::AnyDirty() || Shader_Requested() || Shader_Applied() || GR_D3D_CurrentTarget(0))
+        return false;
+    return DeviceStateIs(RenderState::ScissorTestEnable, 0) &&
+           DeviceStateIs(RenderState::FillMode, uint32_t(gpu::FillMode::Solid)) &&
+           DeviceStateIs(RenderState::ColorWriteEnable, 0xF) && TransformsMapPixelsOneToOne();
+}
+
+// With clearFirst the back buffer still owes its clear to the window
+// colour; a copy of the surface over all of it makes that clear unseen.
+void DrawAppSurfaceOnBackBuffer(int32_t surface, float x, float y, float width, float height, bool keepAspect,
+                                bool resetStates, bool clearFirst) {
     GraphicsFlush();
-    if (!GR_Texture_Get(GR_Surface_GetTexture(surface))) return;
+    if (!GR_Texture_Get(GR_Surface_GetTexture(surface))) {
+        if (clearFirst) GR_D3D_Clear(WindowColour(), 1.0f, 0, CLEAR_TARGET);
+        return;
+    }
     const float sw = float(GR_Surface_GetWidth(surface)), sh = float(GR_Surface_GetHeight(surface));
+    float rect[4];
+    AppSurfaceTargetRect(sw, sh, x, y, width, height, keepAspect, rect);
     gpu::Device* device = g_pD3DDevice;
+    const bool copies = resetStates && device && DrawnAsExactCopy(surface, rect);
+    if (clearFirst && !copies) GR_D3D_Clear(WindowColour(), 1.0f, 0, CLEAR_TARGET);
     if (resetStates && device) {
         using gpu::RenderState;
         device->SetRenderState(RenderState::CullMode, uint32_t(gpu::Cull::None));
@@ -511,11 +567,17 @@ void DrawAppSurfaceToWindow(int32_t surface, float x, float y, float width, floa
                                 RenderState::StencilEnable})
             device->SetRenderState(off, 0);
     }
-    float rect[4];
-    AppSurfaceTargetRect(sw, sh, x, y, width, height, keepAspect, rect);
-    GR_Surface_DrawStretched(surface, rect[0], rect[1], rect[2], rect[3], 0xFFFFFF, 1.0f);
+    if (!copies || !GR_Surface_CopyOntoBackBuffer(surface))
+        GR_Surface_DrawStretched(surface, rect[0], rect[1], rect[2], rect[3], 0xFFFFFF, 1.0f);
     GraphicsFlush();
     if (resetStates) RenderStateManager::MarkAllDirty();
+}
+
+}  // namespace
+
+void DrawAppSurfaceToWindow(int32_t surface, float x, float y, float width, float height, bool keepAspect,
+                            bool resetStates) {
+    DrawAppSurfaceOnBackBuffer(surface, x, y, width, height, keepAspect, resetStates, false);
 }
 
 GuiTransform ComputeGUITransform(float w, float h, float rw, float rh, const GuiSettings& s) {
@@ -610,12 +672,19 @@ void DrawRoom() {
     SetBackBufferView();
     const float portScaleX = g_PortScaleX, portScaleY = g_PortScaleY;
     g_PortScaleX = g_PortScaleY = 1.0f;
-    if (clearLater) GR_D3D_Clear(WindowColour(), 1.0f, 0, CLEAR_TARGET);
-    DrawEventPass(BackBufferArea(), EVENT_DRAW, DRAW_POST);
+    // The window-colour clear comes before the first post-draw event; with
+    // none it waits for the application surface, which may cover it all.
+    const bool anyPostDraw = PreDrawEventPass(BackBufferArea(), EVENT_DRAW, DRAW_POST, clearLater);
+    bool clearPending = clearLater && !anyPostDraw;
+    const auto clearIfPending = [&] {
+        if (clearPending) GR_D3D_Clear(WindowColour(), 1.0f, 0, CLEAR_TARGET);
+        clearPending = false;
+    };
 
     if (GR_Surface_StackDepth() != 0) {
         // The rest of the frame is not drawn; the next frame starts from the
         // state this one started from.
+        clearIfPending();
         ShowRuntimeError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
         g_Transform2D.mode3D = mode3D;
         g_PortScaleX = portScaleX;
@@ -625,9 +694,12 @@ void DrawRoom() {
     }
     g_PortScaleX = portScaleX;
     g_PortScaleY = portScaleY;
-    if (surfaceApplied && g_AppSurfaceSwitches.drawn)
-        DrawAppSurfaceToWindow(g_ApplicationSurface.id, 0, 0, float(BackWidth()), float(BackHeight()), KeepAspect(),
-                               true);
+    if (surfaceApplied && g_AppSurfaceSwitches.drawn) {
+        DrawAppSurfaceOnBackBuffer(g_ApplicationSurface.id, 0, 0, float(BackWidth()), float(BackHeight()),
+                                   KeepAspect(), true, clearPending);
+        clearPending = false;
+    }
+    clearIfPending();
 
     const bool perspective = g_DrawSettings.perspective;
     g_Transform2D.mode3D = mode3D;

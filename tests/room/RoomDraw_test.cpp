@@ -179,14 +179,15 @@ TEST_F(RoomDraw, OneFrameRunsThePassesInOrderAroundTheApplicationSurface) {
     EXPECT_LT(clears[0], First(kBegin).calls);
     EXPECT_EQ(m_device->Calls()[clears[0]].args[1], 0xFF563412u);  // ARGB of the room colour
 
-    // The application surface is the one draw, after post-draw and before the GUI.
-    ASSERT_EQ(m_device->Draws().size(), 1u);
-    EXPECT_EQ(Last(kPost).draws, 0u);
-    EXPECT_EQ(First(kGuiBegin).draws, 1u);
-    for (auto [x, y] : Corners(m_device->Draws()[0])) {
-        EXPECT_TRUE(x == 0 || x == kWidth) << x;
-        EXPECT_TRUE(y == 0 || y == kHeight) << y;
-    }
+    // The application surface, of the back buffer's size and drawn with no
+    // state that changes a pixel, is copied whole onto it after post-draw
+    // and before the GUI; nothing is drawn.
+    EXPECT_EQ(m_device->Draws().size(), 0u);
+    const std::vector<size_t> copies = CallsNamed("StretchRect");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_GT(copies[0], Last(kPost).calls);
+    EXPECT_LT(copies[0], First(kGuiBegin).calls);
+    EXPECT_EQ(m_device->Calls()[copies[0]].args[1], m_device->Calls()[targets[1]].args[1]);  // the back buffer
     EXPECT_NE(g_ApplicationSurface.id, APPLICATION_SURFACE_NONE);
     EXPECT_EQ(GR_Surface_GetWidth(g_ApplicationSurface.id), kWidth);
 }

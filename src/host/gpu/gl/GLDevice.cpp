@@ -330,10 +330,14 @@ DeviceResult GLDevice::Present() {
     Host_DrawableSize(window_, &windowWidth, &windowHeight);
     if (windowWidth > 0 && windowHeight > 0 && AttachForRead(backBuffer_)) {
         // The back buffer is top-down; the window's framebuffer is bottom-up.
+        // At the window's own size each pixel lands on one pixel: nearest
+        // gives the same picture and spares a software rasteriser the
+        // filtering.
+        const bool sameSize = GLint(desc.width) == windowWidth && GLint(desc.height) == windowHeight;
         gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         gl_.glDisable(GL_SCISSOR_TEST);
         gl_.glBlitFramebuffer(0, 0, GLint(desc.width), GLint(desc.height), 0, windowHeight,
-                              windowWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                              windowWidth, 0, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
         gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
         renderDirty_ |= Bit(RenderState::ScissorTestEnable);
     }
