@@ -3,10 +3,28 @@
 #include "host/WindowSdl.h"
 #include "host/gpu/gl/GLInternal.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace gpu {
+
+namespace {
+
+// A software GL driver (llvmpipe) allocates its per-frame triangle bins on the
+// C heap, tens of megabytes for a frame of text, and frees them when the frame
+// is drawn. glibc would hand that memory back to the kernel each frame and
+// page-fault it in again on the next, which cost more than the drawing
+// itself. Freed memory up to kHeapKeptBytes stays in the heap; blocks of
+// kOwnMappingBytes and more get mappings of their own, returned when freed.
+void KeepDriverFrameMemory() {
+    constexpr int kHeapKeptBytes = 64 << 20, kOwnMappingBytes = 4 << 20;
+    mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+}
+
+}  // namespace
 
 std::unique_ptr<Device> CreateGLDevice(HostWindow* window, const PresentParameters& params,
                                        std::string* error, const GLDeviceOptions& options) {
@@ -17,6 +35,7 @@ std::unique_ptr<Device> CreateGLDevice(HostWindow* window, const PresentParamete
         *error = "no window";
         return nullptr;
     }
+    KeepDriverFrameMemory();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
