@@ -14,13 +14,13 @@ namespace gpu {
 namespace {
 
 // A software GL driver (llvmpipe) allocates its per-frame triangle bins on the
-// C heap, tens of megabytes for a frame of text, and frees them when the frame
+// C heap, megabytes for a frame of much text, and frees them when the frame
 // is drawn. glibc would hand that memory back to the kernel each frame and
 // page-fault it in again on the next, which cost more than the drawing
 // itself. Freed memory up to kHeapKeptBytes stays in the heap; blocks of
 // kOwnMappingBytes and more get mappings of their own, returned when freed.
 void KeepDriverFrameMemory() {
-    constexpr int kHeapKeptBytes = 64 << 20, kOwnMappingBytes = 4 << 20;
+    constexpr int kHeapKeptBytes = 32 << 20, kOwnMappingBytes = 4 << 20;
     mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
     mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
 }
