@@ -16,10 +16,6 @@ namespace {
 
 constexpr float kExtThreshold = 0.001f, kGeneralThreshold = 0.0001f;
 
-// Standard order of the six vertices by corner (top left 0, top right 1,
-// bottom right 2, bottom left 3).
-constexpr int kQuadCorners[6] = {0, 1, 2, 2, 3, 0};
-
 uint32_t AlphaByte(float alpha, bool rounded) {
     float a = alpha * 255.0f;
     if (!(a > 0.0f)) return 0;
@@ -65,13 +61,14 @@ const TextureEntry* PageTexture(const TexturePageEntry* entry) {
 
 void Quad(const GR_DeviceTexture* texture, const float (&corners)[4][2], float u0, float v0, float u1, float v1,
           const uint32_t (&colours)[4], bool cornerIds) {
-    auto* v = static_cast<BatchVertex*>(GR_AllocVertices(PRIMITIVE_TRIANGLELIST, texture, FVF_TEXTURED_VERTEX, 6));
+    // Four corners, drawn as the triangles top left, top right, bottom right
+    // and bottom right, bottom left, top left.
+    auto* v = static_cast<BatchVertex*>(GR_AllocVertices(PRIMITIVE_QUADLIST, texture, FVF_TEXTURED_VERTEX, 4));
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {v0, v0, v1, v1};
     const float z = g_Transform2D.depth;
-    for (int i = 0; i < 6; ++i) {
-        int k = kQuadCorners[i];
+    for (int k = 0; k < 4; ++k) {
         uint32_t colour = cornerIds ? WithCornerId(colours[k], k) : colours[k];
-        v[i] = BatchVertex{corners[k][0], corners[k][1], z, colour, us[k], vs[k]};
+        v[k] = BatchVertex{corners[k][0], corners[k][1], z, colour, us[k], vs[k]};
     }
 }
 

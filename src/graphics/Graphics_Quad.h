@@ -45,7 +45,7 @@ bool GR_TPE_DrawTiled(TexturePageEntry* entry, float xo, float yo, float x, floa
 bool GR_TPE_DrawQuad(const TexturePageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3,
                      float x4, float y4, uint32_t colour, float alpha);
 
-// One quad of six vertices: corners top left, top right, bottom right,
+// One quad of four vertices: corners top left, top right, bottom right,
 // bottom left; ARGB colours in the same order.
 void GR_EmitQuad(const GR_DeviceTexture* texture, const float (&corners)[4][2], float u0, float v0, float u1,
                  float v1, const uint32_t (&colours)[4]);

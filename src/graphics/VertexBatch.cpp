@@ -1,7 +1,9 @@
 #include "graphics/VertexBatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
@@ -39,6 +41,7 @@ PrimitiveInfo PrimitivesOf(int kind, int vertices) {
     case PRIMITIVE_TRIANGLELIST: return {PrimitiveType::TriangleList, vertices / 3};
     case PRIMITIVE_TRIANGLESTRIP: return {PrimitiveType::TriangleStrip, vertices - 2};
     case PRIMITIVE_TRIANGLEFAN: return {PrimitiveType::TriangleFan, vertices - 2};
+    case PRIMITIVE_QUADLIST: return {PrimitiveType::TriangleList, vertices / 4 * 2};
     default: return {PrimitiveType::PointList, vertices};
     }
 }
@@ -114,7 +117,17 @@ void GR_DrawBatchPrimitives(int kind, int vertexCount, const uint8_t* data, uint
     if (info.count < 1 || !device) return;
     if (b.method == BatchMethod::NoBuffer) {
         SetVertexLayout(device, format);
-        device->DrawPrimitiveUP(info.type, uint32_t(info.count), data, VertexSizeOfFormat(format));
+        const uint32_t stride = VertexSizeOfFormat(format);
+        if (kind == PRIMITIVE_QUADLIST) {
+            // Vertices from memory have no index list: the quads go as the
+            // triangles they draw, through memory kept from draw to draw.
+            static std::vector<uint8_t> triangles;
+            const uint32_t quads = uint32_t(info.count / 2);
+            triangles.resize(std::max(triangles.size(), size_t(quads) * 6 * stride));
+            gpu::ExpandQuadList(data, quads, stride, triangles.data());
+            data = triangles.data();
+        }
+        device->DrawPrimitiveUP(info.type, uint32_t(info.count), data, stride);
     } else {
         DeviceVertexBuffer* buffer = b.current;
         if (buffer == b.ring) {
@@ -125,7 +138,8 @@ void GR_DrawBatchPrimitives(int kind, int vertexCount, const uint8_t* data, uint
             device->SetStreamSource(0, buffer->buffer, uint32_t(buffer->lockStart * buffer->stride),
                                     uint32_t(buffer->stride));
         }
-        device->DrawPrimitive(info.type, 0, uint32_t(info.count));
+        if (kind == PRIMITIVE_QUADLIST) device->DrawQuadList(0, uint32_t(info.count / 2));
+        else device->DrawPrimitive(info.type, 0, uint32_t(info.count));
     }
     ++g_DrawCallCount;
 }

@@ -17,6 +17,10 @@ constexpr int PRIMITIVE_LINESTRIP = 3;
 constexpr int PRIMITIVE_TRIANGLELIST = 4;
 constexpr int PRIMITIVE_TRIANGLESTRIP = 5;
 constexpr int PRIMITIVE_TRIANGLEFAN = 6;
+// The batch's own kind, never a script's: quads of four vertices, corners in
+// order round the quad (top left, top right, bottom right, bottom left), drawn
+// as the triangles 0,1,2 and 2,3,0 of each through the device's index list.
+constexpr int PRIMITIVE_QUADLIST = 0x100;
 
 // Flexible vertex format codes of the batch's layouts.
 constexpr uint32_t FVF_COLOUR_VERTEX = 0x42;     // x, y, z, colour: 16 bytes

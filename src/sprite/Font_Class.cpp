@@ -288,8 +288,15 @@ void CFontKV::FreeTexture() {
 int64_t CFontKV::GetTexture() const { return pageEntry ? GR_Texture_HandleOf(pageEntry) : texture; }
 
 FontGlyph* CFontKV::GetGlyph(uint32_t character) {
-    auto found = std::lower_bound(glyphs.begin(), glyphs.end(), character,
-                                  [](const FontGlyph* g, uint32_t c) { return g->character < c; });
+    // Most fonts hold one unbroken run of characters: the slot the character
+    // has in such a run is tried before the search.
+    auto found = glyphs.end();
+    const size_t runSlot = glyphs.empty() ? 0 : size_t(character) - glyphs.front()->character;
+    if (runSlot < glyphs.size() && glyphs[runSlot]->character == character)
+        found = glyphs.begin() + std::ptrdiff_t(runSlot);
+    else
+        found = std::lower_bound(glyphs.begin(), glyphs.end(), character,
+                                 [](const FontGlyph* g, uint32_t c) { return g->character < c; });
     if (found == glyphs.end() || (*found)->character != character)
         return character == GLYPH_SUBSTITUTE ? nullptr : GetGlyph(GLYPH_SUBSTITUTE);
     FontGlyph* glyph = *found;

@@ -2,7 +2,9 @@
 // from the device conventions and read back from a real GL context.
 #include "GpuFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace gpu_test {
 namespace {
@@ -499,6 +501,77 @@ TEST_F(GpuTest, PresentLeavesTheBackBufferAndStateInPlace) {
     RasterStatus status;
     EXPECT_EQ(device_->GetRasterStatus(0, &status), kOk);
     EXPECT_TRUE(status.inVBlank);
+}
+
+// count quads of four corner colours, each turned a little more than the
+// last and placed on a 7 x 5 grid that wraps, so later quads overdraw earlier
+// ones and a quad drawn from the wrong vertices shows.
+std::vector<ColorVertex> TurnedQuads(uint32_t count) {
+    std::vector<ColorVertex> out;
+    for (uint32_t q = 0; q < count; ++q) {
+        const float cx = 4.5f + float(q % 7) * 8.3f, cy = 4.5f + float(q / 7 % 5) * 8.7f, turn = float(q) * 0.37f;
+        const float dx[4] = {-5, 5, 5, -5}, dy[4] = {-4, -4, 4, 4};
+        for (int k = 0; k < 4; ++k) {
+            const float c = std::cos(turn), s = std::sin(turn);
+            const uint32_t colour = 0xFF000000u | ((q * 2654435761u + uint32_t(k) * 40503u) & 0xFFFFFFu);
+            out.push_back({cx + dx[k] * c - dy[k] * s, cy + dx[k] * s + dy[k] * c, 0.5f, colour});
+        }
+    }
+    return out;
+}
+
+struct QuadListCase {
+    const char* name;
+    uint32_t quads;
+    uint32_t firstQuad;  // quads skipped at the start of the buffer
+    ShadeMode shade;
+};
+
+// A quad list draws exactly the pixels of the triangle list it stands for,
+// in both shading modes, from a quad inside the buffer, and past the quads
+// one draw of 16-bit indices reaches.
+TEST_F(GpuTest, QuadListDrawsThePixelsOfItsTriangleList) {
+    const QuadListCase cases[] = {{"smooth", 40, 3, ShadeMode::Gouraud},
+                                  {"flat", 40, 3, ShadeMode::Flat},
+                                  {"beyond one index list", 16384 + 37, 1, ShadeMode::Gouraud}};
+    for (const QuadListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ColorVertex> quads = TurnedQuads(c.firstQuad + c.quads);
+        std::vector<ColorVertex> triangles(size_t(c.quads) * 6);
+        ExpandQuadList(quads.data() + c.firstQuad * 4, c.quads, sizeof(ColorVertex), triangles.data());
+        device_->SetRenderState(RenderState::ShadeMode, uint32_t(c.shade));
+        device_->SetFVF(kColorFvf);
+
+        device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleList, c.quads * 2, triangles.data(),
+                                           sizeof(ColorVertex)),
+                  kOk);
+        const std::vector<uint32_t> expected = ReadTarget();
+
+        VertexBuffer* buffer = nullptr;
+        const uint32_t bytes = uint32_t(quads.size() * sizeof(ColorVertex));
+        ASSERT_EQ(device_->CreateVertexBuffer(bytes, kUsageDynamic | kUsageWriteOnly, kColorFvf, Pool::Default,
+                                              &buffer),
+                  kOk);
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(0, bytes, &data, kLockDiscard), kOk);
+        std::memcpy(data, quads.data(), bytes);
+        ASSERT_EQ(buffer->Unlock(), kOk);
+        device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        device_->SetStreamSource(0, buffer, 0, sizeof(ColorVertex));
+        EXPECT_EQ(device_->DrawQuadList(c.firstQuad * 4, c.quads), kOk);
+        // Quads past the end of the buffer are refused whole.
+        EXPECT_EQ(device_->DrawQuadList(c.firstQuad * 4 + 4, c.quads), kErrInvalidCall);
+        const std::vector<uint32_t> drawn = ReadTarget();
+        device_->SetStreamSource(0, nullptr, 0, 0);
+        buffer->Release();
+
+        EXPECT_GT(std::count(expected.begin(), expected.end(), 0xFF000000u), 0);
+        EXPECT_LT(std::count(expected.begin(), expected.end(), 0xFF000000u), std::ptrdiff_t(expected.size()));
+        size_t differing = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != expected[i];
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 TEST_F(GpuTest, ResetGivesANewBackBufferAndDefaultStates) {

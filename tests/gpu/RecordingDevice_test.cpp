@@ -110,6 +110,40 @@ TEST(RecordingDeviceAlone, LogsCallsAndCapturesTheVerticesOfEachDraw) {
     EXPECT_EQ(text.back(), "EndScene()");
 }
 
+// A quad list is logged as itself and captured as the triangle list it draws.
+TEST(RecordingDeviceAlone, CapturesAQuadListAsItsTriangles) {
+    RecordingDevice recorder;
+    VertexBuffer* buffer = nullptr;
+    ASSERT_EQ(recorder.CreateVertexBuffer(12 * sizeof(ColorVertex), kUsageDynamic, kColorFvf, Pool::Default, &buffer),
+              kOk);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, kLockDiscard), kOk);
+    auto* corners = static_cast<ColorVertex*>(data);
+    for (uint32_t i = 0; i < 12; ++i) corners[i] = {float(i), 0, 0.5f, 0xFF000000u | i};
+    ASSERT_EQ(buffer->Unlock(), kOk);
+    recorder.SetFVF(kColorFvf);
+    recorder.SetStreamSource(0, buffer, 0, sizeof(ColorVertex));
+    EXPECT_EQ(recorder.DrawQuadList(4, 2), kOk);
+    EXPECT_EQ(recorder.DrawQuadList(8, 2), kErrInvalidCall);
+    recorder.SetStreamSource(0, nullptr, 0, 0);
+    buffer->Release();
+
+    ASSERT_EQ(recorder.Draws().size(), 1u);
+    const auto& draw = recorder.Draws()[0];
+    EXPECT_EQ(draw.type, PrimitiveType::TriangleList);
+    EXPECT_EQ(draw.primitiveCount, 4u);
+    ASSERT_EQ(draw.vertices.size(), 12 * sizeof(ColorVertex));
+    std::vector<uint32_t> order;
+    for (size_t i = 0; i < 12; ++i) {
+        ColorVertex v;
+        std::memcpy(&v, draw.vertices.data() + i * sizeof v, sizeof v);
+        order.push_back(v.color & 0xFF);
+    }
+    EXPECT_EQ(order, (std::vector<uint32_t>{4, 5, 6, 6, 7, 4, 8, 9, 10, 10, 11, 8}));
+    auto text = recorder.CallText();
+    EXPECT_NE(std::find(text.begin(), text.end(), "DrawQuadList(4, 2)"), text.end());
+}
+
 TEST(RecordingDeviceAlone, KeepsStateTransformsAndTargetsForQueries) {
     RecordingDevice recorder;
     recorder.SetRenderState(RenderState::ZFunc, uint32_t(Compare::Greater));

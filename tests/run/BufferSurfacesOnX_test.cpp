@@ -19,7 +19,6 @@ using script::Do;
 using script::Push;
 using script::Set;
 
-constexpr int ROOM_WIDTH = 320, ROOM_HEIGHT = 240;
 constexpr const char* kFixed = "0";
 constexpr const char* kU32 = "5";
 constexpr const char* kU16 = "3";
@@ -49,26 +48,12 @@ std::string DrawSurface() {
 }
 
 std::vector<uint8_t> SurfaceGame() {
-    ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.windowWidth = ROOM_WIDTH;
-    header.windowHeight = ROOM_HEIGHT;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    RoomRecord room;
-    room.name = "rmSurface";
-    room.width = ROOM_WIDTH;
-    room.height = ROOM_HEIGHT;
-    room.colour = 0;
-    room.instances = {{0, 0, 0, 100001}};
     const std::vector<ScriptedObject> objects = {
         {"oSurface", true,
          {{0, 0, "push.d 0\npop.v.d self steps\npush.d -1\npop.v.d self s\n"},
           {3, 0, OnFirstStep(FirstStep()) + CountStepsAndEndAt(90)},
           {8, 0, DrawSurface()}}}};
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"steps", -1}});
+    return OneInstanceGameOnX("rmSurface", objects, {{"steps", -1}});
 }
 
 TEST(BufferSurfacesOnX, PixelsMoveBetweenBuffersAndASurfaceThatIsDrawn) {

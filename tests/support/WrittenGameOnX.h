@@ -58,6 +58,27 @@ inline RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& im
     return run;
 }
 
+// A game of bytecode 16 whose one room, of RunOnX's window size and cleared
+// black, holds one instance of the first object; scopes as FinishWrittenGame.
+inline std::vector<uint8_t> OneInstanceGameOnX(const char* roomName, const std::vector<ScriptedObject>& objects,
+                                               const std::map<std::string, int32_t>& scopes) {
+    ImageWriter w;
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.windowWidth = 320;
+    header.windowHeight = 240;
+    header.lastInstanceId = 100001;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    RoomRecord room;
+    room.name = roomName;
+    room.width = header.windowWidth;
+    room.height = header.windowHeight;
+    room.colour = 0;
+    room.instances = {{0, 0, 0, 100001}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, scopes);
+}
+
 // Every place given (window coordinates) shows the colour.
 inline bool ShowsAt(Display* display, int left, int top, const std::vector<std::pair<int, int>>& places, uint32_t colour) {
     for (const auto& [x, y] : places)

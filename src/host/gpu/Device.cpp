@@ -60,6 +60,16 @@ uint32_t PrimitiveVertexCount(PrimitiveType type, uint32_t count) {
     return 0;
 }
 
+void ExpandQuadList(const void* quads, uint32_t quadCount, uint32_t stride, void* triangles) {
+    const auto* from = static_cast<const uint8_t*>(quads);
+    auto* to = static_cast<uint8_t*>(triangles);
+    for (uint32_t q = 0; q < quadCount; ++q, from += 4 * stride)
+        for (uint8_t corner : kQuadTriangleCorners) {
+            std::memcpy(to, from + corner * stride, stride);
+            to += stride;
+        }
+}
+
 uint32_t DeclTypeBytes(DeclType type) {
     switch (type) {
         case DeclType::Float1: return 4;

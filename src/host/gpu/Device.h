@@ -108,6 +108,14 @@ enum class PrimitiveType : uint32_t {
 // Vertices that count primitives of that type take.
 uint32_t PrimitiveVertexCount(PrimitiveType type, uint32_t primitiveCount);
 
+// A quad list's quads are four vertices each, corners in order round the quad;
+// each draws as the triangles of these corners (the first corner of each
+// triangle its provoking vertex, as in a triangle list).
+inline constexpr uint8_t kQuadTriangleCorners[6] = {0, 1, 2, 2, 3, 0};
+// Writes quadCount quads of stride-byte vertices out as the triangle list they
+// draw (six vertices a quad).
+void ExpandQuadList(const void* quads, uint32_t quadCount, uint32_t stride, void* triangles);
+
 // Render states, each holding a 32-bit word (float states hold float bits).
 enum class RenderState : uint32_t {
     ZEnable,            // 0 off, 1 on
@@ -491,6 +499,10 @@ public:
                                        uint32_t primitiveCount) = 0;
     virtual DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
                                          const void* vertices, uint32_t stride) = 0;
+    // Draws quadCount quads of the stream source from startVertex on (see
+    // kQuadTriangleCorners) through an index list the device keeps: four
+    // vertices a quad to fetch and shade instead of six.
+    virtual DeviceResult DrawQuadList(uint32_t startVertex, uint32_t quadCount) = 0;
 
     // Textures and surfaces.
     virtual DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels,

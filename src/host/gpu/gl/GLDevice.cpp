@@ -3,10 +3,29 @@
 #include "host/WindowSdl.h"
 #include "host/gpu/gl/GLInternal.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gpu {
+
+namespace {
+
+// A software GL driver (llvmpipe) allocates its per-frame triangle bins on the
+// C heap, megabytes for a frame of much text, and frees them when the frame
+// is drawn. glibc would hand that memory back to the kernel each frame and
+// page-fault it in again on the next, which cost more than the drawing
+// itself. Freed memory up to kHeapKeptBytes stays in the heap; blocks of
+// kOwnMappingBytes and more get mappings of their own, returned when freed.
+void KeepDriverFrameMemory() {
+    constexpr int kHeapKeptBytes = 32 << 20, kOwnMappingBytes = 4 << 20;
+    mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
+    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+}
+
+}  // namespace
 
 std::unique_ptr<Device> CreateGLDevice(HostWindow* window, const PresentParameters& params,
                                        std::string* error, const GLDeviceOptions& options) {
@@ -17,6 +36,7 @@ std::unique_ptr<Device> CreateGLDevice(HostWindow* window, const PresentParamete
         *error = "no window";
         return nullptr;
     }
+    KeepDriverFrameMemory();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -35,6 +55,9 @@ namespace gl {
 namespace {
 
 constexpr uint32_t kStreamBytes = 4u << 20;
+// Quads one draw of a quad list reaches with 16-bit indices; longer lists
+// draw in pieces.
+constexpr uint32_t kQuadsPerIndexList = 16384;
 
 uint64_t Bit(RenderState state) { return uint64_t(1) << uint32_t(state); }
 
@@ -161,6 +184,7 @@ GLDevice::~GLDevice() {
         ReleaseShaders();
         programs_.reset();
         gl_.glDeleteBuffers(1, &streamBuffer_);
+        gl_.glDeleteBuffers(1, &quadIndices_);
         gl_.glDeleteVertexArrays(1, &vao_);
         gl_.glDeleteFramebuffers(1, &drawFbo_);
         gl_.glDeleteFramebuffers(1, &readFbo_);
@@ -203,6 +227,14 @@ bool GLDevice::Initialise(std::string* error) {
     gl_.glBindBuffer(GL_ARRAY_BUFFER, streamBuffer_);
     streamSize_ = kStreamBytes;
     gl_.glBufferData(GL_ARRAY_BUFFER, streamSize_, nullptr, GL_STREAM_DRAW);
+    // The one index list of every quad list, made once and left bound to the
+    // vertex array (the device draws through no other).
+    std::vector<uint16_t> indices(size_t(kQuadsPerIndexList) * 6);
+    for (uint32_t q = 0; q < kQuadsPerIndexList; ++q)
+        for (uint32_t k = 0; k < 6; ++k) indices[q * 6 + k] = uint16_t(q * 4 + kQuadTriangleCorners[k]);
+    gl_.glGenBuffers(1, &quadIndices_);
+    gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices_);
+    gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
     gl_.glGenFramebuffers(1, &drawFbo_);
     gl_.glGenFramebuffers(1, &readFbo_);
     gl_.glGenSamplers(kMaxSamplers, samplers_.data());
@@ -815,7 +847,7 @@ void GLDevice::UploadUniforms(Program& p) {
     }
 }
 
-DeviceResult GLDevice::Draw(PrimitiveType type, uint32_t first, uint32_t count) {
+DeviceResult GLDevice::PrepareDraw() {
     BindTargets();
     ApplyRenderStates();
     while (samplerDirty_) {
@@ -834,6 +866,12 @@ DeviceResult GLDevice::Draw(PrimitiveType type, uint32_t first, uint32_t count) 
         }
         UploadUniforms(*program);
     }
+    return kOk;
+}
+
+DeviceResult GLDevice::Draw(PrimitiveType type, uint32_t first, uint32_t count) {
+    DeviceResult ready = PrepareDraw();
+    if (Failed(ready)) return ready;
     gl_.glDrawArrays(PrimitiveGL(type), GLint(first), GLsizei(count));
     return kOk;
 }
@@ -946,6 +984,23 @@ DeviceResult GLDevice::DrawPrimitive(PrimitiveType type, uint32_t startVertex,
     if (end > source_->Size()) return kErrInvalidCall;
     BindAttributes(source_->Name(), sourceOffset_, sourceStride_);
     return Draw(type, startVertex, count);
+}
+
+DeviceResult GLDevice::DrawQuadList(uint32_t startVertex, uint32_t quadCount) {
+    Trace("DrawQuadList", {startVertex, quadCount});
+    if (!source_ || source_->Locked() || sourceStride_ == 0) return kErrInvalidCall;
+    if (quadCount == 0) return kOk;
+    uint64_t end = sourceOffset_ + (uint64_t(startVertex) + uint64_t(quadCount) * 4) * sourceStride_;
+    if (end > source_->Size()) return kErrInvalidCall;
+    BindAttributes(source_->Name(), sourceOffset_, sourceStride_);
+    DeviceResult ready = PrepareDraw();
+    if (Failed(ready)) return ready;
+    for (uint32_t done = 0; done < quadCount; done += kQuadsPerIndexList) {
+        uint32_t quads = std::min(quadCount - done, kQuadsPerIndexList);
+        gl_.glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_SHORT, nullptr,
+                                     GLint(startVertex + done * 4));
+    }
+    return kOk;
 }
 
 DeviceResult GLDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,

@@ -66,6 +66,7 @@
     X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray)                           \
     X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                                               \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                       \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, glDrawElementsBaseVertex)                               \
     X(PFNGLCREATESHADERPROC, glCreateShader)                                                   \
     X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                   \
     X(PFNGLCOMPILESHADERPROC, glCompileShader)                                                 \

@@ -238,6 +238,7 @@ public:
                                  uint32_t stride) override;
     DeviceResult DrawPrimitive(PrimitiveType type, uint32_t startVertex,
                                uint32_t primitiveCount) override;
+    DeviceResult DrawQuadList(uint32_t startVertex, uint32_t quadCount) override;
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
                                  const void* vertices, uint32_t stride) override;
 
@@ -293,6 +294,7 @@ private:
     void BindAttributes(GLuint buffer, uint32_t baseOffset, uint32_t stride);
     Program* ChooseProgram();
     void UploadUniforms(Program& program);
+    DeviceResult PrepareDraw();
     DeviceResult Draw(PrimitiveType type, uint32_t first, uint32_t count);
     void UpdateDerivedTransforms();
 
@@ -320,6 +322,7 @@ private:
     // Vertex input.
     GLuint vao_ = 0;
     GLuint streamBuffer_ = 0;  // vertices drawn from memory pass through here
+    GLuint quadIndices_ = 0;   // the quad lists' indices, bound to vao_ for good
     uint32_t streamSize_ = 0;
     uint32_t streamPosition_ = 0;
     uint32_t fvf_ = 0;

@@ -534,6 +534,19 @@ DeviceResult RecordingDevice::DrawPrimitive(PrimitiveType type, uint32_t startVe
     return inner_ ? inner_->DrawPrimitive(type, startVertex, primitiveCount) : kOk;
 }
 
+DeviceResult RecordingDevice::DrawQuadList(uint32_t startVertex, uint32_t quadCount) {
+    Trace("DrawQuadList", {startVertex, quadCount});
+    if (!source_ || sourceStride_ == 0) return kErrInvalidCall;
+    uint64_t start = sourceOffset_ + uint64_t(startVertex) * sourceStride_;
+    if (start + uint64_t(quadCount) * 4 * sourceStride_ > source_->Size()) return kErrInvalidCall;
+    if (quadCount) {
+        std::vector<uint8_t> triangles(size_t(quadCount) * 6 * sourceStride_);
+        ExpandQuadList(source_->Memory().data() + start, quadCount, sourceStride_, triangles.data());
+        Record(PrimitiveType::TriangleList, quadCount * 2, triangles.data(), sourceStride_);
+    }
+    return inner_ ? inner_->DrawQuadList(startVertex, quadCount) : kOk;
+}
+
 DeviceResult RecordingDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
                                               const void* vertices, uint32_t stride) {
     Trace("DrawPrimitiveUP", {uint64_t(type), primitiveCount, stride});

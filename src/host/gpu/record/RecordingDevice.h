@@ -78,6 +78,8 @@ public:
                                uint32_t primitiveCount) override;
     DeviceResult DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount,
                                  const void* vertices, uint32_t stride) override;
+    // Recorded as the triangle list it draws.
+    DeviceResult DrawQuadList(uint32_t startVertex, uint32_t quadCount) override;
 
     DeviceResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                Format format, Pool pool, Texture** texture) override;
