@@ -2,7 +2,9 @@
 // memory the process holds then; against a hand-written floor: the least
 // SDL2 + OpenGL program that opens the same hidden window, decodes the
 // game's texture pages with libpng, uploads them, draws a frame with them
-// and reads a pixel back. Each run is a fresh process (this program started
+// and reads a pixel back. A second floor also opens the audio output, as
+// the game does for the music it starts before its first frame; its memory
+// ratio is printed beside the goal's. Each run is a fresh process (this program started
 // again with --start-game or --start-floor), so both sides pay process start,
 // dynamic linking and the first GL context alike; the child reports on a
 // pipe at its first frame, which is when the clock stops.
@@ -29,6 +31,7 @@
 #include "code/LoadedImage.h"
 #include "game/GameImageData.h"
 #include "graphics/GR_Device.h"
+#include "host/audio/AudioDevice.h"
 #include "host/gpu/gl/GLFunctions.h"
 
 extern char** environ;
@@ -101,8 +104,11 @@ std::vector<std::pair<const uint8_t*, size_t>> TexturePagePngs() {
 }
 
 // The floor: the same hidden window, each page decoded by libpng into
-// blue-green-red-alpha and made a texture, one quad of the last drawn.
-int StartFloor() {
+// blue-green-red-alpha and made a texture, one quad of the last drawn. With
+// audio, it first opens the audio output as the game does for the music
+// it starts before its first frame.
+int StartFloor(bool withAudio) {
+    if (withAudio && !audio::Device().Open()) return 2;
     int pages = 0;
     bool drawn = false;
     OnQuadFloor(kWindowWidth, kWindowHeight, [&](gpu::QuadFloor& floor) {
@@ -189,7 +195,7 @@ struct Samples {
     std::vector<double> milliseconds, megabytes;
     int pages = -1;
 };
-Samples g_game, g_floor;
+Samples g_game, g_floor, g_floorWithAudio;
 
 void Measure(benchmark::State& state, const char* which, Samples* samples) {
     for (auto _ : state) {
@@ -208,6 +214,7 @@ void Measure(benchmark::State& state, const char* which, Samples* samples) {
 
 void GameStart(benchmark::State& state) { Measure(state, "--start-game", &g_game); }
 void FloorStart(benchmark::State& state) { Measure(state, "--start-floor", &g_floor); }
+void FloorWithAudioStart(benchmark::State& state) { Measure(state, "--start-floor-audio", &g_floorWithAudio); }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -221,7 +228,8 @@ double Least(const std::vector<double>& values) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--start-game") == 0) return StartGame();
-    if (argc > 1 && std::strcmp(argv[1], "--start-floor") == 0) return StartFloor();
+    if (argc > 1 && std::strcmp(argv[1], "--start-floor") == 0) return StartFloor(false);
+    if (argc > 1 && std::strcmp(argv[1], "--start-floor-audio") == 0) return StartFloor(true);
     if (IsShortRun(argc, argv)) kRunsPerRound = kRounds = 1;
     // Both sides draw offscreen and play to OpenAL Soft's null output.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -230,6 +238,7 @@ int main(int argc, char** argv) {
         const std::string suffix = "/round:" + std::to_string(round);
         using Routine = void (*)(benchmark::State&);
         for (const auto& [name, routine] : {std::pair<std::string, Routine>{"Startup/floor", FloorStart},
+                                            std::pair<std::string, Routine>{"Startup/floor+audio", FloorWithAudioStart},
                                             std::pair<std::string, Routine>{"Startup/game", GameStart}})
             benchmark::RegisterBenchmark((name + suffix).c_str(), routine)
                 ->Iterations(kRunsPerRound)
@@ -247,5 +256,12 @@ int main(int argc, char** argv) {
         printf("Resident memory at the first frame: game min %.0f median %.0f MB, floor min %.0f median %.0f MB, "
                "ratio of medians %.2fx (goal at most 1.2x)\n",
                Least(g_game.megabytes), gameMemory, Least(g_floor.megabytes), floorMemory, gameMemory / floorMemory);
+        // Beside the goal: the floor that also opens the audio output, whose
+        // context OpenAL Soft makes at one size (256 voices) for any program.
+        if (g_floorWithAudio.megabytes.empty()) return;
+        const double audioFloorMemory = Median(g_floorWithAudio.megabytes);
+        printf("  against the floor with the audio output open: floor min %.0f median %.0f MB, ratio of medians "
+               "%.2fx\n",
+               Least(g_floorWithAudio.megabytes), audioFloorMemory, gameMemory / audioFloorMemory);
     });
 }

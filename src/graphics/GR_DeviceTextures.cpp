@@ -39,6 +39,7 @@ void Unlink(GR_DeviceTexture* record) {
 }
 
 void AllocatePixelCopy(GR_DeviceTexture* record) {
+    record->pixelsOnFirstWrite = false;
     size_t bytes = size_t(record->width) * record->height * 4 + 16;
     record->pixelBlock = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(bytes));
     uintptr_t at = (reinterpret_cast<uintptr_t>(record->pixelBlock) + 15) & ~uintptr_t(15);
@@ -179,7 +180,10 @@ GR_DeviceTexture* GR_D3D_CreateTexture(int32_t width, int32_t height, uint32_t f
         height = GR_D3D_RoundTextureSize(height, largest);
     }
     GR_DeviceTexture* record = DeviceTexture_NewRecord(width, height, 1, format);
-    if (!(renderTarget && g_CreateTexturesOnDemand)) AllocatePixelCopy(record);
+    // A render target is drawn to, seldom written from memory: its copy (as
+    // large as the target, the application surface's too) waits for a write.
+    if (renderTarget) record->pixelsOnFirstWrite = !g_CreateTexturesOnDemand;
+    else AllocatePixelCopy(record);
     if (!g_CreateTexturesOnDemand && g_pD3DDevice) {
         gpu::DeviceResult result =
             renderTarget ? MakeRenderTarget(record)
@@ -263,6 +267,7 @@ GR_DeviceTexture* GR_D3D_PrefetchTexture(GR_DeviceTexture* record) {
 bool DeviceTexture_Upload(GR_DeviceTexture* record, int32_t level, int32_t width, int32_t height,
                           const void* pixels) {
     if (!record || !pixels || width <= 0 || height <= 0) return false;
+    if (record->pixelsOnFirstWrite) AllocatePixelCopy(record);
     if (record->pixels) {
         const auto* in = static_cast<const uint8_t*>(pixels);
         if (record->format == TEXTURE_FORMAT_ARGB4444) {
@@ -288,6 +293,7 @@ bool DeviceTexture_UploadRect(GR_DeviceTexture* record, int32_t x, int32_t y, in
     x = std::max(x, 0), y = std::max(y, 0);
     width = std::min(width, record->width - x), height = std::min(height, record->height - y);
     if (width <= 0 || height <= 0) return false;
+    if (record->pixelsOnFirstWrite) AllocatePixelCopy(record);
     const auto* in = static_cast<const uint8_t*>(source);
     auto copyRows = [&](uint8_t* out, size_t pitch) {
         for (int32_t row = 0; row < height; ++row)

@@ -33,6 +33,7 @@ struct GR_DeviceTexture {
     gpu::Surface* depthStencil = nullptr;  // render targets only
     uint8_t* pixelBlock = nullptr;         // allocation behind pixels
     uint8_t* pixels = nullptr;             // 16-byte aligned copy of the pixels, or null
+    bool pixelsOnFirstWrite = false;       // the copy is made when first written (render targets)
     uint8_t* sourceData = nullptr;         // image made into the texture on demand
     uint32_t sourceSize = 0;
     bool ownsSource = false;             // sourceData is an allocator block freed with the record

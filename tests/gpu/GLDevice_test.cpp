@@ -224,6 +224,60 @@ TEST_F(GpuTest, DepthRunsFromZeroToOne) {
     EXPECT_EQ(Pixel(pixels, 14, 2), 0xFF000000u);
 }
 
+// The depth-stencil buffer gets its memory at the first draw that tests
+// depth or stencil; clears before then must hold all the same: whole ones
+// (kept until then) and partial ones (which make the memory at once).
+struct LateDepthCase {
+    const char* name;
+    bool partialClear;     // after the whole clear: depth 0 over the left half only
+    bool stencil;          // test the stencil (cleared to 3) instead of depth (cleared to 0.25)
+    uint32_t drawnLeft, drawnRight;  // colour at the left and right half after the draw
+};
+const LateDepthCase kLateDepthCases[] = {
+    {"kept depth clear", false, false, 0xFF000000u, 0xFF000000u},
+    {"kept depth clear, then part cleared", true, false, 0xFF000000u, 0xFF000000u},
+    {"kept stencil clear", false, true, 0xFF00FF00u, 0xFF00FF00u},
+};
+
+TEST_F(GpuTest, DepthAndStencilClearedBeforeTheirFirstUseHoldTheirValues) {
+    for (const LateDepthCase& c : kLateDepthCases) {
+        SCOPED_TRACE(c.name);
+        if (&c != kLateDepthCases) {  // each case on a reset device: a depth-stencil buffer never used
+            TearDown();
+            SetUp();
+        }
+        device_->SetRenderState(RenderState::AlphaBlendEnable, 0);
+        device_->Clear(kClearTarget | kClearZBuffer | kClearStencil, 0xFF000000u, 0.25f, 3);
+        DrawRect(0, 0, 4, 4, 0xFFFF0000u);  // a draw without depth changes nothing of it
+        device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        if (c.partialClear) {
+            ASSERT_EQ(device_->SetViewport(Viewport{0, 0, kWidth / 2, kHeight, 0, 1}), kOk);
+            device_->Clear(kClearZBuffer, 0, 0.0f, 0);
+            ASSERT_EQ(device_->SetViewport(Viewport{0, 0, kWidth, kHeight, 0, 1}), kOk);
+        }
+        if (c.stencil) {
+            device_->SetRenderState(RenderState::StencilEnable, 1);
+            device_->SetRenderState(RenderState::StencilFunc, uint32_t(Compare::Equal));
+            device_->SetRenderState(RenderState::StencilRef, 3);
+        } else {
+            device_->SetRenderState(RenderState::ZEnable, 1);
+            device_->SetRenderState(RenderState::ZFunc, uint32_t(Compare::Less));
+        }
+        DrawRect(0, 0, kWidth, kHeight, 0xFF00FF00u, 0.5f);  // behind a depth of 0.25
+        auto pixels = ReadTarget();
+        EXPECT_EQ(Pixel(pixels, 4, 20), c.drawnLeft);
+        EXPECT_EQ(Pixel(pixels, kWidth - 4, 20), c.drawnRight);
+        device_->SetRenderState(RenderState::StencilEnable, 0);
+        // A draw in front of the cleared depth passes where that depth was kept.
+        if (!c.stencil) {
+            DrawRect(0, 0, kWidth, kHeight, 0xFF0000FFu, 0.1f);
+            pixels = ReadTarget();
+            EXPECT_EQ(Pixel(pixels, 4, 20), c.partialClear ? 0xFF000000u : 0xFF0000FFu);
+            EXPECT_EQ(Pixel(pixels, kWidth - 4, 20), 0xFF0000FFu);
+        }
+    }
+}
+
 TEST_F(GpuTest, LinearFogBlendsTowardsTheFogColourByDepth) {
     // Orthographic table fog reads device depth; vertex fog reads eye depth,
     // which the identity view makes the same z.
@@ -443,6 +497,35 @@ TEST_F(GpuTest, DynamicVertexBufferDrawsWhatEachLockWrote) {
     EXPECT_EQ(Pixel(pixels, 40, 4), 0xFF000000u);
     device_->SetStreamSource(0, nullptr, 0, 0);
     buffer->Release();
+}
+
+// Vertices drawn from memory pass through the device's stream buffer: a
+// draw larger than the buffer, then many that wrap it, each land whole. Row
+// r shows draw r's last 64 quads, one pixel each, quad i in colour r:i.
+TEST_F(GpuTest, DrawsFromMemoryLandWholeWhateverTheirSize) {
+    std::vector<uint32_t> quadsPerDraw = {64, 6000, 40000};  // 6 KB, 576 KB, 3.8 MB
+    quadsPerDraw.resize(kHeight, 3000);                       // 288 KB each, wrapping
+    auto colourOf = [](uint32_t row, uint32_t quad) { return 0xFF000000u | row << 16 | (quad & 0xFFFF); };
+    device_->Clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+    device_->SetFVF(kColorFvf);
+    std::vector<ColorVertex> vertices;
+    for (uint32_t row = 0; row < kHeight; ++row) {
+        vertices.clear();
+        for (uint32_t quad = 0; quad < quadsPerDraw[row]; ++quad) {
+            const float x0 = float(quad % kWidth), y0 = float(row), x1 = x0 + 1, y1 = y0 + 1;
+            const uint32_t c = colourOf(row, quad);
+            for (auto [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}})
+                vertices.push_back({x, y, 0.5f, c});
+        }
+        ASSERT_EQ(device_->DrawPrimitiveUP(PrimitiveType::TriangleList, quadsPerDraw[row] * 2, vertices.data(),
+                                           sizeof(ColorVertex)), kOk);
+    }
+    auto pixels = ReadTarget();
+    for (uint32_t row = 0; row < kHeight; ++row) {
+        const uint32_t last = quadsPerDraw[row] - 1;
+        for (uint32_t x = 0; x < kWidth; ++x)
+            ASSERT_EQ(Pixel(pixels, x, row), colourOf(row, last - (last - x) % kWidth)) << x << "," << row;
+    }
 }
 
 TEST_F(GpuTest, VertexDeclarationDrawsLikeTheMatchingFvf) {

@@ -39,19 +39,8 @@ std::vector<uint8_t> TapGame() {
     toucher.record.typeCount = 15;  // up to the gesture events
     toucher.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, CountStepsAndEndAt(600)}, {13, 64, tapped}};
     game.objects = {toucher};
-    RoomRecord room;
-    room.name = "rmTouch";
-    room.width = ROOM_WIDTH;
-    room.height = ROOM_HEIGHT;
+    RoomRecord room = OneInstanceLayerRoom("rmTouch", ROOM_WIDTH, ROOM_HEIGHT);
     room.speed = 60;
-    room.format = 2;
-    room.instances.push_back({0, 0, 0, 100001});
-    RoomLayerRecord layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.kind = 2;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
     game.rooms = {room};
     return game.Write();
 }

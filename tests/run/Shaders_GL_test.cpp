@@ -82,19 +82,7 @@ std::vector<uint8_t> ShaderGame(const std::string& create, const std::string& dr
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
     WriteChunk_SHDR(w, Shaders());
-    RoomRecord room;
-    room.name = "rmShaders";
-    room.width = ROOM_WIDTH;
-    room.height = ROOM_HEIGHT;
-    room.colour = 0;
-    room.format = 2;
-    room.instances.push_back({0, 0, 0, 100001});
-    RoomLayerRecord layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    layer.kind = 2;
-    layer.instanceIds = {100001};
-    room.layers = {layer};
+    RoomRecord room = OneInstanceLayerRoom("rmShaders", ROOM_WIDTH, ROOM_HEIGHT);
     const std::vector<ScriptedObject> objects = {{"oShaders", true, {{0, 0, create}, {8, 0, draw}}}};
     return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"surf", WRITTEN_GLOBAL},
                                                                           {"frames", WRITTEN_GLOBAL}});

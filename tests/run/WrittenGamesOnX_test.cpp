@@ -2,8 +2,9 @@
 // where they draw: instances that change their depth or layer while drawing
 // still draw once a frame each; text drawn with a TrueType font added at run
 // time and with a sprite font shows; triangles drawn from a frozen, an
-// unfrozen and a fast-written vertex buffer read back alike. The screen is
-// read from the server and the games print what they count.
+// unfrozen and a fast-written vertex buffer read back alike; a depth test
+// turned on after many frames sees the depth cleared each frame. The screen
+// is read from the server and the games print what they count.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -353,10 +354,10 @@ TEST(TextOnX, TrueTypeFontAddedAtRunTimeAndSpriteFontDraw) {
 // ---- The window's handles ----
 
 // The header of a game of one room of the window's size holding one instance.
-HeaderRecord WriteOneInstanceHeader(ImageWriter& w) {
+HeaderRecord WriteOneInstanceHeader(ImageWriter& w, uint32_t majorVersion = 1) {
     HeaderRecord header;
     header.bytecodeVersion = 16;
-    header.majorVersion = 1;
+    header.majorVersion = majorVersion;
     header.windowWidth = ROOM_WIDTH;
     header.windowHeight = ROOM_HEIGHT;
     header.lastInstanceId = 100001;
@@ -531,6 +532,68 @@ TEST(VertexBuffersHeadless, WritingAnElementTwiceInOneVertexEndsTheGame) {
 }
 
 }  // namespace
+
+// ---- A depth test first turned on after many frames ----
+
+constexpr int LATE_DEPTH_STEP = 20, FAR_LEFT = 20, NEAR_LEFT = 160, SQUARE_TOP = 40, SQUARE_SIZE = 80;
+
+// From step LATE_DEPTH_STEP the Draw event tests depth: a red square drawn
+// only where it lies beyond the depth each frame clears to (nowhere), a
+// green one where it lies nearer (all of it). Until then both draw. Steps
+// 10 and LATE_DEPTH_STEP print the middles of both squares as the frame
+// before left them on the application surface.
+std::vector<uint8_t> LateDepthTestGame() {
+    ImageWriter w;
+    const HeaderRecord header = WriteOneInstanceHeader(w, 2);  // the gpu_ state built-ins are version 2's
+    auto square = [](int left, uint32_t colour, int compare) {
+        const uint32_t scriptColour = (colour >> 16) | (colour & 0xFF00) | (colour & 0xFF) << 16;
+        return CallWith("gpu_set_zfunc", {Number(compare)}) +
+               CallWith("draw_set_colour", {Number(scriptColour)}) +
+               CallWith("draw_rectangle", {Number(left), Number(SQUARE_TOP), Number(left + SQUARE_SIZE),
+                                           Number(SQUARE_TOP + SQUARE_SIZE), Number(0)});
+    };
+    constexpr int GREATER = 5, LESS_EQUAL = 4;
+    const std::string draw = "push.v self steps\npush.d " + std::to_string(LATE_DEPTH_STEP) +
+                             "\nset.d.v ge\nbf untested\n" + CallWith("gpu_set_ztestenable", {Number(1)}) +
+                             "untested:\n" + square(FAR_LEFT, RED, GREATER) + square(NEAR_LEFT, GREEN, LESS_EQUAL) +
+                             CallWith("gpu_set_ztestenable", {Number(0)});
+    auto middleOf = [](int left) {
+        return Number(SQUARE_TOP + SQUARE_SIZE / 2) + "\n" + Number(left + SQUARE_SIZE / 2) +
+               "\npush.v self application_surface\ncall.i surface_getpixel 3";
+    };
+    std::string step;
+    for (int at : {10, LATE_DEPTH_STEP}) {  // the second reads the frame that first tested depth
+        const std::string label = "notAt" + std::to_string(at);
+        step += "push.v self steps\npush.d " + std::to_string(at) + "\nset.d.v eq\nbf " + label + "\n" +
+                PrintLine("middles", {middleOf(FAR_LEFT), middleOf(NEAR_LEFT)}) + label + ":\n";
+    }
+    RoomRecord room = OneInstanceLayerRoom("rmLateDepth", ROOM_WIDTH, ROOM_HEIGHT);
+    const ScriptedObject squares = {"oSquares",
+                                    true,
+                                    {{0, 0, "push.d 0\npop.v.d self steps\n"},
+                                     {3, 0, step + CountStepsAndEndAt(90)},
+                                     {8, 0, draw}}};
+    return FinishWrittenGame(w, header.bytecodeVersion, {squares}, {room},
+                             {{"steps", -1}, {"application_surface", WRITTEN_BUILTIN}});
+}
+
+// The depth buffers are given memory only when a draw first tests depth: the
+// depth each frame cleared to before then holds when the test starts, on
+// the application surface and on the screen.
+TEST(DepthOnX, ADepthTestTurnedOnLateSeesTheDepthClearedEachFrame) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    const RunResult run = RunOnX(folder, LateDepthTestGame(), [&](Display* display, int left, int top) {
+        const std::vector<std::pair<int, int>> middle = {{SQUARE_SIZE / 2, SQUARE_TOP + SQUARE_SIZE / 2}};
+        return ShowsAt(display, left + FAR_LEFT, top, middle, 0) && ShowsAt(display, left + NEAR_LEFT, top, middle, GREEN);
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.shown) << "the depth test did not hide the far square and keep the near one";
+    // Script colours: red 255, green 65280.
+    EXPECT_EQ(PrintedRows(run.output, "middles"),
+              (std::vector<std::vector<std::string>>{{"255", "65280"}, {"0", "65280"}}))
+        << run.output;
+}
 
 // ---- Sprites from files beside the game ----
 

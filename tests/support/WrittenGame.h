@@ -200,6 +200,25 @@ inline std::string OnFirstStep(const std::string& code) {
     return "push.v self steps\npush.d 0\nset.d.v eq\nbf firstDone\n" + code + "firstDone:\n";
 }
 
+// A black room of a version 2 game holding instance 100001 of object 0 at
+// its origin, on one instance layer.
+inline RoomRecord OneInstanceLayerRoom(const char* name, int32_t width, int32_t height) {
+    RoomRecord room;
+    room.name = name;
+    room.width = width;
+    room.height = height;
+    room.colour = 0;
+    room.format = 2;
+    room.instances.push_back({0, 0, 0, 100001});
+    RoomLayerRecord layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    layer.kind = 2;
+    layer.instanceIds = {100001};
+    room.layers = {layer};
+    return room;
+}
+
 // Code that counts the instance's steps in `steps` and ends the game at the
 // last one, after running the code given for it.
 inline std::string CountStepsAndEndAt(int lastStep, const std::string& atEnd = "") {

@@ -54,12 +54,26 @@ namespace gl {
 
 namespace {
 
-constexpr uint32_t kStreamBytes = 4u << 20;
+// The stream buffer's first size. The driver backs the whole buffer with
+// memory at once, so it starts small and doubles when one draw needs more.
+constexpr uint32_t kStreamBytes = 512u << 10;
 // Quads one draw of a quad list reaches with 16-bit indices; longer lists
 // draw in pieces.
 constexpr uint32_t kQuadsPerIndexList = 16384;
 
 uint64_t Bit(RenderState state) { return uint64_t(1) << uint32_t(state); }
+
+// The program a device that cannot compile ours fails on at creation: the
+// one most 2D drawing uses (vertex colour times texture, in colour and
+// alpha), so the compile also serves the first frame.
+ProgramKey TexturedColourKey() {
+    ProgramKey key;
+    key.hasColor = true;
+    key.colorOp = key.alphaOp = uint8_t(TextureOp::Modulate);
+    key.colorArg1 = key.alphaArg1 = uint8_t(TextureArg::Texture);
+    key.colorArg2 = key.alphaArg2 = uint8_t(TextureArg::Diffuse);
+    return key;
+}
 
 float FloatOf(uint32_t bits) {
     float value;
@@ -262,7 +276,7 @@ bool GLDevice::Initialise(std::string* error) {
     }
     ResetStates();
     SDL_GL_SetSwapInterval(params_.presentationInterval == kPresentIntervalImmediate ? 0 : 1);
-    if (!programs_->Get(ProgramKey{})) {
+    if (!programs_->Get(TexturedColourKey())) {
         *error = "fixed-function program: " + programs_->LastError();
         return false;
     }
@@ -545,7 +559,29 @@ void GLDevice::BindTargets() {
     }
     gl_.glDrawBuffers(std::min<GLint>(maxDrawBuffers_, kMaxTargets), buffers);
     gl_.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  depthStencil_ ? depthStencil_->Renderbuffer() : 0);
+                                  depthStencil_ && depthStencil_->HasStorage() ? depthStencil_->Renderbuffer() : 0);
+}
+
+void GLDevice::EnsureDepthStorage() {
+    if (!depthStencil_ || depthStencil_->HasStorage() || !depthStencil_->MakeStorage()) return;
+    targetsDirty_ = true;
+    BindTargets();
+    GLbitfield mask = 0;
+    if (std::optional<float> depth = depthStencil_->KeptDepth()) {
+        gl_.glClearDepth(*depth);
+        gl_.glDepthMask(GL_TRUE);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (std::optional<uint32_t> stencil = depthStencil_->KeptStencil()) {
+        gl_.glClearStencil(GLint(*stencil));
+        gl_.glStencilMask(0xFFFFFFFFu);
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (!mask) return;
+    gl_.glDisable(GL_SCISSOR_TEST);
+    gl_.glClear(mask);
+    renderDirty_ |= Bit(RenderState::ZWriteEnable) | Bit(RenderState::StencilWriteMask) |
+                    Bit(RenderState::ScissorTestEnable);
 }
 
 bool GLDevice::AttachForRead(GLSurface* surface) {
@@ -848,6 +884,8 @@ void GLDevice::UploadUniforms(Program& p) {
 }
 
 DeviceResult GLDevice::PrepareDraw() {
+    if (renderStates_[uint32_t(RenderState::ZEnable)] || renderStates_[uint32_t(RenderState::StencilEnable)])
+        EnsureDepthStorage();
     BindTargets();
     ApplyRenderStates();
     while (samplerDirty_) {
@@ -893,6 +931,18 @@ DeviceResult GLDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t s
         area.bottom = std::min(area.bottom, scissor_.bottom);
     }
     if (area.right <= area.left || area.bottom <= area.top) return kOk;
+    if ((flags & (kClearZBuffer | kClearStencil)) && depthStencil_ && !depthStencil_->HasStorage()) {
+        const SurfaceDesc depth = depthStencil_->Desc();
+        if (area.left == 0 && area.top == 0 && uint32_t(area.right) >= depth.width &&
+            uint32_t(area.bottom) >= depth.height) {
+            depthStencil_->KeepClear(flags & kClearZBuffer ? std::optional(std::clamp(z, 0.0f, 1.0f)) : std::nullopt,
+                                     flags & kClearStencil ? std::optional(stencil) : std::nullopt);
+            flags &= ~(kClearZBuffer | kClearStencil);
+            if (!flags) return kOk;
+        } else {
+            EnsureDepthStorage();
+        }
+    }
     // Whole targets clear without a scissor, which drivers clear fastest.
     SurfaceDesc target = targets_[0]->Desc();
     if (area.left == 0 && area.top == 0 && uint32_t(area.right) >= target.width &&

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace gpu::gl {
@@ -77,6 +78,14 @@ public:
     GLuint ColorTexture() const;
     GLint ColorLevel() const { return level_; }
     GLuint Renderbuffer() const { return renderbuffer_; }
+    // A depth-stencil surface is given its memory when first needed (a draw
+    // that tests depth or stencil, or a clear of part of it); a clear of it
+    // whole before then is kept and done once the memory is made.
+    bool HasStorage() const { return storageMade_; }
+    bool MakeStorage();  // false when the driver refuses it
+    void KeepClear(std::optional<float> depth, std::optional<uint32_t> stencil);
+    std::optional<float> KeptDepth() const { return keptDepth_; }
+    std::optional<uint32_t> KeptStencil() const { return keptStencil_; }
     // System-memory pixels (plain surfaces and texture levels kept in memory).
     uint8_t* Memory();
     uint32_t Pitch() const { return FormatPitch(desc_.format, desc_.width); }
@@ -95,6 +104,9 @@ private:
     GLint level_ = 0;
     GLuint colorTexture_ = 0;
     GLuint renderbuffer_ = 0;
+    bool storageMade_ = false;
+    std::optional<float> keptDepth_;
+    std::optional<uint32_t> keptStencil_;
     std::vector<uint8_t> memory_;
     uint8_t* external_ = nullptr;
     bool locked_ = false;
@@ -290,6 +302,8 @@ private:
     void ApplyRenderStates();
     void ApplySampler(uint32_t stage);
     void BindTargets();
+    // Gives the depth-stencil surface its memory when the draw needs it.
+    void EnsureDepthStorage();
     void ResolveLayout();
     void BindAttributes(GLuint buffer, uint32_t baseOffset, uint32_t stride);
     Program* ChooseProgram();

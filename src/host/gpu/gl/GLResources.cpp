@@ -361,13 +361,11 @@ bool GLSurface::Allocate() {
             return gl.glGetError() == GL_NO_ERROR;
         }
         case Kind::DepthStencil: {
-            GLenum internal = desc_.format == Format::D16 ? GL_DEPTH_COMPONENT16
-                              : desc_.format == Format::D32 ? GL_DEPTH_COMPONENT32
-                                                           : GL_DEPTH24_STENCIL8;
+            // The memory comes later; a size the driver cannot make fails now.
+            GLint largest = 0;
+            gl.glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+            if (desc_.width > uint32_t(largest) || desc_.height > uint32_t(largest)) return false;
             gl.glGenRenderbuffers(1, &renderbuffer_);
-            gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
-            gl.glRenderbufferStorage(GL_RENDERBUFFER, internal, GLsizei(desc_.width),
-                                     GLsizei(desc_.height));
             return gl.glGetError() == GL_NO_ERROR;
         }
         case Kind::Plain:
@@ -378,6 +376,23 @@ bool GLSurface::Allocate() {
             return true;
     }
     return false;
+}
+
+bool GLSurface::MakeStorage() {
+    if (storageMade_) return true;
+    const Functions& gl = device_.GL();
+    GLenum internal = desc_.format == Format::D16   ? GL_DEPTH_COMPONENT16
+                      : desc_.format == Format::D32 ? GL_DEPTH_COMPONENT32
+                                                    : GL_DEPTH24_STENCIL8;
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, internal, GLsizei(desc_.width), GLsizei(desc_.height));
+    storageMade_ = gl.glGetError() == GL_NO_ERROR;
+    return storageMade_;
+}
+
+void GLSurface::KeepClear(std::optional<float> depth, std::optional<uint32_t> stencil) {
+    if (depth) keptDepth_ = depth;
+    if (stencil) keptStencil_ = stencil;
 }
 
 GLuint GLSurface::ColorTexture() const {
