@@ -111,7 +111,10 @@ std::vector<uint8_t> PouringGame() {
 
 TEST(PhysicsParticles, PouredWaterSettlesInsideTheBox) {
     GameFolder folder;
-    const GameFolder::Result run = folder.Run(PouringGame());
+    // LeakSanitizer's tracer crashes while it stops this game's threads at
+    // exit on the test machines; address and undefined-behaviour checks stay
+    // on, as in the window runs.
+    const GameFolder::Result run = folder.Run(PouringGame(), "", "ASAN_OPTIONS=detect_leaks=0");
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
     EXPECT_EQ(PrintedNumbers(run.output, "radius"), std::vector<double>{2});
     EXPECT_EQ(PrintedNumbers(run.output, "count"), std::vector<double>{POURS * PER_POUR});
