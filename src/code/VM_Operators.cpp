@@ -12,6 +12,7 @@
 #include <string>
 
 #include "code/Function_Math.h"
+#include "base/MemoryManager.h"
 #include "code/VM_Internal.h"
 
 namespace {
@@ -251,6 +252,53 @@ RValue* DoAdd(VMExec* vm, RValue* sp, uint32_t word) {
         }
         return Numeric(l, r, out, [](double a, double b) { return a + b; }, WrapAdd);
     });
+}
+
+namespace {
+
+constexpr size_t kLeastGrowingText = 64;
+
+// Gives the string a text buffer of at least `bytes` that it may grow in
+// place; the length is known exact from here on. False when refused.
+bool MakeGrowable(RefString* s, size_t length, size_t bytes) {
+    if (bytes > (size_t)INT32_MAX) return false;
+    if (s->capacity > 0 && bytes <= (size_t)s->capacity) return true;
+    size_t capacity = s->capacity > 0 ? (size_t)s->capacity * 2 : length * 2;
+    if (capacity < bytes) capacity = bytes;
+    if (capacity < kLeastGrowingText) capacity = kLeastGrowingText;
+    if (capacity > (size_t)INT32_MAX) capacity = (size_t)INT32_MAX;
+    char* text = (char*)MemAllocTagged(capacity, __FILE__, __LINE__, false);
+    if (!text) return false;
+    memcpy(text, s->text, length);
+    text[length] = '\0';
+    MemFree(s->text);
+    s->text = text;
+    s->capacity = (int32_t)capacity;
+    s->length = (int32_t)length;
+    return true;
+}
+
+}  // namespace
+
+RValue* VM_AppendInPlace(RValue* sp, const RValue* store) {
+    RefString* left = sp[1].str;
+    const RefString* right = sp[0].str;
+    // Two holders, the store's cell and the operand entry, both about to
+    // hold the sum; the right operand has its own text unless it is the
+    // same string.
+    if (!store || store->kind != VALUE_STRING || store->str != left || !left || !left->text ||
+        left->refcount != 2 || right == left)
+        return nullptr;
+    const char* tail = right && right->text ? right->text : "";
+    const size_t length = left->capacity > 0 ? (size_t)left->length : strlen(left->text);
+    const size_t added = strlen(tail);
+    if (!MakeGrowable(left, length, length + added + 1)) return nullptr;
+    memcpy(left->text + length, tail, added + 1);
+    left->length = (int32_t)(length + added);
+    VM_ReleaseRange(sp, sp + 1);
+    // The sum is a fresh entry, as the plain addition leaves it.
+    sp[1].flags = 0;
+    return sp + 1;
 }
 
 RValue* DoSub(VMExec* vm, RValue* sp, uint32_t word) {
