@@ -658,175 +658,23 @@ bool SearchedEveryPass(const CInstance* instance) {
     return sprite && sprite->frameCount >= 2;
 }
 
-// ---- The index pass's searches ----
-//
-// No event runs while the pass searches, so the tree stands still: when
-// many instances search, one sweep over the tree's entries and the
-// searched boxes finds what every search would, and each search's finds are
-// put in the tree's order (a search meets the entries that meet its box in
-// that order), so the pair buffer is the same as the searches make.
-
-std::vector<CInstance*> g_Searched;
-std::vector<RTreeBranch> g_Entries;
-std::vector<int32_t> g_FoundStart, g_Found;
-
-// The tree's entries filed in a grid of square cells, each entry in every
-// cell its rectangle covers (entries over many cells kept apart and met by
-// every search), so a search looks only at the cells of its box.
-class EntryGrid {
-public:
-    void Build(const std::vector<RTreeBranch>& entries) {
-        m_entries = &entries;
-        m_wide.clear();
-        if (entries.empty()) {
-            m_columns = m_rows = 0;
-            return;
-        }
-        RTreeRect cover = entries[0].rect;
-        int64_t spans = 0;
-        for (const RTreeBranch& e : entries) {
-            cover = RTree_Combine(cover, e.rect);
-            spans += (int64_t)e.rect.maxX - e.rect.minX + (int64_t)e.rect.maxY - e.rect.minY;
-        }
-        m_left = cover.minX;
-        m_top = cover.minY;
-        // Cells about twice the average side; no more cells than four per entry.
-        const int64_t side = std::max<int64_t>(1, spans / (int64_t)entries.size());
-        m_shift = 0;
-        while (((int64_t)1 << m_shift) < 2 * side) ++m_shift;
-        for (;; ++m_shift) {
-            m_columns = (((int64_t)cover.maxX - m_left) >> m_shift) + 1;
-            m_rows = (((int64_t)cover.maxY - m_top) >> m_shift) + 1;
-            if (m_columns * m_rows <= 4 * (int64_t)entries.size() + 64) break;
-        }
-        // Counted per cell, then filed in place.
-        m_start.assign((size_t)(m_columns * m_rows + 1), 0);
-        for (size_t e = 0; e < entries.size(); ++e) {
-            const Span span = SpanOf(entries[e].rect);
-            if (span.Cells() > kMostCells) {
-                m_wide.push_back((int32_t)e);
-                continue;
-            }
-            span.ForEach(m_columns, [&](int64_t cell) { ++m_start[(size_t)cell + 1]; });
-        }
-        for (size_t c = 1; c < m_start.size(); ++c) m_start[c] += m_start[c - 1];
-        m_cells.resize((size_t)m_start.back());
-        std::vector<int32_t> filled(m_start.begin(), m_start.end() - 1);
-        for (size_t e = 0; e < entries.size(); ++e) {
-            const Span span = SpanOf(entries[e].rect);
-            if (span.Cells() <= kMostCells)
-                span.ForEach(m_columns, [&](int64_t cell) { m_cells[(size_t)filled[(size_t)cell]++] = (int32_t)e; });
-        }
-    }
-
-    // Calls meet(entry index) once for each entry whose rectangle meets r.
-    template <typename Meet>
-    void Search(const RTreeRect& r, Meet meet) const {
-        for (int32_t e : m_wide)
-            if (RTree_Overlap(r, (*m_entries)[(size_t)e].rect)) meet(e);
-        if (m_columns == 0 || r.maxX < m_left || r.maxY < m_top) return;
-        const int64_t c0 = Cell(r.minX, m_left), c1 = std::min(Cell(r.maxX, m_left), m_columns - 1);
-        const int64_t r0 = Cell(r.minY, m_top), r1 = std::min(Cell(r.maxY, m_top), m_rows - 1);
-        if (c0 >= m_columns || r0 >= m_rows) return;
-        for (int64_t row = r0; row <= r1; ++row) {
-            for (int64_t column = c0; column <= c1; ++column) {
-                const int64_t cell = row * m_columns + column;
-                for (int32_t k = m_start[(size_t)cell]; k < m_start[(size_t)cell + 1]; ++k) {
-                    const int32_t e = m_cells[(size_t)k];
-                    const RTreeRect& er = (*m_entries)[(size_t)e].rect;
-                    if (!RTree_Overlap(r, er)) continue;
-                    // Met once: in the cell of the overlap's top left corner.
-                    if (Cell(std::max(r.minX, er.minX), m_left) == column && Cell(std::max(r.minY, er.minY), m_top) == row)
-                        meet(e);
-                }
-            }
-        }
-    }
-
-private:
-    static constexpr int64_t kMostCells = 16;
-
-    int64_t Cell(int32_t v, int32_t origin) const { return std::max<int64_t>(0, ((int64_t)v - origin) >> m_shift); }
-
-    // The cells a rectangle of the grid's area covers.
-    struct Span {
-        int64_t c0, c1, r0, r1;
-        int64_t Cells() const { return (c1 - c0 + 1) * (r1 - r0 + 1); }
-        template <typename Visit>
-        void ForEach(int64_t columns, Visit visit) const {
-            for (int64_t row = r0; row <= r1; ++row)
-                for (int64_t column = c0; column <= c1; ++column) visit(row * columns + column);
-        }
-    };
-    Span SpanOf(const RTreeRect& r) const {
-        return Span{Cell(r.minX, m_left), Cell(r.maxX, m_left), Cell(r.minY, m_top), Cell(r.maxY, m_top)};
-    }
-
-    const std::vector<RTreeBranch>* m_entries = nullptr;
-    int32_t m_left = 0, m_top = 0;
-    int32_t m_shift = 0;
-    int64_t m_columns = 0, m_rows = 0;
-    std::vector<int32_t> m_start, m_cells, m_wide;
-};
-
-EntryGrid g_EntryGrid;
-
-// For searched instance k, the entries its search meets, in the tree's
-// order: g_Found[g_FoundStart[k] .. g_FoundStart[k + 1]).
-void FindAllMeetings() {
-    g_Tree->Entries(g_Entries);
-    g_EntryGrid.Build(g_Entries);
-    g_FoundStart.assign(g_Searched.size() + 1, 0);
-    g_Found.clear();
-    for (size_t k = 0; k < g_Searched.size(); ++k) {
-        int32_t min[2], max[2];
-        BoxRect(g_Searched[k], min, max);
-        const size_t first = g_Found.size();
-        g_EntryGrid.Search(RTreeRect{min[0], min[1], max[0], max[1]}, [](int32_t e) { g_Found.push_back(e); });
-        std::sort(g_Found.begin() + (std::ptrdiff_t)first, g_Found.end());
-        g_FoundStart[k + 1] = (int32_t)g_Found.size();
-    }
-}
-
-// Each searched instance, in order, meets what its search of the tree would
-// give Collision_PairCallback, then takes the pass's stamp.
-void SearchAroundSearched() {
-    // A few searches walk the tree; many share one sweep.
-    constexpr size_t kSweepShare = 8;
-    if (g_Searched.size() * kSweepShare < g_Tree->EntryCount()) {
-        for (CInstance* s : g_Searched) {
-            int32_t min[2], max[2];
-            BoxRect(s, min, max);
-            g_Tree->Search(min, max, Collision_PairCallback, s);
-            s->collision_stamp = g_CollisionPass;
-        }
-        return;
-    }
-    FindAllMeetings();
-    for (size_t k = 0; k < g_Searched.size(); ++k) {
-        CInstance* s = g_Searched[k];
-        for (int32_t f = g_FoundStart[k]; f < g_FoundStart[k + 1]; ++f)
-            Collision_PairCallback(g_Entries[(size_t)g_Found[(size_t)f]].entry, s);
-        s->collision_stamp = g_CollisionPass;
-    }
-}
-
 void HandleCollisionIndex() {
     g_PairBuffer.clear();
     if (!g_Tree) return;
     Collision_UpdateMoved();
     g_PairAnswers.Clear();
     CollisionList keep;
-    g_Searched.clear();
     while (!g_ActiveList.Empty()) {
         CollisionLink* link = g_ActiveList.First();
         CInstance* s = link->instance;
         CollisionList::Unlink(*link);
         if (!Live(s)) continue;
-        g_Searched.push_back(s);
+        int32_t min[2], max[2];
+        BoxRect(s, min, max);
+        g_Tree->Search(min, max, Collision_PairCallback, s);
         if (SearchedEveryPass(s)) keep.PushFront(*link);
+        s->collision_stamp = g_CollisionPass;
     }
-    SearchAroundSearched();
     ++g_CollisionPass;
     // Keep-list order front to back, each pushed to the front.
     while (!keep.Empty()) g_ActiveList.PushFront(*keep.First());

@@ -164,17 +164,10 @@ RTree::~RTree() = default;
 RTreeNode* RTree::NewNode(int32_t level) {
     RTreeNode* node = m_pool.AllocNode();
     node->level = level;
-    node->parent = nullptr;
     return node;
 }
 
-void RTree::Adopt(RTreeNode* node, const RTreeBranch& branch) {
-    if (node->level > 0) branch.child->parent = node;
-    else m_leafOf[branch.entry] = node;
-}
-
 void RTree::Insert(const int32_t min[2], const int32_t max[2], CInstance* entry) {
-    if (m_leafOf.count(entry)) m_entryFiledTwice = true;
     InsertRect(RTreeBranch::Entry(RectOf(min, max), entry), 0);
 }
 
@@ -185,7 +178,6 @@ void RTree::InsertRect(const RTreeBranch& branch, int32_t level) {
     root->branches[0] = RTreeBranch::Child(NodeCover(m_root), m_root);
     root->branches[1] = RTreeBranch::Child(NodeCover(sibling), sibling);
     root->count = 2;
-    m_root->parent = sibling->parent = root;
     m_root = root;
 }
 
@@ -206,7 +198,6 @@ bool RTree::InsertRectBelow(const RTreeBranch& branch, RTreeNode* node, RTreeNod
 bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split) {
     if (node->count < RTREE_MAX_BRANCHES) {
         node->branches[node->count++] = branch;
-        Adopt(node, branch);
         return false;
     }
     SplitNode(node, branch, split);
@@ -227,14 +218,12 @@ void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** sp
     for (int32_t i = 0; i < SplitBuffer::kTotal; ++i) {
         RTreeNode* target = buffer.group[i] == 0 ? node : sibling;
         target->branches[target->count++] = buffer.branches[i];
-        Adopt(target, buffer.branches[i]);
     }
     *split = sibling;
 }
 
 bool RTree::Remove(const int32_t min[2], const int32_t max[2], CInstance* entry, bool retry) {
     const RTreeRect rect = RectOf(min, max);
-    if (!m_entryFiledTwice) return RemoveFiled(rect, entry, retry);
     // An entry filed under this very rectangle lies under branches that
     // contain it; trying those first finds it on one path. The entry is in
     // the tree once, so wherever a search finds it the removal is the same.
@@ -246,66 +235,17 @@ bool RTree::Remove(const int32_t min[2], const int32_t max[2], CInstance* entry,
 
 bool RTree::RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing) {
     m_detached.clear();
+    std::vector<RTreeNode*>& detached = m_detached;
     if (RemoveBelow(rect, entry, m_root, containing)) return true;
-    RefileDetached();
-    return false;
-}
-
-// Files the branches of the detached nodes again at their levels, then
-// lets a root of one branch give way to its child.
-void RTree::RefileDetached() {
-    for (RTreeNode* node : m_detached) {
+    for (RTreeNode* node : detached) {
         for (int32_t i = 0; i < node->count; ++i) InsertRect(node->branches[i], node->level);
         m_pool.FreeNode(node);
     }
     if (m_root->count == 1 && m_root->level > 0) {
         RTreeNode* old = m_root;
         m_root = old->branches[0].child;
-        m_root->parent = nullptr;
         m_pool.FreeNode(old);
     }
-}
-
-namespace {
-
-int32_t BranchOf(const RTreeNode* parent, const RTreeNode* child) {
-    for (int32_t i = 0; i < parent->count; ++i)
-        if (parent->branches[i].child == child) return i;
-    return -1;
-}
-
-}  // namespace
-
-// The removal a search from the root would make: it finds the entry when
-// every branch on the entry's path meets the rectangle (always, with the
-// retry, whose cover of the root meets them all), and changes only that
-// path, bottom up, as the search's return does.
-bool RTree::RemoveFiled(const RTreeRect& rect, CInstance* entry, bool retry) {
-    const auto filed = m_leafOf.find(entry);
-    if (filed == m_leafOf.end()) return true;
-    RTreeNode* leaf = filed->second;
-    if (!retry)
-        for (const RTreeNode* node = leaf; node->parent; node = node->parent)
-            if (!RTree_Overlap(rect, node->parent->branches[BranchOf(node->parent, node)].rect)) return true;
-    for (int32_t i = 0; i < leaf->count; ++i) {
-        if (leaf->branches[i].entry != entry) continue;
-        DisconnectBranch(leaf, i);
-        break;
-    }
-    m_leafOf.erase(filed);
-    m_detached.clear();
-    RTreeNode* child = leaf;
-    for (RTreeNode* node = leaf->parent; node; child = node, node = node->parent) {
-        const int32_t i = BranchOf(node, child);
-        if (child->count >= RTREE_MIN_BRANCHES) {
-            node->branches[i].rect = NodeCover(child);
-        } else {
-            m_detached.push_back(child);
-            child->parent = nullptr;
-            DisconnectBranch(node, i);
-        }
-    }
-    RefileDetached();
     return false;
 }
 
@@ -337,8 +277,6 @@ bool RTree::RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node
     for (int32_t i = 0; i < node->count; ++i) {
         if (node->branches[i].entry == entry) {
             DisconnectBranch(node, i);
-            if (const auto filed = m_leafOf.find(entry); filed != m_leafOf.end() && filed->second == node)
-                m_leafOf.erase(filed);
             return false;
         }
     }
@@ -370,23 +308,6 @@ void SearchBelow(const RTreeNode* node, const Visit& visit, SearchState& state) 
 }
 
 }  // namespace
-
-namespace {
-
-void CollectLeaves(const RTreeNode* node, std::vector<RTreeBranch>& out) {
-    if (node->level == 0) {
-        out.insert(out.end(), node->branches, node->branches + node->count);
-        return;
-    }
-    for (int32_t i = 0; i < node->count; ++i) CollectLeaves(node->branches[i].child, out);
-}
-
-}  // namespace
-
-void RTree::Entries(std::vector<RTreeBranch>& out) const {
-    out.clear();
-    CollectLeaves(m_root, out);
-}
 
 int32_t RTree::Search(const int32_t min[2], const int32_t max[2], Callback callback, void* context) const {
     const RTreeRect query = RectOf(min, max);

@@ -2,9 +2,7 @@
 // quadratic split, 2 to 6 branches a node). Its operations are
 // deterministic, so the same changes give the same tree and search order.
 #pragma once
-#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class CInstance;
@@ -44,9 +42,6 @@ struct RTreeNode {
     int32_t count;
     int32_t level;  // 0 leaf
     RTreeBranch branches[RTREE_MAX_BRANCHES];
-    // The node whose branch holds this one; null for the root (and for a
-    // node taken out of the tree).
-    RTreeNode* parent;
 };
 
 // Nodes carved from blocks and recycled through a free list; blocks go only
@@ -93,13 +88,6 @@ public:
     const RTreeNode* Root() const { return m_root; }
     // The height of the tree (0 while the root is a leaf).
     int32_t RootLevel() const { return m_root->level; }
-    // Every leaf branch in the order a search meets them. A search meets
-    // exactly the entries whose rectangles meet its query (a branch's
-    // rectangle covers everything below it), so its callbacks come in this
-    // order restricted to them.
-    void Entries(std::vector<RTreeBranch>& out) const;
-    // How many entries are filed.
-    size_t EntryCount() const { return m_leafOf.size(); }
 
 private:
     RTreeNodePool m_pool;
@@ -107,20 +95,11 @@ private:
     // Nodes left under-full by a removal, to be filed again (kept, so a
     // removal allocates nothing).
     std::vector<RTreeNode*> m_detached;
-    // The leaf holding each entry, so a removal goes straight to it and up
-    // its path instead of searching for it; the result is the search's, as
-    // an entry is filed once. An entry filed twice makes removals search.
-    std::unordered_map<const CInstance*, RTreeNode*> m_leafOf;
-    bool m_entryFiledTwice = false;
 
     RTreeNode* NewNode(int32_t level);
     void InsertRect(const RTreeBranch& branch, int32_t level);
     bool InsertRectBelow(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level);
     bool AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split);
-    // Records that node now holds the branch (its child's parent, its entry's leaf).
-    void Adopt(RTreeNode* node, const RTreeBranch& branch);
-    bool RemoveFiled(const RTreeRect& rect, CInstance* entry, bool retry);
-    void RefileDetached();
     void SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split);
     bool RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing);
     bool RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node, bool containing);
