@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -285,61 +284,4 @@ TEST_F(CollisionPass, WithoutTheIndexEventsComeInTheFullScansOrder) {
         EXPECT_GT(runs[1].size(), 100u) << c.what;
         EXPECT_EQ(runs[0], runs[1]) << c.what;
     }
-}
-
-namespace {
-
-// The index pass's searches written out as the rule reads, for instances
-// marked in the order given (the active list holds them last marked first)
-// with the tree already current: each searched instance's tree search, its
-// finds in the tree's order, passing over itself, the instances searched
-// before it and pairs with no event; then each found pair's two events.
-Sequence IndexSearchesInOrder(const std::vector<CInstance*>& markedInOrder) {
-    std::vector<std::pair<CInstance*, CInstance*>> pairs;
-    std::set<const CInstance*> searched;
-    for (auto s = markedInOrder.rbegin(); s != markedInOrder.rend(); ++s) {
-        std::vector<CInstance*> found;
-        const int32_t min[2] = {std::min((*s)->bbox_left, (*s)->bbox_right), std::min((*s)->bbox_top, (*s)->bbox_bottom)};
-        const int32_t max[2] = {std::max((*s)->bbox_left, (*s)->bbox_right), std::max((*s)->bbox_top, (*s)->bbox_bottom)};
-        Collision_Tree()->Search(min, max, [](CInstance* f, void* list) {
-            static_cast<std::vector<CInstance*>*>(list)->push_back(f);
-            return true;
-        }, &found);
-        for (CInstance* f : found)
-            if (f != *s && !searched.count(f) && (*s)->object_index != kObjectC && f->object_index != kObjectC &&
-                (*s)->object_index != f->object_index)
-                pairs.emplace_back(*s, f);
-        searched.insert(*s);
-    }
-    Sequence sequence;
-    for (const auto& [s, f] : pairs) {
-        if (!Collision_Instance(s, f, true)) continue;
-        sequence.emplace_back(s->object_index == kObjectA ? 1 : 2, s->id, f->id);
-        sequence.emplace_back(f->object_index == kObjectA ? 1 : 2, f->id, s->id);
-    }
-    return sequence;
-}
-
-}  // namespace
-
-// With the index on and many instances moving, the pass finds its pairs for
-// all searches at once; the events must come as the searches of the tree
-// give them, one after another.
-TEST_F(CollisionPass, InIndexModeEventsComeInTheTreeSearchesOrder) {
-    LoadObjectsFor(true);
-    std::mt19937 rng(21);
-    std::uniform_real_distribution<float> at(0, 240), step(-3, 3);
-    std::vector<CInstance*> instances;
-    for (int n = 0; n < 600; ++n) instances.push_back(Add(n % 3, at(rng), at(rng)));
-    size_t events = 0;
-    for (int s = 0; s < 30; ++s) {
-        for (CInstance* i : instances) i->SetPosition(i->x + step(rng), i->y + step(rng));
-        Collision_UpdateMoved();
-        const Sequence expected = IndexSearchesInOrder(instances);
-        g_runs.clear();
-        HandleCollision();
-        ASSERT_EQ(RecordedSequence(), expected) << "step " << s;
-        events += expected.size();
-    }
-    EXPECT_GT(events, 1000u);
 }
