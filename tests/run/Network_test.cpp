@@ -674,7 +674,7 @@ TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeat
                                Do("network_set_config", {"2", "global.s"});
     const std::string text = Call("buffer_read", {Key("buffer"), "11"});
     const std::string networking =
-        PrintLine("got", {text}) +
+        PrintLine("payload", {text}) +
         Do("network_send_udp_raw", {Key("id"), Key("ip"), Key("port"), Key("buffer"), Key("size")}) +
         When(Key("size"), "eq", "8", kEnd);
     const auto run = RunWithPeer(folder, NetworkGame(create, networking), "ring " + std::to_string(port));
@@ -682,7 +682,7 @@ TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeat
     ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
     EXPECT_EQ(PrintedNumbers(peer, "sent"), std::vector<double>{261}) << peer;
     // Plain datagrams are not numbered: every hello the peer sent may come.
-    Rows got = PrintedRows(run.output, "got");
+    Rows got = PrintedRows(run.output, "payload");
     std::erase(got, std::vector<std::string>{"hello"});
     Rows expected = {{"first"}, {"second"}};
     for (int k = 0; k < 4; ++k) expected.push_back({"sync", std::to_string(k)});

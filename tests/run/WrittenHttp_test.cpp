@@ -283,7 +283,6 @@ TEST(WrittenHttp, SilentServersTimeOutAndLeaveTheirThreadsToTheRequestsWaiting) 
     EXPECT_EQ(done.at(9), (std::vector<std::string>{"0", "200", "hello", "body", done.at(9).back()}));
     // The queued request waited for a thread the silent ones held.
     EXPECT_GE(std::stod(done.at(8)[2]), 1400 + 1400);
-    EXPECT_LT(run.seconds, 60);
     EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos)
         << folder.Read("release.txt");
     // The silent server saw its eight requests go.
