@@ -59,6 +59,7 @@ std::vector<std::string> FileDialog_ChooserArguments(bool save, const char* filt
 // with that text, or Yes), "!" (Cancel, or No); a login answer is
 // "=name#password". A missing line cancels. Each dialog shown is appended to
 // the script's path + ".shown" as "kind|title|text|default" on one line.
+// Without a display a message's text is also printed on standard error.
 enum class PlayerDialogKind { MESSAGE, QUESTION, INPUT, LOGIN };
 struct PlayerDialogRequest {
     PlayerDialogKind kind;

@@ -38,6 +38,7 @@ DialogRequest* s_queue = nullptr;
 // Set while an asynchronous dialog waits for its answer.
 bool s_asyncMark = false;
 int32_t s_currentId = -1;
+PlayerDialogKind s_currentKind = PlayerDialogKind::MESSAGE;
 
 std::string ValueText(const RValue& value) {
     int capacity = 64;
@@ -147,8 +148,6 @@ void CompleteShown(PlayerDialogKind kind, const PlayerDialogAnswer& answer) {
         break;
     }
 }
-
-PlayerDialogKind s_currentKind = PlayerDialogKind::MESSAGE;
 
 void OnModelessAnswer(const PlayerDialogAnswer& answer) { CompleteShown(s_currentKind, answer); }
 

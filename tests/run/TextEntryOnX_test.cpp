@@ -103,6 +103,8 @@ TEST(TextEntryOnX, TheLoginsFieldsAreLabelledUsernameAndPassword) {
     const RunResult run = RunOnX(
         folder, AskingGame(true),
         [&](Display* display, int left, int top) {
+            // The window is drawn once its grey shows.
+            if (!Near(ScreenPixel(display, left + 4, top + 4), 0xECECEC)) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             // The fields' rows: below three prompt lines, one field and a gap apart.
             userLabel = LabelInkWidth(display, left, top, 12 + 48);
