@@ -41,8 +41,7 @@ HostErrorButton ShowErrorBox(const char* shownText, bool ignoreAllowed) {
 }  // namespace
 
 bool Host_HasDisplay() {
-    // The hint holds the environment's choice, or the headless run's own.
-    const char* driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = getenv("SDL_VIDEODRIVER");
     if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) return false;
     return getenv("DISPLAY") != nullptr || getenv("WAYLAND_DISPLAY") != nullptr;
 }
