@@ -3,7 +3,9 @@
 // sprites and sounds a case needs. Each image is kept in tests/hostile as a
 // corpus and run by korvane under the sanitizers with a time limit.
 #pragma once
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -115,7 +117,24 @@ struct RunResult {
     std::string log;  // the runtime's own messages (-debugoutput)
     std::string err;  // standard error: sanitizer reports land here
     double seconds = 0;
+    long peakKb = 0;  // the largest resident memory of a process of the run
 };
+
+// Runs the command through the shell and gives its wait status (-1 when it
+// could not run) and, in peakKb, the peak resident memory in kilobytes of the
+// largest process it ran: each waits for its children, so theirs count.
+inline int RunShell(const std::string& command, long* peakKb) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = -1;
+    struct rusage usage = {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+    *peakKb = usage.ru_maxrss;
+    return status;
+}
 
 // Runs the image headless from a folder of its own (the game's folder; HOME
 // points there too, so the save area is inside it) with a time limit.
@@ -126,8 +145,8 @@ inline RunResult RunImage(const fs::path& image, const fs::path& folder, int lim
                                 std::to_string(limitSeconds) + " " + KORVANE_BINARY + " -headless -game " + q +
                                 image.string() + q + " -output out.txt -debugoutput debug.txt >stdout.txt 2>err.txt";
     const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
     RunResult run;
+    const int status = RunShell(command, &run.peakKb);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFileText(folder / "out.txt") + ReadFileText(folder / "stdout.txt");
