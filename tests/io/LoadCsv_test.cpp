@@ -89,7 +89,8 @@ TEST_F(LoadCsv, ANonStringArgumentIsReported) {
 }
 
 TEST_F(LoadCsv, ANulByteInsideTheFileEndsTheTextSafely) {
-    WriteGameFile("nul.csv", std::string("a,b\0c\n", 6));
+    // The text ends at the NUL, inside a line that no break ends.
+    WriteGameFile("nul.csv", std::string("a,b\n1\0,2\n", 10));
     const RValue r = CallLoadCsv(RValue::String("nul.csv"));
     EXPECT_EQ(Cells((int)r.val), "'a','b'");
 }
