@@ -176,8 +176,8 @@ TEST(FileAnswersMemory, ACsvOfCommasCostsLessThanTenTimesTheFile) {
     WriteSmallCsv(small.Path());
     WriteCommaFile(big.Path());
     for (const GameFolder* folder : {&small, &big}) fs::copy_file(kCorpus / c.file, folder->Path() / c.file);
-    const RunResult base = RunImage(small.Path() / c.file, small.Path(), 120);
-    const RunResult run = RunImage(big.Path() / c.file, big.Path(), 120);
+    const RunResult base = RunImage(small.Path() / c.file, small.Path(), 120, true);
+    const RunResult run = RunImage(big.Path() / c.file, big.Path(), 120, true);
     ExpectCleanRun(base, {"0"});
     ExpectCleanRun(run, {"load_csv - 2000001 columns by 63 rows are more cells than a text of 2000063 bytes holds",
                          "-1"});
