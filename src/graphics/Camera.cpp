@@ -360,8 +360,18 @@ bool CCameraManager::Deserialise(IBuffer* buffer, bool* complete) {
     }
     // Ids handed out later must not repeat a restored one, and lookups rely
     // on ascending ids through the table.
-    for (int32_t i = 0; i < m_count; ++i)
-        if (m_cameras[i]->id >= m_nextId) m_nextId = m_cameras[i]->id + 1;
+    // Counted wide: a stored id near the top of the range would make the
+    // next id wrap, and such a stream is damaged.
+    int64_t next = m_nextId, unnamed = 0;
+    for (int32_t i = 0; i < m_count; ++i) {
+        if (m_cameras[i]->id >= next) next = int64_t(m_cameras[i]->id) + 1;
+        unnamed += m_cameras[i]->id == -1;
+    }
+    if (next + unnamed > INT32_MAX) {
+        if (complete) *complete = false;
+        return true;
+    }
+    m_nextId = int32_t(next);
     for (int32_t i = 0; i < m_count; ++i)
         if (m_cameras[i]->id == -1) m_cameras[i]->id = m_nextId++;
     for (int32_t i = 1; i < m_count; ++i) {

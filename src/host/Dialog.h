@@ -59,6 +59,7 @@ std::vector<std::string> FileDialog_ChooserArguments(bool save, const char* filt
 // with that text, or Yes), "!" (Cancel, or No); a login answer is
 // "=name#password". A missing line cancels. Each dialog shown is appended to
 // the script's path + ".shown" as "kind|title|text|default" on one line.
+// Without a display a message's text is also printed on standard error.
 enum class PlayerDialogKind { MESSAGE, QUESTION, INPUT, LOGIN };
 struct PlayerDialogRequest {
     PlayerDialogKind kind;
@@ -91,3 +92,17 @@ void Host_SetDialogFont(HostDialogFont font);
 PlayerDialogAnswer Host_RunTextEntry(const PlayerDialogRequest& request);
 // The scripted service's answer source is read again (tests change it).
 void PlayerDialog_ResetScript();
+// True when dialogs are answered by the scripted service, not by a player.
+bool PlayerDialog_Scripted();
+
+// ---- A dialog that stays open while the game runs ----
+// Opens the dialog as a window of its own and returns at once. The game's
+// message pump hands the window its events; once the player answers, the
+// window closes and the answer goes to answered, on the main thread, from
+// within the pump. One at a time: false when one is open already or no
+// window can open.
+using HostDialogAnswered = void (*)(const PlayerDialogAnswer& answer);
+bool Host_OpenModelessDialog(const PlayerDialogRequest& request, HostDialogAnswered answered);
+bool Host_ModelessDialogOpen();
+// Closes the open dialog unanswered.
+void Host_CloseModelessDialog();

@@ -137,6 +137,13 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
     curl.setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (const char* authority = getenv("KORVANE_HTTPS_CA_FILE"); authority && *authority)
         curl.setopt(handle, CURLOPT_CAINFO, authority);
+    if (request.connectMilliseconds > 0)
+        curl.setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, (long)request.connectMilliseconds);
+    if (request.idleMilliseconds > 0) {
+        // Below one byte a second for that long: nothing came or went.
+        curl.setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl.setopt(handle, CURLOPT_LOW_SPEED_TIME, (long)((request.idleMilliseconds + 999) / 1000));
+    }
     SetMethodAndBody(curl, handle, request);
     const CURLcode code = curl.perform(handle);
     long status = 0;

@@ -15,6 +15,12 @@ struct HostHttpRequest {
     bool hasBody = false;
     std::vector<uint8_t> body;
     int64_t bodyLimit = INT64_MAX;  // a longer response body fails the request
+    // Failing time-outs, 0 for none: the connection (and its TLS handshake)
+    // must be made within connectMilliseconds, and the transfer fails once
+    // nothing has moved either way for idleMilliseconds (whole seconds,
+    // rounded up).
+    int32_t connectMilliseconds = 0;
+    int32_t idleMilliseconds = 0;
 };
 
 struct HostHttpResponse {

@@ -111,8 +111,16 @@ PlayerDialogAnswer SystemAnswer(const PlayerDialogRequest& request) {
 }  // namespace
 
 PlayerDialogAnswer PlayerDialog_Run(const PlayerDialogRequest& request) {
-    if (ScriptPath() || !Host_HasDisplay()) return ScriptedAnswer(request);
+    // Nobody sees a message without a display: a headless run still shows
+    // what the game said, on standard error.
+    if (request.kind == PlayerDialogKind::MESSAGE && !Host_HasDisplay()) {
+        fprintf(stderr, "%s\n", BoxText(request.text).c_str());
+        fflush(stderr);
+    }
+    if (PlayerDialog_Scripted()) return ScriptedAnswer(request);
     return SystemAnswer(request);
 }
 
 void PlayerDialog_ResetScript() { s_script = Script{}; }
+
+bool PlayerDialog_Scripted() { return ScriptPath() || !Host_HasDisplay(); }

@@ -29,6 +29,12 @@ bool Host_KernelVersion(int* major, int* minor) {
     return sscanf(name.release, "%d.%d", major, minor) >= 1;
 }
 
+bool Host_Is32BitProcessOn64BitSystem() {
+    if (sizeof(void*) != 4) return false;
+    utsname name;
+    return uname(&name) == 0 && strstr(name.machine, "64") != nullptr;
+}
+
 std::string Host_LocaleName() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = getenv(variable);

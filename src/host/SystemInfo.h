@@ -6,6 +6,8 @@
 
 // The kernel's major and minor version; false when uname fails.
 bool Host_KernelVersion(int* major, int* minor);
+// A 32-bit process running on a 64-bit system (its machine name says 64 bits).
+bool Host_Is32BitProcessOn64BitSystem();
 // The user's locale for messages ("da_DK.UTF-8"), from LC_ALL, LC_MESSAGES or
 // LANG in that order; "" when none is set.
 std::string Host_LocaleName();

@@ -1,12 +1,16 @@
-// The window that asks the player for text (an input, or a login's name and
-// password): a small modal window of its own, drawn with the runtime's
-// built-in font through SDL's software renderer, taking SDL text input.
-// Return or OK answers, Escape, Cancel or closing the window cancels, Tab
-// moves between a login's fields. Events of other windows meanwhile go on to
-// the game's message queue, so nothing the player does elsewhere is lost.
+// The program's own dialog windows: a text entry (an input, or a login's
+// name and password) and the message and question of the asynchronous
+// dialogs, drawn with the runtime's built-in font through SDL's software
+// renderer, taking SDL text input. Return or OK answers, Escape, Cancel or
+// closing the window cancels an entry, Tab moves between a login's fields.
+// A text entry asked for modally runs until answered, passing the events of
+// other windows on to the game's message queue, so nothing the player does
+// elsewhere is lost. A modeless dialog stays open while the game runs: the
+// game's message pump hands it the events of its window.
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,7 @@ namespace {
 
 HostDialogFont s_font;
 
-constexpr int WIDTH = 400, INPUT_HEIGHT = 150, LOGIN_HEIGHT = 190, MARGIN = 12, FIELD_HEIGHT = 22,
+constexpr int WIDTH = 400, INPUT_HEIGHT = 150, LOGIN_HEIGHT = 190, MESSAGE_HEIGHT = 110, MARGIN = 12, FIELD_HEIGHT = 22,
               BUTTON_WIDTH = 80, BUTTON_HEIGHT = 24, LINE_HEIGHT = 16;
 constexpr size_t MOST_BYTES = 1024;  // what one field keeps
 
@@ -27,11 +31,19 @@ struct Field {
     SDL_Rect box{};
 };
 
+enum class Outcome { WAITING, OK, CANCEL };
+
+struct Button {
+    SDL_Rect box{};
+    const char* label;
+    Outcome outcome;
+};
+
 struct Layout {
     std::vector<std::string> promptLines;
     std::vector<Field> fields;
     std::vector<std::string> labels;  // one per field, empty for none
-    SDL_Rect ok{}, cancel{};
+    std::vector<Button> buttons;
     int height = INPUT_HEIGHT;
 };
 
@@ -45,10 +57,29 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+int HeightOf(PlayerDialogKind kind) {
+    switch (kind) {
+    case PlayerDialogKind::LOGIN: return LOGIN_HEIGHT;
+    case PlayerDialogKind::INPUT: return INPUT_HEIGHT;
+    default: return MESSAGE_HEIGHT;
+    }
+}
+
+// Buttons sit in the bottom right corner, the first one leftmost.
+void PlaceButtons(Layout& layout, std::vector<std::pair<const char*, Outcome>> buttons) {
+    const int top = layout.height - MARGIN - BUTTON_HEIGHT;
+    int right = WIDTH - MARGIN;
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+        layout.buttons.insert(layout.buttons.begin(),
+                              Button{{right - BUTTON_WIDTH, top, BUTTON_WIDTH, BUTTON_HEIGHT}, it->first, it->second});
+        right -= BUTTON_WIDTH + 10;
+    }
+}
+
 Layout LayOut(const PlayerDialogRequest& request) {
     Layout layout;
     const bool login = request.kind == PlayerDialogKind::LOGIN;
-    layout.height = login ? LOGIN_HEIGHT : INPUT_HEIGHT;
+    layout.height = HeightOf(request.kind);
     layout.promptLines = SplitLines(request.text);
     if (layout.promptLines.size() > 3) layout.promptLines.resize(3);
     int y = MARGIN + 3 * LINE_HEIGHT;
@@ -62,15 +93,19 @@ Layout LayOut(const PlayerDialogRequest& request) {
         layout.labels.push_back(label);
         y += FIELD_HEIGHT + 8;
     };
-    if (login) {
-        addField("Name:", request.defaultText, false);
-        addField("Password:", request.secondText, true);
-    } else {
+    switch (request.kind) {
+    case PlayerDialogKind::LOGIN:
+        addField("Username", request.defaultText, false);
+        addField("Password", request.secondText, true);
+        PlaceButtons(layout, {{"OK", Outcome::OK}, {"Cancel", Outcome::CANCEL}});
+        break;
+    case PlayerDialogKind::INPUT:
         addField("", request.defaultText, false);
+        PlaceButtons(layout, {{"OK", Outcome::OK}, {"Cancel", Outcome::CANCEL}});
+        break;
+    case PlayerDialogKind::QUESTION: PlaceButtons(layout, {{"Yes", Outcome::OK}, {"No", Outcome::CANCEL}}); break;
+    case PlayerDialogKind::MESSAGE: PlaceButtons(layout, {{"OK", Outcome::OK}}); break;
     }
-    const int buttonsTop = layout.height - MARGIN - BUTTON_HEIGHT;
-    layout.cancel = {WIDTH - MARGIN - BUTTON_WIDTH, buttonsTop, BUTTON_WIDTH, BUTTON_HEIGHT};
-    layout.ok = {layout.cancel.x - 10 - BUTTON_WIDTH, buttonsTop, BUTTON_WIDTH, BUTTON_HEIGHT};
     return layout;
 }
 
@@ -173,11 +208,11 @@ void Draw(SDL_Renderer* renderer, Painter& painter, const Layout& layout, size_t
         const int end = painter.Text(shown, field.box.x + 4, field.box.y + 4);
         if (f == focus && caretOn) painter.Fill({end + 1, field.box.y + 3, 1, FIELD_HEIGHT - 6}, 0x000000);
     }
-    for (const auto& [rect, label] : {std::pair{layout.ok, "OK"}, std::pair{layout.cancel, "Cancel"}}) {
-        painter.Fill(rect, 0xDADADA);
-        painter.Frame(rect, 0x707070);
-        const int width = painter.Width(label);
-        painter.Text(label, rect.x + (rect.w - width) / 2, rect.y + 5);
+    for (const Button& button : layout.buttons) {
+        painter.Fill(button.box, 0xDADADA);
+        painter.Frame(button.box, 0x707070);
+        const int width = painter.Width(button.label);
+        painter.Text(button.label, button.box.x + (button.box.w - width) / 2, button.box.y + 5);
     }
     SDL_RenderPresent(renderer);
 }
@@ -187,13 +222,14 @@ bool Inside(const SDL_Rect& rect, int x, int y) {
     return SDL_PointInRect(&point, &rect);
 }
 
-enum class Outcome { WAITING, OK, CANCEL };
-
+// Keys of a window without fields: Return answers with the first button;
+// a message or question has nothing to cancel with.
 Outcome OnKey(const SDL_KeyboardEvent& key, Layout& layout, size_t& focus) {
+    const SDL_Keycode symbol = key.keysym.sym;
+    if (symbol == SDLK_RETURN || symbol == SDLK_KP_ENTER) return Outcome::OK;
+    if (layout.fields.empty()) return Outcome::WAITING;
     std::string& text = layout.fields[focus].text;
-    switch (key.keysym.sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Outcome::OK;
+    switch (symbol) {
     case SDLK_ESCAPE: return Outcome::CANCEL;
     case SDLK_BACKSPACE: DropLastCharacter(text); break;
     case SDLK_TAB: focus = (focus + 1) % layout.fields.size(); break;
@@ -226,74 +262,148 @@ Uint32 WindowOf(const SDL_Event& event) {
     }
 }
 
-// Runs the window until the player answers; false when it could not open.
-bool RunWindow(const PlayerDialogRequest& request, PlayerDialogAnswer& answer) {
-    Layout layout = LayOut(request);
-    SDL_Window* window = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WIDTH,
-                                          layout.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
-    if (!window) return false;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        SDL_DestroyWindow(window);
-        return false;
+// One dialog window: drawn on its own software renderer, fed the events
+// meant for it.
+class DialogWindow {
+public:
+    explicit DialogWindow(const PlayerDialogRequest& request) : layout_(LayOut(request)), kind_(request.kind) {
+        window_ = SDL_CreateWindow(request.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WIDTH,
+                                   layout_.height, SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) return;
+        painter_ = std::make_unique<Painter>(renderer_);
+        typingBefore_ = SDL_IsTextInputActive();
+        if (!layout_.fields.empty()) SDL_StartTextInput();
+        SDL_RaiseWindow(window_);
+        SDL_SetWindowInputFocus(window_);
     }
-    const Uint32 id = SDL_GetWindowID(window);
-    const bool typingBefore = SDL_IsTextInputActive();
-    SDL_StartTextInput();
-    SDL_RaiseWindow(window);
-    SDL_SetWindowInputFocus(window);
-    Outcome outcome = Outcome::WAITING;
-    size_t focus = 0;
-    {
-        Painter painter(renderer);
-        while (outcome == Outcome::WAITING) {
-            Draw(renderer, painter, layout, focus, (SDL_GetTicks() / 500) % 2 == 0);
-            SDL_Event event;
-            if (!SDL_WaitEventTimeout(&event, 100)) continue;
-            if (event.type == SDL_QUIT) {
-                Host_TranslateSdlEvent(event);  // the game still hears it once the window closes
-                outcome = Outcome::CANCEL;
-                continue;
-            }
-            if (WindowOf(event) != id) {
-                Host_TranslateSdlEvent(event);
-                continue;
-            }
-            switch (event.type) {
-            case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) outcome = Outcome::CANCEL;
-                break;
-            case SDL_TEXTINPUT: Append(layout.fields[focus].text, event.text.text); break;
-            case SDL_KEYDOWN: outcome = OnKey(event.key, layout, focus); break;
-            case SDL_MOUSEBUTTONDOWN: {
-                const int x = event.button.x, y = event.button.y;
-                if (Inside(layout.ok, x, y)) outcome = Outcome::OK;
-                else if (Inside(layout.cancel, x, y)) outcome = Outcome::CANCEL;
-                for (size_t f = 0; f < layout.fields.size(); ++f)
-                    if (Inside(layout.fields[f].box, x, y)) focus = f;
-                break;
-            }
-            default: break;
-            }
+    ~DialogWindow() {
+        painter_.reset();
+        if (!layout_.fields.empty() && !typingBefore_) SDL_StopTextInput();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+    }
+    DialogWindow(const DialogWindow&) = delete;
+    DialogWindow& operator=(const DialogWindow&) = delete;
+
+    bool IsOpen() const { return renderer_ != nullptr; }
+    bool Owns(const SDL_Event& event) const { return window_ && WindowOf(event) == SDL_GetWindowID(window_); }
+
+    // Redraws when something changed or the caret blinks.
+    void Refresh() {
+        const bool caretOn = (SDL_GetTicks() / 500) % 2 == 0;
+        if (!dirty_ && caretOn == caretOn_) return;
+        dirty_ = false;
+        caretOn_ = caretOn;
+        Draw(renderer_, *painter_, layout_, focus_, caretOn);
+    }
+
+    Outcome Take(const SDL_Event& event) {
+        dirty_ = true;
+        switch (event.type) {
+        case SDL_WINDOWEVENT:
+            // A message or question closes only through its buttons.
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE && !layout_.fields.empty()) return Outcome::CANCEL;
+            break;
+        case SDL_TEXTINPUT:
+            if (!layout_.fields.empty()) Append(layout_.fields[focus_].text, event.text.text);
+            break;
+        case SDL_KEYDOWN: return OnKey(event.key, layout_, focus_);
+        case SDL_MOUSEBUTTONDOWN: {
+            const int x = event.button.x, y = event.button.y;
+            for (size_t f = 0; f < layout_.fields.size(); ++f)
+                if (Inside(layout_.fields[f].box, x, y)) focus_ = f;
+            for (const Button& button : layout_.buttons)
+                if (Inside(button.box, x, y)) return button.outcome;
+            break;
         }
+        default: break;
+        }
+        return Outcome::WAITING;
     }
-    if (!typingBefore) SDL_StopTextInput();
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    answer.ok = outcome == Outcome::OK;
-    if (answer.ok) {
-        answer.text = layout.fields[0].text;
-        if (layout.fields.size() > 1) answer.second = layout.fields[1].text;
+
+    PlayerDialogAnswer Answer(Outcome outcome) const {
+        PlayerDialogAnswer answer;
+        answer.ok = outcome == Outcome::OK;
+        if (!answer.ok) return answer;
+        switch (kind_) {
+        case PlayerDialogKind::MESSAGE: answer.text = "OK"; break;
+        case PlayerDialogKind::QUESTION: answer.text = "1"; break;
+        default:
+            answer.text = layout_.fields[0].text;
+            if (layout_.fields.size() > 1) answer.second = layout_.fields[1].text;
+        }
+        return answer;
     }
-    return true;
-}
+
+private:
+    Layout layout_;
+    PlayerDialogKind kind_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Painter> painter_;
+    bool typingBefore_ = false;
+    size_t focus_ = 0;
+    bool dirty_ = true, caretOn_ = false;
+};
+
+// The dialog left open while the game runs, and whom its answer goes to.
+std::unique_ptr<DialogWindow> s_modeless;
+HostDialogAnswered s_answered = nullptr;
 
 }  // namespace
 
 void Host_SetDialogFont(HostDialogFont font) { s_font = std::move(font); }
 
 PlayerDialogAnswer Host_RunTextEntry(const PlayerDialogRequest& request) {
-    PlayerDialogAnswer answer;
-    RunWindow(request, answer);  // a window that cannot open answers Cancel
-    return answer;
+    DialogWindow window(request);
+    if (!window.IsOpen()) return {};  // a window that cannot open answers Cancel
+    Outcome outcome = Outcome::WAITING;
+    while (outcome == Outcome::WAITING) {
+        window.Refresh();
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        if (event.type == SDL_QUIT) {
+            Host_TranslateSdlEvent(event);  // the game still hears it once the window closes
+            outcome = Outcome::CANCEL;
+        } else if (window.Owns(event)) {
+            outcome = window.Take(event);
+        } else if (!Host_ModelessDialogTakes(event)) {
+            Host_TranslateSdlEvent(event);
+        }
+    }
+    return window.Answer(outcome);
+}
+
+bool Host_OpenModelessDialog(const PlayerDialogRequest& request, HostDialogAnswered answered) {
+    if (s_modeless) return false;
+    auto window = std::make_unique<DialogWindow>(request);
+    if (!window->IsOpen()) return false;
+    window->Refresh();
+    s_modeless = std::move(window);
+    s_answered = answered;
+    return true;
+}
+
+bool Host_ModelessDialogOpen() { return s_modeless != nullptr; }
+
+void Host_CloseModelessDialog() {
+    s_modeless.reset();
+    s_answered = nullptr;
+}
+
+bool Host_ModelessDialogTakes(const SDL_Event& event) {
+    if (!s_modeless || !s_modeless->Owns(event)) return false;
+    const Outcome outcome = s_modeless->Take(event);
+    if (outcome == Outcome::WAITING) return true;
+    // Closed before the answer goes out: the answer may open the next one.
+    const PlayerDialogAnswer answer = s_modeless->Answer(outcome);
+    const HostDialogAnswered answered = s_answered;
+    Host_CloseModelessDialog();
+    if (answered) answered(answer);
+    return true;
+}
+
+void Host_RefreshModelessDialog() {
+    if (s_modeless) s_modeless->Refresh();
 }

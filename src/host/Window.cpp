@@ -236,9 +236,11 @@ void DrainSdlEvents() {
     if (now != s_lastServerPoll) {
         s_lastServerPoll = now;
         SDL_PumpEvents();
+        Host_RefreshModelessDialog();
     }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (Host_ModelessDialogTakes(event)) continue;  // the dialog's own window
         std::lock_guard<std::mutex> guard(s_queueLock);
         TranslateLocked(event);
     }

@@ -18,3 +18,8 @@ void Host_DrawableSize(SDL_Window* sdl, int* width, int* height);
 // stands for (for a modal window of the host's own that takes the events
 // meant for others while it runs).
 void Host_TranslateSdlEvent(const SDL_Event& event);
+// The open modeless dialog takes an event of its own window (true) and
+// leaves the others; its answer is handed out from here.
+bool Host_ModelessDialogTakes(const SDL_Event& event);
+// Redraws the modeless dialog when it changed or its caret blinks.
+void Host_RefreshModelessDialog();

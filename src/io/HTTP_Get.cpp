@@ -30,6 +30,8 @@ constexpr int32_t HTTP_REQ_STATE_GET_WAITING = 9;
 constexpr int32_t HTTP_REQ_STATE_FULL_WAITING = 10;
 
 int64_t g_BodyLimit = HTTP_BODY_LIMIT;
+int32_t g_ConnectTimeout = HTTP_CONNECT_TIMEOUT;
+int32_t g_IdleTimeout = HTTP_IDLE_TIMEOUT;
 
 struct HttpJob;
 
@@ -152,6 +154,8 @@ bool Submit(HostHttpRequest request, int32_t waitingState, HTTP_COMPLETION_ROUTI
     auto* job = new HttpJob;
     job->request = std::move(request);
     job->request.bodyLimit = g_BodyLimit;
+    job->request.connectMilliseconds = g_ConnectTimeout;
+    job->request.idleMilliseconds = g_IdleTimeout;
     // No receive buffer up front: Finish sizes it to the body, so a small
     // answer costs no large block to allocate and fill.
     job->record = new HttpRecord(job->request.url.c_str(), 0, completion, cleanup, userData, false);
@@ -210,6 +214,11 @@ bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record) {
 }
 
 void Http_SetBodyLimit(int64_t bytes) { g_BodyLimit = bytes > 0 ? bytes : HTTP_BODY_LIMIT; }
+
+void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds) {
+    g_ConnectTimeout = connectMilliseconds > 0 ? connectMilliseconds : HTTP_CONNECT_TIMEOUT;
+    g_IdleTimeout = idleMilliseconds > 0 ? idleMilliseconds : HTTP_IDLE_TIMEOUT;
+}
 
 void ReapHttpThreads() {
     for (size_t i = 0; i < g_Running.size();) {

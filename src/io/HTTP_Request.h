@@ -107,6 +107,14 @@ int32_t HttpCompletion_Buffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t*
 constexpr int64_t HTTP_BODY_LIMIT = (int64_t)256 << 20;
 // Changes the limit for the requests made after (0: back to the default).
 void Http_SetBodyLimit(int64_t bytes);
+// Every request fails (its event carries "status" -1) when its connection is
+// not made within the connect time-out, or when nothing moves for the idle
+// time-out, so that a silent server holds a request thread only that long.
+// Milliseconds; the idle one counts in whole seconds. Set for the requests
+// made after; 0 or less brings a default back.
+constexpr int32_t HTTP_CONNECT_TIMEOUT = 60000;
+constexpr int32_t HTTP_IDLE_TIMEOUT = 30000;
+void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds);
 // Once a step, before the pending list is walked: finished transfers hand
 // their results to their records, and waiting ones start.
 void ReapHttpThreads();

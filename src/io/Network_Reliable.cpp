@@ -1,5 +1,6 @@
 #include "io/Network_Reliable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <string>
@@ -29,6 +30,9 @@ struct ReliablePeer {
     uint8_t head = 0;  // first number not yet acknowledged
     uint8_t tail = 0;  // next position to write
     int64_t lastAck;
+    // The numbers of the acknowledgement lists sent to it that it has not
+    // acknowledged yet: until it has, it may send what they list again.
+    std::vector<uint32_t> openLists;
 
     int32_t Unacknowledged() const { return tail >= head ? tail - head : tail - head + RING_SIZE; }
 };
@@ -100,28 +104,44 @@ void AckPeer(ReliablePeer& peer) {
     const uint32_t number = g_NextNumber++;
     SendNumbered(peer.socket, peer.address.c_str(), peer.port, Build(RELIABLE_ACKS, number, list.data(), (int32_t)list.size()),
                  number);
+    peer.openLists.push_back(number);
     peer.head = peer.tail;
     peer.lastAck = Timing_Time();
 }
 
-// Notes a number from a sender; false when it was seen already.
+// Whether the number came from the peer already: it is in the ring of the
+// last numbers received, or in a list sent to the peer that the peer has
+// not acknowledged (the ring may have moved on while the list was lost, and
+// the peer goes on sending what it lists until the list arrives).
+bool AlreadyReceived(ReliablePeer& peer, uint32_t number) {
+    if (std::find(std::begin(peer.received), std::end(peer.received), number) != std::end(peer.received)) return true;
+    std::erase_if(peer.openLists, [](uint32_t list) { return !g_PendingByNumber.count(list); });
+    for (uint32_t list : peer.openLists) {
+        const std::vector<uint8_t>& packet = g_PendingByNumber[list]->packet;
+        for (size_t at = RELIABLE_HEADER_SIZE; at + 4 <= packet.size(); at += 4)
+            if (GetWireU32(packet.data() + at) == number) return true;
+    }
+    return false;
+}
+
+// Notes a number from a sender; false when it was seen already. A repeat
+// is not stored again: stored, it would push older numbers out of the ring,
+// and a later repeat of one of those would be taken as new.
 bool RecordReceived(int32_t socket, const char* address, int32_t port, uint32_t number) {
     ReliablePeer* peer = FindPeer(address, port, socket);
-    bool repeated = false;
-    if (peer) {
-        for (uint32_t known : peer->received) repeated = repeated || known == number;
-        if (repeated) g_ReleaseConsole->Output("Already received packet %d from %s:%d\n", (int)number, address, port);
-    } else {
+    if (peer && AlreadyReceived(*peer, number)) {
+        g_ReleaseConsole->Output("Already received packet %d from %s:%d\n", (int)number, address, port);
+        return false;
+    }
+    if (!peer) {
         g_Peers.push_back({address, port, socket});
         peer = &g_Peers.back();
         peer->lastAck = Timing_Time();
     }
-    // A repeat is acknowledged again: the list that acknowledged it first
-    // may have been lost, and its sender would send it for ever.
     peer->received[peer->tail] = number;
     peer->tail = (uint8_t)((peer->tail + 1) % RING_SIZE);
     if (peer->Unacknowledged() >= EARLY_ACK_COUNT) AckPeer(*peer);
-    return !repeated;
+    return true;
 }
 
 // Only the peer a datagram went to can acknowledge it.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Console.h"
+#include "base/Timing.h"
 #include "io/Network.h"
 
 namespace {
@@ -105,13 +106,36 @@ void zzServer::SetId(int32_t serverId) {
 }
 
 bool zzServer::RemoveClient(zzSocket* socket) {
+    // A debugger client still in its handshake was never counted.
+    const bool counted = !ForDebugger() || socket->serverState != CLIENT_GREETED;
     if (!all.Remove(socket)) return false;
-    --clientCount;
+    if (counted) --clientCount;
     return true;
+}
+
+int32_t zzServer::GreetedClients() const {
+    int32_t greeted = 0;
+    for (const zzSocket* socket : all.sockets)
+        if (socket && socket != listener && socket->serverState == CLIENT_GREETED) ++greeted;
+    return greeted;
+}
+
+void zzServer::DropStalledHandshakes() {
+    const int64_t now = Timing_Time();
+    for (zzSocket* socket : all.sockets) {
+        if (destroyed) return;
+        if (!socket || socket == listener || socket->serverState != CLIENT_GREETED ||
+            now - socket->handshakeStart <= DEBUGGER_HANDSHAKE_MICROSECONDS)
+            continue;
+        g_ReleaseConsole->Output("Client Handshake Timed Out: %s\n", socket->addressText);
+        RemoveClient(socket);
+        ForgetClient(socket);
+    }
 }
 
 void zzServer::Process() {
     if (!listener) return;
+    if (ForDebugger()) DropStalledHandshakes();
     if (IsStreamKind(kind))
         ProcessStream();
     else
@@ -152,7 +176,9 @@ void zzServer::AcceptClient() {
     if (native == HOST_NO_SOCKET) return;
     auto* client = new zzSocket(native, kind, true);
     client->peer = listener->peer;
-    if (clientCount >= maximumClients) {
+    // A debugger server counts a client once its handshake is done, so that
+    // a connection that never answers locks no debugger out.
+    if (clientCount >= maximumClients || (ForDebugger() && GreetedClients() >= DEBUGGER_HANDSHAKES_AT_ONCE)) {
         Refuse(client);
         return;
     }
@@ -167,7 +193,7 @@ void zzServer::AcceptClient() {
         entry->acceptedByServer = true;
         entry->socket = client;
     }
-    ++clientCount;
+    if (!ForDebugger()) ++clientCount;
     all.Add(client);
     HostAddress remote = client->peer;
     HostSocket_PeerAddress(client->handle, &remote);
@@ -177,6 +203,7 @@ void zzServer::AcceptClient() {
     client->id = slot;
     if (!raw) {
         client->serverState = CLIENT_GREETED;
+        client->handshakeStart = Timing_Time();
         if (client->SendRaw(SERVER_GREETING, SERVER_GREETING_SIZE) != SERVER_GREETING_SIZE) {
             // Nothing can come of it: the client leaves at once.
             g_ReleaseConsole->Output("send error");
@@ -197,6 +224,13 @@ void zzServer::Refuse(zzSocket* client) {
     if (client->SendRaw(SERVER_REFUSAL, SERVER_REFUSAL_SIZE) < SERVER_REFUSAL_SIZE)
         g_ReleaseConsole->Output("send error");
     delete client;
+}
+
+void zzServer::RefuseGreeted(zzSocket* client) {
+    g_ReleaseConsole->Output("Client Refused: %s\n", client->addressText);
+    if (client->SendRaw(SERVER_REFUSAL, SERVER_REFUSAL_SIZE) < SERVER_REFUSAL_SIZE) g_ReleaseConsole->Output("send error");
+    RemoveClient(client);
+    ForgetClient(client);
 }
 
 void zzServer::DropClient(zzSocket* client) {
@@ -235,12 +269,17 @@ void zzServer::HandlePacket(zzSocket* client, const uint8_t* data, int32_t size)
             ForgetClient(client);
             return;
         }
+        if (ForDebugger() && clientCount >= maximumClients) {
+            RefuseGreeted(client);
+            return;
+        }
         uint8_t confirmation[CONFIRM_SIZE];
         PutWireU32(confirmation, CONFIRM_WORD_1);
         PutWireU32(confirmation + 4, CONFIRM_WORD_2);
         PutWireU32(confirmation + 8, CONFIRM_SIZE);
         client->SendRaw(confirmation, CONFIRM_SIZE);
         client->serverState = CLIENT_CONNECTED;
+        if (ForDebugger()) ++clientCount;
         if (client->debugger)
             g_NetworkHooks.debuggerClientReady(client);
         else

@@ -8,6 +8,10 @@
 
 constexpr int32_t SOCKET_SET_CAPACITY = 1024;
 constexpr int32_t SERVER_MAX_CLIENTS = 1014;
+// A debugger server counts only clients that finished the handshake; those
+// still in it are dropped after this long, and only this many are taken at once.
+constexpr int64_t DEBUGGER_HANDSHAKE_MICROSECONDS = 5000000;
+constexpr int32_t DEBUGGER_HANDSHAKES_AT_ONCE = 8;
 
 // The sockets a server reads: references in fixed slots, and their handles
 // in the order they came.
@@ -46,6 +50,8 @@ public:
     bool raw = false;
     int32_t kind = 0;
     int32_t maximumClients = SERVER_MAX_CLIENTS;
+    // Clients counted against the maximum: every accepted one, or for a
+    // debugger server those connected.
     int32_t clientCount = 0;
     bool destroyed = false;  // as zzSocket::destroyed
 
@@ -55,4 +61,10 @@ private:
     void AcceptClient();
     void Refuse(zzSocket* client);
     void DropClient(zzSocket* client);
+    bool ForDebugger() const { return listener && listener->debugger; }
+    // A client refused after its answer: the debugger server was full by then.
+    void RefuseGreeted(zzSocket* client);
+    // Debugger clients greeted and still silent past the handshake's limit.
+    void DropStalledHandshakes();
+    int32_t GreetedClients() const;
 };

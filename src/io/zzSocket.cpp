@@ -385,11 +385,13 @@ int zzSocket::HandshakeStep() {
     }
     g_ReleaseConsole->Output("handshake wait2 peek %d\n", pending);
     // Past the time-out the wait ends whatever is pending.
-    if (expired && pending != CONFIRM_SIZE) {
+    if (expired && pending < CONFIRM_SIZE) {
         Close();
         return 0;
     }
-    if (pending != CONFIRM_SIZE) return 1;
+    if (pending < CONFIRM_SIZE) return 1;
+    // Only the confirmation is read: what the server sent right after it
+    // (a packet from its connect event) stays for the poll to deliver.
     const int got = Recv(receiveBuffer.data(), CONFIRM_SIZE, 0);
     if (got < CONFIRM_SIZE || !HoldsConfirmation(receiveBuffer)) {
         Close();
@@ -495,10 +497,7 @@ zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry) {
                 return Carve::Closed;
             }
             size = (int32_t)length + PACKET_HEADER_SIZE;
-            if (size > held) {
-                GrowTo(receiveBuffer, (size_t)(at + size));
-                break;
-            }
+            if (size > held) break;
         } else if (IsDebuggerPacket(start, held)) {
             const uint32_t total = GetWireU32(start + 8);
             if (total < (uint32_t)DEBUGGER_PACKET_SMALLEST || total > (uint32_t)LARGEST_PACKET) {
@@ -508,10 +507,7 @@ zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry) {
                 return Carve::Closed;
             }
             size = (int32_t)total;
-            if (size > held) {
-                GrowTo(receiveBuffer, (size_t)(at + size));
-                break;
-            }
+            if (size > held) break;
         } else if (!dry && held < LARGEST_PACKET) {
             // Unframed bytes go as one packet once the stream has run dry,
             // or once they fill the largest packet.

@@ -151,7 +151,7 @@ public:
     // it is freed once the poll is done.
     bool destroyed = false;
     int32_t handshakeState = 0;
-    int64_t handshakeStart = 0;
+    int64_t handshakeStart = 0;  // also when a server greeted this client
     int64_t connectStart = 0;
     std::vector<uint8_t> receiveBuffer;  // empty: none
     std::vector<uint8_t> sendBuffer;

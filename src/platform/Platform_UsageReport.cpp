@@ -134,7 +134,8 @@ std::string UsageReport_Text() {
     uint32_t cores = 0, logical = 0;
     GetProcessorCounts(&cores, &logical);
     Field(t, "cpuN", StringPrintf("%d,%d", (int)cores, (int)logical), ",");
-    Field(t, "w64", sizeof(void*) == 8 ? "64" : "32", ",");
+    // "64" names a 32-bit process under a 64-bit system, as the field always has.
+    Field(t, "w64", Host_Is32BitProcessOn64BitSystem() ? "64" : "32", ",");
     uint64_t available = 0;
     int load = 0;
     Host_MemoryStatus(&available, &load);

@@ -1,10 +1,13 @@
 #include "run/OptionsIni.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/Timing.h"
 #include "graphics/GR_Device.h"
+#include "io/HTTP_Request.h"
 #include "io/IniFile.h"
 #include "platform/Function_Platform.h"
 #include "code/VM_Exec.h"
@@ -81,5 +84,10 @@ void OptionsIni_Read(const IniFile* ini) {
 
     long value = 0;
     if (LeadingInt(*ini, "DEFAULT", "Debug", &value) && value != 0) g_DebugOverlayFlags = 2;
+    // The HTTP requests' time-outs, in milliseconds.
+    long connect = 0, idle = 0;
+    LeadingInt(*ini, "Http", "ConnectTimeout", &connect);
+    LeadingInt(*ini, "Http", "IdleTimeout", &idle);
+    Http_SetTimeouts((int32_t)std::clamp(connect, 0L, (long)INT32_MAX), (int32_t)std::clamp(idle, 0L, (long)INT32_MAX));
     if (LeadingInt(*ini, "DEFAULT", "Trace", &value)) g_TraceExecution = value != 0;
 }

@@ -1,5 +1,6 @@
 #include "run/Run_SaveGame.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -11,6 +12,7 @@
 #include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"
+#include "code/InstanceTargets.h"
 #include "code/Variable_Access.h"
 #include "debug/Debugger.h"
 #include "graphics/Camera.h"
@@ -124,10 +126,30 @@ void ApplyGlobals(const SavedGlobals& g) {
 
 // ---- The rooms block ----
 
+// Calls visit(id) for every instance of the rooms, active or not, until it
+// answers false; false then.
+template <typename Visit>
+bool EveryInstanceId(const std::vector<CRoom*>& rooms, Visit visit) {
+    for (const CRoom* room : rooms) {
+        if (!room) continue;
+        for (const InstanceList* list : {&room->activeInstances, &room->inactiveInstances})
+            for (const CInstance* i = list->head; i; i = i->next)
+                if (!visit(i->id)) return false;
+    }
+    return true;
+}
+
 void WriteRooms(IBuffer* b) {
     const std::vector<CRoom*>& rooms = SavedRoomTable();
     b->WriteInt32(int32_t(rooms.size()));
-    b->WriteInt32(int32_t(g_LastInstanceID));
+    // A room's placed instances can carry ids above the counter: the file's
+    // counter covers them, so a load never hands out an id twice.
+    int32_t counter = std::max(int32_t(g_LastInstanceID), FIRST_INSTANCE_ID - 1);
+    EveryInstanceId(rooms, [&](int32_t id) {
+        counter = std::max(counter, id);
+        return true;
+    });
+    b->WriteInt32(counter);
     b->WriteInt32(int32_t(g_LastTileID));
     for (CRoom* room : rooms) {
         b->WriteInt32(room ? 1 : 0);
@@ -144,7 +166,7 @@ void Discard(CRoom* room) {
 
 // ---- A whole stream read aside ----
 
-enum class Refusal { None, OtherVersion, Damaged, FormatChanged, NoCurrentRoom };
+enum class Refusal { None, OtherVersion, Damaged, FormatChanged, NoCurrentRoom, InconsistentIds };
 
 struct StagedGame {
     SavedGlobals globals;
@@ -162,16 +184,17 @@ struct StagedGame {
     }
 };
 
-// Each instance id names one instance in the whole saved game.
-bool InstanceIdsUnique(const std::vector<CRoom*>& rooms) {
+// Each instance id names one instance in the whole saved game, is one that
+// addresses an instance (the first instance id and up), and lies below the
+// id counter's next id, so no instance made later takes a loaded one's id.
+// The counter's next id must not wrap past the largest id.
+bool InstanceIdsConsistent(const std::vector<CRoom*>& rooms, uint32_t counter) {
+    const int32_t last = int32_t(counter);
+    if (last < FIRST_INSTANCE_ID - 1 || last == INT32_MAX) return false;
     std::unordered_set<int32_t> seen;
-    for (const CRoom* room : rooms) {
-        if (!room) continue;
-        for (const InstanceList* list : {&room->activeInstances, &room->inactiveInstances})
-            for (const CInstance* i = list->head; i; i = i->next)
-                if (!seen.insert(i->id).second) return false;
-    }
-    return true;
+    return EveryInstanceId(rooms, [&](int32_t id) {
+        return id >= FIRST_INSTANCE_ID && id <= last && seen.insert(id).second;
+    });
 }
 
 bool ReadRooms(IBuffer* b, StagedGame& g) {
@@ -189,7 +212,7 @@ bool ReadRooms(IBuffer* b, StagedGame& g) {
         slot = new CRoom;
         if (!slot->LoadState(b, false)) return false;
     }
-    return InstanceIdsUnique(g.rooms);
+    return true;
 }
 
 Refusal ReadStream(IBuffer* b, StagedGame& g) {
@@ -201,6 +224,7 @@ Refusal ReadStream(IBuffer* b, StagedGame& g) {
     bool complete = false;
     g.cameras.Deserialise(b, &complete);
     if (!complete || !ReadRooms(b, g)) return Refusal::Damaged;
+    if (!InstanceIdsConsistent(g.rooms, g.lastInstanceId)) return Refusal::InconsistentIds;
     const int32_t current = g.globals.roomIndex;
     if (current < 0 || current >= int32_t(g.rooms.size()) || !g.rooms[size_t(current)]) return Refusal::NoCurrentRoom;
     if (!VirtualKey_ReadBlock(b, g.keys)) return Refusal::Damaged;
@@ -225,6 +249,9 @@ void ReportRefusal(Refusal refusal) {
         case Refusal::FormatChanged: g_ReleaseConsole->Output("Save game format has changed\n"); break;
         case Refusal::NoCurrentRoom:
             g_ReleaseConsole->Output("WARNING: Game load failed, the saved game has no current room\n");
+            break;
+        case Refusal::InconsistentIds:
+            g_ReleaseConsole->Output("WARNING: Game load failed, the saved game's instance ids are inconsistent\n");
             break;
         default: break;
     }

@@ -319,7 +319,9 @@ int32_t Audio_DestroyStream(int32_t id) {
         return -1;
     }
     size_t slot = (size_t)(id - AUDIO_STREAM_BASE);
-    if (slot >= g_Audio.streams.size() || !g_Audio.streams[slot] || g_Audio.streams[slot]->deleted) return -1;
+    if (slot >= g_Audio.streams.size() || !g_Audio.streams[slot]) return -1;
+    // Destroyed already: the record stays until the audio layer's next tick frees it.
+    if (g_Audio.streams[slot]->deleted) return 1;
     for (auto& voice : g_Audio.voices) {
         if (voice->soundId == id) Audio_StopInstance(voice.get(), true);
     }
@@ -403,7 +405,9 @@ void Audio_DeliverRecordings() {
     for (size_t slot = 0; slot < g_Recorders.size(); ++slot) {
         CAudioRecorder* recorder = g_Recorders[slot].get();
         if (!recorder || !recorder->recording) continue;
-        int32_t samples = capture.Available(recorder->captureDevice);
+        // The device cannot hold more than the ring it was opened with; a
+        // larger count is a fault of the device, not sound to allocate for.
+        const int32_t samples = std::clamp(capture.Available(recorder->captureDevice), 0, kRecordRingSamples);
         // Short reads are not worth an event; they wait for a later frame.
         if ((double)samples / recorder->sampleRate <= 0.1) continue;
         int32_t index = BufferManager_Create(samples * 2, buffer_fast, 0);

@@ -38,6 +38,7 @@ DialogRequest* s_queue = nullptr;
 // Set while an asynchronous dialog waits for its answer.
 bool s_asyncMark = false;
 int32_t s_currentId = -1;
+PlayerDialogKind s_currentKind = PlayerDialogKind::MESSAGE;
 
 std::string ValueText(const RValue& value) {
     int capacity = 64;
@@ -130,14 +131,11 @@ void Dialog_CompleteLogin(int32_t id, int32_t userLength, const std::string& tex
 
 void Dialog_ShowNext();
 
-// Shows the oldest request and hands its answer to the pending record.
-void ShowRequest(DialogRequest* request) {
-    s_asyncMark = true;
-    s_currentId = request->id;
-    const PlayerDialogAnswer answer = PlayerDialog_Run(request->shown);
+// Hands the player's answer to the request on screen.
+void CompleteShown(PlayerDialogKind kind, const PlayerDialogAnswer& answer) {
     if (!s_asyncMark) return;
     s_asyncMark = false;  // cleared here, so no later modal dialog answers for it
-    switch (request->kind) {
+    switch (kind) {
     case PlayerDialogKind::INPUT: Dialog_CompleteRequest(s_currentId, answer.ok ? 1 : 0, answer.ok ? answer.text : ""); break;
     case PlayerDialogKind::QUESTION: Dialog_CompleteRequest(s_currentId, answer.ok ? 1 : 0, answer.ok ? "1" : ""); break;
     case PlayerDialogKind::MESSAGE: Dialog_CompleteRequest(s_currentId, 1, "OK"); break;
@@ -148,6 +146,22 @@ void ShowRequest(DialogRequest* request) {
             Dialog_CompleteLogin(s_currentId, 0, "");
         }
         break;
+    }
+}
+
+void OnModelessAnswer(const PlayerDialogAnswer& answer) { CompleteShown(s_currentKind, answer); }
+
+// Shows the oldest request in a window of its own and lets the game run on;
+// the answer arrives while the window messages are pumped. Scripted answers
+// come at once; a window that cannot open answers Cancel.
+void ShowRequest(DialogRequest* request) {
+    s_asyncMark = true;
+    s_currentId = request->id;
+    s_currentKind = request->kind;
+    if (PlayerDialog_Scripted()) {
+        CompleteShown(request->kind, PlayerDialog_Run(request->shown));
+    } else if (!Host_OpenModelessDialog(request->shown, OnModelessAnswer)) {
+        CompleteShown(request->kind, PlayerDialogAnswer{});
     }
 }
 
@@ -278,6 +292,7 @@ void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 void Dialog_ClearQueue() {
+    Host_CloseModelessDialog();
     s_queue = nullptr;
     s_asyncMark = false;
 }

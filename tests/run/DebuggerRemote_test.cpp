@@ -201,7 +201,7 @@ say('closed')
 // scr_work sets its two locals (stores at 12 and 32) and returns; the step
 // event counts steps, calls it, and prints the count and ends the game at
 // the last step (with none, it neither prints nor ends).
-std::vector<uint8_t> DebuggedGame(int lastStep = 60) {
+std::vector<uint8_t> DebuggedGame(int lastStep = 60, const std::string& create = "") {
     WrittenGame game;
     game.header.majorVersion = 2;
     game.rooms.push_back(RoomRecord{});
@@ -214,7 +214,7 @@ std::vector<uint8_t> DebuggedGame(int lastStep = 60) {
     if (lastStep > 0)
         step += PrintLine("trace", {"push.v self steps"}) + "push.v self steps\npush.d " + std::to_string(lastStep) +
                 "\nset.d.v ge\nbf going\ncall.i game_end 0\npopz.v\ngoing:\n";
-    target.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, step}};
+    target.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + create}, {3, 0, step}};
     game.objects.push_back(target);
     game.localVariables = {"l_a", "l_b"};
     game.scripts.push_back({"scr_work", "push.d 7\npop.v.d local l_a\npush.d 8\npop.v.d local l_b\n"
@@ -636,6 +636,101 @@ TEST(DebuggerRemote, TheStructureNamesEverythingAndFrameUpdatesCarryMemoryAndTag
                                  "\ntag 4 Resize surface to 32x16 (id " + id + ")\ntag 4 Free surface (id " + id +
                                  ")\ntag 4 Flushed all textures\ntag 2 Save game\ntag 2 Load game\ntag 1 tagged\n";
     EXPECT_NE(client.find(expected), std::string::npos) << client;
+}
+
+// A connection that takes the greeting and answers nothing does not count
+// as the debugger: a real one connects meanwhile and is served, a third is
+// refused while it is attached, and the silent one is dropped after a few
+// seconds.
+const std::string kSilentFirstClient = kClientPrelude + R"PY(
+port = int(sys.argv[1])
+idle = connect(port)
+assert exact(idle, 18) == GREETING
+greeted = time.time()
+
+real = connect(port)
+assert exact(real, 18) == GREETING
+real.sendall(ANSWER)
+answer = b''
+while len(answer) < 12:
+    part = real.recv(12 - len(answer))
+    if not part:
+        break
+    answer += part
+say('real', 'confirmed' if answer == CONFIRM else repr(answer))
+request(real, 15)
+command, size, body = reply(real)
+say('picked', struct.unpack_from('<i', body)[0])
+
+third = connect(port)
+say('third', until_closed(third).decode())
+
+idle.settimeout(30)
+left = until_closed(idle)
+waited = time.time() - greeted
+say('idle', 'dropped' if left == b'' else repr(left), 'in time' if 3 <= waited <= 25 else 'after %.1f s' % waited)
+request(real, 15)
+say('still', struct.unpack_from('<i', reply(real)[2])[0])
+real.close()
+)PY";
+
+TEST(DebuggerRemote, AConnectionThatNeverAnswersTheGreetingLocksNoDebuggerOut) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, DebuggedGame(660), "-debugger " + port + " -debugoutput release.txt",
+                                       {"client", kSilentFirstClient, port});
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(client, "real confirmed\npicked -1\nthird KV:BYE\nidle dropped in time\nstill -1\n");
+    const std::string log = folder.Read("release.txt");
+    EXPECT_NE(log.find("Client Handshake Timed Out: 127.0.0.1\n"), std::string::npos) << log;
+    // Attached once, by the client that finished its handshake.
+    const std::string& out = run.output;
+    const size_t connected = out.find("Debugger connected\n");
+    ASSERT_NE(connected, std::string::npos) << out;
+    EXPECT_EQ(out.find("Debugger connected\n", connected + 1), std::string::npos) << out;
+}
+
+// kvdebug shows a grid and a priority queue, and says so for a kind it
+// does not know and for a grid that does not exist.
+TEST(DebuggerRemote, KvdebugShowsGridsAndPriorityQueuesAndNamesUnknownKinds) {
+    using script::Do;
+    using script::Set;
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const std::string create = Set("global.grid", "ds_grid_create", {"3", "2"}) +
+                               Do("ds_grid_set", {"global.grid", "1", "1", "\"cell\""}) +
+                               Do("ds_grid_set", {"global.grid", "2", "0", "7"}) +
+                               Set("global.queue", "ds_priority_create", {}) +
+                               Do("ds_priority_add", {"global.queue", "\"low\"", "1"}) +
+                               Do("ds_priority_add", {"global.queue", "\"high\"", "5"});
+    std::ofstream(folder / "commands.txt") << "break gml_Object_oTarget_Step_0 40\n"
+                                              "continue\n"
+                                              "wait\n"
+                                              "containers grid 0\n"
+                                              "containers priority 0\n"
+                                              "containers bogus 0\n"
+                                              "containers grid 7\n"
+                                              "clear gml_Object_oTarget_Step_0 40\n"
+                                              "set steps 1000\n"
+                                              "continue\n"
+                                              "quit\n";
+    const auto run = folder.Run(DebuggedGame(60, create), "-debuggerwait " + port, "",
+                                "python3 '" KORVANE_TEST_DATA "/../tools/kvdebug/kvdebug' " + port +
+                                    " <commands.txt >kvdebug.txt 2>&1");
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    EXPECT_EQ(session.find("Traceback"), std::string::npos) << session;
+    size_t at = 0;
+    for (const char* line : {"grid 0: 3 x 2\n", "  [0,0] 0\n", "  [0,1] 0\n", "  [1,0] 0\n", "  [1,1] \"cell\"\n",
+                             "  [2,0] 7\n", "  [2,1] 0\n", "priority 0: 2 elements\n", "\"low\" (priority 1)\n",
+                             "\"high\" (priority 5)\n",
+                             "unknown container kind bogus (one of list, map, stack, queue, priority, grid)\n",
+                             "no grid 7\n", "steps = 1000\n"}) {
+        const size_t found = session.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << session;
+        at = found + strlen(line);
+    }
 }
 
 }  // namespace

@@ -326,6 +326,15 @@ TEST(DialogGame, ScriptedAnswersReachTheGameAndTheQueueShowsOneDialogAtATime) {
     EXPECT_EQ(dialogs[4], "4 4 undefined undefined bob xy");
     EXPECT_EQ(dialogs[5], "5 1 \xC3\xA9t\xC3\xA9 0 undefined undefined");
 
+    // Nobody saw the messages: a headless run prints them on standard error.
+    EXPECT_NE(run.errors.find("Hello\n"), std::string::npos) << run.errors;
+    size_t printed = 0;
+    for (size_t at = run.errors.find("one of three\n"); at != std::string::npos;
+         at = run.errors.find("one of three\n", at + 1))
+        ++printed;
+    EXPECT_EQ(printed, 3u) << run.errors;
+    EXPECT_EQ(run.errors.find("Again"), std::string::npos) << "a question is no message";
+
     // What was shown: the window caption as title, the default as text, and
     // in legacy data '#' as a line break.
     const std::string shown = folder.Read("answers.txt.shown");

@@ -101,6 +101,16 @@ def handshake(s):
 def frame(payload):
     return struct.pack('<III', 0xDEADC0DE, 12, len(payload)) + payload
 
+def listen(backlog):
+    """Listens on the port, then tells the test with the file 'ready'."""
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(('127.0.0.1', port))
+    listener.listen(backlog)
+    listener.settimeout(30)
+    open('ready', 'w').close()
+    return listener
+
 if mode == 'echo':
     s = connect()
     handshake(s)
@@ -171,19 +181,31 @@ elif mode == 'reliable':
     for s in (relay, collector):
         s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
         s.setblocking(False)
-    count, held, seen = 10000, [], set()
-    duplicates = late = dropped = top = sent = 0
+    # Optional: how many, the share dropped, the share copied (the copy goes
+    # out again up to two seconds later) and messages a second (0: as fast
+    # as the window allows).
+    settings = [float(v) for v in sys.argv[7:11]] + [10000, 0.3, 0, 0][len(sys.argv[7:11]):]
+    count, drop, copies, rate = int(settings[0]), settings[1], settings[2], settings[3]
+    held, seen, later = [], set(), []
+    duplicates = late = dropped = top = sent = copied = 0
     start = time.time()
-    up, last_go = False, 0
-    while time.time() < start + 400 and len(seen) < count:
+    up, last_go, complete = False, 0, None
+    # With copies on, the relay goes on for a while after the last message
+    # arrived, so that late copies and resends have their chance to come twice.
+    linger = 4 if copies else 0
+    while time.time() < start + 400 and (complete is None or time.time() < complete + linger):
+        if complete is None and len(seen) >= count:
+            complete = time.time()
         # A first word goes round until it comes back: the game is up.
         if not up and time.time() > last_go + 1:
             feeder.sendto(b'go', ('127.0.0.1', game_port))
             last_go = time.time()
+            up_at = time.time()
         # Fed in small bursts, no further ahead than 150 of what came back:
         # the first hop is plain and must not overflow.
         burst = 0
-        while up and sent < count and sent < len(seen) + 150 and burst < 5:
+        while (up and sent < count and sent < len(seen) + 150 and burst < 5 and
+               (not rate or sent < (time.time() - up_at) * rate)):
             burst += 1
             feeder.sendto(b'm%05d' % sent, ('127.0.0.1', game_port))
             sent += 1
@@ -193,10 +215,14 @@ elif mode == 'reliable':
                 data, source = relay.recvfrom(70000)
             except BlockingIOError:
                 break
-            if random.random() < 0.3:
+            destination = b_port if source[1] == a_port else a_port
+            if random.random() < drop:
                 dropped += 1
             else:
-                held.append((data, b_port if source[1] == a_port else a_port))
+                held.append((data, destination))
+            if copies and random.random() < copies:
+                copied += 1
+                later.append((time.time() + random.uniform(0, 2), data, destination))
         while collector in readable:
             try:
                 word = collector.recvfrom(100)[0]
@@ -212,6 +238,9 @@ elif mode == 'reliable':
                 late += index < top
                 top = max(top, index)
                 seen.add(index)
+        due = [entry for entry in later if entry[0] <= time.time()]
+        later = [entry for entry in later if entry[0] > time.time()]
+        held.extend((data, destination) for _, data, destination in due)
         # Reordering: datagrams leave the relay in random order.
         while len(held) > 4 or (held and not readable):
             data, destination = held.pop(random.randrange(len(held)))
@@ -221,6 +250,7 @@ elif mode == 'reliable':
     print('duplicates', duplicates)
     print('late', late)
     print('dropped', dropped)
+    print('copied', copied)
     print('seconds', round(time.time() - start))
 elif mode == 'hostile':
     import os, random
@@ -279,13 +309,101 @@ elif mode == 'full':
     udp.bind(('127.0.0.1', 0))
     print('from', udp.getsockname()[1])
     udp.sendto(b'end', ('127.0.0.1', int(sys.argv[3])))
+elif mode == 'confirm':
+    # A server of the handshake that sends its first packet together with
+    # the confirmation, as a game does from its connect event.
+    listener = listen(4)
+    clients = []
+    for i in range(2):
+        c, _ = listener.accept()
+        c.settimeout(30)
+        c.sendall(GREETING)
+        answer = exact(c, 16)
+        c.sendall(CONFIRM + frame(b'welcome %d\0' % i))
+        clients.append(c)
+        print('answer', 'right' if answer[:12] == ANSWER[:12] else repr(answer))
+    for c in clients:
+        until_closed(c)
+elif mode == 'ring':
+    import zlib
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.bind(('127.0.0.1', 0))
+    udp.settimeout(20)
+    print('from', udp.getsockname()[1])
+    def send(kind, number, text):
+        body = struct.pack('<I', kind) + (struct.pack('<I', number) if kind else b'') + text.encode() + b'\0'
+        # CRC-32 without its final inversion.
+        udp.sendto(struct.pack('<I', zlib.crc32(body) ^ 0xFFFFFFFF) + body, ('127.0.0.1', port))
+    def echoed(text, again=None):
+        want = text.encode() + b'\0'
+        while True:
+            try:
+                if udp.recv(70000) == want:
+                    return
+            except socket.timeout:
+                if again is None:
+                    sys.exit('no echo of ' + text)
+                again()
+    # Plain datagrams until the game is up and echoes.
+    udp.settimeout(0.3)
+    send(0, 0, 'hello')
+    echoed('hello', lambda: send(0, 0, 'hello'))
+    udp.settimeout(20)
+    send(1, 1, 'first')
+    echoed('first')
+    # Number 2 two hundred times, each fifty waited for through a new number.
+    for k in range(4):
+        for _ in range(50):
+            send(1, 2, 'second')
+        send(1, 3 + k, 'sync %d' % k)
+        echoed('sync %d' % k)
+    for n in range(7, 61):
+        send(1, n, 'n%d' % n)
+    echoed('n60')
+    send(1, 1, 'first')
+    send(1, 61, 'the end')
+    echoed('the end')
+    print('sent', 1 + 200 + 4 + 54 + 2)
+elif mode == 'declared':
+    import re
+    pid = int(sys.argv[3])
+    def resident():
+        status = open('/proc/%d/status' % pid).read()
+        return int(re.search(r'VmRSS:\s+(\d+)', status).group(1)) << 10
+    def echo(s, payload):
+        s.sendall(frame(payload))
+        return exact(s, 12 + len(payload)) == frame(payload)
+    good = connect()
+    handshake(good)
+    echo(good, b'up')
+    before = resident()
+    # Forty clients each announce 16 MiB and send none of it.
+    hogs = []
+    for i in range(40):
+        h = connect()
+        handshake(h)
+        h.sendall(struct.pack('<III', 0xDEADC0DE, 12, 16 << 20))
+        hogs.append(h)
+    time.sleep(1)
+    echoed = sum(echo(good, b'round %d' % i) for i in range(3))
+    grown = resident() - before
+    print('grown', max(grown, 0) >> 20)
+    print('echoed', echoed)
+    # A packet that does come, slowly and in pieces, is delivered whole.
+    slow = connect()
+    handshake(slow)
+    payload = bytes(range(256)) * 800
+    whole = frame(payload)
+    for at in range(0, len(whole), 50000):
+        slow.sendall(whole[at:at + 50000])
+        time.sleep(0.1)
+    print('slow', 'same' if exact(slow, len(whole)) == whole else 'different')
+    for h in hogs:
+        h.close()
+    slow.close()
+    good.close()
 elif mode == 'serve':
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(('127.0.0.1', port))
-    listener.listen(8)
-    listener.settimeout(30)
-    open('ready', 'w').close()
+    listener = listen(8)
     clients = []
     try:
         while len(clients) < 2:
@@ -484,35 +602,148 @@ TEST(Network, HandshakesBlockingAndNonBlockingAndFramesBackToBackOrSplit) {
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
+// Sockets 0 plain (fed by the peer), 1 and 2 reliable; 1 sends what 0 gets
+// through the peer's relay to 2, and what 2 receives goes back to the
+// peer's collector through 0. A three-byte message ends the run.
+struct RelayRun {
+    int relay = FreePort(true), collector = FreePort(true);
+    int game = FreePort(true), a = FreePort(true), b = FreePort(true);
+
+    std::vector<uint8_t> Game(int speed, int seconds) const {
+        const std::string create =
+            Zero("fed") + Zero("got") + Set("global.plain", "network_create_socket_ext", {"1", std::to_string(game)}) +
+            Set("global.a", "network_create_socket_ext", {"1", std::to_string(a)}) +
+            Set("global.b", "network_create_socket_ext", {"1", std::to_string(b)}) +
+            Do("network_set_config", {"2", "global.a"}) + Do("network_set_config", {"2", "global.b"}) +
+            PrintLine("sockets", {"push.v global plain", "push.v global a", "push.v global b"});
+        const std::string networking =
+            When(Key("size"), "eq", "3",
+                 PrintLine("end", {"push.v global fed", "push.v global got", "push.v self steps"}) + kEnd) +
+            When(Key("id"), "eq", "0", Increment("fed")) + When(Key("id"), "eq", "2", Increment("got")) +
+            When(Key("id"), "eq", "0",
+                 Do("network_send_udp", {"1", "\"127.0.0.1\"", std::to_string(relay), Key("buffer"), Key("size")})) +
+            When(Key("id"), "eq", "2",
+                 Do("network_send_udp_raw", {"0", "\"127.0.0.1\"", std::to_string(collector), Key("buffer"), Key("size")}));
+        return NetworkGame(create, networking, speed, seconds);
+    }
+    // The peer's arguments, then the relay's optional settings.
+    std::string Arguments(const std::string& settings = "") const {
+        return "reliable " + std::to_string(relay) + " " + std::to_string(game) + " " + std::to_string(a) + " " +
+               std::to_string(b) + " " + std::to_string(collector) + (settings.empty() ? "" : " " + settings);
+    }
+};
+
 // The figures (duplicates, late arrivals, datagrams the relay dropped) are
 // printed for the record.
 TEST(Network, ReliableDatagramsThroughALossyReorderingRelayDeliverEveryMessage) {
     GameFolder folder;
-    const int relay = FreePort(true), collector = FreePort(true);
-    const int game = FreePort(true), a = FreePort(true), b = FreePort(true);
-    const std::string create =
-        Zero("fed") + Zero("got") + Set("global.plain", "network_create_socket_ext", {"1", std::to_string(game)}) +
-        Set("global.a", "network_create_socket_ext", {"1", std::to_string(a)}) +
-        Set("global.b", "network_create_socket_ext", {"1", std::to_string(b)}) +
-        Do("network_set_config", {"2", "global.a"}) + Do("network_set_config", {"2", "global.b"}) +
-        PrintLine("sockets", {"push.v global plain", "push.v global a", "push.v global b"});
-    // Sockets 0 plain (fed by the peer), 1 and 2 reliable; what 2 receives
-    // goes back to the peer's collector through 0.
-    const std::string networking =
-        When(Key("size"), "eq", "3", PrintLine("end", {"push.v global fed", "push.v global got", "push.v self steps"}) + kEnd) +
-        When(Key("id"), "eq", "0", Increment("fed")) + When(Key("id"), "eq", "2", Increment("got")) +
-        When(Key("id"), "eq", "0",
-             Do("network_send_udp", {"1", "\"127.0.0.1\"", std::to_string(relay), Key("buffer"), Key("size")})) +
-        When(Key("id"), "eq", "2",
-             Do("network_send_udp_raw", {"0", "\"127.0.0.1\"", std::to_string(collector), Key("buffer"), Key("size")}));
-    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 1000, 450),
-                                 "reliable " + std::to_string(relay) + " " + std::to_string(game) + " " +
-                                     std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(collector));
+    const RelayRun relay;
+    const auto run = RunWithPeer(folder, relay.Game(1000, 450), relay.Arguments());
     const std::string figures = folder.Read("peer.txt");
     std::printf("%s", figures.c_str());
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
     EXPECT_EQ(PrintedRows(run.output, "sockets"), (Rows{{"0", "1", "2"}})) << run.output;
     EXPECT_EQ(PrintedNumbers(figures, "delivered"), std::vector<double>{10000}) << figures;
+    EXPECT_EQ(PrintedNumbers(figures, "duplicates"), std::vector<double>{0}) << figures;
+}
+
+// At a game's pace (30 messages a second, 60 steps), with a fifth of the
+// datagrams lost and a third copied to arrive again up to two seconds
+// later: every message arrives exactly once.
+TEST(Network, ReliableDatagramsThroughARelayThatAlsoCopiesArriveExactlyOnce) {
+    GameFolder folder;
+    const RelayRun relay;
+    const auto run = RunWithPeer(folder, relay.Game(60, 120), relay.Arguments("300 0.2 0.33 30"));
+    const std::string figures = folder.Read("peer.txt");
+    std::printf("%s", figures.c_str());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedNumbers(figures, "delivered"), std::vector<double>{300}) << figures;
+    EXPECT_EQ(PrintedNumbers(figures, "duplicates"), std::vector<double>{0}) << figures;
+    ASSERT_EQ(PrintedNumbers(figures, "copied").size(), 1u) << figures;
+    EXPECT_GT(PrintedNumbers(figures, "copied")[0], 100) << figures;
+    EXPECT_NE(folder.Read("debug.txt").find("Already received packet "), std::string::npos);
+}
+
+// A peer sends number 1, number 2 two hundred times, numbers 3 to 60 and
+// number 1 again: the repeats fill no room in the ring of received numbers,
+// so the late repeat of 1 is still known and not delivered again.
+TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeats) {
+    GameFolder folder;
+    const int port = FreePort(true);
+    const std::string create = Set("global.s", "network_create_socket_ext", {"1", std::to_string(port)}) +
+                               Do("network_set_config", {"2", "global.s"});
+    const std::string text = Call("buffer_read", {Key("buffer"), "11"});
+    const std::string networking =
+        PrintLine("payload", {text}) +
+        Do("network_send_udp_raw", {Key("id"), Key("ip"), Key("port"), Key("buffer"), Key("size")}) +
+        When(Key("size"), "eq", "8", kEnd);
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking), "ring " + std::to_string(port));
+    const std::string peer = folder.Read("peer.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
+    EXPECT_EQ(PrintedNumbers(peer, "sent"), std::vector<double>{261}) << peer;
+    // Plain datagrams are not numbered: every hello the peer sent may come.
+    Rows got = PrintedRows(run.output, "payload");
+    std::erase(got, std::vector<std::string>{"hello"});
+    Rows expected = {{"first"}, {"second"}};
+    for (int k = 0; k < 4; ++k) expected.push_back({"sync", std::to_string(k)});
+    for (int n = 7; n <= 60; ++n) expected.push_back({"n" + std::to_string(n)});
+    expected.push_back({"the", "end"});
+    EXPECT_EQ(got, expected) << run.output;
+    const auto from = PrintedRows(peer, "from");
+    ASSERT_EQ(from.size(), 1u) << peer;
+    const std::string log = folder.Read("debug.txt");
+    const std::string repeatOfOne = "Already received packet 1 from 127.0.0.1:" + from[0][0] + "\n";
+    EXPECT_NE(log.find(repeatOfOne), std::string::npos) << log.substr(0, 2000);
+    size_t repeatsOfTwo = 0;
+    for (size_t at = log.find("Already received packet 2 from"); at != std::string::npos;
+         at = log.find("Already received packet 2 from", at + 1))
+        ++repeatsOfTwo;
+    EXPECT_EQ(repeatsOfTwo, 199u);
+}
+
+// A non-blocking connect reads the confirmation alone and keeps the packet
+// that the server sent right behind it; the blocking connect does the same.
+TEST(Network, APacketRightBehindTheConfirmationReachesBlockingAndNonBlockingClients) {
+    GameFolder folder;
+    const std::string p = std::to_string(FreePort());
+    std::string create = Zero("events") + Do("network_set_config", {"0", "3000"}) +
+                         Set("global.s", "network_create_socket", {"0"}) +
+                         PrintLine("blocking", {Call("network_connect", {"global.s", "\"127.0.0.1\"", p})}) +
+                         Do("network_set_config", {"1", "1"}) + Set("global.t", "network_create_socket", {"0"}) +
+                         PrintLine("started", {Call("network_connect", {"global.t", "\"127.0.0.1\"", p})});
+    const std::string networking =
+        When(Key("type"), "eq", "4", PrintLine("result", {Key("socket"), Key("succeeded")})) +
+        When(Key("type"), "eq", "3", PrintLine("data", {Key("id"), Key("size"), Call("buffer_read", {Key("buffer"), "11"})})) +
+        Increment("events") + When("push.v global events\n", "ge", "3", kEnd);
+    std::ofstream(folder / "peer.py") << kPeer;
+    std::system(("cd '" + folder.Path().string() + "' && python3 peer.py confirm " + p + " >peer.txt 2>&1 &").c_str());
+    for (int wait = 0; wait < 600 && !std::filesystem::exists(folder / "ready"); ++wait) usleep(50000);
+    ASSERT_TRUE(std::filesystem::exists(folder / "ready"));
+    const auto run = folder.Run(NetworkGame(create, networking, 60, 20), "-debugoutput debug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "blocking"), (Rows{{"0"}})) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "started"), (Rows{{"0"}})) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "result"), (Rows{{"1", "1"}})) << run.output;
+    Rows data = PrintedRows(run.output, "data");
+    std::sort(data.begin(), data.end());
+    EXPECT_EQ(data, (Rows{{"0", "10", "welcome", "0"}, {"1", "10", "welcome", "1"}})) << run.output;
+}
+
+// Forty clients that announce 16 MiB packets and send nothing more cost the
+// game no more than what they sent; a packet that does come in pieces is
+// delivered whole, and a well-behaved client is served throughout.
+TEST(Network, DeclaredPacketLengthsTakeNoMemoryUntilThePayloadArrives) {
+    GameFolder folder;
+    const int port = FreePort();
+    const auto run = RunWithPeer(folder, EchoServer(port, false, 64), "declared " + std::to_string(port) + " $pid");
+    const std::string peer = folder.Read("peer.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
+    EXPECT_EQ(PrintedNumbers(peer, "echoed"), std::vector<double>{3}) << peer;
+    EXPECT_EQ(PrintedRows(peer, "slow"), (Rows{{"same"}})) << peer;
+    const auto grown = PrintedNumbers(peer, "grown");
+    ASSERT_EQ(grown.size(), 1u) << peer;
+    // Held whole, the announced packets would take 640 MiB.
+    EXPECT_LT(grown[0], 100) << peer;
 }
 
 TEST(Network, HostilePacketsLeaveTheServerServingAWellBehavedClient) {

@@ -3,6 +3,8 @@
 // another, which then steps on exactly as the first run did.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -271,6 +273,71 @@ TEST(WrittenSavedGames, LoadFailuresAreWarnings) {
     EXPECT_NE(all.find("WARNING: Game load failed, none.sav not found\n"), std::string::npos) << all;
     EXPECT_NE(all.find("WARNING: No buffer available for 12\n"), std::string::npos) << all;
     EXPECT_EQ(Printed(run.output, "score"), 0) << "the queued load applied";
+}
+
+// ---- Instance ids in a saved file ----
+
+constexpr int32_t SAVED_COUNTER = 100007;  // the header's counter, above the one placed instance
+
+// One run saves "g.sav" at its creation and ends, the other loads it there;
+// the first step prints the id a new instance gets and how many there are.
+std::vector<uint8_t> IdGame(bool load) {
+    ImageWriter w;
+    HeaderRecord header;
+    header.roomOrder = {0};
+    header.lastInstanceId = SAVED_COUNTER;
+    WriteChunk_GEN8(w, header);
+    const std::string create = load ? Do(Call("game_load", {Str("g.sav")}))
+                                    : Do(Call("game_save", {Str("g.sav")})) + Do(Call("game_end", {}));
+    const std::string step = PrintLine("after", {Call("instance_create", {Num(0), Num(0), Num(0)}),
+                                                 Call("instance_number", {Num(0)})}) +
+                             Do(Call("game_end", {}));
+    RoomRecord room;
+    room.name = "rOnly";
+    room.instances = {{0, 0, 0, 100001}};
+    return FinishWrittenGame(w, header.bytecodeVersion, {{"oIds", true, {{0, 0, create}, {3, 0, step}}}}, {room}, {});
+}
+
+std::string SaveFileIn(const GameFolder& folder) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "data"))
+        if (entry.path().filename() == "g.sav") return entry.path().string();
+    return "";
+}
+
+TEST(WrittenSavedGames, AFileWithInconsistentInstanceIdsIsRefusedWithAMessage) {
+    struct Case {
+        const char* what;
+        int32_t counter;
+        bool applied;
+        const char* after;  // the new instance's id and the instance count
+    } cases[] = {
+        {"the counter as saved", SAVED_COUNTER, true, "100008 2"},
+        {"a counter far above", 150000, true, "150001 2"},
+        {"a counter below the loaded id", 100000, false, "100008 2"},
+        {"a counter whose next id wraps", 0x7FFFFFFF, false, "100008 2"},
+    };
+    for (const Case& c : cases) {
+        GameFolder folder;
+        const std::string saveArea = "XDG_DATA_HOME='" + (folder / "data").string() + "'";
+        const GameFolder::Result saving = folder.Run(IdGame(false), "", saveArea);
+        ASSERT_EQ(saving.exitCode, 0) << saving.errors;
+        const std::string path = SaveFileIn(folder);
+        ASSERT_FALSE(path.empty()) << c.what;
+        std::string bytes = folder.Read(std::filesystem::relative(path, folder.Path()).string());
+        const std::string counter(reinterpret_cast<const char*>(&SAVED_COUNTER), 4);
+        const size_t at = bytes.find(counter);
+        ASSERT_NE(at, std::string::npos) << c.what;
+        bytes.replace(at, 4, reinterpret_cast<const char*>(&c.counter), 4);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+        const GameFolder::Result loading = folder.Run(IdGame(true), WARNINGS, saveArea);
+        ASSERT_EQ(loading.exitCode, 0) << c.what << loading.errors;
+        const std::string all = AllOutput(folder, loading);
+        EXPECT_EQ(all.find("instance ids are inconsistent") == std::string::npos, c.applied) << c.what << all;
+        const auto rows = PrintedRows(loading.output, "after");
+        ASSERT_EQ(rows.size(), 1u) << c.what << all;
+        EXPECT_EQ(rows[0][0] + " " + rows[0][1], c.after) << c.what;
+    }
 }
 
 }  // namespace

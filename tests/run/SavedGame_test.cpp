@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "base/IBuffer.h"
@@ -16,6 +17,8 @@
 #include "room/Layer_Main.h"
 #include "room/RoomImageFixture.h"
 #include "room/Room_Command.h"
+#include "room/Room_Main.h"
+#include "run/Run_Room.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_SaveGame.h"
 #include "support/ConsoleCapture.h"
@@ -264,8 +267,93 @@ TEST_F(SavedGames, ARoomWithAPhysicsWorldReportsTheAbortingErrorAndIsStillWritte
     EXPECT_TRUE(Load(saved)) << "the stream is complete";
 }
 
+// Where the first four bytes holding the value start at or after from.
+size_t WordAt(const Bytes& bytes, int32_t value, size_t from = 0) {
+    for (size_t at = from; at + 4 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, &value, 4) == 0) return at;
+    return bytes.size();
+}
+
+// No two instances of the live rooms share an id, each id addresses an
+// instance, and the id counter's next id is new.
+::testing::AssertionResult IdsAreSound() {
+    std::set<int32_t> ids;
+    for (const CRoom* room : SavedRoomTable()) {
+        if (!room) continue;
+        for (const InstanceList* list : {&room->activeInstances, &room->inactiveInstances})
+            for (const CInstance* i = list->head; i; i = i->next) {
+                if (!ids.insert(i->id).second) return ::testing::AssertionFailure() << "two instances of id " << i->id;
+                if (i->id < 100000) return ::testing::AssertionFailure() << "id " << i->id;
+            }
+    }
+    const int64_t next = int64_t(int32_t(g_LastInstanceID)) + 1;
+    if (next > INT32_MAX || (!ids.empty() && next <= *ids.rbegin()))
+        return ::testing::AssertionFailure() << "the next id " << next << " is taken or wraps";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(SavedGames, AStreamWithInconsistentInstanceIdsIsRefusedWhole) {
+    PlayIntoTheThirdRoom();
+    const Bytes saved = Saved();
+    // The rooms block starts with the live-table length, the id counter and
+    // the tile-id counter.
+    const int32_t slots = int32_t(SavedRoomTable().size());
+    const size_t block = WordAt(saved, slots);
+    size_t counterAt = saved.size();
+    for (size_t at = block; at < saved.size(); at = WordAt(saved, slots, at + 1)) {
+        int32_t tiles = 0;
+        if (at + 12 > saved.size()) break;
+        std::memcpy(&tiles, saved.data() + at + 8, 4);
+        if (tiles == int32_t(g_LastTileID)) {
+            counterAt = at + 4;
+            break;
+        }
+    }
+    ASSERT_LT(counterAt, saved.size());
+    int32_t counter = 0;
+    std::memcpy(&counter, saved.data() + counterAt, 4);
+    EXPECT_EQ(counter, kThirdBall) << "the file's counter covers the placed instances";
+    const size_t thirdAt = WordAt(saved, kThirdBall, counterAt + 4);
+    ASSERT_LT(thirdAt, saved.size());
+    auto with = [&](size_t at, int32_t value) {
+        Bytes changed = saved;
+        std::memcpy(changed.data() + at, &value, 4);
+        return changed;
+    };
+    struct Case {
+        const char* what;
+        Bytes stream;
+    } refused[] = {
+        {"a counter below a loaded id", with(counterAt, kThirdBall - 1)},
+        {"a counter whose next id wraps", with(counterAt, 0x7FFFFFFF)},
+        {"a counter of 0", with(counterAt, 0)},
+        {"an instance of id 0", with(thirdAt, 0)},
+        {"an instance of id -1", with(thirdAt, -1)},
+        {"an instance of an object's index", with(thirdAt, 99999)},
+        {"two instances of one id", with(thirdAt, kSecondBall)},
+        {"an id above the counter", with(thirdAt, kThirdBall + 1)},
+    };
+    for (const Case& c : refused) {
+        ReleaseConsoleCapture console;
+        EXPECT_FALSE(Load(c.stream)) << c.what;
+        EXPECT_EQ(Saved(), saved) << c.what << ": nothing of it applied";
+        EXPECT_EQ(console.Text(), "WARNING: Game load failed, the saved game's instance ids are inconsistent\n")
+            << c.what;
+        EXPECT_TRUE(IdsAreSound()) << c.what;
+    }
+
+    // A counter far above every id is sound: the next instance gets the id after it.
+    ASSERT_TRUE(Load(with(counterAt, 200000)));
+    EXPECT_TRUE(IdsAreSound());
+    EXPECT_EQ(Room_NextInstanceID(), 200001);
+    // The largest counter whose next id does not wrap.
+    ASSERT_TRUE(Load(with(counterAt, 0x7FFFFFFE)));
+    EXPECT_TRUE(IdsAreSound());
+}
+
 // Cut, flipped and oversized streams: none crashes or trips the sanitizers,
-// and every refused one leaves the game as it was.
+// and every refused one leaves the game as it was; an accepted one never
+// leaves two instances with one id.
 TEST_F(SavedGames, TwoThousandMutatedStreamsNeverChangeTheGameWhenRefused) {
     PlayIntoTheThirdRoom();
     const Bytes saved = Saved();
@@ -298,6 +386,7 @@ TEST_F(SavedGames, TwoThousandMutatedStreamsNeverChangeTheGameWhenRefused) {
             continue;
         }
         // An accepted stream is a game of its own; the saved one comes back whole.
+        ASSERT_TRUE(IdsAreSound()) << "round " << round;
         ASSERT_TRUE(Load(saved)) << "round " << round;
         ASSERT_EQ(Saved(), saved) << "round " << round;
     }

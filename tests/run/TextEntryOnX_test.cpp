@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "graphics/Graphics_Image.h"
 #include "support/ScriptCalls.h"
 #include "support/WrittenGameOnX.h"
 
@@ -72,6 +73,51 @@ int DarkPixelsOfThePrompt(Display* display, int left, int top) {
     for (int y = 12; y < 26; ++y)
         for (int x = 12; x < 80; ++x) dark += Near(ScreenPixel(display, left + x, top + y), 0x000000, 40);
     return dark;
+}
+
+// The width the dialog's font gives a text: each glyph and a column between.
+int TextWidth(const std::string& text) {
+    int width = -1;
+    for (char c : text) width += GR_BuiltinFontGlyphs()[c - BUILTIN_FONT_FIRST].width + 1;
+    return width;
+}
+
+// From the first to the last dark column in the label place of the field
+// whose box begins at the row.
+int LabelInkWidth(Display* display, int left, int top, int fieldTop) {
+    int first = -1, last = -1;
+    for (int x = 12; x < 12 + 90; ++x)
+        for (int y = fieldTop; y < fieldTop + 22; ++y)
+            if (Near(ScreenPixel(display, left + x, top + y), 0x000000, 60)) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(TextEntryOnX, TheLoginsFieldsAreLabelledUsernameAndPassword) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    GameFolder folder;
+    int userLabel = 0, passwordLabel = 0;
+    const RunResult run = RunOnX(
+        folder, AskingGame(true),
+        [&](Display* display, int left, int top) {
+            // The window is drawn once its grey shows.
+            if (!Near(ScreenPixel(display, left + 4, top + 4), 0xECECEC)) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // The fields' rows: below three prompt lines, one field and a gap apart.
+            userLabel = LabelInkWidth(display, left, top, 12 + 48);
+            passwordLabel = LabelInkWidth(display, left, top, 12 + 48 + 30);
+            TypeInto(display, left, top, {XK_Escape});
+            return true;
+        },
+        INPUT_WIDTH, LOGIN_HEIGHT);
+    ASSERT_TRUE(run.shown) << "no login window appeared\n" << run.output;
+    // The font's glyphs can end in a blank column: a few pixels either way.
+    EXPECT_NEAR(userLabel, TextWidth("Username"), 4);
+    EXPECT_NEAR(passwordLabel, TextWidth("Password"), 4);
+    EXPECT_GT(std::abs(userLabel - TextWidth("Name:")), 10) << "the old label";
 }
 
 TEST(TextEntryOnX, TypedTextIsTheAnswerOfGetString) {

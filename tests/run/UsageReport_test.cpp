@@ -80,7 +80,8 @@ TEST(UsageReport, TheReportDecodesToItsFieldsAndItsCheckMatches) {
     json_object_put(parsed);
     for (const char* field : {"{\"mID\" : \"", ", \"mUS\" : \"00000000000000000000000000000000\", ",
                               "\"gN\" : \"Re\\\"port\\ner\", ", "\"gV\" : \"2.5.1.9\", ", "\"osT\" : \"0\", ",
-                              "\"w64\" : \"64\",", "\"gpad\" : \""})
+                              // "64" only for a 32-bit program under a 64-bit system; this build is 64-bit.
+                              "\"w64\" : \"32\",", "\"gpad\" : \""})
         EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
     // The check is two consecutive bytes of the salted digest at one of twelve offsets.
     bool matched = false;

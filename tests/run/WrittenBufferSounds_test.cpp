@@ -70,6 +70,75 @@ TEST(WrittenBufferSounds, TheBuiltInsAnswerAGameWithoutDataOrDevices) {
     EXPECT_NE(run.output.find("recorder -1 -1 -1\n"), std::string::npos) << run.output;
 }
 
+// ---- A stream destroyed twice ----
+
+// A stream made and played at creation, destroyed twice in that step; the
+// third step, after the audio layer's ticks, destroys it once more.
+std::vector<uint8_t> StreamGame() {
+    const std::string create = Set("self.stream", "audio_create_stream", {"\"tone.ogg\""}) +
+                               script::Do("audio_play_sound", {"self.stream", "1", "0"}) +
+                               PrintLine("destroyed", {Push("self.stream"), Call("audio_destroy_stream", {"self.stream"}),
+                                                       Call("audio_destroy_stream", {"self.stream"})}) +
+                               "push.d 0\npop.v.d self steps\n";
+    const std::string step = CountStepsAndEndAt(
+        3, PrintLine("later", {Call("audio_destroy_stream", {"self.stream"})}));
+    RoomRecord room;
+    room.name = "rmStream";
+    return AudioGame({{"oStream", false, {{0, 0, create}, {3, 0, step}}}}, room);
+}
+
+TEST(WrittenBufferSounds, ASecondStreamDestroyInOneStepAnswersOneUntilTheTickFreesIt) {
+    GameFolder folder;
+    std::ifstream in(std::string(KORVANE_OGG_DIR) + "/tone_mono.ogg", std::ios::binary);
+    folder.Write("tone.ogg", {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    const GameFolder::Result run = folder.Run(StreamGame(), "", "ALSOFT_DRIVERS=null");
+    EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "destroyed"), (std::vector<std::vector<std::string>>{{"300000", "1", "1"}}))
+        << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "later"), (std::vector<std::vector<std::string>>{{"-1"}})) << run.output;
+}
+
+// ---- Recording from a device that claims too much ----
+
+std::vector<uint8_t> RecordingGame() {
+    auto found = [](const char* key) { return Call("ds_map_find_value", {"self.async_load", std::string("\"") + key + "\""}); };
+    const std::string create = Set("self.recorders", "audio_get_recorder_count", {}) +
+                               Set("self.recorder", "audio_start_recording", {"0"}) +
+                               PrintLine("recording", {Push("self.recorders"), Push("self.recorder")}) +
+                               "push.d 0\npop.v.d self steps\n";
+    const std::string step =
+        CountStepsAndEndAt(4, script::Do("audio_stop_recording", {"self.recorder"}));
+    const std::string recorded =
+        PrintLine("recorded", {found("data_len"), Call("buffer_get_size", {found("buffer_id")})}) +
+        script::Do("buffer_delete", {found("buffer_id")});
+    RoomRecord room;
+    room.name = "rmRecord";
+    return AudioGame({{"oRecord", false, {{0, 0, create}, {3, 0, step}, {7, 73, recorded}}}}, room,
+                     {{"async_load", WRITTEN_BUILTIN}});
+}
+
+TEST(WrittenBufferSounds, ARecordingReadIsCappedAtTheRingTheDeviceWasOpenedWith) {
+    GameFolder folder;
+    const GameFolder::Result run =
+        folder.Run(RecordingGame(), "",
+                   std::string("ALSOFT_DRIVERS=null LD_PRELOAD='") + KORVANE_BOASTING_CAPTURE +
+                       "' ASAN_OPTIONS=verify_asan_link_order=0");
+    EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "recording"), (std::vector<std::vector<std::string>>{{"1", "0"}})) << run.output;
+    // Each frame reads at most the 32000 samples of the ring, two bytes each.
+    const auto rows = PrintedRows(run.output, "recorded");
+    ASSERT_FALSE(rows.empty()) << run.output << run.errors;
+    for (const auto& row : rows) EXPECT_EQ(row, (std::vector<std::string>{"64000", "64000"})) << run.output;
+    // The device was read a whole ring at a time (the last read's event may
+    // come after the game ended).
+    const size_t said = run.errors.find("boasting capture gave ");
+    ASSERT_NE(said, std::string::npos) << run.errors;
+    const long long taken = std::stoll(run.errors.substr(said + 22));
+    EXPECT_EQ(taken % 32000, 0) << taken;
+    EXPECT_GE(taken, 32000LL * (long long)rows.size()) << taken;
+    EXPECT_LE(taken, 32000LL * ((long long)rows.size() + 1)) << taken;
+}
+
 // ---- A queue of two tones, played ----
 
 constexpr int32_t kToneRate = 16000, kMixRate = 44100;

@@ -180,3 +180,115 @@ TEST(WrittenHttp, HttpsIsVerifiedAgainstTheAuthorityGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Servers that never answer, run by python3 before the game starts: one
+// takes connections and reads the requests, one lets no connection through
+// (its queue is full). It writes their ports, then reports how many
+// requests it took and how many of those the game gave up.
+constexpr const char* kSilentServers = R"PY(
+import socket, time
+silent = socket.socket()
+silent.bind(('127.0.0.1', 0))
+silent.listen(16)
+full = socket.socket()
+full.bind(('127.0.0.1', 0))
+full.listen(0)
+queued = []
+for _ in range(4):
+    q = socket.socket()
+    q.setblocking(False)
+    try:
+        q.connect(full.getsockname())
+    except BlockingIOError:
+        pass
+    queued.append(q)
+time.sleep(0.1)
+open('ports.tmp', 'w').write('%d %d\n' % (silent.getsockname()[1], full.getsockname()[1]))
+import os
+os.rename('ports.tmp', 'ports')
+silent.settimeout(60)
+held = []
+try:
+    while len(held) < 8:
+        held.append(silent.accept()[0])
+except OSError:
+    pass
+print('taken', len(held), flush=True)
+given_up = 0
+for c in held:
+    c.settimeout(60)
+    try:
+        while c.recv(4096):
+            pass
+        given_up += 1
+    except OSError:
+        pass
+print('given up', given_up, flush=True)
+)PY";
+
+// Eight requests to the silent server take every request thread; one to the
+// full queue and one to a healthy server wait for a thread. The time-outs
+// of options.ini end the silent ones with the failed-request event, and the
+// two waiting ones then run: nothing is starved and the run takes seconds.
+TEST(WrittenHttp, SilentServersTimeOutAndLeaveTheirThreadsToTheRequestsWaiting) {
+    PythonHttpServer healthy;
+    GameFolder folder;
+    std::ofstream(folder / "silent.py") << kSilentServers;
+    std::system(("cd '" + folder.Path().string() + "' && python3 silent.py >silent.txt 2>&1 &").c_str());
+    for (int wait = 0; wait < 600 && !std::filesystem::exists(folder / "ports"); ++wait) usleep(50000);
+    std::ifstream ports(folder / "ports");
+    int silentPort = 0, fullPort = 0;
+    ports >> silentPort >> fullPort;
+    ASSERT_GT(fullPort, 0);
+    std::ofstream(folder / "options.ini") << "[Http]\nConnectTimeout=1500\nIdleTimeout=2000\n";
+
+    const std::string silent = "http://127.0.0.1:" + std::to_string(silentPort) + "/never";
+    std::string create = "push.d 0\npop.v.d global done\npush.d 0\npop.v.d self steps\n";
+    create += Set("global.start", "get_timer", {});
+    for (int i = 0; i < 8; ++i) create += Do("http_get", {Quoted(silent)});
+    create += Do("http_get", {Quoted("http://127.0.0.1:" + std::to_string(fullPort) + "/queued")});
+    create += Do("http_get", {Quoted(healthy.Base() + "/hello")});
+    const std::string elapsed = "call.i get_timer 0\npush.v global start\nsub.v.v\npush.d 1000\ndiv.d.v\n";
+    std::string event = Key("status") + "push.d 1\nset.d.v eq\nbt over\n";
+    event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), Key("result"), elapsed});
+    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\n"
+             "push.v global done\npush.d 10\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject client;
+    client.record.name = "oClient";
+    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(3600, PrintLine("steps", {}))}};
+    game.objects = {client};
+    RoomRecord room;
+    room.name = "rmSilent";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+
+    const GameFolder::Result run = folder.Run(game.Write(), "-debugoutput release.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const auto done = ById(run.output, "done");
+    ASSERT_EQ(done.size(), 10u) << run.output;
+    for (int id = 0; id < 9; ++id) {
+        const std::vector<std::string>& row = done.at(id);
+        ASSERT_EQ(row.size(), 3u) << id << "\n" << run.output;  // the empty result prints nothing
+        EXPECT_EQ(row[0], "-1") << id;
+        EXPECT_EQ(row[1], "200") << id;
+        // A time-out never ends a request early; a starved one would take minutes.
+        EXPECT_GE(std::stod(row[2]), 1400) << id;
+        EXPECT_LT(std::stod(row[2]), 30000) << id;
+    }
+    EXPECT_EQ(done.at(9), (std::vector<std::string>{"0", "200", "hello", "body", done.at(9).back()}));
+    // The queued request waited for a thread the silent ones held.
+    EXPECT_GE(std::stod(done.at(8)[2]), 1400 + 1400);
+    EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos)
+        << folder.Read("release.txt");
+    // The silent server saw its eight requests go.
+    for (int wait = 0; wait < 100 && folder.Read("silent.txt").find("given up") == std::string::npos; ++wait)
+        usleep(50000);
+    EXPECT_EQ(folder.Read("silent.txt"), "taken 8\ngiven up 8\n");
+}
+
+}  // namespace

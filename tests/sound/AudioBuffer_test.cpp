@@ -217,10 +217,11 @@ TEST_F(AudioBuffers, AStreamLeavesNoVoiceOrThreadBehind) {
     RunFor(0.1);
     EXPECT_TRUE(Audio_IsPlaying(voice));
     EXPECT_EQ(Audio_DestroyStream(stream), 1);
-    EXPECT_EQ(Audio_DestroyStream(stream), -1);
+    EXPECT_EQ(Audio_DestroyStream(stream), 1) << "the record stays until the next tick";
     RunFor(0.2);
     EXPECT_FALSE(Audio_IsPlaying(voice));
     EXPECT_FALSE(g_Audio.streams[0]);
+    EXPECT_EQ(Audio_DestroyStream(stream), -1) << "freed by the tick";
     // The stream thread serves the pool until the engine ends.
     Sound_End();
     EXPECT_LE(ThreadCount(), threads);
@@ -289,6 +290,33 @@ TEST_F(AudioRecording, SamplesArriveIntactOnceMoreThanATenthWaits) {
     ASSERT_EQ(buffer->size, 3220);
     EXPECT_EQ(memcmp(buffer->data, fed.data(), 3220), 0);
     EXPECT_TRUE(capture.waiting.empty());
+}
+
+// A device that claims far more samples than its ring holds.
+class BoastingCapture : public FedCapture {
+public:
+    int32_t Available(uintptr_t) override { return 68'700'000; }
+    void Take(uintptr_t, void* out, int32_t count) override { memset(out, 0x11, size_t(count) * 2); taken += count; }
+    int64_t taken = 0;
+};
+
+TEST_F(AudioRecording, AReadIsCappedAtTheRingTheDeviceWasOpenedWith) {
+    BoastingCapture boasting;
+    audio::SetCapture(&boasting);
+    ASSERT_EQ(Audio_GetRecorderCount(), 1);
+    ASSERT_EQ(Audio_StartRecording(0), 0);
+    SoundTick();
+    SoundTick();
+    ASSERT_EQ(g_Posted.size(), 2u);
+    for (const auto& posted : g_Posted) {
+        EXPECT_EQ(posted["data_len"], 64000);  // 32000 samples of two bytes
+        IBuffer* buffer = BufferManager_Get((int32_t)posted["buffer_id"]);
+        ASSERT_TRUE(buffer);
+        EXPECT_EQ(buffer->size, 64000);
+    }
+    EXPECT_EQ(boasting.taken, 64000);
+    EXPECT_EQ(Audio_StopRecording(0), 0);
+    audio::SetCapture(&capture);
 }
 
 TEST_F(AudioRecording, DeviceIndexesOutsideTheListAreRefused) {
