@@ -3,7 +3,9 @@
 // sprites and sounds a case needs. Each image is kept in tests/hostile as a
 // corpus and run by korvane under the sanitizers with a time limit.
 #pragma once
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -115,19 +117,38 @@ struct RunResult {
     std::string log;  // the runtime's own messages (-debugoutput)
     std::string err;  // standard error: sanitizer reports land here
     double seconds = 0;
+    long peakKb = 0;  // the largest resident memory of a process of the run, when measured
 };
+
+// Runs the command through the shell and gives its wait status (-1 when it
+// could not run) and, in peakKb, the peak resident memory in kilobytes of the
+// largest process it ran: each waits for its children, so theirs count.
+// (Only for runs that measure: LeakSanitizer's tracer has been seen to crash
+// at the exit of some images started this way.)
+inline int RunShell(const std::string& command, long* peakKb) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = -1;
+    struct rusage usage = {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+    *peakKb = usage.ru_maxrss;
+    return status;
+}
 
 // Runs the image headless from a folder of its own (the game's folder; HOME
 // points there too, so the save area is inside it) with a time limit.
-inline RunResult RunImage(const fs::path& image, const fs::path& folder, int limitSeconds) {
+inline RunResult RunImage(const fs::path& image, const fs::path& folder, int limitSeconds, bool measure = false) {
     const std::string q = "'";
     const std::string command = "cd " + q + folder.string() + q + " && HOME=" + q + folder.string() + q +
                                 " ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86 timeout " +
                                 std::to_string(limitSeconds) + " " + KORVANE_BINARY + " -headless -game " + q +
                                 image.string() + q + " -output out.txt -debugoutput debug.txt >stdout.txt 2>err.txt";
     const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
     RunResult run;
+    const int status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFileText(folder / "out.txt") + ReadFileText(folder / "stdout.txt");
