@@ -146,13 +146,13 @@ int StartFloor(bool withAudio) {
 
 // An empty game in a folder of its own: at its first frame it reports as the
 // other children do (its resident memory, one "page": the frame itself).
-const char* const kLoveConf = R"(function love.conf(t)
+const char* const kLoveConf = R"lua(function love.conf(t)
     t.window.width = 960
     t.window.height = 540
     t.window.title = "peer"
 end
-)";
-const char* const kLoveMain = R"(local reported = false
+)lua";
+const char* const kLoveMain = R"lua(local reported = false
 function love.draw()
     if reported then return end
     reported = true
@@ -169,7 +169,7 @@ function love.draw()
     io.flush()
     love.event.quit()
 end
-)";
+)lua";
 
 std::string g_loveProgram, g_loveGame;
 
