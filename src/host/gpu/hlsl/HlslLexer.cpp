@@ -112,7 +112,7 @@ private:
     // Definitions built on definitions grow twofold a line; the text grows
     // no further than a real shader ever needs.
     bool Emit(const Token& token) {
-        constexpr size_t kMaxTokens = size_t(1) << 20;
+        constexpr size_t kMaxTokens = size_t(1) << 18;
         if (token.kind == Token::Identifier) {
             auto found = macros_.find(token.text);
             if (found != macros_.end()) {

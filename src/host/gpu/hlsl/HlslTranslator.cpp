@@ -188,7 +188,7 @@ private:
     // Expressions, statements and initial-value lists are read by recursion;
     // a text nested deeper than any real shader is refused before it can
     // exhaust the stack.
-    static constexpr int kMaxNesting = 128;
+    static constexpr int kMaxNesting = 256;
     class Nested {
     public:
         explicit Nested(Translator* t) : t_(t) {
