@@ -197,19 +197,14 @@ TEST(ShadersOnX, EveryVertexUsageReachesTheShader) {
     // Format: position 3D, TEXCOORD0, TEXCOORD1, BLENDWEIGHT (float4),
     // TANGENT (float3), BLENDINDICES (four bytes).
     const std::string create =
-        Num(0) + "pop.v.v global frames
-" + Do("vertex_format_begin", {}) + Do("vertex_format_add_position_3d", {}) +
+        Num(0) + "pop.v.v global frames\n" + Do("vertex_format_begin", {}) + Do("vertex_format_add_position_3d", {}) +
         Do("vertex_format_add_texcoord", {}) + Do("vertex_format_add_texcoord", {}) +
         Do("vertex_format_add_custom", {Num(4), Num(5)}) + Do("vertex_format_add_custom", {Num(3), Num(8)}) +
-        Do("vertex_format_add_custom", {Num(6), Num(6)}) + Call("vertex_format_end", {}) + "pop.v.v global fmt
-" +
-        Call("vertex_create_buffer", {}) + "pop.v.v global vb
-" +
+        Do("vertex_format_add_custom", {Num(6), Num(6)}) + Call("vertex_format_end", {}) + "pop.v.v global fmt\n" +
+        Call("vertex_create_buffer", {}) + "pop.v.v global vb\n" +
         PrintLine("compiled", {Call("shader_is_compiled", {Num(0)})});
-    const std::string vb = "push.v global vb
-";
-    std::string draw = Do("vertex_begin", {vb, "push.v global fmt
-"});
+    const std::string vb = "push.v global vb\n";
+    std::string draw = Do("vertex_begin", {vb, "push.v global fmt\n"});
     const int corners[6][2] = {{20, 20}, {60, 20}, {20, 60}, {60, 20}, {60, 60}, {20, 60}};
     for (const auto& c : corners)
         draw += Do("vertex_position_3d", {vb, Num(c[0]), Num(c[1]), Num(0)}) +

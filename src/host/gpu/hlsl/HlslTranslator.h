@@ -2,10 +2,12 @@
 // device: one stage's source in, the GLSL text and the constant table out.
 //
 // The subset: float, half, int and bool scalars, vectors and matrices, their
-// arrays, sampler2D, structs whose members carry the semantics of every
-// vertex declaration usage, object-like #define, functions, `main` per stage,
-// mul, tex2D and the common intrinsics. Anything else fails with a message
-// naming the line.
+// arrays, sampler2D (in both stages: sampler sN reads texture stage N),
+// structs whose members carry the semantics of every vertex declaration
+// usage, struct uniforms, row_major and column_major packing, object-like
+// #define, functions, `main` per stage, switch, mul, sincos, tex2D and the
+// common intrinsics. Anything else fails with a message naming the line, as
+// does nesting deeper than the translator follows.
 //
 // Uniforms live in register files packed the Direct3D 9 way (a float4 per
 // register; matrices column by column; every array element from a register
