@@ -60,6 +60,7 @@ struct Game {
     std::vector<SpriteRecord> sprites;
     std::vector<SoundRecord> sounds;
     std::vector<std::vector<uint8_t>> audio;
+    std::vector<ShaderRecord> shaders;
     int32_t controllerSprite = -1;
     int controllers = 1;  // instances of the controller in the room
 };
@@ -83,6 +84,7 @@ inline std::vector<uint8_t> Write(const Game& game) {
     if (!game.sounds.empty()) WriteChunk_OPTN(w, {true, 2, 1u << 2});
     if (!game.sprites.empty()) WriteChunk_SPRT(w, game.sprites, true);
     if (!game.sounds.empty()) WriteChunk_SOND(w, game.sounds);
+    if (!game.shaders.empty()) WriteChunk_SHDR(w, game.shaders);
     ObjectRecord controller;
     controller.name = "oController";
     controller.spriteWord = (uint32_t)game.controllerSprite;
@@ -148,7 +150,12 @@ inline RunResult RunImage(const fs::path& image, const fs::path& folder, int lim
                                 image.string() + q + " -output out.txt -debugoutput debug.txt >stdout.txt 2>err.txt";
     const auto start = std::chrono::steady_clock::now();
     RunResult run;
-    const int status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
+    int status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
+    // LeakSanitizer's own tracer sometimes crashes while it stops the
+    // program's threads at exit on a busy machine; that says nothing of the
+    // game, so such a run is made once more.
+    if (ReadFileText(folder / "err.txt").find("LeakSanitizer has encountered a fatal error") != std::string::npos)
+        status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFileText(folder / "out.txt") + ReadFileText(folder / "stdout.txt");

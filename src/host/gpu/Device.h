@@ -283,6 +283,16 @@ struct VertexElement {
 };
 uint32_t DeclTypeBytes(DeclType type);
 
+// A vertex input of a shader: the declaration usage and usage index it
+// reads and the attribute location it reads them from. A vertex shader
+// reads at most kMaxVertexInputs inputs, as Direct3D 9's input registers.
+struct VertexInput {
+    DeclUsage usage;
+    uint8_t usageIndex;
+    uint8_t location;
+};
+constexpr uint32_t kMaxVertexInputs = 16;
+
 struct Rect {
     int32_t left, top, right, bottom;
 };
@@ -436,6 +446,7 @@ enum class ShaderStage : uint32_t { Vertex, Pixel };
 struct ShaderCode {
     const char* text = nullptr;
     uint32_t floatRegisters = 0, intRegisters = 0, boolRegisters = 0;  // registers the code reads
+    std::vector<VertexInput> inputs;  // a vertex shader's inputs
 };
 constexpr uint32_t kVertexFloatRegisters = 256;
 constexpr uint32_t kPixelFloatRegisters = 224;

@@ -200,7 +200,7 @@ struct ResolvedLayout {
         GLboolean normalized = GL_FALSE;
         uint32_t offset = 0;
     };
-    Attribute attributes[4];  // by AttributeSlot
+    Attribute attributes[kMaxVertexInputs];  // by attribute location
     bool pretransformed = false;
 };
 
