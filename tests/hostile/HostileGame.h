@@ -94,8 +94,8 @@ inline std::vector<uint8_t> Write(const Game& game) {
     WriteChunk_ROOM(w, {room});
 
     std::vector<written::CodeUnit> units;
-    if (!game.create.empty()) units.push_back({"gml_Object_oController_Create_0", game.create});
-    if (!game.step.empty()) units.push_back({"gml_Object_oController_Step_0", game.step});
+    if (!game.create.empty()) units.push_back({"kvl_Object_oController_Create_0", game.create});
+    if (!game.step.empty()) units.push_back({"kvl_Object_oController_Step_0", game.step});
     const written::WrittenCode code = written::WriteCode(w, units, true);
     EXPECT_EQ(code.error, "");
     written::WriteVariables(w, code, 0, true, [](const std::string& name) {

@@ -58,18 +58,18 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     header.optionFlags = game.optionFlags;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
-    std::vector<written::CodeUnit> units = {{"gml_Object_oHostile_Create_0", game.create}};
+    std::vector<written::CodeUnit> units = {{"kvl_Object_oHostile_Create_0", game.create}};
     ObjectRecord object;
     object.name = "oHostile";
     object.events = {{0, 0, 0}};
     if (!game.step.empty()) {
         object.events.push_back({3, 0, 1});
-        units.push_back({"gml_Object_oHostile_Step_0", game.step});
+        units.push_back({"kvl_Object_oHostile_Step_0", game.step});
     }
     std::vector<ScriptRecord> scripts;
     for (const Script& script : game.scripts) {
         scripts.push_back({true, script.name.c_str(), (uint32_t)units.size()});
-        units.push_back({"gml_Script_" + script.name, script.code});
+        units.push_back({"kvl_Script_" + script.name, script.code});
     }
     WriteChunk_SCPT(w, scripts);
     WriteChunk_OBJT(w, {object}, header.bytecodeVersion);
@@ -79,7 +79,7 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     room.instances = {{0, 0, 0, 100001}};
     if (!game.roomCreation.empty()) {
         room.creationCode = (int32_t)units.size();
-        units.push_back({"gml_RoomCC_rmHostile_Create", game.roomCreation});
+        units.push_back({"kvl_RoomCC_rmHostile_Create", game.roomCreation});
     }
     WriteChunk_ROOM(w, {room});
 
