@@ -154,17 +154,19 @@ struct RunResult {
 };
 
 // Starts korvane on game.win in the folder; stopAfter > 0 sends `stopSignal`
-// that many seconds in, and not before the output holds `stopOnceOut` when
-// that is given (a loaded machine may take longer to get there; past half the
-// limit the signal goes anyway). A run past `limit` seconds is killed. Without
+// that many seconds in, and not before the game's output or the runtime's
+// own log (-debugoutput) holds `stopOnceOut` when that is given: a loaded
+// machine may take longer to get there, and a signal before the program's
+// stop handler is in place would kill it rather than stop it. A run past `limit` seconds is killed. Without
 // `leakCheck`, memory still held when the process ends is not reported: a
 // fatal built-in error ends the process in the middle of a step by design.
 inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& extra = {}, double limit = 60,
                          double stopAfter = 0, int stopSignal = SIGTERM, bool leakCheck = true,
                          const char* stopOnceOut = nullptr) {
-    const fs::path out = folder.Root() / "out.txt", err = folder.Root() / "err.txt";
+    const fs::path out = folder.Root() / "out.txt", err = folder.Root() / "err.txt", log = folder.Root() / "log.txt";
     std::vector<std::string> args = {KORVANE_BINARY, "-headless", "-game", (folder.Game() / "game.win").string(),
                                      "-output", out.string()};
+    if (stopOnceOut) args.insert(args.end(), {"-debugoutput", log.string()});
     args.insert(args.end(), extra.begin(), extra.end());
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -190,8 +192,8 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
         const pid_t done = waitpid(child, &status, WNOHANG);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (done == child) break;
-        const bool ready = !stopOnceOut || run.seconds >= limit / 2 ||
-                           ReadFileText(out).find(stopOnceOut) != std::string::npos;
+        const bool ready = !stopOnceOut || ReadFileText(out).find(stopOnceOut) != std::string::npos ||
+                           ReadFileText(log).find(stopOnceOut) != std::string::npos;
         if (stopAfter > 0 && !signalled && run.seconds >= stopAfter && ready) {
             kill(child, stopSignal);
             signalled = true;
