@@ -161,8 +161,13 @@ struct Case {
     void (*prepare)(const fs::path& folder) = nullptr;  // files the game reads
 };
 
+// A corpus image runs in a few seconds; a starved start of the sanitized
+// program on a loaded machine has taken most of a minute. The limit only
+// ends a run that hangs.
+constexpr int kCorpusLimitSeconds = 180;
+
 // Runs the case's corpus image from a fresh folder and expects a clean end.
-inline RunResult RunCase(const Case& c, int limitSeconds) {
+inline RunResult RunCase(const Case& c, int limitSeconds = kCorpusLimitSeconds) {
     GameFolder folder;
     if (c.prepare) c.prepare(folder.Path());
     fs::copy_file(kCorpus / c.file, folder.Path() / c.file);

@@ -136,6 +136,7 @@ struct RunResult {
     int signal = 0;
     bool timedOut = false;
     double seconds = 0;
+    double afterSignal = -1;  // from the stop signal to the end; -1 when none was sent
     std::string out;  // what the game printed (-output)
     std::string err;  // standard error
     // A sanitizer report, a signal or a run past its limit.
@@ -187,6 +188,7 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
     }
     RunResult run;
     bool signalled = false;
+    double signalledAt = 0;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
@@ -197,6 +199,7 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
         if (stopAfter > 0 && !signalled && run.seconds >= stopAfter && ready) {
             kill(child, stopSignal);
             signalled = true;
+            signalledAt = run.seconds;
         }
         if (run.seconds > limit) {
             run.timedOut = true;
@@ -206,6 +209,7 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (signalled) run.afterSignal = run.seconds - signalledAt;
     run.exited = WIFEXITED(status);
     run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
