@@ -168,6 +168,8 @@ GR_DeviceTexture* DeviceTexture_NewRecord(int32_t width, int32_t height, int32_t
     record->height = height;
     record->mipLevels = mipLevels;
     record->format = format;
+    static uint64_t s_lastGeneration = 0;
+    record->generation = ++s_lastGeneration;
     Link(record);
     return record;
 }

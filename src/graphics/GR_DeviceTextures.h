@@ -39,6 +39,9 @@ struct GR_DeviceTexture {
     bool ownsSource = false;             // sourceData is an allocator block freed with the record
     uint8_t* opacityCells = nullptr;     // DeviceTexture_OpacityCells' map, once asked for
     GR_DeviceTexture* next = nullptr;
+    // Unique to this record in the process (from 1): a record made where a
+    // freed one lay has the same address but not the same generation.
+    uint64_t generation = 0;
 };
 using DeviceTexture = GR_DeviceTexture;
 

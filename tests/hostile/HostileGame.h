@@ -98,8 +98,8 @@ inline std::vector<uint8_t> Write(const Game& game) {
     WriteChunk_ROOM(w, {room});
 
     std::vector<written::CodeUnit> units;
-    if (!game.create.empty()) units.push_back({"gml_Object_oController_Create_0", game.create});
-    if (!game.step.empty()) units.push_back({"gml_Object_oController_Step_0", game.step});
+    if (!game.create.empty()) units.push_back({"kvl_Object_oController_Create_0", game.create});
+    if (!game.step.empty()) units.push_back({"kvl_Object_oController_Step_0", game.step});
     const written::WrittenCode code = written::WriteCode(w, units, true);
     EXPECT_EQ(code.error, "");
     written::WriteVariables(w, code, 0, true, [](const std::string& name) {
@@ -189,8 +189,13 @@ struct Case {
     void (*prepare)(const fs::path& folder) = nullptr;  // files the game reads
 };
 
+// A corpus image runs in a few seconds; a starved start of the sanitized
+// program on a loaded machine has taken most of a minute. The limit only
+// ends a run that hangs.
+constexpr int kCorpusLimitSeconds = 180;
+
 // Runs the case's corpus image from a fresh folder and expects a clean end.
-inline RunResult RunCase(const Case& c, int limitSeconds) {
+inline RunResult RunCase(const Case& c, int limitSeconds = kCorpusLimitSeconds) {
     GameFolder folder;
     if (c.prepare) c.prepare(folder.Path());
     fs::copy_file(kCorpus / c.file, folder.Path() / c.file);
