@@ -704,14 +704,14 @@ TEST(DebuggerRemote, KvdebugShowsGridsAndPriorityQueuesAndNamesUnknownKinds) {
                                Set("global.queue", "ds_priority_create", {}) +
                                Do("ds_priority_add", {"global.queue", "\"low\"", "1"}) +
                                Do("ds_priority_add", {"global.queue", "\"high\"", "5"});
-    std::ofstream(folder / "commands.txt") << "break gml_Object_oTarget_Step_0 40\n"
+    std::ofstream(folder / "commands.txt") << "break kvl_Object_oTarget_Step_0 40\n"
                                               "continue\n"
                                               "wait\n"
                                               "containers grid 0\n"
                                               "containers priority 0\n"
                                               "containers bogus 0\n"
                                               "containers grid 7\n"
-                                              "clear gml_Object_oTarget_Step_0 40\n"
+                                              "clear kvl_Object_oTarget_Step_0 40\n"
                                               "set steps 1000\n"
                                               "continue\n"
                                               "quit\n";

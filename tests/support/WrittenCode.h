@@ -116,7 +116,7 @@ std::vector<uint8_t> WriteCreateEventGame(const std::string& create, const std::
     room.name = "rmMain";
     room.instances = {{0, 0, 0, 100001}};
     WriteChunk_ROOM(w, {room});
-    const std::vector<CodeUnit> units = {{"gml_Object_oMain_Create_0", create.c_str()}};
+    const std::vector<CodeUnit> units = {{"kvl_Object_oMain_Create_0", create.c_str()}};
     const WrittenCode code = WriteCode(w, units, true, (uint16_t)locals.size());
     error = code.error;
     if (!error.empty()) return {};
