@@ -158,14 +158,15 @@ int32_t LocalSlotCount(const CCode* code) {
 }
 
 // Switches the run to a unit: its decoded block, position and locals.
-[[gnu::always_inline]] inline void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals) {
+[[gnu::always_inline]] inline void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals,
+                                             bool ownsLocals = false) {
     vm->code = code;
     if (!code->code->instructions) code->code->Prepare();
     vm->instructions = code->code->instructions;
     // Most units start at their first instruction.
     const VMInstruction* start = code->startOffset == 0 ? &vm->instructions[0] : code->code->At(code->startOffset);
     vm->ip = start ? start : &vm->instructions[code->code->count];
-    vm->callerOwnsLocals = locals != nullptr;
+    vm->callerOwnsLocals = locals != nullptr && !ownsLocals;
     // A unit whose code names no local (a script of arguments and instance
     // variables) makes its locals only if something asks for them.
     vm->locals = locals;
@@ -308,7 +309,7 @@ RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
 }
 
 [[gnu::always_inline]] inline RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t argc,
-                                                            ZZObjectBase* locals) {
+                                                            ZZObjectBase* locals, bool ownsLocals = false) {
     CCode* code = script ? script->code : nullptr;
     if (!code || !code->code || code->code->size <= 0) [[unlikely]]
         return CallNothing(vm, sp, script, argc);
@@ -339,7 +340,7 @@ RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
     if (frame->profiled) g_CodeHooks.profileCodeBegin(code->index);
     g_VMArgumentCount = argc;
     g_pVMArguments = sp;
-    EnterUnit(vm, code, locals);
+    EnterUnit(vm, code, locals, ownsLocals);
     return sp;
 }
 
@@ -449,12 +450,16 @@ RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* func
     if (scope && scope->Kind() == VALUE_OBJECT) locals->next_scope = scope->obj;
     const int32_t depth = vm->depth;
     sp = DropCallee(sp);
-    if (g_ScriptObjectOps.createArguments && VariableListMode()) {
+    // Only code that names its locals can read its Arguments object.
+    CScript* callee = static_cast<CScript*>(script.ptr);
+    if (g_ScriptObjectOps.createArguments && VariableListMode() && VM_CodeNamesLocals(callee->code)) {
         RValue arguments;
         g_ScriptObjectOps.createArguments(arguments, function, argc, sp);
         if (arguments.Kind() == VALUE_OBJECT) BindArguments(locals, arguments.obj);
     }
-    sp = CallScriptWithLocals(vm, sp, static_cast<CScript*>(script.ptr), argc, locals);
+    // The locals are this call's own: they go back to the cache when it
+    // returns, unless a function made in it keeps them.
+    sp = CallScriptWithLocals(vm, sp, callee, argc, locals, true);
     // Every object is an instance base first: the callee (when it was
     // entered) runs with it as self.
     if (vm->depth > depth) vm->self = reinterpret_cast<CInstance*>(self);
@@ -583,8 +588,14 @@ void GiveBackStack(RValue* block, int32_t slots) {
 }
 }  // namespace
 
+bool VM_CodeNamesLocals(CCode* code) {
+    if (!code || !code->code) return false;
+    if (!code->code->instructions) code->code->Prepare();
+    return code->code->namesLocals;
+}
+
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
-                RValue* args, ZZObjectBase* argumentsObject) {
+                RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals) {
     if (!code || !code->code || code->code->size <= 0) return;
     if (g_TraceExecution) g_ReleaseConsole->Output("script = %s\n", code->name ? code->name : "");
     if (g_VMListCode) VM_ListCode(code->name, code->code, g_ReleaseConsole);
@@ -614,6 +625,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     vm.outer = g_pCurrentExec;
     if (s_runNesting >= VM_MAX_RUN_NESTING) {
         StackOverflow(vm.outer, code->name);
+        if (runOwnsLocals && locals) ReleaseOwnLocals(locals);
         GiveBackStack(vm.stackBase, vm.stackSlots);
         g_VMArgumentCount = savedCount;
         g_pVMArguments = savedArguments;
@@ -622,7 +634,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     ++s_runNesting;
     if (vm.outer) vm.outer->inner = &vm;
     g_pCurrentExec = &vm;
-    EnterUnit(&vm, code, locals);
+    EnterUnit(&vm, code, locals, runOwnsLocals);
     if (argumentsObject) BindArguments(vm.locals, argumentsObject);
 
     VM_RunLoop(&vm, sp, g_CodeHooks.debuggerConnected());

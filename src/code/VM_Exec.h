@@ -165,8 +165,14 @@ constexpr int32_t VM_MAX_RUN_NESTING = 200;
 
 // Runs a bytecode unit for self with other; result (may be null) receives
 // the value left on top of the stack. The arguments stay the caller's.
+// Locals made for this one run (runOwnsLocals) go back to the locals cache
+// at its end unless a function made in the run keeps them as its scope.
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
-                RValue* args, ZZObjectBase* argumentsObject);
+                RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals = false);
+
+// True when a unit's code reads or writes its locals (its Arguments object
+// among them); code that names none never sees them.
+bool VM_CodeNamesLocals(CCode* code);
 
 // The interpreter's runtime error: a fatal report naming the running unit's
 // position; the game ends after it. With error capture on, the run ends

@@ -44,7 +44,11 @@ TRoutine TrustedRoutine(ZZObjectBase* function, const char* name) {
 }
 
 // Runs a script function for self with fresh locals linked to its
-// "[[Scope]]": the closure's scope object is never written as locals.
+// "[[Scope]]": the closure's scope object is never written as locals. The
+// locals are the run's own (back to the cache when it ends, unless a
+// function made in it keeps them), and only code that names its locals can
+// read the Arguments object, so only such code gets one: a comparator or a
+// map callback then costs no allocation.
 void RunScript(ZZObjectBase* function, CScript* script, ZZObjectBase* self, RValue& result, int argc, RValue* args) {
     CCode* code = script->code;
     if (!code) return;
@@ -52,11 +56,12 @@ void RunScript(ZZObjectBase* function, CScript* script, ZZObjectBase* self, RVal
     CVariableList::Node* scope = function->variable_list->FindByName(JS_PROP_SCOPE);
     locals->next_scope = scope && scope->value.Kind() == VALUE_OBJECT ? scope->value.obj : nullptr;
     RValue arguments;
-    JS_CreateArgumentsObject(arguments, function, argc, args, false);
+    if (VM_CodeNamesLocals(code)) JS_CreateArgumentsObject(arguments, function, argc, args, false);
     const bool profiled = g_CodeHooks.profilerActive && *g_CodeHooks.profilerActive;
     if (profiled) g_CodeHooks.profileCodeBegin(code->index);
     CInstance* instance = reinterpret_cast<CInstance*>(self);
-    VM_Execute(code, instance, instance, &result, locals, argc, args, arguments.obj);
+    VM_Execute(code, instance, instance, &result, locals, argc, args,
+               arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr, true);
     if (profiled) g_CodeHooks.profileCodeEnd();
 }
 
