@@ -1,7 +1,9 @@
 #include "code/Script_Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/Error.h"
 #include "base/MemoryManager.h"
@@ -23,6 +25,10 @@ CScript** s_scripts = nullptr;
 char** s_names = nullptr;
 int32_t s_count = 0;
 int32_t s_capacity = 0;
+// The loaded scripts' addresses in order, for telling a stored pointer that
+// names a script from any other: callbacks ask on every call.
+std::vector<const void*> s_sortedScripts;
+bool s_sortedStale = true;
 
 bool LoadFailed(const char* what, uint32_t index) {
     Chunk_Fail("SCPT", "%s %u lies outside the game image", what, index);
@@ -84,6 +90,7 @@ void ReleaseArguments(int n, RValue* values) {
 
 bool Script_Load(const uint8_t* payload, uint32_t length) {
     Script_FreeTable();
+    s_sortedStale = true;
     uint32_t count = 0;
     if (!ReadPayloadU32(payload, length, 0, &count)) return LoadFailed("the chunk's count", 0);
     if (4 + 4 * (uint64_t)count > length) return LoadFailed("the offset list of script", count);
@@ -109,6 +116,18 @@ int Script_Count() { return s_count; }
 bool Script_Exists(int index) { return index >= 0 && index < s_count && s_scripts[index] != nullptr; }
 
 CScript* Script_Data(int index) { return (index >= 0 && index < s_count) ? s_scripts[index] : nullptr; }
+
+bool Script_IsLoaded(const void* pointer) {
+    if (!pointer) return false;
+    if (s_sortedStale) {
+        s_sortedScripts.clear();
+        for (int32_t i = 0; i < s_count; ++i)
+            if (s_scripts[i]) s_sortedScripts.push_back(s_scripts[i]);
+        std::sort(s_sortedScripts.begin(), s_sortedScripts.end(), std::less<const void*>());
+        s_sortedStale = false;
+    }
+    return std::binary_search(s_sortedScripts.begin(), s_sortedScripts.end(), pointer, std::less<const void*>());
+}
 
 const char* Script_GetName(int index) {
     if (!Script_Exists(index) || !s_names[index]) return "<undefined>";
@@ -197,6 +216,8 @@ void Script_FreeTable() {
     s_scripts = nullptr;
     s_names = nullptr;
     s_count = s_capacity = 0;
+    s_sortedScripts.clear();
+    s_sortedStale = true;
 }
 
 void Script_Free() { Script_FreeTable(); }

@@ -15,6 +15,8 @@ bool Script_Load(const uint8_t* payload, uint32_t length);
 int Script_Count();
 bool Script_Exists(int index);
 CScript* Script_Data(int index);
+// True when pointer is a loaded script (a stored pointer may be anything).
+bool Script_IsLoaded(const void* pointer);
 // The script's name, "<undefined>" when the index names none.
 const char* Script_GetName(int index);
 // Index of the script of that exact name (the last of equals), -1 when none.

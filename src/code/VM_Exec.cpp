@@ -99,7 +99,8 @@ ZZObjectBase* s_localsCache[kLocalsCacheSize];
 int32_t s_localsCached = 0;
 
 bool CacheLocals(ZZObjectBase* locals) {
-    if (s_localsCached == kLocalsCacheSize || locals->property_map || locals->variable_list || !locals->slots)
+    if (s_localsCached == kLocalsCacheSize || locals->property_map || locals->variable_list ||
+        (locals->slot_count > 0 && !locals->slots))
         return false;
     for (int32_t i = 0; i < locals->slot_count; ++i) {
         RValue& slot = locals->slots[i];
@@ -420,13 +421,6 @@ void BindArguments(ZZObjectBase* locals, ZZObjectBase* arguments) {
     slot.flags = RVFLAG_ENUMERABLE | RVFLAG_WRITABLE;
 }
 
-bool IsLoadedScript(const void* pointer) {
-    if (!pointer) return false;
-    for (int i = 0, n = Script_Count(); i < n; ++i)
-        if (Script_Exists(i) && Script_Data(i) == pointer) return true;
-    return false;
-}
-
 bool IsRegisteredRoutine(const void* pointer) {
     if (!pointer) return false;
     for (int32_t i = 0; i < g_Functions.count; ++i)
@@ -505,7 +499,7 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     // A script can store any pointer under these names: only a loaded
     // script or a registered built-in is called.
     const RValue* script = FunctionProperty(function, CALL_SCRIPT_PROPERTY);
-    if (script && script->Kind() == VALUE_PTR && IsLoadedScript(script->ptr))
+    if (script && script->Kind() == VALUE_PTR && Script_IsLoaded(script->ptr))
         return CallScriptValue(vm, sp, argc, function, *script);
     const RValue* routine = FunctionProperty(function, CALL_CPP_PROPERTY);
     if (routine && routine->Kind() == VALUE_PTR && IsRegisteredRoutine(routine->ptr))

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/Error.h"
+#include "base/Hashes.h"
 #include "base/RValue_Getters.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Main.h"
@@ -22,24 +23,30 @@
 
 namespace {
 
-const RValue* OwnPointer(ZZObjectBase* function, const char* name) {
+// The internal names a call looks up, hashed once: a callback looks them up
+// on every call.
+struct HashedName {
+    const char* name;
+    uint32_t hash;
+    explicit HashedName(const char* text) : name(text), hash(Crc32String(text)) {}
+};
+const HashedName kCallScript(JS_PROP_CALL_SCRIPT), kScope(JS_PROP_SCOPE);
+
+const RValue* OwnPointer(ZZObjectBase* function, const HashedName& name) {
     if (!function || !function->variable_list) return nullptr;
-    const CVariableList::Node* node = function->variable_list->FindByName(name);
+    const CVariableList::Node* node = function->variable_list->FindByName(name.name, name.hash);
     return node && node->value.Kind() == VALUE_PTR && node->value.ptr ? &node->value : nullptr;
 }
 
 // The loaded script a "[[Call_Script]]" names; null for any other pointer:
 // a script can store any pointer under that name.
 CScript* LoadedScript(ZZObjectBase* function) {
-    const RValue* held = OwnPointer(function, JS_PROP_CALL_SCRIPT);
-    if (!held) return nullptr;
-    for (int i = 0, n = Script_Count(); i < n; ++i)
-        if (Script_Exists(i) && Script_Data(i) == held->ptr) return Script_Data(i);
-    return nullptr;
+    const RValue* held = OwnPointer(function, kCallScript);
+    return held && Script_IsLoaded(held->ptr) ? static_cast<CScript*>(held->ptr) : nullptr;
 }
 
 TRoutine TrustedRoutine(ZZObjectBase* function, const char* name) {
-    const RValue* held = OwnPointer(function, name);
+    const RValue* held = OwnPointer(function, HashedName(name));
     return held && JS_IsTrustedRoutine(held->ptr) ? reinterpret_cast<TRoutine>(held->ptr) : nullptr;
 }
 
@@ -53,7 +60,7 @@ void RunScript(ZZObjectBase* function, CScript* script, ZZObjectBase* self, RVal
     CCode* code = script->code;
     if (!code) return;
     ZZObjectBase* locals = CreateLocalsObject(g_LoadedImage.localVariableCount);
-    CVariableList::Node* scope = function->variable_list->FindByName(JS_PROP_SCOPE);
+    CVariableList::Node* scope = function->variable_list->FindByName(kScope.name, kScope.hash);
     locals->next_scope = scope && scope->value.Kind() == VALUE_OBJECT ? scope->value.obj : nullptr;
     RValue arguments;
     if (VM_CodeNamesLocals(code)) JS_CreateArgumentsObject(arguments, function, argc, args, false);
