@@ -1,17 +1,23 @@
-// Sequential typed writes and reads through a buffer against a plain typed
-// loop over a byte array doing the same per-item work: each item converted
-// from or to the value's number (or text) and stored or loaded at its offset.
+// Sequential typed writes and reads through a buffer, as a game makes them:
+// calls of the built-ins buffer_write and buffer_read (and buffer_seek)
+// through the built-in table, with the arguments compiled code passes,
+// against a plain typed loop over a byte array doing the same per-item work:
+// each item converted from or to the value's number (or text) and stored or
+// loaded at its offset.
 #include <benchmark/benchmark.h>
 
 #include "RecordingReporter.h"
 
 #include <ctime>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/IBuffer.h"
+#include "code/Code_Function.h"
+#include "io/Function_Buffer.h"
 #include "run/LayerHooks_Install.h"
 
 namespace {
@@ -40,32 +46,74 @@ int64_t ItemBytes(const Kind& k) {
     return (int64_t)width * ITEMS;
 }
 
-Buffer_Standard& Filled(Kind& k) {
-    static Buffer_Standard* buffers[4] = {};
-    int i = (int)(&k - &KindAt(0));
-    if (!buffers[i]) {
-        buffers[i] = new Buffer_Standard((int)ItemBytes(k), buffer_fixed, 1);
-        for (int n = 0; n < ITEMS; ++n) buffers[i]->Write(k.dataType, &k.value);
-    }
-    return *buffers[i];
+// A built-in's id in the table.
+int BuiltinId(const char* name) {
+    int id = -1;
+    Function_Find(name, &id);
+    return id;
 }
 
-// Each pass gives the bytes it moved, which the benchmark checks.
+// Calls a built-in with the arguments, as compiled code does; its result.
+double Call(int id, std::initializer_list<RValue> arguments, RValue& result) {
+    RValue* pointers[4];
+    int argc = 0;
+    for (const RValue& argument : arguments) pointers[argc++] = const_cast<RValue*>(&argument);
+    Function_CallByIndex(nullptr, nullptr, result, argc, id, pointers);
+    return result.Kind() == VALUE_REAL ? result.val : 0;
+}
+
+struct BufferBuiltins {
+    int create = BuiltinId("buffer_create"), write = BuiltinId("buffer_write"), read = BuiltinId("buffer_read");
+    int seek = BuiltinId("buffer_seek"), tell = BuiltinId("buffer_tell");
+};
+const BufferBuiltins& Builtins() {
+    static const BufferBuiltins builtins;
+    return builtins;
+}
+
+// The id of the kind's buffer, made by buffer_create and filled once.
+RValue BufferOf(Kind& k) {
+    static double ids[4] = {-1, -1, -1, -1};
+    const int i = (int)(&k - &KindAt(0));
+    const BufferBuiltins& b = Builtins();
+    RValue result;
+    if (ids[i] < 0) {
+        ids[i] = Call(b.create, {RValue::Real((double)ItemBytes(k)), RValue::Real(buffer_fixed), RValue::Real(1)}, result);
+        const RValue id = RValue::Real(ids[i]), type = RValue::Real(k.dataType);
+        for (int n = 0; n < ITEMS; ++n) Call(b.write, {id, type, k.value}, result);
+    }
+    FreeRValue(result);
+    return RValue::Real(ids[i]);
+}
+
+// Seeks the buffer to its start (buffer_seek_start).
+void Rewind(const RValue& id, RValue& result) {
+    Call(Builtins().seek, {id, RValue::Real(0), RValue::Real(0)}, result);
+}
+
+// Each pass gives the bytes it moved (buffer_tell at its end), which the
+// benchmark checks.
 int64_t WriteItems(Kind& k) {
-    Buffer_Standard& b = Filled(k);
-    b.Seek(0, 0);
-    for (int n = 0; n < ITEMS; ++n) b.Write(k.dataType, &k.value);
-    benchmark::DoNotOptimize(b.data);
-    return b.position;
+    const BufferBuiltins& b = Builtins();
+    const RValue id = BufferOf(k), type = RValue::Real(k.dataType);
+    RValue result;
+    Rewind(id, result);
+    for (int n = 0; n < ITEMS; ++n) Call(b.write, {id, type, k.value}, result);
+    const int64_t moved = (int64_t)Call(b.tell, {id}, result);
+    FreeRValue(result);
+    return moved;
 }
 
 int64_t ReadItems(Kind& k) {
-    Buffer_Standard& b = Filled(k);
-    b.Seek(0, 0);
-    RValue out;
-    for (int n = 0; n < ITEMS; ++n) b.Read(k.dataType, &out);
-    benchmark::DoNotOptimize(out.kind);
-    return b.position;
+    const BufferBuiltins& b = Builtins();
+    const RValue id = BufferOf(k), type = RValue::Real(k.dataType);
+    RValue result;
+    Rewind(id, result);
+    for (int n = 0; n < ITEMS; ++n) Call(b.read, {id, type}, result);
+    benchmark::DoNotOptimize(result.kind);
+    const int64_t moved = (int64_t)Call(b.tell, {id}, result);
+    FreeRValue(result);
+    return moved;
 }
 
 std::vector<uint8_t>& PlainBytes(const Kind& k) {
@@ -155,6 +203,7 @@ double MegabytesPerSecond(int64_t (*work)(Kind&), Kind& k) {
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
+    RegisterBuiltins(BufferBuiltinRows());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -22,6 +22,7 @@
 #include "GameRun.h"
 #include "game/Game_Resources.h"
 #include "graphics/GR_Device.h"
+#include "graphics/Graphics_Quad.h"
 #include "graphics/VertexBatch.h"
 #include "host/Window.h"
 #include "host/WindowSdl.h"
@@ -120,7 +121,8 @@ CapturedFrame Capture(const gpu::RecordingDevice& device, size_t callStart, size
             frame.steps.push_back({PeerStep::Copy, frame.copies.size()});
             frame.copies.push_back({args[0], args[1]});
         }
-        const bool drawCall = name == "DrawPrimitive" || name == "DrawPrimitiveUP";
+        // Every call that draws leaves one draw record (a quad list as its triangles).
+        const bool drawCall = name == "DrawPrimitive" || name == "DrawPrimitiveUP" || name == "DrawQuadList";
         if (!drawCall || draw >= device.Draws().size()) continue;
         const gpu::RecordingDevice::DrawRecord& record = device.Draws()[draw++];
         if (record.fvf != FVF_TEXTURED_VERTEX && record.fvf != FVF_COLOUR_VERTEX) {
@@ -413,6 +415,14 @@ void OurFrame(benchmark::State& state) {
     CheckWorkload(state, (double)(g_DrawCallCount - drawsBefore));
 }
 
+// The same frame with every picture drawn whole: what drawing only the
+// parts that change the picture saves.
+void OurFrameWhole(benchmark::State& state) {
+    GR_SetDrawOnlyWhatShows(false);
+    OurFrame(state);
+    GR_SetDrawOnlyWhatShows(true);
+}
+
 void PeerFrameRun(benchmark::State& state) {
     SDL_Window* gameWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext gameContext = SDL_GL_GetCurrentContext();
@@ -453,6 +463,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("GameRoomFrame/DrawRoom" + suffix).c_str(), OurFrame)
             ->Iterations(kFrames)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("GameRoomFrame/DrawRoomWhole" + suffix).c_str(), OurFrameWhole)
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
     }
     RecordingReporter reporter;
     RunToTheFrame([&] { benchmark::RunSpecifiedBenchmarks(&reporter); });
@@ -471,6 +484,11 @@ int main(int argc, char** argv) {
                "drawing thread %.3f ms and %.3f ms\n",
                creatures, frame.draws.size(), frame.clears.size(), frame.copies.size(), frame.surfaceTextures.size(), frame.skipped, ours,
                peer, ours / peer, cpu("GameRoomFrame/DrawRoom"), cpu("GameRoomFrame/gl"));
+    const double whole = time("GameRoomFrame/DrawRoomWhole");
+    if (ours > 0 && whole > 0)
+        printf("Drawing the game room: %.3f ms a frame, %.0f frames a second at most (goal a steady 60: the drawing "
+               "within 16.7 ms with the step's time to spare, %s); every picture drawn whole %.3f ms (%.2fx)\n",
+               ours, 1000.0 / ours, ours <= 1000.0 / 60 ? "met" : "NOT met", whole, whole / ours);
     benchmark::Shutdown();
     return BenchmarkExitCode();
 }

@@ -142,6 +142,72 @@ int StartFloor(bool withAudio) {
     return 2;
 }
 
+// ---- The LÖVE peer: an empty LÖVE 11 game of the window's size ----
+
+// An empty game in a folder of its own: at its first frame it reports as the
+// other children do (its resident memory, one "page": the frame itself).
+const char* const kLoveConf = R"lua(function love.conf(t)
+    t.window.width = 960
+    t.window.height = 540
+    t.window.title = "peer"
+end
+)lua";
+const char* const kLoveMain = R"lua(local reported = false
+function love.draw()
+    if reported then return end
+    reported = true
+    local kilobytes = 0
+    local status = io.open("/proc/self/status", "r")
+    if status then
+        for line in status:lines() do
+            local found = line:match("^VmRSS:%s*(%d+)")
+            if found then kilobytes = tonumber(found) break end
+        end
+        status:close()
+    end
+    io.write("frame " .. kilobytes .. " 1\n")
+    io.flush()
+    love.event.quit()
+end
+)lua";
+
+std::string g_loveProgram, g_loveGame;
+
+std::string FindOnPath(const char* name) {
+    const char* path = getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
+// The folder of the empty game, written once; false without LÖVE.
+bool PrepareLove() {
+    g_loveProgram = FindOnPath("love");
+    if (g_loveProgram.empty()) return false;
+    char folder[] = "/tmp/korvane-love-peer-XXXXXX";
+    if (!mkdtemp(folder)) return false;
+    g_loveGame = folder;
+    for (const auto& [name, text] : {std::pair<const char*, const char*>{"conf.lua", kLoveConf}, {"main.lua", kLoveMain}}) {
+        FILE* file = fopen((g_loveGame + "/" + name).c_str(), "w");
+        if (!file) return false;
+        fputs(text, file);
+        fclose(file);
+    }
+    return true;
+}
+
+void RemoveLoveGame() {
+    if (g_loveGame.empty()) return;
+    for (const char* name : {"conf.lua", "main.lua"}) unlink((g_loveGame + "/" + name).c_str());
+    rmdir(g_loveGame.c_str());
+}
+
 // ---- In the benchmark: one child to its first frame ----
 
 struct FirstFrame {
@@ -151,7 +217,8 @@ struct FirstFrame {
     int pages = 0;
 };
 
-FirstFrame RunChild(const char* which) {
+// This program again with the switch, or another program with its arguments.
+FirstFrame RunChild(const char* which, const char* program = nullptr, const char* argument = nullptr) {
     FirstFrame result;
     int out[2];
     if (pipe(out) != 0) return result;
@@ -160,10 +227,11 @@ FirstFrame RunChild(const char* which) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char self[] = "/proc/self/exe";
-    char* argv[] = {self, const_cast<char*>(which), nullptr};
+    char* path = program ? const_cast<char*>(program) : self;
+    char* argv[] = {path, const_cast<char*>(program ? argument : which), nullptr};
     const auto start = std::chrono::steady_clock::now();
     pid_t child = 0;
-    const bool spawned = posix_spawn(&child, self, &actions, nullptr, argv, environ) == 0;
+    const bool spawned = posix_spawn(&child, path, &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string line;
@@ -195,11 +263,13 @@ struct Samples {
     std::vector<double> milliseconds, megabytes;
     int pages = -1;
 };
-Samples g_game, g_floor, g_floorWithAudio;
+Samples g_game, g_floor, g_floorWithAudio, g_love;
 
 void Measure(benchmark::State& state, const char* which, Samples* samples) {
     for (auto _ : state) {
-        const FirstFrame frame = RunChild(which);
+        const bool love = samples == &g_love;
+        const FirstFrame frame =
+            love ? RunChild(which, g_loveProgram.c_str(), g_loveGame.c_str()) : RunChild(which);
         // The workload ran: a first frame was drawn with the pages loaded.
         if (!frame.reached || frame.pages < 1) {
             state.SkipWithError("the child drew no first frame with texture pages");
@@ -215,6 +285,7 @@ void Measure(benchmark::State& state, const char* which, Samples* samples) {
 void GameStart(benchmark::State& state) { Measure(state, "--start-game", &g_game); }
 void FloorStart(benchmark::State& state) { Measure(state, "--start-floor", &g_floor); }
 void FloorWithAudioStart(benchmark::State& state) { Measure(state, "--start-floor-audio", &g_floorWithAudio); }
+void LoveStart(benchmark::State& state) { Measure(state, "love", &g_love); }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -234,6 +305,8 @@ int main(int argc, char** argv) {
     // Both sides draw offscreen and play to OpenAL Soft's null output.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+    const bool withLove = PrepareLove();
+    if (!withLove) printf("LÖVE (the love program) is not installed: no ratio against it\n");
     for (int round = 1; round <= kRounds; ++round) {
         const std::string suffix = "/round:" + std::to_string(round);
         using Routine = void (*)(benchmark::State&);
@@ -244,8 +317,13 @@ int main(int argc, char** argv) {
                 ->Iterations(kRunsPerRound)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
+        if (withLove)
+            benchmark::RegisterBenchmark(("Startup/love" + suffix).c_str(), LoveStart)
+                ->Iterations(kRunsPerRound)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     }
-    return RunBenchmarks(argc, argv, [](const RecordingReporter&) {
+    const int code = RunBenchmarks(argc, argv, [](const RecordingReporter&) {
         if (g_game.milliseconds.empty() || g_floor.milliseconds.empty()) return;
         const double game = Median(g_game.milliseconds), floor = Median(g_floor.milliseconds);
         const double gameMemory = Median(g_game.megabytes), floorMemory = Median(g_floor.megabytes);
@@ -263,5 +341,13 @@ int main(int argc, char** argv) {
         printf("  against the floor with the audio output open: floor min %.0f median %.0f MB, ratio of medians "
                "%.2fx\n",
                Least(g_floorWithAudio.megabytes), audioFloorMemory, gameMemory / audioFloorMemory);
+        if (g_love.milliseconds.empty()) return;
+        const double love = Median(g_love.milliseconds), loveMemory = Median(g_love.megabytes);
+        printf("Against an empty LÖVE game (%zu runs): LÖVE min %.0f median %.0f ms, %.0f MB; time ratio of medians "
+               "%.2fx (goal at most 1.0x), memory ratio %.2fx (goal at most 1.2x)\n",
+               g_love.milliseconds.size(), Least(g_love.milliseconds), love, loveMemory, game / love,
+               gameMemory / loveMemory);
     });
+    RemoveLoveGame();
+    return code;
 }

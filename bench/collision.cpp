@@ -5,6 +5,9 @@
 // instance_place over 10,000 instances (index and scan) against Box2D ray
 // casts and box queries; steps of 10,000 moving instances with a few
 // instance_place each, against the same queries walked over every instance.
+// Box2D works in metres, as it is tuned for (its trees' margins and
+// tolerances are in metres): the peers' boxes are the same boxes at 0.1
+// metres a pixel, as games scale their physics worlds.
 #include <benchmark/benchmark.h>
 
 #include "CompiledObjects.h"
@@ -46,6 +49,17 @@ constexpr int kTests = 1000000;
 constexpr int kPool = 1000;
 constexpr int kMoving = 10000;
 constexpr float kRoomSize = 3200;
+constexpr float kMetresPerPixel = 0.1f;
+
+// A box in Box2D's metres from one in pixels.
+b2AABB MetreBox(float left, float top, float right, float bottom) {
+    b2AABB box;
+    box.lowerBound.Set(left * kMetresPerPixel, top * kMetresPerPixel);
+    box.upperBound.Set(right * kMetresPerPixel, bottom * kMetresPerPixel);
+    return box;
+}
+// The 16 x 16 box centred on (x, y).
+b2AABB MetreBoxAround(float x, float y) { return MetreBox(x - 8, y - 8, x + 8, y + 8); }
 
 // A 16 x 16 sprite centred on its origin; precise with a disc mask, or not.
 int MakeSquareSprite(bool precise) {
@@ -116,12 +130,9 @@ void BM_Box2DOverlapTest(benchmark::State& state) {
     Sprite_Init();
     PairSet set(MakeSquareSprite(false), 64, 0);
     std::vector<b2AABB> boxes;
-    for (CInstance* i : set.instances) {
-        b2AABB box;
-        box.lowerBound.Set((float)i->bbox_left, (float)i->bbox_top);
-        box.upperBound.Set((float)i->bbox_right + 1, (float)i->bbox_bottom + 1);
-        boxes.push_back(box);
-    }
+    for (CInstance* i : set.instances)
+        boxes.push_back(MetreBox((float)i->bbox_left, (float)i->bbox_top, (float)i->bbox_right + 1,
+                                 (float)i->bbox_bottom + 1));
     int hits = 0;
     for (auto _ : state) {
         for (const auto& [a, b] : set.pairs) hits += b2TestOverlap(boxes[(size_t)a], boxes[(size_t)b]);
@@ -227,7 +238,7 @@ void RunCollisionPass(benchmark::State& state, int count, bool index, bool event
 
 // Arguments: the count, and 1 for the index on.
 void BM_CollisionPass(benchmark::State& state) { RunCollisionPass(state, (int)state.range(0), state.range(1) != 0, false); }
-BENCHMARK(BM_CollisionPass)->ArgNames({"n", "index"})->ArgsProduct({{kMoving / 10, kMoving, 5 * kMoving}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollisionPass)->ArgNames({"n", "index"})->ArgsProduct({{kMoving / 10, kMoving, 5 * kMoving, 10 * kMoving}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // The index off, every event moving its instance.
 void BM_CollisionPassMovingEvents(benchmark::State& state) { RunCollisionPass(state, (int)state.range(0), false, true); }
@@ -249,20 +260,15 @@ void BM_Box2DTreeMoveQuery(benchmark::State& state) {
     const int count = (int)state.range(0);
     Walk walk(count);
     b2DynamicTree tree;
-    auto boxAt = [](float x, float y) {
-        b2AABB box;
-        box.lowerBound.Set(x - 8, y - 8);
-        box.upperBound.Set(x + 8, y + 8);
-        return box;
-    };
     std::vector<int32> proxies;
-    for (int i = 0; i < count; ++i) proxies.push_back(tree.CreateProxy(boxAt(walk.x[(size_t)i], walk.y[(size_t)i]), nullptr));
+    for (int i = 0; i < count; ++i)
+        proxies.push_back(tree.CreateProxy(MetreBoxAround(walk.x[(size_t)i], walk.y[(size_t)i]), nullptr));
     int pairs = 0;
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
             walk.Step(i);
-            tree.MoveProxy(proxies[(size_t)i], boxAt(walk.x[(size_t)i], walk.y[(size_t)i]),
-                           b2Vec2(walk.dx[(size_t)i], walk.dy[(size_t)i]));
+            tree.MoveProxy(proxies[(size_t)i], MetreBoxAround(walk.x[(size_t)i], walk.y[(size_t)i]),
+                           b2Vec2(walk.dx[(size_t)i] * kMetresPerPixel, walk.dy[(size_t)i] * kMetresPerPixel));
         }
         for (int i = 0; i < count; ++i) {
             PairCounter counter{&tree, proxies[(size_t)i]};
@@ -413,12 +419,7 @@ struct Box2DRoom {
     std::vector<float> qx, qy, qx2, qy2;
     Box2DRoom() {
         Walk walk;
-        for (int i = 0; i < kMoving; ++i) {
-            b2AABB box;
-            box.lowerBound.Set(walk.x[(size_t)i] - 8, walk.y[(size_t)i] - 8);
-            box.upperBound.Set(walk.x[(size_t)i] + 8, walk.y[(size_t)i] + 8);
-            tree.CreateProxy(box, nullptr);
-        }
+        for (int i = 0; i < kMoving; ++i) tree.CreateProxy(MetreBoxAround(walk.x[(size_t)i], walk.y[(size_t)i]), nullptr);
         std::mt19937 rng(12);
         std::uniform_real_distribution<float> at(0, kRoomSize), reach(-100, 100);
         for (int n = 0; n < kQueries; ++n) {
@@ -436,8 +437,8 @@ void BM_Box2DRayCast(benchmark::State& state) {
     for (auto _ : state) {
         for (int n = 0; n < kQueries; ++n) {
             b2RayCastInput input;
-            input.p1.Set(b.qx[(size_t)n], b.qy[(size_t)n]);
-            input.p2.Set(b.qx2[(size_t)n] + 0.001f, b.qy2[(size_t)n]);
+            input.p1.Set(b.qx[(size_t)n] * kMetresPerPixel, b.qy[(size_t)n] * kMetresPerPixel);
+            input.p2.Set((b.qx2[(size_t)n] + 0.001f) * kMetresPerPixel, b.qy2[(size_t)n] * kMetresPerPixel);
             input.maxFraction = 1;
             b.tree.RayCast(&hit, input);
         }
@@ -453,10 +454,7 @@ void BM_Box2DBoxQuery(benchmark::State& state) {
     FirstHit hit;
     for (auto _ : state) {
         for (int n = 0; n < kQueries; ++n) {
-            b2AABB box;
-            box.lowerBound.Set(b.qx[(size_t)n] - 8, b.qy[(size_t)n] - 8);
-            box.upperBound.Set(b.qx[(size_t)n] + 8, b.qy[(size_t)n] + 8);
-            b.tree.Query(&hit, box);
+            b.tree.Query(&hit, MetreBoxAround(b.qx[(size_t)n], b.qy[(size_t)n]));
         }
         benchmark::DoNotOptimize(hit.hits);
     }
@@ -482,13 +480,19 @@ int main(int argc, char** argv) {
                    "BM_Box2DOverlapTest", kTests);
         PrintRatio(reporter, "instance precise rotated test / Box2D overlap test", "BM_InstancePreciseRotatedTest",
                    "BM_Box2DOverlapTest", kTests);
-        for (int count : {kMoving / 10, kMoving, 5 * kMoving}) {
+        for (int count : {kMoving / 10, kMoving, 5 * kMoving, 10 * kMoving}) {
             const double peer = reporter.cpuTimes["BM_Box2DTreeMoveQuery/n:" + std::to_string(count)];
             const double moving = reporter.cpuTimes["BM_CollisionPassMovingEvents/n:" + std::to_string(count)];
             if (moving > 0 && peer > 0)
                 printf("collision pass of %d moving instances, index off, events moving / Box2D tree move+query: "
                        "%.2fx (%.2f ms vs %.2f ms per step; goal <= 1.5x)\n",
                        count, moving / peer, moving, peer);
+            const std::string pass = "BM_CollisionPass/n:" + std::to_string(count) + "/index:";
+            const double on = reporter.cpuTimes[pass + "1"], off = reporter.cpuTimes[pass + "0"];
+            if (on > 0 && off > 0)
+                printf("collision pass of %d moving instances, index on / index off: %.2fx (%.2f ms vs %.2f ms per "
+                       "step; goal <= 1x)\n",
+                       count, on / off, on, off);
             for (int index : {1, 0}) {
                 const std::string name = "BM_CollisionPass/n:" + std::to_string(count) + "/index:" + std::to_string(index);
                 const double pass = reporter.cpuTimes[name];

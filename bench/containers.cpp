@@ -3,11 +3,14 @@
 // 100,000 number keys against std::unordered_map; list append and indexed
 // read against std::vector<RValue>. The map keeps the script map's fixed 256
 // buckets, so its chains lengthen with the key count: the ratio shows it.
+// Each side runs once before it is timed, and the C heap keeps what it
+// grew, so neither pays for first growing the heap (page faults).
 #include <benchmark/benchmark.h>
 
 #include "RecordingReporter.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,77 +53,78 @@ std::vector<RValue> NumberValues() {
     return v;
 }
 
-void MapRound(benchmark::State& state, const std::vector<RValue>& keys) {
+// One insert, find and delete of every key; the keys found (all of them).
+int64_t MapPass(const std::vector<RValue>& keys) {
     RValue value = RValue::Real(1);
-    int64_t total = 0;
-    for (auto _ : state) {
-        CDS_Map map;
-        for (const RValue& k : keys) map.Add(k, value);
-        int64_t found = 0;
-        for (const RValue& k : keys) found += map.Find(k) != nullptr;
-        for (const RValue& k : keys) map.Delete(k);
-        total += found;
-        benchmark::DoNotOptimize(found);
-    }
-    CheckWorkload(state, total == (int64_t)state.iterations() * kKeys ? (double)total : 0);
-    state.SetItemsProcessed(state.iterations() * kKeys * 3);
+    CDS_Map map;
+    for (const RValue& k : keys) map.Add(k, value);
+    int64_t found = 0;
+    for (const RValue& k : keys) found += map.Find(k) != nullptr;
+    for (const RValue& k : keys) map.Delete(k);
+    return found == (int64_t)keys.size() ? found : 0;
 }
 
 template <typename K>
-void StdRound(benchmark::State& state, const std::vector<K>& keys) {
+int64_t StdPass(const std::vector<K>& keys) {
     RValue value = RValue::Real(1);
-    int64_t total = 0;
+    std::unordered_map<K, RValue> map;
+    for (const K& k : keys) map.emplace(k, value);
+    int64_t found = 0;
+    for (const K& k : keys) found += map.find(k) != map.end();
+    for (const K& k : keys) map.erase(k);
+    return found == (int64_t)keys.size() ? found : 0;
+}
+
+// Runs the pass once untimed (the heap grows then), then times it; the
+// workload is what the passes return, the same every time.
+template <typename Pass>
+void Timed(benchmark::State& state, Pass pass, int64_t itemsPerPass) {
+    const auto first = pass();
+    bool same = true;
+    double total = 0;
     for (auto _ : state) {
-        std::unordered_map<K, RValue> map;
-        for (const K& k : keys) map.emplace(k, value);
-        int64_t found = 0;
-        for (const K& k : keys) found += map.find(k) != map.end();
-        for (const K& k : keys) map.erase(k);
-        total += found;
-        benchmark::DoNotOptimize(found);
+        const auto counted = pass();
+        same &= counted == first;
+        total += (double)counted;
+        benchmark::DoNotOptimize(counted);
     }
-    CheckWorkload(state, (double)total);
-    state.SetItemsProcessed(state.iterations() * kKeys * 3);
+    CheckWorkload(state, same ? total : 0);
+    state.SetItemsProcessed(state.iterations() * itemsPerPass);
 }
 
 void BM_MapStringKeys(benchmark::State& state) {
     static const std::vector<RValue> keys = TextValues();
-    MapRound(state, keys);
+    Timed(state, [] { return MapPass(keys); }, kKeys * 3);
 }
-void BM_UnorderedMapStringKeys(benchmark::State& state) { StdRound(state, TextKeys()); }
+void BM_UnorderedMapStringKeys(benchmark::State& state) {
+    Timed(state, [] { return StdPass(TextKeys()); }, kKeys * 3);
+}
 void BM_MapNumberKeys(benchmark::State& state) {
     static const std::vector<RValue> keys = NumberValues();
-    MapRound(state, keys);
+    Timed(state, [] { return MapPass(keys); }, kKeys * 3);
 }
-void BM_UnorderedMapNumberKeys(benchmark::State& state) { StdRound(state, NumberKeys()); }
-
-void BM_ListAppendRead(benchmark::State& state) {
-    double total = 0;
-    for (auto _ : state) {
-        CDS_List list;
-        for (int i = 0; i < kKeys; ++i) list.Add(RValue::Real(i));
-        double sum = 0;
-        for (int i = 0; i < kKeys; ++i) sum += list.GetValue(i)->val;
-        total += sum;
-        benchmark::DoNotOptimize(sum);
-    }
-    CheckWorkload(state, total);
-    state.SetItemsProcessed(state.iterations() * kKeys * 2);
+void BM_UnorderedMapNumberKeys(benchmark::State& state) {
+    Timed(state, [] { return StdPass(NumberKeys()); }, kKeys * 3);
 }
 
-void BM_VectorAppendRead(benchmark::State& state) {
-    double total = 0;
-    for (auto _ : state) {
-        std::vector<RValue> list;
-        for (int i = 0; i < kKeys; ++i) list.push_back(RValue::Real(i));
-        double sum = 0;
-        for (int i = 0; i < kKeys; ++i) sum += list[i].val;
-        total += sum;
-        benchmark::DoNotOptimize(sum);
-    }
-    CheckWorkload(state, total);
-    state.SetItemsProcessed(state.iterations() * kKeys * 2);
+double ListPass() {
+    CDS_List list;
+    for (int i = 0; i < kKeys; ++i) list.Add(RValue::Real(i));
+    double sum = 0;
+    for (int i = 0; i < kKeys; ++i) sum += list.GetValue(i)->val;
+    return sum;
 }
+
+double VectorPass() {
+    std::vector<RValue> list;
+    for (int i = 0; i < kKeys; ++i) list.push_back(RValue::Real(i));
+    double sum = 0;
+    for (int i = 0; i < kKeys; ++i) sum += list[i].val;
+    return sum;
+}
+
+void BM_ListAppendRead(benchmark::State& state) { Timed(state, ListPass, kKeys * 2); }
+void BM_VectorAppendRead(benchmark::State& state) { Timed(state, VectorPass, kKeys * 2); }
 
 BENCHMARK(BM_MapStringKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapStringKeys)->Unit(benchmark::kMillisecond);
@@ -137,6 +141,11 @@ void PrintRatio(RecordingReporter& r, const char* what, const char* ours, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The peers' containers live in the C heap. Left to itself, glibc gives
+    // the heap back after each pass and the peer pays the page faults again
+    // every time, which the runtime's own pools do not: both keep theirs.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 64 << 20);
     return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
         printf("\nTime ratios (script container / standard peer):\n");
         PrintRatio(reporter, "map, 100k string keys / unordered_map", "BM_MapStringKeys", "BM_UnorderedMapStringKeys");

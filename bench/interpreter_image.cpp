@@ -81,7 +81,7 @@ std::vector<uint8_t> WriteLoopGame() {
     room.name = "rmLoop";
     room.instances = {{0, 0, 0, 100001}};
     WriteChunk_ROOM(w, {room});
-    const std::vector<written::CodeUnit> units = {{"gml_Object_oTimer_Create_0", kCreate}};
+    const std::vector<written::CodeUnit> units = {{"kvl_Object_oTimer_Create_0", kCreate}};
     const written::WrittenCode code = written::WriteCode(w, units, true, 3);
     if (!code.error.empty()) {
         fprintf(stderr, "%s", code.error.c_str());

@@ -47,6 +47,11 @@ constexpr int BUFFER_MAX_ALIGNMENT = 1024;
 // Width of an item of the data type; 0 for string, text and unknown types.
 int Buffer_SizeOfType(int dataType);
 
+// A copy that grows its destination may start past the end, but at most this
+// far: the gap is zeros that only a script's number asked for, and an offset
+// of two billion must not allocate two gigabytes.
+constexpr int64_t BUFFER_GROWTH_GAP_LIMIT = (int64_t)64 << 20;
+
 class IBuffer {
 public:
     uint8_t* block = nullptr;  // what was allocated or given
@@ -82,7 +87,13 @@ public:
     virtual void Peek(int offset, int dataType, RValue* out);
     virtual void Poke(int offset, int dataType, RValue* value);
     virtual void Base64Encode(RValue* out, int offset, int size);
+    // Decodes into the buffer at the offset the decoder's whole work block:
+    // the decoded bytes and the zeros after them (four characters of three
+    // bytes give seven). False only for a null text.
     virtual bool Base64Decode(const char* text, int offset, int size);
+    // Decodes only the decoded bytes into the buffer at the offset, leaving
+    // the bytes after them as they were.
+    bool Base64DecodeBytes(const char* text, int offset);
     virtual void MD5(RValue* out, int offset, int size);
     virtual void SHA1(RValue* out, int offset, int size);
     virtual void Resize(int newSize);
@@ -112,7 +123,10 @@ public:
     int WriteRaw(const void* source, int elementSize, int count);
     int ReadRaw(void* destination, int elementSize, int count);
 
-    // Returns the destination end offset, or -1.
+    // Whether a copy into this buffer grows it to take the bytes.
+    bool GrowsOnCopy() const { return type == buffer_grow || size == 0; }
+    // Returns the destination end offset, or -1 (also for a growing copy that
+    // would start more than BUFFER_GROWTH_GAP_LIMIT bytes past the end).
     static int CopyMemoryToBuffer(IBuffer* dest, const uint8_t* source, int sourceSize, int sourceOffset,
                                   int size, int destOffset, bool grow, bool destWraps, bool sourceWraps);
     // A new allocator block with a copy of the clamped range.
@@ -135,6 +149,7 @@ protected:
     void PutBytes(int64_t offset, const uint8_t* bytes, int64_t count);
     void GetBytes(int64_t offset, uint8_t* bytes, int64_t count) const;
     void ZeroBytes(int64_t offset, int64_t count);
+    bool DecodeBase64Block(const char* text, int offset, int size, bool wholeBlock);
     // CopyFromMemory's copy, keeping the end offset.
     int CopyFromMemoryEnd(const uint8_t* source, int sourceSize, int sourceOffset, int size, int destOffset);
     // Walks the digest range, handing each contiguous chunk to `feed`.

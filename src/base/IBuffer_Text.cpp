@@ -36,12 +36,20 @@ void IBuffer::Base64Encode(RValue* out, int offset, int rangeSize) {
 }
 
 bool IBuffer::Base64Decode(const char* text, int offset, int rangeSize) {
+    return DecodeBase64Block(text, offset, rangeSize, true);
+}
+
+bool IBuffer::Base64DecodeBytes(const char* text, int offset) { return DecodeBase64Block(text, offset, -1, false); }
+
+// The decoder writes into a zero-filled work block of 3/4 of the text and 4
+// bytes more; the block goes into the buffer whole, zeros after the decoded
+// bytes included, or only the decoded bytes.
+bool IBuffer::DecodeBase64Block(const char* text, int offset, int rangeSize, bool wholeBlock) {
     if (!text) return false;
     int64_t room = (3 * (int64_t)strlen(text)) / 4 + 4;
     uint8_t* bytes = (uint8_t*)MEM_ALLOC_CLEAR((size_t)room);
-    // Only the decoded bytes go into the buffer, not the rest of the work block.
     size_t decoded = ::Base64Decode(text, (size_t)room, bytes, false);
-    CopyFromMemory(bytes, (int)decoded, 0, rangeSize, offset);
+    CopyFromMemory(bytes, wholeBlock ? (int)room : (int)decoded, 0, rangeSize, offset);
     MEM_FREE(bytes);
     return true;
 }

@@ -133,7 +133,7 @@ int IBuffer::CopyMemoryToBuffer(IBuffer* dest, const uint8_t* source, int source
     uint8_t* heldSource = nullptr;
     if (grow) {
         if (dstOff < 0) dstOff = 0;
-        if (dstOff + count > INT32_MAX) return -1;
+        if (dstOff - dest->size > BUFFER_GROWTH_GAP_LIMIT || dstOff + count > INT32_MAX) return -1;
         if (dstOff + count > dest->size) {
             // A source inside the destination's block would not survive the resize.
             if (dest->block && source >= dest->block && source < dest->block + dest->blockSize) {
@@ -186,7 +186,7 @@ bool IBuffer::GetRangeCopy(uint8_t** outBlock, int* outLength, int offset, int r
 int IBuffer::CopyFromMemoryEnd(const uint8_t* source, int sourceSize, int sourceOffset, int rangeSize,
                                int destOffset) {
     return CopyMemoryToBuffer(this, source, sourceSize, sourceOffset, rangeSize, destOffset,
-                              type == buffer_grow || size == 0, type == buffer_wrap, false);
+                              GrowsOnCopy(), type == buffer_wrap, false);
 }
 
 bool IBuffer::CopyFromMemory(const uint8_t* source, int sourceSize, int sourceOffset, int rangeSize,
@@ -199,7 +199,7 @@ bool IBuffer::CopyFromMemory(const uint8_t* source, int sourceSize, int sourceOf
 int IBuffer::Copy(int sourceOffset, int rangeSize, IBuffer* dest, int destOffset) {
     if (!dest) return -1;
     return CopyMemoryToBuffer(dest, data, size, sourceOffset, rangeSize, destOffset,
-                              dest->type == buffer_grow || dest->size == 0, dest->type == buffer_wrap,
+                              dest->GrowsOnCopy(), dest->type == buffer_wrap,
                               type == buffer_wrap);
 }
 

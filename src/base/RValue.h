@@ -143,6 +143,9 @@ struct RefString {
     char* text;
     int32_t refcount;
     int32_t length;
+    // Bytes of the text buffer when the string grows in place (string
+    // building); then length is exactly the text's length. 0 otherwise.
+    int32_t capacity = 0;
 
     explicit RefString(const char* text);
     // An uncleared text buffer of n + 1 bytes for the caller to fill.

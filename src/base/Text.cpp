@@ -343,29 +343,20 @@ namespace {
 struct CsvRow {
     CDS_Grid* grid;
     int row;
+    const RValue* empty;  // one string shared by every empty field
 };
 
 // A grid read from a text is bounded by the text's own size: a short file
-// of commas and line breaks must not ask for gigabytes of cells. Ragged rows
-// leave empty cells, so the bound allows many cells per byte, and small
-// texts always fit.
-constexpr uint64_t kCsvCellsPerByte = 64;
+// of commas and line breaks must not ask for gigabytes of cells. Each field
+// the text holds costs at least one byte (its comma or its line break), so
+// a text whose rows are all as wide as its first always fits; rows shorter
+// than the first leave empty cells, which only small grids may have many of.
+// A grid of cells then costs at most 16 bytes a byte of text.
+constexpr uint64_t kCsvCellsPerByte = 1;
 constexpr uint64_t kCsvCellsAlwaysAllowed = (uint64_t)1 << 20;
 
 bool CsvGridFits(uint64_t columns, uint64_t rows, uint64_t textBytes) {
     return columns * rows <= std::max(kCsvCellsAlwaysAllowed, kCsvCellsPerByte * textBytes);
-}
-
-// A line break at the very end that is not inside a quoted field.
-bool EndsWithRecordBreak(const char* text) {
-    const char* p = text;
-    while (*p) {
-        p = NextLineBreak(p, true);
-        if (!*p) return false;
-        p = AfterLineBreak(p);
-        if (!*p) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -381,11 +372,18 @@ bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle) {
     (void)columnCount;  // the grid's own width decides which fields are kept
     CDS_Grid* grid = g_DsGrids.Get(gridHandle);
     if (!lines || !grid) return false;
+    // Empty fields share one string: a file of commas costs a cell each, not
+    // a string each.
+    RValue empty;
+    ZZInitString(empty, "");
     for (int r = 0; r < rowCount; ++r) {
-        CsvRow target{grid, r};
+        CsvRow target{grid, r, &empty};
         CsvForEachField(lines[r], [](void* context, int column, const char* text) {
             auto* t = static_cast<CsvRow*>(context);
-            CsvSetCell(t->grid, column, t->row, text);
+            if (*text == '\0' && t->grid->Contains(column, t->row))
+                t->grid->SetValue(column, t->row, *t->empty);
+            else
+                CsvSetCell(t->grid, column, t->row, text);
         }, &target);
     }
     return true;
@@ -394,7 +392,8 @@ bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle) {
 int CsvTextToGrid(char* text) {
     if (!text || !*text) return -1;
     const uint64_t textBytes = strlen(text);
-    const int rows = CountBreaks(text, true) + (EndsWithRecordBreak(text) ? 0 : 1);
+    // A line is what a line break ends: text after the last one is no line.
+    const int rows = CountBreaks(text, true);
     char** lines = SplitAtBreaks(text, rows, true);
     if (!lines) return -1;
     const int columns = CsvCountFields(lines[0]);

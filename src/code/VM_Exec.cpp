@@ -13,11 +13,13 @@
 #include "code/CodeHooks.h"
 #include "code/Code_Function.h"
 #include "code/Code_Main.h"
+#include "code/GameHeader.h"
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
 #include "code/VM_Arguments.h"
 #include "code/VM_Exception.h"
 #include "code/VM_Internal.h"
+#include "code/ScriptObjectOps.h"
 #include "code/StackTrace.h"
 #include "code/ObjectBase.h"
 #include "code/LoadedImage.h"
@@ -393,12 +395,28 @@ const RValue* FunctionProperty(ZZObjectBase* function, const char* name) {
     return node ? &node->value : nullptr;
 }
 
-// The value to call on as an object. A pointer value is not one: a script
-// can make a pointer of any number.
+// The value to call on as an object: a number, string or bool is boxed
+// (`(255).toString(16)`). A pointer value is not one: a script can make a
+// pointer of any number.
 ZZObjectBase* SelfObject(VMExec* vm, const RValue& value) {
     if (value.Kind() == VALUE_OBJECT && value.obj) return value.obj;
+    RValue boxed;
+    const bool primitive = value.Kind() == VALUE_REAL || value.Kind() == VALUE_INT32 || value.Kind() == VALUE_INT64 ||
+                           value.Kind() == VALUE_STRING || value.Kind() == VALUE_BOOL;
+    if (primitive && g_ScriptObjectOps.toObject && g_ScriptObjectOps.toObject(boxed, value) == 0 &&
+        boxed.Kind() == VALUE_OBJECT && boxed.obj)
+        return boxed.obj;
     VM_Error(vm, "could not convert rvalue of kind=%d to object", (int)value.Kind());
     return nullptr;
+}
+
+// In variable-list mode a call's Arguments object is local 0, "arguments".
+void BindArguments(ZZObjectBase* locals, ZZObjectBase* arguments) {
+    if (!arguments || !locals || locals->slot_count <= 0 || !locals->slots || !VariableListMode()) return;
+    RValue& slot = locals->slots[0];
+    FreeRValue(slot);
+    slot = RValue::Object(arguments);
+    slot.flags = RVFLAG_ENUMERABLE | RVFLAG_WRITABLE;
 }
 
 bool IsLoadedScript(const void* pointer) {
@@ -430,7 +448,13 @@ RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* func
     const RValue* scope = FunctionProperty(function, SCOPE_PROPERTY);
     if (scope && scope->Kind() == VALUE_OBJECT) locals->next_scope = scope->obj;
     const int32_t depth = vm->depth;
-    sp = CallScriptWithLocals(vm, DropCallee(sp), static_cast<CScript*>(script.ptr), argc, locals);
+    sp = DropCallee(sp);
+    if (g_ScriptObjectOps.createArguments && VariableListMode()) {
+        RValue arguments;
+        g_ScriptObjectOps.createArguments(arguments, function, argc, sp);
+        if (arguments.Kind() == VALUE_OBJECT) BindArguments(locals, arguments.obj);
+    }
+    sp = CallScriptWithLocals(vm, sp, static_cast<CScript*>(script.ptr), argc, locals);
     // Every object is an instance base first: the callee (when it was
     // entered) runs with it as self.
     if (vm->depth > depth) vm->self = reinterpret_cast<CInstance*>(self);
@@ -459,7 +483,12 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     // The function value and the self value sit above the arguments.
     if (!ArgumentsOnStack(vm, sp, argc + 2)) return sp;
     if (sp[0].Kind() == VALUE_UNSET) {
-        VM_Error(vm, "Invalid callv target");
+        // Calling a name that was never set: a script can catch it.
+        if (VariableListMode() && g_ScriptObjectOps.throwReferenceError) {
+            g_ScriptObjectOps.throwReferenceError("Invalid callv target");
+        } else {
+            VM_Error(vm, "Invalid callv target");
+        }
         return sp;
     }
     // A value that is not callable runs nothing and leaves the group as it was.
@@ -525,7 +554,34 @@ RValue* VM_Exit(VMExec* vm, RValue* sp) {
 
 namespace {
 int32_t s_runNesting = 0;
+
+// Value stacks of finished runs, kept for the next run: entering an event
+// or a callback then costs no allocation, no page faults and no clearing of
+// a fresh block. Runs with few arguments all take blocks of one size.
+constexpr int32_t kPooledArguments = 16;
+constexpr int32_t kPooledStackSlots = VM_STACK_BLOCK_SLOTS + kPooledArguments + VM_STACK_GUARD_SLOTS;
+constexpr int32_t kStackPoolSize = 8;
+RValue* s_stackPool[kStackPoolSize];
+int32_t s_stacksPooled = 0;
+
+int32_t StackSlotsFor(int32_t argc) {
+    return argc <= kPooledArguments ? kPooledStackSlots : VM_STACK_BLOCK_SLOTS + argc + VM_STACK_GUARD_SLOTS;
 }
+
+RValue* TakeStack(int32_t slots) {
+    if (slots == kPooledStackSlots && s_stacksPooled > 0) return s_stackPool[--s_stacksPooled];
+    return (RValue*)MemAllocTagged(sizeof(RValue) * (size_t)slots, "VM_Exec", __LINE__, true);
+}
+
+// A block that grew during its run is freed rather than kept.
+void GiveBackStack(RValue* block, int32_t slots) {
+    if (slots == kPooledStackSlots && s_stacksPooled < kStackPoolSize) {
+        s_stackPool[s_stacksPooled++] = block;
+        return;
+    }
+    MemFree(block);
+}
+}  // namespace
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
                 RValue* args, ZZObjectBase* argumentsObject) {
@@ -535,15 +591,17 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     if (argc < 0 || !args) argc = 0;
 
     VMExec vm{};
-    vm.stackSlots = VM_STACK_BLOCK_SLOTS + argc + VM_STACK_GUARD_SLOTS;
-    vm.stackBase = (RValue*)MemAllocTagged(sizeof(RValue) * (size_t)vm.stackSlots, "VM_Exec", __LINE__, true);
+    vm.stackSlots = StackSlotsFor(argc);
+    vm.stackBase = TakeStack(vm.stackSlots);
     vm.stackTop = vm.stackBase + vm.stackSlots;
     // The arguments, bit for bit, just below the top; the caller keeps them.
     RValue* copied = vm.stackTop - 1 - argc;
-    if (argc > 0) memcpy((void*)copied, (const void*)args, sizeof(RValue) * (size_t)argc);
     // Zeroed guard slots keep an instruction that pops more than the run
     // pushed (malformed code) off the caller's arguments; the loop stops it.
+    // Only they and the top need clearing: every push writes its slot.
     vm.floor = copied - VM_STACK_GUARD_SLOTS;
+    memset((void*)vm.floor, 0, sizeof(RValue) * (size_t)(vm.stackTop - vm.floor));
+    if (argc > 0) memcpy((void*)copied, (const void*)args, sizeof(RValue) * (size_t)argc);
     RValue* sp = vm.floor;
     vm.self = self;
     vm.other = other;
@@ -556,7 +614,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     vm.outer = g_pCurrentExec;
     if (s_runNesting >= VM_MAX_RUN_NESTING) {
         StackOverflow(vm.outer, code->name);
-        MemFree(vm.stackBase);
+        GiveBackStack(vm.stackBase, vm.stackSlots);
         g_VMArgumentCount = savedCount;
         g_pVMArguments = savedArguments;
         return;
@@ -565,6 +623,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     if (vm.outer) vm.outer->inner = &vm;
     g_pCurrentExec = &vm;
     EnterUnit(&vm, code, locals);
+    if (argumentsObject) BindArguments(vm.locals, argumentsObject);
 
     VM_RunLoop(&vm, sp, g_CodeHooks.debuggerConnected());
 
@@ -584,7 +643,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     VM_ReleaseRange(sp < vm.floor ? sp : vm.floor, vm.floor + VM_STACK_GUARD_SLOTS);
     FreeOwnLocals(&vm);
     MemFree(vm.frames);
-    MemFree(vm.stackBase);
+    GiveBackStack(vm.stackBase, vm.stackSlots);
     g_pCurrentExec = vm.outer;
     if (vm.outer) {
         vm.outer->inner = nullptr;

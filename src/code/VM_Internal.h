@@ -98,6 +98,12 @@ RValue* DoBreak(VMExec* vm, RValue* sp, const VMInstruction* ins);
 // Operators: each consumes its operands and leaves its result entry.
 RValue* DoAdd(VMExec* vm, RValue* sp, uint32_t word);
 RValue* DoSub(VMExec* vm, RValue* sp, uint32_t word);
+// String building, s = s + t, when the next instruction stores the sum
+// into `store`, the cell the left string came from, and nothing else holds
+// that string: the string grows in place, so a text built piece by piece
+// costs time linear in its length. Null (nothing done) otherwise; the
+// caller then adds as usual.
+RValue* VM_AppendInPlace(RValue* sp, const RValue* store);
 RValue* DoMul(VMExec* vm, RValue* sp, uint32_t word);
 RValue* DoDiv(VMExec* vm, RValue* sp, uint32_t word);
 RValue* DoRem(VMExec* vm, RValue* sp, uint32_t word);

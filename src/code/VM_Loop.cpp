@@ -93,6 +93,24 @@ inline bool LocalIndex(const RValue* local, int32_t& index) {
     return global->GetVarRef((int)slot);
 }
 
+// An addition of two string entries, as the plain form computes it.
+inline bool IsStringSum(const VMInstruction* ins, const RValue* sp) {
+    const auto stringType = [](uint8_t type) { return type == VM_TYPE_VARIABLE || type == VM_TYPE_STRING; };
+    return ins->variant == 0 && stringType(ins->first) && stringType(ins->second) && sp[0].kind == VALUE_STRING &&
+           sp[1].kind == VALUE_STRING;
+}
+
+// The cell a whole-variable store writes the top entry into, when it is one
+// the fast forms reach (a local, an instance variable of self, a global).
+inline RValue* StoreCell(VMExec* vm, const LocalSlots& locals, const VMInstruction* store) {
+    switch (store->dispatch) {
+        case VMD_POP_LOCAL: return locals.At(store->constant);
+        case VMD_POP_SELF_VARIABLE: return SelfCell(vm, store->constant);
+        case VMD_POP_GLOBAL_SLOT: return GlobalCell(store->constant);
+        default: return nullptr;
+    }
+}
+
 // True when the process was asked to stop: a game in an endless loop ends.
 inline bool CountBranch() {
     if ((++g_VMBranchCount & 0xFFF) != 0) return false;
@@ -486,6 +504,8 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                            ins->variant == 0) {
                     sp[1].val += (double)sp[0].v32;
                     ++sp;
+                } else if (RValue* sum = !kDebugger && IsStringSum(ins, sp) ? VM_AppendInPlace(sp, StoreCell(vm, locals, ins + 1)) : nullptr) {
+                    sp = sum;
                 } else {
                     sp = DoAdd(vm, sp, ins->word);
                     VM_CHECK_STOP();

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "code/Function_Math.h"
+#include "base/MemoryManager.h"
 #include "code/VM_Internal.h"
+#include "code/VM_ScriptOperators.h"
 
 namespace {
 
@@ -221,21 +223,14 @@ int64_t WrapAdd(int64_t a, int64_t b) { return (int64_t)((uint64_t)a + (uint64_t
 int64_t WrapSub(int64_t a, int64_t b) { return (int64_t)((uint64_t)a - (uint64_t)b); }
 int64_t WrapMul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t)b); }
 
-// Script-object operators belong to the script-object runtime, which this
-// interpreter does not run: their variants are reported, not guessed.
-RValue* ScriptObjectForm(VMExec* vm, RValue* sp, int32_t operands, const char* name) {
-    VM_Error(vm, "%s :: script object operators are not supported", name);
-    VM_ReleaseRange(sp, sp + operands);
-    return sp + operands;
-}
-
 }  // namespace
 
 // ---- Arithmetic ----
 
 RValue* DoAdd(VMExec* vm, RValue* sp, uint32_t word) {
     const uint32_t variant = VM_Variant(word);
-    if (variant == 1 || variant == 2) return ScriptObjectForm(vm, sp, 2, "DoAdd");
+    if (variant == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::ADD);
+    if (variant == 2) return VM_ScriptBinary(vm, sp, word, ScriptBinary::ADD_NUMERIC);
     static const OperatorTexts t = MakeTexts("DoAdd", ":1:", true, {});
     const uint32_t pair = (word >> 16) & 0xFF;
     return Binary(vm, sp, word, t, ArithmeticEntry(pair, kEntryStrings | kEntryMixed), [](const Operand& l, const Operand& r, RValue& out) {
@@ -253,8 +248,55 @@ RValue* DoAdd(VMExec* vm, RValue* sp, uint32_t word) {
     });
 }
 
+namespace {
+
+constexpr size_t kLeastGrowingText = 64;
+
+// Gives the string a text buffer of at least `bytes` that it may grow in
+// place; the length is known exact from here on. False when refused.
+bool MakeGrowable(RefString* s, size_t length, size_t bytes) {
+    if (bytes > (size_t)INT32_MAX) return false;
+    if (s->capacity > 0 && bytes <= (size_t)s->capacity) return true;
+    size_t capacity = s->capacity > 0 ? (size_t)s->capacity * 2 : length * 2;
+    if (capacity < bytes) capacity = bytes;
+    if (capacity < kLeastGrowingText) capacity = kLeastGrowingText;
+    if (capacity > (size_t)INT32_MAX) capacity = (size_t)INT32_MAX;
+    char* text = (char*)MemAllocTagged(capacity, __FILE__, __LINE__, false);
+    if (!text) return false;
+    memcpy(text, s->text, length);
+    text[length] = '\0';
+    MemFree(s->text);
+    s->text = text;
+    s->capacity = (int32_t)capacity;
+    s->length = (int32_t)length;
+    return true;
+}
+
+}  // namespace
+
+RValue* VM_AppendInPlace(RValue* sp, const RValue* store) {
+    RefString* left = sp[1].str;
+    const RefString* right = sp[0].str;
+    // Two holders, the store's cell and the operand entry, both about to
+    // hold the sum; the right operand has its own text unless it is the
+    // same string.
+    if (!store || store->kind != VALUE_STRING || store->str != left || !left || !left->text ||
+        left->refcount != 2 || right == left)
+        return nullptr;
+    const char* tail = right && right->text ? right->text : "";
+    const size_t length = left->capacity > 0 ? (size_t)left->length : strlen(left->text);
+    const size_t added = strlen(tail);
+    if (!MakeGrowable(left, length, length + added + 1)) return nullptr;
+    memcpy(left->text + length, tail, added + 1);
+    left->length = (int32_t)(length + added);
+    VM_ReleaseRange(sp, sp + 1);
+    // The sum is a fresh entry, as the plain addition leaves it.
+    sp[1].flags = 0;
+    return sp + 1;
+}
+
 RValue* DoSub(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return ScriptObjectForm(vm, sp, 2, "DoSub");
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::SUB);
     static const OperatorTexts t = MakeTexts("DoSub", ":1:", false, {"::", "::", "::", "::"}, "DoSub:: Execution Error");
     const uint32_t pair = (word >> 16) & 0xFF;
     return Binary(vm, sp, word, t, ArithmeticEntry(pair, kEntryMixed), [](const Operand& l, const Operand& r, RValue& out) {
@@ -263,7 +305,7 @@ RValue* DoSub(VMExec* vm, RValue* sp, uint32_t word) {
 }
 
 RValue* DoMul(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return ScriptObjectForm(vm, sp, 2, "DoMul");
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::MUL);
     static const OperatorTexts t = [] {
         OperatorTexts texts = MakeTexts("DoMul", "", true, {});
         texts.unnamedResolution = true;
@@ -315,7 +357,7 @@ OperatorTexts DivisionTexts(const char* name) { return MakeTexts(name, ":1:", fa
 }  // namespace
 
 RValue* DoDiv(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return ScriptObjectForm(vm, sp, 2, "DoDiv");
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::DIV);
     static const OperatorTexts t = DivisionTexts("DoDiv");
     const uint32_t pair = (word >> 16) & 0xFF;
     bool reported = false;
@@ -364,7 +406,7 @@ RValue* DoRem(VMExec* vm, RValue* sp, uint32_t word) {
 }
 
 RValue* DoMod(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return ScriptObjectForm(vm, sp, 2, "DoMod");
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::MOD);
     static const OperatorTexts t = DivisionTexts("DoMod");
     const uint32_t pair = (word >> 16) & 0xFF;
     return Binary(vm, sp, word, t, ArithmeticEntry(pair, 0), [&](const Operand& l, const Operand& r, RValue& res) {
@@ -388,7 +430,8 @@ RValue* DoMod(VMExec* vm, RValue* sp, uint32_t word) {
 }
 
 RValue* DoNeg(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1 || VM_Variant(word) == 2) return ScriptObjectForm(vm, sp, 0, "DoNeg");
+    if (VM_Variant(word) == 1) return VM_ScriptUnary(vm, sp, word, ScriptUnary::NEGATE);
+    if (VM_Variant(word) == 2) return VM_ScriptUnary(vm, sp, word, ScriptUnary::TO_NUMBER);
     RValue& v = sp[0];
     if (!RewritableAsNumber(vm, v, VM_FirstType(word))) return sp;
     switch (VM_FirstType(word)) {
@@ -461,25 +504,26 @@ RValue* Bitwise(VMExec* vm, RValue* sp, uint32_t word, const OperatorTexts& t, B
 }  // namespace
 
 RValue* DoAnd(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return ScriptObjectForm(vm, sp, 2, "DoAnd");
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::AND);
     static const OperatorTexts t = MakeTexts("DoAnd", ":1:", false, {"::", "::", ":1:", ":2:"});
     return Bitwise(vm, sp, word, t, BitOp::AND);
 }
 
 RValue* DoOr(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return ScriptObjectForm(vm, sp, 2, "DoOr");
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::OR);
     static const OperatorTexts t = MakeTexts("DoOr", ":1:", false, {"::", ":2:", ":1:", ":2:"});
     return Bitwise(vm, sp, word, t, BitOp::OR);
 }
 
 RValue* DoXor(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return ScriptObjectForm(vm, sp, 2, "DoXor");
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::XOR);
     static const OperatorTexts t = MakeTexts("DoXor", ":1:", false, {":1:", ":2:", ":1:", ":2:"});
     return Bitwise(vm, sp, word, t, BitOp::XOR);
 }
 
 RValue* DoNot(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1 || VM_Variant(word) == 2) return ScriptObjectForm(vm, sp, 0, "DoNot");
+    if (VM_Variant(word) == 1) return VM_ScriptUnary(vm, sp, word, ScriptUnary::LOGICAL_NOT);
+    if (VM_Variant(word) == 2) return VM_ScriptUnary(vm, sp, word, ScriptUnary::BITWISE_NOT);
     RValue& v = sp[0];
     if (!RewritableAsNumber(vm, v, VM_FirstType(word))) return sp;
     switch (VM_FirstType(word)) {
@@ -558,13 +602,13 @@ RValue* Shift(VMExec* vm, RValue* sp, uint32_t word, const OperatorTexts& t, boo
 }  // namespace
 
 RValue* DoShl(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return ScriptObjectForm(vm, sp, 2, "DoShl");
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::SHL);
     static const OperatorTexts t = MakeTexts("DoShl", "::", false, {"::", ":2:", "::", ":2:"});
     return Shift(vm, sp, word, t, true);
 }
 
 RValue* DoShr(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) != 0) return ScriptObjectForm(vm, sp, 2, "DoShr");
+    if (VM_Variant(word) != 0) return VM_ScriptBinary(vm, sp, word, ScriptBinary::SHR);
     static const OperatorTexts t = MakeTexts("DoShr", ":1:", false, {":1:", ":2:", ":1:", ":2:"});
     return Shift(vm, sp, word, t, false);
 }
@@ -607,7 +651,7 @@ int Sign(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 RValue* DoSet(VMExec* vm, RValue* sp, uint32_t word) {
     const uint32_t variant = VM_Variant(word);
-    if (variant >= 7) return ScriptObjectForm(vm, sp, 2, "DoSet");
+    if (variant >= 7) return VM_ScriptCompare(vm, sp, word);
     Operand r, l;
     ResolveCompared(vm, sp[0], VM_FirstType(word), RIGHT, r);
     ResolveCompared(vm, sp[1], VM_SecondType(word), LEFT, l);
@@ -715,7 +759,8 @@ RefString* FormattedString(const char* format, ...) {
 
 RValue* DoConv(VMExec* vm, RValue* sp, uint32_t word) {
     const uint32_t variant = VM_Variant(word);
-    if (variant & 3) return ScriptObjectForm(vm, sp, 0, "DoConv");
+    if (variant & 1) return VM_ScriptUnary(vm, sp, word, ScriptUnary::TRUTH);
+    if (variant & 2) return VM_ScriptUnary(vm, sp, word, ScriptUnary::CONV_NUMBER);
     const uint32_t target = VM_SecondType(word);
     RValue& entry = sp[0];
     Operand s{VM_FirstType(word), 0, 0, 0, 0, nullptr};

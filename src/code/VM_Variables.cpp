@@ -18,6 +18,8 @@
 #include "code/ObjectBase.h"
 #include "base/LayerHooks.h"
 #include "code/CodeHooks.h"
+#include "code/ScriptObjectOps.h"
+#include "code/VM_Exception.h"
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"
 #include "code/LoadedImage.h"
@@ -210,22 +212,43 @@ bool WriteMember(ZZObjectBase* object, const char* name, int32_t id, int32_t ind
     return true;
 }
 
+// Whether member accesses follow the script language: catchable errors and
+// primitives converted to objects, as games in variable-list mode expect.
+bool ScriptMembers() { return VariableListMode() && g_ScriptObjectOps.toObject; }
+
+void MemberFailure(VMExec* vm, bool referenceError, const char* message) {
+    if (!ScriptMembers()) return VM_Error(vm, "%s", message);
+    if (referenceError) g_ScriptObjectOps.throwReferenceError(message);
+    else g_ScriptObjectOps.throwTypeError(message);
+}
+
+// The object a member access reads: the value's own, or a primitive's
+// wrapper (kept alive in `boxed` for the access).
+ZZObjectBase* MemberTarget(VMExec* vm, const VariableOperand& op, const RValue& value, RValue& boxed) {
+    if (ZZObjectBase* object = MemberObject(value)) return object;
+    const bool missing = value.Kind() == VALUE_UNDEFINED || value.kind == VALUE_UNSET;
+    if (op.scope == kScopeKeyed && missing) {
+        char message[512];
+        snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", ScopeObjectName(vm, op.scope),
+                 VariableName(vm, op.scope, op.id), op.id, op.index);
+        MemberFailure(vm, value.kind == VALUE_UNSET, message);
+        return nullptr;
+    }
+    if (ScriptMembers() && !missing && g_ScriptObjectOps.toObject(boxed, value) == 0 && MemberObject(boxed))
+        return boxed.obj;
+    if (!g_ScriptObjectOps.toObject || !g_JSException.pending) MemberFailure(vm, false, "unable to convert to object");
+    return nullptr;
+}
+
 // The object and the member name of a -9 or -10 access whose popped values
 // start at `popped`; false, reported, when they name none.
-bool ResolveMember(VMExec* vm, const VariableOperand& op, RValue* popped, ZZObjectBase*& object, std::string& name) {
-    object = MemberObject(popped[0]);
-    if (!object) {
-        if (op.scope == kScopeKeyed && (popped[0].Kind() == VALUE_UNDEFINED || popped[0].kind == VALUE_UNSET)) {
-            VM_Error(vm, "Variable %s.%s(%d, %d) cannot be resolved.", ScopeObjectName(vm, op.scope),
-                     VariableName(vm, op.scope, op.id), op.id, op.index);
-        } else {
-            VM_Error(vm, "unable to convert to object");
-        }
-        return false;
-    }
+bool ResolveMember(VMExec* vm, const VariableOperand& op, RValue* popped, ZZObjectBase*& object, std::string& name,
+                   RValue& boxed) {
+    object = MemberTarget(vm, op, popped[0], boxed);
+    if (!object) return false;
     if (op.scope == kScopeKeyed) {
         if (!MemberKeyText(popped[1], name)) {
-            VM_Error(vm, "could not convert array-style access key to a string");
+            MemberFailure(vm, false, "could not convert array-style access key to a string");
             return false;
         }
         return true;
@@ -297,8 +320,19 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         ZZObjectBase* object = nullptr;
         std::string name;
         RValue out = RValue::Unset();
-        const bool resolved = ResolveMember(vm, op, sp, object, name);
-        if (resolved) ReadMember(object, name.c_str(), op.scope == kScopeKeyed ? -1 : op.id, op.index, out);
+        RValue boxed;
+        bool resolved = false, handled = false;
+        if (op.scope == kScopeKeyed && op.index == ARRAY_INDEX_WHOLE && g_ScriptObjectOps.getKeyed) {
+            // Arrays read their elements, other script objects their
+            // properties by the key's text (getters and string indices too).
+            object = MemberTarget(vm, op, sp[0], boxed);
+            handled = !object || g_ScriptObjectOps.getKeyed(object, sp[1], out);
+            resolved = object && !g_JSException.pending;
+        }
+        if (!handled) {
+            resolved = ResolveMember(vm, op, sp, object, name, boxed);
+            if (resolved) ReadMember(object, name.c_str(), op.scope == kScopeKeyed ? -1 : op.id, op.index, out);
+        }
         VM_ReleaseRange(sp, sp + popped);
         sp += popped;
         sp = PushUnset(sp);
@@ -489,7 +523,13 @@ RValue* PopToMember(VMExec* vm, RValue* sp, const VMInstruction* ins, const Vari
         } else {
             ZZObjectBase* object = nullptr;
             std::string name;
-            if (ResolveMember(vm, op, members, object, name) && object->variable_list) {
+            RValue boxed;
+            bool answer = false;
+            // Script objects delete through their [[Delete]]: elements,
+            // slot-stored properties and fixed ones as the language says.
+            if (ResolveMember(vm, op, members, object, name, boxed) &&
+                !(g_ScriptObjectOps.deleteMember && g_ScriptObjectOps.deleteMember(object, name.c_str(), answer)) &&
+                object->variable_list) {
                 if (CVariableList::Node* node = object->variable_list->FindByName(name.c_str()))
                     object->variable_list->Remove(node);
             }
@@ -510,7 +550,8 @@ RValue* PopToMember(VMExec* vm, RValue* sp, const VMInstruction* ins, const Vari
         value.flags &= ~RVFLAG_CONFIGURABLE;
     ZZObjectBase* object = nullptr;
     std::string name;
-    if (ResolveMember(vm, op, members, object, name) &&
+    RValue boxed;
+    if (ResolveMember(vm, op, members, object, name, boxed) &&
         !WriteMember(object, name.c_str(), op.scope == kScopeKeyed ? -1 : op.id, op.index, value)) {
         VM_Error(vm, "Pop :: Execution Error - Variable set failed %s - read only variable?", name.c_str());
     }

@@ -194,7 +194,7 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int argc, RVa
     IBuffer* dest = BufferManager_Get(ArgInt32(argc, args, 3));
     if (!dest) return Report("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");
     const int destOffset = ArgInt32(argc, args, 4);
-    if (!Buffer_DestinationOffsetOk(dest, destOffset, "buffer_copy_from_vertex_buffer")) return;
+    if (!Buffer_DestinationOffsetOk(dest, destOffset, "buffer_copy_from_vertex_buffer", dest->GrowsOnCopy())) return;
     // The source block is exactly the vertices taken: the copy cannot read past them.
     const int bytes = (int)(source.stride * source.count);
     dest->CopyFromMemory(FirstByte(source), bytes, 0, bytes, destOffset);

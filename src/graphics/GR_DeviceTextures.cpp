@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/Console.h"
 #include "base/Error.h"
@@ -167,6 +168,8 @@ GR_DeviceTexture* DeviceTexture_NewRecord(int32_t width, int32_t height, int32_t
     record->height = height;
     record->mipLevels = mipLevels;
     record->format = format;
+    static uint64_t s_lastGeneration = 0;
+    record->generation = ++s_lastGeneration;
     Link(record);
     return record;
 }
@@ -264,9 +267,39 @@ GR_DeviceTexture* GR_D3D_PrefetchTexture(GR_DeviceTexture* record) {
     return record;
 }
 
+static void DropOpacityCells(GR_DeviceTexture* record) {
+    if (record->opacityCells) MEM_FREE(record->opacityCells);
+    record->opacityCells = nullptr;
+}
+
+const uint8_t* DeviceTexture_OpacityCells(GR_DeviceTexture* record) {
+    if (!record || record->opacityCells) return record ? record->opacityCells : nullptr;
+    if (record->pixelsOnFirstWrite || record->format != TEXTURE_FORMAT_ARGB || record->width <= 0 ||
+        record->height <= 0)
+        return nullptr;
+    std::vector<uint8_t> cells;
+    if (record->pixels && !record->surface) {
+        gpu::SummariseOpacity(record->pixels, uint32_t(record->width), uint32_t(record->height),
+                              uint32_t(record->width) * 4, OPACITY_CELL, cells);
+    } else {
+        // A page decoded straight into the device texture: the device looks.
+        DeviceTexture_Ensure(record);
+        gpu::SurfaceDesc level;
+        if (!record->texture || gpu::Failed(record->texture->GetLevelDesc(0, &level)) ||
+            level.width != uint32_t(record->width) || level.height != uint32_t(record->height) ||
+            !record->texture->SummariseLevelOpacity(OPACITY_CELL, cells))
+            return nullptr;
+    }
+    if (cells.empty()) return nullptr;
+    record->opacityCells = static_cast<uint8_t*>(MEM_ALLOC(cells.size()));
+    std::memcpy(record->opacityCells, cells.data(), cells.size());
+    return record->opacityCells;
+}
+
 bool DeviceTexture_Upload(GR_DeviceTexture* record, int32_t level, int32_t width, int32_t height,
                           const void* pixels) {
     if (!record || !pixels || width <= 0 || height <= 0) return false;
+    DropOpacityCells(record);
     if (record->pixelsOnFirstWrite) AllocatePixelCopy(record);
     if (record->pixels) {
         const auto* in = static_cast<const uint8_t*>(pixels);
@@ -293,6 +326,7 @@ bool DeviceTexture_UploadRect(GR_DeviceTexture* record, int32_t x, int32_t y, in
     x = std::max(x, 0), y = std::max(y, 0);
     width = std::min(width, record->width - x), height = std::min(height, record->height - y);
     if (width <= 0 || height <= 0) return false;
+    DropOpacityCells(record);
     if (record->pixelsOnFirstWrite) AllocatePixelCopy(record);
     const auto* in = static_cast<const uint8_t*>(source);
     auto copyRows = [&](uint8_t* out, size_t pitch) {
@@ -375,6 +409,7 @@ void GR_D3D_FreeTexture(GR_DeviceTexture* record) {
         !GR_IsBuiltinImageData(record->sourceData))
         MEM_FREE(record->sourceData);
     if (record->pixelBlock) MEM_FREE(record->pixelBlock);
+    DropOpacityCells(record);
     Unlink(record);
     MEM_FREE(record);
 }

@@ -37,7 +37,11 @@ struct GR_DeviceTexture {
     uint8_t* sourceData = nullptr;         // image made into the texture on demand
     uint32_t sourceSize = 0;
     bool ownsSource = false;             // sourceData is an allocator block freed with the record
+    uint8_t* opacityCells = nullptr;     // DeviceTexture_OpacityCells' map, once asked for
     GR_DeviceTexture* next = nullptr;
+    // Unique to this record in the process (from 1): a record made where a
+    // freed one lay has the same address but not the same generation.
+    uint64_t generation = 0;
 };
 using DeviceTexture = GR_DeviceTexture;
 
@@ -75,6 +79,13 @@ bool DeviceTexture_Upload(GR_DeviceTexture* record, int32_t level, int32_t width
 // sourcePitch bytes) into the record's pixel copy and level 0 of its texture.
 bool DeviceTexture_UploadRect(GR_DeviceTexture* record, int32_t x, int32_t y, int32_t width, int32_t height,
                               const void* source, int32_t sourcePitch);
+// gpu::SummariseOpacity of the texture's pixels in cells of OPACITY_CELL
+// pixels (as many across as the record's width needs). Made when first
+// asked and dropped when the pixels are written; null for render targets and
+// textures the device cannot tell of.
+constexpr int32_t OPACITY_CELL = int32_t(gpu::kOpacityCell);
+const uint8_t* DeviceTexture_OpacityCells(GR_DeviceTexture* record);
+
 // Binds a texture (none: null) to a sampler stage, making it first when it
 // is made on demand and resolving a render target drawn to since.
 void GR_D3D_SetTexture(int stage, const GR_DeviceTexture* record);

@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/GR_Device.h"
+#include "graphics/Graphics_Bitmap32.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/Transform2D.h"
@@ -74,8 +75,8 @@ uint8_t* GR_D3D_GetBackBufferPixels(int limitWidth, int limitHeight, int x, int 
     if (!g_pD3DDevice || !width || !height) return nullptr;
     x = std::max(x, 0), y = std::max(y, 0);
     int w = *width, h = *height;
-    if (x + w > limitWidth) w = limitWidth - x;
-    if (y + h > limitHeight) h = limitHeight - y;
+    if (int64_t(x) + w > limitWidth) w = limitWidth - x;
+    if (int64_t(y) + h > limitHeight) h = limitHeight - y;
     if (w <= 0 || h <= 0) return nullptr;
 
     gpu::Surface* source = nullptr;
@@ -113,15 +114,16 @@ uint8_t* GR_D3D_GetSurfacePixels(GR_DeviceTexture* record, int x, int y, int wid
     GraphicsFlush();
     if (!record || !g_pD3DDevice) return nullptr;
     x = std::max(x, 0), y = std::max(y, 0);
-    if (width <= 0 || height <= 0) return nullptr;
+    const size_t bytes = size_t(Bitmap32_ByteSize(width, height));
+    if (bytes == 0) return nullptr;
     if (g_CreateTexturesOnDemand) DeviceTexture_Ensure(record);
-    int columns = x + width > record->width ? record->width - x : width;
-    int rows = y + height > record->height ? record->height - y : height;
+    int columns = int64_t(x) + width > record->width ? record->width - x : width;
+    int rows = int64_t(y) + height > record->height ? record->height - y : height;
     if (columns <= 0 || rows <= 0 || !record->texture) return nullptr;
 
     // Only a rectangle reaching past the texture has pixels left to zero.
-    size_t bytes = size_t(width) * height * 4;
     auto* pixels = static_cast<uint8_t*>(columns < width || rows < height ? MEM_ALLOC_CLEAR(bytes) : MEM_ALLOC(bytes));
+    if (!pixels) return nullptr;
     gpu::LockedRect locked;
     if (record->flags & DEVICE_TEXTURE_MANAGED_POOL) {
         gpu::Rect area{x, y, x + columns, y + rows};
@@ -160,8 +162,8 @@ void GR_D3D_SetSurfacePixels(const uint8_t* pixels, GR_DeviceTexture* record, in
     x = std::max(x, 0), y = std::max(y, 0);
     if (width <= 0 || height <= 0) return;
     if (g_CreateTexturesOnDemand) DeviceTexture_Ensure(record);
-    int columns = x + width > record->width ? record->width - x : width;
-    int rows = y + height > record->height ? record->height - y : height;
+    int columns = int64_t(x) + width > record->width ? record->width - x : width;
+    int rows = int64_t(y) + height > record->height ? record->height - y : height;
     if (columns <= 0 || rows <= 0 || !record->texture) return;
     auto copyIn = [&](const gpu::LockedRect& locked) {
         for (int row = 0; row < rows; ++row)
@@ -197,10 +199,15 @@ void GR_D3D_CopySurfaceRect(GR_DeviceTexture* destination, int x, int y, GR_Devi
     }
     GraphicsFlush();
     // Each edge that sticks out of either surface moves both rectangles in.
+    // In 64 bits: scripts may give any int; what is left fits an int again.
     auto clip = [](int& to, int& from, int& size, int toSize, int fromSize) {
-        if (from < 0) to -= from, size += from, from = 0;
-        if (to < 0) from -= to, size += to, to = 0;
-        size = std::min({size, toSize - to, fromSize - from});
+        int64_t t = to, f = from, n = size;
+        if (f < 0) t -= f, n += f, f = 0;
+        if (t < 0) f -= t, n += t, t = 0;
+        n = std::min({n, toSize - t, fromSize - f});
+        to = int(std::max<int64_t>(std::min<int64_t>(t, toSize), 0));
+        from = int(std::max<int64_t>(std::min<int64_t>(f, fromSize), 0));
+        size = int(std::max<int64_t>(n, 0));
     };
     clip(x, sourceX, width, destination->width, source->width);
     clip(y, sourceY, height, destination->height, source->height);
@@ -210,32 +217,11 @@ void GR_D3D_CopySurfaceRect(GR_DeviceTexture* destination, int x, int y, GR_Devi
     destination->flags |= DEVICE_TEXTURE_NEEDS_RESOLVE;
 }
 
-TBitmap* GR_Surface_GrabBitmap(int32_t surfaceId, int x, int y, int width, int height) {
-    if (!g_pD3DDevice) return nullptr;
-    GraphicsFlush();
-    GR_DeviceTexture* record = GR_Texture_Get(GR_Surface_GetTexture(surfaceId));
-    if (!record || width <= 0 || height <= 0) return nullptr;
-    uint8_t* pixels;
-    if (x < 0 || y < 0 || x + width > record->width || y + height > record->height) {
-        g_ReleaseConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n",
-                                 x, y, width, height);
-        pixels = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(width) * height * 4));
-        int toX = 0, toY = 0, fromX = x, fromY = y, w = width, h = height;
-        if (fromX < 0) toX = -fromX, w += fromX, fromX = 0;
-        if (fromY < 0) toY = -fromY, h += fromY, fromY = 0;
-        w = std::min(w, record->width - fromX);
-        h = std::min(h, record->height - fromY);
-        if (w > 0 && h > 0)
-            if (uint8_t* part = GR_D3D_GetSurfacePixels(record, fromX, fromY, w, h)) {
-                for (int row = 0; row < h; ++row)
-                    std::memcpy(pixels + (size_t(toY + row) * width + toX) * 4, part + size_t(row) * w * 4,
-                                size_t(w) * 4);
-                MEM_FREE(part);
-            }
-    } else {
-        pixels = GR_D3D_GetSurfacePixels(record, x, y, width, height);
-    }
-    if (!pixels) return nullptr;
+namespace {
+
+// A new 32-bit bitmap holding width x height pixels whose rows lie width x 4
+// bytes apart.
+TBitmap* BitmapOfPixels(const uint8_t* pixels, int width, int height) {
     TBitmap* bitmap = TBitmap_Create();
     bitmap->SetFormat(BITMAP_FORMAT_32);
     bitmap->SetWidth(width);
@@ -246,6 +232,50 @@ TBitmap* GR_Surface_GrabBitmap(int32_t surfaceId, int x, int y, int width, int h
     for (int row = 0; row < height; ++row)
         std::memcpy(row0 + ptrdiff_t(stride) * row, pixels + size_t(row) * width * 4, size_t(width) * 4);
     bitmap->Unlock();
+    return bitmap;
+}
+
+// A rectangle reaching outside the surface: zeros, with the part inside
+// copied in. Positions are taken in 64 bits: scripts may give any int.
+uint8_t* GrabClipped(GR_DeviceTexture* record, int x, int y, int width, int height, uint64_t bytes) {
+    auto* pixels = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(bytes)));
+    if (!pixels) return nullptr;
+    const int64_t fromX = std::max<int64_t>(x, 0), fromY = std::max<int64_t>(y, 0);
+    const int64_t toX = fromX - x, toY = fromY - y;
+    const int64_t w = std::min<int64_t>(int64_t(x) + width, record->width) - fromX;
+    const int64_t h = std::min<int64_t>(int64_t(y) + height, record->height) - fromY;
+    if (w <= 0 || h <= 0) return pixels;
+    if (uint8_t* part = GR_D3D_GetSurfacePixels(record, int(fromX), int(fromY), int(w), int(h))) {
+        for (int64_t row = 0; row < h; ++row)
+            std::memcpy(pixels + (size_t(toY + row) * width + size_t(toX)) * 4, part + size_t(row) * w * 4,
+                        size_t(w) * 4);
+        MEM_FREE(part);
+    }
+    return pixels;
+}
+
+}  // namespace
+
+TBitmap* GR_Surface_GrabBitmap(int32_t surfaceId, int x, int y, int width, int height) {
+    if (!g_pD3DDevice) return nullptr;
+    GraphicsFlush();
+    GR_DeviceTexture* record = GR_Texture_Get(GR_Surface_GetTexture(surfaceId));
+    if (!record || width <= 0 || height <= 0) return nullptr;
+    const uint64_t bytes = Bitmap32_ByteSize(width, height);
+    if (bytes == 0) {
+        g_ReleaseConsole->Output("Trying to grab %d x %d pixels from a surface: too large to make\n", width, height);
+        return nullptr;
+    }
+    uint8_t* pixels;
+    if (x < 0 || y < 0 || int64_t(x) + width > record->width || int64_t(y) + height > record->height) {
+        g_ReleaseConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n",
+                                 x, y, width, height);
+        pixels = GrabClipped(record, x, y, width, height, bytes);
+    } else {
+        pixels = GR_D3D_GetSurfacePixels(record, x, y, width, height);
+    }
+    if (!pixels) return nullptr;
+    TBitmap* bitmap = BitmapOfPixels(pixels, width, height);
     MEM_FREE(pixels);
     return bitmap;
 }
@@ -254,9 +284,9 @@ TBitmap* GR_GrabScreenBitmap(int x, int y, int width, int height) {
     const int areaWidth = g_Transform2D.visibleRight - g_Transform2D.visibleLeft;
     const int areaHeight = g_Transform2D.visibleBottom - g_Transform2D.visibleTop;
     x = std::max(x, 0), y = std::max(y, 0);
-    if (x + width > areaWidth) width = areaWidth - x;
-    if (y + height > areaHeight) height = areaHeight - y;
-    if (width <= 0 || height <= 0) return nullptr;
+    if (int64_t(x) + width > areaWidth) width = areaWidth - x;
+    if (int64_t(y) + height > areaHeight) height = areaHeight - y;
+    if (width <= 0 || height <= 0 || Bitmap32_ByteSize(width, height) == 0) return nullptr;
     TBitmap* bitmap = TBitmap_Create();
     bitmap->SetFormat(BITMAP_FORMAT_32);
     bitmap->SetWidth(width);

@@ -23,6 +23,7 @@ struct ModelBatch {
     uint32_t colourKey = 0;  // the draw colour (bit 0 clear) the default-coloured vertices hold; 0 for none
     int64_t textureHandle = -1;
     const GR_DeviceTexture* deviceTexture = nullptr;  // what the recording was made for
+    uint64_t deviceTextureGeneration = 0;  // its generation (0: none)
     ModelVertexArray triangles, lines, points;
 };
 

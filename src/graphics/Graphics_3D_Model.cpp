@@ -11,6 +11,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/DrawColour.h"
 #include "graphics/GraphicsRecorder.h"
 #include "graphics/Graphics_Prim3D.h"
@@ -100,11 +101,15 @@ ModelBatch* FindBatch(C3DModel& model, int64_t handle) {
     return nullptr;
 }
 
+uint64_t GenerationOf(const GR_DeviceTexture* texture) { return texture ? texture->generation : 0; }
+
 // The texture the handle names now differs from the one recorded for (it
 // died, or its id or page entry was given to another): the recording would
-// draw with a stale texture.
+// draw with a stale texture. Generations, not addresses, tell them apart: a
+// new texture's record may lie where the freed one did.
 bool IsStale(const ModelBatch& batch) {
-    return batch.textureHandle != -1 && VertexBuffer_TextureOf(batch.textureHandle) != batch.deviceTexture;
+    return batch.textureHandle != -1 &&
+           GenerationOf(VertexBuffer_TextureOf(batch.textureHandle)) != batch.deviceTextureGeneration;
 }
 
 bool TakesDrawColour(int32_t kind) {
@@ -144,6 +149,7 @@ ModelBatch* Record(C3DModel& model, int64_t handle) {
     batch->colourKey = g_DrawColour & ~1u;
     batch->textureHandle = handle;
     batch->deviceTexture = VertexBuffer_TextureOf(handle);
+    batch->deviceTextureGeneration = GenerationOf(batch->deviceTexture);
     batch->previous = model.lastBatch;
     (model.lastBatch ? model.lastBatch->next : model.firstBatch) = batch;
     model.lastBatch = batch;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "graphics/TBitmap.h"
 
@@ -27,13 +28,27 @@ uint32_t Colour_Lerp(uint32_t colour1, uint32_t colour2, double t) {
     return out;
 }
 
-void CBitmap32::Allocate(int32_t width, int32_t height) {
+uint64_t Bitmap32_ByteSize(int64_t width, int64_t height) {
+    if (width <= 0 || height <= 0 || width > kBitmap32MaxSide || height > kBitmap32MaxSide) return 0;
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+    return bytes <= kBitmap32MaxBytes ? bytes : 0;
+}
+
+bool CBitmap32::Allocate(int32_t width, int32_t height) {
     Release();
+    const uint64_t bytes = Bitmap32_ByteSize(width, height);
+    void* pixels = bytes ? MEM_ALLOC_CLEAR(size_t(bytes)) : nullptr;
+    if (!pixels) {
+        g_ReleaseConsole->Output("An image of %d x %d pixels is too large to make\n", width, height);
+        m_width = m_height = 0;
+        return false;
+    }
     m_width = width;
     m_height = height;
-    m_byteSize = uint32_t(width) * uint32_t(height) * 4;
-    m_pixels = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(m_byteSize ? m_byteSize : 4));
+    m_byteSize = uint32_t(bytes);
+    m_pixels = static_cast<uint32_t*>(pixels);
     m_valid = true;
+    return true;
 }
 
 void CBitmap32::Release() {
@@ -51,17 +66,16 @@ void CBitmap32::Assign(const CBitmap32& other) {
     Release();
     m_width = other.m_width;
     m_height = other.m_height;
-    if (!other.m_valid) return;
-    Allocate(other.m_width, other.m_height);
+    if (!other.m_valid || !Allocate(other.m_width, other.m_height)) return;
     std::memcpy(m_pixels, other.m_pixels, other.m_byteSize);
 }
 
 CBitmap32 CBitmap32::CopyRect(const CBitmap32& source, int32_t x, int32_t y, int32_t width, int32_t height) {
     CBitmap32 out;
-    if (!source.m_valid || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > source.m_width ||
-        y + height > source.m_height)
+    if (!source.m_valid || x < 0 || y < 0 || width <= 0 || height <= 0 || int64_t(x) + width > source.m_width ||
+        int64_t(y) + height > source.m_height)
         return out;
-    out.Allocate(width, height);
+    if (!out.Allocate(width, height)) return out;
     for (int32_t row = 0; row < height; ++row)
         std::memcpy(out.m_pixels + size_t(row) * width, source.m_pixels + size_t(y + row) * source.m_width + x,
                     size_t(width) * 4);
@@ -70,7 +84,7 @@ CBitmap32 CBitmap32::CopyRect(const CBitmap32& source, int32_t x, int32_t y, int
 
 CBitmap32 CBitmap32::Solid(int32_t width, int32_t height, uint32_t colour) {
     CBitmap32 out;
-    out.Allocate(std::max(width, 1), std::max(height, 1));
+    if (!out.Allocate(std::max(width, 1), std::max(height, 1))) return out;
     std::fill_n(out.m_pixels, size_t(out.m_width) * out.m_height, PixelOfColour(colour));
     return out;
 }
@@ -79,7 +93,7 @@ CBitmap32 CBitmap32::Gradient(int32_t w, int32_t h, uint32_t c1, uint32_t c2, in
     w = std::max(w, 1);
     h = std::max(h, 1);
     CBitmap32 out;
-    out.Allocate(w, h);
+    if (!out.Allocate(w, h)) return out;
     uint32_t* p = out.m_pixels;
     double half = std::min(w, h) * 0.5;
     auto put = [&](int32_t x, int32_t y, double t) { p[size_t(y) * w + x] = PixelOfColour(Colour_Lerp(c1, c2, t)); };
@@ -123,7 +137,7 @@ CBitmap32 CBitmap32::FromBitmapOpaque(IBitmap* bitmap, bool transparent, bool sm
     if (width <= 0 || height <= 0) return out;
     uint8_t* pixels = bitmap->Lock(0, nullptr, &stride);
     int32_t bytes = format == BITMAP_FORMAT_24 ? 3 : 4;
-    out.Allocate(width, height);
+    if (!out.Allocate(width, height)) return out;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t* in = pixels + ptrdiff_t(y) * stride + ptrdiff_t(x) * bytes;
@@ -145,8 +159,8 @@ CBitmap32 CBitmap32::FromBitmapAlpha(IBitmap* bitmap, bool transparent, bool smo
     }
     int32_t width = source->GetWidth(), height = source->GetHeight(), stride = 0;
     if (width <= 0 || height <= 0) return out;
+    if (!out.Allocate(width, height)) return out;
     uint8_t* pixels = source->Lock(0, nullptr, &stride);
-    out.Allocate(width, height);
     for (int32_t y = 0; y < height; ++y)
         std::memcpy(out.m_pixels + size_t(y) * width, pixels + ptrdiff_t(y) * stride, size_t(width) * 4);
     source->Unlock();
@@ -173,7 +187,12 @@ CBitmap32 CBitmap32::FromBitmapStrip(IBitmap* bitmap, bool transparent, bool smo
 
 void CBitmap32::Resize(int32_t width, int32_t height) {
     if (!m_valid || width <= 0 || height <= 0 || (width == m_width && height == m_height)) return;
-    auto* resized = static_cast<uint32_t*>(MEM_ALLOC(size_t(width) * height * 4));
+    const uint64_t bytes = Bitmap32_ByteSize(width, height);
+    auto* resized = bytes ? static_cast<uint32_t*>(MEM_ALLOC(size_t(bytes))) : nullptr;
+    if (!resized) {
+        g_ReleaseConsole->Output("An image of %d x %d pixels is too large to make\n", width, height);
+        return;
+    }
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             resized[size_t(y) * width + x] =
@@ -182,7 +201,7 @@ void CBitmap32::Resize(int32_t width, int32_t height) {
     m_pixels = resized;
     m_width = width;
     m_height = height;
-    m_byteSize = uint32_t(width) * uint32_t(height) * 4;
+    m_byteSize = uint32_t(bytes);
 }
 
 int32_t* CBitmap32::GetOpaqueBounds() const {

@@ -11,10 +11,25 @@ class TBitmap;
 // halves to even; the top byte of the result is 0.
 uint32_t Colour_Lerp(uint32_t colour1, uint32_t colour2, double t);
 
+// The largest image made in memory: sides up to 65536 and 1 GiB of pixels.
+// Sizes come from scripts and files, so they are computed in 64 bits.
+constexpr int64_t kBitmap32MaxSide = 65536;
+constexpr uint64_t kBitmap32MaxBytes = uint64_t(1) << 30;
+// The byte size of a width x height image, 0 when it is empty or too large.
+uint64_t Bitmap32_ByteSize(int64_t width, int64_t height);
+
 class CBitmap32 {
 public:
     CBitmap32() = default;
     CBitmap32(const CBitmap32& other);
+    // Takes the other's pixels, leaving it empty.
+    CBitmap32(CBitmap32&& other) noexcept
+        : m_valid(other.m_valid), m_width(other.m_width), m_height(other.m_height),
+          m_byteSize(other.m_byteSize), m_pixels(other.m_pixels) {
+        other.m_valid = false;
+        other.m_pixels = nullptr;
+        other.m_byteSize = 0;
+    }
     CBitmap32& operator=(const CBitmap32& other) {
         if (this != &other) Assign(other);
         return *this;
@@ -50,7 +65,9 @@ public:
     TBitmap* ToBitmap() const;
 
 private:
-    void Allocate(int32_t width, int32_t height);
+    // False (with a console line) when the size is refused; the image is
+    // then not valid.
+    bool Allocate(int32_t width, int32_t height);
     void Release();
     void Finish(bool transparent, bool smooth);
 

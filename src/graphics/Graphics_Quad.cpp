@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "graphics/DrawColour.h"
+#include "graphics/GR_DeviceTextures.h"
+#include "graphics/RenderState.h"
+#include "graphics/Shader_Main.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
@@ -235,6 +239,149 @@ bool GR_TPE_Draw(TexturePageEntry* entry, float x, float y) {
     return true;
 }
 
+namespace {
+
+// ---- Drawing only what shows ----
+// A texel that is zero (no colour, alpha 0) leaves the picture as it was
+// under any blend whose destination factor is one, 1 - source colour or
+// 1 - source alpha; under the normal blend so does any texel of alpha 0, and
+// an opaque one drawn at full alpha replaces the picture. So a large
+// picture goes as quads over the parts that change the picture: none over
+// its cells that change nothing, and under the normal blend its opaque cells
+// with blending off, which lets the rasteriser treat them as covering.
+
+constexpr int32_t kCellDrawingMinTexels = 128;  // smaller pictures go whole
+
+bool g_DrawOnlyWhatShows = true;
+
+// A rectangle of the page, in texels.
+struct TexelRect {
+    int32_t left, top, right, bottom;
+};
+
+// What a blend leaves out: nothing (draw all), zero texels, or every texel
+// of alpha 0 (the normal blend, whose opaque texels need no blending).
+enum class Unchanged { Nothing, Zero, Clear };
+
+Unchanged UnchangedByBlend() {
+    if (RenderStateManager::GetRenderState(RS_ALPHABLENDENABLE) == 0 || Shader_Requested() || Shader_Applied() ||
+        g_CornerIdFlag || RenderStateManager::GetRenderState(RS_FOGENABLE) != 0)
+        return Unchanged::Nothing;
+    const auto keeps = [](uint32_t destination) {
+        return destination == uint32_t(gpu::Blend::One) || destination == uint32_t(gpu::Blend::InvSrcColor) ||
+               destination == uint32_t(gpu::Blend::InvSrcAlpha);
+    };
+    const uint32_t source = RenderStateManager::GetRenderState(RS_SRCBLEND);
+    const uint32_t destination = RenderStateManager::GetRenderState(RS_DESTBLEND);
+    if (RenderStateManager::GetRenderState(RS_SEPARATEALPHABLENDENABLE) != 0)
+        return keeps(destination) && keeps(RenderStateManager::GetRenderState(RS_DESTBLENDALPHA)) ? Unchanged::Zero
+                                                                                                    : Unchanged::Nothing;
+    if (source == uint32_t(gpu::Blend::SrcAlpha) && destination == uint32_t(gpu::Blend::InvSrcAlpha))
+        return Unchanged::Clear;
+    return keeps(destination) ? Unchanged::Zero : Unchanged::Nothing;
+}
+
+// The entry's source split into runs of cells along each row of cells:
+// the runs to draw unblended (solid) and the others to draw; false when that
+// would draw all of it, blended, anyway.
+bool SplitByOpacity(const TexturePageEntry* e, const TextureEntry* t, Unchanged unchanged,
+                    std::vector<TexelRect>& solid, std::vector<TexelRect>& rest) {
+    if (!g_DrawOnlyWhatShows || unchanged == Unchanged::Nothing || e->sourceWidth < kCellDrawingMinTexels ||
+        e->sourceHeight < kCellDrawingMinTexels || !t->texture)
+        return false;
+    const int32_t left = e->sourceX, top = e->sourceY, right = left + e->sourceWidth, bottom = top + e->sourceHeight;
+    if (left < 0 || top < 0 || right > t->texture->width || bottom > t->texture->height) return false;
+    const uint8_t* cells = DeviceTexture_OpacityCells(t->texture);
+    if (!cells) return false;
+    const int32_t across = (t->texture->width + OPACITY_CELL - 1) / OPACITY_CELL;
+    const auto kindAt = [&](int32_t cx, int32_t cy) {
+        const uint8_t kind = cells[size_t(cy) * across + cx];
+        if (kind == gpu::kOpacityEmpty || (kind == gpu::kOpacityClear && unchanged == Unchanged::Clear))
+            return gpu::kOpacityEmpty;  // left out
+        if (kind == gpu::kOpacitySolid && unchanged == Unchanged::Clear) return gpu::kOpacitySolid;
+        return gpu::kOpacityMixed;
+    };
+    solid.clear();
+    rest.clear();
+    bool anyLeftOut = false;
+    for (int32_t cy = top / OPACITY_CELL; cy * OPACITY_CELL < bottom; ++cy) {
+        const int32_t y0 = std::max(top, cy * OPACITY_CELL), y1 = std::min(bottom, (cy + 1) * OPACITY_CELL);
+        for (int32_t cx = left / OPACITY_CELL; cx * OPACITY_CELL < right;) {
+            const uint8_t kind = kindAt(cx, cy);
+            const int32_t x0 = std::max(left, cx * OPACITY_CELL);
+            while (cx * OPACITY_CELL < right && kindAt(cx, cy) == kind) ++cx;
+            const int32_t x1 = std::min(right, cx * OPACITY_CELL);
+            if (kind == gpu::kOpacityEmpty) anyLeftOut = true;
+            else (kind == gpu::kOpacitySolid ? solid : rest).push_back({x0, y0, x1, y1});
+        }
+    }
+    return anyLeftOut || !solid.empty();
+}
+
+// Where one copy of the picture goes: texel (sourceX + a, sourceY + b) of
+// the entry at the pivot moved by Place(offsetX + a * scaleX, offsetY + b *
+// scaleY), as the whole picture's corners are placed.
+struct Placement {
+    Rotation rotation;
+    float pivotX, pivotY, offsetX, offsetY, scaleX, scaleY;
+};
+
+void EmitRuns(const std::vector<TexelRect>& runs, const TexturePageEntry* e, const TextureEntry* t,
+              const std::vector<Placement>& places, uint32_t argb) {
+    const GR_Transform2DState& view = g_Transform2D;
+    const float z = view.depth;
+    constexpr int kCorners[6] = {0, 1, 2, 2, 3, 0};
+    for (const Placement& p : places)
+        for (const TexelRect& r : runs) {
+            const float dx0 = p.offsetX + float(r.left - e->sourceX) * p.scaleX;
+            const float dx1 = p.offsetX + float(r.right - e->sourceX) * p.scaleX;
+            const float dy0 = p.offsetY + float(r.top - e->sourceY) * p.scaleY;
+            const float dy1 = p.offsetY + float(r.bottom - e->sourceY) * p.scaleY;
+            float at[4][2];  // bottom left, top left, top right, bottom right
+            p.rotation.Place(p.pivotX, p.pivotY, dx0, dy1, at[0]);
+            p.rotation.Place(p.pivotX, p.pivotY, dx0, dy0, at[1]);
+            p.rotation.Place(p.pivotX, p.pivotY, dx1, dy0, at[2]);
+            p.rotation.Place(p.pivotX, p.pivotY, dx1, dy1, at[3]);
+            float minX = at[0][0], maxX = minX, minY = at[0][1], maxY = minY;
+            for (const auto& c : at) {
+                minX = std::min(minX, c[0]), maxX = std::max(maxX, c[0]);
+                minY = std::min(minY, c[1]), maxY = std::max(maxY, c[1]);
+            }
+            if (maxX <= float(view.visibleLeft) || minX >= float(view.visibleRight) || maxY <= float(view.visibleTop) ||
+                minY >= float(view.visibleBottom))
+                continue;
+            const float u0 = float(r.left) * t->texelWidth, u1 = float(r.right) * t->texelWidth;
+            const float v0 = float(r.top) * t->texelHeight, v1 = float(r.bottom) * t->texelHeight;
+            const BatchVertex corners[4] = {{at[0][0], at[0][1], z, argb, u0, v1},
+                                            {at[1][0], at[1][1], z, argb, u0, v0},
+                                            {at[2][0], at[2][1], z, argb, u1, v0},
+                                            {at[3][0], at[3][1], z, argb, u1, v1}};
+            auto* out = static_cast<BatchVertex*>(
+                GR_AllocVertices(PRIMITIVE_TRIANGLELIST, t->texture, FVF_TEXTURED_VERTEX, 6));
+            if (!out) return;
+            for (int i = 0; i < 6; ++i) out[i] = corners[kCorners[i]];
+        }
+}
+
+// Draws the picture at each place by the parts that change the picture;
+// false (nothing drawn) when it is better drawn whole.
+bool DrawWhatShows(const TexturePageEntry* e, const TextureEntry* t, const std::vector<Placement>& places,
+                   uint32_t argb) {
+    static std::vector<TexelRect> solid, rest;
+    if (!SplitByOpacity(e, t, UnchangedByBlend(), solid, rest)) return false;
+    if (argb >> 24 == 0xFF && !solid.empty()) {
+        RenderStateManager::SetRenderState(RS_ALPHABLENDENABLE, 0);
+        EmitRuns(solid, e, t, places, argb);
+        RenderStateManager::SetRenderState(RS_ALPHABLENDENABLE, 1);
+    } else {
+        rest.insert(rest.end(), solid.begin(), solid.end());
+    }
+    EmitRuns(rest, e, t, places, argb);
+    return true;
+}
+
+}  // namespace
+
 bool GR_TPE_DrawExt(TexturePageEntry* entry, float xo, float yo, float x, float y, float xs, float ys, float angle,
                     uint32_t colour, float alpha) {
     const TextureEntry* t = PageTexture(entry);
@@ -242,11 +389,18 @@ bool GR_TPE_DrawExt(TexturePageEntry* entry, float xo, float yo, float x, float 
     if (entry->targetWidth == 0) entry->targetWidth = 1;
     if (entry->targetHeight == 0) entry->targetHeight = 1;
     float x0 = xs * (entry->targetX - xo), y0 = ys * (entry->targetY - yo);
+    uint32_t colours[4];
+    Same(GR_ColorToARGB(colour, alpha), colours);
+    if (entry->sourceWidth > 0 && entry->sourceHeight > 0 &&
+        DrawWhatShows(entry, t,
+                      {{Rotation(angle, kExtThreshold), x, y, x0, y0,
+                        xs * entry->targetWidth / float(entry->sourceWidth),
+                        ys * entry->targetHeight / float(entry->sourceHeight)}},
+                      colours[0]))
+        return true;
     float corners[4][2];
     Box(Rotation(angle, kExtThreshold), x, y, x0, y0, x0 + xs * entry->targetWidth, y0 + ys * entry->targetHeight,
         corners);
-    uint32_t colours[4];
-    Same(GR_ColorToARGB(colour, alpha), colours);
     Quad(t->texture, corners, entry->sourceX * t->texelWidth, entry->sourceY * t->texelHeight,
          (entry->sourceX + entry->sourceWidth) * t->texelWidth, (entry->sourceY + entry->sourceHeight) * t->texelHeight,
          colours, g_CornerIdFlag);
@@ -319,6 +473,8 @@ bool GR_CameraSeesBeyondTheView() {
     return g_IsVersion2 && camera && !camera->Is2D();
 }
 
+void GR_SetDrawOnlyWhatShows(bool on) { g_DrawOnlyWhatShows = on; }
+
 bool GR_TPE_DrawTiled(TexturePageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
                       bool tileY, float, float, float, float, uint32_t colour, float alpha) {
     const TextureEntry* t = PageTexture(e);
@@ -342,6 +498,15 @@ bool GR_TPE_DrawTiled(TexturePageEntry* e, float xo, float yo, float x, float y,
     const float width = e->targetWidth * xs, height = e->targetHeight * ys, z = g_Transform2D.depth;
     uint32_t colours[4];
     Same(GR_ColorToARGB(colour, alpha), colours);
+    if (e->sourceWidth > 0 && e->sourceHeight > 0 && columns.count * rows.count <= 64) {
+        std::vector<Placement> places;
+        for (int64_t row = 0; row < rows.count; ++row)
+            for (int64_t column = 0; column < columns.count; ++column)
+                places.push_back({Rotation(0, 1), columns.start + float(column) * stepX + offsetX,
+                                  rows.start + float(row) * stepY + offsetY, 0, 0, width / float(e->sourceWidth),
+                                  height / float(e->sourceHeight)});
+        if (DrawWhatShows(e, t, places, colours[0])) return true;
+    }
     if (g_CornerIdFlag)
         for (int k = 0; k < 4; ++k) colours[k] = WithCornerId(colours[k], k);
     // Bottom left, top left, top right, top right, bottom right, bottom left;

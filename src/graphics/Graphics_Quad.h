@@ -49,3 +49,8 @@ bool GR_TPE_DrawQuad(const TexturePageEntry* entry, float x1, float y1, float x2
 // bottom left; ARGB colours in the same order.
 void GR_EmitQuad(const GR_DeviceTexture* texture, const float (&corners)[4][2], float u0, float v0, float u1,
                  float v1, const uint32_t (&colours)[4]);
+
+// Large pictures are drawn by the parts that show (clear parts left out,
+// opaque parts unblended) unless switched off; the picture is the same
+// either way (the tests compare the two).
+void GR_SetDrawOnlyWhatShows(bool on);

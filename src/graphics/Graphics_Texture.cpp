@@ -92,11 +92,10 @@ int32_t GR_Texture_LoadFromData(const uint8_t* data, uint32_t size, int32_t, boo
 }
 
 int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap) {
-    if (!bitmap) return -1;
+    if (!bitmap || !bitmap->IsValid()) return -1;
     uint32_t bytes = 0;
     const uint32_t* pixels = bitmap->GetPixelData(&bytes);
-    return GR_Texture_Create(bitmap->GetWidth(), bitmap->GetHeight(), pixels,
-                             uint32_t(bitmap->GetWidth()) * uint32_t(bitmap->GetHeight()) * 4);
+    return GR_Texture_Create(bitmap->GetWidth(), bitmap->GetHeight(), pixels, bytes);
 }
 
 int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const uint8_t* coverage) {

@@ -227,7 +227,7 @@ int Host_FileAttributes(const char* path) {
 }
 
 bool Host_FindFiles(const char* folder, const char* pattern, void (*visit)(void* context, const char* name, int attributes),
-                    void* context) {
+                    void* context, bool dotNames) {
     if (!folder || !pattern) return false;
     DIR* dir = opendir(*folder ? folder : ".");
     if (!dir) return false;
@@ -236,7 +236,7 @@ bool Host_FindFiles(const char* folder, const char* pattern, void (*visit)(void*
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-        if (everything || fnmatch(pattern, name, FNM_PERIOD) == 0) names.emplace_back(name);
+        if (everything || fnmatch(pattern, name, dotNames ? 0 : FNM_PERIOD) == 0) names.emplace_back(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());

@@ -57,5 +57,7 @@ int Host_FileAttributes(const char* path);
 // Calls visit with the name and attributes of every entry of the folder whose
 // name matches the wildcard pattern ('*', '?'; "*.*" matches every name), in
 // name order, "." and ".." left out; false when the folder cannot be read.
+// A name starting with a dot (a hidden file here) is matched by a wildcard
+// only with dotNames set; "*" and "*.*" match it always.
 bool Host_FindFiles(const char* folder, const char* pattern, void (*visit)(void* context, const char* name, int attributes),
-                    void* context);
+                    void* context, bool dotNames = false);

@@ -40,7 +40,7 @@ int EnterBuffer(IBuffer* buffer) {
 void LoadInto(int argc, RValue* args, int sourceOffset, int size, int destOffset, const char* builtin) {
     IBuffer* buffer = NamedBuffer(argc, args, 0);
     const char* name = ArgString(argc, args, 1);
-    if (buffer && name && Buffer_DestinationOffsetOk(buffer, destOffset, builtin))
+    if (buffer && name && Buffer_DestinationOffsetOk(buffer, destOffset, builtin, buffer->GrowsOnCopy()))
         buffer->Load(name, sourceOffset, size, destOffset);
 }
 
@@ -149,7 +149,8 @@ void F_BufferLoadAsync(RValue& result, CInstance*, CInstance*, int argc, RValue*
     if (!buffer) return;
     const int32_t offset = ArgInt32(argc, args, 2), size = ArgInt32(argc, args, 3);
     if (offset < 0 || size < -1) return Report("buffer_load_async: Illegal offset or size");
-    if (!Buffer_DestinationOffsetOk(buffer, offset, "buffer_load_async")) return;
+    // The group's load grows any buffer to take the file (see AsyncSaveLoad).
+    if (!Buffer_DestinationOffsetOk(buffer, offset, "buffer_load_async", true)) return;
     SetReal(result, AsyncGroup_QueueLoad(buffer, ArgString(argc, args, 1), offset, size));
 }
 
@@ -197,7 +198,7 @@ void F_BufferCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     if (!dest) return Report("Illegal Destination Buffer Index");
     if (source == dest) return Report("Source and Destination buffers can't be the same");
     const int destOffset = ArgInt32(argc, args, 4);
-    if (Buffer_DestinationOffsetOk(dest, destOffset, "buffer_copy"))
+    if (Buffer_DestinationOffsetOk(dest, destOffset, "buffer_copy", dest->GrowsOnCopy()))
         source->Copy(ArgInt32(argc, args, 1), ArgInt32(argc, args, 2), dest, destOffset);
 }
 
@@ -272,8 +273,10 @@ void F_BufferBase64Decode(RValue& result, CInstance*, CInstance*, int argc, RVal
 void F_BufferBase64DecodeExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     IBuffer* buffer = NamedBuffer(argc, args, 0);
     const int offset = ArgInt32(argc, args, 2);
-    if (buffer && Buffer_DestinationOffsetOk(buffer, offset, "buffer_base64_decode_ext"))
-        buffer->Base64Decode(ArgString(argc, args, 1), offset, -1);
+    if (buffer && Buffer_DestinationOffsetOk(buffer, offset, "buffer_base64_decode_ext", buffer->GrowsOnCopy()))
+        // Only the decoded bytes: the work block's zeros would overwrite the
+        // caller's bytes after them.
+        buffer->Base64DecodeBytes(ArgString(argc, args, 1), offset);
 }
 
 void F_BufferSizeof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -328,11 +331,11 @@ const BuiltinRow BUFFER_ROWS[] = {
 
 std::span<const BuiltinRow> BufferBuiltinRows() { return BUFFER_ROWS; }
 
-bool Buffer_DestinationOffsetOk(const IBuffer* dest, int offset, const char* builtin) {
-    const bool grows = dest->type == buffer_grow || dest->size == 0;
-    if (!grows || offset <= dest->size) return true;
-    char message[160];
-    snprintf(message, sizeof message, "%s: destination offset %d lies past the end of the buffer", builtin, offset);
+bool Buffer_DestinationOffsetOk(const IBuffer* dest, int offset, const char* builtin, bool grows) {
+    if (!grows || (int64_t)offset - dest->size <= BUFFER_GROWTH_GAP_LIMIT) return true;
+    char message[200];
+    snprintf(message, sizeof message, "%s: destination offset %d lies more than %lld bytes past the end of the buffer",
+             builtin, offset, (long long)BUFFER_GROWTH_GAP_LIMIT);
     Report(message);
     return false;
 }

@@ -9,7 +9,8 @@
 std::span<const BuiltinRow> BufferBuiltinRows();
 
 class IBuffer;
-// A destination that grows to take a copy may be written from its end at the
-// latest: an offset beyond it would have a script's number size the
-// allocation. False after the built-in's report.
-bool Buffer_DestinationOffsetOk(const IBuffer* dest, int offset, const char* builtin);
+// A destination that grows to take a copy (`grows`) may be written from at
+// most BUFFER_GROWTH_GAP_LIMIT bytes past its end: a farther offset would
+// have a script's number size the allocation. False after the built-in's
+// report.
+bool Buffer_DestinationOffsetOk(const IBuffer* dest, int offset, const char* builtin, bool grows);

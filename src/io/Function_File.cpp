@@ -67,7 +67,10 @@ void SearchMask(const std::string& mask) {
     size_t slash = mask.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string(".") : mask.substr(0, slash ? slash : 1);
     std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
-    Host_FindFiles(folder.c_str(), pattern.c_str(), AddFound, &g_Search);
+    // Hidden files are the dot-names here: a search for them lets the mask
+    // match a leading dot.
+    const bool hidden = (g_Search.attributes & HOST_ATTRIBUTE_HIDDEN) != 0;
+    Host_FindFiles(folder.c_str(), pattern.c_str(), AddFound, &g_Search, hidden);
 }
 
 void SetString(RValue& result, const char* text) {

@@ -141,9 +141,10 @@ int32_t Unzip(const char* archivePath, const char* folderPath, int64_t byteLimit
                                      (long long)byteLimit);
             break;
         }
+        if (size == 0) continue;  // an empty entry writes nothing
         budget -= size;
         std::vector<uint8_t> block((size_t)size);
-        if (size > 0) ReadEntry(archive, i, block);
+        ReadEntry(archive, i, block);
         if (!LoadSave_WriteSaveFile(target.c_str(), block.data(), (int)block.size()))
             g_ReleaseConsole->Output("UNZIP: Failed to write compressed file entry :o");
     }

@@ -16,6 +16,10 @@ constexpr int32_t kBackOffSteps = 600;
 
 struct Cache {
     std::vector<AchievementRecord> records;
+    // The bytes of the file after the records taken: a record cut short, or
+    // records past the limit. They are written back after the list, so a
+    // save never makes the user's file lose what it could not read.
+    std::vector<uint8_t> unread;
     bool dirty = false;
     bool serviceEnabled = false;
     bool loaded = false;  // the file was read (or found missing or damaged)
@@ -35,22 +39,25 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
 
 uint32_t GetU32(const uint8_t* at) { return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24; }
 
-// The file's records, or false when one is cut short or its name has no NUL.
-bool ParseRecords(const uint8_t* bytes, size_t size, std::vector<AchievementRecord>& records) {
-    for (size_t at = 0; at < size;) {
-        if (size - at < 4) return false;
+// Reads whole records from the start, up to the limit; stops at a record
+// cut short or a name without its NUL. Returns the bytes taken.
+size_t ParseRecords(const uint8_t* bytes, size_t size, std::vector<AchievementRecord>& records) {
+    size_t taken = 0;
+    while (taken < size && (int32_t)records.size() < ACHIEVEMENT_CACHE_LIMIT) {
+        size_t at = taken;
+        if (size - at < 4) break;
         const uint32_t kind = GetU32(bytes + at);
         at += 4;
         const void* end = std::memchr(bytes + at, 0, size - at);
-        if (!end) return false;
+        if (!end) break;
         const size_t nameLength = (const uint8_t*)end - (bytes + at);
         const char* name = (const char*)bytes + at;
         at += nameLength + 1;
-        if (size - at < 4) return false;
+        if (size - at < 4) break;
         records.push_back({kind, std::string(name, nameLength), GetU32(bytes + at)});
-        at += 4;
+        taken = at + 4;
     }
-    return true;
+    return taken;
 }
 
 // The platform's post hooks: no service takes a post here.
@@ -61,6 +68,7 @@ bool PostAchievement(const AchievementRecord&) { return false; }
 void AchievementCache_Clear() {
     TheCache().loaded = false;
     TheCache().records.clear();
+    TheCache().unread.clear();
     TheCache().dirty = true;
     TheCache().state = kIdle;
 }
@@ -82,6 +90,7 @@ void AchievementCache_Save() {
         bytes.push_back(0);
         PutU32(bytes, record.value);
     }
+    bytes.insert(bytes.end(), cache.unread.begin(), cache.unread.end());
     LoadSave_WriteSaveFile(ACHIEVEMENT_CACHE_FILE, bytes.data(), (int)bytes.size());
     cache.dirty = false;  // a file that cannot be written is left as it was
 }
@@ -105,17 +114,15 @@ void AchievementCache_Load() {
     int32_t length = 0;
     uint8_t* bytes = LoadSave_ReadSaveFile(ACHIEVEMENT_CACHE_FILE, &length);
     if (!bytes) return;
-    std::vector<AchievementRecord> records;
-    const bool whole = ParseRecords(bytes, length > 0 ? (size_t)length : 0, records);
+    const size_t size = length > 0 ? (size_t)length : 0;
+    const size_t taken = ParseRecords(bytes, size, cache.records);
+    cache.unread.assign(bytes + taken, bytes + size);
     MemFree(bytes);
-    if (!whole) {
-        // Part of a damaged file could hold any bytes: none of it is kept.
-        g_ReleaseConsole->Output("The achievement cache %s is damaged; it starts empty.\n", ACHIEVEMENT_CACHE_FILE);
-        return;
-    }
-    if ((int32_t)records.size() > ACHIEVEMENT_CACHE_LIMIT) records.resize(ACHIEVEMENT_CACHE_LIMIT);
-    cache.records = std::move(records);
-    AchievementCache_Save();
+    // The list and the unread bytes are the file as it is: nothing to write.
+    if (!cache.unread.empty() && (int32_t)cache.records.size() < ACHIEVEMENT_CACHE_LIMIT)
+        g_ReleaseConsole->Output("The achievement cache %s holds %d whole records and %d bytes of a damaged one, "
+                                 "which are kept as they are.\n",
+                                 ACHIEVEMENT_CACHE_FILE, (int)cache.records.size(), (int)cache.unread.size());
 }
 
 void AchievementCache_Service() {

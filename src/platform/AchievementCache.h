@@ -23,11 +23,13 @@ constexpr const char* ACHIEVEMENT_CACHE_FILE = "playerachievementcache.dat";
 
 // Reads the file into an empty list, once the save area is known (the step's
 // service and the save load it when start-up could not); a missing file
-// leaves it empty, and so does a damaged one (a record cut short or a name
-// without its NUL), with a message. Records past the limit are dropped.
+// leaves it empty. Reading stops at the limit or at a damaged record (cut
+// short, or a name without its NUL, reported): the whole records before it
+// are the list, and the bytes from there on are kept for the saves.
 void AchievementCache_Load();
-// Writes the whole list (an empty list writes an empty file); nothing before
-// the file could be read.
+// Writes the whole list, then the bytes the load could not take (an empty
+// list of an empty file writes an empty file); nothing before the file could
+// be read.
 void AchievementCache_Save();
 // Appends a record and saves; nothing when the list is full.
 void AchievementCache_Add(uint32_t kind, const char* name, uint32_t value);

@@ -109,15 +109,16 @@ void F_TileGetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     SetReal(result, inRange ? g_pCurrentRoom->tiles[index].id : -1);
 }
 
-// An array of the ids of the tiles that pass, in array order.
+// An array of the ids of the tiles that pass, in array order; returns their count.
 template <typename Pass>
-void IdArray(RValue& result, const CRoom* room, Pass pass) {
+int32_t IdArray(RValue& result, const CRoom* room, Pass pass) {
     FreeAndClearRValue(result);
     result.kind = VALUE_ARRAY;
     result.arr = RefDynamicArray_New(&result);
     int32_t next = 0;
     for (int32_t i = 0; room && i < room->tileCount; ++i)
         if (pass(room->tiles[i])) ArraySetValue(result, RValue::Real(room->tiles[i].id), next++);
+    return next;
 }
 
 void F_TileGetIds(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
@@ -129,10 +130,13 @@ void F_TileGetIds(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
     IdArray(result, g_pCurrentRoom, [](const RoomTile&) { return true; });
 }
 
-// No match gives an empty array, with or without tiles elsewhere in the room.
+// A room without tiles sets no result; a depth without tiles gives [0], whose
+// first element games read without testing the length.
 void F_TileGetIdsAtDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    if (!g_pCurrentRoom || g_pCurrentRoom->tileCount == 0) return;
     const float depth = ArgFloat(argc, args, 0);
-    IdArray(result, g_pCurrentRoom, [depth](const RoomTile& t) { return t.depth == depth; });
+    if (IdArray(result, g_pCurrentRoom, [depth](const RoomTile& t) { return t.depth == depth; }) == 0)
+        ArraySetValue(result, RValue::Real(0), 0);
 }
 
 void F_TileLayerHide(RValue&, CInstance*, CInstance*, int argc, RValue* args) {

@@ -23,23 +23,14 @@ int32_t g_TokenCount = 0;
 bool g_InAWindow = false;
 
 
-char* g_ExitGameFile = nullptr;
-bool g_SoftwareVertexProcessing = false;
-bool g_IntelManualClears = false;
-bool g_IntelRenderWorkaround = false;
-bool g_VanillaGraphics = false;
-bool g_LogToFile = false;
-bool g_DebugLogToFile = false;
-bool g_ExitAfterFirstRoomCreation = false;
-bool g_NoSplash = false;
-char* g_ProfileDumpFile = nullptr;
-int32_t g_ProfileDumpPeriod = 0;
-bool g_SleepMarginFromCommandLine = false;
-bool g_VertexBufferMethodFixed = false;
-bool g_SingleVertexBuffer = true;
-bool g_NoVertexBuffers = false;
-bool g_ManualVSync = false;
-bool g_NoDirectInput = false;
+RunSwitches g_RunSwitches;
+
+void ResetRunSwitches() {
+    MemFree(g_RunSwitches.exitGameFile);
+    MemFree(g_RunSwitches.profileDumpFile);
+    g_RunSwitches = RunSwitches{};
+    g_Headless = false;
+}
 
 namespace {
 
@@ -93,7 +84,7 @@ const char* ApplySwitch(const char* token, const char* position) {
     } else if (is("-game")) {
         ReplaceText(g_GameFilePath, nextArgument());
     } else if (is("-exit")) {
-        ReplaceText(g_ExitGameFile, nextArgument());
+        ReplaceText(g_RunSwitches.exitGameFile, nextArgument());
     } else if (is("-dir")) {
         nextArgument();
     } else if (is("-record")) {
@@ -102,10 +93,10 @@ const char* ApplySwitch(const char* token, const char* position) {
     } else if (is("-steam")) {
         g_ExternalCallsDisabled = true;
     } else if (is("-software")) {
-        g_SoftwareVertexProcessing = true;
+        g_RunSwitches.softwareVertexProcessing = true;
     } else if (is("-intel")) {
-        g_IntelManualClears = true;
-        g_IntelRenderWorkaround = true;
+        g_RunSwitches.intelManualClears = true;
+        g_RunSwitches.intelRenderWorkaround = true;
     } else if (is("-audiodebug")) {
         g_DebugOverlayFlags |= 16;
     } else if (is("-debugger")) {
@@ -117,41 +108,41 @@ const char* ApplySwitch(const char* token, const char* position) {
     } else if (is("-networkdebug")) {
         g_NetworkDebug = true;
     } else if (is("-vanillaGFX")) {
-        g_VanillaGraphics = true;
+        g_RunSwitches.vanillaGraphics = true;
     } else if (is("-playback")) {
         g_PlaybackInput = true;
         ReplaceText(g_InputRecordFile, nextArgument());
     } else if (is("-output")) {
-        g_LogToFile = true;
+        g_RunSwitches.logToFile = true;
         Console_SetOutputFile(nextArgument());
     } else if (is("-debugoutput")) {
         Console_EnableDebugConsole(true);
-        g_DebugLogToFile = true;
+        g_RunSwitches.debugLogToFile = true;
         Console_SetDebugOutputFile(nextArgument());
     } else if (is("-headless")) {
         g_Headless = true;  // also: no standard output, no error windows
-        g_ExitAfterFirstRoomCreation = true;
-        g_NoSplash = true;
+        g_RunSwitches.exitAfterFirstRoomCreation = true;
+        g_RunSwitches.noSplash = true;
     } else if (is("-profiledump")) {
-        ReplaceText(g_ProfileDumpFile, nextArgument());
-        g_ProfileDumpPeriod = atoi(nextArgument());
+        ReplaceText(g_RunSwitches.profileDumpFile, nextArgument());
+        g_RunSwitches.profileDumpPeriod = atoi(nextArgument());
     } else if (strncmp(token, "kvplayer:", 9) == 0) {
         SetLaunchArgument(token);
     } else if (is("-sleepmargin")) {
         g_FrameTiming.sleepMargin = atoi(nextArgument());
-        g_SleepMarginFromCommandLine = true;
+        g_RunSwitches.sleepMarginFromCommandLine = true;
     } else if (is("-multivb")) {
-        g_VertexBufferMethodFixed = true;
-        g_SingleVertexBuffer = false;
+        g_RunSwitches.vertexBufferMethodFixed = true;
+        g_RunSwitches.singleVertexBuffer = false;
     } else if (is("-novb")) {
-        g_VertexBufferMethodFixed = true;
-        g_NoVertexBuffers = true;
+        g_RunSwitches.vertexBufferMethodFixed = true;
+        g_RunSwitches.noVertexBuffers = true;
     } else if (is("-compresstextures")) {
         g_CompressTextures = true;
     } else if (is("-manualvsync")) {
-        g_ManualVSync = true;
+        g_RunSwitches.manualVSync = true;
     } else if (is("-nodirectinput")) {
-        g_NoDirectInput = true;
+        g_RunSwitches.noDirectInput = true;
     }
     return position;
 }

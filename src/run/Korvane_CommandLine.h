@@ -18,27 +18,36 @@ extern int32_t g_TokenCount;
 // Settings reset by every parse.
 extern bool g_InAWindow;  // "-inawindow"
 
-// Settings that keep their value into the next pass of the restart loop.
-// g_TraceExecution ("-trace") lives with the interpreter (code/VM_Exec.h).
-extern char* g_ExitGameFile;  // "-exit"
-extern bool g_SoftwareVertexProcessing;  // "-software"
-extern bool g_IntelManualClears;  // "-intel"
-extern bool g_IntelRenderWorkaround;  // "-intel"
-extern bool g_NetworkDebug;  // "-networkdebug"
-extern bool g_VanillaGraphics;  // "-vanillaGFX"
-extern bool g_LogToFile;  // "-output"
-extern bool g_DebugLogToFile;  // "-debugoutput"
-extern bool g_ExitAfterFirstRoomCreation;  // "-headless"
-extern bool g_NoSplash;  // "-headless"
-extern char* g_ProfileDumpFile;  // "-profiledump"
-extern int32_t g_ProfileDumpPeriod;  // "-profiledump"
-extern bool g_SleepMarginFromCommandLine;  // "-sleepmargin"
-extern bool g_VertexBufferMethodFixed;  // "-multivb" / "-novb"
-extern bool g_SingleVertexBuffer;  // true; "-multivb" clears it
-extern bool g_NoVertexBuffers;  // "-novb"
-// g_CompressTextures ("-compresstextures") lives with the device textures.
-extern bool g_ManualVSync;  // "-manualvsync"
-extern bool g_NoDirectInput;  // "-nodirectinput"
+// What the command line asked of one run of Korvane_Main. Every run starts
+// from a fresh record and clears it when it returns, so nothing one run asked
+// for ("-headless" ending the process after the first room, say) reaches a
+// later run in the same process. The switches keep their value into the next
+// pass of the restart loop. g_TraceExecution ("-trace") lives with the
+// interpreter (code/VM_Exec.h), g_NetworkDebug with the network layer and
+// g_CompressTextures with the device textures.
+struct RunSwitches {
+    char* exitGameFile = nullptr;  // "-exit" (allocator-owned)
+    bool softwareVertexProcessing = false;  // "-software"
+    bool intelManualClears = false;  // "-intel"
+    bool intelRenderWorkaround = false;  // "-intel"
+    bool vanillaGraphics = false;  // "-vanillaGFX"
+    bool logToFile = false;  // "-output"
+    bool debugLogToFile = false;  // "-debugoutput"
+    bool exitAfterFirstRoomCreation = false;  // "-headless"
+    bool noSplash = false;  // "-headless"
+    char* profileDumpFile = nullptr;  // "-profiledump" (allocator-owned)
+    int32_t profileDumpPeriod = 0;  // "-profiledump"
+    bool sleepMarginFromCommandLine = false;  // "-sleepmargin"
+    bool vertexBufferMethodFixed = false;  // "-multivb" / "-novb"
+    bool singleVertexBuffer = true;  // "-multivb" clears it
+    bool noVertexBuffers = false;  // "-novb"
+    bool manualVSync = false;  // "-manualvsync"
+    bool noDirectInput = false;  // "-nodirectinput"
+};
+extern RunSwitches g_RunSwitches;
+// Frees what the record owns and puts every switch back to its default, the
+// "-headless" state (g_Headless) included.
+void ResetRunSwitches();
 
 // Reads the whole UTF-8 command line (null: only the per-parse reset).
 void ParseCommandLine(const char* text);

@@ -277,11 +277,13 @@ int Korvane_Main(int argc, char** argv) {
     Host_CatchStopSignals();
     InstallLayerHooks();
     ReplaceText(g_CommandLine, nullptr);
+    ResetRunSwitches();  // this run reads only its own command line
     g_CommandLine = BuildCommandLine(argc, argv);
     int exitCode = RunRestartLoop();
     DLL_FreeTable();  // the libraries stay loaded
     MemFree(g_CommandLine);
     g_CommandLine = nullptr;
     CommandLine_FreeTokens();
+    ResetRunSwitches();  // nothing this run asked for outlives it
     return exitCode;
 }

@@ -265,7 +265,7 @@ bool StartGame() {
     g_DebugConsole->Output("Create Window\n");
     Gamepad_CreatePool();
     CreateMainWindow(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
-    Gamepad_InitBackends(!g_NoDirectInput);
+    Gamepad_InitBackends(!g_RunSwitches.noDirectInput);
     g_DebugConsole->Output("Init Graphics\n");
     if (!Graphics_Startup()) return ReportGameLoadFailure("the graphics device could not start");
     g_DebugConsole->Output("IO Init\n");
@@ -325,7 +325,7 @@ void DrawSplash(int index) {
 }
 
 void ShowSplash() {
-    if (g_NoSplash || !SplashAvailable()) return;
+    if (g_RunSwitches.noSplash || !SplashAvailable()) return;
     bool interpolation = GR_GetTextureInterpolation();
     GR_SetTextureInterpolation(true);
     for (int frame = 0; frame < SPLASH_FRAMES; ++frame) {
@@ -419,14 +419,14 @@ void GameChangeRestart() {
         FreeText(g_PlayerRunGame);
         FreeText(g_PlayerReturnGame);
         FreeText(g_PlayerSaveFolder);
-    } else if (g_ExitGameFile) {
+    } else if (g_RunSwitches.exitGameFile) {
         Error_ClearAborting();
         std::string line = "-game";
-        AppendCommandLineArgument(line, g_ExitGameFile, true);
+        AppendCommandLineArgument(line, g_RunSwitches.exitGameFile, true);
         ReplaceText(g_CommandLine, line.c_str());
         g_GameChangeReturns = false;
         g_RestartRequested = true;
-        FreeText(g_ExitGameFile);
+        FreeText(g_RunSwitches.exitGameFile);
         ReplaceText(g_SavePrePend, "");
         ReplaceText(g_GameHeader.gameName, "");
     }

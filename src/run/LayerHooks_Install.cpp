@@ -62,6 +62,7 @@
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_Text.h"
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_Operators.h"
 #include "scriptobject/JS_Global.h"
 #include "scriptobject/JS_JSON.h"
 #include "sound/Audio_Main.h"
@@ -250,6 +251,7 @@ void InstallLayerHooks() {
         .putScriptObjectMember = PutScriptObjectMember,
         .addBuiltinAccessors = JS_AddBuiltinAccessors,
     };
+    JS_InstallScriptObjectOps();
     // The asynchronous-result queue that audio posts its results to is not
     // built yet; until then those results are dropped.
     g_AudioHooks = {

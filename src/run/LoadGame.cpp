@@ -397,13 +397,13 @@ namespace {
 
 // The device learns the command line's and the options' graphics choices.
 void Graphics_ApplyOptions() {
-    g_DeviceOptions.softwareVertexProcessing = g_SoftwareVertexProcessing;
-    g_DeviceOptions.manualClears = g_IntelManualClears;
-    g_DeviceOptions.oneUsePool = g_IntelRenderWorkaround;
-    g_DeviceOptions.vanilla = g_VanillaGraphics;
-    g_DeviceOptions.alternateSync = g_ManualVSync;
-    GR_SetVertexBufferMethod(g_NoVertexBuffers ? 2 : g_SingleVertexBuffer ? 0 : 1);
-    GR_SetBatchOneUsePool(g_IntelRenderWorkaround);
+    g_DeviceOptions.softwareVertexProcessing = g_RunSwitches.softwareVertexProcessing;
+    g_DeviceOptions.manualClears = g_RunSwitches.intelManualClears;
+    g_DeviceOptions.oneUsePool = g_RunSwitches.intelRenderWorkaround;
+    g_DeviceOptions.vanilla = g_RunSwitches.vanillaGraphics;
+    g_DeviceOptions.alternateSync = g_RunSwitches.manualVSync;
+    GR_SetVertexBufferMethod(g_RunSwitches.noVertexBuffers ? 2 : g_RunSwitches.singleVertexBuffer ? 0 : 1);
+    GR_SetBatchOneUsePool(g_RunSwitches.intelRenderWorkaround);
 }
 
 }  // namespace

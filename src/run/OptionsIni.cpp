@@ -38,9 +38,9 @@ bool LeadingInt(const IniFile& ini, const char* section, const char* key, long* 
 
 void SetVertexBufferMethod(long method) {
     switch (method) {
-        case VERTEX_BUFFER_SINGLE: g_SingleVertexBuffer = true; g_NoVertexBuffers = false; break;
-        case VERTEX_BUFFER_MULTIPLE: g_SingleVertexBuffer = false; g_NoVertexBuffers = false; break;
-        case VERTEX_BUFFER_NONE: g_NoVertexBuffers = true; break;
+        case VERTEX_BUFFER_SINGLE: g_RunSwitches.singleVertexBuffer = true; g_RunSwitches.noVertexBuffers = false; break;
+        case VERTEX_BUFFER_MULTIPLE: g_RunSwitches.singleVertexBuffer = false; g_RunSwitches.noVertexBuffers = false; break;
+        case VERTEX_BUFFER_NONE: g_RunSwitches.noVertexBuffers = true; break;
         default: break;  // other values change nothing
     }
 }
@@ -64,11 +64,11 @@ void RunnerOptions_Read(const IniFile* ini) {
     if (!ini) return;
     long value = 0;
     if (LeadingInt(*ini, "Windows", "CreateTexturesOnDemand", &value)) g_CreateTexturesOnDemand = value != 0;
-    if (!g_VertexBufferMethodFixed && LeadingInt(*ini, "Windows", "VertexBufferMethod", &value)) {
+    if (!g_RunSwitches.vertexBufferMethodFixed && LeadingInt(*ini, "Windows", "VertexBufferMethod", &value)) {
         SetVertexBufferMethod(value);
     }
-    if (!g_ManualVSync && LeadingInt(*ini, "Windows", "AlternateSyncMethod", &value)) g_ManualVSync = value != 0;
-    if (!g_SleepMarginFromCommandLine && LeadingInt(*ini, "Windows", "SleepMargin", &value)) {
+    if (!g_RunSwitches.manualVSync && LeadingInt(*ini, "Windows", "AlternateSyncMethod", &value)) g_RunSwitches.manualVSync = value != 0;
+    if (!g_RunSwitches.sleepMarginFromCommandLine && LeadingInt(*ini, "Windows", "SleepMargin", &value)) {
         g_FrameTiming.sleepMargin = value < 0 ? 0 : (int32_t)value;
     }
 }

@@ -632,7 +632,7 @@ void Joystick_Reset() {
 }
 
 void HandleJoystick() {
-    if (g_NoDirectInput || !JoystickEventsAreWanted()) return;
+    if (g_RunSwitches.noDirectInput || !JoystickEventsAreWanted()) return;
     if (JoystickPresence & JOYSTICK_SCAN_DUE) {
         JoystickPresence &= ~JOYSTICK_SCAN_DUE;
         Joystick_ScanPresent();

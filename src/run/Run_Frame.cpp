@@ -62,7 +62,7 @@ int64_t ChooseWait(int64_t speed) {
 // was due, so the next frames catch up and the game keeps its speed; a lag
 // of more than a second (a stall, a debugger break) is given up instead.
 int64_t FrameStart(int64_t now, int64_t speed) {
-    if (!timing.pacing || g_ManualVSync || MeasuredSpeed()) return now;
+    if (!timing.pacing || g_RunSwitches.manualVSync || MeasuredSpeed()) return now;
     const int64_t due = timing.lastFrameStart + MICROSECONDS_PER_SECOND / speed;
     return now > due && now - due <= LONGEST_LAG ? due : now;
 }
@@ -180,7 +180,7 @@ int64_t FrameOnce() {
     timing.frameElapsed = std::max<int64_t>(0, timing.frameNow - timing.lastFrameStart - (int64_t)g_ProfilerFrameOverhead);
     timing.frameWait = ChooseWait(speed);
     if (timing.pacing) {
-        if (g_ManualVSync) timing.frameWait = 0;  // the display's vertical blank paces the loop
+        if (g_RunSwitches.manualVSync) timing.frameWait = 0;  // the display's vertical blank paces the loop
         ProfileScope section(PROFILE_ROOM_SPEED_SYNC);
         DebugOverlay_BeginMarker(DEBUG_MARKER_WAIT, "TimingWait");
         clock.Sleep(timing.frameWait);

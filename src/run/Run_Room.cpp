@@ -186,7 +186,7 @@ void StartRunning() {
 }
 
 void EnterMainLoop() {
-    if (!g_GameHeader.noDebug) g_Profiler.Init(g_ProfileDumpFile, g_ProfileDumpPeriod, g_GameFilePath);
+    if (!g_GameHeader.noDebug) g_Profiler.Init(g_RunSwitches.profileDumpFile, g_RunSwitches.profileDumpPeriod, g_GameFilePath);
     FrameLoop_ResetTiming();
     PumpMessages();
     g_DebugConsole->Output("**********************************.\n");
@@ -216,7 +216,7 @@ void EnterFirstRoom() {
     int32_t first = Room_First();
     g_PendingRoomRequest = ROOM_REQUEST_NONE;  // a game without rooms has nothing to enter
     // Headless, nobody could ever end a game that has no room: end it now.
-    if (first < 0 && g_ExitAfterFirstRoomCreation) g_PendingRoomRequest = ROOM_REQUEST_END_GAME;
+    if (first < 0 && g_RunSwitches.exitAfterFirstRoomCreation) g_PendingRoomRequest = ROOM_REQUEST_END_GAME;
     if (first >= 0) {
         g_PendingRoomRequest = first;
         StartRoom(first, true);
@@ -265,7 +265,7 @@ void StartRoom(int32_t roomIndex, bool gameStart) {
         RunRoomCreationCode(room);
         // A game that an error ended in the creation code ends the usual way,
         // which fails the run, rather than passing it here.
-        if (g_ExitAfterFirstRoomCreation && !g_ErrorAborting) exit(0);
+        if (g_RunSwitches.exitAfterFirstRoomCreation && !g_ErrorAborting) exit(0);
     }
     PerformEventAll(EVENT_OTHER, OTHER_ROOM_START);
     DeleteMarked(g_pCurrentRoom);

@@ -64,8 +64,24 @@ int32_t CallStatus() { return g_JSException.pending ? JS_STATUS_EXCEPTION : JS_S
 
 }  // namespace
 
+namespace {
+// Calls made from native code nest on the machine stack (String() of an
+// array of arrays, a getter reading a getter): past this depth they throw.
+int32_t s_callNesting = 0;
+
+struct CallNesting {
+    CallNesting() { ++s_callNesting; }
+    ~CallNesting() { --s_callNesting; }
+};
+}  // namespace
+
 int32_t JS_Call(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args) {
     if (argc < 0 || !args) argc = 0;
+    if (s_callNesting >= JS_MAX_NESTING) {
+        JS_ThrowRangeError(JS_NESTING_MESSAGE);
+        return JS_STATUS_EXCEPTION;
+    }
+    CallNesting nesting;
     if (CScript* script = LoadedScript(function)) {
         RunScript(function, script, self, result, argc, args);
     } else if (TRoutine routine = TrustedRoutine(function, JS_PROP_CALL_CPP)) {

@@ -13,6 +13,11 @@ class ZZObjectBase;
 // [[Call]] with self as this: a script through "[[Call_Script]]" (fresh
 // locals whose scope link is "[[Scope]]"), else a native routine through
 // "[[Call_Cpp]]"; a function with neither is a no-op. 0, or 2 when pending.
+// How deep native code may nest calls of function values, and how deep a
+// for-in walks a prototype chain; beyond either a RangeError is thrown.
+constexpr int32_t JS_MAX_NESTING = 1000;
+inline constexpr char JS_NESTING_MESSAGE[] = "Maximum call stack size exceeded";
+
 int32_t JS_Call(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args);
 // JS_Call of an object value; 1, nothing called, for any other value.
 int32_t JS_CallValue(ZZObjectBase* self, RValue& result, const RValue& function, int32_t argc, RValue* args);

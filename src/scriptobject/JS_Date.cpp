@@ -1,5 +1,6 @@
 #include "scriptobject/JS_Date.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -191,17 +192,29 @@ void JS_Date_Call(RValue& result, CInstance* self, CInstance* other, int argc, R
     result = text;
 }
 
+namespace {
+// A calendar field as the 32-bit integer the text shows; a year too large
+// for one saturates instead of overflowing.
+int Field(double value) {
+    if (!(value > (double)INT32_MIN)) return INT32_MIN;
+    if (!(value < (double)INT32_MAX)) return INT32_MAX;
+    return (int)value;
+}
+}  // namespace
+
 void JS_Date_ToISOString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     const RValue* stored = JS_OwnPrimitiveValue(self);
     if (!stored) return JS_ThrowRangeError("NoMessage");
     const double t = stored->Kind() == VALUE_REAL ? stored->val : JS_NaN();
-    // No calendar date stands for NaN or a time beyond the range.
-    if (std::isnan(t) || std::fabs(t) > LARGEST_TIME) return JS_ThrowRangeError("Invalid time value");
+    // No calendar date stands for NaN or infinity. A finite time past the
+    // clipped range (new Date keeps it) is formatted all the same, its year
+    // with more digits.
+    if (!std::isfinite(t)) return JS_ThrowRangeError("Invalid time value");
     char text[1024];
-    snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", (int)JS_YearFromTime(t),
-             (int)JS_MonthFromTime(t) + 1, (int)JS_DateFromTime(t), (int)Modulo(std::floor(t / MS_PER_HOUR), 24),
-             (int)Modulo(std::floor(t / MS_PER_MINUTE), 60), (int)Modulo(std::floor(t / MS_PER_SECOND), 60),
-             (int)Modulo(t, 1000));
+    snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", Field(JS_YearFromTime(t)),
+             Field(JS_MonthFromTime(t) + 1), Field(JS_DateFromTime(t)), Field(Modulo(std::floor(t / MS_PER_HOUR), 24)),
+             Field(Modulo(std::floor(t / MS_PER_MINUTE), 60)), Field(Modulo(std::floor(t / MS_PER_SECOND), 60)),
+             Field(Modulo(t, 1000)));
     JS_SetString(result, text);
 }
 

@@ -9,6 +9,7 @@
 #include "code/ObjectBase.h"
 #include "code/Variable_List.h"
 #include "scriptobject/JS_Array.h"
+#include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
@@ -155,6 +156,11 @@ void F_JS_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue
         JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
         return;
     }
+    // Each prototype takes an iterator of its own: a chain past the fixed
+    // depth is refused rather than walked on the machine stack.
+    int32_t depth = 0;
+    for (ZZObjectBase* o = object.obj->prototype; o; o = o->prototype)
+        if (++depth > JS_MAX_NESTING) return JS_ThrowRangeError(JS_NESTING_MESSAGE);
     auto* iterator = new JS_PropertyIterator(object.obj, 1);
     iterator->walkPrototypes = true;
     FreeRValue(result);

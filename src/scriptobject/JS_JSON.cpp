@@ -8,33 +8,19 @@
 
 #include "base/Json.h"
 #include "code/ObjectBase.h"
-#include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Array.h"
+#include "scriptobject/JS_ArrayObject.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_StandardObject.h"
 
 namespace {
 
-// A new Array object of n holes: the element store in slot 1 and "length"
-// an accessor of the array routines.
-ZZObjectBase* NewArray(uint32_t n) {
-    ZZObjectBase* array = JS_NewStandardObject(JS_CLASS_ARRAY);
-    array->own_property_hook = JS_Array_GetOwnProperty;
-    RValue* slot = array->GetVarRef(1);
-    *slot = RValue::Object(JS_NewElementStore(n, VALUE_UNSET));
-    slot->flags = JS_ATTR_HIDDEN;
-    ZZObjectBase* length = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
-    array->AddPropertyObject("length", length, JS_ATTR_HIDDEN);
-    return array;
-}
-
 void JsonArrayToArray(json_object* json, RValue& result) {
     const size_t n = json_object_array_length(json);
-    ZZObjectBase* array = NewArray((uint32_t)n);
-    FreeRValue(result);
-    result = RValue::Object(array);
-    ZZObjectBase* store = JS_ElementStore(array);
+    // A real Array (its prototype, constructor and define hook), so the
+    // parsed value has join, map and the rest.
+    ZZObjectBase* store = JS_ElementStore(JS_CreateArray(result, (uint32_t)n));
     for (size_t i = 0; store && i < n && i < (size_t)store->slot_count; ++i) {
         RValue element;
         JS_JsonToValue(json_object_array_get_idx(json, i), element);

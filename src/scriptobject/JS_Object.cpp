@@ -332,13 +332,21 @@ namespace {
 // attribute bits it does not give are the current property's (undefined
 // and false for a new property; writable only carries over between data
 // properties).
+// A descriptor that sets "enumerable" and nothing else leaves a data
+// property's value undefined: this runtime's deliberate answer.
+bool EnumerableAlone(const RValue& given) {
+    constexpr uint32_t fields = JS_DESC_HAS_VALUE | JS_DESC_HAS_ENUMERABLE | JS_DESC_HAS_CONFIGURABLE | JS_DESC_HAS_WRITABLE;
+    return (given.flags & fields) == JS_DESC_HAS_ENUMERABLE;
+}
+
 RValue CompletedDescriptor(const RValue& given, const RValue& current) {
     const bool absent = IsAbsent(current);
     const bool currentData = !absent && !JS_IsAccessorPair(current);
     RValue complete;
     bool data = true;
     if (given.kind == VALUE_UNSET) {
-        if (!absent) complete = current;
+        if (currentData && EnumerableAlone(given)) complete = RValue();
+        else if (!absent) complete = current;
         data = absent || currentData;
     } else if (JS_IsAccessorPair(given)) {
         complete = given;

@@ -256,6 +256,19 @@ void JS_Object_GetPrototypeOf(RValue& result, CInstance*, CInstance*, int argc, 
     result = object->prototype ? RValue::Object(object->prototype) : RValue::Null();
 }
 
+namespace {
+// An accessor pair whose halves are both native routines.
+bool IsNativeAccessor(const RValue& pair) {
+    if (!JS_IsAccessorPair(pair)) return false;
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        const RValue* half = JS_PeekSlot(pair.obj, slot);
+        if (!half || half->kind == VALUE_UNSET || !half->obj || !JS_FindOwnValue(half->obj, JS_PROP_CALL_CPP))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 void JS_Object_GetOwnPropertyDescriptor(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     ZZObjectBase* object = RequiredObject(argc, args);
     if (!object) return;
@@ -266,6 +279,13 @@ void JS_Object_GetOwnPropertyDescriptor(RValue& result, CInstance*, CInstance*, 
         return JS_ThrowTypeError("Could not convert property name to a string");
     RValue own;
     JS_GetOwnStoredProperty(object, own, name.str->text);
+    if (IsNativeAccessor(own)) {
+        // A native accessor (an array's length) is described as the data
+        // property it stands for: the getter's value, writable.
+        const uint32_t flags = (own.flags & (RVFLAG_ENUMERABLE | RVFLAG_CONFIGURABLE)) | RVFLAG_WRITABLE;
+        JS_GetOwnProperty(object, own, name.str->text);
+        own.flags = flags;
+    }
     FreeAndClearRValue(result);
     if (own.kind != VALUE_UNSET && own.Kind() != VALUE_UNDEFINED) JS_FromPropertyDescriptor(result, own);
 }

@@ -222,13 +222,22 @@ void CBackground::CreateFromBitmap(IBitmap* image, bool transparentFlag, bool sm
     FinishImage();
 }
 
+// A refused size leaves the background empty (the bitmap said why).
+void CBackground::AdoptMadeBitmap(CBitmap32 made) {
+    if (!made.IsValid()) {
+        width = height = 0;
+        return;
+    }
+    bitmap = new CBitmap32(std::move(made));
+    FinishImage();
+}
+
 void CBackground::CreateColour(int32_t w, int32_t h, uint32_t colour, bool preloadFlag) {
     Clear();
     width = w;
     height = h;
     preload = preloadFlag;
-    bitmap = new CBitmap32(CBitmap32::Solid(w, h, colour));
-    FinishImage();
+    AdoptMadeBitmap(CBitmap32::Solid(w, h, colour));
 }
 
 void CBackground::CreateGradient(int32_t w, int32_t h, uint32_t colour1, uint32_t colour2, int32_t kind,
@@ -237,8 +246,7 @@ void CBackground::CreateGradient(int32_t w, int32_t h, uint32_t colour1, uint32_
     width = w;
     height = h;
     preload = preloadFlag;
-    bitmap = new CBitmap32(CBitmap32::Gradient(w, h, colour1, colour2, kind));
-    FinishImage();
+    AdoptMadeBitmap(CBitmap32::Gradient(w, h, colour1, colour2, kind));
 }
 
 void CBackground::SetAlphaFrom(const CBackground& other) {

@@ -86,6 +86,7 @@ public:
 
 private:
     void FinishImage();
+    void AdoptMadeBitmap(CBitmap32 made);
 };
 
 // Reads the BGND chunk; false (reported) for a damaged one.

@@ -149,6 +149,13 @@ void CSprite::LoadStrip(IBitmapLoader* loader, bool transparentFlag, bool smooth
         frameCount = 0;
         return;
     }
+    // Every frame is at least a pixel wide: a count beyond the strip's width
+    // would only make empty frames by the billion.
+    if (frameCount > image->GetWidth()) {
+        g_ReleaseConsole->Output("CSprite::LoadStrip :: %d frames do not fit a strip %d pixels wide\n", frameCount,
+                                 image->GetWidth());
+        frameCount = std::max(image->GetWidth(), 1);
+    }
     width = image->GetWidth() / frameCount;
     height = image->GetHeight();
     // With its own alpha the strip keeps every pixel as it is.

@@ -195,8 +195,8 @@ protected:
         g_NativeMode = false;
         g_LoadedImage.codeChunkPresent = true;
         m_image.assign(256, 0);
-        Put(16, 6);  // string record: length, then the text at 20
-        memcpy(reinterpret_cast<uint8_t*>(m_image.data()) + 20, "gml_Ok", 7);
+        Put(16, 13);  // string record: length, then the text at 20
+        memcpy(reinterpret_cast<uint8_t*>(m_image.data()) + 20, "kvl_Script_ok", 14);
         g_LoadedImage.data = reinterpret_cast<uint8_t*>(m_image.data());
         g_LoadedImage.size = m_image.size() * sizeof(uint32_t);
         g_LoadedImage.codeOffsets = reinterpret_cast<const uint8_t*>(m_offsets);
@@ -217,7 +217,7 @@ TEST_F(BytecodeUnits, OldLayoutTakesWordsRightAfterTheEntry) {
     CCode unit(0, 0);
     ASSERT_NE(unit.code, nullptr);
     EXPECT_EQ(unit.native, nullptr);
-    EXPECT_STREQ(unit.name, "gml_Ok");
+    EXPECT_STREQ(unit.name, "kvl_Script_ok");
     EXPECT_EQ(unit.code->words, &m_image[72 / 4]);
     EXPECT_EQ(unit.code->size, 8);
     EXPECT_EQ(unit.startOffset, 0);

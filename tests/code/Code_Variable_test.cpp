@@ -191,7 +191,7 @@ struct LocalsImage {
 TEST_F(VariableNames, LocalsTableNamesLocalsOfItsCodeAndRefusesBadOffsets) {
     LocalsImage image;
     image.Text("pad");
-    const uint32_t code = image.Text("gml_Script_go");
+    const uint32_t code = image.Text("kvl_Script_go");
     const uint32_t i = image.Text("i");
     const uint32_t j = image.Text("j");
     const uint32_t partStart = (uint32_t)image.bytes.size();
@@ -200,8 +200,8 @@ TEST_F(VariableNames, LocalsTableNamesLocalsOfItsCodeAndRefusesBadOffsets) {
     g_LoadedImage.size = image.bytes.size();
 
     ASSERT_TRUE(Code_Variable_LoadLocals(image.bytes.data() + partStart, (uint32_t)(image.bytes.size() - partStart)));
-    EXPECT_STREQ(Code_Variable_GetName("gml_Script_go", VARIABLE_SCOPE_LOCAL, 100001), "j");
-    EXPECT_STREQ(Code_Variable_GetName("gml_Script_go", VARIABLE_SCOPE_LOCAL, 100002), "<unknown variable>");
+    EXPECT_STREQ(Code_Variable_GetName("kvl_Script_go", VARIABLE_SCOPE_LOCAL, 100001), "j");
+    EXPECT_STREQ(Code_Variable_GetName("kvl_Script_go", VARIABLE_SCOPE_LOCAL, 100002), "<unknown variable>");
     EXPECT_STREQ(Code_Variable_GetName("other", VARIABLE_SCOPE_LOCAL, 100000), "<unknown variable>");
 
     // A name offset past the image, and a part cut short, leave the table alone.
@@ -216,7 +216,7 @@ TEST_F(VariableNames, LocalsTableNamesLocalsOfItsCodeAndRefusesBadOffsets) {
     g_LoadedImage.size = image.bytes.size();
     EXPECT_FALSE(Code_Variable_LoadLocals(image.bytes.data() + badStart, 20));
     EXPECT_FALSE(Code_Variable_LoadLocals(image.bytes.data() + badStart, 12));
-    EXPECT_STREQ(Code_Variable_GetName("gml_Script_go", VARIABLE_SCOPE_LOCAL, 100000), "i");
+    EXPECT_STREQ(Code_Variable_GetName("kvl_Script_go", VARIABLE_SCOPE_LOCAL, 100000), "i");
     EXPECT_EQ(g_LocalsCount, 1);
     g_LoadedImage.data = nullptr;
     g_LoadedImage.size = 0;

@@ -27,6 +27,25 @@ struct TableRow {
     uint32_t rows, columns, elements, bytes;
 };
 
+template <size_t N>
+void ExpectConstants(const Translation& t, const TableRow (&expected)[N]) {
+    ASSERT_EQ(t.constants.size(), N);
+    for (size_t i = 0; i < N; ++i) {
+        const Constant& c = t.constants[i];
+        const TableRow& e = expected[i];
+        EXPECT_EQ(c.name, e.name);
+        EXPECT_EQ(c.registerSet, e.set) << e.name;
+        EXPECT_EQ(c.registerIndex, e.index) << e.name;
+        EXPECT_EQ(c.registerCount, e.count) << e.name;
+        EXPECT_EQ(c.parameterClass, e.cls) << e.name;
+        EXPECT_EQ(c.type, e.type) << e.name;
+        EXPECT_EQ(c.rows, e.rows) << e.name;
+        EXPECT_EQ(c.columns, e.columns) << e.name;
+        EXPECT_EQ(c.elements, e.elements) << e.name;
+        EXPECT_EQ(c.bytes, e.bytes) << e.name;
+    }
+}
+
 TEST(HlslTranslator, ConstantTablesPackTheDirect3D9Way) {
     const char* source = R"(
 float scale;                        // c0
@@ -58,21 +77,7 @@ float4 main(float4 p : POSITION) : POSITION {
         {"pair", kSetInt4, 1, 2, kClassVector, kTypeInt, 1, 2, 2, 16},
         {"enabled", kSetBool, 0, 1, kClassScalar, kTypeBool, 1, 1, 1, 4},
     };
-    ASSERT_EQ(t.constants.size(), std::size(expected));
-    for (size_t i = 0; i < t.constants.size(); ++i) {
-        const Constant& c = t.constants[i];
-        const TableRow& e = expected[i];
-        EXPECT_EQ(c.name, e.name);
-        EXPECT_EQ(c.registerSet, e.set) << e.name;
-        EXPECT_EQ(c.registerIndex, e.index) << e.name;
-        EXPECT_EQ(c.registerCount, e.count) << e.name;
-        EXPECT_EQ(c.parameterClass, e.cls) << e.name;
-        EXPECT_EQ(c.type, e.type) << e.name;
-        EXPECT_EQ(c.rows, e.rows) << e.name;
-        EXPECT_EQ(c.columns, e.columns) << e.name;
-        EXPECT_EQ(c.elements, e.elements) << e.name;
-        EXPECT_EQ(c.bytes, e.bytes) << e.name;
-    }
+    ExpectConstants(t, expected);
     EXPECT_EQ(t.floatRegisters, 24u);
     EXPECT_EQ(t.intRegisters, 3u);
     EXPECT_EQ(t.boolRegisters, 1u);
@@ -118,10 +123,20 @@ TEST(HlslTranslator, SourceOutsideTheSubsetFailsWithAMessage) {
         {"undeclared", Stage::Pixel, "float4 main() : COLOR0 { return missing; }", "undeclared identifier 'missing'"},
         {"no position", Stage::Vertex, "float4 main(float4 p : POSITION) : COLOR0 { return p; }",
          "writes no POSITION"},
-        {"switch", Stage::Pixel, "float4 main() : COLOR0 { switch (1) { } return 0; }", "'switch' is not supported"},
-        {"vertex sampler", Stage::Vertex, "sampler2D s;", "samplers in the vertex stage"},
-        {"input semantic", Stage::Vertex, "float4 main(float4 p : BLENDWEIGHT) : POSITION { return p; }",
-         "'BLENDWEIGHT0' is not supported"},
+        {"switch before case", Stage::Pixel, "float4 main() : COLOR0 { switch (1) { return 0; } return 0; }",
+         "a statement before the first 'case'"},
+        {"switch on a float vector", Stage::Pixel,
+         "float4 main(float4 c : COLOR0) : COLOR0 { switch (c) { default: break; } return c; }",
+         "'switch' needs an integer selector"},
+        {"sincos into a value", Stage::Pixel, "float4 main() : COLOR0 { float s; sincos(1, s, 2.0); return s; }",
+         "argument 3 of 'sincos' must be a variable"},
+        {"input semantic", Stage::Vertex, "float4 main(float4 p : SHININESS) : POSITION { return p; }",
+         "'SHININESS0' is not supported"},
+        {"position as varying", Stage::Pixel, "float4 main(float4 p : POSITION) : COLOR0 { return p; }",
+         "pixel input semantic 'POSITION0' is not supported"},
+        {"unknown member type", Stage::Pixel, "struct S { float4 a; float4 b[2]; int c; S2 d; };",
+         "a member type expected"},
+        {"register beyond the file", Stage::Pixel, "float4 t : register(c4294967296);", "invalid register"},
     };
     for (const Case& c : cases) {
         Translation t = Translate(c.source, c.stage);
@@ -131,6 +146,108 @@ TEST(HlslTranslator, SourceOutsideTheSubsetFailsWithAMessage) {
     }
     EXPECT_NE(Translate("float4 main() : COLOR0 {\n\n return x; }", Stage::Pixel).messages.find("line 3: error:"),
               std::string::npos);
+}
+
+// Hostile texts: nesting far past any real shader and definitions that
+// double a line are refused with a message, not followed to the end of the
+// stack or of memory.
+TEST(HlslTranslator, DeepOrExplodingSourceIsRefused) {
+    const std::string deep = "float4 main() : COLOR0 { return " + std::string(5000, '(') + "1" +
+                             std::string(5000, ')') + "; }";
+    const std::string blocks = "float4 main() : COLOR0 { " + std::string(5000, '{') + std::string(5000, '}') +
+                               " return 1; }";
+    const std::string negations = "float4 main() : COLOR0 { return " + std::string(5000, '-') + "1; }";
+    std::string doubling = "#define A0 1\n";
+    for (int i = 1; i < 40; ++i)
+        doubling += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + "\n";
+    doubling += "float4 main() : COLOR0 { return A39; }";
+    const struct {
+        const char* label;
+        const std::string& source;
+        const char* message;
+    } cases[] = {
+        {"parentheses", deep, "nesting deeper than 256 levels"},
+        {"blocks", blocks, "nesting deeper than 256 levels"},
+        {"unary minus", negations, "nesting deeper than 256 levels"},
+        {"doubling #define", doubling, "#define expansions exceed"},
+    };
+    for (const auto& c : cases) {
+        Translation t = Translate(c.source, Stage::Pixel);
+        EXPECT_FALSE(t.ok) << c.label;
+        EXPECT_NE(t.messages.find(c.message), std::string::npos) << c.label << ": " << t.messages;
+    }
+    // 100 levels are still a shader.
+    const std::string fine = "float4 main() : COLOR0 { return " + std::string(100, '(') + "1" + std::string(100, ')') + "; }";
+    EXPECT_TRUE(Translate(fine, Stage::Pixel).ok);
+}
+
+// Row-major matrices take a register per row; a struct uniform takes its
+// members' registers in order, each member starting a register.
+TEST(HlslTranslator, RowMajorAndStructUniformsPack) {
+    const char* source = R"(
+struct Light { float4 colour; float3 direction; row_major float2x3 spread; float weights[2]; };
+row_major float4x3 rows;            // four rows: c0..c3
+Light lights[2];                    // 1 + 1 + 2 + 2 = 6 registers each: c4..c15
+column_major float4x3 columns;      // three columns: c16..c18
+float4 main(float4 c : COLOR0) : COLOR0 {
+    float3 v = mul(c, rows) + mul(c, columns) + lights[1].direction + mul(lights[0].spread, c.xyz).xyy;
+    return float4(v, lights[1].weights[1]) * lights[0].colour;
+}
+)";
+    Translation t = Translate(source, Stage::Pixel);
+    ASSERT_TRUE(t.ok) << t.messages;
+    const TableRow expected[] = {
+        {"rows", kSetFloat4, 0, 4, kClassMatrixRows, kTypeFloat, 4, 3, 1, 48},
+        {"lights", kSetFloat4, 4, 12, kClassStruct, kTypeVoid, 1, 4, 2, 192},
+        {"columns", kSetFloat4, 16, 3, kClassMatrixColumns, kTypeFloat, 4, 3, 1, 48},
+    };
+    ExpectConstants(t, expected);
+    EXPECT_EQ(t.floatRegisters, 19u);
+}
+
+// Every usage a vertex declaration names is an input semantic; the four of
+// the fixed layouts keep their locations and the rest follow from 4.
+TEST(HlslTranslator, VertexInputsTakeAttributeLocations) {
+    const char* source = R"(
+struct In {
+    float4 p : POSITION; float2 uv1 : TEXCOORD1; float4 w : BLENDWEIGHT; float4 i : BLENDINDICES;
+    float3 t : TANGENT; float3 b : BINORMAL; float s : PSIZE; float f : FOG; float4 c : COLOR0; float2 uv : TEXCOORD0;
+    float4 p1 : POSITION1; float3 n1 : NORMAL1; float d : DEPTH; float x : TESSFACTOR; float y : SAMPLE;
+    float4 pt : POSITIONT;
+};
+float4 main(In v) : POSITION {
+    return v.p + float4(v.uv1, v.uv) + v.w + v.i + float4(v.t + v.b + v.n1, v.s + v.f + v.d + v.x + v.y) + v.c + v.p1 + v.pt;
+}
+)";
+    Translation t = Translate(source, Stage::Vertex);
+    ASSERT_TRUE(t.ok) << t.messages;
+    using gpu::DeclUsage;
+    const struct {
+        DeclUsage usage;
+        uint8_t index, location;
+    } expected[] = {
+        {DeclUsage::Position, 0, 0},  {DeclUsage::TexCoord, 1, 4},     {DeclUsage::BlendWeight, 0, 5},
+        {DeclUsage::BlendIndices, 0, 6}, {DeclUsage::Tangent, 0, 7},   {DeclUsage::Binormal, 0, 8},
+        {DeclUsage::PointSize, 0, 9}, {DeclUsage::Fog, 0, 10},         {DeclUsage::Color, 0, 2},
+        {DeclUsage::TexCoord, 0, 3},  {DeclUsage::Position, 1, 11},    {DeclUsage::Normal, 1, 12},
+        {DeclUsage::Depth, 0, 13},    {DeclUsage::TessFactor, 0, 14},  {DeclUsage::Sample, 0, 15},
+        {DeclUsage::PositionT, 0, 1},
+    };
+    ASSERT_EQ(t.inputs.size(), std::size(expected));
+    for (size_t i = 0; i < t.inputs.size(); ++i) {
+        EXPECT_EQ(t.inputs[i].usage, expected[i].usage) << i;
+        EXPECT_EQ(t.inputs[i].usageIndex, expected[i].index) << i;
+        EXPECT_EQ(t.inputs[i].location, expected[i].location) << i;
+    }
+    const std::string seventeen = std::string("float4 main(") +
+                                  "float4 a : TEXCOORD0, float4 b : TEXCOORD1, float4 c : TEXCOORD2, float4 d : TEXCOORD3, "
+                                  "float4 e : TEXCOORD4, float4 f : TEXCOORD5, float4 g : TEXCOORD6, float4 h : TEXCOORD7, "
+                                  "float4 i : TEXCOORD8, float4 j : TEXCOORD9, float4 k : TEXCOORD10, float4 l : TEXCOORD11, "
+                                  "float4 m : TEXCOORD12, float4 n : TEXCOORD13, float4 o : TEXCOORD14, float4 p : TEXCOORD15, "
+                                  "float4 q : POSITION) : POSITION { return a+b+c+d+e+f+g+h+i+j+k+l+m+n+o+p+q; }";
+    Translation many = Translate(seventeen, Stage::Vertex);
+    EXPECT_FALSE(many.ok);
+    EXPECT_NE(many.messages.find("more than 16 vertex inputs"), std::string::npos) << many.messages;
 }
 
 // ---- Drawing through the GL device ----
@@ -149,7 +266,7 @@ protected:
         Translation t = Translate(source, stage == ShaderStage::Vertex ? Stage::Vertex : Stage::Pixel);
         EXPECT_TRUE(t.ok) << t.messages;
         Shader* shader = nullptr;
-        ShaderCode code{t.glsl.c_str(), t.floatRegisters, t.intRegisters, t.boolRegisters};
+        ShaderCode code{t.glsl.c_str(), t.floatRegisters, t.intRegisters, t.boolRegisters, t.inputs};
         EXPECT_EQ(device_->CreateShader(stage, code, &shader), kOk) << t.glsl;
         made_.push_back(shader);
         return shader;
@@ -297,6 +414,65 @@ void main(in float3 p : POSITION, in float3 n : NORMAL, in float4 col : COLOR, i
     Make(ShaderStage::Vertex, vertex);
     ASSERT_EQ(made_.size(), 2u);
     for (Shader* s : made_) EXPECT_NE(s, nullptr);
+}
+
+// switch, sincos, a row-major matrix, a struct uniform and a vertex-stage
+// sampler, drawn: each adds its part of the hand-computed colour.
+TEST_F(ShaderDrawing, TheLaterConstructsDrawTheirValues) {
+    const char* vertex = R"(
+uniform float4x4 kv_Matrices[5];
+sampler2D ramp : register(s1);
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float4 fetched : TEXCOORD3; };
+VSOut main(float4 p : POSITION, float4 col : COLOR0) {
+    VSOut o;
+    o.pos = mul(kv_Matrices[4], p);
+    o.col = col;
+    o.fetched = tex2Dlod(ramp, float4(0.5, 0.5, 0, 0));
+    return o;
+}
+)";
+    const char* pixel = R"(
+struct Tint { float4 base; float pick; };
+uniform Tint tint;                 // c0, c1
+row_major float2x4 rows;           // c2, c3: two rows of four
+float4 main(float4 col : COLOR0, float4 fetched : TEXCOORD3) : COLOR0 {
+    float s, c;
+    sincos(0.0, s, c);             // s 0, c 1
+    float green = 0;
+    switch ((int)tint.pick) {
+        case 1: green = 0.25; break;
+        case 2:
+        case 3: green = 0.75; break;
+        default: green = 1;
+    }
+    float2 r = mul(rows, float4(1, 0, 0, 0));   // first column: (rows[0].x, rows[1].x)
+    return float4(tint.base.r * c + s, green, r.y, 1) * fetched;
+}
+)";
+    Shader* vs = Make(ShaderStage::Vertex, vertex);
+    Shader* ps = Make(ShaderStage::Pixel, pixel);
+    ASSERT_TRUE(vs && ps);
+    // A 1 x 1 texture on stage 1 that the vertex stage reads: opaque white.
+    Texture* white = nullptr;
+    ASSERT_EQ(device_->CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, &white), kOk);
+    LockedRect locked;
+    ASSERT_EQ(white->LockRect(0, &locked, nullptr, 0), kOk);
+    *static_cast<uint32_t*>(locked.bits) = 0xFFFFFFFFu;
+    white->UnlockRect(0);
+    device_->SetTexture(1, white);
+    device_->SetShader(ShaderStage::Vertex, vs);
+    device_->SetShader(ShaderStage::Pixel, ps);
+    SendMatrices(PixelProjection(kWidth, kHeight));
+    const float registers[16] = {0.5f, 0, 0, 0, /* pick */ 2, 0, 0, 0, /* rows */ 0, 0, 0, 0, 1, 0, 0, 0};
+    ASSERT_EQ(device_->SetShaderConstantF(ShaderStage::Pixel, 0, registers, 4), kOk);
+    device_->Clear(kClearTarget, 0xFF000000u, 1, 0);
+    DrawRect(8, 8, 24, 24, 0xFFFFFFFFu);
+    // (0.5, 0.75, 1, 1) -> 0xFF80BFFF
+    const uint32_t seen = Pixel(ReadTarget(), 12, 12);
+    device_->SetTexture(1, nullptr);
+    white->Release();
+    for (int shift : {0, 8, 16, 24})
+        EXPECT_NEAR(int(seen >> shift & 255), int(0xFF80BFFFu >> shift & 255), 1) << std::hex << seen;
 }
 
 TEST_F(ShaderDrawing, RegisterWritesBeyondTheFileFailWhole) {

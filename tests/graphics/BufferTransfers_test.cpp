@@ -167,7 +167,7 @@ TEST_F(BufferTransfers, VertexCopyRefusalsSayWhy) {
         {"buffer_copy_from_vertex_buffer", {vertices, 0, -2, dest, 0}, "buffer_copy_from_vertex_buffer: Specified number of verts invalid."},
         {"buffer_copy_from_vertex_buffer", {vertices, 7, 1, dest, 0}, "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
         {"buffer_copy_from_vertex_buffer", {vertices, 0, 1, 99, 0}, "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
-        {"buffer_copy_from_vertex_buffer", {vertices, 0, 1, grow, 5}, "buffer_copy_from_vertex_buffer: destination offset 5 lies past the end"},
+        {"buffer_copy_from_vertex_buffer", {vertices, 0, 1, grow, 100000000}, "buffer_copy_from_vertex_buffer: destination offset 100000000 lies more than"},
     };
     for (const Case& c : cases) {
         const std::string report = ErrorOf(c.name, c.args);

@@ -143,7 +143,7 @@ const Case kCases[] = {
 class DefectImages : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DefectImages, PrintWhatTheRulesGive) {
-    const RunResult run = RunCase(GetParam(), 60);
+    const RunResult run = RunCase(GetParam());
     EXPECT_EQ(run.out.find("dates earlier than 1 Jan 1970"), std::string::npos) << run.out;
 }
 

@@ -3,7 +3,9 @@
 // sprites and sounds a case needs. Each image is kept in tests/hostile as a
 // corpus and run by korvane under the sanitizers with a time limit.
 #pragma once
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -58,6 +60,7 @@ struct Game {
     std::vector<SpriteRecord> sprites;
     std::vector<SoundRecord> sounds;
     std::vector<std::vector<uint8_t>> audio;
+    std::vector<ShaderRecord> shaders;
     int32_t controllerSprite = -1;
     int controllers = 1;  // instances of the controller in the room
 };
@@ -81,6 +84,7 @@ inline std::vector<uint8_t> Write(const Game& game) {
     if (!game.sounds.empty()) WriteChunk_OPTN(w, {true, 2, 1u << 2});
     if (!game.sprites.empty()) WriteChunk_SPRT(w, game.sprites, true);
     if (!game.sounds.empty()) WriteChunk_SOND(w, game.sounds);
+    if (!game.shaders.empty()) WriteChunk_SHDR(w, game.shaders);
     ObjectRecord controller;
     controller.name = "oController";
     controller.spriteWord = (uint32_t)game.controllerSprite;
@@ -94,8 +98,8 @@ inline std::vector<uint8_t> Write(const Game& game) {
     WriteChunk_ROOM(w, {room});
 
     std::vector<written::CodeUnit> units;
-    if (!game.create.empty()) units.push_back({"gml_Object_oController_Create_0", game.create});
-    if (!game.step.empty()) units.push_back({"gml_Object_oController_Step_0", game.step});
+    if (!game.create.empty()) units.push_back({"kvl_Object_oController_Create_0", game.create});
+    if (!game.step.empty()) units.push_back({"kvl_Object_oController_Step_0", game.step});
     const written::WrittenCode code = written::WriteCode(w, units, true);
     EXPECT_EQ(code.error, "");
     written::WriteVariables(w, code, 0, true, [](const std::string& name) {
@@ -115,19 +119,43 @@ struct RunResult {
     std::string log;  // the runtime's own messages (-debugoutput)
     std::string err;  // standard error: sanitizer reports land here
     double seconds = 0;
+    long peakKb = 0;  // the largest resident memory of a process of the run, when measured
 };
+
+// Runs the command through the shell and gives its wait status (-1 when it
+// could not run) and, in peakKb, the peak resident memory in kilobytes of the
+// largest process it ran: each waits for its children, so theirs count.
+// (Only for runs that measure: LeakSanitizer's tracer has been seen to crash
+// at the exit of some images started this way.)
+inline int RunShell(const std::string& command, long* peakKb) {
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = -1;
+    struct rusage usage = {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return -1;
+    *peakKb = usage.ru_maxrss;
+    return status;
+}
 
 // Runs the image headless from a folder of its own (the game's folder; HOME
 // points there too, so the save area is inside it) with a time limit.
-inline RunResult RunImage(const fs::path& image, const fs::path& folder, int limitSeconds) {
+inline RunResult RunImage(const fs::path& image, const fs::path& folder, int limitSeconds, bool measure = false) {
     const std::string q = "'";
     const std::string command = "cd " + q + folder.string() + q + " && HOME=" + q + folder.string() + q +
                                 " ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86 timeout " +
                                 std::to_string(limitSeconds) + " " + KORVANE_BINARY + " -headless -game " + q +
                                 image.string() + q + " -output out.txt -debugoutput debug.txt >stdout.txt 2>err.txt";
     const auto start = std::chrono::steady_clock::now();
-    const int status = std::system(command.c_str());
     RunResult run;
+    int status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
+    // LeakSanitizer's own tracer sometimes crashes while it stops the
+    // program's threads at exit on a busy machine; that says nothing of the
+    // game, so such a run is made once more.
+    if (ReadFileText(folder / "err.txt").find("LeakSanitizer has encountered a fatal error") != std::string::npos)
+        status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFileText(folder / "out.txt") + ReadFileText(folder / "stdout.txt");
@@ -161,8 +189,13 @@ struct Case {
     void (*prepare)(const fs::path& folder) = nullptr;  // files the game reads
 };
 
+// A corpus image runs in a few seconds; a starved start of the sanitized
+// program on a loaded machine has taken most of a minute. The limit only
+// ends a run that hangs.
+constexpr int kCorpusLimitSeconds = 180;
+
 // Runs the case's corpus image from a fresh folder and expects a clean end.
-inline RunResult RunCase(const Case& c, int limitSeconds) {
+inline RunResult RunCase(const Case& c, int limitSeconds = kCorpusLimitSeconds) {
     GameFolder folder;
     if (c.prepare) c.prepare(folder.Path());
     fs::copy_file(kCorpus / c.file, folder.Path() / c.file);

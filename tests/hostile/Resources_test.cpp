@@ -111,7 +111,7 @@ const Case kCases[] = {
 
 class ResourceImages : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ResourceImages, EndCleanly) { RunCase(GetParam(), 60); }
+TEST_P(ResourceImages, EndCleanly) { RunCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ResourceImages, ::testing::ValuesIn(kCases), CaseName);
 
@@ -120,7 +120,7 @@ TEST(HostileCorpus, WriteResourceCorpus) { WriteCorpus(kCases); }
 
 // Each lying entry is skipped with the reason; the valid one loads.
 TEST(WaveEntries, LyingChunksAreSkippedWithTheirReason) {
-    const RunResult run = RunCase(kCases[0], 60);
+    const RunResult run = RunCase(kCases[0]);
     EXPECT_NE(run.log.find("Sound no_data.wav is not loaded: it has no data chunk\n"), std::string::npos) << run.log;
     EXPECT_NE(run.log.find("Sound huge_data.wav is not loaded: a chunk runs past the end of its entry\n"),
               std::string::npos)

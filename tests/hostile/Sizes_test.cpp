@@ -77,7 +77,7 @@ const Case kCases[] = {
 
 class SizeImages : public ::testing::TestWithParam<Case> {};
 
-TEST_P(SizeImages, EndCleanlyWithBoundedResults) { RunCase(GetParam(), 120); }
+TEST_P(SizeImages, EndCleanlyWithBoundedResults) { RunCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SizeImages, ::testing::ValuesIn(kCases), CaseName);
 

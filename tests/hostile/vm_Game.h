@@ -58,18 +58,18 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     header.optionFlags = game.optionFlags;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
-    std::vector<written::CodeUnit> units = {{"gml_Object_oHostile_Create_0", game.create}};
+    std::vector<written::CodeUnit> units = {{"kvl_Object_oHostile_Create_0", game.create}};
     ObjectRecord object;
     object.name = "oHostile";
     object.events = {{0, 0, 0}};
     if (!game.step.empty()) {
         object.events.push_back({3, 0, 1});
-        units.push_back({"gml_Object_oHostile_Step_0", game.step});
+        units.push_back({"kvl_Object_oHostile_Step_0", game.step});
     }
     std::vector<ScriptRecord> scripts;
     for (const Script& script : game.scripts) {
         scripts.push_back({true, script.name.c_str(), (uint32_t)units.size()});
-        units.push_back({"gml_Script_" + script.name, script.code});
+        units.push_back({"kvl_Script_" + script.name, script.code});
     }
     WriteChunk_SCPT(w, scripts);
     WriteChunk_OBJT(w, {object}, header.bytecodeVersion);
@@ -79,7 +79,7 @@ inline std::vector<uint8_t> WriteGame(const Game& game, std::string* error, std:
     room.instances = {{0, 0, 0, 100001}};
     if (!game.roomCreation.empty()) {
         room.creationCode = (int32_t)units.size();
-        units.push_back({"gml_RoomCC_rmHostile_Create", game.roomCreation});
+        units.push_back({"kvl_RoomCC_rmHostile_Create", game.roomCreation});
     }
     WriteChunk_ROOM(w, {room});
 
@@ -136,6 +136,7 @@ struct RunResult {
     int signal = 0;
     bool timedOut = false;
     double seconds = 0;
+    double afterSignal = -1;  // from the stop signal to the end; -1 when none was sent
     std::string out;  // what the game printed (-output)
     std::string err;  // standard error
     // A sanitizer report, a signal or a run past its limit.
@@ -154,17 +155,19 @@ struct RunResult {
 };
 
 // Starts korvane on game.win in the folder; stopAfter > 0 sends `stopSignal`
-// that many seconds in, and not before the output holds `stopOnceOut` when
-// that is given (a loaded machine may take longer to get there; past half the
-// limit the signal goes anyway). A run past `limit` seconds is killed. Without
+// that many seconds in, and not before the game's output or the runtime's
+// own log (-debugoutput) holds `stopOnceOut` when that is given: a loaded
+// machine may take longer to get there, and a signal before the program's
+// stop handler is in place would kill it rather than stop it. A run past `limit` seconds is killed. Without
 // `leakCheck`, memory still held when the process ends is not reported: a
 // fatal built-in error ends the process in the middle of a step by design.
 inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& extra = {}, double limit = 60,
                          double stopAfter = 0, int stopSignal = SIGTERM, bool leakCheck = true,
                          const char* stopOnceOut = nullptr) {
-    const fs::path out = folder.Root() / "out.txt", err = folder.Root() / "err.txt";
+    const fs::path out = folder.Root() / "out.txt", err = folder.Root() / "err.txt", log = folder.Root() / "log.txt";
     std::vector<std::string> args = {KORVANE_BINARY, "-headless", "-game", (folder.Game() / "game.win").string(),
                                      "-output", out.string()};
+    if (stopOnceOut) args.insert(args.end(), {"-debugoutput", log.string()});
     args.insert(args.end(), extra.begin(), extra.end());
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -185,16 +188,18 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
     }
     RunResult run;
     bool signalled = false;
+    double signalledAt = 0;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (done == child) break;
-        const bool ready = !stopOnceOut || run.seconds >= limit / 2 ||
-                           ReadFileText(out).find(stopOnceOut) != std::string::npos;
+        const bool ready = !stopOnceOut || ReadFileText(out).find(stopOnceOut) != std::string::npos ||
+                           ReadFileText(log).find(stopOnceOut) != std::string::npos;
         if (stopAfter > 0 && !signalled && run.seconds >= stopAfter && ready) {
             kill(child, stopSignal);
             signalled = true;
+            signalledAt = run.seconds;
         }
         if (run.seconds > limit) {
             run.timedOut = true;
@@ -204,6 +209,7 @@ inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& e
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (signalled) run.afterSignal = run.seconds - signalledAt;
     run.exited = WIFEXITED(status);
     run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

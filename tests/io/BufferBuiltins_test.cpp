@@ -112,14 +112,19 @@ const RowCase kRowCases[] = {
     {"buffer_copy", {R(0), R(0), R(1), R(9), R(0)}, "0", "Illegal Destination Buffer Index"},
     {"buffer_copy", {R(0), R(0), R(1), R(0), R(0)}, "0", "Source and Destination buffers can't be the same"},
     {"buffer_copy", {R(0), R(6), R(4), R(1), R(3)}, "0", ""},
-    // A growing destination is written from its end at the latest.
+    // A growing destination grows to take a copy past its end, but not from
+    // farther than the gap limit.
     {"buffer_copy", {R(0), R(0), R(2), R(1), R(4)}, "0", ""},
-    {"buffer_copy", {R(0), R(0), R(2), R(1), R(5)}, "0", "buffer_copy: destination offset 5 lies past the end"},
+    {"buffer_copy", {R(0), R(0), R(2), R(1), R(5)}, "0", ""},
+    {"buffer_copy", {R(0), R(0), R(2), R(1), R(2000000000)}, "0",
+     "buffer_copy: destination offset 2000000000 lies more than 67108864 bytes past the end"},
     {"buffer_copy", {R(1), R(0), R(2), R(0), R(2000000000)}, "0", ""},  // a fixed one is not grown
     {"buffer_load_ext", {R(1), S("x.bin"), R(2000000000)}, "untouched", "buffer_load_ext: destination offset"},
-    {"buffer_load_partial", {R(1), S("x.bin"), R(0), R(1), R(5)}, "untouched", "buffer_load_partial: destination"},
+    {"buffer_load_partial", {R(1), S("x.bin"), R(0), R(1), R(100000000)}, "untouched", "buffer_load_partial: destination"},
     {"buffer_base64_decode_ext", {R(1), S("AQID"), R(2000000000)}, "untouched", "buffer_base64_decode_ext: destination"},
-    {"buffer_load_async", {R(1), S("x.bin"), R(9), R(-1)}, "-1", "buffer_load_async: destination offset 9"},
+    // The group's load grows fixed buffers too: both kinds are bounded.
+    {"buffer_load_async", {R(1), S("x.bin"), R(2000000000), R(-1)}, "-1", "buffer_load_async: destination offset 2000000000"},
+    {"buffer_load_async", {R(0), S("x.bin"), R(2000000000), R(-1)}, "-1", "buffer_load_async: destination offset 2000000000"},
     {"buffer_exists", {R(0)}, "true", ""},
     {"buffer_exists", {S("1")}, "true", ""},
     {"buffer_exists", {R(9)}, "false", ""},

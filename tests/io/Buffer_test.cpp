@@ -485,11 +485,16 @@ TEST(BufferDigest, EmptyBuffers) {
     EXPECT_EQ(Text(sha1), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
-TEST(BufferBase64, DecodeGivesTheDecodedBytes) {
+TEST(BufferBase64, DecodeGivesTheWholeWorkBlockAndDecodeBytesOnlyTheBytes) {
     Buffer_Standard b;
     EXPECT_TRUE(b.Base64Decode("AQID", 0, -1));
-    EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0}));
     EXPECT_FALSE(b.Base64Decode(nullptr, 0, -1));
+    Buffer_Standard fixed(6, buffer_fixed, 1);
+    memset(fixed.data, 9, 6);
+    EXPECT_TRUE(fixed.Base64DecodeBytes("AQI=", 1));
+    EXPECT_EQ(Bytes(fixed), (std::vector<uint8_t>{9, 1, 2, 9, 9, 9}));
+    EXPECT_FALSE(fixed.Base64DecodeBytes(nullptr, 0));
 }
 
 TEST(BufferBase64, RoundTripsArbitraryBytes) {
@@ -499,9 +504,15 @@ TEST(BufferBase64, RoundTripsArbitraryBytes) {
         for (int i = 0; i < length; ++i) b.data[i] = (uint8_t)rng();
         RValue text;
         b.Base64Encode(&text, 0, -1);
-        Buffer_Standard decoded;
-        ASSERT_TRUE(decoded.Base64Decode(ValueStringText(text), 0, -1));
+        const char* encoded = ValueStringText(text);
+        Buffer_Standard decoded, block;
+        ASSERT_TRUE(decoded.Base64DecodeBytes(encoded, 0));
         EXPECT_EQ(Bytes(decoded), Bytes(b)) << length;
+        // The whole work block: the bytes, then zeros to 3/4 of the text and 4.
+        ASSERT_TRUE(block.Base64Decode(encoded, 0, -1));
+        std::vector<uint8_t> expected = Bytes(b);
+        expected.resize(3 * strlen(encoded) / 4 + 4, 0);
+        EXPECT_EQ(Bytes(block), expected) << length;
     }
 }
 

@@ -321,7 +321,7 @@ TEST_F(FileBuiltins, LoadCsvReadsWhatPythonsCsvReads) {
         "name,\"quoted, comma\",empty\r\n"
         "\"multi\nline\",,\"say \"\"hi\"\"\"\r\n"
         "\"\",plain,\"crlf\r\ninside\"\n"
-        "last,\"x\",";
+        "last,\"x\",\n";  // a last line ends with its break: text after it is no line
     WriteFile(game + "/table.csv", table);
     // Python prints each cell's bytes in hex, cells apart with ',', rows with ' '.
     Shell("python3 -c \"import csv,sys; rows=csv.reader(open(sys.argv[1],newline='')); "

@@ -330,7 +330,7 @@ TEST_F(PlatformServices, CacheFileRoundTripsByteForByte) {
     EXPECT_TRUE(CacheFile().empty());
 }
 
-TEST_F(PlatformServices, CacheLoadsAtMostItsLimitAndADamagedFileLoadsEmpty) {
+TEST_F(PlatformServices, CacheLoadsAtMostItsLimitAndTheWholeRecordsOfADamagedFile) {
     std::vector<uint8_t> file;
     for (int i = 0; i < 2100; ++i) PutRecord(file, 1, "ach" + std::to_string(i), (uint32_t)i);
     WriteCacheFile(file);
@@ -341,13 +341,28 @@ TEST_F(PlatformServices, CacheLoadsAtMostItsLimitAndADamagedFileLoadsEmpty) {
     AchievementCache_Add(1, "more", 1);
     EXPECT_EQ((int32_t)AchievementCache_Records().size(), ACHIEVEMENT_CACHE_LIMIT) << "a full list drops additions";
 
-    for (size_t cut : {file.size() - 2, size_t(12), size_t(3)}) {
-        WriteCacheFile(std::vector<uint8_t>(file.begin(), file.begin() + (long)cut));
+    // A file cut inside a record keeps the whole records before the cut
+    // ("ach0" to "ach9" are 13 bytes each), and a save writes back every byte
+    // read, the ones it could not take included.
+    const struct { size_t cut; int32_t records; const char* printed; } cuts[] = {
+        {file.size() - 2, ACHIEVEMENT_CACHE_LIMIT, ""},
+        {13 * 3 + 12, 3, "The achievement cache playerachievementcache.dat holds 3 whole records and 12 bytes of a "
+                         "damaged one, which are kept as they are.\n"},
+        {3, 0, "The achievement cache playerachievementcache.dat holds 0 whole records and 3 bytes of a "
+               "damaged one, which are kept as they are.\n"},
+    };
+    for (const auto& c : cuts) {
+        const std::vector<uint8_t> damaged(file.begin(), file.begin() + (long)c.cut);
+        WriteCacheFile(damaged);
         AchievementCache_Clear();
         ReleaseConsoleCapture printed;
         AchievementCache_Load();
-        EXPECT_TRUE(AchievementCache_Records().empty()) << cut;
-        EXPECT_EQ(printed.Text(), "The achievement cache playerachievementcache.dat is damaged; it starts empty.\n");
+        EXPECT_EQ((int32_t)AchievementCache_Records().size(), c.records) << c.cut;
+        if (c.records > 0) EXPECT_EQ(AchievementCache_Records().back().name, "ach" + std::to_string(c.records - 1));
+        EXPECT_EQ(printed.Text(), c.printed);
+        WriteCacheFile({});
+        Platform_Save();
+        EXPECT_EQ(CacheFile(), damaged) << c.cut;
     }
 }
 

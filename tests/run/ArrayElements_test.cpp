@@ -86,7 +86,7 @@ std::vector<uint8_t> WriteArrayGame() {
     room.name = "rmOnly";
     room.instances = {{0, 0, 0, 100001}};
     WriteChunk_ROOM(w, {room});
-    const std::vector<written::CodeUnit> units = {{"gml_Object_oHolder_Create_0", kCreate}};
+    const std::vector<written::CodeUnit> units = {{"kvl_Object_oHolder_Create_0", kCreate}};
     const written::WrittenCode code = written::WriteCode(w, units, true, 1);
     EXPECT_EQ(code.error, "");
     written::WriteVariables(w, code, 1, true, [](const std::string&) { return written::VariablePlace{}; });

@@ -111,9 +111,9 @@ std::vector<uint8_t> WriteGame(uint8_t version) {
     WriteChunk_ROOM(w, {room});
 
     WriteCode(w, version,
-              {{"gml_Object_oController_Create_0", kCreate},
-               {"gml_Object_oController_Step_0", kStep},
-               {"gml_Object_oOther_Create_0", kOtherCreate}},
+              {{"kvl_Object_oController_Create_0", kCreate},
+               {"kvl_Object_oController_Step_0", kStep},
+               {"kvl_Object_oOther_Create_0", kOtherCreate}},
               {"steps"});
     return w.Finish();
 }
@@ -190,7 +190,7 @@ std::vector<uint8_t> WriteLoopGame() {
     room.name = "rmOnly";
     room.instances = {{0, 0, 0, 100001}};
     WriteChunk_ROOM(w, {room});
-    const char* name = "gml_Object_oCounter_Create_0";
+    const char* name = "kvl_Object_oCounter_Create_0";
     AssembledCode create = Assemble(kLoopCreate, &w);
     EXPECT_TRUE(create.ok()) << create.error;
     const std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{name, create.words, 1, 0, 0}}, true);
@@ -301,7 +301,7 @@ TEST(BytecodeGameMaps, ALargeMapWalksBucketByBucketInInsertionOrder) {
     room.name = "rmOnly";
     room.instances = {{0, 0, 0, 100001}};
     WriteChunk_ROOM(w, {room});
-    WriteCode(w, 16, {{"gml_Object_oWalker_Create_0", kMapWalk}}, {"m", "i", "k", "n"});
+    WriteCode(w, 16, {{"kvl_Object_oWalker_Create_0", kMapWalk}}, {"m", "i", "k", "n"});
     const std::string out = RunImage(w.Finish());
 
     std::vector<std::pair<int32_t, int>> kept;  // bucket, key

@@ -10,6 +10,7 @@
 #include "base/Timing.h"
 #include "code/Code_Main.h"
 #include "code/VM_Exec.h"
+#include "io/Network.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
 #include "window/Input_Record.h"
@@ -39,23 +40,13 @@ protected:
     }
     static void Restore() {
         ClearText(g_GameFilePath);
-        ClearText(g_ExitGameFile);
+        ResetRunSwitches();
         ClearText(g_InputRecordFile);
-        ClearText(g_ProfileDumpFile);
         ClearText(g_LaunchArgument);
-        g_Headless = false;
         g_ShowErrorMessages = true;
         g_TraceExecution = false;
-        g_ExternalCallsDisabled = g_SoftwareVertexProcessing = false;
-        g_IntelManualClears = g_IntelRenderWorkaround = false;
-        g_NetworkDebug = g_VanillaGraphics = g_LogToFile = g_DebugLogToFile = false;
-        g_ExitAfterFirstRoomCreation = g_NoSplash = false;
-        g_ProfileDumpPeriod = 0;
+        g_ExternalCallsDisabled = g_NetworkDebug = g_CompressTextures = false;
         g_FrameTiming.sleepMargin = 10;
-        g_SleepMarginFromCommandLine = false;
-        g_VertexBufferMethodFixed = g_NoVertexBuffers = false;
-        g_SingleVertexBuffer = true;
-        g_CompressTextures = g_ManualVSync = g_NoDirectInput = false;
         Console_SetOutputFile(nullptr);
         Console_SetDebugOutputFile(nullptr);
         Console_EnableDebugConsole(false);
@@ -97,30 +88,30 @@ TEST_F(CommandLineTest, EverySwitchSetsItsSetting) {
         {"-noaudio", [] { return g_SoundOff; }},
         {"-inawindow", [] { return g_InAWindow; }},
         {"-game a.win", [] { return Text(g_GameFilePath) == "a.win"; }},
-        {"-exit b.win", [] { return Text(g_ExitGameFile) == "b.win"; }},
+        {"-exit b.win", [] { return Text(g_RunSwitches.exitGameFile) == "b.win"; }},
         {"-dir somewhere -trace", [] { return g_TraceExecution; }},
         {"-record rec.bin", [] { return g_RecordInput && !g_PlaybackInput && Text(g_InputRecordFile) == "rec.bin"; }},
         {"-steam", [] { return g_ExternalCallsDisabled; }},
-        {"-software", [] { return g_SoftwareVertexProcessing; }},
-        {"-intel", [] { return g_IntelManualClears && g_IntelRenderWorkaround; }},
+        {"-software", [] { return g_RunSwitches.softwareVertexProcessing; }},
+        {"-intel", [] { return g_RunSwitches.intelManualClears && g_RunSwitches.intelRenderWorkaround; }},
         {"-audiodebug", [] { return g_DebugOverlayFlags == 16; }},
         {"-networkdebug", [] { return g_NetworkDebug; }},
-        {"-vanillaGFX", [] { return g_VanillaGraphics; }},
+        {"-vanillaGFX", [] { return g_RunSwitches.vanillaGraphics; }},
         {"-playback p.bin", [] { return g_PlaybackInput && !g_RecordInput && Text(g_InputRecordFile) == "p.bin"; }},
-        {"-output", [] { return g_LogToFile; }},
-        {"-debugoutput", [] { return g_DebugLogToFile; }},
-        {"-headless", [] { return g_Headless && g_ExitAfterFirstRoomCreation && g_NoSplash; }},
-        {"-profiledump prof.txt 30", [] { return Text(g_ProfileDumpFile) == "prof.txt" && g_ProfileDumpPeriod == 30; }},
+        {"-output", [] { return g_RunSwitches.logToFile; }},
+        {"-debugoutput", [] { return g_RunSwitches.debugLogToFile; }},
+        {"-headless", [] { return g_Headless && g_RunSwitches.exitAfterFirstRoomCreation && g_RunSwitches.noSplash; }},
+        {"-profiledump prof.txt 30", [] { return Text(g_RunSwitches.profileDumpFile) == "prof.txt" && g_RunSwitches.profileDumpPeriod == 30; }},
         {"kvplayer://abc/", [] { return Text(g_LaunchArgument) == "abc"; }},
         {"kvplayer:xyz", [] { return Text(g_LaunchArgument) == "xyz"; }},
         {"kvplayer:", [] { return Text(g_LaunchArgument) == ""; }},
-        {"-sleepmargin 4", [] { return g_FrameTiming.sleepMargin == 4 && g_SleepMarginFromCommandLine; }},
-        {"-sleepmargin fast", [] { return g_FrameTiming.sleepMargin == 0 && g_SleepMarginFromCommandLine; }},
-        {"-multivb", [] { return g_VertexBufferMethodFixed && !g_SingleVertexBuffer; }},
-        {"-novb", [] { return g_VertexBufferMethodFixed && g_NoVertexBuffers; }},
+        {"-sleepmargin 4", [] { return g_FrameTiming.sleepMargin == 4 && g_RunSwitches.sleepMarginFromCommandLine; }},
+        {"-sleepmargin fast", [] { return g_FrameTiming.sleepMargin == 0 && g_RunSwitches.sleepMarginFromCommandLine; }},
+        {"-multivb", [] { return g_RunSwitches.vertexBufferMethodFixed && !g_RunSwitches.singleVertexBuffer; }},
+        {"-novb", [] { return g_RunSwitches.vertexBufferMethodFixed && g_RunSwitches.noVertexBuffers; }},
         {"-compresstextures", [] { return g_CompressTextures; }},
-        {"-manualvsync", [] { return g_ManualVSync; }},
-        {"-nodirectinput", [] { return g_NoDirectInput; }},
+        {"-manualvsync", [] { return g_RunSwitches.manualVSync; }},
+        {"-nodirectinput", [] { return g_RunSwitches.noDirectInput; }},
         {"-debug", [] { return g_DebugOverlayFlags == 2; }},
     };
     for (const Case& c : cases) {

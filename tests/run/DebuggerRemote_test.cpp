@@ -414,13 +414,13 @@ TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame)
     GameFolder folder;
     const std::string port = std::to_string(FreePort());
     std::ofstream(folder / "commands.txt") << "scripts\n"
-                                              "break gml_Object_oTarget_Step_0 40\n"
+                                              "break kvl_Object_oTarget_Step_0 40\n"
                                               "wait\n"
                                               "where\n"
                                               "print 100001\n"
                                               "eval steps\n"
                                               "set steps 1000\n"
-                                              "clear gml_Object_oTarget_Step_0 40\n"
+                                              "clear kvl_Object_oTarget_Step_0 40\n"
                                               "continue\n"
                                               "quit\n";
     const auto run = folder.Run(DebuggedGame(), "-debugger " + port, "",
@@ -429,10 +429,10 @@ TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame)
     const std::string session = folder.Read("kvdebug.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << session;
     size_t at = 0;
-    for (const char* line : {"gml_Object_oTarget_Step_0\n", "scr_work\n",
-                             "breakpoint at gml_Object_oTarget_Step_0+40\n", "held at gml_Object_oTarget_Step_0+40\n",
-                             "at gml_Object_oTarget_Step_0+40 (self 100001)\n", "instance 100001 at (0, 0)\n",
-                             "  steps = ", "steps = ", "steps = 1000\n", "cleared gml_Object_oTarget_Step_0+40\n"}) {
+    for (const char* line : {"kvl_Object_oTarget_Step_0\n", "scr_work\n",
+                             "breakpoint at kvl_Object_oTarget_Step_0+40\n", "held at kvl_Object_oTarget_Step_0+40\n",
+                             "at kvl_Object_oTarget_Step_0+40 (self 100001)\n", "instance 100001 at (0, 0)\n",
+                             "  steps = ", "steps = ", "steps = 1000\n", "cleared kvl_Object_oTarget_Step_0+40\n"}) {
         const size_t found = session.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << session;
         at = found + strlen(line);
@@ -581,8 +581,8 @@ std::vector<uint8_t> TaggingGame() {
                      {3, 0, CountStepsAndEndAt(1200) + "push.v self steps\npush.d 1\nset.d.v eq\nbf firstDone\n" + first +
                                 "firstDone:\n"}};
     game.objects = {tagger};
-    game.creationCode = {{"gml_RoomCC_rmTags_0_Create", "push.d 1\npop.v.d self placed\n"},
-                         {"gml_RoomCC_rmTags_2_Create", "push.d 3\npop.v.d self placed\n"}};
+    game.creationCode = {{"kvl_RoomCC_rmTags_0_Create", "push.d 1\npop.v.d self placed\n"},
+                         {"kvl_RoomCC_rmTags_2_Create", "push.d 3\npop.v.d self placed\n"}};
     RoomRecord room;
     room.name = "rmTags";
     room.speed = 60;
@@ -620,8 +620,8 @@ TEST(DebuggerRemote, TheStructureNamesEverythingAndFrameUpdatesCarryMemoryAndTag
     const std::string client = folder.Read("structure.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << client;
     using Rows = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(PrintedRows(client, "placed"), (Rows{{"rmTags", "gml_RoomCC_rmTags_0_Create", "inst_first", "0", "True"},
-                                                   {"rmTags", "gml_RoomCC_rmTags_2_Create", "inst_third", "0", "True"}}))
+    EXPECT_EQ(PrintedRows(client, "placed"), (Rows{{"rmTags", "kvl_RoomCC_rmTags_0_Create", "inst_first", "0", "True"},
+                                                   {"rmTags", "kvl_RoomCC_rmTags_2_Create", "inst_third", "0", "True"}}))
         << client;
     EXPECT_EQ(PrintedRows(client, "size"), (Rows{{"True", "True"}})) << client;
     EXPECT_EQ(PrintedRows(client, "names"), (Rows{{"True", "True", "True"}})) << client;
@@ -704,14 +704,14 @@ TEST(DebuggerRemote, KvdebugShowsGridsAndPriorityQueuesAndNamesUnknownKinds) {
                                Set("global.queue", "ds_priority_create", {}) +
                                Do("ds_priority_add", {"global.queue", "\"low\"", "1"}) +
                                Do("ds_priority_add", {"global.queue", "\"high\"", "5"});
-    std::ofstream(folder / "commands.txt") << "break gml_Object_oTarget_Step_0 40\n"
+    std::ofstream(folder / "commands.txt") << "break kvl_Object_oTarget_Step_0 40\n"
                                               "continue\n"
                                               "wait\n"
                                               "containers grid 0\n"
                                               "containers priority 0\n"
                                               "containers bogus 0\n"
                                               "containers grid 7\n"
-                                              "clear gml_Object_oTarget_Step_0 40\n"
+                                              "clear kvl_Object_oTarget_Step_0 40\n"
                                               "set steps 1000\n"
                                               "continue\n"
                                               "quit\n";

@@ -365,13 +365,13 @@ TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {
     EXPECT_EQ(g_PlayerReturnGame, nullptr);
 
     reset();
-    g_ExitGameFile = DuplicateString("/g/back.win");
+    g_RunSwitches.exitGameFile = DuplicateString("/g/back.win");
     g_GameHeader.gameName = DuplicateString("New");
     GameChangeRestart();
     EXPECT_STREQ(g_CommandLine, "-game \"/g/back.win\"");
     EXPECT_TRUE(g_RestartRequested);
     EXPECT_FALSE(g_GameChangeReturns);
-    EXPECT_EQ(g_ExitGameFile, nullptr);
+    EXPECT_EQ(g_RunSwitches.exitGameFile, nullptr);
     EXPECT_STREQ(g_SavePrePend, "");
     EXPECT_STREQ(g_GameHeader.gameName, "");
 

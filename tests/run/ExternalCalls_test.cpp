@@ -224,13 +224,13 @@ TEST_F(ExternalCalls, TheCallstackListsCompiledRoutinesInnermostFirst) {
     RValue empty = CallBuiltin("debug_get_callstack", {});
     ASSERT_EQ(empty.Kind(), VALUE_ARRAY);
     EXPECT_EQ(ArrayElementPtr(empty, 0)->val, 0);
-    StackTraceRecord outer("gml_Script_outer", 19);
-    StackTraceRecord inner("gml_Script_inner", 9);
-    StackTraceRecord noLine("gml_Script_noline", -1);
+    StackTraceRecord outer("kvl_Script_outer", 19);
+    StackTraceRecord inner("kvl_Script_inner", 9);
+    StackTraceRecord noLine("kvl_Script_noline", -1);
     RValue stack = CallBuiltin("debug_get_callstack", {});
-    EXPECT_STREQ(ValueStringText(*ArrayElementPtr(stack, 0)), "gml_Script_noline");
-    EXPECT_STREQ(ValueStringText(*ArrayElementPtr(stack, 1)), "gml_Script_inner:10");
-    EXPECT_STREQ(ValueStringText(*ArrayElementPtr(stack, 2)), "gml_Script_outer:20");
+    EXPECT_STREQ(ValueStringText(*ArrayElementPtr(stack, 0)), "kvl_Script_noline");
+    EXPECT_STREQ(ValueStringText(*ArrayElementPtr(stack, 1)), "kvl_Script_inner:10");
+    EXPECT_STREQ(ValueStringText(*ArrayElementPtr(stack, 2)), "kvl_Script_outer:20");
     EXPECT_EQ(ArrayElementPtr(stack, 3)->Kind(), VALUE_REAL);
     EXPECT_EQ(ArrayElementPtr(stack, 3)->val, 0);
 }

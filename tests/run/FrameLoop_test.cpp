@@ -70,10 +70,10 @@ TEST_F(FrameLoop, ABackwardsClockRestartsTheMeasure) {
 
 TEST_F(FrameLoop, NoSleepWithManualVSyncOrWithoutPacing) {
     room.speed = 30;
-    g_ManualVSync = true;
+    g_RunSwitches.manualVSync = true;
     RoomSpeedSync();
     EXPECT_EQ(clock.sleeps.back(), 0);
-    g_ManualVSync = false;
+    g_RunSwitches.manualVSync = false;
     g_FrameTiming.pacing = false;
     RoomSpeedSync();
     EXPECT_EQ(clock.sleeps.size(), 1u);

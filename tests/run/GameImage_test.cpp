@@ -251,14 +251,14 @@ BytecodeImage WriteBytecodeImage(uint8_t version) {
     WriteChunk_GEN8(w, Header(version, {}));
     std::vector<uint32_t> words = {Instruction(1), 0xA0000000, Instruction(17) & ~(1u << 30), Instruction(2),
                                    0x50000000, Instruction(3), 0};
-    std::vector<CodeRecord> codes = {{"gml_first", words}, {"gml_second", {Instruction(4), 0, Instruction(5), 0, Instruction(6), 0}}};
+    std::vector<CodeRecord> codes = {{"kvl_Script_first", words}, {"kvl_Script_second", {Instruction(4), 0, Instruction(5), 0, Instruction(6), 0}}};
     BytecodeImage out;
     out.bodies = WriteChunk_CODE(w, codes, current);
     const uint32_t a = out.bodies[0], b = out.bodies[1];
     WriteChunk_VARI(w, {1, 3, 0},
                     {{"score", -1, 2, {b, a, a + 12}}, {"lives", -5, 0, {a + 20}}}, current);
     Function_Add("chunk_test_fn", TestRoutine, 0, 0);
-    WriteChunk_FUNC(w, {{"chunk_test_fn", {b + 16, b + 8}}}, {{"gml_first", {{0, "i"}, {1, "j"}}}}, current);
+    WriteChunk_FUNC(w, {{"chunk_test_fn", {b + 16, b + 8}}}, {{"kvl_Script_first", {{0, "i"}, {1, "j"}}}}, current);
     out.bytes = w.Finish();
     return out;
 }
@@ -318,7 +318,7 @@ TEST_F(ImageLoadTest, OlderBytecodeIsRenumbered) {
 TEST_F(ImageLoadTest, UnresolvedFunctionIsAnErrorOnLoad) {
     ImageWriter w;
     WriteChunk_GEN8(w, Header(15, {}));
-    std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"gml_x", {Instruction(1), 0}}}, true);
+    std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"kvl_Script_x", {Instruction(1), 0}}}, true);
     WriteChunk_FUNC(w, {{"no_such_function_anywhere", {bodies[0]}}}, {}, true);
     Load(w.Finish());
     EXPECT_TRUE(m_trap.Says("Unable to find function no_such_function_anywhere")) << m_trap.Text();
@@ -339,7 +339,7 @@ TEST_F(ImageLoadTest, ChainsNeverLeaveTheCode) {
                        Case{"loops", a, 0xFFFFFFFFu}}) {
             ImageWriter w;
             WriteChunk_GEN8(w, Header(version, {}));
-            std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"gml_x", {Instruction(1), 0}}}, version >= 15);
+            std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"kvl_Script_x", {Instruction(1), 0}}}, version >= 15);
             w.BeginChunk("FUNC");
             if (version >= 15) w.U32(1);
             w.StringRef("chunk_test_fn");

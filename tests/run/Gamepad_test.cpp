@@ -15,6 +15,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
+#include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
 #include "support/WrittenGame.h"
 #include "window/Gamepad_Class.h"
@@ -368,6 +369,10 @@ TEST(GamepadGameInProcess, AVirtualControllerMovesAnInstance) {
     const char* arguments[] = {"korvane", "-headless", "-game", "game.win", "-output", "out.txt"};
     const int exitCode = Korvane_Main(6, const_cast<char**>(arguments));
     std::filesystem::current_path(here);
+    // The run's "-headless" ends with it: a later game in this process
+    // would otherwise end after its first room's creation code.
+    EXPECT_FALSE(g_Headless);
+    EXPECT_FALSE(g_RunSwitches.exitAfterFirstRoomCreation);
 
     SDL_JoystickClose(stick);
     SDL_JoystickDetachVirtual(device);

@@ -641,8 +641,12 @@ std::string CsvGrid(const std::string& csv) {
 
 TEST_F(Grids, CsvTextFollowsTheQuotingRules) {
     const struct { const char* csv; const char* grid; } cases[] = {
-        // Quoted commas, doubled quotes, no break after the last line.
-        {"a,b\n1,\"x,y\"\n\"p\"\"q\",3", "'a','b' | '1','x,y' | 'p\"q','3'"},
+        // Quoted commas and doubled quotes.
+        {"a,b\n1,\"x,y\"\n\"p\"\"q\",3\n", "'a','b' | '1','x,y' | 'p\"q','3'"},
+        // Text after the last line break is no line; a text without a line
+        // break has no line at all.
+        {"a,b\n1,2", "'a','b'"},
+        {"a,b", "-1"},
         // A longer later row is cut to the first line's width; a shorter one
         // leaves the cells it does not reach at 0.
         {"a,b,c\n1,2,3,4\n5\n", "'a','b','c' | '1','2','3' | '5',0,0"},
@@ -650,8 +654,9 @@ TEST_F(Grids, CsvTextFollowsTheQuotingRules) {
         {"a,b\r\n\r\nc,d\re,f\n", "'a','b' | '',0 | 'c','d' | 'e','f'"},
         // A line break inside quotes belongs to its cell, as in other CSV
         // readers: the record goes on to the next line.
-        {"\"one\ntwo\",x", "'one\ntwo','x'"},
-        {"\"a\r\nb\",\"c\"\"\nd\"\ne,f", "'a\r\nb','c\"\nd' | 'e','f'"},
+        {"\"one\ntwo\",x\n", "'one\ntwo','x'"},
+        {"\"one\ntwo\",x", "-1"},
+        {"\"a\r\nb\",\"c\"\"\nd\"\ne,f\r\n", "'a\r\nb','c\"\nd' | 'e','f'"},
         {"\n", "''"},
         {"", "-1"},
     };

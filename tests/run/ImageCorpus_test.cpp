@@ -34,9 +34,9 @@ std::vector<uint8_t> FullImage(uint8_t version, uint32_t major) {
     WriteChunk_TXTR(w, {{1, 5, {0x89, 'P', 'N', 'G'}}, {0, 0, {'R', 'A', 'W', ' '}}}, major >= 2);
     std::vector<uint32_t> words = {Instruction(1), 0, Instruction(17) & ~(1u << 30), Instruction(2), 0,
                                    Instruction(3), 0};
-    std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"gml_a", words}, {"gml_b", {Instruction(4), 0}}}, current);
+    std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"kvl_Script_a", words}, {"kvl_Script_b", {Instruction(4), 0}}}, current);
     WriteChunk_VARI(w, {1, 2, 1}, {{"x", -1, 0, {bodies[0], bodies[0] + 12}}, {"y", -5, 0, {bodies[1]}}}, current);
-    WriteChunk_FUNC(w, {{"corpus_fn", {bodies[0] + 20}}}, {{"gml_a", {{0, "i"}}}}, current);
+    WriteChunk_FUNC(w, {{"corpus_fn", {bodies[0] + 20}}}, {{"kvl_Script_a", {{0, "i"}}}}, current);
     WriteChunk_GLOB(w, {0});
     return w.Finish();
 }

@@ -36,7 +36,7 @@ TEST_F(ImageLoadTest, CodeRecordsPointAtTheirBodies) {
         HeaderRecord h;
         h.bytecodeVersion = current ? 15 : 13;
         WriteChunk_GEN8(w, h);
-        std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"gml_a", words, 3, 1, 4}}, current);
+        std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"kvl_Script_a", words, 3, 1, 4}}, current);
         ASSERT_TRUE(Load(w.Finish()));
         ASSERT_EQ(g_LoadedImage.codeCount, 1);
         uint32_t recordAt;

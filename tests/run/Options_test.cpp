@@ -333,11 +333,11 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         g_FrameTiming.sleepMargin = 10;
-        g_SleepMarginFromCommandLine = false;
-        g_VertexBufferMethodFixed = false;
-        g_SingleVertexBuffer = true;
-        g_NoVertexBuffers = false;
-        g_ManualVSync = false;
+        g_RunSwitches.sleepMarginFromCommandLine = false;
+        g_RunSwitches.vertexBufferMethodFixed = false;
+        g_RunSwitches.singleVertexBuffer = true;
+        g_RunSwitches.noVertexBuffers = false;
+        g_RunSwitches.manualVSync = false;
         g_CreateTexturesOnDemand = false;
         g_OrientLandscape = g_OrientPortrait = g_OrientLandscapeFlipped = g_OrientPortraitFlipped = 0;
         g_DebugOverlayFlags = 0;
@@ -366,9 +366,9 @@ TEST_F(RunnerOptionsTest, WindowsSectionSetsTheRunnerOptions) {
         ini.LoadFromString(c.text);
         RunnerOptions_Read(&ini);
         EXPECT_EQ(g_FrameTiming.sleepMargin, c.sleepMargin) << c.text;
-        EXPECT_EQ(g_SingleVertexBuffer, c.single) << c.text;
-        EXPECT_EQ(g_NoVertexBuffers, c.none) << c.text;
-        EXPECT_EQ(g_ManualVSync, c.manualVSync) << c.text;
+        EXPECT_EQ(g_RunSwitches.singleVertexBuffer, c.single) << c.text;
+        EXPECT_EQ(g_RunSwitches.noVertexBuffers, c.none) << c.text;
+        EXPECT_EQ(g_RunSwitches.manualVSync, c.manualVSync) << c.text;
         EXPECT_EQ(g_CreateTexturesOnDemand, c.onDemand) << c.text;
     }
     Reset();
@@ -379,16 +379,16 @@ TEST_F(RunnerOptionsTest, WindowsSectionSetsTheRunnerOptions) {
 TEST_F(RunnerOptionsTest, TheCommandLineWinsOverTheFile) {
     // "-sleepmargin -4" keeps -4: the command line is not clamped.
     g_FrameTiming.sleepMargin = -4;
-    g_SleepMarginFromCommandLine = true;
-    g_VertexBufferMethodFixed = true;
-    g_NoVertexBuffers = true;
-    g_ManualVSync = true;
+    g_RunSwitches.sleepMarginFromCommandLine = true;
+    g_RunSwitches.vertexBufferMethodFixed = true;
+    g_RunSwitches.noVertexBuffers = true;
+    g_RunSwitches.manualVSync = true;
     IniFile ini;
     ini.LoadFromString("[Windows]\nSleepMargin=7\nVertexBufferMethod=0\nAlternateSyncMethod=0\n");
     RunnerOptions_Read(&ini);
     EXPECT_EQ(g_FrameTiming.sleepMargin, -4);
-    EXPECT_TRUE(g_NoVertexBuffers);
-    EXPECT_TRUE(g_ManualVSync);
+    EXPECT_TRUE(g_RunSwitches.noVertexBuffers);
+    EXPECT_TRUE(g_RunSwitches.manualVSync);
 }
 
 TEST_F(RunnerOptionsTest, OptionsChunkSleepMarginWinsOverBoth) {

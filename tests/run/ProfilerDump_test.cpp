@@ -43,8 +43,8 @@ TEST(ProfilerDump, ABareNameIsWrittenIntoTheNewSaveFolderAndNamesWhatRan) {
     std::stringstream text;
     text << in.rdbuf();
     const std::string report = text.str();
-    for (const char* name : {"[Start_Frame]", "[End_Frame]", "[DoAStep]", "gml_Object_oWorker_Step_0",
-                             "gml_Script_scr_work", "sqrt", "game_end"})
+    for (const char* name : {"[Start_Frame]", "[End_Frame]", "[DoAStep]", "kvl_Object_oWorker_Step_0",
+                             "kvl_Script_scr_work", "sqrt", "game_end"})
         EXPECT_NE(report.find(name), std::string::npos) << name << " missing from\n" << report;
 }
 

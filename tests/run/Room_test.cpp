@@ -464,7 +464,7 @@ TEST_F(Rooms, HeadlessEndsTheProcessAfterTheFirstRoomsCreationCode) {
             // The exit status passes on untouched, without the leak check of
             // a process that ends mid-game.
             on_exit([](int status, void*) { _exit(status); }, nullptr);
-            g_ExitAfterFirstRoomCreation = true;
+            g_RunSwitches.exitAfterFirstRoomCreation = true;
             StartFirstRoom();
             _exit(3);
         },

@@ -52,7 +52,7 @@ protected:
         g_Paused = false;
         g_DrawEnabled = true;
         g_IsVersion2 = false;
-        g_ManualVSync = false;
+        g_RunSwitches.manualVSync = false;
         g_FrameTiming.pacing = true;
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
         g_FrameTiming.gameSpeed = GameSpeedTimer{};

@@ -86,7 +86,9 @@ std::vector<uint8_t> TileGame() {
         SetSelf("d", TileAdd(300, 300, 1.5)) +
         PrintLine("single", {Call("tile_layer_find", {Num(1.50000001), Num(305), Num(305)})}) +
         PrintLine("missing", {Call("tile_get_x", {Num(99)})}) +
+        // A depth without tiles gives [0] while the room has tiles elsewhere.
         PrintLine("nodepth", {Call("array_length_1d", {Call("tile_get_ids_at_depth", {Num(99)})})}) +
+        PrintLine("nodepthid", {Call("array_get", {Call("tile_get_ids_at_depth", {Num(99)}), Num(0)})}) +
         // Every tile of the depth holding the point goes, not only the nearest.
         Do(Call("tile_layer_delete_at", {Num(10), Num(110), Num(105)})) +
         PrintLine("afterdelete", {Call("tile_get_count", {})}) +
@@ -122,7 +124,7 @@ TEST(WrittenTiles, TheTileBuiltinsActOnTheRoomsTiles) {
     const std::string out = run.output;
     const std::map<std::string, double> expected = {
         {"add1", 10000001}, {"add2", 10000002},   {"nearest", 10000001}, {"rightedge", -1}, {"bottomedge", -1},
-        {"mirrored", 10000003}, {"notright", -1}, {"single", 10000004},  {"missing", 0},    {"nodepth", 0},
+        {"mirrored", 10000003}, {"notright", -1}, {"single", 10000004},  {"missing", 0},    {"nodepth", 1}, {"nodepthid", 0},
         {"afterdelete", 2},   {"ids", 2},         {"firstid", 10000003}, {"beyond", -1},    {"shifted", 205},
         {"redepth", 30},      {"hidden", 0},      {"alpha", 2},          {"region", 4},     {"exists", 0},
         {"empty", 0},         {"noresult", 0},    {"emptyroom", 0},      {"nobackground", -1}, {"next", 10000005},

@@ -71,7 +71,8 @@ std::string Rectangle(int x) {
     return Do("draw_rectangle", {Num(x), Num(10), Num(x + 39), Num(49), Num(0)});
 }
 
-std::vector<uint8_t> ShaderGame(const std::string& create, const std::string& draw) {
+std::vector<uint8_t> ShaderGame(const std::string& create, const std::string& draw,
+                                const std::vector<ShaderRecord>& shaders = Shaders()) {
     ImageWriter w;
     HeaderRecord header;
     header.bytecodeVersion = 16;
@@ -81,11 +82,13 @@ std::vector<uint8_t> ShaderGame(const std::string& create, const std::string& dr
     header.lastInstanceId = 100002;
     header.roomOrder = {0};
     WriteChunk_GEN8(w, header);
-    WriteChunk_SHDR(w, Shaders());
+    WriteChunk_SHDR(w, shaders);
     RoomRecord room = OneInstanceLayerRoom("rmShaders", ROOM_WIDTH, ROOM_HEIGHT);
     const std::vector<ScriptedObject> objects = {{"oShaders", true, {{0, 0, create}, {8, 0, draw}}}};
     return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"surf", WRITTEN_GLOBAL},
-                                                                          {"frames", WRITTEN_GLOBAL}});
+                                                                          {"frames", WRITTEN_GLOBAL},
+                                                                          {"fmt", WRITTEN_GLOBAL},
+                                                                          {"vb", WRITTEN_GLOBAL}});
 }
 
 std::string CountFramesAndEndAt(int frames) {
@@ -159,6 +162,92 @@ TEST(ShadersOnX, FixturesDrawTheirHandComputedColours) {
     EXPECT_EQ(PrintedRows(output, "compiled")[0], (std::vector<std::string>{"1", "0"}));
     ASSERT_FALSE(PrintedNumbers(output, "current").empty());
     EXPECT_EQ(PrintedNumbers(output, "current")[0], -1);
+}
+
+// Every input a vertex format can carry reaches the shader by its usage and
+// usage index: the colour is made of the second texture coordinate, the
+// blend weight and the tangent (scaled by the blend indices, handed on as a
+// TANGENT varying), while the first texture coordinate, which holds other
+// numbers, must not stand in for the second.
+const char* const kEveryUsageVertex = R"(
+uniform float4x4 kv_Matrices[5];
+struct VSIn {
+    float3 pos : POSITION; float2 uv0 : TEXCOORD0; float2 uv1 : TEXCOORD1;
+    float4 weight : BLENDWEIGHT; float3 tangent : TANGENT; float4 indices : BLENDINDICES;
+};
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float3 tangent : TANGENT0; };
+VSOut main(VSIn v) {
+    VSOut o;
+    o.pos = mul(kv_Matrices[4], float4(v.pos, 1));
+    o.col = float4(v.uv1.y, v.weight.z, 0, 1);
+    o.tangent = v.tangent * (v.indices.w / 255.0);
+    return o;
+}
+)";
+const char* const kEveryUsagePixel = R"(
+float4 main(float4 col : COLOR0, float3 tangent : TANGENT0) : COLOR0 { return float4(col.rg, tangent.x, 1); }
+)";
+
+TEST(ShadersOnX, EveryVertexUsageReachesTheShader) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    ShaderRecord usages;
+    usages.name = "shUsages";
+    usages.sources[4] = kEveryUsageVertex;
+    usages.sources[5] = kEveryUsagePixel;
+    // Format: position 3D, TEXCOORD0, TEXCOORD1, BLENDWEIGHT (float4),
+    // TANGENT (float3), BLENDINDICES (four bytes).
+    const std::string create =
+        Num(0) + "pop.v.v global frames\n" + Do("vertex_format_begin", {}) + Do("vertex_format_add_position_3d", {}) +
+        Do("vertex_format_add_texcoord", {}) + Do("vertex_format_add_texcoord", {}) +
+        Do("vertex_format_add_custom", {Num(4), Num(5)}) + Do("vertex_format_add_custom", {Num(3), Num(8)}) +
+        Do("vertex_format_add_custom", {Num(6), Num(6)}) + Call("vertex_format_end", {}) + "pop.v.v global fmt\n" +
+        Call("vertex_create_buffer", {}) + "pop.v.v global vb\n" +
+        PrintLine("compiled", {Call("shader_is_compiled", {Num(0)})});
+    const std::string vb = "push.v global vb\n";
+    std::string draw = Do("vertex_begin", {vb, "push.v global fmt\n"});
+    const int corners[6][2] = {{20, 20}, {60, 20}, {20, 60}, {60, 20}, {60, 60}, {20, 60}};
+    for (const auto& c : corners)
+        draw += Do("vertex_position_3d", {vb, Num(c[0]), Num(c[1]), Num(0)}) +
+                Do("vertex_texcoord", {vb, Num(0.9), Num(0.9)}) + Do("vertex_texcoord", {vb, Num(0), Num(0.25)}) +
+                Do("vertex_float4", {vb, Num(0), Num(0), Num(0.5), Num(0)}) +
+                Do("vertex_float3", {vb, Num(0.75), Num(0), Num(0)}) +
+                Do("vertex_ubyte4", {vb, Num(1), Num(2), Num(3), Num(255)});
+    draw += Do("vertex_end", {vb}) + Do("shader_set", {Num(0)}) + Do("vertex_submit", {vb, Num(4), Num(-1)}) +
+            Do("shader_reset", {}) + CountFramesAndEndAt(240);
+
+    XServer server;
+    ASSERT_TRUE(server.Start(FindProgram("Xvfb"), 640, 480));
+    GameFolder folder;
+    folder.Write("game.win", ShaderGame(create, draw, {usages}));
+    const pid_t game = Spawn(KORVANE_BINARY,
+                             {"-game", (folder / "game.win").string(), "-output", (folder / "out.txt").string()},
+                             EnvironmentWith({{"DISPLAY", server.name},
+                                              {"SDL_VIDEODRIVER", "x11"},
+                                              {"ALSOFT_DRIVERS", "null"},
+                                              {"ASAN_OPTIONS", "detect_leaks=0"}}));
+    ASSERT_GT(game, 0);
+    // (0.25, 0.5, 0.75 x 255 / 255): the red, green and blue bytes 64, 128, 191.
+    constexpr uint32_t kExpected = 0x4080BF;
+    bool shown = false, ended = false;
+    int status = 0;
+    uint32_t seen = 0;
+    WaitFor([&] {
+        int left, top;
+        if (!shown && FindWindowOfSize(server.connection, ROOM_WIDTH, ROOM_HEIGHT, &left, &top)) {
+            seen = ScreenPixel(server.connection, left + 40, top + 40);
+            shown = Near(seen, kExpected, 2);
+        }
+        ended = waitpid(game, &status, WNOHANG) == game;
+        return ended;
+    });
+    if (!ended) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    const std::string output = folder.Read("out.txt");
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_TRUE(shown) << std::hex << seen;
+    EXPECT_EQ(PrintedNumbers(output, "compiled"), std::vector<double>{1}) << output;
 }
 
 TEST(ShadersHeadless, IllegalHandleGoesOnAndABrokenShaderEndsTheGame) {

@@ -151,9 +151,9 @@ std::vector<uint8_t> WriteShortFormsGame() {
     room.name = "rmOnly";
     room.instances = {{0, 0, 0, 100001}};
     WriteChunk_ROOM(w, {room});
-    const std::vector<written::CodeUnit> units = {{"gml_Object_oHolder_Create_0", kCreate},
-                                                  {"gml_Script_scr_add", kAdd},
-                                                  {"gml_Script_scr_pushed_local", kPushedLocal}};
+    const std::vector<written::CodeUnit> units = {{"kvl_Object_oHolder_Create_0", kCreate},
+                                                  {"kvl_Script_scr_add", kAdd},
+                                                  {"kvl_Script_scr_pushed_local", kPushedLocal}};
     const written::WrittenCode code = written::WriteCode(w, units, true, 3);
     EXPECT_EQ(code.error, "");
     const std::map<std::string, written::VariablePlace> places = {

@@ -50,13 +50,13 @@ TEST_F(VariableBinding, BytecodeChunksFillTheTablesAndPatchEveryReference) {
     ImageWriter w;
     WriteChunk_GEN8(w, Header15());
     const std::vector<uint32_t> bodies = WriteChunk_CODE(
-        w, {{"gml_first", {Instruction(1), 0, Instruction(2), 0, Instruction(3), 0, Instruction(4), 0}}}, true);
+        w, {{"kvl_Script_first", {Instruction(1), 0, Instruction(2), 0, Instruction(3), 0, Instruction(4), 0}}}, true);
     const uint32_t a = bodies[0];
     WriteChunk_VARI(w, {2, 3, 2},
                     {{"hp", -1, 1, {a}}, {"g_score", -5, 0, {a + 8}}, {"g_lives", -5, 1, {a + 16}},
                      {"tmp", -7, 1, {a + 24}}},
                     true);
-    WriteChunk_FUNC(w, {}, {{"gml_first", {{0, "i"}, {1, "j"}}}}, true);
+    WriteChunk_FUNC(w, {}, {{"kvl_Script_first", {{0, "i"}, {1, "j"}}}}, true);
     ASSERT_TRUE(Load(w.Finish())) << Released();
 
     // Each reference carries its variable's id in the low 28 bits.
@@ -69,7 +69,7 @@ TEST_F(VariableBinding, BytecodeChunksFillTheTablesAndPatchEveryReference) {
         EXPECT_EQ(WordAt(r.at) & 0x0FFFFFFFu, r.id) << r.at - a;
 
     ExpectTables(2, 3, "hp", 1, {"g_score", "g_lives"});
-    EXPECT_EQ(Text(Code_Variable_GetName("gml_first", VARIABLE_SCOPE_LOCAL, 100001)), "j");
+    EXPECT_EQ(Text(Code_Variable_GetName("kvl_Script_first", VARIABLE_SCOPE_LOCAL, 100001)), "j");
     EXPECT_EQ(g_VariableNameCount, 0) << "from bytecode 15 ids come from the slots";
 
     ZZObjectBase* global = g_pGlobalObject;
@@ -93,7 +93,7 @@ TEST_F(VariableBinding, OlderBytecodeNamesVariablesInOrderOfFirstAppearance) {
     h.bytecodeVersion = 14;
     WriteChunk_GEN8(w, h);
     const std::vector<uint32_t> bodies =
-        WriteChunk_CODE(w, {{"gml_first", {Instruction(1), 0, Instruction(2), 0, Instruction(3), 0}}}, false);
+        WriteChunk_CODE(w, {{"kvl_Script_first", {Instruction(1), 0, Instruction(2), 0, Instruction(3), 0}}}, false);
     const uint32_t a = bodies[0];
     WriteChunk_VARI(w, {}, {{"zeta", -1, 0, {a}}, {"alpha", -1, 0, {a + 8}}, {"zeta", -1, 0, {a + 16}}}, false);
     ASSERT_TRUE(Load(w.Finish())) << Released();
@@ -106,7 +106,7 @@ TEST_F(VariableBinding, OlderBytecodeNamesVariablesInOrderOfFirstAppearance) {
 TEST_F(VariableBinding, UnknownBuiltInVariableIsAnErrorOnLoad) {
     ImageWriter w;
     WriteChunk_GEN8(w, Header15());
-    const std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"gml_first", {Instruction(1), 0}}}, true);
+    const std::vector<uint32_t> bodies = WriteChunk_CODE(w, {{"kvl_Script_first", {Instruction(1), 0}}}, true);
     WriteChunk_VARI(w, {0, 1, 0}, {{"no_such_builtin_here", -1, -6, {bodies[0]}}}, true);
     Load(w.Finish());
     EXPECT_TRUE(m_trap.Says("Unable to find variable no_such_builtin_here")) << m_trap.Text();
@@ -155,7 +155,7 @@ TEST_F(VariableBinding, CodeOffsetsAtAnOddPositionAreReadWhole) {
     w.BeginChunk("DAFL");  // passed over; its odd length shifts what follows
     w.U8(0);
     w.EndChunk();
-    WriteChunk_CODE(w, {{"gml_odd", {Instruction(1), 0}}, {"gml_next", {Instruction(2), 0}}}, true);
+    WriteChunk_CODE(w, {{"kvl_Script_odd", {Instruction(1), 0}}, {"kvl_Script_next", {Instruction(2), 0}}}, true);
     ASSERT_TRUE(Load(w.Finish())) << Released();
     ASSERT_NE(g_LoadedImage.codeOffsets, nullptr);
     g_NativeMode = false;  // code units from the image's bytecode
@@ -164,7 +164,7 @@ TEST_F(VariableBinding, CodeOffsetsAtAnOddPositionAreReadWhole) {
         CCode* code = Code_GetByIndex(Code_Add(i, 0));
         ASSERT_NE(code, nullptr);
         ASSERT_NE(code->name, nullptr);
-        EXPECT_STREQ(code->name, i == 0 ? "gml_odd" : "gml_next");
+        EXPECT_STREQ(code->name, i == 0 ? "kvl_Script_odd" : "kvl_Script_next");
     }
 }
 

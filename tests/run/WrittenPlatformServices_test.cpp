@@ -2,7 +2,7 @@
 // rows through the registry: a console service answers -1, an achievement
 // post and the cloud rows answer as this platform does, and the achievement
 // cache left in the save area by an earlier run is kept and written back at
-// shut-down.
+// shut-down, a damaged one with every byte it held.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,11 +81,11 @@ TEST(WrittenPlatformServices, ServiceRowsAnswerAndTheCacheSurvivesTheRun) {
     ASSERT_EQ(second.exitCode, 0) << second.errors;
     EXPECT_EQ(ReadAll(cache), record);
 
-    // A damaged one starts the run empty.
+    // A damaged one is written back with every byte read, never shorter.
     std::ofstream(cache, std::ios::binary).write((const char*)record.data(), 6);
     const GameFolder::Result third = folder.Run(PlatformGame(), "", environment);
     ASSERT_EQ(third.exitCode, 0) << third.errors;
-    EXPECT_TRUE(ReadAll(cache).empty());
+    EXPECT_EQ(ReadAll(cache), std::vector<uint8_t>(record.begin(), record.begin() + 6));
 }
 
 // The first game reports the player and surface rows, then on its first

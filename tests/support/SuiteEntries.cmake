@@ -1,12 +1,16 @@
-# Read by ctest when it starts: adds one entry per test suite of a gtest
-# program, so a suite's tests share one process instead of one start each.
-# The program lists its tests once after each build; the list is kept beside
+# Read by ctest when it starts: adds the entries of a gtest program. A start
+# of a sanitized program that links the whole application costs seconds, so
+# the program's suites are dealt in turn, in the order listed, into entries
+# of about SUITE_SUITES_PER_ENTRY suites each, whose tests share one process
+# (a suite that lands later simply joins the deal). A suite of SUITE_SPLIT
+# runs one entry per test: its single process would take minutes. The
+# program lists its tests once after each build; the list is kept beside
 # this script's caller until the program changes.
 #
 # In: SUITE_PROGRAM (path), SUITE_TARGET (name), SUITE_LIST (the kept list),
 # SUITE_ENVIRONMENT (VAR=value items), SUITE_TIMEOUT (seconds per entry),
-# SUITE_SPLIT (suites that run one entry per test: their single process
-# would take minutes), SUITE_CMAKE (cmake itself), SUITE_DISCOVERY_TIMEOUT.
+# SUITE_SPLIT, SUITE_SUITES_PER_ENTRY, SUITE_CMAKE (cmake itself),
+# SUITE_DISCOVERY_TIMEOUT.
 
 if(NOT EXISTS "${SUITE_PROGRAM}")
     add_test("${SUITE_TARGET}_NOT_BUILT" "${SUITE_TARGET}_NOT_BUILT")
@@ -32,6 +36,7 @@ endif()
 
 file(STRINGS "${SUITE_LIST}" lines)
 set(entries "")
+set(dealt "")
 set(suite "")
 foreach(line IN LISTS lines)
     # A comment follows a typed or parameterized name: "Name  # GetParam() = 3".
@@ -41,8 +46,7 @@ foreach(line IN LISTS lines)
         # ctest reads this under old policies: no IN_LIST.
         list(FIND SUITE_SPLIT "${suite}" split)
         if(split EQUAL -1)
-            list(APPEND entries "${suite}")
-            add_test("${suite}" "${SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
+            list(APPEND dealt "${suite}")
         endif()
     elseif(line MATCHES "^  ([^ ]+)$" AND NOT split EQUAL -1)
         set(entry "${suite}.${CMAKE_MATCH_1}")
@@ -50,6 +54,26 @@ foreach(line IN LISTS lines)
         add_test("${entry}" "${SUITE_PROGRAM}" "--gtest_filter=${entry}")
     endif()
 endforeach()
+
+list(LENGTH dealt suites)
+if(suites GREATER 0)
+    math(EXPR groups "(${suites} + ${SUITE_SUITES_PER_ENTRY} - 1) / ${SUITE_SUITES_PER_ENTRY}")
+    math(EXPR last "${groups} - 1")
+    foreach(group RANGE ${last})
+        set(filter "")
+        set(index ${group})
+        while(index LESS suites)
+            list(GET dealt ${index} name)
+            string(APPEND filter "${name}.*:")
+            math(EXPR index "${index} + ${groups}")
+        endwhile()
+        math(EXPR number "${group} + 1")
+        # One entry name per group: "test_run.3of40".
+        set(entry "${SUITE_TARGET}.${number}of${groups}")
+        list(APPEND entries "${entry}")
+        add_test("${entry}" "${SUITE_PROGRAM}" "--gtest_filter=${filter}")
+    endforeach()
+endif()
 
 if(entries)
     set_tests_properties(${entries} PROPERTIES

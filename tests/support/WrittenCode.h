@@ -97,4 +97,38 @@ inline void WriteFunctions(ImageWriter& w, const WrittenCode& code, bool current
     WriteChunk_FUNC(w, records, locals, current);
 }
 
+// A game of one room holding one instance (100001) of one object whose
+// creation event runs `create`; `locals` are the event's locals in slot
+// order and `place` places every other variable. Empty when the code does
+// not assemble (the assembler's message in error).
+template <typename Place>
+std::vector<uint8_t> WriteCreateEventGame(const std::string& create, const std::vector<std::string>& locals,
+                                          Place place, std::string& error) {
+    ImageWriter w;
+    HeaderRecord header;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    ObjectRecord object;
+    object.name = "oMain";
+    object.events = {{0, 0, 0}};
+    WriteChunk_OBJT(w, {object}, header.bytecodeVersion);
+    RoomRecord room;
+    room.name = "rmMain";
+    room.instances = {{0, 0, 0, 100001}};
+    WriteChunk_ROOM(w, {room});
+    const std::vector<CodeUnit> units = {{"kvl_Object_oMain_Create_0", create.c_str()}};
+    const WrittenCode code = WriteCode(w, units, true, (uint16_t)locals.size());
+    error = code.error;
+    if (!error.empty()) return {};
+    std::vector<std::pair<uint32_t, const char*>> slots;
+    for (size_t n = 0; n < locals.size(); ++n) slots.push_back({(uint32_t)n, locals[n].c_str()});
+    WriteVariables(w, code, (uint32_t)locals.size(), true, [&](const std::string& name) {
+        for (size_t n = 0; n < locals.size(); ++n)
+            if (locals[n] == name) return VariablePlace{kLocal, (int32_t)n};
+        return place(name);
+    });
+    WriteFunctions(w, code, true, {{units[0].name.c_str(), slots}});
+    return w.Finish();
+}
+
 }  // namespace written

@@ -81,7 +81,7 @@ struct WrittenGame {
             objectRecords.push_back(object.record);
             for (const WrittenEvent& event : object.events) {
                 objectRecords.back().events.push_back({event.type, event.subtype, (uint32_t)units.size()});
-                units.push_back({std::string("gml_Object_") + object.record.name + "_" + EventName(event.type) + "_" +
+                units.push_back({std::string("kvl_Object_") + object.record.name + "_" + EventName(event.type) + "_" +
                                      std::to_string(event.subtype),
                                  event.code});
             }
@@ -91,7 +91,7 @@ struct WrittenGame {
         std::vector<ScriptRecord> scriptRecords;
         for (const WrittenScript& script : scripts) {
             scriptRecords.push_back({true, script.name.c_str(), (uint32_t)units.size()});
-            units.push_back({"gml_Script_" + script.name, script.code});
+            units.push_back({"kvl_Script_" + script.name, script.code});
         }
         WriteChunk_SCPT(w, scriptRecords);
         for (const WrittenScript& unit : creationCode) units.push_back({unit.name, unit.code});
@@ -295,7 +295,7 @@ inline std::vector<uint8_t> FinishWrittenGame(ImageWriter& w, uint8_t bytecodeVe
         record.solid = object.solid;
         for (const WrittenEvent& event : object.events) {
             record.events.push_back({event.type, event.subtype, (uint32_t)units.size()});
-            units.push_back({std::string("gml_Object_") + object.name + "_" + std::to_string(event.type) + "_" +
+            units.push_back({std::string("kvl_Object_") + object.name + "_" + std::to_string(event.type) + "_" +
                                  std::to_string(event.subtype),
                              event.code});
         }

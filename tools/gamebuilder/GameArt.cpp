@@ -171,6 +171,14 @@ void DrawHealthFrame(Canvas& c) {
     c.Text(Bold(), 15, 59, 25, "HUNGER", kCream);
 }
 
+// The sprite's lines of the title lettering table.
+void DrawLettering(Canvas& c, int32_t sprite) {
+    for (const ArtText& line : kTitleTexts)
+        if (line.sprite == sprite)
+            c.TextCentred(line.bold ? Bold() : Book(), line.size, line.centreX, line.baseline, line.text,
+                          Colour(line.colour));
+}
+
 // A spiky burst with a word across it.
 void DrawBurst(Canvas& c, double cx, double cy, double rx, double ry, int points, const Rgba& colour,
                const std::string& word, double size, const Rgba& ink) {
@@ -310,23 +318,12 @@ void DrawTwoLineTitle(Canvas& c, double width, const std::string& first, const s
 void DrawHowToPlay(Canvas& c) {
     c.RoundRect(0, 0, 510, 453, 22, Colour(0x5D4037));
     c.RoundRect(6, 6, 504, 447, 18, kCream);
-    c.TextCentred(Bold(), 34, 255, 50, "How to play", Colour(0x2E7D32));
-    const struct {
-        double baseline;
-        const char* text;
-    } keys[] = {{110, "A and D turn"}, {136, "the left eye;"}, {178, "the arrow keys"}, {204, "the right eye."}};
-    for (const auto& line : keys) c.TextCentred(Book(), 20, 117, line.baseline, line.text, kInk);
-    c.TextCentred(Book(), 19, 255, 252, "Look at a creature long enough", kInk);
-    c.TextCentred(Book(), 19, 255, 276, "and the lizard snaps it up.", kInk);
     Canvas bug(95, 86), wasp(80, 70);
     DrawBug(bug, 0);
     DrawWasp(wasp, 0);
     c.Draw(bug, 16, 290);
     c.Draw(wasp, 250, 298);
-    c.TextCentred(Bold(), 20, 180, 340, "Bugs: yum!", Colour(0x2E7D32));
-    c.TextCentred(Bold(), 20, 411, 340, "Wasps: yuck!", Colour(0xC62828));
-    c.TextCentred(Book(), 19, 255, 404, "Fill the hunger bar to win;", kInk);
-    c.TextCentred(Book(), 19, 255, 428, "let it run empty and you lose.", kInk);
+    DrawLettering(c, sHowToPlay);
 }
 
 // Where the title's mouth opens, drawn under the logo: the head leaves it
@@ -345,7 +342,10 @@ void DrawLogo(Canvas& c) {
     c.Circle(113, 116, 32, kLizardDark);
     c.Circle(196, 70, 4, kLizardDark);
     c.Circle(196, 84, 4, kLizardDark);
-    c.TextCentred(Bold(), 22, 115, 170, "LUNCH", Colour(0x1B5E20));
+    // The name on a cream edge, legible on the head and on the card.
+    for (const ArtText& line : kTitleTexts)
+        if (line.sprite == sLogo)
+            OutlinedText(c, line.size, line.centreX, line.baseline, line.text, Colour(line.colour), kCream, 2);
 }
 
 void DrawLogoBack(Canvas& c) {
@@ -354,10 +354,9 @@ void DrawLogoBack(Canvas& c) {
 }
 
 void DrawCredit(Canvas& c) {
-    c.RoundRect(3, 2, 336, 103, 14, kPanel);
-    c.TextCentred(Bold(), 24, 169, 38, "A Korvane game", kGold);
-    c.TextCentred(Book(), 16, 169, 64, "pictures and sounds made in code", kCream);
-    c.TextCentred(Book(), 14, 169, 88, "lettering: DejaVu Sans", Colour(0xB0BEC5));
+    const SpriteEntry& box = kSprites[sCredit];
+    c.RoundRect(box.left, box.top, box.right + 1, box.bottom + 1, 14, kPanel);
+    DrawLettering(c, sCredit);
 }
 
 void DrawButtonPanel(Canvas& c) {

@@ -171,7 +171,10 @@ inline constexpr SpriteEntry kSprites[kSpriteCount] = {
     {"sWhite2px", 2, 2, 0, 0, 1, 0, 0, 1, 1},
     {"sHowToPlay", 510, 453, 0, 0, 1, 0, 0, 509, 452},
     {"sLogo", 230, 250, 0, 0, 1, 12, 1, 217, 177},
-    {"sCredit", 338, 105, 0, 0, 1, 3, 2, 335, 102},
+    // The title screen draws the credits at (38, 270): the panel starts 16 px
+    // down, below the logo card's foot (y 279), and 12 px in, right of the
+    // music toggle's value line (centred on x 34).
+    {"sCredit", 338, 105, 0, 0, 1, 12, 16, 335, 102},
     {"sAButtonPressed", 41, 40, 0, 0, 1, 0, 0, 40, 39},
     {"sDButtonPressed", 41, 40, 0, 0, 1, 0, 0, 40, 39},
     {"sLeftButtonPressed", 41, 40, 0, 0, 1, 0, 0, 39, 39},
@@ -191,6 +194,39 @@ inline constexpr SpriteEntry kSprites[kSpriteCount] = {
     {"sSFXOn", 38, 38, 0, 0, 1, 0, 0, 37, 37},
     {"sFullScreenOn", 38, 38, 0, 0, 1, 0, 0, 37, 37},
     {"sFullScreenOff", 38, 38, 0, 0, 1, 0, 0, 37, 37},
+};
+
+// The lettering of the title screen's pictures, one line each: in the
+// sprite's own pixels, centred on centreX with its baseline at baseline, in
+// DejaVu Sans (bold or book) at a pixel size. The builder draws them from
+// here; the title screen's layout test finds each line in the window.
+struct ArtText {
+    int32_t sprite;
+    const char* text;
+    bool bold;
+    double size, centreX, baseline;
+    uint32_t colour;  // 0xRRGGBB
+};
+inline constexpr ArtText kTitleTexts[] = {
+    // Under the head, clear of the lower eye drawn over it (local y <= 156
+    // at any angle).
+    {sLogo, "Lizard Lunch", true, 21, 115, 172, 0x1B5E20},
+    {sCredit, "A Korvane game", true, 24, 174, 47, 0xFFD54F},
+    {sCredit, "pictures and sounds made in code", false, 16, 174, 71, 0xFFF8E1},
+    {sCredit, "lettering: DejaVu Sans", false, 14, 174, 93, 0xB0BEC5},
+    {sHowToPlay, "How to play", true, 34, 255, 50, 0x2E7D32},
+    // Left of the key pictures (x 227 and on) drawn over the picture.
+    {sHowToPlay, "A and D turn", false, 20, 117, 110, 0x1B1B1B},
+    {sHowToPlay, "the left eye;", false, 20, 117, 136, 0x1B1B1B},
+    {sHowToPlay, "the arrow keys", false, 20, 117, 178, 0x1B1B1B},
+    {sHowToPlay, "the right eye.", false, 20, 117, 204, 0x1B1B1B},
+    // Below the demonstration eyes (down to y 224).
+    {sHowToPlay, "Look at a creature long enough", false, 19, 255, 252, 0x1B1B1B},
+    {sHowToPlay, "and the lizard snaps it up.", false, 19, 255, 276, 0x1B1B1B},
+    {sHowToPlay, "Bugs: yum!", true, 20, 180, 340, 0x2E7D32},
+    {sHowToPlay, "Wasps: yuck!", true, 20, 411, 340, 0xC62828},
+    {sHowToPlay, "Fill the hunger bar to win;", false, 19, 255, 404, 0x1B1B1B},
+    {sHowToPlay, "let it run empty and you lose.", false, 19, 255, 428, 0x1B1B1B},
 };
 
 constexpr int kBackgroundCount = 2;

@@ -21,7 +21,7 @@ const std::map<std::string, uint32_t> kOperators = {
 const std::map<std::string, uint32_t> kUnary = {{"neg", 17}, {"not", 18}};
 const std::map<std::string, uint32_t> kBranches = {{"b", 22}, {"bt", 23}, {"bf", 24}, {"pushenv", PUSHENV}, {"popenv", POPENV}};
 const std::map<std::string, uint32_t> kTypes = {
-    {"d", 0}, {"f", 1}, {"i", 2}, {"l", 3}, {"b", 4}, {"v", 5}, {"s", 6}, {"ds", 7}, {"e", 15},
+    {"d", 0}, {"f", 1}, {"i", 2}, {"l", 3}, {"b", 4}, {"v", 5}, {"s", 6}, {"ds", 7}, {"del", 8}, {"e", 15},
 };
 const std::map<std::string, int32_t> kScopes = {
     {"self", -1}, {"other", -2}, {"all", -3}, {"noone", -4}, {"global", -5}, {"local", -7},

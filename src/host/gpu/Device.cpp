@@ -1,5 +1,6 @@
 #include "host/gpu/Device.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gpu {
@@ -67,6 +68,42 @@ void ExpandQuadList(const void* quads, uint32_t quadCount, uint32_t stride, void
         for (uint8_t corner : kQuadTriangleCorners) {
             std::memcpy(to, from + corner * stride, stride);
             to += stride;
+        }
+}
+
+namespace {
+
+uint8_t AreaOpacity(const uint8_t* pixels, uint32_t pitch, uint32_t left, uint32_t top, uint32_t right,
+                    uint32_t bottom) {
+    uint32_t low = 255, high = 0, any = 0;
+    for (uint32_t y = top; y < bottom; ++y) {
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * pitch);
+        for (uint32_t x = left; x < right; ++x) {
+            const uint32_t pixel = row[x], alpha = pixel >> 24;
+            low = alpha < low ? alpha : low;
+            high = alpha > high ? alpha : high;
+            any |= pixel;
+        }
+        if (high != 0 && low != 255) return kOpacityMixed;
+    }
+    if (high == 0) return any ? kOpacityClear : kOpacityEmpty;
+    return low == 255 ? kOpacitySolid : kOpacityMixed;
+}
+
+}  // namespace
+
+void SummariseOpacity(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, uint32_t cell,
+                      std::vector<uint8_t>& cells) {
+    cells.clear();
+    if (!pixels || width == 0 || height == 0 || cell == 0) return;
+    const uint32_t across = (width + cell - 1) / cell, down = (height + cell - 1) / cell;
+    cells.resize(size_t(across) * down);
+    for (uint32_t cy = 0; cy < down; ++cy)
+        for (uint32_t cx = 0; cx < across; ++cx) {
+            const uint32_t left = cx * cell, top = cy * cell;
+            cells[size_t(cy) * across + cx] =
+                AreaOpacity(pixels, pitch, left ? left - 1 : 0, top ? top - 1 : 0,
+                            std::min(left + cell + 1, width), std::min(top + cell + 1, height));
         }
 }
 

@@ -116,6 +116,17 @@ inline constexpr uint8_t kQuadTriangleCorners[6] = {0, 1, 2, 2, 3, 0};
 // draw (six vertices a quad).
 void ExpandQuadList(const void* quads, uint32_t quadCount, uint32_t stride, void* triangles);
 
+// How opaque A8R8G8B8 pixels are, in square cells of `cell` pixels (rows of
+// cells top first, the last row and column cut at the edge), each cell
+// judged with the ring one pixel wide around it (so that the answer holds
+// under filtered sampling too): kOpacityEmpty where all those pixels are
+// zero (no colour, alpha 0), kOpacityClear where all have alpha 0,
+// kOpacitySolid where all have alpha 255, else kOpacityMixed.
+enum : uint8_t { kOpacityEmpty, kOpacityClear, kOpacityMixed, kOpacitySolid };
+constexpr uint32_t kOpacityCell = 32;  // the cell size the drawing asks for
+void SummariseOpacity(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t pitch, uint32_t cell,
+                      std::vector<uint8_t>& cells);
+
 // Render states, each holding a 32-bit word (float states hold float bits).
 enum class RenderState : uint32_t {
     ZEnable,            // 0 off, 1 on
@@ -272,6 +283,16 @@ struct VertexElement {
 };
 uint32_t DeclTypeBytes(DeclType type);
 
+// A vertex input of a shader: the declaration usage and usage index it
+// reads and the attribute location it reads them from. A vertex shader
+// reads at most kMaxVertexInputs inputs, as Direct3D 9's input registers.
+struct VertexInput {
+    DeclUsage usage;
+    uint8_t usageIndex;
+    uint8_t location;
+};
+constexpr uint32_t kMaxVertexInputs = 16;
+
 struct Rect {
     int32_t left, top, right, bottom;
 };
@@ -410,6 +431,9 @@ public:
     // rows, as a lock of the level written whole would, without copying it;
     // false (the block left as it was) when the texture cannot take it.
     virtual bool TakeLevel(uint32_t, std::vector<uint8_t>&) { return false; }
+    // SummariseOpacity of level 0 as it now is; false when the texture cannot
+    // tell (a render target, another format, a level locked).
+    virtual bool SummariseLevelOpacity(uint32_t, std::vector<uint8_t>&) { return false; }
 
 protected:
     using DeviceObject::DeviceObject;
@@ -422,6 +446,7 @@ enum class ShaderStage : uint32_t { Vertex, Pixel };
 struct ShaderCode {
     const char* text = nullptr;
     uint32_t floatRegisters = 0, intRegisters = 0, boolRegisters = 0;  // registers the code reads
+    std::vector<VertexInput> inputs;  // a vertex shader's inputs
 };
 constexpr uint32_t kVertexFloatRegisters = 256;
 constexpr uint32_t kPixelFloatRegisters = 224;

@@ -96,8 +96,10 @@ public:
         for (const char* constraint : {"ik", "transform", "path"})
             if (Length(Member(root, constraint)) > 0) skipped = true;
         if (!ReadSkins(*data, Member(root, "skins"))) return nullptr;
-        ReadEvents(*data, Member(root, "events"));
-        if (json_object* animations = Member(root, "animations")) {
+        if (!ReadEvents(*data, Member(root, "events"))) return nullptr;
+        json_object* animations = nullptr;
+        if (!ObjectOrNone(Member(root, "animations"), "\"animations\"", &animations)) return nullptr;
+        if (animations) {
             json_object_object_foreach(animations, name, animation) {
                 if (!ReadAnimation(*data, name, animation)) return nullptr;
             }
@@ -112,6 +114,16 @@ private:
     bool Fail(const std::string& reason) {
         m_error = reason;
         return false;
+    }
+
+    // A member that must be an object when present: out is it, or null when
+    // absent; any other kind of value refuses the file.
+    bool ObjectOrNone(json_object* value, const std::string& what, json_object** out) {
+        *out = nullptr;
+        if (!value || json_object_is_type(value, json_type_null)) return true;
+        if (!json_object_is_type(value, json_type_object)) return Fail(what + " is not an object");
+        *out = value;
+        return true;
     }
 
     bool ReadBones(SkeletonData& data, json_object* bones) {
@@ -160,6 +172,7 @@ private:
                 if (!ReadSkin(data, String(json, "name"), Member(json, "attachments"))) return false;
             }
         } else if (skins) {
+            if (!ObjectOrNone(skins, "\"skins\"", &skins)) return false;
             json_object_object_foreach(skins, name, slots) {
                 if (!ReadSkin(data, name, slots)) return false;
             }
@@ -169,10 +182,13 @@ private:
 
     bool ReadSkin(SkeletonData& data, const std::string& name, json_object* slots) {
         auto skin = std::make_unique<Skin>(name);
+        if (!ObjectOrNone(slots, "Skin " + name, &slots)) return false;
         if (slots) {
             json_object_object_foreach(slots, slotName, attachments) {
                 SlotData* slot = data.FindSlot(slotName);
                 if (!slot) return Fail(std::string("Skin slot not found: ") + slotName);
+                if (!ObjectOrNone(attachments, std::string("Skin slot ") + slotName, &attachments)) return false;
+                if (!attachments) continue;
                 json_object_object_foreach(attachments, key, json) {
                     std::unique_ptr<Attachment> attachment = ReadAttachment(data, key, json);
                     if (!m_error.empty()) return false;
@@ -260,8 +276,9 @@ private:
         return nullptr;
     }
 
-    void ReadEvents(SkeletonData& data, json_object* events) {
-        if (!events) return;
+    bool ReadEvents(SkeletonData& data, json_object* events) {
+        if (!ObjectOrNone(events, "\"events\"", &events)) return false;
+        if (!events) return true;
         json_object_object_foreach(events, name, json) {
             auto event = std::make_unique<EventData>();
             event->name = name;
@@ -270,6 +287,7 @@ private:
             event->stringValue = String(json, "string");
             data.events.push_back(std::move(event));
         }
+        return true;
     }
 
     template <typename T>
@@ -285,10 +303,17 @@ private:
     bool ReadAnimation(SkeletonData& data, const std::string& name, json_object* json) {
         auto animation = std::make_unique<Animation>();
         animation->name = name;
-        if (json_object* bones = Member(json, "bones")) {
+        if (!ObjectOrNone(json, "Animation " + name, &json)) return false;
+        json_object *bones = nullptr, *slots = nullptr;
+        if (!ObjectOrNone(Member(json, "bones"), "\"bones\" of animation " + name, &bones) ||
+            !ObjectOrNone(Member(json, "slots"), "\"slots\" of animation " + name, &slots))
+            return false;
+        if (bones) {
             json_object_object_foreach(bones, boneName, timelines) {
                 BoneData* bone = data.FindBone(boneName);
                 if (!bone) return Fail(std::string("Bone not found: ") + boneName);
+                if (!ObjectOrNone(timelines, std::string("Timelines of bone ") + boneName, &timelines)) return false;
+                if (!timelines) continue;
                 json_object_object_foreach(timelines, kind, keys) {
                     const std::string type = kind;
                     std::unique_ptr<CurveTimeline> timeline;
@@ -313,10 +338,12 @@ private:
                 }
             }
         }
-        if (json_object* slots = Member(json, "slots")) {
+        if (slots) {
             json_object_object_foreach(slots, slotName, timelines) {
                 SlotData* slot = data.FindSlot(slotName);
                 if (!slot) return Fail(std::string("Slot not found: ") + slotName);
+                if (!ObjectOrNone(timelines, std::string("Timelines of slot ") + slotName, &timelines)) return false;
+                if (!timelines) continue;
                 json_object_object_foreach(timelines, kind, keys) {
                     const std::string type = kind;
                     if (type == "attachment") {

@@ -9,6 +9,8 @@
 // and writes new recordings there (scripts/record-builtin-game).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -298,24 +300,50 @@ bool ReceiveList(int fd, std::vector<T>& list) {
     return Receive(fd, list.data(), list.size());
 }
 
-// Replays a recording twice, in two processes at once (a child of this one
-// and this one), and expects both to agree frame by frame; gives this
-// process's replay.
+// Sends a replay's trace down the pipe.
+void SendTrace(int fd, const ReplayTrace& trace) {
+    Send(fd, &trace.exitCode, 1);
+    Send(fd, &trace.meter, 1);
+    SendList(fd, trace.rooms);
+    SendList(fd, trace.frameSums);
+}
+
+// Starts this test program afresh to replay the recording as the peer test
+// below, its trace written to the pipe's end it inherits. This process may
+// hold the GL driver's threads by now, so it is never forked: a fresh
+// program holds nothing but what it starts itself.
+pid_t StartReplayPeer(const std::string& recording, int readFd, int writeFd) {
+    std::vector<std::string> environment;
+    for (char** item = environ; *item; ++item) environment.push_back(*item);
+    environment.push_back("KORVANE_REPLAY_PEER=" + recording);
+    environment.push_back("KORVANE_REPLAY_FD=" + std::to_string(writeFd));
+    std::vector<std::string> arguments = {"/proc/self/exe", "--gtest_filter=BuiltinGameRecordingPeer.*"};
+    auto pointers = [](std::vector<std::string>& items) {
+        std::vector<char*> list;
+        for (std::string& item : items) list.push_back(item.data());
+        list.push_back(nullptr);
+        return list;
+    };
+    std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, readFd);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t peer = -1;
+    if (posix_spawn(&peer, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) peer = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return peer;
+}
+
+// Replays a recording twice, in two processes at once (a fresh start of this
+// program and this one), and expects both to agree frame by frame; gives
+// this process's replay.
 ReplayTrace ReplayTwiceAlike(const char* name, const std::vector<int32_t>& rooms) {
     const std::string recording = Unpacked(name);
     EXPECT_FALSE(recording.empty()) << "no recording " << name;
     int pipeFds[2];
     EXPECT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        const ReplayTrace trace = ReplayOnce(recording);
-        Send(pipeFds[1], &trace.exitCode, 1);
-        Send(pipeFds[1], &trace.meter, 1);
-        SendList(pipeFds[1], trace.rooms);
-        SendList(pipeFds[1], trace.frameSums);
-        _exit(0);
-    }
+    const pid_t child = StartReplayPeer(recording, pipeFds[0], pipeFds[1]);
     close(pipeFds[1]);
     const ReplayTrace mine = ReplayOnce(recording);
     ReplayTrace other;
@@ -339,6 +367,14 @@ ReplayTrace ReplayTwiceAlike(const char* name, const std::vector<int32_t>& rooms
         << std::mismatch(other.frameSums.begin(), other.frameSums.end(), mine.frameSums.begin(), mine.frameSums.end())
                    .first - other.frameSums.begin() + 1;
     return mine;
+}
+
+// The second replay of ReplayTwiceAlike, in a program of its own.
+TEST(BuiltinGameRecordingPeer, ReplaysForTheTestThatStartedIt) {
+    const char* recording = getenv("KORVANE_REPLAY_PEER");
+    const char* fd = getenv("KORVANE_REPLAY_FD");
+    if (!recording || !fd) GTEST_SKIP() << "runs only when a replay test starts it";
+    SendTrace(atoi(fd), ReplayOnce(recording));
 }
 
 // The meter crossed its bound in the step the round ended (then fell by

@@ -707,63 +707,84 @@ void GLDevice::ApplySampler(uint32_t stage) {
     gl_.glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, maxMip ? float(maxMip) : -1000.0f);
 }
 
+namespace {
+
+// The elements a flexible-vertex-format code lays out, in its order.
+std::vector<VertexElement> FvfElements(uint32_t fvf) {
+    std::vector<VertexElement> elements;
+    uint16_t offset = 0;
+    auto add = [&](DeclType type, DeclUsage usage, uint8_t index, uint16_t bytes) {
+        elements.push_back({0, offset, type, usage, index});
+        offset = uint16_t(offset + bytes);
+    };
+    if ((fvf & kFvfXyzw) == kFvfXyzw) add(DeclType::Float3, DeclUsage::Position, 0, 16);
+    else if (fvf & kFvfXyz) add(DeclType::Float3, DeclUsage::Position, 0, 12);
+    else if (fvf & kFvfXyzRhw) add(DeclType::Float4, DeclUsage::PositionT, 0, 16);
+    if (fvf & kFvfNormal) add(DeclType::Float3, DeclUsage::Normal, 0, 12);
+    if (fvf & kFvfDiffuse) add(DeclType::Color, DeclUsage::Color, 0, 4);
+    if (fvf & kFvfSpecular) add(DeclType::Color, DeclUsage::Color, 1, 4);
+    const uint32_t textures = (fvf & kFvfTexCountMask) >> kFvfTexCountShift;
+    for (uint32_t i = 0; i < textures && i < 8; ++i) add(DeclType::Float2, DeclUsage::TexCoord, uint8_t(i), 8);
+    return elements;
+}
+
+// The slot the fixed-function programs read an element from, -1 for none.
+int FixedFunctionSlot(const VertexElement& e) {
+    if (e.usageIndex != 0) return -1;
+    switch (e.usage) {
+        case DeclUsage::Position:
+        case DeclUsage::PositionT: return kAttrPosition;
+        case DeclUsage::Normal: return kAttrNormal;
+        case DeclUsage::Color: return kAttrColor;
+        case DeclUsage::TexCoord: return kAttrTexCoord;
+        default: return -1;
+    }
+}
+
+ResolvedLayout::Attribute AttributeOf(const VertexElement& e) {
+    ResolvedLayout::Attribute attribute{true, 4, GL_FLOAT, GL_FALSE, e.offset};
+    switch (e.type) {
+        case DeclType::Float1: attribute.size = 1; break;
+        case DeclType::Float2: attribute.size = 2; break;
+        case DeclType::Float3: attribute.size = 3; break;
+        case DeclType::Float4: attribute.size = 4; break;
+        case DeclType::Color:
+            attribute.size = GL_BGRA;
+            attribute.type = GL_UNSIGNED_BYTE;
+            attribute.normalized = GL_TRUE;
+            break;
+        case DeclType::UByte4: attribute.type = GL_UNSIGNED_BYTE; break;
+    }
+    return attribute;
+}
+
+}  // namespace
+
+// Every element of stream 0 goes to the attribute the applied vertex shader
+// reads its usage and usage index from; without a shader, the first
+// position, normal, colour and texture coordinate feed the fixed slots.
 void GLDevice::ResolveLayout() {
     layoutDirty_ = false;
     bound_.valid = false;
     layout_ = ResolvedLayout{};
-    auto& a = layout_.attributes;
-    if (fvf_ != 0) {
-        uint32_t offset = 0;
-        if ((fvf_ & kFvfXyzw) == kFvfXyzw) {
-            a[kAttrPosition] = {true, 3, GL_FLOAT, GL_FALSE, 0};
-            offset = 16;
-        } else if (fvf_ & kFvfXyz) {
-            a[kAttrPosition] = {true, 3, GL_FLOAT, GL_FALSE, 0};
-            offset = 12;
-        } else if (fvf_ & kFvfXyzRhw) {
-            a[kAttrPosition] = {true, 4, GL_FLOAT, GL_FALSE, 0};
-            layout_.pretransformed = true;
-            offset = 16;
-        }
-        if (fvf_ & kFvfNormal) {
-            a[kAttrNormal] = {true, 3, GL_FLOAT, GL_FALSE, offset};
-            offset += 12;
-        }
-        if (fvf_ & kFvfDiffuse) {
-            a[kAttrColor] = {true, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, offset};
-            offset += 4;
-        }
-        if (fvf_ & kFvfSpecular) offset += 4;
-        if (fvf_ & kFvfTexCountMask) a[kAttrTexCoord] = {true, 2, GL_FLOAT, GL_FALSE, offset};
-        return;
-    }
-    if (!declaration_) return;
-    for (const VertexElement& e : declaration_->Elements()) {
-        if (e.stream != 0 || e.usageIndex != 0) continue;
+    std::vector<VertexElement> elements;
+    if (fvf_ != 0) elements = FvfElements(fvf_);
+    else if (declaration_) elements = declaration_->Elements();
+    const GLShader* vertexShader = shaders_->Active() ? shaders_->shaders[0] : nullptr;
+    for (const VertexElement& e : elements) {
+        if (e.stream != 0) continue;
+        if (e.usage == DeclUsage::PositionT && e.usageIndex == 0) layout_.pretransformed = true;
         int slot = -1;
-        switch (e.usage) {
-            case DeclUsage::Position: slot = kAttrPosition; break;
-            case DeclUsage::PositionT: slot = kAttrPosition; layout_.pretransformed = true; break;
-            case DeclUsage::Normal: slot = kAttrNormal; break;
-            case DeclUsage::Color: slot = kAttrColor; break;
-            case DeclUsage::TexCoord: slot = kAttrTexCoord; break;
-            default: break;
+        if (vertexShader) {
+            slot = vertexShader->InputLocation(e.usage, e.usageIndex);
+            // Positions given transformed reach a shader as its POSITION0.
+            if (slot < 0 && e.usage == DeclUsage::PositionT && e.usageIndex == 0)
+                slot = vertexShader->InputLocation(DeclUsage::Position, 0);
+        } else {
+            slot = FixedFunctionSlot(e);
         }
-        if (slot < 0) continue;
-        ResolvedLayout::Attribute attribute{true, 4, GL_FLOAT, GL_FALSE, e.offset};
-        switch (e.type) {
-            case DeclType::Float1: attribute.size = 1; break;
-            case DeclType::Float2: attribute.size = 2; break;
-            case DeclType::Float3: attribute.size = 3; break;
-            case DeclType::Float4: attribute.size = 4; break;
-            case DeclType::Color:
-                attribute.size = GL_BGRA;
-                attribute.type = GL_UNSIGNED_BYTE;
-                attribute.normalized = GL_TRUE;
-                break;
-            case DeclType::UByte4: attribute.type = GL_UNSIGNED_BYTE; break;
-        }
-        a[slot] = attribute;
+        if (slot < 0 || slot >= int(kMaxVertexInputs)) continue;
+        layout_.attributes[slot] = AttributeOf(e);
     }
 }
 
@@ -774,7 +795,7 @@ void GLDevice::BindAttributes(GLuint buffer, uint32_t baseOffset, uint32_t strid
         return;
     bound_ = {buffer, baseOffset, stride, true};
     gl_.glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    for (GLuint slot = 0; slot < 4; ++slot) {
+    for (GLuint slot = 0; slot < kMaxVertexInputs; ++slot) {
         const auto& attribute = layout_.attributes[slot];
         if (!attribute.present) {
             gl_.glDisableVertexAttribArray(slot);

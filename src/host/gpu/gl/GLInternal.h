@@ -151,6 +151,7 @@ public:
     // Forgets the surface of a level when it is destroyed.
     void SurfaceGone(uint32_t level) { surfaces_[level] = nullptr; }
     bool TakeLevel(uint32_t level, std::vector<uint8_t>& pixels) override;
+    bool SummariseLevelOpacity(uint32_t cell, std::vector<uint8_t>& cells) override;
 
 private:
     ~GLTexture() override;
@@ -176,6 +177,10 @@ private:
     bool storagePending_ = false;
     std::vector<std::vector<uint8_t>> memory_;  // per level, when kept in memory
     std::vector<bool> released_;                // per level: its pixels live on the GPU only
+    // SummariseOpacity of level 0, taken before its pixels are let go, and
+    // the cell size it was taken with (0: none).
+    std::vector<uint8_t> opacity_;
+    uint32_t opacityCell_ = 0;
     std::vector<GLSurface*> surfaces_;
     struct LockState {
         bool locked = false;
@@ -195,7 +200,7 @@ struct ResolvedLayout {
         GLboolean normalized = GL_FALSE;
         uint32_t offset = 0;
     };
-    Attribute attributes[4];  // by AttributeSlot
+    Attribute attributes[kMaxVertexInputs];  // by attribute location
     bool pretransformed = false;
 };
 

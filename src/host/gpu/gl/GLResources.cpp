@@ -269,9 +269,18 @@ void GLTexture::Written(uint32_t level, const Rect& rect, uint32_t flags) {
     if (level == 0 && !(flags & kLockNoDirtyUpdate)) dirty_ = Union(dirty_, rect);
     if (name_) Upload(level, rect);
     const Rect whole = WholeRect(LevelWidth(level), LevelHeight(level));
+    opacityCell_ = 0;
     if (MayReleaseLevel() && rect.left == whole.left && rect.top == whole.top && rect.right == whole.right &&
-        rect.bottom == whole.bottom)
+        rect.bottom == whole.bottom) {
+        // A look at the pixels now saves reading them back from the GPU
+        // when the drawing asks how opaque they are.
+        if (level == 0) {
+            SummariseOpacity(memory_[0].data(), LevelWidth(0), LevelHeight(0), FormatPitch(format_, LevelWidth(0)),
+                             kOpacityCell, opacity_);
+            opacityCell_ = kOpacityCell;
+        }
         ReleaseLevelMemory(level);
+    }
 }
 
 bool GLTexture::TakeLevel(uint32_t level, std::vector<uint8_t>& pixels) {
@@ -281,6 +290,25 @@ bool GLTexture::TakeLevel(uint32_t level, std::vector<uint8_t>& pixels) {
     std::vector<uint8_t>().swap(pixels);  // what the level held before goes
     released_[level] = false;
     Written(level, WholeRect(LevelWidth(level), LevelHeight(level)), 0);
+    return true;
+}
+
+// The level's memory is read back for the look when it was let go, and let
+// go again after.
+bool GLTexture::SummariseLevelOpacity(uint32_t cell, std::vector<uint8_t>& cells) {
+    // Only a managed texture's memory is what it shows.
+    if (format_ != Format::A8R8G8B8 || pool_ != Pool::Managed || (usage_ & kUsageRenderTarget) || memory_.empty() ||
+        locks_[0].locked)
+        return false;
+    if (cell == opacityCell_) {
+        cells = opacity_;
+        return true;
+    }
+    const bool released = released_[0];
+    RestoreLevelMemory(0);
+    SummariseOpacity(memory_[0].data(), LevelWidth(0), LevelHeight(0), FormatPitch(format_, LevelWidth(0)), cell,
+                     cells);
+    if (released) ReleaseLevelMemory(0);
     return true;
 }
 

@@ -45,7 +45,10 @@ DeviceResult GLDevice::CreateShader(ShaderStage stage, const ShaderCode& code, S
 DeviceResult GLDevice::SetShader(ShaderStage stage, Shader* shader) {
     Trace("SetShader", {uint64_t(stage), SerialOf(shader)});
     if (shader && shader->Stage() != stage) return kErrInvalidCall;
-    ReplaceReference(shaders_->shaders[uint32_t(stage)], static_cast<GLShader*>(shader));
+    GLShader*& slot = shaders_->shaders[uint32_t(stage)];
+    // Which attribute a vertex element feeds depends on the vertex shader.
+    if (slot != static_cast<GLShader*>(shader)) layoutDirty_ = true;
+    ReplaceReference(slot, static_cast<GLShader*>(shader));
     return kOk;
 }
 

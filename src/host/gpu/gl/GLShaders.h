@@ -6,6 +6,7 @@
 #include "host/gpu/gl/GLFunctions.h"
 
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace gpu::gl {
@@ -14,12 +15,19 @@ class GLShader final : public Shader {
 public:
     GLShader(const Functions& gl, uint32_t serial, ShaderStage stage, GLuint name, const ShaderCode& code)
         : Shader(serial), gl_(gl), stage_(stage), name_(name),
-          floats_(code.floatRegisters), ints_(code.intRegisters), bools_(code.boolRegisters) {}
+          floats_(code.floatRegisters), ints_(code.intRegisters), bools_(code.boolRegisters), inputs_(code.inputs) {}
     ShaderStage Stage() const override { return stage_; }
     GLuint Name() const { return name_; }
     uint32_t FloatRegisters() const { return floats_; }
     uint32_t IntRegisters() const { return ints_; }
     uint32_t BoolRegisters() const { return bools_; }
+    // A vertex shader's attribute location for a usage and usage index, -1
+    // when it reads no such input.
+    int InputLocation(DeclUsage usage, uint8_t usageIndex) const {
+        for (const VertexInput& input : inputs_)
+            if (input.usage == usage && input.usageIndex == usageIndex) return input.location;
+        return -1;
+    }
 
 private:
     ~GLShader() override { gl_.glDeleteShader(name_); }
@@ -27,6 +35,7 @@ private:
     ShaderStage stage_;
     GLuint name_;
     uint32_t floats_, ints_, bools_;
+    std::vector<VertexInput> inputs_;
 };
 
 // A vertex and pixel shader linked, with what it last received.

@@ -54,8 +54,7 @@ public:
                 continue;
             }
             lineStart = false;
-            if (!NextToken(&pending_)) return false;
-            Emit(pending_);
+            if (!NextToken(&pending_) || !Emit(pending_)) return false;
         }
         out_->push_back({Token::End, "", line_});
         return true;
@@ -110,18 +109,25 @@ private:
 
     // Appends a token, replacing a defined name by its tokens (which were
     // replaced when they were defined).
-    void Emit(const Token& token) {
+    // Definitions built on definitions grow twofold a line; the text grows
+    // no further than a real shader ever needs.
+    bool Emit(const Token& token) {
+        constexpr size_t kMaxTokens = size_t(1) << 18;
         if (token.kind == Token::Identifier) {
             auto found = macros_.find(token.text);
             if (found != macros_.end()) {
+                if (out_->size() + found->second.size() > kMaxTokens)
+                    return Fail("the #define expansions exceed " + std::to_string(kMaxTokens) + " tokens");
                 for (Token t : found->second) {
                     t.line = token.line;
                     out_->push_back(t);
                 }
-                return;
+                return true;
             }
         }
+        if (out_->size() >= kMaxTokens) return Fail("the shader holds more than " + std::to_string(kMaxTokens) + " tokens");
         out_->push_back(token);
+        return true;
     }
 
     bool Directive() {
@@ -149,8 +155,7 @@ private:
                 continue;
             }
             Token token;
-            if (!NextToken(&token)) return false;
-            Emit(token);
+            if (!NextToken(&token) || !Emit(token)) return false;
         }
         out_ = saved;
         macros_[macro] = body;

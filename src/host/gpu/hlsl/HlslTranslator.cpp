@@ -66,6 +66,7 @@ struct Field {
     std::string name;
     Type type;
     std::string semantic;
+    bool rowMajor = false;  // a matrix packed a row to a register
 };
 struct StructDef {
     std::string name;
@@ -107,6 +108,7 @@ struct Uniform {
     char registerKind = 0;  // explicit binding: 'c', 'i', 'b' or 's'
     int registerIndex = -1;
     int line = 0;
+    bool rowMajor = false;  // a matrix packed a row to a register
 };
 
 std::string Prefixed(const std::string& name) { return "h_" + name; }
@@ -176,11 +178,31 @@ public:
         while (!At(Token::End)) TopLevel();
         Translation out;
         Finish(&out);
+        out.inputs = inputs_;
         out.ok = true;
         return out;
     }
 
 private:
+    // ---- Nesting ----
+    // Expressions, statements and initial-value lists are read by recursion;
+    // a text nested deeper than any real shader is refused before it can
+    // exhaust the stack.
+    static constexpr int kMaxNesting = 256;
+    class Nested {
+    public:
+        explicit Nested(Translator* t) : t_(t) {
+            if (++t_->nesting_ > kMaxNesting)
+                t_->Fail("nesting deeper than " + std::to_string(kMaxNesting) + " levels is not supported");
+        }
+        ~Nested() { --t_->nesting_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Translator* t_;
+    };
+
     // ---- Tokens ----
     const Token& Cur() const { return t_[pos_]; }
     const Token& Ahead(size_t n) const { return t_[std::min(pos_ + n, t_.size() - 1)]; }
@@ -252,7 +274,7 @@ private:
         }
         static const char* const kRefused[] = {"Texture2D", "texture", "texture2D", "SamplerState", "sampler1D",
                                                "sampler3D", "samplerCUBE", "string", "min16float", "cbuffer",
-                                               "tbuffer", "Buffer", "row_major", "snorm", "unorm"};
+                                               "tbuffer", "Buffer", "snorm", "unorm"};
         for (const char* r : kRefused)
             if (s == r) Fail("'" + s + "' is not supported");
         return false;
@@ -340,6 +362,7 @@ private:
     }
 
     Expr Assignment() {
+        Nested nested(this);
         Expr left = Ternary();
         static const char* const kOps[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
         for (const char* op : kOps) {
@@ -440,6 +463,7 @@ private:
     }
 
     Expr Unary() {
+        Nested nested(this);
         if (Accept("-")) {
             Expr e = Unary();
             if (!e.type.Numeric()) Fail("'-' on a non-number");
@@ -717,6 +741,18 @@ private:
             if (t.matrix) Fail("'clip' of a matrix");
             return {"kv_clip(" + Convert(args[0], t) + ")", Type{kVoid}};
         }
+        if (name == "sincos") {
+            count(3);
+            Type t = floatOf(args[0]);
+            if (t.matrix) Fail("'sincos' of a matrix");
+            for (size_t k = 1; k < 3; ++k)
+                if (!args[k].lvalue || !args[k].type.Numeric() || args[k].type.matrix)
+                    Fail("argument " + std::to_string(k + 1) + " of 'sincos' must be a variable");
+            const std::string x = Convert(args[0], t);
+            return {"(" + args[1].code + " = " + Convert({"sin(" + x + ")", t}, args[1].type) + ", " + args[2].code +
+                        " = " + Convert({"cos(" + x + ")", t}, args[2].type) + ")",
+                    Type{kVoid}};
+        }
         if (name == "transpose" || name == "determinant") {
             count(1);
             if (!args[0].type.matrix) Fail("'" + name + "' of a non-matrix");
@@ -811,6 +847,7 @@ private:
     // An initialiser: an expression, or a braced list for vectors, matrices
     // and arrays.
     std::string Initialiser(const Type& type) {
+        Nested nested(this);
         if (!Accept("{")) return Convert(Assignment(), type);
         std::vector<std::string> items;
         std::vector<Expr> values;
@@ -837,11 +874,13 @@ private:
     void TopLevel() {
         if (Accept(";")) return;
         if (Accept("struct")) return StructDeclaration();
-        bool isStatic = false, isConst = false, isUniform = false;
+        bool isStatic = false, isConst = false, isUniform = false, rowMajor = false;
         for (;;) {
             if (Accept("static")) isStatic = true;
             else if (Accept("const")) isConst = true;
-            else if (Accept("uniform") || Accept("extern") || Accept("column_major") || Accept("inline")) isUniform = true;
+            else if (Accept("row_major")) rowMajor = true;
+            else if (Accept("column_major")) rowMajor = false;
+            else if (Accept("uniform") || Accept("extern") || Accept("inline")) isUniform = true;
             else break;
         }
         Type type;
@@ -865,7 +904,7 @@ private:
                 Declare(name, {t, Prefixed(name), -1, isConst});
             } else {
                 (void)isUniform;
-                UniformDeclaration(t, name, line);
+                UniformDeclaration(t, name, line, rowMajor);
             }
             if (!Accept(",")) break;
             line = Cur().line;
@@ -874,14 +913,16 @@ private:
         Expect(";");
     }
 
-    void UniformDeclaration(const Type& t, const std::string& name, int line) {
-        if (t.base == kStruct) Fail("struct uniforms are not supported");
+    void UniformDeclaration(const Type& t, const std::string& name, int line, bool rowMajor) {
+        if (t.base == kStruct)
+            for (const Field& f : structs_[size_t(t.structId)].fields)
+                if (!f.type.Numeric() && !(f.type.array && f.type.Element().Numeric()))
+                    Fail("member '" + f.name + "' of a struct uniform must be a number, vector or matrix");
         if (t.base == kVoid) Fail("'void' variable");
         if (t.base == kSampler && t.array) Fail("sampler arrays are not supported");
-        if (t.base == kSampler && stage_ == Stage::Vertex) Fail("samplers in the vertex stage are not supported");
         if (t.base == kBool && t.cols > 1) Fail("bool vector uniforms are not supported");
         if (t.base == kInt && t.matrix) Fail("int matrix uniforms are not supported");
-        Uniform u{name, t, 0, -1, line};
+        Uniform u{name, t, 0, -1, line, rowMajor && t.matrix};
         if (Accept(":")) {
             if (!Accept("register")) Fail("semantics on uniforms are not supported");
             Expect("(");
@@ -889,7 +930,11 @@ private:
             char kind = char(std::tolower(static_cast<unsigned char>(reg[0])));
             if (!std::strchr("cibs", kind) || reg.size() < 2) Fail("invalid register '" + reg + "'");
             u.registerKind = kind;
-            u.registerIndex = std::atoi(reg.c_str() + 1);
+            const std::string digits = reg.substr(1);
+            if (digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos ||
+                std::atoi(digits.c_str()) > 255)
+                Fail("invalid register '" + reg + "'");
+            u.registerIndex = std::atoi(digits.c_str());
             Expect(")");
         }
         // Direct3D 9 leaves default values to the application: registers
@@ -918,6 +963,12 @@ private:
                                                      "sample"};
             for (const char* m : kModifiers)
                 if (Is(m)) Fail("'" + std::string(m) + "' is not supported");
+            bool rowMajor = false;
+            for (;;) {
+                if (Accept("row_major")) rowMajor = true;
+                else if (Accept("column_major")) rowMajor = false;
+                else break;
+            }
             Type type;
             if (!TryType(&type)) Fail("a member type expected before '" + Cur().text + "'");
             if (type.base == kSampler || type.base == kVoid) Fail("invalid member type");
@@ -925,6 +976,7 @@ private:
                 Field f;
                 f.name = Name();
                 f.type = type;
+                f.rowMajor = rowMajor && type.matrix;
                 f.type.array = ArraySize();
                 if (Accept(":")) f.semantic = Semantic();
                 text += "    " + GlslType(f.type.Element()) + " " + Prefixed(f.name) +
@@ -1015,6 +1067,7 @@ private:
     }
 
     void Statement() {
+        Nested nested(this);
         SkipAttributes();
         if (Is("{")) return Block();
         if (Accept(";")) return;
@@ -1092,10 +1145,45 @@ private:
             body_ += "discard;\n";
             return;
         }
-        if (Is("switch")) Fail("'switch' is not supported");
+        if (Accept("switch")) return Switch();
         if (IsDeclarationAhead()) return LocalDeclaration();
         body_ += Expression().code + ";\n";
         Expect(";");
+    }
+
+    // switch on an integer: the labels are integer constants, and a label
+    // that ends the body gets a break after it, as GLSL wants a statement
+    // there.
+    void Switch() {
+        Expect("(");
+        Expr selector = Expression();
+        Expect(")");
+        if (!selector.type.Scalar() || selector.type.base == kBool) Fail("'switch' needs an integer selector");
+        body_ += "switch (" + Convert(selector, ScalarOf(kInt)) + ") {\n";
+        Expect("{");
+        scopes_.emplace_back();
+        bool labelLast = false, anyLabel = false;
+        while (!Accept("}")) {
+            if (At(Token::End)) Fail("'}' expected at the end of the source");
+            if (Accept("case")) {
+                Expr label = Ternary();
+                if (!label.type.Scalar() || label.type.base == kBool) Fail("'case' needs an integer constant");
+                Expect(":");
+                body_ += "case " + Convert(label, ScalarOf(kInt)) + ":\n";
+                labelLast = anyLabel = true;
+            } else if (Accept("default")) {
+                Expect(":");
+                body_ += "default:\n";
+                labelLast = anyLabel = true;
+            } else {
+                if (!anyLabel) Fail("a statement before the first 'case' of a 'switch'");
+                Statement();
+                labelLast = false;
+            }
+        }
+        if (labelLast) body_ += "break;\n";
+        scopes_.pop_back();
+        body_ += "}\n";
     }
 
     // A statement as the body of if, else or a loop keeps its own scope.
@@ -1109,7 +1197,7 @@ private:
     }
 
     bool IsDeclarationAhead() {
-        if (Is("const") || Is("static")) return true;
+        if (Is("const") || Is("static") || Is("row_major") || Is("column_major")) return true;
         size_t saved = pos_;
         Type ignored;
         bool type = TryType(&ignored) && At(Token::Identifier);
@@ -1121,6 +1209,7 @@ private:
         bool isConst = false;
         for (;;) {
             if (Accept("const")) isConst = true;
+            else if (Accept("row_major") || Accept("column_major")) continue;
             else if (Accept("static")) {
                 if (!Is("const")) Fail("static local variables are not supported");
             } else break;
@@ -1146,6 +1235,8 @@ private:
     std::string FileName(char kind) const { return RegisterFileName(stage_, kind == 'c' ? 'F' : kind == 'i' ? 'I' : 'B'); }
     void Finish(Translation* out);
     void AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load);
+    uint32_t RegistersPerElement(const Type& t, bool rowMajor) const;
+    std::string LoadValue(const std::string& target, const Type& t, bool rowMajor, char kind, uint32_t r) const;
     std::string EntryGlue(const Function& main, std::string* declarations);
 
     std::vector<Token> t_;
@@ -1157,9 +1248,61 @@ private:
     std::vector<Uniform> uniforms_;
     Function* function_ = nullptr;
     std::string body_;
+    int nesting_ = 0;
+
+public:
+    std::vector<VertexInput> inputs_;  // filled by the vertex stage's glue
 };
 
-uint32_t RegistersPerElement(const Type& t) { return t.matrix ? t.cols : 1; }
+// Registers of one element of a value: a matrix takes one per column (per
+// row when row-major), every struct member starts a register of its own.
+uint32_t Translator::RegistersPerElement(const Type& t, bool rowMajor) const {
+    if (t.base == kStruct) {
+        uint32_t count = 0;
+        for (const Field& f : structs_[size_t(t.structId)].fields)
+            count += RegistersPerElement(f.type.Element(), f.rowMajor) * uint32_t(std::max(f.type.array, 1));
+        return count;
+    }
+    return t.matrix ? (rowMajor ? t.rows : t.cols) : 1;
+}
+
+// GLSL that assigns target (of type t, not an array) from the register file
+// of `kind` at register r.
+std::string Translator::LoadValue(const std::string& target, const Type& t, bool rowMajor, char kind,
+                                  uint32_t r) const {
+    auto reg4 = [&](uint32_t k) { return FileName(kind) + "[" + std::to_string(k) + "]"; };
+    if (t.base == kStruct) {
+        std::string text;
+        for (const Field& f : structs_[size_t(t.structId)].fields) {
+            const Type element = f.type.Element();
+            const uint32_t step = RegistersPerElement(element, f.rowMajor);
+            for (int k = 0; k < std::max(f.type.array, 1); ++k) {
+                std::string member = target + "." + Prefixed(f.name) + (f.type.array ? "[" + std::to_string(k) + "]" : "");
+                text += LoadValue(member, element, f.rowMajor, kind, r);
+                r += step;
+            }
+        }
+        return text;
+    }
+    std::string value;
+    if (kind == 'b') {
+        value = reg4(r);
+    } else if (t.matrix) {
+        // Registers hold columns, or rows of a row-major matrix (whose
+        // transpose is the value).
+        const int count = rowMajor ? t.rows : t.cols, length = rowMajor ? t.cols : t.rows;
+        std::string vectors;
+        for (int k = 0; k < count; ++k)
+            vectors += (k ? ", " : "") + std::string("vec") + std::to_string(length) + "(" + reg4(r + uint32_t(k)) + ")";
+        if (!rowMajor) value = GlslType(t) + "(" + vectors + ")";
+        else value = "transpose(" + GlslType(MatrixOf(t.cols, t.rows)) + "(" + vectors + "))";
+    } else if (t.cols == 1) {
+        value = GlslType(t) + "(" + reg4(r) + ".x)";
+    } else {
+        value = GlslType(t) + "(" + reg4(r) + ")";
+    }
+    return "    " + target + " = " + value + ";\n";
+}
 
 void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load) {
     // Explicit bindings take their registers first; the rest fill the lowest
@@ -1167,7 +1310,9 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
     std::map<char, std::vector<bool>> taken;
     std::map<int, uint32_t> placed;
     auto kindOf = [](const Type& t) { return t.base == kSampler ? 's' : t.base == kInt ? 'i' : t.base == kBool ? 'b' : 'c'; };
-    auto countOf = [](const Type& t) { return RegistersPerElement(t) * uint32_t(std::max(t.array, 1)); };
+    auto countOf = [&](const Uniform& u) {
+        return RegistersPerElement(u.type.Element(), u.rowMajor) * uint32_t(std::max(u.type.array, 1));
+    };
     auto claim = [&](char kind, uint32_t start, uint32_t count) {
         std::vector<bool>& file = taken[kind];
         if (file.size() < start + count) file.resize(start + count, false);
@@ -1184,7 +1329,7 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         if (u.registerIndex < 0) continue;
         if (u.registerKind != kindOf(u.type))
             throw Failure{u.line, "register kind '" + std::string(1, u.registerKind) + "' does not suit '" + u.name + "'"};
-        uint32_t count = countOf(u.type);
+        uint32_t count = countOf(u);
         if (!fits(u.registerKind, uint32_t(u.registerIndex), count))
             throw Failure{u.line, "overlapping register binding of '" + u.name + "'"};
         claim(u.registerKind, uint32_t(u.registerIndex), count);
@@ -1194,7 +1339,7 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         const Uniform& u = uniforms_[size_t(i)];
         if (u.registerIndex >= 0) continue;
         char kind = kindOf(u.type);
-        uint32_t count = countOf(u.type), start = 0;
+        uint32_t count = countOf(u), start = 0;
         while (!fits(kind, start, count)) ++start;
         claim(kind, start, count);
         placed[i] = start;
@@ -1206,7 +1351,7 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         Constant c;
         c.name = u.name;
         c.registerIndex = reg;
-        c.registerCount = countOf(t);
+        c.registerCount = countOf(u);
         c.elements = uint32_t(std::max(t.array, 1));
         char kind = kindOf(t);
         if (kind == 's') {
@@ -1222,11 +1367,22 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
             continue;
         }
         c.registerSet = kind == 'c' ? kSetFloat4 : kind == 'i' ? kSetInt4 : kSetBool;
-        c.parameterClass = t.matrix ? kClassMatrixColumns : t.cols > 1 ? kClassVector : kClassScalar;
-        c.type = t.base == kFloat ? kTypeFloat : t.base == kInt ? kTypeInt : kTypeBool;
-        c.rows = t.matrix ? t.rows : 1;
-        c.columns = t.cols;
-        c.bytes = 4 * c.rows * c.columns * c.elements;
+        if (t.base == kStruct) {
+            // Written as float4 registers from the script's side.
+            c.parameterClass = kClassStruct;
+            c.type = kTypeVoid;
+            c.rows = 1;
+            c.columns = 4;
+            c.bytes = 16 * c.registerCount;
+        } else {
+            c.parameterClass = t.matrix ? (u.rowMajor ? kClassMatrixRows : kClassMatrixColumns)
+                               : t.cols > 1 ? kClassVector
+                                            : kClassScalar;
+            c.type = t.base == kFloat ? kTypeFloat : t.base == kInt ? kTypeInt : kTypeBool;
+            c.rows = t.matrix ? t.rows : 1;
+            c.columns = t.cols;
+            c.bytes = 4 * c.rows * c.columns * c.elements;
+        }
         uint32_t end = reg + c.registerCount;
         uint32_t limit = kind == 'c' ? floatLimit : 16;
         if (end > limit) throw Failure{u.line, "'" + u.name + "' does not fit the register file"};
@@ -1234,27 +1390,10 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         size = std::max(size, end);
         out->constants.push_back(c);
         // The GLSL globals are filled from the register files on entry.
+        const uint32_t step = RegistersPerElement(t.Element(), u.rowMajor);
         for (uint32_t e = 0; e < c.elements; ++e) {
             std::string target = Prefixed(u.name) + (t.array ? "[" + std::to_string(e) + "]" : "");
-            uint32_t r = reg + e * RegistersPerElement(t);
-            auto reg4 = [&](uint32_t k) {
-                return FileName(kind) + "[" + std::to_string(k) + "]";
-            };
-            std::string value;
-            Type element = t.Element();
-            if (kind == 'b') {
-                value = reg4(r);
-            } else if (t.matrix) {
-                std::string columns;
-                for (uint32_t k = 0; k < t.cols; ++k)
-                    columns += (k ? ", " : "") + std::string("vec") + std::to_string(t.rows) + "(" + reg4(r + k) + ")";
-                value = GlslType(element) + "(" + columns + ")";
-            } else if (t.cols == 1) {
-                value = reg4(r) + ".x";
-            } else {
-                value = GlslType(element) + "(" + reg4(r) + ")";
-            }
-            *load += "    " + target + " = " + value + ";\n";
+            *load += LoadValue(target, t.Element(), u.rowMajor, kind, reg + e * step);
         }
     }
     std::stable_sort(out->constants.begin(), out->constants.end(), [](const Constant& a, const Constant& b) {
@@ -1262,21 +1401,55 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
     });
 }
 
+// Attribute locations of the vertex inputs: the four of the fixed layouts
+// keep theirs (0 to 3), the others take the lowest free ones from 4 on and
+// then those the four leave unused.
+std::string InputDeclarations(const std::vector<std::string>& semantics, std::vector<VertexInput>* inputs) {
+    if (semantics.size() > kMaxVertexInputs)
+        throw Failure{0, "more than " + std::to_string(kMaxVertexInputs) + " vertex inputs"};
+    static const char* const kFixed[4] = {"POSITION0", "NORMAL0", "COLOR0", "TEXCOORD0"};
+    bool taken[kMaxVertexInputs] = {};
+    std::vector<int> locations(semantics.size(), -1);
+    for (size_t i = 0; i < semantics.size(); ++i)
+        for (int slot = 0; slot < 4; ++slot)
+            if (semantics[i] == kFixed[slot]) locations[i] = slot, taken[slot] = true;
+    const int order[kMaxVertexInputs] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3};
+    std::string text;
+    for (size_t i = 0; i < semantics.size(); ++i) {
+        if (locations[i] < 0)
+            for (int slot : order)
+                if (!taken[slot]) {
+                    locations[i] = slot, taken[slot] = true;
+                    break;
+                }
+        VertexInput input{};
+        SemanticUsage(semantics[i], &input.usage, &input.usageIndex);
+        input.location = uint8_t(locations[i]);
+        inputs->push_back(input);
+        text += "layout(location = " + std::to_string(locations[i]) + ") in vec4 kv_a_" + semantics[i] + ";\n";
+    }
+    return text;
+}
+
 std::string Translator::EntryGlue(const Function& main, std::string* declarations) {
     std::set<std::string> declared;
     std::string before, after, call;
     bool positionWritten = false, colourWritten = false;
+    std::vector<std::string> inputs;  // vertex input semantics in the order first read
     auto vertexInput = [&](const std::string& semantic) -> std::string {
-        static const char* const kSemantics[4] = {"POSITION0", "NORMAL0", "COLOR0", "TEXCOORD0"};
-        for (int slot = 0; slot < 4; ++slot) {
-            if (semantic != kSemantics[slot]) continue;
-            if (declared.insert(kAttributeNames[slot]).second)
-                *declarations += "layout(location = " + std::to_string(slot) + ") in vec4 " + kAttributeNames[slot] + ";\n";
-            return kAttributeNames[slot];
-        }
-        throw Failure{0, "vertex input semantic '" + semantic + "' is not supported"};
+        DeclUsage usage;
+        uint8_t index;
+        if (!SemanticUsage(semantic, &usage, &index))
+            throw Failure{0, "vertex input semantic '" + semantic + "' is not supported"};
+        if (std::find(inputs.begin(), inputs.end(), semantic) == inputs.end()) inputs.push_back(semantic);
+        return "kv_a_" + semantic;
     };
     auto varying = [&](const std::string& semantic, bool output) {
+        DeclUsage usage;
+        uint8_t index;
+        if (!SemanticUsage(semantic, &usage, &index) || usage == DeclUsage::Position || usage == DeclUsage::PositionT)
+            throw Failure{0, std::string(output ? "vertex output" : "pixel input") + " semantic '" + semantic +
+                                 "' is not supported"};
         std::string name = "kv_v_" + semantic;
         if (declared.insert(name).second) *declarations += std::string(output ? "out" : "in") + " vec4 " + name + ";\n";
         return name;
@@ -1285,13 +1458,7 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
         if (!type.Numeric() || type.matrix) throw Failure{0, "input '" + semantic + "' must be a scalar or vector"};
         if (semantic.empty()) throw Failure{0, "an input of 'main' has no semantic"};
         std::string source;
-        if (stage_ == Stage::Vertex) {
-            source = vertexInput(semantic);
-        } else {
-            if (semantic.rfind("COLOR", 0) != 0 && semantic.rfind("TEXCOORD", 0) != 0 && semantic.rfind("NORMAL", 0) != 0)
-                throw Failure{0, "pixel input semantic '" + semantic + "' is not supported"};
-            source = varying(semantic, false);
-        }
+        source = stage_ == Stage::Vertex ? vertexInput(semantic) : varying(semantic, false);
         static const char* const kParts[] = {"", ".x", ".xy", ".xyz", ""};
         Expr e{source + kParts[type.cols], type.cols == 1 ? ScalarOf(kFloat) : VectorOf(kFloat, type.cols)};
         return Convert(e, type);
@@ -1309,8 +1476,6 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
                 positionWritten = true;
                 return;
             }
-            if (semantic.rfind("COLOR", 0) != 0 && semantic.rfind("TEXCOORD", 0) != 0 && semantic.rfind("NORMAL", 0) != 0)
-                throw Failure{0, "vertex output semantic '" + semantic + "' is not supported"};
             after += "    " + varying(semantic, true) + " = kv_pad(" + v + ");\n";
             return;
         }
@@ -1361,6 +1526,7 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
     glue += after;
     if (stage_ == Stage::Vertex) {
         if (!positionWritten) throw Failure{0, "the vertex stage writes no POSITION"};
+        *declarations += InputDeclarations(inputs, &inputs_);
         // Pixel centres lie on integer coordinates (half a pixel over), and
         // targets are top-down with depth 0..1.
         *declarations += "uniform vec2 kv_pixelShift;\n";
@@ -1411,6 +1577,30 @@ void Translator::Finish(Translation* out) {
 }
 
 }  // namespace
+
+bool SemanticUsage(const std::string& semantic, DeclUsage* usage, uint8_t* usageIndex) {
+    static const std::pair<const char*, DeclUsage> kUsages[] = {
+        {"POSITION", DeclUsage::Position},   {"BLENDWEIGHT", DeclUsage::BlendWeight},
+        {"BLENDINDICES", DeclUsage::BlendIndices}, {"NORMAL", DeclUsage::Normal},
+        {"PSIZE", DeclUsage::PointSize},     {"TEXCOORD", DeclUsage::TexCoord},
+        {"TANGENT", DeclUsage::Tangent},     {"BINORMAL", DeclUsage::Binormal},
+        {"TESSFACTOR", DeclUsage::TessFactor}, {"POSITIONT", DeclUsage::PositionT},
+        {"COLOR", DeclUsage::Color},         {"FOG", DeclUsage::Fog},
+        {"DEPTH", DeclUsage::Depth},         {"SAMPLE", DeclUsage::Sample}};
+    size_t digits = semantic.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
+    if (digits == semantic.size() || semantic.size() - digits > 3) return false;
+    const int index = std::atoi(semantic.c_str() + digits);
+    if (index > 255) return false;
+    const std::string base = semantic.substr(0, digits);
+    for (const auto& [name, value] : kUsages)
+        if (base == name) {
+            *usage = value;
+            *usageIndex = uint8_t(index);
+            return true;
+        }
+    return false;
+}
 
 std::string RegisterFileName(Stage stage, char file) {
     return std::string(stage == Stage::Vertex ? "kv_v" : "kv_p") + file;

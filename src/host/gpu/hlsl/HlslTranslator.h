@@ -2,10 +2,12 @@
 // device: one stage's source in, the GLSL text and the constant table out.
 //
 // The subset: float, half, int and bool scalars, vectors and matrices, their
-// arrays, sampler2D, structs whose members carry POSITION, COLOR, TEXCOORD
-// and NORMAL semantics, object-like #define, functions, `main` per stage,
-// mul, tex2D and the common intrinsics. Anything else fails with a message
-// naming the line.
+// arrays, sampler2D (in both stages: sampler sN reads texture stage N),
+// structs whose members carry the semantics of every vertex declaration
+// usage, struct uniforms, row_major and column_major packing, object-like
+// #define, functions, `main` per stage, switch, mul, sincos, tex2D and the
+// common intrinsics. Anything else fails with a message naming the line, as
+// does nesting deeper than the translator follows.
 //
 // Uniforms live in register files packed the Direct3D 9 way (a float4 per
 // register; matrices column by column; every array element from a register
@@ -18,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "host/gpu/Device.h"
+
 namespace gpu::hlsl {
 
 enum class Stage : uint8_t { Vertex, Pixel };
@@ -25,9 +29,10 @@ enum class Stage : uint8_t { Vertex, Pixel };
 // Register sets, parameter classes and types with their Direct3D values.
 enum RegisterSet : uint32_t { kSetBool = 0, kSetInt4 = 1, kSetFloat4 = 2, kSetSampler = 3 };
 enum ParameterClass : uint32_t {
-    kClassScalar = 0, kClassVector = 1, kClassMatrixRows = 2, kClassMatrixColumns = 3, kClassObject = 4
+    kClassScalar = 0, kClassVector = 1, kClassMatrixRows = 2, kClassMatrixColumns = 3, kClassObject = 4,
+    kClassStruct = 5
 };
-enum ParameterType : uint32_t { kTypeBool = 1, kTypeInt = 2, kTypeFloat = 3, kTypeSampler2D = 12 };
+enum ParameterType : uint32_t { kTypeVoid = 0, kTypeBool = 1, kTypeInt = 2, kTypeFloat = 3, kTypeSampler2D = 12 };
 
 // One entry of a stage's constant table.
 struct Constant {
@@ -43,15 +48,19 @@ struct Constant {
     uint32_t bytes = 0;
 };
 
-// Vertex inputs by attribute slot (the GL device's: position, normal,
-// colour, texture coordinates).
-constexpr const char* kAttributeNames[4] = {"kv_a_position", "kv_a_normal", "kv_a_color", "kv_a_texcoord"};
+// A semantic's usage: POSITION, BLENDWEIGHT, BLENDINDICES, NORMAL, PSIZE,
+// TEXCOORD, TANGENT, BINORMAL, TESSFACTOR, POSITIONT, COLOR, FOG, DEPTH and
+// SAMPLE followed by an index (TEXCOORD1); false for any other name.
+bool SemanticUsage(const std::string& semantic, DeclUsage* usage, uint8_t* usageIndex);
 
 struct Translation {
     bool ok = false;
     std::string messages;  // errors (and warnings, which also fail)
     std::string glsl;
     std::vector<Constant> constants;  // in register-set, then register order
+    // The vertex stage's inputs with their attribute locations: POSITION0,
+    // NORMAL0, COLOR0 and TEXCOORD0 at 0 to 3, the others from 4 on.
+    std::vector<VertexInput> inputs;
     // Registers the GLSL reads: each file's size in registers.
     uint32_t floatRegisters = 0, intRegisters = 0, boolRegisters = 0;
 };

@@ -141,6 +141,10 @@ public:
             levels_[level].Make(format, std::max(width >> level, 1u), std::max(height >> level, 1u));
     }
     uint32_t LevelCount() const override { return uint32_t(levels_.size()); }
+    // The device under the recording answers as it draws.
+    bool SummariseLevelOpacity(uint32_t cell, std::vector<uint8_t>& cells) override {
+        return inner_ && inner_->SummariseLevelOpacity(cell, cells);
+    }
     DeviceResult GetLevelDesc(uint32_t level, SurfaceDesc* desc) const override {
         if (!desc || level >= levels_.size()) return kErrInvalidCall;
         const ImageMemory& m = levels_[level];

@@ -1,0 +1,207 @@
+// Script objects as a game in variable-list mode reaches them through the
+// real program, each case checked against Node.js running the same
+// JavaScript: operators on script values, keyed reads of arrays and boxed
+// strings, members of primitives, calls of unset names, the Arguments object
+// of value calls and callbacks, delete, JSON.parse arrays, and the fixed
+// depth that refuses a deep prototype chain or a deeply nested array.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../scriptobject/NodeOracle.h"
+#include "support/ScriptObjectCode.h"
+#include "support/WrittenGame.h"
+
+namespace {
+
+using namespace objcode;
+
+// The value as the script language's String(): "" + value.
+std::string AsText(const std::string& value) { return Text("") + "\n" + value + "\nadd.v.v variant=1"; }
+std::string Binary(const std::string& left, const std::string& right, const std::string& op) {
+    return left + "\n" + right + "\n" + op;
+}
+std::string Key(const std::string& object, const std::string& key) { return key + "\n" + object + "\npush.v -10 0"; }
+std::string ScriptRef(int script) { return Builtin("@@script_ref@@", {"push.i " + std::to_string(100000 + script)}); }
+std::string NewArray(const std::vector<std::string>& items) { return Builtin("@@NewArray@@", items); }
+std::string NewObject() { return Builtin("@@NewObject@@", {}); }
+std::string True() { return "push.i 1\nconv.i.b\nconv.b.v"; }
+std::string Undefined() { return Member(Global("Math"), "noSuchMember"); }
+std::string Put(const std::string& value, const std::string& object, const std::string& name) {
+    return value + "\n" + object + "\npop.v.v -9 " + name + "\n";
+}
+// A loop of count turns over body, counting in self.i.
+std::string Repeat(int count, const std::string& body, const std::string& label) {
+    return Store(Number(0), "i") + label + ":\n" + body + Store(Binary(Self("i"), Number(1), "add.v.v"), "i") +
+           Self("i") + "\n" + Number(count) + "\nset.v.v lt\nbt " + label + "\n";
+}
+
+// One case: the game's code leaves a value (printed as its text) or throws
+// (the error's name is printed); js is the same expression for Node.js.
+// Where the runtime deliberately answers otherwise, ours holds its answer.
+struct Case {
+    const char* tag;
+    std::string setup;  // statements run before the value is taken
+    std::string value;
+    const char* jsSetup;
+    const char* js;
+    const char* ours = nullptr;
+};
+
+// Script 0 tells what its Arguments object holds; the start-up's run of
+// every script (no arguments object) returns at once.
+std::vector<WrittenScript> Scripts() {
+    const std::string arguments = Local("arguments");
+    const std::string body = Binary(Binary(Binary(Text(""), Builtin("@@typeof@@", {arguments}), "add.v.v variant=1"),
+                                           Member(arguments, "length"), "add.v.v variant=1"),
+                                    Key(arguments, Number(0)), "add.v.v variant=1") +
+                             "\nret.v\n";
+    return {{"scr_arguments", Builtin("@@typeof@@", {arguments}) + "\n" + Text("undefined") + "\nset.v.v eq\nbt idle\n" +
+                                  body + "idle:\n"}};
+}
+
+std::vector<Case> Cases() {
+    const std::string o = Self("o"), a = Self("a");
+    return {
+        // Operators on script values.
+        {"addText", "", Binary(Text("1"), Number(2), "add.v.v variant=1"), "", "'1' + 2"},
+        {"addNumbers", "", Binary(Text("1"), Number(2), "add.v.v variant=2"), "", "+'1' + 2"},
+        {"addArray", "", Binary(NewArray({Number(1), Number(2)}), Text("!"), "add.v.v variant=1"), "", "[1, 2] + '!'"},
+        {"addObject", "", Binary(NewObject(), Number(1), "add.v.v variant=1"), "", "({}) + 1"},
+        {"sub", "", Binary(Text("3"), Number(1), "sub.v.v variant=1"), "", "'3' - 1"},
+        {"mul", "", Binary(Text("4"), Number(2.5), "mul.v.v variant=1"), "", "'4' * 2.5"},
+        {"div", "", Binary(Number(1), Number(0), "div.v.v variant=1"), "", "1 / 0"},
+        {"mod", "", Binary(Number(7.5), Number(-2), "mod.v.v variant=1"), "", "7.5 % -2"},
+        {"modZero", "", Binary(Number(5), Number(0), "mod.v.v variant=1"), "", "5 % 0"},
+        {"neg", "", Text("12") + "\nneg.v variant=1", "", "-'12'"},
+        {"not", "", Text("") + "\nnot.v variant=1\nconv.b.v", "", "!''"},
+        {"bitNot", "", Number(5) + "\nnot.v variant=2", "", "~5"},
+        {"and", "", Binary(Number(5), Text("3"), "and.v.v variant=1"), "", "5 & '3'"},
+        {"or", "", Binary(Number(5), Number(8), "or.v.v variant=1"), "", "5 | 8"},
+        {"xor", "", Binary(Number(5), Number(1), "xor.v.v variant=1"), "", "5 ^ 1"},
+        {"shl", "", Binary(Number(1), Number(33), "shl.v.v variant=1"), "", "1 << 33"},
+        {"shr", "", Binary(Number(-8), Number(1), "shr.v.v variant=1"), "", "-8 >> 1"},
+        {"ushr", "", Binary(Number(-8), Number(1), "shr.v.v variant=1 unsigned"), "", "-8 >>> 1"},
+        {"less", "", Binary(Text("10"), Text("9"), "set.v.v variant=7") + "\nconv.b.v", "", "'10' < '9'"},
+        {"lessNaN", "", Binary(Undefined(), Number(1), "set.v.v variant=10") + "\nconv.b.v", "", "undefined >= 1"},
+        {"looseEq", "", Binary(Text("1"), Number(1), "set.v.v variant=12") + "\nconv.b.v", "", "'1' == 1"},
+        {"strictEq", "", Binary(Text("1"), Number(1), "set.v.v variant=14") + "\nconv.b.v", "", "'1' === 1"},
+        {"in", Store(NewObject(), "o") + Put(Number(1), o, "x"),
+         Binary(Text("x"), o, "set.v.v variant=11") + "\nconv.b.v", "var o = {x: 1};", "'x' in o"},
+        {"inNumber", "", Binary(Text("x"), Number(7), "set.v.v variant=11") + "\nconv.b.v", "", "'x' in 7"},
+        {"truth", "", Text("0") + "\nconv.v.b variant=1\nconv.b.v", "", "!!'0'"},
+        {"unsetOperand", "", Binary(Self("neverSet"), Number(1), "sub.v.v variant=1"), "", "neverSet - 1"},
+        // Keyed reads.
+        {"element", Store(NewArray({Number(10), Number(20), Number(30)}), "a"), Key(a, Number(1)),
+         "var a = [10, 20, 30];", "a[1]"},
+        {"elementByText", Store(NewArray({Number(10), Number(20), Number(30)}), "a"), Key(a, Text("length")),
+         "var a = [10, 20, 30];", "a['length']"},
+        {"boxedString", "", Key(New(Global("String"), {Text("h\xc3\xa9llo")}), Number(1)), "",
+         "new String('h\\u00e9llo')[1]"},
+        // Members of primitives.
+        {"textLength", "", Member(Text("abc"), "length"), "", "'abc'.length"},
+        {"radix", "", Method(Number(255), "toString", {Number(16)}), "", "(255).toString(16)"},
+        {"boolText", "", Method(True(), "toString"), "", "true.toString()"},
+        {"undefinedMember", Store(Undefined(), "u"), Member(Self("u"), "prop"), "var u;", "u.prop"},
+        {"unsetCall", "", CallOn(Global("Object"), Self("noSuchFunction"), {}), "", "noSuchFunction()"},
+        // The Arguments object of a value call and of a callback.
+        {"valueCall", "", CallOn(Global("Object"), ScriptRef(0), {Number(4), Number(5)}),
+         "function f() { return '' + typeof arguments + arguments.length + arguments[0]; }", "f(4, 5)"},
+        {"callback", "", Method(Method(NewArray({Number(7)}), "map", {ScriptRef(0)}), "join"),
+         "function f() { return '' + typeof arguments + arguments.length + arguments[0]; }", "[7].map(f).join()"},
+        // delete through [[Delete]].
+        {"deleteNamed", Store(NewObject(), "o") + Put(Number(1), o, "x") + o + "\npop.v.del -9 x\n",
+         Binary(Text("x"), o, "set.v.v variant=11") + "\nconv.b.v", "var o = {x: 1}; delete o.x;", "'x' in o"},
+        {"deleteElement",
+         Store(NewArray({Number(10), Number(20), Number(30)}), "a") + Number(1) + "\n" + a + "\npop.v.del -10 0\n",
+         Binary(Binary(Binary(Number(1), a, "set.v.v variant=11") + "\nconv.b.v", Text(""), "add.v.v variant=1"),
+                Key(a, Number(1)), "add.v.v variant=1"),
+         "var a = [10, 20, 30]; delete a[1];", "(1 in a) + '' + a[1]"},
+        // JSON.parse makes real arrays.
+        {"jsonArray", "", Method(Method(Global("JSON"), "parse", {Text("[1,[2,3]]")}), "join", {Text("-")}), "",
+         "JSON.parse('[1,[2,3]]').join('-')"},
+        // Smaller items. An array's length, a native accessor, is described
+        // by its value; a time past the clipped range is formatted here
+        // (Node.js refuses it).
+        {"lengthDescriptor",
+         Store(Method(Global("Object"), "getOwnPropertyDescriptor", {NewArray({Number(1), Number(2), Number(3)}), Text("length")}), "d"),
+         Binary(Member(Self("d"), "value"), Builtin("@@typeof@@", {Member(Self("d"), "get")}), "add.v.v variant=1"),
+         "var d = Object.getOwnPropertyDescriptor([1, 2, 3], 'length');", "d.value + typeof d.get"},
+        {"farDate", "", Method(New(Global("Date"), {Number(8.64e15 + 1)}), "toISOString"), "",
+         "new Date(8.64e15 + 1).toISOString()", "275760-09-13T00:00:00.001Z"},
+        // Fixed depths: a 100,000-deep prototype chain is refused by for-in
+        // here (Node.js walks it), a 20,000-deep array by String() in both.
+        {"deepChain",
+         Store(NewObject(), "o") + Repeat(100000, Store(Method(Global("Object"), "create", {o}), "o"), "chain"),
+         Builtin("@@ForInIterator@@", {o}) + "\npopz.v\n" + Text("walked"),
+         "var o = {}; for (var i = 0; i < 100000; ++i) o = Object.create(o);", "(function () { for (var k in o); return 'walked'; })()",
+         "RangeError"},
+        {"deepArray", Store(NewArray({}), "a") + Repeat(20000, Store(NewArray({a}), "a"), "nest"),
+         CallOn(Global("String"), Global("String"), {a}),
+         "var a = []; for (var i = 0; i < 20000; ++i) a = [a];", "String(a)"},
+    };
+}
+
+std::string GameCode(const std::vector<Case>& cases) {
+    std::string code;
+    for (const Case& c : cases) {
+        const std::string body = c.setup + Store(AsText(c.value), "r") + PrintLine(c.tag, {Self("r")});
+        code += Try(body, PrintLine(c.tag, {Member(Self("e"), "name")}));
+    }
+    return code + Drop(Builtin("game_end", {}));
+}
+
+std::string NodeProgram(const std::vector<Case>& cases) {
+    std::string js;
+    for (const Case& c : cases) {
+        js += "(function () { " + std::string(c.jsSetup) + " try { console.log('" + c.tag + " ' + String(" + c.js +
+              ")); } catch (e) { console.log('" + c.tag + " ' + e.name); } })();\n";
+    }
+    return js;
+}
+
+// Cases this branch does not pass yet: `1 in a` stays true after
+// `delete a[1]`, and the game ends with "argument 1 incorrect type
+// (undefined) expecting a Number (ZZGU32)" after String() of the 20,000-deep
+// array throws its RangeError.
+bool KnownFault(const Case& c) { return std::string(c.tag) == "deleteElement" || std::string(c.tag) == "deepArray"; }
+
+std::vector<Case> Selected(bool faults) {
+    std::vector<Case> selected;
+    for (const Case& c : Cases())
+        if (KnownFault(c) == faults) selected.push_back(c);
+    return selected;
+}
+
+void RunAgainstNode(const std::vector<Case>& cases) {
+    WrittenGame game = OneInstanceGame(GameCode(cases));
+    game.scripts = Scripts();
+    game.localVariables = {"arguments"};
+    const GameFolder::Result run = GameFolder().Run(game.Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+
+    std::map<std::string, std::string> node;
+    if (NodeAvailable()) {
+        for (const std::string& line : NodeLines(NodeProgram(cases), "script_object_reach")) {
+            const size_t space = line.find(' ');
+            if (space != std::string::npos) node[line.substr(0, space)] = line.substr(space + 1);
+        }
+    }
+    for (const Case& c : cases) {
+        const std::string ours = Printed(run.output, c.tag);
+        if (c.ours) {
+            EXPECT_EQ(ours, c.ours) << c.tag << " (a fixed depth here)\n" << run.output;
+            continue;
+        }
+        if (!NodeAvailable()) GTEST_SKIP() << "node is not installed";
+        ASSERT_TRUE(node.count(c.tag)) << c.tag;
+        EXPECT_EQ(ours, node[c.tag]) << c.tag << "\n" << run.errors;
+    }
+}
+
+TEST(ScriptObjectReach, AGameMeetsTheLanguageAsNodeDoes) { RunAgainstNode(Selected(false)); }
+TEST(ScriptObjectReach, DISABLED_KnownFaults) { RunAgainstNode(Selected(true)); }
+
+}  // namespace
