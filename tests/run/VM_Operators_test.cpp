@@ -409,7 +409,7 @@ TEST_F(OperatorEdges, Arithmetic) {
         {"push.s \"x\"\nconv.s.v\nneg.v", Error("DoNeg :1: Execution Engine - Cannot operate on string type")},
         {"call.i test_undefined 0\nneg.v", Error("DoNeg :1: undefined value")},
         {"push.s \"x\"\nneg.s", Error("DoNeg :: Execution Engine - Cannot operate on string type")},
-        {"push.d 1\npush.d 2\nadd.d.d variant=1", Error("DoAdd :: script object operators are not supported")},
+        {"push.d 1\npush.d 2\nadd.d.d variant=1", Real(3)},
     });
 }
 

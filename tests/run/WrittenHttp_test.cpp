@@ -281,8 +281,10 @@ TEST(WrittenHttp, SilentServersTimeOutAndLeaveTheirThreadsToTheRequestsWaiting) 
         EXPECT_LT(std::stod(row[2]), 30000) << id;
     }
     EXPECT_EQ(done.at(9), (std::vector<std::string>{"0", "200", "hello", "body", done.at(9).back()}));
-    // The queued request waited for a thread the silent ones held.
-    EXPECT_GE(std::stod(done.at(8)[2]), 1400 + 1400);
+    // The queued request waited for a thread the silent ones held: alone it
+    // would end with its own time-out, near 1.5 s; the game measures in
+    // whole steps, so the bound keeps a margin below two time-outs.
+    EXPECT_GE(std::stod(done.at(8)[2]), 2400);
     EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos)
         << folder.Read("release.txt");
     // The silent server saw its eight requests go.

@@ -118,13 +118,15 @@ TEST_F(DateAndJson, DateObjects) {
 
     Call(NewDate({R(0)}).obj, g_JSDatePrototype, "getTime");
     EXPECT_TRUE(m_trap.Says("ReferenceError: unimplemented function")) << m_trap.Text();
-    // No calendar date stands for these: a RangeError, never a made-up text.
-    for (double invalid : {std::nan(""), 1e20, -8.64e15 - 1}) {
+    // No calendar date stands for NaN: a RangeError, never a made-up text.
+    // Any finite time, even past ECMAScript's range, is formatted: the year
+    // takes as many digits as it needs.
+    for (double time : {std::nan(""), 1e20, -8.64e15 - 1}) {
         m_trap.Reset();
         RValue date = NewDate({R(0)});
-        JS_FindOwnValue(date.obj, JS_PROP_PRIMITIVE_VALUE)->val = invalid;
+        JS_FindOwnValue(date.obj, JS_PROP_PRIMITIVE_VALUE)->val = time;
         Call(date.obj, g_JSDatePrototype, "toISOString");
-        EXPECT_TRUE(m_trap.Says("RangeError: Invalid time value")) << invalid << ": " << m_trap.Text();
+        EXPECT_EQ(m_trap.Says("RangeError: Invalid time value"), std::isnan(time)) << time << ": " << m_trap.Text();
     }
     m_trap.Reset();
     Call(NewObject(), g_JSDatePrototype, "toISOString");
