@@ -4,6 +4,7 @@
 // multiple of the text's size (goal <= 3x).
 #include <benchmark/benchmark.h>
 
+#include "JsonDocument.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -11,10 +12,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "base/DS_List.h"
-#include "base/DS_Map.h"
 #include "base/Json.h"
-#include "base/Support_Data_Structures.h"
 #include "code/GameHeader.h"
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
@@ -24,22 +22,6 @@
 #include "scriptobject/JS_Object.h"
 
 namespace {
-
-const std::string& Document() {
-    static const std::string text = [] {
-        std::string t = "{\"items\": [";
-        for (int i = 0; t.size() < 5 * 1024 * 1024; ++i) {
-            if (i) t += ", ";
-            t += "{\"id\": " + std::to_string(i) + ", \"name\": \"item number " + std::to_string(i) +
-                 "\", \"price\": " + std::to_string(i * 0.25) +
-                 ", \"tags\": [\"red\", \"round\", \"light\"], \"pos\": {\"x\": 1.5, \"y\": -2.25, \"z\": 1e3}, "
-                 "\"owner\": {\"name\": \"someone\", \"active\": true, \"level\": 7}}";
-        }
-        t += "]}";
-        return t;
-    }();
-    return text;
-}
 
 size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
@@ -111,17 +93,6 @@ void BM_JsonParseScriptObjects(benchmark::State& state) {
     CheckWorkload(state, (double)items);
     state.SetBytesProcessed(state.iterations() * (int64_t)Document().size());
     FreeAndClearRValue(text);
-}
-
-int64_t ItemsDecoded(int32_t handle) {
-    const CDS_Map* map = DsMap_Get(handle);
-    RValue key = RValue::String("items");
-    const DsMapElement* items = map ? map->Find(key) : nullptr;
-    FreeAndClearRValue(key);
-    int32_t list = -1;
-    if (!items || !DsNestedHandle(items->value, KIND_NESTED_LIST, &list)) return 0;
-    const CDS_List* decoded = g_DsLists.Get(list);
-    return decoded ? decoded->Size() : 0;
 }
 
 void BM_JsonDecodeMaps(benchmark::State& state) {
