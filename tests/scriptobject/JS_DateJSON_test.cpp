@@ -4,6 +4,7 @@
 
 #include "StandardObjectsFixture.h"
 #include "base/Function_DS_Routines.h"
+#include "scriptobject/JS_ObjectObject.h"
 
 namespace {
 
