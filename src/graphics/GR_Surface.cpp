@@ -11,7 +11,7 @@
 #include "graphics/VertexBatch.h"
 
 ApplicationSurface g_ApplicationSurface;
-void (*g_SurfacePopView)() = nullptr;
+bool (*g_SurfacePopView)() = nullptr;
 
 namespace {
 
@@ -187,8 +187,7 @@ bool GR_Surface_ResetTarget() {
     for (int stage = 0; stage < TARGET_STAGES; ++stage) s_stageSurfaces[stage] = level.stageSurfaces[stage];
     g_Transform2D.orthoProjection = level.scriptProjection != 0;
     // During the GUI passes the GUI view comes back instead.
-    if (g_SurfacePopView) {
-        g_SurfacePopView();
+    if (g_SurfacePopView && g_SurfacePopView()) {
         GR_InvalidateVisibleArea();
         return true;
     }

@@ -19,9 +19,10 @@ struct ApplicationSurface {
     bool pendingResize = false;
 };
 extern ApplicationSurface g_ApplicationSurface;
-// While set (room drawing sets it for the GUI passes), popping the last
-// surface target sets this view again instead of the room's.
-extern void (*g_SurfacePopView)();
+// Popping the last surface target asks it first: when it sets a view of its
+// own (room drawing's GUI view during the GUI passes) it gives true and the
+// room's view is not set again.
+extern bool (*g_SurfacePopView)();
 
 struct SurfaceEntry {
     int32_t id;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "object/Event.h"
 #include "object/Instance.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Class.h"
@@ -66,13 +65,4 @@ bool SkeletonAgainst(CInstance* a, CInstance* b) {
         return skeleton.CollideMask(at, sprite, PixelBox{b->bbox_left, b->bbox_top, b->bbox_right, b->bbox_bottom},
                                     SkeletonPlacement(b, true));
     });
-}
-
-void Skeleton_InstallHooks() {
-    g_SkeletonHooks = {
-        .currentInstance = [] { return CurrentInstance; },
-        .skeletonOf = [](CInstance* instance) { return instance->GetSkeletonInstance(); },
-        .performOtherEvent = [](CInstance* instance,
-                                int32_t subtype) { PerformEventOn(instance, instance, EVENT_OTHER, subtype); },
-    };
 }

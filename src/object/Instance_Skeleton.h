@@ -17,5 +17,3 @@ void SkeletonRefresh(CInstance* instance);
 bool SkeletonTest(CInstance* instance, const std::function<bool(CSkeletonInstance&)>& test);
 // a's skeleton against b's skeleton, or against b's collision sprite mask.
 bool SkeletonAgainst(CInstance* a, CInstance* b);
-// Fills the skeleton hooks with the instances' side.
-void Skeleton_InstallHooks();

@@ -49,6 +49,8 @@ constexpr float DEEPEST_ITEM_DEPTH = 11000.0f;
 constexpr int32_t FIRST_INSTANCE_ID = 100000;
 
 RoomRect s_guiArea;
+// The GUI passes run: a popped surface target brings the GUI view back.
+bool s_inGuiPasses = false;
 
 int32_t BackWidth() { return g_DeviceState.backBufferWidth; }
 int32_t BackHeight() { return g_DeviceState.backBufferHeight; }
@@ -367,12 +369,12 @@ void Room_TellViewRect(int32_t slot, const RoomView& view) {
 namespace {
 
 void GuiPasses() {
-    g_SurfacePopView = BeginGUIView;
+    s_inGuiPasses = true;
     BeginGUIView();
     DrawEventPass(s_guiArea, EVENT_DRAW, DRAW_GUI_BEGIN);
     DrawEventPass(s_guiArea, EVENT_DRAW, DRAW_GUI);
     DrawEventPass(s_guiArea, EVENT_DRAW, DRAW_GUI_END);
-    g_SurfacePopView = nullptr;
+    s_inGuiPasses = false;
 }
 
 void DrawCursor() {
@@ -630,6 +632,12 @@ void BeginGUIView() {
     UpdateGUITransform();
 }
 
+bool RoomDraw_RestoreGuiView() {
+    if (!s_inGuiPasses) return false;
+    BeginGUIView();
+    return true;
+}
+
 void DrawRoom() {
     ProfileScope section(PROFILE_DRAW_ROOM);
     CRoom* room = g_pCurrentRoom;
@@ -716,7 +724,7 @@ void RoomDraw_Reset() {
     g_ViewCurrent = 0;
     g_AppSurfaceSwitches = AppSurfaceSwitches{};
     g_GuiSettings = GuiSettings{};
-    g_SurfacePopView = nullptr;
+    s_inGuiPasses = false;
     g_PortScaleX = g_PortScaleY = 1.0f;
     const int32_t live = g_ApplicationSurface.id;
     g_ApplicationSurface = ApplicationSurface{};

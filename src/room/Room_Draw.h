@@ -68,6 +68,9 @@ void AppSurfaceTargetRect(float sw, float sh, float x, float y, float w, float h
 // The GUI view: viewport and projection over the back buffer, then the GUI
 // transform. Resetting a surface target during the GUI passes runs it again.
 void BeginGUIView();
+// Sets the GUI view again when the GUI passes run: true when it did (the
+// surface stack's pop hook).
+bool RoomDraw_RestoreGuiView();
 void UpdateGUITransform();
 // The GUI view matrix and its inverse, scales and offsets for a back buffer
 // of w x h whose application surface occupies rw x rh.

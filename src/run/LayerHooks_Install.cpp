@@ -31,9 +31,11 @@
 #include "graphics/Function_Graphic.h"
 #include "graphics/RoomExtent.h"
 #include "graphics/ShaderCompileFailure.h"
+#include "graphics/GR_Surface.h"
 #include "graphics/Shader_Main.h"
 #include "object/Function_ResourceObject.h"
 #include "object/GarbageCollector.h"
+#include "object/Event.h"
 #include "object/Instance.h"
 #include "object/Instance_Skeleton.h"
 #include "object/InstanceWalk.h"
@@ -274,7 +276,13 @@ void InstallLayerHooks() {
     };
     g_FrameOverlayDraw = DebugOverlay_Draw;
     g_CurrentRoomSize = CurrentRoomSizeOf;
-    Skeleton_InstallHooks();
+    g_SurfacePopView = RoomDraw_RestoreGuiView;
+    g_SkeletonHooks = {
+        .currentInstance = [] { return CurrentInstance; },
+        .skeletonOf = [](CInstance* instance) { return instance->GetSkeletonInstance(); },
+        .performOtherEvent = [](CInstance* instance,
+                                int32_t subtype) { PerformEventOn(instance, instance, EVENT_OTHER, subtype); },
+    };
     g_SpriteHooks = {
         .instanceFrame = [](CInstance* instance) { return instance->image_index; },
         .refreshShowing = Sprite_RefreshInstances,
