@@ -3,6 +3,7 @@
 // same run. Goal: at least 0.8x the bare parse's throughput.
 #include <benchmark/benchmark.h>
 
+#include "JsonDocument.h"
 #include "RecordingReporter.h"
 
 #include <json-c/json.h>
@@ -11,40 +12,9 @@
 #include <malloc.h>
 #include <string>
 
-#include "base/DS_List.h"
-#include "base/DS_Map.h"
 #include "base/Json.h"
-#include "base/Support_Data_Structures.h"
 
 namespace {
-
-const std::string& Document() {
-    static const std::string text = [] {
-        std::string t = "{\"items\": [";
-        for (int i = 0; t.size() < 5 * 1024 * 1024; ++i) {
-            if (i) t += ", ";
-            t += "{\"id\": " + std::to_string(i) + ", \"name\": \"item number " + std::to_string(i) +
-                 "\", \"price\": " + std::to_string(i * 0.25) +
-                 ", \"tags\": [\"red\", \"round\", \"light\"], \"pos\": {\"x\": 1.5, \"y\": -2.25, \"z\": 1e3}, "
-                 "\"owner\": {\"name\": \"someone\", \"active\": true, \"level\": 7}}";
-        }
-        t += "]}";
-        return t;
-    }();
-    return text;
-}
-
-// The length of the decoded document's list "items".
-int64_t ItemsDecoded(int32_t handle) {
-    const CDS_Map* map = DsMap_Get(handle);
-    RValue key = RValue::String("items");
-    const DsMapElement* items = map ? map->Find(key) : nullptr;
-    FreeAndClearRValue(key);
-    int32_t list = -1;
-    if (!items || !DsNestedHandle(items->value, KIND_NESTED_LIST, &list)) return 0;
-    const CDS_List* decoded = g_DsLists.Get(list);
-    return decoded ? decoded->Size() : 0;
-}
 
 // Both sides run once before they are timed: the first run of either pays
 // for growing the heap (page faults), which would swamp what is measured.

@@ -78,6 +78,13 @@ CVariableList::Node* CVariableList::NewNodeByName(const char* name) {
     return node;
 }
 
+CVariableList::Node* CVariableList::NewNodeByName(const RValue& name, uint32_t hash) {
+    Node* node = TakeNode();
+    node->key = name;
+    node->hash = hash;
+    return node;
+}
+
 CVariableList::Node* CVariableList::NewNodeByValue(const RValue& key) {
     Node* node = TakeNode();
     node->key = key;

@@ -33,6 +33,9 @@ public:
     static Node* NewNodeById(int32_t id);
     static Node* NewNodeByName(const char* name);
     static Node* NewNodeByValue(const RValue& key);
+    // A node under a string key whose hash (Crc32String of its text) is
+    // known; the key is shared, not copied.
+    static Node* NewNodeByName(const RValue& name, uint32_t hash);
     static Node* CopyNode(const Node* node);
 
     // Links at the head of the node's bucket; does not look for an equal key.

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
+#include "base/Hashes.h"
 #include "base/Json.h"
 #include "code/ObjectBase.h"
 #include "scriptobject/JS_Array.h"
@@ -16,27 +19,65 @@
 
 namespace {
 
-void JsonArrayToArray(json_object* json, RValue& result) {
+// The property names of one parse. A document repeats its names in every
+// object, so each distinct name is made and hashed once and its string is
+// shared by every property that has it.
+class ParsedNames {
+public:
+    struct Name {
+        RValue text;
+        uint32_t hash;
+    };
+    const Name& Of(const char* name) {
+        const auto found = names_.find(name);
+        if (found != names_.end()) return found->second;
+        Name made{RValue::String(name), Crc32String(name)};
+        const std::string_view key(made.text.str->text);
+        return names_.emplace(key, std::move(made)).first->second;
+    }
+
+private:
+    // Keys view the text of their own value's string.
+    std::unordered_map<std::string_view, Name> names_;
+};
+
+void JsonToValue(json_object* json, RValue& result, ParsedNames& names);
+
+void JsonArrayToArray(json_object* json, RValue& result, ParsedNames& names) {
     const size_t n = json_object_array_length(json);
     // A real Array (its prototype, constructor and define hook), so the
     // parsed value has join, map and the rest.
     ZZObjectBase* store = JS_ElementStore(JS_CreateArray(result, (uint32_t)n));
     for (size_t i = 0; store && i < n && i < (size_t)store->slot_count; ++i) {
         RValue element;
-        JS_JsonToValue(json_object_array_get_idx(json, i), element);
+        JsonToValue(json_object_array_get_idx(json, i), element, names);
         store->slots[i] = element;
         store->slots[i].flags = JS_ATTR_HIDDEN;
     }
 }
 
-void JsonObjectToObject(json_object* json, RValue& result) {
+void JsonObjectToObject(json_object* json, RValue& result, ParsedNames& names) {
     ZZObjectBase* object = JS_NewStandardObject(JS_CLASS_OBJECT);
     FreeRValue(result);
     result = RValue::Object(object);
-    json_object_object_foreach(json, name, member) {
+    json_object_object_foreach(json, key, member) {
         RValue value;
-        JS_JsonToValue(member, value);
-        JS_StoreProperty(object, name, value, JS_ATTR_ASSIGNED);
+        JsonToValue(member, value, names);
+        const ParsedNames::Name& name = names.Of(key);
+        JS_StoreProperty(object, name.text, name.hash, value, JS_ATTR_ASSIGNED);
+    }
+}
+
+void JsonToValue(json_object* json, RValue& result, ParsedNames& names) {
+    switch (json_object_get_type(json)) {
+    case json_type_boolean: return JS_SetNumber(result, json_object_get_boolean(json) ? 1.0 : 0.0);
+    case json_type_double: return JS_SetNumber(result, json_object_get_double(json));
+    // Read whole: a large integer keeps its value instead of a 32-bit clamp.
+    case json_type_int: return JS_SetNumber(result, (double)json_object_get_int64(json));
+    case json_type_string: return JS_SetString(result, json_object_get_string(json));
+    case json_type_array: return JsonArrayToArray(json, result, names);
+    case json_type_object: return JsonObjectToObject(json, result, names);
+    default: FreeAndClearRValue(result);
     }
 }
 
@@ -53,16 +94,8 @@ bool ArgumentText(RValue& text, int argc, RValue* args) {
 }  // namespace
 
 void JS_JsonToValue(json_object* json, RValue& result) {
-    switch (json_object_get_type(json)) {
-    case json_type_boolean: return JS_SetNumber(result, json_object_get_boolean(json) ? 1.0 : 0.0);
-    case json_type_double: return JS_SetNumber(result, json_object_get_double(json));
-    // Read whole: a large integer keeps its value instead of a 32-bit clamp.
-    case json_type_int: return JS_SetNumber(result, (double)json_object_get_int64(json));
-    case json_type_string: return JS_SetString(result, json_object_get_string(json));
-    case json_type_array: return JsonArrayToArray(json, result);
-    case json_type_object: return JsonObjectToObject(json, result);
-    default: FreeAndClearRValue(result);
-    }
+    ParsedNames names;
+    JsonToValue(json, result, names);
 }
 
 void JS_JSON_Parse(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

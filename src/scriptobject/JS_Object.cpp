@@ -404,26 +404,43 @@ int32_t DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, uint32_
 
 }  // namespace
 
-void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& value, uint32_t attributes) {
-    // Where JS_FindOwnValue looks first: a named property already listed
-    // keeps its node even when the game also declares the name.
-    CVariableList::Node* node = object->variable_list ? object->variable_list->FindByName(name) : nullptr;
-    RValue* cell = node ? &node->value : nullptr;
-    if (!cell) {
-        const int32_t slot = JS_DeclaredSlot(object, name);
-        if (slot >= 0) {
-            cell = object->GetVarRef(slot);
-        } else if (object->variable_list) {
-            node = CVariableList::NewNodeByName(name);
-            object->variable_list->Add(node);
-            cell = &node->value;
-        } else {
-            cell = object->FindOrAddProperty(name);
-        }
+namespace {
+
+// The cell JS_StoreProperty writes: where JS_FindOwnValue looks first (a
+// named property already listed keeps its node even when the game also
+// declares the name), then the declared slot, else a new node made by
+// newNode, or, on an object without a list, a slot for the name.
+template <class NewNode>
+RValue* StoreCell(ZZObjectBase* object, const char* name, uint32_t hash, NewNode newNode) {
+    if (object->variable_list) {
+        if (CVariableList::Node* node = object->variable_list->FindByName(name, hash)) return &node->value;
     }
+    const int32_t slot = JS_DeclaredSlot(object, name);
+    if (slot >= 0) return object->GetVarRef(slot);
+    if (!object->variable_list) return object->FindOrAddProperty(name);
+    CVariableList::Node* node = newNode();
+    object->variable_list->Add(node);
+    return &node->value;
+}
+
+void StoreInCell(RValue* cell, const RValue& value, uint32_t attributes) {
     if (!cell) return;
     *cell = value;
     cell->flags = attributes & ~JS_DESC_FIELDS;
+}
+
+}  // namespace
+
+void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& value, uint32_t attributes) {
+    const uint32_t hash = Crc32String(name);
+    StoreInCell(StoreCell(object, name, hash, [&] { return CVariableList::NewNodeByName(name); }), value, attributes);
+}
+
+void JS_StoreProperty(ZZObjectBase* object, const RValue& name, uint32_t hash, const RValue& value,
+                      uint32_t attributes) {
+    const char* text = name.str && name.str->text ? name.str->text : "";
+    StoreInCell(StoreCell(object, text, hash, [&] { return CVariableList::NewNodeByName(name, hash); }), value,
+                attributes);
 }
 
 void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bool strict) {

@@ -132,6 +132,10 @@ void JS_AddDeleteRoutine(JS_DeleteRoutine routine);
 // Stores value under name with the attribute flags: the declared slot when
 // the name has one, else the named property list.
 void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& value, uint32_t attributes);
+// The same for a name already made as a string value with its hash
+// (Crc32String): a new node shares the name instead of copying it.
+void JS_StoreProperty(ZZObjectBase* object, const RValue& name, uint32_t hash, const RValue& value,
+                      uint32_t attributes);
 
 // ---- Descriptors and value tests ----
 

@@ -4,6 +4,7 @@
 
 #include "StandardObjectsFixture.h"
 #include "base/Function_DS_Routines.h"
+#include "scriptobject/JS_ObjectObject.h"
 
 namespace {
 
@@ -160,6 +161,25 @@ TEST_F(DateAndJson, JsonParseValues) {
     EXPECT_EQ(Get(object.obj, "a").val, 2.0);
     EXPECT_EQ(JS_FindOwnValue(object.obj, "a")->flags, JS_ATTR_ASSIGNED);
     EXPECT_EQ(Get(Get(object.obj, "b").obj, "c").val, 1.0);
+    EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
+}
+
+// The objects of one parse share their property names: each still owns its
+// values, and a change to one leaves its siblings as they were.
+TEST_F(DateAndJson, JsonParsedObjectsWithTheSameNamesStayApart) {
+    const RValue list = ParseJson("[{\"id\": 1, \"\": \"e1\", \"tag\": {\"id\": 10}}, {\"id\": 2, \"\": \"e2\"}]");
+    ASSERT_EQ(list.Kind(), (uint32_t)VALUE_OBJECT);
+    ZZObjectBase* store = JS_ElementStore(list.obj);
+    ASSERT_EQ(store->slot_count, 2);
+    ZZObjectBase* first = store->slots[0].obj;
+    ZZObjectBase* second = store->slots[1].obj;
+    JS_Put(first, R(5), "id", false);
+    EXPECT_EQ(Get(first, "id").val, 5.0);
+    EXPECT_EQ(Get(second, "id").val, 2.0);
+    EXPECT_EQ(Get(Get(first, "tag").obj, "id").val, 10.0);
+    EXPECT_EQ(Text(Get(first, "")), "e1");
+    EXPECT_EQ(Text(Get(second, "")), "e2");
+    EXPECT_EQ(JS_FindOwnValue(second, "id")->flags, JS_ATTR_ASSIGNED);
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
 }
 
