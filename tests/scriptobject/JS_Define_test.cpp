@@ -179,12 +179,13 @@ struct ScriptRow {
     Prop current;
     const char* descriptor;  // the object literal, as Node.js reads it
     const char* expected;    // "accepted stored flags"
+    const char* node = nullptr;  // Node.js's answer, where this runtime's differs
 };
 
 const ScriptRow kScriptRows[] = {
     {"empty descriptor", N(5, 7), "{}", "1 n:5 7"},
     // Unlike ECMAScript, which keeps the value, this runtime's define gives undefined.
-    {"enumerable alone", N(5, 7), "{enumerable:false}", "1 undefined 6"},
+    {"enumerable alone", N(5, 7), "{enumerable:false}", "1 undefined 6", "1 n:5 6"},
     {"writable alone", N(5, 7), "{writable:false}", "1 n:5 3"},
     {"value alone keeps the flags", N(5, 7), "{value:6}", "1 n:6 7"},
     {"value alone on a new property", None, "{value:6}", "1 n:6 0"},
@@ -236,7 +237,10 @@ TEST_F(DefineOwnProperty, ScriptDescriptorsAgreeWithNode) {
     for (const ScriptRow& row : kScriptRows) program += NodeRow(row.current, true, row.descriptor);
     const std::vector<std::string> lines = NodeLines(program, "script_descriptor_rows");
     ASSERT_EQ(lines.size(), std::size(kScriptRows));
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], kScriptRows[i].expected) << kScriptRows[i].why;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ScriptRow& row = kScriptRows[i];
+        EXPECT_EQ(lines[i], row.node ? row.node : row.expected) << row.why;
+    }
 }
 
 TEST_F(DefineOwnProperty, GoesThroughTheRoutineTheObjectNamesWhenItIsKnown) {
