@@ -33,6 +33,7 @@
 #include "graphics/GR_Device.h"
 #include "host/audio/AudioDevice.h"
 #include "host/gpu/gl/GLFunctions.h"
+#include "support/XServer.h"
 
 extern char** environ;
 
@@ -173,22 +174,9 @@ end
 
 std::string g_loveProgram, g_loveGame;
 
-std::string FindOnPath(const char* name) {
-    const char* path = getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= folders.size();) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
 // The folder of the empty game, written once; false without LÖVE.
 bool PrepareLove() {
-    g_loveProgram = FindOnPath("love");
+    g_loveProgram = xrun::FindProgram("love");
     if (g_loveProgram.empty()) return false;
     char folder[] = "/tmp/korvane-love-peer-XXXXXX";
     if (!mkdtemp(folder)) return false;

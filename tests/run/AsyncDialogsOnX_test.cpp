@@ -13,6 +13,7 @@
 
 #include "support/ScriptCalls.h"
 #include "support/WrittenGameOnX.h"
+#include "support/XKeys.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ std::vector<uint8_t> AskingGame(const std::string& ask) {
     return game.Write();
 }
 
-void Press(Display* display, KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(display, symbol);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-}
+using xrun::Press;
 
 TEST(AsyncDialogsOnX, TheGameStepsOnWhileTheDialogWaitsAndTheAnswerArrivesAsTheEvent) {
     if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";

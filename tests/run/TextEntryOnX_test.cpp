@@ -12,6 +12,7 @@
 #include "graphics/Graphics_Image.h"
 #include "support/ScriptCalls.h"
 #include "support/WrittenGameOnX.h"
+#include "support/XKeys.h"
 
 namespace {
 
@@ -50,13 +51,7 @@ std::vector<uint8_t> AskingGame(bool login) {
     return game.Write();
 }
 
-void Press(Display* display, KeySym symbol) {
-    const KeyCode code = XKeysymToKeycode(display, symbol);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-}
+using xrun::Press;
 
 // Points at the window (the server gives the keyboard to the window under
 // the pointer), then presses the keys.
