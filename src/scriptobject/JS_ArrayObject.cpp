@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue_Getters.h"
 #include "base/TextBuffer.h"
@@ -159,6 +160,31 @@ void SetResultText(RValue& result, const TextBuffer& text) {
 
 // ---- Making arrays and writing elements ----
 
+namespace {
+
+// Where Array.prototype keeps the "length" accessor that every array shares.
+constexpr char LENGTH_ACCESSOR[] = "[[ArrayLength]]";
+
+// The accessor pair behind every array's "length". Its routines read the
+// array they are called on, and no operation hands a native pair out or
+// changes one in place, so one pair serves every array instead of three
+// objects each. Array.prototype holds it, which keeps it alive for the
+// collector as long as arrays can be made; without a prototype each array
+// gets its own.
+ZZObjectBase* LengthAccessor() {
+    ZZObjectBase* prototype = g_JSArrayPrototype;
+    if (!prototype || !prototype->variable_list)
+        return JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
+    static const uint32_t hash = Crc32String(LENGTH_ACCESSOR);
+    const CVariableList::Node* kept = prototype->variable_list->FindByName(LENGTH_ACCESSOR, hash);
+    if (kept && JS_IsAccessorPair(kept->value)) return kept->value.obj;
+    ZZObjectBase* made = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
+    JS_StoreProperty(prototype, LENGTH_ACCESSOR, RValue::Object(made), 0);
+    return made;
+}
+
+}  // namespace
+
 ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     FreeRValue(result);
     ZZObjectBase* array = CreateObjectValue(result);
@@ -167,8 +193,7 @@ ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     array->class_name = JS_CLASS_ARRAY;
     array->own_property_hook = JS_Array_GetOwnProperty;
     array->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(&JS_Array_DefineOwnProperty), 0);
-    ZZObjectBase* length = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
-    JS_StoreProperty(array, "length", RValue::Object(length), JS_ATTR_HIDDEN);
+    JS_StoreProperty(array, "length", RValue::Object(LengthAccessor()), JS_ATTR_HIDDEN);
 
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
     holder->prototype = g_JSObjectPrototype;
