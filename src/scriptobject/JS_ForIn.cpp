@@ -18,13 +18,6 @@ namespace {
 
 using Node = CVariableList::Node;
 
-// The first node at or after bucket b of the list; b is left at its bucket.
-Node* FirstNodeFrom(const CVariableList* list, int32_t& b) {
-    for (; list && b < CVariableList::BUCKET_COUNT; ++b)
-        if (list->buckets[b]) return list->buckets[b];
-    return nullptr;
-}
-
 void SetName(RValue& name, const char* text) {
     FreeRValue(name);
     ZZCreateString(name, text);
@@ -45,7 +38,7 @@ JS_PropertyIterator::JS_PropertyIterator(ZZObjectBase* o, uint32_t mask)
     : object(o), stage(SLOTS), index(2), enumerableMask(mask) {
     // Slots 0 and 1 hold the runtime's own data and are never listed.
     if (!object || object->slot_count <= 2) stage = ELEMENTS, index = 0;
-    node = FirstNodeFrom(object ? object->variable_list : nullptr, bucket);
+    node = object && object->variable_list ? object->variable_list->First() : nullptr;
 }
 
 JS_PropertyIterator::~JS_PropertyIterator() {
@@ -83,11 +76,7 @@ bool JS_PropertyIterator::Step(RValue& name, RValue& value) {
             }
             name = current->key;
             value = current->value;
-            Node* next = current->next;
-            if (!next) {
-                ++bucket;
-                next = FirstNodeFrom(object->variable_list, bucket);
-            }
+            Node* next = object->variable_list->Next(current);
             node = next;
             if (!next) stage = DONE;
             return true;

@@ -33,13 +33,11 @@ std::string Describe(const RValue& value) {
         for (int32_t i = 0; i < store->slot_count; ++i)
             text += std::to_string(store->slots[i].flags) + ":" + Describe(store->slots[i]) + ",";
     }
-    for (CVariableList::Node* head : object->variable_list->buckets) {
-        for (CVariableList::Node* node = head; node; node = node->next) {
-            const char* name = node->key.str->text;
-            if (strncmp(name, "[[", 2) == 0 || strcmp(name, "length") == 0) continue;
-            text += std::string(name) + "/" + std::to_string(node->value.flags) + ":" + Describe(node->value) + ",";
-        }
-    }
+    object->variable_list->ForEach([&](const CVariableList::Node* node) {
+        const char* name = node->key.str->text;
+        if (strncmp(name, "[[", 2) == 0 || strcmp(name, "length") == 0) return;
+        text += std::string(name) + "/" + std::to_string(node->value.flags) + ":" + Describe(node->value) + ",";
+    });
     return text + "}";
 }
 
