@@ -122,6 +122,20 @@ std::vector<Case> Cases() {
         // JSON.parse makes real arrays.
         {"jsonArray", "", Method(Method(Global("JSON"), "parse", {Text("[1,[2,3]]")}), "join", {Text("-")}), "",
          "JSON.parse('[1,[2,3]]').join('-')"},
+        // Parsed objects, strings and numbers; each parsed array answers its
+        // own length; a text json-c stops in is a SyntaxError.
+        {"jsonObjects", Store(Method(Global("JSON"), "parse", {Text("{\"a\":[1,{\"b\":\"xy\"}],\"n\":-0.5e1}")}), "p"),
+         Binary(Binary(Member(Key(Member(Self("p"), "a"), Number(1)), "b"), Member(Member(Self("p"), "a"), "length"),
+                       "add.v.v variant=1"),
+                Member(Self("p"), "n"), "add.v.v variant=1"),
+         "var p = JSON.parse('{\"a\":[1,{\"b\":\"xy\"}],\"n\":-0.5e1}');", "p.a[1].b + p.a.length + p.n"},
+        {"jsonLengthsApart",
+         Store(Method(Global("JSON"), "parse", {Text("[[1,2,3],[4,5]]")}), "p") +
+             Put(Number(1), Key(Self("p"), Number(0)), "length"),
+         Binary(Binary(Text(""), Member(Key(Self("p"), Number(0)), "length"), "add.v.v variant=1"),
+                Member(Key(Self("p"), Number(1)), "length"), "add.v.v variant=1"),
+         "var p = JSON.parse('[[1,2,3],[4,5]]'); p[0].length = 1;", "'' + p[0].length + p[1].length"},
+        {"jsonError", "", Method(Global("JSON"), "parse", {Text("{\"a\":1} x")}), "", "JSON.parse('{\"a\":1} x')"},
         // Smaller items. An array's length, a native accessor, is described
         // by its value; a time past the clipped range is formatted here
         // (Node.js refuses it).
