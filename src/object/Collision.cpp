@@ -653,10 +653,11 @@ bool CaresAbout(const CInstance* s, const CInstance* f) {
 // tree finds every two entries that meet, and each searched instance's
 // finds are put in the tree's order by their ranks.
 
-// The searched instances of the pass, in order; whether each is searched
-// by the walk (its entry filed under the box it searches with).
+// The searched instances of the pass, in order; by rank in the tree,
+// whether the entry's instance is searched by the walk (filed under the box
+// it searches with).
 std::vector<CInstance*> g_Searchers;
-std::vector<char> g_SearchedByWalk;
+std::vector<char> g_WalkSearcherAt;
 
 struct RankedPair {
     int32_t order;  // of the searched instance
@@ -705,26 +706,27 @@ void SearchOneByOne() {
         });
 }
 
-bool SearchedByWalk(const CInstance* instance) {
-    return SearchedThisPass(instance) && g_SearchedByWalk[(size_t)instance->collision_order];
-}
-
 void SearchTogether() {
     g_Tree->NumberEntries();
+    g_Tree->StartMarking();
     g_Ranked.clear();
-    g_SearchedByWalk.resize(g_Searchers.size());
-    for (size_t k = 0; k < g_Searchers.size(); ++k) {
-        CInstance* s = g_Searchers[k];
-        g_SearchedByWalk[k] = FiledUnderItsBox(s);
-        if (g_SearchedByWalk[k]) continue;
+    g_WalkSearcherAt.assign((size_t)g_Tree->EntryCount(), 0);
+    for (CInstance* s : g_Searchers) {
+        if (FiledUnderItsBox(s)) {
+            g_WalkSearcherAt[(size_t)RTree::RankIn(s->collision_leaf, s)] = 1;
+            g_Tree->MarkEntryIn(s->collision_leaf);
+            continue;
+        }
         int32_t rank = 0;
         g_Tree->ForEachMeeting(SearchBox(s), [s, &rank](CInstance* found) {
             if (Records(s, found)) g_Ranked.push_back(RankedPair{s->collision_order, rank++, s, found});
         });
     }
     g_Tree->ForEachMeetingPair([](CInstance* a, int32_t aRank, CInstance* b, int32_t bRank) {
-        if (SearchedByWalk(a) && Records(a, b)) g_Ranked.push_back(RankedPair{a->collision_order, bRank, a, b});
-        if (SearchedByWalk(b) && Records(b, a)) g_Ranked.push_back(RankedPair{b->collision_order, aRank, b, a});
+        if (g_WalkSearcherAt[(size_t)aRank] && Records(a, b))
+            g_Ranked.push_back(RankedPair{a->collision_order, bRank, a, b});
+        if (g_WalkSearcherAt[(size_t)bRank] && Records(b, a))
+            g_Ranked.push_back(RankedPair{b->collision_order, aRank, b, a});
     });
     std::sort(g_Ranked.begin(), g_Ranked.end());
     for (const RankedPair& pair : g_Ranked) g_PairBuffer.push_back(CollisionPairEntry{pair.searched, pair.found});

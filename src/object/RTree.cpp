@@ -177,6 +177,7 @@ RTreeNode* RTree::NewNode(int32_t level) {
     RTreeNode* node = m_pool.AllocNode();
     node->level = level;
     node->parent = nullptr;
+    node->marking = m_marking - 1;
     return node;
 }
 
@@ -359,6 +360,10 @@ int32_t NumberBelow(RTreeNode* node, int32_t next) {
 }  // namespace
 
 void RTree::NumberEntries() { NumberBelow(m_root, 0); }
+
+void RTree::MarkEntryIn(RTreeNode* leaf) {
+    for (RTreeNode* node = leaf; node && node->marking != m_marking; node = node->parent) node->marking = m_marking;
+}
 
 int32_t RTree::RankIn(const RTreeNode* leaf, const CInstance* entry) {
     int32_t i = 0;

@@ -45,6 +45,8 @@ struct RTreeNode {
     // At a leaf, the place of its first entry in the order of a search of
     // everything, as NumberEntries last found it.
     int32_t firstRank;
+    // Equal to the tree's marking while an entry below is marked.
+    uint32_t marking;
     RTreeBranch branches[RTREE_MAX_BRANCHES];
 };
 
@@ -100,11 +102,16 @@ public:
     template <typename Visit>
     void ForEachMeeting(const RTreeRect& query, Visit visit) const;
     // Calls visit(a, rank of a, b, rank of b) once for every two entries
-    // whose rectangles meet, ranks as NumberEntries gives them; the pairs
-    // come in no particular order. Does what a search around every entry
-    // would, at the cost of one walk of the tree.
+    // whose rectangles meet, at least one of them marked since the last
+    // StartMarking, ranks as NumberEntries gives them; the pairs come in no
+    // particular order. Does what a search around every marked entry would,
+    // in one walk of the parts of the tree that hold them.
     template <typename Visit>
     void ForEachMeetingPair(Visit visit) const;
+    void StartMarking() { ++m_marking; }
+    // Marks the entry filed in the leaf (the pairs of the other entries of
+    // the leaf may come too).
+    void MarkEntryIn(RTreeNode* leaf);
     // Numbers the entries in the order a search of everything meets them.
     void NumberEntries();
     // The rank of the entry filed in the leaf, as NumberEntries gave it.
@@ -121,6 +128,7 @@ private:
     RTreeNode* m_root;
     LeafNote m_leafNote;
     int32_t m_entryCount = 0;
+    uint32_t m_marking = 0;
     // Nodes left under-full by a removal, to be filed again (kept, so a
     // removal allocates nothing).
     std::vector<RTreeNode*> m_detached;
@@ -135,9 +143,9 @@ private:
     void Adopt(RTreeNode* node, int32_t i);
     void RefileDetached();
     template <typename Visit>
-    static void JoinWithin(const RTreeNode* node, Visit& visit);
+    void JoinWithin(const RTreeNode* node, Visit& visit) const;
     template <typename Visit>
-    static void JoinBetween(const RTreeNode* a, const RTreeNode* b, Visit& visit);
+    void JoinBetween(const RTreeNode* a, const RTreeNode* b, Visit& visit) const;
 };
 
 // Cover and area helpers, exposed for the tests of the split rules.
@@ -180,14 +188,23 @@ void RTree::ForEachMeeting(const RTreeRect& query, Visit visit) const {
 
 template <typename Visit>
 void RTree::ForEachMeetingPair(Visit visit) const {
-    JoinWithin(m_root, visit);
+    if (m_root->marking == m_marking) JoinWithin(m_root, visit);
 }
 
-// The pairs of entries under one node: those under one of its branches, and
-// those under two of them whose rectangles meet.
+// The pairs of entries under one marked node: those under one of its
+// branches, and those under two of them whose rectangles meet, one marked.
 template <typename Visit>
-void RTree::JoinWithin(const RTreeNode* node, Visit& visit) {
+void RTree::JoinWithin(const RTreeNode* node, Visit& visit) const {
     for (int32_t i = 0; i < node->count; ++i) {
+        if (node->level > 0 && node->branches[i].child->marking != m_marking) {
+            // Nothing marked below: only its pairs with a marked branch count.
+            const RTreeBranch& bi = node->branches[i];
+            for (int32_t j = i + 1; j < node->count; ++j) {
+                const RTreeBranch& bj = node->branches[j];
+                if (bj.child->marking == m_marking && RTree_Overlap(bi.rect, bj.rect)) JoinBetween(bi.child, bj.child, visit);
+            }
+            continue;
+        }
         const RTreeBranch& bi = node->branches[i];
         for (int32_t j = i + 1; j < node->count; ++j) {
             const RTreeBranch& bj = node->branches[j];
@@ -200,13 +217,15 @@ void RTree::JoinWithin(const RTreeNode* node, Visit& visit) {
 }
 
 // The pairs of entries one under a, the other under b (two nodes of one
-// level whose covers meet).
+// level whose covers meet, one of them marked).
 template <typename Visit>
-void RTree::JoinBetween(const RTreeNode* a, const RTreeNode* b, Visit& visit) {
+void RTree::JoinBetween(const RTreeNode* a, const RTreeNode* b, Visit& visit) const {
     for (int32_t i = 0; i < a->count; ++i) {
         const RTreeBranch& bi = a->branches[i];
+        const bool iMarked = a->level == 0 || bi.child->marking == m_marking;
         for (int32_t j = 0; j < b->count; ++j) {
             const RTreeBranch& bj = b->branches[j];
+            if (!iMarked && bj.child->marking != m_marking) continue;
             if (!RTree_Overlap(bi.rect, bj.rect)) continue;
             if (a->level == 0) visit(bi.entry, a->firstRank + i, bj.entry, b->firstRank + j);
             else JoinBetween(bi.child, bj.child, visit);

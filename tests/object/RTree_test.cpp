@@ -278,3 +278,52 @@ TEST(RTreeIndex, RemovingByTheNotedLeafLeavesTheTreeAsTheSearchingRemoval) {
     ASSERT_EQ(Layout(searching.Root(), false), Layout(noted.Root(), true));
     EXPECT_GT(searching.RootLevel(), 3);
 }
+
+// The walk for pairs meets every two entries whose rectangles meet when one
+// of them is marked, each pair once, and ranks the entries as a search of
+// everything meets them.
+TEST(RTreeIndex, TheWalkForPairsMeetsWhatSearchesAroundTheMarkedEntriesMeet) {
+    g_leaves.clear();
+    std::mt19937 rng(23);
+    RTree tree(16, NoteLeaf);
+    Model model;
+    for (int i = 0; i < 3000; ++i) {
+        const RTreeRect r = RandomRect(rng);
+        Insert(tree, r, Entry(i));
+        model.Add(Entry(i), r);
+    }
+    for (int i = 0; i < 1000; ++i) {  // some removals, so the tree has been reshaped
+        const size_t at = std::uniform_int_distribution<size_t>(0, model.rects.size() - 1)(rng);
+        ASSERT_FALSE(tree.RemoveFromLeaf(g_leaves[model.rects[at].first], model.rects[at].first));
+        model.RemoveAt(at);
+    }
+    tree.NumberEntries();
+    const std::vector<CInstance*> everything = Search(tree, RTreeRect{-1000, -1000, 1000, 1000});
+    std::map<CInstance*, int> rankOf;
+    for (size_t k = 0; k < everything.size(); ++k) rankOf[everything[k]] = (int)k;
+    std::map<CInstance*, RTreeRect> rectOf(model.rects.begin(), model.rects.end());
+    for (int share : {1, 10, 300}) {
+        tree.StartMarking();
+        std::set<CInstance*> marked;
+        for (const auto& [e, r] : model.rects)
+            if (std::uniform_int_distribution<int>(0, share - 1)(rng) == 0) {
+                marked.insert(e);
+                tree.MarkEntryIn(g_leaves[e]);
+            }
+        std::set<std::pair<CInstance*, CInstance*>> met;
+        tree.ForEachMeetingPair([&](CInstance* a, int32_t aRank, CInstance* b, int32_t bRank) {
+            EXPECT_EQ(aRank, rankOf[a]);
+            EXPECT_EQ(bRank, rankOf[b]);
+            EXPECT_TRUE(RTree_Overlap(rectOf[a], rectOf[b]));
+            EXPECT_TRUE(met.insert(std::minmax(a, b)).second) << "a pair met twice";
+        });
+        size_t expected = 0;
+        for (CInstance* m : marked)
+            for (CInstance* f : model.Overlapping(rectOf[m])) {
+                if (f == m) continue;
+                ++expected;
+                ASSERT_TRUE(met.count(std::minmax(m, f))) << "share " << share;
+            }
+        EXPECT_GT(expected, 0u) << "share " << share;
+    }
+}
