@@ -37,10 +37,15 @@ struct IndexName {
 
 ZZObjectBase* AsObject(CInstance* self) { return reinterpret_cast<ZZObjectBase*>(self); }
 
-uint32_t LengthOf(ZZObjectBase* object) {
-    RValue length;
-    JS_GetProperty(object, length, "length");
-    return ZZGetUint32(&length, 0);
+// Self's "length" as the methods read it. False when the read threw (a
+// getter past the call depth does): the method then stops, leaving the
+// exception to unwind, rather than converting the failed read's undefined.
+bool ReadLength(ZZObjectBase* object, uint32_t& length) {
+    RValue value;
+    JS_GetProperty(object, value, "length");
+    if (JS_ExceptionPending()) return false;
+    length = ZZGetUint32(&value, 0);
+    return true;
 }
 
 void Put(ZZObjectBase* object, const RValue& value, int64_t index) {
@@ -111,7 +116,8 @@ using ElementText = void (*)(TextBuffer& text, const RValue& element, bool& fail
 // join's walk: a missing element appends nothing and drops the separator
 // after it; undefined and null append nothing.
 void JoinElements(ZZObjectBase* object, const char* separator, TextBuffer& text, ElementText append) {
-    const uint32_t length = LengthOf(object);
+    uint32_t length = 0;
+    if (!ReadLength(object, length)) return;
     bool previousMissing = false;
     for (uint32_t i = 0; i < length; ++i) {
         if (i > 0 && !previousMissing) text.Append(separator);
@@ -319,7 +325,9 @@ void JS_Array_Join(RValue& result, CInstance* self, CInstance*, int argc, RValue
 
 void JS_Array_Push(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     ZZObjectBase* object = AsObject(self);
-    int64_t length = LengthOf(object);
+    uint32_t read = 0;
+    if (!ReadLength(object, read)) return;
+    int64_t length = read;
     for (int i = 0; i < argc; ++i) Put(object, args[i], length++);
     FreeRValue(result);
     result = RValue::Real((double)length);
@@ -328,7 +336,8 @@ void JS_Array_Push(RValue& result, CInstance* self, CInstance*, int argc, RValue
 
 void JS_Array_Pop(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     ZZObjectBase* object = AsObject(self);
-    const uint32_t length = LengthOf(object);
+    uint32_t length = 0;
+    if (!ReadLength(object, length)) return;
     FreeAndClearRValue(result);
     if (length == 0) return;
     const IndexName last(length - 1);
@@ -339,7 +348,8 @@ void JS_Array_Pop(RValue& result, CInstance* self, CInstance*, int, RValue*) {
 
 void JS_Array_Shift(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     ZZObjectBase* object = AsObject(self);
-    const uint32_t length = LengthOf(object);
+    uint32_t length = 0;
+    if (!ReadLength(object, length)) return;
     FreeAndClearRValue(result);
     if (length == 0) return PutLength(object, 0);
     JS_GetProperty(object, result, "0");
@@ -350,7 +360,8 @@ void JS_Array_Shift(RValue& result, CInstance* self, CInstance*, int, RValue*) {
 
 void JS_Array_Reverse(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     ZZObjectBase* object = AsObject(self);
-    const int64_t length = LengthOf(object);
+    uint32_t length = 0;
+    if (!ReadLength(object, length)) return;
     for (int64_t lower = 0; lower < length / 2; ++lower) {
         const int64_t upper = length - 1 - lower;
         RValue lowerValue, upperValue;
@@ -392,7 +403,9 @@ void JS_Array_Slice(RValue& result, CInstance* self, CInstance*, int argc, RValu
     ZZObjectBase* object = AsObject(self);
     RValue made;
     ZZObjectBase* target = JS_CreateArray(made, 0);
-    const int64_t length = LengthOf(object);
+    uint32_t read = 0;
+    if (!ReadLength(object, read)) return;
+    const int64_t length = read;
     int64_t k = ClampRelative(argc >= 1 ? ZZGetInt32(args, 0) : 0, length);
     const int64_t final = ClampRelative(argc >= 2 ? ZZGetInt32(args, 1) : length, length);
     for (int64_t n = 0; k < final; ++k, ++n) CopyPresentElement(object, k, target, n);
@@ -403,7 +416,9 @@ void JS_Array_Splice(RValue& result, CInstance* self, CInstance*, int argc, RVal
     ZZObjectBase* object = AsObject(self);
     RValue made;
     ZZObjectBase* target = JS_CreateArray(made, 0);
-    const int64_t length = LengthOf(object);
+    uint32_t read = 0;
+    if (!ReadLength(object, read)) return;
+    const int64_t length = read;
     const int64_t start = ClampRelative(argc >= 1 ? ZZGetInt32(args, 0) : 0, length);
     const int64_t asked = argc >= 2 ? std::max(ZZGetInt32(args, 1), 0) : 0;
     const int64_t deleted = std::min(asked, length - start);
