@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <type_traits>
@@ -46,6 +47,14 @@ const Curl& LoadCurl() {
         if (curl.loaded) curl.globalInit(CURL_GLOBAL_DEFAULT);
     });
     return curl;
+}
+
+std::atomic<bool> g_Cancelled{false};
+
+// libcurl asks this about once a second and on every read or write; a
+// non-zero answer ends the transfer.
+int CancelCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return g_Cancelled.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 struct Transfer {
@@ -109,6 +118,10 @@ void SetMethodAndBody(const Curl& curl, CURL* handle, const HostHttpRequest& req
 }  // namespace
 
 bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response, HostHttpProgress* progress) {
+    if (g_Cancelled.load()) {
+        response->error = "curl_easy_perform: the program is ending";
+        return false;
+    }
     const Curl& curl = LoadCurl();
     CURL* handle = curl.loaded ? curl.easyInit() : nullptr;
     if (!handle) {
@@ -132,6 +145,8 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
     curl.setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl.setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl.setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.setopt(handle, CURLOPT_XFERINFOFUNCTION, CancelCheck);
+    curl.setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl.setopt(handle, CURLOPT_USERAGENT, "Korvane HTTP");
     curl.setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl.setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -160,6 +175,8 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
     if (headers) curl.slistFree(headers);
     return code == CURLE_OK && !transfer.tooLong;
 }
+
+void Host_HttpSetCancelled(bool cancelled) { g_Cancelled.store(cancelled); }
 
 bool Host_HttpGet(const char* url, HostHttpResponse* response) {
     HostHttpRequest request;

@@ -60,8 +60,9 @@ std::deque<HttpJob*>& g_Waiting = *new std::deque<HttpJob*>;
 struct WorkerPool {
     std::mutex lock;
     std::condition_variable ready;
-    std::deque<HttpJob*> handed;
+    std::deque<HttpJob*> handed;  // a null job stops the worker that takes it
     int workers = 0;
+    std::vector<HostThread*> threads;
 };
 WorkerPool& g_Pool = *new WorkerPool;
 
@@ -74,6 +75,7 @@ uint32_t RunWorker(void*) {
             job = g_Pool.handed.front();
             g_Pool.handed.pop_front();
         }
+        if (!job) return 0;
         Host_HttpRequest(job->request, &job->response, &job->progress);
         job->finished.store(true, std::memory_order_release);
     }
@@ -89,6 +91,7 @@ bool EnsureWorker() {
         return g_Pool.workers > 0;
     }
     ++g_Pool.workers;
+    g_Pool.threads.push_back(thread);
     return true;
 }
 
@@ -218,6 +221,19 @@ void Http_SetBodyLimit(int64_t bytes) { g_BodyLimit = bytes > 0 ? bytes : HTTP_B
 void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds) {
     g_ConnectTimeout = connectMilliseconds > 0 ? connectMilliseconds : HTTP_CONNECT_TIMEOUT;
     g_IdleTimeout = idleMilliseconds > 0 ? idleMilliseconds : HTTP_IDLE_TIMEOUT;
+}
+
+void Http_StopWorkers() {
+    Host_HttpSetCancelled(true);
+    {
+        std::lock_guard<std::mutex> hold(g_Pool.lock);
+        for (int i = 0; i < g_Pool.workers; ++i) g_Pool.handed.push_back(nullptr);
+    }
+    g_Pool.ready.notify_all();
+    for (HostThread* thread : g_Pool.threads) Host_ThreadJoin(thread);
+    g_Pool.threads.clear();
+    g_Pool.workers = 0;
+    Host_HttpSetCancelled(false);  // a later run in this process starts afresh
 }
 
 void ReapHttpThreads() {

@@ -118,5 +118,9 @@ void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds);
 // Once a step, before the pending list is walked: finished transfers hand
 // their results to their records, and waiting ones start.
 void ReapHttpThreads();
+// For the end of a run: cancels the running transfers, stops the workers and
+// waits for them, so none is inside libcurl or the TLS library at exit. A
+// later request starts new workers.
+void Http_StopWorkers();
 // Set by the callers that want transfer failures printed ("HttpError:").
 extern bool g_HttpErrorLogging;

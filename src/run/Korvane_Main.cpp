@@ -1,5 +1,7 @@
 #include "run/Korvane_Main.h"
 
+#include "io/HTTP_Request.h"
+
 #include "code/GameHeader.h"
 #include "code/CompiledCode.h"
 
@@ -280,6 +282,7 @@ int Korvane_Main(int argc, char** argv) {
     ResetRunSwitches();  // this run reads only its own command line
     g_CommandLine = BuildCommandLine(argc, argv);
     int exitCode = RunRestartLoop();
+    Http_StopWorkers();
     DLL_FreeTable();  // the libraries stay loaded
     MemFree(g_CommandLine);
     g_CommandLine = nullptr;

@@ -14,14 +14,22 @@
 
 namespace {
 
-WrittenGame ReportingGame(uint32_t flag) {
+// The game ends after 20 steps, or, when it waits for its report, once the
+// file "sent" appears (the test makes it when the server has the request; a
+// report still on its way when the game ends is dropped, which on a busy
+// machine a fixed step count cannot rule out); 3600 steps bound a lost one.
+const std::string kEndWhenSent =
+    "push.s \"sent\"\nconv.s.v\ncall.i file_exists 1\npush.d 0.5\nset.d.v gt\nbf notSent\n"
+    "call.i game_end 0\npopz.v\nnotSent:\n";
+
+WrittenGame ReportingGame(uint32_t flag, bool waitForReport = false) {
     WrittenGame game;
     game.header.usageReportFlag = flag;
     game.header.projectName = "Re\"port\ner";  // texts of the game stay inside their JSON strings
     game.header.majorVersion = 2, game.header.minorVersion = 5, game.header.release = 1, game.header.build = 9;
     WrittenObject waiter;
     waiter.record.name = "oWaiter";
-    waiter.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, CountStepsAndEndAt(20)}};
+    waiter.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, waitForReport ? kEndWhenSent + CountStepsAndEndAt(3600) : CountStepsAndEndAt(20)}};
     game.objects = {waiter};
     RoomRecord room;
     room.name = "rmReport";
@@ -62,8 +70,10 @@ TEST(UsageReport, TheReportDecodesToItsFieldsAndItsCheckMatches) {
     PythonHttpServer server((folder / "cert.pem").string(), (folder / "key.pem").string());
     const std::string endpoint = server.Base("https");
     std::ofstream(folder / "options.ini") << "[Usage]\nEndpoint=" << endpoint << "\n";
-    const GameFolder::Result run = folder.Run(ReportingGame(1).Write(), "",
-                                              "KORVANE_HTTPS_CA_FILE='" + (folder / "cert.pem").string() + "'");
+    const GameFolder::Result run =
+        folder.Run(ReportingGame(1, true).Write(), "",
+                   "KORVANE_HTTPS_CA_FILE='" + (folder / "cert.pem").string() + "'",
+                   "for i in $(seq 600); do [ -s '" + server.RequestLogPath() + "' ] && break; sleep 0.1; done; touch sent");
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
 
     const std::string log = server.RequestLog();

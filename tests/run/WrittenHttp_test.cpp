@@ -294,3 +294,41 @@ TEST(WrittenHttp, SilentServersTimeOutAndLeaveTheirThreadsToTheRequestsWaiting) 
 }
 
 }  // namespace
+
+namespace {
+
+// A game that ends while its request waits on a server that never answers:
+// the end of the run cancels the transfer and waits for its worker, so the
+// program ends cleanly in about the game's own time, not the request's
+// time-outs (no options.ini: the long default ones).
+TEST(WrittenHttp, AGameEndingWithARequestPendingEndsAtOnce) {
+    GameFolder folder;
+    std::ofstream(folder / "mute.py") << "import socket, time, os\n"
+                                         "s = socket.socket()\ns.bind(('127.0.0.1', 0))\ns.listen(4)\n"
+                                         "open('port.tmp', 'w').write(str(s.getsockname()[1]))\n"
+                                         "os.rename('port.tmp', 'port')\n"
+                                         "c = s.accept()[0]\ntime.sleep(120)\n";
+    std::system(("cd '" + folder.Path().string() + "' && timeout 150 python3 mute.py >/dev/null 2>&1 &").c_str());
+    for (int wait = 0; wait < 600 && !std::filesystem::exists(folder / "port"); ++wait) usleep(50000);
+    std::string port;
+    std::ifstream(folder / "port") >> port;
+    ASSERT_FALSE(port.empty());
+
+    WrittenGame game;
+    WrittenObject client;
+    client.record.name = "oClient";
+    client.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + Do("http_get", {Quoted("http://127.0.0.1:" + port + "/")})},
+                     {3, 0, CountStepsAndEndAt(20)}};
+    game.objects = {client};
+    RoomRecord room;
+    room.name = "rmPending";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+
+    const GameFolder::Result run = folder.Run(game.Write());
+    EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_LT(run.seconds, 25.0);  // the default idle time-out alone is longer
+}
+
+}  // namespace

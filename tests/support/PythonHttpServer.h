@@ -135,8 +135,11 @@ public:
     }
 
     // Every request served: the method and the path, a line each.
+    // The file the server appends each request's line to.
+    std::string RequestLogPath() const { return folder_ + "/requests"; }
+
     std::string RequestLog() const {
-        std::ifstream in(folder_ + "/requests");
+        std::ifstream in(RequestLogPath());
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
