@@ -6,8 +6,6 @@
 // exit is then skipped. Elsewhere it does nothing.
 //
 // Called when the run has shut down and before the exit handlers tear the
-// libraries down: the check at exit stops every thread while libraries
-// (the TLS library, the GL driver) free their per-thread data, and on a busy
-// machine its tracer has been seen to crash there, failing a run that had
-// nothing wrong with it.
+// libraries down. (The tracer crash once blamed on the check at exit came
+// from the checker's guess at libLLVM's thread storage: SanitizerDefaults.cpp.)
 void Host_CheckLeaksNow();

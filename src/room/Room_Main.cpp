@@ -13,6 +13,7 @@
 #include "code/LoadedImage.h"
 #include "graphics/GR_Device.h"
 #include "host/DisplayAdapters.h"
+#include "window/Window_View.h"
 
 CRoom* g_pCurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = 0;
@@ -159,6 +160,9 @@ bool Room_Assign(int32_t a, int32_t b) {
 void Room_Free() {
     g_pCurrentRoom = nullptr;
     FreeRooms();
+    // The window's view rectangles are the freed rooms' views: no pointer
+    // position is mapped through them any more.
+    for (int32_t slot = 0; slot < VIEW_RECT_SLOTS; ++slot) Window_ClearViewRect(slot);
     g_StepCounter = 0;
 }
 

@@ -27,6 +27,10 @@ protected:
         // Joysticks another test opened are closed: the built-ins keep the
         // host's handles, which would still name a device gone since.
         Joystick_Reset();
+        // SDL drops joystick input while it has windows and none has the
+        // keyboard focus, as when another suite keeps a hidden GL window
+        // open; the player's game has its window focused.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
         m_device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
         ASSERT_GE(m_device, 0) << SDL_GetError();
@@ -37,6 +41,7 @@ protected:
         Joystick_Reset();
         SDL_JoystickClose(m_stick);
         SDL_JoystickDetachVirtual(m_device);
+        SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
         BuiltinTable::TearDown();
     }
     // Axis positions in the 0-65535 range the joystick calls report.
