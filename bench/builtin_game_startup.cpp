@@ -33,7 +33,8 @@
 #include "graphics/GR_Device.h"
 #include "host/audio/AudioDevice.h"
 #include "host/gpu/gl/GLFunctions.h"
-#include "support/XServer.h"
+// Last: the X headers it brings define names the others use.
+#include "LovePeer.h"
 
 extern char** environ;
 
@@ -172,29 +173,7 @@ function love.draw()
 end
 )lua";
 
-std::string g_loveProgram, g_loveGame;
-
-// The folder of the empty game, written once; false without LÖVE.
-bool PrepareLove() {
-    g_loveProgram = xrun::FindProgram("love");
-    if (g_loveProgram.empty()) return false;
-    char folder[] = "/tmp/korvane-love-peer-XXXXXX";
-    if (!mkdtemp(folder)) return false;
-    g_loveGame = folder;
-    for (const auto& [name, text] : {std::pair<const char*, const char*>{"conf.lua", kLoveConf}, {"main.lua", kLoveMain}}) {
-        FILE* file = fopen((g_loveGame + "/" + name).c_str(), "w");
-        if (!file) return false;
-        fputs(text, file);
-        fclose(file);
-    }
-    return true;
-}
-
-void RemoveLoveGame() {
-    if (g_loveGame.empty()) return;
-    for (const char* name : {"conf.lua", "main.lua"}) unlink((g_loveGame + "/" + name).c_str());
-    rmdir(g_loveGame.c_str());
-}
+LoveGame g_love;  // the empty game
 
 // ---- In the benchmark: one child to its first frame ----
 
@@ -251,13 +230,13 @@ struct Samples {
     std::vector<double> milliseconds, megabytes;
     int pages = -1;
 };
-Samples g_game, g_floor, g_floorWithAudio, g_love;
+Samples g_game, g_floor, g_floorWithAudio, g_loveRuns;
 
 void Measure(benchmark::State& state, const char* which, Samples* samples) {
     for (auto _ : state) {
-        const bool love = samples == &g_love;
+        const bool love = samples == &g_loveRuns;
         const FirstFrame frame =
-            love ? RunChild(which, g_loveProgram.c_str(), g_loveGame.c_str()) : RunChild(which);
+            love ? RunChild(which, g_love.program.c_str(), g_love.folder.c_str()) : RunChild(which);
         // The workload ran: a first frame was drawn with the pages loaded.
         if (!frame.reached || frame.pages < 1) {
             state.SkipWithError("the child drew no first frame with texture pages");
@@ -273,7 +252,7 @@ void Measure(benchmark::State& state, const char* which, Samples* samples) {
 void GameStart(benchmark::State& state) { Measure(state, "--start-game", &g_game); }
 void FloorStart(benchmark::State& state) { Measure(state, "--start-floor", &g_floor); }
 void FloorWithAudioStart(benchmark::State& state) { Measure(state, "--start-floor-audio", &g_floorWithAudio); }
-void LoveStart(benchmark::State& state) { Measure(state, "love", &g_love); }
+void LoveStart(benchmark::State& state) { Measure(state, "love", &g_loveRuns); }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -293,7 +272,7 @@ int main(int argc, char** argv) {
     // Both sides draw offscreen and play to OpenAL Soft's null output.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    const bool withLove = PrepareLove();
+    const bool withLove = g_love.Write(kLoveConf, kLoveMain);
     if (!withLove) printf("LÖVE (the love program) is not installed: no ratio against it\n");
     for (int round = 1; round <= kRounds; ++round) {
         const std::string suffix = "/round:" + std::to_string(round);
@@ -329,13 +308,12 @@ int main(int argc, char** argv) {
         printf("  against the floor with the audio output open: floor min %.0f median %.0f MB, ratio of medians "
                "%.2fx\n",
                Least(g_floorWithAudio.megabytes), audioFloorMemory, gameMemory / audioFloorMemory);
-        if (g_love.milliseconds.empty()) return;
-        const double love = Median(g_love.milliseconds), loveMemory = Median(g_love.megabytes);
+        if (g_loveRuns.milliseconds.empty()) return;
+        const double love = Median(g_loveRuns.milliseconds), loveMemory = Median(g_loveRuns.megabytes);
         printf("Against an empty LÖVE game (%zu runs): LÖVE min %.0f median %.0f ms, %.0f MB; time ratio of medians "
                "%.2fx (goal at most 1.0x), memory ratio %.2fx (goal at most 1.2x)\n",
-               g_love.milliseconds.size(), Least(g_love.milliseconds), love, loveMemory, game / love,
+               g_loveRuns.milliseconds.size(), Least(g_loveRuns.milliseconds), love, loveMemory, game / love,
                gameMemory / loveMemory);
     });
-    RemoveLoveGame();
     return code;
 }
