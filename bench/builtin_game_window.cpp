@@ -109,7 +109,23 @@ struct Pace {
     double slowestSecond = 0;  // the fewest frames in any whole second
     double longestGapMs = 0;
     int late = 0;  // frames that came more than 25 ms after the one before
+    double cpuMsPerFrame = 0;  // the program's processor time (all its threads) a frame
 };
+
+// Processor time a process has used, user and system, all its threads.
+double CpuSeconds(pid_t pid) {
+    FILE* stat = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!stat) return 0;
+    char line[1024];
+    const bool read = fgets(line, sizeof line, stat) != nullptr;
+    fclose(stat);
+    // The fields after the program's name, which closes with the last ')'.
+    const char* after = read ? strrchr(line, ')') : nullptr;
+    unsigned long user = 0, system = 0;
+    if (!after || sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return 0;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
 
 Pace PaceOf(const std::vector<Clock::time_point>& moments, Clock::time_point from, Clock::duration span) {
     Pace pace;
@@ -168,8 +184,12 @@ Run RunInWindow(const std::string& program, const std::vector<std::string>& argu
     if (run.why.empty()) {
         std::this_thread::sleep_for(kSettle);
         const auto from = Clock::now();
+        const double cpuBefore = CpuSeconds(child);
         std::this_thread::sleep_for(kMeasured);
-        run.pace = PaceOf(log.Between(from, from + kMeasured), from, kMeasured);
+        const double cpu = CpuSeconds(child) - cpuBefore;
+        const std::vector<Clock::time_point> presents = log.Between(from, from + kMeasured);
+        run.pace = PaceOf(presents, from, kMeasured);
+        if (!presents.empty()) run.pace.cpuMsPerFrame = cpu * 1000.0 / double(presents.size());
         run.measured = run.pace.framesPerSecond > 0;
         if (!run.measured) run.why = "no frame presented";
     }
@@ -294,6 +314,7 @@ void Measure(benchmark::State& state, bool love) {
         state.counters["fps"] = run.pace.framesPerSecond;
         state.counters["slowest_second"] = run.pace.slowestSecond;
         state.counters["late"] = run.pace.late;
+        state.counters["cpu_ms_a_frame"] = run.pace.cpuMsPerFrame;
     }
 }
 
@@ -306,17 +327,19 @@ double Least(const std::vector<double>& values) {
 }
 
 void PrintPaces(const char* who, const std::vector<Pace>& paces) {
-    std::vector<double> fps, slowest, gaps, late;
+    std::vector<double> fps, slowest, gaps, late, cpu;
     for (const Pace& p : paces) {
+        cpu.push_back(p.cpuMsPerFrame);
         fps.push_back(p.framesPerSecond);
         slowest.push_back(p.slowestSecond);
         gaps.push_back(p.longestGapMs);
         late.push_back(p.late);
     }
     printf("%s (%zu runs of %.0f s): frames a second min %.1f median %.1f; slowest second min %.0f median %.0f "
-           "frames; longest gap median %.1f ms; frames later than 25 ms median %.0f\n",
+           "frames; longest gap median %.1f ms; frames later than 25 ms median %.0f; processor time a frame (all "
+           "threads, the rasteriser's too) min %.1f median %.1f ms\n",
            who, paces.size(), std::chrono::duration<double>(kMeasured).count(), Least(fps), Median(fps),
-           Least(slowest), Median(slowest), Median(gaps), Median(late));
+           Least(slowest), Median(slowest), Median(gaps), Median(late), Least(cpu), Median(cpu));
 }
 
 }  // namespace
@@ -360,8 +383,12 @@ int main(int argc, char** argv) {
         if (g_peer.empty()) return;
         PrintPaces("LÖVE drawing the same layers in a window of the same size", g_peer);
         for (const Pace& p : g_peer) peer.push_back(p.framesPerSecond);
-        printf("  frames a second, the game against LÖVE: ratio of medians %.2fx (goal at least 1.0x)\n",
-               game / Median(peer));
+        std::vector<double> cpu, peerCpu;
+        for (const Pace& p : g_game) cpu.push_back(p.cpuMsPerFrame);
+        for (const Pace& p : g_peer) peerCpu.push_back(p.cpuMsPerFrame);
+        printf("  the game against LÖVE: frames a second, ratio of medians %.2fx (goal at least 1.0x); processor "
+               "time a frame, ratio of medians %.2fx\n",
+               game / Median(peer), Median(cpu) / Median(peerCpu));
     });
     return code;
 }
