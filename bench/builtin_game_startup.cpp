@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "LovePeer.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "code/LoadedImage.h"
@@ -33,8 +34,6 @@
 #include "graphics/GR_Device.h"
 #include "host/audio/AudioDevice.h"
 #include "host/gpu/gl/GLFunctions.h"
-// Last: the X headers it brings define names the others use.
-#include "LovePeer.h"
 
 extern char** environ;
 
@@ -187,40 +186,12 @@ struct FirstFrame {
 // This program again with the switch, or another program with its arguments.
 FirstFrame RunChild(const char* which, const char* program = nullptr, const char* argument = nullptr) {
     FirstFrame result;
-    int out[2];
-    if (pipe(out) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char self[] = "/proc/self/exe";
-    char* path = program ? const_cast<char*>(program) : self;
-    char* argv[] = {path, const_cast<char*>(program ? argument : which), nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const bool spawned = posix_spawn(&child, path, &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char buffer[128];
-    pollfd wait{out[0], POLLIN, 0};
-    while (spawned && line.find('\n') == std::string::npos && poll(&wait, 1, 60000) > 0) {
-        const ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        line.append(buffer, size_t(got));
-    }
-    const auto end = std::chrono::steady_clock::now();
-    close(out[0]);
-    if (!spawned) return result;
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
+    const FirstLine first = program ? SpawnForFirstLine(program, {argument}, 60000)
+                                    : SpawnForFirstLine("/proc/self/exe", {which}, 60000);
     long kilobytes = 0;
-    if (std::sscanf(line.c_str(), "frame %ld %d", &kilobytes, &result.pages) == 2) {
+    if (std::sscanf(first.line.c_str(), "frame %ld %d", &kilobytes, &result.pages) == 2) {
         result.reached = true;
-        result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+        result.milliseconds = first.milliseconds;
         result.residentMegabytes = double(kilobytes) / 1024.0;
     }
     return result;
