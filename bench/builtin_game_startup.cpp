@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "GameRun.h"
+#include "LovePeer.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "code/LoadedImage.h"
@@ -33,7 +34,6 @@
 #include "graphics/GR_Device.h"
 #include "host/audio/AudioDevice.h"
 #include "host/gpu/gl/GLFunctions.h"
-#include "support/XServer.h"
 
 extern char** environ;
 
@@ -172,29 +172,7 @@ function love.draw()
 end
 )lua";
 
-std::string g_loveProgram, g_loveGame;
-
-// The folder of the empty game, written once; false without LÖVE.
-bool PrepareLove() {
-    g_loveProgram = xrun::FindProgram("love");
-    if (g_loveProgram.empty()) return false;
-    char folder[] = "/tmp/korvane-love-peer-XXXXXX";
-    if (!mkdtemp(folder)) return false;
-    g_loveGame = folder;
-    for (const auto& [name, text] : {std::pair<const char*, const char*>{"conf.lua", kLoveConf}, {"main.lua", kLoveMain}}) {
-        FILE* file = fopen((g_loveGame + "/" + name).c_str(), "w");
-        if (!file) return false;
-        fputs(text, file);
-        fclose(file);
-    }
-    return true;
-}
-
-void RemoveLoveGame() {
-    if (g_loveGame.empty()) return;
-    for (const char* name : {"conf.lua", "main.lua"}) unlink((g_loveGame + "/" + name).c_str());
-    rmdir(g_loveGame.c_str());
-}
+LoveGame g_love;  // the empty game
 
 // ---- In the benchmark: one child to its first frame ----
 
@@ -208,40 +186,12 @@ struct FirstFrame {
 // This program again with the switch, or another program with its arguments.
 FirstFrame RunChild(const char* which, const char* program = nullptr, const char* argument = nullptr) {
     FirstFrame result;
-    int out[2];
-    if (pipe(out) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char self[] = "/proc/self/exe";
-    char* path = program ? const_cast<char*>(program) : self;
-    char* argv[] = {path, const_cast<char*>(program ? argument : which), nullptr};
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const bool spawned = posix_spawn(&child, path, &actions, nullptr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char buffer[128];
-    pollfd wait{out[0], POLLIN, 0};
-    while (spawned && line.find('\n') == std::string::npos && poll(&wait, 1, 60000) > 0) {
-        const ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        line.append(buffer, size_t(got));
-    }
-    const auto end = std::chrono::steady_clock::now();
-    close(out[0]);
-    if (!spawned) return result;
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
+    const FirstLine first = program ? SpawnForFirstLine(program, {argument}, 60000)
+                                    : SpawnForFirstLine("/proc/self/exe", {which}, 60000);
     long kilobytes = 0;
-    if (std::sscanf(line.c_str(), "frame %ld %d", &kilobytes, &result.pages) == 2) {
+    if (std::sscanf(first.line.c_str(), "frame %ld %d", &kilobytes, &result.pages) == 2) {
         result.reached = true;
-        result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+        result.milliseconds = first.milliseconds;
         result.residentMegabytes = double(kilobytes) / 1024.0;
     }
     return result;
@@ -251,13 +201,13 @@ struct Samples {
     std::vector<double> milliseconds, megabytes;
     int pages = -1;
 };
-Samples g_game, g_floor, g_floorWithAudio, g_love;
+Samples g_game, g_floor, g_floorWithAudio, g_loveRuns;
 
 void Measure(benchmark::State& state, const char* which, Samples* samples) {
     for (auto _ : state) {
-        const bool love = samples == &g_love;
+        const bool love = samples == &g_loveRuns;
         const FirstFrame frame =
-            love ? RunChild(which, g_loveProgram.c_str(), g_loveGame.c_str()) : RunChild(which);
+            love ? RunChild(which, g_love.program.c_str(), g_love.folder.c_str()) : RunChild(which);
         // The workload ran: a first frame was drawn with the pages loaded.
         if (!frame.reached || frame.pages < 1) {
             state.SkipWithError("the child drew no first frame with texture pages");
@@ -273,7 +223,7 @@ void Measure(benchmark::State& state, const char* which, Samples* samples) {
 void GameStart(benchmark::State& state) { Measure(state, "--start-game", &g_game); }
 void FloorStart(benchmark::State& state) { Measure(state, "--start-floor", &g_floor); }
 void FloorWithAudioStart(benchmark::State& state) { Measure(state, "--start-floor-audio", &g_floorWithAudio); }
-void LoveStart(benchmark::State& state) { Measure(state, "love", &g_love); }
+void LoveStart(benchmark::State& state) { Measure(state, "love", &g_loveRuns); }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -293,7 +243,7 @@ int main(int argc, char** argv) {
     // Both sides draw offscreen and play to OpenAL Soft's null output.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
-    const bool withLove = PrepareLove();
+    const bool withLove = g_love.Write(kLoveConf, kLoveMain);
     if (!withLove) printf("LÖVE (the love program) is not installed: no ratio against it\n");
     for (int round = 1; round <= kRounds; ++round) {
         const std::string suffix = "/round:" + std::to_string(round);
@@ -329,13 +279,12 @@ int main(int argc, char** argv) {
         printf("  against the floor with the audio output open: floor min %.0f median %.0f MB, ratio of medians "
                "%.2fx\n",
                Least(g_floorWithAudio.megabytes), audioFloorMemory, gameMemory / audioFloorMemory);
-        if (g_love.milliseconds.empty()) return;
-        const double love = Median(g_love.milliseconds), loveMemory = Median(g_love.megabytes);
+        if (g_loveRuns.milliseconds.empty()) return;
+        const double love = Median(g_loveRuns.milliseconds), loveMemory = Median(g_loveRuns.megabytes);
         printf("Against an empty LÖVE game (%zu runs): LÖVE min %.0f median %.0f ms, %.0f MB; time ratio of medians "
                "%.2fx (goal at most 1.0x), memory ratio %.2fx (goal at most 1.2x)\n",
-               g_love.milliseconds.size(), Least(g_love.milliseconds), love, loveMemory, game / love,
+               g_loveRuns.milliseconds.size(), Least(g_loveRuns.milliseconds), love, loveMemory, game / love,
                gameMemory / loveMemory);
     });
-    RemoveLoveGame();
     return code;
 }

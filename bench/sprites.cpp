@@ -4,7 +4,9 @@
 // draws the same quads (one buffer refilled each frame, one draw). Every
 // frame reads one pixel back so it is finished before the next starts. The
 // 2 x 2 sprites also go through the typed entry and straight to the sprite
-// drawing routine, to weigh what the built-in layer adds.
+// drawing routine, to weigh what the built-in layer adds. LÖVE 11.4 draws the
+// same sprites, one love.graphics.draw of a quad of its image each with
+// its colour set (skipped when love is absent).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,6 +15,7 @@
 
 #include "run/Builtin_Groups.h"
 #include "BatchFrame.h"
+#include "LovePeer.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "base/RValue.h"
@@ -169,6 +172,41 @@ void Floor(benchmark::State& state, int side) {
     });
 }
 
+// The same placements (the same generator) drawn by LÖVE: one
+// love.graphics.draw each, of a side x side quad of a 64 x 64 image, about
+// its centre, tinted and faded by its colour (blue-green-red as the
+// built-in takes it) and alpha.
+std::string LoveSprites(int side) {
+    return "local SIDE = " + std::to_string(side) + "\n" + LoveGenerator(11) + R"lua(
+local pixels = love.image.newImageData(64, 64)
+pixels:mapPixel(function(x, y) return (x * 4 % 256) / 255, (y * 4 % 256) / 255, ((x + y) * 2 % 256) / 255, 1 end)
+local image = love.graphics.newImage(pixels)
+local quad = love.graphics.newQuad(0, 0, SIDE, SIDE, 64, 64)
+local sprites = {}
+local function fraction() return math.floor(advance() / 256) % 65536 / 65536 end
+for i = 1, 10000 do
+    local x = fraction() * 640
+    local y = fraction() * 480
+    local angle = fraction() * 360
+    local alpha = math.floor(advance() / 256) % 256 / 255
+    local colour = advance() % 16777216
+    sprites[i] = {x, y, -math.rad(angle), colour % 256 / 255, math.floor(colour / 256) % 256 / 255,
+                  math.floor(colour / 65536) / 255, alpha}
+end
+function draw()
+    for i = 1, #sprites do
+        local s = sprites[i]
+        love.graphics.setColor(s[4], s[5], s[6], s[7])
+        love.graphics.draw(image, quad, s[1], s[2], s[3], 1, 1, SIDE / 2, SIDE / 2)
+    end
+end
+)lua";
+}
+
+void Love(benchmark::State& state, int side) {
+    RunLoveFrames(state, LoveSprites(side), kWidth, kHeight, kWarmUpFrames, kFrames);
+}
+
 void Register() {
     RegisterFrameBenchmarks(
         {
@@ -181,6 +219,9 @@ void Register() {
             {"EmptyFrame", [](benchmark::State& s) { RunScene(s, -1); }},
         },
         kFrames);
+    if (!LoveInstalled()) return void(printf("LÖVE (the love program) is not installed: no ratio against it\n"));
+    RegisterLoveBenchmark("Sprites32/love", [](benchmark::State& s) { Love(s, 32); });
+    RegisterLoveBenchmark("Sprites2/love", [](benchmark::State& s) { Love(s, 2); });
 }
 
 }  // namespace
@@ -203,6 +244,12 @@ int main(int argc, char** argv) {
             printf("10,000 sprites 32x32 a frame: draw_sprite_ext %.2f ms, hand-written GL %.2f ms, ratio %.2fx "
                    "(goal at most 1.15x)\n",
                    ext32, floor32, ext32 / floor32);
+        const double love32 = time("Sprites32/love"), love2 = time("Sprites2/love");
+        if (love32 > 0 && love2 > 0 && ext32 > 0 && ext2 > 0 && floor32 > 0)
+            printf("  against LÖVE 11.4's love.graphics.draw of the same sprites: 32x32 LÖVE %.2f ms, draw_sprite_ext "
+                   "against LÖVE %.2fx, hand-written GL against LÖVE %.2fx; 2x2 LÖVE %.2f ms, draw_sprite_ext "
+                   "against LÖVE %.2fx\n",
+                   love32, ext32 / love32, floor32 / love32, love2, ext2 / love2);
         if (empty > 0)
             printf("10,000 sprites 2x2 a frame: draw_sprite_ext %.2f ms, empty frame %.2f ms, hand-written GL %.2f "
                    "ms; %.3f us a sprite above the empty frame (goal at most 0.35 us)\n",

@@ -1,8 +1,10 @@
 // 1,000 strings of 40 characters a frame drawn with draw_text's back end in
 // a TrueType font through the glyph cache, the vertex batch and the GL
 // device, against the same 40,000 glyph quads handed to the batch ready-made
-// (no layout, no glyph lookup), and against the least hand-written OpenGL
-// drawing those quads. Every frame reads one pixel back so it is finished
+// (no layout, no glyph lookup), against the least hand-written OpenGL
+// drawing those quads, and against LÖVE 11.4 printing the same strings in
+// the same font at the same size with love.graphics.print (skipped when
+// love is absent). Every frame reads one pixel back so it is finished
 // before the next starts.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "BatchFrame.h"
+#include "LovePeer.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "graphics/DrawColour.h"
@@ -160,6 +163,31 @@ void BM_GLFloor(benchmark::State& state) {
     });
 }
 
+// The same strings (the same generator) in DejaVu Sans at 10, one
+// love.graphics.print each.
+const std::string kLoveText = LoveGenerator(11) + R"lua(
+local file = assert(io.open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb"))
+local bytes = file:read("*a")
+file:close()
+love.graphics.setFont(love.graphics.newFont(love.font.newRasterizer(
+    love.filesystem.newFileData(bytes, "DejaVuSans.ttf"), 10)))
+local lines = {}
+for i = 1, 1000 do
+    local characters = {}
+    for k = 1, 40 do characters[k] = string.char(33 + math.floor(advance() / 65536) % 94) end
+    advance()
+    lines[i] = {table.concat(characters), math.floor(seed / 256) % 320, math.floor(seed / 1048576) % 464}
+end
+function draw()
+    for i = 1, #lines do
+        local line = lines[i]
+        love.graphics.print(line[1], line[2], line[3])
+    end
+end
+)lua";
+
+void BM_Love(benchmark::State& state) { RunLoveFrames(state, kLoveText, kWidth, kHeight, kWarmUpFrames, kFrames); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +195,9 @@ int main(int argc, char** argv) {
     SpendFirstGLContext(kWidth, kHeight);
     RegisterFrameBenchmarks(
         {{"Text/draw_text", BM_DrawText}, {"Text/ready_quads", BM_ReadyQuads}, {"Text/gl", BM_GLFloor}}, kFrames);
+    const bool withLove = LoveInstalled();
+    if (withLove) RegisterLoveBenchmark("Text/love", BM_Love);
+    else printf("LÖVE (the love program) is not installed: no ratio against it\n");
     return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
         const double text = reporter.TimeStartingWith("Text/draw_text/");
         const double ready = reporter.TimeStartingWith("Text/ready_quads/");
@@ -176,5 +207,10 @@ int main(int argc, char** argv) {
                    "ready-made %.2f ms, hand-written GL %.2f ms; draw_text against GL %.2fx (goal at most 1.0x), "
                    "ready-made against GL %.2fx\n",
                    g_textDraws, text, ready, floor, text / floor, ready / floor);
+        const double love = reporter.TimeStartingWith("Text/love/");
+        if (text > 0 && love > 0)
+            printf("  against LÖVE 11.4's love.graphics.print of the same strings: LÖVE %.2f ms, draw_text against "
+                   "LÖVE %.2fx, hand-written GL against LÖVE %.2fx\n",
+                   love, text / love, floor / love);
     });
 }

@@ -170,18 +170,33 @@ void AppendPngChunk(std::vector<uint8_t>& png, const char* type, const std::vect
     Append32BigEndian(png, uint32_t(crc32(0, &png[start], uInt(png.size() - start))));
 }
 
-// An RGB PNG of rows each led by filter byte 0.
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t>& rows, int width, int height) {
+// An RGB PNG whose rows, each led by filter byte 0, fillRow(y, row) writes
+// one at a time: only one row is held while the rows are packed.
+template <class FillRow>
+std::vector<uint8_t> EncodePng(int width, int height, FillRow fillRow) {
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     Append32BigEndian(header, uint32_t(width));
     Append32BigEndian(header, uint32_t(height));
     header.insert(header.end(), {8, 2, 0, 0, 0});
     AppendPngChunk(png, "IHDR", header);
-    uLongf packed = compressBound(uLong(rows.size()));
-    std::vector<uint8_t> idat(packed);
-    if (compress2(idat.data(), &packed, rows.data(), uLong(rows.size()), 6) != Z_OK) return {};
-    idat.resize(packed);
+    z_stream stream{};
+    if (deflateInit(&stream, 6) != Z_OK) return {};
+    std::vector<uint8_t> row(1 + size_t(width) * 3), idat, out(64 * 1024);
+    int status = Z_OK;
+    for (int y = 0; y <= height && status == Z_OK; ++y) {
+        if (y < height) fillRow(y, row.data());
+        stream.next_in = row.data();
+        stream.avail_in = y < height ? uInt(row.size()) : 0;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            status = deflate(&stream, y < height ? Z_NO_FLUSH : Z_FINISH);
+            idat.insert(idat.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+        } while (stream.avail_out == 0 && status == Z_OK);
+    }
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) return {};
     AppendPngChunk(png, "IDAT", idat);
     AppendPngChunk(png, "IEND", {});
     return png;
@@ -208,30 +223,32 @@ void GR_LendBuiltinFontToDialogs() {
 // A dark blue fall to black with the program's name across the middle in
 // the debug font's patterns, sixteen pixels a cell.
 std::vector<uint8_t> GR_DrawBuiltinSplash() {
-    constexpr int kSide = BUILTIN_SPLASH_SIDE, kScale = 16;
-    const size_t stride = 1 + size_t(kSide) * 3;
-    std::vector<uint8_t> rows(stride * kSide, 0);
-    for (int y = 0; y < kSide; ++y) {
-        uint8_t* row = &rows[stride * y + 1];
-        uint8_t blue = uint8_t(96 - y * 80 / kSide), green = uint8_t(blue / 3);
-        for (int x = 0; x < kSide; ++x) {
-            row[3 * x + 1] = green;
-            row[3 * x + 2] = blue;
-        }
-    }
+    constexpr int kSide = BUILTIN_SPLASH_SIDE, kScale = 16, kCellRows = 6;
+    // The name's cells: one row of flags across the splash per row of cells.
+    std::vector<uint8_t> name(size_t(kCellRows) * kSide, 0);
     constexpr std::string_view kName = "KORVANE";
     int total = 0;
     for (char c : kName) total += (Columns(kPatterns[c - 33]) + 1) * kScale;
-    int x = (kSide - total + kScale) / 2, top = (kSide - 6 * kScale) / 2;
+    int x = (kSide - total + kScale) / 2;
+    const int top = (kSide - kCellRows * kScale) / 2;
     for (char c : kName) {
         std::string_view pattern = kPatterns[c - 33];
         ForEachCell(pattern, [&](int column, int row) {
-            for (int dy = 0; dy < kScale; ++dy) {
-                uint8_t* out = &rows[stride * size_t(top + row * kScale + dy) + 1 + size_t(x + column * kScale) * 3];
-                std::fill(out, out + kScale * 3, uint8_t(255));
-            }
+            std::fill_n(&name[size_t(row) * kSide + size_t(x + column * kScale)], kScale, uint8_t(1));
         });
         x += (Columns(pattern) + 1) * kScale;
     }
-    return EncodePng(rows, kSide, kSide);
+    return EncodePng(kSide, kSide, [&](int y, uint8_t* row) {
+        const uint8_t blue = uint8_t(96 - y * 80 / kSide), green = uint8_t(blue / 3);
+        const bool inName = y >= top && y < top + kCellRows * kScale;
+        const uint8_t* cells = inName ? &name[size_t((y - top) / kScale) * kSide] : nullptr;
+        row[0] = 0;  // no filter
+        for (int px = 0; px < kSide; ++px) {
+            uint8_t* pixel = row + 1 + 3 * px;
+            const bool white = cells && cells[px];
+            pixel[0] = white ? 255 : 0;
+            pixel[1] = white ? 255 : green;
+            pixel[2] = white ? 255 : blue;
+        }
+    });
 }

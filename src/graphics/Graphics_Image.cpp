@@ -132,6 +132,7 @@ PngReader* s_png = nullptr;
 const uint8_t* s_builtinTable = nullptr;
 uint32_t s_builtinCount = 0;
 uint32_t s_builtinBytes = 0;  // header and images
+const uint8_t* (*s_buildBuiltinTable)() = nullptr;  // a table still to be made
 
 }  // namespace
 
@@ -147,6 +148,7 @@ GR_DeviceTexture* GR_D3D_CreateTextureFromData(uint8_t* data, uint32_t size, GR_
 }
 
 void GR_RegisterBuiltinImages(const uint8_t* table) {
+    s_buildBuiltinTable = nullptr;
     s_builtinTable = table;
     s_builtinCount = table ? U32(table) : 0;
     s_builtinBytes = 0;
@@ -156,7 +158,13 @@ void GR_RegisterBuiltinImages(const uint8_t* table) {
     }
 }
 
+void GR_RegisterBuiltinImagesOnDemand(const uint8_t* (*build)()) {
+    GR_RegisterBuiltinImages(nullptr);
+    s_buildBuiltinTable = build;
+}
+
 GR_DeviceTexture* GR_D3D_CreateBuiltinTexture(int32_t index) {
+    if (s_buildBuiltinTable) GR_RegisterBuiltinImages(s_buildBuiltinTable());
     if (!s_builtinTable || index < 0 || uint32_t(index) >= s_builtinCount) return nullptr;
     uint32_t size = U32(s_builtinTable + 4 + 8 * index), offset = U32(s_builtinTable + 8 + 8 * index);
     // The table's images are read-only data of the program: a "RAW " block

@@ -18,6 +18,9 @@ GR_DeviceTexture* GR_D3D_CreateTextureFromData(uint8_t* data, uint32_t size, GR_
 // The built-in image table: u32 count, then per image a u32 size and a u32
 // offset from the table's start.
 void GR_RegisterBuiltinImages(const uint8_t* table);
+// The table made by build() when an image of it is first asked for: most
+// runs never draw one, and making the table costs a start-up time.
+void GR_RegisterBuiltinImagesOnDemand(const uint8_t* (*build)());
 GR_DeviceTexture* GR_D3D_CreateBuiltinTexture(int32_t index);
 bool GR_IsBuiltinImageData(const void* address);
 // The program's own table: particle shapes 1-14 ("RAW " blocks, 64 x 64),

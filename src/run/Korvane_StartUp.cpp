@@ -197,7 +197,7 @@ void FreeGameGlobals() {
 void SetCurrentRoom(CRoom* room) { g_pCurrentRoom = room; }
 
 bool InitSystems() {
-    GR_RegisterBuiltinImages(GR_BuiltinImageTable());
+    GR_RegisterBuiltinImagesOnDemand(GR_BuiltinImageTable);
     Timing_Init();
     CRC32_InitTable();
     InitCommonControlsAndGdiplus();

@@ -25,6 +25,9 @@ constexpr float kSameDepth = 0.01f;
 constexpr double kDegToRad = M_PI / 180.0;
 
 GR_DeviceTexture* g_ShapeTextures[PARTICLE_SHAPE_COUNT] = {};
+// The shapes' textures are made when a particle of the shape is first drawn:
+// making them builds the built-in image table, which most games never need.
+bool s_shapeTexturesWanted = false;
 const TexturePageEntry* g_ShapeImages[PARTICLE_SHAPE_COUNT] = {};
 
 float Triangle(float t) { return (t > 2.0f ? 4.0f - t : t) - 1.0f; }
@@ -78,6 +81,12 @@ int32_t SpriteFrame(const CParticle& p, const CParticleType& t, int32_t frameCou
     return p.frame;
 }
 
+const GR_DeviceTexture* ShapeTexture(int32_t shape) {
+    if (!g_ShapeTextures[shape] && s_shapeTexturesWanted)
+        g_ShapeTextures[shape] = GR_D3D_CreateBuiltinTexture(BUILTIN_IMAGE_SHAPE_FIRST + shape);
+    return g_ShapeTextures[shape];
+}
+
 // Draws one particle; false stops the system's drawing.
 bool DrawParticle(const CParticleSystem& s, const CParticle& p, BlendSwitch& blend) {
     if (p.life < 1) return false;
@@ -89,7 +98,7 @@ bool DrawParticle(const CParticleSystem& s, const CParticle& p, BlendSwitch& ble
     if (!sprite) {
         if (t->shape < 0 || t->shape >= PARTICLE_SHAPE_COUNT) return false;
         image = g_ShapeImages[t->shape];
-        texture = g_ShapeTextures[t->shape];
+        texture = ShapeTexture(t->shape);
         if (!image && !texture) return true;
     }
     int32_t frame = 0;
@@ -120,13 +129,10 @@ void DrawRange(const CParticleSystem& s, int64_t first, int64_t end, int64_t ste
 
 }  // namespace
 
-void Particle_CreateTextures() {
-    for (int32_t shape = 0; shape < PARTICLE_SHAPE_COUNT; ++shape)
-        if (!g_ShapeTextures[shape])
-            g_ShapeTextures[shape] = GR_D3D_CreateBuiltinTexture(BUILTIN_IMAGE_SHAPE_FIRST + shape);
-}
+void Particle_CreateTextures() { s_shapeTexturesWanted = true; }
 
 void Particle_FreeTextures() {
+    s_shapeTexturesWanted = false;
     for (GR_DeviceTexture*& texture : g_ShapeTextures) {
         if (texture) GR_D3D_FreeTexture(texture);
         texture = nullptr;

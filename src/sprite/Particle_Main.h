@@ -183,7 +183,8 @@ void ParticleSystem_RoomEnd();
 void ParticleSystem_UpdateAll();
 
 // ---- Drawing (Particle_Draw.cpp) ----
-// The 14 shape textures from the built-in images; after the device exists.
+// The 14 shape textures from the built-in images, each made when a particle
+// of its shape is first drawn; after the device exists.
 void Particle_CreateTextures();
 void Particle_FreeTextures();
 // Embedded images named after a shape replace it; after the EMBI chunk.

@@ -19,25 +19,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/ProgramPath.h"
+
 extern char** environ;
 
 namespace xrun {
 
 // Generous: a sanitized program drawing on the software rasteriser.
 constexpr auto X_PATIENCE = std::chrono::seconds(180);
-
-inline std::string FindProgram(const char* name) {
-    const char* path = getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= folders.size();) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
 
 // A quiet program's standard output and error go to /dev/null.
 inline pid_t Spawn(const std::string& program, std::vector<std::string> arguments, std::vector<std::string> environment,

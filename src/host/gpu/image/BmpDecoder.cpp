@@ -95,7 +95,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* 
         *error = "BMP pixels cut short";
         return false;
     }
-    image->levels.assign(1, std::vector<uint8_t>(size_t(width) * size_t(rows) * 4));
+    MakeOneLevel(image, size_t(width) * size_t(rows) * 4);
     auto* out = reinterpret_cast<uint32_t*>(image->levels[0].data());
     for (int64_t y = 0; y < rows; ++y) {
         const uint8_t* row = data + pixelOffset + stride * uint64_t(topDown ? y : rows - 1 - y);

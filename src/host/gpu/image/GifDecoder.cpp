@@ -86,7 +86,7 @@ bool DecodeGif(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* 
     }
     int transparent = TransparentIndex(first);
     const GifImageDesc& desc = first.ImageDesc;
-    image->levels.assign(1, std::vector<uint8_t>(size_t(image->width) * image->height * 4, 0));
+    MakeOneLevel(image, size_t(image->width) * image->height * 4);
     uint8_t* out = image->levels[0].data();
     for (int y = 0; y < desc.Height; ++y) {
         int screenY = desc.Top + y;

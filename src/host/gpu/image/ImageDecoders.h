@@ -28,6 +28,13 @@ struct DecodedImage {
     uint32_t levelCount = 1;
 };
 
+// The image's one level, `bytes` zeroed bytes, made in place (a level built
+// aside and assigned would be made, and filled, twice).
+inline std::vector<uint8_t>& MakeOneLevel(DecodedImage* image, size_t bytes) {
+    image->levels.clear();
+    return image->levels.emplace_back(bytes);
+}
+
 // headerOnly: fill the size, format and level count, decode nothing.
 bool DecodePng(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* image,
                std::string* error);

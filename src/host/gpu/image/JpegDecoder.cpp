@@ -80,7 +80,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, bool headerOnly, DecodedImage*
         *error = "JPEG of an unsupported colour layout";
         return false;
     }
-    image->levels.assign(1, std::vector<uint8_t>(size_t(width) * height * 4));
+    MakeOneLevel(image, size_t(width) * height * 4);
     line.resize(size_t(width) * components);
     while (info.output_scanline < height) {
         uint8_t* row = image->levels[0].data() + size_t(info.output_scanline) * width * 4;

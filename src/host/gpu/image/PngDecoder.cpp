@@ -87,7 +87,7 @@ bool DecodePng(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* 
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row size");
 
-    image->levels.assign(1, std::vector<uint8_t>(size_t(width) * height * 4));
+    MakeOneLevel(image, size_t(width) * height * 4);
     rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = image->levels[0].data() + size_t(y) * width * 4;
     png_read_image(png, rows.data());
