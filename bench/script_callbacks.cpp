@@ -2,12 +2,10 @@
 // variable-list mode makes them and run by the real korvane: a direct script
 // call, the same script as a map callback over 1,000,000 elements (native to
 // script), the 1,000,000-element write-and-read loop that fills the array,
-// a sort of 20,000 numbers with a script comparator, and 100,000 instances
-// whose Step event is a one-instruction bytecode event. The image times each
-// part with get_timer; Node.js runs the same JavaScript in the same run
+// and a sort of 20,000 numbers with a script comparator. The image times
+// each part with get_timer; Node.js runs the same JavaScript in the same run
 // (skipped when it is absent). Goals: sort and property loop <= 10x node, a
-// callback <= 2x a direct call, a bytecode event <= 2x a script call and a
-// 100,000-instance frame <= 10 ms.
+// callback <= 2x a direct call. (Bytecode events are timed by bench_step.)
 #include <benchmark/benchmark.h>
 
 #include "RecordingReporter.h"
@@ -21,28 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "TimedImage.h"
 #include "support/ScriptObjectCode.h"
 #include "support/WrittenGame.h"
 
 namespace {
 
-using namespace objcode;
+using namespace timedimage;
 
 constexpr int kCalls = 1000000;
 constexpr int kSorted = 20000;
-constexpr int kInstances = 100000;
-constexpr int kFrames = 20;
 
-std::string Timer() { return "call.i get_timer 0"; }
-std::string Binary(const std::string& l, const std::string& r, const std::string& op) { return l + "\n" + r + "\n" + op; }
 std::string Key(const std::string& object, const std::string& key) { return key + "\n" + object + "\npush.v -10 0"; }
-std::string Elapsed(const std::string& tag, const std::string& since) {
-    return PrintLine(tag, {Binary(Timer(), Self(since), "sub.v.v")}) + Store(Timer(), since);
-}
-std::string Loop(int count, const std::string& body, const std::string& label) {
-    return Store(Number(0), "i") + label + ":\n" + body + Store(Binary(Self("i"), Number(1), "add.v.v"), "i") +
-           Self("i") + "\n" + Number(count) + "\nset.v.v lt\nbt " + label + "\n";
-}
 
 // Script 0 answers argument0 + 1, script 1 compares two numbers.
 std::vector<WrittenScript> Scripts() {
@@ -74,37 +62,6 @@ std::string CallsCode() {
     return code + Drop(Builtin("game_end", {}));
 }
 
-// 100,000 instances of an object whose Step event sets one variable; one
-// more object (created first, so it steps first) prints each frame's time.
-WrittenGame StepGame(bool withStep) {
-    WrittenGame game = OneInstanceGame(Store(Timer(), "t") + Store(Number(0), "n"));
-    game.header.lastInstanceId = 100001 + kInstances + 1;
-    // A plain game: instances without script-object accessors.
-    game.header.optionFlags = 0;
-    WrittenObject& clock = game.objects[0];
-    clock.events.push_back({3, 0, Elapsed("frame", "t") + Store(Binary(Self("n"), Number(1), "add.v.v"), "n") +
-                                      Self("n") + "\n" + Number(kFrames) + "\nset.v.v ge\nbf go\n" +
-                                      Drop(Builtin("game_end", {})) + "go:\n"});
-    WrittenObject busy;
-    busy.record.name = "oBusy";
-    if (withStep) busy.events = {{3, 0, "push.i 1\npop.v.i self x\n"}};
-    game.objects.push_back(busy);
-    for (int k = 0; k < kInstances; ++k) game.rooms[0].instances.push_back({k % 640, k / 640, 1, 100002 + k});
-    return game;
-}
-
-std::map<std::string, std::vector<double>> Printed(const std::string& output) {
-    std::map<std::string, std::vector<double>> lines;
-    std::stringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        std::stringstream words(line);
-        std::string tag;
-        words >> tag;
-        for (double v; words >> v;) lines[tag].push_back(v);
-    }
-    return lines;
-}
-
 struct Figures {
     std::map<std::string, double> ms;
     bool ok = false;
@@ -115,12 +72,6 @@ Figures& Ours() {
     return figures;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void BM_ImageCallbacks(benchmark::State& state) {
     for (auto _ : state) {
         WrittenGame game = OneInstanceGame(CallsCode());
@@ -128,7 +79,7 @@ void BM_ImageCallbacks(benchmark::State& state) {
         game.builtinVariables = {"argument0", "argument1"};
         GameFolder folder;
         const GameFolder::Result run = folder.Run(game.Write());
-        auto lines = Printed(run.output);
+        auto lines = PrintedNumbers(run.output);
         // The workload ran: map gave element + 1, sort put 0 first and 20010 last.
         const bool ran = run.exitCode == 0 && lines["mapped"] == std::vector<double>{kCalls} &&
                          lines["sorted"] == std::vector<double>{0, 20010};
@@ -139,25 +90,6 @@ void BM_ImageCallbacks(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImageCallbacks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-void StepFrames(benchmark::State& state, bool withStep) {
-    for (auto _ : state) {
-        GameFolder folder;
-        const GameFolder::Result run = folder.Run(StepGame(withStep).Write());
-        auto lines = Printed(run.output);
-        if (run.exitCode != 0 || lines["frame"].size() < (size_t)kFrames)
-            return state.SkipWithError(("the step image did not run its frames: " + run.errors).c_str());
-        std::vector<double> frames(lines["frame"].begin() + 2, lines["frame"].end());  // past the start-up frames
-        const double ms = Median(frames) / 1000.0;
-        Ours().ms[withStep ? "frameStep" : "frameIdle"] = ms;
-        state.SetIterationTime(ms / 1000.0);
-        CheckWorkload(state, 1);
-    }
-}
-void BM_FrameBytecodeStep(benchmark::State& state) { StepFrames(state, true); }
-void BM_FrameNoStep(benchmark::State& state) { StepFrames(state, false); }
-BENCHMARK(BM_FrameBytecodeStep)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameNoStep)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 const char* const kNodeProgram = R"(
 function next(x) { return x + 1; }
@@ -181,7 +113,7 @@ void BM_NodePeer(benchmark::State& state) {
         const std::string out = (folder / "out.txt").string();
         if (std::system(("node '" + (folder / "peer.js").string() + "' > '" + out + "'").c_str()) != 0)
             return state.SkipWithError("node failed");
-        auto lines = Printed(folder.Read("out.txt"));
+        auto lines = PrintedNumbers(folder.Read("out.txt"));
         for (const char* tag : {"direct", "fill", "map", "sort"})
             if (!lines[tag].empty()) Ours().ms[std::string("node_") + tag] = lines[tag][0];
         state.SetIterationTime(lines["map"].empty() ? 0 : lines["map"][0] / 1000.0);
@@ -203,14 +135,5 @@ int main(int argc, char** argv) {
         ratio("1M property write-and-read loop / node", "fill", "node_fill", 10);
         ratio("1M map with a script callback / node", "map", "node_map", 10);
         ratio("map callback (native to script) / direct script call", "map", "direct", 2);
-        if (ms["frameStep"] > 0) {
-            const double eventNs = (ms["frameStep"] - ms["frameIdle"]) * 1e6 / kInstances;
-            const double callNs = ms["direct"] * 1e6 / kCalls;
-            printf("frame of %d instances with a bytecode Step event: %.2f ms (goal <= 10 ms); %.2f ms without\n",
-                   kInstances, ms["frameStep"], ms["frameIdle"]);
-            if (callNs > 0)
-                printf("bytecode event / script call: %.2fx (%.0f ns vs %.0f ns; goal <= 2x)\n", eventNs / callNs, eventNs,
-                       callNs);
-        }
     });
 }

@@ -2,11 +2,16 @@
 // through function pointers: first the step's own work (bookkeeping,
 // animation, motion, list updates and stage calls) with no handlers, then a
 // step whose 10,000 instances each run a step event bound to an empty
-// compiled routine.
+// compiled routine. Then the frames of a written image run by the real
+// korvane, whose 100,000 instances each run a one-instruction bytecode Step
+// event, against the same image without the event and against a direct
+// script call in the same image. Goals: such a frame <= 10 ms, and a
+// bytecode event <= 2x a script call.
 #include <benchmark/benchmark.h>
 
 #include "CompiledObjects.h"
 #include "RecordingReporter.h"
+#include "TimedImage.h"
 
 #include <cstdio>
 #include <map>
@@ -29,6 +34,7 @@
 #include "run/LoadGame.h"
 #include "run/Run_Step.h"
 #include "run/LayerHooks_Install.h"
+#include "support/WrittenGame.h"
 
 namespace {
 
@@ -119,6 +125,76 @@ void BM_EmptyPointerCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyPointerCalls)->Unit(benchmark::kMicrosecond);
 
+// ---- Bytecode Step events in a written image ----
+
+constexpr int kImageInstances = 100000;
+constexpr int kImageFrames = 20;
+constexpr int kScriptCalls = 1000000;
+
+struct ImageFigures {
+    double frameWithEvents = 0;  // ms, the median frame
+    double frameWithout = 0;
+    double scriptCall = 0;  // ns, one direct call with its loop
+};
+ImageFigures g_image;
+
+// A plain game: one clock instance (created first, so it steps first) that
+// times 1,000,000 direct calls of a script answering argument0 + 1 and then
+// prints the time of each frame; beside it 100,000 instances of an object
+// whose Step event, when withStep, stores 1 in an instance variable. The
+// room asks for more frames a second than any machine makes, so frames are
+// never paced and each one's time is its work.
+WrittenGame StepImage(bool withStep) {
+    using namespace timedimage;
+    std::string create = Store(Timer(), "t");
+    create += Loop(kScriptCalls, Store("push.v self i\ncall.i scr_next 1", "r"), "direct");
+    create += Elapsed("call", "t") + PrintLine("called", {Self("r")}) + Store(Number(0), "n");
+    WrittenGame game = OneInstanceGame(create);
+    game.header.optionFlags = 0;
+    game.header.lastInstanceId = 100001 + kImageInstances + 1;
+    game.scripts = {{"scr_next", "push.v self argument0\n" + Number(1) + "\nadd.v.v\nret.v\n"}};
+    game.builtinVariables = {"argument0"};
+    game.rooms[0].speed = 1000000;
+    // At the end, with the events, x of the first busy instance (object 1).
+    const std::string checked = withStep ? PrintLine("x", {"push.v 1 x"}) : "";
+    WrittenObject& clock = game.objects[0];
+    clock.events.push_back({3, 0, Elapsed("frame", "t") + Store(Binary(Self("n"), Number(1), "add.v.v"), "n") +
+                                      Self("n") + "\n" + Number(kImageFrames) + "\nset.v.v ge\nbf go\n" + checked +
+                                      Drop(Builtin("game_end", {})) + "go:\n"});
+    WrittenObject busy;
+    busy.record.name = "oBusy";
+    if (withStep) busy.events = {{3, 0, "push.i 1\npop.v.i self x\n"}};
+    game.objects.push_back(busy);
+    for (int k = 0; k < kImageInstances; ++k)
+        game.rooms[0].instances.push_back({k % 640, k / 640, 1, 100002 + k});
+    return game;
+}
+
+void StepImageFrames(benchmark::State& state, bool withStep) {
+    for (auto _ : state) {
+        GameFolder folder;
+        const GameFolder::Result run = folder.Run(StepImage(withStep).Write());
+        auto lines = timedimage::PrintedNumbers(run.output);
+        // The workload ran: every frame timed, the calls counted up to the
+        // last argument + 1, and the events (when there are) set x.
+        const bool ran = run.exitCode == 0 && lines["frame"].size() >= (size_t)kImageFrames &&
+                         lines["called"] == std::vector<double>{kScriptCalls} &&
+                         lines["x"] == (withStep ? std::vector<double>{1} : std::vector<double>{});
+        if (!ran) return state.SkipWithError(("the step image did not run its workload: " + run.output).c_str());
+        // The first frames include the room's start.
+        const std::vector<double> frames(lines["frame"].begin() + 2, lines["frame"].end());
+        const double ms = timedimage::Median(frames) / 1000.0;
+        (withStep ? g_image.frameWithEvents : g_image.frameWithout) = ms;
+        g_image.scriptCall = lines["call"][0] * 1000.0 / kScriptCalls;
+        state.SetIterationTime(ms / 1000.0);
+        CheckWorkload(state, 1);
+    }
+}
+void BM_ImageFrameBytecodeStep(benchmark::State& state) { StepImageFrames(state, true); }
+void BM_ImageFrameNoStep(benchmark::State& state) { StepImageFrames(state, false); }
+BENCHMARK(BM_ImageFrameBytecodeStep)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageFrameNoStep)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,5 +213,13 @@ int main(int argc, char** argv) {
         if (spread > 0 && calls > 0)
             printf("the same with the instances spread in memory: %.2fx (%.1f us, %.1f ns an instance)\n",
                    spread / calls, spread, spread * 1000 / INSTANCES);
+        if (g_image.frameWithEvents > 0) {
+            printf("frame of %d instances with a bytecode Step event: %.2f ms (goal <= 10 ms); %.2f ms without\n",
+                   kImageInstances, g_image.frameWithEvents, g_image.frameWithout);
+            const double eventNs = (g_image.frameWithEvents - g_image.frameWithout) * 1e6 / kImageInstances;
+            if (g_image.frameWithout > 0 && g_image.scriptCall > 0)
+                printf("bytecode event / script call: %.2fx (%.1f ns vs %.1f ns; goal <= 2x)\n",
+                       eventNs / g_image.scriptCall, eventNs, g_image.scriptCall);
+        }
     });
 }

@@ -100,7 +100,10 @@ ZZObjectBase* s_localsCache[kLocalsCacheSize];
 int32_t s_localsCached = 0;
 
 bool CacheLocals(ZZObjectBase* locals) {
-    if (s_localsCached == kLocalsCacheSize || locals->property_map || locals->variable_list ||
+    // In variable-list mode every object has a list; an empty one is as good
+    // as none.
+    const bool named = locals->variable_list && locals->variable_list->count > 0;
+    if (s_localsCached == kLocalsCacheSize || locals->property_map || named ||
         (locals->slot_count > 0 && !locals->slots))
         return false;
     for (int32_t i = 0; i < locals->slot_count; ++i) {
@@ -159,9 +162,16 @@ int32_t LocalSlotCount(const CCode* code) {
     return own > 0 ? own : g_LoadedImage.localVariableCount;
 }
 
-// Switches the run to a unit: its decoded block, position and locals.
-[[gnu::always_inline]] inline void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals,
-                                             bool ownsLocals = false) {
+ZZObjectBase* CreateScopedLocals(int32_t slotCount, ZZObjectBase* scope) {
+    ZZObjectBase* locals = CreateLocalsObject(slotCount);
+    locals->next_scope = scope;
+    return locals;
+}
+
+// Switches the run to a unit: its decoded block, position and locals; the
+// scope is what locals made on first use link to.
+[[gnu::always_inline]] inline void EnterUnit(VMExec* vm, CCode* code, ZZObjectBase* locals, bool ownsLocals,
+                                             ZZObjectBase* scope) {
     vm->code = code;
     if (!code->code->instructions) code->code->Prepare();
     vm->instructions = code->code->instructions;
@@ -172,14 +182,15 @@ int32_t LocalSlotCount(const CCode* code) {
     // A unit whose code names no local (a script of arguments and instance
     // variables) makes its locals only if something asks for them.
     vm->locals = locals;
-    if (!locals && code->code->namesLocals) vm->locals = CreateLocalsObject(LocalSlotCount(code));
+    vm->scope = scope;
+    if (!locals && code->code->namesLocals) vm->locals = CreateScopedLocals(LocalSlotCount(code), scope);
 }
 
 }  // namespace
 
 ZZObjectBase* VM_Locals(VMExec* vm) {
     if (!vm->locals) {
-        vm->locals = CreateLocalsObject(LocalSlotCount(vm->code));
+        vm->locals = CreateScopedLocals(LocalSlotCount(vm->code), vm->scope);
         vm->callerOwnsLocals = false;
     }
     return vm->locals;
@@ -230,6 +241,7 @@ VMFrame* GrowFrames(VMExec* vm) {
     vm->self = frame.self;
     vm->other = frame.other;
     vm->locals = frame.locals;
+    vm->scope = frame.scope;
     vm->callerOwnsLocals = frame.callerOwnsLocals;
     g_VMArgumentCount = frame.argCount;
     g_pVMArguments = frame.argsFromTop >= 0 ? vm->stackTop - frame.argsFromTop : nullptr;
@@ -311,13 +323,14 @@ RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
 }
 
 [[gnu::always_inline]] inline RValue* CallScriptWithLocals(VMExec* vm, RValue* sp, CScript* script, int32_t argc,
-                                                            ZZObjectBase* locals, bool ownsLocals = false) {
+                                                            ZZObjectBase* locals, bool ownsLocals = false,
+                                                            ZZObjectBase* scope = nullptr) {
     CCode* code = script ? script->code : nullptr;
     if (!code || !code->code || code->code->size <= 0) [[unlikely]]
         return CallNothing(vm, sp, script, argc);
     if (g_TraceExecution) g_ReleaseConsole->Output("script call = %s\n", script->name ? script->name : "");
     if (vm->depth >= VM_MAX_CALL_DEPTH) [[unlikely]] {
-        if (locals) FreeObjectBase(locals);
+        if (locals && ownsLocals) ReleaseOwnLocals(locals);
         StackOverflow(vm, script->name);
         return sp;
     }
@@ -328,6 +341,7 @@ RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
     frame->self = vm->self;
     frame->other = vm->other;
     frame->locals = vm->locals;
+    frame->scope = vm->scope;
     frame->callerOwnsLocals = vm->callerOwnsLocals;
     frame->argCount = g_VMArgumentCount;
     frame->argsFromTop = g_pVMArguments ? vm->stackTop - g_pVMArguments : -1;
@@ -342,7 +356,7 @@ RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
     if (frame->profiled) g_CodeHooks.profileCodeBegin(code->index);
     g_VMArgumentCount = argc;
     g_pVMArguments = sp;
-    EnterUnit(vm, code, locals, ownsLocals);
+    EnterUnit(vm, code, locals, ownsLocals, scope);
     return sp;
 }
 
@@ -440,21 +454,26 @@ RValue* DropCallee(RValue* sp) {
 RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* function, const RValue& script) {
     ZZObjectBase* self = SelfObject(vm, sp[1]);
     if (!self) return sp;
-    ZZObjectBase* locals = CreateLocalsObject(g_LoadedImage.localVariableCount);
-    const RValue* scope = FunctionProperty(function, SCOPE_PROPERTY);
-    if (scope && scope->Kind() == VALUE_OBJECT) locals->next_scope = scope->obj;
+    const RValue* held = FunctionProperty(function, SCOPE_PROPERTY);
+    ZZObjectBase* scope = held && held->Kind() == VALUE_OBJECT ? held->obj : nullptr;
     const int32_t depth = vm->depth;
     sp = DropCallee(sp);
-    // Only code that names its locals can read its Arguments object.
+    // Code that names no local reads neither its locals nor its Arguments
+    // object: it runs without them, and they are made (linked to the scope)
+    // only if something asks for them.
     CScript* callee = static_cast<CScript*>(script.ptr);
-    if (g_ScriptObjectOps.createArguments && VariableListMode() && VM_CodeNamesLocals(callee->code)) {
-        RValue arguments;
-        g_ScriptObjectOps.createArguments(arguments, function, argc, sp);
-        if (arguments.Kind() == VALUE_OBJECT) BindArguments(locals, arguments.obj);
+    ZZObjectBase* locals = nullptr;
+    if (VM_CodeNamesLocals(callee->code)) {
+        locals = CreateScopedLocals(g_LoadedImage.localVariableCount, scope);
+        if (g_ScriptObjectOps.createArguments && VariableListMode()) {
+            RValue arguments;
+            g_ScriptObjectOps.createArguments(arguments, function, argc, sp);
+            if (arguments.Kind() == VALUE_OBJECT) BindArguments(locals, arguments.obj);
+        }
     }
     // The locals are this call's own: they go back to the cache when it
     // returns, unless a function made in it keeps them.
-    sp = CallScriptWithLocals(vm, sp, callee, argc, locals, true);
+    sp = CallScriptWithLocals(vm, sp, callee, argc, locals, true, scope);
     // Every object is an instance base first: the callee (when it was
     // entered) runs with it as self.
     if (vm->depth > depth) vm->self = reinterpret_cast<CInstance*>(self);
@@ -582,6 +601,52 @@ void GiveBackStack(RValue* block, int32_t slots) {
     }
     MemFree(block);
 }
+
+// Zeroes n slots with plain stores: a library clear of so few bytes costs
+// more than they do.
+[[gnu::always_inline]] inline void ZeroSlots(RValue* slots, int32_t n) {
+#pragma GCC unroll 16
+    for (int32_t i = 0; i < n; ++i) {
+        slots[i].v64 = 0;
+        slots[i].flags = 0;
+        slots[i].kind = 0;
+    }
+}
+
+// Sets every field of a new run, on its value stack: above the floor, the
+// zeroed guard slots, argc slots for the arguments and one free slot at the
+// top. The guard slots keep an instruction that pops more than the run
+// pushed (malformed code) off the caller's arguments; the loop stops it.
+// Only they and the top need clearing: every push writes its slot.
+[[gnu::always_inline]] inline void StartRun(VMExec& vm, int32_t argc, CInstance* self, CInstance* other) {
+    vm.inner = nullptr;
+    vm.outer = nullptr;
+    vm.stackSlots = StackSlotsFor(argc);
+    vm.stackBase = TakeStack(vm.stackSlots);
+    vm.stackTop = vm.stackBase + vm.stackSlots;
+    vm.floor = vm.stackTop - 1 - argc - VM_STACK_GUARD_SLOTS;
+    ZeroSlots(vm.floor, VM_STACK_GUARD_SLOTS);
+    ZeroSlots(vm.stackTop - 1, 1);
+    vm.locals = nullptr;
+    vm.scope = nullptr;
+    vm.self = self;
+    vm.other = other;
+    vm.code = nullptr;
+    vm.instructions = nullptr;
+    vm.ip = nullptr;
+    vm.frames = nullptr;
+    vm.withs = nullptr;
+    vm.withSerial = 0;
+    vm.tries = nullptr;
+    vm.builtinCallTop = nullptr;
+    vm.depth = 0;
+    vm.frameCapacity = 0;
+    vm.withCount = 0;
+    vm.withCapacity = 0;
+    vm.callerOwnsLocals = false;
+    vm.stopped = false;
+}
+
 }  // namespace
 
 bool VM_CodeNamesLocals(CCode* code) {
@@ -591,27 +656,18 @@ bool VM_CodeNamesLocals(CCode* code) {
 }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
-                RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals) {
+                RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals, ZZObjectBase* scope) {
     if (!code || !code->code || code->code->size <= 0) return;
     if (g_TraceExecution) g_ReleaseConsole->Output("script = %s\n", code->name ? code->name : "");
     if (g_VMListCode) VM_ListCode(code->name, code->code, g_ReleaseConsole);
     if (argc < 0 || !args) argc = 0;
 
-    VMExec vm{};
-    vm.stackSlots = StackSlotsFor(argc);
-    vm.stackBase = TakeStack(vm.stackSlots);
-    vm.stackTop = vm.stackBase + vm.stackSlots;
+    VMExec vm;
+    StartRun(vm, argc, self, other);
     // The arguments, bit for bit, just below the top; the caller keeps them.
     RValue* copied = vm.stackTop - 1 - argc;
-    // Zeroed guard slots keep an instruction that pops more than the run
-    // pushed (malformed code) off the caller's arguments; the loop stops it.
-    // Only they and the top need clearing: every push writes its slot.
-    vm.floor = copied - VM_STACK_GUARD_SLOTS;
-    memset((void*)vm.floor, 0, sizeof(RValue) * (size_t)(vm.stackTop - vm.floor));
     if (argc > 0) memcpy((void*)copied, (const void*)args, sizeof(RValue) * (size_t)argc);
     RValue* sp = vm.floor;
-    vm.self = self;
-    vm.other = other;
 
     const int32_t savedCount = g_VMArgumentCount;
     RValue* savedArguments = g_pVMArguments;
@@ -630,7 +686,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     ++s_runNesting;
     if (vm.outer) vm.outer->inner = &vm;
     g_pCurrentExec = &vm;
-    EnterUnit(&vm, code, locals, runOwnsLocals);
+    EnterUnit(&vm, code, locals, runOwnsLocals, scope);
     if (argumentsObject) BindArguments(vm.locals, argumentsObject);
 
     VM_RunLoop(&vm, sp, g_CodeHooks.debuggerConnected());
@@ -638,7 +694,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     // A run that stopped inside calls leaves their frames: put each caller back.
     while (vm.depth > 0) sp = PopFrame(&vm, sp);
     VM_FreeLoopResourcesOfRun(&vm);
-    VM_FreeTryRecords(vm.tries);
+    if (vm.tries) VM_FreeTryRecords(vm.tries);
     if (vm.withs) VM_DropWiths(&vm, 0);
     --s_runNesting;
     g_VMArgumentCount = savedCount;
@@ -651,7 +707,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     }
     VM_ReleaseRange(sp < vm.floor ? sp : vm.floor, vm.floor + VM_STACK_GUARD_SLOTS);
     FreeOwnLocals(&vm);
-    MemFree(vm.frames);
+    if (vm.frames) MemFree(vm.frames);
     GiveBackStack(vm.stackBase, vm.stackSlots);
     g_pCurrentExec = vm.outer;
     if (vm.outer) {

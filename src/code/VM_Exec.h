@@ -113,6 +113,7 @@ struct VMFrame {
     CInstance* self;
     CInstance* other;
     ZZObjectBase* locals;
+    ZZObjectBase* scope;
     bool callerOwnsLocals;
     int32_t argCount;  // the caller's arguments
     ptrdiff_t argsFromTop;
@@ -131,31 +132,37 @@ struct VMWithRecord;
 // The value stack grows toward lower addresses, one 16-byte slot per entry;
 // every slot carries a kind word so whatever is left can be released.
 struct VMExec {
+    // No field has a starting value here: VM_Execute sets each one (a run is
+    // entered for each event and callback, and clearing the record as one
+    // block costs more than its stores).
     VMExec* inner;
     VMExec* outer;
     RValue* stackBase;  // lowest slot
     RValue* stackTop;  // one past the highest slot
     RValue* floor;  // entries live in [sp, floor)
-    bool callerOwnsLocals;
     ZZObjectBase* locals;
+    // The scope the running unit's locals link to when they are made on
+    // first use (a function's "[[Scope]]"); null for none.
+    ZZObjectBase* scope;
     CInstance* self;
     CInstance* other;
     CCode* code;  // the running unit
     const VMInstruction* instructions;  // its decoded block
     const VMInstruction* ip;  // next instruction
-    int32_t depth;  // frames pushed by calls
     VMFrame* frames;
-    int32_t frameCapacity;
-    int32_t stackSlots;
-    bool stopped;  // an error ended the run
     VMWithRecord* withs;  // open with-statements, innermost last
-    int32_t withCount;
-    int32_t withCapacity;
     uint64_t withSerial;
     VMTryRecord* tries;  // the running frame's try records, innermost first
     // The stack's top below the arguments of the built-in being called:
     // where a try that the built-in opens begins.
     RValue* builtinCallTop;
+    int32_t depth;  // frames pushed by calls
+    int32_t frameCapacity;
+    int32_t stackSlots;
+    int32_t withCount;
+    int32_t withCapacity;
+    bool callerOwnsLocals;
+    bool stopped;  // an error ended the run
 };
 
 // Script calls one run may nest, and runs (events, callbacks) that may nest
@@ -167,8 +174,10 @@ constexpr int32_t VM_MAX_RUN_NESTING = 200;
 // the value left on top of the stack. The arguments stay the caller's.
 // Locals made for this one run (runOwnsLocals) go back to the locals cache
 // at its end unless a function made in the run keeps them as its scope.
+// Without locals, those the unit makes on first use link to scope.
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
-                RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals = false);
+                RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals = false,
+                ZZObjectBase* scope = nullptr);
 
 // True when a unit's code reads or writes its locals (its Arguments object
 // among them); code that names none never sees them.

@@ -86,9 +86,21 @@ bool HasEvent(CInstance* i, int32_t type, int32_t subtype) { return i->object &&
 
 // ---- Draw-event passes ----
 
+// Whether any object has or inherits a handler of the event. Objects are
+// few beside their instances: a pass that no object handles (most of the
+// draw passes, in most games) then walks no instance.
+bool AnyObjectHasEvent(int32_t type, int32_t subtype) {
+    for (int32_t index = 0; index < Object_Count(); ++index) {
+        ObjectDef* def = Object_Data(index);
+        if (def && def->HasEvent(type, subtype)) return true;
+    }
+    return false;
+}
+
 // Visits the instances a draw-event pass reaches, in drawing order.
 template <typename Visit>
 void WalkDrawOrder(CRoom* room, int32_t type, int32_t subtype, Visit&& visit) {
+    if (!AnyObjectHasEvent(type, subtype)) return;
     if (!HasLayers(room)) {
         for (CInstance* i = room->activeInstances.tail; i;) {
             CInstance* previous = i->previous;

@@ -115,11 +115,13 @@ bool CallEach(CInstance* self, int argc, RValue* args, const char* method, Visit
     ZZObjectBase* callback = store ? Callback(argc, args, method) : nullptr;
     if (!callback) return false;
     ZZObjectBase* thisObject = ThisOrGlobal(argc >= 2 ? args[1] : RValue());
+    const JSCallee callee = JS_ResolveCallee(callback);
     bool completed = true;
     WalkCells(store, 0, store->slot_count, 1, [&](int64_t k, const RValue& element) {
         RValue arguments[3] = {element, RValue::Real((double)k), RValue::Object(AsObject(self))};
         RValue answer;
-        if (JS_Call(thisObject, answer, callback, 3, arguments) == JS_STATUS_EXCEPTION) return completed = false;
+        if (JS_CallResolved(thisObject, answer, callee, 3, arguments) == JS_STATUS_EXCEPTION)
+            return completed = false;
         return completed = visit(k, answer);
     });
     return completed;
@@ -149,10 +151,11 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
         first += step;
     }
     bool stopped = false;
+    const JSCallee callee = JS_ResolveCallee(callback);
     WalkCells(store, first, end, step, [&](int64_t k, const RValue& element) {
         RValue arguments[4] = {accumulator, element, RValue::Real((double)k), RValue::Object(AsObject(self))};
         RValue answer;
-        stopped = JS_Call(g_pGlobalObject, answer, callback, 4, arguments) == JS_STATUS_EXCEPTION;
+        stopped = JS_CallResolved(g_pGlobalObject, answer, callee, 4, arguments) == JS_STATUS_EXCEPTION;
         accumulator = answer;
         return !stopped;
     });
@@ -172,10 +175,10 @@ int32_t JS_CompareDefault(void*, RValue* x, RValue* y) {
 }
 
 int32_t JS_CompareByFunction(void* context, RValue* x, RValue* y) {
-    const RValue* function = static_cast<const RValue*>(context);
+    const JSCallee* callee = static_cast<const JSCallee*>(context);
     RValue arguments[2] = {*x, *y};
     RValue answer;
-    if (JS_Call(g_pGlobalObject, answer, function->obj, 2, arguments) == JS_STATUS_EXCEPTION)
+    if (JS_CallResolved(g_pGlobalObject, answer, *callee, 2, arguments) == JS_STATUS_EXCEPTION)
         return JS_SORT_EXCEPTION;
     return TruncatedSign(answer);
 }
@@ -192,8 +195,8 @@ void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int argc, RValue
     if (argc == 0) {
         status = SortByText(cells);
     } else {
-        RValue function = args[0];
-        status = JS_ArrayQuickSort(cells.data(), 0, (int32_t)cells.size() - 1, &function, JS_CompareByFunction);
+        JSCallee callee = JS_ResolveCallee(args[0].obj);
+        status = JS_ArrayQuickSort(cells.data(), 0, (int32_t)cells.size() - 1, &callee, JS_CompareByFunction);
     }
     // Cells already moved before a stop stay moved.
     const size_t kept = std::min(cells.size(), (size_t)store->slot_count);

@@ -50,25 +50,27 @@ TRoutine TrustedRoutine(ZZObjectBase* function, const char* name) {
     return held && JS_IsTrustedRoutine(held->ptr) ? reinterpret_cast<TRoutine>(held->ptr) : nullptr;
 }
 
-// Runs a script function for self with fresh locals linked to its
-// "[[Scope]]": the closure's scope object is never written as locals. The
-// locals are the run's own (back to the cache when it ends, unless a
-// function made in it keeps them), and only code that names its locals can
-// read the Arguments object, so only such code gets one: a comparator or a
-// map callback then costs no allocation.
-void RunScript(ZZObjectBase* function, CScript* script, ZZObjectBase* self, RValue& result, int argc, RValue* args) {
-    CCode* code = script->code;
+// Runs a script function for self. Code that names its locals gets fresh
+// ones linked to the function's "[[Scope]]" (the closure's scope object is
+// never written as locals) and its Arguments object; other code reads
+// neither, so it runs without them and a comparator or a map callback costs
+// no allocation. Locals are the run's own: back to the cache when it ends,
+// unless a function made in it keeps them.
+void RunScript(const JSCallee& callee, ZZObjectBase* self, RValue& result, int argc, RValue* args) {
+    CCode* code = callee.script->code;
     if (!code) return;
-    ZZObjectBase* locals = CreateLocalsObject(g_LoadedImage.localVariableCount);
-    CVariableList::Node* scope = function->variable_list->FindByName(kScope.name, kScope.hash);
-    locals->next_scope = scope && scope->value.Kind() == VALUE_OBJECT ? scope->value.obj : nullptr;
+    ZZObjectBase* locals = nullptr;
     RValue arguments;
-    if (VM_CodeNamesLocals(code)) JS_CreateArgumentsObject(arguments, function, argc, args, false);
+    if (callee.namesLocals) {
+        locals = CreateLocalsObject(g_LoadedImage.localVariableCount);
+        locals->next_scope = callee.scope;
+        JS_CreateArgumentsObject(arguments, callee.function, argc, args, false);
+    }
     const bool profiled = g_CodeHooks.profilerActive && *g_CodeHooks.profilerActive;
     if (profiled) g_CodeHooks.profileCodeBegin(code->index);
     CInstance* instance = reinterpret_cast<CInstance*>(self);
     VM_Execute(code, instance, instance, &result, locals, argc, args,
-               arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr, true);
+               arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr, true, callee.scope);
     if (profiled) g_CodeHooks.profileCodeEnd();
 }
 
@@ -87,21 +89,37 @@ struct CallNesting {
 };
 }  // namespace
 
-int32_t JS_Call(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args) {
+JSCallee JS_ResolveCallee(ZZObjectBase* function) {
+    JSCallee callee{function, nullptr, nullptr, nullptr, false};
+    if ((callee.script = LoadedScript(function))) {
+        const CVariableList::Node* held = function->variable_list->FindByName(kScope.name, kScope.hash);
+        callee.scope = held && held->value.Kind() == VALUE_OBJECT ? held->value.obj : nullptr;
+        callee.namesLocals = VM_CodeNamesLocals(callee.script->code);
+    } else {
+        callee.routine = TrustedRoutine(function, JS_PROP_CALL_CPP);
+    }
+    return callee;
+}
+
+int32_t JS_CallResolved(ZZObjectBase* self, RValue& result, const JSCallee& callee, int32_t argc, RValue* args) {
     if (argc < 0 || !args) argc = 0;
     if (s_callNesting >= JS_MAX_NESTING) {
         JS_ThrowRangeError(JS_NESTING_MESSAGE);
         return JS_STATUS_EXCEPTION;
     }
     CallNesting nesting;
-    if (CScript* script = LoadedScript(function)) {
-        RunScript(function, script, self, result, argc, args);
-    } else if (TRoutine routine = TrustedRoutine(function, JS_PROP_CALL_CPP)) {
+    if (callee.script) {
+        RunScript(callee, self, result, argc, args);
+    } else if (callee.routine) {
         FreeAndClearRValue(result);
         CInstance* instance = reinterpret_cast<CInstance*>(self);
-        routine(result, instance, instance, argc, args);
+        callee.routine(result, instance, instance, argc, args);
     }
     return CallStatus();
+}
+
+int32_t JS_Call(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args) {
+    return JS_CallResolved(self, result, JS_ResolveCallee(function), argc, args);
 }
 
 int32_t JS_CallValue(ZZObjectBase* self, RValue& result, const RValue& function, int32_t argc, RValue* args) {

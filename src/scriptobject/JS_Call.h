@@ -5,9 +5,11 @@
 #pragma once
 #include <cstdint>
 
+#include "base/Builtin.h"
 #include "base/RValue.h"
 
 class CInstance;
+class CScript;
 class ZZObjectBase;
 
 // [[Call]] with self as this: a script through "[[Call_Script]]" (fresh
@@ -19,6 +21,20 @@ constexpr int32_t JS_MAX_NESTING = 1000;
 inline constexpr char JS_NESTING_MESSAGE[] = "Maximum call stack size exceeded";
 
 int32_t JS_Call(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int32_t argc, RValue* args);
+
+// What a call of a function object runs, looked up once for many calls of
+// it (a callback over each element, a comparator): a loaded script with its
+// scope, or a trusted built-in routine; neither for anything else.
+struct JSCallee {
+    ZZObjectBase* function;
+    CScript* script;
+    ZZObjectBase* scope;  // the script's "[[Scope]]"
+    TRoutine routine;
+    bool namesLocals;  // the script's code reads its locals (and so its Arguments object)
+};
+JSCallee JS_ResolveCallee(ZZObjectBase* function);
+// JS_Call of a resolved function.
+int32_t JS_CallResolved(ZZObjectBase* self, RValue& result, const JSCallee& callee, int32_t argc, RValue* args);
 // JS_Call of an object value; 1, nothing called, for any other value.
 int32_t JS_CallValue(ZZObjectBase* self, RValue& result, const RValue& function, int32_t argc, RValue* args);
 // [[Get]]: an absent property leaves result unset, an accessor gives what its
