@@ -1,5 +1,7 @@
 #include "debug/Function_Debugger.h"
 
+#include "debug/BuiltinTables.h"
+
 #include <string>
 
 #include "base/RValue_Getters.h"
@@ -23,4 +25,11 @@ void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int 
         ZZCreateString(element, text.c_str());
         ArraySetValue(result, element, index);
     }
+}
+
+std::span<const BuiltinRow> DebuggerBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"debug_get_callstack", F_DebugGetCallstack, 0, 0},
+    };
+    return rows;
 }

@@ -2,6 +2,8 @@
 // registrar of the whole buffer group.
 #include "graphics/Function_BufferTransfer.h"
 
+#include "graphics/BuiltinTables.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -200,17 +202,15 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int argc, RVa
     dest->CopyFromMemory(FirstByte(source), bytes, 0, bytes, destOffset);
 }
 
-const BuiltinRow TRANSFER_ROWS[] = {
-    {"buffer_get_surface", F_BufferGetSurface, 5, 0},
-    {"buffer_set_surface", F_BufferSetSurface, 5, 0},
-    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3, 0},
-    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5, 0},
-    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5, 0},
-};
-
 }  // namespace
 
-void InitBufferFunctions() {
-    RegisterBuiltins(BufferBuiltinRows());
-    RegisterBuiltins(TRANSFER_ROWS);
+std::span<const BuiltinRow> BufferTransferBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"buffer_get_surface", F_BufferGetSurface, 5, 0},
+        {"buffer_set_surface", F_BufferSetSurface, 5, 0},
+        {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3, 0},
+        {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5, 0},
+        {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5, 0},
+    };
+    return rows;
 }

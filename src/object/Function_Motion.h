@@ -2,5 +2,3 @@
 // their paths, and the grid planners. The game group enters them between the
 // path built-ins and the collision queries.
 #pragma once
-
-void RegisterMotionPlanningRows();

@@ -1,6 +1,8 @@
 // Path built-ins: scripts query, edit and draw the game's paths.
 #include "object/Function_Path.h"
 
+#include "object/BuiltinTables.h"
+
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
@@ -169,8 +171,9 @@ void F_DrawPath(RValue& result, CInstance* self, CInstance* other, int argc, RVa
         path->Draw(ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), false);
 }
 
-void RegisterPathResourceRows() {
-    RegisterBuiltins({
+std::span<const BuiltinRow> PathBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"draw_path", F_DrawPath, 4, 1},
         {"path_name", F_PathName, 1, 0},
         {"path_exists", F_PathExists, 1, 0},
         {"path_get_name", F_PathName, 1, 0},
@@ -205,5 +208,6 @@ void RegisterPathResourceRows() {
         {"path_rotate", F_PathRotate, 2, 1},
         {"path_rescale", F_PathRescale, 3, 1},
         {"path_shift", F_PathShift, 3, 1},
-    });
+    };
+    return rows;
 }

@@ -3,5 +3,4 @@
 #pragma once
 #include "base/Builtin.h"
 
-void RegisterPathResourceRows();
 void F_DrawPath(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -1,5 +1,7 @@
 #include "object/Instance_Draw.h"
 
+#include "object/BuiltinTables.h"
+
 #include <cmath>
 
 #include "base/Error.h"
@@ -20,3 +22,10 @@ void DrawSelf(CInstance* instance) {
 }
 
 void F_DrawSelf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { DrawSelf(self); }
+
+std::span<const BuiltinRow> InstanceDrawBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"draw_self", F_DrawSelf, 0, 1},
+    };
+    return rows;
+}

@@ -2,6 +2,8 @@
 // player asks for, the user's state and ids, the app id and the languages.
 #include "platform/Steam_Friends.h"
 
+#include "platform/BuiltinTables.h"
+
 #include <iterator>
 
 #include "base/Console.h"
@@ -182,4 +184,11 @@ void F_SteamCurrentGameLanguage(RValue& result, CInstance*, CInstance*, int, RVa
 
 void F_SteamAvailableLanguages(RValue& result, CInstance*, CInstance*, int, RValue*) {
     NewText(result, SteamCall<const char*>(kSteamApps, SteamAppsOp::GetAvailableGameLanguages));
+}
+
+std::span<const BuiltinRow> SteamFriendsBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"steam_activate_overlay", F_SteamActivateOverlay, 1, 0},
+    };
+    return rows;
 }

@@ -2,6 +2,3 @@
 // background, sprite, tilemap and tile elements, cell values, instances on
 // layers, and the layer system's target room and forced depth.
 #pragma once
-
-// Enters the group's built-ins into the registry.
-void InitLayerFunctions();

@@ -68,7 +68,6 @@
 #include "room/Function_Camera.h"
 #include "room/Function_Layer.h"
 #include "object/Function_ResourceObject.h"
-#include "run/Builtin_Groups.h"
 #include "run/Function_Action.h"
 #include "sprite/Function_Resource.h"
 #include "room/Function_Room.h"
@@ -126,36 +125,6 @@ bool s_splashDrawnBefore = false;
 void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
-
-// Each group: its trace text, then its registration routines in order.
-struct BuiltinGroup {
-    const char* text;
-    void (*routines[5])();
-};
-
-const BuiltinGroup BUILTIN_GROUPS[] = {
-    {"HighScore..", {InitHighScoreFunctions}},
-    {"Game..", {InitGameFunctions, InitRoomFunctions}},
-    {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitGraphicFunctions}},
-    {"Action..", {InitActionFunctions}},
-    {"File..", {InitFileFunctions}},
-    {"Resource..", {InitResourceFunctions}},
-    {"Interaction..", {InitInteractionFunctions}},
-    {"3D..", {Init3DFunctions}},
-    {"Particle..", {InitParticleFunctions}},
-    {"Misc..", {InitMiscFunctions}},
-    {"DS..", {InitDsFunctions}},
-    {"Sound..", {InitSoundFunctions}},
-    {"Physics..", {InitPhysicsFunctions}},
-    {"Gamepad..", {InitGamepadFunctions}},
-    {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
-    {"Networking..", {InitNetworkingFunctions}},
-    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..",
-     {InitZizzleFunctions, InitJSFunctions, InitWin8Functions, InitLayerFunctions}},
-    {"Fini\n", {}},
-};
 
 }  // namespace
 
@@ -215,15 +184,6 @@ bool InitSystems() {
     InitCameraFunctions();
     PumpMessages();
     return true;
-}
-
-void InitKVLFunctions() {
-    for (const BuiltinGroup& group : BUILTIN_GROUPS) {
-        g_DebugConsole->Output("%s", group.text);
-        for (void (*routine)() : group.routines) {
-            if (routine) routine();
-        }
-    }
 }
 
 bool g_GameLoadFailed = false;

@@ -1,5 +1,7 @@
 #include "scriptobject/JS_ForIn.h"
 
+#include "scriptobject/BuiltinTables.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -190,4 +192,13 @@ void F_JS_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValue*
     delete iterator;
     // The loop's stack entry must not name the freed record.
     args[0] = RValue();
+}
+
+std::span<const BuiltinRow> JSForInBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"@@ForInIterator@@", F_JS_ForInIterator, 0, 1},
+        {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0, 1},
+        {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0, 1},
+    };
+    return rows;
 }

@@ -7,12 +7,6 @@
 bool ResourceRows_FormatBelow800();
 bool ResourceRows_Version2();
 
-void RegisterSoundResourceRows();
-void RegisterFontResourceRows();
-// script_execute comes last in the script block.
-void RegisterScriptResourceRows(TRoutine scriptExecute);
-void RegisterTimeLineResourceRows();
-
 // Result helpers shared by the blocks.
 void ResourceResultText(RValue& result, const char* text);
 void ResourceResultBool(RValue& result, bool value);

@@ -34,7 +34,3 @@ void F_DrawBackgroundPartExt(RValue& result, CInstance* self, CInstance* other, 
 void F_DrawBackgroundGeneral(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DrawBackgroundTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DrawBackgroundTiledExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// The sprite drawing block of the graphic group, with draw_self's routine
-// (which lives with the instances) in its place.
-void RegisterSpriteDrawRows(TRoutine drawSelf);

@@ -28,9 +28,6 @@ char* ValueToText(const RValue& value, int startSize);
 void DrawSetFont(int32_t font);
 void DrawSetHalign(int32_t alignment);
 
-// The texture, UV and text block of the graphic group.
-void RegisterTextureRows();
-
 void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_BackgroundGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_FontGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

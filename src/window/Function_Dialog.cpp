@@ -1,5 +1,7 @@
 #include "window/Function_Dialog.h"
 
+#include "window/BuiltinTables.h"
+
 #include "base/LayerHooks.h"
 
 #include <cstdlib>
@@ -295,4 +297,21 @@ void Dialog_ClearQueue() {
     Host_CloseModelessDialog();
     s_queue = nullptr;
     s_asyncMark = false;
+}
+
+std::span<const BuiltinRow> DialogBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"action_message", F_ShowMessage, 1, 0},
+        {"action_if_question", F_ShowQuestion, 1, 0},
+        {"show_message", F_ShowMessage, 1, 0},
+        {"show_question", F_ShowQuestion, 1, 0},
+        {"show_message_async", F_ShowMessageAsync, 1, 0},
+        {"show_question_async", F_ShowQuestionAsync, 1, 0},
+        {"get_integer", F_GetInteger, 2, 0},
+        {"get_integer_async", F_GetStringAsync, 2, 0},
+        {"get_string", F_GetString, 2, 0},
+        {"get_string_async", F_GetStringAsync, 2, 0},
+        {"get_login_async", F_GetLoginAsync, 2, 0},
+    };
+    return rows;
 }

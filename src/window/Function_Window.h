@@ -4,11 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-// The display and window rows that open the graphic group.
-void InitWindowFunctions();
-// The vector anti-aliasing rows that close it.
-void InitVectorAntiAliasFunctions();
-
 // Back ends of the window built-ins over the window state.
 void Window_SetPosition(int32_t x, int32_t y);
 void Window_SetSize(int32_t width, int32_t height);

@@ -5,9 +5,11 @@
 #include <sstream>
 #include <string>
 
+#include "base/BuiltinTables.h"
 #include "base/Random.h"
 #include "base/Support_Data_Structures.h"
 #include "support/BuiltinCall.h"
+#include "code/BuiltinTables.h"
 #include "code/Function_Math.h"
 #include "support/ErrorTrap.h"
 
@@ -15,7 +17,7 @@ namespace {
 
 class MathLibrary : public BuiltinTable {
 protected:
-    MathLibrary() : BuiltinTable(InitMathFunctions) {}
+    MathLibrary() : BuiltinTable([] { RegisterTables({MathBuiltinRows, StringBuiltinRows, ArrayBuiltinRows}); }) {}
     void SetUp() override {
         BuiltinTable::SetUp();
         m_savedEpsilon = g_MathEpsilon;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "object/BuiltinTables.h"
 #include "object/Function_ResourceObject.h"
 #include "base/Console.h"
 #include "base/RValue.h"
@@ -18,6 +19,8 @@
 #include "code/VM_Arguments.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
+#include "room/BuiltinTables.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/Font_Main.h"
 #include "sprite/Function_Resource.h"
 #include "sprite/Sprite_Class.h"
@@ -310,7 +313,7 @@ TEST_F(ResourceRegistry, EachGenerationListsItsRowsInOrder) {
         Function_Free();
         g_LoadedImage.formatMarker = c.marker;
         g_GameHeader.majorVersion = c.major;
-        InitResourceFunctions();
+        RegisterTables({SpriteResourceBuiltinRows, ResourceBuiltinRows, ResourceAssetsBuiltinRows, PathBuiltinRows, ResourceObjectBuiltinRows, RoomResourceBuiltinRows});
         std::vector<std::string> expected;
         for (const ExpectedRow& row : kRows) {
             bool wanted = row.only == All || (row.only == Below800 && c.marker < 800) ||
@@ -325,7 +328,7 @@ TEST_F(ResourceRegistry, EachGenerationListsItsRowsInOrder) {
 TEST_F(ResourceRegistry, TwinNamesShareOneRoutine) {
     g_LoadedImage.formatMarker = 800;
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    RegisterTables({SpriteResourceBuiltinRows, ResourceBuiltinRows, ResourceAssetsBuiltinRows, PathBuiltinRows, ResourceObjectBuiltinRows, RoomResourceBuiltinRows});
     const char* twins[][2] = {
         {"background_flush", "background_prefetch"},
         {"background_flush_multi", "background_prefetch_multi"}, {"sound_delete", "audio_delete"},

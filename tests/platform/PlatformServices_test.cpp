@@ -15,9 +15,12 @@
 #include "code/Code_Function.h"
 #include "io/HTTP_Request.h"
 #include "platform/AchievementCache.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Function_Platform.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Builtins.h"
 #include "room/Room_Draw.h"
+#include "window/BuiltinTables.h"
 #include "window/GameWindow.h"
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
@@ -154,11 +157,10 @@ protected:
     void SetUp() override {
         TempGameFolders::SetUp();
         Function_Free();
-        InitPushFunctions();
-        // The platform group, then the language's internal rows, in start-up's order.
-        InitZizzleFunctions();
-        InitJSFunctions();
-        InitWin8Functions();
+        // The platform rows and the language's internal rows.
+        Platform_PrepareForGame();
+        RegisterTables({PlatformBuiltinRows, DeviceInputBuiltinRows, AchievementBuiltinRows, PlatformURLBuiltinRows, HashesBuiltinRows,
+                        JSBuiltinRows, JSCallBuiltinRows, JSArrayObjectBuiltinRows, JSErrorBuiltinRows, JSForInBuiltinRows});
     }
     void TearDown() override {
         Function_Free();

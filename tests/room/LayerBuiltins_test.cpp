@@ -13,6 +13,7 @@
 #include "object/InstanceChange.h"
 #include "object/InstanceList.h"
 #include "object/ObjectImageFixture.h"
+#include "room/BuiltinTables.h"
 #include "room/Function_Layer.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Class.h"
@@ -79,7 +80,7 @@ const Registered kRows[] = {
 
 TEST(LayerRegistration, EntersTheGroupsNamesInOrderWithTheirCountsAndFlag) {
     Function_Free();
-    InitLayerFunctions();
+    RegisterTables({LayerBuiltinRows, TilemapBuiltinRows});
     ASSERT_EQ(std::size(kRows), 151u);
     ASSERT_EQ(g_Functions.count, 151);
     for (int i = 0; i < 151; ++i) {
@@ -137,7 +138,7 @@ protected:
         tileset->tileHeight = 8;
         tileset->tileCount = 4;
         Function_Free();
-        InitLayerFunctions();
+        RegisterTables({LayerBuiltinRows, TilemapBuiltinRows});
     }
     void TearDown() override {
         Function_Free();

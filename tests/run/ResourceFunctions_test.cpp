@@ -17,6 +17,7 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/VM_Arguments.h"
+#include "run/Builtin_Order.h"
 #include "sprite/Function_Texture.h"
 #include "object/Object_Lists.h"
 #include "object/Instance.h"
@@ -109,7 +110,7 @@ protected:
         Function_Free();
         g_LoadedImage.formatMarker = marker;
         g_GameHeader.majorVersion = major;
-        InitResourceFunctions();
+        RegisterBuiltinGroup("Resource..");
     }
     void LoadScripts() {
         UseCodeTable(g_scriptTable, 2);

@@ -12,6 +12,7 @@
 #include "graphics/GR_Device.h"
 #include "graphics/Display_Mode.h"
 #include "object/Instance.h"
+#include "run/Builtin_Order.h"
 #include "sprite/Function_Resource.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Command.h"
@@ -53,7 +54,7 @@ private:
 TEST_F(RoomOps, AnAddedInstanceRecordIsBuiltTheNextTimeTheRoomIsEntered) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    RegisterBuiltinGroup("Resource..");
     CRoom* third = Room_Data(2);
     ASSERT_EQ(third->instanceRecords->Count(), 1u);
     uint32_t before = g_LastInstanceID;
@@ -141,7 +142,7 @@ TEST_F(RoomOps, TileRecordsTakeTheNextTileIdAndClearEmptiesThem) {
     EXPECT_FLOAT_EQ(g_pCurrentRoom->tiles[1].alpha, 127.0f / 255.0f);
 
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    RegisterBuiltinGroup("Resource..");
     Real("room_tile_clear", {2});
     EXPECT_EQ(third->tileRecords->Count(), 0u);
     EXPECT_EQ(g_pCurrentRoom->tileCount, 2);  // the live copy keeps its tiles
@@ -150,7 +151,7 @@ TEST_F(RoomOps, TileRecordsTakeTheNextTileIdAndClearEmptiesThem) {
 TEST_F(RoomOps, TileAddWithoutTheBackgroundReportsAndAddsNothing) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    RegisterBuiltinGroup("Resource..");
     ErrorTrap trap;
     struct Case {
         const char* name;
@@ -170,7 +171,7 @@ TEST_F(RoomOps, TileAddWithoutTheBackgroundReportsAndAddsNothing) {
 TEST_F(RoomOps, SettersReachTheRoomAndItsSlots) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    RegisterBuiltinGroup("Resource..");
     CRoom* room = Room_Data(0);
     Real("room_set_width", {0, 900});
     Real("room_set_background_colour", {0, 0x112233, 0});

@@ -22,6 +22,7 @@
 #include "imagewriter/WaveWriter.h"
 #include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
+#include "sound/BuiltinTables.h"
 #include "sound/Function_Sound.h"
 #include "sound/SoundHardware.h"
 #include "sound/Sound_Main.h"
@@ -64,7 +65,7 @@ protected:
         Sound_StartHardware();
         ASSERT_TRUE(audio::Device().HasContext());
         Function_Free();
-        InitSoundFunctions();
+        RegisterTables({SoundLegacyBuiltinRows, SoundBuiltinRows});
     }
     void TearDown() override {
         audio::SetMedia(nullptr);

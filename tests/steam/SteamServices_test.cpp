@@ -5,8 +5,11 @@
 #include <map>
 
 #include "code/Code_Function.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Function_Platform.h"
+#include "platform/Steam_Main.h"
 #include "steam/SteamGame.h"
+#include "support/BuiltinCall.h"
 
 using namespace steam_test;
 using script::Call;
@@ -66,7 +69,8 @@ const std::vector<std::pair<const char*, int>> kSteamBuiltins = {
 
 TEST(SteamServices, TheGroupRegistersTheEightyTwoNamesInOrder) {
     Function_Free();
-    InitSteamFunctions();
+    Steam_Init();
+    RegisterTables({SteamFunctionsBuiltinRows, SteamFriendsBuiltinRows, SteamUserStatsBuiltinRows, SteamLeaderboardsBuiltinRows});
     ASSERT_EQ(kSteamBuiltins.size(), 82u);
     ASSERT_EQ(g_Functions.count, 82);
     for (int i = 0; i < 82; ++i) {
