@@ -17,7 +17,6 @@
 #include "imagewriter/ImageWriter.h"
 #include "run/Builtin_Order.h"
 #include "run/LayerHooks_Install.h"
-#include "sprite/Function_Resource.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "base/Function_Array.h"
 
 #include "base/BuiltinTables.h"
-
 #include "base/Error.h"
 #include "base/Support_Data_Structures.h"
 

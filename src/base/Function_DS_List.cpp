@@ -17,7 +17,6 @@ void SetUnmarked(RValue& result, const RValue& stored) {
     result.kind &= KIND_MASK;
 }
 
-
 void MarkSlot(RValue& result, int argc, RValue* args, uint32_t mark) {
     CDS_List* list = ListArg(argc, args);
     if (!list) return;

@@ -1,13 +1,12 @@
 // ds_map_secure_save, ds_map_secure_load and their buffer forms.
 #include "base/Function_DS_SecureMap.h"
 
-#include "base/BuiltinTables.h"
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/BuiltinTables.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
 #include "base/Hashes.h"

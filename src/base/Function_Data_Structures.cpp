@@ -182,12 +182,6 @@ int32_t DsQueue_Size(int32_t handle) {
 
 // ---- Registration ----
 
-namespace {
-
-// The order fixes the built-in indices.
-
-}  // namespace
-
 std::span<const BuiltinRow> DataStructuresBuiltinRows() {
     static const BuiltinRow rows[] = {
         {"ds_set_precision", F_DsSetPrecision, 1, 1},

@@ -1,7 +1,6 @@
 #include "base/Json.h"
 
 #include "base/BuiltinTables.h"
-
 #include "base/LayerHooks.h"
 
 #include <json-c/json.h>

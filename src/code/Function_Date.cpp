@@ -1,13 +1,12 @@
 #include "code/Function_Date.h"
 
-#include "code/BuiltinTables.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 #include "base/Error.h"
 #include "base/RValue_Getters.h"
+#include "code/BuiltinTables.h"
 #include "code/Code_Function.h"
 #include "host/Clock.h"
 #include "host/Locale.h"

@@ -1,7 +1,5 @@
 #include "code/Function_Math.h"
 
-#include "code/BuiltinTables.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include "base/Error.h"
 #include "base/Function_Array.h"
 #include "base/Random.h"
+#include "code/BuiltinTables.h"
 #include "code/Code_Function.h"
 #include "code/Function_String.h"
 
@@ -395,7 +394,6 @@ void F_RandomGetSeed(RValue& result, CInstance* self, CInstance* other, int argc
 void F_Randomize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, (double)RandomSeedFromClock());
 }
-
 
 }  // namespace
 

@@ -1,7 +1,5 @@
 #include "code/Function_String.h"
 
-#include "code/BuiltinTables.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/Text.h"
+#include "code/BuiltinTables.h"
 #include "host/Locale.h"
 
 namespace {

@@ -1,11 +1,10 @@
 #include "debug/Function_Debugger.h"
 
-#include "debug/BuiltinTables.h"
-
 #include <string>
 
 #include "base/RValue_Getters.h"
 #include "code/StackTrace.h"
+#include "debug/BuiltinTables.h"
 
 void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t depth = 0;

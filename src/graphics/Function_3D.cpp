@@ -1,4 +1,4 @@
-// The 3D group's registrar and its rows: 3D mode and switches, immediate
+// The 3D built-ins: 3D mode and switches, immediate
 // primitives and shapes, projections and the world transform, lights, script
 // matrices and the frustum, the flushes, the matrix stack and the GPU state.
 #include <cmath>

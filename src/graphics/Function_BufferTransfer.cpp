@@ -1,8 +1,4 @@
-// Byte-buffer built-ins that reach surfaces and vertex buffers, and the
-// registrar of the whole buffer group.
-#include "graphics/Function_BufferTransfer.h"
-
-#include "graphics/BuiltinTables.h"
+// Byte-buffer built-ins that reach surfaces and vertex buffers.
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/VertexFormat.h"
 #include "io/Function_Buffer.h"

@@ -1,9 +1,8 @@
 #include "graphics/Function_Colour.h"
 
-#include "graphics/BuiltinTables.h"
-
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Graphics_Colour.h"
 
 void F_MakeColourRGB(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {

@@ -1,11 +1,6 @@
 // The drawing built-ins of state, clears, shapes, the script-built primitive,
-// screen capture and pixel reading, and the registrar of the whole graphic
-// group: display and window rows, this module's rows with those of the
-// colour, texture, text, sprite and background modules, the surface, tile
-// and skeleton rows, and the vector anti-aliasing rows, in one fixed order.
+// screen capture and pixel reading.
 #include "graphics/Function_Graphic.h"
-
-#include "graphics/BuiltinTables.h"
 
 #include <cmath>
 
@@ -15,6 +10,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Function_Colour.h"
 #include "graphics/Function_Surface.h"
@@ -238,21 +234,13 @@ void F_DrawGetPixel(RValue& result, CInstance* self, CInstance* other, int argc,
     SetReal(result, double(PixelAt(argc, args) & 0xFFFFFFu));
 }
 
-// ---- The registrar ----
-
-constexpr TRoutine LATER = F_NotAvailableYet;
-
-// This module's rows with those of the colour module, in the group's order;
-// draw_path, whose routine lives with the paths, in their midst.
-
 }  // namespace
 
 void Command_SaveScreen(const char* fileName) {
     SaveScreenRect(fileName, 0, 0, g_DeviceState.clientWidth, g_DeviceState.clientHeight);
 }
 
-// The texture sampler switches, which the texture block of the graphic
-// group enters.
+// The texture sampler switches.
 void F_TextureSetInterpolation(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_SetTextureInterpolation(B(argc, args, 0));
 }

@@ -1,13 +1,12 @@
 #include "graphics/Function_Surface.h"
 
-#include "graphics/BuiltinTables.h"
-
 #include "base/Error.h"
 #include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/DrawColour.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_ReadBack.h"
@@ -267,10 +266,6 @@ void F_ShaderEnableCornerId(RValue& result, CInstance* self, CInstance* other, i
 
 bool SurfaceSetTarget(int32_t id) { return GR_Surface_SetTarget(0, id); }
 void SurfaceResetTarget() { GR_Surface_ResetTarget(); }
-
-// In registration order: the order fixes the built-in indices.
-
-// Enters between the drawing and tile rows of the graphic group.
 
 std::span<const BuiltinRow> SurfaceBuiltinRows() {
     static const BuiltinRow rows[] = {

@@ -1,7 +1,5 @@
 #include "graphics/Graphics_3D_Model.h"
 
-#include "graphics/BuiltinTables.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_DeviceTextures.h"
 #include "graphics/DrawColour.h"
 #include "graphics/GraphicsRecorder.h"

@@ -1,7 +1,5 @@
 #include "graphics/VertexFormat.h"
 
-#include "graphics/BuiltinTables.h"
-
 #include <string>
 
 #include "base/Console.h"
@@ -9,6 +7,7 @@
 #include "base/Hash.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_Device.h"
 #include "graphics/VertexBatch.h"
 #include "host/gpu/Device.h"

@@ -3,8 +3,6 @@
 // groups is fatal.
 #include "io/Function_Buffer.h"
 
-#include "io/BuiltinTables.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +12,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "io/AsyncSaveLoad.h"
+#include "io/BuiltinTables.h"
 
 namespace {
 

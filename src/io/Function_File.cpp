@@ -1,8 +1,6 @@
-// The file group of built-ins: its registrar, directories and the file
-// search, INI files and CSV loading.
+// The file built-ins: directories and the file search, INI files and CSV
+// loading.
 #include "io/Function_File.h"
-
-#include "io/BuiltinTables.h"
 
 #include <climits>
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "base/Text.h"
 #include "code/Code_Function.h"
 #include "host/FileSystem.h"
+#include "io/BuiltinTables.h"
 #include "io/Function_FileRoutines.h"
 #include "io/IniFile.h"
 #include "io/LoadSave.h"
@@ -258,8 +257,6 @@ void F_LoadCsv(RValue& result, CInstance* self, CInstance* other, int argc, RVal
 }
 
 // ---- The group ----
-
-
 
 }  // namespace
 

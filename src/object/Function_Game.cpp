@@ -1,7 +1,5 @@
 #include "object/Function_Game.h"
 
-#include "object/BuiltinTables.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,9 +13,9 @@
 #include "code/GameHeader.h"
 #include "code/InstanceTargets.h"
 #include "base/Error.h"
+#include "object/BuiltinTables.h"
 #include "object/Collision_Query.h"
 #include "object/Event.h"
-#include "object/Function_Motion.h"
 #include "object/Object_Main.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"

@@ -3,8 +3,6 @@
 // external libraries.
 #include "object/Function_Misc.h"
 
-#include "object/BuiltinTables.h"
-
 #include <cstring>
 
 #include "base/Console.h"
@@ -26,6 +24,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
 #include "base/RunFlags.h"
+#include "object/BuiltinTables.h"
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
@@ -49,7 +48,6 @@ void SetBool(RValue& result, bool b) {
 }
 
 // ---- Events ----
-
 
 void F_EventPerform(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PerformEventOn(self, other, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));

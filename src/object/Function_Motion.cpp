@@ -1,4 +1,3 @@
-#include "object/Function_Motion.h"
 
 #include "object/BuiltinTables.h"
 
@@ -157,8 +156,6 @@ void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int, RValue* args) {
     for (int32_t v = 0; v < source->Rows(); ++v)
         for (int32_t h = 0; h < source->Columns(); ++h) destination->SetValue(h, v, RValue::Real(source->GetCell(h, v)));
 }
-
-// In the group's order (it fixes the built-in indices).
 
 }  // namespace
 

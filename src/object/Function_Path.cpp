@@ -1,12 +1,11 @@
 // Path built-ins: scripts query, edit and draw the game's paths.
 #include "object/Function_Path.h"
 
-#include "object/BuiltinTables.h"
-
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "object/BuiltinTables.h"
 #include "object/Path_Class.h"
 #include "object/Path_Main.h"
 #include "sprite/Function_ResourceRows.h"

@@ -1,5 +1,4 @@
-// Path built-ins: the path block of the resource group, and draw_path, which
-// the graphic group enters.
+// Path built-ins: the path resource rows and draw_path.
 #pragma once
 #include "base/Builtin.h"
 

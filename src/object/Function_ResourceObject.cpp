@@ -1,5 +1,5 @@
 // Object and asset built-ins: scripts read and edit object definitions at
-// run time and look assets up by name; the resource group's registrar.
+// run time and look assets up by name.
 #include "base/Error.h"
 
 #include "object/BuiltinTables.h"
@@ -27,7 +27,6 @@
 #include "object/Function_ResourceObject.h"
 #include "room/Function_RoomResource.h"
 #include "object/Instance.h"
-#include "sprite/Function_Resource.h"
 #include "sprite/Function_ResourceRows.h"
 #include "sprite/Sprite_Main.h"
 

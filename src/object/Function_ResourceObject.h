@@ -1,5 +1,5 @@
-// The resource group's registrar, with the object and asset blocks
-// and the refresh of the instances that show an edited sprite.
+// The object and asset built-ins, and the refresh of the instances that show
+// an edited sprite.
 #pragma once
 #include <cstdint>
 

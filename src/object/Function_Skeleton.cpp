@@ -2,9 +2,6 @@
 // instance's own skeleton state (none when its sprite is no skeleton
 // sprite, which gives the neutral result), the draw_skeleton* and list
 // functions take a sprite.
-#include "object/Function_Skeleton.h"
-
-#include "object/BuiltinTables.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +13,7 @@
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
+#include "object/BuiltinTables.h"
 #include "object/Instance.h"
 #include "sprite/Function_Texture.h"
 #include "sprite/SkeletonInstance.h"

@@ -1,10 +1,9 @@
 #include "object/Instance_Draw.h"
 
-#include "object/BuiltinTables.h"
-
 #include <cmath>
 
 #include "base/Error.h"
+#include "object/BuiltinTables.h"
 #include "object/Instance.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"

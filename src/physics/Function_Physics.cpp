@@ -1,9 +1,6 @@
 // Physics built-ins. Each works on the current room's world; positions,
 // lengths and radii cross in pixels (times the world's scale inward), angles
 // in degrees, forces, impulses, torques and masses unscaled.
-#include "physics/Function_Physics.h"
-
-#include "physics/BuiltinTables.h"
 
 #include <box2d/box2d.h>
 
@@ -14,6 +11,7 @@
 #include "base/Timing.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
+#include "physics/BuiltinTables.h"
 #include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/Function_PhysicsJoint.h"

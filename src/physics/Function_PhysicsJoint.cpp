@@ -3,8 +3,6 @@
 // degrees; motor speeds, forces, torques and ratios pass unscaled.
 #include "physics/Function_PhysicsJoint.h"
 
-#include "physics/BuiltinTables.h"
-
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "object/Instance.h"
 #include "object/Object_Main.h"
+#include "physics/BuiltinTables.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"

@@ -5,8 +5,6 @@
 // as they always have).
 #include "physics/Function_PhysicsParticle.h"
 
-#include "physics/BuiltinTables.h"
-
 #include <box2d/box2d.h>
 
 #include <cmath>
@@ -20,6 +18,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "physics/BuiltinTables.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/Physics_BuiltinSupport.h"
 #include "sprite/Sprite_Class.h"

@@ -1,7 +1,5 @@
 #include "platform/Function_Achievement.h"
 
-#include "platform/BuiltinTables.h"
-
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
@@ -10,6 +8,7 @@
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
 #include "platform/AchievementCache.h"
+#include "platform/BuiltinTables.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "platform/Function_Desktop.h"
 
-#include "platform/BuiltinTables.h"
-
 #include <string>
 
 #include "base/RValue_Getters.h"
@@ -9,6 +7,7 @@
 #include "host/Dialog.h"
 #include "host/SystemInfo.h"
 #include "host/Window.h"
+#include "platform/BuiltinTables.h"
 #include "window/GameWindow.h"
 
 namespace {

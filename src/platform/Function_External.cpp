@@ -1,13 +1,11 @@
 // external_define*, external_call* and external_free: scripts define and
 // call procedures of native libraries.
-#include "platform/Function_External.h"
-
-#include "platform/BuiltinTables.h"
 
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "platform/BuiltinTables.h"
 #include "platform/DLL_Main.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #include "platform/Function_Hashes.h"
 
-#include "platform/BuiltinTables.h"
-
 #include <cstring>
 
 #include "base/Hashes.h"
@@ -10,6 +8,7 @@
 #include "base/Text.h"
 #include "host/FileSystem.h"
 #include "io/LoadSave.h"
+#include "platform/BuiltinTables.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "platform/Function_Platform.h"
 
-#include "platform/BuiltinTables.h"
-
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -20,6 +18,7 @@
 #include "graphics/GR_Device.h"
 #include "graphics/GR_Surface.h"
 #include "platform/AchievementCache.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Function_Achievement.h"
 #include "platform/Function_Hashes.h"
 #include "platform/Platform_OS.h"

@@ -1,7 +1,5 @@
 #include "platform/Platform_URL.h"
 
-#include "platform/BuiltinTables.h"
-
 #include <strings.h>
 
 #include <climits>
@@ -13,6 +11,7 @@
 #include "base/RValue_Getters.h"
 #include "io/Launch.h"
 #include "io/LoadSave.h"
+#include "platform/BuiltinTables.h"
 
 namespace {
 

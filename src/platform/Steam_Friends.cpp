@@ -2,14 +2,13 @@
 // player asks for, the user's state and ids, the app id and the languages.
 #include "platform/Steam_Friends.h"
 
-#include "platform/BuiltinTables.h"
-
 #include <iterator>
 
 #include "base/Console.h"
 #include "base/DsMapBuilders.h"
 #include "base/RValue_Getters.h"
 #include "host/SteamApi_Services.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Steam_Main.h"
 #include "platform/Steam_Requests.h"
 

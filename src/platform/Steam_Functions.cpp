@@ -3,10 +3,9 @@
 // library; each gives its Steam-off result instead.
 #include "platform/Function_Platform.h"
 
-#include "platform/BuiltinTables.h"
-
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Steam_Friends.h"
 #include "platform/Steam_Main.h"
 #include "platform/Steam_RemoteStorage.h"

@@ -1,7 +1,5 @@
 #include "platform/Steam_Leaderboards.h"
 
-#include "platform/BuiltinTables.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +14,7 @@
 #include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
 #include "io/HTTP_Request.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Steam_Library.h"
 #include "platform/Steam_Main.h"
 

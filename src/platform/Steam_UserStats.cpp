@@ -1,11 +1,10 @@
 #include "platform/Steam_UserStats.h"
 
-#include "platform/BuiltinTables.h"
-
 #include "base/Console.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Steam_Leaderboards.h"
 #include "platform/Steam_Library.h"
 #include "platform/Steam_Main.h"

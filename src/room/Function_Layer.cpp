@@ -1,4 +1,3 @@
-#include "room/Function_Layer.h"
 
 #include "room/BuiltinTables.h"
 
@@ -738,8 +737,6 @@ void F_LayerSpriteGetX(RValue& r, CInstance*, CInstance*, int argc, RValue* args
 void F_LayerSpriteGetY(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
     GetSprite(r, argc, args, "layer_sprite_get_y", 0, [](const CLayerSpriteElement& s) { return s.y; });
 }
-
-// In registration order: the order fixes the built-in indices.
 
 }  // namespace
 

@@ -1,13 +1,12 @@
 #include "room/Function_Room.h"
 
-#include "room/BuiltinTables.h"
-
 #include <algorithm>
 
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/Timing.h"
 #include "code/Code_Function.h"
+#include "room/BuiltinTables.h"
 #include "room/Room_Main.h"
 #include "room/Room_Command.h"
 #include "window/GameWindow.h"
@@ -68,8 +67,6 @@ void F_Sleep(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 }
 
 }  // namespace
-
-// In registration order: the order fixes the built-in indices.
 
 std::span<const BuiltinRow> RoomBuiltinRows() {
     static const BuiltinRow rows[] = {

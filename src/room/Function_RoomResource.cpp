@@ -2,14 +2,13 @@
 // time (size, caption, views, backgrounds, instances and tiles).
 #include "room/Function_RoomResource.h"
 
-#include "room/BuiltinTables.h"
-
 #include "base/Error.h"
 #include "base/Console.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "object/Object_Main.h"
+#include "room/BuiltinTables.h"
 #include "sprite/Function_Texture.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"

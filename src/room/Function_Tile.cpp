@@ -166,8 +166,6 @@ void F_TileLayerDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (g_pCurrentRoom) g_pCurrentRoom->SetTilesDepth(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1));
 }
 
-// In registration order: the order fixes the built-in indices.
-
 }  // namespace
 
 std::span<const BuiltinRow> TileBuiltinRows() {

@@ -580,8 +580,6 @@ void F_LayerTileGetRegion(RValue& result, CInstance*, CInstance*, int argc, RVal
     }
 }
 
-// In registration order, after the instance (de)activation rows.
-
 }  // namespace
 
 std::span<const BuiltinRow> TilemapBuiltinRows() {

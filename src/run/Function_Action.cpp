@@ -3,8 +3,6 @@
 // sound, drawing, particles, dialogs and saved games.
 #include "run/Function_Action.h"
 
-#include "run/BuiltinTables.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +40,7 @@
 #include "room/Room_Command.h"
 #include "room/Room_Draw.h"
 #include "room/Room_Main.h"
+#include "run/BuiltinTables.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_SaveGame.h"
 #include "sound/Audio_Main.h"
@@ -820,9 +819,6 @@ ACTION(F_ActionEffect) {
 }
 
 #undef ACTION
-
-// In registration order: the order fixes the built-in indices. Flag 1 marks
-// the actions of the older toolset.
 
 }  // namespace
 

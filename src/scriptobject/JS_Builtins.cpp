@@ -1,13 +1,12 @@
 #include "scriptobject/JS_Builtins.h"
 
-#include "scriptobject/BuiltinTables.h"
-
 #include "base/Builtin.h"
 #include "base/Error.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "code/GlobalInit.h"
 #include "code/ObjectBase.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_ArrayObject.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Error.h"

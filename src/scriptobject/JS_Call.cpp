@@ -1,7 +1,5 @@
 #include "scriptobject/JS_Call.h"
 
-#include "scriptobject/BuiltinTables.h"
-
 #include <string>
 
 #include "base/Error.h"
@@ -16,6 +14,7 @@
 #include "code/VM_Exception.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_List.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Arguments.h"
 #include "scriptobject/JS_Convert.h"

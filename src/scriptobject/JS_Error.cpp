@@ -1,10 +1,9 @@
 #include "scriptobject/JS_Error.h"
 
-#include "scriptobject/BuiltinTables.h"
-
 #include "code/Code_Variable.h"
 #include "code/ObjectBase.h"
 #include "code/Variable_List.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Object.h"

@@ -1,7 +1,5 @@
 #include "scriptobject/JS_ForIn.h"
 
-#include "scriptobject/BuiltinTables.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +8,7 @@
 #include "code/InstanceTargets.h"
 #include "code/ObjectBase.h"
 #include "code/Variable_List.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Array.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Convert.h"

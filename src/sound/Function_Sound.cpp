@@ -3,9 +3,6 @@
 // audio_stop_recording returns at once, leaving its result alone, while
 // sound is off ("-noaudio"). The older layer's rows come first
 // (Function_SoundLegacy.cpp).
-#include "sound/Function_Sound.h"
-
-#include "sound/BuiltinTables.h"
 
 #include "base/Console.h"
 #include "base/RValue_Getters.h"
@@ -17,6 +14,7 @@
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Main.h"
 #include "sound/Audio_Ogg.h"
+#include "sound/BuiltinTables.h"
 
 namespace {
 

@@ -1,8 +1,6 @@
 // The first 42 rows of the sound group: the older layer's sound_* rows, the
 // cd_* rows over the media service's "cdaudio" drive, and MCI_command.
 
-#include "sound/BuiltinTables.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/MediaCommands.h"
+#include "sound/BuiltinTables.h"
 #include "sound/SoundHardware.h"
 #include "sound/Sound_Main.h"
 

@@ -1,8 +1,5 @@
-// The resource registrar, the sprite and background rows it enters, script
-// execution by index, and the texture prefetch and flush built-ins.
-#include "sprite/Function_Resource.h"
-
-#include "sprite/BuiltinTables.h"
+// The sprite and background resource rows, script execution by index, and
+// the texture prefetch and flush built-ins.
 
 #include <algorithm>
 #include <new>
@@ -18,6 +15,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/GR_DeviceTextures.h"
 #include "sprite/Background_Main.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/Function_ResourceRows.h"
 #include "sprite/Function_SpriteResource.h"
 #include "sprite/SpriteHooks.h"
@@ -272,9 +270,6 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc
 }
 
 }  // namespace
-
-bool ResourceRows_FormatBelow800() { return g_LoadedImage.formatMarker < 800; }
-bool ResourceRows_Version2() { return g_GameHeader.majorVersion >= 2; }
 
 void ResourceResultText(RValue& result, const char* text) {
     FreeRValue(result);

@@ -1,7 +1,5 @@
 #include "sprite/Function_SpriteDraw.h"
 
-#include "sprite/BuiltinTables.h"
-
 #include <cmath>
 
 #include "base/Error.h"
@@ -10,6 +8,7 @@
 #include "code/Code_Function.h"
 #include "graphics/DrawColour.h"
 #include "graphics/RoomExtent.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/SpriteHooks.h"
 #include "base/RunFlags.h"
 #include "sprite/Background_Main.h"

@@ -1,5 +1,5 @@
 // The sprite, vector shape and background drawing built-ins, and the typed
-// entries compiled scripts call. The graphic group's registrar enters them.
+// entries compiled scripts call.
 #pragma once
 #include <cstdint>
 

@@ -3,8 +3,6 @@
 // the grab-and-add built-ins read their missing arguments as 0.
 #include "sprite/Function_SpriteResource.h"
 
-#include "sprite/BuiltinTables.h"
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "graphics/GR_ReadBack.h"
 #include "graphics/TBitmap.h"
 #include "sprite/Background_Main.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/Function_ResourceRows.h"
 #include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Class.h"

@@ -1,7 +1,5 @@
 #include "sprite/Function_Texture.h"
 
-#include "sprite/BuiltinTables.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "base/Text.h"
 #include "code/Code_Function.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/Font_Draw.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Texture.h"

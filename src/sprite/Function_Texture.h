@@ -1,5 +1,5 @@
 // Texture, UV and text built-ins, and the result builders other built-ins
-// share. The graphic group's registrar enters the built-ins.
+// share.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,10 @@
 #include "window/Function_DeviceInput.h"
 
-#include "window/BuiltinTables.h"
-
 #include "base/Builtin.h"
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "window/BuiltinTables.h"
 #include "window/Function_Interaction.h"
 #include "window/VirtualKey.h"
 #include "window/GameWindow.h"

@@ -1,7 +1,5 @@
 #include "window/Function_Dialog.h"
 
-#include "window/BuiltinTables.h"
-
 #include "base/LayerHooks.h"
 
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "graphics/GR_Device.h"
 #include "host/Dialog.h"
 #include "io/HTTP_Request.h"
+#include "window/BuiltinTables.h"
 #include "window/GameWindow.h"
 #include "window/Input.h"
 

@@ -1,7 +1,5 @@
 #include "window/Function_Interaction.h"
 
-#include "window/BuiltinTables.h"
-
 #include "base/Builtin.h"
 #include "base/Console.h"
 #include "base/Error.h"
@@ -15,6 +13,7 @@
 #include "host/KeyCodes.h"
 #include "host/Window.h"
 #include "io/LoadSave.h"
+#include "window/BuiltinTables.h"
 #include "window/Function_Dialog.h"
 #include "window/Function_Joystick.h"
 #include "window/Gesture_Settings.h"
@@ -171,7 +170,6 @@ void F_GetSaveFilenameExt(RValue& result, CInstance* self, CInstance* other, int
                                    ArgString(argc, args, 3)),
                    &WriteWhitelist);
 }
-
 
 // Splash settings of older scripts: stored, and read by nothing, since
 // this platform shows no splash window.

@@ -1,12 +1,11 @@
 #include "window/Function_Joystick.h"
 
-#include "window/BuiltinTables.h"
-
 #include "base/Builtin.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "host/Joystick.h"
+#include "window/BuiltinTables.h"
 
 uint32_t JoystickPresence = JOYSTICK_SCAN_DUE;
 

@@ -1,7 +1,5 @@
 #include "window/Function_Window.h"
 
-#include "window/BuiltinTables.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "host/DisplayAdapters.h"
 #include "host/Window.h"
 #include "graphics/Display_Mode.h"
+#include "window/BuiltinTables.h"
 #include "window/Input.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
@@ -236,8 +235,6 @@ void F_DrawSetSwfAALevel(RValue& result, CInstance* self, CInstance* other, int 
 void F_DrawGetSwfAALevel(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, g_SwfAntiAlias.level);
 }
-
-// In the order the graphic group enters them.
 
 }  // namespace
 

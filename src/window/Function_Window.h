@@ -1,5 +1,4 @@
-// The window and display built-ins, entered at the head of the graphic group
-// (start-up's group list).
+// The window and display built-ins.
 #pragma once
 #include <cstdint>
 #include <vector>

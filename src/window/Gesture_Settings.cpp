@@ -1,11 +1,10 @@
 #include "window/Gesture_Settings.h"
 
-#include "window/BuiltinTables.h"
-
 #include "base/Builtin.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "window/BuiltinTables.h"
 
 GestureSettings g_GestureSettings;
 

@@ -1,7 +1,5 @@
 #include "window/HighScore.h"
 
-#include "window/BuiltinTables.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +12,7 @@
 #include "io/LoadSave.h"
 #include "io/Support_File.h"
 #include "sprite/Font_Draw.h"
+#include "window/BuiltinTables.h"
 #include "window/Input.h"
 
 namespace {

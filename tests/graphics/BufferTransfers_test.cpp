@@ -11,7 +11,6 @@
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
 #include "graphics/BuiltinTables.h"
-#include "graphics/Function_BufferTransfer.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/VertexFormat.h"

@@ -22,7 +22,6 @@
 #include "room/BuiltinTables.h"
 #include "sprite/BuiltinTables.h"
 #include "sprite/Font_Main.h"
-#include "sprite/Function_Resource.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 #include "support/BuiltinCall.h"

@@ -14,7 +14,6 @@
 #include "code/Variable_List.h"
 #include "object/ObjectImageFixture.h"
 #include "physics/BuiltinTables.h"
-#include "physics/Function_Physics.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsObject.h"
 #include "physics/Physics_World.h"

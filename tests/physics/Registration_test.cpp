@@ -8,7 +8,6 @@
 #include "base/Builtin.h"
 #include "code/Code_Function.h"
 #include "physics/BuiltinTables.h"
-#include "physics/Function_Physics.h"
 #include "support/BuiltinCall.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "object/InstanceList.h"
 #include "object/ObjectImageFixture.h"
 #include "room/BuiltinTables.h"
-#include "room/Function_Layer.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"

@@ -10,7 +10,6 @@
 #include "run/Builtin_Order.h"
 #include "sound/AudioFixture.h"
 #include "sound/Audio_Emitter.h"
-#include "sound/Function_Sound.h"
 #include "support/BuiltinCall.h"
 
 namespace {

@@ -28,7 +28,6 @@
 #include "room/Room_Main.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Font_Main.h"
-#include "sprite/Function_Resource.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 #include "support/BuiltinCall.h"

@@ -13,7 +13,6 @@
 #include "graphics/Display_Mode.h"
 #include "object/Instance.h"
 #include "run/Builtin_Order.h"
-#include "sprite/Function_Resource.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Command.h"
 #include "room/Room_Main.h"

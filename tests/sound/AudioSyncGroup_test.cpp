@@ -5,7 +5,6 @@
 
 #include "base/Console.h"
 #include "sound/BuiltinTables.h"
-#include "sound/Function_Sound.h"
 #include "sound/OggEngineFixture.h"
 #include "support/BuiltinCall.h"
 

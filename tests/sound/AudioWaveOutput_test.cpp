@@ -18,7 +18,6 @@
 #include "sound/AudioFixture.h"
 #include "base/IBuffer.h"
 #include "sound/BuiltinTables.h"
-#include "sound/Function_Sound.h"
 #include "support/BuiltinCall.h"
 #include "support/WaveSamples.h"
 

@@ -23,7 +23,6 @@
 #include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
 #include "sound/BuiltinTables.h"
-#include "sound/Function_Sound.h"
 #include "sound/SoundHardware.h"
 #include "sound/Sound_Main.h"
 #include "support/BuiltinCall.h"

@@ -1,2 +1,0 @@
-// The external-call built-ins over native libraries.
-#pragma once
