@@ -5,35 +5,35 @@
 // registry dumps.
 #include "run/Builtin_Order.h"
 
-#include <string>
+#include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "base/Console.h"
-
 #include "base/BuiltinTables.h"
+#include "base/Console.h"
 #include "code/BuiltinTables.h"
+#include "code/Code_Function.h"
 #include "debug/BuiltinTables.h"
 #include "graphics/BuiltinTables.h"
+#include "graphics/Function_Graphic.h"
 #include "io/BuiltinTables.h"
+#include "io/Function_FileRoutines.h"
+#include "io/Network.h"
 #include "object/BuiltinTables.h"
 #include "physics/BuiltinTables.h"
 #include "platform/BuiltinTables.h"
+#include "platform/Function_Platform.h"
+#include "platform/Steam_Main.h"
 #include "room/BuiltinTables.h"
 #include "run/BuiltinTables.h"
+#include "run/Function_Action.h"
+#include "run/Korvane_StartUp.h"
+#include "run/Run_Score.h"
 #include "scriptobject/BuiltinTables.h"
 #include "sound/BuiltinTables.h"
 #include "sprite/BuiltinTables.h"
 #include "window/BuiltinTables.h"
-#include "code/Code_Function.h"
-#include "graphics/Function_Graphic.h"
-#include "io/Function_FileRoutines.h"
-#include "io/Network.h"
-#include "platform/Function_Platform.h"
-#include "platform/Steam_Main.h"
-#include "run/Function_Action.h"
-#include "run/Korvane_StartUp.h"
-#include "run/Run_Score.h"
 #include "window/Function_Interaction.h"
 
 namespace {
