@@ -26,12 +26,14 @@ protected:
     void SetUp() override {
         RoomImage::SetUp();
         m_savedMajor = g_GameHeader.majorVersion;
+        m_savedVersion2 = g_IsVersion2;
         GR_GetScreenSize(&m_savedWidth, &m_savedHeight);
         Function_Free();
     }
     void TearDown() override {
         Function_Free();
         g_GameHeader.majorVersion = m_savedMajor;
+        g_IsVersion2 = m_savedVersion2;
         GR_SetScreenSize(m_savedWidth, m_savedHeight);
         RoomImage::TearDown();
     }
@@ -45,6 +47,7 @@ protected:
     }
 private:
     uint32_t m_savedMajor = 0;
+    bool m_savedVersion2 = false;
     int m_savedWidth = 0, m_savedHeight = 0;
 };
 
@@ -53,6 +56,7 @@ private:
 TEST_F(RoomOps, AnAddedInstanceRecordIsBuiltTheNextTimeTheRoomIsEntered) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
+    g_IsVersion2 = true;
     RegisterBuiltinGroup("Resource..");
     CRoom* third = Room_Data(2);
     ASSERT_EQ(third->instanceRecords->Count(), 1u);
@@ -141,6 +145,7 @@ TEST_F(RoomOps, TileRecordsTakeTheNextTileIdAndClearEmptiesThem) {
     EXPECT_FLOAT_EQ(g_pCurrentRoom->tiles[1].alpha, 127.0f / 255.0f);
 
     g_GameHeader.majorVersion = 2;
+    g_IsVersion2 = true;
     RegisterBuiltinGroup("Resource..");
     Real("room_tile_clear", {2});
     EXPECT_EQ(third->tileRecords->Count(), 0u);
@@ -150,6 +155,7 @@ TEST_F(RoomOps, TileRecordsTakeTheNextTileIdAndClearEmptiesThem) {
 TEST_F(RoomOps, TileAddWithoutTheBackgroundReportsAndAddsNothing) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
+    g_IsVersion2 = true;
     RegisterBuiltinGroup("Resource..");
     ErrorTrap trap;
     struct Case {
@@ -170,6 +176,7 @@ TEST_F(RoomOps, TileAddWithoutTheBackgroundReportsAndAddsNothing) {
 TEST_F(RoomOps, SettersReachTheRoomAndItsSlots) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
+    g_IsVersion2 = true;
     RegisterBuiltinGroup("Resource..");
     CRoom* room = Room_Data(0);
     Real("room_set_width", {0, 900});
