@@ -17,6 +17,7 @@
 
 #include "base/IBuffer.h"
 #include "code/Code_Function.h"
+#include "io/BuiltinTables.h"
 #include "io/Function_Buffer.h"
 #include "run/LayerHooks_Install.h"
 

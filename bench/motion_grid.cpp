@@ -17,6 +17,7 @@
 #include "object/Motion_Grid.h"
 #include "object/Path_Class.h"
 #include "object/Path_Main.h"
+#include "run/Builtin_Order.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ uint32_t ConnectedSeed() {
 }
 
 void BM_MpGridPath(benchmark::State& state) {
-    InitGameFunctions();
+    RegisterBuiltinGroup("Game..");
     Path_ClearGlobals();
     const std::vector<uint8_t> walls = Walls(ConnectedSeed());
     const int32_t id = MPGrid_Create(0, 0, kSide, kSide, kCell, kCell);

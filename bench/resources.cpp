@@ -15,8 +15,8 @@
 #include "code/LoadedImage.h"
 #include "code/Script_Main.h"
 #include "imagewriter/ImageWriter.h"
+#include "run/Builtin_Order.h"
 #include "run/LayerHooks_Install.h"
-#include "sprite/Function_Resource.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool LoadEmptyScript() {
     if (!w.ChunkPayload("SCPT", &offset, &length)) return false;
     if (!Script_Load(g_image.data() + offset, length) || !Script_Prepare()) return false;
     Function_Free();
-    InitResourceFunctions();
+    RegisterBuiltinGroup("Resource..");
     return true;
 }
 

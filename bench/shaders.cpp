@@ -15,6 +15,7 @@
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "code/LoadedImage.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Shader_Main.h"
@@ -112,7 +113,7 @@ void BM_GLFloorQuads(benchmark::State& state) {
 void BM_BuiltinUniforms(benchmark::State& state) {
     UnderShader(state, [&](BenchGraphics& graphics) {
         Function_Free();
-        InitShaderFunctions();
+        RegisterBuiltins(ShaderBuiltinRows());
         int id = -1;
         Function_Find("shader_set_uniform_f", &id);
         const double uniform = Shader_FindUniform(Shader_Applied(), "tint");

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "run/Builtin_Groups.h"
 #include "BatchFrame.h"
 #include "LovePeer.h"
 #include "QuadFloorRun.h"
@@ -21,6 +20,7 @@
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "graphics/Function_Graphic.h"
+#include "run/Builtin_Order.h"
 #include "sprite/Function_SpriteDraw.h"
 #include "graphics/Graphics_Texture.h"
 #include "run/LayerHooks_Install.h"
@@ -229,7 +229,7 @@ void Register() {
 int main(int argc, char** argv) {
     if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
     InstallLayerHooks();
-    InitGraphicFunctions();
+    RegisterBuiltinGroup("Graphic..");
     Register();
     const std::vector<FloorVertex> quads = FloorQuads(32);
     SpendFirstGLContext(kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {

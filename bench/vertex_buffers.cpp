@@ -18,6 +18,7 @@
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
@@ -81,8 +82,8 @@ struct Scene {
     bool Open() {
         if (!graphics.Open(kWidth, kHeight)) return false;
         Function_Free();
-        InitVertexFormatFunctions();
-        InitVertexBufferFunctions();
+        RegisterBuiltins(VertexFormatBuiltinRows());
+        RegisterBuiltins(VertexBufferBuiltinRows());
         const std::vector<uint32_t> texels = DistinctTexels(64 * 64);
         texture = GR_Texture_Create(64, 64, texels.data(), uint32_t(texels.size() * 4));
         GR_SetTextureInterpolation(true);  // the floor samples linearly

@@ -9,13 +9,19 @@ class CInstance;
 
 using TRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// The games a row is registered for: every game, or only those whose header
+// is of that major version, whose format marker is below or at least 800, or
+// that may make external calls.
+enum class BuiltinWhen : uint8_t { Always, Version1, Version2, FormatBelow800, Format800, ExternalCalls };
+
 // One built-in as registered: its script name, routine, argument count (-1:
-// any number) and flag.
+// any number), flag and the games it is registered for.
 struct BuiltinRow {
     const char* name;
     TRoutine routine;
     int argc;
     uint8_t flag;
+    BuiltinWhen when = BuiltinWhen::Always;
 };
 
 // A row whose routine is not built yet: reports "<name> :: not available yet"

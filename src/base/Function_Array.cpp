@@ -1,5 +1,6 @@
 #include "base/Function_Array.h"
 
+#include "base/BuiltinTables.h"
 #include "base/Error.h"
 #include "base/Support_Data_Structures.h"
 
@@ -227,4 +228,35 @@ void F_ArrayCopy(RValue& result, CInstance* self, CInstance* other, int argc, RV
         const RValue* e = ElementAt(args[2], PackArrayIndex(0, (int64_t)source + i));
         if (e) ArraySetValue(args[0], *e, PackArrayIndex(0, (int64_t)destination + i));
     }
+}
+
+std::span<const BuiltinRow> ArrayBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"is_bool", F_IsBool, 1, 0},
+        {"is_real", F_IsReal, 1, 0},
+        {"is_string", F_IsString, 1, 0},
+        {"is_array", F_IsArray, 1, 0},
+        {"is_undefined", F_IsUndefined, 1, 0},
+        {"is_int32", F_IsInt32, 1, 0},
+        {"is_int64", F_IsInt64, 1, 0},
+        {"is_ptr", F_IsPtr, 1, 0},
+        {"is_vec3", F_IsVec3, 1, 0},
+        {"is_vec4", F_IsVec4, 1, 0},
+        {"is_matrix", F_IsMatrix, 1, 0},
+        {"array_length_1d", F_ArrayLength1D, 1, 0},
+        {"array_length_2d", F_ArrayLength2D, 2, 0},
+        {"array_height_2d", F_ArrayHeight2D, 1, 0},
+        {"array_get", F_ArrayGet, 2, 0},
+        {"array_set", F_ArraySet, 3, 0},
+        {"array_set_pre", F_ArraySetPre, 3, 0},
+        {"array_set_post", F_ArraySetPost, 3, 0},
+        {"array_get_2D", F_ArrayGet2D, 2, 0},
+        {"array_set_2D", F_ArraySet2D, 3, 0},
+        {"array_set_2D_pre", F_ArraySet2DPre, 3, 0},
+        {"array_set_2D_post", F_ArraySet2DPost, 3, 0},
+        {"array_equals", F_ArrayEquals, 2, 0},
+        {"array_create", F_ArrayCreate, -1, 0},
+        {"array_copy", F_ArrayCopy, 5, 0},
+    };
+    return rows;
 }

@@ -1,6 +1,8 @@
 // Grids: the built-ins scripts call, and the two routine pairs that
 // ds_grid_set and ds_grid_get are bound to.
 #include "base/Console.h"
+
+#include "base/BuiltinTables.h"
 #include "base/DS_Grid.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
@@ -276,4 +278,50 @@ void F_DsGridShuffle(RValue& result, CInstance* self, CInstance* other, int argc
 
 void F_DsGridSort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (CDS_Grid* g = ArgGrid(argc, args)) g->Sort(DsArgInt32(argc, args, 1), DsArgBool(argc, args, 2) ? 1 : -1);
+}
+
+std::span<const BuiltinRow> DSGridBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"ds_grid_create", F_DsGridCreate, 2, 1},
+        {"ds_grid_destroy", F_DsGridDestroy, 1, 1},
+        {"ds_grid_copy", F_DsGridCopy, 2, 1},
+        {"ds_grid_resize", F_DsGridResize, 3, 1},
+        {"ds_grid_width", F_DsGridWidth, 1, 1},
+        {"ds_grid_height", F_DsGridHeight, 1, 1},
+        {"ds_grid_clear", F_DsGridClear, 2, 1},
+        {"ds_grid_set", F_DsGridSet, 4, 1},
+        {"ds_grid_set_pre", F_DsGridSetPre, 4, 1},
+        {"ds_grid_set_post", F_DsGridSetPost, 4, 1},
+        {"ds_grid_add", F_DsGridAdd, 4, 1},
+        {"ds_grid_multiply", F_DsGridMultiply, 4, 1},
+        {"ds_grid_set_region", F_DsGridSetRegion, 6, 1},
+        {"ds_grid_add_region", F_DsGridAddRegion, 6, 1},
+        {"ds_grid_multiply_region", F_DsGridMultiplyRegion, 6, 1},
+        {"ds_grid_set_disk", F_DsGridSetDisk, 5, 1},
+        {"ds_grid_add_disk", F_DsGridAddDisk, 5, 1},
+        {"ds_grid_multiply_disk", F_DsGridMultiplyDisk, 5, 1},
+        {"ds_grid_set_grid_region", F_DsGridSetGridRegion, 8, 1},
+        {"ds_grid_add_grid_region", F_DsGridAddGridRegion, 8, 1},
+        {"ds_grid_multiply_grid_region", F_DsGridMultiplyGridRegion, 8, 1},
+        {"ds_grid_get", F_DsGridGet, 3, 1},
+        {"ds_grid_get_sum", F_DsGridGetSum, 5, 1},
+        {"ds_grid_get_max", F_DsGridGetMax, 5, 1},
+        {"ds_grid_get_min", F_DsGridGetMin, 5, 1},
+        {"ds_grid_get_mean", F_DsGridGetMean, 5, 1},
+        {"ds_grid_get_disk_sum", F_DsGridGetDiskSum, 4, 1},
+        {"ds_grid_get_disk_max", F_DsGridGetDiskMax, 4, 1},
+        {"ds_grid_get_disk_min", F_DsGridGetDiskMin, 4, 1},
+        {"ds_grid_get_disk_mean", F_DsGridGetDiskMean, 4, 1},
+        {"ds_grid_value_exists", F_DsGridValueExists, 6, 1},
+        {"ds_grid_value_x", F_DsGridValueX, 6, 1},
+        {"ds_grid_value_y", F_DsGridValueY, 6, 1},
+        {"ds_grid_value_disk_exists", F_DsGridValueDiskExists, 5, 1},
+        {"ds_grid_value_disk_x", F_DsGridValueDiskX, 5, 1},
+        {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5, 1},
+        {"ds_grid_shuffle", F_DsGridShuffle, 1, 1},
+        {"ds_grid_write", F_DsGridWrite, 1, 1},
+        {"ds_grid_read", F_DsGridRead, 2, 1},
+        {"ds_grid_sort", F_DsGridSort, 3, 1},
+    };
+    return rows;
 }

@@ -1,5 +1,7 @@
 // Lists: the built-ins scripts call.
 #include "base/DS_List.h"
+
+#include "base/BuiltinTables.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
 #include "base/Function_Data_Structures.h"
@@ -14,7 +16,6 @@ void SetUnmarked(RValue& result, const RValue& stored) {
     result = stored;
     result.kind &= KIND_MASK;
 }
-
 
 void MarkSlot(RValue& result, int argc, RValue* args, uint32_t mark) {
     CDS_List* list = ListArg(argc, args);
@@ -125,4 +126,31 @@ void F_DsListSetPre(RValue& result, CInstance* self, CInstance* other, int argc,
     const RValue& value = DsArgValue(argc, args, 2);
     list->Set(ArgInt32(argc, args, 1), value);
     result = value;
+}
+
+std::span<const BuiltinRow> DSListBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"ds_list_create", F_DsListCreate, 0, 1},
+        {"ds_list_destroy", F_DsListDestroy, 1, 1},
+        {"ds_list_clear", F_DsListClear, 1, 1},
+        {"ds_list_copy", F_DsListCopy, 2, 1},
+        {"ds_list_size", F_DsListSize, 1, 1},
+        {"ds_list_empty", F_DsListEmpty, 1, 1},
+        {"ds_list_add", F_DsListAdd, -1, 1},
+        {"ds_list_insert", F_DsListInsert, 3, 1},
+        {"ds_list_replace", F_DsListReplace, 3, 1},
+        {"ds_list_delete", F_DsListDelete, 2, 1},
+        {"ds_list_find_index", F_DsListFindIndex, 2, 1},
+        {"ds_list_find_value", F_DsListFindValue, 2, 1},
+        {"ds_list_mark_as_list", F_DsListMarkAsList, 2, 1},
+        {"ds_list_mark_as_map", F_DsListMarkAsMap, 2, 1},
+        {"ds_list_sort", F_DsListSort, 2, 1},
+        {"ds_list_shuffle", F_DsListShuffle, 1, 1},
+        {"ds_list_write", F_DsListWrite, 1, 1},
+        {"ds_list_read", F_DsListRead, 2, 1},
+        {"ds_list_set", F_DsListSet, 3, 1},
+        {"ds_list_set_post", F_DsListSetPost, 3, 1},
+        {"ds_list_set_pre", F_DsListSetPre, 3, 1},
+    };
+    return rows;
 }

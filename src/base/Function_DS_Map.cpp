@@ -1,6 +1,8 @@
 // Maps: the built-ins scripts call. Every one runs wholly under "DsMutex",
 // since worker threads build result maps in the same table.
 #include "base/DS_List.h"
+
+#include "base/BuiltinTables.h"
 #include "base/DS_Map.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
@@ -197,4 +199,34 @@ void DsMap_Destroy(int32_t handle) {
     RValue arg = RValue::Real(handle);
     RValue result;
     F_DsMapDestroy(result, nullptr, nullptr, 1, &arg);
+}
+
+std::span<const BuiltinRow> DSMapBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"ds_map_create", F_DsMapCreate, 0, 1},
+        {"ds_map_destroy", F_DsMapDestroy, 1, 1},
+        {"ds_map_clear", F_DsMapClear, 1, 1},
+        {"ds_map_copy", F_DsMapCopy, 2, 1},
+        {"ds_map_size", F_DsMapSize, 1, 1},
+        {"ds_map_empty", F_DsMapEmpty, 1, 1},
+        {"ds_map_add", F_DsMapAdd, 3, 1},
+        {"ds_map_set", F_DsMapSet, 3, 1},
+        {"ds_map_set_pre", F_DsMapSetPre, 3, 1},
+        {"ds_map_set_post", F_DsMapSetPost, 3, 1},
+        {"ds_map_add_list", F_DsMapAddList, 3, 1},
+        {"ds_map_add_map", F_DsMapAddMap, 3, 1},
+        {"ds_map_replace", F_DsMapReplace, 3, 1},
+        {"ds_map_replace_list", F_DsMapReplaceList, 3, 1},
+        {"ds_map_replace_map", F_DsMapReplaceMap, 3, 1},
+        {"ds_map_delete", F_DsMapDelete, 2, 1},
+        {"ds_map_exists", F_DsMapExists, 2, 1},
+        {"ds_map_find_value", F_DsMapFindValue, 2, 1},
+        {"ds_map_find_previous", F_DsMapFindPrevious, 2, 1},
+        {"ds_map_find_next", F_DsMapFindNext, 2, 1},
+        {"ds_map_find_first", F_DsMapFindFirst, 1, 1},
+        {"ds_map_find_last", F_DsMapFindLast, 1, 1},
+        {"ds_map_write", F_DsMapWrite, 1, 1},
+        {"ds_map_read", F_DsMapRead, 2, 1},
+    };
+    return rows;
 }

@@ -1,5 +1,7 @@
 // Priority queues: the built-ins scripts call.
 #include "base/DS_Priority.h"
+
+#include "base/BuiltinTables.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
 
@@ -82,4 +84,26 @@ void F_DsPriorityRead(RValue& result, CInstance* self, CInstance* other, int arg
     const char* text = DsArgString(argc, args, 1);
     const bool legacy = argc == 3 && DsArgBool(argc, args, 2);
     if (text) q->ReadFromString(text, legacy);
+}
+
+std::span<const BuiltinRow> DSPriorityBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"ds_priority_create", F_DsPriorityCreate, 0, 1},
+        {"ds_priority_destroy", F_DsPriorityDestroy, 1, 1},
+        {"ds_priority_clear", F_DsPriorityClear, 1, 1},
+        {"ds_priority_copy", F_DsPriorityCopy, 2, 1},
+        {"ds_priority_size", F_DsPrioritySize, 1, 1},
+        {"ds_priority_empty", F_DsPriorityEmpty, 1, 1},
+        {"ds_priority_add", F_DsPriorityAdd, 3, 1},
+        {"ds_priority_change_priority", F_DsPriorityChangePriority, 3, 1},
+        {"ds_priority_find_priority", F_DsPriorityFindPriority, 2, 1},
+        {"ds_priority_delete_value", F_DsPriorityDeleteValue, 2, 1},
+        {"ds_priority_delete_min", F_DsPriorityDeleteMin, 1, 1},
+        {"ds_priority_find_min", F_DsPriorityFindMin, 1, 1},
+        {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1, 1},
+        {"ds_priority_find_max", F_DsPriorityFindMax, 1, 1},
+        {"ds_priority_write", F_DsPriorityWrite, 1, 1},
+        {"ds_priority_read", F_DsPriorityRead, 2, 1},
+    };
+    return rows;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/BuiltinTables.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
 #include "base/Hashes.h"
@@ -135,4 +136,14 @@ void F_DsMapSecureLoadBuffer(RValue& result, CInstance* self, CInstance* other, 
     int got = buffer->ReadRaw(encoded.data(), 1, wanted);
     // Unused bytes of a grown buffer read as zeros: the text ends there.
     SetReal(result, MapFromEncoded(encoded.data(), strnlen(encoded.data(), (size_t)(got > 0 ? got : 0))));
+}
+
+std::span<const BuiltinRow> DSSecureMapBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"ds_map_secure_save", F_DsMapSecureSave, 2, 1},
+        {"ds_map_secure_load", F_DsMapSecureLoad, 1, 1},
+        {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1, 1},
+        {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2, 1},
+    };
+    return rows;
 }

@@ -7,9 +7,6 @@
 #include "base/Builtin.h"
 #include "base/RValue.h"
 
-// All 130 container built-ins in their fixed order; the registry takes them.
-std::span<const BuiltinRow> DsBuiltinRows();
-
 // Runs ds_queue_dequeue on the handle into the value; a negative handle does
 // nothing.
 void DsQueue_Dequeue(int32_t handle, RValue& value);

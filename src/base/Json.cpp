@@ -1,5 +1,6 @@
 #include "base/Json.h"
 
+#include "base/BuiltinTables.h"
 #include "base/LayerHooks.h"
 
 #include <json-c/json.h>
@@ -702,4 +703,12 @@ void F_JsonDecode(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     char text[400];
     snprintf(text, sizeof text, "{ \"default\" : \"%.2f\" }", ZZGetReal(args, 0));
     result.val = JsonDecodeText(text);
+}
+
+std::span<const BuiltinRow> JsonBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"json_encode", F_JsonEncode, 1, 0},
+        {"json_decode", F_JsonDecode, 1, 0},
+    };
+    return rows;
 }

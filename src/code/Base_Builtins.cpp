@@ -4,8 +4,6 @@
 #include "base/Function_Data_Structures.h"
 #include "code/Code_Function.h"
 
-void InitDsFunctions() { RegisterBuiltins(DsBuiltinRows()); }
-
 void SetDsGridAccessors(uint8_t flag) {
     Function_Replace("ds_grid_set", DsGridSetRoutine(flag != 0));
     Function_Replace("ds_grid_get", DsGridGetRoutine(flag != 0));

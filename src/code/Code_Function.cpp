@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "base/MemoryManager.h"
+#include "base/RunFlags.h"
 #include "code/CodeHooks.h"
+#include "code/LoadedImage.h"
 #include "code/Script_Main.h"
 
 FunctionRegistry g_Functions;
@@ -53,12 +55,22 @@ void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag) {
     r.firstByName.try_emplace(e.name, index);
 }
 
-void RegisterBuiltins(std::span<const BuiltinRow> rows) {
-    for (const BuiltinRow& row : rows) Function_Add(row.name, row.routine, row.argc, row.flag);
+bool BuiltinRow_Applies(const BuiltinRow& row) {
+    switch (row.when) {
+        case BuiltinWhen::Always: return true;
+        case BuiltinWhen::Version1: return !g_IsVersion2;
+        case BuiltinWhen::Version2: return g_IsVersion2;
+        case BuiltinWhen::FormatBelow800: return g_LoadedImage.formatMarker < 800;
+        case BuiltinWhen::Format800: return g_LoadedImage.formatMarker >= 800;
+        case BuiltinWhen::ExternalCalls: return !g_ExternalCallsDisabled;
+    }
+    return false;
 }
 
-void RegisterBuiltins(std::initializer_list<BuiltinRow> rows) {
-    RegisterBuiltins(std::span<const BuiltinRow>(rows.begin(), rows.size()));
+void RegisterBuiltins(std::span<const BuiltinRow> rows) {
+    for (const BuiltinRow& row : rows) {
+        if (BuiltinRow_Applies(row)) Function_Add(row.name, row.routine, row.argc, row.flag);
+    }
 }
 
 bool Function_Find(const char* name, int* id) {

@@ -2,7 +2,6 @@
 // name, in registration order. A routine's position is its built-in index.
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,10 +46,11 @@ extern bool g_NativeMode;
 
 // Appends an entry (the name is copied; a repeated name adds a second entry).
 void Function_Add(const char* name, TRoutine routine, int argc, uint8_t flag);
-// Appends every row in order: each subsystem's built-ins module hands its
-// table here from its one registration routine.
+// Whether the loaded game registers the row (its version, format marker and
+// external-call switch decide).
+bool BuiltinRow_Applies(const BuiltinRow& row);
+// Appends every row of the table the loaded game registers, in table order.
 void RegisterBuiltins(std::span<const BuiltinRow> rows);
-void RegisterBuiltins(std::initializer_list<BuiltinRow> rows);
 // The function id of a name: a script, then an extension function, then (in
 // bytecode mode) script_execute, then the first built-in of that name.
 bool Function_Find(const char* name, int* id);

@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "base/RValue_Getters.h"
+#include "code/BuiltinTables.h"
 #include "code/Code_Function.h"
 #include "host/Clock.h"
 #include "host/Locale.h"
@@ -313,59 +314,6 @@ void F_DateGetTimezone(RValue& result, CInstance* self, CInstance* other, int ar
     SetReal(result, g_DateUseUTC ? 1.0 : 0.0);
 }
 
-const BuiltinRow DATE_ROWS[] = {
-    {"date_current_datetime", F_DateCurrentDatetime, 0, 0},
-    {"date_current_date", F_DateCurrentDate, 0, 0},
-    {"date_current_time", F_DateCurrentTime, 0, 0},
-    {"date_create_datetime", F_DateCreateDatetime, 6, 0},
-    {"date_create_date", F_DateCreateDate, 3, 0},
-    {"date_create_time", F_DateCreateTime, 3, 0},
-    {"date_valid_datetime", F_DateValidDatetime, 6, 0},
-    {"date_valid_date", F_DateValidDate, 3, 0},
-    {"date_valid_time", F_DateValidTime, 3, 0},
-    {"date_inc_year", F_DateIncYear, 2, 0},
-    {"date_inc_month", F_DateIncMonth, 2, 0},
-    {"date_inc_week", F_DateIncWeek, 2, 0},
-    {"date_inc_day", F_DateIncDay, 2, 0},
-    {"date_inc_hour", F_DateIncHour, 2, 0},
-    {"date_inc_minute", F_DateIncMinute, 2, 0},
-    {"date_inc_second", F_DateIncSecond, 2, 0},
-    {"date_get_year", F_DateGetYear, 1, 0},
-    {"date_get_month", F_DateGetMonth, 1, 0},
-    {"date_get_week", F_DateGetWeek, 1, 0},
-    {"date_get_day", F_DateGetDay, 1, 0},
-    {"date_get_hour", F_DateGetHour, 1, 0},
-    {"date_get_minute", F_DateGetMinute, 1, 0},
-    {"date_get_second", F_DateGetSecond, 1, 0},
-    {"date_get_weekday", F_DateGetWeekday, 1, 0},
-    {"date_get_day_of_year", F_DateGetDayOfYear, 1, 0},
-    {"date_get_hour_of_year", F_DateGetHourOfYear, 1, 0},
-    {"date_get_minute_of_year", F_DateGetMinuteOfYear, 1, 0},
-    {"date_get_second_of_year", F_DateGetSecondOfYear, 1, 0},
-    {"date_year_span", F_DateYearSpan, 2, 0},
-    {"date_month_span", F_DateMonthSpan, 2, 0},
-    {"date_week_span", F_DateWeekSpan, 2, 0},
-    {"date_day_span", F_DateDaySpan, 2, 0},
-    {"date_hour_span", F_DateHourSpan, 2, 0},
-    {"date_minute_span", F_DateMinuteSpan, 2, 0},
-    {"date_second_span", F_DateSecondSpan, 2, 0},
-    {"date_compare_datetime", F_DateCompareDatetime, 2, 0},
-    {"date_compare_date", F_DateCompareDate, 2, 0},
-    {"date_compare_time", F_DateCompareTime, 2, 0},
-    {"date_date_of", F_DateDateOf, 1, 0},
-    {"date_time_of", F_DateTimeOf, 1, 0},
-    {"date_datetime_string", F_DateDatetimeString, 1, 0},
-    {"date_date_string", F_DateDateString, 1, 0},
-    {"date_time_string", F_DateTimeString, 1, 0},
-    {"date_days_in_month", F_DateDaysInMonth, 1, 0},
-    {"date_days_in_year", F_DateDaysInYear, 1, 0},
-    {"date_leap_year", F_DateLeapYear, 1, 0},
-    {"date_is_today", F_DateIsToday, 1, 0},
-    {"date_set_timezone", F_DateSetTimezone, 1, 0},
-    {"date_get_timezone", F_DateGetTimezone, 0, 0},
-};
-static_assert(sizeof DATE_ROWS / sizeof DATE_ROWS[0] == 49);
-
 }  // namespace
 
 int64_t Date_ValueToSeconds(double value) { return TruncToInt64((value - DATE_UNIX_EPOCH_DAYS) * SECONDS_PER_DAY); }
@@ -394,6 +342,57 @@ int64_t SecondsOfYear(int64_t year, int64_t month, int64_t day, int64_t hour, in
     return ((days * 24 + hour) * 60 + minute) * 60 + second;
 }
 
-void InitDateFunctions() {
-    RegisterBuiltins(DATE_ROWS);
+std::span<const BuiltinRow> DateBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"date_current_datetime", F_DateCurrentDatetime, 0, 0},
+        {"date_current_date", F_DateCurrentDate, 0, 0},
+        {"date_current_time", F_DateCurrentTime, 0, 0},
+        {"date_create_datetime", F_DateCreateDatetime, 6, 0},
+        {"date_create_date", F_DateCreateDate, 3, 0},
+        {"date_create_time", F_DateCreateTime, 3, 0},
+        {"date_valid_datetime", F_DateValidDatetime, 6, 0},
+        {"date_valid_date", F_DateValidDate, 3, 0},
+        {"date_valid_time", F_DateValidTime, 3, 0},
+        {"date_inc_year", F_DateIncYear, 2, 0},
+        {"date_inc_month", F_DateIncMonth, 2, 0},
+        {"date_inc_week", F_DateIncWeek, 2, 0},
+        {"date_inc_day", F_DateIncDay, 2, 0},
+        {"date_inc_hour", F_DateIncHour, 2, 0},
+        {"date_inc_minute", F_DateIncMinute, 2, 0},
+        {"date_inc_second", F_DateIncSecond, 2, 0},
+        {"date_get_year", F_DateGetYear, 1, 0},
+        {"date_get_month", F_DateGetMonth, 1, 0},
+        {"date_get_week", F_DateGetWeek, 1, 0},
+        {"date_get_day", F_DateGetDay, 1, 0},
+        {"date_get_hour", F_DateGetHour, 1, 0},
+        {"date_get_minute", F_DateGetMinute, 1, 0},
+        {"date_get_second", F_DateGetSecond, 1, 0},
+        {"date_get_weekday", F_DateGetWeekday, 1, 0},
+        {"date_get_day_of_year", F_DateGetDayOfYear, 1, 0},
+        {"date_get_hour_of_year", F_DateGetHourOfYear, 1, 0},
+        {"date_get_minute_of_year", F_DateGetMinuteOfYear, 1, 0},
+        {"date_get_second_of_year", F_DateGetSecondOfYear, 1, 0},
+        {"date_year_span", F_DateYearSpan, 2, 0},
+        {"date_month_span", F_DateMonthSpan, 2, 0},
+        {"date_week_span", F_DateWeekSpan, 2, 0},
+        {"date_day_span", F_DateDaySpan, 2, 0},
+        {"date_hour_span", F_DateHourSpan, 2, 0},
+        {"date_minute_span", F_DateMinuteSpan, 2, 0},
+        {"date_second_span", F_DateSecondSpan, 2, 0},
+        {"date_compare_datetime", F_DateCompareDatetime, 2, 0},
+        {"date_compare_date", F_DateCompareDate, 2, 0},
+        {"date_compare_time", F_DateCompareTime, 2, 0},
+        {"date_date_of", F_DateDateOf, 1, 0},
+        {"date_time_of", F_DateTimeOf, 1, 0},
+        {"date_datetime_string", F_DateDatetimeString, 1, 0},
+        {"date_date_string", F_DateDateString, 1, 0},
+        {"date_time_string", F_DateTimeString, 1, 0},
+        {"date_days_in_month", F_DateDaysInMonth, 1, 0},
+        {"date_days_in_year", F_DateDaysInYear, 1, 0},
+        {"date_leap_year", F_DateLeapYear, 1, 0},
+        {"date_is_today", F_DateIsToday, 1, 0},
+        {"date_set_timezone", F_DateSetTimezone, 1, 0},
+        {"date_get_timezone", F_DateGetTimezone, 0, 0},
+    };
+    return rows;
 }

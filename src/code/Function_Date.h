@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <ctime>
 
-// Enters the 49 date built-ins in their fixed order; the miscellaneous group
-// calls it at their place among its rows.
-void InitDateFunctions();
-
 // The value of 1 January 1970 00:00 UTC.
 constexpr double DATE_UNIX_EPOCH_DAYS = 25569.0;
 

@@ -6,9 +6,6 @@
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
 
-// Enters the group's 116 built-ins into the registry, in their fixed order.
-void InitMathFunctions();
-
 // Pi rounded to single precision: the degree conversions use it.
 constexpr double PI_SINGLE = 3.1415927410125732;
 

@@ -9,6 +9,7 @@
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/Text.h"
+#include "code/BuiltinTables.h"
 #include "host/Locale.h"
 
 namespace {
@@ -411,4 +412,38 @@ void F_StringHashToNewline(RValue& result, CInstance* self, CInstance* other, in
     }
     MemFree(owned);
     SetText(result, out);
+}
+
+std::span<const BuiltinRow> StringBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"real", F_Real, 1, 0},
+        {"string", F_String, 1, 0},
+        {"int64", F_Int64, 1, 0},
+        {"ptr", F_Ptr, 1, 0},
+        {"string_format", F_StringFormat, 3, 0},
+        {"chr", F_Chr, 1, 0},
+        {"ansi_char", F_AnsiChar, 1, 0},
+        {"ord", F_Ord, 1, 0},
+        {"string_length", F_StringLength, 1, 0},
+        {"string_pos", F_StringPos, 2, 0},
+        {"string_copy", F_StringCopy, 3, 0},
+        {"string_char_at", F_StringCharAt, 2, 0},
+        {"string_ord_at", F_StringOrdAt, 2, 0},
+        {"string_byte_length", F_StringByteLength, 1, 0},
+        {"string_byte_at", F_StringByteAt, 2, 0},
+        {"string_set_byte_at", F_StringSetByteAt, 3, 0},
+        {"string_delete", F_StringDelete, 3, 0},
+        {"string_insert", F_StringInsert, 3, 0},
+        {"string_lower", F_StringLower, 1, 0},
+        {"string_upper", F_StringUpper, 1, 0},
+        {"string_repeat", F_StringRepeat, 2, 0},
+        {"string_letters", F_StringLetters, 1, 0},
+        {"string_digits", F_StringDigits, 1, 0},
+        {"string_lettersdigits", F_StringLettersDigits, 1, 0},
+        {"string_replace", F_StringReplace, 3, 0},
+        {"string_replace_all", F_StringReplaceAll, 3, 0},
+        {"string_count", F_StringCount, 2, 0},
+        {"string_hash_to_newline", F_StringHashToNewline, 1, 0},
+    };
+    return rows;
 }

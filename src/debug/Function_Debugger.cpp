@@ -4,6 +4,7 @@
 
 #include "base/RValue_Getters.h"
 #include "code/StackTrace.h"
+#include "debug/BuiltinTables.h"
 
 void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t depth = 0;
@@ -23,4 +24,11 @@ void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int 
         ZZCreateString(element, text.c_str());
         ArraySetValue(result, element, index);
     }
+}
+
+std::span<const BuiltinRow> DebuggerBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"debug_get_callstack", F_DebugGetCallstack, 0, 0},
+    };
+    return rows;
 }

@@ -57,5 +57,3 @@ const GR_DeviceTexture* VertexBuffer_TextureOf(int64_t handle);
 
 // Binds the validating element writers (true) or the fast ones.
 void SetVertexWriterMode(bool validate);
-// The vertex buffer built-ins, the validating writers bound.
-std::span<const BuiltinRow> VertexBufferBuiltinRows();

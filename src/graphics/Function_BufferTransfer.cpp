@@ -1,6 +1,4 @@
-// Byte-buffer built-ins that reach surfaces and vertex buffers, and the
-// registrar of the whole buffer group.
-#include "graphics/Function_BufferTransfer.h"
+// Byte-buffer built-ins that reach surfaces and vertex buffers.
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/VertexFormat.h"
 #include "io/Function_Buffer.h"
@@ -200,17 +199,15 @@ void F_BufferCopyFromVertexBuffer(RValue&, CInstance*, CInstance*, int argc, RVa
     dest->CopyFromMemory(FirstByte(source), bytes, 0, bytes, destOffset);
 }
 
-const BuiltinRow TRANSFER_ROWS[] = {
-    {"buffer_get_surface", F_BufferGetSurface, 5, 0},
-    {"buffer_set_surface", F_BufferSetSurface, 5, 0},
-    {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3, 0},
-    {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5, 0},
-    {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5, 0},
-};
-
 }  // namespace
 
-void InitBufferFunctions() {
-    RegisterBuiltins(BufferBuiltinRows());
-    RegisterBuiltins(TRANSFER_ROWS);
+std::span<const BuiltinRow> BufferTransferBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"buffer_get_surface", F_BufferGetSurface, 5, 0},
+        {"buffer_set_surface", F_BufferSetSurface, 5, 0},
+        {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3, 0},
+        {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBufferExt, 5, 0},
+        {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5, 0},
+    };
+    return rows;
 }

@@ -2,6 +2,7 @@
 
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Graphics_Colour.h"
 
 void F_MakeColourRGB(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -38,4 +39,30 @@ void F_MergeColour(RValue& result, CInstance* self, CInstance* other, int argc, 
     uint32_t merged = GR_MergeColor(uint32_t(ArgInt32(argc, args, 0)), uint32_t(ArgInt32(argc, args, 1)),
                                     ArgFloat(argc, args, 2));
     SetReal(result, double(merged));
+}
+
+std::span<const BuiltinRow> ColourBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"make_color", F_MakeColourRGB, 3, 1},
+        {"make_colour", F_MakeColourRGB, 3, 1},
+        {"make_color_rgb", F_MakeColourRGB, 3, 1},
+        {"make_colour_rgb", F_MakeColourRGB, 3, 1},
+        {"make_color_hsv", F_MakeColourHSV, 3, 1},
+        {"make_colour_hsv", F_MakeColourHSV, 3, 1},
+        {"color_get_red", F_ColourGetRed, 1, 1},
+        {"colour_get_red", F_ColourGetRed, 1, 1},
+        {"color_get_green", F_ColourGetGreen, 1, 1},
+        {"colour_get_green", F_ColourGetGreen, 1, 1},
+        {"color_get_blue", F_ColourGetBlue, 1, 1},
+        {"colour_get_blue", F_ColourGetBlue, 1, 1},
+        {"color_get_hue", F_ColourGetHue, 1, 1},
+        {"colour_get_hue", F_ColourGetHue, 1, 1},
+        {"color_get_saturation", F_ColourGetSaturation, 1, 1},
+        {"colour_get_saturation", F_ColourGetSaturation, 1, 1},
+        {"color_get_value", F_ColourGetValue, 1, 1},
+        {"colour_get_value", F_ColourGetValue, 1, 1},
+        {"merge_color", F_MergeColour, 3, 1},
+        {"merge_colour", F_MergeColour, 3, 1},
+    };
+    return rows;
 }

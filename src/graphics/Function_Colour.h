@@ -1,5 +1,4 @@
-// Colour built-ins: make_colour_rgb/hsv, colour_get_*, merge_colour. The
-// graphic group's registrar enters them.
+// Colour built-ins: make_colour_rgb/hsv, colour_get_*, merge_colour.
 #pragma once
 
 #include "base/Builtin.h"

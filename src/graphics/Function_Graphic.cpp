@@ -1,8 +1,5 @@
 // The drawing built-ins of state, clears, shapes, the script-built primitive,
-// screen capture and pixel reading, and the registrar of the whole graphic
-// group: display and window rows, this module's rows with those of the
-// colour, texture, text, sprite and background modules, the surface, tile
-// and skeleton rows, and the vector anti-aliasing rows, in one fixed order.
+// screen capture and pixel reading.
 #include "graphics/Function_Graphic.h"
 
 #include <cmath>
@@ -13,6 +10,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Function_Colour.h"
 #include "graphics/Function_Surface.h"
@@ -236,106 +234,13 @@ void F_DrawGetPixel(RValue& result, CInstance* self, CInstance* other, int argc,
     SetReal(result, double(PixelAt(argc, args) & 0xFFFFFFu));
 }
 
-// ---- The registrar ----
-
-constexpr TRoutine LATER = F_NotAvailableYet;
-
-// This module's rows with those of the colour module, in the group's order;
-// draw_path, whose routine lives with the paths, in their midst.
-const BuiltinRow DRAWING_ROWS[] = {
-    {"screen_save", F_ScreenSave, 1, 1},
-    {"screen_save_part", F_ScreenSavePart, 5, 1},
-    {"draw_getpixel", F_DrawGetPixel, 2, 1},
-    {"draw_getpixel_ext", F_DrawGetPixelExt, 2, 1},
-    {"draw_set_color", F_DrawSetColour, 1, 1},
-    {"draw_set_colour", F_DrawSetColour, 1, 1},
-    {"draw_set_alpha", F_DrawSetAlpha, 1, 1},
-    {"draw_get_color", F_DrawGetColour, 0, 1},
-    {"draw_get_colour", F_DrawGetColour, 0, 1},
-    {"draw_get_alpha", F_DrawGetAlpha, 0, 1},
-    {"make_color", F_MakeColourRGB, 3, 1},
-    {"make_colour", F_MakeColourRGB, 3, 1},
-    {"make_color_rgb", F_MakeColourRGB, 3, 1},
-    {"make_colour_rgb", F_MakeColourRGB, 3, 1},
-    {"make_color_hsv", F_MakeColourHSV, 3, 1},
-    {"make_colour_hsv", F_MakeColourHSV, 3, 1},
-    {"color_get_red", F_ColourGetRed, 1, 1},
-    {"colour_get_red", F_ColourGetRed, 1, 1},
-    {"color_get_green", F_ColourGetGreen, 1, 1},
-    {"colour_get_green", F_ColourGetGreen, 1, 1},
-    {"color_get_blue", F_ColourGetBlue, 1, 1},
-    {"colour_get_blue", F_ColourGetBlue, 1, 1},
-    {"color_get_hue", F_ColourGetHue, 1, 1},
-    {"colour_get_hue", F_ColourGetHue, 1, 1},
-    {"color_get_saturation", F_ColourGetSaturation, 1, 1},
-    {"colour_get_saturation", F_ColourGetSaturation, 1, 1},
-    {"color_get_value", F_ColourGetValue, 1, 1},
-    {"colour_get_value", F_ColourGetValue, 1, 1},
-    {"merge_color", F_MergeColour, 3, 1},
-    {"merge_colour", F_MergeColour, 3, 1},
-    {"draw_set_blend_mode", F_DrawSetBlendMode, 1, 1},
-    {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2, 1},
-    {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4, 1},
-    {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4, 1},
-    {"draw_set_alpha_test", F_DrawSetAlphaTest, 1, 1},
-    {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1, 1},
-    {"draw_get_alpha_test", F_DrawGetAlphaTest, 0, 1},
-    {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0, 1},
-    {"draw_clear", F_DrawClear, 1, 1},
-    {"draw_clear_alpha", F_DrawClearAlpha, 2, 1},
-    {"draw_point", F_DrawPoint, 2, 1},
-    {"draw_line", F_DrawLine, 4, 1},
-    {"draw_line_width", F_DrawLineWidth, 5, 1},
-    {"draw_rectangle", F_DrawRectangle, 5, 1},
-    {"draw_roundrect", F_DrawRoundRect, 5, 1},
-    {"draw_roundrect_ext", F_DrawRoundRectExt, 7, 1},
-    {"draw_triangle", F_DrawTriangle, 7, 1},
-    {"draw_circle", F_DrawCircle, 4, 1},
-    {"draw_ellipse", F_DrawEllipse, 5, 1},
-    {"draw_arrow", F_DrawArrow, 5, 1},
-    {"draw_button", F_DrawButton, 5, 1},
-    {"draw_healthbar", F_DrawHealthbar, 11, 1},
-};
-
-const BuiltinRow COLOURED_SHAPE_ROWS[] = {
-    {"draw_point_color", F_DrawPointColour, 3, 1},
-    {"draw_point_colour", F_DrawPointColour, 3, 1},
-    {"draw_line_color", F_DrawLineColour, 6, 1},
-    {"draw_line_colour", F_DrawLineColour, 6, 1},
-    {"draw_line_width_color", F_DrawLineWidthColour, 7, 1},
-    {"draw_line_width_colour", F_DrawLineWidthColour, 7, 1},
-    {"draw_rectangle_color", F_DrawRectangleColour, 9, 1},
-    {"draw_rectangle_colour", F_DrawRectangleColour, 9, 1},
-    {"draw_roundrect_color", F_DrawRoundRectColour, 7, 1},
-    {"draw_roundrect_colour", F_DrawRoundRectColour, 7, 1},
-    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9, 1},
-    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9, 1},
-    {"draw_triangle_color", F_DrawTriangleColour, 10, 1},
-    {"draw_triangle_colour", F_DrawTriangleColour, 10, 1},
-    {"draw_circle_color", F_DrawCircleColour, 6, 1},
-    {"draw_circle_colour", F_DrawCircleColour, 6, 1},
-    {"draw_ellipse_color", F_DrawEllipseColour, 7, 1},
-    {"draw_ellipse_colour", F_DrawEllipseColour, 7, 1},
-    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1, 1},
-    {"draw_primitive_begin", F_DrawPrimitiveBegin, 1, 1},
-    {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2, 1},
-    {"draw_primitive_end", F_DrawPrimitiveEnd, 0, 1},
-    {"draw_vertex", F_DrawVertex, 2, 1},
-    {"draw_vertex_color", F_DrawVertexColour, 4, 1},
-    {"draw_vertex_colour", F_DrawVertexColour, 4, 1},
-    {"draw_vertex_texture", F_DrawVertexTexture, 4, 1},
-    {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6, 1},
-    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6, 1},
-};
-
 }  // namespace
 
 void Command_SaveScreen(const char* fileName) {
     SaveScreenRect(fileName, 0, 0, g_DeviceState.clientWidth, g_DeviceState.clientHeight);
 }
 
-// The texture sampler switches, which the texture block of the graphic
-// group enters.
+// The texture sampler switches.
 void F_TextureSetInterpolation(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     GR_SetTextureInterpolation(B(argc, args, 0));
 }
@@ -352,17 +257,73 @@ void F_TextureSetRepeatExt(RValue& result, CInstance* self, CInstance* other, in
     GR_SetTextureRepeatStage(ArgInt32(argc, args, 0), B(argc, args, 1));
 }
 
-void RegisterDrawingRows(TRoutine drawPath) {
-    RegisterBuiltins(DRAWING_ROWS);
-    RegisterBuiltins({{"draw_path", drawPath, 4, 1}});
-    RegisterBuiltins(COLOURED_SHAPE_ROWS);
+std::span<const BuiltinRow> GraphicBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"screen_save", F_ScreenSave, 1, 1},
+        {"screen_save_part", F_ScreenSavePart, 5, 1},
+        {"draw_getpixel", F_DrawGetPixel, 2, 1},
+        {"draw_getpixel_ext", F_DrawGetPixelExt, 2, 1},
+        {"draw_set_color", F_DrawSetColour, 1, 1},
+        {"draw_set_colour", F_DrawSetColour, 1, 1},
+        {"draw_set_alpha", F_DrawSetAlpha, 1, 1},
+        {"draw_get_color", F_DrawGetColour, 0, 1},
+        {"draw_get_colour", F_DrawGetColour, 0, 1},
+        {"draw_get_alpha", F_DrawGetAlpha, 0, 1},
+        {"draw_set_blend_mode", F_DrawSetBlendMode, 1, 1},
+        {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2, 1},
+        {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4, 1},
+        {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4, 1},
+        {"draw_set_alpha_test", F_DrawSetAlphaTest, 1, 1},
+        {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1, 1},
+        {"draw_get_alpha_test", F_DrawGetAlphaTest, 0, 1},
+        {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0, 1},
+        {"draw_clear", F_DrawClear, 1, 1},
+        {"draw_clear_alpha", F_DrawClearAlpha, 2, 1},
+        {"draw_point", F_DrawPoint, 2, 1},
+        {"draw_line", F_DrawLine, 4, 1},
+        {"draw_line_width", F_DrawLineWidth, 5, 1},
+        {"draw_rectangle", F_DrawRectangle, 5, 1},
+        {"draw_roundrect", F_DrawRoundRect, 5, 1},
+        {"draw_roundrect_ext", F_DrawRoundRectExt, 7, 1},
+        {"draw_triangle", F_DrawTriangle, 7, 1},
+        {"draw_circle", F_DrawCircle, 4, 1},
+        {"draw_ellipse", F_DrawEllipse, 5, 1},
+        {"draw_arrow", F_DrawArrow, 5, 1},
+        {"draw_button", F_DrawButton, 5, 1},
+        {"draw_healthbar", F_DrawHealthbar, 11, 1},
+        {"draw_point_color", F_DrawPointColour, 3, 1},
+        {"draw_point_colour", F_DrawPointColour, 3, 1},
+        {"draw_line_color", F_DrawLineColour, 6, 1},
+        {"draw_line_colour", F_DrawLineColour, 6, 1},
+        {"draw_line_width_color", F_DrawLineWidthColour, 7, 1},
+        {"draw_line_width_colour", F_DrawLineWidthColour, 7, 1},
+        {"draw_rectangle_color", F_DrawRectangleColour, 9, 1},
+        {"draw_rectangle_colour", F_DrawRectangleColour, 9, 1},
+        {"draw_roundrect_color", F_DrawRoundRectColour, 7, 1},
+        {"draw_roundrect_colour", F_DrawRoundRectColour, 7, 1},
+        {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9, 1},
+        {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9, 1},
+        {"draw_triangle_color", F_DrawTriangleColour, 10, 1},
+        {"draw_triangle_colour", F_DrawTriangleColour, 10, 1},
+        {"draw_circle_color", F_DrawCircleColour, 6, 1},
+        {"draw_circle_colour", F_DrawCircleColour, 6, 1},
+        {"draw_ellipse_color", F_DrawEllipseColour, 7, 1},
+        {"draw_ellipse_colour", F_DrawEllipseColour, 7, 1},
+        {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1, 1},
+        {"draw_primitive_begin", F_DrawPrimitiveBegin, 1, 1},
+        {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2, 1},
+        {"draw_primitive_end", F_DrawPrimitiveEnd, 0, 1},
+        {"draw_vertex", F_DrawVertex, 2, 1},
+        {"draw_vertex_color", F_DrawVertexColour, 4, 1},
+        {"draw_vertex_colour", F_DrawVertexColour, 4, 1},
+        {"draw_vertex_texture", F_DrawVertexTexture, 4, 1},
+        {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6, 1},
+        {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6, 1},
+        {"texture_set_interpolation", F_TextureSetInterpolation, 1, 1},
+        {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2, 1},
+        {"texture_set_blending", F_TextureSetBlending, 1, 1},
+        {"texture_set_repeat", F_TextureSetRepeat, 1, 1},
+        {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2, 1},
+    };
+    return rows;
 }
-
-void RegisterTileAndSurfaceRows(std::span<const BuiltinRow> tileRows) {
-    InitCornerIdFunction();
-    RegisterBuiltins(tileRows);
-    InitSurfaceFunctions();
-}
-
-void InitVertexFormatFunctions() { RegisterBuiltins(VertexFormatBuiltinRows()); }
-void InitVertexBufferFunctions() { RegisterBuiltins(VertexBufferBuiltinRows()); }

@@ -26,24 +26,11 @@ void Command_SaveScreen(const char* fileName);
 // Typed entry of draw_set_blend_mode for compiled scripts.
 void DrawSetBlendMode(int32_t mode);
 
-// The graphic group's own blocks, which the group's registrar enters in
-// order between the window's, the texture and text, and the sprite drawing
-// blocks: the drawing and colour rows (draw_path's routine given), then the
-// tile (the rooms' own, given) and surface rows (the skeleton rows follow
-// them).
-void RegisterDrawingRows(TRoutine drawPath);
-void RegisterTileAndSurfaceRows(std::span<const BuiltinRow> tileRows);
 // The texture sampler switches (texture_set_interpolation and its kin).
 void F_TextureSetInterpolation(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TextureSetInterpolationExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TextureSetBlending(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TextureSetRepeat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_TextureSetRepeatExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Enters the group's built-ins into the registry.
-void Init3DFunctions();
-// Enters the group's built-ins into the registry.
-void InitShaderFunctions();
-// Enters the group's built-ins into the registry.
-void InitVertexFormatFunctions();
-// Enters the group's built-ins into the registry.
-void InitVertexBufferFunctions();
+// Sets the 3D state a new game starts with (for version 2: white, identity matrices).
+void Graphics3D_PrepareForGame();

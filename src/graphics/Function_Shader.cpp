@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/Error.h"
+
+#include "graphics/BuiltinTables.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
@@ -201,25 +203,26 @@ void F_TextureGetTexelHeight(RValue& result, CInstance*, CInstance*, int argc, R
     TexelSize(result, argc, args, false);
 }
 
-const BuiltinRow SHADER_ROWS[] = {
-    {"shader_set", F_ShaderSet, 1, 1},
-    {"shader_reset", F_ShaderReset, 0, 1},
-    {"shader_current", F_ShaderCurrent, 0, 1},
-    {"shader_get_uniform", F_ShaderGetUniform, 2, 1},
-    {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, 1},
-    {"shader_set_uniform_i", F_ShaderSetUniformI, -1, 1},
-    {"shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2, 1},
-    {"shader_set_uniform_f", F_ShaderSetUniformF, -1, 1},
-    {"shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2, 1},
-    {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, 1},
-    {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, 1},
-    {"shader_is_compiled", F_ShaderIsCompiled, 1, 1},
-    {"shaders_are_supported", F_ShadersAreSupported, 0, 1},
-    {"texture_set_stage", F_TextureSetStage, 2, 1},
-    {"texture_get_texel_width", F_TextureGetTexelWidth, 1, 1},
-    {"texture_get_texel_height", F_TextureGetTexelHeight, 1, 1},
-};
-
 }  // namespace
 
-void InitShaderFunctions() { RegisterBuiltins(SHADER_ROWS); }
+std::span<const BuiltinRow> ShaderBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"shader_set", F_ShaderSet, 1, 1},
+        {"shader_reset", F_ShaderReset, 0, 1},
+        {"shader_current", F_ShaderCurrent, 0, 1},
+        {"shader_get_uniform", F_ShaderGetUniform, 2, 1},
+        {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2, 1},
+        {"shader_set_uniform_i", F_ShaderSetUniformI, -1, 1},
+        {"shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2, 1},
+        {"shader_set_uniform_f", F_ShaderSetUniformF, -1, 1},
+        {"shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2, 1},
+        {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1, 1},
+        {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2, 1},
+        {"shader_is_compiled", F_ShaderIsCompiled, 1, 1},
+        {"shaders_are_supported", F_ShadersAreSupported, 0, 1},
+        {"texture_set_stage", F_TextureSetStage, 2, 1},
+        {"texture_get_texel_width", F_TextureGetTexelWidth, 1, 1},
+        {"texture_get_texel_height", F_TextureGetTexelHeight, 1, 1},
+    };
+    return rows;
+}

@@ -6,6 +6,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/DrawColour.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_ReadBack.h"
@@ -266,40 +267,36 @@ void F_ShaderEnableCornerId(RValue& result, CInstance* self, CInstance* other, i
 bool SurfaceSetTarget(int32_t id) { return GR_Surface_SetTarget(0, id); }
 void SurfaceResetTarget() { GR_Surface_ResetTarget(); }
 
-// In registration order: the order fixes the built-in indices.
-const BuiltinRow SURFACE_ROWS[] = {
-    {"surface_create", F_SurfaceCreate, 2, 1},
-    {"surface_create_ext", F_SurfaceCreateExt, 3, 1},
-    {"surface_create_special", F_SurfaceCreateSpecial, 3, 1},
-    {"surface_resize", F_SurfaceResize, 3, 1},
-    {"surface_free", F_SurfaceFree, 1, 1},
-    {"surface_exists", F_SurfaceExists, 1, 1},
-    {"surface_get_width", F_SurfaceGetWidth, 1, 1},
-    {"surface_get_height", F_SurfaceGetHeight, 1, 1},
-    {"surface_get_texture", F_SurfaceGetTexture, 1, 1},
-    {"surface_set_target", F_SurfaceSetTarget, 1, 1},
-    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2, 1},
-    {"surface_reset_target", F_SurfaceResetTarget, 0, 1},
-    {"draw_surface", F_DrawSurface, 3, 1},
-    {"draw_surface_ext", F_DrawSurfaceExt, 8, 1},
-    {"draw_surface_stretched", F_DrawSurfaceStretched, 5, 1},
-    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7, 1},
-    {"draw_surface_part", F_DrawSurfacePart, 7, 1},
-    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11, 1},
-    {"draw_surface_general", F_DrawSurfaceGeneral, 15, 1},
-    {"draw_surface_tiled", F_DrawSurfaceTiled, 3, 1},
-    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7, 1},
-    {"surface_save", F_SurfaceSave, 2, 1},
-    {"surface_save_part", F_SurfaceSavePart, 6, 1},
-    {"surface_getpixel", F_SurfaceGetPixel, 3, 1},
-    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3, 1},
-    {"surface_copy", F_SurfaceCopy, 4, 1},
-    {"surface_copy_part", F_SurfaceCopyPart, 8, 1},
-};
-
-void InitSurfaceFunctions() { RegisterBuiltins(SURFACE_ROWS); }
-
-// Enters between the drawing and tile rows of the graphic group.
-const BuiltinRow CORNER_ID_ROWS[] = {{"shader_enable_corner_id", F_ShaderEnableCornerId, 1, 1}};
-
-void InitCornerIdFunction() { RegisterBuiltins(CORNER_ID_ROWS); }
+std::span<const BuiltinRow> SurfaceBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"shader_enable_corner_id", F_ShaderEnableCornerId, 1, 1},
+        {"surface_create", F_SurfaceCreate, 2, 1},
+        {"surface_create_ext", F_SurfaceCreateExt, 3, 1},
+        {"surface_create_special", F_SurfaceCreateSpecial, 3, 1},
+        {"surface_resize", F_SurfaceResize, 3, 1},
+        {"surface_free", F_SurfaceFree, 1, 1},
+        {"surface_exists", F_SurfaceExists, 1, 1},
+        {"surface_get_width", F_SurfaceGetWidth, 1, 1},
+        {"surface_get_height", F_SurfaceGetHeight, 1, 1},
+        {"surface_get_texture", F_SurfaceGetTexture, 1, 1},
+        {"surface_set_target", F_SurfaceSetTarget, 1, 1},
+        {"surface_set_target_ext", F_SurfaceSetTargetExt, 2, 1},
+        {"surface_reset_target", F_SurfaceResetTarget, 0, 1},
+        {"draw_surface", F_DrawSurface, 3, 1},
+        {"draw_surface_ext", F_DrawSurfaceExt, 8, 1},
+        {"draw_surface_stretched", F_DrawSurfaceStretched, 5, 1},
+        {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7, 1},
+        {"draw_surface_part", F_DrawSurfacePart, 7, 1},
+        {"draw_surface_part_ext", F_DrawSurfacePartExt, 11, 1},
+        {"draw_surface_general", F_DrawSurfaceGeneral, 15, 1},
+        {"draw_surface_tiled", F_DrawSurfaceTiled, 3, 1},
+        {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7, 1},
+        {"surface_save", F_SurfaceSave, 2, 1},
+        {"surface_save_part", F_SurfaceSavePart, 6, 1},
+        {"surface_getpixel", F_SurfaceGetPixel, 3, 1},
+        {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3, 1},
+        {"surface_copy", F_SurfaceCopy, 4, 1},
+        {"surface_copy_part", F_SurfaceCopyPart, 8, 1},
+    };
+    return rows;
+}

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "base/Error.h"
+
+#include "graphics/BuiltinTables.h"
 #include "base/IBuffer.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
@@ -353,36 +355,37 @@ const WriterPair WRITERS[] = {
     {"vertex_freeze", F_VertexFreeze, F_VertexFreezeFast},
 };
 
-const BuiltinRow VERTEX_BUFFER_ROWS[] = {
-    {"vertex_create_buffer", F_VertexCreateBuffer, 0, 0},
-    {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1, 0},
-    {"vertex_delete_buffer", F_VertexDeleteBuffer, 1, 0},
-    {"vertex_begin", F_VertexBegin, 2, 0},
-    {"vertex_end", F_VertexEnd, 1, 0},
-    {"vertex_position", F_WriteChecked<kPosition>, 3, 0},
-    {"vertex_position_3d", F_WriteChecked<kPosition3d>, 4, 0},
-    {"vertex_colour", F_WriteChecked<kColour>, 3, 0},
-    {"vertex_color", F_WriteChecked<kColour>, 3, 0},
-    {"vertex_argb", F_WriteChecked<kArgb>, 2, 0},
-    {"vertex_texcoord", F_WriteChecked<kTexcoord>, 3, 0},
-    {"vertex_normal", F_WriteChecked<kNormal>, 4, 0},
-    {"vertex_float1", F_WriteChecked<kFloat1>, 2, 0},
-    {"vertex_float2", F_WriteChecked<kFloat2>, 3, 0},
-    {"vertex_float3", F_WriteChecked<kFloat3>, 4, 0},
-    {"vertex_float4", F_WriteChecked<kFloat4>, 5, 0},
-    {"vertex_ubyte4", F_WriteChecked<kUbyte4>, 5, 0},
-    {"vertex_submit", F_VertexSubmit, 3, 0},
-    {"vertex_freeze", F_VertexFreeze, 1, 0},
-    {"vertex_get_number", F_VertexGetNumber, 1, 0},
-    {"vertex_get_buffer_size", F_VertexGetBufferSize, 1, 0},
-    {"vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, 0},
-    {"vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, 0},
-};
-
 }  // namespace
 
 void SetVertexWriterMode(bool validate) {
     for (const WriterPair& writer : WRITERS) Function_Replace(writer.name, validate ? writer.validating : writer.fast);
 }
 
-std::span<const BuiltinRow> VertexBufferBuiltinRows() { return VERTEX_BUFFER_ROWS; }
+std::span<const BuiltinRow> VertexBufferBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"vertex_create_buffer", F_VertexCreateBuffer, 0, 0},
+        {"vertex_create_buffer_ext", F_VertexCreateBufferExt, 1, 0},
+        {"vertex_delete_buffer", F_VertexDeleteBuffer, 1, 0},
+        {"vertex_begin", F_VertexBegin, 2, 0},
+        {"vertex_end", F_VertexEnd, 1, 0},
+        {"vertex_position", F_WriteChecked<kPosition>, 3, 0},
+        {"vertex_position_3d", F_WriteChecked<kPosition3d>, 4, 0},
+        {"vertex_colour", F_WriteChecked<kColour>, 3, 0},
+        {"vertex_color", F_WriteChecked<kColour>, 3, 0},
+        {"vertex_argb", F_WriteChecked<kArgb>, 2, 0},
+        {"vertex_texcoord", F_WriteChecked<kTexcoord>, 3, 0},
+        {"vertex_normal", F_WriteChecked<kNormal>, 4, 0},
+        {"vertex_float1", F_WriteChecked<kFloat1>, 2, 0},
+        {"vertex_float2", F_WriteChecked<kFloat2>, 3, 0},
+        {"vertex_float3", F_WriteChecked<kFloat3>, 4, 0},
+        {"vertex_float4", F_WriteChecked<kFloat4>, 5, 0},
+        {"vertex_ubyte4", F_WriteChecked<kUbyte4>, 5, 0},
+        {"vertex_submit", F_VertexSubmit, 3, 0},
+        {"vertex_freeze", F_VertexFreeze, 1, 0},
+        {"vertex_get_number", F_VertexGetNumber, 1, 0},
+        {"vertex_get_buffer_size", F_VertexGetBufferSize, 1, 0},
+        {"vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, 0},
+        {"vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, 0},
+    };
+    return rows;
+}

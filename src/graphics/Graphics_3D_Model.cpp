@@ -11,6 +11,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_DeviceTextures.h"
 #include "graphics/DrawColour.h"
 #include "graphics/GraphicsRecorder.h"
@@ -356,37 +357,38 @@ void F_Draw(RValue&, CInstance*, CInstance*, int, RValue* args) {
         Model_Draw(*model, ZZGetFloat(args, 1), ZZGetFloat(args, 2), ZZGetFloat(args, 3), ZZGetPtrOrInt(args, 4));
 }
 
-const BuiltinRow MODEL_ROWS[] = {
-    {"d3d_model_create", F_Create, 0, 1},
-    {"d3d_model_destroy", F_Destroy, 1, 1},
-    {"d3d_model_clear", F_Clear, 1, 1},
-    {"d3d_model_load", F_Load, 2, 1},
-    {"d3d_model_load_buffer", F_LoadBuffer, 2, 1},
-    {"d3d_model_save", F_Save, 2, 1},
-    {"d3d_model_save_buffer", F_SaveBuffer, 2, 1},
-    {"d3d_model_draw", F_Draw, 5, 1},
-    {"d3d_model_primitive_begin", F_Add<MODEL_PRIMITIVE_BEGIN>, 2, 1},
-    {"d3d_model_primitive_end", F_Add<MODEL_PRIMITIVE_END>, 1, 1},
-    {"d3d_model_vertex", F_Add<MODEL_VERTEX>, 4, 1},
-    {"d3d_model_vertex_color", F_Add<MODEL_VERTEX_COLOUR>, 6, 1},
-    {"d3d_model_vertex_colour", F_Add<MODEL_VERTEX_COLOUR>, 6, 1},
-    {"d3d_model_vertex_texture", F_Add<MODEL_VERTEX_TEXTURE>, 6, 1},
-    {"d3d_model_vertex_texture_color", F_Add<MODEL_VERTEX_TEXTURE_COLOUR>, 8, 1},
-    {"d3d_model_vertex_texture_colour", F_Add<MODEL_VERTEX_TEXTURE_COLOUR>, 8, 1},
-    {"d3d_model_vertex_normal", F_Add<MODEL_VERTEX_NORMAL>, 7, 1},
-    {"d3d_model_vertex_normal_color", F_Add<MODEL_VERTEX_NORMAL_COLOUR>, 9, 1},
-    {"d3d_model_vertex_normal_colour", F_Add<MODEL_VERTEX_NORMAL_COLOUR>, 9, 1},
-    {"d3d_model_vertex_normal_texture", F_Add<MODEL_VERTEX_NORMAL_TEXTURE>, 9, 1},
-    {"d3d_model_vertex_normal_texture_color", F_Add<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR>, 11, 1},
-    {"d3d_model_vertex_normal_texture_colour", F_Add<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR>, 11, 1},
-    {"d3d_model_block", F_Add<MODEL_BLOCK>, 9, 1},
-    {"d3d_model_cylinder", F_Add<MODEL_CYLINDER>, 11, 1},
-    {"d3d_model_cone", F_Add<MODEL_CONE>, 11, 1},
-    {"d3d_model_ellipsoid", F_Add<MODEL_ELLIPSOID>, 10, 1},
-    {"d3d_model_wall", F_Add<MODEL_WALL>, 9, 1},
-    {"d3d_model_floor", F_Add<MODEL_FLOOR>, 9, 1},
-};
-
 }  // namespace
 
-void Model_RegisterBuiltins() { RegisterBuiltins(MODEL_ROWS); }
+std::span<const BuiltinRow> Graphics3DModelBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"d3d_model_create", F_Create, 0, 1, BuiltinWhen::Version1},
+        {"d3d_model_destroy", F_Destroy, 1, 1, BuiltinWhen::Version1},
+        {"d3d_model_clear", F_Clear, 1, 1, BuiltinWhen::Version1},
+        {"d3d_model_load", F_Load, 2, 1, BuiltinWhen::Version1},
+        {"d3d_model_load_buffer", F_LoadBuffer, 2, 1, BuiltinWhen::Version1},
+        {"d3d_model_save", F_Save, 2, 1, BuiltinWhen::Version1},
+        {"d3d_model_save_buffer", F_SaveBuffer, 2, 1, BuiltinWhen::Version1},
+        {"d3d_model_draw", F_Draw, 5, 1, BuiltinWhen::Version1},
+        {"d3d_model_primitive_begin", F_Add<MODEL_PRIMITIVE_BEGIN>, 2, 1, BuiltinWhen::Version1},
+        {"d3d_model_primitive_end", F_Add<MODEL_PRIMITIVE_END>, 1, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex", F_Add<MODEL_VERTEX>, 4, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_color", F_Add<MODEL_VERTEX_COLOUR>, 6, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_colour", F_Add<MODEL_VERTEX_COLOUR>, 6, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_texture", F_Add<MODEL_VERTEX_TEXTURE>, 6, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_texture_color", F_Add<MODEL_VERTEX_TEXTURE_COLOUR>, 8, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_texture_colour", F_Add<MODEL_VERTEX_TEXTURE_COLOUR>, 8, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_normal", F_Add<MODEL_VERTEX_NORMAL>, 7, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_normal_color", F_Add<MODEL_VERTEX_NORMAL_COLOUR>, 9, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_normal_colour", F_Add<MODEL_VERTEX_NORMAL_COLOUR>, 9, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_normal_texture", F_Add<MODEL_VERTEX_NORMAL_TEXTURE>, 9, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_normal_texture_color", F_Add<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR>, 11, 1, BuiltinWhen::Version1},
+        {"d3d_model_vertex_normal_texture_colour", F_Add<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR>, 11, 1, BuiltinWhen::Version1},
+        {"d3d_model_block", F_Add<MODEL_BLOCK>, 9, 1, BuiltinWhen::Version1},
+        {"d3d_model_cylinder", F_Add<MODEL_CYLINDER>, 11, 1, BuiltinWhen::Version1},
+        {"d3d_model_cone", F_Add<MODEL_CONE>, 11, 1, BuiltinWhen::Version1},
+        {"d3d_model_ellipsoid", F_Add<MODEL_ELLIPSOID>, 10, 1, BuiltinWhen::Version1},
+        {"d3d_model_wall", F_Add<MODEL_WALL>, 9, 1, BuiltinWhen::Version1},
+        {"d3d_model_floor", F_Add<MODEL_FLOOR>, 9, 1, BuiltinWhen::Version1},
+    };
+    return rows;
+}

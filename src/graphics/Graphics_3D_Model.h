@@ -75,6 +75,3 @@ std::string Model_FileLine(const ModelCommand& command);
 // Replays the model through the recorder on the first draw with a texture,
 // then draws the recorded batch at (x, y, z).
 void Model_Draw(C3DModel& model, float x, float y, float z, int64_t textureHandle);
-
-// The d3d_model_* rows, entered by the 3D registrar for older data.
-void Model_RegisterBuiltins();

@@ -7,6 +7,7 @@
 #include "base/Hash.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_Device.h"
 #include "graphics/VertexBatch.h"
 #include "host/gpu/Device.h"
@@ -154,20 +155,6 @@ void F_VertexFormatDelete(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     ForgetFormat(format);
 }
 
-const BuiltinRow VERTEX_FORMAT_ROWS[] = {
-    {"vertex_format_begin", F_VertexFormatBegin, 0, 0},
-    {"vertex_format_add_position", F_VertexFormatAddPosition, 0, 0},
-    {"vertex_format_add_position_3d", F_VertexFormatAddPosition3d, 0, 0},
-    {"vertex_format_add_normal", F_VertexFormatAddNormal, 0, 0},
-    {"vertex_format_add_colour", F_VertexFormatAddColour, 0, 0},
-    {"vertex_format_add_color", F_VertexFormatAddColour, 0, 0},
-    {"vertex_format_add_textcoord", F_VertexFormatAddTexcoord, 0, 0},
-    {"vertex_format_add_texcoord", F_VertexFormatAddTexcoord, 0, 0},
-    {"vertex_format_add_custom", F_VertexFormatAddCustom, 2, 0},
-    {"vertex_format_end", F_VertexFormatEnd, 0, 0},
-    {"vertex_format_delete", F_VertexFormatDelete, 1, 0},
-};
-
 }  // namespace
 
 uint32_t VertexElementTypeBytes(uint32_t type) {
@@ -192,4 +179,19 @@ void VertexFormat_FreeAll() {
     s_nextBit = 0;
 }
 
-std::span<const BuiltinRow> VertexFormatBuiltinRows() { return VERTEX_FORMAT_ROWS; }
+std::span<const BuiltinRow> VertexFormatBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"vertex_format_begin", F_VertexFormatBegin, 0, 0},
+        {"vertex_format_add_position", F_VertexFormatAddPosition, 0, 0},
+        {"vertex_format_add_position_3d", F_VertexFormatAddPosition3d, 0, 0},
+        {"vertex_format_add_normal", F_VertexFormatAddNormal, 0, 0},
+        {"vertex_format_add_colour", F_VertexFormatAddColour, 0, 0},
+        {"vertex_format_add_color", F_VertexFormatAddColour, 0, 0},
+        {"vertex_format_add_textcoord", F_VertexFormatAddTexcoord, 0, 0},
+        {"vertex_format_add_texcoord", F_VertexFormatAddTexcoord, 0, 0},
+        {"vertex_format_add_custom", F_VertexFormatAddCustom, 2, 0},
+        {"vertex_format_end", F_VertexFormatEnd, 0, 0},
+        {"vertex_format_delete", F_VertexFormatDelete, 1, 0},
+    };
+    return rows;
+}

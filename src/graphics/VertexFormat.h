@@ -59,6 +59,3 @@ uint32_t VertexElementTypeBytes(uint32_t type);
 VertexFormat* VertexFormat_Find(uint32_t id);
 // Deletes every vertex format (graphics shut-down).
 void VertexFormat_FreeAll();
-
-// The vertex_format_* built-ins.
-std::span<const BuiltinRow> VertexFormatBuiltinRows();

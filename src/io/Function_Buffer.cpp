@@ -12,6 +12,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "io/AsyncSaveLoad.h"
+#include "io/BuiltinTables.h"
 
 namespace {
 
@@ -292,44 +293,7 @@ void F_BufferGetAddress(RValue& result, CInstance*, CInstance*, int argc, RValue
     result = RValue::Ptr(buffer->data);
 }
 
-const BuiltinRow BUFFER_ROWS[] = {
-    {"buffer_create", F_BufferCreate, 3, 0},
-    {"buffer_delete", F_BufferDelete, 1, 0},
-    {"buffer_write", F_BufferWrite, 3, 0},
-    {"buffer_read", F_BufferRead, 2, 0},
-    {"buffer_poke", F_BufferPoke, 4, 0},
-    {"buffer_peek", F_BufferPeek, 3, 0},
-    {"buffer_seek", F_BufferSeek, 3, 0},
-    {"buffer_save", F_BufferSave, 2, 0},
-    {"buffer_save_ext", F_BufferSaveExt, 4, 0},
-    {"buffer_load", F_BufferLoad, 1, 0},
-    {"buffer_load_ext", F_BufferLoadExt, 3, 0},
-    {"buffer_load_partial", F_BufferLoadPartial, 5, 0},
-    {"buffer_save_async", F_BufferSaveAsync, 4, 0},
-    {"buffer_load_async", F_BufferLoadAsync, 4, 0},
-    {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1, 0},
-    {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0, 0},
-    {"buffer_async_group_option", F_BufferAsyncGroupOption, 2, 0},
-    {"buffer_copy", F_BufferCopy, 5, 0},
-    {"buffer_exists", F_BufferExists, 1, 0},
-    {"buffer_get_type", F_BufferGetType, 1, 0},
-    {"buffer_get_alignment", F_BufferGetAlignment, 1, 0},
-    {"buffer_fill", F_BufferFill, 5, 0},
-    {"buffer_get_size", F_BufferGetSize, 1, 0},
-    {"buffer_tell", F_BufferTell, 1, 0},
-    {"buffer_resize", F_BufferResize, 2, 0},
-    {"buffer_md5", F_BufferRangeText<&IBuffer::MD5>, 3, 0},
-    {"buffer_sha1", F_BufferRangeText<&IBuffer::SHA1>, 3, 0},
-    {"buffer_base64_encode", F_BufferRangeText<&IBuffer::Base64Encode>, 3, 0},
-    {"buffer_base64_decode", F_BufferBase64Decode, 1, 0},
-    {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3, 0},
-    {"buffer_sizeof", F_BufferSizeof, 1, 0},
-    {"buffer_get_address", F_BufferGetAddress, 1, 0},
-};
-
 }  // namespace
-
-std::span<const BuiltinRow> BufferBuiltinRows() { return BUFFER_ROWS; }
 
 bool Buffer_DestinationOffsetOk(const IBuffer* dest, int offset, const char* builtin, bool grows) {
     if (!grows || (int64_t)offset - dest->size <= BUFFER_GROWTH_GAP_LIMIT) return true;
@@ -338,4 +302,42 @@ bool Buffer_DestinationOffsetOk(const IBuffer* dest, int offset, const char* bui
              builtin, offset, (long long)BUFFER_GROWTH_GAP_LIMIT);
     Report(message);
     return false;
+}
+
+std::span<const BuiltinRow> BufferBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"buffer_create", F_BufferCreate, 3, 0},
+        {"buffer_delete", F_BufferDelete, 1, 0},
+        {"buffer_write", F_BufferWrite, 3, 0},
+        {"buffer_read", F_BufferRead, 2, 0},
+        {"buffer_poke", F_BufferPoke, 4, 0},
+        {"buffer_peek", F_BufferPeek, 3, 0},
+        {"buffer_seek", F_BufferSeek, 3, 0},
+        {"buffer_save", F_BufferSave, 2, 0},
+        {"buffer_save_ext", F_BufferSaveExt, 4, 0},
+        {"buffer_load", F_BufferLoad, 1, 0},
+        {"buffer_load_ext", F_BufferLoadExt, 3, 0},
+        {"buffer_load_partial", F_BufferLoadPartial, 5, 0},
+        {"buffer_save_async", F_BufferSaveAsync, 4, 0},
+        {"buffer_load_async", F_BufferLoadAsync, 4, 0},
+        {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1, 0},
+        {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0, 0},
+        {"buffer_async_group_option", F_BufferAsyncGroupOption, 2, 0},
+        {"buffer_copy", F_BufferCopy, 5, 0},
+        {"buffer_exists", F_BufferExists, 1, 0},
+        {"buffer_get_type", F_BufferGetType, 1, 0},
+        {"buffer_get_alignment", F_BufferGetAlignment, 1, 0},
+        {"buffer_fill", F_BufferFill, 5, 0},
+        {"buffer_get_size", F_BufferGetSize, 1, 0},
+        {"buffer_tell", F_BufferTell, 1, 0},
+        {"buffer_resize", F_BufferResize, 2, 0},
+        {"buffer_md5", F_BufferRangeText<&IBuffer::MD5>, 3, 0},
+        {"buffer_sha1", F_BufferRangeText<&IBuffer::SHA1>, 3, 0},
+        {"buffer_base64_encode", F_BufferRangeText<&IBuffer::Base64Encode>, 3, 0},
+        {"buffer_base64_decode", F_BufferBase64Decode, 1, 0},
+        {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3, 0},
+        {"buffer_sizeof", F_BufferSizeof, 1, 0},
+        {"buffer_get_address", F_BufferGetAddress, 1, 0},
+    };
+    return rows;
 }

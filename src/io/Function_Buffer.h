@@ -6,8 +6,6 @@
 
 #include "base/Builtin.h"
 
-std::span<const BuiltinRow> BufferBuiltinRows();
-
 class IBuffer;
 // A destination that grows to take a copy (`grows`) may be written from at
 // most BUFFER_GROWTH_GAP_LIMIT bytes past its end: a farther offset would

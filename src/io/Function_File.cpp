@@ -1,5 +1,5 @@
-// The file group of built-ins: its registrar, directories and the file
-// search, INI files and CSV loading.
+// The file built-ins: directories and the file search, INI files and CSV
+// loading.
 #include "io/Function_File.h"
 
 #include <climits>
@@ -19,6 +19,7 @@
 #include "base/Text.h"
 #include "code/Code_Function.h"
 #include "host/FileSystem.h"
+#include "io/BuiltinTables.h"
 #include "io/Function_FileRoutines.h"
 #include "io/IniFile.h"
 #include "io/LoadSave.h"
@@ -257,46 +258,6 @@ void F_LoadCsv(RValue& result, CInstance* self, CInstance* other, int argc, RVal
 
 // ---- The group ----
 
-
-const BuiltinRow kFileBuiltins[] = {
-    {"file_bin_open", F_FileBinOpen, 2, 0}, {"file_bin_rewrite", F_FileBinRewrite, 1, 0},
-    {"file_bin_close", F_FileBinClose, 1, 0}, {"file_bin_position", F_FileBinPosition, 1, 0},
-    {"file_bin_size", F_FileBinSize, 1, 0}, {"file_bin_seek", F_FileBinSeek, 2, 0},
-    {"file_bin_read_byte", F_FileBinReadByte, 1, 0}, {"file_bin_write_byte", F_FileBinWriteByte, 2, 0},
-    {"file_text_open_from_string", F_FileTextOpenFromString, 1, 0}, {"file_text_open_read", F_FileTextOpenRead, 1, 0},
-    {"file_text_open_write", F_FileTextOpenWrite, 1, 0}, {"file_text_open_append", F_FileTextOpenAppend, 1, 0},
-    {"file_text_close", F_FileTextClose, 1, 0}, {"file_text_read_string", F_FileTextReadString, 1, 0},
-    {"file_text_read_real", F_FileTextReadReal, 1, 0}, {"file_text_readln", F_FileTextReadln, 1, 0},
-    {"file_text_eof", F_FileTextEof, 1, 0}, {"file_text_eoln", F_FileTextEoln, 1, 0},
-    {"file_text_write_string", F_FileTextWriteString, 2, 0}, {"file_text_write_real", F_FileTextWriteReal, 2, 0},
-    {"file_text_writeln", F_FileTextWriteln, 1, 0},
-    {"file_open_read", F_FileOpenRead, 1, 0}, {"file_open_write", F_FileOpenWrite, 1, 0},
-    {"file_open_append", F_FileOpenAppend, 1, 0}, {"file_close", F_FileClose, 0, 0},
-    {"file_read_string", F_FileReadString, 0, 0}, {"file_read_real", F_FileReadReal, 0, 0},
-    {"file_readln", F_FileReadln, 0, 0}, {"file_eof", F_FileEof, 0, 0}, {"file_write_string", F_FileWriteString, 1, 0},
-    {"file_write_real", F_FileWriteReal, 1, 0}, {"file_writeln", F_FileWriteln, 0, 0},
-    {"file_exists", F_FileExists, 1, 0}, {"file_delete", F_FileDelete, 1, 0}, {"file_rename", F_FileRename, 2, 0},
-    {"file_copy", F_FileCopy, 2, 0},
-    {"directory_exists", F_DirectoryExists, 1, 0}, {"directory_create", F_DirectoryCreate, 1, 0},
-    {"directory_destroy", F_DirectoryDestroy, 1, 0},
-    {"file_find_first", F_FileFindFirst, 2, 0}, {"file_find_next", F_FileFindNext, 0, 0},
-    {"file_find_close", F_FileFindClose, 0, 0}, {"file_attributes", F_FileAttributes, 2, 0},
-    {"filename_name", F_FilenameName, 1, 0}, {"filename_path", F_FilenamePath, 1, 0},
-    {"filename_dir", F_FilenameDir, 1, 0}, {"filename_drive", F_FilenameDrive, 1, 0},
-    {"filename_ext", F_FilenameExt, 1, 0}, {"filename_change_ext", F_FilenameChangeExt, 2, 0},
-    {"execute_program", F_ExecuteProgram, 3, 0}, {"execute_shell", F_ExecuteShell, 2, 0},
-    {"parameter_count", F_ParameterCount, 0, 0}, {"parameter_string", F_ParameterString, 1, 0},
-    {"environment_get_variable", F_EnvironmentGetVariable, 1, 0},
-    {"ini_open_from_string", F_IniOpenFromString, 1, 0}, {"ini_open", F_IniOpen, 1, 0}, {"ini_close", F_IniClose, 0, 0},
-    {"ini_read_string", F_IniReadString, 3, 0}, {"ini_read_real", F_IniReadReal, 3, 0},
-    {"ini_write_string", F_IniWriteString, 3, 0}, {"ini_write_real", F_IniWriteReal, 3, 0},
-    {"ini_key_exists", F_IniKeyExists, 2, 0}, {"ini_section_exists", F_IniSectionExists, 1, 0},
-    {"ini_key_delete", F_IniKeyDelete, 2, 0}, {"ini_section_delete", F_IniSectionDelete, 1, 0},
-    {"http_post_string", F_HttpPostString, 2, 0}, {"http_get", F_HttpGet, 1, 0},
-    {"http_get_file", F_HttpGetFile, 2, 0}, {"http_request", F_HttpRequest, 4, 0}, {"json_encode", F_JsonEncode, 1, 0}, {"json_decode", F_JsonDecode, 1, 0},
-    {"zip_unzip", F_ZipUnzip, 2, 0}, {"load_csv", F_LoadCsv, 1, 1},
-};
-
 }  // namespace
 
 void Ini_CloseWithoutWriting() {
@@ -310,15 +271,35 @@ void FileFind_Close() {
     g_Search.active = false;
 }
 
-void InitFileFunctions() {
-    FileTables_Reset();
-    RegisterBuiltins(kFileBuiltins);
-}
-
 int32_t LoadCsvToGrid(const char* fileName) {
     char* text = ReadWholeText(fileName);
     if (!text) return -1;
     const int32_t handle = CsvTextToGrid(text);
     MemFree(text);
     return handle;
+}
+
+std::span<const BuiltinRow> FileBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"directory_exists", F_DirectoryExists, 1, 0},
+        {"directory_create", F_DirectoryCreate, 1, 0},
+        {"directory_destroy", F_DirectoryDestroy, 1, 0},
+        {"file_find_first", F_FileFindFirst, 2, 0},
+        {"file_find_next", F_FileFindNext, 0, 0},
+        {"file_find_close", F_FileFindClose, 0, 0},
+        {"file_attributes", F_FileAttributes, 2, 0},
+        {"ini_open_from_string", F_IniOpenFromString, 1, 0},
+        {"ini_open", F_IniOpen, 1, 0},
+        {"ini_close", F_IniClose, 0, 0},
+        {"ini_read_string", F_IniReadString, 3, 0},
+        {"ini_read_real", F_IniReadReal, 3, 0},
+        {"ini_write_string", F_IniWriteString, 3, 0},
+        {"ini_write_real", F_IniWriteReal, 3, 0},
+        {"ini_key_exists", F_IniKeyExists, 2, 0},
+        {"ini_section_exists", F_IniSectionExists, 1, 0},
+        {"ini_key_delete", F_IniKeyDelete, 2, 0},
+        {"ini_section_delete", F_IniSectionDelete, 1, 0},
+        {"load_csv", F_LoadCsv, 1, 1},
+    };
+    return rows;
 }

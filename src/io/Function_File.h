@@ -3,9 +3,6 @@
 #pragma once
 #include <cstdint>
 
-// Enters the group's 73 built-ins into the registry in their order.
-void InitFileFunctions();
-
 // The one INI the ini_* built-ins work on; shut-down drops it unwritten.
 void Ini_CloseWithoutWriting();
 // The file search list; shut-down empties it.

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "base/Console.h"
+
+#include "io/BuiltinTables.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
@@ -407,4 +409,42 @@ void F_FileWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 
 void F_FileWriteln(RValue&, CInstance*, CInstance*, int, RValue*) {
     if (LoadSaveFile* file = OldFile(TEXT_WRITE, "File not opened for writing.")) LoadSave_fputsText(file, "\n");
+}
+
+std::span<const BuiltinRow> FileHandlesBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"file_bin_open", F_FileBinOpen, 2, 0},
+        {"file_bin_rewrite", F_FileBinRewrite, 1, 0},
+        {"file_bin_close", F_FileBinClose, 1, 0},
+        {"file_bin_position", F_FileBinPosition, 1, 0},
+        {"file_bin_size", F_FileBinSize, 1, 0},
+        {"file_bin_seek", F_FileBinSeek, 2, 0},
+        {"file_bin_read_byte", F_FileBinReadByte, 1, 0},
+        {"file_bin_write_byte", F_FileBinWriteByte, 2, 0},
+        {"file_text_open_from_string", F_FileTextOpenFromString, 1, 0},
+        {"file_text_open_read", F_FileTextOpenRead, 1, 0},
+        {"file_text_open_write", F_FileTextOpenWrite, 1, 0},
+        {"file_text_open_append", F_FileTextOpenAppend, 1, 0},
+        {"file_text_close", F_FileTextClose, 1, 0},
+        {"file_text_read_string", F_FileTextReadString, 1, 0},
+        {"file_text_read_real", F_FileTextReadReal, 1, 0},
+        {"file_text_readln", F_FileTextReadln, 1, 0},
+        {"file_text_eof", F_FileTextEof, 1, 0},
+        {"file_text_eoln", F_FileTextEoln, 1, 0},
+        {"file_text_write_string", F_FileTextWriteString, 2, 0},
+        {"file_text_write_real", F_FileTextWriteReal, 2, 0},
+        {"file_text_writeln", F_FileTextWriteln, 1, 0},
+        {"file_open_read", F_FileOpenRead, 1, 0},
+        {"file_open_write", F_FileOpenWrite, 1, 0},
+        {"file_open_append", F_FileOpenAppend, 1, 0},
+        {"file_close", F_FileClose, 0, 0},
+        {"file_read_string", F_FileReadString, 0, 0},
+        {"file_read_real", F_FileReadReal, 0, 0},
+        {"file_readln", F_FileReadln, 0, 0},
+        {"file_eof", F_FileEof, 0, 0},
+        {"file_write_string", F_FileWriteString, 1, 0},
+        {"file_write_real", F_FileWriteReal, 1, 0},
+        {"file_writeln", F_FileWriteln, 0, 0},
+    };
+    return rows;
 }

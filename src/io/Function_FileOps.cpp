@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/Console.h"
+
+#include "io/BuiltinTables.h"
 #include "base/EnvironmentVariable.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
@@ -277,4 +279,26 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
     const std::string folder = FileLayer_Resolve(LoadSave_SavePath, ArgString(argc, args, 1));
     if (folder.empty()) return;  // a folder the write rule refuses: nothing is extracted anywhere
     SetReal(result, Unzip(archivePath.c_str(), folder.c_str(), UNZIP_BYTE_LIMIT));
+}
+
+std::span<const BuiltinRow> FileOpsBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"file_exists", F_FileExists, 1, 0},
+        {"file_delete", F_FileDelete, 1, 0},
+        {"file_rename", F_FileRename, 2, 0},
+        {"file_copy", F_FileCopy, 2, 0},
+        {"filename_name", F_FilenameName, 1, 0},
+        {"filename_path", F_FilenamePath, 1, 0},
+        {"filename_dir", F_FilenameDir, 1, 0},
+        {"filename_drive", F_FilenameDrive, 1, 0},
+        {"filename_ext", F_FilenameExt, 1, 0},
+        {"filename_change_ext", F_FilenameChangeExt, 2, 0},
+        {"execute_program", F_ExecuteProgram, 3, 0},
+        {"execute_shell", F_ExecuteShell, 2, 0},
+        {"parameter_count", F_ParameterCount, 0, 0},
+        {"parameter_string", F_ParameterString, 1, 0},
+        {"environment_get_variable", F_EnvironmentGetVariable, 1, 0},
+        {"zip_unzip", F_ZipUnzip, 2, 0},
+    };
+    return rows;
 }

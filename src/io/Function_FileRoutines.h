@@ -1,4 +1,4 @@
-// The routines of the file group that live beside its registrar: text and
+// The routines of the file built-ins that other files share: text and
 // byte files, the older single-file family, whole files, file names,
 // programs, the environment and the command line, zip archives.
 #pragma once

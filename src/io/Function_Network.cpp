@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "base/Error.h"
+
+#include "io/BuiltinTables.h"
 #include "base/IBuffer.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
@@ -239,27 +241,25 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int, RValue* arg
     }
 }
 
-const BuiltinRow kNetworkBuiltins[] = {
-    {"network_create_socket", F_NetworkCreateSocket, 1, 0},
-    {"network_create_socket_ext", F_NetworkCreateSocketExt, 2, 0},
-    {"network_create_server", F_NetworkCreateServer, 3, 0},
-    {"network_create_server_raw", F_NetworkCreateServerRaw, 3, 0},
-    {"network_connect", F_NetworkConnect, 3, 0},
-    {"network_connect_raw", F_NetworkConnectRaw, 3, 0},
-    {"network_send_packet", F_NetworkSendPacket, 3, 0},
-    {"network_send_raw", F_NetworkSendRaw, 3, 0},
-    {"network_send_broadcast", F_NetworkSendBroadcast, 4, 0},
-    {"network_send_udp", F_NetworkSendUdp, 5, 0},
-    {"network_send_udp_raw", F_NetworkSendUdpRaw, 5, 0},
-    {"network_resolve", F_NetworkResolve, 1, 0},
-    {"network_destroy", F_NetworkDestroy, 1, 0},
-    {"network_set_timeout", F_NetworkSetTimeout, 3, 0},
-    {"network_set_config", F_NetworkSetConfig, 2, 0},
-};
-
 }  // namespace
 
-void InitNetworkingFunctions() {
-    Network_ClearSlots();
-    RegisterBuiltins(kNetworkBuiltins);
+std::span<const BuiltinRow> NetworkBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"network_create_socket", F_NetworkCreateSocket, 1, 0},
+        {"network_create_socket_ext", F_NetworkCreateSocketExt, 2, 0},
+        {"network_create_server", F_NetworkCreateServer, 3, 0},
+        {"network_create_server_raw", F_NetworkCreateServerRaw, 3, 0},
+        {"network_connect", F_NetworkConnect, 3, 0},
+        {"network_connect_raw", F_NetworkConnectRaw, 3, 0},
+        {"network_send_packet", F_NetworkSendPacket, 3, 0},
+        {"network_send_raw", F_NetworkSendRaw, 3, 0},
+        {"network_send_broadcast", F_NetworkSendBroadcast, 4, 0},
+        {"network_send_udp", F_NetworkSendUdp, 5, 0},
+        {"network_send_udp_raw", F_NetworkSendUdpRaw, 5, 0},
+        {"network_resolve", F_NetworkResolve, 1, 0},
+        {"network_destroy", F_NetworkDestroy, 1, 0},
+        {"network_set_timeout", F_NetworkSetTimeout, 3, 0},
+        {"network_set_config", F_NetworkSetConfig, 2, 0},
+    };
+    return rows;
 }

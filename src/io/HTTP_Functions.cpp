@@ -5,6 +5,8 @@
 #include <string>
 
 #include "base/DS_Map.h"
+
+#include "io/BuiltinTables.h"
 #include "base/DsMapBuilders.h"
 #include "base/IBuffer.h"
 #include "base/MemoryManager.h"
@@ -153,4 +155,14 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         HttpRequest(url, method, headers.c_str(), nullptr, HttpCompletion_Buffer, nullptr,
                     (void*)(intptr_t)index, 0);
     });
+}
+
+std::span<const BuiltinRow> HTTPFunctionsBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"http_post_string", F_HttpPostString, 2, 0},
+        {"http_get", F_HttpGet, 1, 0},
+        {"http_get_file", F_HttpGetFile, 2, 0},
+        {"http_request", F_HttpRequest, 4, 0},
+    };
+    return rows;
 }

@@ -41,8 +41,6 @@ void Network_HexDump(const uint8_t* data, int32_t size);
 void Network_Discard(zzSocket* socket);
 void Network_Discard(zzServer* server);
 
-// Enters the group's built-ins into the registry.
-void InitNetworkingFunctions();
 // Once a step, after the begin-step events: reads every socket and server
 // and raises the networking events.
 void Network_Poll();

@@ -13,9 +13,9 @@
 #include "code/GameHeader.h"
 #include "code/InstanceTargets.h"
 #include "base/Error.h"
+#include "object/BuiltinTables.h"
 #include "object/Collision_Query.h"
 #include "object/Event.h"
-#include "object/Function_Motion.h"
 #include "object/Object_Main.h"
 #include "object/Instance.h"
 #include "object/InstanceChange.h"
@@ -423,82 +423,78 @@ void Instance_DestroyDirect(CInstance* self, CInstance* other, int argc, RValue*
 }
 
 // In registration order: the order fixes the built-in indices.
-const BuiltinRow GAME_ROWS[] = {
-    {"game_end", F_GameEnd, 0, 1},
-    {"move_random", F_MoveRandom, 2, 0},
-    {"place_free", F_PlaceFree, 2, 0},
-    {"place_empty", F_PlaceEmpty, 2, 0},
-    {"place_meeting", F_PlaceMeeting, 3, 0},
-    {"place_snapped", F_PlaceSnapped, 2, 0},
-    {"move_snap", F_MoveSnap, 2, 0},
-    {"move_towards_point", F_MoveTowardsPoint, 3, 0},
-    {"move_contact", F_MoveContact, 1, 0},
-    {"move_contact_solid", F_MoveContactMode<false>, 2, 0},
-    {"move_contact_all", F_MoveContactMode<true>, 2, 0},
-    {"move_outside_solid", F_MoveOutsideMode<false>, 2, 0},
-    {"move_outside_all", F_MoveOutsideMode<true>, 2, 0},
-    {"move_bounce", F_MoveBounceMode<false>, 1, 0},
-    {"move_bounce_solid", F_MoveBounceMode<false>, 1, 0},
-    {"move_bounce_all", F_MoveBounceMode<true>, 1, 0},
-    {"move_wrap", F_MoveWrap, 3, 0},
-    {"motion_set", F_MotionSet, 2, 0},
-    {"motion_add", F_MotionAdd, 2, 0},
-    {"distance_to_point", F_DistanceToPoint, 2, 0},
-    {"distance_to_object", F_DistanceToObject, 1, 0},
-    {"path_start", F_PathStart, 4, 0},
-    {"path_end", F_PathEnd, 0, 0},
-};
 
 // After the motion planners.
-const BuiltinRow QUERY_ROWS[] = {
-    {"collision_point", F_CollisionPoint, 5, 0},
-    {"collision_rectangle", F_CollisionRectangle, 7, 0},
-    {"collision_circle", F_CollisionCircle, 6, 0},
-    {"collision_ellipse", F_CollisionEllipse, 7, 0},
-    {"collision_line", F_CollisionLine, 7, 0},
-    {"instance_find", F_InstanceFind, 2, 0},
-    {"instance_exists", F_InstanceExists, 1, 0},
-    {"instance_number", F_InstanceNumber, 1, 0},
-    {"instance_position", F_InstancePosition, 3, 0},
-    {"instance_nearest", F_InstanceNearest, 3, 0},
-    {"instance_furthest", F_InstanceFurthest, 3, 0},
-    {"instance_place", F_InstancePlace, 3, 0},
-    {"instance_create", F_InstanceCreate, 3, 0},
-    {"instance_create_depth", F_InstanceCreateDepth, 4, 0},
-    {"instance_create_layer", F_InstanceCreateLayer, 4, 0},
-    {"instance_copy", F_InstanceCopy, 1, 0},
-    {"instance_change", F_InstanceChange, 2, 0},
-    {"instance_destroy", F_InstanceDestroy, -1, 0},
-    {"instance_sprite", F_InstanceSprite, 1, 0},
-    {"position_empty", F_PositionEmpty, 2, 0},
-    {"position_meeting", F_PositionMeeting, 3, 0},
-    {"position_destroy", F_PositionDestroy, 2, 0},
-    {"position_change", F_PositionChange, 4, 0},
-    {"instance_id_get", F_InstanceIdGet, 1, 0},
-    {"instance_deactivate_all", F_InstanceDeactivateAll, 1, 0},
-    {"instance_deactivate_object", F_InstanceDeactivateObject, 1, 0},
-    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0},
-    {"instance_activate_all", F_InstanceActivateAll, 0, 0},
-    {"instance_activate_object", F_InstanceActivateObject, 1, 0},
-    {"instance_activate_region", F_InstanceActivateRegion, 5, 0},
-    {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0},
-    {"point_in_rectangle", F_PointInRectangle, 6, 1},
-    {"point_in_triangle", F_PointInTriangle, 8, 1},
-    {"point_in_circle", F_PointInCircle, 5, 1},
-    {"rectangle_in_rectangle", F_RectangleInRectangle, 8, 1},
-    {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1},
-    {"rectangle_in_circle", F_RectangleInCircle, 7, 1},
-};
-
-void InitGameFunctions() {
-    RegisterBuiltins(GAME_ROWS);
-    RegisterMotionPlanningRows();
-    RegisterBuiltins(QUERY_ROWS);
-}
 
 void game_end() { RequestGameEnd(); }
 
 void room_goto_next() {
     const int32_t next = Room_Next(g_CurrentRoomIndex);
     if (next >= 0) g_PendingRoomRequest = next;
+}
+
+std::span<const BuiltinRow> GameBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"game_end", F_GameEnd, 0, 1},
+        {"move_random", F_MoveRandom, 2, 0},
+        {"place_free", F_PlaceFree, 2, 0},
+        {"place_empty", F_PlaceEmpty, 2, 0},
+        {"place_meeting", F_PlaceMeeting, 3, 0},
+        {"place_snapped", F_PlaceSnapped, 2, 0},
+        {"move_snap", F_MoveSnap, 2, 0},
+        {"move_towards_point", F_MoveTowardsPoint, 3, 0},
+        {"move_contact", F_MoveContact, 1, 0},
+        {"move_contact_solid", F_MoveContactMode<false>, 2, 0},
+        {"move_contact_all", F_MoveContactMode<true>, 2, 0},
+        {"move_outside_solid", F_MoveOutsideMode<false>, 2, 0},
+        {"move_outside_all", F_MoveOutsideMode<true>, 2, 0},
+        {"move_bounce", F_MoveBounceMode<false>, 1, 0},
+        {"move_bounce_solid", F_MoveBounceMode<false>, 1, 0},
+        {"move_bounce_all", F_MoveBounceMode<true>, 1, 0},
+        {"move_wrap", F_MoveWrap, 3, 0},
+        {"motion_set", F_MotionSet, 2, 0},
+        {"motion_add", F_MotionAdd, 2, 0},
+        {"distance_to_point", F_DistanceToPoint, 2, 0},
+        {"distance_to_object", F_DistanceToObject, 1, 0},
+        {"path_start", F_PathStart, 4, 0},
+        {"path_end", F_PathEnd, 0, 0},
+        {"collision_point", F_CollisionPoint, 5, 0},
+        {"collision_rectangle", F_CollisionRectangle, 7, 0},
+        {"collision_circle", F_CollisionCircle, 6, 0},
+        {"collision_ellipse", F_CollisionEllipse, 7, 0},
+        {"collision_line", F_CollisionLine, 7, 0},
+        {"instance_find", F_InstanceFind, 2, 0},
+        {"instance_exists", F_InstanceExists, 1, 0},
+        {"instance_number", F_InstanceNumber, 1, 0},
+        {"instance_position", F_InstancePosition, 3, 0},
+        {"instance_nearest", F_InstanceNearest, 3, 0},
+        {"instance_furthest", F_InstanceFurthest, 3, 0},
+        {"instance_place", F_InstancePlace, 3, 0},
+        {"instance_create", F_InstanceCreate, 3, 0},
+        {"instance_create_depth", F_InstanceCreateDepth, 4, 0},
+        {"instance_create_layer", F_InstanceCreateLayer, 4, 0},
+        {"instance_copy", F_InstanceCopy, 1, 0},
+        {"instance_change", F_InstanceChange, 2, 0},
+        {"instance_destroy", F_InstanceDestroy, -1, 0},
+        {"instance_sprite", F_InstanceSprite, 1, 0},
+        {"position_empty", F_PositionEmpty, 2, 0},
+        {"position_meeting", F_PositionMeeting, 3, 0},
+        {"position_destroy", F_PositionDestroy, 2, 0},
+        {"position_change", F_PositionChange, 4, 0},
+        {"instance_id_get", F_InstanceIdGet, 1, 0},
+        {"instance_deactivate_all", F_InstanceDeactivateAll, 1, 0},
+        {"instance_deactivate_object", F_InstanceDeactivateObject, 1, 0},
+        {"instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0},
+        {"instance_activate_all", F_InstanceActivateAll, 0, 0},
+        {"instance_activate_object", F_InstanceActivateObject, 1, 0},
+        {"instance_activate_region", F_InstanceActivateRegion, 5, 0},
+        {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0},
+        {"point_in_rectangle", F_PointInRectangle, 6, 1},
+        {"point_in_triangle", F_PointInTriangle, 8, 1},
+        {"point_in_circle", F_PointInCircle, 5, 1},
+        {"rectangle_in_rectangle", F_RectangleInRectangle, 8, 1},
+        {"rectangle_in_triangle", F_RectangleInTriangle, 10, 1},
+        {"rectangle_in_circle", F_RectangleInCircle, 7, 1},
+    };
+    return rows;
 }

@@ -5,9 +5,6 @@
 class CInstance;
 struct RValue;
 
-// Enters the group's built-ins into the registry.
-void InitGameFunctions();
-
 // Direct entries compiled code calls without the registry.
 // Ends the game once the current frame is over.
 void game_end();

@@ -24,6 +24,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
 #include "base/RunFlags.h"
+#include "object/BuiltinTables.h"
 #include "object/Event.h"
 #include "object/Instance.h"
 #include "object/Object_Main.h"
@@ -47,7 +48,6 @@ void SetBool(RValue& result, bool b) {
 }
 
 // ---- Events ----
-
 
 void F_EventPerform(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     PerformEventOn(self, other, ArgInt32(argc, args, 0), ArgInt32(argc, args, 1));
@@ -294,32 +294,18 @@ void F_GameGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc,
     }
 }
 
-const BuiltinRow EVENT_ROWS[] = {
-    {"event_inherited", F_EventInherited, 0, 0},
-    {"event_perform", F_EventPerform, 2, 0},
-    {"event_user", F_EventUser, 1, 0},
-    {"event_perform_object", F_EventPerformObject, 3, 0},
-};
-
-const BuiltinRow SPEED_ROWS[] = {
-    {"game_set_speed", F_GameSetSpeed, 2, 1},
-    {"game_get_speed", F_GameGetSpeed, 2, 1},
-};
-
 }  // namespace
 
-void RegisterMiscRows(const MiscOutsideRows& outside) {
-    RegisterBuiltins(EVENT_ROWS);
-    if (!g_ExternalCallsDisabled) outside.registerExternalRows();
-    const BuiltinRow debugRows[] = {
-        {"window_handle", outside.windowHandle, 0, 0},
-        {"window_device", outside.windowDevice, 0, 0},
+std::span<const BuiltinRow> MiscBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"action_inherited", F_EventInherited, 0, 0},
+        {"event_inherited", F_EventInherited, 0, 0},
+        {"event_perform", F_EventPerform, 2, 0},
+        {"event_user", F_EventUser, 1, 0},
+        {"event_perform_object", F_EventPerformObject, 3, 0},
         {"show_debug_message", F_ShowDebugMessage, 1, 0},
         {"show_debug_overlay", F_ShowDebugOverlay, 1, 0},
         {"debug_event", F_DebugEvent, 1, 0},
-        {"debug_get_callstack", outside.debugGetCallstack, 0, 0},
-        {"set_program_priority", outside.setProgramPriority, 1, 0},
-        {"set_application_title", outside.setApplicationTitle, 1, 0},
         {"alarm_set", F_AlarmSet, 2, 0},
         {"alarm_get", F_AlarmGet, 1, 0},
         {"variable_global_exists", F_VariableGlobalExists, 1, 0},
@@ -329,11 +315,8 @@ void RegisterMiscRows(const MiscOutsideRows& outside) {
         {"variable_instance_get", F_VariableInstanceGet, 2, 0},
         {"variable_instance_set", F_VariableInstanceSet, 3, 0},
         {"variable_instance_get_names", F_VariableInstanceGetNames, 1, 0},
-        {"clipboard_has_text", outside.clipboardHasText, 0, 0},
-        {"clipboard_set_text", outside.clipboardSetText, 1, 0},
-        {"clipboard_get_text", outside.clipboardGetText, 0, 0},
+        {"game_set_speed", F_GameSetSpeed, 2, 1},
+        {"game_get_speed", F_GameGetSpeed, 2, 1},
     };
-    RegisterBuiltins(debugRows);
-    InitDateFunctions();
-    RegisterBuiltins(SPEED_ROWS);
+    return rows;
 }

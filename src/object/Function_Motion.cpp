@@ -1,4 +1,5 @@
-#include "object/Function_Motion.h"
+
+#include "object/BuiltinTables.h"
 
 #include "base/Builtin.h"
 #include "base/DS_Grid.h"
@@ -156,31 +157,31 @@ void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int, RValue* args) {
         for (int32_t h = 0; h < source->Columns(); ++h) destination->SetValue(h, v, RValue::Real(source->GetCell(h, v)));
 }
 
-// In the group's order (it fixes the built-in indices).
-const BuiltinRow MOTION_PLANNING_ROWS[] = {
-    {"mp_linear_step", F_MpStep<false>, 4, 0},
-    {"mp_linear_path", F_MpLinearPath, 5, 1},
-    {"mp_linear_step_object", F_MpStepObject<false>, 4, 0},
-    {"mp_linear_path_object", F_MpLinearPathObject, 5, 1},
-    {"mp_potential_settings", F_MpPotentialSettings, 4, 0},
-    {"mp_potential_step", F_MpStep<true>, 4, 0},
-    {"mp_potential_path", F_MpPotentialPath, 6, 1},
-    {"mp_potential_step_object", F_MpStepObject<true>, 4, 0},
-    {"mp_potential_path_object", F_MpPotentialPathObject, 6, 1},
-    {"mp_grid_create", F_MpGridCreate, 6, 1},
-    {"mp_grid_destroy", F_MpGridDestroy, 1, 1},
-    {"mp_grid_clear_all", F_MpGridClearAll, 1, 1},
-    {"mp_grid_clear_cell", F_MpGridCell<&CGrid::ClearCell>, 3, 1},
-    {"mp_grid_clear_rectangle", F_MpGridRectangle<&CGrid::ClearRectangle>, 5, 1},
-    {"mp_grid_add_cell", F_MpGridCell<&CGrid::AddCell>, 3, 1},
-    {"mp_grid_get_cell", F_MpGridGetCell, 3, 1},
-    {"mp_grid_add_rectangle", F_MpGridRectangle<&CGrid::AddRectangle>, 5, 1},
-    {"mp_grid_add_instances", F_MpGridAddInstances, 3, 1},
-    {"mp_grid_path", F_MpGridPath, 7, 1},
-    {"mp_grid_draw", F_MpGridDraw, 1, 1},
-    {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, 1},
-};
-
 }  // namespace
 
-void RegisterMotionPlanningRows() { RegisterBuiltins(MOTION_PLANNING_ROWS); }
+std::span<const BuiltinRow> MotionBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"mp_linear_step", F_MpStep<false>, 4, 0},
+        {"mp_linear_path", F_MpLinearPath, 5, 1},
+        {"mp_linear_step_object", F_MpStepObject<false>, 4, 0},
+        {"mp_linear_path_object", F_MpLinearPathObject, 5, 1},
+        {"mp_potential_settings", F_MpPotentialSettings, 4, 0},
+        {"mp_potential_step", F_MpStep<true>, 4, 0},
+        {"mp_potential_path", F_MpPotentialPath, 6, 1},
+        {"mp_potential_step_object", F_MpStepObject<true>, 4, 0},
+        {"mp_potential_path_object", F_MpPotentialPathObject, 6, 1},
+        {"mp_grid_create", F_MpGridCreate, 6, 1},
+        {"mp_grid_destroy", F_MpGridDestroy, 1, 1},
+        {"mp_grid_clear_all", F_MpGridClearAll, 1, 1},
+        {"mp_grid_clear_cell", F_MpGridCell<&CGrid::ClearCell>, 3, 1},
+        {"mp_grid_clear_rectangle", F_MpGridRectangle<&CGrid::ClearRectangle>, 5, 1},
+        {"mp_grid_add_cell", F_MpGridCell<&CGrid::AddCell>, 3, 1},
+        {"mp_grid_get_cell", F_MpGridGetCell, 3, 1},
+        {"mp_grid_add_rectangle", F_MpGridRectangle<&CGrid::AddRectangle>, 5, 1},
+        {"mp_grid_add_instances", F_MpGridAddInstances, 3, 1},
+        {"mp_grid_path", F_MpGridPath, 7, 1},
+        {"mp_grid_draw", F_MpGridDraw, 1, 1},
+        {"mp_grid_to_ds_grid", F_MpGridToDsGrid, 2, 1},
+    };
+    return rows;
+}

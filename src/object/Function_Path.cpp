@@ -5,6 +5,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "object/BuiltinTables.h"
 #include "object/Path_Class.h"
 #include "object/Path_Main.h"
 #include "sprite/Function_ResourceRows.h"
@@ -169,8 +170,9 @@ void F_DrawPath(RValue& result, CInstance* self, CInstance* other, int argc, RVa
         path->Draw(ArgFloat(argc, args, 1), ArgFloat(argc, args, 2), false);
 }
 
-void RegisterPathResourceRows() {
-    RegisterBuiltins({
+std::span<const BuiltinRow> PathBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"draw_path", F_DrawPath, 4, 1},
         {"path_name", F_PathName, 1, 0},
         {"path_exists", F_PathExists, 1, 0},
         {"path_get_name", F_PathName, 1, 0},
@@ -205,5 +207,6 @@ void RegisterPathResourceRows() {
         {"path_rotate", F_PathRotate, 2, 1},
         {"path_rescale", F_PathRescale, 3, 1},
         {"path_shift", F_PathShift, 3, 1},
-    });
+    };
+    return rows;
 }

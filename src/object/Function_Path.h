@@ -1,7 +1,5 @@
-// Path built-ins: the path block of the resource group, and draw_path, which
-// the graphic group enters.
+// Path built-ins: the path resource rows and draw_path.
 #pragma once
 #include "base/Builtin.h"
 
-void RegisterPathResourceRows();
 void F_DrawPath(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

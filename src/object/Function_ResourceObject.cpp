@@ -1,6 +1,8 @@
 // Object and asset built-ins: scripts read and edit object definitions at
-// run time and look assets up by name; the resource group's registrar.
+// run time and look assets up by name.
 #include "base/Error.h"
+
+#include "object/BuiltinTables.h"
 #include "base/Console.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
@@ -25,7 +27,6 @@
 #include "object/Function_ResourceObject.h"
 #include "room/Function_RoomResource.h"
 #include "object/Instance.h"
-#include "sprite/Function_Resource.h"
 #include "sprite/Function_ResourceRows.h"
 #include "sprite/Sprite_Main.h"
 
@@ -201,48 +202,6 @@ void F_AssetGetType(RValue& result, CInstance* self, CInstance* other, int argc,
 
 }  // namespace
 
-void RegisterObjectResourceRows() {
-    RegisterBuiltins({
-        {"object_name", F_ObjectName, 1, 0},
-        {"object_exists", F_ObjectExists, 1, 0},
-        {"object_get_name", F_ObjectName, 1, 0},
-        {"object_get_sprite", F_ObjectGetSprite, 1, 0},
-        {"object_get_solid", F_ObjectGetSolid, 1, 0},
-        {"object_get_visible", F_ObjectGetVisible, 1, 0},
-    });
-    if (!ResourceRows_Version2()) {
-        RegisterBuiltins({
-            {"object_get_depth", F_ObjectGetDepth, 1, 0},
-            {"object_set_depth", F_ObjectSetDepth, 2, 1},
-        });
-    }
-    RegisterBuiltins({
-        {"object_get_persistent", F_ObjectGetPersistent, 1, 0},
-        {"object_get_mask", F_ObjectGetMask, 1, 0},
-        {"object_get_parent", F_ObjectGetParent, 1, 0},
-        {"object_get_physics", F_ObjectGetPhysics, 1, 0},
-        {"object_is_ancestor", F_ObjectIsAncestor, 2, 0},
-        {"object_set_sprite", F_ObjectSetSprite, 2, 1},
-        {"object_set_solid", F_ObjectSetSolid, 2, 1},
-        {"object_set_visible", F_ObjectSetVisible, 2, 1},
-        {"object_set_persistent", F_ObjectSetPersistent, 2, 1},
-        {"object_set_mask", F_ObjectSetMask, 2, 1},
-        {"object_set_parent", F_ObjectSetParent, 2, 1},
-        {"object_set_collisions", F_ObjectSetCollisions, 2, 1},
-        {"object_add", F_ObjectAdd, 0, 1},
-        {"object_delete", F_ObjectDelete, 1, 1},
-        {"object_event_clear", F_ObjectEventClear, 3, 1},
-        {"object_event_add", F_ObjectEventAdd, 4, 1},
-    });
-}
-
-void RegisterAssetResourceRows() {
-    RegisterBuiltins({
-        {"asset_get_index", F_AssetGetIndex, 1, 1},
-        {"asset_get_type", F_AssetGetType, 1, 1},
-    });
-}
-
 namespace {
 
 template <typename Visit>
@@ -263,11 +222,34 @@ void Sprite_RefreshInstances(int32_t sprite) {
     EachInstance(g_pCurrentRoom->inactiveInstances, refresh);
 }
 
-void InitResourceFunctions() {
-    RegisterResourceRowsThroughScripts();
-    RegisterPathResourceRows();
-    RegisterTimeLineResourceRows();
-    RegisterObjectResourceRows();
-    RegisterRoomResourceRows();
-    RegisterAssetResourceRows();
+std::span<const BuiltinRow> ResourceObjectBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"object_name", F_ObjectName, 1, 0},
+        {"object_exists", F_ObjectExists, 1, 0},
+        {"object_get_name", F_ObjectName, 1, 0},
+        {"object_get_sprite", F_ObjectGetSprite, 1, 0},
+        {"object_get_solid", F_ObjectGetSolid, 1, 0},
+        {"object_get_visible", F_ObjectGetVisible, 1, 0},
+        {"object_get_depth", F_ObjectGetDepth, 1, 0, BuiltinWhen::Version1},
+        {"object_set_depth", F_ObjectSetDepth, 2, 1, BuiltinWhen::Version1},
+        {"object_get_persistent", F_ObjectGetPersistent, 1, 0},
+        {"object_get_mask", F_ObjectGetMask, 1, 0},
+        {"object_get_parent", F_ObjectGetParent, 1, 0},
+        {"object_get_physics", F_ObjectGetPhysics, 1, 0},
+        {"object_is_ancestor", F_ObjectIsAncestor, 2, 0},
+        {"object_set_sprite", F_ObjectSetSprite, 2, 1},
+        {"object_set_solid", F_ObjectSetSolid, 2, 1},
+        {"object_set_visible", F_ObjectSetVisible, 2, 1},
+        {"object_set_persistent", F_ObjectSetPersistent, 2, 1},
+        {"object_set_mask", F_ObjectSetMask, 2, 1},
+        {"object_set_parent", F_ObjectSetParent, 2, 1},
+        {"object_set_collisions", F_ObjectSetCollisions, 2, 1},
+        {"object_add", F_ObjectAdd, 0, 1},
+        {"object_delete", F_ObjectDelete, 1, 1},
+        {"object_event_clear", F_ObjectEventClear, 3, 1},
+        {"object_event_add", F_ObjectEventAdd, 4, 1},
+        {"asset_get_index", F_AssetGetIndex, 1, 1},
+        {"asset_get_type", F_AssetGetType, 1, 1},
+    };
+    return rows;
 }

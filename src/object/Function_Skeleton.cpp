@@ -2,7 +2,6 @@
 // instance's own skeleton state (none when its sprite is no skeleton
 // sprite, which gives the neutral result), the draw_skeleton* and list
 // functions take a sprite.
-#include "object/Function_Skeleton.h"
 
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
+#include "object/BuiltinTables.h"
 #include "object/Instance.h"
 #include "sprite/Function_Texture.h"
 #include "sprite/SkeletonInstance.h"
@@ -322,39 +322,40 @@ void F_SkeletonSlotData(RValue& result, CInstance*, CInstance*, int argc, RValue
     List(result, argc, args, "skeleton_slot_map: Sprite is not a Skeleton", Skeleton_ListSlots);
 }
 
-const BuiltinRow SKELETON_ROWS[] = {
-    {"skeleton_animation_set", F_SkeletonAnimationSet, 1, 1},
-    {"skeleton_animation_get", F_SkeletonAnimationGet, 0, 1},
-    {"skeleton_animation_mix", F_SkeletonAnimationMix, 3, 1},
-    {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2, 1},
-    {"skeleton_animation_get_ext", F_SkeletonAnimationGetExt, 1, 1},
-    {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1, 1},
-    {"skeleton_animation_get_frames", F_SkeletonAnimationGetFrames, 1, 1},
-    {"skeleton_animation_clear", F_SkeletonAnimationClear, 1, 1},
-    {"skeleton_skin_set", F_SkeletonSkinSet, 2, 1},
-    {"skeleton_skin_get", F_SkeletonSkinGet, 2, 1},
-    {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2, 1},
-    {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2, 1},
-    {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8, 1},
-    {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1, 1},
-    {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2, 1},
-    {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2, 1},
-    {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2, 1},
-    {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2, 1},
-    {"draw_skeleton", F_DrawSkeleton, 11, 1},
-    {"draw_skeleton_time", F_DrawSkeletonTime, 11, 1},
-    {"draw_skeleton_instance", F_DrawSkeletonInstance, 11, 1},
-    {"draw_skeleton_collision", F_DrawSkeletonCollision, 9, 1},
-    {"skeleton_animation_list", F_SkeletonAnimationList, 2, 1},
-    {"skeleton_skin_list", F_SkeletonSkinList, 2, 1},
-    {"skeleton_slot_data", F_SkeletonSlotData, 2, 1},
-    {"skeleton_animation_get_frame", F_SkeletonAnimationGetFrame, 1, 1},
-    {"skeleton_animation_set_frame", F_SkeletonAnimationSetFrame, 2, 1},
-    {"skeleton_get_minmax", F_SkeletonGetMinMax, 0, 1},
-    {"skeleton_get_num_bounds", F_SkeletonGetNumBounds, 0, 1},
-    {"skeleton_get_bounds", F_SkeletonGetBounds, 1, 1},
-};
-
 }  // namespace
 
-void RegisterSkeletonRows() { RegisterBuiltins(SKELETON_ROWS); }
+std::span<const BuiltinRow> SkeletonBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"skeleton_animation_set", F_SkeletonAnimationSet, 1, 1},
+        {"skeleton_animation_get", F_SkeletonAnimationGet, 0, 1},
+        {"skeleton_animation_mix", F_SkeletonAnimationMix, 3, 1},
+        {"skeleton_animation_set_ext", F_SkeletonAnimationSetExt, 2, 1},
+        {"skeleton_animation_get_ext", F_SkeletonAnimationGetExt, 1, 1},
+        {"skeleton_animation_get_duration", F_SkeletonAnimationGetDuration, 1, 1},
+        {"skeleton_animation_get_frames", F_SkeletonAnimationGetFrames, 1, 1},
+        {"skeleton_animation_clear", F_SkeletonAnimationClear, 1, 1},
+        {"skeleton_skin_set", F_SkeletonSkinSet, 2, 1},
+        {"skeleton_skin_get", F_SkeletonSkinGet, 2, 1},
+        {"skeleton_attachment_set", F_SkeletonAttachmentSet, 2, 1},
+        {"skeleton_attachment_get", F_SkeletonAttachmentGet, 2, 1},
+        {"skeleton_attachment_create", F_SkeletonAttachmentCreate, 8, 1},
+        {"skeleton_collision_draw_set", F_SkeletonCollisionDrawSet, 1, 1},
+        {"skeleton_bone_data_get", F_SkeletonBoneDataGet, 2, 1},
+        {"skeleton_bone_data_set", F_SkeletonBoneDataSet, 2, 1},
+        {"skeleton_bone_state_get", F_SkeletonBoneStateGet, 2, 1},
+        {"skeleton_bone_state_set", F_SkeletonBoneStateSet, 2, 1},
+        {"draw_skeleton", F_DrawSkeleton, 11, 1},
+        {"draw_skeleton_time", F_DrawSkeletonTime, 11, 1},
+        {"draw_skeleton_instance", F_DrawSkeletonInstance, 11, 1},
+        {"draw_skeleton_collision", F_DrawSkeletonCollision, 9, 1},
+        {"skeleton_animation_list", F_SkeletonAnimationList, 2, 1},
+        {"skeleton_skin_list", F_SkeletonSkinList, 2, 1},
+        {"skeleton_slot_data", F_SkeletonSlotData, 2, 1},
+        {"skeleton_animation_get_frame", F_SkeletonAnimationGetFrame, 1, 1},
+        {"skeleton_animation_set_frame", F_SkeletonAnimationSetFrame, 2, 1},
+        {"skeleton_get_minmax", F_SkeletonGetMinMax, 0, 1},
+        {"skeleton_get_num_bounds", F_SkeletonGetNumBounds, 0, 1},
+        {"skeleton_get_bounds", F_SkeletonGetBounds, 1, 1},
+    };
+    return rows;
+}

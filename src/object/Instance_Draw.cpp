@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Error.h"
+#include "object/BuiltinTables.h"
 #include "object/Instance.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
@@ -20,3 +21,10 @@ void DrawSelf(CInstance* instance) {
 }
 
 void F_DrawSelf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { DrawSelf(self); }
+
+std::span<const BuiltinRow> InstanceDrawBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"draw_self", F_DrawSelf, 0, 1},
+    };
+    return rows;
+}

@@ -11,6 +11,7 @@
 
 #include "object/Instance.h"
 #include "object/Object_Main.h"
+#include "physics/BuiltinTables.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"
@@ -291,4 +292,23 @@ void F_PhysicsJointSetValue(RValue& result, CInstance* self, CInstance* other, i
 
 void F_PhysicsJointDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (PhysicsWorldOrReport(PHYSICS_NO_WORLD)) CPhysicsJoint::Delete(ArgInt32(argc, args, 0));
+}
+
+std::span<const BuiltinRow> PhysicsJointBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"physics_joint_distance_create", F_PhysicsJointDistanceCreate, 7, 1},
+        {"physics_joint_rope_create", F_PhysicsJointRopeCreate, 8, 1},
+        {"physics_joint_revolute_create", F_PhysicsJointRevoluteCreate, 11, 1},
+        {"physics_joint_prismatic_create", F_PhysicsJointPrismaticCreate, 13, 1},
+        {"physics_joint_pulley_create", F_PhysicsJointPulleyCreate, 12, 1},
+        {"physics_joint_wheel_create", F_PhysicsJointWheelCreate, 12, 1},
+        {"physics_joint_gear_create", F_PhysicsJointGearCreate, 5, 1},
+        {"physics_joint_weld_create", F_PhysicsJointWeldCreate, 8, 1},
+        {"physics_joint_friction_create", F_PhysicsJointFrictionCreate, 7, 0},
+        {"physics_joint_enable_motor", F_PhysicsJointEnableMotor, 2, 1},
+        {"physics_joint_get_value", F_PhysicsJointGetValue, 2, 1},
+        {"physics_joint_set_value", F_PhysicsJointSetValue, 3, 1},
+        {"physics_joint_delete", F_PhysicsJointDelete, 1, 1},
+    };
+    return rows;
 }

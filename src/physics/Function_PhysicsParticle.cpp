@@ -18,6 +18,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
+#include "physics/BuiltinTables.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/Physics_BuiltinSupport.h"
 #include "sprite/Sprite_Class.h"
@@ -557,4 +558,54 @@ void F_PhysicsParticleSetDamping(RValue& result, CInstance* self, CInstance* oth
 void F_PhysicsParticleSetGravityScale(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SystemSetting("physics_particle_set_gravity_scale", argc, args,
                   [](b2ParticleSystem& p, int n, RValue* a, float) { p.SetParticleGravityScale(ArgFloat(n, a, 0)); });
+}
+
+std::span<const BuiltinRow> PhysicsParticleBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"physics_particle_create", F_PhysicsParticleCreate, 8, 1},
+        {"physics_particle_delete", F_PhysicsParticleDelete, 1, 1},
+        {"physics_particle_delete_region_circle", F_PhysicsParticleDeleteRegionCircle, 3, 0},
+        {"physics_particle_delete_region_box", F_PhysicsParticleDeleteRegionBox, 4, 0},
+        {"physics_particle_delete_region_poly", F_PhysicsParticleDeleteRegionPoly, 1, 0},
+        {"physics_particle_set_flags", F_PhysicsParticleSetFlags, 2, 0},
+        {"physics_particle_set_category_flags", F_PhysicsParticleSetCategoryFlags, 2, 0},
+        {"physics_particle_draw", F_PhysicsParticleDraw, 4, 1},
+        {"physics_particle_draw_ext", F_PhysicsParticleDrawExt, 9, 1},
+        {"physics_particle_count", F_PhysicsParticleCount, 0, 1},
+        {"physics_particle_get_data", F_PhysicsParticleGetData, 2, 1},
+        {"physics_particle_get_data_particle", F_PhysicsParticleGetDataParticle, 3, 1},
+        {"physics_particle_group_begin", F_PhysicsParticleGroupBegin, 12, 1},
+        {"physics_particle_group_circle", F_PhysicsParticleGroupCircle, 2, 1},
+        {"physics_particle_group_box", F_PhysicsParticleGroupBox, 3, 1},
+        {"physics_particle_group_polygon", F_PhysicsParticleGroupPolygon, 1, 1},
+        {"physics_particle_group_add_point", F_PhysicsParticleGroupAddPoint, 3, 1},
+        {"physics_particle_group_end", F_PhysicsParticleGroupEnd, 0, 1},
+        {"physics_particle_group_join", F_PhysicsParticleGroupJoin, 2, 1},
+        {"physics_particle_group_delete", F_PhysicsParticleGroupDelete, 1, 1},
+        {"physics_particle_group_count", F_PhysicsParticleGroupCount, 1, 1},
+        {"physics_particle_group_get_data", F_PhysicsParticleGroupGetData, 3, 1},
+        {"physics_particle_group_get_mass", F_PhysicsParticleGroupGetMass, 1, 0},
+        {"physics_particle_group_get_inertia", F_PhysicsParticleGroupGetInertia, 1, 0},
+        {"physics_particle_group_get_centre_x", F_PhysicsParticleGroupGetCentreX, 1, 0},
+        {"physics_particle_group_get_centre_y", F_PhysicsParticleGroupGetCentreY, 1, 0},
+        {"physics_particle_group_get_vel_x", F_PhysicsParticleGroupGetVelX, 1, 0},
+        {"physics_particle_group_get_vel_y", F_PhysicsParticleGroupGetVelY, 1, 0},
+        {"physics_particle_group_get_ang_vel", F_PhysicsParticleGroupGetAngVel, 1, 0},
+        {"physics_particle_group_get_x", F_PhysicsParticleGroupGetX, 1, 0},
+        {"physics_particle_group_get_y", F_PhysicsParticleGroupGetY, 1, 0},
+        {"physics_particle_group_get_angle", F_PhysicsParticleGroupGetAngle, 1, 0},
+        {"physics_particle_set_group_flags", F_PhysicsParticleSetGroupFlags, 2, 0},
+        {"physics_particle_get_group_flags", F_PhysicsParticleGetGroupFlags, 1, 0},
+        {"physics_particle_get_max_count", F_PhysicsParticleGetMaxCount, 0, 0},
+        {"physics_particle_get_radius", F_PhysicsParticleGetRadius, 0, 0},
+        {"physics_particle_get_density", F_PhysicsParticleGetDensity, 0, 0},
+        {"physics_particle_get_damping", F_PhysicsParticleGetDamping, 0, 0},
+        {"physics_particle_get_gravity_scale", F_PhysicsParticleGetGravityScale, 0, 0},
+        {"physics_particle_set_max_count", F_PhysicsParticleSetMaxCount, 1, 0},
+        {"physics_particle_set_radius", F_PhysicsParticleSetRadius, 1, 0},
+        {"physics_particle_set_density", F_PhysicsParticleSetDensity, 1, 0},
+        {"physics_particle_set_damping", F_PhysicsParticleSetDamping, 1, 0},
+        {"physics_particle_set_gravity_scale", F_PhysicsParticleSetGravityScale, 1, 0},
+    };
+    return rows;
 }

@@ -8,6 +8,7 @@
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
 #include "platform/AchievementCache.h"
+#include "platform/BuiltinTables.h"
 
 namespace {
 
@@ -101,3 +102,30 @@ void F_CloudStringSave(RValue& result, CInstance*, CInstance*, int argc, RValue*
 }
 
 void F_CloudSynchronise(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, AsyncRequestId); }
+
+std::span<const BuiltinRow> AchievementBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"Zizzle_LoginAchievements", F_AchievementHook, 0, 0},
+        {"Zizzle_LogoutAchievements", F_AchievementHook, 0, 0},
+        {"Zizzle_PostAchievement", F_AchievementPost, 2, 0},
+        {"Zizzle_PostScore", F_AchievementPostScore, 2, 0},
+        {"Zizzle_AchievementsAvailable", F_AchievementAvailable, 0, 0},
+        {"achievement_available", F_AchievementAvailable, 0, 0},
+        {"achievement_post_score", F_AchievementPostScore, 2, 0},
+        {"achievement_post", F_AchievementPost, 2, 0},
+        {"achievement_increment", F_AchievementPost, 2, 0},
+        {"achievement_event", F_AchievementEvent, 1, 0},
+        {"achievement_login", F_AchievementHook, 0, 0},
+        {"achievement_logout", F_AchievementHook, 0, 0},
+        {"achievement_reset", F_AchievementHook, 0, 0},
+        {"achievement_show_achievements", F_AchievementHook, 0, 0},
+        {"achievement_show", F_AchievementShow, 2, 0},
+        {"achievement_show_leaderboards", F_AchievementHook, 0, 0},
+        {"achievement_load_friends", F_AchievementHook, 0, 0},
+        {"achievement_get_challenges", F_AchievementHook, 0, 0},
+        {"cloud_file_save", F_CloudFileSave, 2, 1},
+        {"cloud_string_save", F_CloudStringSave, 2, 1},
+        {"cloud_synchronise", F_CloudSynchronise, 0, 1},
+    };
+    return rows;
+}

@@ -7,6 +7,7 @@
 #include "host/Dialog.h"
 #include "host/SystemInfo.h"
 #include "host/Window.h"
+#include "platform/BuiltinTables.h"
 #include "window/GameWindow.h"
 
 namespace {
@@ -52,4 +53,17 @@ void F_ClipboardGetText(RValue& result, CInstance* self, CInstance* other, int a
     const std::string text = Host_GetClipboardText();
     FreeAndClearRValue(result);
     ZZCreateString(result, text.c_str());
+}
+
+std::span<const BuiltinRow> DesktopBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"window_handle", F_WindowHandle, 0, 0},
+        {"window_device", F_WindowDevice, 0, 0},
+        {"set_program_priority", F_SetProgramPriority, 1, 0},
+        {"set_application_title", F_SetApplicationTitle, 1, 0},
+        {"clipboard_has_text", F_ClipboardHasText, 0, 0},
+        {"clipboard_set_text", F_ClipboardSetText, 1, 0},
+        {"clipboard_get_text", F_ClipboardGetText, 0, 0},
+    };
+    return rows;
 }

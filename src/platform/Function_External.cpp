@@ -1,11 +1,11 @@
 // external_define*, external_call* and external_free: scripts define and
 // call procedures of native libraries.
-#include "platform/Function_External.h"
 
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "platform/BuiltinTables.h"
 #include "platform/DLL_Main.h"
 
 namespace {
@@ -94,32 +94,31 @@ void F_ExternalFree(RValue& result, CInstance* self, CInstance* other, int argc,
     if (const char* dll = ArgString(argc, args, 0)) DLL_Free(dll);
 }
 
-const BuiltinRow EXTERNAL_ROWS[] = {
-    {"external_define", F_ExternalDefine, -1, 1},
-    {"external_call", F_ExternalCall, -1, 1},
-    {"external_free", F_ExternalFree, 1, 1},
-    {"external_define0", ExternalDefineN<0>, 3, 1},
-    {"external_call0", ExternalCallN<0>, 1, 1},
-    {"external_define1", ExternalDefineN<1>, 4, 1},
-    {"external_call1", ExternalCallN<1>, 2, 1},
-    {"external_define2", ExternalDefineN<2>, 5, 1},
-    {"external_call2", ExternalCallN<2>, 3, 1},
-    {"external_define3", ExternalDefineN<3>, 6, 1},
-    {"external_call3", ExternalCallN<3>, 4, 1},
-    {"external_define4", ExternalDefineN<4>, 7, 1},
-    {"external_call4", ExternalCallN<4>, 5, 1},
-    {"external_define5", ExternalDefineN<5>, 3, 1},
-    {"external_call5", ExternalCallN<5>, 6, 1},
-    {"external_define6", ExternalDefineN<6>, 3, 1},
-    {"external_call6", ExternalCallN<6>, 7, 1},
-    {"external_define7", ExternalDefineN<7>, 3, 1},
-    {"external_call7", ExternalCallN<7>, 8, 1},
-    {"external_define8", ExternalDefineN<8>, 3, 1},
-    {"external_call8", ExternalCallN<8>, 9, 1},
-};
-
 }  // namespace
 
-void RegisterExternalRows() {
-    RegisterBuiltins(EXTERNAL_ROWS);
+std::span<const BuiltinRow> ExternalBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"external_define", F_ExternalDefine, -1, 1, BuiltinWhen::ExternalCalls},
+        {"external_call", F_ExternalCall, -1, 1, BuiltinWhen::ExternalCalls},
+        {"external_free", F_ExternalFree, 1, 1, BuiltinWhen::ExternalCalls},
+        {"external_define0", ExternalDefineN<0>, 3, 1, BuiltinWhen::ExternalCalls},
+        {"external_call0", ExternalCallN<0>, 1, 1, BuiltinWhen::ExternalCalls},
+        {"external_define1", ExternalDefineN<1>, 4, 1, BuiltinWhen::ExternalCalls},
+        {"external_call1", ExternalCallN<1>, 2, 1, BuiltinWhen::ExternalCalls},
+        {"external_define2", ExternalDefineN<2>, 5, 1, BuiltinWhen::ExternalCalls},
+        {"external_call2", ExternalCallN<2>, 3, 1, BuiltinWhen::ExternalCalls},
+        {"external_define3", ExternalDefineN<3>, 6, 1, BuiltinWhen::ExternalCalls},
+        {"external_call3", ExternalCallN<3>, 4, 1, BuiltinWhen::ExternalCalls},
+        {"external_define4", ExternalDefineN<4>, 7, 1, BuiltinWhen::ExternalCalls},
+        {"external_call4", ExternalCallN<4>, 5, 1, BuiltinWhen::ExternalCalls},
+        {"external_define5", ExternalDefineN<5>, 3, 1, BuiltinWhen::ExternalCalls},
+        {"external_call5", ExternalCallN<5>, 6, 1, BuiltinWhen::ExternalCalls},
+        {"external_define6", ExternalDefineN<6>, 3, 1, BuiltinWhen::ExternalCalls},
+        {"external_call6", ExternalCallN<6>, 7, 1, BuiltinWhen::ExternalCalls},
+        {"external_define7", ExternalDefineN<7>, 3, 1, BuiltinWhen::ExternalCalls},
+        {"external_call7", ExternalCallN<7>, 8, 1, BuiltinWhen::ExternalCalls},
+        {"external_define8", ExternalDefineN<8>, 3, 1, BuiltinWhen::ExternalCalls},
+        {"external_call8", ExternalCallN<8>, 9, 1, BuiltinWhen::ExternalCalls},
+    };
+    return rows;
 }

@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "host/FileSystem.h"
 #include "io/LoadSave.h"
+#include "platform/BuiltinTables.h"
 
 namespace {
 
@@ -148,4 +149,18 @@ void F_SHA1File(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
     } else {
         ZZCreateString(result, nullptr);
     }
+}
+
+std::span<const BuiltinRow> HashesBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"base64_encode", F_Base64Encode, 1, 0},
+        {"base64_decode", F_Base64Decode, 1, 0},
+        {"md5_string_unicode", F_MD5StringUnicode, 1, 0},
+        {"md5_string_utf8", F_MD5StringUTF8, 1, 0},
+        {"md5_file", F_MD5File, 1, 0},
+        {"sha1_string_unicode", F_SHA1StringUnicode, 1, 0},
+        {"sha1_string_utf8", F_SHA1StringUTF8, 1, 0},
+        {"sha1_file", F_SHA1File, 1, 0},
+    };
+    return rows;
 }

@@ -1,15 +1,9 @@
 // Platform, Steam and push-notification built-ins, achievements.
 #pragma once
 
-// Enters the platform group into the registry, after loading the local
-// achievement cache.
-void InitZizzleFunctions();
-// Enters the group's built-ins into the registry.
-void InitWin8Functions();
-// Starts Steam, then enters the Steam group's built-ins into the registry.
-void InitSteamFunctions();
-// Enters the group's built-ins into the registry.
-void InitPushFunctions();
+// Loads the local achievement cache (the service off until a game turns it
+// on) and registers the platform's variables, for a new game.
+void Platform_PrepareForGame();
 // Writes the achievement cache.
 void Platform_Save();
 // The game window lost activation to another application: os_is_paused

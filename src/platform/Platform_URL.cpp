@@ -11,6 +11,7 @@
 #include "base/RValue_Getters.h"
 #include "io/Launch.h"
 #include "io/LoadSave.h"
+#include "platform/BuiltinTables.h"
 
 namespace {
 
@@ -61,4 +62,17 @@ void F_UrlOpenFull(RValue& result, CInstance* self, CInstance* other, int argc, 
 void F_UrlGetDomain(RValue& result, CInstance*, CInstance*, int, RValue*) {
     FreeRValue(result);
     ZZCreateString(result, "localhost");
+}
+
+std::span<const BuiltinRow> PlatformURLBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"Zizzle_OpenURL", F_UrlOpen, 1, 0},
+        {"Zizzle_OpenURL_ext", F_UrlOpenExt, 2, 0},
+        {"Zizzle_OpenURL_full", F_UrlOpenFull, 3, 0},
+        {"url_open", F_UrlOpen, 1, 0},
+        {"url_open_ext", F_UrlOpenExt, 2, 0},
+        {"url_open_full", F_UrlOpenFull, 3, 0},
+        {"url_get_domain", F_UrlGetDomain, 1, 0},
+    };
+    return rows;
 }

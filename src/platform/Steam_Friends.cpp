@@ -8,6 +8,7 @@
 #include "base/DsMapBuilders.h"
 #include "base/RValue_Getters.h"
 #include "host/SteamApi_Services.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Steam_Main.h"
 #include "platform/Steam_Requests.h"
 
@@ -182,4 +183,11 @@ void F_SteamCurrentGameLanguage(RValue& result, CInstance*, CInstance*, int, RVa
 
 void F_SteamAvailableLanguages(RValue& result, CInstance*, CInstance*, int, RValue*) {
     NewText(result, SteamCall<const char*>(kSteamApps, SteamAppsOp::GetAvailableGameLanguages));
+}
+
+std::span<const BuiltinRow> SteamFriendsBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"steam_activate_overlay", F_SteamActivateOverlay, 1, 0},
+    };
+    return rows;
 }

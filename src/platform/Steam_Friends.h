@@ -1,6 +1,6 @@
 // The overlay, persona names, screenshots, the user, the app and the game
-// languages. Started and taken down with Steam; the built-ins are entered by
-// InitSteamFunctions and, but for steam_activate_overlay, run only while
+// languages. Started and taken down with Steam; the built-ins are entered from
+// Steam_Functions.cpp and, but for steam_activate_overlay, run only while
 // Steam is initialised.
 #pragma once
 #include "base/Builtin.h"

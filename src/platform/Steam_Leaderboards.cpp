@@ -14,6 +14,7 @@
 #include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
 #include "io/HTTP_Request.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Steam_Library.h"
 #include "platform/Steam_Main.h"
 
@@ -468,17 +469,6 @@ double DownloadAroundUser(RValue* args) {
 }
 double DownloadFriends(RValue* args) { return DownloadScores(Name(args, 0), 2, 0, 0); }
 
-const BuiltinRow kLeaderboardRows[] = {
-    {"steam_create_leaderboard", SteamOnly<Create>, 3, 0},
-    {"steam_upload_score", SteamOnly<Upload>, 2, 0},
-    {"steam_download_scores_around_user", SteamOnly<DownloadAroundUser>, 3, 0},
-    {"steam_download_scores", SteamOnly<Download>, 3, 0},
-    {"steam_download_friends_scores", SteamOnly<DownloadFriends>, 1, 0},
-    {"steam_upload_score_buffer", SteamOnly<UploadBuffer>, 3, 0},
-    {"steam_upload_score_ext", SteamOnly<UploadExt>, 3, 0},
-    {"steam_upload_score_buffer_ext", SteamOnly<UploadBufferExt>, 4, 0},
-};
-
 }  // namespace
 
 void Leaderboards_Create() {
@@ -494,4 +484,16 @@ void Leaderboards_Free() {
     }
 }
 
-void RegisterLeaderboardFunctions() { RegisterBuiltins(kLeaderboardRows); }
+std::span<const BuiltinRow> SteamLeaderboardsBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"steam_create_leaderboard", SteamOnly<Create>, 3, 0},
+        {"steam_upload_score", SteamOnly<Upload>, 2, 0},
+        {"steam_download_scores_around_user", SteamOnly<DownloadAroundUser>, 3, 0},
+        {"steam_download_scores", SteamOnly<Download>, 3, 0},
+        {"steam_download_friends_scores", SteamOnly<DownloadFriends>, 1, 0},
+        {"steam_upload_score_buffer", SteamOnly<UploadBuffer>, 3, 0},
+        {"steam_upload_score_ext", SteamOnly<UploadExt>, 3, 0},
+        {"steam_upload_score_buffer_ext", SteamOnly<UploadBufferExt>, 4, 0},
+    };
+    return rows;
+}

@@ -7,5 +7,3 @@
 void Leaderboards_Create();
 // Frees the table and every waiting request, posting nothing.
 void Leaderboards_Free();
-// Enters the leaderboard built-ins into the registry.
-void RegisterLeaderboardFunctions();

@@ -1,6 +1,6 @@
 // Cloud files, file sharing and the older workshop publish (the remote-storage
-// interface). Started and taken down with Steam; the built-ins are entered by
-// InitSteamFunctions and run only while Steam is initialised.
+// interface). Started and taken down with Steam; the built-ins are entered from
+// Steam_Functions.cpp and run only while Steam is initialised.
 #pragma once
 #include "base/Builtin.h"
 

@@ -1,6 +1,6 @@
 // Workshop items (the workshop interface): downloads, creating and updating
 // items, subscriptions, install and download information. Started and taken
-// down with Steam; the built-ins are entered by InitSteamFunctions and run
+// down with Steam; the built-ins are entered from Steam_Functions.cpp and run
 // only while Steam is initialised.
 #pragma once
 #include "base/Builtin.h"

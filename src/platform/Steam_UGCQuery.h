@@ -1,5 +1,5 @@
-// Workshop queries and item details. The built-ins are entered by
-// InitSteamFunctions and run only while Steam is initialised.
+// Workshop queries and item details. The built-ins run only while Steam is
+// initialised.
 #pragma once
 #include "base/Builtin.h"
 

@@ -4,6 +4,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Steam_Leaderboards.h"
 #include "platform/Steam_Library.h"
 #include "platform/Steam_Main.h"
@@ -132,21 +133,6 @@ void F_SteamStatsReady(RValue& result, CInstance*, CInstance*, int, RValue*) {
     SetReal(result, s_statsReady ? 1.0 : 0.0);
 }
 
-const BuiltinRow kStatsRows[] = {
-    {"steam_set_achievement", F_SteamSetAchievement, 1, 0},
-    {"steam_get_achievement", F_SteamGetAchievement, 1, 0},
-    {"steam_clear_achievement", F_SteamClearAchievement, 1, 0},
-    {"steam_set_stat_int", F_SteamSetStatInt, 2, 0},
-    {"steam_set_stat_float", F_SteamSetStatFloat, 2, 0},
-    {"steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3, 0},
-    {"steam_get_stat_int", F_SteamGetStatInt, 1, 0},
-    {"steam_get_stat_float", F_SteamGetStatFloat, 1, 0},
-    {"steam_get_stat_avg_rate", F_SteamGetStatFloat, 1, 0},
-    {"steam_reset_all_stats", F_SteamResetAllStats, 0, 0},
-    {"steam_reset_all_stats_achievements", F_SteamResetAllStatsAchievements, 0, 0},
-    {"steam_stats_ready", F_SteamStatsReady, 0, 0},
-};
-
 }  // namespace
 
 void Steam_UserStats_Init() {
@@ -172,7 +158,20 @@ void Steam_UserStats_Store() {
     s_storeNeeded = !SteamCall<bool>(kSteamUserStats, Op::StoreStats);
 }
 
-void RegisterSteamStatsFunctions() {
-    RegisterBuiltins(kStatsRows);
-    RegisterLeaderboardFunctions();
+std::span<const BuiltinRow> SteamUserStatsBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"steam_set_achievement", F_SteamSetAchievement, 1, 0},
+        {"steam_get_achievement", F_SteamGetAchievement, 1, 0},
+        {"steam_clear_achievement", F_SteamClearAchievement, 1, 0},
+        {"steam_set_stat_int", F_SteamSetStatInt, 2, 0},
+        {"steam_set_stat_float", F_SteamSetStatFloat, 2, 0},
+        {"steam_set_stat_avg_rate", F_SteamSetStatAvgRate, 3, 0},
+        {"steam_get_stat_int", F_SteamGetStatInt, 1, 0},
+        {"steam_get_stat_float", F_SteamGetStatFloat, 1, 0},
+        {"steam_get_stat_avg_rate", F_SteamGetStatFloat, 1, 0},
+        {"steam_reset_all_stats", F_SteamResetAllStats, 0, 0},
+        {"steam_reset_all_stats_achievements", F_SteamResetAllStatsAchievements, 0, 0},
+        {"steam_stats_ready", F_SteamStatsReady, 0, 0},
+    };
+    return rows;
 }

@@ -10,7 +10,3 @@ void Steam_UserStats_Init();
 void Steam_UserStats_Shutdown();
 // The step's store: one call when something changed since the last success.
 void Steam_UserStats_Store();
-
-// Enters the statistics, achievement and leaderboard built-ins into the
-// registry (the Steam group's registration calls it).
-void RegisterSteamStatsFunctions();

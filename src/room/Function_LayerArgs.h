@@ -39,6 +39,3 @@ int32_t AddNewElement(CRoom* room, CLayer* layer, CLayerElement* element);
 void DestroyElement(RValue& result, int argc, RValue* args, const char* name);
 
 }  // namespace layer_args
-
-// The tilemap, tile and cell-value rows, in their registration order.
-std::span<const BuiltinRow> TilemapBuiltinRows();

@@ -6,6 +6,7 @@
 #include "base/RValue_Getters.h"
 #include "base/Timing.h"
 #include "code/Code_Function.h"
+#include "room/BuiltinTables.h"
 #include "room/Room_Main.h"
 #include "room/Room_Command.h"
 #include "window/GameWindow.h"
@@ -67,23 +68,23 @@ void F_Sleep(RValue& result, CInstance*, CInstance*, int, RValue* args) {
 
 }  // namespace
 
-// In registration order: the order fixes the built-in indices.
-const BuiltinRow ROOM_ROWS[] = {
-    {"room_goto", F_RoomGoto, 1, 1},
-    {"room_goto_previous", F_RoomGotoPrevious, 0, 1},
-    {"room_goto_next", F_RoomGotoNext, 0, 1},
-    {"room_previous", F_RoomPrevious, 1, 1},
-    {"room_next", F_RoomNext, 1, 1},
-    {"room_restart", F_RoomRestart, 0, 1},
-    {"game_end", F_GameEnd, 0, 1},
-    {"game_restart", F_GameRestart, 0, 1},
-    {"game_save", F_GameSave, 1, 1},
-    {"game_load", F_GameLoad, 1, 1},
-    {"game_save_buffer", F_GameSaveBuffer, 1, 1},
-    {"game_load_buffer", F_GameLoadBuffer, 1, 1},
-    {"transition_define", F_TransitionDefine, 2, 1},
-    {"transition_exists", F_TransitionExists, 1, 1},
-    {"sleep", F_Sleep, 1, 1},
-};
-
-void InitRoomFunctions() { RegisterBuiltins(ROOM_ROWS); }
+std::span<const BuiltinRow> RoomBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"room_goto", F_RoomGoto, 1, 1},
+        {"room_goto_previous", F_RoomGotoPrevious, 0, 1},
+        {"room_goto_next", F_RoomGotoNext, 0, 1},
+        {"room_previous", F_RoomPrevious, 1, 1},
+        {"room_next", F_RoomNext, 1, 1},
+        {"room_restart", F_RoomRestart, 0, 1},
+        {"game_end", F_GameEnd, 0, 1},
+        {"game_restart", F_GameRestart, 0, 1},
+        {"game_save", F_GameSave, 1, 1},
+        {"game_load", F_GameLoad, 1, 1},
+        {"game_save_buffer", F_GameSaveBuffer, 1, 1},
+        {"game_load_buffer", F_GameLoadBuffer, 1, 1},
+        {"transition_define", F_TransitionDefine, 2, 1},
+        {"transition_exists", F_TransitionExists, 1, 1},
+        {"sleep", F_Sleep, 1, 1},
+    };
+    return rows;
+}

@@ -12,6 +12,3 @@ struct SavedGameHooks {
     bool (*queueLoad)(int32_t buffer) = nullptr;
 };
 extern SavedGameHooks g_SavedGameHooks;
-
-// Enters the group's built-ins into the registry.
-void InitRoomFunctions();

@@ -8,6 +8,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "object/Object_Main.h"
+#include "room/BuiltinTables.h"
 #include "sprite/Function_Texture.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
@@ -195,8 +196,8 @@ uint32_t Room_TileColour(double alpha) {
     return ((uint32_t)(alpha * 255.0) << 24) | 0xFFFFFFu;
 }
 
-void RegisterRoomResourceRows() {
-    RegisterBuiltins({
+std::span<const BuiltinRow> RoomResourceBuiltinRows() {
+    static const BuiltinRow rows[] = {
         {"room_name", F_RoomName, 1, 0},
         {"room_exists", F_RoomExists, 1, 0},
         {"room_get_name", F_RoomName, 1, 0},
@@ -208,18 +209,9 @@ void RegisterRoomResourceRows() {
         {"room_set_background_color", F_RoomSetBackgroundColour, 3, 1},
         {"room_set_background_colour", F_RoomSetBackgroundColour, 3, 1},
         {"room_set_background", F_RoomSetBackground, 12, 1},
-    });
-    if (!ResourceRows_Version2()) {
-        RegisterBuiltins({
-            {"room_set_view", F_RoomSetView, 16, 1},
-        });
-    } else {
-        RegisterBuiltins({
-            {"room_set_viewport", F_RoomSetViewport, 7, 1},
-            {"room_get_viewport", F_RoomGetViewport, 2, 1},
-        });
-    }
-    RegisterBuiltins({
+        {"room_set_view", F_RoomSetView, 16, 1, BuiltinWhen::Version1},
+        {"room_set_viewport", F_RoomSetViewport, 7, 1, BuiltinWhen::Version2},
+        {"room_get_viewport", F_RoomGetViewport, 2, 1, BuiltinWhen::Version2},
         {"room_set_view_enabled", F_RoomSetViewEnabled, 2, 1},
         {"room_add", F_RoomAdd, 0, 1},
         {"room_duplicate", F_RoomDuplicate, 1, 1},
@@ -229,11 +221,8 @@ void RegisterRoomResourceRows() {
         {"room_tile_add", F_RoomTileAdd, 9, 1},
         {"room_tile_add_ext", F_RoomTileAddExt, 12, 1},
         {"room_tile_clear", F_RoomTileClear, 1, 1},
-    });
-    if (ResourceRows_Version2()) {
-        RegisterBuiltins({
-            {"room_get_camera", F_RoomGetCamera, 2, 1},
-            {"room_set_camera", F_RoomSetCamera, 3, 1},
-        });
-    }
+        {"room_get_camera", F_RoomGetCamera, 2, 1, BuiltinWhen::Version2},
+        {"room_set_camera", F_RoomSetCamera, 3, 1, BuiltinWhen::Version2},
+    };
+    return rows;
 }

@@ -1,4 +1,4 @@
-#include "room/Function_Tile.h"
+#include "room/BuiltinTables.h"
 
 #include "base/Error.h"
 #include "base/RValue.h"
@@ -166,45 +166,45 @@ void F_TileLayerDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (g_pCurrentRoom) g_pCurrentRoom->SetTilesDepth(ArgFloat(argc, args, 0), ArgFloat(argc, args, 1));
 }
 
-// In registration order: the order fixes the built-in indices.
-const BuiltinRow TILE_ROWS[] = {
-    {"tile_get_x", F_TileGet<&RoomTile::x>, 1, 1},
-    {"tile_get_y", F_TileGet<&RoomTile::y>, 1, 1},
-    {"tile_get_left", F_TileGet<&RoomTile::left>, 1, 1},
-    {"tile_get_top", F_TileGet<&RoomTile::top>, 1, 1},
-    {"tile_get_width", F_TileGet<&RoomTile::width>, 1, 1},
-    {"tile_get_height", F_TileGet<&RoomTile::height>, 1, 1},
-    {"tile_get_depth", F_TileGet<&RoomTile::depth>, 1, 1},
-    {"tile_get_visible", F_TileGet<&RoomTile::visible>, 1, 1},
-    {"tile_get_xscale", F_TileGet<&RoomTile::xscale>, 1, 1},
-    {"tile_get_yscale", F_TileGet<&RoomTile::yscale>, 1, 1},
-    {"tile_get_blend", F_TileGet<&RoomTile::blend>, 1, 1},
-    {"tile_get_alpha", F_TileGet<&RoomTile::alpha>, 1, 1},
-    {"tile_get_background", F_TileGet<&RoomTile::background>, 1, 1},
-    {"tile_set_visible", F_TileSetVisible, 2, 1},
-    {"tile_set_background", F_TileSetBackground, 2, 1},
-    {"tile_set_region", F_TileSetRegion, 5, 1},
-    {"tile_set_position", F_TileSetPosition, 3, 1},
-    {"tile_set_depth", F_TileSetDepth, 2, 1},
-    {"tile_set_scale", F_TileSetScale, 3, 1},
-    {"tile_set_blend", F_TileSetBlend, 2, 1},
-    {"tile_set_alpha", F_TileSetAlpha, 2, 1},
-    {"tile_get_count", F_TileGetCount, 0, 1},
-    {"tile_get_id", F_TileGetId, 1, 1},
-    {"tile_get_ids", F_TileGetIds, -1, 1},
-    {"tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1, 1},
-    {"tile_add", F_TileAdd, 8, 1},
-    {"tile_exists", F_TileExists, 1, 1},
-    {"tile_delete", F_TileDelete, 1, 1},
-    {"tile_layer_hide", F_TileLayerHide, 1, 1},
-    {"tile_layer_show", F_TileLayerShow, 1, 1},
-    {"tile_layer_delete", F_TileLayerDelete, 1, 1},
-    {"tile_layer_shift", F_TileLayerShift, 3, 1},
-    {"tile_layer_find", F_TileLayerFind, 3, 1},
-    {"tile_layer_delete_at", F_TileLayerDeleteAt, 3, 1},
-    {"tile_layer_depth", F_TileLayerDepth, 2, 1},
-};
-
 }  // namespace
 
-std::span<const BuiltinRow> TileRows() { return TILE_ROWS; }
+std::span<const BuiltinRow> TileBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"tile_get_x", F_TileGet<&RoomTile::x>, 1, 1},
+        {"tile_get_y", F_TileGet<&RoomTile::y>, 1, 1},
+        {"tile_get_left", F_TileGet<&RoomTile::left>, 1, 1},
+        {"tile_get_top", F_TileGet<&RoomTile::top>, 1, 1},
+        {"tile_get_width", F_TileGet<&RoomTile::width>, 1, 1},
+        {"tile_get_height", F_TileGet<&RoomTile::height>, 1, 1},
+        {"tile_get_depth", F_TileGet<&RoomTile::depth>, 1, 1},
+        {"tile_get_visible", F_TileGet<&RoomTile::visible>, 1, 1},
+        {"tile_get_xscale", F_TileGet<&RoomTile::xscale>, 1, 1},
+        {"tile_get_yscale", F_TileGet<&RoomTile::yscale>, 1, 1},
+        {"tile_get_blend", F_TileGet<&RoomTile::blend>, 1, 1},
+        {"tile_get_alpha", F_TileGet<&RoomTile::alpha>, 1, 1},
+        {"tile_get_background", F_TileGet<&RoomTile::background>, 1, 1},
+        {"tile_set_visible", F_TileSetVisible, 2, 1},
+        {"tile_set_background", F_TileSetBackground, 2, 1},
+        {"tile_set_region", F_TileSetRegion, 5, 1},
+        {"tile_set_position", F_TileSetPosition, 3, 1},
+        {"tile_set_depth", F_TileSetDepth, 2, 1},
+        {"tile_set_scale", F_TileSetScale, 3, 1},
+        {"tile_set_blend", F_TileSetBlend, 2, 1},
+        {"tile_set_alpha", F_TileSetAlpha, 2, 1},
+        {"tile_get_count", F_TileGetCount, 0, 1},
+        {"tile_get_id", F_TileGetId, 1, 1},
+        {"tile_get_ids", F_TileGetIds, -1, 1},
+        {"tile_get_ids_at_depth", F_TileGetIdsAtDepth, 1, 1},
+        {"tile_add", F_TileAdd, 8, 1},
+        {"tile_exists", F_TileExists, 1, 1},
+        {"tile_delete", F_TileDelete, 1, 1},
+        {"tile_layer_hide", F_TileLayerHide, 1, 1},
+        {"tile_layer_show", F_TileLayerShow, 1, 1},
+        {"tile_layer_delete", F_TileLayerDelete, 1, 1},
+        {"tile_layer_shift", F_TileLayerShift, 3, 1},
+        {"tile_layer_find", F_TileLayerFind, 3, 1},
+        {"tile_layer_delete_at", F_TileLayerDeleteAt, 3, 1},
+        {"tile_layer_depth", F_TileLayerDepth, 2, 1},
+    };
+    return rows;
+}

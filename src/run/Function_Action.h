@@ -8,6 +8,5 @@
 // Number of particle type slots and of emitter slots the actions address.
 constexpr int32_t ACTION_PARTICLE_SLOTS = 16;
 
-// Forgets the action particle system and empties every slot, then enters the
-// 136 rows into the registry in their fixed order.
-void InitActionFunctions();
+// Forgets the action particle system and empties every slot for a new game.
+void Action_PrepareForGame();

@@ -37,7 +37,6 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
 #include "graphics/Buffer_Vertex.h"
-#include "graphics/Function_BufferTransfer.h"
 #include "graphics/VertexFormat.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
@@ -58,7 +57,6 @@
 #include "object/Object_Lists.h"
 #include "object/Object_Main.h"
 #include "object/Path_Main.h"
-#include "physics/Function_Physics.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsJoint.h"
 #include "platform/Extension_Main.h"
@@ -66,11 +64,8 @@
 #include "scriptobject/JS_Builtins.h"
 #include "platform/Steam_Main.h"
 #include "room/Function_Camera.h"
-#include "room/Function_Layer.h"
 #include "object/Function_ResourceObject.h"
-#include "run/Builtin_Groups.h"
 #include "run/Function_Action.h"
-#include "sprite/Function_Resource.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
 #include "window/Function_Interaction.h"
@@ -88,7 +83,6 @@
 #include "window/GameWindow.h"
 #include "sound/Audio_Main.h"
 #include "sound/SoundHardware.h"
-#include "sound/Function_Sound.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Font_Main.h"
@@ -126,36 +120,6 @@ bool s_splashDrawnBefore = false;
 void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
-
-// Each group: its trace text, then its registration routines in order.
-struct BuiltinGroup {
-    const char* text;
-    void (*routines[5])();
-};
-
-const BuiltinGroup BUILTIN_GROUPS[] = {
-    {"HighScore..", {InitHighScoreFunctions}},
-    {"Game..", {InitGameFunctions, InitRoomFunctions}},
-    {"Math..", {InitMathFunctions}},
-    {"Graphic..", {InitGraphicFunctions}},
-    {"Action..", {InitActionFunctions}},
-    {"File..", {InitFileFunctions}},
-    {"Resource..", {InitResourceFunctions}},
-    {"Interaction..", {InitInteractionFunctions}},
-    {"3D..", {Init3DFunctions}},
-    {"Particle..", {InitParticleFunctions}},
-    {"Misc..", {InitMiscFunctions}},
-    {"DS..", {InitDsFunctions}},
-    {"Sound..", {InitSoundFunctions}},
-    {"Physics..", {InitPhysicsFunctions}},
-    {"Gamepad..", {InitGamepadFunctions}},
-    {"Buffers..", {InitBufferFunctions, InitVertexBufferFunctions}},
-    {"Networking..", {InitNetworkingFunctions}},
-    {"Shaders..", {InitShaderFunctions, InitVertexFormatFunctions, InitSteamFunctions, InitPushFunctions}},
-    {"Zizzle..",
-     {InitZizzleFunctions, InitJSFunctions, InitWin8Functions, InitLayerFunctions}},
-    {"Fini\n", {}},
-};
 
 }  // namespace
 
@@ -215,15 +179,6 @@ bool InitSystems() {
     InitCameraFunctions();
     PumpMessages();
     return true;
-}
-
-void InitKVLFunctions() {
-    for (const BuiltinGroup& group : BUILTIN_GROUPS) {
-        g_DebugConsole->Output("%s", group.text);
-        for (void (*routine)() : group.routines) {
-            if (routine) routine();
-        }
-    }
 }
 
 bool g_GameLoadFailed = false;

@@ -1,4 +1,6 @@
 #include "scriptobject/JS_ArrayObject.h"
+
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Call.h"
 
 #include <algorithm>
@@ -466,4 +468,11 @@ void JS_InitArrayObject() {
     JS_StoreProperty(prototype, "constructor", RValue::Object(constructor), 0);
     JS_SetInstancePrototype(constructor, prototype, 0);
     JS_DefineGlobal("Array", constructor, 0);
+}
+
+std::span<const BuiltinRow> JSArrayObjectBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"@@NewArray@@", F_JS_NewArray, 0, 1},
+    };
+    return rows;
 }

@@ -6,6 +6,7 @@
 #include "code/Code_Function.h"
 #include "code/GlobalInit.h"
 #include "code/ObjectBase.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_ArrayObject.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Error.h"
@@ -36,36 +37,7 @@ ZZObjectBase* ObjectArgument(int argc, RValue* args, int i) {
     return i < argc && args[i].Kind() == VALUE_OBJECT ? args[i].obj : nullptr;
 }
 
-const BuiltinRow kInternalRows[] = {
-    {"$ERROR", F_JS_Error, 1, 1},
-    {"ERROR", F_JS_Error, 1, 1},
-    {"testFailed", F_JS_Error, 1, 1},
-    {"@@typeof@@", F_JS_TypeOf, 1, 1},
-    {"@@new@@", F_JS_New, 1, 1},
-    {"@@delete@@", F_JS_Delete, 1, 1},
-    {"@@try_hook@@", F_JS_TryHook, 2, 1},
-    {"@@try_unhook@@", F_JS_TryUnhook, 0, 1},
-    {"@@throw@@", F_JS_Throw, 1, 1},
-    {"@@finish_catch@@", F_JS_FinishCatch, 0, 1},
-    {"@@finish_finally@@", F_JS_FinishFinally, 0, 1},
-    {"@@script_ref@@", F_JS_ScriptRef, 0, 1},
-    {"@@instanceof@@", F_JS_InstanceOf, 2, 1},
-    {"@@This@@", F_JS_This, 0, 1},
-    {"@@Null@@", F_JS_Null, 0, 1},
-    {"@@Other@@", F_JS_Other, 0, 1},
-    {"@@GlobalScope@@", F_JS_GlobalScope, 0, 1},
-    {"@@NewKVLArray@@", F_JS_NewKVLArray, 0, 1},
-    {"@@NewArray@@", F_JS_NewArray, 0, 1},
-    {"@@NewObject@@", F_JS_NewObject, 0, 1},
-    {"@@NewProperty@@", F_JS_NewProperty, 0, 1},
-    {"@@ForInIterator@@", F_JS_ForInIterator, 0, 1},
-    {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0, 1},
-    {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0, 1},
-};
-
 }  // namespace
-
-void InitJSFunctions() { RegisterBuiltins(kInternalRows); }
 
 void F_JS_Error(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const char* text = argc > 0 ? ZZGetString(args, 0) : nullptr;
@@ -108,4 +80,21 @@ void F_JS_NewKVLArray(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 void F_JS_NewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     ZZObjectBase* pair = JS_NewAccessorPair(ObjectArgument(argc, args, 1), ObjectArgument(argc, args, 0));
     result = RValue::Object(pair);
+}
+
+std::span<const BuiltinRow> JSBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"$ERROR", F_JS_Error, 1, 1},
+        {"ERROR", F_JS_Error, 1, 1},
+        {"testFailed", F_JS_Error, 1, 1},
+        {"@@typeof@@", F_JS_TypeOf, 1, 1},
+        {"@@delete@@", F_JS_Delete, 1, 1},
+        {"@@This@@", F_JS_This, 0, 1},
+        {"@@Null@@", F_JS_Null, 0, 1},
+        {"@@Other@@", F_JS_Other, 0, 1},
+        {"@@GlobalScope@@", F_JS_GlobalScope, 0, 1},
+        {"@@NewKVLArray@@", F_JS_NewKVLArray, 0, 1},
+        {"@@NewProperty@@", F_JS_NewProperty, 0, 1},
+    };
+    return rows;
 }

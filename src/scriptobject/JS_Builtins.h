@@ -6,10 +6,6 @@
 
 class CInstance;
 
-// Registers the 24 internal built-ins, in the order the compiler expects,
-// whatever the object mode: the last step of the platform registrar.
-void InitJSFunctions();
-
 // "$ERROR", "ERROR", "testFailed": a runtime error with the text as given.
 void F_JS_Error(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_JS_TypeOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -14,6 +14,7 @@
 #include "code/VM_Exception.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_List.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_Arguments.h"
 #include "scriptobject/JS_Convert.h"
@@ -311,4 +312,18 @@ bool JS_MakeScriptFunction(RValue& result, int32_t scriptIndex) {
 void F_JS_ScriptRef(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     if (argc < 1) return;
     JS_MakeScriptFunction(result, ZZGetInt32(args, 0) - 100000);
+}
+
+std::span<const BuiltinRow> JSCallBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"@@new@@", F_JS_New, 1, 1},
+        {"@@try_hook@@", F_JS_TryHook, 2, 1},
+        {"@@try_unhook@@", F_JS_TryUnhook, 0, 1},
+        {"@@throw@@", F_JS_Throw, 1, 1},
+        {"@@finish_catch@@", F_JS_FinishCatch, 0, 1},
+        {"@@finish_finally@@", F_JS_FinishFinally, 0, 1},
+        {"@@script_ref@@", F_JS_ScriptRef, 0, 1},
+        {"@@instanceof@@", F_JS_InstanceOf, 2, 1},
+    };
+    return rows;
 }

@@ -58,7 +58,7 @@ void JS_ScriptFunctionConstruct(RValue& result, CInstance* self, CInstance* othe
 bool JS_MakeScriptFunction(RValue& result, int32_t scriptIndex);
 
 // Built-ins behind try, throw, new, instanceof and script references
-// (registered by InitJSFunctions).
+// (rows in JS_Call.cpp).
 void F_JS_TryHook(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_JS_TryUnhook(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_JS_Throw(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -3,6 +3,7 @@
 #include "code/Code_Variable.h"
 #include "code/ObjectBase.h"
 #include "code/Variable_List.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Object.h"
@@ -123,4 +124,11 @@ void F_JS_NewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
         if (!object->variable_list) object->variable_list = new CVariableList();
         object->variable_list->Add(node);
     }
+}
+
+std::span<const BuiltinRow> JSErrorBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"@@NewObject@@", F_JS_NewObject, 0, 1},
+    };
+    return rows;
 }

@@ -9,6 +9,7 @@
 #include "code/ObjectBase.h"
 #include "code/VM_LoopResources.h"
 #include "code/Variable_List.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Array.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Convert.h"
@@ -188,4 +189,13 @@ void F_JS_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValue*
     delete iterator;
     // The loop's stack entry must not name the freed record.
     args[0] = RValue();
+}
+
+std::span<const BuiltinRow> JSForInBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"@@ForInIterator@@", F_JS_ForInIterator, 0, 1},
+        {"@@ForInIteratorGetNext@@", F_JS_ForInIteratorGetNext, 0, 1},
+        {"@@ForInIteratorDelete@@", F_JS_ForInIteratorDelete, 0, 1},
+    };
+    return rows;
 }

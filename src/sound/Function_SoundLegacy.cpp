@@ -1,6 +1,5 @@
 // The first 42 rows of the sound group: the older layer's sound_* rows, the
 // cd_* rows over the media service's "cdaudio" drive, and MCI_command.
-#include "sound/Function_SoundLegacy.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/MediaCommands.h"
+#include "sound/BuiltinTables.h"
 #include "sound/SoundHardware.h"
 #include "sound/Sound_Main.h"
 
@@ -264,47 +264,50 @@ void F_MciCommand(RValue& result, CInstance*, CInstance*, int argc, Args args) {
 
 }  // namespace
 
-const BuiltinRow kLegacySoundRows[kLegacySoundRowCount] = {
-    {"sound_play", F_SoundPlay<false>, 1, 0},
-    {"sound_loop", F_SoundPlay<true>, 1, 0},
-    {"sound_stop", F_SoundStop, 1, 0},
-    {"sound_stop_all", F_SoundStopAll, 0, 0},
-    {"sound_isplaying", F_SoundIsPlaying, 1, 0},
-    {"sound_volume", F_SoundVolume, 2, 0},
-    {"sound_fade", F_SoundFade, 3, 0},
-    {"sound_pan", F_SoundLoadOnly, 2, 0},
-    {"sound_background_tempo", F_SoundNothing, 1, 0},
-    {"sound_global_volume", F_SoundGlobalVolume, 1, 0},
-    {"sound_set_search_directory", F_SoundNothing, 1, 0},
-    {"sound_effect_set", F_SoundLoadOnly, 2, 1},
-    {"sound_effect_chorus", F_SoundLoadOnly, 8, 1},
-    {"sound_effect_compressor", F_SoundLoadOnly, 7, 1},
-    {"sound_effect_echo", F_SoundLoadOnly, 6, 1},
-    {"sound_effect_flanger", F_SoundLoadOnly, 8, 1},
-    {"sound_effect_gargle", F_SoundLoadOnly, 3, 1},
-    {"sound_effect_equalizer", F_SoundLoadOnly, 4, 1},
-    {"sound_effect_reverb", F_SoundLoadOnly, 5, 1},
-    {"sound_3d_set_sound_position", F_SoundLoadOnly, 4, 1},
-    {"sound_3d_set_sound_velocity", F_Sound3DLoadOnly, 4, 1},
-    {"sound_3d_set_sound_distance", F_Sound3DLoadOnly, 3, 1},
-    {"sound_3d_set_sound_cone", F_Sound3DLoadOnly, 7, 1},
-    {"cd_init", F_CdInit, 0, 1},
-    {"cd_present", F_CdPresent, 0, 1},
-    {"cd_number", F_CdNumber, 0, 1},
-    {"cd_playing", F_CdPlaying, 0, 1},
-    {"cd_paused", F_CdPaused, 0, 1},
-    {"cd_track", F_CdTrack, 0, 1},
-    {"cd_length", F_CdLength, 0, 1},
-    {"cd_track_length", F_CdTrackLength, 1, 1},
-    {"cd_position", F_CdPosition, 0, 1},
-    {"cd_track_position", F_CdTrackPosition, 0, 1},
-    {"cd_play", F_CdPlay, 2, 1},
-    {"cd_stop", F_CdWhenPresent<kStop>, 0, 1},
-    {"cd_pause", F_CdWhenPresent<kPause>, 0, 1},
-    {"cd_resume", F_CdWhenPresent<kResume>, 0, 1},
-    {"cd_set_position", F_CdSetPosition, 1, 1},
-    {"cd_set_track_position", F_CdSetTrackPosition, 1, 1},
-    {"cd_open_door", F_CdDoor<true>, 0, 1},
-    {"cd_close_door", F_CdDoor<false>, 0, 1},
-    {"MCI_command", F_MciCommand, 1, 1},
-};
+std::span<const BuiltinRow> SoundLegacyBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"sound_play", F_SoundPlay<false>, 1, 0},
+        {"sound_loop", F_SoundPlay<true>, 1, 0},
+        {"sound_stop", F_SoundStop, 1, 0},
+        {"sound_stop_all", F_SoundStopAll, 0, 0},
+        {"sound_isplaying", F_SoundIsPlaying, 1, 0},
+        {"sound_volume", F_SoundVolume, 2, 0},
+        {"sound_fade", F_SoundFade, 3, 0},
+        {"sound_pan", F_SoundLoadOnly, 2, 0},
+        {"sound_background_tempo", F_SoundNothing, 1, 0},
+        {"sound_global_volume", F_SoundGlobalVolume, 1, 0},
+        {"sound_set_search_directory", F_SoundNothing, 1, 0},
+        {"sound_effect_set", F_SoundLoadOnly, 2, 1},
+        {"sound_effect_chorus", F_SoundLoadOnly, 8, 1},
+        {"sound_effect_compressor", F_SoundLoadOnly, 7, 1},
+        {"sound_effect_echo", F_SoundLoadOnly, 6, 1},
+        {"sound_effect_flanger", F_SoundLoadOnly, 8, 1},
+        {"sound_effect_gargle", F_SoundLoadOnly, 3, 1},
+        {"sound_effect_equalizer", F_SoundLoadOnly, 4, 1},
+        {"sound_effect_reverb", F_SoundLoadOnly, 5, 1},
+        {"sound_3d_set_sound_position", F_SoundLoadOnly, 4, 1},
+        {"sound_3d_set_sound_velocity", F_Sound3DLoadOnly, 4, 1},
+        {"sound_3d_set_sound_distance", F_Sound3DLoadOnly, 3, 1},
+        {"sound_3d_set_sound_cone", F_Sound3DLoadOnly, 7, 1},
+        {"cd_init", F_CdInit, 0, 1},
+        {"cd_present", F_CdPresent, 0, 1},
+        {"cd_number", F_CdNumber, 0, 1},
+        {"cd_playing", F_CdPlaying, 0, 1},
+        {"cd_paused", F_CdPaused, 0, 1},
+        {"cd_track", F_CdTrack, 0, 1},
+        {"cd_length", F_CdLength, 0, 1},
+        {"cd_track_length", F_CdTrackLength, 1, 1},
+        {"cd_position", F_CdPosition, 0, 1},
+        {"cd_track_position", F_CdTrackPosition, 0, 1},
+        {"cd_play", F_CdPlay, 2, 1},
+        {"cd_stop", F_CdWhenPresent<kStop>, 0, 1},
+        {"cd_pause", F_CdWhenPresent<kPause>, 0, 1},
+        {"cd_resume", F_CdWhenPresent<kResume>, 0, 1},
+        {"cd_set_position", F_CdSetPosition, 1, 1},
+        {"cd_set_track_position", F_CdSetTrackPosition, 1, 1},
+        {"cd_open_door", F_CdDoor<true>, 0, 1},
+        {"cd_close_door", F_CdDoor<false>, 0, 1},
+        {"MCI_command", F_MciCommand, 1, 1},
+    };
+    return rows;
+}

@@ -2,6 +2,8 @@
 // unpacks its arguments and calls one routine of the particle module, which
 // ignores bad indices itself.
 #include "base/RValue.h"
+
+#include "sprite/BuiltinTables.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "sprite/Particle_Main.h"
@@ -141,8 +143,8 @@ PARTICLE_BUILTIN(F_EffectClear) { Effect_Clear(); }
 
 }  // namespace
 
-void InitParticleFunctions() {
-    RegisterBuiltins({
+std::span<const BuiltinRow> ParticleBuiltinRows() {
+    static const BuiltinRow rows[] = {
         {"part_type_create", F_PartTypeCreate, 0, 0},
         {"part_type_destroy", F_PartTypeDestroy, 1, 0},
         {"part_type_exists", F_PartTypeExists, 1, 0},
@@ -207,5 +209,6 @@ void InitParticleFunctions() {
         {"effect_create_below", F_EffectCreateBelow, 5, 0},
         {"effect_create_above", F_EffectCreateAbove, 5, 0},
         {"effect_clear", F_EffectClear, 0, 0},
-    });
+    };
+    return rows;
 }

@@ -1,6 +1,5 @@
-// The resource registrar, the sprite and background rows it enters, script
-// execution by index, and the texture prefetch and flush built-ins.
-#include "sprite/Function_Resource.h"
+// The sprite and background resource rows, script execution by index, and
+// the texture prefetch and flush built-ins.
 
 #include <algorithm>
 #include <new>
@@ -16,6 +15,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/GR_DeviceTextures.h"
 #include "sprite/Background_Main.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/Function_ResourceRows.h"
 #include "sprite/Function_SpriteResource.h"
 #include "sprite/SpriteHooks.h"
@@ -269,133 +269,7 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc
     for (int i = 0; i < n; ++i) copies[i].~RValue();
 }
 
-void RegisterSpriteRows() {
-    RegisterBuiltins({
-        {"sprite_name", F_SpriteName, 1, 0},
-        {"sprite_exists", F_SpriteExists, 1, 0},
-        {"sprite_get_name", F_SpriteName, 1, 0},
-        {"sprite_get_number", F_SpriteGetNumber, 1, 0},
-        {"sprite_get_width", F_SpriteGetWidth, 1, 0},
-        {"sprite_get_height", F_SpriteGetHeight, 1, 0},
-        {"sprite_get_transparent", F_SpriteGetTransparent, 1, 0},
-        {"sprite_get_smooth", F_SpriteGetSmooth, 1, 0},
-        {"sprite_get_preload", F_SpriteGetPreload, 1, 0},
-        {"sprite_get_xoffset", F_SpriteGetXOffset, 1, 0},
-        {"sprite_get_yoffset", F_SpriteGetYOffset, 1, 0},
-        {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1, 0},
-        {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1, 0},
-        {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1, 0},
-        {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1, 0},
-        {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1, 0},
-        {"sprite_get_precise", F_SpriteGetPrecise, 1, 0},
-        {"sprite_collision_mask", F_SpriteCollisionMask, 9, 0},
-        {"sprite_set_cache_size", F_ResourceNothing, 2, 0},
-        {"sprite_set_cache_size_ext", F_ResourceNothing, 3, 0},
-        {"font_set_cache_size", F_ResourceNothing, 2, 0},
-        {"sprite_get_tpe", F_ResourceNothing, 2, 0},
-        {"sprite_set_offset", F_SpriteSetOffset, 3, 1},
-        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, 1},
-        {"sprite_set_bbox", F_SpriteSetBBox, 5, 1},
-        {"sprite_set_precise", F_SpriteSetPrecise, 2, 1},
-        {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, 1},
-    });
-    if (ResourceRows_FormatBelow800()) {
-        RegisterBuiltins({
-            {"sprite_add", F_SpriteAdd, 8, 1},
-            {"sprite_create_from_screen", F_SpriteCreateFromScreen, 10, 1},
-            {"sprite_add_from_screen", F_SpriteAddFromScreen, 5, 1},
-            {"sprite_create_from_surface", F_SpriteCreateFromSurface, 11, 1},
-            {"sprite_add_from_surface", F_SpriteAddFromSurface, 6, 1},
-            {"sprite_replace", F_SpriteReplace, 9, 1},
-            {"sprite_add_alpha", F_SpriteAddAlpha, 6, 1},
-            {"sprite_replace_alpha", F_SpriteReplaceAlpha, 7, 1},
-        });
-    } else {
-        RegisterBuiltins({
-            {"sprite_add", F_SpriteAdd, 6, 1},
-            {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8, 1},
-            {"sprite_add_from_screen", F_SpriteAddFromScreen, 7, 1},
-            {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9, 1},
-            {"sprite_add_from_surface", F_SpriteAddFromSurface, 8, 1},
-            {"sprite_replace", F_SpriteReplace, 7, 1},
-            {"sprite_add_sprite", F_ResourceUnsupported, 1, 1},
-            {"sprite_replace_sprite", F_ResourceUnsupported, 2, 1},
-            {"sprite_save_strip", F_SpriteSaveStrip, 2, 1},
-        });
-    }
-    RegisterBuiltins({
-        {"sprite_delete", F_SpriteDelete, 1, 1},
-        {"sprite_duplicate", F_SpriteDuplicate, 1, 1},
-        {"sprite_assign", F_SpriteAssign, 2, 1},
-        {"sprite_merge", F_SpriteMerge, 2, 1},
-        {"sprite_save", F_SpriteSave, 3, 1},
-        {"sprite_prefetch", F_SpritePrefetch, 1, 1},
-        {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1, 1},
-        {"sprite_flush", F_SpriteFlush, 1, 1},
-        {"sprite_flush_multi", F_SpriteFlushMulti, 1, 1},
-    });
-    if (ResourceRows_Version2()) {
-        RegisterBuiltins({
-            {"sprite_set_speed", F_SpriteSetSpeed, 3, 1},
-            {"sprite_get_speed_type", F_SpriteGetSpeedType, 1, 1},
-            {"sprite_get_speed", F_SpriteGetSpeed, 1, 1},
-        });
-    }
-}
-
-void RegisterBackgroundRows() {
-    RegisterBuiltins({
-        {"background_name", F_BackgroundName, 1, 0},
-        {"background_exists", F_BackgroundExists, 1, 0},
-        {"background_get_name", F_BackgroundName, 1, 0},
-        {"background_get_width", F_BackgroundGetWidth, 1, 0},
-        {"background_get_height", F_BackgroundGetHeight, 1, 0},
-        {"background_get_transparent", F_BackgroundGetTransparent, 1, 0},
-        {"background_get_smooth", F_BackgroundGetSmooth, 1, 0},
-        {"background_get_preload", F_BackgroundGetPreload, 1, 0},
-        {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2, 1},
-    });
-    if (ResourceRows_FormatBelow800()) {
-        RegisterBuiltins({
-            {"background_create_color", F_BackgroundCreateColour, 4, 1},
-            {"background_create_colour", F_BackgroundCreateColour, 4, 1},
-            {"background_replace", F_BackgroundReplace, 5, 1},
-            {"background_create_from_screen", F_BackgroundCreateFromScreen, 7, 1},
-            {"background_create_from_surface", F_BackgroundCreateFromSurface, 8, 1},
-            {"background_create_gradient", F_BackgroundCreateGradient, 6, 1},
-            {"background_add", F_BackgroundAdd, 4, 1},
-            {"background_add_alpha", F_BackgroundAddAlpha, 2, 1},
-            {"background_replace_alpha", F_BackgroundReplaceAlpha, 3, 1},
-        });
-    } else {
-        RegisterBuiltins({
-            {"background_create_color", F_BackgroundCreateColour, 3, 1},
-            {"background_create_colour", F_BackgroundCreateColour, 3, 1},
-            {"background_replace", F_BackgroundReplace, 4, 1},
-            {"background_create_from_screen", F_BackgroundCreateFromScreen, 6, 1},
-            {"background_create_from_surface", F_BackgroundCreateFromSurface, 7, 1},
-            {"background_create_gradient", F_BackgroundCreateGradient, 5, 1},
-            {"background_add", F_BackgroundAdd, 3, 1},
-            {"background_add_background", F_ResourceUnsupported, 1, 1},
-            {"background_replace_background", F_ResourceUnsupported, 2, 1},
-        });
-    }
-    RegisterBuiltins({
-        {"background_delete", F_BackgroundDelete, 1, 1},
-        {"background_duplicate", F_BackgroundDuplicate, 1, 1},
-        {"background_assign", F_BackgroundAssign, 2, 1},
-        {"background_save", F_BackgroundSave, 2, 1},
-        {"background_prefetch", F_BackgroundPrefetch, 1, 1},
-        {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1, 1},
-        {"background_flush", F_BackgroundPrefetch, 1, 1},
-        {"background_flush_multi", F_BackgroundPrefetchMulti, 1, 1},
-    });
-}
-
 }  // namespace
-
-bool ResourceRows_FormatBelow800() { return g_LoadedImage.formatMarker < 800; }
-bool ResourceRows_Version2() { return g_GameHeader.majorVersion >= 2; }
 
 void ResourceResultText(RValue& result, const char* text) {
     FreeRValue(result);
@@ -404,10 +278,28 @@ void ResourceResultText(RValue& result, const char* text) {
 
 void ResourceResultBool(RValue& result, bool value) { SetReal(result, value ? 1 : 0); }
 
-void RegisterResourceRowsThroughScripts() {
-    RegisterSpriteRows();
-    RegisterBackgroundRows();
-    RegisterSoundResourceRows();
-    RegisterFontResourceRows();
-    RegisterScriptResourceRows(F_ScriptExecute);
+std::span<const BuiltinRow> ResourceBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"sprite_set_cache_size", F_ResourceNothing, 2, 0},
+        {"sprite_set_cache_size_ext", F_ResourceNothing, 3, 0},
+        {"font_set_cache_size", F_ResourceNothing, 2, 0},
+        {"sprite_get_tpe", F_ResourceNothing, 2, 0},
+        {"sprite_set_offset", F_SpriteSetOffset, 3, 1},
+        {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2, 1},
+        {"sprite_set_bbox", F_SpriteSetBBox, 5, 1},
+        {"sprite_set_precise", F_SpriteSetPrecise, 2, 1},
+        {"sprite_prefetch", F_SpritePrefetch, 1, 1},
+        {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1, 1},
+        {"sprite_flush", F_SpriteFlush, 1, 1},
+        {"sprite_flush_multi", F_SpriteFlushMulti, 1, 1},
+        {"sprite_set_speed", F_SpriteSetSpeed, 3, 1, BuiltinWhen::Version2},
+        {"sprite_get_speed_type", F_SpriteGetSpeedType, 1, 1, BuiltinWhen::Version2},
+        {"sprite_get_speed", F_SpriteGetSpeed, 1, 1, BuiltinWhen::Version2},
+        {"background_prefetch", F_BackgroundPrefetch, 1, 1},
+        {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1, 1},
+        {"background_flush", F_BackgroundPrefetch, 1, 1},
+        {"background_flush_multi", F_BackgroundPrefetchMulti, 1, 1},
+        {"script_execute", F_ScriptExecute, -1, 0},
+    };
+    return rows;
 }

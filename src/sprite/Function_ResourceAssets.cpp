@@ -2,6 +2,8 @@
 // tables of the subsystems that own each kind, with their existence tests,
 // messages and defaults.
 #include "base/Console.h"
+
+#include "sprite/BuiltinTables.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
@@ -277,8 +279,8 @@ void F_TimeLineMaxMoment(RValue& result, CInstance* self, CInstance* other, int 
 
 }  // namespace
 
-void RegisterSoundResourceRows() {
-    RegisterBuiltins({
+std::span<const BuiltinRow> ResourceAssetsBuiltinRows() {
+    static const BuiltinRow rows[] = {
         {"sound_name", F_SoundName, 1, 0},
         {"sound_exists", F_SoundExists, 1, 0},
         {"sound_get_name", F_SoundName, 1, 0},
@@ -290,11 +292,6 @@ void RegisterSoundResourceRows() {
         {"sound_replace", F_SoundReplace, 4, 1},
         {"sound_delete", F_SoundDelete, 1, 1},
         {"audio_delete", F_SoundDelete, 1, 1},
-    });
-}
-
-void RegisterFontResourceRows() {
-    RegisterBuiltins({
         {"font_name", F_FontName, 1, 0},
         {"font_exists", F_FontExists, 1, 0},
         {"font_get_name", F_FontName, 1, 0},
@@ -312,21 +309,10 @@ void RegisterFontResourceRows() {
         {"font_delete", F_FontDelete, 1, 1},
         {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1, 1},
         {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0, 1},
-    });
-}
-
-void RegisterScriptResourceRows(TRoutine scriptExecute) {
-    RegisterBuiltins({
         {"script_name", F_ScriptName, 1, 0},
         {"script_exists", F_ScriptExists, 1, 0},
         {"script_get_name", F_ScriptName, 1, 0},
         {"script_get_text", F_ScriptGetText, 1, 0},
-        {"script_execute", scriptExecute, -1, 0},
-    });
-}
-
-void RegisterTimeLineResourceRows() {
-    RegisterBuiltins({
         {"timeline_name", F_TimeLineName, 1, 0},
         {"timeline_exists", F_TimeLineExists, 1, 0},
         {"timeline_get_name", F_TimeLineName, 1, 0},
@@ -338,5 +324,6 @@ void RegisterTimeLineResourceRows() {
         {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3, 1},
         {"timeline_size", F_TimeLineSize, 1, 1},
         {"timeline_max_moment", F_TimeLineMaxMoment, 1, 1},
-    });
+    };
+    return rows;
 }

@@ -8,6 +8,7 @@
 #include "code/Code_Function.h"
 #include "graphics/DrawColour.h"
 #include "graphics/RoomExtent.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/SpriteHooks.h"
 #include "base/RunFlags.h"
 #include "sprite/Background_Main.h"
@@ -326,11 +327,9 @@ void F_DrawBackgroundGeneral(RValue& result, CInstance* self, CInstance* other, 
     else t.background->DrawGeneral(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
 }
 
-void RegisterSpriteDrawRows(TRoutine drawSelf) {
-    // The graphic group enters these with flag 1.
-    const BuiltinRow ROWS[] = {
+std::span<const BuiltinRow> SpriteDrawBuiltinRows() {
+    static const BuiltinRow rows[] = {
         {"collision_shape", F_CollisionShape, 9, 1},
-        {"draw_self", drawSelf, 0, 1},
         {"draw_sprite", F_DrawSprite, 4, 1},
         {"draw_shape", F_DrawShape, 12, 1},
         {"draw_shape_string", F_DrawShapeString, 11, 1},
@@ -353,5 +352,5 @@ void RegisterSpriteDrawRows(TRoutine drawSelf) {
         {"draw_background_tiled", F_DrawBackgroundTiled, 3, 1},
         {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7, 1},
     };
-    RegisterBuiltins(ROWS);
+    return rows;
 }

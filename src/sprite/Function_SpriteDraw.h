@@ -1,5 +1,5 @@
 // The sprite, vector shape and background drawing built-ins, and the typed
-// entries compiled scripts call. The graphic group's registrar enters them.
+// entries compiled scripts call.
 #pragma once
 #include <cstdint>
 
@@ -34,7 +34,3 @@ void F_DrawBackgroundPartExt(RValue& result, CInstance* self, CInstance* other, 
 void F_DrawBackgroundGeneral(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DrawBackgroundTiled(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DrawBackgroundTiledExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-
-// The sprite drawing block of the graphic group, with draw_self's routine
-// (which lives with the instances) in its place.
-void RegisterSpriteDrawRows(TRoutine drawSelf);

@@ -15,6 +15,7 @@
 #include "graphics/GR_ReadBack.h"
 #include "graphics/TBitmap.h"
 #include "sprite/Background_Main.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/Function_ResourceRows.h"
 #include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Class.h"
@@ -470,4 +471,82 @@ void F_BackgroundSave(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     if (!bitmap || !bitmap->IsValid())
         return g_ReleaseConsole->Output("background_save() failed - no bitmap data available\n");
     Image_SavePixelsPng(name, bitmap->GetPixelData(nullptr), bitmap->GetWidth(), bitmap->GetHeight());
+}
+
+std::span<const BuiltinRow> SpriteResourceBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"sprite_name", F_SpriteName, 1, 0},
+        {"sprite_exists", F_SpriteExists, 1, 0},
+        {"sprite_get_name", F_SpriteName, 1, 0},
+        {"sprite_get_number", F_SpriteGetNumber, 1, 0},
+        {"sprite_get_width", F_SpriteGetWidth, 1, 0},
+        {"sprite_get_height", F_SpriteGetHeight, 1, 0},
+        {"sprite_get_transparent", F_SpriteGetTransparent, 1, 0},
+        {"sprite_get_smooth", F_SpriteGetSmooth, 1, 0},
+        {"sprite_get_preload", F_SpriteGetPreload, 1, 0},
+        {"sprite_get_xoffset", F_SpriteGetXOffset, 1, 0},
+        {"sprite_get_yoffset", F_SpriteGetYOffset, 1, 0},
+        {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1, 0},
+        {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1, 0},
+        {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1, 0},
+        {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1, 0},
+        {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1, 0},
+        {"sprite_get_precise", F_SpriteGetPrecise, 1, 0},
+        {"sprite_collision_mask", F_SpriteCollisionMask, 9, 0},
+        {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2, 1},
+        {"sprite_add", F_SpriteAdd, 8, 1, BuiltinWhen::FormatBelow800},
+        {"sprite_add", F_SpriteAdd, 6, 1, BuiltinWhen::Format800},
+        {"sprite_create_from_screen", F_SpriteCreateFromScreen, 10, 1, BuiltinWhen::FormatBelow800},
+        {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8, 1, BuiltinWhen::Format800},
+        {"sprite_add_from_screen", F_SpriteAddFromScreen, 5, 1, BuiltinWhen::FormatBelow800},
+        {"sprite_add_from_screen", F_SpriteAddFromScreen, 7, 1, BuiltinWhen::Format800},
+        {"sprite_create_from_surface", F_SpriteCreateFromSurface, 11, 1, BuiltinWhen::FormatBelow800},
+        {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9, 1, BuiltinWhen::Format800},
+        {"sprite_add_from_surface", F_SpriteAddFromSurface, 6, 1, BuiltinWhen::FormatBelow800},
+        {"sprite_add_from_surface", F_SpriteAddFromSurface, 8, 1, BuiltinWhen::Format800},
+        {"sprite_replace", F_SpriteReplace, 9, 1, BuiltinWhen::FormatBelow800},
+        {"sprite_replace", F_SpriteReplace, 7, 1, BuiltinWhen::Format800},
+        {"sprite_add_alpha", F_SpriteAddAlpha, 6, 1, BuiltinWhen::FormatBelow800},
+        {"sprite_replace_alpha", F_SpriteReplaceAlpha, 7, 1, BuiltinWhen::FormatBelow800},
+        {"sprite_add_sprite", F_ResourceUnsupported, 1, 1, BuiltinWhen::Format800},
+        {"sprite_replace_sprite", F_ResourceUnsupported, 2, 1, BuiltinWhen::Format800},
+        {"sprite_save_strip", F_SpriteSaveStrip, 2, 1, BuiltinWhen::Format800},
+        {"sprite_delete", F_SpriteDelete, 1, 1},
+        {"sprite_duplicate", F_SpriteDuplicate, 1, 1},
+        {"sprite_assign", F_SpriteAssign, 2, 1},
+        {"sprite_merge", F_SpriteMerge, 2, 1},
+        {"sprite_save", F_SpriteSave, 3, 1},
+        {"background_name", F_BackgroundName, 1, 0},
+        {"background_exists", F_BackgroundExists, 1, 0},
+        {"background_get_name", F_BackgroundName, 1, 0},
+        {"background_get_width", F_BackgroundGetWidth, 1, 0},
+        {"background_get_height", F_BackgroundGetHeight, 1, 0},
+        {"background_get_transparent", F_BackgroundGetTransparent, 1, 0},
+        {"background_get_smooth", F_BackgroundGetSmooth, 1, 0},
+        {"background_get_preload", F_BackgroundGetPreload, 1, 0},
+        {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2, 1},
+        {"background_create_color", F_BackgroundCreateColour, 4, 1, BuiltinWhen::FormatBelow800},
+        {"background_create_color", F_BackgroundCreateColour, 3, 1, BuiltinWhen::Format800},
+        {"background_create_colour", F_BackgroundCreateColour, 4, 1, BuiltinWhen::FormatBelow800},
+        {"background_create_colour", F_BackgroundCreateColour, 3, 1, BuiltinWhen::Format800},
+        {"background_replace", F_BackgroundReplace, 5, 1, BuiltinWhen::FormatBelow800},
+        {"background_replace", F_BackgroundReplace, 4, 1, BuiltinWhen::Format800},
+        {"background_create_from_screen", F_BackgroundCreateFromScreen, 7, 1, BuiltinWhen::FormatBelow800},
+        {"background_create_from_screen", F_BackgroundCreateFromScreen, 6, 1, BuiltinWhen::Format800},
+        {"background_create_from_surface", F_BackgroundCreateFromSurface, 8, 1, BuiltinWhen::FormatBelow800},
+        {"background_create_from_surface", F_BackgroundCreateFromSurface, 7, 1, BuiltinWhen::Format800},
+        {"background_create_gradient", F_BackgroundCreateGradient, 6, 1, BuiltinWhen::FormatBelow800},
+        {"background_create_gradient", F_BackgroundCreateGradient, 5, 1, BuiltinWhen::Format800},
+        {"background_add", F_BackgroundAdd, 4, 1, BuiltinWhen::FormatBelow800},
+        {"background_add", F_BackgroundAdd, 3, 1, BuiltinWhen::Format800},
+        {"background_add_alpha", F_BackgroundAddAlpha, 2, 1, BuiltinWhen::FormatBelow800},
+        {"background_replace_alpha", F_BackgroundReplaceAlpha, 3, 1, BuiltinWhen::FormatBelow800},
+        {"background_add_background", F_ResourceUnsupported, 1, 1, BuiltinWhen::Format800},
+        {"background_replace_background", F_ResourceUnsupported, 2, 1, BuiltinWhen::Format800},
+        {"background_delete", F_BackgroundDelete, 1, 1},
+        {"background_duplicate", F_BackgroundDuplicate, 1, 1},
+        {"background_assign", F_BackgroundAssign, 2, 1},
+        {"background_save", F_BackgroundSave, 2, 1},
+    };
+    return rows;
 }

@@ -1,5 +1,5 @@
 // The sprite and background built-ins that query, make, replace, copy,
-// merge, mask, save and delete them; the resource registrar enters them.
+// merge, mask, save and delete them.
 #pragma once
 #include "base/Builtin.h"
 

@@ -9,6 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "base/Text.h"
 #include "code/Code_Function.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/Font_Draw.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Texture.h"
@@ -284,9 +285,8 @@ char* ValueToText(const RValue& value, int startSize) {
     return static_cast<char*>(MEM_REALLOC(start, length + 1));
 }
 
-void RegisterTextureRows() {
-    // The graphic group enters these with flag 1.
-    const BuiltinRow ROWS[] = {
+std::span<const BuiltinRow> TextureBuiltinRows() {
+    static const BuiltinRow rows[] = {
         {"sprite_get_uvs", F_SpriteGetUVs, 2, 1},
         {"background_get_uvs", F_BackgroundGetUVs, 2, 1},
         {"font_get_uvs", F_FontGetUVs, 2, 1},
@@ -294,11 +294,6 @@ void RegisterTextureRows() {
         {"background_get_texture", F_BackgroundGetTexture, 1, 1},
         {"font_get_texture", F_FontGetTexture, 1, 1},
         {"texture_exists", F_TextureExists, 1, 1},
-        {"texture_set_interpolation", F_TextureSetInterpolation, 1, 1},
-        {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2, 1},
-        {"texture_set_blending", F_TextureSetBlending, 1, 1},
-        {"texture_set_repeat", F_TextureSetRepeat, 1, 1},
-        {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2, 1},
         {"texture_get_width", F_TextureGetWidth, 1, 1},
         {"texture_get_height", F_TextureGetHeight, 1, 1},
         {"texture_preload", F_TexturePreload, 1, 1},
@@ -325,5 +320,5 @@ void RegisterTextureRows() {
         {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13, 1},
         {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13, 1},
     };
-    RegisterBuiltins(ROWS);
+    return rows;
 }

@@ -1,5 +1,5 @@
 // Texture, UV and text built-ins, and the result builders other built-ins
-// share. The graphic group's registrar enters the built-ins.
+// share.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,6 @@ char* ValueToText(const RValue& value, int startSize);
 // Typed entries of draw_set_font and draw_set_halign for compiled scripts.
 void DrawSetFont(int32_t font);
 void DrawSetHalign(int32_t alignment);
-
-// The texture, UV and text block of the graphic group.
-void RegisterTextureRows();
 
 void F_SpriteGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_BackgroundGetUVs(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -174,8 +174,6 @@ void Particle_Init();
 void Particle_Reset();
 // Shut-down: frees everything and the shape textures.
 void Particle_FreeAll();
-// Enters the group's built-ins into the registry.
-void InitParticleFunctions();
 // Room start and end of the particle systems' layer elements (newer data).
 void ParticleSystem_RoomStart();
 void ParticleSystem_RoomEnd();

@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "window/BuiltinTables.h"
 #include "window/Function_Interaction.h"
 #include "window/VirtualKey.h"
 #include "window/GameWindow.h"
@@ -71,3 +72,28 @@ void F_VirtualKeyHide(RValue& result, CInstance* self, CInstance* other, int arg
     if (VirtualKey* record = RecordOfHandle(ArgInt32(argc, args, 0))) record->flags &= ~VIRTUAL_KEY_VISIBLE;
 }
 
+std::span<const BuiltinRow> DeviceInputBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"Zizzle_AddVirtualKey", F_VirtualKeyAdd, 5, 0},
+        {"Zizzle_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
+        {"Zizzle_ShowVirtualKey", F_VirtualKeyShow, 1, 0},
+        {"Zizzle_HideVirtualKey", F_VirtualKeyHide, 1, 0},
+        {"virtual_key_add", F_VirtualKeyAdd, 5, 0},
+        {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
+        {"virtual_key_show", F_VirtualKeyShow, 1, 0},
+        {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
+        {"Zizzle_MouseCheckButton", F_DeviceMouseCheckButton, 2, 0},
+        {"Zizzle_MouseCheckButtonPressed", F_DeviceMouseCheckButtonPressed, 2, 0},
+        {"Zizzle_MouseCheckButtonReleased", F_DeviceMouseCheckButtonReleased, 2, 0},
+        {"Zizzle_MouseX", F_DeviceMouseX, 1, 0},
+        {"Zizzle_MouseY", F_DeviceMouseY, 1, 0},
+        {"Zizzle_IsKeypadOpen", F_DeviceIsKeypadOpen, 0, 0},
+        {"device_mouse_check_button", F_DeviceMouseCheckButton, 2, 0},
+        {"device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2, 0},
+        {"device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2, 0},
+        {"device_mouse_x", F_DeviceMouseX, 1, 0},
+        {"device_mouse_y", F_DeviceMouseY, 1, 0},
+        {"device_is_keypad_open", F_DeviceIsKeypadOpen, 0, 0},
+    };
+    return rows;
+}

@@ -16,6 +16,7 @@
 #include "graphics/GR_Device.h"
 #include "host/Dialog.h"
 #include "io/HTTP_Request.h"
+#include "window/BuiltinTables.h"
 #include "window/GameWindow.h"
 #include "window/Input.h"
 
@@ -295,4 +296,21 @@ void Dialog_ClearQueue() {
     Host_CloseModelessDialog();
     s_queue = nullptr;
     s_asyncMark = false;
+}
+
+std::span<const BuiltinRow> DialogBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"action_message", F_ShowMessage, 1, 0},
+        {"action_if_question", F_ShowQuestion, 1, 0},
+        {"show_message", F_ShowMessage, 1, 0},
+        {"show_question", F_ShowQuestion, 1, 0},
+        {"show_message_async", F_ShowMessageAsync, 1, 0},
+        {"show_question_async", F_ShowQuestionAsync, 1, 0},
+        {"get_integer", F_GetInteger, 2, 0},
+        {"get_integer_async", F_GetStringAsync, 2, 0},
+        {"get_string", F_GetString, 2, 0},
+        {"get_string_async", F_GetStringAsync, 2, 0},
+        {"get_login_async", F_GetLoginAsync, 2, 0},
+    };
+    return rows;
 }

@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "base/Builtin.h"
+
+#include "window/BuiltinTables.h"
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/RValue.h"
@@ -192,8 +194,8 @@ void F_SetColour(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 
 }  // namespace
 
-void InitGamepadFunctions() {
-    RegisterBuiltins({
+std::span<const BuiltinRow> GamepadBuiltinRows() {
+    static const BuiltinRow rows[] = {
         {"gamepad_is_supported", F_IsSupported, 0, 1},
         {"gamepad_get_device_count", F_DeviceCount, 0, 1},
         {"gamepad_is_connected", F_IsConnected, 1, 1},
@@ -212,5 +214,6 @@ void InitGamepadFunctions() {
         {"gamepad_set_vibration", F_SetVibration, 3, 1},
         {"gamepad_set_colour", F_SetColour, 2, 1},
         {"gamepad_set_color", F_SetColour, 2, 1},
-    });
+    };
+    return rows;
 }

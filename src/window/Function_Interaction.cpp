@@ -13,6 +13,7 @@
 #include "host/KeyCodes.h"
 #include "host/Window.h"
 #include "io/LoadSave.h"
+#include "window/BuiltinTables.h"
 #include "window/Function_Dialog.h"
 #include "window/Function_Joystick.h"
 #include "window/Gesture_Settings.h"
@@ -170,7 +171,6 @@ void F_GetSaveFilenameExt(RValue& result, CInstance* self, CInstance* other, int
                    &WriteWhitelist);
 }
 
-
 // Splash settings of older scripts: stored, and read by nothing, since
 // this platform shows no splash window.
 struct SplashSettings {
@@ -303,10 +303,13 @@ bool MouseButtonTest(int32_t button, int32_t device) { return ButtonTest(IO_Butt
 bool MousePressedTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonPressed, button, device); }
 bool MouseReleasedTest(int32_t button, int32_t device) { return ButtonTest(IO_ButtonReleased, button, device); }
 
-void InitInteractionFunctions() {
+void Interaction_PrepareForGame() {
     Dialog_ClearQueue();
     s_splash = SplashSettings{};
-    RegisterBuiltins({
+}
+
+std::span<const BuiltinRow> InteractionBuiltinRows() {
+    static const BuiltinRow rows[] = {
         {"splash_set_caption", F_SplashSetCaption, 1, 1},
         {"splash_set_fullscreen", F_SplashSetFlag<&SplashSettings::fullScreen>, 1, 1},
         {"splash_set_border", F_SplashSetFlag<&SplashSettings::border>, 1, 1},
@@ -326,26 +329,9 @@ void InitInteractionFunctions() {
         {"show_image", F_ShowImage, 3, 1},
         {"show_video", F_ShowVideo, 3, 1},
         {"show_text", F_ShowText, 4, 1},
-        {"show_message", F_ShowMessage, 1, 0},
-        {"show_question", F_ShowQuestion, 1, 0},
-        {"show_message_async", F_ShowMessageAsync, 1, 0},
-        {"show_question_async", F_ShowQuestionAsync, 1, 0},
         {"show_error", F_ShowError, 2, 0},
         {"show_info", F_Stub<STUB_SHOW_INFO>, 0, 0},
         {"load_info", F_Stub<STUB_LOAD_INFO>, 1, 0},
-        {"highscore_show", F_HighscoreShow, 1, 0},
-        {"highscore_set_background", F_HighscoreSetBackground, 1, 0},
-        {"highscore_set_border", F_HighscoreSetBorder, 1, 0},
-        {"highscore_set_font", F_HighscoreSetFont, 3, 0},
-        {"highscore_set_strings", F_HighscoreSetStrings, 3, 0},
-        {"highscore_set_colors", F_HighscoreSetColors, 3, 0},
-        {"highscore_show_ext", F_HighscoreShowExt, 7, 0},
-        {"highscore_clear", F_HighscoreClear, 0, 0},
-        {"highscore_add", F_HighscoreAdd, 2, 0},
-        {"highscore_add_current", F_HighscoreAddCurrent, 0, 0},
-        {"highscore_value", F_HighscoreValue, 1, 0},
-        {"highscore_name", F_HighscoreName, 1, 0},
-        {"draw_highscore", F_DrawHighscore, 4, 0},
         {"show_message_ext", F_Stub<STUB_SHOW_MESSAGE_EXT>, 4, 0},
         {"message_background", F_Stub<STUB_MESSAGE_BACKGROUND>, 1, 0},
         {"message_button", F_Stub<STUB_MESSAGE_BUTTON>, 1, 0},
@@ -360,11 +346,6 @@ void InitInteractionFunctions() {
         {"message_caption", F_Stub<STUB_MESSAGE_CAPTION>, 2, 0},
         {"show_menu", F_Stub<STUB_SHOW_MENU>, 2, 0},
         {"show_menu_pos", F_Stub<STUB_SHOW_MENU_POS>, 4, 0},
-        {"get_integer", F_GetInteger, 2, 0},
-        {"get_integer_async", F_GetStringAsync, 2, 0},
-        {"get_string", F_GetString, 2, 0},
-        {"get_string_async", F_GetStringAsync, 2, 0},
-        {"get_login_async", F_GetLoginAsync, 2, 0},
         {"get_color", F_Stub<STUB_GET_COLOR>, 1, 0},
         {"get_open_filename", F_GetOpenFilename, 2, 0},
         {"get_save_filename", F_GetSaveFilename, 2, 0},
@@ -388,9 +369,6 @@ void InitInteractionFunctions() {
         {"mouse_check_button_released", F_MouseCheckButtonReleased, 1, 0},
         {"mouse_wheel_up", F_MouseWheelUp, 0, 0},
         {"mouse_wheel_down", F_MouseWheelDown, 0, 0},
-    });
-    if (!g_IsVersion2) InitJoystickFunctions();
-    RegisterBuiltins({
         {"keyboard_clear", F_KeyboardClear, 1, 0},
         {"mouse_clear", F_MouseClear, 1, 0},
         {"io_clear", F_IoClear, 0, 0},
@@ -404,6 +382,6 @@ void InitInteractionFunctions() {
         {"gpio_get", F_NoEffect, 1, 0},
         {"gpio_set_mode", F_NoEffect, 2, 0},
         {"F_GPIO_Set_Function", F_NoEffect, 2, 0},
-    });
-    if (g_IsVersion2) InitGestureFunctions();
+    };
+    return rows;
 }

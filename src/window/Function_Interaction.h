@@ -8,8 +8,8 @@ struct RValue;
 // shows nothing (there is no video player); the input state is cleared.
 void Splash_ShowVideo(int argc, RValue* args);
 
-// Enters the group's built-ins into the registry.
-void InitInteractionFunctions();
+// Empties the dialog queue and resets the splash settings for a new game.
+void Interaction_PrepareForGame();
 
 // The held test behind keyboard_check, also called by compiled scripts:
 // key 0 is "no key held", key 1 "any key held", 2-255 that key.

@@ -5,6 +5,7 @@
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
 #include "host/Joystick.h"
+#include "window/BuiltinTables.h"
 
 uint32_t JoystickPresence = JOYSTICK_SCAN_DUE;
 
@@ -76,21 +77,22 @@ int32_t Joystick_Direction(int32_t id) {
     return column + row;
 }
 
-void InitJoystickFunctions() {
-    RegisterBuiltins({
-        {"joystick_exists", F_JoystickExists, 1, 0},
-        {"joystick_direction", F_JoystickDirection, 1, 0},
-        {"joystick_name", F_JoystickName, 1, 0},
-        {"joystick_axes", F_JoystickAxes, 1, 0},
-        {"joystick_buttons", F_JoystickButtons, 1, 0},
-        {"joystick_has_pov", F_JoystickHasPov, 1, 0},
-        {"joystick_check_button", F_JoystickCheckButton, 2, 0},
-        {"joystick_xpos", F_JoystickAxis<&HostJoystickState::x>, 1, 0},
-        {"joystick_ypos", F_JoystickAxis<&HostJoystickState::y>, 1, 0},
-        {"joystick_zpos", F_JoystickAxis<&HostJoystickState::z>, 1, 0},
-        {"joystick_rpos", F_JoystickAxis<&HostJoystickState::r>, 1, 0},
-        {"joystick_upos", F_JoystickAxis<&HostJoystickState::u>, 1, 0},
-        {"joystick_vpos", F_JoystickAxis<&HostJoystickState::v>, 1, 0},
-        {"joystick_pov", F_JoystickPov, 1, 0},
-    });
+std::span<const BuiltinRow> JoystickBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"joystick_exists", F_JoystickExists, 1, 0, BuiltinWhen::Version1},
+        {"joystick_direction", F_JoystickDirection, 1, 0, BuiltinWhen::Version1},
+        {"joystick_name", F_JoystickName, 1, 0, BuiltinWhen::Version1},
+        {"joystick_axes", F_JoystickAxes, 1, 0, BuiltinWhen::Version1},
+        {"joystick_buttons", F_JoystickButtons, 1, 0, BuiltinWhen::Version1},
+        {"joystick_has_pov", F_JoystickHasPov, 1, 0, BuiltinWhen::Version1},
+        {"joystick_check_button", F_JoystickCheckButton, 2, 0, BuiltinWhen::Version1},
+        {"joystick_xpos", F_JoystickAxis<&HostJoystickState::x>, 1, 0, BuiltinWhen::Version1},
+        {"joystick_ypos", F_JoystickAxis<&HostJoystickState::y>, 1, 0, BuiltinWhen::Version1},
+        {"joystick_zpos", F_JoystickAxis<&HostJoystickState::z>, 1, 0, BuiltinWhen::Version1},
+        {"joystick_rpos", F_JoystickAxis<&HostJoystickState::r>, 1, 0, BuiltinWhen::Version1},
+        {"joystick_upos", F_JoystickAxis<&HostJoystickState::u>, 1, 0, BuiltinWhen::Version1},
+        {"joystick_vpos", F_JoystickAxis<&HostJoystickState::v>, 1, 0, BuiltinWhen::Version1},
+        {"joystick_pov", F_JoystickPov, 1, 0, BuiltinWhen::Version1},
+    };
+    return rows;
 }

@@ -16,6 +16,7 @@
 #include "host/DisplayAdapters.h"
 #include "host/Window.h"
 #include "graphics/Display_Mode.h"
+#include "window/BuiltinTables.h"
 #include "window/Input.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
@@ -235,79 +236,6 @@ void F_DrawGetSwfAALevel(RValue& result, CInstance* self, CInstance* other, int 
     SetReal(result, g_SwfAntiAlias.level);
 }
 
-// In the order the graphic group enters them.
-const BuiltinRow ROWS[] = {
-    {"display_get_width", F_DisplayGetWidth, 0, 1},
-    {"display_get_height", F_DisplayGetHeight, 0, 1},
-    {"display_get_colordepth", F_DisplayGetColordepth, 0, 1},
-    {"display_get_frequency", F_DisplayGetFrequency, 0, 1},
-    {"display_get_orientation", F_DisplayGetOrientation, 0, 1},
-    {"display_set_size", F_DisplaySetSize, 2, 1},
-    {"display_set_colordepth", F_DisplaySetColordepth, 1, 1},
-    {"display_set_frequency", F_DisplaySetFrequency, 1, 1},
-    {"display_set_all", F_DisplaySetAll, 4, 1},
-    {"display_test_all", F_DisplayTestAll, 4, 1},
-    {"display_reset", F_DisplayReset, 2, 1},
-    {"display_mouse_get_x", F_DisplayMouseGetX, 0, 1},
-    {"display_mouse_get_y", F_DisplayMouseGetY, 0, 1},
-    {"display_mouse_set", F_DisplayMouseSet, 2, 1},
-    {"draw_enable_drawevent", F_DrawEnableDrawevent, 1, 1},
-    {"display_get_windows_vertex_buffer_method", F_DisplayGetVertexBufferMethod, 0, 1},
-    {"display_get_windows_alternate_sync", F_DisplayGetAlternateSync, 0, 1},
-    {"display_set_windows_vertex_buffer_method", F_DisplaySetVertexBufferMethod, 1, 1},
-    {"display_set_windows_alternate_sync", F_DisplaySetAlternateSync, 1, 1},
-    {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1, 1},
-    {"window_set_visible", F_NoEffect, 1, 1},
-    {"window_get_visible", F_WindowGetVisible, 0, 1},
-    {"window_set_fullscreen", F_WindowSetFullscreen, 1, 1},
-    {"window_get_fullscreen", F_WindowGetFullscreen, 0, 1},
-    {"window_set_showborder", F_NoEffect, 1, 1},
-    {"window_get_showborder", F_Zero, 0, 1},
-    {"window_set_showicons", F_NoEffect, 1, 1},
-    {"window_get_showicons", F_Zero, 0, 1},
-    {"window_set_stayontop", F_NoEffect, 1, 1},
-    {"window_get_stayontop", F_Zero, 0, 1},
-    {"window_set_sizeable", F_NoEffect, 1, 1},
-    {"window_get_sizeable", F_Zero, 0, 1},
-    {"window_set_caption", F_WindowSetCaption, 1, 1},
-    {"window_get_caption", F_WindowGetCaption, 0, 1},
-    {"window_set_cursor", F_WindowSetCursor, 1, 1},
-    {"window_get_cursor", F_WindowGetCursor, 0, 1},
-    {"window_set_color", F_WindowSetColour, 1, 1},
-    {"window_set_colour", F_WindowSetColour, 1, 1},
-    {"window_get_color", F_WindowGetColour, 0, 1},
-    {"window_get_colour", F_WindowGetColour, 0, 1},
-    {"window_set_min_width", F_WindowSetMinWidth, 1, 1},
-    {"window_set_max_width", F_WindowSetMaxWidth, 1, 1},
-    {"window_set_min_height", F_WindowSetMinHeight, 1, 1},
-    {"window_set_max_height", F_WindowSetMaxHeight, 1, 1},
-    {"window_set_position", F_WindowSetPosition, 2, 1},
-    {"window_set_size", F_WindowSetSize, 2, 1},
-    {"window_set_rectangle", F_WindowSetRectangle, 4, 1},
-    {"window_center", F_WindowCenter, 0, 1},
-    {"window_default", F_NoEffect, -1, 1},
-    {"window_get_x", F_WindowGetX, 0, 1},
-    {"window_get_y", F_WindowGetY, 0, 1},
-    {"window_get_width", F_WindowGetWidth, 0, 1},
-    {"window_get_height", F_WindowGetHeight, 0, 1},
-    {"window_get_visible_rects", F_WindowGetVisibleRects, 4, 1},
-    {"window_mouse_get_x", F_WindowMouseGetX, 0, 1},
-    {"window_mouse_get_y", F_WindowMouseGetY, 0, 1},
-    {"window_mouse_set", F_WindowMouseSet, 2, 1},
-    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1, 1},
-    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1, 1},
-    {"window_view_mouse_set", F_NoEffect, -1, 1},
-    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0, 1},
-    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0, 1},
-    {"window_views_mouse_set", F_NoEffect, -1, 1},
-};
-
-const BuiltinRow VECTOR_AA_ROWS[] = {
-    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1, 1},
-    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1, 1},
-    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0, 1},
-};
-
 }  // namespace
 
 void Window_SetPosition(int32_t x, int32_t y) { Host_SetClientPosition(g_MainWindow, x, y); }
@@ -356,10 +284,74 @@ void Window_SetMousePosition(int32_t x, int32_t y) {
     if (g_Window.focus) Host_WarpMouseInWindow(g_MainWindow, x, y);
 }
 
-void InitWindowFunctions() {
-    RegisterBuiltins(ROWS);
-}
-
-void InitVectorAntiAliasFunctions() {
-    RegisterBuiltins(VECTOR_AA_ROWS);
+std::span<const BuiltinRow> WindowBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"display_get_width", F_DisplayGetWidth, 0, 1},
+        {"display_get_height", F_DisplayGetHeight, 0, 1},
+        {"display_get_colordepth", F_DisplayGetColordepth, 0, 1},
+        {"display_get_frequency", F_DisplayGetFrequency, 0, 1},
+        {"display_get_orientation", F_DisplayGetOrientation, 0, 1},
+        {"display_set_size", F_DisplaySetSize, 2, 1},
+        {"display_set_colordepth", F_DisplaySetColordepth, 1, 1},
+        {"display_set_frequency", F_DisplaySetFrequency, 1, 1},
+        {"display_set_all", F_DisplaySetAll, 4, 1},
+        {"display_test_all", F_DisplayTestAll, 4, 1},
+        {"display_reset", F_DisplayReset, 2, 1},
+        {"display_mouse_get_x", F_DisplayMouseGetX, 0, 1},
+        {"display_mouse_get_y", F_DisplayMouseGetY, 0, 1},
+        {"display_mouse_set", F_DisplayMouseSet, 2, 1},
+        {"draw_enable_drawevent", F_DrawEnableDrawevent, 1, 1},
+        {"display_get_windows_vertex_buffer_method", F_DisplayGetVertexBufferMethod, 0, 1},
+        {"display_get_windows_alternate_sync", F_DisplayGetAlternateSync, 0, 1},
+        {"display_set_windows_vertex_buffer_method", F_DisplaySetVertexBufferMethod, 1, 1},
+        {"display_set_windows_alternate_sync", F_DisplaySetAlternateSync, 1, 1},
+        {"display_set_ui_visibility", F_DisplaySetUiVisibility, 1, 1},
+        {"window_set_visible", F_NoEffect, 1, 1},
+        {"window_get_visible", F_WindowGetVisible, 0, 1},
+        {"window_set_fullscreen", F_WindowSetFullscreen, 1, 1},
+        {"window_get_fullscreen", F_WindowGetFullscreen, 0, 1},
+        {"window_set_showborder", F_NoEffect, 1, 1},
+        {"window_get_showborder", F_Zero, 0, 1},
+        {"window_set_showicons", F_NoEffect, 1, 1},
+        {"window_get_showicons", F_Zero, 0, 1},
+        {"window_set_stayontop", F_NoEffect, 1, 1},
+        {"window_get_stayontop", F_Zero, 0, 1},
+        {"window_set_sizeable", F_NoEffect, 1, 1},
+        {"window_get_sizeable", F_Zero, 0, 1},
+        {"window_set_caption", F_WindowSetCaption, 1, 1},
+        {"window_get_caption", F_WindowGetCaption, 0, 1},
+        {"window_set_cursor", F_WindowSetCursor, 1, 1},
+        {"window_get_cursor", F_WindowGetCursor, 0, 1},
+        {"window_set_color", F_WindowSetColour, 1, 1},
+        {"window_set_colour", F_WindowSetColour, 1, 1},
+        {"window_get_color", F_WindowGetColour, 0, 1},
+        {"window_get_colour", F_WindowGetColour, 0, 1},
+        {"window_set_min_width", F_WindowSetMinWidth, 1, 1},
+        {"window_set_max_width", F_WindowSetMaxWidth, 1, 1},
+        {"window_set_min_height", F_WindowSetMinHeight, 1, 1},
+        {"window_set_max_height", F_WindowSetMaxHeight, 1, 1},
+        {"window_set_position", F_WindowSetPosition, 2, 1},
+        {"window_set_size", F_WindowSetSize, 2, 1},
+        {"window_set_rectangle", F_WindowSetRectangle, 4, 1},
+        {"window_center", F_WindowCenter, 0, 1},
+        {"window_default", F_NoEffect, -1, 1},
+        {"window_get_x", F_WindowGetX, 0, 1},
+        {"window_get_y", F_WindowGetY, 0, 1},
+        {"window_get_width", F_WindowGetWidth, 0, 1},
+        {"window_get_height", F_WindowGetHeight, 0, 1},
+        {"window_get_visible_rects", F_WindowGetVisibleRects, 4, 1},
+        {"window_mouse_get_x", F_WindowMouseGetX, 0, 1},
+        {"window_mouse_get_y", F_WindowMouseGetY, 0, 1},
+        {"window_mouse_set", F_WindowMouseSet, 2, 1},
+        {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1, 1},
+        {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1, 1},
+        {"window_view_mouse_set", F_NoEffect, -1, 1},
+        {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0, 1},
+        {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0, 1},
+        {"window_views_mouse_set", F_NoEffect, -1, 1},
+        {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1, 1},
+        {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1, 1},
+        {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0, 1},
+    };
+    return rows;
 }

@@ -1,13 +1,7 @@
-// The window and display built-ins, entered at the head of the graphic group
-// (start-up's group list).
+// The window and display built-ins.
 #pragma once
 #include <cstdint>
 #include <vector>
-
-// The display and window rows that open the graphic group.
-void InitWindowFunctions();
-// The vector anti-aliasing rows that close it.
-void InitVectorAntiAliasFunctions();
 
 // Back ends of the window built-ins over the window state.
 void Window_SetPosition(int32_t x, int32_t y);

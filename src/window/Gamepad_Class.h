@@ -67,9 +67,6 @@ public:
 // Null returns to the system's source.
 void Gamepad_UseSource(GamepadSource* source);
 
-// Enters the group's built-ins into the registry.
-void InitGamepadFunctions();
-
 // Before the window: the eight joystick pads.
 void Gamepad_CreatePool();
 // After the window: opens the families and fills the table (slots 0-3 only

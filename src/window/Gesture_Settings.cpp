@@ -4,6 +4,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "code/Code_Function.h"
+#include "window/BuiltinTables.h"
 
 GestureSettings g_GestureSettings;
 
@@ -41,30 +42,31 @@ void F_GetTapCount(RValue& result, CInstance*, CInstance*, int, RValue*) {
 
 }  // namespace
 
-void InitGestureFunctions() {
+std::span<const BuiltinRow> GestureSettingsBuiltinRows() {
     using S = GestureSettings;
-    RegisterBuiltins({
-        {"gesture_drag_time", F_SetTime<&S::dragTime>, 1, 0},
-        {"gesture_get_drag_time", F_GetTime<&S::dragTime>, 0, 0},
-        {"gesture_double_tap_time", F_SetTime<&S::doubleTapTime>, 1, 0},
-        {"gesture_get_double_tap_time", F_GetTime<&S::doubleTapTime>, 0, 0},
-        {"gesture_rotate_time", F_SetTime<&S::rotateTime>, 1, 0},
-        {"gesture_get_rotate_time", F_GetTime<&S::rotateTime>, 0, 0},
-        {"gesture_drag_distance", F_Set<&S::dragDistance>, 1, 0},
-        {"gesture_get_drag_distance", F_Get<&S::dragDistance>, 0, 0},
-        {"gesture_flick_speed", F_Set<&S::flickSpeed>, 1, 0},
-        {"gesture_get_flick_speed", F_Get<&S::flickSpeed>, 0, 0},
-        {"gesture_double_tap_distance", F_Set<&S::doubleTapDistance>, 1, 0},
-        {"gesture_get_double_tap_distance", F_Get<&S::doubleTapDistance>, 0, 0},
-        {"gesture_pinch_distance", F_Set<&S::pinchDistance>, 1, 0},
-        {"gesture_get_pinch_distance", F_Get<&S::pinchDistance>, 0, 0},
-        {"gesture_pinch_angle_towards", F_Set<&S::pinchAngleTowards>, 1, 0},
-        {"gesture_get_pinch_angle_towards", F_Get<&S::pinchAngleTowards>, 0, 0},
-        {"gesture_pinch_angle_away", F_Set<&S::pinchAngleAway>, 1, 0},
-        {"gesture_get_pinch_angle_away", F_Get<&S::pinchAngleAway>, 0, 0},
-        {"gesture_rotate_angle", F_Set<&S::rotateAngle>, 1, 0},
-        {"gesture_get_rotate_angle", F_Get<&S::rotateAngle>, 0, 0},
-        {"gesture_tap_count", F_SetTapCount, 1, 0},
-        {"gesture_get_tap_count", F_GetTapCount, 0, 0},
-    });
+    static const BuiltinRow rows[] = {
+        {"gesture_drag_time", F_SetTime<&S::dragTime>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_drag_time", F_GetTime<&S::dragTime>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_double_tap_time", F_SetTime<&S::doubleTapTime>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_double_tap_time", F_GetTime<&S::doubleTapTime>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_rotate_time", F_SetTime<&S::rotateTime>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_rotate_time", F_GetTime<&S::rotateTime>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_drag_distance", F_Set<&S::dragDistance>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_drag_distance", F_Get<&S::dragDistance>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_flick_speed", F_Set<&S::flickSpeed>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_flick_speed", F_Get<&S::flickSpeed>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_double_tap_distance", F_Set<&S::doubleTapDistance>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_double_tap_distance", F_Get<&S::doubleTapDistance>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_pinch_distance", F_Set<&S::pinchDistance>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_pinch_distance", F_Get<&S::pinchDistance>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_pinch_angle_towards", F_Set<&S::pinchAngleTowards>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_pinch_angle_towards", F_Get<&S::pinchAngleTowards>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_pinch_angle_away", F_Set<&S::pinchAngleAway>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_pinch_angle_away", F_Get<&S::pinchAngleAway>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_rotate_angle", F_Set<&S::rotateAngle>, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_rotate_angle", F_Get<&S::rotateAngle>, 0, 0, BuiltinWhen::Version2},
+        {"gesture_tap_count", F_SetTapCount, 1, 0, BuiltinWhen::Version2},
+        {"gesture_get_tap_count", F_GetTapCount, 0, 0, BuiltinWhen::Version2},
+    };
+    return rows;
 }

@@ -19,6 +19,3 @@ struct GestureSettings {
     bool tapCount = true;
 };
 extern GestureSettings g_GestureSettings;
-
-// Enters the settings built-ins into the registry (with the interaction group).
-void InitGestureFunctions();

@@ -12,6 +12,7 @@
 #include "io/LoadSave.h"
 #include "io/Support_File.h"
 #include "sprite/Font_Draw.h"
+#include "window/BuiltinTables.h"
 #include "window/Input.h"
 
 namespace {
@@ -244,4 +245,23 @@ void F_DrawHighscore(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
         snprintf(score, sizeof score, "%d", HighScore_Value(place));
         GR_Text_Draw((float)(x2 - GR_Text_Width(score, -1, -1)), y, score, -1, -1);
     }
+}
+
+std::span<const BuiltinRow> HighScoreBuiltinRows() {
+    static const BuiltinRow rows[] = {
+        {"highscore_show", F_HighscoreShow, 1, 0},
+        {"highscore_set_background", F_HighscoreSetBackground, 1, 0},
+        {"highscore_set_border", F_HighscoreSetBorder, 1, 0},
+        {"highscore_set_font", F_HighscoreSetFont, 3, 0},
+        {"highscore_set_strings", F_HighscoreSetStrings, 3, 0},
+        {"highscore_set_colors", F_HighscoreSetColors, 3, 0},
+        {"highscore_show_ext", F_HighscoreShowExt, 7, 0},
+        {"highscore_clear", F_HighscoreClear, 0, 0},
+        {"highscore_add", F_HighscoreAdd, 2, 0},
+        {"highscore_add_current", F_HighscoreAddCurrent, 0, 0},
+        {"highscore_value", F_HighscoreValue, 1, 0},
+        {"highscore_name", F_HighscoreName, 1, 0},
+        {"draw_highscore", F_DrawHighscore, 4, 0},
+    };
+    return rows;
 }

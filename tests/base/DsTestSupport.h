@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/BuiltinTables.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "base/Function_Data_Structures.h"
@@ -25,7 +26,7 @@ constexpr const char* kNoSuchContainer = "Data structure with index does not exi
 // Calls a container built-in by name through the registry.
 inline RValue Call(const char* name, std::initializer_list<RValue> args) {
     int id = -1;
-    if (!Function_Find("ds_exists", &id)) InitDsFunctions();
+    if (!Function_Find("ds_exists", &id)) RegisterTables({DataStructuresBuiltinRows, DSListBuiltinRows, DSMapBuiltinRows, DSSecureMapBuiltinRows, DSPriorityBuiltinRows, DSGridBuiltinRows});
     return CallBuiltin(name, args);
 }
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "base/RValue.h"
+#include "base/RunFlags.h"
 #include "code/Code_Function.h"
+#include "code/LoadedImage.h"
 
 namespace {
 
@@ -124,8 +126,9 @@ TEST_F(FunctionRegistry, NamesAreCopiedAndCutTo63Bytes) {
 
 TEST_F(FunctionRegistry, RegisterBuiltinsEntersEveryRowInOrderWithItsCountAndFlag) {
     const BuiltinRow table[] = {{"first", Nothing, 2, 1}, {"second", Other, -1, 0}, {"first", Other, 0, 0}};
+    const BuiltinRow more[] = {{"third", Nothing, 5, 1}};
     RegisterBuiltins(table);
-    RegisterBuiltins({{"third", Nothing, 5, 1}});
+    RegisterBuiltins(more);
     ASSERT_EQ(g_Functions.count, 4);
     const BuiltinRow expected[] = {table[0], table[1], table[2], {"third", Nothing, 5, 1}};
     for (int i = 0; i < 4; ++i) {
@@ -136,6 +139,48 @@ TEST_F(FunctionRegistry, RegisterBuiltinsEntersEveryRowInOrderWithItsCountAndFla
     }
     EXPECT_EQ(FindId("first"), 0);  // a repeated name is found at its first row
     EXPECT_EQ(FindId("third"), 3);
+}
+
+TEST_F(FunctionRegistry, RegisterBuiltinsEntersOnlyTheRowsOfTheLoadedGame) {
+    const bool version2 = g_IsVersion2;
+    const int32_t marker = g_LoadedImage.formatMarker;
+    const bool externalOff = g_ExternalCallsDisabled;
+    const BuiltinRow table[] = {
+        {"always", Nothing, 0, 0},
+        {"older", Nothing, 0, 0, BuiltinWhen::Version1},
+        {"newer", Nothing, 0, 0, BuiltinWhen::Version2},
+        {"sized", Nothing, 8, 0, BuiltinWhen::FormatBelow800},
+        {"sized", Other, 6, 0, BuiltinWhen::Format800},
+        {"native", Nothing, 0, 0, BuiltinWhen::ExternalCalls},
+    };
+    struct Game {
+        bool version2;
+        int32_t marker;
+        bool externalOff;
+        std::vector<std::string> names;
+        int sizedArgc;
+    };
+    const Game games[] = {
+        {false, 800, false, {"always", "older", "sized", "native"}, 6},
+        {true, 800, true, {"always", "newer", "sized"}, 6},
+        {true, 700, false, {"always", "newer", "sized", "native"}, 8},
+    };
+    for (const Game& game : games) {
+        g_IsVersion2 = game.version2;
+        g_LoadedImage.formatMarker = game.marker;
+        g_ExternalCallsDisabled = game.externalOff;
+        Function_Free();
+        RegisterBuiltins(table);
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < g_Functions.count; ++i) names.push_back(g_Functions.entries[i].name);
+        EXPECT_EQ(names, game.names) << game.version2 << " " << game.marker << " " << game.externalOff;
+        const int id = FindId("sized");
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(g_Functions.entries[id].argc, game.sizedArgc);
+    }
+    g_IsVersion2 = version2;
+    g_LoadedImage.formatMarker = marker;
+    g_ExternalCallsDisabled = externalOff;
 }
 
 TEST_F(FunctionRegistry, GrowsBy500KeepingEveryEntryInOrder) {

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "base/BuiltinTables.h"
 #include "base/Support_Data_Structures.h"
 #include "support/BuiltinCall.h"
+#include "code/BuiltinTables.h"
 #include "code/Function_Math.h"
 #include "support/ErrorTrap.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 class ArrayBuiltins : public BuiltinTable {
 protected:
-    ArrayBuiltins() : BuiltinTable(InitMathFunctions) {}
+    ArrayBuiltins() : BuiltinTable([] { RegisterTables({MathBuiltinRows, StringBuiltinRows, ArrayBuiltinRows}); }) {}
 };
 
 // Row lengths of an array value, row by row.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "code/BuiltinTables.h"
 #include "code/Function_Date.h"
 #include "object/Function_Misc.h"
 #include "support/BuiltinCall.h"
@@ -18,7 +19,7 @@ namespace {
 // Every test starts in UTC, the setting the reference computations use.
 class DateLibrary : public BuiltinTable {
 protected:
-    DateLibrary() : BuiltinTable(InitDateFunctions) {}
+    DateLibrary() : BuiltinTable([] { RegisterBuiltins(DateBuiltinRows()); }) {}
     void SetUp() override {
         BuiltinTable::SetUp();
         g_DateUseUTC = true;

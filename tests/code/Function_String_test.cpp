@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/BuiltinTables.h"
 #include "base/MemoryManager.h"
+#include "code/BuiltinTables.h"
 #include "code/Function_Math.h"
 #include "code/Function_String.h"
 #include "support/BuiltinCall.h"
@@ -16,7 +18,7 @@ namespace {
 
 class StringLibrary : public BuiltinTable {
 protected:
-    StringLibrary() : BuiltinTable(InitMathFunctions) {}
+    StringLibrary() : BuiltinTable([] { RegisterTables({MathBuiltinRows, StringBuiltinRows, ArrayBuiltinRows}); }) {}
 };
 
 const char* const E_ACUTE = "\xC3\xA9";     // é
@@ -205,7 +207,7 @@ TEST_F(StringLibrary, MalformedTextNeverReadsPastItsEnd) {
 TEST(StringCaseChild, Run) {
     if (!getenv("KORVANE_CASE_CHILD")) GTEST_SKIP() << "runs only as a child of the test below";
     Function_Free();
-    InitMathFunctions();
+    RegisterTables({MathBuiltinRows, StringBuiltinRows});
     const std::string upper = Cat({"\xC3\x89", "I", EURO});  // É I €
     const std::string lower = Cat({E_ACUTE, "i", EURO});
     EXPECT_EQ(CallBuiltin("string_upper", {S(lower.c_str())}).str->text, upper);

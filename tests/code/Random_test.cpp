@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/BuiltinTables.h"
 #include "base/Random.h"
 #include "support/BuiltinCall.h"
+#include "code/BuiltinTables.h"
 #include "code/Function_Math.h"
 
 namespace {
@@ -50,7 +52,7 @@ private:
 
 class RandomNumbers : public BuiltinTable {
 protected:
-    RandomNumbers() : BuiltinTable(InitMathFunctions) {}
+    RandomNumbers() : BuiltinTable([] { RegisterTables({MathBuiltinRows, StringBuiltinRows, ArrayBuiltinRows}); }) {}
     void TearDown() override {
         RandomUseOldVersion(false);
         RandomSetSeed(0);

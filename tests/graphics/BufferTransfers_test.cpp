@@ -10,12 +10,13 @@
 #include "base/IBuffer.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
-#include "graphics/Function_BufferTransfer.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/VertexFormat.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
+#include "io/BuiltinTables.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const Row kGroupRows[37] = {
 
 TEST(BufferGroup, TheRegistrarEntersThe37RowsInOrder) {
     Function_Free();
-    InitBufferFunctions();
+    RegisterTables({BufferBuiltinRows, BufferTransferBuiltinRows});
     ASSERT_EQ(g_Functions.count, 37);
     for (int i = 0; i < 37; ++i) {
         const char* name = nullptr;
@@ -62,9 +63,9 @@ protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         Function_Free();
-        InitVertexFormatFunctions();
-        InitVertexBufferFunctions();
-        InitBufferFunctions();
+        RegisterBuiltins(VertexFormatBuiltinRows());
+        RegisterBuiltins(VertexBufferBuiltinRows());
+        RegisterTables({BufferBuiltinRows, BufferTransferBuiltinRows});
         BufferManager_Clear();
         errors_.Reset();
     }

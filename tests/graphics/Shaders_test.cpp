@@ -9,6 +9,7 @@
 #include "base/DsMapBuilders.h"
 #include "base/RunFlags.h"
 #include "code/LoadedImage.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/GR_DeviceTextures.h"
 #include "graphics/Graphics_Light.h"
@@ -194,8 +195,9 @@ TEST_F(ShaderTable, LightsGoBackToTheDeviceAfterAReset) {
 // ---- The built-ins ----
 
 void RegisterShaderAndGpuRows() {
-    InitShaderFunctions();
-    Init3DFunctions();
+    RegisterBuiltins(ShaderBuiltinRows());
+    RegisterTables({Graphics3DBuiltinRows, Graphics3DModelBuiltinRows});
+    Graphics3D_PrepareForGame();
 }
 
 TEST_F(ShaderTable, BuiltinsReportIllegalHandlesAndArrayErrors) {

@@ -12,6 +12,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Surface.h"
@@ -75,7 +76,7 @@ protected:
     static RValue Call(const char* name, std::vector<RValue> args) {
         int index = -1;
         if (!Function_Find(name, &index)) {
-            InitSurfaceFunctions();
+            RegisterBuiltins(SurfaceBuiltinRows());
             EXPECT_TRUE(Function_Find(name, &index)) << name;
         }
         std::vector<RValue*> pointers;

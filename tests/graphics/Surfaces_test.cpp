@@ -9,6 +9,7 @@
 #include "GraphicsFixture.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Function_Surface.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
@@ -48,7 +49,7 @@ protected:
     static double Call(const char* name, std::vector<double> values) {
         int index = -1;
         if (!Function_Find(name, &index)) {
-            InitSurfaceFunctions();
+            RegisterBuiltins(SurfaceBuiltinRows());
             EXPECT_TRUE(Function_Find(name, &index)) << name;
         }
         std::vector<RValue> args;

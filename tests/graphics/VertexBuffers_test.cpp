@@ -12,6 +12,7 @@
 #include "base/IBuffer.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/VertexFormat.h"
@@ -38,8 +39,8 @@ protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         Function_Free();
-        InitVertexFormatFunctions();
-        InitVertexBufferFunctions();
+        RegisterBuiltins(VertexFormatBuiltinRows());
+        RegisterBuiltins(VertexBufferBuiltinRows());
         errors_.Reset();
     }
     void TearDown() override {

@@ -14,6 +14,7 @@
 #include "base/IBuffer.h"
 #include "code/Code_Function.h"
 #include "io/AsyncSaveLoad.h"
+#include "io/BuiltinTables.h"
 #include "io/Function_Buffer.h"
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"

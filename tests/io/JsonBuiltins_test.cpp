@@ -2,15 +2,19 @@
 
 #include <string>
 
+#include "base/BuiltinTables.h"
 #include "base/DS_Map.h"
 #include "base/Support_Data_Structures.h"
+#include "io/BuiltinTables.h"
 #include "io/Function_File.h"
 #include "support/BuiltinCall.h"
+#include "io/Function_FileRoutines.h"
 
 // The file group enters the JSON built-ins: a decoded text encodes back.
 TEST(JsonBuiltins, RegisteredWithTheFileGroup) {
     Function_Free();
-    InitFileFunctions();
+    FileTables_Reset();
+        RegisterTables({FileHandlesBuiltinRows, FileOpsBuiltinRows, FileBuiltinRows, HTTPFunctionsBuiltinRows, JsonBuiltinRows});
     RValue map = CallBuiltin("json_decode", {RValue::String(R"({"a": 2, "b": "x"})")});
     ASSERT_EQ(map.Kind(), VALUE_REAL);
     ASSERT_GE(map.val, 0);

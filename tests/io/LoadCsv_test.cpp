@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "base/BuiltinTables.h"
 #include "base/DS_Grid.h"
 #include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
 #include "host/FileSystem.h"
+#include "io/BuiltinTables.h"
 #include "io/Function_File.h"
+#include "io/Function_FileRoutines.h"
 #include "io/LoadSave.h"
+#include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 #include "support/TempGameFolders.h"
 
@@ -18,7 +22,8 @@ protected:
     void SetUp() override {
         TempGameFolders::SetUp();
         Function_Free();
-        InitFileFunctions();
+        FileTables_Reset();
+        RegisterTables({FileHandlesBuiltinRows, FileOpsBuiltinRows, FileBuiltinRows, HTTPFunctionsBuiltinRows, JsonBuiltinRows});
     }
     void TearDown() override {
         Function_Free();

@@ -4,19 +4,21 @@
 #pragma once
 #include "CollisionFixture.h"
 #include "code/Code_Function.h"
+#include "object/BuiltinTables.h"
 #include "object/Function_Game.h"
 #include "object/Motion_Grid.h"
 #include "object/Motion_Plan.h"
 #include "object/Path_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "support/BuiltinCall.h"
 
 class MotionPlanningFixture : public CollisionFixture {
 protected:
     void SetUp() override {
         CollisionFixture::SetUp();
         Function_Free();
-        InitGameFunctions();
+        RegisterTables({GameBuiltinRows, MotionBuiltinRows});
         Path_ClearGlobals();
         g_pCurrentRoom = &m_room;
     }

@@ -7,6 +7,7 @@
 #include "CollisionFixture.h"
 #include "base/Random.h"
 #include "code/Code_Function.h"
+#include "object/BuiltinTables.h"
 #include "object/Function_Game.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override {
         CollisionFixture::SetUp();
         Function_Free();
-        InitGameFunctions();
+        RegisterTables({GameBuiltinRows, MotionBuiltinRows});
         for (int n = 0; n < 3; ++n) Object_Add();
         m_square = MakeSprite(8, 8, 4, 4, {0, 0, 7, 7}, false);
         m_block = MakeSprite(8, 8, 0, 0, {0, 0, 7, 7}, false);

@@ -13,7 +13,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "code/Variable_List.h"
 #include "object/ObjectImageFixture.h"
-#include "physics/Function_Physics.h"
+#include "physics/BuiltinTables.h"
 #include "physics/PhysicsFixture_Class.h"
 #include "physics/PhysicsObject.h"
 #include "physics/Physics_World.h"
@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         ObjectImage::SetUp();
         Function_Free();
-        InitPhysicsFunctions();
+        RegisterTables({PhysicsBuiltinRows, PhysicsJointBuiltinRows, PhysicsParticleBuiltinRows});
         Variable_BuiltIn_Init();
         g_pCurrentRoom = &room;
         room.speed = 60;

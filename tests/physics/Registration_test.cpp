@@ -7,7 +7,8 @@
 
 #include "base/Builtin.h"
 #include "code/Code_Function.h"
-#include "physics/Function_Physics.h"
+#include "physics/BuiltinTables.h"
+#include "support/BuiltinCall.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Entry {
 
 std::vector<Entry> Registered() {
     Function_Free();
-    InitPhysicsFunctions();
+    RegisterTables({PhysicsBuiltinRows, PhysicsJointBuiltinRows, PhysicsParticleBuiltinRows});
     std::vector<Entry> entries;
     for (int i = 0; i < g_Functions.count; ++i) {
         const char* name = nullptr;

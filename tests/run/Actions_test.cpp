@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "code/Code_Function.h"
+#include "run/Builtin_Order.h"
 #include "run/Function_Action.h"
 #include "support/BuiltinCall.h"
 #include "support/ScriptCalls.h"
@@ -68,7 +69,7 @@ const Row kRows[] = {
 
 TEST(ActionRows, TheGroupEntersItsRowsInOrderWithTheirCountsAndFlags) {
     Function_Free();
-    InitActionFunctions();
+    RegisterBuiltinGroup("Action..");
     ASSERT_EQ(g_Functions.count, (int)std::size(kRows));
     for (int i = 0; i < g_Functions.count; ++i) {
         const RegisteredRow row = RegisteredRowAt(i);

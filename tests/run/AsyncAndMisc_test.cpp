@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "run/Builtin_Groups.h"
 #include "base/Console.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
@@ -31,6 +30,7 @@
 #include "object/ObjectImageFixture.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "run/Builtin_Order.h"
 #include "run/Run_Async.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         ObjectImage::SetUp();
         Function_Free();
-        InitMiscFunctions();
+        RegisterBuiltinGroup("Misc..");
         g_pCurrentRoom = &room;
         g_AsyncLoad = -1;
     }

@@ -7,9 +7,9 @@
 #include "base/DS_Map.h"
 #include "code/BytecodeFixture.h"
 #include "debug/DebugOverlay.h"
+#include "run/Builtin_Order.h"
 #include "sound/AudioFixture.h"
 #include "sound/Audio_Emitter.h"
-#include "sound/Function_Sound.h"
 #include "support/BuiltinCall.h"
 
 namespace {
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         AudioEngineTest::SetUp();
         Function_Free();
-        InitSoundFunctions();
+        RegisterBuiltinGroup("Sound..");
         m_saved = g_ReleaseConsole;
         g_ReleaseConsole = &m_console;
     }
@@ -266,7 +266,7 @@ protected:
 };
 
 TEST_F(AudioBytecode, EventCallingAudioPlaySoundStartsAVoice) {
-    InitSoundFunctions();
+    RegisterBuiltinGroup("Sound..");
     ASSERT_TRUE(Build({{"push.d 0\nconv.d.v\npush.d 5\nconv.d.v\npush.d 0\nconv.d.v\ncall.i audio_play_sound 3"}}));
     StartAudio();
     std::vector<uint8_t> wave = WriteToneWave(440.0, 0.5);

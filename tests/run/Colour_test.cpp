@@ -3,16 +3,16 @@
 
 #include <cmath>
 
-#include "run/Builtin_Groups.h"
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Colour.h"
 #include "support/BuiltinCall.h"
+#include "run/Builtin_Order.h"
 
 namespace {
 
 class ColourBuiltins : public BuiltinTable {
 protected:
-    ColourBuiltins() : BuiltinTable(InitGraphicFunctions) {}
+    ColourBuiltins() : BuiltinTable([] { RegisterBuiltinGroup("Graphic.."); }) {}
 };
 
 TEST_F(ColourBuiltins, TheirResultsFollowTheColourLayouts) {

@@ -16,6 +16,7 @@
 #include "code/Code_Function.h"
 #include "support/ErrorTrap.h"
 #include "base/DsTestSupport.h"
+#include "run/Builtin_Order.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST(DsRegistration, AllBuiltinsInTheirFixedOrderWithCountsAndFlag) {
         {"ds_grid_create", 2}, {"ds_grid_destroy", 1}, {"ds_grid_copy", 2}, {"ds_grid_resize", 3}, {"ds_grid_width", 1}, {"ds_grid_height", 1}, {"ds_grid_clear", 2}, {"ds_grid_set", 4}, {"ds_grid_set_pre", 4}, {"ds_grid_set_post", 4}, {"ds_grid_add", 4}, {"ds_grid_multiply", 4}, {"ds_grid_set_region", 6}, {"ds_grid_add_region", 6}, {"ds_grid_multiply_region", 6}, {"ds_grid_set_disk", 5}, {"ds_grid_add_disk", 5}, {"ds_grid_multiply_disk", 5}, {"ds_grid_set_grid_region", 8}, {"ds_grid_add_grid_region", 8}, {"ds_grid_multiply_grid_region", 8}, {"ds_grid_get", 3}, {"ds_grid_get_sum", 5}, {"ds_grid_get_max", 5}, {"ds_grid_get_min", 5}, {"ds_grid_get_mean", 5}, {"ds_grid_get_disk_sum", 4}, {"ds_grid_get_disk_max", 4}, {"ds_grid_get_disk_min", 4}, {"ds_grid_get_disk_mean", 4}, {"ds_grid_value_exists", 6}, {"ds_grid_value_x", 6}, {"ds_grid_value_y", 6}, {"ds_grid_value_disk_exists", 5}, {"ds_grid_value_disk_x", 5}, {"ds_grid_value_disk_y", 5}, {"ds_grid_shuffle", 1}, {"ds_grid_write", 1}, {"ds_grid_read", 2}, {"ds_grid_sort", 3},
     };
     Function_Free();
-    InitDsFunctions();
+    RegisterBuiltinGroup("DS..");
     ASSERT_EQ(g_Functions.count, (int32_t)(sizeof expected / sizeof expected[0]));
     ASSERT_EQ(g_Functions.count, 130);
     for (int i = 0; i < g_Functions.count; ++i) {

@@ -14,6 +14,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/WrittenGame.h"
+#include "run/Builtin_Order.h"
 #include "window/Function_Interaction.h"
 #include "window/HighScore.h"
 
@@ -60,7 +61,7 @@ std::vector<std::string> RegisteredRows(bool version2) {
     const bool saved = g_IsVersion2;
     g_IsVersion2 = version2;
     Function_Free();
-    InitInteractionFunctions();
+    RegisterBuiltinGroup("Interaction..");
     std::vector<std::string> rows;
     for (int i = 0;; ++i) {
         const char* name = nullptr;
@@ -111,7 +112,7 @@ TEST(InteractionRegistrar, EntersItsRowsInOrderForBothDataVersions) {
 
 class InteractionBuiltins : public BuiltinTable {
 protected:
-    InteractionBuiltins() : BuiltinTable(InitInteractionFunctions) {}
+    InteractionBuiltins() : BuiltinTable([] { RegisterBuiltinGroup("Interaction.."); }) {}
 };
 
 TEST_F(InteractionBuiltins, StubsPrintTheirTextAndGiveANeutralResult) {

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "run/Builtin_Groups.h"
 #include "base/RunFlags.h"
 #include "code/LoadedImage.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Function_Graphic.h"
+#include "run/Builtin_Order.h"
 #include "sprite/Function_SpriteDraw.h"
 #include "graphics/Matrix.h"
 #include "graphics/Graphics_Texture.h"
@@ -44,7 +44,7 @@ protected:
         StartGraphicsOnDevice(s_device, kSide, kSide);
         UseIdentityWorld(kSide, kSide);
         Function_Free();
-        InitGraphicFunctions();
+        RegisterBuiltinGroup("Graphic..");
         // An opaque page of distinct texels.
         m_page = DistinctTexels(kPage * kPage);
         m_pageId = GR_Texture_Create(kPage, kPage, m_page.data(), uint32_t(m_page.size() * 4));

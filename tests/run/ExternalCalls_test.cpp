@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "run/Builtin_Groups.h"
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/RunFlags.h"
@@ -20,6 +19,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
+#include "run/Builtin_Order.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
         g_ExternalCallsDisabled = false;
         g_SkipExtensionCalls = false;
         Function_Free();
-        InitMiscFunctions();
+        RegisterBuiltinGroup("Misc..");
     }
     void TearDown() override {
         Async_FreePending();
@@ -213,7 +213,7 @@ TEST_F(ExternalCalls, TheRowsFollowTheEventRowsOnlyWhenExternalCallsAreOn) {
     EXPECT_EQ(on[25], "window_handle");
     g_ExternalCallsDisabled = true;
     Function_Free();
-    InitMiscFunctions();
+    RegisterBuiltinGroup("Misc..");
     std::vector<std::string> off = names();
     g_ExternalCallsDisabled = false;
     EXPECT_EQ(off.size() + 21, on.size());

@@ -12,6 +12,7 @@
 
 #include "host/Dialog.h"
 #include "io/LoadSave.h"
+#include "run/Builtin_Order.h"
 #include "window/Function_Interaction.h"
 #include "support/BuiltinCall.h"
 
@@ -147,7 +148,7 @@ TEST_F(ChooserProgram, CancelledMissingOrHeadlessGivesNothing) {
 
 class FileNameBuiltins : public BuiltinTable {
 protected:
-    FileNameBuiltins() : BuiltinTable(InitInteractionFunctions) {}
+    FileNameBuiltins() : BuiltinTable([] { RegisterBuiltinGroup("Interaction.."); }) {}
     void TearDown() override {
         Whitelist_FreeAll();
         BuiltinTable::TearDown();

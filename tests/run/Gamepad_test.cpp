@@ -15,6 +15,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
+#include "run/Builtin_Order.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
 #include "support/WrittenGame.h"
@@ -91,7 +92,7 @@ std::vector<std::pair<std::string, int>> TakePostedEvents() {
 
 class Gamepads : public BuiltinTable {
 protected:
-    Gamepads() : BuiltinTable(InitGamepadFunctions) {}
+    Gamepads() : BuiltinTable([] { RegisterBuiltinGroup("Gamepad.."); }) {}
     void SetUp() override {
         BuiltinTable::SetUp();
         Gamepad_UseSource(&source);
@@ -250,7 +251,7 @@ TEST_F(Gamepads, SettingsOutsideTheRangeAreReportedAndKept) {
 // A virtual SDL game controller read through the system's source.
 TEST(SystemGamepad, AVirtualControllerIsSlotZeroAndItsButtonsAndSticksRead) {
     Function_Free();
-    InitGamepadFunctions();
+    RegisterBuiltinGroup("Gamepad..");
     Async_FreePending();
     // Earlier tests may leave SDL's video up with no window focused, when SDL
     // drops joystick input unless asked to read it in the background.

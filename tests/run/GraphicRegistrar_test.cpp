@@ -7,22 +7,21 @@
 #include <set>
 #include <string>
 
-#include "run/Builtin_Groups.h"
 #include "base/MemoryManager.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Function_Graphic.h"
+#include "run/Builtin_Order.h"
 #include "sprite/Function_Texture.h"
 #include "graphics/GR_DeviceTextures.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
-#include "run/Builtin_Groups.h"
 
 namespace {
 
 class GraphicRegistrar : public BuiltinTable {
 protected:
     // The group as start-up enters it: the window's rows around the graphic ones.
-    GraphicRegistrar() : BuiltinTable(InitGraphicFunctions) {}
+    GraphicRegistrar() : BuiltinTable([] { RegisterBuiltinGroup("Graphic.."); }) {}
 };
 
 // The group's rows, in the order it enters them.

@@ -4,6 +4,7 @@
 
 #include "host/Window.h"
 #include "platform/Function_Platform.h"
+#include "run/Builtin_Order.h"
 #include "window/Function_Interaction.h"
 #include "window/Input.h"
 #include "run/Korvane_StartUp.h"
@@ -15,8 +16,8 @@
 namespace {
 
 void RegisterInputBuiltins() {
-    InitInteractionFunctions();
-    InitZizzleFunctions();
+    RegisterBuiltinGroup("Interaction..");
+    RegisterBuiltinGroup("Zizzle..");
 }
 
 class InputBuiltins : public BuiltinTable {

@@ -13,6 +13,7 @@
 #include "room/Layer_Main.h"
 #include "room/Room_Class.h"
 #include "room/Room_Main.h"
+#include "run/Builtin_Order.h"
 #include "run/Run_Event.h"
 #include "run/Run_Step.h"
 #include "support/BuiltinCall.h"
@@ -321,7 +322,7 @@ RValue Real(double d) {
 }  // namespace
 
 TEST_F(InstanceCommands, TheBuiltinsAnswerIdsAndDestroyTheirTargets) {
-    InitGameFunctions();
+    RegisterBuiltinGroup("Game..");
     CInstance* caller = Command_Create(0, 0, 0);
     EXPECT_EQ(CallBuiltin("instance_create", caller, {Real(1), Real(2), Real(1)}).val, 100002);
     EXPECT_EQ(CallBuiltin("instance_create", caller, {Real(1), Real(2), Real(5)}).val, -1);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "base/RunFlags.h"
+#include "run/Builtin_Order.h"
 #include "window/Function_Joystick.h"
 #include "window/Function_Interaction.h"
 #include "run/Run_Event.h"
@@ -13,7 +14,7 @@ namespace {
 void RegisterOlderInteraction() {
     const bool saved = g_IsVersion2;
     g_IsVersion2 = false;
-    InitInteractionFunctions();
+    RegisterBuiltinGroup("Interaction..");
     g_IsVersion2 = saved;
 }
 

@@ -8,7 +8,9 @@
 #include "base/Support_Data_Structures.h"
 #include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
+#include "graphics/BuiltinTables.h"
 #include "graphics/Function_Graphic.h"
+#include "run/Builtin_Order.h"
 #include "window/ReleaseMode.h"
 #include "support/BuiltinCall.h"
 
@@ -32,7 +34,7 @@ std::string OutOfBoundsGet(int32_t handle) {
 
 TEST(ReleaseMode, SwitchesTheGridChecksAndAccessors) {
     Function_Free();
-    InitDsFunctions();
+    RegisterBuiltinGroup("DS..");
     const int32_t h = CreateDsGrid(1, 1);
 
     SetReleaseMode(true);
@@ -49,7 +51,7 @@ TEST(ReleaseMode, SwitchesTheGridChecksAndAccessors) {
 
 TEST(ReleaseMode, SwitchesTheVertexWritersAndBack) {
     Function_Free();
-    InitVertexBufferFunctions();
+    RegisterBuiltins(VertexBufferBuiltinRows());
     for (const char* name : {"vertex_position", "vertex_ubyte4", "vertex_submit", "vertex_freeze"}) {
         const TRoutine validating = RoutineNamed(name);
         SetReleaseMode(true);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "object/Function_ResourceObject.h"
+#include "base/RunFlags.h"
 #include "base/Console.h"
 #include "base/RValue.h"
 #include "code/Code_Constant.h"
@@ -17,6 +18,7 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
 #include "code/VM_Arguments.h"
+#include "run/Builtin_Order.h"
 #include "sprite/Function_Texture.h"
 #include "object/Object_Lists.h"
 #include "object/Instance.h"
@@ -27,7 +29,6 @@
 #include "room/Room_Main.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Font_Main.h"
-#include "sprite/Function_Resource.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 #include "support/BuiltinCall.h"
@@ -84,6 +85,7 @@ protected:
     void SetUp() override {
         m_marker = g_LoadedImage.formatMarker;
         m_major = g_GameHeader.majorVersion;
+        m_version2 = g_IsVersion2;
         Register(800, 2);
         Sprite_Init();
         Font_Init();
@@ -103,13 +105,15 @@ protected:
         Room_Free();
         g_LoadedImage.formatMarker = m_marker;
         g_GameHeader.majorVersion = m_major;
+        g_IsVersion2 = m_version2;
         GameImageFixture::TearDown();
     }
     static void Register(int32_t marker, uint32_t major) {
         Function_Free();
         g_LoadedImage.formatMarker = marker;
         g_GameHeader.majorVersion = major;
-        InitResourceFunctions();
+        g_IsVersion2 = major >= 2;
+        RegisterBuiltinGroup("Resource..");
     }
     void LoadScripts() {
         UseCodeTable(g_scriptTable, 2);
@@ -157,6 +161,7 @@ protected:
 private:
     int32_t m_marker = 0;
     uint32_t m_major = 0;
+    bool m_version2 = false;
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "graphics/GR_Device.h"
 #include "graphics/Display_Mode.h"
 #include "object/Instance.h"
-#include "sprite/Function_Resource.h"
+#include "run/Builtin_Order.h"
 #include "room/Layer_Main.h"
 #include "room/Room_Command.h"
 #include "room/Room_Main.h"
@@ -26,12 +26,14 @@ protected:
     void SetUp() override {
         RoomImage::SetUp();
         m_savedMajor = g_GameHeader.majorVersion;
+        m_savedVersion2 = g_IsVersion2;
         GR_GetScreenSize(&m_savedWidth, &m_savedHeight);
         Function_Free();
     }
     void TearDown() override {
         Function_Free();
         g_GameHeader.majorVersion = m_savedMajor;
+        g_IsVersion2 = m_savedVersion2;
         GR_SetScreenSize(m_savedWidth, m_savedHeight);
         RoomImage::TearDown();
     }
@@ -45,6 +47,7 @@ protected:
     }
 private:
     uint32_t m_savedMajor = 0;
+    bool m_savedVersion2 = false;
     int m_savedWidth = 0, m_savedHeight = 0;
 };
 
@@ -53,7 +56,8 @@ private:
 TEST_F(RoomOps, AnAddedInstanceRecordIsBuiltTheNextTimeTheRoomIsEntered) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    g_IsVersion2 = true;
+    RegisterBuiltinGroup("Resource..");
     CRoom* third = Room_Data(2);
     ASSERT_EQ(third->instanceRecords->Count(), 1u);
     uint32_t before = g_LastInstanceID;
@@ -141,7 +145,8 @@ TEST_F(RoomOps, TileRecordsTakeTheNextTileIdAndClearEmptiesThem) {
     EXPECT_FLOAT_EQ(g_pCurrentRoom->tiles[1].alpha, 127.0f / 255.0f);
 
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    g_IsVersion2 = true;
+    RegisterBuiltinGroup("Resource..");
     Real("room_tile_clear", {2});
     EXPECT_EQ(third->tileRecords->Count(), 0u);
     EXPECT_EQ(g_pCurrentRoom->tileCount, 2);  // the live copy keeps its tiles
@@ -150,7 +155,8 @@ TEST_F(RoomOps, TileRecordsTakeTheNextTileIdAndClearEmptiesThem) {
 TEST_F(RoomOps, TileAddWithoutTheBackgroundReportsAndAddsNothing) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    g_IsVersion2 = true;
+    RegisterBuiltinGroup("Resource..");
     ErrorTrap trap;
     struct Case {
         const char* name;
@@ -170,7 +176,8 @@ TEST_F(RoomOps, TileAddWithoutTheBackgroundReportsAndAddsNothing) {
 TEST_F(RoomOps, SettersReachTheRoomAndItsSlots) {
     LoadGame();
     g_GameHeader.majorVersion = 2;
-    InitResourceFunctions();
+    g_IsVersion2 = true;
+    RegisterBuiltinGroup("Resource..");
     CRoom* room = Room_Data(0);
     Real("room_set_width", {0, 900});
     Real("room_set_background_colour", {0, 0x112233, 0});

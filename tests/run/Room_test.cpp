@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "room/BuiltinTables.h"
 #include "room/RoomImageFixture.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
@@ -135,7 +136,7 @@ TEST_F(Rooms, FindIsExactAndTheLowerIndexWins) {
 
 TEST_F(Rooms, OrderNeighboursAndTheirBuiltins) {
     LoadGame(ThreeRooms(), {2, 0, 1});
-    InitRoomFunctions();
+    RegisterBuiltins(RoomBuiltinRows());
     EXPECT_EQ(Room_First(), 2);
     EXPECT_EQ(Room_Last(), 1);
     struct Case {
@@ -232,7 +233,7 @@ TEST_F(Rooms, AnInstanceDestroyedInItsCreateEventStillGetsItsCreationCode) {
 
 TEST_F(Rooms, AGotoDuringTheFirstRoomsStartSwitchesBeforeTheFirstFrame) {
     LoadGame();
-    InitRoomFunctions();
+    RegisterBuiltins(RoomBuiltinRows());
     s_action = [](int body, CInstance*, CInstance*) {
         if (body == (int)kRoomCode) Command_GotoRoom(2);
     };
@@ -248,7 +249,7 @@ TEST_F(Rooms, AGotoDuringTheFirstRoomsStartSwitchesBeforeTheFirstFrame) {
 
 TEST_F(Rooms, GotoNextEndsTheRoomAndCarriesThePersistentInstance) {
     LoadGame();
-    InitRoomFunctions();
+    RegisterBuiltins(RoomBuiltinRows());
     ASSERT_TRUE(StartFirstRoom());
     Live(kKeeperId)->x = 77;
     CallBuiltin("room_goto_next");
@@ -301,7 +302,7 @@ TEST_F(Rooms, APersistentRoomKeepsItsInstancesAndSkipsCreationOnReturn) {
 
 TEST_F(Rooms, RestartRoomRebuildsItAndThePlacedKeeperTakesTheCarriedState) {
     LoadGame();
-    InitRoomFunctions();
+    RegisterBuiltins(RoomBuiltinRows());
     ASSERT_TRUE(StartFirstRoom());
     Live(kKeeperId)->x = 33;
     Live(kFirstBall)->x = 99;
@@ -346,7 +347,7 @@ TEST_F(Rooms, RequestsBeyondTheOrderAreFatal) {
 
 TEST_F(Rooms, GameEndAndRestartRequestsAndTheRestartSequence) {
     LoadGame();
-    InitRoomFunctions();
+    RegisterBuiltins(RoomBuiltinRows());
     ASSERT_TRUE(StartFirstRoom());
     CallBuiltin("game_end");
     EXPECT_EQ(g_PendingRoomRequest, ROOM_REQUEST_END_GAME);
@@ -475,7 +476,7 @@ TEST_F(Rooms, HeadlessEndsTheProcessAfterTheFirstRoomsCreationCode) {
 
 TEST_F(Rooms, TheFrameCarriesOutRequestsAndARestartReseeds) {
     LoadGame();
-    InitRoomFunctions();
+    RegisterBuiltins(RoomBuiltinRows());
     FakeClock clock;
     FrameClock_Use(&clock);
     FrameLoop_ResetTiming();

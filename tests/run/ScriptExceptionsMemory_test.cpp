@@ -14,7 +14,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "base/MemoryManager.h"
 #include "code/BytecodeFixture.h"
 #include "code/VM_Exception.h"
+#include "scriptobject/BuiltinTables.h"
 #include "scriptobject/JS_Builtins.h"
+#include "support/BuiltinCall.h"
 #include "support/WrittenGame.h"
 
 namespace {
@@ -31,7 +33,7 @@ class ScriptExceptionMemory : public BytecodeTest {
 protected:
     void SetUp() override {
         BytecodeTest::SetUp();
-        InitJSFunctions();
+        RegisterTables({JSBuiltinRows, JSCallBuiltinRows, JSArrayObjectBuiltinRows, JSErrorBuiltinRows, JSForInBuiltinRows});
     }
     void TearDown() override {
         VM_ResetExceptionState();

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "run/Builtin_Groups.h"
 #include "support/GLTestDevice.h"
 #include "gpu/GpuFixture.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Function_Graphic.h"
+#include "run/Builtin_Order.h"
 #include "sprite/Function_Texture.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/GR_DeviceTextures.h"
@@ -33,7 +33,7 @@ protected:
         ASSERT_NE(s_device, nullptr);
         ASSERT_EQ(s_device->Reset(Parameters()), gpu::kOk);
         g_pD3DDevice = s_device;
-        InitGraphicFunctions();
+        RegisterBuiltinGroup("Graphic..");
     }
     void TearDown() override {
         ImageLoadTest::TearDown();  // frees the textures while the device lives

@@ -8,6 +8,7 @@
 #include "host/DisplayAdapters.h"
 #include "host/Window.h"
 #include "graphics/Display_Mode.h"
+#include "window/BuiltinTables.h"
 #include "window/Function_Window.h"
 #include "run/Run_Frame.h"
 #include "window/GameWindow.h"
@@ -17,7 +18,7 @@ namespace {
 
 class WindowBuiltins : public BuiltinTable {
 protected:
-    WindowBuiltins() : BuiltinTable(InitWindowFunctions) {}
+    WindowBuiltins() : BuiltinTable([] { RegisterBuiltins(WindowBuiltinRows()); }) {}
     static void SetUpTestSuite() {
         ASSERT_TRUE(Host_VideoStart());
         SDL_GL_LoadLibrary(nullptr);  // kept for the binary, as the GPU tests keep it

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/Console.h"
-#include "sound/Function_Sound.h"
+#include "sound/BuiltinTables.h"
 #include "sound/OggEngineFixture.h"
 #include "support/BuiltinCall.h"
 
@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         OggEngineTest::SetUp();
         Function_Free();
-        InitSoundFunctions();
+        RegisterTables({SoundLegacyBuiltinRows, SoundBuiltinRows});
         m_saved = g_ReleaseConsole;
         g_ReleaseConsole = &m_console;
     }

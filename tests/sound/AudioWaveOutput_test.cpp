@@ -17,7 +17,7 @@
 #include "OggTestFiles.h"
 #include "sound/AudioFixture.h"
 #include "base/IBuffer.h"
-#include "sound/Function_Sound.h"
+#include "sound/BuiltinTables.h"
 #include "support/BuiltinCall.h"
 #include "support/WaveSamples.h"
 
@@ -55,7 +55,7 @@ TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
 
     // Played through the registry, as a game's event calls it.
     Function_Free();
-    InitSoundFunctions();
+    RegisterTables({SoundLegacyBuiltinRows, SoundBuiltinRows});
     double id = CallBuiltin("audio_play_sound", {R(0), R(1), R(1)}).val;
     ASSERT_EQ(CallBuiltin("audio_is_playing", {R(id)}).val, 1.0);
     for (int frame = 0; frame < 24; ++frame) {  // 0.4 s of 60 frames per second
@@ -176,7 +176,7 @@ TEST(AudioWaveOutput, ChildPlaysAQueuedSine) {
     }
     buffer->used = 16000;
     Function_Free();
-    InitSoundFunctions();
+    RegisterTables({SoundLegacyBuiltinRows, SoundBuiltinRows});
     double queue = CallBuiltin("audio_create_play_queue", {R(buffer_s16), R(16000), R(0)}).val;
     ASSERT_GT(CallBuiltin("audio_queue_sound", {R(queue), R(index), R(0), R(0)}).val, 400000);
     ASSERT_GT(CallBuiltin("audio_play_sound", {R(queue), R(1), R(0)}).val, 400000);

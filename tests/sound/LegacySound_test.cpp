@@ -22,7 +22,7 @@
 #include "imagewriter/WaveWriter.h"
 #include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
-#include "sound/Function_Sound.h"
+#include "sound/BuiltinTables.h"
 #include "sound/SoundHardware.h"
 #include "sound/Sound_Main.h"
 #include "support/BuiltinCall.h"
@@ -64,7 +64,7 @@ protected:
         Sound_StartHardware();
         ASSERT_TRUE(audio::Device().HasContext());
         Function_Free();
-        InitSoundFunctions();
+        RegisterTables({SoundLegacyBuiltinRows, SoundBuiltinRows});
     }
     void TearDown() override {
         audio::SetMedia(nullptr);

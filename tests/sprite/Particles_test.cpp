@@ -11,6 +11,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
+#include "sprite/BuiltinTables.h"
 #include "sprite/Particle_Main.h"
 
 namespace {
@@ -322,7 +323,7 @@ TEST_F(Particles, ColourModesAtCreation) {
 
 class ParticleBuiltins : public BuiltinTable {
 protected:
-    ParticleBuiltins() : BuiltinTable(InitParticleFunctions) {}
+    ParticleBuiltins() : BuiltinTable([] { RegisterBuiltins(ParticleBuiltinRows()); }) {}
     void SetUp() override {
         BuiltinTable::SetUp();
         Particle_Reset();

@@ -5,8 +5,12 @@
 #include <map>
 
 #include "code/Code_Function.h"
+#include "platform/BuiltinTables.h"
 #include "platform/Function_Platform.h"
+#include "platform/Steam_Main.h"
+#include "run/Builtin_Order.h"
 #include "steam/SteamGame.h"
+#include "support/BuiltinCall.h"
 
 using namespace steam_test;
 using script::Call;
@@ -64,15 +68,18 @@ const std::vector<std::pair<const char*, int>> kSteamBuiltins = {
     {"steam_ugc_query_set_return_total_only", 2}, {"steam_ugc_query_set_allow_cached_response", 2},
     {"steam_ugc_send_query", 1}};
 
+// The Steam rows run in one stretch of their group, Steam started first.
 TEST(SteamServices, TheGroupRegistersTheEightyTwoNamesInOrder) {
     Function_Free();
-    InitSteamFunctions();
+    ASSERT_TRUE(RegisterBuiltinGroup("Shaders.."));
+    int first = -1;
+    ASSERT_TRUE(Function_Find("steam_activate_overlay", &first));
     ASSERT_EQ(kSteamBuiltins.size(), 82u);
-    ASSERT_EQ(g_Functions.count, 82);
+    ASSERT_LE(first + 82, g_Functions.count);
     for (int i = 0; i < 82; ++i) {
-        EXPECT_STREQ(g_Functions.entries[i].name, kSteamBuiltins[i].first) << i;
-        EXPECT_EQ(g_Functions.entries[i].argc, kSteamBuiltins[i].second) << kSteamBuiltins[i].first;
-        EXPECT_EQ(g_Functions.entries[i].flag, 0) << kSteamBuiltins[i].first;
+        EXPECT_STREQ(g_Functions.entries[first + i].name, kSteamBuiltins[i].first) << i;
+        EXPECT_EQ(g_Functions.entries[first + i].argc, kSteamBuiltins[i].second) << kSteamBuiltins[i].first;
+        EXPECT_EQ(g_Functions.entries[first + i].flag, 0) << kSteamBuiltins[i].first;
     }
     Function_Free();
 }

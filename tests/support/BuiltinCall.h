@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/RValue.h"
 #include "code/Code_Function.h"
+
+// Enters the rows of each table the loaded game registers, table after table.
+inline void RegisterTables(std::initializer_list<std::span<const BuiltinRow> (*)()> tables) {
+    for (auto table : tables) RegisterBuiltins(table());
+}
 
 // The routine the first built-in of that name has now (null when none).
 inline TRoutine RoutineNamed(const char* name) {

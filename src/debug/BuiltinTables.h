@@ -1,0 +1,8 @@
+// The built-in rows of this folder, one table per file, each beside the
+// bodies it registers. Start-up enters them in the registry's order.
+#pragma once
+#include <span>
+
+#include "base/Builtin.h"
+
+std::span<const BuiltinRow> DebuggerBuiltinRows();  // Function_Debugger.cpp

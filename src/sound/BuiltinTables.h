@@ -1,0 +1,9 @@
+// The built-in rows of this folder, one table per file, each beside the
+// bodies it registers. Start-up enters them in the registry's order.
+#pragma once
+#include <span>
+
+#include "base/Builtin.h"
+
+std::span<const BuiltinRow> SoundBuiltinRows();  // Function_Sound.cpp
+std::span<const BuiltinRow> SoundLegacyBuiltinRows();  // Function_SoundLegacy.cpp
