@@ -148,36 +148,11 @@ int FindResource(const char* name) {
     return -1;
 }
 
-void ProfileCodeBegin(int32_t codeIndex) { g_Profiler.Begin(PROFILE_KIND_CODE, codeIndex); }
-void ProfileBuiltinBegin(int32_t builtinIndex) { g_Profiler.Begin(PROFILE_KIND_BUILTIN, builtinIndex); }
-void ProfileCodeEnd() { g_Profiler.End(); }
-
 bool ApplyRunnerOption(const char* name, const char* value) {
     if (strcmp(name, "@@DrawColour") != 0) return false;
     g_DrawColour = (uint32_t)strtoul(value, nullptr, 0);
     g_GameStartDrawColour = g_DrawColour;
     return true;
-}
-
-int32_t AudioResultMap(const AsyncMapEntry* entries, int32_t count) {
-    int32_t map = DsMap_Create();
-    for (int32_t i = 0; i < count; ++i) {
-        if (entries[i].text) {
-            DsMap_AddString(map, entries[i].key, entries[i].text);
-        } else {
-            DsMap_AddReal(map, entries[i].key, entries[i].number);
-        }
-    }
-    return map;
-}
-
-// An audio result becomes a map delivered to the asynchronous event.
-void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
-    Async_PostDsMapEvent(AudioResultMap(entries, count), subtype);
-}
-
-void PostAudioAsyncMapWithBuffer(const AsyncMapEntry* entries, int32_t count, int32_t buffer, int32_t subtype) {
-    Async_PostDsMapBufferEvent(AudioResultMap(entries, count), buffer, subtype);
 }
 
 // The frame loop's target rate as the alternate-sync wait reads it.
@@ -235,10 +210,6 @@ void InstallLayerHooks() {
         .registerPlatformConstants = RegisterPlatformConstants,
         .registerInstanceVariables = Variable_BuiltIn_RegisterInstanceGroup,
         .registerGlobalVariables = Variable_BuiltIn_RegisterGlobalGroup,
-        .profilerActive = &g_ProfilerActive,
-        .profileCodeBegin = ProfileCodeBegin,
-        .profileBuiltinBegin = ProfileBuiltinBegin,
-        .profileCodeEnd = ProfileCodeEnd,
         .applyRunnerOption = ApplyRunnerOption,
         .debuggerConnected = DebuggerIsConnected,
         .debuggerService = DebuggerServiceFromCode,
@@ -252,18 +223,12 @@ void InstallLayerHooks() {
         .addBuiltinAccessors = JS_AddBuiltinAccessors,
     };
     JS_InstallScriptObjectOps();
-    // The asynchronous-result queue that audio posts its results to is not
-    // built yet; until then those results are dropped.
     g_AudioHooks = {
         .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
-        .postAsyncMap = PostAudioAsyncMap,
-        .postAsyncMapWithBuffer = PostAudioAsyncMapWithBuffer,
         .overlayRect = DebugOverlay_DrawRect,
         .overlayText = [](float x, float y, uint32_t colour, const char* text) {
             DebugOverlay_PrintOutlined(x, y, 0xFF000000u, colour, text);
         },
-        .bundlePath = LoadSave_BundlePath,
-        .bundleDirectory = LoadSave_GetBundleDirectory,
     };
     g_NetworkHooks = {
         .performNetworkingEvent = PerformNetworkingEvent,

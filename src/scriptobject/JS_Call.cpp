@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/Hashes.h"
+#include "base/Profiler.h"
 #include "base/RValue_Getters.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Main.h"
@@ -64,12 +65,12 @@ void RunScript(ZZObjectBase* function, CScript* script, ZZObjectBase* self, RVal
     locals->next_scope = scope && scope->value.Kind() == VALUE_OBJECT ? scope->value.obj : nullptr;
     RValue arguments;
     if (VM_CodeNamesLocals(code)) JS_CreateArgumentsObject(arguments, function, argc, args, false);
-    const bool profiled = g_CodeHooks.profilerActive && *g_CodeHooks.profilerActive;
-    if (profiled) g_CodeHooks.profileCodeBegin(code->index);
+    const bool profiled = g_ProfilerActive;
+    if (profiled) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
     CInstance* instance = reinterpret_cast<CInstance*>(self);
     VM_Execute(code, instance, instance, &result, locals, argc, args,
                arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr, true);
-    if (profiled) g_CodeHooks.profileCodeEnd();
+    if (profiled) g_Profiler.End();
 }
 
 int32_t CallStatus() { return g_JSException.pending ? JS_STATUS_EXCEPTION : JS_STATUS_DONE; }

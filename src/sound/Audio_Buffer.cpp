@@ -29,12 +29,11 @@ bool ValidChannels(int32_t channels) { return channels >= 0 && channels <= 2; }
 bool ValidFormat(int32_t format) { return format == kFormatU8 || format == kFormatS16; }
 
 void PostMap(std::initializer_list<AsyncMapEntry> entries, int32_t subtype) {
-    if (g_AudioHooks.postAsyncMap) g_AudioHooks.postAsyncMap(entries.begin(), (int32_t)entries.size(), subtype);
+    Audio_PostAsyncMap(entries.begin(), (int32_t)entries.size(), subtype);
 }
 
 void PostMapWithBuffer(std::initializer_list<AsyncMapEntry> entries, int32_t buffer, int32_t subtype) {
-    if (g_AudioHooks.postAsyncMapWithBuffer)
-        g_AudioHooks.postAsyncMapWithBuffer(entries.begin(), (int32_t)entries.size(), buffer, subtype);
+    Audio_PostAsyncMapWithBuffer(entries.begin(), (int32_t)entries.size(), buffer, subtype);
 }
 
 // The first empty slot of a table, grown by `step` slots when full.

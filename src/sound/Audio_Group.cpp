@@ -58,9 +58,8 @@ uint32_t GroupFileChunkLength(const uint8_t* file, int32_t size) {
 }
 
 void PostGroupLoaded(int32_t group) {
-    if (!g_AudioHooks.postAsyncMap) return;
     const AsyncMapEntry entries[] = {{"type", 0, "audiogroup_load"}, {"group_id", (double)group, nullptr}};
-    g_AudioHooks.postAsyncMap(entries, 2, kAsyncAudioGroupLoaded);
+    Audio_PostAsyncMap(entries, 2, kAsyncAudioGroupLoaded);
 }
 
 void FinishUnload(CAudioGroup& group) {

@@ -31,25 +31,20 @@ struct AsyncMapEntry {
     const char* text;  // null: the entry is the number
 };
 
+// Queues an asynchronous event of the subtype handing the game a new map of
+// the entries (a string entry where `text` is set, else a number), and with a
+// game buffer's index kept in the event's data (deleted after delivery).
+void Audio_PostAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype);
+void Audio_PostAsyncMapWithBuffer(const AsyncMapEntry* entries, int32_t count, int32_t buffer, int32_t subtype);
+
 // What the engine asks of the application; installed at start-up.
 struct AudioHooks {
     // Speed of the current room (older game data); -1 without a room.
     int32_t (*roomSpeed)() = nullptr;
-    // Queues an asynchronous event of the subtype handing the game a new map
-    // of the entries (a string entry where `text` is set, else a number).
-    void (*postAsyncMap)(const struct AsyncMapEntry* entries, int32_t count, int32_t subtype) = nullptr;
-    // The same with a game buffer's index kept in the event's data.
-    void (*postAsyncMapWithBuffer)(const struct AsyncMapEntry* entries, int32_t count, int32_t buffer,
-                                   int32_t subtype) = nullptr;
     // The debug overlay's drawing, for the sync-group panel (colours 0xAARRGGBB):
     // a filled rectangle, and text outlined in black.
     void (*overlayRect)(float x, float y, float width, float height, uint32_t colour) = nullptr;
     void (*overlayText)(float x, float y, uint32_t colour, const char* text) = nullptr;
-    // The file layer's read rule for names beside the game: the resolved
-    // path in out (room bytes), false when the name leads nowhere; and the
-    // game's folder.
-    bool (*bundlePath)(char* out, int room, const char* name) = nullptr;
-    const char* (*bundleDirectory)() = nullptr;
 };
 extern AudioHooks g_AudioHooks;
 
