@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "base/Console.h"
-#include "base/DsMapBuilders.h"
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
-#include "io/HTTP_Request.h"
 #include "base/Timing.h"
 #include "sound/Audio_Buffer.h"
 #include "sound/Audio_Group.h"
@@ -321,30 +319,4 @@ float Audio_SoundLength(int32_t id) {
     int32_t samples = info.size / info.channels / (info.bits / 8);
     sound->length = (float)samples / (float)info.frequency;
     return sound->length;
-}
-
-// ---- Asynchronous results ----
-
-namespace {
-
-int32_t AudioResultMap(const AsyncMapEntry* entries, int32_t count) {
-    int32_t map = DsMap_Create();
-    for (int32_t i = 0; i < count; ++i) {
-        if (entries[i].text) {
-            DsMap_AddString(map, entries[i].key, entries[i].text);
-        } else {
-            DsMap_AddReal(map, entries[i].key, entries[i].number);
-        }
-    }
-    return map;
-}
-
-}  // namespace
-
-void Audio_PostAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
-    Async_PostDsMapEvent(AudioResultMap(entries, count), subtype);
-}
-
-void Audio_PostAsyncMapWithBuffer(const AsyncMapEntry* entries, int32_t count, int32_t buffer, int32_t subtype) {
-    Async_PostDsMapBufferEvent(AudioResultMap(entries, count), buffer, subtype);
 }

@@ -24,19 +24,6 @@ constexpr int32_t AUDIO_DEFAULT_SOURCES = 128;
 inline bool Audio_IsQueueId(int32_t id) { return id >= AUDIO_QUEUE_BASE && id < AUDIO_STREAM_BASE; }
 inline bool Audio_IsStreamId(int32_t id) { return id >= AUDIO_STREAM_BASE && id < AUDIO_VOICE_BASE; }
 
-// One entry of an asynchronous result map.
-struct AsyncMapEntry {
-    const char* key;
-    double number;
-    const char* text;  // null: the entry is the number
-};
-
-// Queues an asynchronous event of the subtype handing the game a new map of
-// the entries (a string entry where `text` is set, else a number), and with a
-// game buffer's index kept in the event's data (deleted after delivery).
-void Audio_PostAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype);
-void Audio_PostAsyncMapWithBuffer(const AsyncMapEntry* entries, int32_t count, int32_t buffer, int32_t subtype);
-
 // What the engine asks of the application; installed at start-up.
 struct AudioHooks {
     // Speed of the current room (older game data); -1 without a room.

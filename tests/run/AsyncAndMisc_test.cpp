@@ -25,6 +25,7 @@
 #include "base/DS_Map.h"
 #include "base/DsMapBuilders.h"
 #include "base/Support_Data_Structures.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "object/Event.h"
 #include "object/Function_Misc.h"

@@ -7,6 +7,7 @@
 
 #include "base/DsMapBuilders.h"
 #include "base/DsTestSupport.h"
+#include "io/AsyncMap.h"
 
 namespace {
 

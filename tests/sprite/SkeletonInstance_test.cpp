@@ -13,6 +13,7 @@
 #include "base/DsMapBuilders.h"
 #include "base/RValue.h"
 #include "base/Support_Data_Structures.h"
+#include "io/AsyncMap.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Class.h"
 #include "support/ConsoleCapture.h"

@@ -10,6 +10,7 @@
 #include "base/DS_Map.h"
 #include "base/RValue.h"
 #include "base/Support_Data_Structures.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 
 struct PostedAsyncEvent {
