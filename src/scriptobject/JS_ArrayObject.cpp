@@ -21,8 +21,7 @@
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_ObjectObject.h"
 #include "scriptobject/JS_ObjectRoutines.h"
-
-ZZObjectBase* g_JSArrayPrototype = nullptr;
+#include "scriptobject/JS_Realm.h"
 
 namespace {
 
@@ -163,7 +162,7 @@ ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     FreeRValue(result);
     ZZObjectBase* array = CreateObjectValue(result);
     JS_InitOrdinaryObject(array);
-    array->prototype = g_JSArrayPrototype;
+    array->prototype = g_JSRealm.arrayPrototype;
     array->class_name = JS_CLASS_ARRAY;
     array->own_property_hook = JS_Array_GetOwnProperty;
     array->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(&JS_Array_DefineOwnProperty), 0);
@@ -171,7 +170,7 @@ ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     JS_StoreProperty(array, "length", RValue::Object(length), JS_ATTR_HIDDEN);
 
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
-    holder->prototype = g_JSObjectPrototype;
+    holder->prototype = g_JSRealm.objectPrototype;
     JS_StoreProperty(holder, "constructor", RValue::Object(array), JS_ATTR_HIDDEN);
     *array->GetVarRef(0) = RValue::Object(holder);
     *array->GetVarRef(1) = RValue::Object(JS_NewElementStore(n, VALUE_UNSET));
@@ -404,7 +403,7 @@ void JS_InitArrayObject() {
     ZZObjectBase* prototype = CreateObjectValue(value);
     JS_InitOrdinaryObject(prototype);
     prototype->class_name = "[[Array]]";
-    g_JSArrayPrototype = prototype;
+    g_JSRealm.arrayPrototype = prototype;
 
     const JS_MethodRow methods[] = {
         {"toString", JS_Array_ToString, 0},       {"toLocaleString", JS_Array_ToLocaleString, 0},

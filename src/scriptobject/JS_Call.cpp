@@ -20,6 +20,7 @@
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_Routines.h"
 
 namespace {
@@ -261,7 +262,7 @@ bool JS_MakeScriptFunction(RValue& result, int32_t scriptIndex) {
     JS_NewOrdinaryObject(result, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* function = result.obj;
     function->flags |= OBJECT_FLAG_EXTENSIBLE;
-    function->prototype = g_JSFunctionPrototype;
+    function->prototype = g_JSRealm.functionPrototype;
     function->class_name = JS_CLASS_FUNCTION;
     VMExec* run = g_pCurrentExec;
     ZZObjectBase* scope = run ? VM_Locals(run) : nullptr;
