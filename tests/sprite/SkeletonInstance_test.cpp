@@ -114,7 +114,7 @@ TEST_F(SkeletonInstance, BoneMapsReadAndWriteTheBones) {
     EXPECT_EQ(MapText(stateMap, "worldAngleX"), "-90");
     EXPECT_FALSE(s.GetBoneData("leg", rootMap));
     EXPECT_FALSE(s.GetBoneData("arm", 999));
-    const int32_t set = DsMap_CreateWith(1, "x", 33.0, nullptr);
+    const int32_t set = AsyncMap_Create({{"x", 33.0}});
     EXPECT_TRUE(s.SetBoneState("arm", set));
     EXPECT_FLOAT_EQ(Arm().x, 33);
     for (int32_t map : {rootMap, armMap, stateMap, set}) DestroyDsMap(map);
