@@ -9,14 +9,13 @@
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
 #include "io/Function_File.h"
-#include "io/HTTP_Request.h"
 #include "io/Network.h"
 #include "io/Profiler_Report.h"
-#include "base/DsMapBuilders.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Function.h"
 #include "code/EventState.h"
 #include "code/Option.h"
+#include "code/ScriptObjectOps.h"
 #include "code/Script_Main.h"
 #include "code/StackTrace.h"
 #include "code/TimeLine_Main.h"
@@ -25,7 +24,6 @@
 #include "debug/Debug_Expression.h"
 #include "debug/Debugger.h"
 #include "debug/Debugger_Server.h"
-#include "base/Profiler.h"
 #include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
@@ -58,7 +56,9 @@
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
+#include "scriptobject/JS_Compare.h"
 #include "scriptobject/JS_Convert.h"
+#include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_Text.h"
 #include "scriptobject/JS_ObjectObject.h"
@@ -111,7 +111,7 @@ void FormatErrorHeadline(char* headline, size_t size, const char* message, bool 
         snprintf(headline, size, "%s%s\n\n\n%s\n", stage, name ? name : "", message);
     } else if (e.type == EVENT_TYPE_TIMELINE_MOMENT) {
         snprintf(headline, size, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
-                 action, e.number, TimeLine_GetName(e.object), message);
+                 action, e.number, TimeLine_Name(e.object), message);
     } else {
         snprintf(headline, size, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
                  EventName(e.type, e.number), Object_Name(e.object), message);
@@ -222,7 +222,24 @@ void InstallLayerHooks() {
         .putScriptObjectMember = PutScriptObjectMember,
         .addBuiltinAccessors = JS_AddBuiltinAccessors,
     };
-    JS_InstallScriptObjectOps();
+    g_ScriptObjectOps = {
+        .toPrimitive = F_JS_ToPrimitive,
+        .toString = F_JS_ToString,
+        .toNumber = F_JS_ToNumber,
+        .toInt32 = F_JS_ToInt32,
+        .toUint32 = F_JS_ToUint32,
+        .toObject = F_JS_ToObject,
+        .toBoolean = JS_ToBoolean,
+        .strictEquals = JS_StrictEqualityComparison,
+        .looseEquals = JS_AbstractEqualityComparison,
+        .lessThan = JS_AbstractRelationalComparison,
+        .hasProperty = JS_HasProperty,
+        .getKeyed = JS_GetKeyed,
+        .deleteMember = JS_DeleteMember,
+        .createArguments = JS_CreateCallArguments,
+        .throwReferenceError = JS_ThrowReferenceError,
+        .throwTypeError = JS_ThrowTypeError,
+    };
     g_AudioHooks = {
         .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .overlayRect = DebugOverlay_DrawRect,
