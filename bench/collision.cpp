@@ -196,9 +196,10 @@ struct Walk {
     }
 };
 
-// One step of count moving instances, the collision index on or off (the
-// default of most games), the events nudging their instance or not.
-void RunCollisionPass(benchmark::State& state, int count, bool index, bool eventsMove) {
+// One step of count instances, each step one in moveOneIn of them moving
+// (taking turns), the collision index on or off (the default of most
+// games), the events nudging their instance or not.
+void RunCollisionPass(benchmark::State& state, int count, bool index, bool eventsMove, int moveOneIn = 1) {
     const bool savedFast = g_Options.fastCollisions;
     g_Options.fastCollisions = index;
     g_eventsMove = eventsMove;
@@ -216,11 +217,13 @@ void RunCollisionPass(benchmark::State& state, int count, bool index, bool event
     }
     HandleCollision();
     g_eventsRun = 0;
+    int turn = 0;
     for (auto _ : state) {
-        for (int i = 0; i < count; ++i) {
+        for (int i = turn; i < count; i += moveOneIn) {
             walk.Step(i);
             instances[(size_t)i]->SetPosition(walk.x[(size_t)i], walk.y[(size_t)i]);
         }
+        turn = (turn + 1) % moveOneIn;
         HandleCollision();
     }
     CheckWorkload(state, g_eventsRun);
@@ -236,9 +239,22 @@ void RunCollisionPass(benchmark::State& state, int count, bool index, bool event
     FreeObjectBasePool();
 }
 
+// Each count with the index on, then off, one after the other.
+void OnThenOff(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"n", "index"});
+    for (int count : {kMoving / 10, kMoving, 5 * kMoving, 10 * kMoving}) b->Args({count, 1})->Args({count, 0});
+}
+
 // Arguments: the count, and 1 for the index on.
 void BM_CollisionPass(benchmark::State& state) { RunCollisionPass(state, (int)state.range(0), state.range(1) != 0, false); }
-BENCHMARK(BM_CollisionPass)->ArgNames({"n", "index"})->ArgsProduct({{kMoving / 10, kMoving, 5 * kMoving, 10 * kMoving}, {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollisionPass)->Apply(OnThenOff)->Unit(benchmark::kMillisecond);
+
+// The same with one instance in 20 moving each step, as the index is meant for.
+constexpr int kFewMoveOneIn = 20;
+void BM_CollisionPassFewMoving(benchmark::State& state) {
+    RunCollisionPass(state, (int)state.range(0), state.range(1) != 0, false, kFewMoveOneIn);
+}
+BENCHMARK(BM_CollisionPassFewMoving)->Apply(OnThenOff)->Unit(benchmark::kMillisecond);
 
 // The index off, every event moving its instance.
 void BM_CollisionPassMovingEvents(benchmark::State& state) { RunCollisionPass(state, (int)state.range(0), false, true); }
@@ -493,6 +509,12 @@ int main(int argc, char** argv) {
                 printf("collision pass of %d moving instances, index on / index off: %.2fx (%.2f ms vs %.2f ms per "
                        "step; goal <= 1x)\n",
                        count, on / off, on, off);
+            const std::string few = "BM_CollisionPassFewMoving/n:" + std::to_string(count) + "/index:";
+            const double fewOn = reporter.cpuTimes[few + "1"], fewOff = reporter.cpuTimes[few + "0"];
+            if (fewOn > 0 && fewOff > 0)
+                printf("collision pass of %d instances, one in %d moving, index on / index off: %.2fx (%.2f ms vs %.2f "
+                       "ms per step)\n",
+                       count, kFewMoveOneIn, fewOn / fewOff, fewOn, fewOff);
             for (int index : {1, 0}) {
                 const std::string name = "BM_CollisionPass/n:" + std::to_string(count) + "/index:" + std::to_string(index);
                 const double pass = reporter.cpuTimes[name];

@@ -48,9 +48,9 @@ bool PlainUtf8(const unsigned char* p, const unsigned char* end) {
     return true;
 }
 
-// The text of a string body with its escapes undone into out; its length,
-// or -1 for an escape left to json-c.
-int32_t Unescape(const char* p, const char* end, char* out) {
+}  // namespace
+
+int32_t JsonUnescape(const char* p, const char* end, char* out) {
     char* w = out;
     while (p < end) {
         const char c = *p++;
@@ -95,6 +95,60 @@ int32_t Unescape(const char* p, const char* end, char* out) {
     }
     return (int32_t)(w - out);
 }
+
+bool JsonCursor::StringBody(const char*& start, const char*& stop, bool& escaped, bool& wide) {
+    if (!Eat('"')) return false;
+    start = m_p;
+    escaped = wide = false;
+    for (;;) {
+        if (m_p >= m_end) return false;
+        const unsigned char c = (unsigned char)*m_p;
+        if (c == '"') break;
+        if (c < 0x20) return false;
+        if (c == '\\') {
+            escaped = true;
+            m_p += 2;
+            continue;
+        }
+        wide |= c >= 0x80;
+        ++m_p;
+    }
+    stop = m_p++;
+    return true;
+}
+
+bool JsonCursor::Number(double& out) {
+    const char* start = m_p;
+    const bool negative = Eat('-');
+    const char* integer = m_p;
+    if (Eat('0')) {
+        if (m_p < m_end && IsDigit(*m_p)) return false;
+    } else if (!Digits()) {
+        return false;
+    }
+    const char* integerEnd = m_p;
+    bool plainInteger = true;
+    if (Eat('.')) {
+        plainInteger = false;
+        if (!Digits()) return false;
+    }
+    if (Eat('e') || Eat('E')) {
+        plainInteger = false;
+        if (!Eat('+')) Eat('-');
+        if (!Digits()) return false;
+    }
+    if (plainInteger) {
+        if (integerEnd - integer > 18) return false;
+        int64_t n = 0;
+        for (const char* d = integer; d < integerEnd; ++d) n = n * 10 + (*d - '0');
+        out = (double)(negative ? -n : n);
+        return true;
+    }
+    const auto [stop, error] = std::from_chars(start, m_p, out);
+    return error == std::errc() && stop == m_p && std::isfinite(out);
+}
+
+namespace {
 
 class Reader : JsonCursor {
 public:
@@ -202,27 +256,13 @@ private:
     }
 
     bool String(RValue& out) {
-        if (!Eat('"')) return false;
-        const char* start = m_p;
-        bool escaped = false, wide = false;
-        for (;;) {
-            if (m_p >= m_end) return false;
-            const unsigned char c = (unsigned char)*m_p;
-            if (c == '"') break;
-            if (c < 0x20) return false;
-            if (c == '\\') {
-                escaped = true;
-                m_p += 2;
-                continue;
-            }
-            wide |= c >= 0x80;
-            ++m_p;
-        }
-        const char* stop = m_p++;
+        const char *start, *stop;
+        bool escaped, wide;
+        if (!StringBody(start, stop, escaped, wide)) return false;
         if (wide && !PlainUtf8((const unsigned char*)start, (const unsigned char*)stop)) return false;
         auto* text = new RefString((int)(stop - start));
         int32_t length = (int32_t)(stop - start);
-        if (escaped) length = Unescape(start, stop, text->text);
+        if (escaped) length = JsonUnescape(start, stop, text->text);
         else memcpy(text->text, start, (size_t)length);
         if (length < 0) {
             delete text;
@@ -236,39 +276,9 @@ private:
         return true;
     }
 
-    // Integers as json-c's 64-bit integers, the rest correctly rounded;
-    // integers of 19 digits and more, and results beyond a double's range,
-    // are left to json-c.
     bool Number(RValue& out) {
-        const char* start = m_p;
-        const bool negative = Eat('-');
-        const char* integer = m_p;
-        if (Eat('0')) {
-            if (m_p < m_end && IsDigit(*m_p)) return false;
-        } else if (!Digits()) {
-            return false;
-        }
-        const char* integerEnd = m_p;
-        bool plainInteger = true;
-        if (Eat('.')) {
-            plainInteger = false;
-            if (!Digits()) return false;
-        }
-        if (Eat('e') || Eat('E')) {
-            plainInteger = false;
-            if (!Eat('+')) Eat('-');
-            if (!Digits()) return false;
-        }
-        if (plainInteger) {
-            if (integerEnd - integer > 18) return false;
-            int64_t n = 0;
-            for (const char* d = integer; d < integerEnd; ++d) n = n * 10 + (*d - '0');
-            out = RValue::Real((double)(negative ? -n : n));
-            return true;
-        }
         double d = 0;
-        const auto [stop, error] = std::from_chars(start, m_p, d);
-        if (error != std::errc() || stop != m_p || !std::isfinite(d)) return false;
+        if (!JsonCursor::Number(d)) return false;
         out = RValue::Real(d);
         return true;
     }

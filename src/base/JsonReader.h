@@ -37,10 +37,23 @@ protected:
         while (m_p < m_end && *m_p >= '0' && *m_p <= '9') ++m_p;
         return m_p > start;
     }
+    // The string at the cursor: its body [start, stop) between the quotes,
+    // the cursor left past the closing one, whether it holds escapes and
+    // bytes beyond ASCII. False for a control character or a missing quote.
+    bool StringBody(const char*& start, const char*& stop, bool& escaped, bool& wide);
+    // A plain JSON number as json-c reads it: an integer as its 64-bit
+    // integer, the rest correctly rounded. Integers of 19 digits and more,
+    // and results beyond a double's range, are left to json-c (false).
+    bool Number(double& out);
 
     const char* m_p;
     const char* m_end;
 };
+
+// The body of a JSON string with its escapes undone into out (room for the
+// body's length); the length written, or -1 for an escape left to json-c (a
+// surrogate, NUL, or no escape of JSON's).
+int32_t JsonUnescape(const char* body, const char* end, char* out);
 
 // An object text as a new map; its handle.
 bool JsonReadObject(const char* text, size_t length, int32_t* handle);

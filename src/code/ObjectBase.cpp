@@ -146,12 +146,10 @@ void Visit(ZZObjectBase* o, uint8_t* marks, int32_t markCount) {
         if (HoldsObject(*cell)) g_MarkWork.push_back(cell->obj);
     });
     if (o->variable_list) {
-        for (CVariableList::Node* head : o->variable_list->buckets) {
-            for (CVariableList::Node* node = head; node; node = node->next) {
-                if (HoldsObject(node->key)) g_MarkWork.push_back(node->key.obj);
-                if (HoldsObject(node->value)) g_MarkWork.push_back(node->value.obj);
-            }
-        }
+        o->variable_list->ForEach([](const CVariableList::Node* node) {
+            if (HoldsObject(node->key)) g_MarkWork.push_back(node->key.obj);
+            if (HoldsObject(node->value)) g_MarkWork.push_back(node->value.obj);
+        });
     }
     for (int32_t i = 0; i < o->slot_count && o->slots; ++i) {
         if (HoldsObject(o->slots[i])) g_MarkWork.push_back(o->slots[i].obj);

@@ -20,6 +20,7 @@
 #include "code/VM_Arguments.h"
 #include "code/VM_Exception.h"
 #include "code/VM_Internal.h"
+#include "code/VM_LoopResources.h"
 #include "code/ScriptObjectOps.h"
 #include "code/StackTrace.h"
 #include "code/ObjectBase.h"
@@ -527,6 +528,7 @@ RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue) {
 RValue* VM_DeliverException(VMExec* vm, RValue* sp) {
     JSExceptionState& state = g_JSException;
     while (vm->depth > state.handlerDepth) sp = PopFrame(vm, sp);
+    VM_FreeLoopResourcesOfCaughtTry(vm);
     if (vm->withCount > state.handlerWithCount) VM_DropWiths(vm, state.handlerWithCount);
     RValue* start = vm->stackTop - state.handlerStackFromTop;
     // The try began inside this frame's entries; anything else is malformed
@@ -636,6 +638,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
 
     // A run that stopped inside calls leaves their frames: put each caller back.
     while (vm.depth > 0) sp = PopFrame(&vm, sp);
+    VM_FreeLoopResourcesOfRun(&vm);
     VM_FreeTryRecords(vm.tries);
     if (vm.withs) VM_DropWiths(&vm, 0);
     --s_runNesting;

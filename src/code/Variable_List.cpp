@@ -26,8 +26,6 @@ void ClearToUndefined(RValue& v) {
     v.v64 = 0;
 }
 
-uint32_t BucketOf(uint32_t hash) { return hash & (CVariableList::BUCKET_COUNT - 1); }
-
 // Whether a string key holds exactly name. Only keys whose hash matched get
 // here, so one compare that stops at either text's end beats measuring the
 // name first; a counted string's text always ends within its buffer.
@@ -35,7 +33,10 @@ bool KeyIsName(const RefString* key, const char* name) { return key && key->text
 
 }  // namespace
 
-CVariableList::~CVariableList() { Clear(); }
+CVariableList::~CVariableList() {
+    Clear();
+    MemFree(buckets_);
+}
 
 CVariableList::Node* CVariableList::TakeNode() {
     Node* node = s_FreeNodes;
@@ -100,16 +101,54 @@ CVariableList::Node* CVariableList::CopyNode(const Node* from) {
     return node;
 }
 
+CVariableList::Node* CVariableList::FirstFrom(int32_t b) const {
+    for (; b < BUCKET_COUNT; ++b) {
+        if (buckets_) {
+            if (buckets_[b]) return buckets_[b];
+            continue;
+        }
+        for (Node* node = listed_; node; node = node->next)
+            if (BucketOf(node->hash) == b) return node;
+    }
+    return nullptr;
+}
+
+CVariableList::Node* CVariableList::First() const { return FirstFrom(0); }
+
+CVariableList::Node* CVariableList::Next(const Node* node) const {
+    const int32_t b = BucketOf(node->hash);
+    for (Node* next = node->next; next; next = next->next)
+        if (buckets_ || BucketOf(next->hash) == b) return next;
+    return FirstFrom(b + 1);
+}
+
+void CVariableList::MakeBuckets() {
+    buckets_ = static_cast<Node**>(MEM_ALLOC_CLEAR(sizeof(Node*) * BUCKET_COUNT));
+    // Each node goes to the tail of its bucket, so a bucket keeps the
+    // newest-first order the shared chain had.
+    Node* tails[BUCKET_COUNT] = {};
+    for (Node* node = listed_; node;) {
+        Node* next = node->next;
+        const int32_t b = BucketOf(node->hash);
+        node->next = nullptr;
+        (tails[b] ? tails[b]->next : buckets_[b]) = node;
+        tails[b] = node;
+        node = next;
+    }
+    listed_ = nullptr;
+}
+
 void CVariableList::Add(Node* node) {
-    Node*& head = buckets[BucketOf(node->hash)];
+    if (!buckets_ && count >= LISTED_LIMIT) MakeBuckets();
+    Node*& head = ChainOf(node->hash);
     node->next = head;
     head = node;
     ++count;
 }
 
 CVariableList::Node* CVariableList::FindById(int32_t id) const {
-    for (Node* node = buckets[BucketOf((uint32_t)id)]; node; node = node->next)
-        if (node->key.v32 == id) return node;
+    for (Node* node = ChainOf((uint32_t)id); node; node = node->next)
+        if (node->key.v32 == id && node->key.Kind() == VALUE_INT32) return node;
     return nullptr;
 }
 
@@ -120,14 +159,14 @@ CVariableList::Node* CVariableList::FindByName(const char* name) const {
 
 CVariableList::Node* CVariableList::FindByName(const char* name, uint32_t h) const {
     if (name == nullptr) return nullptr;
-    for (Node* node = buckets[BucketOf(h)]; node; node = node->next)
+    for (Node* node = ChainOf(h); node; node = node->next)
         if (node->hash == h && node->key.kind == VALUE_STRING && KeyIsName(node->key.str, name)) return node;
     return nullptr;
 }
 
 CVariableList::Node* CVariableList::FindByValue(const RValue& key) const {
     const uint32_t h = (uint32_t)RValueHash(key);
-    for (Node* node = buckets[BucketOf(h)]; node; node = node->next)
+    for (Node* node = ChainOf(h); node; node = node->next)
         if (node->hash == h && CompareRValues(&node->key, &key, g_MathEpsilon) == 0) return node;
     return nullptr;
 }
@@ -158,7 +197,7 @@ void CVariableList::SetById(int32_t id, int32_t arrayIndex, const RValue& value)
 }
 
 void CVariableList::Remove(Node* node) {
-    Node** link = &buckets[BucketOf(node->hash)];
+    Node** link = &ChainOf(node->hash);
     while (*link && *link != node) link = &(*link)->next;
     if (*link == node) {
         *link = node->next;
@@ -168,7 +207,7 @@ void CVariableList::Remove(Node* node) {
 }
 
 void CVariableList::Clear() {
-    for (Node*& head : buckets) {
+    const auto release = [](Node*& head) {
         Node* node = head;
         head = nullptr;
         while (node) {
@@ -176,29 +215,28 @@ void CVariableList::Clear() {
             ReleaseNode(node);
             node = next;
         }
-    }
+    };
+    release(listed_);
+    for (int32_t b = 0; buckets_ && b < BUCKET_COUNT; ++b) release(buckets_[b]);
     count = 0;
 }
 
 void CVariableList::Assign(const CVariableList& other) {
     if (&other == this) return;
     Clear();
-    for (Node* head : other.buckets)
-        for (Node* node = head; node; node = node->next) Add(CopyNode(node));
+    other.ForEach([this](const Node* node) { Add(CopyNode(node)); });
 }
 
 void CVariableList::Serialise(IBuffer* buffer) const {
     buffer->WriteInt32(count);
-    for (Node* head : buckets) {
-        for (Node* node = head; node; node = node->next) {
-            // A property added by name is saved under that name; its key holds no id.
-            const char* name = node->key.Kind() == VALUE_STRING
-                                   ? ValueStringText(node->key)
-                                   : Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, node->key.v32);
-            buffer->WriteString(name ? name : "");
-            WriteValueToBuffer(node->value, buffer);
-        }
-    }
+    ForEach([buffer](const Node* node) {
+        // A property added by name is saved under that name; its key holds no id.
+        const char* name = node->key.Kind() == VALUE_STRING
+                               ? ValueStringText(node->key)
+                               : Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, node->key.v32);
+        buffer->WriteString(name ? name : "");
+        WriteValueToBuffer(node->value, buffer);
+    });
 }
 
 namespace {

@@ -1,6 +1,10 @@
 // CVariableList: a small hash table of script values keyed by a variable id,
 // a name or any value. It holds the variables of objects without slots and
 // the properties of script objects (attributes in each value's flags word).
+// Its walk order is bucket 0 to 63 (the low six bits of each key's hash),
+// newest node first within a bucket. Most lists hold a handful of nodes, so
+// up to LISTED_LIMIT nodes share one chain, newest first, and the 64 buckets
+// are made only when the list grows past that: the walk order is the same.
 #pragma once
 #include <cstdint>
 
@@ -20,7 +24,8 @@ public:
         uint32_t hash;
     };
 
-    Node* buckets[BUCKET_COUNT] = {};
+    static constexpr int32_t LISTED_LIMIT = 8;
+
     int32_t count = 0;
 
     CVariableList() = default;
@@ -37,6 +42,17 @@ public:
     // known; the key is shared, not copied.
     static Node* NewNodeByName(const RValue& name, uint32_t hash);
     static Node* CopyNode(const Node* node);
+
+    // The nodes in walk order: the first, and the one after node (null at
+    // the end).
+    Node* First() const;
+    Node* Next(const Node* node) const;
+    // Visits every node in walk order.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (Node* node = First(); node; node = Next(node)) visit(node);
+    }
+    static int32_t BucketOf(uint32_t hash) { return (int32_t)(hash & (BUCKET_COUNT - 1)); }
 
     // Links at the head of the node's bucket; does not look for an equal key.
     void Add(Node* node);
@@ -67,6 +83,16 @@ public:
     bool Deserialise(IBuffer* buffer);
 
 private:
+    // The chain a hash belongs to: its bucket, or the one shared chain.
+    Node* ChainOf(uint32_t hash) const { return buckets_ ? buckets_[BucketOf(hash)] : listed_; }
+    Node*& ChainOf(uint32_t hash) { return buckets_ ? buckets_[BucketOf(hash)] : listed_; }
+    // The first node of bucket b or a later one, in walk order.
+    Node* FirstFrom(int32_t b) const;
+    void MakeBuckets();
+
+    Node** buckets_ = nullptr;  // made once the list outgrows LISTED_LIMIT
+    Node* listed_ = nullptr;    // every node, newest first, until then
+
     static Node* TakeNode();
     static void ReleaseNode(Node* node);
 };

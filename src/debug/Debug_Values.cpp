@@ -196,14 +196,12 @@ void Debug_WriteObjectProperties(IBuffer* reply, ZZObjectBase* object, bool on) 
             if (IsSet(&object->slots[i])) WriteProperty(reply, list, SlotName(i), object->slots[i]);
         // Without a slot array the slots live in the property map, below.
         if (const CVariableList* variables = object->variable_list) {
-            for (const CVariableList::Node* bucket : variables->buckets) {
-                for (const CVariableList::Node* node = bucket; node; node = node->next) {
-                    if (!IsSet(&node->value)) continue;
-                    const char* name = ValueStringText(node->key);
-                    if (!name && node->key.Kind() == VALUE_INT32) name = SlotName(node->key.v32);
-                    WriteProperty(reply, list, name, node->value);
-                }
-            }
+            variables->ForEach([&](const CVariableList::Node* node) {
+                if (!IsSet(&node->value)) return;
+                const char* name = ValueStringText(node->key);
+                if (!name && node->key.Kind() == VALUE_INT32) name = SlotName(node->key.v32);
+                WriteProperty(reply, list, name, node->value);
+            });
         }
         if (const PropertyMap* map = object->property_map) {
             for (int32_t i = 0; i < map->m_size; ++i) {

@@ -78,9 +78,11 @@ std::vector<CollisionPairEntry> g_PairBuffer;
 int32_t g_CollisionPass = 0;
 uint32_t g_TreesMade = 0;
 
+void NoteLeaf(CInstance* instance, RTreeNode* leaf) { instance->collision_leaf = leaf; }
+
 std::unique_ptr<RTree> NewTree() {
     ++g_TreesMade;
-    return std::make_unique<RTree>(kNodesPerBlock);
+    return std::make_unique<RTree>(kNodesPerBlock, NoteLeaf);
 }
 
 bool Live(const CInstance* instance) { return !instance->destroyed && !instance->deactivated; }
@@ -109,7 +111,13 @@ void File(CInstance* instance) {
     int32_t min[2], max[2];
     BoxRect(instance, min, max);
     Tree().Insert(min, max, instance);
-    instance->collision_filed = 1;
+}
+
+// Takes the instance's entry out by its leaf: the same removal as a search
+// under its box, as the entry is in the tree once.
+void Unfile(CInstance* instance) {
+    if (g_Tree && instance->collision_leaf) g_Tree->RemoveFromLeaf(instance->collision_leaf, instance);
+    instance->collision_leaf = nullptr;
 }
 
 }  // namespace
@@ -229,26 +237,15 @@ void Collision_AddInstance(CInstance* instance) {
     Collision_MarkActive(instance);
 }
 
-void Collision_UpdateInstance(CInstance* instance, const PixelBox& old) {
+void Collision_UpdateInstance(CInstance* instance) {
     if (!Collision_IndexOn() || !Live(instance) || !TakesPart(instance)) return;
-    RTree& tree = Tree();
-    // An instance never filed has nothing to take out: skipping the removal
-    // spares a search of the whole tree for every new instance.
-    if (instance->collision_filed) {
-        int32_t min[2], max[2];
-        NormalisedRect(old.left, old.top, old.right, old.bottom, min, max);
-        tree.Remove(min, max, instance, true);
-    }
+    Tree();
+    Unfile(instance);
     File(instance);
 }
 
 void Collision_RemoveInstance(CInstance* instance) {
-    if (g_Tree && instance->collision_filed) {
-        int32_t min[2], max[2];
-        BoxRect(instance, min, max);
-        g_Tree->Remove(min, max, instance, true);
-    }
-    instance->collision_filed = 0;
+    Unfile(instance);
     LeaveQueryQueue(instance);
     if (instance->query_leaf != BoxTree::kNone) g_QueryTree.Remove(instance->query_leaf);
     instance->query_leaf = BoxTree::kNone;
@@ -265,14 +262,20 @@ void Collision_UpdateMoved() {
     }
 }
 
-void Collision_DeleteTree() { g_Tree.reset(); }
+void Collision_DeleteTree() {
+    if (!g_Tree) return;
+    // The entries forget their leaves, so none points into the freed tree.
+    const RTreeRect everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    g_Tree->ForEachMeeting(everywhere, [](CInstance* instance) { instance->collision_leaf = nullptr; });
+    g_Tree.reset();
+}
 
 void Collision_RebuildTree() {
+    Collision_DeleteTree();
     g_Tree = NewTree();
     CRoom* room = g_pCurrentRoom;
     if (!room) return;
     for (CInstance* instance = room->activeInstances.head; instance; instance = instance->next) {
-        instance->collision_filed = 0;
         if (!Live(instance) || !TakesPart(instance)) continue;
         if (instance->bbox_dirty) instance->Compute_BoundingBox(true);
         else File(instance);
@@ -638,11 +641,95 @@ bool CaresAbout(const CInstance* s, const CInstance* f) {
     return answer;
 }
 
-bool Collision_PairCallback(CInstance* found, void* context) {
-    auto* searched = static_cast<CInstance*>(context);
-    if (found == searched || found->collision_stamp == g_CollisionPass || !CaresAbout(searched, found)) return true;
-    g_PairBuffer.push_back(CollisionPairEntry{searched, found});
-    return true;
+// ---- The searches of the index pass ----
+//
+// Every live instance of the active list, front to back, searches the tree
+// around its box; a found instance makes a pair with it unless it is the
+// same, was searched from earlier in the pass (the pair was recorded then)
+// or neither object cares about the other. The pairs come searched instance
+// by searched instance, each one's finds in the tree's order. No event runs
+// while the pass searches, so the searches can be made in any way that
+// gives those pairs in that order: with many searching, one walk of the
+// tree finds every two entries that meet, and each searched instance's
+// finds are put in the tree's order by their ranks.
+
+// The searched instances of the pass, in order; by rank in the tree,
+// whether the entry's instance is searched by the walk (filed under the box
+// it searches with).
+std::vector<CInstance*> g_Searchers;
+std::vector<char> g_WalkSearcherAt;
+
+struct RankedPair {
+    int32_t order;  // of the searched instance
+    int32_t rank;   // of the found one, in the searched one's finds
+    CInstance* searched;
+    CInstance* found;
+    bool operator<(const RankedPair& other) const {
+        return order != other.order ? order < other.order : rank < other.rank;
+    }
+};
+std::vector<RankedPair> g_Ranked;
+
+bool SearchedThisPass(const CInstance* instance) { return instance->collision_stamp == g_CollisionPass; }
+
+// Whether the search around searched records found (both stamped before
+// any search, so earlier means a smaller order).
+bool Records(const CInstance* searched, const CInstance* found) {
+    if (found == searched) return false;
+    if (SearchedThisPass(found) && found->collision_order < searched->collision_order) return false;
+    return CaresAbout(searched, found);
+}
+
+RTreeRect SearchBox(const CInstance* instance) {
+    int32_t min[2], max[2];
+    BoxRect(instance, min, max);
+    return RTreeRect{min[0], min[1], max[0], max[1]};
+}
+
+// Whether the instance's entry is filed under the box it searches with.
+bool FiledUnderItsBox(const CInstance* instance) {
+    const RTreeNode* leaf = instance->collision_leaf;
+    if (!leaf) return false;
+    const RTreeRect box = SearchBox(instance);
+    for (int32_t i = 0; i < leaf->count; ++i) {
+        if (leaf->branches[i].entry != instance) continue;
+        const RTreeRect& filed = leaf->branches[i].rect;
+        return filed.minX == box.minX && filed.minY == box.minY && filed.maxX == box.maxX && filed.maxY == box.maxY;
+    }
+    return false;
+}
+
+void SearchOneByOne() {
+    for (CInstance* s : g_Searchers)
+        g_Tree->ForEachMeeting(SearchBox(s), [s](CInstance* found) {
+            if (Records(s, found)) g_PairBuffer.push_back(CollisionPairEntry{s, found});
+        });
+}
+
+void SearchTogether() {
+    g_Tree->NumberEntries();
+    g_Tree->StartMarking();
+    g_Ranked.clear();
+    g_WalkSearcherAt.assign((size_t)g_Tree->EntryCount(), 0);
+    for (CInstance* s : g_Searchers) {
+        if (FiledUnderItsBox(s)) {
+            g_WalkSearcherAt[(size_t)RTree::RankIn(s->collision_leaf, s)] = 1;
+            g_Tree->MarkEntryIn(s->collision_leaf);
+            continue;
+        }
+        int32_t rank = 0;
+        g_Tree->ForEachMeeting(SearchBox(s), [s, &rank](CInstance* found) {
+            if (Records(s, found)) g_Ranked.push_back(RankedPair{s->collision_order, rank++, s, found});
+        });
+    }
+    g_Tree->ForEachMeetingPair([](CInstance* a, int32_t aRank, CInstance* b, int32_t bRank) {
+        if (g_WalkSearcherAt[(size_t)aRank] && Records(a, b))
+            g_Ranked.push_back(RankedPair{a->collision_order, bRank, a, b});
+        if (g_WalkSearcherAt[(size_t)bRank] && Records(b, a))
+            g_Ranked.push_back(RankedPair{b->collision_order, aRank, b, a});
+    });
+    std::sort(g_Ranked.begin(), g_Ranked.end());
+    for (const RankedPair& pair : g_Ranked) g_PairBuffer.push_back(CollisionPairEntry{pair.searched, pair.found});
 }
 
 void Collision_HandlePair(CInstance* s, CInstance* f) {
@@ -664,17 +751,21 @@ void HandleCollisionIndex() {
     Collision_UpdateMoved();
     g_PairAnswers.Clear();
     CollisionList keep;
+    g_Searchers.clear();
     while (!g_ActiveList.Empty()) {
         CollisionLink* link = g_ActiveList.First();
         CInstance* s = link->instance;
         CollisionList::Unlink(*link);
         if (!Live(s)) continue;
-        int32_t min[2], max[2];
-        BoxRect(s, min, max);
-        g_Tree->Search(min, max, Collision_PairCallback, s);
         if (SearchedEveryPass(s)) keep.PushFront(*link);
         s->collision_stamp = g_CollisionPass;
+        s->collision_order = (int32_t)g_Searchers.size();
+        g_Searchers.push_back(s);
     }
+    // One walk of the tree beats searches from this share of its entries on.
+    constexpr size_t kWalkShare = 8;
+    if (g_Searchers.size() * kWalkShare >= (size_t)g_Tree->EntryCount()) SearchTogether();
+    else SearchOneByOne();
     ++g_CollisionPass;
     // Keep-list order front to back, each pushed to the front.
     while (!keep.Empty()) g_ActiveList.PushFront(*keep.First());

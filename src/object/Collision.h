@@ -18,8 +18,8 @@ void Collision_MarkMoved(CInstance* instance);
 void Collision_MarkActive(CInstance* instance);
 // A new instance of a room: files it under its box and marks it active.
 void Collision_AddInstance(CInstance* instance);
-// Re-files the instance after its box was computed; old is the box it had.
-void Collision_UpdateInstance(CInstance* instance, const PixelBox& old);
+// Re-files the instance after its box was computed.
+void Collision_UpdateInstance(CInstance* instance);
 // Takes the instance out of the index and its lists (instance destructor).
 void Collision_RemoveInstance(CInstance* instance);
 // Computes the box of every queued instance, which re-files it.

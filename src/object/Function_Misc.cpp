@@ -248,15 +248,13 @@ void F_VariableInstanceGetNames(RValue& result, CInstance* self, CInstance* othe
     ZZObjectBase* object = ObjectBaseOf(instance);
     int32_t index = 0;
     if (const CVariableList* list = object->variable_list) {
-        for (const CVariableList::Node* bucket : list->buckets) {
-            for (const CVariableList::Node* node = bucket; node; node = node->next) {
-                if (!IsSet(node->value)) continue;
-                const char* name = ValueStringText(node->key);
-                if (!name && node->key.Kind() == VALUE_INT32)
-                    name = Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, node->key.v32 + VARIABLE_ID_BASE);
-                AppendName(result, index, name);
-            }
-        }
+        list->ForEach([&](const CVariableList::Node* node) {
+            if (!IsSet(node->value)) return;
+            const char* name = ValueStringText(node->key);
+            if (!name && node->key.Kind() == VALUE_INT32)
+                name = Code_Variable_GetName(nullptr, VARIABLE_SCOPE_SELF, node->key.v32 + VARIABLE_ID_BASE);
+            AppendName(result, index, name);
+        });
     }
     if (const PropertyMap* map = object->property_map) {
         for (int32_t i = 0; i < map->m_size; ++i) {

@@ -13,6 +13,7 @@ class CSkeletonInstance;
 class IBuffer;
 struct ObjectDef;
 struct CollisionList;
+struct RTreeNode;
 struct InstanceList;
 
 // Membership of one list of the collision index; a node on no list points
@@ -227,10 +228,12 @@ public:
     int32_t layer = -1;
     uint8_t on_layer = 0;
     int32_t collision_stamp = -1;
+    // Its place among the instances searched from in the pass of its stamp.
+    int32_t collision_order = -1;
     CollisionLink collision_links[3];
-    // Set once the collision index holds an entry for the instance; clear
-    // means it surely holds none.
-    uint8_t collision_filed = 0;
+    // The leaf of the collision index holding the instance's entry; null
+    // while the index holds none.
+    RTreeNode* collision_leaf = nullptr;
 
 private:
     void ApplyFrictionGravityForces();

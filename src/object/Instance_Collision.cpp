@@ -81,7 +81,6 @@ bool BoxMisses(const CInstance* i, float minx, float miny, float maxx, float max
 
 void CInstance::Compute_BoundingBox(bool updateIndex) {
     ProfileScope section(PROFILE_COMPUTE_BOUNDING_BOX);
-    const PixelBox old{bbox_left, bbox_top, bbox_right, bbox_bottom};
     const CSprite* sprite = Sprite_Data(mask_index >= 0 ? mask_index : sprite_index);
     if (!sprite) {
         bbox_left = bbox_right = SaturateToInt32(std::trunc((double)x));
@@ -115,7 +114,7 @@ void CInstance::Compute_BoundingBox(bool updateIndex) {
     }
     if (sprite) precise_collision = sprite->precise ? 1 : 0;
     bbox_dirty = 0;
-    if (updateIndex) Collision_UpdateInstance(this, old);
+    if (updateIndex) Collision_UpdateInstance(this);
 }
 
 bool CInstance::CollisionPoint(float px, float py, bool precise) {

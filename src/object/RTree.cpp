@@ -12,10 +12,6 @@ RTreeRect RTree_Combine(const RTreeRect& a, const RTreeRect& b) {
 
 float RTree_Area(const RTreeRect& r) { return ((float)r.maxY - (float)r.minY) * ((float)r.maxX - (float)r.minX); }
 
-bool RTree_Overlap(const RTreeRect& a, const RTreeRect& b) {
-    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
-}
-
 namespace {
 
 RTreeRect RectOf(const int32_t min[2], const int32_t max[2]) { return RTreeRect{min[0], min[1], max[0], max[1]}; }
@@ -26,21 +22,36 @@ RTreeRect NodeCover(const RTreeNode* node) {
     return cover;
 }
 
+// The branches' sides and areas worked on side by side, eight lanes for the
+// six branches; the sums are the scalar ones, lane by lane.
+typedef int32_t IntLanes __attribute__((vector_size(32)));
+typedef float FloatLanes __attribute__((vector_size(32)));
+
+FloatLanes AreaLanes(IntLanes minX, IntLanes minY, IntLanes maxX, IntLanes maxY) {
+    return (__builtin_convertvector(maxY, FloatLanes) - __builtin_convertvector(minY, FloatLanes)) *
+           (__builtin_convertvector(maxX, FloatLanes) - __builtin_convertvector(minX, FloatLanes));
+}
+
 // The branch whose rectangle grows least to take the new one; ties go to
 // the smaller rectangle, then to the earlier branch.
 int32_t PickBranch(const RTreeRect& rect, const RTreeNode* node) {
-    int32_t best = 0;
-    float bestIncrease = 0, bestArea = 0;
+    IntLanes minX{}, minY{}, maxX{}, maxY{};
     for (int32_t i = 0; i < node->count; ++i) {
-        const RTreeRect& current = node->branches[i].rect;
-        float area = RTree_Area(current);
-        float increase = RTree_Area(RTree_Combine(rect, current)) - area;
-        if (i == 0 || increase < bestIncrease || (increase == bestIncrease && area < bestArea)) {
-            best = i;
-            bestIncrease = increase;
-            bestArea = area;
-        }
+        const RTreeRect& r = node->branches[i].rect;
+        minX[i] = r.minX;
+        minY[i] = r.minY;
+        maxX[i] = r.maxX;
+        maxY[i] = r.maxY;
     }
+    const IntLanes newMinX = IntLanes{} + rect.minX, newMinY = IntLanes{} + rect.minY;
+    const IntLanes newMaxX = IntLanes{} + rect.maxX, newMaxY = IntLanes{} + rect.maxY;
+    const FloatLanes area = AreaLanes(minX, minY, maxX, maxY);
+    const FloatLanes increase = AreaLanes(minX < newMinX ? minX : newMinX, minY < newMinY ? minY : newMinY,
+                                          maxX > newMaxX ? maxX : newMaxX, maxY > newMaxY ? maxY : newMaxY) -
+                                area;
+    int32_t best = 0;
+    for (int32_t i = 1; i < node->count; ++i)
+        if (increase[i] < increase[best] || (increase[i] == increase[best] && area[i] < area[best])) best = i;
     return best;
 }
 
@@ -157,18 +168,29 @@ void RTreeNodePool::FreeNode(RTreeNode* node) {
 
 // ---- Tree ----
 
-RTree::RTree(int32_t nodesPerBlock) : m_pool(nodesPerBlock), m_root(NewNode(0)) {}
+RTree::RTree(int32_t nodesPerBlock, LeafNote leafNote)
+    : m_pool(nodesPerBlock), m_root(NewNode(0)), m_leafNote(leafNote) {}
 
 RTree::~RTree() = default;
 
 RTreeNode* RTree::NewNode(int32_t level) {
     RTreeNode* node = m_pool.AllocNode();
     node->level = level;
+    node->parent = nullptr;
+    node->marking = m_marking - 1;
     return node;
+}
+
+// Branch i of node has just been put there: its child or entry learns where
+// it lives.
+void RTree::Adopt(RTreeNode* node, int32_t i) {
+    if (node->level > 0) node->branches[i].child->parent = node;
+    else if (m_leafNote) m_leafNote(node->branches[i].entry, node);
 }
 
 void RTree::Insert(const int32_t min[2], const int32_t max[2], CInstance* entry) {
     InsertRect(RTreeBranch::Entry(RectOf(min, max), entry), 0);
+    ++m_entryCount;
 }
 
 void RTree::InsertRect(const RTreeBranch& branch, int32_t level) {
@@ -178,6 +200,8 @@ void RTree::InsertRect(const RTreeBranch& branch, int32_t level) {
     root->branches[0] = RTreeBranch::Child(NodeCover(m_root), m_root);
     root->branches[1] = RTreeBranch::Child(NodeCover(sibling), sibling);
     root->count = 2;
+    m_root->parent = root;
+    sibling->parent = root;
     m_root = root;
 }
 
@@ -198,6 +222,7 @@ bool RTree::InsertRectBelow(const RTreeBranch& branch, RTreeNode* node, RTreeNod
 bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split) {
     if (node->count < RTREE_MAX_BRANCHES) {
         node->branches[node->count++] = branch;
+        Adopt(node, node->count - 1);
         return false;
     }
     SplitNode(node, branch, split);
@@ -218,6 +243,7 @@ void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** sp
     for (int32_t i = 0; i < SplitBuffer::kTotal; ++i) {
         RTreeNode* target = buffer.group[i] == 0 ? node : sibling;
         target->branches[target->count++] = buffer.branches[i];
+        Adopt(target, target->count - 1);
     }
     *split = sibling;
 }
@@ -235,17 +261,54 @@ bool RTree::Remove(const int32_t min[2], const int32_t max[2], CInstance* entry,
 
 bool RTree::RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing) {
     m_detached.clear();
-    std::vector<RTreeNode*>& detached = m_detached;
     if (RemoveBelow(rect, entry, m_root, containing)) return true;
-    for (RTreeNode* node : detached) {
+    --m_entryCount;
+    RefileDetached();
+    return false;
+}
+
+// The end of every removal: the branches of the nodes left under-full are
+// filed again at their levels, and a root of one child gives way to it.
+void RTree::RefileDetached() {
+    for (RTreeNode* node : m_detached) {
         for (int32_t i = 0; i < node->count; ++i) InsertRect(node->branches[i], node->level);
         m_pool.FreeNode(node);
     }
+    m_detached.clear();
     if (m_root->count == 1 && m_root->level > 0) {
         RTreeNode* old = m_root;
         m_root = old->branches[0].child;
+        m_root->parent = nullptr;
         m_pool.FreeNode(old);
     }
+}
+
+// The descent of RemoveBelow stops on the path to the entry's leaf, so
+// climbing that path from the leaf does the same work in the same order.
+bool RTree::RemoveFromLeaf(RTreeNode* leaf, CInstance* entry) {
+    int32_t at = 0;
+    while (at < leaf->count && leaf->branches[at].entry != entry) ++at;
+    if (at == leaf->count || leaf->level != 0) return true;
+    m_detached.clear();
+    DisconnectBranch(leaf, at);
+    --m_entryCount;
+    RTreeNode* child = leaf;
+    for (RTreeNode* node = leaf->parent; node; child = node, node = node->parent) {
+        int32_t i = 0;
+        while (node->branches[i].child != child) ++i;
+        if (child->count >= RTREE_MIN_BRANCHES) {
+            // Covers are exact: once one stays as it was, so do all above.
+            const RTreeRect cover = NodeCover(child);
+            RTreeRect& rect = node->branches[i].rect;
+            if (cover.minX == rect.minX && cover.minY == rect.minY && cover.maxX == rect.maxX && cover.maxY == rect.maxY)
+                break;
+            rect = cover;
+        } else {
+            m_detached.push_back(child);
+            DisconnectBranch(node, i);
+        }
+    }
+    RefileDetached();
     return false;
 }
 
@@ -281,6 +344,31 @@ bool RTree::RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node
         }
     }
     return true;
+}
+
+namespace {
+
+int32_t NumberBelow(RTreeNode* node, int32_t next) {
+    if (node->level == 0) {
+        node->firstRank = next;
+        return next + node->count;
+    }
+    for (int32_t i = 0; i < node->count; ++i) next = NumberBelow(node->branches[i].child, next);
+    return next;
+}
+
+}  // namespace
+
+void RTree::NumberEntries() { NumberBelow(m_root, 0); }
+
+void RTree::MarkEntryIn(RTreeNode* leaf) {
+    for (RTreeNode* node = leaf; node && node->marking != m_marking; node = node->parent) node->marking = m_marking;
+}
+
+int32_t RTree::RankIn(const RTreeNode* leaf, const CInstance* entry) {
+    int32_t i = 0;
+    while (i < leaf->count && leaf->branches[i].entry != entry) ++i;
+    return leaf->firstRank + i;
 }
 
 namespace {

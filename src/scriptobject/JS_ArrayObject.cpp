@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/Hashes.h"
 #include "base/MemoryManager.h"
 #include "base/RValue_Getters.h"
 #include "base/TextBuffer.h"
@@ -35,10 +36,15 @@ struct IndexName {
 
 ZZObjectBase* AsObject(CInstance* self) { return reinterpret_cast<ZZObjectBase*>(self); }
 
-uint32_t LengthOf(ZZObjectBase* object) {
-    RValue length;
-    JS_GetProperty(object, length, "length");
-    return ZZGetUint32(&length, 0);
+// Self's "length" as the methods read it. False when the read threw (a
+// getter past the call depth does): the method then stops, leaving the
+// exception to unwind, rather than converting the failed read's undefined.
+bool ReadLength(ZZObjectBase* object, uint32_t& length) {
+    RValue value;
+    JS_GetProperty(object, value, "length");
+    if (JS_ExceptionPending()) return false;
+    length = ZZGetUint32(&value, 0);
+    return true;
 }
 
 void Put(ZZObjectBase* object, const RValue& value, int64_t index) {
@@ -109,7 +115,8 @@ using ElementText = void (*)(TextBuffer& text, const RValue& element, bool& fail
 // join's walk: a missing element appends nothing and drops the separator
 // after it; undefined and null append nothing.
 void JoinElements(ZZObjectBase* object, const char* separator, TextBuffer& text, ElementText append) {
-    const uint32_t length = LengthOf(object);
+    uint32_t length = 0;
+    if (!ReadLength(object, length)) return;
     bool previousMissing = false;
     for (uint32_t i = 0; i < length; ++i) {
         if (i > 0 && !previousMissing) text.Append(separator);
@@ -158,6 +165,31 @@ void SetResultText(RValue& result, const TextBuffer& text) {
 
 // ---- Making arrays and writing elements ----
 
+namespace {
+
+// Where Array.prototype keeps the "length" accessor that every array shares.
+constexpr char LENGTH_ACCESSOR[] = "[[ArrayLength]]";
+
+// The accessor pair behind every array's "length". Its routines read the
+// array they are called on, and no operation hands a native pair out or
+// changes one in place, so one pair serves every array instead of three
+// objects each. Array.prototype holds it, which keeps it alive for the
+// collector as long as arrays can be made; without a prototype each array
+// gets its own.
+ZZObjectBase* LengthAccessor() {
+    ZZObjectBase* prototype = g_JSArrayPrototype;
+    if (!prototype || !prototype->variable_list)
+        return JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
+    static const uint32_t hash = Crc32String(LENGTH_ACCESSOR);
+    const CVariableList::Node* kept = prototype->variable_list->FindByName(LENGTH_ACCESSOR, hash);
+    if (kept && JS_IsAccessorPair(kept->value)) return kept->value.obj;
+    ZZObjectBase* made = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
+    JS_StoreProperty(prototype, LENGTH_ACCESSOR, RValue::Object(made), 0);
+    return made;
+}
+
+}  // namespace
+
 ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     FreeRValue(result);
     ZZObjectBase* array = CreateObjectValue(result);
@@ -166,8 +198,7 @@ ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     array->class_name = JS_CLASS_ARRAY;
     array->own_property_hook = JS_Array_GetOwnProperty;
     array->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(&JS_Array_DefineOwnProperty), 0);
-    ZZObjectBase* length = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
-    JS_StoreProperty(array, "length", RValue::Object(length), JS_ATTR_HIDDEN);
+    JS_StoreProperty(array, "length", RValue::Object(LengthAccessor()), JS_ATTR_HIDDEN);
 
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
     holder->prototype = g_JSRealm.objectPrototype;
@@ -293,7 +324,9 @@ void JS_Array_Join(RValue& result, CInstance* self, CInstance*, int argc, RValue
 
 void JS_Array_Push(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     ZZObjectBase* object = AsObject(self);
-    int64_t length = LengthOf(object);
+    uint32_t read = 0;
+    if (!ReadLength(object, read)) return;
+    int64_t length = read;
     for (int i = 0; i < argc; ++i) Put(object, args[i], length++);
     FreeRValue(result);
     result = RValue::Real((double)length);
@@ -302,7 +335,8 @@ void JS_Array_Push(RValue& result, CInstance* self, CInstance*, int argc, RValue
 
 void JS_Array_Pop(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     ZZObjectBase* object = AsObject(self);
-    const uint32_t length = LengthOf(object);
+    uint32_t length = 0;
+    if (!ReadLength(object, length)) return;
     FreeAndClearRValue(result);
     if (length == 0) return;
     const IndexName last(length - 1);
@@ -313,7 +347,8 @@ void JS_Array_Pop(RValue& result, CInstance* self, CInstance*, int, RValue*) {
 
 void JS_Array_Shift(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     ZZObjectBase* object = AsObject(self);
-    const uint32_t length = LengthOf(object);
+    uint32_t length = 0;
+    if (!ReadLength(object, length)) return;
     FreeAndClearRValue(result);
     if (length == 0) return PutLength(object, 0);
     JS_GetProperty(object, result, "0");
@@ -324,7 +359,8 @@ void JS_Array_Shift(RValue& result, CInstance* self, CInstance*, int, RValue*) {
 
 void JS_Array_Reverse(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     ZZObjectBase* object = AsObject(self);
-    const int64_t length = LengthOf(object);
+    uint32_t length = 0;
+    if (!ReadLength(object, length)) return;
     for (int64_t lower = 0; lower < length / 2; ++lower) {
         const int64_t upper = length - 1 - lower;
         RValue lowerValue, upperValue;
@@ -366,7 +402,9 @@ void JS_Array_Slice(RValue& result, CInstance* self, CInstance*, int argc, RValu
     ZZObjectBase* object = AsObject(self);
     RValue made;
     ZZObjectBase* target = JS_CreateArray(made, 0);
-    const int64_t length = LengthOf(object);
+    uint32_t read = 0;
+    if (!ReadLength(object, read)) return;
+    const int64_t length = read;
     int64_t k = ClampRelative(argc >= 1 ? ZZGetInt32(args, 0) : 0, length);
     const int64_t final = ClampRelative(argc >= 2 ? ZZGetInt32(args, 1) : length, length);
     for (int64_t n = 0; k < final; ++k, ++n) CopyPresentElement(object, k, target, n);
@@ -377,7 +415,9 @@ void JS_Array_Splice(RValue& result, CInstance* self, CInstance*, int argc, RVal
     ZZObjectBase* object = AsObject(self);
     RValue made;
     ZZObjectBase* target = JS_CreateArray(made, 0);
-    const int64_t length = LengthOf(object);
+    uint32_t read = 0;
+    if (!ReadLength(object, read)) return;
+    const int64_t length = read;
     const int64_t start = ClampRelative(argc >= 1 ? ZZGetInt32(args, 0) : 0, length);
     const int64_t asked = argc >= 2 ? std::max(ZZGetInt32(args, 1), 0) : 0;
     const int64_t deleted = std::min(asked, length - start);

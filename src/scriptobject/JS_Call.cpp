@@ -154,7 +154,16 @@ std::string ThrownText(const RValue& thrown) {
 
 void JS_FindExceptionHandler() {
     if (VM_FindExceptionHandler()) return;
-    const std::string text = ThrownText(g_JSException.thrown);
+    // Converting the value to text runs its toString, which may throw again
+    // with no handler (past the call depth it always does): that throw is
+    // not reported on its own, and this report keeps its value.
+    static bool s_reporting = false;
+    if (s_reporting) return;
+    s_reporting = true;
+    const RValue thrown = g_JSException.thrown;
+    const std::string text = ThrownText(thrown);
+    g_JSException.thrown = thrown;
+    s_reporting = false;
     ZZError("Unable to find a handler for exception %s", text.c_str());
     VM_StopRuns();
 }

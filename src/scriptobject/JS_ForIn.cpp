@@ -7,6 +7,7 @@
 #include "code/Code_Variable.h"
 #include "code/InstanceTargets.h"
 #include "code/ObjectBase.h"
+#include "code/VM_LoopResources.h"
 #include "code/Variable_List.h"
 #include "scriptobject/JS_Array.h"
 #include "scriptobject/JS_Call.h"
@@ -17,13 +18,6 @@
 namespace {
 
 using Node = CVariableList::Node;
-
-// The first node at or after bucket b of the list; b is left at its bucket.
-Node* FirstNodeFrom(const CVariableList* list, int32_t& b) {
-    for (; list && b < CVariableList::BUCKET_COUNT; ++b)
-        if (list->buckets[b]) return list->buckets[b];
-    return nullptr;
-}
 
 void SetName(RValue& name, const char* text) {
     FreeRValue(name);
@@ -45,7 +39,7 @@ JS_PropertyIterator::JS_PropertyIterator(ZZObjectBase* o, uint32_t mask)
     : object(o), stage(SLOTS), index(2), enumerableMask(mask) {
     // Slots 0 and 1 hold the runtime's own data and are never listed.
     if (!object || object->slot_count <= 2) stage = ELEMENTS, index = 0;
-    node = FirstNodeFrom(object ? object->variable_list : nullptr, bucket);
+    node = object && object->variable_list ? object->variable_list->First() : nullptr;
 }
 
 JS_PropertyIterator::~JS_PropertyIterator() {
@@ -83,11 +77,7 @@ bool JS_PropertyIterator::Step(RValue& name, RValue& value) {
             }
             name = current->key;
             value = current->value;
-            Node* next = current->next;
-            if (!next) {
-                ++bucket;
-                next = FirstNodeFrom(object->variable_list, bucket);
-            }
+            Node* next = object->variable_list->Next(current);
             node = next;
             if (!next) stage = DONE;
             return true;
@@ -138,10 +128,15 @@ namespace {
 constexpr char kStackImbalance[] =
     "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point";
 
+// The loop's iterator; null for another value, or for a copy the script
+// kept of an iterator already freed.
 JS_PropertyIterator* IteratorOf(int argc, RValue* args) {
     if (argc < 1 || args[0].Kind() != VALUE_ITERATOR) return nullptr;
+    if (!VM_LoopResourceAlive(args[0].ptr)) return nullptr;
     return static_cast<JS_PropertyIterator*>(args[0].ptr);
 }
+
+void FreeIterator(void* iterator) { delete static_cast<JS_PropertyIterator*>(iterator); }
 
 }  // namespace
 
@@ -163,6 +158,8 @@ void F_JS_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue
         if (++depth > JS_MAX_NESTING) return JS_ThrowRangeError(JS_NESTING_MESSAGE);
     auto* iterator = new JS_PropertyIterator(object.obj, 1);
     iterator->walkPrototypes = true;
+    // A throw out of the loop's body skips its delete: the run frees it then.
+    VM_AdoptLoopResource(iterator, FreeIterator);
     FreeRValue(result);
     result.kind = VALUE_ITERATOR;
     result.flags = 0;
@@ -187,6 +184,7 @@ void F_JS_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValue*
         ZZError("%s", kStackImbalance);
         return;
     }
+    VM_TakeBackLoopResource(iterator);
     delete iterator;
     // The loop's stack entry must not name the freed record.
     args[0] = RValue();

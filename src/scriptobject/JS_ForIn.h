@@ -33,7 +33,6 @@ struct JS_PropertyIterator {
     bool walkPrototypes = false;
     bool includeInternalNames = false;
     ZZObjectBase* topObject = nullptr;  // where the walk began, for prototype iterators
-    int32_t bucket = 0;  // the named-list cursor
     void* node = nullptr;
     JS_PropertyIterator* prototypeIterator = nullptr;
 };

@@ -5,45 +5,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
-#include "base/Hashes.h"
 #include "base/Json.h"
 #include "code/ObjectBase.h"
 #include "scriptobject/JS_Array.h"
 #include "scriptobject/JS_ArrayObject.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_JsonReader.h"
 #include "scriptobject/JS_StandardObject.h"
 
 namespace {
 
-// The property names of one parse. A document repeats its names in every
-// object, so each distinct name is made and hashed once and its string is
-// shared by every property that has it.
-class ParsedNames {
-public:
-    struct Name {
-        RValue text;
-        uint32_t hash;
-    };
-    const Name& Of(const char* name) {
-        const auto found = names_.find(name);
-        if (found != names_.end()) return found->second;
-        Name made{RValue::String(name), Crc32String(name)};
-        const std::string_view key(made.text.str->text);
-        return names_.emplace(key, std::move(made)).first->second;
-    }
+void JsonToValue(json_object* json, RValue& result, JS_ParsedNames& names);
 
-private:
-    // Keys view the text of their own value's string.
-    std::unordered_map<std::string_view, Name> names_;
-};
-
-void JsonToValue(json_object* json, RValue& result, ParsedNames& names);
-
-void JsonArrayToArray(json_object* json, RValue& result, ParsedNames& names) {
+void JsonArrayToArray(json_object* json, RValue& result, JS_ParsedNames& names) {
     const size_t n = json_object_array_length(json);
     // A real Array (its prototype, constructor and define hook), so the
     // parsed value has join, map and the rest.
@@ -56,19 +32,19 @@ void JsonArrayToArray(json_object* json, RValue& result, ParsedNames& names) {
     }
 }
 
-void JsonObjectToObject(json_object* json, RValue& result, ParsedNames& names) {
+void JsonObjectToObject(json_object* json, RValue& result, JS_ParsedNames& names) {
     ZZObjectBase* object = JS_NewStandardObject(JS_CLASS_OBJECT);
     FreeRValue(result);
     result = RValue::Object(object);
     json_object_object_foreach(json, key, member) {
         RValue value;
         JsonToValue(member, value, names);
-        const ParsedNames::Name& name = names.Of(key);
+        const JS_ParsedNames::Name& name = names.Of(key);
         JS_StoreProperty(object, name.text, name.hash, value, JS_ATTR_ASSIGNED);
     }
 }
 
-void JsonToValue(json_object* json, RValue& result, ParsedNames& names) {
+void JsonToValue(json_object* json, RValue& result, JS_ParsedNames& names) {
     switch (json_object_get_type(json)) {
     case json_type_boolean: return JS_SetNumber(result, json_object_get_boolean(json) ? 1.0 : 0.0);
     case json_type_double: return JS_SetNumber(result, json_object_get_double(json));
@@ -94,7 +70,7 @@ bool ArgumentText(RValue& text, int argc, RValue* args) {
 }  // namespace
 
 void JS_JsonToValue(json_object* json, RValue& result) {
-    ParsedNames names;
+    JS_ParsedNames names;
     JsonToValue(json, result, names);
 }
 
@@ -103,6 +79,9 @@ void JS_JSON_Parse(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     if (!ArgumentText(text, argc, args)) return;
     const char* chars = text.str && text.str->text ? text.str->text : "";
     const size_t length = strlen(chars);
+    // Plain JSON is read straight into script values; json-c reads the rest
+    // and gives the errors.
+    if (JS_ReadJsonText(chars, length, result)) return;
     json_tokener* tokener = json_tokener_new();
     // The terminating NUL is handed over too: only it tells json-c that a
     // number or word at the very end of the text is complete.

@@ -451,9 +451,14 @@ void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bo
         ZZObjectBase* store = JS_ElementStore(object);
         const uint32_t index = JS_IndexOfName(name);
         RValue* element = store && index < (uint32_t)store->slot_count ? JS_PeekSlot(store, (int32_t)index) : nullptr;
-        // The element is left undefined; the length stays.
-        if (element) FreeAndClearRValue(*element);
-        else result = RValue::Bool(false);
+        // The element becomes a hole (gone, so `in` no longer finds it);
+        // the length stays.
+        if (element) {
+            FreeRValue(*element);
+            *element = RValue::Unset();
+        } else {
+            result = RValue::Bool(false);
+        }
         return;
     }
     CVariableList::Node* node = object->variable_list ? object->variable_list->FindByName(name) : nullptr;

@@ -191,12 +191,10 @@ std::vector<std::string> JS_OwnPropertyNames(ZZObjectBase* object, uint32_t mask
     }
     if (!object->variable_list) return names;
     // Bucket by bucket, newest first within a bucket.
-    for (CVariableList::Node* head : object->variable_list->buckets) {
-        for (CVariableList::Node* node = head; node; node = node->next) {
-            if (node->key.Kind() != VALUE_STRING || IsInternalName(node->key.str->text)) continue;
-            if (Listed(node->value, mask)) names.emplace_back(node->key.str->text);
-        }
-    }
+    object->variable_list->ForEach([&](const CVariableList::Node* node) {
+        if (node->key.Kind() != VALUE_STRING || IsInternalName(node->key.str->text)) return;
+        if (Listed(node->value, mask)) names.emplace_back(node->key.str->text);
+    });
     return names;
 }
 

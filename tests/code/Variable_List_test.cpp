@@ -34,7 +34,9 @@ protected:
 
 std::vector<int32_t> BucketIds(const CVariableList& list, int bucket) {
     std::vector<int32_t> ids;
-    for (auto* node = list.buckets[bucket]; node; node = node->next) ids.push_back(node->key.v32);
+    list.ForEach([&](const CVariableList::Node* node) {
+        if (CVariableList::BucketOf(node->hash) == bucket) ids.push_back(node->key.v32);
+    });
     return ids;
 }
 
@@ -112,6 +114,34 @@ TEST_F(PropertyList, RemoveKeepsTheRestOfTheBucket) {
     // A node that is in no bucket is released without changing the count.
     list.Remove(CVariableList::NewNodeById(70));
     EXPECT_EQ(list.count, 2);
+}
+
+// A short list keeps its nodes on one chain and a longer one in buckets; the
+// walk order (bucket by bucket, newest first within one), finds and removes
+// are the same either way, also across the change.
+TEST_F(PropertyList, WalkOrderIsTheSameOnOneChainAndInBuckets) {
+    for (int32_t total = 1; total <= 3 * CVariableList::LISTED_LIMIT; ++total) {
+        CVariableList list;
+        std::vector<int32_t> added;
+        for (int32_t i = 0; i < total; ++i) {
+            // Ids that share buckets (5, 69, 133...) and ids that do not.
+            const int32_t id = i % 3 == 0 ? 5 + 64 * i : 7 * i + 1;
+            list.Add(CVariableList::NewNodeById(id));
+            added.push_back(id);
+        }
+        std::vector<int32_t> expected;
+        for (int32_t b = 0; b < CVariableList::BUCKET_COUNT; ++b)
+            for (auto id = added.rbegin(); id != added.rend(); ++id)
+                if (CVariableList::BucketOf((uint32_t)*id) == b) expected.push_back(*id);
+        std::vector<int32_t> walked;
+        list.ForEach([&](const CVariableList::Node* node) { walked.push_back(node->key.v32); });
+        EXPECT_EQ(walked, expected) << total << " nodes";
+        for (int32_t id : added) ASSERT_NE(list.FindById(id), nullptr) << id;
+        EXPECT_EQ(list.FindById(4), nullptr);
+        list.Remove(list.FindById(added.front()));
+        EXPECT_EQ(list.FindById(added.front()), nullptr);
+        EXPECT_EQ(list.count, total - 1);
+    }
 }
 
 TEST_F(PropertyList, AssignCopiesEveryNodeReversingEachBucket) {

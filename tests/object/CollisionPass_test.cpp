@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -283,5 +284,94 @@ TEST_F(CollisionPass, WithoutTheIndexEventsComeInTheFullScansOrder) {
         }
         EXPECT_GT(runs[1].size(), 100u) << c.what;
         EXPECT_EQ(runs[0], runs[1]) << c.what;
+    }
+}
+
+namespace {
+
+// The index pass written out as its rule reads, one search after another:
+// each live instance of the active list, front first, searches the tree
+// around its box and meets what it finds in the tree's order, passing over
+// itself, the instances searched before it and pairs with no event; then
+// each recorded pair that meets runs both events and puts its found
+// instance at the front of the list. active is the list before the pass and
+// becomes the one after it.
+Sequence IndexPassByTheRule(std::vector<CInstance*>& active) {
+    auto cares = [](const CInstance* s, const CInstance* f) {
+        return s->object_index != kObjectC && f->object_index != kObjectC && s->object_index != f->object_index;
+    };
+    std::vector<std::pair<CInstance*, CInstance*>> pairs;
+    std::set<const CInstance*> searched;
+    for (CInstance* s : active) {
+        if (s->destroyed || s->deactivated) continue;
+        std::vector<CInstance*> found;
+        const int32_t min[2] = {std::min(s->bbox_left, s->bbox_right), std::min(s->bbox_top, s->bbox_bottom)};
+        const int32_t max[2] = {std::max(s->bbox_left, s->bbox_right), std::max(s->bbox_top, s->bbox_bottom)};
+        Collision_Tree()->Search(min, max, [](CInstance* f, void* list) {
+            static_cast<std::vector<CInstance*>*>(list)->push_back(f);
+            return true;
+        }, &found);
+        for (CInstance* f : found)
+            if (f != s && !searched.count(f) && cares(s, f)) pairs.emplace_back(s, f);
+        searched.insert(s);
+    }
+    active.clear();
+    Sequence sequence;
+    for (const auto& [s, f] : pairs) {
+        if (!Collision_Instance(s, f, true)) continue;
+        active.erase(std::remove(active.begin(), active.end(), f), active.end());
+        active.insert(active.begin(), f);
+        sequence.emplace_back(s->object_index == kObjectA ? 1 : 2, s->id, f->id);
+        sequence.emplace_back(f->object_index == kObjectA ? 1 : 2, f->id, s->id);
+    }
+    return sequence;
+}
+
+}  // namespace
+
+// With the index on the events come as the searches of the tree give them,
+// one after another, however the pass finds its pairs: with every instance
+// moving or a few, and with instances that are searched from but not filed
+// (their object takes no part in collisions).
+TEST_F(CollisionPass, InIndexModeEventsComeInTheTreeSearchesOrder) {
+    const struct {
+        const char* what;
+        int moveOneIn;  // each step one instance in this many moves
+        bool bTakesPart;
+    } cases[] = {
+        {"every instance moves", 1, true},
+        {"one in three moves", 3, true},
+        {"one in forty moves", 40, true},
+        {"every instance moves, b is not filed", 1, false},
+        {"one in forty moves, b is not filed", 40, false},
+    };
+    for (const auto& c : cases) {
+        LoadObjectsFor(true);
+        if (!c.bTakesPart) Object_Data(kObjectB)->flags &= ~OBJECT_TAKES_PART_IN_COLLISIONS;
+        std::mt19937 rng(21);
+        std::uniform_real_distribution<float> at(0, 240), step(-3, 3);
+        std::vector<CInstance*> instances, active;
+        for (int n = 0; n < 600; ++n) {
+            instances.push_back(Add(n % 3, at(rng), at(rng)));
+            active.insert(active.begin(), instances.back());
+        }
+        size_t events = 0;
+        for (int s = 0; s < 30; ++s) {
+            for (size_t n = 0; n < instances.size(); ++n) {
+                if ((int)((n + (size_t)s) % (size_t)c.moveOneIn) != 0) continue;
+                CInstance* i = instances[n];
+                i->SetPosition(i->x + step(rng), i->y + step(rng));
+                active.erase(std::remove(active.begin(), active.end(), i), active.end());
+                active.insert(active.begin(), i);
+            }
+            Collision_UpdateMoved();
+            const Sequence expected = IndexPassByTheRule(active);
+            g_runs.clear();
+            HandleCollision();
+            ASSERT_EQ(RecordedSequence(), expected) << c.what << ", step " << s;
+            events += expected.size();
+        }
+        EXPECT_GT(events, 300u) << c.what;
+        ForgetObjects();
     }
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -202,5 +203,127 @@ TEST(RTreeIndex, SegmentSearchFindsWhatItsColumnsMeet) {
             const bool crosses = !((ya < top && yb < top) || (ya >= bottom && yb >= bottom)) && lo < right;
             if (crosses) ASSERT_TRUE(got.count(e)) << "segment " << n;
         }
+    }
+}
+
+namespace {
+
+// Where the leaf note last put each entry of the tree that keeps them.
+std::map<CInstance*, RTreeNode*> g_leaves;
+void NoteLeaf(CInstance* entry, RTreeNode* leaf) { g_leaves[entry] = leaf; }
+
+// The whole tree depth first: each branch's level, rectangle and, at the
+// leaves, entry; checks on the way that each node knows its parent and,
+// with noted, that each entry's leaf is the one noted.
+std::vector<std::tuple<int, int, int, int, int, CInstance*>> Layout(const RTreeNode* node, bool noted) {
+    std::vector<std::tuple<int, int, int, int, int, CInstance*>> out;
+    for (int i = 0; i < node->count; ++i) {
+        const RTreeBranch& b = node->branches[i];
+        out.emplace_back(node->level, b.rect.minX, b.rect.minY, b.rect.maxX, b.rect.maxY,
+                         node->level == 0 ? b.entry : nullptr);
+        if (node->level > 0) {
+            EXPECT_EQ(b.child->parent, node);
+            const auto below = Layout(b.child, noted);
+            out.insert(out.end(), below.begin(), below.end());
+        } else if (noted) {
+            EXPECT_EQ(g_leaves[b.entry], node);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Taking an entry out through the leaf its note gave leaves the tree exactly
+// as the removal that searches for it: the same branches in the same order,
+// so searches meet entries in the same order.
+TEST(RTreeIndex, RemovingByTheNotedLeafLeavesTheTreeAsTheSearchingRemoval) {
+    g_leaves.clear();
+    std::mt19937 rng(17);
+    RTree searching(16), noted(16, NoteLeaf);
+    Model model;
+    int next = 0;
+    auto insert = [&](const RTreeRect& r) {
+        Insert(searching, r, Entry(next));
+        Insert(noted, r, Entry(next));
+        model.Add(Entry(next++), r);
+    };
+    for (int i = 0; i < 2000; ++i) insert(RandomRect(rng));
+    for (int op = 0; op < 20000; ++op) {
+        const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+        if (kind < 4 || model.rects.empty()) {
+            insert(RandomRect(rng));
+        } else if (kind < 9) {
+            // Most removals are moves: the entry comes out and goes in again nearby.
+            const size_t at = std::uniform_int_distribution<size_t>(0, model.rects.size() - 1)(rng);
+            auto [e, r] = model.rects[at];
+            ASSERT_FALSE(Remove(searching, r, e, true)) << "op " << op;
+            ASSERT_FALSE(noted.RemoveFromLeaf(g_leaves[e], e)) << "op " << op;
+            model.RemoveAt(at);
+            if (kind < 8) {
+                const int dx = std::uniform_int_distribution<int>(-3, 3)(rng), dy = std::uniform_int_distribution<int>(-3, 3)(rng);
+                const RTreeRect moved{r.minX + dx, r.minY + dy, r.maxX + dx, r.maxY + dy};
+                Insert(searching, moved, e);
+                Insert(noted, moved, e);
+                model.Add(e, moved);
+            }
+        } else {
+            // A leaf that does not hold the entry changes nothing.
+            CInstance* e = model.rects.front().first;
+            CInstance* other = model.rects[std::uniform_int_distribution<size_t>(0, model.rects.size() - 1)(rng)].first;
+            if (g_leaves[other] != g_leaves[e]) ASSERT_TRUE(noted.RemoveFromLeaf(g_leaves[other], e));
+        }
+        if (op % 2000 == 0) ASSERT_EQ(Layout(searching.Root(), false), Layout(noted.Root(), true)) << "op " << op;
+    }
+    ASSERT_EQ(Layout(searching.Root(), false), Layout(noted.Root(), true));
+    EXPECT_GT(searching.RootLevel(), 3);
+}
+
+// The walk for pairs meets every two entries whose rectangles meet when one
+// of them is marked, each pair once, and ranks the entries as a search of
+// everything meets them.
+TEST(RTreeIndex, TheWalkForPairsMeetsWhatSearchesAroundTheMarkedEntriesMeet) {
+    g_leaves.clear();
+    std::mt19937 rng(23);
+    RTree tree(16, NoteLeaf);
+    Model model;
+    for (int i = 0; i < 3000; ++i) {
+        const RTreeRect r = RandomRect(rng);
+        Insert(tree, r, Entry(i));
+        model.Add(Entry(i), r);
+    }
+    for (int i = 0; i < 1000; ++i) {  // some removals, so the tree has been reshaped
+        const size_t at = std::uniform_int_distribution<size_t>(0, model.rects.size() - 1)(rng);
+        ASSERT_FALSE(tree.RemoveFromLeaf(g_leaves[model.rects[at].first], model.rects[at].first));
+        model.RemoveAt(at);
+    }
+    tree.NumberEntries();
+    const std::vector<CInstance*> everything = Search(tree, RTreeRect{-1000, -1000, 1000, 1000});
+    std::map<CInstance*, int> rankOf;
+    for (size_t k = 0; k < everything.size(); ++k) rankOf[everything[k]] = (int)k;
+    std::map<CInstance*, RTreeRect> rectOf(model.rects.begin(), model.rects.end());
+    for (int share : {1, 10, 300}) {
+        tree.StartMarking();
+        std::set<CInstance*> marked;
+        for (const auto& [e, r] : model.rects)
+            if (std::uniform_int_distribution<int>(0, share - 1)(rng) == 0) {
+                marked.insert(e);
+                tree.MarkEntryIn(g_leaves[e]);
+            }
+        std::set<std::pair<CInstance*, CInstance*>> met;
+        tree.ForEachMeetingPair([&](CInstance* a, int32_t aRank, CInstance* b, int32_t bRank) {
+            EXPECT_EQ(aRank, rankOf[a]);
+            EXPECT_EQ(bRank, rankOf[b]);
+            EXPECT_TRUE(RTree_Overlap(rectOf[a], rectOf[b]));
+            EXPECT_TRUE(met.insert(std::minmax(a, b)).second) << "a pair met twice";
+        });
+        size_t expected = 0;
+        for (CInstance* m : marked)
+            for (CInstance* f : model.Overlapping(rectOf[m])) {
+                if (f == m) continue;
+                ++expected;
+                ASSERT_TRUE(met.count(std::minmax(m, f))) << "share " << share;
+            }
+        EXPECT_GT(expected, 0u) << "share " << share;
     }
 }

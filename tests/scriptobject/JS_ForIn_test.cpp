@@ -25,12 +25,12 @@ std::vector<std::string> Names(JS_PropertyIterator& iterator) {
 // internal "[[...]]" names left out ("[[" alone is a name like any other).
 std::vector<std::string> ListOrder(ZZObjectBase* o) {
     std::vector<std::string> names;
-    for (CVariableList::Node* bucket : o->variable_list->buckets)
-        for (CVariableList::Node* n = bucket; n; n = n->next)
-            if (n->key.Kind() == VALUE_STRING) {
-                const std::string name = n->key.str->text;
-                if (name == "[[" || name.rfind("[[", 0) != 0) names.push_back(name);
-            }
+    o->variable_list->ForEach([&](const CVariableList::Node* n) {
+        if (n->key.Kind() == VALUE_STRING) {
+            const std::string name = n->key.str->text;
+            if (name == "[[" || name.rfind("[[", 0) != 0) names.push_back(name);
+        }
+    });
     return names;
 }
 
