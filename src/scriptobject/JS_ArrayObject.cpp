@@ -177,7 +177,7 @@ constexpr char LENGTH_ACCESSOR[] = "[[ArrayLength]]";
 // collector as long as arrays can be made; without a prototype each array
 // gets its own.
 ZZObjectBase* LengthAccessor() {
-    ZZObjectBase* prototype = g_JSArrayPrototype;
+    ZZObjectBase* prototype = g_JSRealm.arrayPrototype;
     if (!prototype || !prototype->variable_list)
         return JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
     static const uint32_t hash = Crc32String(LENGTH_ACCESSOR);
