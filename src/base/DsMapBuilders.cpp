@@ -1,7 +1,6 @@
 #include "base/DsMapBuilders.h"
 
 #include <cmath>
-#include <cstdarg>
 
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
@@ -48,20 +47,6 @@ bool AddLocked(int32_t handle, const char* key, const RValue& value) {
 }
 
 }  // namespace
-
-int32_t DsMap_CreateWith(int32_t count, ...) {
-    CDS_Map* map = new CDS_Map();
-    va_list entries;
-    va_start(entries, count);
-    for (int32_t i = 0; i < count; ++i) {
-        const char* key = va_arg(entries, const char*);
-        double real = va_arg(entries, double);
-        const char* text = va_arg(entries, const char*);
-        if (key) map->AddRealOrString(key, real, text);
-    }
-    va_end(entries);
-    return AllocDsMapIndex(map);
-}
 
 int32_t DsMap_Create() { return Truncated(Run(F_DsMapCreate)); }
 

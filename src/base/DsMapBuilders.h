@@ -1,15 +1,9 @@
-// Map builders: how other subsystems make the maps and lists of asynchronous
-// results and platform queries. The wrappers run the container built-ins
-// (with their checks, messages and locking); the Locked forms and
-// DsMap_CreateWith may be called from worker threads.
+// Container wrappers: how other subsystems fill maps and lists of platform
+// queries (a new result map is io/AsyncMap.h's). The wrappers run the
+// container built-ins (with their checks, messages and locking); the Locked
+// forms may be called from worker threads.
 #pragma once
 #include <cstdint>
-
-// A new map of count entries, each given as three arguments: a key text
-// (const char*), a real (double) and a text (const char*, or null for the
-// real). An entry whose key is already present keeps its first value. The
-// map is filled before it is published in the table, so workers may call it.
-int32_t DsMap_CreateWith(int32_t count, ...);
 
 int32_t DsMap_Create();
 void DsMap_Clear(int32_t map);

@@ -10,8 +10,6 @@ int NotFound(const char*) { return -1; }
 void Nothing() {}
 bool NotConnected() { return false; }
 bool Holds(const uint8_t*, uint32_t) { return true; }
-const bool kNeverActive = false;
-void NoCodeBegin(int32_t) {}
 bool NotTaken(const char*, const char*) { return false; }
 void NoGetter(ZZObjectBase*, RValue&, RValue&) {}
 void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
@@ -24,6 +22,6 @@ void NoAccessors(ZZObjectBase*) {}
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, UndefinedObjectOf, NoObjectIndex},
-    NotFound, NotFound, Nothing, Nothing, Nothing, &kNeverActive, NoCodeBegin, NoCodeBegin, Nothing, NotTaken, NotConnected, Nothing, Nothing, Holds,
+    NotFound, NotFound, Nothing, Nothing, Nothing, NotTaken, NotConnected, Nothing, Nothing, Holds,
     NoGetter, NoSetter, NoExtension, NoRoutine, NoPut, NoAccessors,
 };

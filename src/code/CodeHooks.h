@@ -57,13 +57,6 @@ struct CodeHooks {
     // and the global group.
     void (*registerInstanceVariables)();
     void (*registerGlobalVariables)();
-    // The profiler times bytecode code units, script calls and built-in
-    // calls while the flag it points at is set (one byte test per call when
-    // idle); profileCodeEnd closes either kind.
-    const bool* profilerActive;
-    void (*profileCodeBegin)(int32_t codeIndex);
-    void (*profileBuiltinBegin)(int32_t builtinIndex);
-    void (*profileCodeEnd)();
     // Options of the options chunk that the application keeps ("@@DrawColour");
     // true when it took the option.
     bool (*applyRunnerOption)(const char* name, const char* value);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/MemoryManager.h"
+#include "base/Profiler.h"
 #include "code/Code_Function.h"
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
@@ -153,10 +154,10 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         return true;
     }
     if (code->code && code->code->size > 0) {
-        const bool profiling = *g_CodeHooks.profilerActive;
-        if (profiling) g_CodeHooks.profileCodeBegin(code->index);
+        const bool profiling = g_ProfilerActive;
+        if (profiling) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
         VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
-        if (profiling) g_CodeHooks.profileCodeEnd();
+        if (profiling) g_Profiler.End();
     }
     return true;
 }

@@ -1,6 +1,6 @@
 // What the interpreter's script-object forms need of the script-object
 // runtime above it: the language's conversions, comparisons, member reads
-// and deletes, and its exceptions. The runtime fills the table at start-up
+// and deletes, and its exceptions. The application fills the table at start-up
 // (InstallLayerHooks); while it is empty the script-object forms report a
 // runtime error instead of guessing.
 #pragma once

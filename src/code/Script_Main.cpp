@@ -17,6 +17,7 @@
 #include "code/GameHeader.h"
 #include "base/ImageReader.h"
 #include "code/GlobalInit.h"
+#include "code/ResourceTable.h"
 
 namespace {
 
@@ -111,11 +112,20 @@ bool Script_Load(const uint8_t* payload, uint32_t length) {
     return true;
 }
 
-int Script_Count() { return s_count; }
+namespace {
 
-bool Script_Exists(int index) { return index >= 0 && index < s_count && s_scripts[index] != nullptr; }
+struct ScriptSlots {
+    static int32_t Size() { return s_count; }
+    static CScript* At(int32_t index) { return s_scripts[index]; }
+    static const char* NameAt(int32_t index) { return s_names[index]; }
+};
+using Scripts = ResourceTable<ScriptSlots>;
 
-CScript* Script_Data(int index) { return (index >= 0 && index < s_count) ? s_scripts[index] : nullptr; }
+}  // namespace
+
+int32_t Script_Count() { return Scripts::Count(); }
+bool Script_Exists(int32_t index) { return Scripts::Exists(index); }
+CScript* Script_Data(int32_t index) { return Scripts::Get(index); }
 
 bool Script_IsLoaded(const void* pointer) {
     if (!pointer) return false;
@@ -129,18 +139,10 @@ bool Script_IsLoaded(const void* pointer) {
     return std::binary_search(s_sortedScripts.begin(), s_sortedScripts.end(), pointer, std::less<const void*>());
 }
 
-const char* Script_GetName(int index) {
-    if (!Script_Exists(index) || !s_names[index]) return "<undefined>";
-    return s_names[index];
-}
+const char* Script_Name(int32_t index) { return Scripts::Name(index); }
 
-int Script_Find(const char* name) {
-    if (!name) return -1;
-    for (int32_t i = s_count - 1; i >= 0; --i) {
-        if (s_scripts[i] && s_names[i] && strcmp(s_names[i], name) == 0) return i;
-    }
-    return -1;
-}
+// A script added later hides an earlier one of the same name.
+int32_t Script_Find(const char* name) { return Scripts::FindLast(name); }
 
 bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* result, RefArrayRow* arguments) {
     if (!Script_Exists(index)) return false;

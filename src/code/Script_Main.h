@@ -12,15 +12,15 @@ struct RefArrayRow;
 // error, when the chunk or an entry it points to is truncated.
 bool Script_Load(const uint8_t* payload, uint32_t length);
 
-int Script_Count();
-bool Script_Exists(int index);
-CScript* Script_Data(int index);
+int32_t Script_Count();
+bool Script_Exists(int32_t index);
+CScript* Script_Data(int32_t index);
 // True when pointer is a loaded script (a stored pointer may be anything).
 bool Script_IsLoaded(const void* pointer);
 // The script's name, "<undefined>" when the index names none.
-const char* Script_GetName(int index);
+const char* Script_Name(int32_t index);
 // Index of the script of that exact name (the last of equals), -1 when none.
-int Script_Find(const char* name);
+int32_t Script_Find(const char* name);
 
 // Runs script index with n argument values (arguments->items; null for
 // none), which it consumes: each is released and left undefined. False when

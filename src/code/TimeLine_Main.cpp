@@ -10,6 +10,7 @@
 #include "code/EventState.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 
 namespace {
 
@@ -87,28 +88,22 @@ bool TimeLine_Load(const uint8_t* payload, uint32_t length) {
     return true;
 }
 
-int TimeLine_Count() { return s_timelines.count; }
+namespace {
 
-bool TimeLine_Exists(int index) {
-    return index >= 0 && index < s_timelines.count && s_timelines.items[index] != nullptr;
-}
+struct TimeLineSlots {
+    static int32_t Size() { return s_timelines.count; }
+    static CTimeLine* At(int32_t index) { return s_timelines.items[index]; }
+    static const char* NameAt(int32_t index) { return s_names[index]; }
+};
+using TimeLines = ResourceTable<TimeLineSlots>;
 
-CTimeLine* TimeLine_Data(int index) {
-    return (index >= 0 && index < s_timelines.count) ? s_timelines.items[index] : nullptr;
-}
+}  // namespace
 
-const char* TimeLine_GetName(int index) {
-    if (!TimeLine_Exists(index) || !s_names[index]) return "<undefined>";
-    return s_names[index];
-}
-
-int TimeLine_Find(const char* name) {
-    if (!name) return -1;
-    for (int32_t i = 0; i < s_timelines.count; ++i) {
-        if (s_timelines.items[i] && s_names[i] && strcmp(s_names[i], name) == 0) return i;
-    }
-    return -1;
-}
+int32_t TimeLine_Count() { return TimeLines::Count(); }
+bool TimeLine_Exists(int32_t index) { return TimeLines::Exists(index); }
+CTimeLine* TimeLine_Data(int32_t index) { return TimeLines::Get(index); }
+const char* TimeLine_Name(int32_t index) { return TimeLines::Name(index); }
+int32_t TimeLine_Find(const char* name) { return TimeLines::Find(name); }
 
 int TimeLine_Add() {
     int32_t index = s_timelines.count;

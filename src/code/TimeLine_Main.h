@@ -11,13 +11,13 @@ void TimeLine_Init();
 // error, when the chunk or a record it points to is truncated.
 bool TimeLine_Load(const uint8_t* payload, uint32_t length);
 
-int TimeLine_Count();
-bool TimeLine_Exists(int index);
-CTimeLine* TimeLine_Data(int index);
+int32_t TimeLine_Count();
+bool TimeLine_Exists(int32_t index);
+CTimeLine* TimeLine_Data(int32_t index);
 // The timeline's name, "<undefined>" when the index names none.
-const char* TimeLine_GetName(int index);
+const char* TimeLine_Name(int32_t index);
 // Lowest index of a timeline of that exact name, -1 when none.
-int TimeLine_Find(const char* name);
+int32_t TimeLine_Find(const char* name);
 
 // Appends an empty timeline named "__newtimeline<index>"; returns its index.
 int TimeLine_Add();

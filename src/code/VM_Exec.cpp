@@ -9,6 +9,7 @@
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
+#include "base/Profiler.h"
 #include "base/RunFlags.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Function.h"
@@ -224,7 +225,7 @@ VMFrame* GrowFrames(VMExec* vm) {
 [[gnu::always_inline]] inline RValue* PopFrameInline(VMExec* vm, RValue* sp) {
     VMFrame& frame = vm->frames[--vm->depth];
     if (frame.profiled) [[unlikely]]
-        g_CodeHooks.profileCodeEnd();
+        g_Profiler.End();
     if (vm->locals && !vm->callerOwnsLocals) ReleaseOwnLocals(vm->locals);
     if (vm->tries) [[unlikely]]
         VM_FreeTryRecords(vm->tries);
@@ -299,14 +300,14 @@ RValue* VM_CallBuiltin(VMExec* vm, RValue* sp, int32_t id, int32_t argc) {
     FunctionEntry* saved = g_Functions.current;
     g_Functions.current = entry;
     RValue result;
-    const bool profiling = *g_CodeHooks.profilerActive;
-    if (profiling) g_CodeHooks.profileBuiltinBegin(id);
+    const bool profiling = g_ProfilerActive;
+    if (profiling) g_Profiler.Begin(PROFILE_KIND_BUILTIN, id);
     {
         StackTraceRecord record(entry->name, -1);
         vm->builtinCallTop = sp + argc;
         if (entry->routine) entry->routine(result, vm->self, vm->other, argc, sp);
     }
-    if (profiling) g_CodeHooks.profileCodeEnd();
+    if (profiling) g_Profiler.End();
     g_Functions.current = saved;
     g_pCurrentExec = vm;
     return PlaceResult(sp, argc, result);
@@ -352,8 +353,8 @@ RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
     vm->tries = nullptr;
     // The callee's entries lie above its arguments: it cannot pop the caller's.
     vm->floor = sp;
-    frame->profiled = *g_CodeHooks.profilerActive;
-    if (frame->profiled) g_CodeHooks.profileCodeBegin(code->index);
+    frame->profiled = g_ProfilerActive;
+    if (frame->profiled) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
     g_VMArgumentCount = argc;
     g_pVMArguments = sp;
     EnterUnit(vm, code, locals, ownsLocals, scope);

@@ -207,7 +207,7 @@ void WriteCreationCode(IBuffer* reply) {
 void WriteTimelines(IBuffer* reply) {
     reply->WriteUInt32((uint32_t)TimeLine_Count());
     for (int32_t index = 0; index < TimeLine_Count(); ++index) {
-        Debug_WriteString(reply, TimeLine_GetName(index));
+        Debug_WriteString(reply, TimeLine_Name(index));
         const CTimeLine* timeline = TimeLine_Data(index);
         const int32_t moments = timeline ? timeline->GetCount() : 0;
         reply->WriteUInt32((uint32_t)moments);

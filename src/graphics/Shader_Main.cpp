@@ -9,6 +9,7 @@
 #include "base/RValue.h"
 #include "code/EventState.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Graphics_Light.h"
 #include "graphics/Matrix.h"
@@ -262,20 +263,23 @@ void Shader_BuildUniforms(ShaderEntry& e) {
     for (int i = SHADER_MATRICES; i < SHADER_BUILTIN_COUNT; ++i) e.builtins[i] = Shader_FindUniform(&e, kBuiltinNames[i]);
 }
 
-int Shader_Count() { return int(s_shaders.size()); }
+namespace {
 
-ShaderEntry* Shader_Data(int index) {
-    return index >= 0 && size_t(index) < s_shaders.size() ? s_shaders[size_t(index)].get() : nullptr;
-}
+// A shader's slot is its index.
+struct ShaderSlots {
+    static int32_t Size() { return int32_t(s_shaders.size()); }
+    static ShaderEntry* At(int32_t index) { return s_shaders[size_t(index)].get(); }
+    static const char* NameAt(int32_t index) { return s_shaders[size_t(index)]->name; }
+};
+using Shaders = ResourceTable<ShaderSlots>;
 
-bool Shader_Exists(int index) { return Shader_Data(index) != nullptr; }
+}  // namespace
 
-int Shader_Find(const char* name) {
-    if (!name) return -1;
-    for (const auto& e : s_shaders)
-        if (e->name && std::strcmp(e->name, name) == 0) return e->index;
-    return -1;
-}
+int32_t Shader_Count() { return Shaders::Count(); }
+ShaderEntry* Shader_Data(int32_t index) { return Shaders::Get(index); }
+bool Shader_Exists(int32_t index) { return Shaders::Exists(index); }
+const char* Shader_Name(int32_t index) { return Shaders::Name(index); }
+int32_t Shader_Find(const char* name) { return Shaders::Find(name); }
 
 int Shader_FindUniform(const ShaderEntry* e, const char* name) {
     if (!e || !e->program || !name) return -1;

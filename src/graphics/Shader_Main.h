@@ -65,11 +65,12 @@ bool Shader_Compile(ShaderEntry& entry);
 void Shader_BuildUniforms(ShaderEntry& entry);
 void ShaderProgram_Release(ShaderProgram& program);
 
-int Shader_Count();
-ShaderEntry* Shader_Data(int index);
-bool Shader_Exists(int index);
+int32_t Shader_Count();
+ShaderEntry* Shader_Data(int32_t index);
+bool Shader_Exists(int32_t index);
+const char* Shader_Name(int32_t index);
 // Index of the shader of that exact name, -1 when none.
-int Shader_Find(const char* name);
+int32_t Shader_Find(const char* name);
 // A name is looked up with a leading underscore first, then as given.
 int Shader_FindUniform(const ShaderEntry* entry, const char* name);
 int Shader_FindSampler(const ShaderEntry* entry, const char* name);

@@ -1,6 +1,7 @@
 // Group save and load of buffers: the group being collected, the start of a
 // request, and its work and result during the walk of pending asynchronous
 // requests.
+#include "io/AsyncMap.h"
 #include "io/AsyncSaveLoad.h"
 
 #include <cstring>
@@ -133,8 +134,7 @@ void AsyncSaveLoad_Process(HTTP_REQ_CONTEXT* request) {
 
 int32_t AsyncSaveLoad_MakeResult(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map) {
     const auto* group = static_cast<const ASYNC_SAVE_LOAD_REQ_CONTEXT*>(userData);
-    *map = DsMap_CreateWith(3, "id", (double)request->id, nullptr, "status", group ? (double)group->status : 0.0,
-                            nullptr, "error", group ? (double)group->error : 0.0, nullptr);
+    *map = AsyncMap_Create({{"id", request->id}, {"status", group ? group->status : 0}, {"error", group ? group->error : 0}});
     return ASYNC_SUBTYPE_SAVE_LOAD;
 }
 

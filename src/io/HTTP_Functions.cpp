@@ -13,6 +13,7 @@
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
+#include "io/AsyncMap.h"
 #include "io/Function_FileRoutines.h"
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
@@ -68,10 +69,12 @@ std::string HeaderLines(int32_t mapIndex, int32_t* contentLength) {
 int32_t HttpCompletion_Text(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
     const char* bytes = reinterpret_cast<const char*>(record->buffer);
     const std::string text = bytes ? std::string(bytes, strnlen(bytes, (size_t)record->received)) : std::string();
-    *map = DsMap_CreateWith(6, "id", (double)record->id, nullptr, "url", 0.0, record->name ? record->name : "",
-                            "result", 0.0, text.c_str(), "http_status", (double)record->http_status, nullptr,
-                            "response_headers", (double)record->map, nullptr, "status", ArrivalStatus(record),
-                            nullptr);
+    *map = AsyncMap_Create({{"id", record->id},
+                            {"url", record->name ? record->name : ""},
+                            {"result", text.c_str()},
+                            {"http_status", record->http_status},
+                            {"response_headers", record->map},
+                            {"status", ArrivalStatus(record)}});
     return ASYNC_SUBTYPE_HTTP;
 }
 
@@ -80,10 +83,12 @@ int32_t HttpCompletion_File(HTTP_REQ_CONTEXT* record, void* userData, int32_t* m
     // A failed transfer writes nothing: an empty file would pass for the answer.
     const bool written = !Http_RequestFailed(record) && path &&
                          LoadSave_WriteSaveFile(path, record->buffer, record->received);
-    *map = DsMap_CreateWith(6, "id", (double)record->id, nullptr, "url", 0.0, record->name ? record->name : "",
-                            "result", 0.0, path ? path : "", "http_status", (double)record->http_status, nullptr,
-                            "response_headers", (double)record->map, nullptr, "status", written ? 0.0 : -1.0,
-                            nullptr);
+    *map = AsyncMap_Create({{"id", record->id},
+                            {"url", record->name ? record->name : ""},
+                            {"result", path ? path : ""},
+                            {"http_status", record->http_status},
+                            {"response_headers", record->map},
+                            {"status", written ? 0 : -1}});
     return ASYNC_SUBTYPE_HTTP;
 }
 
@@ -97,11 +102,14 @@ int32_t HttpCompletion_Buffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t*
         if (end >= 0) buffer->position = end;
     }
     if (buffer) position = buffer->position;
-    *map = DsMap_CreateWith(8, "id", (double)record->id, nullptr, "url", 0.0, record->name ? record->name : "",
-                            "result", position, nullptr, "http_status", (double)record->http_status, nullptr,
-                            "response_headers", (double)record->map, nullptr, "contentLength",
-                            (double)record->received, nullptr, "sizeDownloaded", (double)record->received, nullptr,
-                            "status", ArrivalStatus(record), nullptr);
+    *map = AsyncMap_Create({{"id", record->id},
+                            {"url", record->name ? record->name : ""},
+                            {"result", position},
+                            {"http_status", record->http_status},
+                            {"response_headers", record->map},
+                            {"contentLength", record->received},
+                            {"sizeDownloaded", record->received},
+                            {"status", ArrivalStatus(record)}});
     return ASYNC_SUBTYPE_HTTP;
 }
 

@@ -1,5 +1,7 @@
 #include "io/HTTP_Request.h"
 
+#include "io/AsyncMap.h"
+
 #include "base/DS_Map.h"
 #include "base/DsMapBuilders.h"
 
@@ -16,14 +18,6 @@ HTTP_REQ_CONTEXT* PendingAsyncList = nullptr;
 int32_t AsyncRequestId = 0;
 
 constexpr int32_t ASYNC_SUBTYPE_HTTP = 62;
-
-int32_t AsyncMap_Create() { return CreateDsMap(); }
-
-// Quietly: the delivery drops the map named by async_load and the posted
-// record's cleanup drops the same handle again, and a producer may have
-// posted a handle that was never a map. Neither is the script's error, and a
-// report would raise the error dialog while "DsMutex" holds every worker.
-void AsyncMap_Destroy(int32_t map) { DestroyDsMap(map); }
 
 HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestName, int32_t bufferSize, HTTP_COMPLETION_ROUTINE done,
                                    HTTP_CLEANUP_ROUTINE clean, void* userData, bool append)
@@ -56,38 +50,6 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
     }
 }
 
-HTTP_REQ_CONTEXT* Async_PostDsMapBufferEvent(int32_t map, int32_t bufferHandle, int32_t subtype) {
-    auto* data = (AsyncEventData*)MEM_ALLOC(sizeof(AsyncEventData));
-    *data = AsyncEventData{map, subtype, bufferHandle};
-    // Held until it is deleted after the event: deleted earlier, its slot
-    // could go to a buffer of the game's that the clean-up would then delete.
-    if (IBuffer* held = BufferManager_Get(bufferHandle)) ++held->useCount;
-    DsMutexLock lock;  // the record is finished before the delivery can see it
-    auto* record = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Completion, AsyncEvent_Cleanup, data, true);
-    record->state = HTTP_REQ_STATE_DONE;
-    return record;
-}
-
-HTTP_REQ_CONTEXT* Async_PostDsMapEvent(int32_t map, int32_t subtype) { return Async_PostDsMapBufferEvent(map, -1, subtype); }
-
-int32_t AsyncEvent_Completion(HTTP_REQ_CONTEXT*, void* userData, int32_t* map) {
-    const auto* data = static_cast<const AsyncEventData*>(userData);
-    *map = data->map;
-    return data->subtype;
-}
-
-void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request) {
-    auto* data = static_cast<AsyncEventData*>(request->user_data);
-    if (!data) return;
-    if (data->map >= 0) AsyncMap_Destroy(data->map);
-    if (IBuffer* held = BufferManager_Get(data->buffer)) {
-        if (held->useCount > 0) --held->useCount;
-        BufferManager_Delete(data->buffer);
-    }
-    MEM_FREE(data);
-    request->user_data = nullptr;
-}
-
 void HTTP_REQ_CONTEXT::ParseHeaders(const char* headers) {
     if (!headers) return;
     DsMutexLock lock;
@@ -110,9 +72,11 @@ void HTTP_REQ_CONTEXT::ParseHeaders(const char* headers) {
 }
 
 int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
-    *map = DsMap_CreateWith(5, "id", (double)request->id, nullptr, "status", 1.0, nullptr, "url", 0.0,
-                            request->name ? request->name : "", "contentLength", (double)request->content_length,
-                            nullptr, "sizeDownloaded", (double)request->received, nullptr);
+    *map = AsyncMap_Create({{"id", request->id},
+                            {"status", 1},
+                            {"url", request->name ? request->name : ""},
+                            {"contentLength", request->content_length},
+                            {"sizeDownloaded", request->received}});
     return ASYNC_SUBTYPE_HTTP;
 }
 

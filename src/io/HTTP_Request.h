@@ -3,8 +3,8 @@
 // extension and platform callbacks) is a record on one pending list. A
 // producer marks its record finished; once a step the application delivers
 // every finished record to the scripts as an asynchronous event, with
-// async_load naming its result map. Records are made on any thread; the list
-// is guarded by "DsMutex".
+// async_load naming its result map (built and posted by io/AsyncMap.h).
+// Records are made on any thread; the list is guarded by "DsMutex".
 #pragma once
 #include <cstdint>
 
@@ -53,33 +53,15 @@ struct HTTP_REQ_CONTEXT {
     int32_t content_length = -1;
 };
 
-// The result of a posted event (user data of its record).
-struct AsyncEventData {
-    int32_t map;
-    int32_t subtype;
-    int32_t buffer;  // deleted after delivery; -1 for none
-};
-
 // The pending list (guarded by "DsMutex"), the next request id, and the map
 // of the asynchronous event being performed (-1 outside one) is g_AsyncLoad.
 extern HTTP_REQ_CONTEXT* PendingAsyncList;
 extern int32_t AsyncRequestId;
 
-// Posts a finished result: the map is delivered at the next step to the
-// asynchronous event of the subtype, then destroyed. Any thread.
-HTTP_REQ_CONTEXT* Async_PostDsMapEvent(int32_t map, int32_t subtype);
-// The same with a buffer that is deleted after delivery.
-HTTP_REQ_CONTEXT* Async_PostDsMapBufferEvent(int32_t map, int32_t buffer, int32_t subtype);
-int32_t AsyncEvent_Completion(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map);
-void AsyncEvent_Cleanup(HTTP_REQ_CONTEXT* request);
 // The progress report of a transfer: its map, subtype 62.
 int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map);
 // Drops every record undelivered (shut-down of a pass).
 void Async_FreePending();
-
-// The maps of asynchronous results: ds_maps made and destroyed under DsMutex.
-int32_t AsyncMap_Create();
-void AsyncMap_Destroy(int32_t map);
 
 // HTTP GET on a worker thread (at most eight run; more wait their turn):
 // the record enters the pending list at once and is finished by the reaper,

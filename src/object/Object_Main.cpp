@@ -21,6 +21,7 @@
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 
 bool g_ObjectSpriteMarked = false;
 
@@ -445,26 +446,23 @@ bool Object_LinkParents() {
     return true;
 }
 
-int32_t Object_Count() { return (int32_t)g_Objects.size(); }
+namespace {
 
-bool Object_Exists(int32_t index) { return Object_Data(index) != nullptr; }
+// An object's slot is its index; its name is its own.
+struct ObjectSlots {
+    static int32_t Size() { return int32_t(g_Objects.size()); }
+    static ObjectDef* At(int32_t index) { return g_Objects[size_t(index)]; }
+    static const char* NameAt(int32_t index) { return g_Objects[size_t(index)]->name; }
+};
+using Objects = ResourceTable<ObjectSlots>;
 
-ObjectDef* Object_Data(int32_t index) {
-    if (index < 0 || index >= (int32_t)g_Objects.size()) return nullptr;
-    return g_Objects[(size_t)index];
-}
+}  // namespace
 
-const char* Object_Name(int index) {
-    ObjectDef* def = Object_Data(index);
-    return def && def->name ? def->name : "<undefined>";
-}
-
-int Object_Find(const char* name) {
-    if (!name) return -1;
-    for (ObjectDef* def : g_Objects)
-        if (def && def->name && strcmp(def->name, name) == 0) return def->index;
-    return -1;
-}
+int32_t Object_Count() { return Objects::Count(); }
+bool Object_Exists(int32_t index) { return Objects::Exists(index); }
+ObjectDef* Object_Data(int32_t index) { return Objects::Get(index); }
+const char* Object_Name(int32_t index) { return Objects::Name(index); }
+int32_t Object_Find(const char* name) { return Objects::Find(name); }
 
 int32_t Object_Add() {
     ++g_HandlerChanges;

@@ -139,9 +139,9 @@ bool Object_Exists(int32_t index);
 // The definition of an index, null when there is none.
 ObjectDef* Object_Data(int32_t index);
 // The name of an object definition, "<undefined>" when there is none.
-const char* Object_Name(int index);
+const char* Object_Name(int32_t index);
 // Index of the object of that exact name, -1 when none.
-int Object_Find(const char* name);
+int32_t Object_Find(const char* name);
 // A new definition "__newobject<index>" at the next index; returns the index.
 int32_t Object_Add();
 // Removes and deletes a definition; its children lose their parent link and

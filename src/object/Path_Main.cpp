@@ -9,6 +9,7 @@
 #include "base/Error.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 #include "object/Path_Class.h"
 
 namespace {
@@ -66,23 +67,22 @@ bool Path_Load(const uint8_t* payload, uint32_t length) {
     return true;
 }
 
-int32_t Path_Count() { return (int32_t)g_Paths.size(); }
+namespace {
 
-bool Path_Exists(int32_t index) { return Valid(index); }
+struct PathSlots {
+    static int32_t Size() { return int32_t(g_Paths.size()); }
+    static CPath* At(int32_t index) { return g_Paths[size_t(index)].path.get(); }
+    static const char* NameAt(int32_t index) { return g_Paths[size_t(index)].name.c_str(); }
+};
+using Paths = ResourceTable<PathSlots>;
 
-CPath* Path_Data(int32_t index) {
-    if (index < 0 || (size_t)index >= g_Paths.size()) return nullptr;
-    return g_Paths[(size_t)index].path.get();
-}
+}  // namespace
 
-const char* Path_Name(int32_t index) { return Valid(index) ? g_Paths[(size_t)index].name.c_str() : "<undefined>"; }
-
-int Path_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_Paths.size(); ++i)
-        if (g_Paths[i].path && g_Paths[i].name == name) return (int)i;
-    return -1;
-}
+int32_t Path_Count() { return Paths::Count(); }
+bool Path_Exists(int32_t index) { return Paths::Exists(index); }
+CPath* Path_Data(int32_t index) { return Paths::Get(index); }
+const char* Path_Name(int32_t index) { return Paths::Name(index); }
+int32_t Path_Find(const char* name) { return Paths::Find(name); }
 
 int32_t Path_Add() {
     const auto index = (int32_t)g_Paths.size();

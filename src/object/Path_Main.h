@@ -24,7 +24,7 @@ CPath* Path_Data(int32_t index);
 // The name, "<undefined>" for an index that names no path.
 const char* Path_Name(int32_t index);
 // Index of the path of exactly that name, -1 when none.
-int Path_Find(const char* name);
+int32_t Path_Find(const char* name);
 
 // Appends a new empty path named "__newpath<index>"; returns its index.
 int32_t Path_Add();

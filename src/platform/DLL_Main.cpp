@@ -17,6 +17,7 @@
 #include "base/RValue_Getters.h"
 #include "host/DynamicLibrary.h"
 #include "host/FileSystem.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
 

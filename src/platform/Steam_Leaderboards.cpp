@@ -13,6 +13,7 @@
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "platform/BuiltinTables.h"
 #include "platform/Steam_Library.h"
@@ -129,9 +130,12 @@ private:
                                      name.c_str());
         const bool success = !ioFailure && result.success;
         const int32_t map =
-            DsMap_CreateWith(6, "event_type", 0.0, "leaderboard_upload", "lb_name", 0.0, name.c_str(), "success",
-                             success ? 1.0 : 0.0, nullptr, "updated", success && result.scoreChanged ? 1.0 : 0.0,
-                             nullptr, "post_id", double(postId_), nullptr, "score", double(result.score), nullptr);
+            AsyncMap_Create({{"event_type", "leaderboard_upload"},
+                             {"lb_name", name.c_str()},
+                             {"success", success ? 1 : 0},
+                             {"updated", success && result.scoreChanged ? 1 : 0},
+                             {"post_id", postId_},
+                             {"score", result.score}});
         Async_PostDsMapEvent(map, kSteamEventSubtype);
         return false;
     }
@@ -397,10 +401,13 @@ int32_t DownloadCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
     const bool failed = record->http_status < 0;
     const auto& result = *reinterpret_cast<const LeaderboardDownloadResult*>(record->buffer);
     const std::string entries = failed ? std::string() : EntriesText(result);
-    *map = DsMap_CreateWith(6, "event_type", 0.0, "leaderboard_download", "id", double(record->id), nullptr, "status",
-                            failed ? -1.0 : 0.0, nullptr, "lb_name", 0.0, failed ? nullptr : result.name, "num_entries",
-                            failed ? 0.0 : double(result.entryCount), nullptr, "entries", 0.0,
-                            failed ? nullptr : entries.c_str());
+    // A failed download's name and entries are the number 0.
+    *map = AsyncMap_Create({{"event_type", "leaderboard_download"},
+                            {"id", record->id},
+                            {"status", failed ? -1 : 0},
+                            {"lb_name", failed ? nullptr : result.name},
+                            {"num_entries", failed ? 0 : result.entryCount},
+                            {"entries", failed ? nullptr : entries.c_str()}});
     return kSteamEventSubtype;
 }
 

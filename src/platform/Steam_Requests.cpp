@@ -1,6 +1,6 @@
 #include "platform/Steam_Requests.h"
 
-#include "base/DsMapBuilders.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
 
@@ -9,11 +9,7 @@ int32_t Steam_TakeRequestId() { return AsyncRequestId++; }
 void Steam_PostEvent(int32_t map) { Async_PostDsMapEvent(map, kSteamEventSubtype); }
 
 int32_t Steam_ResultMap(int32_t id, const char* eventType, int32_t result, bool ioFailure) {
-    const int32_t map = DsMap_Create();
-    DsMap_AddReal(map, "id", id);
-    DsMap_AddString(map, "event_type", eventType);
-    DsMap_AddReal(map, "result", ioFailure ? 0 : result);
-    return map;
+    return AsyncMap_Create({{"id", id}, {"event_type", eventType}, {"result", ioFailure ? 0 : result}});
 }
 
 bool Steam_FindLocalFile(const char* name, char* out, int room) {

@@ -11,6 +11,7 @@
 #include "code/GameHeader.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 #include "graphics/GR_Device.h"
 #include "host/DisplayAdapters.h"
 #include "window/Window_View.h"
@@ -82,27 +83,25 @@ bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart) {
 
 bool Room_Prepare() { return true; }
 
-int32_t Room_Count() { return (int32_t)g_Rooms.size(); }
+namespace {
 
-bool Room_Exists(int32_t index) { return Room_Data(index) != nullptr; }
-
-CRoom* Room_Data(int32_t index) {
-    if (index < 0 || index >= (int32_t)g_Rooms.size()) return nullptr;
-    return g_Rooms[index];
-}
-
-const char* Room_Name(int32_t index) {
-    if (!Room_Exists(index) || index >= (int32_t)g_RoomNames.size() || !g_RoomNames[index]) return "<undefined>";
-    return g_RoomNames[index];
-}
-
-int Room_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_Rooms.size() && i < g_RoomNames.size(); ++i) {
-        if (g_Rooms[i] && g_RoomNames[i] && strcmp(g_RoomNames[i], name) == 0) return (int)i;
+// The names are kept beside the rooms; a room past their end has none.
+struct RoomSlots {
+    static int32_t Size() { return int32_t(g_Rooms.size()); }
+    static CRoom* At(int32_t index) { return g_Rooms[size_t(index)]; }
+    static const char* NameAt(int32_t index) {
+        return size_t(index) < g_RoomNames.size() ? g_RoomNames[size_t(index)] : nullptr;
     }
-    return -1;
-}
+};
+using Rooms = ResourceTable<RoomSlots>;
+
+}  // namespace
+
+int32_t Room_Count() { return Rooms::Count(); }
+bool Room_Exists(int32_t index) { return Rooms::Exists(index); }
+CRoom* Room_Data(int32_t index) { return Rooms::Get(index); }
+const char* Room_Name(int32_t index) { return Rooms::Name(index); }
+int32_t Room_Find(const char* name) { return Rooms::Find(name); }
 
 // The room order is read with the header, which keeps it.
 int32_t Room_First() {

@@ -35,7 +35,7 @@ CRoom* Room_Data(int32_t index);
 // The room's name, or "<undefined>" when the room does not exist.
 const char* Room_Name(int32_t index);
 // Index of the room of that exact name, -1 when none.
-int Room_Find(const char* name);
+int32_t Room_Find(const char* name);
 
 // First and last rooms of the room order (read with the game header), -1
 // for an empty order.

@@ -9,14 +9,13 @@
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
 #include "io/Function_File.h"
-#include "io/HTTP_Request.h"
 #include "io/Network.h"
 #include "io/Profiler_Report.h"
-#include "base/DsMapBuilders.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Function.h"
 #include "code/EventState.h"
 #include "code/Option.h"
+#include "code/ScriptObjectOps.h"
 #include "code/Script_Main.h"
 #include "code/StackTrace.h"
 #include "code/TimeLine_Main.h"
@@ -25,7 +24,6 @@
 #include "debug/Debug_Expression.h"
 #include "debug/Debugger.h"
 #include "debug/Debugger_Server.h"
-#include "base/Profiler.h"
 #include "graphics/GR_Device.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Function_Graphic.h"
@@ -58,7 +56,9 @@
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
 #include "scriptobject/JS_Accessor.h"
+#include "scriptobject/JS_Compare.h"
 #include "scriptobject/JS_Convert.h"
+#include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_Text.h"
 #include "scriptobject/JS_ObjectObject.h"
@@ -111,7 +111,7 @@ void FormatErrorHeadline(char* headline, size_t size, const char* message, bool 
         snprintf(headline, size, "%s%s\n\n\n%s\n", stage, name ? name : "", message);
     } else if (e.type == EVENT_TYPE_TIMELINE_MOMENT) {
         snprintf(headline, size, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix,
-                 action, e.number, TimeLine_GetName(e.object), message);
+                 action, e.number, TimeLine_Name(e.object), message);
     } else {
         snprintf(headline, size, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
                  EventName(e.type, e.number), Object_Name(e.object), message);
@@ -148,36 +148,11 @@ int FindResource(const char* name) {
     return -1;
 }
 
-void ProfileCodeBegin(int32_t codeIndex) { g_Profiler.Begin(PROFILE_KIND_CODE, codeIndex); }
-void ProfileBuiltinBegin(int32_t builtinIndex) { g_Profiler.Begin(PROFILE_KIND_BUILTIN, builtinIndex); }
-void ProfileCodeEnd() { g_Profiler.End(); }
-
 bool ApplyRunnerOption(const char* name, const char* value) {
     if (strcmp(name, "@@DrawColour") != 0) return false;
     g_DrawColour = (uint32_t)strtoul(value, nullptr, 0);
     g_GameStartDrawColour = g_DrawColour;
     return true;
-}
-
-int32_t AudioResultMap(const AsyncMapEntry* entries, int32_t count) {
-    int32_t map = DsMap_Create();
-    for (int32_t i = 0; i < count; ++i) {
-        if (entries[i].text) {
-            DsMap_AddString(map, entries[i].key, entries[i].text);
-        } else {
-            DsMap_AddReal(map, entries[i].key, entries[i].number);
-        }
-    }
-    return map;
-}
-
-// An audio result becomes a map delivered to the asynchronous event.
-void PostAudioAsyncMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
-    Async_PostDsMapEvent(AudioResultMap(entries, count), subtype);
-}
-
-void PostAudioAsyncMapWithBuffer(const AsyncMapEntry* entries, int32_t count, int32_t buffer, int32_t subtype) {
-    Async_PostDsMapBufferEvent(AudioResultMap(entries, count), buffer, subtype);
 }
 
 // The frame loop's target rate as the alternate-sync wait reads it.
@@ -235,10 +210,6 @@ void InstallLayerHooks() {
         .registerPlatformConstants = RegisterPlatformConstants,
         .registerInstanceVariables = Variable_BuiltIn_RegisterInstanceGroup,
         .registerGlobalVariables = Variable_BuiltIn_RegisterGlobalGroup,
-        .profilerActive = &g_ProfilerActive,
-        .profileCodeBegin = ProfileCodeBegin,
-        .profileBuiltinBegin = ProfileBuiltinBegin,
-        .profileCodeEnd = ProfileCodeEnd,
         .applyRunnerOption = ApplyRunnerOption,
         .debuggerConnected = DebuggerIsConnected,
         .debuggerService = DebuggerServiceFromCode,
@@ -251,19 +222,30 @@ void InstallLayerHooks() {
         .putScriptObjectMember = PutScriptObjectMember,
         .addBuiltinAccessors = JS_AddBuiltinAccessors,
     };
-    JS_InstallScriptObjectOps();
-    // The asynchronous-result queue that audio posts its results to is not
-    // built yet; until then those results are dropped.
+    g_ScriptObjectOps = {
+        .toPrimitive = F_JS_ToPrimitive,
+        .toString = F_JS_ToString,
+        .toNumber = F_JS_ToNumber,
+        .toInt32 = F_JS_ToInt32,
+        .toUint32 = F_JS_ToUint32,
+        .toObject = F_JS_ToObject,
+        .toBoolean = JS_ToBoolean,
+        .strictEquals = JS_StrictEqualityComparison,
+        .looseEquals = JS_AbstractEqualityComparison,
+        .lessThan = JS_AbstractRelationalComparison,
+        .hasProperty = JS_HasProperty,
+        .getKeyed = JS_GetKeyed,
+        .deleteMember = JS_DeleteMember,
+        .createArguments = JS_CreateCallArguments,
+        .throwReferenceError = JS_ThrowReferenceError,
+        .throwTypeError = JS_ThrowTypeError,
+    };
     g_AudioHooks = {
         .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
-        .postAsyncMap = PostAudioAsyncMap,
-        .postAsyncMapWithBuffer = PostAudioAsyncMapWithBuffer,
         .overlayRect = DebugOverlay_DrawRect,
         .overlayText = [](float x, float y, uint32_t colour, const char* text) {
             DebugOverlay_PrintOutlined(x, y, 0xFF000000u, colour, text);
         },
-        .bundlePath = LoadSave_BundlePath,
-        .bundleDirectory = LoadSave_GetBundleDirectory,
     };
     g_NetworkHooks = {
         .performNetworkingEvent = PerformNetworkingEvent,

@@ -2,6 +2,7 @@
 
 #include "base/Support_Data_Structures.h"
 #include "code/EventState.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "run/Run_Event.h"
 

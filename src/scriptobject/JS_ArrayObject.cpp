@@ -24,8 +24,7 @@
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_ObjectObject.h"
 #include "scriptobject/JS_ObjectRoutines.h"
-
-ZZObjectBase* g_JSArrayPrototype = nullptr;
+#include "scriptobject/JS_Realm.h"
 
 namespace {
 
@@ -180,7 +179,7 @@ constexpr char LENGTH_ACCESSOR[] = "[[ArrayLength]]";
 // collector as long as arrays can be made; without a prototype each array
 // gets its own.
 ZZObjectBase* LengthAccessor() {
-    ZZObjectBase* prototype = g_JSArrayPrototype;
+    ZZObjectBase* prototype = g_JSRealm.arrayPrototype;
     if (!prototype || !prototype->variable_list)
         return JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
     static const uint32_t hash = Crc32String(LENGTH_ACCESSOR);
@@ -197,14 +196,14 @@ ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     FreeRValue(result);
     ZZObjectBase* array = CreateObjectValue(result);
     JS_InitOrdinaryObject(array);
-    array->prototype = g_JSArrayPrototype;
+    array->prototype = g_JSRealm.arrayPrototype;
     array->class_name = JS_CLASS_ARRAY;
     array->own_property_hook = JS_Array_GetOwnProperty;
     array->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(&JS_Array_DefineOwnProperty), 0);
     JS_StoreProperty(array, "length", RValue::Object(LengthAccessor()), JS_ATTR_HIDDEN);
 
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
-    holder->prototype = g_JSObjectPrototype;
+    holder->prototype = g_JSRealm.objectPrototype;
     JS_StoreProperty(holder, "constructor", RValue::Object(array), JS_ATTR_HIDDEN);
     *array->GetVarRef(0) = RValue::Object(holder);
     *array->GetVarRef(1) = RValue::Object(JS_NewElementStore(n, VALUE_UNSET));
@@ -446,7 +445,7 @@ void JS_InitArrayObject() {
     ZZObjectBase* prototype = CreateObjectValue(value);
     JS_InitOrdinaryObject(prototype);
     prototype->class_name = "[[Array]]";
-    g_JSArrayPrototype = prototype;
+    g_JSRealm.arrayPrototype = prototype;
 
     const JS_MethodRow methods[] = {
         {"toString", JS_Array_ToString, 0},       {"toLocaleString", JS_Array_ToLocaleString, 0},

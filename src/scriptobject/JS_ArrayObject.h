@@ -8,8 +8,6 @@
 
 class ZZObjectBase;
 
-extern ZZObjectBase* g_JSArrayPrototype;
-
 // Makes Array.prototype, its methods and the constructor.
 void JS_InitArrayObject();
 

@@ -5,9 +5,8 @@
 #include "code/ObjectBase.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_StandardObject.h"
-
-ZZObjectBase* g_JSBooleanPrototype = nullptr;
 
 void JS_Boolean_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     JS_SetBool(result, argc >= 1 && JS_ToBoolean(args[0]));
@@ -15,7 +14,7 @@ void JS_Boolean_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 
 void JS_Boolean_Construct(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     ZZObjectBase* boolean = JS_NewStandardObject(JS_CLASS_BOOLEAN);
-    boolean->prototype = g_JSBooleanPrototype;
+    boolean->prototype = g_JSRealm.booleanPrototype;
     boolean->AddPropertyBool(JS_PROP_PRIMITIVE_VALUE, argc >= 1 && JS_ToBoolean(args[0]), 0);
     // Slot 0 holds an object whose "constructor" is the new Boolean, as
     // arrays have.
@@ -42,7 +41,7 @@ void JS_Boolean_ValueOf(RValue& result, CInstance* self, CInstance*, int, RValue
 
 void JS_InitBooleanObject(ZZObjectBase* global) {
     ZZObjectBase* prototype = JS_NewStandardObject(JS_CLASS_BOOLEAN);
-    g_JSBooleanPrototype = prototype;
+    g_JSRealm.booleanPrototype = prototype;
     prototype->AddPropertyBool(JS_PROP_PRIMITIVE_VALUE, false, 0);
     JS_DefineMethod(prototype, "toString", JS_Boolean_ToString, 0, 0);
     JS_DefineMethod(prototype, "valueOf", JS_Boolean_ValueOf, 0, 0);

@@ -5,8 +5,6 @@
 
 class ZZObjectBase;
 
-extern ZZObjectBase* g_JSBooleanPrototype;
-
 // Builds Boolean.prototype and the constructor, defined as "Boolean" on the
 // global object.
 void JS_InitBooleanObject(ZZObjectBase* global);

@@ -14,6 +14,7 @@
 #include "scriptobject/JS_Number.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_StringObject.h"
 
 void JS_InitBuiltinObjects() {
@@ -23,8 +24,8 @@ void JS_InitBuiltinObjects() {
     JS_InitGlobalObject();
     JS_InitObjectObject();
     // Made before Object.prototype existed, these inherit from it now.
-    if (g_pGlobalObject) g_pGlobalObject->prototype = g_JSObjectPrototype;
-    if (g_JSBuiltinScope) g_JSBuiltinScope->prototype = g_JSObjectPrototype;
+    if (g_pGlobalObject) g_pGlobalObject->prototype = g_JSRealm.objectPrototype;
+    if (g_JSBuiltinScope) g_JSBuiltinScope->prototype = g_JSRealm.objectPrototype;
     JS_InitArrayObject();
     JS_InitStringObject();
     ZZObjectBase* global = g_pGlobalObject;
@@ -40,11 +41,11 @@ void JS_InitBuiltinObjects() {
 
 void JS_ForgetBuiltinObjects() {
     for (ZZObjectBase** reference :
-         {&g_JSObjectPrototype, &g_JSFunctionPrototype, &g_JSArrayPrototype, &g_JSBooleanPrototype,
-          &g_JSNumberPrototype, &g_JSStringPrototype, &g_JSDatePrototype, &g_JSRegExpPrototype, &g_JSBuiltinScope,
-          &g_JSErrorPrototype,
-          &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype, &g_JSReferenceErrorPrototype, &g_JSSyntaxErrorPrototype,
-          &g_JSTypeErrorPrototype, &g_JSURIErrorPrototype})
+         {&g_JSRealm.objectPrototype, &g_JSRealm.functionPrototype, &g_JSRealm.arrayPrototype, &g_JSRealm.booleanPrototype,
+          &g_JSRealm.numberPrototype, &g_JSRealm.stringPrototype, &g_JSRealm.datePrototype, &g_JSRealm.regExpPrototype, &g_JSBuiltinScope,
+          &g_JSRealm.errorPrototype,
+          &g_JSRealm.evalErrorPrototype, &g_JSRealm.rangeErrorPrototype, &g_JSRealm.referenceErrorPrototype, &g_JSRealm.syntaxErrorPrototype,
+          &g_JSRealm.typeErrorPrototype, &g_JSRealm.uriErrorPrototype})
         *reference = nullptr;
     g_JSObjectConstructor = RValue();
 }

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "base/Hashes.h"
+#include "base/Profiler.h"
 #include "base/RValue_Getters.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Main.h"
@@ -20,6 +21,7 @@
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_Routines.h"
 
 namespace {
@@ -67,12 +69,12 @@ void RunScript(const JSCallee& callee, ZZObjectBase* self, RValue& result, int a
         locals->next_scope = callee.scope;
         JS_CreateArgumentsObject(arguments, callee.function, argc, args, false);
     }
-    const bool profiled = g_CodeHooks.profilerActive && *g_CodeHooks.profilerActive;
-    if (profiled) g_CodeHooks.profileCodeBegin(code->index);
+    const bool profiled = g_ProfilerActive;
+    if (profiled) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
     CInstance* instance = reinterpret_cast<CInstance*>(self);
     VM_Execute(code, instance, instance, &result, locals, argc, args,
                arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr, true, callee.scope);
-    if (profiled) g_CodeHooks.profileCodeEnd();
+    if (profiled) g_Profiler.End();
 }
 
 int32_t CallStatus() { return g_JSException.pending ? JS_STATUS_EXCEPTION : JS_STATUS_DONE; }
@@ -288,7 +290,7 @@ bool JS_MakeScriptFunction(RValue& result, int32_t scriptIndex) {
     JS_NewOrdinaryObject(result, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* function = result.obj;
     function->flags |= OBJECT_FLAG_EXTENSIBLE;
-    function->prototype = g_JSFunctionPrototype;
+    function->prototype = g_JSRealm.functionPrototype;
     function->class_name = JS_CLASS_FUNCTION;
     VMExec* run = g_pCurrentExec;
     ZZObjectBase* scope = run ? VM_Locals(run) : nullptr;

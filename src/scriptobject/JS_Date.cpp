@@ -11,9 +11,8 @@
 #include "host/Clock.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_StandardObject.h"
-
-ZZObjectBase* g_JSDatePrototype = nullptr;
 
 namespace {
 
@@ -158,7 +157,7 @@ double JS_ParseDateText(const char* text) {
 
 void JS_CreateDateObject(RValue& result, double time) {
     ZZObjectBase* date = JS_NewStandardObject(JS_CLASS_DATE);
-    date->prototype = g_JSDatePrototype;
+    date->prototype = g_JSRealm.datePrototype;
     date->AddPropertyReal(JS_PROP_PRIMITIVE_VALUE, time, 0);
     FreeRValue(result);
     result = RValue::Object(date);
@@ -220,7 +219,7 @@ void JS_Date_ToISOString(RValue& result, CInstance* self, CInstance*, int, RValu
 
 void JS_InitDateObject(ZZObjectBase* global) {
     ZZObjectBase* prototype = JS_NewStandardObject(JS_CLASS_DATE);
-    g_JSDatePrototype = prototype;
+    g_JSRealm.datePrototype = prototype;
     static const char* const methods[] = {
         "toString", "toDateString", "toTimeString", "toLocaleString", "toLocaleDateString", "toLocaleTimeString",
         "valueOf", "getTime", "getFullYear", "getUTCFullYear", "getMonth", "getUTCMonth", "getDate", "getUTCDate",

@@ -7,8 +7,6 @@
 
 class ZZObjectBase;
 
-extern ZZObjectBase* g_JSDatePrototype;
-
 // The calendar arithmetic of the language (floor wherever it truncates).
 double JS_DaysInYear(double y);
 double JS_DayFromYear(double y);

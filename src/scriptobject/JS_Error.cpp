@@ -7,16 +7,10 @@
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_Realm.h"
 
 const char* const kJSErrorNames[JS_ERROR_KIND_COUNT] = {"Error",          "EvalError",   "RangeError", "ReferenceError",
                                                         "SyntaxError",    "TypeError",   "URIError"};
-ZZObjectBase* g_JSErrorPrototype = nullptr;
-ZZObjectBase* g_JSEvalErrorPrototype = nullptr;
-ZZObjectBase* g_JSRangeErrorPrototype = nullptr;
-ZZObjectBase* g_JSReferenceErrorPrototype = nullptr;
-ZZObjectBase* g_JSSyntaxErrorPrototype = nullptr;
-ZZObjectBase* g_JSTypeErrorPrototype = nullptr;
-ZZObjectBase* g_JSURIErrorPrototype = nullptr;
 
 namespace {
 
@@ -43,8 +37,8 @@ RValue MessageOf(int argc, RValue* args) {
 }
 
 ZZObjectBase* const* const kPrototypes[JS_ERROR_KIND_COUNT] = {
-    &g_JSErrorPrototype,       &g_JSEvalErrorPrototype, &g_JSRangeErrorPrototype, &g_JSReferenceErrorPrototype,
-    &g_JSSyntaxErrorPrototype, &g_JSTypeErrorPrototype, &g_JSURIErrorPrototype};
+    &g_JSRealm.errorPrototype,       &g_JSRealm.evalErrorPrototype, &g_JSRealm.rangeErrorPrototype, &g_JSRealm.referenceErrorPrototype,
+    &g_JSRealm.syntaxErrorPrototype, &g_JSRealm.typeErrorPrototype, &g_JSRealm.uriErrorPrototype};
 
 void ConstructKind(JSErrorKind kind, RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     JS_CreateErrorObject(kJSErrorNames[kind], *kPrototypes[kind], result, self, other, argc, args);

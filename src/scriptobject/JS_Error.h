@@ -20,15 +20,6 @@ enum JSErrorKind : int32_t {
     JS_ERROR_KIND_COUNT
 };
 extern const char* const kJSErrorNames[JS_ERROR_KIND_COUNT];
-// The prototypes of the seven error kinds, kept by the Error set-up; null
-// before it.
-extern ZZObjectBase* g_JSErrorPrototype;
-extern ZZObjectBase* g_JSEvalErrorPrototype;
-extern ZZObjectBase* g_JSRangeErrorPrototype;
-extern ZZObjectBase* g_JSReferenceErrorPrototype;
-extern ZZObjectBase* g_JSSyntaxErrorPrototype;
-extern ZZObjectBase* g_JSTypeErrorPrototype;
-extern ZZObjectBase* g_JSURIErrorPrototype;
 
 // A new error object of class "Error" in result: "message" from argument 0
 // and "name", both attribute bits 0, and the given prototype.

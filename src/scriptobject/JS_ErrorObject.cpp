@@ -5,6 +5,7 @@
 #include "code/ObjectBase.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_StandardObject.h"
 
 namespace {
@@ -47,16 +48,16 @@ void JS_InitErrorObjects(ZZObjectBase* global) {
         const char* name;
         TRoutine construct;
         ZZObjectBase** prototype;
-    } kinds[] = {{"Error", JS_Error_Construct, &g_JSErrorPrototype},
-                 {"EvalError", JS_EvalError_Construct, &g_JSEvalErrorPrototype},
-                 {"RangeError", JS_RangeError_Construct, &g_JSRangeErrorPrototype},
-                 {"ReferenceError", JS_ReferenceError_Construct, &g_JSReferenceErrorPrototype},
-                 {"SyntaxError", JS_SyntaxError_Construct, &g_JSSyntaxErrorPrototype},
-                 {"TypeError", JS_TypeError_Construct, &g_JSTypeErrorPrototype},
-                 {"URIError", JS_URIError_Construct, &g_JSURIErrorPrototype}};
+    } kinds[] = {{"Error", JS_Error_Construct, &g_JSRealm.errorPrototype},
+                 {"EvalError", JS_EvalError_Construct, &g_JSRealm.evalErrorPrototype},
+                 {"RangeError", JS_RangeError_Construct, &g_JSRealm.rangeErrorPrototype},
+                 {"ReferenceError", JS_ReferenceError_Construct, &g_JSRealm.referenceErrorPrototype},
+                 {"SyntaxError", JS_SyntaxError_Construct, &g_JSRealm.syntaxErrorPrototype},
+                 {"TypeError", JS_TypeError_Construct, &g_JSRealm.typeErrorPrototype},
+                 {"URIError", JS_URIError_Construct, &g_JSRealm.uriErrorPrototype}};
     ZZObjectBase* constructors[std::size(kinds)];
     for (size_t i = 0; i < std::size(kinds); ++i) {
-        ZZObjectBase* parent = i == 0 ? g_JSObjectPrototype : g_JSErrorPrototype;
+        ZZObjectBase* parent = i == 0 ? g_JSRealm.objectPrototype : g_JSRealm.errorPrototype;
         constructors[i] = JS_MakeErrorType(kinds[i].name, kinds[i].construct, kinds[i].prototype, parent);
     }
     for (size_t i = 0; i < std::size(kinds); ++i) global->AddPropertyObject(kinds[i].name, constructors[i], 0);

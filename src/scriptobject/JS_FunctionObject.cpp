@@ -13,6 +13,7 @@
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_ObjectRoutines.h"
+#include "scriptobject/JS_Realm.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ void JS_InitFunctionObject() {
     // Object.prototype of this start does not exist yet; its set-up links it.
     prototype->prototype = nullptr;
     prototype->class_name = "[[Function]]";
-    g_JSFunctionPrototype = prototype;
+    g_JSRealm.functionPrototype = prototype;
 
     const JS_MethodRow methods[] = {{"toString", JS_Function_ToString, 0},
                                     {"apply", JS_Function_Apply, 1},

@@ -15,11 +15,11 @@
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_FunctionObject.h"
 #include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_Routines.h"
 #include "scriptobject/JS_StandardObject.h"
 
 ZZObjectBase* g_JSBuiltinScope = nullptr;
-ZZObjectBase* g_JSRegExpPrototype = nullptr;
 
 namespace {
 
@@ -117,7 +117,7 @@ ZZObjectBase* JS_CreateBuiltinFunction(const void* routine, int32_t length) {
     RValue value;
     ZZObjectBase* function = CreateObjectValue(value);
     function->flags |= OBJECT_FLAG_EXTENSIBLE;
-    function->prototype = g_JSFunctionPrototype;
+    function->prototype = g_JSRealm.functionPrototype;
     function->class_name = JS_CLASS_FUNCTION;
     function->AddPropertyPtr(JS_PROP_CALL_CPP_BUILTIN, const_cast<void*>(routine), 0);
     function->AddPropertyPtr(JS_PROP_HAS_INSTANCE, reinterpret_cast<void*>(&JS_HasInstance), 0);
@@ -163,9 +163,9 @@ void JS_InitRegExpObject() {
     RValue value;
     JS_NewOrdinaryObject(value, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* prototype = value.obj;
-    g_JSRegExpPrototype = prototype;
+    g_JSRealm.regExpPrototype = prototype;
     prototype->AddPropertyString("[[Class]]", "RegExp", 0);
-    prototype->AddPropertyObject("[[Prototype]]", g_JSObjectPrototype, 0);
+    prototype->AddPropertyObject("[[Prototype]]", g_JSRealm.objectPrototype, 0);
     prototype->AddPropertyBool("[[Extensible]]", true, 0);
     const JS_MethodRow methods[] = {{"toString", JS_Unimplemented, 0}, {"exec", JS_Unimplemented, 0},
                                     {"test", JS_Unimplemented, 0}};

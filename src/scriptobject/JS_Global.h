@@ -12,7 +12,6 @@ class ZZObjectBase;
 
 // The built-in scope object, made by JS_InitGlobalObject; null before.
 extern ZZObjectBase* g_JSBuiltinScope;
-extern ZZObjectBase* g_JSRegExpPrototype;
 
 // Gives the global object its standard values, functions and "kv", and
 // makes "kv" the next object of global lookups.

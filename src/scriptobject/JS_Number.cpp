@@ -9,9 +9,8 @@
 #include "code/ObjectBase.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_StandardObject.h"
-
-ZZObjectBase* g_JSNumberPrototype = nullptr;
 
 namespace {
 
@@ -146,7 +145,7 @@ void JS_Number_Construct(RValue& result, CInstance*, CInstance*, int argc, RValu
     RValue number = RValue::Real(0.0);
     if (argc >= 1) F_JS_ToNumber(number, args[0]);
     ZZObjectBase* object = JS_NewStandardObject(JS_CLASS_NUMBER);
-    object->prototype = g_JSNumberPrototype;
+    object->prototype = g_JSRealm.numberPrototype;
     object->AddPropertyValue(JS_PROP_PRIMITIVE_VALUE, number, 0);
     FreeRValue(result);
     result = RValue::Object(object);
@@ -221,7 +220,7 @@ void JS_Number_ToPrecision(RValue& result, CInstance* self, CInstance*, int argc
 
 void JS_InitNumberObject(ZZObjectBase* global) {
     ZZObjectBase* prototype = JS_NewStandardObject(JS_CLASS_NUMBER);
-    g_JSNumberPrototype = prototype;
+    g_JSRealm.numberPrototype = prototype;
     const struct {
         const char* name;
         TRoutine routine;
@@ -242,7 +241,7 @@ void JS_InitNumberObject(ZZObjectBase* global) {
                      {"NEGATIVE_INFINITY", -inf},
                      {"POSITIVE_INFINITY", inf}};
     for (const auto& c : constants) constructor->AddPropertyReal(c.name, c.value, 0);
-    constructor->prototype = g_JSObjectPrototype;
+    constructor->prototype = g_JSRealm.objectPrototype;
     g_JSBoxing.number = JS_Number_Construct;
     global->AddPropertyObject("Number", constructor, 0);
 }

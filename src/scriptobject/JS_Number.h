@@ -7,8 +7,6 @@
 
 class ZZObjectBase;
 
-extern ZZObjectBase* g_JSNumberPrototype;
-
 // Builds Number.prototype and the constructor (whose own prototype is
 // Object.prototype), defined as "Number" on the global object.
 void JS_InitNumberObject(ZZObjectBase* global);

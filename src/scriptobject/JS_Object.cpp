@@ -16,10 +16,10 @@
 #include "scriptobject/JS_Compare.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Error.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_Routines.h"
 
-ZZObjectBase* g_JSObjectPrototype = nullptr;
-ZZObjectBase* g_JSFunctionPrototype = nullptr;
+JSRealm g_JSRealm;
 
 namespace {
 
@@ -129,7 +129,7 @@ bool JS_HasClass(const ZZObjectBase* object, const char* name) {
 
 void JS_InitOrdinaryObject(ZZObjectBase* object) {
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
-    object->prototype = g_JSObjectPrototype;
+    object->prototype = g_JSRealm.objectPrototype;
     object->class_name = JS_CLASS_OBJECT;
     object->own_property_hook = JS_DefaultGetOwnProperty;
     object->AddPropertyPtr(JS_PROP_DELETE, reinterpret_cast<void*>(&JS_DefaultDelete), 0);
@@ -145,7 +145,7 @@ ZZObjectBase* JS_NewNativeFunction(TRoutine routine, int32_t argc) {
     RValue value;
     ZZObjectBase* function = CreateObjectValue(value);
     function->flags |= OBJECT_FLAG_EXTENSIBLE;
-    function->prototype = g_JSFunctionPrototype;
+    function->prototype = g_JSRealm.functionPrototype;
     function->class_name = JS_CLASS_FUNCTION;
     function->AddPropertyPtr(JS_PROP_CALL_CPP, reinterpret_cast<void*>(routine), 0);
     function->AddPropertyPtr(JS_PROP_HAS_INSTANCE, reinterpret_cast<void*>(&JS_HasInstance), 0);
@@ -169,7 +169,7 @@ bool JS_IsTrustedRoutine(const void* routine) {
 ZZObjectBase* JS_AttachConstructorHolder(ZZObjectBase* owner) {
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
     holder->AddPropertyObject("constructor", owner, JS_ATTR_HIDDEN);
-    holder->prototype = g_JSObjectPrototype;
+    holder->prototype = g_JSRealm.objectPrototype;
     RValue* slot = owner->GetVarRef(0);
     FreeRValue(*slot);
     *slot = RValue::Object(holder);

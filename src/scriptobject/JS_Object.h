@@ -60,10 +60,7 @@ constexpr int32_t JS_DEFINE_REJECTED = 0;
 constexpr int32_t JS_DEFINE_DONE = 1;
 constexpr int32_t JS_DEFINE_REJECTED_THROW = 2;
 
-// ---- Runtime-wide references (set by the start-up of the built-in objects) ----
-
-extern ZZObjectBase* g_JSObjectPrototype;
-extern ZZObjectBase* g_JSFunctionPrototype;
+// The prototypes of the standard objects are the realm's (JS_Realm.h).
 
 // ---- Objects owned by a pointer value ----
 

@@ -16,6 +16,7 @@
 #include "scriptobject/JS_FunctionObject.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_ObjectRoutines.h"
+#include "scriptobject/JS_Realm.h"
 
 RValue g_JSObjectConstructor;
 
@@ -375,8 +376,8 @@ void JS_InitObjectObject() {
     JS_InitOrdinaryObject(prototype);
     prototype->prototype = nullptr;
 
-    g_JSObjectPrototype = prototype;
-    if (g_JSFunctionPrototype) g_JSFunctionPrototype->prototype = prototype;
+    g_JSRealm.objectPrototype = prototype;
+    if (g_JSRealm.functionPrototype) g_JSRealm.functionPrototype->prototype = prototype;
     JS_StoreProperty(constructor, "length", RValue::Real(1), 0);
 
     const JS_MethodRow statics[] = {{"getPrototypeOf", JS_Object_GetPrototypeOf, 1},

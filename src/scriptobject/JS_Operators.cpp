@@ -4,7 +4,6 @@
 #include <string>
 
 #include "code/ObjectBase.h"
-#include "code/ScriptObjectOps.h"
 #include "scriptobject/JS_Arguments.h"
 #include "scriptobject/JS_Array.h"
 #include "scriptobject/JS_Call.h"
@@ -13,13 +12,13 @@
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
 
-namespace {
-
-bool HasProperty(ZZObjectBase* object, const char* name) {
+bool JS_HasProperty(ZZObjectBase* object, const char* name) {
     RValue found = RValue::Unset();
     JS_GetStoredProperty(object, found, name);
     return found.kind != VALUE_UNSET;
 }
+
+namespace {
 
 // A number key that names an array index.
 bool IsIndexKey(const RValue& key) {
@@ -33,7 +32,9 @@ bool IsIndexKey(const RValue& key) {
     return n >= 0 && n < 4294967295.0 && n == std::floor(n);
 }
 
-bool GetKeyed(ZZObjectBase* object, const RValue& key, RValue& result) {
+}  // namespace
+
+bool JS_GetKeyed(ZZObjectBase* object, const RValue& key, RValue& result) {
     if (!object->class_name) return false;
     const RValue objectValue = RValue::Object(object);
     if (JS_HasClass(object, JS_CLASS_ARRAY) && IsIndexKey(key) && JS_Array_GetElement(objectValue, key, result) &&
@@ -53,7 +54,7 @@ bool GetKeyed(ZZObjectBase* object, const RValue& key, RValue& result) {
     return true;
 }
 
-bool DeleteMember(ZZObjectBase* object, const char* name, bool& answer) {
+bool JS_DeleteMember(ZZObjectBase* object, const char* name, bool& answer) {
     if (!object->class_name) return false;
     RValue result = RValue::Bool(true);
     JS_Delete(object, result, name, false);
@@ -61,29 +62,6 @@ bool DeleteMember(ZZObjectBase* object, const char* name, bool& answer) {
     return true;
 }
 
-void CreateArguments(RValue& result, ZZObjectBase* callee, int32_t argc, const RValue* args) {
+void JS_CreateCallArguments(RValue& result, ZZObjectBase* callee, int32_t argc, const RValue* args) {
     JS_CreateArgumentsObject(result, callee, argc, args, false);
-}
-
-}  // namespace
-
-void JS_InstallScriptObjectOps() {
-    g_ScriptObjectOps = {
-        .toPrimitive = F_JS_ToPrimitive,
-        .toString = F_JS_ToString,
-        .toNumber = F_JS_ToNumber,
-        .toInt32 = F_JS_ToInt32,
-        .toUint32 = F_JS_ToUint32,
-        .toObject = F_JS_ToObject,
-        .toBoolean = JS_ToBoolean,
-        .strictEquals = JS_StrictEqualityComparison,
-        .looseEquals = JS_AbstractEqualityComparison,
-        .lessThan = JS_AbstractRelationalComparison,
-        .hasProperty = HasProperty,
-        .getKeyed = GetKeyed,
-        .deleteMember = DeleteMember,
-        .createArguments = CreateArguments,
-        .throwReferenceError = JS_ThrowReferenceError,
-        .throwTypeError = JS_ThrowTypeError,
-    };
 }

@@ -17,32 +17,26 @@
 
 namespace {
 
-struct ResourceTable {
-    int (*count)();
-    bool (*exists)(int index);
-    const char* (*name)(int index);
+struct ResourceNames {
+    int32_t (*count)();
+    bool (*exists)(int32_t index);
+    const char* (*name)(int32_t index);
 };
 
-const char* ShaderName(int index) {
+// A shader without a name adds none.
+const char* ShaderName(int32_t index) {
     const ShaderEntry* entry = Shader_Data(index);
     return entry ? entry->name : nullptr;
 }
 
 // The tables in the order their names are added: a later one's name wins.
-const ResourceTable kTables[] = {
-    {[] { return (int)Object_Count(); }, [](int i) { return Object_Exists(i); }, [](int i) { return Object_Name(i); }},
-    {[] { return Sprite_Count(); }, [](int i) { return Sprite_Exists(i); }, [](int i) { return Sprite_Name(i); }},
-    {[] { return (int)Sound_Count(); }, [](int i) { return Sound_Exists(i); }, [](int i) { return Sound_Name(i); }},
-    {[] { return (int)Audio_Count(); }, [](int i) { return Audio_Exists(i); }, [](int i) { return Audio_NameAt(i); }},
-    {[] { return (int)Background_Count(); }, [](int i) { return Background_Exists(i); },
-     [](int i) { return Background_Name(i); }},
-    {[] { return (int)Path_Count(); }, [](int i) { return Path_Exists(i); }, [](int i) { return Path_Name(i); }},
-    {[] { return (int)Font_Count(); }, [](int i) { return Font_Exists(i); }, [](int i) { return Font_GetName(i); }},
-    {[] { return TimeLine_Count(); }, [](int i) { return TimeLine_Exists(i); },
-     [](int i) { return TimeLine_GetName(i); }},
-    {[] { return Script_Count(); }, [](int i) { return Script_Exists(i); }, [](int i) { return Script_GetName(i); }},
-    {[] { return (int)Room_Count(); }, [](int i) { return Room_Exists(i); }, [](int i) { return Room_Name(i); }},
-    {[] { return Shader_Count(); }, [](int i) { return Shader_Exists(i); }, ShaderName},
+const ResourceNames kTables[] = {
+    {Object_Count, Object_Exists, Object_Name},     {Sprite_Count, Sprite_Exists, Sprite_Name},
+    {Sound_Count, Sound_Exists, Sound_Name},        {Audio_Count, Audio_Exists, Audio_NameAt},
+    {Background_Count, Background_Exists, Background_Name}, {Path_Count, Path_Exists, Path_Name},
+    {Font_Count, Font_Exists, Font_Name},           {TimeLine_Count, TimeLine_Exists, TimeLine_Name},
+    {Script_Count, Script_Exists, Script_Name},     {Room_Count, Room_Exists, Room_Name},
+    {Shader_Count, Shader_Exists, ShaderName},
 };
 
 }  // namespace
@@ -52,8 +46,8 @@ void JS_InitResourceObject() {
     RValue value;
     JS_NewOrdinaryObject(value, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* resources = value.obj;
-    for (const ResourceTable& table : kTables) {
-        for (int i = 0, n = table.count(); i < n; ++i) {
+    for (const ResourceNames& table : kTables) {
+        for (int32_t i = 0, n = table.count(); i < n; ++i) {
             const char* name = table.exists(i) ? table.name(i) : nullptr;
             if (name) resources->AddPropertyReal(name, (double)i, RVFLAG_ENUMERABLE);
         }

@@ -20,10 +20,9 @@
 #include "scriptobject/JS_FunctionObject.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_ObjectRoutines.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_Text.h"
 #include "scriptobject/JS_Unicode.h"
-
-ZZObjectBase* g_JSStringPrototype = nullptr;
 
 namespace {
 
@@ -182,7 +181,7 @@ void JS_String_Construct(RValue& result, CInstance*, CInstance*, int argc, RValu
     JS_NewOrdinaryObject(result, nullptr, nullptr, 0, nullptr);
     ZZObjectBase* object = result.obj;
     object->class_name = JS_CLASS_STRING;
-    object->prototype = g_JSStringPrototype;
+    object->prototype = g_JSRealm.stringPrototype;
     object->own_property_hook = JS_String_GetOwnProperty;
     RValue text = RValue::String("");
     if (argc >= 1) {
@@ -398,7 +397,7 @@ void JS_InitStringObject() {
     ZZObjectBase* prototype = CreateObjectValue(value);
     JS_InitOrdinaryObject(prototype);
     prototype->class_name = "[[String]]";
-    g_JSStringPrototype = prototype;
+    g_JSRealm.stringPrototype = prototype;
     const JS_MethodRow methods[] = {
         {"toString", JS_String_ToString, 0},       {"valueOf", JS_String_ToString, 0},
         {"charAt", JS_String_CharAt, 1},           {"charCodeAt", JS_String_CharCodeAt, 1},

@@ -7,8 +7,6 @@
 
 class ZZObjectBase;
 
-extern ZZObjectBase* g_JSStringPrototype;
-
 // Makes String.prototype, its methods and the constructor.
 void JS_InitStringObject();
 

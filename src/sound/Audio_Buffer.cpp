@@ -1,16 +1,15 @@
 #include "sound/Audio_Buffer.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Console.h"
-#include "base/DsMapBuilders.h"
 #include "base/Error.h"
 #include "base/IBuffer.h"
 #include "host/audio/AudioDevice.h"
+#include "io/AsyncMap.h"
 #include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
 
@@ -27,15 +26,6 @@ constexpr int32_t kRecordRingSamples = 32000;
 int32_t ClampRate(int32_t rate) { return std::clamp(rate, 1000, 48000); }
 bool ValidChannels(int32_t channels) { return channels >= 0 && channels <= 2; }
 bool ValidFormat(int32_t format) { return format == kFormatU8 || format == kFormatS16; }
-
-void PostMap(std::initializer_list<AsyncMapEntry> entries, int32_t subtype) {
-    if (g_AudioHooks.postAsyncMap) g_AudioHooks.postAsyncMap(entries.begin(), (int32_t)entries.size(), subtype);
-}
-
-void PostMapWithBuffer(std::initializer_list<AsyncMapEntry> entries, int32_t buffer, int32_t subtype) {
-    if (g_AudioHooks.postAsyncMapWithBuffer)
-        g_AudioHooks.postAsyncMapWithBuffer(entries.begin(), (int32_t)entries.size(), buffer, subtype);
-}
 
 // The first empty slot of a table, grown by `step` slots when full.
 template <typename T>
@@ -113,10 +103,9 @@ void ReturnProcessed(uint32_t source, int32_t soundId, int32_t queueId, bool shu
     for (int32_t i = 0; i < processed; ++i) {
         int32_t index = FreeBufferSoundOf(device.UnqueueBuffer(source));
         if (!Audio_IsQueueId(soundId)) continue;
-        PostMap({{"queue_id", (double)queueId, nullptr},
-                 {"buffer_id", (double)index, nullptr},
-                 {"queue_shutdown", shutdown ? 1.0 : 0.0, nullptr}},
-                kAsyncPlayback);
+        Async_PostDsMapEvent(
+            AsyncMap_Create({{"queue_id", queueId}, {"buffer_id", index}, {"queue_shutdown", shutdown ? 1 : 0}}),
+            kAsyncPlayback);
     }
 }
 
@@ -344,13 +333,11 @@ int32_t Audio_GetRecorderInfo(int32_t deviceIndex) {
         g_ReleaseConsole->Output("audio_get_recorder_info: device %d no longer attached\n", deviceIndex);
         return -1;
     }
-    int32_t map = DsMap_Create();
-    DsMap_AddString(map, "name", g_CaptureNames[deviceIndex].c_str());
-    DsMap_AddReal(map, "index", deviceIndex);
-    DsMap_AddReal(map, "data_format", kFormatS16);
-    DsMap_AddReal(map, "sample_rate", kRecordRate);
-    DsMap_AddReal(map, "channels", 0);
-    return map;
+    return AsyncMap_Create({{"name", g_CaptureNames[deviceIndex].c_str()},
+                            {"index", deviceIndex},
+                            {"data_format", kFormatS16},
+                            {"sample_rate", kRecordRate},
+                            {"channels", 0}});
 }
 
 int32_t Audio_StartRecording(int32_t deviceIndex) {
@@ -415,10 +402,9 @@ void Audio_DeliverRecordings() {
         if (!buffer) continue;
         capture.Take(recorder->captureDevice, buffer->data, samples);
         buffer->used = std::min(samples * 2, buffer->size);
-        PostMapWithBuffer({{"buffer_id", (double)index, nullptr},
-                           {"channel_index", (double)slot, nullptr},
-                           {"data_len", (double)samples * 2, nullptr}},
-                          index, kAsyncRecording);
+        Async_PostDsMapBufferEvent(
+            AsyncMap_Create({{"buffer_id", index}, {"channel_index", slot}, {"data_len", samples * 2}}), index,
+            kAsyncRecording);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/DsMapBuilders.h"
 #include "base/RunFlags.h"
+#include "io/AsyncMap.h"
 #include "host/audio/AudioDevice.h"
 #include "sound/Audio_Main.h"
 
@@ -201,17 +202,23 @@ void Audio_ListenerOrientation(int32_t index, double lookX, double lookY, double
 int32_t Audio_GetListenerData(int32_t index) {
     const CAudioListener* l = Listener(index);
     if (!l) return -1;
-    return DsMap_CreateWith(12, "x", (double)l->x, nullptr, "y", (double)l->y, nullptr, "z", (double)l->z, nullptr,
-                            "vx", (double)l->vx, nullptr, "vy", (double)l->vy, nullptr, "vz", (double)l->vz, nullptr,
-                            "lookat_x", (double)l->lookAtX, nullptr, "lookat_y", (double)l->lookAtY, nullptr,
-                            "lookat_z", (double)l->lookAtZ, nullptr, "up_x", (double)l->upX, nullptr, "up_y",
-                            (double)l->upY, nullptr, "up_z", (double)l->upZ, nullptr);
+    return AsyncMap_Create({{"x", l->x},
+                            {"y", l->y},
+                            {"z", l->z},
+                            {"vx", l->vx},
+                            {"vy", l->vy},
+                            {"vz", l->vz},
+                            {"lookat_x", l->lookAtX},
+                            {"lookat_y", l->lookAtY},
+                            {"lookat_z", l->lookAtZ},
+                            {"up_x", l->upX},
+                            {"up_y", l->upY},
+                            {"up_z", l->upZ}});
 }
 
 int32_t Audio_GetListenerInfo(int32_t index) {
     if (!Listener(index)) return -1;
-    return DsMap_CreateWith(3, "name", 0.0, "default", "mask", (double)(1u << index), nullptr, "index", (double)index,
-                            nullptr);
+    return AsyncMap_Create({{"name", "default"}, {"mask", 1u << index}, {"index", index}});
 }
 
 int32_t Audio_GetListenerCount() { return 1; }

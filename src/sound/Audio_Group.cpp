@@ -5,6 +5,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "host/audio/AudioDevice.h"
+#include "io/AsyncMap.h"
 #include "io/LoadSave.h"
 #include "base/ImageReader.h"
 #include "sound/Audio_Load.h"
@@ -58,9 +59,7 @@ uint32_t GroupFileChunkLength(const uint8_t* file, int32_t size) {
 }
 
 void PostGroupLoaded(int32_t group) {
-    if (!g_AudioHooks.postAsyncMap) return;
-    const AsyncMapEntry entries[] = {{"type", 0, "audiogroup_load"}, {"group_id", (double)group, nullptr}};
-    g_AudioHooks.postAsyncMap(entries, 2, kAsyncAudioGroupLoaded);
+    Async_PostDsMapEvent(AsyncMap_Create({{"type", "audiogroup_load"}, {"group_id", group}}), kAsyncAudioGroupLoaded);
 }
 
 void FinishUnload(CAudioGroup& group) {

@@ -24,32 +24,14 @@ constexpr int32_t AUDIO_DEFAULT_SOURCES = 128;
 inline bool Audio_IsQueueId(int32_t id) { return id >= AUDIO_QUEUE_BASE && id < AUDIO_STREAM_BASE; }
 inline bool Audio_IsStreamId(int32_t id) { return id >= AUDIO_STREAM_BASE && id < AUDIO_VOICE_BASE; }
 
-// One entry of an asynchronous result map.
-struct AsyncMapEntry {
-    const char* key;
-    double number;
-    const char* text;  // null: the entry is the number
-};
-
 // What the engine asks of the application; installed at start-up.
 struct AudioHooks {
     // Speed of the current room (older game data); -1 without a room.
     int32_t (*roomSpeed)() = nullptr;
-    // Queues an asynchronous event of the subtype handing the game a new map
-    // of the entries (a string entry where `text` is set, else a number).
-    void (*postAsyncMap)(const struct AsyncMapEntry* entries, int32_t count, int32_t subtype) = nullptr;
-    // The same with a game buffer's index kept in the event's data.
-    void (*postAsyncMapWithBuffer)(const struct AsyncMapEntry* entries, int32_t count, int32_t buffer,
-                                   int32_t subtype) = nullptr;
     // The debug overlay's drawing, for the sync-group panel (colours 0xAARRGGBB):
     // a filled rectangle, and text outlined in black.
     void (*overlayRect)(float x, float y, float width, float height, uint32_t colour) = nullptr;
     void (*overlayText)(float x, float y, uint32_t colour, const char* text) = nullptr;
-    // The file layer's read rule for names beside the game: the resolved
-    // path in out (room bytes), false when the name leads nowhere; and the
-    // game's folder.
-    bool (*bundlePath)(char* out, int room, const char* name) = nullptr;
-    const char* (*bundleDirectory)() = nullptr;
 };
 extern AudioHooks g_AudioHooks;
 

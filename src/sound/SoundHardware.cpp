@@ -11,6 +11,7 @@
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
 #include "host/audio/MediaCommands.h"
+#include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Music.h"
 
@@ -47,7 +48,7 @@ SoundHandle* HandleAt(int32_t handle) {
 // The read rule for every file the media service opens.
 std::string MediaReadRule(const char* path) {
     char resolved[PATH_MAX];
-    return g_AudioHooks.bundlePath && g_AudioHooks.bundlePath(resolved, sizeof resolved, path) ? resolved : "";
+    return LoadSave_BundlePath(resolved, sizeof resolved, path) ? resolved : "";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 #include "io/LoadSave.h"
 #include "sound/SoundHardware.h"
 
@@ -134,24 +135,22 @@ int32_t CSound::FreeHandle() {
     return old;
 }
 
-int32_t Sound_Count() { return (int32_t)s_sounds.size(); }
+namespace {
 
-int Sound_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < s_sounds.size(); ++i)
-        if (s_sounds[i].sound && s_sounds[i].name && std::strcmp(s_sounds[i].name, name) == 0) return int(i);
-    return -1;
-}
+struct SoundSlots {
+    static int32_t Size() { return int32_t(s_sounds.size()); }
+    static CSound* At(int32_t index) { return s_sounds[size_t(index)].sound; }
+    static const char* NameAt(int32_t index) { return s_sounds[size_t(index)].name; }
+};
+using Sounds = ResourceTable<SoundSlots>;
 
-CSound* Sound_Data(int32_t index) {
-    return index >= 0 && size_t(index) < s_sounds.size() ? s_sounds[size_t(index)].sound : nullptr;
-}
+}  // namespace
 
-bool Sound_Exists(int32_t index) { return Sound_Data(index) != nullptr; }
-
-const char* Sound_Name(int32_t index) {
-    return Sound_Exists(index) && s_sounds[size_t(index)].name ? s_sounds[size_t(index)].name : "<undefined>";
-}
+int32_t Sound_Count() { return Sounds::Count(); }
+int32_t Sound_Find(const char* name) { return Sounds::Find(name); }
+CSound* Sound_Data(int32_t index) { return Sounds::Get(index); }
+bool Sound_Exists(int32_t index) { return Sounds::Exists(index); }
+const char* Sound_Name(int32_t index) { return Sounds::Name(index); }
 
 bool Sound_Init(const uint8_t* payload, uint32_t length, uint8_t* image) {
     g_ReleaseConsole->Output("Sound_Init()\n");

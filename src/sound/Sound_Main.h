@@ -57,7 +57,7 @@ bool Sound_Exists(int32_t index);
 // The sound's name, "<undefined>" for a bad or empty index.
 const char* Sound_Name(int32_t index);
 // Index of the first sound of exactly that name, -1 when none.
-int Sound_Find(const char* name);
+int32_t Sound_Find(const char* name);
 // The sound of an index, null when there is none.
 CSound* Sound_Data(int32_t index);
 

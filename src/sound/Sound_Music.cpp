@@ -10,6 +10,7 @@
 #include "base/Console.h"
 #include "base/Text.h"
 #include "host/audio/MediaCommands.h"
+#include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
 
 namespace {
@@ -48,9 +49,9 @@ std::string Mode() {
 // given (the rule still decides).
 std::string MusicPath(const char* file) {
     char path[PATH_MAX];
-    if (g_AudioHooks.bundlePath && g_AudioHooks.bundlePath(path, sizeof path, file)) return path;
-    if (file[0] == '/' || file[0] == '\\' || !g_AudioHooks.bundleDirectory) return file;
-    return std::string(g_AudioHooks.bundleDirectory()) + "/" + file;
+    if (LoadSave_BundlePath(path, sizeof path, file)) return path;
+    if (file[0] == '/' || file[0] == '\\') return file;
+    return std::string(LoadSave_GetBundleDirectory()) + "/" + file;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 #include "io/LoadSave.h"
 #include "sprite/ImageRequest.h"
 #include "sprite/LocalFile.h"
@@ -99,25 +100,22 @@ void Background_InitTextures() {
 
 void Background_Free() { g_Backgrounds.clear(); }
 
-int32_t Background_Count() { return int32_t(g_Backgrounds.size()); }
+namespace {
 
-bool Background_Exists(int32_t index) { return Background_Data(index) != nullptr; }
+struct BackgroundSlots {
+    static int32_t Size() { return int32_t(g_Backgrounds.size()); }
+    static CBackground* At(int32_t index) { return g_Backgrounds[size_t(index)].background.get(); }
+    static const char* NameAt(int32_t index) { return g_Backgrounds[size_t(index)].name.c_str(); }
+};
+using Backgrounds = ResourceTable<BackgroundSlots>;
 
-CBackground* Background_Data(int32_t index) {
-    if (index < 0 || index >= Background_Count()) return nullptr;
-    return g_Backgrounds[size_t(index)].background.get();
-}
+}  // namespace
 
-const char* Background_Name(int32_t index) {
-    return Background_Exists(index) ? g_Backgrounds[size_t(index)].name.c_str() : "<undefined>";
-}
-
-int Background_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_Backgrounds.size(); ++i)
-        if (g_Backgrounds[i].background && g_Backgrounds[i].name == name) return int(i);
-    return -1;
-}
+int32_t Background_Count() { return Backgrounds::Count(); }
+bool Background_Exists(int32_t index) { return Backgrounds::Exists(index); }
+CBackground* Background_Data(int32_t index) { return Backgrounds::Get(index); }
+const char* Background_Name(int32_t index) { return Backgrounds::Name(index); }
+int32_t Background_Find(const char* name) { return Backgrounds::Find(name); }
 
 int32_t Background_NewSlot() {
     int32_t index = Background_Count();

@@ -103,7 +103,7 @@ CBackground* Background_Data(int32_t index);
 // The name, "<undefined>" when the background does not exist.
 const char* Background_Name(int32_t index);
 // Index of the first background of that exact name, -1 when none.
-int Background_Find(const char* name);
+int32_t Background_Find(const char* name);
 // Appends a slot named "__newbackground<index>" holding an empty background.
 int32_t Background_NewSlot();
 int32_t Background_CreateEmpty();

@@ -12,6 +12,7 @@
 #include "base/MemoryManager.h"
 #include "base/Text.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 #include "sprite/Font_Class.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
@@ -127,20 +128,22 @@ bool Font_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
     return true;
 }
 
-int32_t Font_Count() { return int32_t(s_fonts.size()); }
+namespace {
 
-bool Font_Exists(int32_t index) { return index >= 0 && index < Font_Count() && s_fonts[size_t(index)].font; }
+struct FontSlots {
+    static int32_t Size() { return int32_t(s_fonts.size()); }
+    static CFontKV* At(int32_t index) { return s_fonts[size_t(index)].font; }
+    static const char* NameAt(int32_t index) { return s_fonts[size_t(index)].name; }
+};
+using Fonts = ResourceTable<FontSlots>;
 
-CFontKV* Font_Data(int32_t index) { return index >= 0 && index < Font_Count() ? s_fonts[size_t(index)].font : nullptr; }
+}  // namespace
 
-const char* Font_GetName(int32_t index) { return Font_Exists(index) ? s_fonts[size_t(index)].name : "<undefined>"; }
-
-int Font_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < s_fonts.size(); ++i)
-        if (s_fonts[i].font && s_fonts[i].name && std::strcmp(s_fonts[i].name, name) == 0) return int(i);
-    return -1;
-}
+int32_t Font_Count() { return Fonts::Count(); }
+bool Font_Exists(int32_t index) { return Fonts::Exists(index); }
+CFontKV* Font_Data(int32_t index) { return Fonts::Get(index); }
+const char* Font_Name(int32_t index) { return Fonts::Name(index); }
+int32_t Font_Find(const char* name) { return Fonts::Find(name); }
 
 int32_t Font_Append(CFontKV* font, const char* name) {
     if (s_fonts.size() == s_fonts.capacity()) s_fonts.reserve(s_fonts.size() + 5);

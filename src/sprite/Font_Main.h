@@ -17,9 +17,9 @@ bool Font_Exists(int32_t index);
 // The slot's font (null for an empty slot or an index out of range).
 CFontKV* Font_Data(int32_t index);
 // The resource name, "<undefined>" when the font does not exist.
-const char* Font_GetName(int32_t index);
+const char* Font_Name(int32_t index);
 // Index of the first font of that exact name, -1 when none.
-int Font_Find(const char* name);
+int32_t Font_Find(const char* name);
 // Appends a TrueType font read from a file; gives its index.
 int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last);
 // Appends a font that is already made (the table owns it) under a name.

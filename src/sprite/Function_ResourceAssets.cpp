@@ -95,7 +95,7 @@ void F_FontExists(RValue& result, CInstance* self, CInstance* other, int argc, R
     ResourceResultBool(result, Font_Exists(ZZGetInt32(args, 0)));
 }
 void F_FontName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    ResourceResultText(result, Font_GetName(ZZGetInt32(args, 0)));
+    ResourceResultText(result, Font_Name(ZZGetInt32(args, 0)));
 }
 
 void F_FontGetFontName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -208,7 +208,7 @@ void F_ScriptExists(RValue& result, CInstance* self, CInstance* other, int argc,
     ResourceResultBool(result, Script_Exists(ZZGetInt32(args, 0)));
 }
 void F_ScriptName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    ResourceResultText(result, Script_GetName(ZZGetInt32(args, 0)));
+    ResourceResultText(result, Script_Name(ZZGetInt32(args, 0)));
 }
 
 void F_ScriptGetText(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -230,7 +230,7 @@ void F_TimeLineExists(RValue& result, CInstance* self, CInstance* other, int arg
     ResourceResultBool(result, TimeLine_Exists(ZZGetInt32(args, 0)));
 }
 void F_TimeLineName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    ResourceResultText(result, TimeLine_GetName(ZZGetInt32(args, 0)));
+    ResourceResultText(result, TimeLine_Name(ZZGetInt32(args, 0)));
 }
 void F_TimeLineAdd(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, TimeLine_Add());

@@ -2,15 +2,14 @@
 
 #include "base/Console.h"
 #include "base/DsMapBuilders.h"
+#include "io/AsyncMap.h"
 
 int32_t ImageRequest_ResultMap(const HTTP_REQ_CONTEXT* request, int32_t index, int32_t* received) {
     *received = request->buffer ? request->received : 0;
-    const int32_t map = AsyncMap_Create();
-    DsMap_AddString(map, "filename", request->name ? request->name : "");
-    DsMap_AddReal(map, "id", index);
-    DsMap_AddReal(map, "http_status", request->http_status);
-    DsMap_AddReal(map, "status", *received > 0 ? 0 : -1);
-    return map;
+    return AsyncMap_Create({{"filename", request->name ? request->name : ""},
+                            {"id", index},
+                            {"http_status", request->http_status},
+                            {"status", *received > 0 ? 0 : -1}});
 }
 
 void ImageRequest_LogUndecodable(const HTTP_REQ_CONTEXT* request) {

@@ -16,6 +16,7 @@
 #include "base/ImageReader.h"
 #include "sprite/ImageRequest.h"
 #include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
 #include "sprite/LocalFile.h"
 #include "sprite/SpriteHooks.h"
 #include "sprite/Sprite_Class.h"
@@ -129,7 +130,8 @@ bool HasVectorExtension(const char* name) {
 
 }  // namespace
 
-int Sprite_Find(const char* name) {
+// By the name index, which a later sprite of the same name takes over.
+int32_t Sprite_Find(const char* name) {
     if (!name) return -1;
     auto found = g_SpriteNames.find(name);
     return found == g_SpriteNames.end() ? -1 : found->second;
@@ -178,18 +180,24 @@ void Sprite_InitTextures() {
     }
 }
 
-CSprite* Sprite_Data(int index) {
-    if (index < 0 || (size_t)index >= g_Sprites.size()) return nullptr;
-    return g_Sprites[(size_t)index].sprite.get();
-}
+namespace {
 
-bool Sprite_Exists(int index) { return Sprite_Data(index) != nullptr; }
+struct SpriteSlots {
+    static int32_t Size() { return int32_t(g_Sprites.size()); }
+    static CSprite* At(int32_t index) { return g_Sprites[size_t(index)].sprite.get(); }
+    static const char* NameAt(int32_t index) {
+        const auto& name = g_Sprites[size_t(index)].name;
+        return name ? name->c_str() : nullptr;
+    }
+};
+using Sprites = ResourceTable<SpriteSlots>;
 
-int Sprite_Count() { return (int)g_Sprites.size(); }
+}  // namespace
 
-const char* Sprite_Name(int index) {
-    return Sprite_Exists(index) ? g_Sprites[(size_t)index].name->c_str() : "<undefined>";
-}
+CSprite* Sprite_Data(int32_t index) { return Sprites::Get(index); }
+bool Sprite_Exists(int32_t index) { return Sprites::Exists(index); }
+int32_t Sprite_Count() { return Sprites::Count(); }
+const char* Sprite_Name(int32_t index) { return Sprites::Name(index); }
 
 int Sprite_CreateEmpty() { return NewSlot(); }
 

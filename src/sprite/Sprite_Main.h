@@ -6,7 +6,7 @@
 class CSprite;
 
 // Index of the sprite of that exact name, -1 when none.
-int Sprite_Find(const char* name);
+int32_t Sprite_Find(const char* name);
 // Deletes every sprite and name (the start of a game).
 void Sprite_Init();
 // Reads the sprite chunk; false (reported) for a damaged one.
@@ -18,11 +18,11 @@ void Sprite_Shutdown();
 void Sprite_InitTextures();
 
 // The sprite of that index, or null when the index holds none.
-CSprite* Sprite_Data(int index);
-bool Sprite_Exists(int index);
-int Sprite_Count();
+CSprite* Sprite_Data(int32_t index);
+bool Sprite_Exists(int32_t index);
+int32_t Sprite_Count();
 // The name, or "<undefined>" when the sprite does not exist.
-const char* Sprite_Name(int index);
+const char* Sprite_Name(int32_t index);
 // Appends a slot holding an empty sprite; returns its index.
 int Sprite_CreateEmpty();
 // A new slot holding a copy; -1 when the source does not exist.

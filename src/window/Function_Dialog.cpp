@@ -15,6 +15,7 @@
 #include "base/Text.h"
 #include "graphics/GR_Device.h"
 #include "host/Dialog.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "window/BuiltinTables.h"
 #include "window/GameWindow.h"
@@ -197,14 +198,14 @@ std::string AnswerText(const HTTP_REQ_CONTEXT* record) {
 
 int32_t Dialog_InputCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
     const std::string text = AnswerText(record);
-    *map = DsMap_CreateWith(4, "id", (double)record->id, nullptr, "result", 0.0, text.c_str(), "value",
-                            TextNumber(text), nullptr, "status", (double)record->http_status, nullptr);
+    *map = AsyncMap_Create(
+        {{"id", record->id}, {"result", text.c_str()}, {"value", TextNumber(text)}, {"status", record->http_status}});
     Dialog_Finish(record);
     return ASYNC_SUBTYPE_DIALOG;
 }
 
 int32_t Dialog_MessageCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
-    *map = DsMap_CreateWith(2, "id", (double)record->id, nullptr, "status", (double)record->http_status, nullptr);
+    *map = AsyncMap_Create({{"id", record->id}, {"status", record->http_status}});
     Dialog_Finish(record);
     return ASYNC_SUBTYPE_DIALOG;
 }
@@ -215,8 +216,10 @@ int32_t Dialog_LoginCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* map) {
     const std::string user(bytes, (size_t)received);
     const bool hasPassword = record->buffer_size - 1 > received;
     const std::string password = hasPassword ? std::string(bytes + received + 1) : std::string();
-    *map = DsMap_CreateWith(4, "id", (double)record->id, nullptr, "username", 0.0, user.c_str(), "password", 0.0,
-                            password.c_str(), "status", (double)record->http_status, nullptr);
+    *map = AsyncMap_Create({{"id", record->id},
+                            {"username", user.c_str()},
+                            {"password", password.c_str()},
+                            {"status", record->http_status}});
     Dialog_Finish(record);
     return ASYNC_SUBTYPE_DIALOG;
 }

@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/DsMapBuilders.h"
 #include "code/GameHeader.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 
 namespace {
@@ -55,9 +56,8 @@ int32_t SlotOf(const Gamepad* pad) {
 }
 
 void Announce(const Gamepad* pad, bool connected) {
-    const int32_t map = DsMap_CreateWith(0);
-    DsMap_AddString(map, "event_type", connected ? "gamepad discovered" : "gamepad lost");
-    DsMap_AddReal(map, "pad_index", SlotOf(pad));
+    const int32_t map =
+        AsyncMap_Create({{"event_type", connected ? "gamepad discovered" : "gamepad lost"}, {"pad_index", SlotOf(pad)}});
     Async_PostDsMapEvent(map, GAMEPAD_SYSTEM_EVENT);
 }
 

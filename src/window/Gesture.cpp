@@ -8,6 +8,7 @@
 #include "base/DS_Map.h"
 #include "base/DsMapBuilders.h"
 #include "host/SystemInfo.h"
+#include "io/AsyncMap.h"
 #include "window/Gesture_Settings.h"
 #include "window/Input.h"
 #include "window/Window_View.h"
@@ -117,22 +118,20 @@ int32_t MakeEventMap(const Recogniser& r, int32_t x, int32_t y, int32_t px, int3
     float guiX, guiY, guiPX, guiPY;
     GuiPoint(x, y, guiX, guiY);
     GuiPoint(px, py, guiPX, guiPY);
-    const int32_t map = DsMap_CreateWith(0);
-    DsMap_AddReal(map, "gesture", r.id);
-    DsMap_AddReal(map, "touch", r.device);
-    DsMap_AddReal(map, "posX", roomX);
-    DsMap_AddReal(map, "posY", roomY);
-    DsMap_AddReal(map, "rawposX", x);
-    DsMap_AddReal(map, "rawposY", y);
-    DsMap_AddReal(map, "guiposX", guiX);
-    DsMap_AddReal(map, "guiposY", guiY);
-    DsMap_AddReal(map, "diffX", roomX - roomPX);
-    DsMap_AddReal(map, "diffY", roomY - roomPY);
-    DsMap_AddReal(map, "rawdiffX", x - px);
-    DsMap_AddReal(map, "rawdiffY", y - py);
-    DsMap_AddReal(map, "guidiffX", guiX - guiPX);
-    DsMap_AddReal(map, "guidiffY", guiY - guiPY);
-    return map;
+    return AsyncMap_Create({{"gesture", r.id},
+                            {"touch", r.device},
+                            {"posX", roomX},
+                            {"posY", roomY},
+                            {"rawposX", x},
+                            {"rawposY", y},
+                            {"guiposX", guiX},
+                            {"guiposY", guiY},
+                            {"diffX", roomX - roomPX},
+                            {"diffY", roomY - roomPY},
+                            {"rawdiffX", x - px},
+                            {"rawdiffY", y - py},
+                            {"guidiffX", guiX - guiPX},
+                            {"guidiffY", guiY - guiPY}});
 }
 
 int32_t Queue(int32_t kind, int32_t map, std::vector<int32_t> instances) {
@@ -419,10 +418,7 @@ void AddPlace(int32_t map, const Recogniser& r, const std::string& base, const s
 
 // The entries both two-finger kinds share, then the fixed midpoint under its name.
 int32_t PairMap(const Recogniser& r, const Touch& a, const Touch& b, const char* middle) {
-    const int32_t map = DsMap_CreateWith(0);
-    DsMap_AddReal(map, "gesture", r.id);
-    DsMap_AddReal(map, "touch1", a.device);
-    DsMap_AddReal(map, "touch2", b.device);
+    const int32_t map = AsyncMap_Create({{"gesture", r.id}, {"touch1", a.device}, {"touch2", b.device}});
     AddPlace(map, r, "pos", "1", (float)a.Latest().x, (float)a.Latest().y);
     AddPlace(map, r, "pos", "2", (float)b.Latest().x, (float)b.Latest().y);
     AddPlace(map, r, middle, "", r.pivotX, r.pivotY);

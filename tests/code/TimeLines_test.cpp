@@ -86,7 +86,7 @@ TEST_F(TimeLines, LoadBuildsTheTableAndItsMoments) {
                  {2, true, "tl_idle"},       {3, true, "tl_walk"},  {4, false, "<undefined>"}};
     for (const Case& c : cases) {
         EXPECT_EQ(TimeLine_Exists(c.index), c.exists) << c.index;
-        EXPECT_STREQ(TimeLine_GetName(c.index), c.name) << c.index;
+        EXPECT_STREQ(TimeLine_Name(c.index), c.name) << c.index;
         EXPECT_EQ(TimeLine_Data(c.index) != nullptr, c.exists) << c.index;
     }
     EXPECT_EQ(TimeLine_Find("tl_walk"), 0);  // the lowest of equal names
@@ -221,7 +221,7 @@ TEST_F(TimeLines, LoadedEventsGoWhenTheirMomentIsRemovedOrReplaced) {
 TEST_F(TimeLines, AddedAndDeletedAtRunTime) {
     ASSERT_TRUE(LoadTimelines({{true, "tl_a", {}}, {true, "tl_b", {{1, 0}}}, {true, "tl_c", {}}}));
     EXPECT_EQ(TimeLine_Add(), 3);
-    EXPECT_STREQ(TimeLine_GetName(3), "__newtimeline3");
+    EXPECT_STREQ(TimeLine_Name(3), "__newtimeline3");
     EXPECT_EQ(TimeLine_Data(3)->GetCount(), 0);
     EXPECT_EQ(TimeLine_Find("__newtimeline3"), 3);
 
@@ -229,8 +229,8 @@ TEST_F(TimeLines, AddedAndDeletedAtRunTime) {
     EXPECT_TRUE(TimeLine_Delete(1));
     EXPECT_EQ(TimeLine_Count(), 3);
     EXPECT_EQ(TimeLine_Data(1), c);
-    EXPECT_STREQ(TimeLine_GetName(1), "tl_c");
-    EXPECT_STREQ(TimeLine_GetName(2), "__newtimeline3");
+    EXPECT_STREQ(TimeLine_Name(1), "tl_c");
+    EXPECT_STREQ(TimeLine_Name(2), "__newtimeline3");
 
     EXPECT_FALSE(TimeLine_Delete(3));
     EXPECT_FALSE(TimeLine_Delete(-1));
@@ -238,14 +238,14 @@ TEST_F(TimeLines, AddedAndDeletedAtRunTime) {
     EXPECT_EQ(TimeLine_Count(), 2);
     while (TimeLine_Count() > 0) EXPECT_TRUE(TimeLine_Delete(0));
     EXPECT_EQ(TimeLine_Add(), 0);
-    EXPECT_STREQ(TimeLine_GetName(0), "__newtimeline0");
+    EXPECT_STREQ(TimeLine_Name(0), "__newtimeline0");
 }
 
 TEST_F(TimeLines, DeletingAnEmptySlotChangesNothing) {
     ASSERT_TRUE(LoadTimelines({{false}, {true, "tl_b", {}}}));
     EXPECT_FALSE(TimeLine_Delete(0));
     EXPECT_EQ(TimeLine_Count(), 2);
-    EXPECT_STREQ(TimeLine_GetName(1), "tl_b");
+    EXPECT_STREQ(TimeLine_Name(1), "tl_b");
 }
 
 TEST_F(TimeLines, TruncatedChunksFailTheLoad) {

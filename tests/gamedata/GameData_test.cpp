@@ -189,7 +189,7 @@ TEST_F(GameDataLoad, HeaderScriptsAndEmptyChunks) {
     EXPECT_FALSE(VariableListMode());
     ASSERT_EQ(Script_Count(), 4);
     for (int32_t s = 0; s < 4; ++s) {
-        EXPECT_STREQ(Script_GetName(s), kScripts[s].name);
+        EXPECT_STREQ(Script_Name(s), kScripts[s].name);
         EXPECT_EQ(Script_Data(s)->codeIndex, int32_t(kScripts[s].codeIndex));
     }
     for (const char* tag : kEmptyChunks) {

@@ -13,6 +13,7 @@
 #include "base/DS_Map.h"
 #include "base/IBuffer.h"
 #include "code/Code_Function.h"
+#include "io/AsyncMap.h"
 #include "io/AsyncSaveLoad.h"
 #include "io/BuiltinTables.h"
 #include "io/Function_Buffer.h"

@@ -9,6 +9,7 @@
 #include "base/IBuffer.h"
 #include "base/Support_Data_Structures.h"
 #include "host/Clock.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "support/BuiltinCall.h"
 #include "support/FileGroupFolders.h"

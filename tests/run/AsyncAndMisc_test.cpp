@@ -24,6 +24,7 @@
 #include "base/DS_Map.h"
 #include "base/DsMapBuilders.h"
 #include "base/Support_Data_Structures.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "object/Event.h"
 #include "object/Function_Misc.h"
@@ -85,7 +86,7 @@ protected:
     }
     // Posts a new map holding the tag, as a producer on any thread does.
     static int32_t PostTagged(int32_t tag, int32_t subtype) {
-        const int32_t map = DsMap_CreateWith(1, "tag", (double)tag, nullptr);
+        const int32_t map = AsyncMap_Create({{"tag", tag}});
         Async_PostDsMapEvent(map, subtype);
         return map;
     }
@@ -174,7 +175,7 @@ TEST_F(MiscFixture, ARecordNotAppendedIsDeliveredFirst) {
     Spawn(0);
     RecordAsyncLoads();
     PostTagged(1, EV_SYSTEM_EVENT);
-    auto* data = new AsyncEventData{DsMap_CreateWith(1, "tag", 2.0, nullptr), EV_SYSTEM_EVENT, -1};
+    auto* data = new AsyncEventData{AsyncMap_Create({{"tag", 2}}), EV_SYSTEM_EVENT, -1};
     auto* first = new HTTP_REQ_CONTEXT(nullptr, 0, AsyncEvent_Completion,
                                        [](HTTP_REQ_CONTEXT* r) { delete static_cast<AsyncEventData*>(r->user_data); },
                                        data, false);

@@ -12,6 +12,7 @@
 #include "base/Support_Data_Structures.h"
 #include "code/Code_Function.h"
 #include "code/StackTrace.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
 #include "object/Function_Misc.h"

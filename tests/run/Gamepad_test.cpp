@@ -11,6 +11,7 @@
 #include "base/DS_Map.h"
 #include "base/Support_Data_Structures.h"
 #include "code/GameHeader.h"
+#include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"

@@ -7,6 +7,7 @@
 
 #include "base/DsMapBuilders.h"
 #include "base/DsTestSupport.h"
+#include "io/AsyncMap.h"
 
 namespace {
 
@@ -23,6 +24,22 @@ TEST_F(MapBuilders, CreateWithTakesRealsAndTextsAndKeepsTheFirstOfAKey) {
     EXPECT_EQ(Size(m), 2);
     EXPECT_EQ(Member(m, "id").val, 5);
     EXPECT_EQ(Text(Member(m, "status")), "done");
+}
+
+TEST_F(MapBuilders, TypedEntriesBuildTheSameMapAsTheExtensionForm) {
+    const char* noText = nullptr;
+    int typed = AsyncMap_Create({{"id", 5}, {"status", "done"}, {"id", 9}, {"empty", noText}, {nullptr, 1}, {"r", 0.5f}});
+    int variadic = DsMap_CreateWith(5, "id", 5.0, noText, "status", 0.0, "done", "id", 9.0, noText, "empty", 0.0,
+                                    noText, "r", 0.5, noText);
+    for (int m : {typed, variadic}) {
+        EXPECT_EQ(Size(m), 4);
+        EXPECT_EQ(Member(m, "id").val, 5);  // the first of a key holds
+        EXPECT_EQ(Text(Member(m, "status")), "done");
+        EXPECT_EQ(Member(m, "empty").kind, VALUE_REAL);  // a null text is the number 0
+        EXPECT_EQ(Member(m, "empty").val, 0);
+        EXPECT_EQ(Member(m, "r").val, 0.5);
+    }
+    EXPECT_FALSE(trap.Raised());
 }
 
 TEST_F(MapBuilders, DirectAndLockedAddsReportWhatTheAddDid) {

@@ -188,7 +188,7 @@ TEST_F(ResourceFunctions, FontReplaceSpriteReportsInOrderAndStillReplaces) {
         EXPECT_EQ(MessagesInOrder(printed.Text(), messages), c.reported) << c.font << " " << c.sprite;
     }
     EXPECT_TRUE(Font_Exists(0));
-    EXPECT_STREQ(Font_GetName(0), "__newfont0");
+    EXPECT_STREQ(Font_Name(0), "__newfont0");
     EXPECT_EQ(Font_Data(0)->GetSprite(), sprite);
 }
 

@@ -104,12 +104,12 @@ TEST_F(Scripts, TableAnswersEveryLookup) {
                  {2, true, "scr_one"},       {3, false, "<undefined>"}};
     for (const Case& c : cases) {
         EXPECT_EQ(Script_Exists(c.index), c.exists) << c.index;
-        EXPECT_STREQ(Script_GetName(c.index), c.name) << c.index;
+        EXPECT_STREQ(Script_Name(c.index), c.name) << c.index;
         EXPECT_EQ(Script_Data(c.index) != nullptr, c.exists) << c.index;
     }
     EXPECT_EQ(Script_Data(2)->codeIndex, 1);
     // The table keeps its own copy of each name.
-    EXPECT_NE(Script_GetName(0), Script_Data(0)->name);
+    EXPECT_NE(Script_Name(0), Script_Data(0)->name);
     EXPECT_STREQ(Script_Data(0)->name, "scr_zero");
 
     char* text = Script_Data(0)->GetText();
@@ -124,7 +124,7 @@ TEST_F(Scripts, FindIsExactAndPrefersTheLaterOfEqualNames) {
     EXPECT_EQ(Script_Find("SCR_A"), -1);
     EXPECT_EQ(Script_Find("scr"), -1);
     EXPECT_EQ(Script_Find(nullptr), -1);
-    EXPECT_STREQ(Script_GetName(3), "<undefined>");  // a script without a name
+    EXPECT_STREQ(Script_Name(3), "<undefined>");  // a script without a name
     EXPECT_TRUE(Script_Exists(3));
 }
 

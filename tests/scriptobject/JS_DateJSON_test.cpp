@@ -5,6 +5,7 @@
 #include "StandardObjectsFixture.h"
 #include "base/Function_DS_Routines.h"
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_Realm.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
     double Utc(std::vector<RValue> args) { return Call(nullptr, Global("Date"), "UTC", args).val; }
     double Parse(const char* text) { return Call(nullptr, Global("Date"), "parse", {S(text)}).val; }
     RValue NewDate(std::vector<RValue> args) { return Construct(Global("Date"), args); }
-    std::string Iso(double t) { return Text(Call(NewDate({R(t)}).obj, g_JSDatePrototype, "toISOString")); }
+    std::string Iso(double t) { return Text(Call(NewDate({R(t)}).obj, g_JSRealm.datePrototype, "toISOString")); }
     static double TimeOf(const RValue& date) { return JS_FindOwnValue(date.obj, JS_PROP_PRIMITIVE_VALUE)->val; }
     std::string Stringify(const RValue& v) { return Text(Call(nullptr, Global("JSON"), "stringify", {v})); }
     RValue ParseJson(const char* text) { return Call(nullptr, Global("JSON"), "parse", {S(text)}); }
@@ -114,10 +115,10 @@ TEST_F(DateAndJson, DateObjects) {
     EXPECT_EQ(std::fmod(now, 1000), 0);
     EXPECT_EQ(std::fmod(Call(nullptr, Global("Date"), "now").val, 1000), 0);
     EXPECT_EQ(Get(Global("Date"), "length").val, 7);
-    EXPECT_EQ(NewDate({}).obj->prototype, g_JSDatePrototype);
+    EXPECT_EQ(NewDate({}).obj->prototype, g_JSRealm.datePrototype);
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
 
-    Call(NewDate({R(0)}).obj, g_JSDatePrototype, "getTime");
+    Call(NewDate({R(0)}).obj, g_JSRealm.datePrototype, "getTime");
     EXPECT_TRUE(m_trap.Says("ReferenceError: unimplemented function")) << m_trap.Text();
     // No calendar date stands for NaN: a RangeError, never a made-up text.
     // Any finite time, even past ECMAScript's range, is formatted: the year
@@ -126,11 +127,11 @@ TEST_F(DateAndJson, DateObjects) {
         m_trap.Reset();
         RValue date = NewDate({R(0)});
         JS_FindOwnValue(date.obj, JS_PROP_PRIMITIVE_VALUE)->val = time;
-        Call(date.obj, g_JSDatePrototype, "toISOString");
+        Call(date.obj, g_JSRealm.datePrototype, "toISOString");
         EXPECT_EQ(m_trap.Says("RangeError: Invalid time value"), std::isnan(time)) << time << ": " << m_trap.Text();
     }
     m_trap.Reset();
-    Call(NewObject(), g_JSDatePrototype, "toISOString");
+    Call(NewObject(), g_JSRealm.datePrototype, "toISOString");
     EXPECT_TRUE(m_trap.Says("RangeError: NoMessage")) << m_trap.Text();
 }
 

@@ -7,6 +7,7 @@
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_ForIn.h"
 #include "scriptobject/JS_ObjectRoutines.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_Routines.h"
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(ScriptIteration, ForInBuiltinsAcceptNullAndReportAStrayValue) {
 
 TEST_F(ScriptIteration, ErrorObjectsKeepTheirMessageTextWhateverTheArgument) {
     ZZObjectBase* typeProto = NewObject();
-    g_JSTypeErrorPrototype = typeProto;
+    g_JSRealm.typeErrorPrototype = typeProto;
     struct Case {
         RValue argument;
         int argc;
@@ -107,7 +108,7 @@ TEST_F(ScriptIteration, ErrorObjectsKeepTheirMessageTextWhateverTheArgument) {
         EXPECT_STREQ(JS_FindOwnValue(error.obj, "name")->str->text, "TypeError");
     }
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
-    g_JSTypeErrorPrototype = nullptr;
+    g_JSRealm.typeErrorPrototype = nullptr;
 }
 
 TEST_F(ScriptIteration, NewObjectPairsAndTheSmallRoutines) {

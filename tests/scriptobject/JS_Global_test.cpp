@@ -6,6 +6,7 @@
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Global.h"
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_Realm.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(GlobalFunctions, BuiltinVariableFunctionsTakeTheirArgumentsAndConstructPl
         ZZObjectBase* function = JS_PeekSlot(pair, half)->obj;
         ASSERT_TRUE(JS_FindOwnValue(function, "length"));
         EXPECT_EQ(JS_FindOwnValue(function, "length")->val, lengths[half]);
-        EXPECT_EQ(function->prototype, g_JSFunctionPrototype);
+        EXPECT_EQ(function->prototype, g_JSRealm.functionPrototype);
         const RValue* construct = JS_FindOwnValue(function, JS_PROP_CONSTRUCT);
         ASSERT_TRUE(construct && construct->Kind() == VALUE_PTR);
         RValue made;

@@ -4,6 +4,7 @@
 
 #include "StandardObjectsFixture.h"
 #include "base/StandardRandom.h"
+#include "scriptobject/JS_Realm.h"
 
 namespace {
 
@@ -79,30 +80,30 @@ TEST_F(StandardObjects, BooleanObjects) {
     EXPECT_EQ(Call(nullptr, m_global, "Boolean").val, 0.0);
     const RValue fromZero = Construct(boolean, {R(0)});
     ASSERT_EQ(fromZero.Kind(), (uint32_t)VALUE_OBJECT);
-    EXPECT_EQ(fromZero.obj->prototype, g_JSBooleanPrototype);
-    EXPECT_EQ(Text(Call(fromZero.obj, g_JSBooleanPrototype, "toString")), "false");
-    const RValue valueOf = Call(fromZero.obj, g_JSBooleanPrototype, "valueOf");
+    EXPECT_EQ(fromZero.obj->prototype, g_JSRealm.booleanPrototype);
+    EXPECT_EQ(Text(Call(fromZero.obj, g_JSRealm.booleanPrototype, "toString")), "false");
+    const RValue valueOf = Call(fromZero.obj, g_JSRealm.booleanPrototype, "valueOf");
     EXPECT_EQ(valueOf.Kind(), (uint32_t)VALUE_BOOL);
     EXPECT_EQ(valueOf.val, 0.0);
-    EXPECT_EQ(Text(Call(Construct(boolean, {R(2)}).obj, g_JSBooleanPrototype, "toString")), "true");
-    EXPECT_EQ(Text(Call(g_JSBooleanPrototype, g_JSBooleanPrototype, "toString")), "false");
+    EXPECT_EQ(Text(Call(Construct(boolean, {R(2)}).obj, g_JSRealm.booleanPrototype, "toString")), "true");
+    EXPECT_EQ(Text(Call(g_JSRealm.booleanPrototype, g_JSRealm.booleanPrototype, "toString")), "false");
     // Slot 0 holds an object whose "constructor" leads back.
     const RValue* holder = JS_PeekSlot(fromZero.obj, 0);
     ASSERT_TRUE(holder && holder->Kind() == VALUE_OBJECT);
     EXPECT_EQ(Get(holder->obj, "constructor").obj, fromZero.obj);
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
-    Call(NewObject(), g_JSBooleanPrototype, "toString");
+    Call(NewObject(), g_JSRealm.booleanPrototype, "toString");
     EXPECT_TRUE(m_trap.Says("Boolean.toString : object is not a Boolean")) << m_trap.Text();
 }
 
 TEST_F(StandardObjects, ErrorPrototypesAndToString) {
     const char* kinds[] = {"Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError"};
-    EXPECT_EQ(JS_PeekSlot(Global("Error"), 0)->obj, g_JSErrorPrototype);
+    EXPECT_EQ(JS_PeekSlot(Global("Error"), 0)->obj, g_JSRealm.errorPrototype);
     for (const char* kind : kinds) {
         ZZObjectBase* constructor = Global(kind);
         ASSERT_NE(constructor, nullptr) << kind;
         ZZObjectBase* prototype = JS_PeekSlot(constructor, 0)->obj;
-        EXPECT_EQ(prototype->prototype, kind == kinds[0] ? g_JSObjectPrototype : g_JSErrorPrototype) << kind;
+        EXPECT_EQ(prototype->prototype, kind == kinds[0] ? g_JSRealm.objectPrototype : g_JSRealm.errorPrototype) << kind;
         EXPECT_EQ(Text(Get(prototype, "name")), kind);
         EXPECT_EQ(Get(prototype, "constructor").obj, constructor);
         const RValue error = Construct(constructor, {S("bad")});
@@ -118,23 +119,23 @@ TEST_F(StandardObjects, ErrorPrototypesAndToString) {
         error->class_name = JS_CLASS_ERROR;
         error->AddPropertyString("name", t.name, 7);
         error->AddPropertyString("message", t.message, 7);
-        EXPECT_EQ(Text(Call(error, g_JSErrorPrototype, "toString")), t.expected);
+        EXPECT_EQ(Text(Call(error, g_JSRealm.errorPrototype, "toString")), t.expected);
     }
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
-    Call(NewObject(), g_JSErrorPrototype, "toString");
+    Call(NewObject(), g_JSRealm.errorPrototype, "toString");
     EXPECT_TRUE(m_trap.Says("TypeError: NoMessage")) << m_trap.Text();
 }
 
 TEST_F(StandardObjects, NumberConstructorAndConstants) {
     ZZObjectBase* number = Global("Number");
-    EXPECT_EQ(number->prototype, g_JSObjectPrototype);  // Number.call is undefined
+    EXPECT_EQ(number->prototype, g_JSRealm.objectPrototype);  // Number.call is undefined
     EXPECT_EQ(Get(number, "call").kind, (uint32_t)VALUE_UNSET);
     EXPECT_EQ(Get(number, "MIN_VALUE").val, std::numeric_limits<double>::denorm_min());
     EXPECT_EQ(Call(nullptr, m_global, "Number", {S(" 12 ")}).val, 12.0);
     EXPECT_EQ(Call(nullptr, m_global, "Number").val, 0.0);
     const RValue boxed = NumberObject(7.5);
-    EXPECT_EQ(Call(boxed.obj, g_JSNumberPrototype, "valueOf").val, 7.5);
-    EXPECT_EQ(Text(Call(boxed.obj, g_JSNumberPrototype, "toLocaleString")), "7.5");
+    EXPECT_EQ(Call(boxed.obj, g_JSRealm.numberPrototype, "valueOf").val, 7.5);
+    EXPECT_EQ(Text(Call(boxed.obj, g_JSRealm.numberPrototype, "toLocaleString")), "7.5");
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
 }
 
@@ -156,13 +157,13 @@ TEST_F(StandardObjects, RadixTexts) {
     };
     for (const auto& row : rows) {
         std::vector<RValue> args = row.args;
-        EXPECT_EQ(Text(Call(NumberObject(row.x).obj, g_JSNumberPrototype, "toString", args)), row.expected)
+        EXPECT_EQ(Text(Call(NumberObject(row.x).obj, g_JSRealm.numberPrototype, "toString", args)), row.expected)
             << row.x;
     }
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
     for (double radix : {1.0, 37.0}) {
         m_trap.Reset();
-        Call(NumberObject(1).obj, g_JSNumberPrototype, "toString", {R(radix)});
+        Call(NumberObject(1).obj, g_JSRealm.numberPrototype, "toString", {R(radix)});
         EXPECT_TRUE(m_trap.Says("Number.prototype.toString radix must be between 2 and 36 inclusive.")) << radix;
     }
 }
@@ -187,7 +188,7 @@ TEST_F(StandardObjects, FormattedTexts) {
     };
     for (const auto& row : rows) {
         std::vector<RValue> args = row.args;
-        EXPECT_EQ(Text(Call(NumberObject(row.x).obj, g_JSNumberPrototype, row.method, args)), row.expected)
+        EXPECT_EQ(Text(Call(NumberObject(row.x).obj, g_JSRealm.numberPrototype, row.method, args)), row.expected)
             << row.method << " " << row.x;
     }
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
@@ -203,7 +204,7 @@ TEST_F(StandardObjects, FormattedTexts) {
     };
     for (const auto& e : errors) {
         m_trap.Reset();
-        Call(NumberObject(1).obj, g_JSNumberPrototype, e.method, {R(e.digits)});
+        Call(NumberObject(1).obj, g_JSRealm.numberPrototype, e.method, {R(e.digits)});
         EXPECT_TRUE(m_trap.Says(e.message)) << e.method << " " << e.digits << ": " << m_trap.Text();
     }
 }
@@ -228,7 +229,7 @@ TEST_F(StandardObjects, FixedAndPrecisionTextsAgreeWithNode) {
     const std::vector<std::string> expected = NodeLines(program, "number_texts");
     ASSERT_EQ(expected.size(), std::size(rows));
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(Text(Call(NumberObject(rows[i].x).obj, g_JSNumberPrototype, rows[i].method, {R(rows[i].digits)})),
+        EXPECT_EQ(Text(Call(NumberObject(rows[i].x).obj, g_JSRealm.numberPrototype, rows[i].method, {R(rows[i].digits)})),
                   expected[i])
             << rows[i].method << " " << rows[i].x;
 }
@@ -249,7 +250,7 @@ TEST_F(StandardObjects, RadixTextsAgreeWithNode) {
     const std::vector<std::string> expected = NodeLines(program, "radix_texts");
     ASSERT_EQ(expected.size(), std::size(rows));
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(Text(Call(NumberObject(rows[i].x).obj, g_JSNumberPrototype, "toString", {R(rows[i].radix)})),
+        EXPECT_EQ(Text(Call(NumberObject(rows[i].x).obj, g_JSRealm.numberPrototype, "toString", {R(rows[i].radix)})),
                   expected[i])
             << rows[i].x << " in radix " << rows[i].radix;
 }

@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "code/Variable_List.h"
 #include "scriptobject/JS_Convert.h"
+#include "scriptobject/JS_Realm.h"
 #include "support/ConsoleCapture.h"
 
 namespace {
@@ -22,7 +23,7 @@ using ScriptObjects = ScriptObjectTest;
 TEST_F(ScriptObjects, OrdinaryObjectsCarryTheGenericRoutines) {
     ZZObjectBase* o = NewObject();
     EXPECT_STREQ(o->class_name, "Object");
-    EXPECT_EQ(o->prototype, g_JSObjectPrototype);
+    EXPECT_EQ(o->prototype, g_JSRealm.objectPrototype);
     EXPECT_TRUE(o->IsExtensible());
     EXPECT_EQ(o->own_property_hook, &JS_DefaultGetOwnProperty);
     EXPECT_EQ(JS_FindOwnValue(o, "[[Delete]]")->ptr, reinterpret_cast<void*>(&JS_DefaultDelete));

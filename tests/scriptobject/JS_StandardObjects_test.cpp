@@ -21,6 +21,7 @@
 #include "scriptobject/JS_FunctionObject.h"
 #include "scriptobject/JS_NumberText.h"
 #include "scriptobject/JS_ObjectObject.h"
+#include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_StringObject.h"
 
 namespace {
@@ -126,7 +127,7 @@ protected:
     void TearDown() override {
         g_JSObjectConstructor = RValue();
         g_pGlobalObject = nullptr;
-        g_JSFunctionPrototype = g_JSArrayPrototype = g_JSStringPrototype = nullptr;
+        g_JSRealm.functionPrototype = g_JSRealm.arrayPrototype = g_JSRealm.stringPrototype = nullptr;
         g_JSBoxing = {};
         ScriptObjectTest::TearDown();
     }
@@ -337,7 +338,7 @@ std::vector<Row> Rows() {
              return Show(sorted);
          }},
         {"sort of an object that is no array", nullptr, "TypeError",
-         [] { return Show(T::Method(T::Object({}), RValue::Object(g_JSArrayPrototype), "sort")); }},
+         [] { return Show(T::Method(T::Object({}), RValue::Object(g_JSRealm.arrayPrototype), "sort")); }},
         // The callback methods.
         {"every and some of an empty array", "var c = 0; return show([[].every(even), [].some(even)])",
          "[true,false]", [] {
@@ -441,7 +442,7 @@ std::vector<Row> Rows() {
         {"fromCharCode stops at 0", nullptr, "\"A\"",
          [] { return Show(T::Static("String", "fromCharCode", {Num(65), Num(0), Num(66)})); }},
         {"toString of String.prototype", nullptr, "TypeError",
-         [] { return Show(T::Call(RValue::Object(g_JSStringPrototype), "toString")); }},
+         [] { return Show(T::Call(RValue::Object(g_JSRealm.stringPrototype), "toString")); }},
         {"String called as a function", "return show([String(5), String()])", "[\"5\",\"\"]", [] {
              RValue five = Num(5), a, b;
              JS_String_Call(a, nullptr, nullptr, 1, &five);
@@ -488,7 +489,7 @@ std::vector<Row> Rows() {
         {"own names of an empty object", "return show(Object.getOwnPropertyNames({}))", "[]",
          [] { return Show(T::Static("Object", "getOwnPropertyNames", {T::Object({})})); }},
         {"the prototype of Object.prototype", "return show(Object.getPrototypeOf(Object.prototype))", "null",
-         [] { return Show(T::Static("Object", "getPrototypeOf", {RValue::Object(g_JSObjectPrototype)})); }},
+         [] { return Show(T::Static("Object", "getPrototypeOf", {RValue::Object(g_JSRealm.objectPrototype)})); }},
         {"getPrototypeOf of a number", nullptr, "TypeError",
          [] { return Show(T::Static("Object", "getPrototypeOf", {Num(5)})); }},
         {"create with no prototype", "return show(Object.getPrototypeOf(Object.create(null)))", "null",
@@ -586,11 +587,11 @@ std::vector<Row> Rows() {
              return Show(T::Literal({T::Call(o, "propertyIsEnumerable", {Str("x")}), T::Call(o, "propertyIsEnumerable", {Str("a")})}));
          }},
         {"isPrototypeOf of a number", "return show(Object.prototype.isPrototypeOf(3))", "false",
-         [] { return Show(T::Call(RValue::Object(g_JSObjectPrototype), "isPrototypeOf", {Num(3)})); }},
+         [] { return Show(T::Call(RValue::Object(g_JSRealm.objectPrototype), "isPrototypeOf", {Num(3)})); }},
         {"toString of an object", "return show(({}).toString())", "\"[object Object]\"",
          [] { return Show(T::Call(T::Object({}), "toString")); }},
         {"toString of Function.prototype", nullptr, "\"[object [[Function]]]\"", [] {
-             return Show(T::Method(RValue::Object(g_JSFunctionPrototype), RValue::Object(g_JSObjectPrototype), "toString"));
+             return Show(T::Method(RValue::Object(g_JSRealm.functionPrototype), RValue::Object(g_JSRealm.objectPrototype), "toString"));
          }},
         {"Object() makes an object", "return show(typeof Object() + ' ' + typeof Object(null))", "\"object object\"",
          [] {
@@ -624,17 +625,17 @@ std::vector<Row> Rows() {
              return Show(T::Call(T::Function(F_Recorder), "apply", {T::Object({}), T::Object({{"length", Num(4294967295.0)}})}));
          }},
         {"apply on what cannot be called", "return Function.prototype.apply.call({}, null)", "TypeError",
-         [] { return Show(T::Method(T::Object({}), RValue::Object(g_JSFunctionPrototype), "apply")); }},
+         [] { return Show(T::Method(T::Object({}), RValue::Object(g_JSRealm.functionPrototype), "apply")); }},
         {"call passes the rest", "return show(f.call(o, 1, 'b'))", "\"o 1 \"b\"\"",
          [] { return Show(T::Call(T::Function(F_Recorder), "call", {T::Object({{"tag", Str("o")}}), Num(1), Str("b")})); }},
         {"call with nothing", "return show(f.call())", "\"global\"",
          [] { return Show(T::Call(T::Function(F_Recorder), "call")); }},
         {"Function.prototype answers undefined", "return show(Function.prototype())", "undefined",
-         [] { return Show(T::Call(RValue::Object(g_JSFunctionPrototype), "call")); }},
+         [] { return Show(T::Call(RValue::Object(g_JSRealm.functionPrototype), "call")); }},
         {"toString of a built-in", nullptr, "\"function () {}\"",
          [] { return Show(T::Call(T::Function(F_Recorder), "toString")); }},
         {"toString of Function.prototype itself", nullptr, "TypeError",
-         [] { return Show(T::Call(RValue::Object(g_JSFunctionPrototype), "toString")); }},
+         [] { return Show(T::Call(RValue::Object(g_JSRealm.functionPrototype), "toString")); }},
         {"bind is not built", nullptr, "ReferenceError",
          [] { return Show(T::Call(T::Function(F_Recorder), "bind", {T::Object({})})); }},
     };

@@ -13,6 +13,7 @@
 #include "scriptobject/JS_Array.h"
 #include "scriptobject/JS_BuiltinObjects.h"
 #include "scriptobject/JS_Object.h"
+#include "scriptobject/JS_Realm.h"
 #include "support/ErrorTrap.h"
 
 class ScriptObjectTest : public ::testing::Test {
@@ -21,9 +22,9 @@ protected:
         FreeObjectBasePool();  // pooled objects of other tests lack lists
         g_LoadedImage.instanceVariableCount = 0;
         g_GameHeader.optionFlags = GAME_OPTION_VARIABLE_LIST_MODE;
-        g_JSObjectPrototype = nullptr;
-        g_JSObjectPrototype = NewObject();
-        g_JSObjectPrototype->prototype = nullptr;
+        g_JSRealm.objectPrototype = nullptr;
+        g_JSRealm.objectPrototype = NewObject();
+        g_JSRealm.objectPrototype->prototype = nullptr;
     }
     void TearDown() override {
         for (int32_t i = 0; i < g_ObjectRegistry.capacity; ++i)

@@ -17,13 +17,14 @@
 #include "scriptobject/JS_JSON.h"
 #include "scriptobject/JS_Math.h"
 #include "scriptobject/JS_Number.h"
+#include "scriptobject/JS_Realm.h"
 
 class StandardObjectsTest : public ScriptObjectTest {
 protected:
     void SetUp() override {
         ScriptObjectTest::SetUp();
         // As the Function set-up leaves it before these set-ups run.
-        g_JSFunctionPrototype = NewObject();
+        g_JSRealm.functionPrototype = NewObject();
         m_global = NewObject();
         // The application installs this hook at start-up.
         m_savedHooks = g_BaseHooks;
@@ -37,7 +38,7 @@ protected:
     }
 
     void TearDown() override {
-        g_JSFunctionPrototype = nullptr;
+        g_JSRealm.functionPrototype = nullptr;
         g_BaseHooks = m_savedHooks;
         ScriptObjectTest::TearDown();
     }

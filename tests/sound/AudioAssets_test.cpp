@@ -13,6 +13,7 @@
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Load.h"
 #include "support/ConsoleCapture.h"
+#include "support/PostedAsyncEvents.h"
 #include "support/TempGameFolders.h"
 
 namespace {
@@ -20,20 +21,6 @@ namespace {
 // Bytes that stand for an Ogg Vorbis file: kept, never decoded here.
 const std::vector<uint8_t> kOggBytes = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0};
 
-// One asynchronous result as the engine posted it.
-struct PostedEvent {
-    int32_t subtype;
-    std::map<std::string, std::string> entries;
-};
-std::vector<PostedEvent> g_posted;
-
-void RecordPost(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
-    PostedEvent event{subtype, {}};
-    for (int32_t i = 0; i < count; ++i) {
-        event.entries[entries[i].key] = entries[i].text ? entries[i].text : std::to_string((int)entries[i].number);
-    }
-    g_posted.push_back(event);
-}
 
 struct Chunks {
     std::vector<SoundRecord> sounds;
@@ -46,8 +33,7 @@ protected:
     void SetUp() override {
         AudioEngineTest::SetUp();
         folders.Create();
-        g_posted.clear();
-        g_AudioHooks.postAsyncMap = RecordPost;
+        Async_FreePending();
     }
     void TearDown() override {
         AudioEngineTest::TearDown();  // shut-down frees what the image holds
@@ -255,15 +241,15 @@ TEST_F(AudioGroups, AGroupLoadsOnItsThreadAndReportsAtTheNextTick) {
     WaitForLoader(1);
     EXPECT_EQ(CAudioGroupTable::GetProgress(1), 100.0);
     EXPECT_FALSE(CAudioGroupTable::IsLoaded(1));
-    EXPECT_TRUE(g_posted.empty());
+    EXPECT_TRUE(PostedAsyncEvents().empty());
 
     SoundTick();
     EXPECT_TRUE(CAudioGroupTable::IsLoaded(1));
-    ASSERT_EQ(g_posted.size(), 1u);
-    EXPECT_EQ(g_posted[0].subtype, 72);
-    EXPECT_EQ(g_posted[0].entries, (std::map<std::string, std::string>{{"type", "audiogroup_load"}, {"group_id", "1"}}));
+    ASSERT_EQ(PostedAsyncEvents().size(), 1u);
+    EXPECT_EQ(PostedAsyncEvents()[0].subtype, 72);
+    EXPECT_EQ(PostedAsyncEvents()[0].entries, (std::map<std::string, std::string>{{"type", "audiogroup_load"}, {"group_id", "1"}}));
     SoundTick();
-    EXPECT_EQ(g_posted.size(), 1u);  // once per load
+    EXPECT_EQ(PostedAsyncEvents().size(), 1u);  // once per load
     EXPECT_FALSE(CAudioGroupTable::Load(1));
     EXPECT_EQ(console.Text(), "Audio group 1 -> Loading...\nAudio group 1 -> Loaded\n");
 
@@ -317,7 +303,7 @@ TEST_F(AudioGroups, UnloadWaitsUntilTheGroupIsSilent) {
     WaitForLoader(1);
     SoundTick();
     EXPECT_TRUE(Audio_IsPlaying(Audio_PlaySimpleSound(2, 1, 1)));
-    EXPECT_EQ(g_posted.size(), 2u);
+    EXPECT_EQ(PostedAsyncEvents().size(), 2u);
 }
 
 TEST_F(AudioGroups, GroupGainAndStopReachOnlyTheGroupsSounds) {

@@ -21,32 +21,9 @@
 #include "sound/Audio_Buffer.h"
 #include "sound/Sound_Main.h"
 #include "support/ConsoleCapture.h"
+#include "support/PostedAsyncEvents.h"
 
 namespace {
-
-struct PostedMap {
-    int32_t subtype;
-    std::vector<std::pair<std::string, double>> entries;
-    int32_t buffer = -1;  // the buffer index kept in the event's data
-    double operator[](const std::string& key) const {
-        for (const auto& [name, value] : entries) {
-            if (name == key) return value;
-        }
-        return -999;
-    }
-};
-std::vector<PostedMap> g_Posted;
-
-void RecordMap(const AsyncMapEntry* entries, int32_t count, int32_t subtype) {
-    PostedMap map{subtype, {}};
-    for (int32_t i = 0; i < count; ++i) map.entries.emplace_back(entries[i].key, entries[i].number);
-    g_Posted.push_back(map);
-}
-
-void RecordMapWithBuffer(const AsyncMapEntry* entries, int32_t count, int32_t buffer, int32_t subtype) {
-    RecordMap(entries, count, subtype);
-    g_Posted.back().buffer = buffer;
-}
 
 // A game buffer holding the bytes; its index.
 int32_t GameBuffer(int32_t bytes, uint8_t fill = 0x40) {
@@ -61,12 +38,11 @@ class AudioBuffers : public AudioEngineTest {
 protected:
     void SetUp() override {
         AudioEngineTest::SetUp();
-        g_AudioHooks.postAsyncMap = RecordMap;
-        g_AudioHooks.postAsyncMapWithBuffer = RecordMapWithBuffer;
-        g_Posted.clear();
+        Async_FreePending();
     }
     void TearDown() override {
         AudioEngineTest::TearDown();
+        Async_FreePending();
         BufferManager_Clear();
     }
     // Ticks the engine at 60 frames per second for the time.
@@ -169,16 +145,16 @@ TEST_F(AudioBuffers, AQueueOfTwoBuffersReportsEachAfterItPlays) {
     int32_t voice = Audio_QueueSound(queue, first, 0, 0);
     ASSERT_GT(voice, 400000);
     EXPECT_EQ(Audio_QueueSound(queue, second, 0, 0), voice);
-    EXPECT_TRUE(g_Posted.empty());
+    EXPECT_TRUE(PostedAsyncEvents().empty());
     ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 400000);
     EXPECT_EQ(Audio_PlaySimpleSound(queue, 1, 0), -1);  // already playing
     RunFor(0.4);
-    ASSERT_EQ(g_Posted.size(), 2u);
+    ASSERT_EQ(PostedAsyncEvents().size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(g_Posted[i].subtype, 74);
-        EXPECT_EQ(g_Posted[i]["queue_id"], queue);
-        EXPECT_EQ(g_Posted[i]["buffer_id"], i == 0 ? first : second);
-        EXPECT_EQ(g_Posted[i]["queue_shutdown"], 0);
+        EXPECT_EQ(PostedAsyncEvents()[i].subtype, 74);
+        EXPECT_EQ(PostedAsyncEvents()[i]["queue_id"], queue);
+        EXPECT_EQ(PostedAsyncEvents()[i]["buffer_id"], i == 0 ? first : second);
+        EXPECT_EQ(PostedAsyncEvents()[i]["queue_shutdown"], 0);
     }
     for (auto& sound : g_Audio.bufferSounds) EXPECT_FALSE(sound);
     EXPECT_EQ(BufferManager_Get(first)->useCount, 0);
@@ -190,10 +166,10 @@ TEST_F(AudioBuffers, FreeingAQueueReturnsWhatIsStillQueued) {
     ASSERT_GT(Audio_QueueSound(queue, first, 0, 0), 0);
     ASSERT_GT(Audio_QueueSound(queue, second, 0, 0), 0);
     EXPECT_EQ(Audio_FreePlayQueue(queue), 1);
-    ASSERT_EQ(g_Posted.size(), 2u);
-    EXPECT_EQ(g_Posted[0]["buffer_id"], first);
-    EXPECT_EQ(g_Posted[1]["buffer_id"], second);
-    for (const PostedMap& map : g_Posted) EXPECT_EQ(map["queue_shutdown"], 1);
+    ASSERT_EQ(PostedAsyncEvents().size(), 2u);
+    EXPECT_EQ(PostedAsyncEvents()[0]["buffer_id"], first);
+    EXPECT_EQ(PostedAsyncEvents()[1]["buffer_id"], second);
+    for (const PostedAsyncEvent& map : PostedAsyncEvents()) EXPECT_EQ(map["queue_shutdown"], 1);
     EXPECT_EQ(Audio_FreePlayQueue(queue), 0);
     EXPECT_EQ(Audio_QueueSound(queue, first, 0, 0), -1);
     for (auto& sound : g_Audio.bufferSounds) EXPECT_FALSE(sound);
@@ -276,16 +252,16 @@ TEST_F(AudioRecording, SamplesArriveIntactOnceMoreThanATenthWaits) {
     EXPECT_EQ(console.Text(), "audio_start_recording: device 0 already recording\n");
     for (int32_t i = 0; i < 1600; ++i) capture.waiting.push_back((int16_t)(i * 7 - 5000));
     SoundTick();
-    EXPECT_TRUE(g_Posted.empty());
+    EXPECT_TRUE(PostedAsyncEvents().empty());
     std::vector<int16_t> fed(capture.waiting.begin(), capture.waiting.end());
     for (int32_t i = 0; i < 10; ++i) fed.push_back((int16_t)-i), capture.waiting.push_back((int16_t)-i);
     SoundTick();
-    ASSERT_EQ(g_Posted.size(), 1u);
-    EXPECT_EQ(g_Posted[0].subtype, 73);
-    EXPECT_EQ(g_Posted[0]["channel_index"], 0);
-    EXPECT_EQ(g_Posted[0]["data_len"], 3220);
-    EXPECT_EQ(g_Posted[0].buffer, g_Posted[0]["buffer_id"]);
-    IBuffer* buffer = BufferManager_Get((int32_t)g_Posted[0]["buffer_id"]);
+    ASSERT_EQ(PostedAsyncEvents().size(), 1u);
+    EXPECT_EQ(PostedAsyncEvents()[0].subtype, 73);
+    EXPECT_EQ(PostedAsyncEvents()[0]["channel_index"], 0);
+    EXPECT_EQ(PostedAsyncEvents()[0]["data_len"], 3220);
+    EXPECT_EQ(PostedAsyncEvents()[0].buffer, PostedAsyncEvents()[0]["buffer_id"]);
+    IBuffer* buffer = BufferManager_Get((int32_t)PostedAsyncEvents()[0]["buffer_id"]);
     ASSERT_TRUE(buffer);
     ASSERT_EQ(buffer->size, 3220);
     EXPECT_EQ(memcmp(buffer->data, fed.data(), 3220), 0);
@@ -307,8 +283,8 @@ TEST_F(AudioRecording, AReadIsCappedAtTheRingTheDeviceWasOpenedWith) {
     ASSERT_EQ(Audio_StartRecording(0), 0);
     SoundTick();
     SoundTick();
-    ASSERT_EQ(g_Posted.size(), 2u);
-    for (const auto& posted : g_Posted) {
+    ASSERT_EQ(PostedAsyncEvents().size(), 2u);
+    for (const auto& posted : PostedAsyncEvents()) {
         EXPECT_EQ(posted["data_len"], 64000);  // 32000 samples of two bytes
         IBuffer* buffer = BufferManager_Get((int32_t)posted["buffer_id"]);
         ASSERT_TRUE(buffer);

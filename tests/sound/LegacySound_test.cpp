@@ -58,9 +58,6 @@ protected:
         g_Options.newAudio = false;
         g_IsVersion2 = false;
         g_AudioHooks.roomSpeed = [] { return 60; };
-        // The file layer's read rule, as the application installs it.
-        g_AudioHooks.bundlePath = LoadSave_BundlePath;
-        g_AudioHooks.bundleDirectory = LoadSave_GetBundleDirectory;
         Sound_StartHardware();
         ASSERT_TRUE(audio::Device().HasContext());
         Function_Free();

@@ -127,7 +127,7 @@ std::vector<float> FreeTypeReference(const char* text, int size, int penX, int p
 TEST_F(FontsOnGL, ATrueTypeFontAddedAtRunTimeDrawsAsFreeTypeRendersIt) {
     const int font = Font_Add(kFontFile, 14, false, false, 32, 127);
     ASSERT_GT(Font_Data(font)->GlyphCount(), 100);
-    EXPECT_STREQ(Font_GetName(font), ("__newfont" + std::to_string(font)).c_str());
+    EXPECT_STREQ(Font_Name(font), ("__newfont" + std::to_string(font)).c_str());
     GR_Text_SetFont(font);
     const char* text = "Korvane: glyph cache!";
     GR_Text_Draw(4, 10, text, -1, -1);

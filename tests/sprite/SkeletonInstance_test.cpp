@@ -13,6 +13,7 @@
 #include "base/DsMapBuilders.h"
 #include "base/RValue.h"
 #include "base/Support_Data_Structures.h"
+#include "io/AsyncMap.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Class.h"
 #include "support/ConsoleCapture.h"
@@ -113,7 +114,7 @@ TEST_F(SkeletonInstance, BoneMapsReadAndWriteTheBones) {
     EXPECT_EQ(MapText(stateMap, "worldAngleX"), "-90");
     EXPECT_FALSE(s.GetBoneData("leg", rootMap));
     EXPECT_FALSE(s.GetBoneData("arm", 999));
-    const int32_t set = DsMap_CreateWith(1, "x", 33.0, nullptr);
+    const int32_t set = AsyncMap_Create({{"x", 33.0}});
     EXPECT_TRUE(s.SetBoneState("arm", set));
     EXPECT_FLOAT_EQ(Arm().x, 33);
     for (int32_t map : {rootMap, armMap, stateMap, set}) DestroyDsMap(map);

@@ -124,7 +124,7 @@ TEST_F(TextLayout, AMissingCharacterTakesTheSubstituteOrNothing) {
 TEST_F(TextLayout, ADeletedFontFallsBackToTheDefaultFont) {
     ASSERT_TRUE(Font_Delete(font_));
     EXPECT_EQ(Font_Find("plain"), -1);
-    EXPECT_STREQ(Font_GetName(font_), "<undefined>");
+    EXPECT_STREQ(Font_Name(font_), "<undefined>");
     EXPECT_STREQ(GR_Text_DrawingFont()->GetName(), "debug");
     EXPECT_EQ(GR_Text_Height("x", -1, -1), 15);
     // A new font takes a new slot: indices of others do not move.
