@@ -24,13 +24,11 @@ constexpr uint32_t OPTION_SHOW_WINDOW_ONCE = 0x4000;
 
 double DefaultFrameRate() { return 60.0; }
 int NoCountdown() { return 0; }
-void PumpThroughHooks() {
-    if (g_BaseHooks.pumpMessages) g_BaseHooks.pumpMessages();
-}
 
 }  // namespace
 
-GR_FramePacing g_FramePacing = {Timing_Time, SleepMicroseconds, DefaultFrameRate, NoCountdown, PumpThroughHooks};
+GR_FramePacing g_FramePacing = {DefaultFrameRate, NoCountdown};
+GR_FrameClock g_FrameClock = {Timing_Time, SleepMicroseconds};
 
 bool Start_Frame() {
     if (!g_pD3DDevice) return false;
@@ -59,10 +57,10 @@ void GR_D3D_BeginFrame() {
 bool End_Frame(bool present) {
     if (!g_pD3DDevice) return false;
     GR_D3D_EndFrame();
-    int64_t start = g_FramePacing.now();
+    int64_t start = g_FrameClock.now();
     GR_WaitForVerticalBlank();
     if (present) GR_D3D_Present();
-    g_LastPresentTime = g_FramePacing.now() - start;
+    g_LastPresentTime = g_FrameClock.now() - start;
     return true;
 }
 
@@ -99,7 +97,7 @@ void GR_WaitForVerticalBlank() {
         period = 1000000.0f / float(g_Adapters[0].desktopRefreshRate);
         if (g_Adapters[0].interlaced) period /= 2;
     }
-    int64_t now = g_FramePacing.now();
+    int64_t now = g_FrameClock.now();
     if (s.lastFrameTime == -1) s.lastFrameTime = now;
     int64_t elapsed = now - s.lastFrameTime;
     double rate = g_FramePacing.targetFrameRate();
@@ -107,12 +105,12 @@ void GR_WaitForVerticalBlank() {
     if (elapsed - s.drift < target) {
         double wanted = double(target) - 0.9 * double(period) - double(elapsed) + double(s.drift);
         int64_t sleep = wanted >= 1000000.0 ? 1000000 : wanted <= 0 ? 0 : int64_t(wanted);
-        g_FramePacing.sleep(sleep);
+        g_FrameClock.sleep(sleep);
         gpu::RasterStatus status;
         while (!gpu::Failed(g_pD3DDevice->GetRasterStatus(0, &status)) && !status.inVBlank) {
         }
     }
-    s.lastFrameTime = g_FramePacing.now();
+    s.lastFrameTime = g_FrameClock.now();
     if (saved != -1) {
         s.drift += target - (s.lastFrameTime - saved);
         int64_t limit = int64_t(period);
@@ -132,7 +130,7 @@ bool GR_ShowWindowOnce() {
     int times = g_DeviceOptions.optionFlags & OPTION_SHOW_WINDOW_ONCE ? 1 : 10;
     for (int i = 0; i < times; ++i) {
         Host_ShowWindow(g_DeviceState.window);
-        g_FramePacing.pumpMessages();
+        if (g_BaseHooks.pumpMessages) g_BaseHooks.pumpMessages();
     }
     g_SyncState.windowNotShown = false;
     return true;

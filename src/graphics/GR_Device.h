@@ -111,15 +111,20 @@ void GR_D3D_InitLayer();
 // The frame cycle.
 extern int32_t g_FrameDepth;          // 1 inside a frame
 extern int64_t g_LastPresentTime;     // microseconds of the last wait and present
-// The frame loop's pacing, read by the alternate-sync wait.
+// The frame loop's pacing, read by the alternate-sync wait: hooks up to the
+// world (the loop's rate) and the window (its pending resize).
 struct GR_FramePacing {
-    int64_t (*now)();                 // microseconds
-    void (*sleep)(int64_t microseconds);
     double (*targetFrameRate)();
     int (*displayChangeCountdown)();
-    void (*pumpMessages)();
 };
 extern GR_FramePacing g_FramePacing;
+// The clock the frame cycle reads and sleeps by (the timing clock); tests put
+// a fake one in.
+struct GR_FrameClock {
+    int64_t (*now)();  // microseconds
+    void (*sleep)(int64_t microseconds);
+};
+extern GR_FrameClock g_FrameClock;
 bool Start_Frame();
 bool End_Frame(bool present);
 void GR_D3D_BeginFrame();

@@ -1,5 +1,6 @@
 #include "GraphicsFixture.h"
 
+#include "base/LayerHooks.h"
 #include "graphics/GR_DisplayAdapters.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/Transform2D.h"
@@ -173,8 +174,9 @@ double s_rate = 60;
 
 TEST_F(FrameCycleTest, TheAlternateSyncWaitFollowsItsTable) {
     GR_FramePacing saved = g_FramePacing;
-    g_FramePacing.now = [] { return s_now; };
-    g_FramePacing.sleep = [](int64_t us) {
+    const GR_FrameClock savedClock = g_FrameClock;
+    g_FrameClock.now = [] { return s_now; };
+    g_FrameClock.sleep = [](int64_t us) {
         s_sleeps.push_back(us);
         s_now += us;
     };
@@ -216,6 +218,7 @@ TEST_F(FrameCycleTest, TheAlternateSyncWaitFollowsItsTable) {
     GR_WaitForVerticalBlank();
     EXPECT_TRUE(s_sleeps.empty());
     g_FramePacing = saved;
+    g_FrameClock = savedClock;
 }
 
 int s_pumps = 0;
@@ -223,8 +226,8 @@ int s_pumps = 0;
 TEST_F(FrameCycleTest, TheWindowIsShownOnceAtTheFirstPresentTenTimesOrOnce) {
     HostWindow* window = Host_CreateWindow("shown", 32, 32);
     ASSERT_NE(window, nullptr);
-    GR_FramePacing saved = g_FramePacing;
-    g_FramePacing.pumpMessages = [] { ++s_pumps; };
+    const auto savedPump = g_BaseHooks.pumpMessages;
+    g_BaseHooks.pumpMessages = [] { ++s_pumps; };
     for (uint32_t flags : {0u, 0x4000u}) {
         g_DeviceState.window = window;
         g_DeviceOptions.optionFlags = flags;
@@ -236,7 +239,7 @@ TEST_F(FrameCycleTest, TheWindowIsShownOnceAtTheFirstPresentTenTimesOrOnce) {
         EXPECT_EQ(s_pumps, flags ? 1 : 10);
         EXPECT_FALSE(GR_ShowWindowOnce());
     }
-    g_FramePacing = saved;
+    g_BaseHooks.pumpMessages = savedPump;
     g_DeviceState.window = nullptr;
     Host_DestroyWindow(window);
 }
