@@ -30,6 +30,7 @@ void ResetRunSwitches() {
     MemFree(g_RunSwitches.profileDumpFile);
     g_RunSwitches = RunSwitches{};
     g_Headless = false;
+    g_ExternalCallsDisabled = false;  // -steam or the game's own flag turns them off again
 }
 
 namespace {

@@ -64,12 +64,14 @@ protected:
         m_header = g_GameHeader.majorVersion;
         m_marker = g_LoadedImage.formatMarker;
         m_version2 = g_IsVersion2;
+        m_externalOff = g_ExternalCallsDisabled;
     }
     void TearDown() override {
         Function_Free();
         g_GameHeader.majorVersion = m_header;
         g_LoadedImage.formatMarker = m_marker;
         g_IsVersion2 = m_version2;
+        g_ExternalCallsDisabled = m_externalOff;
     }
 
     // The registry as the header loader has start-up build it for a game of
@@ -78,6 +80,7 @@ protected:
         g_GameHeader.majorVersion = version.majorVersion;
         g_LoadedImage.formatMarker = 800;
         g_IsVersion2 = version.majorVersion >= 2;
+        g_ExternalCallsDisabled = false;  // a game that allows external calls, run with no -steam
         Function_Free();
         InitKVLFunctions();
         return DumpLines();
@@ -87,6 +90,7 @@ private:
     uint32_t m_header = 0;
     int32_t m_marker = 0;
     bool m_version2 = false;
+    bool m_externalOff = false;
 };
 
 TEST_P(BuiltinRegistryDump, EveryEntryEqualsTheCommittedDump) {
