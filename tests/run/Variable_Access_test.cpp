@@ -38,6 +38,13 @@ bool CountWrite(CInstance* self, int32_t, RValue&) {
 
 class VariableAccess : public ::testing::Test {
 protected:
+    // The deferred change lists are the process's; a test that points them at
+    // its own arrays puts the real ones back (dropping them would leak them).
+    CInstance** m_changes = g_InstanceChangeArray;
+    CInstance** m_activations = g_InstanceActivateArray;
+    int32_t m_changeCount = g_InstanceChangeCount;
+    int32_t m_activateCount = g_InstanceActivateCount;
+
     void SetUp() override {
         Variable_Free();
         Code_Variable_ResetForTests();
@@ -66,8 +73,10 @@ protected:
         Variable_Free();
         Code_Variable_ResetForTests();
         g_pCurrentRoom = nullptr;
-        g_InstanceChangeArray = g_InstanceActivateArray = nullptr;
-        g_InstanceChangeCount = g_InstanceActivateCount = 0;
+        g_InstanceChangeArray = m_changes;
+        g_InstanceActivateArray = m_activations;
+        g_InstanceChangeCount = m_changeCount;
+        g_InstanceActivateCount = m_activateCount;
         g_LoadedImage.instanceVariableCount = g_LoadedImage.globalVariableCount = 0;
         g_LoadedImage.bytecodeVersion = 0;
         g_Options.missingVariablesFail = false;
