@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <tuple>
@@ -325,5 +326,328 @@ TEST(RTreeIndex, TheWalkForPairsMeetsWhatSearchesAroundTheMarkedEntriesMeet) {
                 ASSERT_TRUE(met.count(std::minmax(m, f))) << "share " << share;
             }
         EXPECT_GT(expected, 0u) << "share " << share;
+    }
+}
+
+namespace {
+
+// A plain R-tree written from the rules alone, as the reference the tree
+// above must match branch for branch: recursive, one branch array per node,
+// removal by searching, areas in single precision as the rules give them.
+class ReferenceTree {
+public:
+    struct Node {
+        int count = 0;
+        int level = 0;
+        RTreeRect rect[RTREE_MAX_BRANCHES];
+        Node* child[RTREE_MAX_BRANCHES];
+        CInstance* entry[RTREE_MAX_BRANCHES];
+    };
+    struct Branch {
+        RTreeRect rect;
+        Node* child;
+        CInstance* entry;
+    };
+
+    ReferenceTree() : m_root(New(0)) {}
+
+    void Insert(const RTreeRect& r, CInstance* e) { InsertAt(Branch{r, nullptr, e}, 0); }
+
+    // True when the entry was not found.
+    bool Remove(const RTreeRect& r, CInstance* e, bool retry) {
+        bool missing = RemoveOnce(r, e);
+        if (missing && retry && m_root->count > 0) missing = RemoveOnce(Cover(m_root), e);
+        return missing;
+    }
+
+    std::vector<CInstance*> Search(const RTreeRect& q) const {
+        std::vector<CInstance*> found;
+        SearchBelow(m_root, q, found);
+        return found;
+    }
+
+    const Node* Root() const { return m_root; }
+
+private:
+    static float Area(const RTreeRect& r) { return ((float)r.maxY - (float)r.minY) * ((float)r.maxX - (float)r.minX); }
+    static RTreeRect Union(const RTreeRect& a, const RTreeRect& b) {
+        return RTreeRect{std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX),
+                         std::max(a.maxY, b.maxY)};
+    }
+    static RTreeRect Cover(const Node* n) {
+        RTreeRect c = n->rect[0];
+        for (int i = 1; i < n->count; ++i) c = Union(c, n->rect[i]);
+        return c;
+    }
+    static Branch BranchOf(const Node* n, int i) { return Branch{n->rect[i], n->child[i], n->entry[i]}; }
+    static void Put(Node* n, const Branch& b) {
+        n->rect[n->count] = b.rect;
+        n->child[n->count] = b.child;
+        n->entry[n->count] = b.entry;
+        ++n->count;
+    }
+    static void TakeOut(Node* n, int i) {
+        const int last = n->count - 1;
+        n->rect[i] = n->rect[last];
+        n->child[i] = n->child[last];
+        n->entry[i] = n->entry[last];
+        --n->count;
+    }
+
+    Node* New(int level) {
+        m_nodes.push_back(std::make_unique<Node>());
+        m_nodes.back()->level = level;
+        return m_nodes.back().get();
+    }
+
+    void InsertAt(const Branch& b, int level) {
+        Node* sibling = nullptr;
+        if (!InsertBelow(b, m_root, &sibling, level)) return;
+        Node* root = New(m_root->level + 1);
+        Put(root, Branch{Cover(m_root), m_root, nullptr});
+        Put(root, Branch{Cover(sibling), sibling, nullptr});
+        m_root = root;
+    }
+
+    static int PickBranch(const RTreeRect& r, const Node* n) {
+        int best = 0;
+        float bestIncrease = 0, bestArea = 0;
+        for (int i = 0; i < n->count; ++i) {
+            const float area = Area(n->rect[i]);
+            const float increase = Area(Union(r, n->rect[i])) - area;
+            if (i == 0 || increase < bestIncrease || (increase == bestIncrease && area < bestArea)) {
+                best = i;
+                bestIncrease = increase;
+                bestArea = area;
+            }
+        }
+        return best;
+    }
+
+    bool InsertBelow(const Branch& b, Node* n, Node** split, int level) {
+        if (n->level > level) {
+            const int i = PickBranch(b.rect, n);
+            Node* childSibling = nullptr;
+            if (!InsertBelow(b, n->child[i], &childSibling, level)) {
+                n->rect[i] = Union(b.rect, n->rect[i]);
+                return false;
+            }
+            n->rect[i] = Cover(n->child[i]);
+            return AddBranch(Branch{Cover(childSibling), childSibling, nullptr}, n, split);
+        }
+        return AddBranch(b, n, split);
+    }
+
+    bool AddBranch(const Branch& b, Node* n, Node** split) {
+        if (n->count < RTREE_MAX_BRANCHES) {
+            Put(n, b);
+            return false;
+        }
+        *split = Split(n, b);
+        return true;
+    }
+
+    // The quadratic split: seeds that waste the most, then the entry that
+    // cares most about its group, until one group may take no more.
+    Node* Split(Node* n, const Branch& extra) {
+        constexpr int kTotal = RTREE_MAX_BRANCHES + 1, kLimit = kTotal - RTREE_MIN_BRANCHES;
+        Branch all[kTotal];
+        for (int i = 0; i < RTREE_MAX_BRANCHES; ++i) all[i] = BranchOf(n, i);
+        all[RTREE_MAX_BRANCHES] = extra;
+        RTreeRect everything = all[0].rect;
+        for (int i = 1; i < kTotal; ++i) everything = Union(everything, all[i].rect);
+        n->count = 0;
+        Node* sibling = New(n->level);
+
+        float area[kTotal];
+        int group[kTotal];
+        for (int i = 0; i < kTotal; ++i) {
+            area[i] = Area(all[i].rect);
+            group[i] = -1;
+        }
+        RTreeRect cover[2];
+        float coverArea[2];
+        int count[2] = {0, 0};
+        auto join = [&](int i, int g) {
+            group[i] = g;
+            cover[g] = count[g] == 0 ? all[i].rect : Union(cover[g], all[i].rect);
+            coverArea[g] = Area(cover[g]);
+            ++count[g];
+        };
+        float worst = -Area(everything) - 1;
+        int seed0 = 0, seed1 = 0;
+        for (int i = 0; i < kTotal - 1; ++i)
+            for (int j = i + 1; j < kTotal; ++j) {
+                const float waste = Area(Union(all[i].rect, all[j].rect)) - area[i] - area[j];
+                if (waste > worst) {
+                    worst = waste;
+                    seed0 = i;
+                    seed1 = j;
+                }
+            }
+        join(seed0, 0);
+        join(seed1, 1);
+        while (count[0] + count[1] < kTotal && count[0] < kLimit && count[1] < kLimit) {
+            float biggest = 0;
+            int chosen = -1, chosenGroup = 0;
+            for (int i = 0; i < kTotal; ++i) {
+                if (group[i] != -1) continue;
+                const float growth0 = Area(Union(all[i].rect, cover[0])) - coverArea[0];
+                const float growth1 = Area(Union(all[i].rect, cover[1])) - coverArea[1];
+                float diff = growth1 - growth0;
+                int preferred = 0;
+                if (diff < 0) {
+                    diff = -diff;
+                    preferred = 1;
+                }
+                if (chosen < 0 || diff > biggest || (diff == biggest && count[preferred] < count[chosenGroup])) {
+                    biggest = diff;
+                    chosen = i;
+                    chosenGroup = preferred;
+                }
+            }
+            join(chosen, chosenGroup);
+        }
+        for (int i = 0; i < kTotal; ++i)
+            if (group[i] == -1) join(i, count[0] >= kLimit ? 1 : 0);
+        for (int i = 0; i < kTotal; ++i) Put(group[i] == 0 ? n : sibling, all[i]);
+        return sibling;
+    }
+
+    bool RemoveOnce(const RTreeRect& r, CInstance* e) {
+        std::vector<Node*> detached;
+        if (RemoveBelow(r, e, m_root, detached)) return true;
+        for (Node* n : detached)
+            for (int i = 0; i < n->count; ++i) InsertAt(BranchOf(n, i), n->level);
+        if (m_root->level > 0 && m_root->count == 1) m_root = m_root->child[0];
+        return false;
+    }
+
+    // Detached nodes are listed as the removal leaves them, deepest first.
+    bool RemoveBelow(const RTreeRect& r, CInstance* e, Node* n, std::vector<Node*>& detached) {
+        if (n->level == 0) {
+            for (int i = 0; i < n->count; ++i)
+                if (n->entry[i] == e) {
+                    TakeOut(n, i);
+                    return false;
+                }
+            return true;
+        }
+        for (int i = 0; i < n->count; ++i) {
+            if (!RTree_Overlap(r, n->rect[i])) continue;
+            Node* child = n->child[i];
+            if (RemoveBelow(r, e, child, detached)) continue;
+            if (child->count >= RTREE_MIN_BRANCHES) {
+                n->rect[i] = Cover(child);
+            } else {
+                detached.push_back(child);
+                TakeOut(n, i);
+            }
+            return false;
+        }
+        return true;
+    }
+
+    static void SearchBelow(const Node* n, const RTreeRect& q, std::vector<CInstance*>& found) {
+        for (int i = 0; i < n->count; ++i) {
+            if (!RTree_Overlap(q, n->rect[i])) continue;
+            if (n->level > 0) SearchBelow(n->child[i], q, found);
+            else found.push_back(n->entry[i]);
+        }
+    }
+
+    std::vector<std::unique_ptr<Node>> m_nodes;  // made before the root
+    Node* m_root;
+};
+
+using Shape = std::vector<std::tuple<int, int, int, int, int, CInstance*>>;
+
+// Each branch depth first: its node's level, its rectangle and, at leaves,
+// its entry.
+Shape ShapeOf(const ReferenceTree::Node* node) {
+    Shape out;
+    for (int i = 0; i < node->count; ++i) {
+        const RTreeRect& r = node->rect[i];
+        out.emplace_back(node->level, r.minX, r.minY, r.maxX, r.maxY, node->level == 0 ? node->entry[i] : nullptr);
+        if (node->level > 0) {
+            const Shape below = ShapeOf(node->child[i]);
+            out.insert(out.end(), below.begin(), below.end());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The tree keeps the shape the rules give, whatever it does to be quick:
+// after every kind of change (filing, removal under the filed rectangle,
+// under a stale one with the retry, through the noted leaf, moves) it holds
+// the reference's branches in the reference's order, and its searches meet
+// the same entries in the same order. Small and huge coordinates (where the
+// single-precision areas round), and crowds of equal rectangles (ties).
+TEST(RTreeIndex, EveryChangeLeavesTheShapeTheRulesGive) {
+    const struct {
+        const char* what;
+        int32_t spread, size;
+    } cases[] = {
+        {"small boxes", 500, 40},
+        {"huge coordinates", 1 << 30, 1 << 24},
+        {"many equal boxes", 6, 2},
+    };
+    for (const auto& c : cases) {
+        g_leaves.clear();
+        std::mt19937 rng(31);
+        std::uniform_int_distribution<int32_t> at(-c.spread, c.spread), size(0, c.size);
+        auto randomRect = [&] {
+            const int32_t x = at(rng), y = at(rng);
+            return RTreeRect{x, y, x + size(rng), y + size(rng)};
+        };
+        RTree tree(16, NoteLeaf);
+        ReferenceTree reference;
+        Model model;
+        int next = 0;
+        auto insert = [&](const RTreeRect& r) {
+            Insert(tree, r, Entry(next));
+            reference.Insert(r, Entry(next));
+            model.Add(Entry(next++), r);
+        };
+        for (int i = 0; i < 1500; ++i) insert(randomRect());
+        for (int op = 0; op < 30000; ++op) {
+            const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+            if (kind < 3 || model.rects.empty()) {
+                insert(randomRect());
+            } else if (kind < 9) {
+                const size_t i = std::uniform_int_distribution<size_t>(0, model.rects.size() - 1)(rng);
+                const auto [e, r] = model.rects[i];
+                model.RemoveAt(i);
+                if (kind == 3) {
+                    ASSERT_FALSE(Remove(tree, r, e, false)) << c.what << ", op " << op;
+                } else if (kind == 4) {
+                    const RTreeRect stale = randomRect();
+                    ASSERT_FALSE(Remove(tree, stale, e, true)) << c.what << ", op " << op;
+                    ASSERT_FALSE(reference.Remove(stale, e, true)) << c.what << ", op " << op;
+                    continue;
+                } else {
+                    ASSERT_FALSE(tree.RemoveFromLeaf(g_leaves[e], e)) << c.what << ", op " << op;
+                }
+                ASSERT_FALSE(reference.Remove(r, e, false)) << c.what << ", op " << op;
+                if (kind >= 6) {  // a move: out, and in again nearby
+                    const int32_t dx = std::uniform_int_distribution<int32_t>(-3, 3)(rng);
+                    const int32_t dy = std::uniform_int_distribution<int32_t>(-3, 3)(rng);
+                    const RTreeRect moved{r.minX + dx, r.minY + dy, r.maxX + dx, r.maxY + dy};
+                    Insert(tree, moved, e);
+                    reference.Insert(moved, e);
+                    model.Add(e, moved);
+                }
+            } else {
+                RTreeRect q = randomRect();
+                q.maxX += c.size;
+                q.maxY += c.size;
+                ASSERT_EQ(Search(tree, q), reference.Search(q)) << c.what << ", op " << op;
+            }
+            if (op % 1000 == 0) ASSERT_EQ(Layout(tree.Root(), true), ShapeOf(reference.Root())) << c.what << ", op " << op;
+        }
+        ASSERT_EQ(Layout(tree.Root(), true), ShapeOf(reference.Root())) << c.what;
+        EXPECT_GT(tree.RootLevel(), 2) << c.what;
     }
 }
