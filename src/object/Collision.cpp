@@ -626,11 +626,16 @@ struct PairAnswerCache {
 };
 PairAnswerCache g_PairAnswers;
 
+// Whether the instance's object is on either side of a Collision event.
+bool InCollisionEvents(const CInstance* instance) {
+    return instance->object && (instance->object->flags & OBJECT_COLLISION_HANDLER);
+}
+
 // Whether either object has, or inherits, a Collision event with the other.
 bool CaresAbout(const CInstance* s, const CInstance* f) {
+    if (!InCollisionEvents(s) || !InCollisionEvents(f)) return false;
     ObjectDef* so = s->object;
     ObjectDef* fo = f->object;
-    if (!so || !fo || !(so->flags & OBJECT_COLLISION_HANDLER) || !(fo->flags & OBJECT_COLLISION_HANDLER)) return false;
     const uint64_t key = (uint64_t)(uint32_t)s->object_index << 32 | (uint32_t)f->object_index;
     const size_t slot = (size_t)((key * 0x9E3779B97F4A7C15ull) >> 56);
     if (g_PairAnswers.keys[slot] == key) return g_PairAnswers.answers[slot];
@@ -653,7 +658,8 @@ bool CaresAbout(const CInstance* s, const CInstance* f) {
 // tree finds every two entries that meet, and each searched instance's
 // finds are put in the tree's order by their ranks.
 
-// The searched instances of the pass, in order; by rank in the tree,
+// The searched instances of the pass whose searches can record pairs (their
+// object is named by a Collision event), in order; by rank in the tree,
 // whether the entry's instance is searched by the walk (filed under the box
 // it searches with).
 std::vector<CInstance*> g_Searchers;
@@ -692,8 +698,8 @@ bool FiledUnderItsBox(const CInstance* instance) {
     if (!leaf) return false;
     const RTreeRect box = SearchBox(instance);
     for (int32_t i = 0; i < leaf->count; ++i) {
-        if (leaf->branches[i].entry != instance) continue;
-        const RTreeRect& filed = leaf->branches[i].rect;
+        if (leaf->entries[i] != instance) continue;
+        const RTreeRect filed = leaf->Rect(i);
         return filed.minX == box.minX && filed.minY == box.minY && filed.maxX == box.maxX && filed.maxY == box.maxY;
     }
     return false;
@@ -752,6 +758,7 @@ void HandleCollisionIndex() {
     g_PairAnswers.Clear();
     CollisionList keep;
     g_Searchers.clear();
+    int32_t order = 0;
     while (!g_ActiveList.Empty()) {
         CollisionLink* link = g_ActiveList.First();
         CInstance* s = link->instance;
@@ -759,8 +766,9 @@ void HandleCollisionIndex() {
         if (!Live(s)) continue;
         if (SearchedEveryPass(s)) keep.PushFront(*link);
         s->collision_stamp = g_CollisionPass;
-        s->collision_order = (int32_t)g_Searchers.size();
-        g_Searchers.push_back(s);
+        s->collision_order = order++;
+        // A search from an instance no Collision event names records nothing.
+        if (InCollisionEvents(s)) g_Searchers.push_back(s);
     }
     // One walk of the tree beats searches from this share of its entries on.
     constexpr size_t kWalkShare = 8;

@@ -1,115 +1,198 @@
 #include "object/RTree.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "base/MemoryManager.h"
-
-RTreeRect RTree_Combine(const RTreeRect& a, const RTreeRect& b) {
-    return RTreeRect{std::min(a.minX, b.minX), std::min(a.minY, b.minY), std::max(a.maxX, b.maxX),
-                     std::max(a.maxY, b.maxY)};
-}
-
-float RTree_Area(const RTreeRect& r) { return ((float)r.maxY - (float)r.minY) * ((float)r.maxX - (float)r.minX); }
 
 namespace {
 
 RTreeRect RectOf(const int32_t min[2], const int32_t max[2]) { return RTreeRect{min[0], min[1], max[0], max[1]}; }
 
-RTreeRect NodeCover(const RTreeNode* node) {
-    RTreeRect cover = node->branches[0].rect;
-    for (int32_t i = 1; i < node->count; ++i) cover = RTree_Combine(cover, node->branches[i].rect);
-    return cover;
+// A node's rectangle sides worked on lane by lane; the sums are the scalar
+// ones, lane by lane.
+typedef int32_t IntLanes __attribute__((vector_size(sizeof(int32_t) * RTREE_LANES)));
+typedef float FloatLanes __attribute__((vector_size(sizeof(float) * RTREE_LANES)));
+// The helpers on lanes are always inlined: the branch choice is also built
+// for wider registers, and a call between the two builds would pass lanes
+// differently.
+
+[[gnu::always_inline]] inline IntLanes Load(const int32_t* row) {
+    IntLanes lanes;
+    std::memcpy(&lanes, row, sizeof lanes);
+    return lanes;
 }
 
-// The branches' sides and areas worked on side by side, eight lanes for the
-// six branches; the sums are the scalar ones, lane by lane.
-typedef int32_t IntLanes __attribute__((vector_size(32)));
-typedef float FloatLanes __attribute__((vector_size(32)));
+[[gnu::always_inline]] inline void Store(int32_t* row, IntLanes lanes) { std::memcpy(row, &lanes, sizeof lanes); }
 
-FloatLanes AreaLanes(IntLanes minX, IntLanes minY, IntLanes maxX, IntLanes maxY) {
+[[gnu::always_inline]] inline IntLanes Min(IntLanes a, IntLanes b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline IntLanes Max(IntLanes a, IntLanes b) { return a > b ? a : b; }
+
+// The smallest and the largest lane, halving the lanes each time.
+[[gnu::always_inline]] inline int32_t LowestLane(IntLanes v) {
+    v = Min(v, __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3}));
+    v = Min(v, __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5}));
+    return std::min(v[0], v[1]);
+}
+[[gnu::always_inline]] inline int32_t HighestLane(IntLanes v) {
+    v = Max(v, __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3}));
+    v = Max(v, __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5}));
+    return std::max(v[0], v[1]);
+}
+
+// The union of the node's branches: the empty lanes change nothing.
+__attribute__((target_clones("avx2", "default"))) RTreeRect NodeCover(const RTreeNode* node) {
+    return RTreeRect{LowestLane(Load(node->minX)), LowestLane(Load(node->minY)), HighestLane(Load(node->maxX)),
+                     HighestLane(Load(node->maxY))};
+}
+
+bool SameRect(const RTreeRect& a, const RTreeRect& b) {
+    return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+}
+
+void EmptyLane(RTreeNode* node, int32_t i) { node->SetRect(i, RTreeRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}); }
+
+void EmptyLanes(RTreeNode* node) {
+    const IntLanes low = IntLanes{} + INT32_MIN, high = IntLanes{} + INT32_MAX;
+    Store(node->minX, high);
+    Store(node->minY, high);
+    Store(node->maxX, low);
+    Store(node->maxY, low);
+}
+
+[[gnu::always_inline]] inline FloatLanes AreaLanes(IntLanes minX, IntLanes minY, IntLanes maxX, IntLanes maxY) {
     return (__builtin_convertvector(maxY, FloatLanes) - __builtin_convertvector(minY, FloatLanes)) *
            (__builtin_convertvector(maxX, FloatLanes) - __builtin_convertvector(minX, FloatLanes));
 }
 
+// The least lane, halving the lanes each time.
+[[gnu::always_inline]] inline float LeastLane(FloatLanes v) {
+    v = v < __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3}) ? v : __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3});
+    v = v < __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5}) ? v : __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5});
+    return v[0] < v[1] ? v[0] : v[1];
+}
+
 // The branch whose rectangle grows least to take the new one; ties go to
-// the smaller rectangle, then to the earlier branch.
-int32_t PickBranch(const RTreeRect& rect, const RTreeNode* node) {
-    IntLanes minX{}, minY{}, maxX{}, maxY{};
-    for (int32_t i = 0; i < node->count; ++i) {
-        const RTreeRect& r = node->branches[i].rect;
-        minX[i] = r.minX;
-        minY[i] = r.minY;
-        maxX[i] = r.maxX;
-        maxY[i] = r.maxY;
-    }
-    const IntLanes newMinX = IntLanes{} + rect.minX, newMinY = IntLanes{} + rect.minY;
-    const IntLanes newMaxX = IntLanes{} + rect.maxX, newMaxY = IntLanes{} + rect.maxY;
+// the smaller rectangle, then to the earlier branch: the first branch of
+// the least (growth, area), as a walk through them in order keeps it.
+[[gnu::always_inline]] inline int32_t PickBranch(const RTreeRect& rect, const RTreeNode* node) {
+    const IntLanes minX = Load(node->minX), minY = Load(node->minY);
+    const IntLanes maxX = Load(node->maxX), maxY = Load(node->maxY);
     const FloatLanes area = AreaLanes(minX, minY, maxX, maxY);
-    const FloatLanes increase = AreaLanes(minX < newMinX ? minX : newMinX, minY < newMinY ? minY : newMinY,
-                                          maxX > newMaxX ? maxX : newMaxX, maxY > newMaxY ? maxY : newMaxY) -
+    const FloatLanes increase = AreaLanes(Min(minX, IntLanes{} + rect.minX), Min(minY, IntLanes{} + rect.minY),
+                                          Max(maxX, IntLanes{} + rect.maxX), Max(maxY, IntLanes{} + rect.maxY)) -
                                 area;
-    int32_t best = 0;
-    for (int32_t i = 1; i < node->count; ++i)
-        if (increase[i] < increase[best] || (increase[i] == increase[best] && area[i] < area[best])) best = i;
-    return best;
+    const IntLanes lane{0, 1, 2, 3, 4, 5, 6, 7};
+    const FloatLanes never = FloatLanes{} + __builtin_inff();
+    // Areas are finite, so every comparison below is ordered.
+    const FloatLanes growth = lane < node->count ? increase : never;
+    const IntLanes leastGrowth = growth == LeastLane(growth);
+    const FloatLanes tiedArea = leastGrowth ? area : never;
+    const IntLanes chosen = leastGrowth & (tiedArea == LeastLane(tiedArea));
+    return LowestLane(chosen ? lane : IntLanes{} + RTREE_LANES);
+}
+
+// A step of a descent: the node and the branch chosen there.
+struct DescentStep {
+    RTreeNode* node;
+    int32_t branch;
+};
+
+// From node down to the level, the branch chosen at each node; returns the
+// node at the level.
+__attribute__((target_clones("avx2", "default"))) RTreeNode* Descend(RTreeNode* node, const RTreeRect& rect,
+                                                                     int32_t level, DescentStep* path, int32_t* depth) {
+    while (node->level > level) {
+        const int32_t i = PickBranch(rect, node);
+        path[(*depth)++] = DescentStep{node, i};
+        node = node->children[i];
+    }
+    return node;
 }
 
 // Takes branch i out by moving the last one into its place.
 void DisconnectBranch(RTreeNode* node, int32_t i) {
-    node->branches[i] = node->branches[node->count - 1];
+    const int32_t last = node->count - 1;
+    node->SetRect(i, node->Rect(last));
+    node->children[i] = node->children[last];
+    EmptyLane(node, last);
     --node->count;
 }
 
-// The seven branches of a split and the two groups they are dealt into.
+// The largest lane, halving the lanes each time.
+[[gnu::always_inline]] inline float GreatestLane(FloatLanes v) {
+    v = v > __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3}) ? v : __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3});
+    v = v > __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5}) ? v : __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5});
+    return v[0] > v[1] ? v[0] : v[1];
+}
+
+// The area of each lane's rectangle joined with r.
+[[gnu::always_inline]] inline FloatLanes JoinedAreas(IntLanes minX, IntLanes minY, IntLanes maxX, IntLanes maxY, const RTreeRect& r) {
+    return AreaLanes(Min(minX, IntLanes{} + r.minX), Min(minY, IntLanes{} + r.minY), Max(maxX, IntLanes{} + r.maxX),
+                     Max(maxY, IntLanes{} + r.maxY));
+}
+
+// The seven branches of a split and the two groups they are dealt into;
+// the rectangles also lie side by side, for the area sums of all at once.
 struct SplitBuffer {
     static constexpr int32_t kTotal = RTREE_MAX_BRANCHES + 1;
     static constexpr int32_t kGroupLimit = kTotal - RTREE_MIN_BRANCHES;
     RTreeBranch branches[kTotal];
-    float areas[kTotal];
+    IntLanes minX, minY, maxX, maxY;
     int32_t group[kTotal];  // -1 unassigned
     RTreeRect cover[2];
     float coverArea[2];
     int32_t count[2] = {0, 0};
 
-    void Classify(int32_t i, int32_t g) {
+    void Put(int32_t i, const RTreeBranch& branch) {
+        branches[i] = branch;
+        minX[i] = branch.rect.minX;
+        minY[i] = branch.rect.minY;
+        maxX[i] = branch.rect.maxX;
+        maxY[i] = branch.rect.maxY;
+        group[i] = -1;
+    }
+
+    [[gnu::always_inline]] void Classify(int32_t i, int32_t g) {
         group[i] = g;
         cover[g] = count[g] == 0 ? branches[i].rect : RTree_Combine(cover[g], branches[i].rect);
         coverArea[g] = RTree_Area(cover[g]);
         ++count[g];
     }
 
-    // The pair that would waste the most area together seeds the groups.
-    void PickSeeds(float allArea) {
-        for (int32_t i = 0; i < kTotal; ++i) {
-            areas[i] = RTree_Area(branches[i].rect);
-            group[i] = -1;
-        }
+    // The pair that would waste the most area together seeds the groups:
+    // the first (i, j) in order with the largest waste, row by row.
+    [[gnu::always_inline]] void PickSeeds(float allArea) {
+        const IntLanes lane{0, 1, 2, 3, 4, 5, 6, 7};
+        const FloatLanes never = FloatLanes{} - __builtin_inff();
+        const FloatLanes areas = AreaLanes(minX, minY, maxX, maxY);
         float worst = -allArea - 1;
         int32_t seed0 = 0, seed1 = 1;
         for (int32_t i = 0; i < kTotal - 1; ++i) {
-            for (int32_t j = i + 1; j < kTotal; ++j) {
-                float waste = RTree_Area(RTree_Combine(branches[i].rect, branches[j].rect)) - areas[i] - areas[j];
-                if (waste > worst) {
-                    worst = waste;
-                    seed0 = i;
-                    seed1 = j;
-                }
-            }
+            const FloatLanes waste = JoinedAreas(minX, minY, maxX, maxY, branches[i].rect) - areas[i] - areas;
+            const FloatLanes row = (lane > i) & (lane < kTotal) ? waste : never;
+            const float most = GreatestLane(row);
+            if (!(most > worst)) continue;
+            worst = most;
+            seed0 = i;
+            seed1 = i + 1;
+            while (row[seed1] != most) ++seed1;
         }
         Classify(seed0, 0);
         Classify(seed1, 1);
     }
 
-    void DealRest() {
+    [[gnu::always_inline]] void DealRest() {
         while (count[0] + count[1] < kTotal && count[0] < kGroupLimit && count[1] < kGroupLimit) {
+            const FloatLanes growth0 = JoinedAreas(minX, minY, maxX, maxY, cover[0]) - coverArea[0];
+            const FloatLanes growth1 = JoinedAreas(minX, minY, maxX, maxY, cover[1]) - coverArea[1];
+            const FloatLanes diffs = growth1 - growth0;
             float biggest = -1;
             int32_t chosen = -1, chosenGroup = 0;
             for (int32_t i = 0; i < kTotal; ++i) {
                 if (group[i] != -1) continue;
-                float growth0 = RTree_Area(RTree_Combine(branches[i].rect, cover[0])) - coverArea[0];
-                float growth1 = RTree_Area(RTree_Combine(branches[i].rect, cover[1])) - coverArea[1];
-                float diff = growth1 - growth0;
+                float diff = diffs[i];
                 int32_t preferred = 0;
                 if (diff < 0) {
                     diff = -diff;
@@ -131,6 +214,12 @@ struct SplitBuffer {
         }
     }
 };
+
+// Deals the seven branches into the two groups.
+__attribute__((target_clones("avx2", "default"))) void DealSeven(SplitBuffer& buffer, float allArea) {
+    buffer.PickSeeds(allArea);
+    buffer.DealRest();
+}
 
 }  // namespace
 
@@ -175,17 +264,21 @@ RTree::~RTree() = default;
 
 RTreeNode* RTree::NewNode(int32_t level) {
     RTreeNode* node = m_pool.AllocNode();
+    EmptyLanes(node);
     node->level = level;
     node->parent = nullptr;
     node->marking = m_marking - 1;
     return node;
 }
 
-// Branch i of node has just been put there: its child or entry learns where
-// it lives.
-void RTree::Adopt(RTreeNode* node, int32_t i) {
-    if (node->level > 0) node->branches[i].child->parent = node;
-    else if (m_leafNote) m_leafNote(node->branches[i].entry, node);
+// Puts the branch after the node's last one; its child or entry learns
+// where it lives.
+void RTree::Append(RTreeNode* node, const RTreeBranch& branch) {
+    const int32_t i = node->count++;
+    node->SetRect(i, branch.rect);
+    node->children[i] = branch.child;
+    if (node->level > 0) branch.child->parent = node;
+    else if (m_leafNote) m_leafNote(branch.entry, node);
 }
 
 void RTree::Insert(const int32_t min[2], const int32_t max[2], CInstance* entry) {
@@ -194,35 +287,34 @@ void RTree::Insert(const int32_t min[2], const int32_t max[2], CInstance* entry)
 }
 
 void RTree::InsertRect(const RTreeBranch& branch, int32_t level) {
-    RTreeNode* sibling = nullptr;
-    if (!InsertRectBelow(branch, m_root, &sibling, level)) return;
-    RTreeNode* root = NewNode(m_root->level + 1);
-    root->branches[0] = RTreeBranch::Child(NodeCover(m_root), m_root);
-    root->branches[1] = RTreeBranch::Child(NodeCover(sibling), sibling);
-    root->count = 2;
-    m_root->parent = root;
-    sibling->parent = root;
-    m_root = root;
-}
-
-bool RTree::InsertRectBelow(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level) {
-    if (node->level > level) {
-        int32_t i = PickBranch(branch.rect, node);
-        RTreeNode* childSibling = nullptr;
-        if (!InsertRectBelow(branch, node->branches[i].child, &childSibling, level)) {
-            node->branches[i].rect = RTree_Combine(branch.rect, node->branches[i].rect);
-            return false;
+    // Down to the level, choosing a branch at each node; then back up: the
+    // chosen branches grow to take the new rectangle, until a split comes
+    // up, which the node above takes as a new branch.
+    DescentStep path[64];
+    int32_t depth = 0;
+    RTreeNode* node = Descend(m_root, branch.rect, level, path, &depth);
+    RTreeNode* split = nullptr;
+    bool didSplit = AddBranch(branch, node, &split);
+    while (depth > 0) {
+        const DescentStep step = path[--depth];
+        if (!didSplit) {
+            step.node->SetRect(step.branch, RTree_Combine(branch.rect, step.node->Rect(step.branch)));
+            continue;
         }
-        node->branches[i].rect = NodeCover(node->branches[i].child);
-        return AddBranch(RTreeBranch::Child(NodeCover(childSibling), childSibling), node, split);
+        step.node->SetRect(step.branch, NodeCover(step.node->children[step.branch]));
+        RTreeNode* sibling = split;
+        didSplit = AddBranch(RTreeBranch::Child(NodeCover(sibling), sibling), step.node, &split);
     }
-    return AddBranch(branch, node, split);
+    if (!didSplit) return;
+    RTreeNode* root = NewNode(m_root->level + 1);
+    Append(root, RTreeBranch::Child(NodeCover(m_root), m_root));
+    Append(root, RTreeBranch::Child(NodeCover(split), split));
+    m_root = root;
 }
 
 bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split) {
     if (node->count < RTREE_MAX_BRANCHES) {
-        node->branches[node->count++] = branch;
-        Adopt(node, node->count - 1);
+        Append(node, branch);
         return false;
     }
     SplitNode(node, branch, split);
@@ -231,20 +323,17 @@ bool RTree::AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** sp
 
 void RTree::SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split) {
     SplitBuffer buffer;
-    for (int32_t i = 0; i < RTREE_MAX_BRANCHES; ++i) buffer.branches[i] = node->branches[i];
-    buffer.branches[RTREE_MAX_BRANCHES] = branch;
-    RTreeRect all = buffer.branches[0].rect;
-    for (int32_t i = 1; i < SplitBuffer::kTotal; ++i) all = RTree_Combine(all, buffer.branches[i].rect);
+    buffer.minX = buffer.minY = IntLanes{} + INT32_MAX;
+    buffer.maxX = buffer.maxY = IntLanes{} + INT32_MIN;
+    for (int32_t i = 0; i < RTREE_MAX_BRANCHES; ++i) buffer.Put(i, node->Branch(i));
+    buffer.Put(RTREE_MAX_BRANCHES, branch);
+    const RTreeRect all = RTree_Combine(NodeCover(node), branch.rect);
 
     node->count = 0;
+    EmptyLanes(node);
     RTreeNode* sibling = NewNode(node->level);
-    buffer.PickSeeds(RTree_Area(all));
-    buffer.DealRest();
-    for (int32_t i = 0; i < SplitBuffer::kTotal; ++i) {
-        RTreeNode* target = buffer.group[i] == 0 ? node : sibling;
-        target->branches[target->count++] = buffer.branches[i];
-        Adopt(target, target->count - 1);
-    }
+    DealSeven(buffer, RTree_Area(all));
+    for (int32_t i = 0; i < SplitBuffer::kTotal; ++i) Append(buffer.group[i] == 0 ? node : sibling, buffer.branches[i]);
     *split = sibling;
 }
 
@@ -271,42 +360,63 @@ bool RTree::RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing)
 // filed again at their levels, and a root of one child gives way to it.
 void RTree::RefileDetached() {
     for (RTreeNode* node : m_detached) {
-        for (int32_t i = 0; i < node->count; ++i) InsertRect(node->branches[i], node->level);
+        for (int32_t i = 0; i < node->count; ++i) InsertRect(node->Branch(i), node->level);
         m_pool.FreeNode(node);
     }
     m_detached.clear();
     if (m_root->count == 1 && m_root->level > 0) {
         RTreeNode* old = m_root;
-        m_root = old->branches[0].child;
+        m_root = old->children[0];
         m_root->parent = nullptr;
         m_pool.FreeNode(old);
     }
 }
 
+namespace {
+
+int32_t PlaceOf(const RTreeNode* node, const void* item) {
+    int32_t i = 0;
+    while (i < node->count && node->children[i] != item) ++i;
+    return i;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the rectangle lies inside the cover without reaching any of its
+// sides: taking it out cannot shrink the cover.
+bool Within(const RTreeRect& inner, const RTreeRect& cover) {
+    return inner.minX > cover.minX && inner.minY > cover.minY && inner.maxX < cover.maxX && inner.maxY < cover.maxY;
+}
+
+}  // namespace
+
 // The descent of RemoveBelow stops on the path to the entry's leaf, so
 // climbing that path from the leaf does the same work in the same order.
 bool RTree::RemoveFromLeaf(RTreeNode* leaf, CInstance* entry) {
-    int32_t at = 0;
-    while (at < leaf->count && leaf->branches[at].entry != entry) ++at;
+    const int32_t at = PlaceOf(leaf, entry);
     if (at == leaf->count || leaf->level != 0) return true;
     m_detached.clear();
+    // What left the child below: the entry, then a branch's old rectangle.
+    RTreeRect gone = leaf->Rect(at);
     DisconnectBranch(leaf, at);
     --m_entryCount;
     RTreeNode* child = leaf;
     for (RTreeNode* node = leaf->parent; node; child = node, node = node->parent) {
-        int32_t i = 0;
-        while (node->branches[i].child != child) ++i;
+        const int32_t i = PlaceOf(node, child);
+        const RTreeRect old = node->Rect(i);
         if (child->count >= RTREE_MIN_BRANCHES) {
             // Covers are exact: once one stays as it was, so do all above.
+            if (Within(gone, old)) break;
             const RTreeRect cover = NodeCover(child);
-            RTreeRect& rect = node->branches[i].rect;
-            if (cover.minX == rect.minX && cover.minY == rect.minY && cover.maxX == rect.maxX && cover.maxY == rect.maxY)
-                break;
-            rect = cover;
+            if (SameRect(cover, old)) break;
+            node->SetRect(i, cover);
         } else {
             m_detached.push_back(child);
             DisconnectBranch(node, i);
         }
+        gone = old;
     }
     RefileDetached();
     return false;
@@ -314,21 +424,24 @@ bool RTree::RemoveFromLeaf(RTreeNode* leaf, CInstance* entry) {
 
 namespace {
 
-bool Contains(const RTreeRect& outer, const RTreeRect& inner) {
-    return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
+// Bit i set when branch i contains the rectangle.
+uint32_t Containing(const RTreeNode* node, const RTreeRect& r) {
+    const IntLanes holds = (Load(node->minX) <= IntLanes{} + r.minX) & (Load(node->minY) <= IntLanes{} + r.minY) &
+                           (Load(node->maxX) >= IntLanes{} + r.maxX) & (Load(node->maxY) >= IntLanes{} + r.maxY);
+    const IntLanes bits = holds & IntLanes{1, 2, 4, 8, 16, 32, 0, 0};
+    return (uint32_t)((bits[0] | bits[1] | bits[2]) | (bits[3] | bits[4] | bits[5])) & ((1u << node->count) - 1);
 }
 
 }  // namespace
 
 bool RTree::RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node, bool containing) {
     if (node->level > 0) {
-        for (int32_t i = 0; i < node->count; ++i) {
-            const RTreeRect& branchRect = node->branches[i].rect;
-            if (containing ? !Contains(branchRect, rect) : !RTree_Overlap(rect, branchRect)) continue;
-            RTreeNode* child = node->branches[i].child;
+        for (uint32_t bits = containing ? Containing(node, rect) : RTree_Meeting(node, rect); bits; bits &= bits - 1) {
+            const int32_t i = __builtin_ctz(bits);
+            RTreeNode* child = node->children[i];
             if (RemoveBelow(rect, entry, child, containing)) continue;
             if (child->count >= RTREE_MIN_BRANCHES) {
-                node->branches[i].rect = NodeCover(child);
+                node->SetRect(i, NodeCover(child));
             } else {
                 m_detached.push_back(child);
                 DisconnectBranch(node, i);
@@ -337,13 +450,10 @@ bool RTree::RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node
         }
         return true;
     }
-    for (int32_t i = 0; i < node->count; ++i) {
-        if (node->branches[i].entry == entry) {
-            DisconnectBranch(node, i);
-            return false;
-        }
-    }
-    return true;
+    const int32_t at = PlaceOf(node, entry);
+    if (at == node->count) return true;
+    DisconnectBranch(node, at);
+    return false;
 }
 
 namespace {
@@ -353,7 +463,7 @@ int32_t NumberBelow(RTreeNode* node, int32_t next) {
         node->firstRank = next;
         return next + node->count;
     }
-    for (int32_t i = 0; i < node->count; ++i) next = NumberBelow(node->branches[i].child, next);
+    for (int32_t i = 0; i < node->count; ++i) next = NumberBelow(node->children[i], next);
     return next;
 }
 
@@ -361,15 +471,110 @@ int32_t NumberBelow(RTreeNode* node, int32_t next) {
 
 void RTree::NumberEntries() { NumberBelow(m_root, 0); }
 
+namespace {
+
+// The walk for pairs of CollectMeetingPairs, with its own work list: the
+// pairs within a marked node, and between two nodes whose covers meet, one
+// of them marked.
+__attribute__((target_clones("avx2", "default"))) void WalkForPairs(const RTreeNode* root, uint32_t marking,
+                                                                    std::vector<RTreeJoin>& joins,
+                                                                    std::vector<RTreeMeetingPair>& pairs) {
+    joins.clear();
+    pairs.clear();
+    if (root->marking == marking) joins.push_back(RTreeJoin{root, nullptr, {}});
+    while (!joins.empty()) {
+        const RTreeJoin join = joins.back();
+        joins.pop_back();
+        const RTreeNode* a = join.a;
+        const RTreeNode* b = join.b;
+        if (!b) {
+            for (int32_t i = 0; i < a->count; ++i) {
+                const RTreeRect ri = a->Rect(i);
+                // The later branches that meet branch i.
+                const uint32_t later = RTree_Meeting(a, ri) & ~((2u << i) - 1);
+                if (a->level == 0) {
+                    for (uint32_t bits = later; bits; bits &= bits - 1) {
+                        const int32_t j = __builtin_ctz(bits);
+                        pairs.push_back(RTreeMeetingPair{a->entries[i], a->firstRank + i, a->entries[j], a->firstRank + j});
+                    }
+                    continue;
+                }
+                const RTreeNode* ci = a->children[i];
+                const bool iMarked = ci->marking == marking;
+                for (uint32_t bits = later; bits; bits &= bits - 1) {
+                    const int32_t j = __builtin_ctz(bits);
+                    // Nothing marked below either: none of their pairs count.
+                    if (iMarked || a->children[j]->marking == marking)
+                        joins.push_back(RTreeJoin{ci, a->children[j], a->Rect(j)});
+                }
+                if (iMarked) joins.push_back(RTreeJoin{ci, nullptr, {}});
+            }
+            continue;
+        }
+        // Only a's branches that meet b's cover can meet one of b's.
+        for (uint32_t near = RTree_Meeting(a, join.coverB); near; near &= near - 1) {
+            const int32_t i = __builtin_ctz(near);
+            const uint32_t meeting = RTree_Meeting(b, a->Rect(i));
+            if (a->level == 0) {
+                for (uint32_t bits = meeting; bits; bits &= bits - 1) {
+                    const int32_t j = __builtin_ctz(bits);
+                    pairs.push_back(RTreeMeetingPair{a->entries[i], a->firstRank + i, b->entries[j], b->firstRank + j});
+                }
+                continue;
+            }
+            const bool iMarked = a->children[i]->marking == marking;
+            for (uint32_t bits = meeting; bits; bits &= bits - 1) {
+                const int32_t j = __builtin_ctz(bits);
+                if (iMarked || b->children[j]->marking == marking)
+                    joins.push_back(RTreeJoin{a->children[i], b->children[j], b->Rect(j)});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every entry whose rectangle meets the query, in the order of Search.
+__attribute__((target_clones("avx2", "default"))) void EntriesMeeting(const RTreeNode* root, const RTreeRect& query,
+                                                                      std::vector<CInstance*>& found) {
+    found.clear();
+    // Depth first, branches in order: a stack of (node, branches still to visit).
+    struct Frame {
+        const RTreeNode* node;
+        uint32_t pending;
+    };
+    Frame stack[64];
+    int32_t depth = 0;
+    stack[0] = Frame{root, RTree_Meeting(root, query)};
+    for (;;) {
+        Frame& frame = stack[depth];
+        const RTreeNode* node = frame.node;
+        if (node->level == 0) {
+            for (uint32_t bits = frame.pending; bits; bits &= bits - 1) found.push_back(node->entries[__builtin_ctz(bits)]);
+        } else if (frame.pending) {
+            const RTreeNode* child = node->children[__builtin_ctz(frame.pending)];
+            frame.pending &= frame.pending - 1;
+            stack[++depth] = Frame{child, RTree_Meeting(child, query)};
+            continue;
+        }
+        if (depth == 0) return;
+        --depth;
+    }
+}
+
+}  // namespace
+
+void RTree::CollectMeeting(const RTreeRect& query) const { EntriesMeeting(m_root, query, m_meeting); }
+
+void RTree::CollectMeetingPairs() const { WalkForPairs(m_root, m_marking, m_joins, m_meetingPairs); }
+
 void RTree::MarkEntryIn(RTreeNode* leaf) {
     for (RTreeNode* node = leaf; node && node->marking != m_marking; node = node->parent) node->marking = m_marking;
 }
 
-int32_t RTree::RankIn(const RTreeNode* leaf, const CInstance* entry) {
-    int32_t i = 0;
-    while (i < leaf->count && leaf->branches[i].entry != entry) ++i;
-    return leaf->firstRank + i;
-}
+int32_t RTree::RankIn(const RTreeNode* leaf, const CInstance* entry) { return leaf->firstRank + PlaceOf(leaf, entry); }
 
 namespace {
 
@@ -380,17 +585,16 @@ struct SearchState {
     bool stopped = false;
 };
 
-// Visits the leaves under node whose branches `visit` accepts.
-template <typename Visit>
-void SearchBelow(const RTreeNode* node, const Visit& visit, SearchState& state) {
-    for (int32_t i = 0; i < node->count && !state.stopped; ++i) {
-        const RTreeBranch& branch = node->branches[i];
-        if (!visit(branch.rect)) continue;
+// Visits the leaves under node whose branches `meets` accepts.
+template <typename Meets>
+void SearchBelow(const RTreeNode* node, const Meets& meets, SearchState& state) {
+    for (uint32_t bits = meets(node); bits && !state.stopped; bits &= bits - 1) {
+        const int32_t i = __builtin_ctz(bits);
         if (node->level > 0) {
-            SearchBelow(branch.child, visit, state);
+            SearchBelow(node->children[i], meets, state);
         } else {
             ++state.found;
-            if (state.callback && !state.callback(branch.entry, state.context)) state.stopped = true;
+            if (state.callback && !state.callback(node->entries[i], state.context)) state.stopped = true;
         }
     }
 }
@@ -400,7 +604,7 @@ void SearchBelow(const RTreeNode* node, const Visit& visit, SearchState& state) 
 int32_t RTree::Search(const int32_t min[2], const int32_t max[2], Callback callback, void* context) const {
     const RTreeRect query = RectOf(min, max);
     SearchState state{callback, context};
-    SearchBelow(m_root, [&query](const RTreeRect& r) { return RTree_Overlap(query, r); }, state);
+    SearchBelow(m_root, [&query](const RTreeNode* node) { return RTree_Meeting(node, query); }, state);
     return state.found;
 }
 
@@ -423,7 +627,13 @@ int32_t RTree::SearchLine(float x1, float y1, float x2, float y2, Callback callb
         // over a branch whose instances the exact test would accept.
         return !((ys < top - 1 && ye < top - 1) || (ys >= bottom + 1 && ye >= bottom + 1));
     };
+    auto meetsBranches = [&meets](const RTreeNode* node) {
+        uint32_t bits = 0;
+        for (int32_t i = 0; i < node->count; ++i)
+            if (meets(node->Rect(i))) bits |= 1u << i;
+        return bits;
+    };
     SearchState state{callback, context};
-    SearchBelow(m_root, meets, state);
+    SearchBelow(m_root, meetsBranches, state);
     return state.found;
 }

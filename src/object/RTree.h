@@ -38,7 +38,19 @@ struct RTreeBranch {
     }
 };
 
+// Lanes of a node's rectangle sides: the branches and two spare lanes, so
+// all branches are compared at once.
+constexpr int32_t RTREE_LANES = 8;
+
 struct RTreeNode {
+    // Each side of the branches' rectangles in a row of its own. A lane past
+    // count holds the empty rectangle (minimum INT32_MAX, maximum INT32_MIN),
+    // which leaves a cover as it is.
+    int32_t minX[RTREE_LANES], minY[RTREE_LANES], maxX[RTREE_LANES], maxY[RTREE_LANES];
+    union {
+        RTreeNode* children[RTREE_MAX_BRANCHES];
+        CInstance* entries[RTREE_MAX_BRANCHES];
+    };
     int32_t count;
     int32_t level;  // 0 leaf
     RTreeNode* parent;  // null at the root
@@ -47,7 +59,20 @@ struct RTreeNode {
     int32_t firstRank;
     // Equal to the tree's marking while an entry below is marked.
     uint32_t marking;
-    RTreeBranch branches[RTREE_MAX_BRANCHES];
+
+    RTreeRect Rect(int32_t i) const { return RTreeRect{minX[i], minY[i], maxX[i], maxY[i]}; }
+    void SetRect(int32_t i, const RTreeRect& r) {
+        minX[i] = r.minX;
+        minY[i] = r.minY;
+        maxX[i] = r.maxX;
+        maxY[i] = r.maxY;
+    }
+    RTreeBranch Branch(int32_t i) const {
+        RTreeBranch b;
+        b.rect = Rect(i);
+        b.child = children[i];
+        return b;
+    }
 };
 
 // Nodes carved from blocks and recycled through a free list; blocks go only
@@ -67,6 +92,22 @@ private:
     std::vector<RTreeNode*> m_blocks;
     int32_t m_usedInBlock;
     RTreeNode* m_freeList = nullptr;
+};
+
+// Two entries whose rectangles meet, each with its rank.
+struct RTreeMeetingPair {
+    CInstance* a;
+    int32_t aRank;
+    CInstance* b;
+    int32_t bRank;
+};
+
+// A piece of the walk for pairs: the pairs under a (b null), or those
+// between a and b, whose covers are given.
+struct RTreeJoin {
+    const RTreeNode* a;
+    const RTreeNode* b;
+    RTreeRect coverB;
 };
 
 class RTree {
@@ -98,7 +139,7 @@ public:
     // the far edge of its last pixel, as the instance tests take boxes.
     int32_t SearchLine(float x1, float y1, float x2, float y2, Callback callback, void* context) const;
     // Calls visit(entry) for every entry whose rectangle meets the query, in
-    // the order of Search, to the end.
+    // the order of Search, to the end; visit must not search the tree.
     template <typename Visit>
     void ForEachMeeting(const RTreeRect& query, Visit visit) const;
     // Calls visit(a, rank of a, b, rank of b) once for every two entries
@@ -132,103 +173,63 @@ private:
     // Nodes left under-full by a removal, to be filed again (kept, so a
     // removal allocates nothing).
     std::vector<RTreeNode*> m_detached;
+    // The walk for pairs: its work list and its finds (kept for their room).
+    mutable std::vector<RTreeJoin> m_joins;
+    mutable std::vector<RTreeMeetingPair> m_meetingPairs;
+    // The finds of ForEachMeeting.
+    mutable std::vector<CInstance*> m_meeting;
 
     RTreeNode* NewNode(int32_t level);
     void InsertRect(const RTreeBranch& branch, int32_t level);
-    bool InsertRectBelow(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split, int32_t level);
     bool AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split);
     void SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split);
     bool RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing);
     bool RemoveBelow(const RTreeRect& rect, CInstance* entry, RTreeNode* node, bool containing);
-    void Adopt(RTreeNode* node, int32_t i);
+    void Append(RTreeNode* node, const RTreeBranch& branch);
     void RefileDetached();
-    template <typename Visit>
-    void JoinWithin(const RTreeNode* node, Visit& visit) const;
-    template <typename Visit>
-    void JoinBetween(const RTreeNode* a, const RTreeNode* b, Visit& visit) const;
+    // Fill m_meeting for ForEachMeeting and m_meetingPairs for
+    // ForEachMeetingPair.
+    void CollectMeeting(const RTreeRect& query) const;
+    void CollectMeetingPairs() const;
 };
 
 // Cover and area helpers, exposed for the tests of the split rules.
-RTreeRect RTree_Combine(const RTreeRect& a, const RTreeRect& b);
-float RTree_Area(const RTreeRect& r);
+inline RTreeRect RTree_Combine(const RTreeRect& a, const RTreeRect& b) {
+    return RTreeRect{a.minX < b.minX ? a.minX : b.minX, a.minY < b.minY ? a.minY : b.minY,
+                     a.maxX > b.maxX ? a.maxX : b.maxX, a.maxY > b.maxY ? a.maxY : b.maxY};
+}
+// In single precision, with no +1 for the last pixel.
+inline float RTree_Area(const RTreeRect& r) {
+    return ((float)r.maxY - (float)r.minY) * ((float)r.maxX - (float)r.minX);
+}
 
 inline bool RTree_Overlap(const RTreeRect& a, const RTreeRect& b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
+// Bit i set when branch i of the node meets the rectangle: every branch
+// tested at once.
+[[gnu::always_inline]] inline uint32_t RTree_Meeting(const RTreeNode* node, const RTreeRect& r) {
+    typedef int32_t Lanes __attribute__((vector_size(sizeof(int32_t) * RTREE_LANES)));
+    Lanes minX, minY, maxX, maxY;
+    __builtin_memcpy(&minX, node->minX, sizeof minX);
+    __builtin_memcpy(&minY, node->minY, sizeof minY);
+    __builtin_memcpy(&maxX, node->maxX, sizeof maxX);
+    __builtin_memcpy(&maxY, node->maxY, sizeof maxY);
+    const Lanes meets = (minX <= Lanes{} + r.maxX) & (Lanes{} + r.minX <= maxX) & (minY <= Lanes{} + r.maxY) &
+                        (Lanes{} + r.minY <= maxY);
+    const Lanes bits = meets & Lanes{1, 2, 4, 8, 16, 32, 0, 0};
+    return (uint32_t)((bits[0] | bits[1] | bits[2]) | (bits[3] | bits[4] | bits[5])) & ((1u << node->count) - 1);
+}
+
 template <typename Visit>
 void RTree::ForEachMeeting(const RTreeRect& query, Visit visit) const {
-    // Depth first, branches in order: a stack of (node, next branch).
-    struct Frame {
-        const RTreeNode* node;
-        int32_t next;
-    };
-    Frame stack[64];
-    int32_t depth = 0;
-    stack[0] = Frame{m_root, 0};
-    for (;;) {
-        Frame& frame = stack[depth];
-        const RTreeNode* node = frame.node;
-        if (node->level == 0) {
-            for (int32_t i = 0; i < node->count; ++i)
-                if (RTree_Overlap(query, node->branches[i].rect)) visit(node->branches[i].entry);
-        } else {
-            int32_t i = frame.next;
-            while (i < node->count && !RTree_Overlap(query, node->branches[i].rect)) ++i;
-            if (i < node->count) {
-                frame.next = i + 1;
-                stack[++depth] = Frame{node->branches[i].child, 0};
-                continue;
-            }
-        }
-        if (depth == 0) return;
-        --depth;
-    }
+    CollectMeeting(query);
+    for (CInstance* entry : m_meeting) visit(entry);
 }
 
 template <typename Visit>
 void RTree::ForEachMeetingPair(Visit visit) const {
-    if (m_root->marking == m_marking) JoinWithin(m_root, visit);
-}
-
-// The pairs of entries under one marked node: those under one of its
-// branches, and those under two of them whose rectangles meet, one marked.
-template <typename Visit>
-void RTree::JoinWithin(const RTreeNode* node, Visit& visit) const {
-    for (int32_t i = 0; i < node->count; ++i) {
-        if (node->level > 0 && node->branches[i].child->marking != m_marking) {
-            // Nothing marked below: only its pairs with a marked branch count.
-            const RTreeBranch& bi = node->branches[i];
-            for (int32_t j = i + 1; j < node->count; ++j) {
-                const RTreeBranch& bj = node->branches[j];
-                if (bj.child->marking == m_marking && RTree_Overlap(bi.rect, bj.rect)) JoinBetween(bi.child, bj.child, visit);
-            }
-            continue;
-        }
-        const RTreeBranch& bi = node->branches[i];
-        for (int32_t j = i + 1; j < node->count; ++j) {
-            const RTreeBranch& bj = node->branches[j];
-            if (!RTree_Overlap(bi.rect, bj.rect)) continue;
-            if (node->level == 0) visit(bi.entry, node->firstRank + i, bj.entry, node->firstRank + j);
-            else JoinBetween(bi.child, bj.child, visit);
-        }
-        if (node->level > 0) JoinWithin(bi.child, visit);
-    }
-}
-
-// The pairs of entries one under a, the other under b (two nodes of one
-// level whose covers meet, one of them marked).
-template <typename Visit>
-void RTree::JoinBetween(const RTreeNode* a, const RTreeNode* b, Visit& visit) const {
-    for (int32_t i = 0; i < a->count; ++i) {
-        const RTreeBranch& bi = a->branches[i];
-        const bool iMarked = a->level == 0 || bi.child->marking == m_marking;
-        for (int32_t j = 0; j < b->count; ++j) {
-            const RTreeBranch& bj = b->branches[j];
-            if (!iMarked && bj.child->marking != m_marking) continue;
-            if (!RTree_Overlap(bi.rect, bj.rect)) continue;
-            if (a->level == 0) visit(bi.entry, a->firstRank + i, bj.entry, b->firstRank + j);
-            else JoinBetween(bi.child, bj.child, visit);
-        }
-    }
+    CollectMeetingPairs();
+    for (const RTreeMeetingPair& p : m_meetingPairs) visit(p.a, p.aRank, p.b, p.bRank);
 }

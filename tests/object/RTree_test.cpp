@@ -27,14 +27,14 @@ void CheckNode(const RTreeNode* node, bool root, std::multiset<CInstance*>& seen
     ASSERT_LE(node->count, RTREE_MAX_BRANCHES);
     if (!root) ASSERT_GE(node->count, RTREE_MIN_BRANCHES);
     for (int i = 0; i < node->count; ++i) {
-        const RTreeBranch& b = node->branches[i];
+        const RTreeBranch b = node->Branch(i);
         if (node->level == 0) {
             seen.insert(b.entry);
             continue;
         }
         ASSERT_EQ(b.child->level, node->level - 1);
-        RTreeRect cover = b.child->branches[0].rect;
-        for (int j = 1; j < b.child->count; ++j) cover = RTree_Combine(cover, b.child->branches[j].rect);
+        RTreeRect cover = b.child->Rect(0);
+        for (int j = 1; j < b.child->count; ++j) cover = RTree_Combine(cover, b.child->Rect(j));
         ASSERT_EQ(cover.minX, b.rect.minX);
         ASSERT_EQ(cover.minY, b.rect.minY);
         ASSERT_EQ(cover.maxX, b.rect.maxX);
@@ -172,10 +172,10 @@ TEST(RTreeIndex, SplitsDealSevenBranchesByTheQuadraticRule) {
     const RTreeNode* root = tree.Root();
     ASSERT_EQ(root->level, 1);
     ASSERT_EQ(root->count, 2);
-    EXPECT_EQ(root->branches[0].child->count, 4);
-    EXPECT_EQ(root->branches[1].child->count, 3);
-    EXPECT_EQ(root->branches[0].rect.maxX, 7);
-    EXPECT_EQ(root->branches[1].rect.minX, 1000);
+    EXPECT_EQ(root->children[0]->count, 4);
+    EXPECT_EQ(root->children[1]->count, 3);
+    EXPECT_EQ(root->Rect(0).maxX, 7);
+    EXPECT_EQ(root->Rect(1).minX, 1000);
 }
 
 TEST(RTreeIndex, SegmentSearchFindsWhatItsColumnsMeet) {
@@ -219,7 +219,7 @@ void NoteLeaf(CInstance* entry, RTreeNode* leaf) { g_leaves[entry] = leaf; }
 std::vector<std::tuple<int, int, int, int, int, CInstance*>> Layout(const RTreeNode* node, bool noted) {
     std::vector<std::tuple<int, int, int, int, int, CInstance*>> out;
     for (int i = 0; i < node->count; ++i) {
-        const RTreeBranch& b = node->branches[i];
+        const RTreeBranch b = node->Branch(i);
         out.emplace_back(node->level, b.rect.minX, b.rect.minY, b.rect.maxX, b.rect.maxY,
                          node->level == 0 ? b.entry : nullptr);
         if (node->level > 0) {
