@@ -14,10 +14,9 @@ RTreeRect RectOf(const int32_t min[2], const int32_t max[2]) { return RTreeRect{
 // ones, lane by lane.
 typedef int32_t IntLanes __attribute__((vector_size(sizeof(int32_t) * RTREE_LANES)));
 typedef float FloatLanes __attribute__((vector_size(sizeof(float) * RTREE_LANES)));
-// The helpers on lanes are always inlined: the branch choice is also built
-// for wider registers, and a call between the two builds would pass lanes
+// The helpers on lanes are always inlined: the hot paths are also built for
+// wider registers, and a call between the two builds would pass lanes
 // differently.
-
 [[gnu::always_inline]] inline IntLanes Load(const int32_t* row) {
     IntLanes lanes;
     std::memcpy(&lanes, row, sizeof lanes);
@@ -29,15 +28,26 @@ typedef float FloatLanes __attribute__((vector_size(sizeof(float) * RTREE_LANES)
 [[gnu::always_inline]] inline IntLanes Min(IntLanes a, IntLanes b) { return a < b ? a : b; }
 [[gnu::always_inline]] inline IntLanes Max(IntLanes a, IntLanes b) { return a > b ? a : b; }
 
-// The smallest and the largest lane, halving the lanes each time.
+// The lanes with the two halves swapped, and with the pairs of each half
+// swapped: a reduction over the lanes halves them twice.
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes SwapHalves(Lanes v) {
+    return __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3});
+}
+template <typename Lanes>
+[[gnu::always_inline]] inline Lanes SwapPairs(Lanes v) {
+    return __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5});
+}
+
+// The smallest and the largest lane.
 [[gnu::always_inline]] inline int32_t LowestLane(IntLanes v) {
-    v = Min(v, __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3}));
-    v = Min(v, __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5}));
+    v = Min(v, SwapHalves(v));
+    v = Min(v, SwapPairs(v));
     return std::min(v[0], v[1]);
 }
 [[gnu::always_inline]] inline int32_t HighestLane(IntLanes v) {
-    v = Max(v, __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3}));
-    v = Max(v, __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5}));
+    v = Max(v, SwapHalves(v));
+    v = Max(v, SwapPairs(v));
     return std::max(v[0], v[1]);
 }
 
@@ -66,11 +76,19 @@ void EmptyLanes(RTreeNode* node) {
            (__builtin_convertvector(maxX, FloatLanes) - __builtin_convertvector(minX, FloatLanes));
 }
 
-// The least lane, halving the lanes each time.
+[[gnu::always_inline]] inline FloatLanes Least(FloatLanes a, FloatLanes b) { return a < b ? a : b; }
+[[gnu::always_inline]] inline FloatLanes Greatest(FloatLanes a, FloatLanes b) { return a > b ? a : b; }
+
+// The least and the greatest lane.
 [[gnu::always_inline]] inline float LeastLane(FloatLanes v) {
-    v = v < __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3}) ? v : __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3});
-    v = v < __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5}) ? v : __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5});
+    v = Least(v, SwapHalves(v));
+    v = Least(v, SwapPairs(v));
     return v[0] < v[1] ? v[0] : v[1];
+}
+[[gnu::always_inline]] inline float GreatestLane(FloatLanes v) {
+    v = Greatest(v, SwapHalves(v));
+    v = Greatest(v, SwapPairs(v));
+    return v[0] > v[1] ? v[0] : v[1];
 }
 
 // The branch whose rectangle grows least to take the new one; ties go to
@@ -118,13 +136,6 @@ void DisconnectBranch(RTreeNode* node, int32_t i) {
     node->children[i] = node->children[last];
     EmptyLane(node, last);
     --node->count;
-}
-
-// The largest lane, halving the lanes each time.
-[[gnu::always_inline]] inline float GreatestLane(FloatLanes v) {
-    v = v > __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3}) ? v : __builtin_shuffle(v, IntLanes{4, 5, 6, 7, 0, 1, 2, 3});
-    v = v > __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5}) ? v : __builtin_shuffle(v, IntLanes{2, 3, 0, 1, 6, 7, 4, 5});
-    return v[0] > v[1] ? v[0] : v[1];
 }
 
 // The area of each lane's rectangle joined with r.
