@@ -151,7 +151,9 @@ public:
     void RecreatePhysicsBody(CRoom* room);
 
     // What every step reads or writes for every instance, in 64 bytes so a
-    // walk of a room list touches as few cache lines per instance as it can.
+    // walk of a room list touches as few cache lines per instance as it can:
+    // the bookkeeping, the motion, and the drawing of an instance whose
+    // object has no draw event.
     alignas(64) float x = 0;
     float y = 0;
     float xprevious = 0, yprevious = 0;
@@ -166,7 +168,7 @@ public:
     int32_t path_index = -1;
     DestroyedMark destroyed;
     uint8_t deactivated = 0;
-    uint8_t bbox_dirty = 0;
+    uint8_t visible = 0;
     uint8_t timeline_running = 0;
     int32_t object_index = 0;  // an event pass checks it beside the marks
     CInstance* next = nullptr;
@@ -175,7 +177,7 @@ public:
     float depth = 0;
     float sort_depth = 0;
 
-    uint8_t visible = 0;
+    uint8_t bbox_dirty = 0;
     uint8_t solid = 0;
     uint8_t persistent = 0;
     uint8_t destroy_started = 0;

@@ -1,6 +1,7 @@
 // A room's depth-ordered instance lists and the map from instance id to
 // instance.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -98,7 +99,15 @@ struct InstanceList {
     // walk reads a kept array of the order and fetches instances ahead of
     // the visit, instead of waiting on each instance for the next.
     template <typename Visit>
-    void ForEach(Visit&& visit);
+    void ForEach(Visit&& visit) {
+        Walk<true>(visit);
+    }
+    // The same from tail to head, as a loop that reads each instance's
+    // previous before visiting it: the drawing order.
+    template <typename Visit>
+    void ForEachBackward(Visit&& visit) {
+        Walk<false>(visit);
+    }
     // Advances with every change of the links.
     uint64_t Shape() const { return m_shape; }
 
@@ -107,8 +116,14 @@ private:
     void ForgetInIndex(CInstance* instance);
     // Starts the memory of an instance the walk will soon visit on its way.
     static void FetchAhead(const CInstance* instance) { __builtin_prefetch(&instance->x); }
-    template <typename Visit>
+    template <bool Forward>
+    static CInstance* Following(const CInstance* instance) {
+        return Forward ? instance->next : instance->previous;
+    }
+    template <bool Forward, typename Visit>
     void WalkLinksFrom(CInstance* instance, Visit& visit);
+    template <bool Forward, typename Visit>
+    void Walk(Visit& visit);
 
     DepthRunIndex m_runs;
     // Every change of the links advances the shape; the order array is good
@@ -119,17 +134,17 @@ private:
     int32_t m_walks = 0;  // walks under way (a visit may start another)
 };
 
-template <typename Visit>
+template <bool Forward, typename Visit>
 void InstanceList::WalkLinksFrom(CInstance* instance, Visit& visit) {
     while (instance) {
-        CInstance* next = instance->next;
+        CInstance* following = Following<Forward>(instance);
         visit(instance);
-        instance = next;
+        instance = following;
     }
 }
 
-template <typename Visit>
-void InstanceList::ForEach(Visit&& visit) {
+template <bool Forward, typename Visit>
+void InstanceList::Walk(Visit& visit) {
     constexpr size_t kFetchDistance = 16;
     struct WalkCount {
         int32_t& walks;
@@ -139,33 +154,35 @@ void InstanceList::ForEach(Visit&& visit) {
 
     if (m_orderShape == m_shape) {
         // Only the outermost walk records the array, so it stays as it is
-        // while this walk goes on.
+        // while this walk goes on. It holds the order from head to tail.
         CInstance* const* order = m_order.data();
         const size_t n = m_order.size();
-        for (size_t i = 0; i < n; ++i) {
-            if (i + kFetchDistance < n) FetchAhead(order[i + kFetchDistance]);
+        auto step = [order, n](size_t k) { return order[Forward ? k : n - 1 - k]; };
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kFetchDistance < n) FetchAhead(step(k + kFetchDistance));
             const uint64_t shape = m_shape;
-            visit(order[i]);
-            // A changed list: on along the links from the next instance as
-            // it was before the visit.
-            if (m_shape != shape) return WalkLinksFrom(i + 1 < n ? order[i + 1] : nullptr, visit);
+            visit(step(k));
+            // A changed list: on along the links from the following
+            // instance as it was before the visit.
+            if (m_shape != shape) return WalkLinksFrom<Forward>(k + 1 < n ? step(k + 1) : nullptr, visit);
         }
         return;
     }
     // A walk inside another one leaves the array to the outer walk.
-    if (m_walks > 1) return WalkLinksFrom(head, visit);
+    if (m_walks > 1) return WalkLinksFrom<Forward>(Forward ? head : tail, visit);
     // Walks by the links, recording the order; it is kept when no visit
     // changed the list.
     const uint64_t shape = m_shape;
     m_order.clear();
     m_order.reserve((size_t)count);
-    for (CInstance* instance = head; instance;) {
-        CInstance* next = instance->next;
+    for (CInstance* instance = Forward ? head : tail; instance;) {
+        CInstance* following = Following<Forward>(instance);
         m_order.push_back(instance);
         visit(instance);
-        if (m_shape != shape) return WalkLinksFrom(next, visit);
-        instance = next;
+        if (m_shape != shape) return WalkLinksFrom<Forward>(following, visit);
+        instance = following;
     }
+    if (!Forward) std::reverse(m_order.begin(), m_order.end());
     m_orderShape = shape;
 }
 

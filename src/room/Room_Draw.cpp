@@ -142,6 +142,7 @@ struct InstanceCursor {
 void SetItemDepth(float depth) { GR_SetDepth(std::min(depth, DEEPEST_ITEM_DEPTH)); }
 
 void DrawInstanceSprite(CInstance* i, bool truncateFrame) {
+    if (i->sprite_index < 0) return;  // no look-up for the many without a sprite
     const CSprite* sprite = Sprite_Data(i->sprite_index);
     if (!sprite) return;
     CurrentInstance = i;
@@ -156,13 +157,14 @@ void DrawInstanceSprite(CInstance* i, bool truncateFrame) {
     CurrentInstance = nullptr;
 }
 
+void DrawByEvent(CInstance* i) {
+    CurrentInstance = i;
+    PerformEventOn(i, i, EVENT_DRAW, DRAW_NORMAL);
+    CurrentInstance = nullptr;
+}
+
 void DrawInstance(CInstance* i, bool truncateFrame) {
-    if (HasEvent(i, EVENT_DRAW, DRAW_NORMAL)) {
-        CurrentInstance = i;
-        PerformEventOn(i, i, EVENT_DRAW, DRAW_NORMAL);
-        CurrentInstance = nullptr;
-        return;
-    }
+    if (HasEvent(i, EVENT_DRAW, DRAW_NORMAL)) return DrawByEvent(i);
     DrawInstanceSprite(i, truncateFrame);
 }
 
@@ -208,15 +210,34 @@ void DrawDepthOrdered(CRoom* room, const RoomRect& r, bool withTiles) {
     }
 }
 
-void DrawInstancesOnly(CRoom* room) {
-    for (CInstance* i = room->activeInstances.tail; i;) {
-        CInstance* previous = i->previous;
-        if (Drawable(i)) {
-            if (g_Transform2D.mode3D) SetItemDepth(i->depth);
-            DrawInstance(i, true);
-        }
-        i = previous;
+// Whether some object has or inherits a draw event, asked again only after
+// the handlers change: while none has one, the drawing reads no instance's
+// object.
+class DrawEventSurvey {
+public:
+    DrawEventSurvey() { Ask(); }
+    bool SomeObjectDraws() {
+        if (m_changes != Object_HandlerChanges()) Ask();
+        return m_some;
     }
+
+private:
+    void Ask() {
+        m_changes = Object_HandlerChanges();
+        m_some = AnyObjectHasEvent(EVENT_DRAW, DRAW_NORMAL);
+    }
+    uint64_t m_changes = 0;
+    bool m_some = false;
+};
+
+void DrawInstancesOnly(CRoom* room) {
+    DrawEventSurvey survey;
+    room->activeInstances.ForEachBackward([&survey](CInstance* i) {
+        if (!Drawable(i)) return;
+        if (g_Transform2D.mode3D) SetItemDepth(i->depth);
+        if (survey.SomeObjectDraws() && HasEvent(i, EVENT_DRAW, DRAW_NORMAL)) return DrawByEvent(i);
+        DrawInstanceSprite(i, true);
+    });
 }
 
 void DrawBackgroundSlots(const CRoom* room, const RoomRect& r, bool foreground) {

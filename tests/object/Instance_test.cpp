@@ -419,20 +419,31 @@ void VisitAndChange(WalkFixture& f, WalkChange change, CInstance* i, std::vector
     }
 }
 
-TEST(InstanceLists, AWalkVisitsAsALinkWalkThatReadsNextFirst) {
+enum WalkDirection { kForward, kBackward };
+
+template <typename Visit>
+void WalkList(InstanceList& list, WalkDirection direction, Visit&& visit) {
+    if (direction == kForward) list.ForEach(visit);
+    else list.ForEachBackward(visit);
+}
+
+TEST(InstanceLists, AWalkVisitsAsALinkWalkThatReadsTheFollowingInstanceFirst) {
     for (WalkChange change : {kNoChange, kUnlinkCurrent, kInsertBehindAndAhead}) {
-        for (bool keptOrder : {false, true}) {  // a first walk records the order
-            WalkFixture walked, linked;
-            if (keptOrder) walked.list.ForEach([](CInstance*) {});
-            std::vector<int> byForEach, byLinks;
-            walked.list.ForEach([&](CInstance* i) { VisitAndChange(walked, change, i, byForEach); });
-            for (CInstance* i = linked.list.head; i;) {
-                CInstance* next = i->next;
-                VisitAndChange(linked, change, i, byLinks);
-                i = next;
+        for (WalkDirection direction : {kForward, kBackward}) {
+            // No walk before, or a first walk either way that records the order.
+            for (int recordedBy : {-1, (int)kForward, (int)kBackward}) {
+                WalkFixture walked, linked;
+                if (recordedBy >= 0) WalkList(walked.list, (WalkDirection)recordedBy, [](CInstance*) {});
+                std::vector<int> byWalk, byLinks;
+                WalkList(walked.list, direction, [&](CInstance* i) { VisitAndChange(walked, change, i, byWalk); });
+                for (CInstance* i = direction == kForward ? linked.list.head : linked.list.tail; i;) {
+                    CInstance* following = direction == kForward ? i->next : i->previous;
+                    VisitAndChange(linked, change, i, byLinks);
+                    i = following;
+                }
+                EXPECT_EQ(byWalk, byLinks) << change << " direction " << direction << " recorded by " << recordedBy;
+                EXPECT_EQ(ListOrder(walked.list), ListOrder(linked.list));
             }
-            EXPECT_EQ(byForEach, byLinks) << change << " kept order " << keptOrder;
-            EXPECT_EQ(ListOrder(walked.list), ListOrder(linked.list));
         }
     }
 }
@@ -445,15 +456,23 @@ TEST(InstanceLists, AWalkInsideAWalkSeesTheWholeList) {
         made.back()->depth = (float)(5 - n);
         list.InsertByDepth(made.back().get());
     }
-    for (int pass = 0; pass < 2; ++pass) {
-        int inner = 0, outer = 0;
-        list.ForEach([&](CInstance*) {
-            ++outer;
-            list.ForEach([&](CInstance*) { ++inner; });
-        });
-        EXPECT_EQ(outer, 6);
-        EXPECT_EQ(inner, 36);
-        EXPECT_EQ(ListOrder(list), (std::vector<int>{5, 4, 3, 2, 1, 0}));
+    for (WalkDirection outerDirection : {kForward, kBackward}) {
+        for (int pass = 0; pass < 2; ++pass) {
+            int inner = 0, outer = 0;
+            std::vector<int> innerOrder;
+            WalkList(list, outerDirection, [&](CInstance*) {
+                ++outer;
+                innerOrder.clear();
+                list.ForEach([&](CInstance* i) {
+                    ++inner;
+                    innerOrder.push_back(i->id - 100000);
+                });
+            });
+            EXPECT_EQ(outer, 6);
+            EXPECT_EQ(inner, 36);
+            EXPECT_EQ(innerOrder, (std::vector<int>{5, 4, 3, 2, 1, 0}));
+            EXPECT_EQ(ListOrder(list), (std::vector<int>{5, 4, 3, 2, 1, 0}));
+        }
     }
     for (auto& m : made) list.Unlink(m.get());
 }

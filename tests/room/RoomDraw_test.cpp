@@ -192,6 +192,43 @@ TEST_F(RoomDraw, OneFrameRunsThePassesInOrderAroundTheApplicationSurface) {
     EXPECT_EQ(GR_Surface_GetWidth(g_ApplicationSurface.id), kWidth);
 }
 
+// The draw pass goes from the deepest instance to the shallowest as a walk
+// that reads the next one before each draw: an instance a draw event adds
+// ahead of the walk is drawn in that pass, one added behind it is not. The
+// same holds for the first frame and for a later one over a list that kept
+// its shape.
+TEST_F(RoomDraw, ADrawEventAddingInstancesSeesThoseAheadOfTheDrawPass) {
+    for (bool earlierFrame : {false, true}) {
+        CInstance* a = Add(0, 10);
+        CInstance* b = Add(0, 5);
+        CInstance* c = Add(0, 0);
+        Add(1, 3)->visible = 0;  // not drawn, and no draw event
+        g_AppSurfaceSwitches.requested = false;
+        if (earlierFrame) {
+            Frame();
+            ASSERT_EQ(IdsIn(kDraw), (std::vector<int32_t>{a->id, b->id, c->id}));
+        }
+        CInstance* behind = nullptr;
+        CInstance* ahead = nullptr;
+        m_action = [&](CInstance* self) {
+            if (g_runs.back().number != kDraw || self != b || ahead) return;
+            behind = Add(0, 20);
+            ahead = Add(0, -5);
+        };
+        Frame();
+        m_action = nullptr;
+        ASSERT_NE(ahead, nullptr);
+        EXPECT_EQ(IdsIn(kDraw), (std::vector<int32_t>{a->id, b->id, c->id, ahead->id})) << earlierFrame;
+        Frame();
+        EXPECT_EQ(IdsIn(kDraw), (std::vector<int32_t>{behind->id, a->id, b->id, c->id, ahead->id})) << earlierFrame;
+        // A fresh room for the next case, as the fixture leaves one.
+        m_room.reset();
+        g_InstanceMap.Clear(INSTANCE_KEEP);
+        m_room = std::make_unique<CRoom>();
+        g_pCurrentRoom = m_room.get();
+    }
+}
+
 TEST_F(RoomDraw, WithoutTheApplicationSurfaceTheRoomDrawsToTheBackBuffer) {
     Add(0, 0);
     g_AppSurfaceSwitches.requested = false;
