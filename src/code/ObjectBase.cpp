@@ -72,9 +72,9 @@ void ClearCell(RValue* cell, uint32_t kind) {
 
 // ---- Property maps ----
 
-PropertyMap* NewPropertyMap() {
+PropertyMap* NewPropertyMap(int32_t capacity) {
     auto* map = static_cast<PropertyMap*>(MEM_ALLOC_CLEAR(sizeof(PropertyMap)));
-    map->Init(PROPERTY_MAP_INITIAL_SIZE);
+    map->Init(capacity);
     return map;
 }
 
@@ -213,13 +213,17 @@ RValue* ZZObjectBase::GetVarSlot(int slot) { return GetVarRef(slot); }
 RValue* ZZObjectBase::FindOrCreateSlot(int slot) {
     // Key -1 hashes to the empty mark and no script slot is negative.
     if (slot < 0) return nullptr;
-    if (!property_map) property_map = NewPropertyMap();
+    if (!property_map) property_map = NewPropertyMap(PROPERTY_MAP_INITIAL_SIZE);
     int32_t at = property_map->Find(slot);
     if (at >= 0) return property_map->m_slots[at].value;
     RValue* cell = ValueCell_Alloc();
     ClearCell(cell, default_kind);
     property_map->Insert(slot, cell);
     return cell;
+}
+
+void ZZObjectBase::ReservePropertyMap(int32_t capacity) {
+    if (!property_map) property_map = NewPropertyMap(capacity);
 }
 
 RValue* ZZObjectBase::FindOrAddProperty(const char* name) {

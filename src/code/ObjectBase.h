@@ -59,6 +59,10 @@ public:
     }
     // The property-map cell of the slot, made (of default_kind) when absent.
     RValue* FindOrCreateSlot(int slot);
+    // Makes the property map with room for capacity slots (a power of two)
+    // when there is none yet, for an object that knows it needs only a few;
+    // the first slot made otherwise makes one of PROPERTY_MAP_INITIAL_SIZE.
+    void ReservePropertyMap(int32_t capacity);
     bool IsExtensible() const { return (flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
 
     // The cell of a named variable: its slot when the name has one below

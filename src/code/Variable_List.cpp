@@ -1,6 +1,8 @@
 #include "code/Variable_List.h"
 
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "base/Buffer_Values.h"
 #include "base/Console.h"
@@ -18,6 +20,33 @@ namespace {
 
 // Released nodes wait here for reuse; they are never given back.
 CVariableList::Node* s_FreeNodes = nullptr;
+
+// Nodes are carved out of blocks of this many, each block starting with a
+// link to the one made before; the blocks are never given back either.
+constexpr size_t NODES_PER_BLOCK = 1024;
+struct NodeBlock {
+    NodeBlock* previous;
+    CVariableList::Node nodes[NODES_PER_BLOCK];
+};
+NodeBlock* s_NodeBlocks = nullptr;
+size_t s_NodesCarved = NODES_PER_BLOCK;
+
+// A node never used. Checked builds take each from the standard heap, so a
+// list that is never cleared shows as a leak.
+CVariableList::Node* FreshNode() {
+    if (MemPool_SlotsFromHeap()) return new CVariableList::Node();
+    if (s_NodesCarved == NODES_PER_BLOCK) {
+        auto* block = static_cast<NodeBlock*>(MEM_ALLOC(sizeof(NodeBlock)));
+        block->previous = s_NodeBlocks;
+        s_NodeBlocks = block;
+        s_NodesCarved = 0;
+    }
+    return new (&s_NodeBlocks->nodes[s_NodesCarved++]) CVariableList::Node();
+}
+
+CVariableList::Node*& FreeLinkOf(CVariableList::Node* node) {
+    return reinterpret_cast<CVariableList::Node*&>(node->key.ptr);
+}
 
 void ClearToUndefined(RValue& v) {
     FreeRValue(v);
@@ -41,12 +70,13 @@ CVariableList::~CVariableList() {
 CVariableList::Node* CVariableList::TakeNode() {
     Node* node = s_FreeNodes;
     if (node) {
-        s_FreeNodes = node->freeLink;
+        s_FreeNodes = FreeLinkOf(node);
+        node->key.v64 = 0;
     } else {
-        node = new Node();
+        node = FreshNode();
     }
     node->next = nullptr;
-    node->freeLink = nullptr;
+    node->shared = false;
     node->value.flags = 0;
     node->value.kind = VALUE_REAL;
     node->value.val = 0.0;
@@ -54,12 +84,12 @@ CVariableList::Node* CVariableList::TakeNode() {
 }
 
 void CVariableList::ReleaseNode(Node* node) {
-    // Onto the free list first: releasing a value may run an object's
-    // destructor, which may reach this list again.
-    node->freeLink = s_FreeNodes;
-    s_FreeNodes = node;
+    // Released before the node is free: releasing a value may run an
+    // object's destructor, which may reach lists again and take nodes.
     ClearToUndefined(node->key);
     ClearToUndefined(node->value);
+    FreeLinkOf(node) = s_FreeNodes;
+    s_FreeNodes = node;
 }
 
 CVariableList::Node* CVariableList::NewNodeById(int32_t id) {
@@ -101,24 +131,35 @@ CVariableList::Node* CVariableList::CopyNode(const Node* from) {
     return node;
 }
 
-CVariableList::Node* CVariableList::FirstFrom(int32_t b) const {
+const CVariableList::Node* CVariableList::FirstOwnIn(int32_t b) const {
+    if (buckets_) return buckets_[b];
+    for (const Node* node = listed_; node; node = node->next)
+        if (BucketOf(node->hash) == b) return node;
+    return nullptr;
+}
+
+const CVariableList::Node* CVariableList::FirstFrom(int32_t b) const {
     for (; b < BUCKET_COUNT; ++b) {
-        if (buckets_) {
-            if (buckets_[b]) return buckets_[b];
-            continue;
+        if (const Node* node = FirstOwnIn(b)) return node;
+        if (shared_) {
+            if (const Node* node = shared_->FirstOwnIn(b)) return node;
         }
-        for (Node* node = listed_; node; node = node->next)
-            if (BucketOf(node->hash) == b) return node;
     }
     return nullptr;
 }
 
-CVariableList::Node* CVariableList::First() const { return FirstFrom(0); }
+const CVariableList::Node* CVariableList::First() const { return FirstFrom(0); }
 
-CVariableList::Node* CVariableList::Next(const Node* node) const {
+const CVariableList::Node* CVariableList::Next(const Node* node) const {
+    // Own nodes of a bucket come before its shared ones, the oldest. A
+    // node's chain holds only its bucket's nodes or also others (a short
+    // list's one chain), so the bucket is tested either way.
     const int32_t b = BucketOf(node->hash);
-    for (Node* next = node->next; next; next = next->next)
-        if (buckets_ || BucketOf(next->hash) == b) return next;
+    for (const Node* next = node->next; next; next = next->next)
+        if (BucketOf(next->hash) == b) return next;
+    if (!node->shared && shared_) {
+        if (const Node* first = shared_->FirstOwnIn(b)) return first;
+    }
     return FirstFrom(b + 1);
 }
 
@@ -146,29 +187,73 @@ void CVariableList::Add(Node* node) {
     ++count;
 }
 
-CVariableList::Node* CVariableList::FindById(int32_t id) const {
-    for (Node* node = ChainOf((uint32_t)id); node; node = node->next)
-        if (node->key.v32 == id && node->key.Kind() == VALUE_INT32) return node;
-    return nullptr;
+bool CVariableList::ShareEntries(const CVariableList& entries) {
+    if (count > 0 || &entries == this) return false;
+    shared_ = &entries;
+    count = entries.count;
+    return true;
 }
 
-CVariableList::Node* CVariableList::FindByName(const char* name) const {
+void CVariableList::MarkShared() {
+    const auto mark = [](Node* chain) {
+        for (Node* node = chain; node; node = node->next) node->shared = true;
+    };
+    mark(listed_);
+    for (int32_t b = 0; buckets_ && b < BUCKET_COUNT; ++b) mark(buckets_[b]);
+}
+
+void CVariableList::OwnSharedEntries() {
+    const CVariableList* entries = shared_;
+    if (!entries) return;
+    shared_ = nullptr;
+    // In walk order, each copy behind the own nodes of its chain: a
+    // bucket's shared nodes stay behind its own ones in the same order.
+    for (const Node* node = entries->First(); node; node = entries->Next(node)) {
+        Node* copy = CopyNode(node);
+        Node** link = &ChainOf(copy->hash);
+        while (*link) link = &(*link)->next;
+        *link = copy;
+    }
+}
+
+const CVariableList::Node* CVariableList::FindById(int32_t id) const {
+    return Find((uint32_t)id, [id](const Node* node) { return node->key.v32 == id && node->key.Kind() == VALUE_INT32; });
+}
+
+CVariableList::Node* CVariableList::FindById(int32_t id) {
+    return Changeable([&] { return std::as_const(*this).FindById(id); });
+}
+
+const CVariableList::Node* CVariableList::FindByName(const char* name) const {
     if (name == nullptr) return nullptr;
     return FindByName(name, Crc32String(name));
 }
 
-CVariableList::Node* CVariableList::FindByName(const char* name, uint32_t h) const {
+CVariableList::Node* CVariableList::FindByName(const char* name) {
     if (name == nullptr) return nullptr;
-    for (Node* node = ChainOf(h); node; node = node->next)
-        if (node->hash == h && node->key.kind == VALUE_STRING && KeyIsName(node->key.str, name)) return node;
-    return nullptr;
+    return FindByName(name, Crc32String(name));
 }
 
-CVariableList::Node* CVariableList::FindByValue(const RValue& key) const {
+const CVariableList::Node* CVariableList::FindByName(const char* name, uint32_t h) const {
+    if (name == nullptr) return nullptr;
+    return Find(h, [name, h](const Node* node) {
+        return node->hash == h && node->key.kind == VALUE_STRING && KeyIsName(node->key.str, name);
+    });
+}
+
+CVariableList::Node* CVariableList::FindByName(const char* name, uint32_t h) {
+    return Changeable([&] { return std::as_const(*this).FindByName(name, h); });
+}
+
+const CVariableList::Node* CVariableList::FindByValue(const RValue& key) const {
     const uint32_t h = (uint32_t)RValueHash(key);
-    for (Node* node = ChainOf(h); node; node = node->next)
-        if (node->hash == h && CompareRValues(&node->key, &key, g_MathEpsilon) == 0) return node;
-    return nullptr;
+    return Find(h, [&key, h](const Node* node) {
+        return node->hash == h && CompareRValues(&node->key, &key, g_MathEpsilon) == 0;
+    });
+}
+
+CVariableList::Node* CVariableList::FindByValue(const RValue& key) {
+    return Changeable([&] { return std::as_const(*this).FindByValue(key); });
 }
 
 bool CVariableList::GetById(int32_t id, int32_t arrayIndex, RValue& out) {
@@ -197,6 +282,7 @@ void CVariableList::SetById(int32_t id, int32_t arrayIndex, const RValue& value)
 }
 
 void CVariableList::Remove(Node* node) {
+    if (node->shared) return;
     Node** link = &ChainOf(node->hash);
     while (*link && *link != node) link = &(*link)->next;
     if (*link == node) {
@@ -216,6 +302,7 @@ void CVariableList::Clear() {
             node = next;
         }
     };
+    shared_ = nullptr;
     release(listed_);
     for (int32_t b = 0; buckets_ && b < BUCKET_COUNT; ++b) release(buckets_[b]);
     count = 0;

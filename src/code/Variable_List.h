@@ -5,9 +5,16 @@
 // newest node first within a bucket. Most lists hold a handful of nodes, so
 // up to LISTED_LIMIT nodes share one chain, newest first, and the 64 buckets
 // are made only when the list grows past that: the walk order is the same.
+//
+// Many lists start with the same few nodes (every script object's internal
+// routine entries). Such a list can share them with a list of entries made
+// once (ShareEntries) instead of holding copies: lookups and walks see the
+// shared nodes as the list's oldest ones, and a changing lookup that would
+// hand one out first gives the list its own copies, in their places.
 #pragma once
 #include <cstdint>
 
+#include "base/MemoryManager.h"
 #include "base/RValue.h"
 
 class IBuffer;
@@ -17,11 +24,14 @@ public:
     static constexpr int32_t BUCKET_COUNT = 64;
 
     struct Node {
-        Node* next;      // next node of the same bucket
-        Node* freeLink;  // next node of the shared free list while free
-        RValue key;      // int32 id, string name or any value
+        Node* next;  // next node of the same bucket
+        // Int32 id, string name or any value; while the node is free,
+        // undefined with the next free node in its payload (next keeps its
+        // old link, so a walk that stood on a removed node goes on).
+        RValue key;
         RValue value;
         uint32_t hash;
+        bool shared;  // a node of entries that lists share (ShareEntries)
     };
 
     static constexpr int32_t LISTED_LIMIT = 8;
@@ -31,7 +41,9 @@ public:
     CVariableList() = default;
     CVariableList(const CVariableList&) = delete;
     CVariableList& operator=(const CVariableList&) = delete;
-    virtual ~CVariableList();
+    ~CVariableList();
+    // Every script object has a list: 32 bytes from the size-class pools.
+    MEM_CLASS_ALLOCATOR
 
     // Node makers: recycled from the shared free list when it has one; the
     // value starts as the number 0. Not yet linked.
@@ -43,34 +55,50 @@ public:
     static Node* NewNodeByName(const RValue& name, uint32_t hash);
     static Node* CopyNode(const Node* node);
 
-    // The nodes in walk order: the first, and the one after node (null at
-    // the end).
-    Node* First() const;
-    Node* Next(const Node* node) const;
+    // The nodes in walk order, shared ones included: the first, and the
+    // one after node (null at the end). Walks only read.
+    const Node* First() const;
+    const Node* Next(const Node* node) const;
     // Visits every node in walk order.
     template <class Visit>
     void ForEach(Visit visit) const {
-        for (Node* node = First(); node; node = Next(node)) visit(node);
+        for (const Node* node = First(); node; node = Next(node)) visit(node);
     }
     static int32_t BucketOf(uint32_t hash) { return (int32_t)(hash & (BUCKET_COUNT - 1)); }
 
     // Links at the head of the node's bucket; does not look for an equal key.
     void Add(Node* node);
-    Node* FindById(int32_t id) const;
+    // Lookups. The const ones may answer a shared node; the others, which
+    // let the caller change the node, copy the shared nodes into the list
+    // first when the answer is one of them.
+    const Node* FindById(int32_t id) const;
+    Node* FindById(int32_t id);
     bool ContainsId(int32_t id) const { return FindById(id) != nullptr; }
     // Only string keys with equal text match.
-    Node* FindByName(const char* name) const;
+    const Node* FindByName(const char* name) const;
+    Node* FindByName(const char* name);
     // The same with the name's hash (Crc32String) worked out beforehand.
-    Node* FindByName(const char* name, uint32_t hash) const;
+    const Node* FindByName(const char* name, uint32_t hash) const;
+    Node* FindByName(const char* name, uint32_t hash);
     // Keys equal to the value within the math epsilon.
-    Node* FindByValue(const RValue& key) const;
+    const Node* FindByValue(const RValue& key) const;
+    Node* FindByValue(const RValue& key);
+
+    // Makes entries' nodes the shared ones of an empty list (false, with
+    // nothing changed, when the list holds nodes). entries holds no shared
+    // nodes of its own and must outlive every list that shares it; its
+    // nodes must not change while it is shared.
+    bool ShareEntries(const CVariableList& entries);
+    // Marks every node of this list as one that lists share.
+    void MarkShared();
 
     // A missing id is the number 0 and true, or, with the missing-variable
     // option, 12345678.9 and false.
     bool GetById(int32_t id, int32_t arrayIndex, RValue& out);
     void SetById(int32_t id, int32_t arrayIndex, const RValue& value);
 
-    // Unlinks (when linked) and releases the node.
+    // Unlinks (when linked) and releases the node; a shared node is left
+    // alone (no changing lookup hands one out).
     void Remove(Node* node);
     void Clear();
     // Copies every node of other; each bucket's order comes out reversed.
@@ -83,15 +111,42 @@ public:
     bool Deserialise(IBuffer* buffer);
 
 private:
-    // The chain a hash belongs to: its bucket, or the one shared chain.
+    // The chain of this list's own nodes a hash belongs to: its bucket, or
+    // the one chain of a short list.
     Node* ChainOf(uint32_t hash) const { return buckets_ ? buckets_[BucketOf(hash)] : listed_; }
     Node*& ChainOf(uint32_t hash) { return buckets_ ? buckets_[BucketOf(hash)] : listed_; }
+    // The first own node of bucket b, or null.
+    const Node* FirstOwnIn(int32_t b) const;
     // The first node of bucket b or a later one, in walk order.
-    Node* FirstFrom(int32_t b) const;
+    const Node* FirstFrom(int32_t b) const;
     void MakeBuckets();
+    // The first node with the hash that matches, among the own nodes and
+    // then the shared ones.
+    template <class Match>
+    const Node* Find(uint32_t hash, Match match) const {
+        for (const Node* node = ChainOf(hash); node; node = node->next)
+            if (match(node)) return node;
+        if (shared_) return shared_->Find(hash, match);
+        return nullptr;
+    }
+    // What a changing lookup answers: find's node, made the list's own when
+    // it was a shared one.
+    template <class FindNode>
+    Node* Changeable(FindNode find) {
+        const Node* found = find();
+        if (found && found->shared) {
+            OwnSharedEntries();
+            found = find();
+        }
+        return const_cast<Node*>(found);
+    }
+    // Copies the shared nodes into the list behind its own (they are the
+    // oldest) and stops sharing them.
+    void OwnSharedEntries();
 
     Node** buckets_ = nullptr;  // made once the list outgrows LISTED_LIMIT
-    Node* listed_ = nullptr;    // every node, newest first, until then
+    Node* listed_ = nullptr;    // every own node, newest first, until then
+    const CVariableList* shared_ = nullptr;  // the entries this list shares
 
     static Node* TakeNode();
     static void ReleaseNode(Node* node);

@@ -195,16 +195,19 @@ ZZObjectBase* LengthAccessor() {
 ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     FreeRValue(result);
     ZZObjectBase* array = CreateObjectValue(result);
-    JS_InitOrdinaryObject(array);
+    JS_InitOrdinaryObject(array, JS_Array_DefineOwnProperty);
     array->prototype = g_JSRealm.arrayPrototype;
     array->class_name = JS_CLASS_ARRAY;
     array->own_property_hook = JS_Array_GetOwnProperty;
-    array->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(&JS_Array_DefineOwnProperty), 0);
-    JS_StoreProperty(array, "length", RValue::Object(LengthAccessor()), JS_ATTR_HIDDEN);
+    static const JS_NameTable::Name& length = JS_KeptName("length");
+    JS_StoreProperty(array, length.text, length.hash, RValue::Object(LengthAccessor()), JS_ATTR_HIDDEN);
 
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
     holder->prototype = g_JSRealm.objectPrototype;
-    JS_StoreProperty(holder, "constructor", RValue::Object(array), JS_ATTR_HIDDEN);
+    static const JS_NameTable::Name& constructor = JS_KeptName("constructor");
+    JS_StoreProperty(holder, constructor.text, constructor.hash, RValue::Object(array), JS_ATTR_HIDDEN);
+    // Slots 0 and 1 are all the runtime puts there.
+    array->ReservePropertyMap(2);
     *array->GetVarRef(0) = RValue::Object(holder);
     *array->GetVarRef(1) = RValue::Object(JS_NewElementStore(n, VALUE_UNSET));
     return array;

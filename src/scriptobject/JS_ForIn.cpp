@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/Error.h"
 #include "code/Code_Variable.h"
@@ -40,7 +41,8 @@ JS_PropertyIterator::JS_PropertyIterator(ZZObjectBase* o, uint32_t mask)
     : object(o), stage(SLOTS), index(2), enumerableMask(mask) {
     // Slots 0 and 1 hold the runtime's own data and are never listed.
     if (!object || object->slot_count <= 2) stage = ELEMENTS, index = 0;
-    node = object && object->variable_list ? object->variable_list->First() : nullptr;
+    const CVariableList* list = object ? object->variable_list : nullptr;
+    node = list ? list->First() : nullptr;
 }
 
 JS_PropertyIterator::~JS_PropertyIterator() {
@@ -71,14 +73,14 @@ bool JS_PropertyIterator::Step(RValue& name, RValue& value) {
             return true;
         }
         case NAMED: {
-            Node* current = static_cast<Node*>(node);
+            const Node* current = node;
             if (!current) {
                 stage = DONE;
                 return true;
             }
             name = current->key;
             value = current->value;
-            Node* next = object->variable_list->Next(current);
+            const Node* next = std::as_const(*object->variable_list).Next(current);
             node = next;
             if (!next) stage = DONE;
             return true;

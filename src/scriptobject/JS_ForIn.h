@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/RValue.h"
+#include "code/Variable_List.h"
 
 class CInstance;
 class ZZObjectBase;
@@ -33,7 +34,7 @@ struct JS_PropertyIterator {
     bool walkPrototypes = false;
     bool includeInternalNames = false;
     ZZObjectBase* topObject = nullptr;  // where the walk began, for prototype iterators
-    void* node = nullptr;
+    const CVariableList::Node* node = nullptr;  // the named-list cursor
     JS_PropertyIterator* prototypeIterator = nullptr;
 };
 

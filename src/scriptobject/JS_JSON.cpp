@@ -17,9 +17,9 @@
 
 namespace {
 
-void JsonToValue(json_object* json, RValue& result, JS_ParsedNames& names);
+void JsonToValue(json_object* json, RValue& result, JS_NameTable& names);
 
-void JsonArrayToArray(json_object* json, RValue& result, JS_ParsedNames& names) {
+void JsonArrayToArray(json_object* json, RValue& result, JS_NameTable& names) {
     const size_t n = json_object_array_length(json);
     // A real Array (its prototype, constructor and define hook), so the
     // parsed value has join, map and the rest.
@@ -32,19 +32,19 @@ void JsonArrayToArray(json_object* json, RValue& result, JS_ParsedNames& names) 
     }
 }
 
-void JsonObjectToObject(json_object* json, RValue& result, JS_ParsedNames& names) {
+void JsonObjectToObject(json_object* json, RValue& result, JS_NameTable& names) {
     ZZObjectBase* object = JS_NewStandardObject(JS_CLASS_OBJECT);
     FreeRValue(result);
     result = RValue::Object(object);
     json_object_object_foreach(json, key, member) {
         RValue value;
         JsonToValue(member, value, names);
-        const JS_ParsedNames::Name& name = names.Of(key);
+        const JS_NameTable::Name& name = names.Of(key);
         JS_StoreProperty(object, name.text, name.hash, value, JS_ATTR_ASSIGNED);
     }
 }
 
-void JsonToValue(json_object* json, RValue& result, JS_ParsedNames& names) {
+void JsonToValue(json_object* json, RValue& result, JS_NameTable& names) {
     switch (json_object_get_type(json)) {
     case json_type_boolean: return JS_SetNumber(result, json_object_get_boolean(json) ? 1.0 : 0.0);
     case json_type_double: return JS_SetNumber(result, json_object_get_double(json));
@@ -70,7 +70,7 @@ bool ArgumentText(RValue& text, int argc, RValue* args) {
 }  // namespace
 
 void JS_JsonToValue(json_object* json, RValue& result) {
-    JS_ParsedNames names;
+    JS_NameTable names;
     JsonToValue(json, result, names);
 }
 

@@ -12,15 +12,6 @@
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_StandardObject.h"
 
-const JS_ParsedNames::Name& JS_ParsedNames::Of(std::string_view name) {
-    const auto found = names_.find(name);
-    if (found != names_.end()) return found->second;
-    const std::string text(name);
-    Name made{RValue::String(text.c_str()), Crc32String(text.c_str())};
-    const std::string_view key(made.text.str->text, text.size());
-    return names_.emplace(key, std::move(made)).first->second;
-}
-
 namespace {
 
 // Short string values seen lately, one per cache line of a small direct-mapped
@@ -156,7 +147,7 @@ private:
             Spaces();
             std::string_view text;
             if (!ReadString(text)) return false;
-            const JS_ParsedNames::Name& name = names_.Of(text);
+            const JS_NameTable::Name& name = names_.Of(text);
             Spaces();
             if (!Eat(':')) return false;
             Spaces();
@@ -173,7 +164,7 @@ private:
     std::string unescaped_;
     // Elements of the arrays being read, innermost last.
     std::vector<RValue> pending_;
-    JS_ParsedNames names_;
+    JS_NameTable names_;
     RecentStrings strings_;
 };
 

@@ -6,27 +6,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
 
 #include "base/RValue.h"
-
-// The property names of one parse. A document repeats its names in every
-// object, so each distinct name is made and hashed once and its string is
-// shared by every property that has it.
-class JS_ParsedNames {
-public:
-    struct Name {
-        RValue text;
-        uint32_t hash;
-    };
-    // name need not end with a NUL.
-    const Name& Of(std::string_view name);
-
-private:
-    // Keys view the text of their own value's string.
-    std::unordered_map<std::string_view, Name> names_;
-};
 
 // The deepest nesting the reader takes itself; json-c refuses nesting at its
 // default depth of 32, so deeper texts go to json-c for its error.

@@ -1,6 +1,8 @@
 #include "scriptobject/JS_Object.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Console.h"
@@ -75,7 +77,7 @@ void StoredOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
 const void* InternalRoutine(ZZObjectBase* object, const char* name, uint32_t hash) {
     for (ZZObjectBase* o = object; o; o = o->prototype) {
         if (!o->variable_list) continue;
-        if (CVariableList::Node* node = o->variable_list->FindByName(name, hash))
+        if (const CVariableList::Node* node = std::as_const(*o->variable_list).FindByName(name, hash))
             return node->value.Kind() == VALUE_PTR ? node->value.ptr : nullptr;
     }
     return nullptr;
@@ -127,13 +129,59 @@ bool JS_HasClass(const ZZObjectBase* object, const char* name) {
 
 // ---- Making objects ----
 
-void JS_InitOrdinaryObject(ZZObjectBase* object) {
+const JS_NameTable::Name& JS_NameTable::Of(std::string_view name) {
+    const auto found = names_.find(name);
+    if (found != names_.end()) return found->second;
+    const std::string text(name);
+    Name made{RValue::String(text.c_str()), Crc32String(text.c_str())};
+    const std::string_view key(made.text.str->text, text.size());
+    return names_.emplace(key, std::move(made)).first->second;
+}
+
+const JS_NameTable::Name& JS_KeptName(std::string_view name) {
+    // Never freed: objects keep sharing the names until the process ends.
+    static JS_NameTable* const kept = new JS_NameTable();
+    return kept->Of(name);
+}
+
+namespace {
+
+void AddInternalEntry(CVariableList& entries, const char* name, void* routine) {
+    CVariableList::Node* node = CVariableList::NewNodeByName(name);
+    node->value = RValue::Ptr(routine);
+    node->value.flags = 0;
+    entries.Add(node);
+}
+
+// The internal entries every ordinary object starts with, "[[Delete]]" and
+// then "[[DefineOwnProperty]]" naming define: made once per routine and
+// shared by the lists of every such object. Never freed: lists keep
+// sharing them until the process ends.
+const CVariableList& InternalEntries(JS_DefineOwnPropertyRoutine define) {
+    static auto* const made = new std::vector<std::pair<JS_DefineOwnPropertyRoutine, CVariableList*>>();
+    for (const auto& [routine, entries] : *made)
+        if (routine == define) return *entries;
+    auto* entries = new CVariableList();
+    AddInternalEntry(*entries, JS_PROP_DELETE, reinterpret_cast<void*>(&JS_DefaultDelete));
+    AddInternalEntry(*entries, JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(define));
+    entries->MarkShared();
+    made->emplace_back(define, entries);
+    return *entries;
+}
+
+}  // namespace
+
+void JS_InitOrdinaryObject(ZZObjectBase* object) { JS_InitOrdinaryObject(object, JS_DefaultDefineOwnProperty); }
+
+void JS_InitOrdinaryObject(ZZObjectBase* object, JS_DefineOwnPropertyRoutine define) {
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->prototype = g_JSRealm.objectPrototype;
     object->class_name = JS_CLASS_OBJECT;
     object->own_property_hook = JS_DefaultGetOwnProperty;
+    if (object->variable_list && object->variable_list->ShareEntries(InternalEntries(define))) return;
+    // An object that already holds properties gets copies, in the same order.
     object->AddPropertyPtr(JS_PROP_DELETE, reinterpret_cast<void*>(&JS_DefaultDelete), 0);
-    object->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(&JS_DefaultDefineOwnProperty), 0);
+    object->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(define), 0);
 }
 
 void JS_NewOrdinaryObject(RValue& result, CInstance*, CInstance*, int, RValue*) {
@@ -589,7 +637,7 @@ bool JS_IsCallable(const RValue& value) {
 }
 
 bool JS_Object_IsCallable(ZZObjectBase* object) {
-    CVariableList* list = object->variable_list;
+    const CVariableList* list = object->variable_list;
     return list && (list->FindByName(JS_PROP_CALL_SCRIPT) || list->FindByName(JS_PROP_CALL_CPP));
 }
 

@@ -3,6 +3,8 @@
 // names, and the generic property operations every script object uses.
 #pragma once
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/Builtin.h"
 #include "base/InstanceBase.h"
@@ -71,11 +73,38 @@ public:
     RValue* GetVarSlot(int) override { return nullptr; }
 };
 
+// ---- Property names made once ----
+
+// Names that many properties have: each distinct name is made and hashed
+// once and its string is shared by every property that has it (one parse's
+// names, or the names the runtime itself gives every array).
+class JS_NameTable {
+public:
+    struct Name {
+        RValue text;
+        uint32_t hash;
+    };
+    // name need not end with a NUL.
+    const Name& Of(std::string_view name);
+
+private:
+    // Keys view the text of their own value's string.
+    std::unordered_map<std::string_view, Name> names_;
+};
+
+// A name the runtime gives objects of its own accord ("length",
+// "constructor"), from one table kept for the whole process.
+const JS_NameTable::Name& JS_KeptName(std::string_view name);
+
 // ---- Making objects ----
 
 // Ordinary initialisation of a fresh object: extensible, Object.prototype,
 // class "Object", the generic hook, [[Delete]] and [[DefineOwnProperty]].
+// A fresh object shares the two internal entries with every other object
+// that has the same ones instead of holding copies.
 void JS_InitOrdinaryObject(ZZObjectBase* object);
+// The same with another [[DefineOwnProperty]] routine (an array's).
+void JS_InitOrdinaryObject(ZZObjectBase* object, JS_DefineOwnPropertyRoutine define);
 // A new ordinary object in result (built-in form; the arguments are unused).
 void JS_NewOrdinaryObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // A native function object calling routine, with "length" = argc.

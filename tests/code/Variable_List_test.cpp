@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Console.h"
@@ -142,6 +143,85 @@ TEST_F(PropertyList, WalkOrderIsTheSameOnOneChainAndInBuckets) {
         EXPECT_EQ(list.FindById(added.front()), nullptr);
         EXPECT_EQ(list.count, total - 1);
     }
+}
+
+// Ids and values of the walk, in order.
+std::vector<std::pair<int32_t, double>> Walk(const CVariableList& list) {
+    std::vector<std::pair<int32_t, double>> walked;
+    list.ForEach([&](const CVariableList::Node* node) { walked.emplace_back(node->key.v32, node->value.val); });
+    return walked;
+}
+
+// Entries that lists share: ids 5 and 69 share a bucket with each other and
+// with own ids below, 7 has one of its own.
+const CVariableList& SharedEntries() {
+    static CVariableList* const entries = [] {
+        auto* made = new CVariableList();
+        for (int32_t id : {5, 69, 7}) made->SetById(id, ARRAY_INDEX_WHOLE, RValue::Real(-id));
+        made->MarkShared();
+        return made;
+    }();
+    return *entries;
+}
+
+// A list sharing entries looks in every way like one that was given copies
+// of them first: walk order, count, finds; a changing find makes the list
+// its own copies in the same places and leaves the entries as they were.
+TEST_F(PropertyList, SharedEntriesActAsTheOldestNodes) {
+    const CVariableList& entries = SharedEntries();
+    const auto sharedWalk = Walk(entries);
+    for (int32_t total = 0; total <= 3 * CVariableList::LISTED_LIMIT; ++total) {
+        for (int32_t changed : {-1, 5, 69, 7}) {
+            CVariableList copied, sharing;
+            // Copies added oldest first, so they walk in the entries' order.
+            for (auto id = sharedWalk.rbegin(); id != sharedWalk.rend(); ++id)
+                copied.SetById(id->first, ARRAY_INDEX_WHOLE, RValue::Real(id->second));
+            ASSERT_TRUE(sharing.ShareEntries(entries));
+            EXPECT_FALSE(sharing.ShareEntries(entries));
+            for (int32_t i = 0; i < total; ++i) {
+                const int32_t id = i % 3 == 0 ? 133 + 64 * i : 7 * i + 2;
+                copied.SetById(id, ARRAY_INDEX_WHOLE, RValue::Real(i));
+                sharing.SetById(id, ARRAY_INDEX_WHOLE, RValue::Real(i));
+            }
+            const std::string what = std::to_string(total) + " own nodes, changing " + std::to_string(changed);
+            ASSERT_EQ(Walk(sharing), Walk(copied)) << what;
+            EXPECT_EQ(sharing.count, copied.count) << what;
+            EXPECT_TRUE(std::as_const(sharing).FindById(69)->shared) << what;
+            if (changed >= 0) {
+                CVariableList::Node* own = sharing.FindById(changed);
+                ASSERT_NE(own, nullptr);
+                EXPECT_FALSE(own->shared) << what;
+                own->value.val = 1000;
+                copied.FindById(changed)->value.val = 1000;
+                EXPECT_EQ(Walk(sharing), Walk(copied)) << what;
+                EXPECT_FALSE(std::as_const(sharing).FindById(69)->shared) << what;
+            }
+            EXPECT_EQ(Walk(entries), sharedWalk) << what;
+            sharing.Remove(sharing.FindById(7));
+            copied.Remove(copied.FindById(7));
+            EXPECT_EQ(Walk(sharing), Walk(copied)) << what;
+            EXPECT_EQ(sharing.count, copied.count) << what;
+            sharing.Clear();
+            EXPECT_EQ(sharing.count, 0);
+            EXPECT_EQ(sharing.First(), nullptr);
+        }
+    }
+    EXPECT_EQ(Walk(entries), sharedWalk);
+}
+
+// A walk that stood on a shared node goes on to the end when the list makes
+// its own copies meanwhile.
+TEST_F(PropertyList, AWalkOnASharedNodeSurvivesTheCopy) {
+    CVariableList list;
+    ASSERT_TRUE(list.ShareEntries(SharedEntries()));
+    list.SetById(133, ARRAY_INDEX_WHOLE, RValue::Real(1));
+    const CVariableList::Node* cursor = list.First();
+    while (cursor && !cursor->shared) cursor = list.Next(cursor);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(list.FindById(cursor->key.v32), nullptr);
+    int32_t steps = 0;
+    for (; cursor && steps < 10; ++steps) cursor = list.Next(cursor);
+    EXPECT_EQ(cursor, nullptr);
 }
 
 TEST_F(PropertyList, AssignCopiesEveryNodeReversingEachBucket) {

@@ -1,10 +1,13 @@
 // The object model: lookups along the chain, [[CanPut]], [[Delete]],
 // descriptors from objects, SameValue and the value tests.
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "ScriptObjectFixture.h"
 #include "base/Console.h"
 #include "code/Variable_List.h"
+#include "scriptobject/JS_ArrayObject.h"
 #include "scriptobject/JS_Convert.h"
 #include "scriptobject/JS_Realm.h"
 #include "support/ConsoleCapture.h"
@@ -28,6 +31,50 @@ TEST_F(ScriptObjects, OrdinaryObjectsCarryTheGenericRoutines) {
     EXPECT_EQ(o->own_property_hook, &JS_DefaultGetOwnProperty);
     EXPECT_EQ(JS_FindOwnValue(o, "[[Delete]]")->ptr, reinterpret_cast<void*>(&JS_DefaultDelete));
     EXPECT_EQ(JS_FindOwnValue(o, "[[DefineOwnProperty]]")->flags, 0u);
+}
+
+// Every stored property as text, in walk order, internal ones included.
+std::string StoredProperties(const ZZObjectBase* o) {
+    std::string text;
+    o->variable_list->ForEach([&](const CVariableList::Node* node) {
+        text += std::string(node->key.str->text) + "=" + std::to_string(node->value.v64) + "/" +
+                std::to_string(node->value.flags) + " ";
+    });
+    return text;
+}
+
+// Fresh objects share one copy of their internal entries: they look exactly
+// like entries of their own, and an object given another routine gets its
+// own copies in the same places while the others keep theirs.
+TEST_F(ScriptObjects, FreshObjectsShareTheirInternalEntriesUntilOneIsChanged) {
+    const auto defineRoutine = [](JS_DefineOwnPropertyRoutine routine) { return reinterpret_cast<void*>(routine); };
+    struct Case {
+        const char* what;
+        JS_DefineOwnPropertyRoutine define;
+    } cases[] = {{"ordinary", JS_DefaultDefineOwnProperty}, {"array", JS_Array_DefineOwnProperty}};
+    for (const Case& c : cases) {
+        ZZObjectBase* copies = AllocObjectBase(0, VALUE_UNSET, false);
+        copies->AddPropertyPtr(JS_PROP_DELETE, reinterpret_cast<void*>(&JS_DefaultDelete), 0);
+        copies->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, defineRoutine(c.define), 0);
+        ZZObjectBase* a = AllocObjectBase(0, VALUE_UNSET, false);
+        ZZObjectBase* b = AllocObjectBase(0, VALUE_UNSET, false);
+        JS_InitOrdinaryObject(a, c.define);
+        JS_InitOrdinaryObject(b, c.define);
+        for (ZZObjectBase* o : {copies, a, b})
+            for (const char* name : {"x", "y", "[[Delete]]z"}) JS_StoreProperty(o, name, RValue::Real(1), 7);
+        EXPECT_EQ(StoredProperties(a), StoredProperties(copies)) << c.what;
+        EXPECT_TRUE(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE)->shared) << c.what;
+        EXPECT_EQ(a->variable_list->count, copies->variable_list->count) << c.what;
+
+        for (ZZObjectBase* o : {copies, a})
+            o->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(0x1234), 0);
+        EXPECT_EQ(StoredProperties(a), StoredProperties(copies)) << c.what;
+        EXPECT_FALSE(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE)->shared) << c.what;
+        EXPECT_EQ(JS_FindOwnValue(b, JS_PROP_DEFINE_OWN_PROPERTY)->ptr, defineRoutine(c.define)) << c.what;
+        RValue deleted;
+        JS_Delete(b, deleted, "x", false);
+        EXPECT_EQ(JS_FindOwnValue(b, "x"), nullptr) << c.what;
+    }
 }
 
 TEST_F(ScriptObjects, ReusedObjectsForgetTheirClassAndHook) {
