@@ -4,6 +4,8 @@
 # a name of its own, or moving a shared helper into a header, takes it off the list.
 set(KORVANE_TESTS_COMPILED_ALONE
     code/TimeLines_test.cpp
+    game/builtin/Player_test.cpp
+    game/builtin/Title_test.cpp
     game/fixture/FixtureGame.cpp
     graphics/VertexBuffers_test.cpp
     hostile/Resources_test.cpp
