@@ -21,6 +21,7 @@
 #include "base/LayerHooks.h"
 #include "host/FileSystem.h"
 #include "host/Dialog.h"
+#include "host/MemoryPages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -260,9 +261,15 @@ void* AlignedHeadedAlloc(size_t size, size_t alignment) {
     return (void*)block;
 }
 
+// Blocks from this size up are backed by huge pages where the system has
+// them: filling a fresh block of many megabytes (a big array) otherwise costs
+// more in page faults than in the writes.
+constexpr size_t kHugePagedBlock = size_t{4} << 20;
+
 void* HeadedAlloc(size_t size, bool clear) {
     if (size >= kHeadedLimit - sizeof(Header)) return nullptr;
     Header* h = (Header*)HeapAlloc(size + sizeof(Header));
+    if (size >= kHugePagedBlock) Host_PreferHugePages(h, size + sizeof(Header));
     *h = Header{(uint32_t)size, kGuardA, kGuardB, 0};
     AddToTotal((uint32_t)size, true);
     if (clear) memset(h + 1, 0, size);
@@ -501,9 +508,12 @@ void* MemRealloc(void* p, size_t size, const char* file, int line, int) {
         _exit(1);
     }
     if (size <= current) return p;
-    void* grown = MemAllocTagged(size, file, line, true);
+    void* grown = MemAllocTagged(size, file, line, false);
     if (!grown) return nullptr;  // the old block stays valid
     memcpy(grown, p, current);
+    // Only what lies past the old contents is cleared: clearing the whole
+    // block first wrote every byte of a large block twice.
+    memset(static_cast<char*>(grown) + current, 0, BlockSize(grown) - current);
     MemFree(p);
     return grown;
 }

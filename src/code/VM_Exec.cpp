@@ -701,7 +701,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     g_VMArgumentCount = savedCount;
     g_pVMArguments = savedArguments;
     if (result && sp < vm.floor) {
-        FreeRValue(*result);
+        if (!RValue::HoldsNothing(result->Kind())) FreeRValue(*result);
         memcpy((void*)result, (const void*)sp, sizeof(RValue));
         sp->kind = VALUE_UNDEFINED;
         ++sp;

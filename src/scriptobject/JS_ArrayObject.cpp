@@ -213,6 +213,11 @@ ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     return array;
 }
 
+void JS_Array_ReserveElements(ZZObjectBase* store, uint32_t count) {
+    count = std::min(count, JS_MAX_ELEMENTS);
+    if (count > (uint32_t)store->slot_capacity) GrowCells(store, count);
+}
+
 bool JS_Array_StoreElement(ZZObjectBase* store, uint32_t index, const RValue& value) {
     if (index >= JS_MAX_ELEMENTS) {
         JS_ThrowRangeError("Invalid array length");

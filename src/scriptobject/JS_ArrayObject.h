@@ -17,6 +17,9 @@ ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n);
 // and turning the holes it passes over into undefined. False, with a
 // RangeError raised, beyond the element bound.
 bool JS_Array_StoreElement(ZZObjectBase* store, uint32_t index, const RValue& value);
+// Makes room for count cells in the store without changing its length, so
+// a method that knows how many elements it writes grows the store once.
+void JS_Array_ReserveElements(ZZObjectBase* store, uint32_t count);
 // An index key (a number holding a non-negative int32) of an array goes to
 // its store (true); any other key becomes a named entry keyed by the value.
 bool JS_Array_PutByKey(const RValue& arrayValue, const RValue& key, const RValue& descriptor);

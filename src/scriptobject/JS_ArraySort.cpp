@@ -227,6 +227,9 @@ void JS_Array_ForEach(RValue& result, CInstance* self, CInstance*, int argc, RVa
 void JS_Array_Map(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     ZZObjectBase* target = JS_ElementStore(JS_CreateArray(result, 0));
     ZZObjectBase* source = JS_ElementStore(AsObject(self));
+    // The new array is as long as the source (a new Array(len)): its cells
+    // are made once, not grown call by call.
+    if (target && source) JS_Array_ReserveElements(target, (uint32_t)source->slot_count);
     int64_t next = 0;
     CallEach(self, argc, args, "map", [&](int64_t k, const RValue& answer) {
         // Holes before k stay holes in the new array.

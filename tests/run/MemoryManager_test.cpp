@@ -185,6 +185,28 @@ TEST_F(MemoryManager, GrowingPastAClassZeroesTheWholeNewSlot) {
     ASSERT_NE(MEM_REALLOC(q, 33), q);
 }
 
+// Blocks of several megabytes are asked onto huge pages: they still read
+// zero when cleared, keep their contents when they grow, and are counted.
+TEST_F(MemoryManager, MegabyteBlocksReadZeroAndGrowWithTheirContents) {
+    constexpr size_t kFrom = size_t{6} << 20, kTo = size_t{11} << 20;
+    const auto all = [](const unsigned char* p, size_t from, size_t to, unsigned char value) {
+        return std::all_of(p + from, p + to, [value](unsigned char c) { return c == value; });
+    };
+    const int32_t start = MemTotalUsed();
+    unsigned char* p = (unsigned char*)MEM_ALLOC_CLEAR(kFrom);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(all(p, 0, kFrom, 0));
+    EXPECT_EQ(MemTotalUsed(), start + (int32_t)kFrom);
+    memset(p, 0x5A, kFrom);
+    unsigned char* q = (unsigned char*)MEM_REALLOC(p, kTo);
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(all(q, 0, kFrom, 0x5A));
+    EXPECT_TRUE(all(q, kFrom, kTo, 0));
+    EXPECT_EQ(MemTotalUsed(), start + (int32_t)kTo);
+    MemFree(q);
+    EXPECT_EQ(MemTotalUsed(), start);
+}
+
 TEST_F(MemoryManager, ReallocPtrStoresTheMovedBlock) {
     void* p = MEM_ALLOC(8);
     void* before = p;
