@@ -22,6 +22,16 @@ constexpr int32_t RING_SIZE = 255;
 constexpr int32_t EARLY_ACK_COUNT = 128;
 constexpr double ACK_INTERVAL = 1.0, RESEND_INTERVAL = 3.0;
 
+// An acknowledgement list sent to a peer, with the numbers it lists. Until
+// the peer acknowledges it, the peer may send what it lists again; copies
+// the peer sent just before the list reached it may still be on their way
+// after that, so the list is kept for a resend interval more.
+struct SentList {
+    uint32_t number;
+    std::vector<uint32_t> listed;
+    int64_t closed = 0;  // when the peer acknowledged it; 0 while open
+};
+
 struct ReliablePeer {
     std::string address;
     int32_t port;
@@ -30,9 +40,7 @@ struct ReliablePeer {
     uint8_t head = 0;  // first number not yet acknowledged
     uint8_t tail = 0;  // next position to write
     int64_t lastAck;
-    // The numbers of the acknowledgement lists sent to it that it has not
-    // acknowledged yet: until it has, it may send what they list again.
-    std::vector<uint32_t> openLists;
+    std::vector<SentList> lists;
 
     int32_t Unacknowledged() const { return tail >= head ? tail - head : tail - head + RING_SIZE; }
 };
@@ -99,28 +107,32 @@ void AckPeer(ReliablePeer& peer) {
     const int32_t count = peer.Unacknowledged();
     if (count <= 0) return;
     std::vector<uint8_t> list((size_t)count * 4);
-    for (int32_t i = 0, at = peer.head; i < count; ++i, at = (at + 1) % RING_SIZE)
-        PutWireU32(list.data() + 4 * i, peer.received[at]);
+    std::vector<uint32_t> listed((size_t)count);
+    for (int32_t i = 0, at = peer.head; i < count; ++i, at = (at + 1) % RING_SIZE) {
+        listed[(size_t)i] = peer.received[at];
+        PutWireU32(list.data() + 4 * i, listed[(size_t)i]);
+    }
     const uint32_t number = g_NextNumber++;
     SendNumbered(peer.socket, peer.address.c_str(), peer.port, Build(RELIABLE_ACKS, number, list.data(), (int32_t)list.size()),
                  number);
-    peer.openLists.push_back(number);
+    peer.lists.push_back({number, std::move(listed)});
     peer.head = peer.tail;
     peer.lastAck = Timing_Time();
 }
 
 // Whether the number came from the peer already: it is in the ring of the
-// last numbers received, or in a list sent to the peer that the peer has
-// not acknowledged (the ring may have moved on while the list was lost, and
-// the peer goes on sending what it lists until the list arrives).
+// last numbers received, or in a list sent to the peer that is still kept
+// (the ring may have moved on while the list was lost, and the peer goes on
+// sending what it lists until the list arrives).
 bool AlreadyReceived(ReliablePeer& peer, uint32_t number) {
     if (std::find(std::begin(peer.received), std::end(peer.received), number) != std::end(peer.received)) return true;
-    std::erase_if(peer.openLists, [](uint32_t list) { return !g_PendingByNumber.count(list); });
-    for (uint32_t list : peer.openLists) {
-        const std::vector<uint8_t>& packet = g_PendingByNumber[list]->packet;
-        for (size_t at = RELIABLE_HEADER_SIZE; at + 4 <= packet.size(); at += 4)
-            if (GetWireU32(packet.data() + at) == number) return true;
-    }
+    const int64_t now = Timing_Time();
+    for (SentList& list : peer.lists)
+        if (!list.closed && !g_PendingByNumber.count(list.number)) list.closed = now;
+    std::erase_if(peer.lists,
+                  [](const SentList& list) { return list.closed && SecondsSince(list.closed) > RESEND_INTERVAL; });
+    for (const SentList& list : peer.lists)
+        if (std::find(list.listed.begin(), list.listed.end(), number) != list.listed.end()) return true;
     return false;
 }
 

@@ -198,6 +198,11 @@ s.close()
 say('closed')
 )PY";
 
+// The last step (at 60 a second) of a game that a debugger started beside
+// it must still find running: a fast build runs 60 steps in a second, while
+// starting Python alone can take seconds on a loaded machine.
+constexpr int kStepsForADebuggerToStart = 600;
+
 // scr_work sets its two locals (stores at 12 and 32) and returns; the step
 // event counts steps, calls it, and prints the count and ends the game at
 // the last step (with none, it neither prints nor ends).
@@ -263,7 +268,7 @@ TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
     const std::string port = std::to_string(FreePort());
     const std::string announce = std::to_string(FreePort(true));
     const auto run = RunWithPythonPeer(
-        folder, DebuggedGame(), "-debuggerannounce " + port + " " + announce,
+        folder, DebuggedGame(kStepsForADebuggerToStart), "-debuggerannounce " + port + " " + announce,
         {"client", kClient, port + " " + announce + " " + WatchPackageHex("push.v self steps", "steps", false)});
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output << folder.Read("client.txt");
     const std::string client = folder.Read("client.txt");
@@ -297,7 +302,7 @@ TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
         << client;
     EXPECT_NE(client.find("closed\n"), std::string::npos) << client;
     // Closing released the held game: it ran on to its last step.
-    EXPECT_EQ(traces.back(), 60) << run.output;
+    EXPECT_EQ(traces.back(), kStepsForADebuggerToStart) << run.output;
     EXPECT_NE(run.output.find("Debugger connected\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Debugger disconnected\n"), std::string::npos) << run.output;
 }
@@ -423,7 +428,7 @@ TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame)
                                               "clear kvl_Object_oTarget_Step_0 40\n"
                                               "continue\n"
                                               "quit\n";
-    const auto run = folder.Run(DebuggedGame(), "-debugger " + port, "",
+    const auto run = folder.Run(DebuggedGame(kStepsForADebuggerToStart), "-debugger " + port, "",
                                 "python3 '" KORVANE_TEST_DATA "/../tools/kvdebug/kvdebug' " + port +
                                     " <commands.txt >kvdebug.txt 2>&1");
     const std::string session = folder.Read("kvdebug.txt");
@@ -677,7 +682,9 @@ real.close()
 TEST(DebuggerRemote, AConnectionThatNeverAnswersTheGreetingLocksNoDebuggerOut) {
     GameFolder folder;
     const std::string port = std::to_string(FreePort());
-    const auto run = RunWithPythonPeer(folder, DebuggedGame(660), "-debugger " + port + " -debugoutput release.txt",
+    // Six seconds more: the silent connection is dropped 5 s after it came.
+    const auto run = RunWithPythonPeer(folder, DebuggedGame(kStepsForADebuggerToStart + 360),
+                                       "-debugger " + port + " -debugoutput release.txt",
                                        {"client", kSilentFirstClient, port});
     const std::string client = folder.Read("client.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << client;

@@ -364,6 +364,57 @@ elif mode == 'ring':
     send(1, 61, 'the end')
     echoed('the end')
     print('sent', 1 + 200 + 4 + 54 + 2)
+elif mode == 'acknowledged':
+    import zlib
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.bind(('127.0.0.1', 0))
+    def send(kind, number, body):
+        body = struct.pack('<I', kind) + (struct.pack('<I', number) if kind else b'') + body
+        udp.sendto(struct.pack('<I', zlib.crc32(body) ^ 0xFFFFFFFF) + body, ('127.0.0.1', port))
+    def text(kind, number, words):
+        send(kind, number, words.encode() + b'\0')
+    # Until it comes back: its ack list, or the game's echo of the text.
+    def until(wanted, again=None):
+        while True:
+            try:
+                got = udp.recv(70000)
+            except socket.timeout:
+                if again is None:
+                    sys.exit('nothing for ' + repr(wanted))
+                again()
+                continue
+            found = wanted(got)
+            if found is not None:
+                return found
+    def echo_of(words):
+        return lambda got: True if got == words.encode() + b'\0' else None
+    def list_of(number):
+        def listed(got):
+            if len(got) < 12 or struct.unpack_from('<I', got, 4)[0] != 2:
+                return None
+            numbers = struct.unpack_from('<%dI' % ((len(got) - 12) // 4), got, 12)
+            return struct.unpack_from('<I', got, 8)[0] if number in numbers else None
+        return listed
+    udp.settimeout(0.3)
+    text(0, 0, 'hello')
+    until(echo_of('hello'), lambda: text(0, 0, 'hello'))
+    udp.settimeout(20)
+    text(1, 1, 'first')
+    until(echo_of('first'))
+    # The game lists number 1 within a second; acknowledging that list at
+    # once is what a peer does that sent 1 again just before the list came.
+    listing = until(list_of(1))
+    send(2, 5000, struct.pack('<I', listing))
+    # Far more numbers than the ring of received numbers holds, in bursts
+    # that the socket's buffer takes.
+    for n in range(2, 302):
+        text(1, n, 'n%d' % n)
+        if n % 50 == 1:
+            until(echo_of('n%d' % n))
+    text(1, 1, 'first')
+    text(1, 302, 'the end')
+    until(echo_of('the end'))
+    print('listed', listing)
 elif mode == 'declared':
     import re
     pid = int(sys.argv[3])
@@ -699,6 +750,30 @@ TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeat
          at = log.find("Already received packet 2 from", at + 1))
         ++repeatsOfTwo;
     EXPECT_EQ(repeatsOfTwo, 199u);
+}
+
+// A peer sends number 1, acknowledges the game's list of it at once, sends
+// 300 more numbers and number 1 again: the copy comes right after the list
+// was acknowledged, as one sent before the list arrived can, and is known.
+TEST(Network, AReliableDatagramArrivingJustAfterItsListWasAcknowledgedIsNotDeliveredAgain) {
+    GameFolder folder;
+    const int port = FreePort(true);
+    const std::string create = Set("global.s", "network_create_socket_ext", {"1", std::to_string(port)}) +
+                               Do("network_set_config", {"2", "global.s"});
+    const std::string networking =
+        PrintLine("payload", {Call("buffer_read", {Key("buffer"), "11"})}) +
+        Do("network_send_udp_raw", {Key("id"), Key("ip"), Key("port"), Key("buffer"), Key("size")}) +
+        When(Key("size"), "eq", "8", kEnd);
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking), "acknowledged " + std::to_string(port));
+    const std::string peer = folder.Read("peer.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
+    ASSERT_EQ(PrintedNumbers(peer, "listed").size(), 1u) << peer;
+    Rows got = PrintedRows(run.output, "payload");
+    std::erase(got, std::vector<std::string>{"hello"});
+    Rows expected = {{"first"}};
+    for (int n = 2; n <= 301; ++n) expected.push_back({"n" + std::to_string(n)});
+    expected.push_back({"the", "end"});
+    EXPECT_EQ(got, expected) << run.output;
 }
 
 // A non-blocking connect reads the confirmation alone and keeps the packet
