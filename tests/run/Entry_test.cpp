@@ -25,6 +25,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
 #include "window/GameWindow.h"
+#include "support/MainWindowReset.h"
 
 namespace fs = std::filesystem;
 
@@ -400,6 +401,7 @@ TEST(GameWindow, ARealWindowIsMadeAndDestroyed) {
     DestroyMainWindow();
     EXPECT_EQ(g_MainWindow, nullptr);
     EXPECT_TRUE(g_MainWindowDestroyed);
+    CloseMainWindowForLaterTests();
     ShutdownGdiplus();
 }
 

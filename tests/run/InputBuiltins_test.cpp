@@ -12,6 +12,7 @@
 #include "window/GameWindow.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
+#include "support/MainWindowReset.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ protected:
     void TearDown() override {
         VirtualKey_FreeTable();
         g_RunState = true;
+        CloseMainWindowForLaterTests();
         BuiltinTable::TearDown();
     }
 };

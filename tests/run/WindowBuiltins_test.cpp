@@ -13,6 +13,7 @@
 #include "run/Run_Frame.h"
 #include "window/GameWindow.h"
 #include "support/BuiltinCall.h"
+#include "support/MainWindowReset.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
         ResizeCountdown = 0;
     }
     void TearDown() override {
-        DestroyMainWindow();
+        CloseMainWindowForLaterTests();
         ResizeCountdown = 0;
         BuiltinTable::TearDown();
     }

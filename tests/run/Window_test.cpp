@@ -15,6 +15,7 @@
 #include "window/GameWindow.h"
 #include "window/Gesture.h"
 #include "host/WindowSdl.h"
+#include "support/MainWindowReset.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
         g_RunState = true;
     }
     void TearDown() override {
-        if (g_MainWindow) DestroyMainWindow();
+        CloseMainWindowForLaterTests();
         g_RunState = true;
         g_GameHeader.optionFlags = 0;
     }

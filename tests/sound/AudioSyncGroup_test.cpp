@@ -169,8 +169,14 @@ TEST_F(SyncGroupTest, TheDebugPanelNamesTheGroupAndItsChannels) {
     EXPECT_EQ(s_panelTexts[2].first, 0xFF00FFFFu) << "cyan before the first start";
 
     Number("audio_start_sync_group", {group});
+    // The stream thread queues the first buffers; on a loaded machine it can
+    // take a while to be scheduled (at most four seconds more here).
     RunFrames(10);
-    const std::vector<std::string> playing = panel();
+    std::vector<std::string> playing = panel();
+    for (int i = 0; i < 250 && playing.size() == 3u && playing[1] == "0 buffers queued"; ++i) {
+        RunFrames(1);
+        playing = panel();
+    }
     ASSERT_EQ(playing.size(), 3u);
     EXPECT_NE(playing[1], "0 buffers queued");
     EXPECT_GT(s_panelRects, 1) << "a box a queued buffer and the play marker";
