@@ -21,6 +21,7 @@
 #include "run/Korvane_Main.h"
 #include "support/WrittenGame.h"
 #include "window/Gamepad_Class.h"
+#include "support/MainWindowReset.h"
 
 namespace {
 
@@ -371,6 +372,8 @@ TEST(GamepadGameInProcess, AVirtualControllerMovesAnInstance) {
     const char* arguments[] = {"korvane", "-headless", "-game", "game.win", "-output", "out.txt"};
     const int exitCode = Korvane_Main(6, const_cast<char**>(arguments));
     std::filesystem::current_path(here);
+    // The run closed its window; the suites after this one run no game.
+    CloseMainWindowForLaterTests();
     // The run's "-headless" ends with it: a later game in this process
     // would otherwise end after its first room's creation code.
     EXPECT_FALSE(g_Headless);
