@@ -494,6 +494,9 @@ void Runner_FreeGameData() {
     g_LoadedImage.data = nullptr;
     g_LoadedImage.size = 0;
     GlobalObject_Free();
+    // The initialisers name code of this game: a later game or script table
+    // loaded in the same process must not run them.
+    GLOB_Free();
     CompiledGame_Free();
     FreeDebugInfo();
     delete g_pOptionsIni;

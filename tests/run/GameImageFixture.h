@@ -39,6 +39,7 @@ protected:
         g_IsVersion2 = false;
         Function_Free();  // the header registered every built-in group
         GlobalObject_Free();
+        GLOB_Free();  // a later suite's script table must not run this image's initialisers
         Code_Variable_ResetForTests();
         g_LoadedImage.globalVariableCount = g_LoadedImage.instanceVariableCount = 0;
     }

@@ -168,17 +168,23 @@ TEST_F(VariableBinding, CodeOffsetsAtAnOddPositionAreReadWhole) {
     }
 }
 
-TEST_F(VariableBinding, ShutDownReleasesTheGlobalObject) {
+TEST_F(VariableBinding, ShutDownReleasesTheGlobalObjectAndItsInitialisers) {
     ImageWriter w;
     WriteChunk_GEN8(w, Header15());
     WriteChunk_VARI(w, {4, 2, 0}, {}, true);
+    WriteChunk_GLOB(w, {0});
     ASSERT_TRUE(Load(w.Finish())) << Released();
     ASSERT_NE(g_pGlobalObject, nullptr);
     EXPECT_EQ(g_pGlobalObject->slot_count, 4);
+    ASSERT_EQ(g_GlobalInitCount, 1);
     const int32_t registered = g_ObjectRegistry.count;
     g_LoadedImage.data = nullptr;  // the test owns the image's block
     g_LoadedImage.size = 0;
     FreeEverything();
     EXPECT_EQ(g_pGlobalObject, nullptr);
     EXPECT_EQ(g_ObjectRegistry.count, registered - 1);
+    // Script tables loaded later in the process run none of this game's
+    // initialisers.
+    EXPECT_EQ(g_GlobalInitCount, 0);
+    EXPECT_EQ(g_GlobalInitCodes, nullptr);
 }
