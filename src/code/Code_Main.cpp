@@ -153,13 +153,15 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
         if (code->native->routine) code->native->routine(self, other);
         return true;
     }
-    if (code->code && code->code->size > 0) {
-        const bool profiling = g_ProfilerActive;
-        if (profiling) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
-        VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
-        if (profiling) g_Profiler.End();
-    }
+    if (code->code && code->code->size > 0) Code_RunBytecode(self, other, code, result);
     return true;
+}
+
+void Code_RunBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+    const bool profiling = g_ProfilerActive;
+    if (profiling) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
+    VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
+    if (profiling) g_Profiler.End();
 }
 
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result) {

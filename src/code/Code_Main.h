@@ -62,5 +62,8 @@ void Code_Free();
 // Runs code for self with other; result receives a bytecode unit's final
 // value. Always true.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result);
+// What Code_Execute does for a unit of bytecode (one with a code block),
+// without its checks: the run, timed by the profiler when it is on.
+void Code_RunBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result);
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result);
 bool Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValue* result);

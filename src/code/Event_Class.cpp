@@ -7,6 +7,7 @@
 #include "code/EventState.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
 
 namespace {
@@ -50,4 +51,9 @@ void CEvent::Execute(CInstance* self, CInstance* other) {
 TNativeRoutine CEvent::CompiledRoutine() const {
     if (!code || code->kind < 1 || code->kind > 2 || !code->native) return nullptr;
     return code->native->routine;
+}
+
+CCode* CEvent::Bytecode() const {
+    if (!code || code->kind < 1 || code->kind > 2 || code->native) return nullptr;
+    return code->code && code->code->size > 0 ? code : nullptr;
 }

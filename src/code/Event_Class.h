@@ -28,6 +28,9 @@ public:
     // The compiled routine Execute calls, for callers that run it directly;
     // null when the handler runs bytecode or nothing.
     TNativeRoutine CompiledRoutine() const;
+    // The bytecode unit Execute runs, for callers that run it directly (see
+    // Code_RunBytecode); null when the handler is compiled or runs nothing.
+    CCode* Bytecode() const;
     // Clearing an event at run time keeps its handler: nothing to do.
     void Clear() {}
 

@@ -239,6 +239,12 @@ int32_t VariableId(const VMInstruction& ins) { return (int32_t)((uint32_t)ins.ar
 // An instance variable (not a built-in) of self.
 bool IsSelfVariable(const VMInstruction& ins) { return IsSelfWhole(ins) && VariableId(ins) >= 100000; }
 
+// A pop of an int32 or a double into an instance variable of self.
+bool IsSelfNumberStore(const VMInstruction& ins) {
+    return ins.plain == VM_OP_POP && (ins.second == VM_TYPE_INT32 || ins.second == VM_TYPE_DOUBLE) &&
+           IsSelfWhole(ins) && VariableId(ins) >= 100000;
+}
+
 // An element of an instance variable of self: the index on the stack, the
 // scope self in the word or on the stack below the index.
 bool IsSelfElement(const VMInstruction& ins) {
@@ -316,6 +322,9 @@ void VMBuffer::Fuse() {
         } else if (IsSelfVariable(ins[0]) && IsVariableAccess(ins[0])) {
             ins->constant = VariableId(ins[0]) - 100000;
             ins->dispatch = ins->plain == VM_OP_POP ? VMD_POP_SELF_VARIABLE : VMD_PUSH_SELF_VARIABLE;
+        } else if (IsSelfNumberStore(ins[0])) {
+            ins->constant = VariableId(ins[0]) - 100000;
+            ins->dispatch = VMD_POP_SELF_NUMBER;
         } else if (IsSelfElement(ins[0]) && IsVariableAccess(ins[0])) {
             ins->constant = VariableId(ins[0]) - 100000;
             ins->constantKind = ((uint32_t)ins->arg & VM_VARREF_SCOPE_IMMEDIATE) ? 1 : 2;

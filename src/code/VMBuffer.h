@@ -22,6 +22,9 @@ enum VMDispatch : uint8_t {
     // values are plain data; the general forms handle every other case.
     VMD_PUSH_SELF_VARIABLE,
     VMD_POP_SELF_VARIABLE,
+    // A pop.v.i or pop.v.d into a whole instance variable of self: the
+    // number stored as a real when the variable holds plain data.
+    VMD_POP_SELF_NUMBER,
     // argument0 to argument15 read through self: the running script's
     // argument when it is plain data.
     VMD_PUSH_ARGUMENT,

@@ -648,6 +648,16 @@ void GiveBackStack(RValue* block, int32_t slots) {
     vm.stopped = false;
 }
 
+// The guard slots, zeroed when the run began, hold something only after
+// malformed code wrote into them: a look at their kinds passes over the
+// untouched ones of every well-formed run.
+[[gnu::always_inline]] inline void ReleaseGuardSlots(RValue* guard) {
+    uint32_t kinds = 0;
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < VM_STACK_GUARD_SLOTS; ++i) kinds |= guard[i].kind;
+    if (kinds != 0) VM_ReleaseRange(guard, guard + VM_STACK_GUARD_SLOTS);
+}
+
 }  // namespace
 
 bool VM_CodeNamesLocals(CCode* code) {
@@ -706,7 +716,8 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
         sp->kind = VALUE_UNDEFINED;
         ++sp;
     }
-    VM_ReleaseRange(sp < vm.floor ? sp : vm.floor, vm.floor + VM_STACK_GUARD_SLOTS);
+    if (sp < vm.floor) VM_ReleaseRange(sp, vm.floor);
+    ReleaseGuardSlots(vm.floor);
     FreeOwnLocals(&vm);
     if (vm.frames) MemFree(vm.frames);
     GiveBackStack(vm.stackBase, vm.stackSlots);

@@ -329,6 +329,17 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 }
                 vmredispatch(ins->plain);
             }
+            vmcase(VMD_POP_SELF_NUMBER) {
+                // What the general pop stores: the number as a real, without flags.
+                if (RValue* cell = SelfCell(vm, ins->constant); cell && RValue::IsPlainData(cell->kind)) {
+                    cell->val = ins->second == VM_TYPE_INT32 ? (double)sp->v32 : sp->val;
+                    cell->flags = 0;
+                    cell->kind = VALUE_REAL;
+                    ++sp;
+                    vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
             vmcase(VMD_PUSH_SELF_ELEMENT) {
                 if (const RValue* element = SelfElement(vm, ins, sp, false);
                     element && RValue::IsPlainData(element->kind)) {

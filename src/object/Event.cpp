@@ -121,7 +121,7 @@ void PerformEventFiltered(CInstance* self, CInstance* other, int32_t objectIndex
     PerformEvent(self, other, objectIndex, type, subtype);
 }
 
-bool EventPass::BeginCompiledRun() {
+bool EventPass::BeginDirectRun() {
     // The limit and the switch are the ones RunFoundEvent and the code entry
     // check; the slow way reports or skips as they do.
     if (g_EventNestingDepth >= EVENT_NESTING_LIMIT || !g_CodeExecutionEnabled) return false;
@@ -131,7 +131,7 @@ bool EventPass::BeginCompiledRun() {
     return true;
 }
 
-void EventPass::EndCompiledRun() {
+void EventPass::EndDirectRun() {
     if (!m_inRun) return;
     m_inRun = false;
     g_CurrentEvent.object = m_saved.object;
@@ -142,7 +142,7 @@ void EventPass::EndCompiledRun() {
 }
 
 void EventPass::PerformLookingUp(CInstance* instance) {
-    EndCompiledRun();
+    EndDirectRun();
     if (!instance) return;
     if (m_type == EVENT_CLEANUP) {
         PerformEventOn(instance, instance, m_type, m_subtype);
@@ -154,6 +154,8 @@ void EventPass::PerformLookingUp(CInstance* instance) {
         m_found = object;
         m_event = FindEvent(object, m_type, m_subtype, &m_found);
         m_routine = m_event ? m_event->CompiledRoutine() : nullptr;
+        m_bytecode = m_event && !m_routine ? m_event->Bytecode() : nullptr;
+        m_direct = m_routine || m_bytecode;
         m_object = object;
         m_changes = Object_HandlerChanges();
         m_looked = true;

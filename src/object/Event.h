@@ -44,21 +44,21 @@ void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t
 
 // One event for instance after instance, as PerformEventOn(instance,
 // instance, ...) runs it: the handler is looked up again only for another
-// object or after an object's handlers or parent changed. A compiled handler
-// is called directly while no room change is pending, and the event state
-// around a run of such calls is saved and restored once, when the run ends:
-// at another handler or when the pass goes out of scope.
+// object or after an object's handlers or parent changed. A compiled or
+// bytecode handler is run directly while no room change is pending, and the
+// event state around a run of such calls is saved and restored once, when
+// the run ends: at another handler or when the pass goes out of scope.
 class EventPass {
 public:
     EventPass(int32_t type, int32_t subtype) : m_type(type), m_subtype(subtype) {}
-    ~EventPass() { EndCompiledRun(); }
+    ~EventPass() { EndDirectRun(); }
     EventPass(const EventPass&) = delete;
     EventPass& operator=(const EventPass&) = delete;
 
     void PerformOn(CInstance* instance) {
-        if (instance && m_routine && instance->object_index == m_object && m_changes == Object_HandlerChanges() &&
-            g_PendingRoomRequest == ROOM_REQUEST_NONE && (m_inRun || BeginCompiledRun())) {
-            RunCompiled(instance);
+        if (instance && m_direct && instance->object_index == m_object && m_changes == Object_HandlerChanges() &&
+            g_PendingRoomRequest == ROOM_REQUEST_NONE && (m_inRun || BeginDirectRun())) {
+            RunDirect(instance);
         } else {
             PerformLookingUp(instance);
         }
@@ -66,26 +66,33 @@ public:
 
 private:
     void PerformLookingUp(CInstance* instance);
-    bool BeginCompiledRun();
-    void EndCompiledRun();
+    bool BeginDirectRun();
+    void EndDirectRun();
     // What the handler's Execute, inside its event state, does for a
-    // compiled routine.
-    void RunCompiled(CInstance* instance) {
+    // compiled routine or a unit of bytecode.
+    void RunDirect(CInstance* instance) {
         g_CurrentEvent.object = m_found;
         g_CurrentEvent.type = m_type;
         g_CurrentEvent.number = m_subtype;
         g_CurrentEvent.relative = false;
         g_VMRuntimeError = false;
-        m_routine(instance, instance);
+        if (m_routine) {
+            m_routine(instance, instance);
+        } else {
+            Code_RunBytecode(instance, instance, m_bytecode, nullptr);
+        }
     }
 
     int32_t m_type, m_subtype;
     int32_t m_object = -1;
     uint64_t m_changes = 0;
     bool m_looked = false;
-    bool m_inRun = false;  // a compiled run holds one nesting level and the saved state
+    bool m_inRun = false;  // a direct run holds one nesting level and the saved state
+    bool m_direct = false;  // m_event runs directly: m_routine or m_bytecode is set
     CEvent* m_event = nullptr;
-    TNativeRoutine m_routine = nullptr;  // m_event's, when compiled and not a clean-up
+    // m_event's compiled routine or bytecode unit, unless it is a clean-up.
+    TNativeRoutine m_routine = nullptr;
+    CCode* m_bytecode = nullptr;
     int32_t m_found = -1;
     CurrentEventState m_saved{};
 };
