@@ -11,9 +11,7 @@ constexpr uintptr_t kHugePageBytes = uintptr_t{2} << 20;
 
 // Whether the block lies below the program break: in the heap, not in a
 // mapping of its own (nor in another allocator's memory).
-bool InHeap(const void* block, size_t bytes) {
-    return static_cast<const char*>(block) + bytes <= static_cast<const char*>(sbrk(0));
-}
+bool InHeap(uintptr_t block, size_t bytes) { return block + bytes <= (uintptr_t)sbrk(0); }
 }  // namespace
 
 void Host_PreferHugePages(void* block, size_t bytes) {
@@ -31,7 +29,7 @@ void Host_BackNextHeapBlock(size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
     void* block = malloc(bytes);
     if (!block) return;
-    if (InHeap(block, bytes)) {
+    if (InHeap((uintptr_t)block, bytes)) {
         Host_PreferHugePages(block, bytes);
         const long page = sysconf(_SC_PAGESIZE);
         const uintptr_t begin = ((uintptr_t)block + page - 1) & ~uintptr_t(page - 1);
