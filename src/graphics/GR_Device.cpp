@@ -1,4 +1,5 @@
 #include "graphics/GR_Device.h"
+#include "graphics/Graphics_Image.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -376,6 +377,7 @@ int GR_D3D_Release() {
 }
 
 void GR_Shutdown() {
+    GR_WaitForBuiltinImages();
     GR_Texture_Free(g_DeviceState.whiteTextureId);  // nothing when the table went first
     g_DeviceState.whiteTextureId = -1;
     g_DeviceState.whiteTexture = nullptr;

@@ -9,6 +9,7 @@
 #include "base/MemoryManager.h"
 #include "graphics/GR_Device.h"
 #include "graphics/GR_DeviceTextures.h"
+#include "host/HostThread.h"
 #include "host/gpu/ImageFile.h"
 #include "host/gpu/image/ImageDecoders.h"
 
@@ -133,6 +134,19 @@ const uint8_t* s_builtinTable = nullptr;
 uint32_t s_builtinCount = 0;
 uint32_t s_builtinBytes = 0;  // header and images
 const uint8_t* (*s_buildBuiltinTable)() = nullptr;  // a table still to be made
+// The thread making that table ahead of its first use (a font's first text),
+// so that the first frame does not wait for it.
+HostThread* s_buildingAhead = nullptr;
+
+uint32_t BuildTableAhead(void*) {
+    s_buildBuiltinTable();
+    return 0;
+}
+
+void FinishBuildingAhead() {
+    if (s_buildingAhead) Host_ThreadJoin(s_buildingAhead);
+    s_buildingAhead = nullptr;
+}
 
 }  // namespace
 
@@ -148,6 +162,7 @@ GR_DeviceTexture* GR_D3D_CreateTextureFromData(uint8_t* data, uint32_t size, GR_
 }
 
 void GR_RegisterBuiltinImages(const uint8_t* table) {
+    FinishBuildingAhead();
     s_buildBuiltinTable = nullptr;
     s_builtinTable = table;
     s_builtinCount = table ? U32(table) : 0;
@@ -161,10 +176,17 @@ void GR_RegisterBuiltinImages(const uint8_t* table) {
 void GR_RegisterBuiltinImagesOnDemand(const uint8_t* (*build)()) {
     GR_RegisterBuiltinImages(nullptr);
     s_buildBuiltinTable = build;
+    uint32_t error = 0;
+    if (build) s_buildingAhead = Host_ThreadCreate(BuildTableAhead, nullptr, &error);
 }
 
+void GR_WaitForBuiltinImages() { FinishBuildingAhead(); }
+
 GR_DeviceTexture* GR_D3D_CreateBuiltinTexture(int32_t index) {
-    if (s_buildBuiltinTable) GR_RegisterBuiltinImages(s_buildBuiltinTable());
+    if (s_buildBuiltinTable) {
+        FinishBuildingAhead();
+        GR_RegisterBuiltinImages(s_buildBuiltinTable());
+    }
     if (!s_builtinTable || index < 0 || uint32_t(index) >= s_builtinCount) return nullptr;
     uint32_t size = U32(s_builtinTable + 4 + 8 * index), offset = U32(s_builtinTable + 8 + 8 * index);
     // The table's images are read-only data of the program: a "RAW " block

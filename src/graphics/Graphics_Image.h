@@ -18,9 +18,11 @@ GR_DeviceTexture* GR_D3D_CreateTextureFromData(uint8_t* data, uint32_t size, GR_
 // The built-in image table: u32 count, then per image a u32 size and a u32
 // offset from the table's start.
 void GR_RegisterBuiltinImages(const uint8_t* table);
-// The table made by build() when an image of it is first asked for: most
-// runs never draw one, and making the table costs a start-up time.
+// The table made by build(), on a thread of its own from now on so that the
+// first image asked for (a first text in the debug font) does not wait for it.
 void GR_RegisterBuiltinImagesOnDemand(const uint8_t* (*build)());
+// Waits for that thread (at shutdown).
+void GR_WaitForBuiltinImages();
 GR_DeviceTexture* GR_D3D_CreateBuiltinTexture(int32_t index);
 bool GR_IsBuiltinImageData(const void* address);
 // The program's own table: particle shapes 1-14 ("RAW " blocks, 64 x 64),

@@ -218,6 +218,7 @@ bool StartGame() {
     // written to; until now there was none.
     LoadSave_SetSaveArea(GetSavePrePend());
     g_DebugConsole->Output("Create Window\n");
+    Sound_StartOpeningOutput();
     Gamepad_CreatePool();
     CreateMainWindow(g_GameHeader.windowWidth, g_GameHeader.windowHeight);
     Gamepad_InitBackends(!g_RunSwitches.noDirectInput);

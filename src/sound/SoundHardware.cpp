@@ -70,6 +70,7 @@ void SoundHardware::CheckErrors() {
 }
 
 void SoundHardware::Quit() {
+    Device().DropUnclaimedOpening();
     if (g_SoundOff || !s_initialised) return;
     Audio_Quit();
     Music_Stop();
@@ -97,6 +98,10 @@ void SoundHardware::Tick() {
                 device.SetSourceFloat(source, audio::SourceFloat::Gain, sample->volume * masterVolume);
     }
     Music_Tick();
+}
+
+void Sound_StartOpeningOutput() {
+    if (!g_SoundOff) Device().StartOpening();
 }
 
 void Sound_StartHardware() {

@@ -54,6 +54,10 @@ public:
 // Made by Sound_StartHardware, kept for the program's life (null before).
 extern SoundHardware* g_pSoundHardware;
 
+// Begins opening the output while the rest of start-up goes on; the output
+// is the one Sound_StartHardware then starts (Sound_End closes it when the
+// game ends before that).
+void Sound_StartOpeningOutput();
 // Game preparation: makes the SoundHardware object, starts the output and
 // hands the object to the engine.
 void Sound_StartHardware();

@@ -275,6 +275,38 @@ TEST_F(TextureTest, StretchCopyWithLinearFilteringMatchesAReference) {
     target->Release();
 }
 
+// An unscaled copy with linear filtering gives every pixel as it was, alpha
+// too, wherever the rectangles lie.
+TEST_F(TextureTest, UnscaledLinearCopyKeepsEveryPixel) {
+    Surface *source = nullptr, *target = nullptr;
+    ASSERT_EQ(device_->CreateRenderTarget(4, 2, Format::A8R8G8B8, 0, true, &source), kOk);
+    ASSERT_EQ(device_->CreateRenderTarget(8, 4, Format::A8R8G8B8, 0, true, &target), kOk);
+    const uint32_t rows[2][4] = {{0xFF000000u, 0xFFFFFFFFu, 0xFF204060u, 0x80FF8000u},
+                                 {0x00123456u, 0x7F808080u, 0xFF0000FFu, 0x01FEDCBAu}};
+    LockedRect locked;
+    ASSERT_EQ(source->LockRect(&locked, nullptr, 0), kOk);
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.bits) + size_t(y) * locked.pitch, rows[y], sizeof rows[y]);
+    ASSERT_EQ(source->UnlockRect(), kOk);
+    struct Case {
+        Rect from, to;
+    };
+    for (const Case& c : {Case{{0, 0, 4, 2}, {0, 0, 4, 2}}, Case{{1, 0, 4, 2}, {5, 2, 8, 4}},
+                          Case{{2, 1, 3, 2}, {7, 3, 8, 4}}}) {
+        ASSERT_EQ(device_->StretchRect(source, &c.from, target, &c.to, TextureFilter::Linear), kOk);
+        ASSERT_EQ(target->LockRect(&locked, nullptr, kLockReadOnly), kOk);
+        for (int y = c.from.top; y < c.from.bottom; ++y)
+            for (int x = c.from.left; x < c.from.right; ++x) {
+                const int tx = c.to.left + x - c.from.left, ty = c.to.top + y - c.from.top;
+                EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[size_t(ty) * (locked.pitch / 4) + tx], rows[y][x])
+                    << "source pixel " << x << "," << y;
+            }
+        target->UnlockRect();
+    }
+    source->Release();
+    target->Release();
+}
+
 // The read-back path of the graphics code: a rectangle of the back buffer
 // stretched into a lockable target and read through a read-only lock.
 TEST_F(TextureTest, BackBufferRectangleReadsBackThroughALockableTarget) {

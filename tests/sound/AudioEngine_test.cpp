@@ -262,6 +262,24 @@ TEST_F(AudioVoices, AGameWithoutTheEngineStillGetsTheOutput) {
     SoundTick();
 }
 
+// The output begun while start-up goes on is the one the hardware starts;
+// one that no start takes is closed when the sound ends.
+TEST_F(AudioVoices, AnOutputOpenedAheadIsTakenByTheStartOrClosedAtTheEnd) {
+    Sound_End();
+    Sound_StartOpeningOutput();
+    Sound_StartHardware();
+    EXPECT_TRUE(audio::Device().HasContext());
+    EXPECT_STRNE(audio::Device().OutputDeviceName(), "");
+    Sound_End();
+    EXPECT_FALSE(audio::Device().HasContext());
+
+    Sound_StartOpeningOutput();
+    Sound_End();
+    EXPECT_FALSE(audio::Device().HasContext());
+    Sound_StartHardware();  // the fixture's end closes it again
+    EXPECT_TRUE(audio::Device().HasContext());
+}
+
 struct ChannelCase {
     int32_t asked;
     int32_t made;

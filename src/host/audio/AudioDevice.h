@@ -47,6 +47,12 @@ public:
     virtual bool Open() = 0;
     // Closes what Open opened.
     virtual void Close() = 0;
+    // Begins opening the default output on a thread of its own, so that the
+    // wait overlaps other start-up work; the next Open takes what it made.
+    // A device that cannot begin early opens in Open as ever.
+    virtual void StartOpening() {}
+    // Closes an output begun by StartOpening that no Open took.
+    virtual void DropUnclaimedOpening() {}
     // A context is current.
     virtual bool HasContext() = 0;
     // The name of the output device of the current context ("" without one).

@@ -69,7 +69,28 @@ AudioDevice* g_device = nullptr;
 AudioDevice& Device() { return g_device ? *g_device : OpenAL(); }
 void SetDevice(AudioDevice* device) { g_device = device; }
 
-bool OpenALDevice::Open() { return alutInit(nullptr, nullptr) == AL_TRUE; }
+bool OpenALDevice::Open() {
+    bool opened = false;
+    if (FinishOpening(&opened)) return opened;
+    return alutInit(nullptr, nullptr) == AL_TRUE;
+}
+
+void OpenALDevice::StartOpening() {
+    if (m_opening.joinable()) return;
+    m_opening = std::thread([this] { m_openedAhead = alutInit(nullptr, nullptr) == AL_TRUE; });
+}
+
+bool OpenALDevice::FinishOpening(bool* opened) {
+    if (!m_opening.joinable()) return false;
+    m_opening.join();
+    *opened = m_openedAhead;
+    return true;
+}
+
+void OpenALDevice::DropUnclaimedOpening() {
+    bool opened = false;
+    if (FinishOpening(&opened) && opened) alutExit();
+}
 
 void OpenALDevice::Close() { alutExit(); }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include "host/audio/AudioDevice.h"
 
+#include <thread>
+
 namespace audio {
 
 class OpenALDevice : public AudioDevice {
@@ -9,6 +11,10 @@ public:
     // The default output, opened through freealut.
     bool Open() override;
     void Close() override;
+    // freealut opens the output and makes its context current for the whole
+    // process, so the opening may run on another thread.
+    void StartOpening() override;
+    void DropUnclaimedOpening() override;
     bool HasContext() override;
     const char* OutputDeviceName() override;
     int32_t GetError() override;
@@ -41,6 +47,14 @@ public:
     void SetListenerVector(SourceVector what, float x, float y, float z) override;
     void SetListenerOrientation(const float lookAtAndUp[6]) override;
     void SetListenerGain(float gain) override;
+
+private:
+    // Waits for an opening begun by StartOpening and gives whether it opened
+    // the output; false when none was begun.
+    bool FinishOpening(bool* opened);
+
+    std::thread m_opening;
+    bool m_openedAhead = false;
 };
 
 // OpenAL Soft's loopback output: nothing reaches a sound card; the caller
@@ -52,6 +66,7 @@ public:
     // False when the library lacks the loopback extension or the format.
     bool Open() override;
     void Close() override;
+    void StartOpening() override {}
     // Mixes `frames` sample frames of 16-bit samples into out.
     void Render(int16_t* out, int32_t frames);
 

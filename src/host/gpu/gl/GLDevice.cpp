@@ -1,5 +1,6 @@
 #include "host/gpu/gl/GLDevice.h"
 
+#include "host/MemoryPages.h"
 #include "host/WindowSdl.h"
 #include "host/gpu/gl/GLInternal.h"
 
@@ -19,13 +20,36 @@ namespace {
 // page-fault it in again on the next, which cost more than the drawing
 // itself. Freed memory up to kHeapKeptBytes stays in the heap; blocks of
 // kOwnMappingBytes and more get mappings of their own, returned when freed.
+constexpr size_t kHeapKeptBytes = 32 << 20, kOwnMappingBytes = 4 << 20;
+
 void KeepDriverFrameMemory() {
-    constexpr int kHeapKeptBytes = 32 << 20, kOwnMappingBytes = 4 << 20;
-    mallopt(M_TRIM_THRESHOLD, kHeapKeptBytes);
-    mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+    mallopt(M_TRIM_THRESHOLD, int(kHeapKeptBytes));
+    mallopt(M_MMAP_THRESHOLD, int(kOwnMappingBytes));
 }
 
+// Storages smaller than this are not worth backing beforehand.
+constexpr size_t kBackedStorageBytes = 1 << 20;
+
 }  // namespace
+
+namespace gl {
+
+// A software driver clears a new storage before it copies pixels in, and so
+// touches fresh memory at a page fault per 4 KiB: for a 16 MiB texture page
+// that took longer than decoding it. The storage comes from heap memory backed
+// beforehand instead; one too large for the heap's threshold gets it raised
+// while it is made (the heap then keeps it rather than the kernel when it is
+// freed, as for smaller blocks).
+void MakeDriverStorage(size_t bytes, const std::function<void()>& make) {
+    const bool backed = bytes >= kBackedStorageBytes && bytes <= kHeapKeptBytes / 2;
+    const bool raised = backed && bytes >= kOwnMappingBytes;
+    if (raised) mallopt(M_MMAP_THRESHOLD, int(bytes + kOwnMappingBytes));
+    if (backed) Host_BackNextHeapBlock(bytes);
+    make();
+    if (raised) mallopt(M_MMAP_THRESHOLD, int(kOwnMappingBytes));
+}
+
+}  // namespace gl
 
 std::unique_ptr<Device> CreateGLDevice(HostWindow* window, const PresentParameters& params,
                                        std::string* error, const GLDeviceOptions& options) {

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,11 @@ struct PixelLayout {
 };
 // False for formats the device cannot make.
 bool LayoutOf(const GLDevice& device, Format format, PixelLayout* layout);
+
+// Runs make, which has the driver allocate a storage of `bytes` (a texture's
+// levels) and fill it at once, with the storage coming from memory backed
+// beforehand where that pays.
+void MakeDriverStorage(size_t bytes, const std::function<void()>& make);
 
 class GLVertexBuffer final : public VertexBuffer {
 public:

@@ -137,17 +137,22 @@ bool GLTexture::Allocate() {
     // levels are made with those pixels rather than cleared and then
     // written again.
     storagePending_ = pool_ == Pool::Managed && !layout.compressed && !IsCompressedFormat(format_);
-    for (uint32_t level = 0; level < levels_ && !storagePending_; ++level) {
-        GLsizei w = GLsizei(LevelWidth(level)), h = GLsizei(LevelHeight(level));
-        if (layout.compressed) {
+    if (!storagePending_ && layout.compressed) {
+        for (uint32_t level = 0; level < levels_; ++level) {
+            GLsizei w = GLsizei(LevelWidth(level)), h = GLsizei(LevelHeight(level));
             GLsizei bytes = GLsizei(FormatPitch(format_, uint32_t(w)) * FormatRows(format_, uint32_t(h)));
             std::vector<uint8_t> zero(size_t(bytes), 0);
             gl.glCompressedTexImage2D(GL_TEXTURE_2D, GLint(level), layout.compressed, w, h, 0, bytes,
                                       zero.data());
-        } else {
-            gl.glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(layout.internalFormat), w, h, 0,
-                            layout.format, layout.type, nullptr);
         }
+    } else if (!storagePending_) {
+        size_t bytes = 0;
+        for (uint32_t level = 0; level < levels_; ++level) bytes += LevelBytes(level);
+        MakeDriverStorage(bytes, [&] {
+            for (uint32_t level = 0; level < levels_; ++level)
+                gl.glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(layout.internalFormat), GLsizei(LevelWidth(level)),
+                                GLsizei(LevelHeight(level)), 0, layout.format, layout.type, nullptr);
+        });
     }
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels_ - 1));
     if (layout.opaque || layout.singleChannel)
@@ -191,13 +196,18 @@ void GLTexture::MakeStorage() {
     storagePending_ = false;
     PixelLayout layout;
     LayoutOf(device_, format_, &layout);
-    const Functions& gl = device_.GL();
-    device_.BindScratchTexture(name_);
+    size_t bytes = 0;
     for (uint32_t level = 0; level < levels_; ++level) {
         RestoreLevelMemory(level);
-        gl.glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(layout.internalFormat), GLsizei(LevelWidth(level)),
-                        GLsizei(LevelHeight(level)), 0, layout.format, layout.type, memory_[level].data());
+        bytes += LevelBytes(level);
     }
+    const Functions& gl = device_.GL();
+    device_.BindScratchTexture(name_);
+    MakeDriverStorage(bytes, [&] {
+        for (uint32_t level = 0; level < levels_; ++level)
+            gl.glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(layout.internalFormat), GLsizei(LevelWidth(level)),
+                            GLsizei(LevelHeight(level)), 0, layout.format, layout.type, memory_[level].data());
+    });
 }
 
 bool GLTexture::MayReleaseLevel() const {
@@ -641,9 +651,12 @@ DeviceResult GLDevice::StretchRect(Surface* source, const Rect* sourceRect, Surf
     GLenum first = GL_COLOR_ATTACHMENT0;
     gl_.glDrawBuffers(1, &first);
     gl_.glDisable(GL_SCISSOR_TEST);
+    // An unscaled copy samples texel centres, where both filters agree; the
+    // nearest one lets the driver copy the memory instead of drawing.
+    const bool scaled = s.right - s.left != d.right - d.left || s.bottom - s.top != d.bottom - d.top;
     gl_.glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
                           GL_COLOR_BUFFER_BIT,
-                          filter >= TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+                          filter >= TextureFilter::Linear && scaled ? GL_LINEAR : GL_NEAREST);
     targetsDirty_ = true;
     renderDirty_ |= uint64_t(1) << uint32_t(RenderState::ScissorTestEnable);
     return kOk;

@@ -2,6 +2,8 @@
 // A4R4G4B4, and the 16- and 32-bit float red formats, with their mip levels.
 #include "host/gpu/image/ImageDecoders.h"
 
+#include "host/MemoryPages.h"
+
 #include <algorithm>
 
 namespace gpu {
@@ -88,6 +90,15 @@ bool DecodeDds(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* 
         at += bytes;
     }
     return true;
+}
+
+std::vector<uint8_t>& MakeOneLevel(DecodedImage* image, size_t bytes) {
+    image->levels.clear();
+    std::vector<uint8_t>& level = image->levels.emplace_back();
+    level.reserve(bytes);
+    Host_PreferHugePages(level.data(), bytes);
+    level.resize(bytes);
+    return level;
 }
 
 bool DecodeImageFile(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* image,

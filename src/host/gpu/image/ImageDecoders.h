@@ -29,11 +29,10 @@ struct DecodedImage {
 };
 
 // The image's one level, `bytes` zeroed bytes, made in place (a level built
-// aside and assigned would be made, and filled, twice).
-inline std::vector<uint8_t>& MakeOneLevel(DecodedImage* image, size_t bytes) {
-    image->levels.clear();
-    return image->levels.emplace_back(bytes);
-}
+// aside and assigned would be made, and filled, twice). A large level is
+// backed with huge pages where the system offers them before it is zeroed:
+// a texture page is touched at a few page faults instead of thousands.
+std::vector<uint8_t>& MakeOneLevel(DecodedImage* image, size_t bytes);
 
 // headerOnly: fill the size, format and level count, decode nothing.
 bool DecodePng(const uint8_t* data, size_t size, bool headerOnly, DecodedImage* image,
