@@ -145,7 +145,9 @@ void InstanceList::WalkLinksFrom(CInstance* instance, Visit& visit) {
 
 template <bool Forward, typename Visit>
 void InstanceList::Walk(Visit& visit) {
-    constexpr size_t kFetchDistance = 16;
+    // Far enough ahead that a fetch from memory arrives before its visit,
+    // though a visit that does little takes a few nanoseconds.
+    constexpr size_t kFetchDistance = 32;
     struct WalkCount {
         int32_t& walks;
         explicit WalkCount(int32_t& w) : walks(w) { ++walks; }

@@ -141,8 +141,7 @@ struct InstanceCursor {
 
 void SetItemDepth(float depth) { GR_SetDepth(std::min(depth, DEEPEST_ITEM_DEPTH)); }
 
-void DrawInstanceSprite(CInstance* i, bool truncateFrame) {
-    if (i->sprite_index < 0) return;  // no look-up for the many without a sprite
+void DrawSpriteOf(CInstance* i, bool truncateFrame) {
     const CSprite* sprite = Sprite_Data(i->sprite_index);
     if (!sprite) return;
     CurrentInstance = i;
@@ -155,6 +154,12 @@ void DrawInstanceSprite(CInstance* i, bool truncateFrame) {
                            i->image_blend, i->image_alpha);
     }
     CurrentInstance = nullptr;
+}
+
+// Inline, so a walk over the many instances without a sprite makes no call
+// and no look-up for them.
+inline void DrawInstanceSprite(CInstance* i, bool truncateFrame) {
+    if (i->sprite_index >= 0) DrawSpriteOf(i, truncateFrame);
 }
 
 void DrawByEvent(CInstance* i) {

@@ -8,6 +8,8 @@
 #include <initializer_list>
 
 #include "base/RunFlags.h"
+#include "code/CodeHooks.h"
+#include "code/ObjectBase.h"
 #include "code/TimeLine_Class.h"
 #include "code/TimeLine_Main.h"
 #include "object/Event.h"
@@ -51,11 +53,84 @@ bool TakesPart(const CInstance* instance, const Pass& pass) {
     return g_InstancesConstructed == pass.made || instance->create_stamp <= pass.stamp;
 }
 
-constexpr int32_t kLookAhead = 16;
+// Starts the memory of the instances some nodes ahead of a walk's visits.
+// A visit that runs an event goes from the instance through its property
+// map and the map's table to a value cell, each read waiting for the one
+// before; so the look-ahead starts them in stages, each once the stage before
+// has had time to arrive: an instance's lines (the variable storage pointers,
+// and the step's fields with the marks and the object index) kDistance visits
+// ahead, its slot array and property map 8 ahead, the map's table 4 ahead and
+// the table's value cells 2 ahead.
+class LookAhead {
+public:
+    explicit LookAhead(ObjectInstanceNode* first) : m_node(first) {
+        for (uint32_t n = 0; m_node && n < kDistance; ++n, m_node = m_node->next) Enter(n, m_node->instance);
+    }
+    LookAhead(const LookAhead&) = delete;
+    LookAhead& operator=(const LookAhead&) = delete;
 
-// Starts the line a pass reads of an instance: the step's own fields with
-// the marks and the object index.
-void FetchForPass(const CInstance* instance) { __builtin_prefetch(&instance->x); }
+    // Before each visit.
+    void Advance() {
+        const uint32_t visit = m_visits++;
+        Enter(visit, m_node ? m_node->instance : nullptr);
+        if (m_node) m_node = m_node->next;
+        if (const ZZObjectBase* at = Ahead(visit, 8)) FetchVariableStorage(at);
+        if (const ZZObjectBase* at = Ahead(visit, 4)) FetchPropertyTable(at);
+        if (const ZZObjectBase* at = Ahead(visit, 2)) FetchPropertyCells(at);
+    }
+
+    // After a visit that freed a node: the nodes ahead may be gone.
+    void Drop() {
+        m_node = nullptr;
+        for (CInstance*& instance : m_ring) instance = nullptr;
+    }
+
+private:
+    static constexpr uint32_t kDistance = 16;
+    // The table slots whose cells are started: an instance with few
+    // variables has them all there.
+    static constexpr int32_t kFetchedTableSlots = PROPERTY_MAP_INITIAL_SIZE;
+
+    // The instance of visit + kDistance takes visit's place in the ring.
+    void Enter(uint32_t visit, CInstance* instance) {
+        m_ring[visit % kDistance] = instance;
+        if (!instance) return;
+        __builtin_prefetch(&ObjectBaseOf(instance)->slots);
+        __builtin_prefetch(&ObjectBaseOf(instance)->property_map);
+        __builtin_prefetch(&instance->x);
+    }
+    const ZZObjectBase* Ahead(uint32_t visit, uint32_t distance) const {
+        CInstance* instance = m_ring[(visit + distance) % kDistance];
+        return instance ? ObjectBaseOf(instance) : nullptr;
+    }
+    static int32_t TableSlotsFetched(const PropertyMap* map) {
+        return map->m_size < kFetchedTableSlots ? map->m_size : kFetchedTableSlots;
+    }
+    static void FetchVariableStorage(const ZZObjectBase* object) {
+        if (object->slots) __builtin_prefetch(object->slots);
+        if (object->property_map) __builtin_prefetch(object->property_map);
+    }
+    static void FetchPropertyTable(const ZZObjectBase* object) {
+        const PropertyMap* map = object->property_map;
+        if (!map || !map->m_slots) return;
+        const char* table = reinterpret_cast<const char*>(map->m_slots);
+        const size_t bytes = sizeof(PropertyMap::Slot) * (size_t)TableSlotsFetched(map);
+        for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(table + line);
+    }
+    static void FetchPropertyCells(const ZZObjectBase* object) {
+        const PropertyMap* map = object->property_map;
+        if (!map || !map->m_slots) return;
+        const int32_t count = TableSlotsFetched(map);
+        for (int32_t i = 0; i < count; ++i) {
+            const PropertyMap::Slot& slot = map->m_slots[i];
+            if (PropertyMap::InUse(slot)) __builtin_prefetch(slot.value);
+        }
+    }
+
+    ObjectInstanceNode* m_node;  // the node kDistance visits ahead
+    CInstance* m_ring[kDistance] = {};  // the instances of the next kDistance visits
+    uint32_t m_visits = 0;
+};
 
 // Every instance of every object listed for (type, subtype), unfiltered.
 // The next node is read before the visit, which may change the instance.
@@ -66,19 +141,13 @@ void VisitListedInstances(int32_t type, int32_t subtype, Visit&& visit) {
     for (uint32_t i = 0; i < g_EventObjectCount[key]; ++i) {
         ObjectDef* def = Object_Data(g_EventObjectList[key].objects[i]);
         if (!def) continue;
-        // A look-ahead some nodes on starts the memory of the instances
-        // before their visits; it is dropped once a visit frees a node.
-        ObjectInstanceNode* ahead = def->instances.first;
-        for (int32_t n = 0; ahead && n < kLookAhead; ++n) ahead = ahead->next;
+        LookAhead ahead(def->instances.first);
         for (ObjectInstanceNode* node = def->instances.first; node;) {
             ObjectInstanceNode* next = node->next;
-            if (ahead) {
-                FetchForPass(ahead->instance);
-                ahead = ahead->next;
-            }
+            ahead.Advance();
             const uint64_t freed = g_ObjectInstanceNodesFreed;
             visit(node->instance);
-            if (freed != g_ObjectInstanceNodesFreed) ahead = nullptr;
+            if (freed != g_ObjectInstanceNodesFreed) ahead.Drop();
             node = next;
         }
     }
