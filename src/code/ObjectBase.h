@@ -39,7 +39,8 @@ public:
     ZZObjectBase(const ZZObjectBase&) = delete;
     ZZObjectBase& operator=(const ZZObjectBase&) = delete;
 
-    // Objects live in the runtime allocator, so a list or map that frees an
+    // Objects come from blocks of their exact size. A subclass of another
+    // size lives in the runtime allocator, so a list or map that frees an
     // instance's block without its destructor returns it where it came from.
     static void* operator new(size_t size);
     static void operator delete(void* block);
