@@ -177,17 +177,63 @@ constexpr char LENGTH_ACCESSOR[] = "[[ArrayLength]]";
 // changes one in place, so one pair serves every array instead of three
 // objects each. Array.prototype holds it, which keeps it alive for the
 // collector as long as arrays can be made; without a prototype each array
-// gets its own.
-ZZObjectBase* LengthAccessor() {
+// gets its own (kept false).
+ZZObjectBase* LengthAccessor(bool& kept) {
     ZZObjectBase* prototype = g_JSRealm.arrayPrototype;
-    if (!prototype || !prototype->variable_list)
-        return JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
+    kept = prototype && prototype->variable_list;
+    if (!kept) return JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
     static const uint32_t hash = Crc32String(LENGTH_ACCESSOR);
-    const CVariableList::Node* kept = prototype->variable_list->FindByName(LENGTH_ACCESSOR, hash);
-    if (kept && JS_IsAccessorPair(kept->value)) return kept->value.obj;
+    const CVariableList::Node* node = prototype->variable_list->FindByName(LENGTH_ACCESSOR, hash);
+    if (node && JS_IsAccessorPair(node->value)) return node->value.obj;
     ZZObjectBase* made = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
     JS_StoreProperty(prototype, LENGTH_ACCESSOR, RValue::Object(made), 0);
     return made;
+}
+
+const JS_NameTable::Name& LengthName() {
+    static const JS_NameTable::Name& length = JS_KeptName("length");
+    return length;
+}
+
+// The entries every array starts with: the ordinary ones naming the array's
+// [[DefineOwnProperty]], then "length" holding the shared pair. Made for the
+// first pair Array.prototype keeps and shared by the lists of the arrays
+// made while it stands there, as the ordinary entries are; null for any
+// other pair, whose arrays get a "length" of their own. Never freed: lists
+// keep sharing them until the process ends. The pair itself is kept alive
+// by Array.prototype and by every array that shares the entries; once both
+// are gone, only a new pair at the same address, which is then the pair
+// the node must name, finds the entries again.
+const CVariableList* ArrayEntries(ZZObjectBase* lengthAccessor) {
+    static ZZObjectBase* madeFor = nullptr;
+    static CVariableList* const entries = [lengthAccessor] {
+        CVariableList* made = JS_NewOrdinaryEntries(JS_Array_DefineOwnProperty);
+        CVariableList::Node* node = CVariableList::NewNodeByName(LengthName().text, LengthName().hash);
+        node->value = RValue::Object(lengthAccessor);
+        node->value.flags = JS_ATTR_HIDDEN;
+        made->Add(node);
+        made->MarkShared();
+        madeFor = lengthAccessor;
+        return made;
+    }();
+    return lengthAccessor == madeFor ? entries : nullptr;
+}
+
+// Ordinary initialisation of a new array, then its class, and its
+// "length". Its entries are shared when the pair is the kept one and the
+// game declares no variable named "length" (whose slot would hold it).
+void InitArrayObject(ZZObjectBase* array) {
+    bool kept = false;
+    ZZObjectBase* lengthAccessor = LengthAccessor(kept);
+    const CVariableList* entries =
+        kept && JS_DeclaredSlot(array, LengthName().text.str->text) < 0 ? ArrayEntries(lengthAccessor) : nullptr;
+    const bool shared = entries && JS_InitOrdinaryObjectSharing(array, *entries);
+    if (!shared) JS_InitOrdinaryObject(array, JS_Array_DefineOwnProperty);
+    array->prototype = g_JSRealm.arrayPrototype;
+    array->class_name = JS_CLASS_ARRAY;
+    array->own_property_hook = JS_Array_GetOwnProperty;
+    if (!shared)
+        JS_StoreProperty(array, LengthName().text, LengthName().hash, RValue::Object(lengthAccessor), JS_ATTR_HIDDEN);
 }
 
 }  // namespace
@@ -195,12 +241,7 @@ ZZObjectBase* LengthAccessor() {
 ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     FreeRValue(result);
     ZZObjectBase* array = CreateObjectValue(result);
-    JS_InitOrdinaryObject(array, JS_Array_DefineOwnProperty);
-    array->prototype = g_JSRealm.arrayPrototype;
-    array->class_name = JS_CLASS_ARRAY;
-    array->own_property_hook = JS_Array_GetOwnProperty;
-    static const JS_NameTable::Name& length = JS_KeptName("length");
-    JS_StoreProperty(array, length.text, length.hash, RValue::Object(LengthAccessor()), JS_ATTR_HIDDEN);
+    InitArrayObject(array);
 
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
     holder->prototype = g_JSRealm.objectPrototype;
