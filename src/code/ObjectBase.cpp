@@ -245,7 +245,7 @@ void ZZObjectBase::operator delete(void* block) {
 }
 
 ZZObjectBase::ZZObjectBase(int32_t slotCount, uint32_t defaultKind)
-    : slot_count(slotCount), slot_capacity(slotCount), default_kind(defaultKind) {
+    : default_kind(defaultKind), slot_count(slotCount), slot_capacity(slotCount) {
     if (VariableListMode()) variable_list = new CVariableList();
 }
 
