@@ -27,11 +27,12 @@ public:
         Node* next;  // next node of the same bucket
         // Int32 id, string name or any value; while the node is free,
         // undefined with the next free node in its payload (next keeps its
-        // old link, so a walk that stood on a removed node goes on).
+        // old link, so a walk that stood on a removed node goes on). Its
+        // flags word, which a key has no use for, holds the key's hash: a
+        // node takes 40 bytes instead of 48.
         RValue key;
         RValue value;
-        uint32_t hash;
-        bool shared;  // a node of entries that lists share (ShareEntries)
+        uint32_t Hash() const { return key.flags; }
     };
 
     static constexpr int32_t LISTED_LIMIT = 8;
@@ -89,8 +90,8 @@ public:
     // nodes of its own and must outlive every list that shares it; its
     // nodes must not change while it is shared.
     bool ShareEntries(const CVariableList& entries);
-    // Marks every node of this list as one that lists share.
-    void MarkShared();
+    // Whether node is one of the entries this list shares.
+    bool IsShared(const Node* node) const;
 
     // A missing id is the number 0 and true, or, with the missing-variable
     // option, 12345678.9 and false.
@@ -134,7 +135,7 @@ private:
     template <class FindNode>
     Node* Changeable(FindNode find) {
         const Node* found = find();
-        if (found && found->shared) {
+        if (found && IsShared(found)) {
             OwnSharedEntries();
             found = find();
         }

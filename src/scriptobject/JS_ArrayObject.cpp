@@ -212,7 +212,6 @@ const CVariableList* ArrayEntries(ZZObjectBase* lengthAccessor) {
         node->value = RValue::Object(lengthAccessor);
         node->value.flags = JS_ATTR_HIDDEN;
         made->Add(node);
-        made->MarkShared();
         madeFor = lengthAccessor;
         return made;
     }();

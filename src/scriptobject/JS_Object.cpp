@@ -162,7 +162,6 @@ const CVariableList& InternalEntries(JS_DefineOwnPropertyRoutine define) {
     for (const auto& [routine, entries] : *made)
         if (routine == define) return *entries;
     CVariableList* entries = JS_NewOrdinaryEntries(define);
-    entries->MarkShared();
     made->emplace_back(define, entries);
     return *entries;
 }

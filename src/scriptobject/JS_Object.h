@@ -107,7 +107,7 @@ void JS_InitOrdinaryObject(ZZObjectBase* object);
 void JS_InitOrdinaryObject(ZZObjectBase* object, JS_DefineOwnPropertyRoutine define);
 // The ordinary initialisation's fields, with every entry of the object
 // shared with `entries` (JS_NewOrdinaryEntries with entries of the class's
-// own added and marked shared). False, with no entry added, when the object
+// own added). False, with no entry added, when the object
 // has no list or holds properties already.
 bool JS_InitOrdinaryObjectSharing(ZZObjectBase* object, const CVariableList& entries);
 // A new list of the internal entries the ordinary initialisation gives,

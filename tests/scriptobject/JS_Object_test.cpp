@@ -63,13 +63,14 @@ TEST_F(ScriptObjects, FreshObjectsShareTheirInternalEntriesUntilOneIsChanged) {
         for (ZZObjectBase* o : {copies, a, b})
             for (const char* name : {"x", "y", "[[Delete]]z"}) JS_StoreProperty(o, name, RValue::Real(1), 7);
         EXPECT_EQ(StoredProperties(a), StoredProperties(copies)) << c.what;
-        EXPECT_TRUE(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE)->shared) << c.what;
+        EXPECT_TRUE(a->variable_list->IsShared(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE))) << c.what;
         EXPECT_EQ(a->variable_list->count, copies->variable_list->count) << c.what;
 
         for (ZZObjectBase* o : {copies, a})
             o->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(0x1234), 0);
         EXPECT_EQ(StoredProperties(a), StoredProperties(copies)) << c.what;
-        EXPECT_FALSE(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE)->shared) << c.what;
+        EXPECT_FALSE(a->variable_list->IsShared(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE)))
+            << c.what;
         EXPECT_EQ(JS_FindOwnValue(b, JS_PROP_DEFINE_OWN_PROPERTY)->ptr, defineRoutine(c.define)) << c.what;
         RValue deleted;
         JS_Delete(b, deleted, "x", false);
