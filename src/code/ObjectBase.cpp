@@ -1,11 +1,9 @@
 #include "code/ObjectBase.h"
 
-#include <algorithm>
 #include <cstring>
-#include <functional>
-#include <iterator>
 #include <vector>
 
+#include "base/FixedBlocks.h"
 #include "base/MemoryManager.h"
 #include "code/Code_Variable.h"
 #include "code/Variable_List.h"
@@ -125,43 +123,11 @@ void FreeSlots(ZZObjectBase* o) {
 
 // ---- Object blocks ----
 
-// Objects are carved out of blocks of this many at their exact size: the
-// size classes would round each one up to the next power of two. Blocks are
-// never given back; a deleted object waits on a free list for the next one.
-constexpr size_t OBJECTS_PER_BLOCK = 4096;
-constexpr size_t OBJECT_BYTES = sizeof(ZZObjectBase);
-
-struct FreeObject {
-    FreeObject* next;
-};
-FreeObject* g_FreeObjects = nullptr;
-char* g_CarvingBlock = nullptr;
-size_t g_ObjectsCarved = OBJECTS_PER_BLOCK;
-// Where each block begins, in address order, so a deleted object is told
-// apart from one the allocator made.
-std::vector<const char*> g_ObjectBlocks;
-
-void AddObjectBlock() {
-    g_CarvingBlock = static_cast<char*>(MEM_ALLOC(OBJECT_BYTES * OBJECTS_PER_BLOCK));
-    g_ObjectsCarved = 0;
-    auto at = std::upper_bound(g_ObjectBlocks.begin(), g_ObjectBlocks.end(), g_CarvingBlock, std::less<>());
-    g_ObjectBlocks.insert(at, g_CarvingBlock);
-}
-
-bool InObjectBlock(const void* object) {
-    const auto* at = static_cast<const char*>(object);
-    auto after = std::upper_bound(g_ObjectBlocks.begin(), g_ObjectBlocks.end(), at, std::less<>());
-    if (after == g_ObjectBlocks.begin()) return false;
-    return std::less<>()(at, *std::prev(after) + OBJECT_BYTES * OBJECTS_PER_BLOCK);
-}
-
-void* TakeObjectMemory() {
-    if (FreeObject* free = g_FreeObjects) {
-        g_FreeObjects = free->next;
-        return free;
-    }
-    if (g_ObjectsCarved == OBJECTS_PER_BLOCK) AddObjectBlock();
-    return g_CarvingBlock + OBJECT_BYTES * g_ObjectsCarved++;
+// Every plain object has ZZObjectBase's size, which the size classes would
+// round up to 128 bytes. Never destroyed: objects may be deleted at exit.
+FixedBlocks& ObjectBlocks() {
+    static FixedBlocks* const blocks = new FixedBlocks(sizeof(ZZObjectBase), 4096);
+    return *blocks;
 }
 
 // ---- Reuse pool ----
@@ -231,18 +197,10 @@ ValueCellPoolStats ValueCell_Stats() { return {g_CellPool.inUse, g_CellPool.free
 // ---- Object base ----
 
 void* ZZObjectBase::operator new(size_t size) {
-    // Checked builds take each object from the standard heap, so an object
-    // never released shows as a leak.
-    if (size != OBJECT_BYTES || MemPool_SlotsFromHeap()) return MEM_ALLOC(size);
-    return TakeObjectMemory();
+    return size == sizeof(ZZObjectBase) ? ObjectBlocks().Take() : MEM_ALLOC(size);
 }
 
-void ZZObjectBase::operator delete(void* block) {
-    if (!block || !InObjectBlock(block)) return MEM_FREE(block);
-    auto* free = static_cast<FreeObject*>(block);
-    free->next = g_FreeObjects;
-    g_FreeObjects = free;
-}
+void ZZObjectBase::operator delete(void* block) { ObjectBlocks().Give(block); }
 
 ZZObjectBase::ZZObjectBase(int32_t slotCount, uint32_t defaultKind)
     : default_kind(defaultKind), slot_count(slotCount), slot_capacity(slotCount) {
