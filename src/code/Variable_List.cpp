@@ -7,6 +7,7 @@
 #include "base/Buffer_Values.h"
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/FixedBlocks.h"
 #include "base/Hashes.h"
 #include "base/IBuffer.h"
 #include "base/MemoryManager.h"
@@ -60,11 +61,24 @@ void ClearToUndefined(RValue& v) {
 // name first; a counted string's text always ends within its buffer.
 bool KeyIsName(const RefString* key, const char* name) { return key && key->text && strcmp(key->text, name) == 0; }
 
+// Lists come in their thousands, one per script object. Never destroyed:
+// lists may be deleted at exit.
+FixedBlocks& ListBlocks() {
+    static FixedBlocks* const blocks = new FixedBlocks(sizeof(CVariableList), 4096);
+    return *blocks;
+}
+
 }  // namespace
+
+void* CVariableList::operator new(size_t size) {
+    return size == sizeof(CVariableList) ? ListBlocks().Take() : MEM_ALLOC(size);
+}
+
+void CVariableList::operator delete(void* list) { ListBlocks().Give(list); }
 
 CVariableList::~CVariableList() {
     Clear();
-    MemFree(buckets_);
+    if (bucketed_) MemFree(buckets_);
 }
 
 CVariableList::Node* CVariableList::TakeNode() {
@@ -130,7 +144,7 @@ CVariableList::Node* CVariableList::CopyNode(const Node* from) {
 }
 
 const CVariableList::Node* CVariableList::FirstOwnIn(int32_t b) const {
-    if (buckets_) return buckets_[b];
+    if (bucketed_) return buckets_[b];
     for (const Node* node = listed_; node; node = node->next)
         if (BucketOf(node->Hash()) == b) return node;
     return nullptr;
@@ -162,7 +176,7 @@ const CVariableList::Node* CVariableList::Next(const Node* node) const {
 }
 
 void CVariableList::MakeBuckets() {
-    buckets_ = static_cast<Node**>(MEM_ALLOC_CLEAR(sizeof(Node*) * BUCKET_COUNT));
+    auto* buckets = static_cast<Node**>(MEM_ALLOC_CLEAR(sizeof(Node*) * BUCKET_COUNT));
     // Each node goes to the tail of its bucket, so a bucket keeps the
     // newest-first order the shared chain had.
     Node* tails[BUCKET_COUNT] = {};
@@ -170,15 +184,16 @@ void CVariableList::MakeBuckets() {
         Node* next = node->next;
         const int32_t b = BucketOf(node->Hash());
         node->next = nullptr;
-        (tails[b] ? tails[b]->next : buckets_[b]) = node;
+        (tails[b] ? tails[b]->next : buckets[b]) = node;
         tails[b] = node;
         node = next;
     }
-    listed_ = nullptr;
+    buckets_ = buckets;
+    bucketed_ = true;
 }
 
 void CVariableList::Add(Node* node) {
-    if (!buckets_ && count >= LISTED_LIMIT) MakeBuckets();
+    if (!bucketed_ && count >= LISTED_LIMIT) MakeBuckets();
     Node*& head = ChainOf(node->Hash());
     node->next = head;
     head = node;
@@ -300,8 +315,8 @@ void CVariableList::Clear() {
         }
     };
     shared_ = nullptr;
-    release(listed_);
-    for (int32_t b = 0; buckets_ && b < BUCKET_COUNT; ++b) release(buckets_[b]);
+    if (!bucketed_) release(listed_);
+    for (int32_t b = 0; bucketed_ && b < BUCKET_COUNT; ++b) release(buckets_[b]);
     count = 0;
 }
 

@@ -39,12 +39,20 @@ public:
 
     int32_t count = 0;
 
+private:
+    // Beside count, so a list takes 24 bytes: whether the own nodes stand in
+    // buckets_ rather than listed_.
+    bool bucketed_ = false;
+
+public:
     CVariableList() = default;
     CVariableList(const CVariableList&) = delete;
     CVariableList& operator=(const CVariableList&) = delete;
     ~CVariableList();
-    // Every script object has a list: 32 bytes from the size-class pools.
-    MEM_CLASS_ALLOCATOR
+    // Every script object has a list: from blocks of lists, without the
+    // rounding up of the size classes.
+    static void* operator new(size_t size);
+    static void operator delete(void* list);
 
     // Node makers: recycled from the shared free list when it has one; the
     // value starts as the number 0. Not yet linked.
@@ -114,8 +122,8 @@ public:
 private:
     // The chain of this list's own nodes a hash belongs to: its bucket, or
     // the one chain of a short list.
-    Node* ChainOf(uint32_t hash) const { return buckets_ ? buckets_[BucketOf(hash)] : listed_; }
-    Node*& ChainOf(uint32_t hash) { return buckets_ ? buckets_[BucketOf(hash)] : listed_; }
+    Node* ChainOf(uint32_t hash) const { return bucketed_ ? buckets_[BucketOf(hash)] : listed_; }
+    Node*& ChainOf(uint32_t hash) { return bucketed_ ? buckets_[BucketOf(hash)] : listed_; }
     // The first own node of bucket b, or null.
     const Node* FirstOwnIn(int32_t b) const;
     // The first node of bucket b or a later one, in walk order.
@@ -145,8 +153,10 @@ private:
     // oldest) and stops sharing them.
     void OwnSharedEntries();
 
-    Node** buckets_ = nullptr;  // made once the list outgrows LISTED_LIMIT
-    Node* listed_ = nullptr;    // every own node, newest first, until then
+    union {
+        Node* listed_ = nullptr;  // every own node, newest first, until
+        Node** buckets_;          // made once the list outgrows LISTED_LIMIT
+    };
     const CVariableList* shared_ = nullptr;  // the entries this list shares
 
     static Node* TakeNode();
