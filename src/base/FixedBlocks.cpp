@@ -9,6 +9,10 @@
 FixedBlocks::FixedBlocks(size_t slotBytes, size_t slotsPerBlock)
     : slotBytes_(std::max(slotBytes, sizeof(FreeSlot))), slotsPerBlock_(slotsPerBlock), carved_(slotsPerBlock) {}
 
+FixedBlocks::~FixedBlocks() {
+    for (const char* block : blocks_) MEM_FREE(const_cast<char*>(block));
+}
+
 void* FixedBlocks::Take() {
     if (MemPool_SlotsFromHeap()) return MEM_ALLOC(slotBytes_);
     if (FreeSlot* slot = free_) {

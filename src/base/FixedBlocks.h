@@ -9,6 +9,8 @@
 class FixedBlocks {
 public:
     FixedBlocks(size_t slotBytes, size_t slotsPerBlock);
+    // Gives the blocks back: no slot may be in use.
+    ~FixedBlocks();
     FixedBlocks(const FixedBlocks&) = delete;
     FixedBlocks& operator=(const FixedBlocks&) = delete;
 

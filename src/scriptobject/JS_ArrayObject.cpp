@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
@@ -196,26 +198,24 @@ const JS_NameTable::Name& LengthName() {
 }
 
 // The entries every array starts with: the ordinary ones naming the array's
-// [[DefineOwnProperty]], then "length" holding the shared pair. Made for the
-// first pair Array.prototype keeps and shared by the lists of the arrays
-// made while it stands there, as the ordinary entries are; null for any
-// other pair, whose arrays get a "length" of their own. Never freed: lists
-// keep sharing them until the process ends. The pair itself is kept alive
-// by Array.prototype and by every array that shares the entries; once both
-// are gone, only a new pair at the same address, which is then the pair
-// the node must name, finds the entries again.
-const CVariableList* ArrayEntries(ZZObjectBase* lengthAccessor) {
-    static ZZObjectBase* madeFor = nullptr;
-    static CVariableList* const entries = [lengthAccessor] {
-        CVariableList* made = JS_NewOrdinaryEntries(JS_Array_DefineOwnProperty);
-        CVariableList::Node* node = CVariableList::NewNodeByName(LengthName().text, LengthName().hash);
-        node->value = RValue::Object(lengthAccessor);
-        node->value.flags = JS_ATTR_HIDDEN;
-        made->Add(node);
-        madeFor = lengthAccessor;
-        return made;
-    }();
-    return lengthAccessor == madeFor ? entries : nullptr;
+// [[DefineOwnProperty]], then "length" holding the pair. Made once per pair
+// that Array.prototype keeps (one per realm: no script can replace it) and
+// shared by the lists of the arrays made with it, as the ordinary entries
+// are. Never freed: lists keep sharing them until the process ends. A pair
+// is kept alive by Array.prototype and by every array that shares its
+// entries; once both are gone, only a new pair at the same address, which
+// is then the pair the node must name, finds the entries again.
+const CVariableList& ArrayEntries(ZZObjectBase* lengthAccessor) {
+    static auto* const made = new std::vector<std::pair<ZZObjectBase*, CVariableList*>>();
+    for (const auto& [pair, entries] : *made)
+        if (pair == lengthAccessor) return *entries;
+    CVariableList* entries = JS_NewOrdinaryEntries(JS_Array_DefineOwnProperty);
+    CVariableList::Node* node = CVariableList::NewNodeByName(LengthName().text, LengthName().hash);
+    node->value = RValue::Object(lengthAccessor);
+    node->value.flags = JS_ATTR_HIDDEN;
+    entries->Add(node);
+    made->emplace_back(lengthAccessor, entries);
+    return *entries;
 }
 
 // Ordinary initialisation of a new array, then its class, and its
@@ -224,9 +224,8 @@ const CVariableList* ArrayEntries(ZZObjectBase* lengthAccessor) {
 void InitArrayObject(ZZObjectBase* array) {
     bool kept = false;
     ZZObjectBase* lengthAccessor = LengthAccessor(kept);
-    const CVariableList* entries =
-        kept && JS_DeclaredSlot(array, LengthName().text.str->text) < 0 ? ArrayEntries(lengthAccessor) : nullptr;
-    const bool shared = entries && JS_InitOrdinaryObjectSharing(array, *entries);
+    const bool shared = kept && JS_DeclaredSlot(array, LengthName().text.str->text) < 0 &&
+                        JS_InitOrdinaryObjectSharing(array, ArrayEntries(lengthAccessor));
     if (!shared) JS_InitOrdinaryObject(array, JS_Array_DefineOwnProperty);
     array->prototype = g_JSRealm.arrayPrototype;
     array->class_name = JS_CLASS_ARRAY;

@@ -78,6 +78,39 @@ TEST_F(ScriptObjects, FreshObjectsShareTheirInternalEntriesUntilOneIsChanged) {
     }
 }
 
+// Arrays share "length" along with their internal entries: reading it leaves
+// it shared, and deleting it from one array leaves the others theirs.
+TEST_F(ScriptObjects, ArraysShareTheirLengthEntryUntilOneIsChanged) {
+    g_JSRealm.arrayPrototype = NewObject();
+    RValue a, b;
+    JS_CreateArray(a, 2);
+    JS_CreateArray(b, 3);
+    const auto lengthNode = [](const RValue& array) {
+        return std::as_const(*array.obj->variable_list).FindByName("length");
+    };
+    ASSERT_NE(lengthNode(a), nullptr);
+    EXPECT_EQ(lengthNode(a), lengthNode(b));
+    EXPECT_TRUE(a.obj->variable_list->IsShared(lengthNode(a)));
+    const std::string stored = StoredProperties(b.obj);
+    EXPECT_EQ(StoredProperties(a.obj), stored);
+    for (const auto& [array, length] : {std::pair{a, 2.0}, std::pair{b, 3.0}}) {
+        RValue read;
+        JS_GetProperty(array.obj, read, "length");
+        EXPECT_EQ(read.Kind(), (uint32_t)VALUE_REAL);
+        EXPECT_EQ(read.val, length);
+    }
+    EXPECT_TRUE(a.obj->variable_list->IsShared(lengthNode(a))) << "a read changes nothing";
+
+    RValue deleted;
+    JS_Delete(a.obj, deleted, "length", false);
+    EXPECT_EQ(deleted.Kind(), (uint32_t)VALUE_BOOL);
+    EXPECT_EQ(deleted.val, 1.0);
+    EXPECT_EQ(lengthNode(a), nullptr);
+    EXPECT_EQ(a.obj->variable_list->count, b.obj->variable_list->count - 1);
+    EXPECT_TRUE(b.obj->variable_list->IsShared(lengthNode(b)));
+    EXPECT_EQ(StoredProperties(b.obj), stored);
+}
+
 TEST_F(ScriptObjects, ReusedObjectsForgetTheirClassAndHook) {
     ZZObjectBase* array = NewArray({});
     array->flags = 0;
