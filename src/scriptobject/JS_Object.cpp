@@ -283,12 +283,20 @@ RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name) {
     return JS_FindOwnValue(object, name, Crc32String(name));
 }
 
+namespace {
+
+RValue* DeclaredCell(ZZObjectBase* object, const char* name) {
+    const int32_t slot = JS_DeclaredSlot(object, name);
+    return slot >= 0 ? JS_PeekSlot(object, slot) : nullptr;
+}
+
+}  // namespace
+
 RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name, uint32_t hash) {
     if (object->variable_list) {
         if (CVariableList::Node* node = object->variable_list->FindByName(name, hash)) return &node->value;
     }
-    const int32_t slot = JS_DeclaredSlot(object, name);
-    return slot >= 0 ? JS_PeekSlot(object, slot) : nullptr;
+    return DeclaredCell(object, name);
 }
 
 const RValue* JS_ReadOwnValue(ZZObjectBase* object, const char* name) {
@@ -300,8 +308,7 @@ const RValue* JS_ReadOwnValue(ZZObjectBase* object, const char* name, uint32_t h
         const CVariableList& list = *object->variable_list;
         if (const CVariableList::Node* node = list.FindByName(name, hash)) return &node->value;
     }
-    const int32_t slot = JS_DeclaredSlot(object, name);
-    return slot >= 0 ? JS_PeekSlot(object, slot) : nullptr;
+    return DeclaredCell(object, name);
 }
 
 namespace {

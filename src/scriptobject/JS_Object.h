@@ -107,8 +107,8 @@ void JS_InitOrdinaryObject(ZZObjectBase* object);
 void JS_InitOrdinaryObject(ZZObjectBase* object, JS_DefineOwnPropertyRoutine define);
 // The ordinary initialisation's fields, with every entry of the object
 // shared with `entries` (JS_NewOrdinaryEntries with entries of the class's
-// own added). False, with no entry added, when the object
-// has no list or holds properties already.
+// own added). False, with no entry added, when the object has no list or
+// holds properties already.
 bool JS_InitOrdinaryObjectSharing(ZZObjectBase* object, const CVariableList& entries);
 // A new list of the internal entries the ordinary initialisation gives,
 // naming define, for a class whose objects all start with more entries.
