@@ -6,6 +6,12 @@
 #include <cstddef>
 #include <vector>
 
+// Slots per block: 512 records of about a hundred bytes make a block of
+// some 50 KB, well below the size from which the standard heap maps each
+// block apart; with blocks of 4096 (416 KB), json_decode in the same
+// process ran about a sixth slower.
+constexpr size_t FIXED_BLOCK_SLOTS = 512;
+
 class FixedBlocks {
 public:
     FixedBlocks(size_t slotBytes, size_t slotsPerBlock);

@@ -126,7 +126,7 @@ void FreeSlots(ZZObjectBase* o) {
 // Every plain object has ZZObjectBase's size, which the size classes would
 // round up to 128 bytes. Never destroyed: objects may be deleted at exit.
 FixedBlocks& ObjectBlocks() {
-    static FixedBlocks* const blocks = new FixedBlocks(sizeof(ZZObjectBase), 4096);
+    static FixedBlocks* const blocks = new FixedBlocks(sizeof(ZZObjectBase), FIXED_BLOCK_SLOTS);
     return *blocks;
 }
 

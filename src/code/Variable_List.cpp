@@ -64,7 +64,7 @@ bool KeyIsName(const RefString* key, const char* name) { return key && key->text
 // Lists come in their thousands, one per script object. Never destroyed:
 // lists may be deleted at exit.
 FixedBlocks& ListBlocks() {
-    static FixedBlocks* const blocks = new FixedBlocks(sizeof(CVariableList), 4096);
+    static FixedBlocks* const blocks = new FixedBlocks(sizeof(CVariableList), FIXED_BLOCK_SLOTS);
     return *blocks;
 }
 
