@@ -23,10 +23,12 @@ struct OpenHashIntKey {
 
 template <typename K, typename V, typename KeyPolicy>
 struct OpenHashMap {
+    // The hash sits beside the key: with a 32-bit key and a pointer value a
+    // slot takes 16 bytes instead of 24.
     struct Slot {
         K key;
-        V value;
         uint32_t hash;
+        V value;
     };
 
     int32_t m_size = 0;

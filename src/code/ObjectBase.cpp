@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/FixedBlocks.h"
 #include "base/MemoryManager.h"
 #include "code/Code_Variable.h"
 #include "code/Variable_List.h"
@@ -120,6 +121,15 @@ void FreeSlots(ZZObjectBase* o) {
     o->slot_capacity = 0;
 }
 
+// ---- Object blocks ----
+
+// Every plain object has ZZObjectBase's size, which the size classes would
+// round up to 128 bytes. Never destroyed: objects may be deleted at exit.
+FixedBlocks& ObjectBlocks() {
+    static FixedBlocks* const blocks = new FixedBlocks(sizeof(ZZObjectBase), FIXED_BLOCK_SLOTS);
+    return *blocks;
+}
+
 // ---- Reuse pool ----
 
 ZZObjectBase* g_ObjectPool = nullptr;
@@ -186,11 +196,14 @@ ValueCellPoolStats ValueCell_Stats() { return {g_CellPool.inUse, g_CellPool.free
 
 // ---- Object base ----
 
-void* ZZObjectBase::operator new(size_t size) { return MEM_ALLOC(size); }
-void ZZObjectBase::operator delete(void* block) { MEM_FREE(block); }
+void* ZZObjectBase::operator new(size_t size) {
+    return size == sizeof(ZZObjectBase) ? ObjectBlocks().Take() : MEM_ALLOC(size);
+}
+
+void ZZObjectBase::operator delete(void* block) { ObjectBlocks().Give(block); }
 
 ZZObjectBase::ZZObjectBase(int32_t slotCount, uint32_t defaultKind)
-    : slot_count(slotCount), slot_capacity(slotCount), default_kind(defaultKind) {
+    : default_kind(defaultKind), slot_count(slotCount), slot_capacity(slotCount) {
     if (VariableListMode()) variable_list = new CVariableList();
 }
 

@@ -39,7 +39,8 @@ public:
     ZZObjectBase(const ZZObjectBase&) = delete;
     ZZObjectBase& operator=(const ZZObjectBase&) = delete;
 
-    // Objects live in the runtime allocator, so a list or map that frees an
+    // Objects come from blocks of their exact size. A subclass of another
+    // size lives in the runtime allocator, so a list or map that frees an
     // instance's block without its destructor returns it where it came from.
     static void* operator new(size_t size);
     static void operator delete(void* block);
@@ -88,6 +89,10 @@ public:
     // property map (FreeObjectBase and the destructor share it).
     void ReleaseVariables();
 
+    // The 32-bit fields stand in pairs (default_kind beside the base's
+    // visit mark) so that no pointer leaves padding before it: 104 bytes
+    // instead of 120.
+    uint32_t default_kind = VALUE_UNDEFINED;
     RValue* slots = nullptr;
     ZZObjectBase* pool_next = nullptr;
     ZZObjectBase* prototype = nullptr;
@@ -97,13 +102,12 @@ public:
     int32_t slot_count = 0;
     uint32_t flags = OBJECT_FLAG_EXTENSIBLE;
     int32_t slot_capacity = 0;
-    CVariableList* variable_list = nullptr;
     uint32_t mark_pass = 0;
+    CVariableList* variable_list = nullptr;
     const char* class_name = nullptr;
     int32_t registry_index = -1;
     int32_t object_kind = OBJECT_KIND_PLAIN;
     OwnPropertyHook own_property_hook = nullptr;
-    uint32_t default_kind = VALUE_UNDEFINED;
     PropertyMap* property_map = nullptr;
 };
 

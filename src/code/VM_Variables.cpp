@@ -158,12 +158,28 @@ bool MemberKeyText(const RValue& key, std::string& text) {
     return true;
 }
 
+RValue* OwnSlotCell(ZZObjectBase* object, const char* name, int32_t id);
+
 // The member's cell on one object: its variable-list node by name, else the
 // slot of the id; null when the object has neither.
 RValue* OwnMemberCell(ZZObjectBase* object, const char* name, int32_t id) {
     if (object->variable_list && name) {
         if (CVariableList::Node* node = object->variable_list->FindByName(name)) return &node->value;
     }
+    return OwnSlotCell(object, name, id);
+}
+
+// The same for a reader: a node the object shares with others stays shared.
+const RValue* OwnMemberValue(ZZObjectBase* object, const char* name, int32_t id) {
+    if (object->variable_list && name) {
+        const CVariableList& list = *object->variable_list;
+        if (const CVariableList::Node* node = list.FindByName(name)) return &node->value;
+    }
+    return OwnSlotCell(object, name, id);
+}
+
+// The slot cell of the member's id (or of its name): null when it has none.
+RValue* OwnSlotCell(ZZObjectBase* object, const char* name, int32_t id) {
     const int32_t slot = id >= VARIABLE_ID_BASE ? id - VARIABLE_ID_BASE
                                                 : (name ? Code_Variable_FindSlot(object, name) : -1);
     if (slot < 0) return nullptr;
@@ -179,12 +195,18 @@ RValue* OwnMemberCell(ZZObjectBase* object, const char* name, int32_t id) {
 // its getter returns.
 void ReadMember(ZZObjectBase* object, const char* name, int32_t id, int32_t index, RValue& out) {
     for (ZZObjectBase* o = object; o && out.kind == VALUE_UNSET; o = o->prototype) {
-        RValue* cell = OwnMemberCell(o, name, id);
+        const RValue* cell = OwnMemberValue(o, name, id);
         if (!cell || cell->kind == VALUE_UNSET) continue;
         if (cell->Kind() == VALUE_OBJECT && cell->obj && cell->obj->object_kind == OBJECT_KIND_ACCESSOR) {
-            g_CodeHooks.callGetter(object, out, *cell);
+            RValue accessor = *cell;
+            g_CodeHooks.callGetter(object, out, accessor);
+        } else if (cell->Kind() == VALUE_ARRAY) {
+            // Reading an array value marks the cell as its owner: the
+            // object's own cell (shared nodes never hold arrays).
+            GetArrayValue(out, *OwnMemberCell(o, name, id), index);
         } else {
-            GetArrayValue(out, *cell, index);
+            RValue value = *cell;
+            GetArrayValue(out, value, index);
         }
     }
     if (out.kind == VALUE_UNSET) {

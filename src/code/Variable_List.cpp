@@ -7,6 +7,7 @@
 #include "base/Buffer_Values.h"
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/FixedBlocks.h"
 #include "base/Hashes.h"
 #include "base/IBuffer.h"
 #include "base/MemoryManager.h"
@@ -60,11 +61,24 @@ void ClearToUndefined(RValue& v) {
 // name first; a counted string's text always ends within its buffer.
 bool KeyIsName(const RefString* key, const char* name) { return key && key->text && strcmp(key->text, name) == 0; }
 
+// Lists come in their thousands, one per script object. Never destroyed:
+// lists may be deleted at exit.
+FixedBlocks& ListBlocks() {
+    static FixedBlocks* const blocks = new FixedBlocks(sizeof(CVariableList), FIXED_BLOCK_SLOTS);
+    return *blocks;
+}
+
 }  // namespace
+
+void* CVariableList::operator new(size_t size) {
+    return size == sizeof(CVariableList) ? ListBlocks().Take() : MEM_ALLOC(size);
+}
+
+void CVariableList::operator delete(void* list) { ListBlocks().Give(list); }
 
 CVariableList::~CVariableList() {
     Clear();
-    MemFree(buckets_);
+    if (bucketed_) MemFree(buckets_);
 }
 
 CVariableList::Node* CVariableList::TakeNode() {
@@ -76,7 +90,6 @@ CVariableList::Node* CVariableList::TakeNode() {
         node = FreshNode();
     }
     node->next = nullptr;
-    node->shared = false;
     node->value.flags = 0;
     node->value.kind = VALUE_REAL;
     node->value.val = 0.0;
@@ -98,28 +111,28 @@ CVariableList::Node* CVariableList::NewNodeById(int32_t id) {
     node->key.kind = VALUE_INT32;
     node->key.v64 = 0;
     node->key.v32 = id;
-    node->hash = (uint32_t)id & (BUCKET_COUNT - 1);
+    node->key.flags = (uint32_t)id & (BUCKET_COUNT - 1);
     return node;
 }
 
 CVariableList::Node* CVariableList::NewNodeByName(const char* name) {
     Node* node = TakeNode();
     ZZInitString(node->key, name);
-    node->hash = Crc32String(name);
+    node->key.flags = Crc32String(name);
     return node;
 }
 
 CVariableList::Node* CVariableList::NewNodeByName(const RValue& name, uint32_t hash) {
     Node* node = TakeNode();
     node->key = name;
-    node->hash = hash;
+    node->key.flags = hash;
     return node;
 }
 
 CVariableList::Node* CVariableList::NewNodeByValue(const RValue& key) {
     Node* node = TakeNode();
     node->key = key;
-    node->hash = (uint32_t)RValueHash(key);
+    node->key.flags = (uint32_t)RValueHash(key);
     return node;
 }
 
@@ -127,14 +140,13 @@ CVariableList::Node* CVariableList::CopyNode(const Node* from) {
     Node* node = TakeNode();
     node->key = from->key;
     node->value = from->value;
-    node->hash = from->hash;
     return node;
 }
 
 const CVariableList::Node* CVariableList::FirstOwnIn(int32_t b) const {
-    if (buckets_) return buckets_[b];
+    if (bucketed_) return buckets_[b];
     for (const Node* node = listed_; node; node = node->next)
-        if (BucketOf(node->hash) == b) return node;
+        if (BucketOf(node->Hash()) == b) return node;
     return nullptr;
 }
 
@@ -154,34 +166,35 @@ const CVariableList::Node* CVariableList::Next(const Node* node) const {
     // Own nodes of a bucket come before its shared ones, the oldest. A
     // node's chain holds only its bucket's nodes or also others (a short
     // list's one chain), so the bucket is tested either way.
-    const int32_t b = BucketOf(node->hash);
+    const int32_t b = BucketOf(node->Hash());
     for (const Node* next = node->next; next; next = next->next)
-        if (BucketOf(next->hash) == b) return next;
-    if (!node->shared && shared_) {
+        if (BucketOf(next->Hash()) == b) return next;
+    if (shared_ && !IsShared(node)) {
         if (const Node* first = shared_->FirstOwnIn(b)) return first;
     }
     return FirstFrom(b + 1);
 }
 
 void CVariableList::MakeBuckets() {
-    buckets_ = static_cast<Node**>(MEM_ALLOC_CLEAR(sizeof(Node*) * BUCKET_COUNT));
+    auto* buckets = static_cast<Node**>(MEM_ALLOC_CLEAR(sizeof(Node*) * BUCKET_COUNT));
     // Each node goes to the tail of its bucket, so a bucket keeps the
     // newest-first order the shared chain had.
     Node* tails[BUCKET_COUNT] = {};
     for (Node* node = listed_; node;) {
         Node* next = node->next;
-        const int32_t b = BucketOf(node->hash);
+        const int32_t b = BucketOf(node->Hash());
         node->next = nullptr;
-        (tails[b] ? tails[b]->next : buckets_[b]) = node;
+        (tails[b] ? tails[b]->next : buckets[b]) = node;
         tails[b] = node;
         node = next;
     }
-    listed_ = nullptr;
+    buckets_ = buckets;
+    bucketed_ = true;
 }
 
 void CVariableList::Add(Node* node) {
-    if (!buckets_ && count >= LISTED_LIMIT) MakeBuckets();
-    Node*& head = ChainOf(node->hash);
+    if (!bucketed_ && count >= LISTED_LIMIT) MakeBuckets();
+    Node*& head = ChainOf(node->Hash());
     node->next = head;
     head = node;
     ++count;
@@ -194,12 +207,11 @@ bool CVariableList::ShareEntries(const CVariableList& entries) {
     return true;
 }
 
-void CVariableList::MarkShared() {
-    const auto mark = [](Node* chain) {
-        for (Node* node = chain; node; node = node->next) node->shared = true;
-    };
-    mark(listed_);
-    for (int32_t b = 0; buckets_ && b < BUCKET_COUNT; ++b) mark(buckets_[b]);
+bool CVariableList::IsShared(const Node* node) const {
+    if (!shared_) return false;
+    for (const Node* entry = shared_->ChainOf(node->Hash()); entry; entry = entry->next)
+        if (entry == node) return true;
+    return false;
 }
 
 void CVariableList::OwnSharedEntries() {
@@ -210,7 +222,7 @@ void CVariableList::OwnSharedEntries() {
     // bucket's shared nodes stay behind its own ones in the same order.
     for (const Node* node = entries->First(); node; node = entries->Next(node)) {
         Node* copy = CopyNode(node);
-        Node** link = &ChainOf(copy->hash);
+        Node** link = &ChainOf(copy->Hash());
         while (*link) link = &(*link)->next;
         *link = copy;
     }
@@ -237,7 +249,7 @@ CVariableList::Node* CVariableList::FindByName(const char* name) {
 const CVariableList::Node* CVariableList::FindByName(const char* name, uint32_t h) const {
     if (name == nullptr) return nullptr;
     return Find(h, [name, h](const Node* node) {
-        return node->hash == h && node->key.kind == VALUE_STRING && KeyIsName(node->key.str, name);
+        return node->Hash() == h && node->key.kind == VALUE_STRING && KeyIsName(node->key.str, name);
     });
 }
 
@@ -248,7 +260,7 @@ CVariableList::Node* CVariableList::FindByName(const char* name, uint32_t h) {
 const CVariableList::Node* CVariableList::FindByValue(const RValue& key) const {
     const uint32_t h = (uint32_t)RValueHash(key);
     return Find(h, [&key, h](const Node* node) {
-        return node->hash == h && CompareRValues(&node->key, &key, g_MathEpsilon) == 0;
+        return node->Hash() == h && CompareRValues(&node->key, &key, g_MathEpsilon) == 0;
     });
 }
 
@@ -282,8 +294,8 @@ void CVariableList::SetById(int32_t id, int32_t arrayIndex, const RValue& value)
 }
 
 void CVariableList::Remove(Node* node) {
-    if (node->shared) return;
-    Node** link = &ChainOf(node->hash);
+    if (IsShared(node)) return;
+    Node** link = &ChainOf(node->Hash());
     while (*link && *link != node) link = &(*link)->next;
     if (*link == node) {
         *link = node->next;
@@ -303,8 +315,8 @@ void CVariableList::Clear() {
         }
     };
     shared_ = nullptr;
-    release(listed_);
-    for (int32_t b = 0; buckets_ && b < BUCKET_COUNT; ++b) release(buckets_[b]);
+    if (!bucketed_) release(listed_);
+    for (int32_t b = 0; bucketed_ && b < BUCKET_COUNT; ++b) release(buckets_[b]);
     count = 0;
 }
 
@@ -354,7 +366,7 @@ bool CVariableList::Deserialise(IBuffer* buffer) {
             continue;
         }
         Node* node = NewNodeById(id);
-        node->hash = (uint32_t)id;
+        node->key.flags = (uint32_t)id;
         Add(node);
         if (!ReadValueFromBuffer(node->value, buffer)) return SaveFormatChanged();
     }

@@ -27,23 +27,32 @@ public:
         Node* next;  // next node of the same bucket
         // Int32 id, string name or any value; while the node is free,
         // undefined with the next free node in its payload (next keeps its
-        // old link, so a walk that stood on a removed node goes on).
+        // old link, so a walk that stood on a removed node goes on). Its
+        // flags word, which a key has no use for, holds the key's hash: a
+        // node takes 40 bytes instead of 48.
         RValue key;
         RValue value;
-        uint32_t hash;
-        bool shared;  // a node of entries that lists share (ShareEntries)
+        uint32_t Hash() const { return key.flags; }
     };
 
     static constexpr int32_t LISTED_LIMIT = 8;
 
     int32_t count = 0;
 
+private:
+    // Beside count, so a list takes 24 bytes: whether the own nodes stand in
+    // buckets_ rather than listed_.
+    bool bucketed_ = false;
+
+public:
     CVariableList() = default;
     CVariableList(const CVariableList&) = delete;
     CVariableList& operator=(const CVariableList&) = delete;
     ~CVariableList();
-    // Every script object has a list: 32 bytes from the size-class pools.
-    MEM_CLASS_ALLOCATOR
+    // Every script object has a list: from blocks of lists, without the
+    // rounding up of the size classes.
+    static void* operator new(size_t size);
+    static void operator delete(void* list);
 
     // Node makers: recycled from the shared free list when it has one; the
     // value starts as the number 0. Not yet linked.
@@ -89,8 +98,8 @@ public:
     // nodes of its own and must outlive every list that shares it; its
     // nodes must not change while it is shared.
     bool ShareEntries(const CVariableList& entries);
-    // Marks every node of this list as one that lists share.
-    void MarkShared();
+    // Whether node is one of the entries this list shares.
+    bool IsShared(const Node* node) const;
 
     // A missing id is the number 0 and true, or, with the missing-variable
     // option, 12345678.9 and false.
@@ -113,8 +122,8 @@ public:
 private:
     // The chain of this list's own nodes a hash belongs to: its bucket, or
     // the one chain of a short list.
-    Node* ChainOf(uint32_t hash) const { return buckets_ ? buckets_[BucketOf(hash)] : listed_; }
-    Node*& ChainOf(uint32_t hash) { return buckets_ ? buckets_[BucketOf(hash)] : listed_; }
+    Node* ChainOf(uint32_t hash) const { return bucketed_ ? buckets_[BucketOf(hash)] : listed_; }
+    Node*& ChainOf(uint32_t hash) { return bucketed_ ? buckets_[BucketOf(hash)] : listed_; }
     // The first own node of bucket b, or null.
     const Node* FirstOwnIn(int32_t b) const;
     // The first node of bucket b or a later one, in walk order.
@@ -134,7 +143,7 @@ private:
     template <class FindNode>
     Node* Changeable(FindNode find) {
         const Node* found = find();
-        if (found && found->shared) {
+        if (found && IsShared(found)) {
             OwnSharedEntries();
             found = find();
         }
@@ -144,8 +153,10 @@ private:
     // oldest) and stops sharing them.
     void OwnSharedEntries();
 
-    Node** buckets_ = nullptr;  // made once the list outgrows LISTED_LIMIT
-    Node* listed_ = nullptr;    // every own node, newest first, until then
+    union {
+        Node* listed_ = nullptr;  // every own node, newest first, until
+        Node** buckets_;          // made once the list outgrows LISTED_LIMIT
+    };
     const CVariableList* shared_ = nullptr;  // the entries this list shares
 
     static Node* TakeNode();

@@ -120,7 +120,7 @@ void JS_Array_SetLength(RValue&, CInstance* self, CInstance*, int argc, RValue* 
     if (argc < 1 || !self) return;
     // Freezing clears the writable bit of "length": a frozen array keeps
     // its length, so pushing onto it adds nothing.
-    const RValue* length = JS_FindOwnValue(reinterpret_cast<ZZObjectBase*>(self), "length");
+    const RValue* length = JS_ReadOwnValue(reinterpret_cast<ZZObjectBase*>(self), "length");
     if (length && !(length->flags & RVFLAG_WRITABLE)) return;
     const uint32_t n = ZZGetUint32(args, 0);
     if (ZZObjectBase* store = ArrayStore(self)) JS_ResizeElementStore(store, n, VALUE_UNDEFINED);

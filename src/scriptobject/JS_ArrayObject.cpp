@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
@@ -177,17 +179,59 @@ constexpr char LENGTH_ACCESSOR[] = "[[ArrayLength]]";
 // changes one in place, so one pair serves every array instead of three
 // objects each. Array.prototype holds it, which keeps it alive for the
 // collector as long as arrays can be made; without a prototype each array
-// gets its own.
-ZZObjectBase* LengthAccessor() {
+// gets its own (kept false).
+ZZObjectBase* LengthAccessor(bool& kept) {
     ZZObjectBase* prototype = g_JSRealm.arrayPrototype;
-    if (!prototype || !prototype->variable_list)
-        return JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
+    kept = prototype && prototype->variable_list;
+    if (!kept) return JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
     static const uint32_t hash = Crc32String(LENGTH_ACCESSOR);
-    const CVariableList::Node* kept = prototype->variable_list->FindByName(LENGTH_ACCESSOR, hash);
-    if (kept && JS_IsAccessorPair(kept->value)) return kept->value.obj;
+    const CVariableList::Node* node = prototype->variable_list->FindByName(LENGTH_ACCESSOR, hash);
+    if (node && JS_IsAccessorPair(node->value)) return node->value.obj;
     ZZObjectBase* made = JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength);
     JS_StoreProperty(prototype, LENGTH_ACCESSOR, RValue::Object(made), 0);
     return made;
+}
+
+const JS_NameTable::Name& LengthName() {
+    static const JS_NameTable::Name& length = JS_KeptName("length");
+    return length;
+}
+
+// The entries every array starts with: the ordinary ones naming the array's
+// [[DefineOwnProperty]], then "length" holding the pair. Made once per pair
+// that Array.prototype keeps (one per realm: no script can replace it) and
+// shared by the lists of the arrays made with it, as the ordinary entries
+// are. Never freed: lists keep sharing them until the process ends. A pair
+// is kept alive by Array.prototype and by every array that shares its
+// entries; once both are gone, only a new pair at the same address, which
+// is then the pair the node must name, finds the entries again.
+const CVariableList& ArrayEntries(ZZObjectBase* lengthAccessor) {
+    static auto* const made = new std::vector<std::pair<ZZObjectBase*, CVariableList*>>();
+    for (const auto& [pair, entries] : *made)
+        if (pair == lengthAccessor) return *entries;
+    CVariableList* entries = JS_NewOrdinaryEntries(JS_Array_DefineOwnProperty);
+    CVariableList::Node* node = CVariableList::NewNodeByName(LengthName().text, LengthName().hash);
+    node->value = RValue::Object(lengthAccessor);
+    node->value.flags = JS_ATTR_HIDDEN;
+    entries->Add(node);
+    made->emplace_back(lengthAccessor, entries);
+    return *entries;
+}
+
+// Ordinary initialisation of a new array, then its class, and its
+// "length". Its entries are shared when the pair is the kept one and the
+// game declares no variable named "length" (whose slot would hold it).
+void InitArrayObject(ZZObjectBase* array) {
+    bool kept = false;
+    ZZObjectBase* lengthAccessor = LengthAccessor(kept);
+    const bool shared = kept && JS_DeclaredSlot(array, LengthName().text.str->text) < 0 &&
+                        JS_InitOrdinaryObjectSharing(array, ArrayEntries(lengthAccessor));
+    if (!shared) JS_InitOrdinaryObject(array, JS_Array_DefineOwnProperty);
+    array->prototype = g_JSRealm.arrayPrototype;
+    array->class_name = JS_CLASS_ARRAY;
+    array->own_property_hook = JS_Array_GetOwnProperty;
+    if (!shared)
+        JS_StoreProperty(array, LengthName().text, LengthName().hash, RValue::Object(lengthAccessor), JS_ATTR_HIDDEN);
 }
 
 }  // namespace
@@ -195,12 +239,7 @@ ZZObjectBase* LengthAccessor() {
 ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n) {
     FreeRValue(result);
     ZZObjectBase* array = CreateObjectValue(result);
-    JS_InitOrdinaryObject(array, JS_Array_DefineOwnProperty);
-    array->prototype = g_JSRealm.arrayPrototype;
-    array->class_name = JS_CLASS_ARRAY;
-    array->own_property_hook = JS_Array_GetOwnProperty;
-    static const JS_NameTable::Name& length = JS_KeptName("length");
-    JS_StoreProperty(array, length.text, length.hash, RValue::Object(LengthAccessor()), JS_ATTR_HIDDEN);
+    InitArrayObject(array);
 
     ZZObjectBase* holder = AllocObjectBase(g_LoadedImage.instanceVariableCount, VALUE_UNSET, false);
     holder->prototype = g_JSRealm.objectPrototype;

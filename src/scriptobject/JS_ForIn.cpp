@@ -79,6 +79,7 @@ bool JS_PropertyIterator::Step(RValue& name, RValue& value) {
                 return true;
             }
             name = current->key;
+            name.flags = 0;  // the key's hash, no attribute
             value = current->value;
             const Node* next = std::as_const(*object->variable_list).Next(current);
             node = next;

@@ -161,24 +161,32 @@ const CVariableList& InternalEntries(JS_DefineOwnPropertyRoutine define) {
     static auto* const made = new std::vector<std::pair<JS_DefineOwnPropertyRoutine, CVariableList*>>();
     for (const auto& [routine, entries] : *made)
         if (routine == define) return *entries;
-    auto* entries = new CVariableList();
-    AddInternalEntry(*entries, JS_PROP_DELETE, reinterpret_cast<void*>(&JS_DefaultDelete));
-    AddInternalEntry(*entries, JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(define));
-    entries->MarkShared();
+    CVariableList* entries = JS_NewOrdinaryEntries(define);
     made->emplace_back(define, entries);
     return *entries;
 }
 
 }  // namespace
 
-void JS_InitOrdinaryObject(ZZObjectBase* object) { JS_InitOrdinaryObject(object, JS_DefaultDefineOwnProperty); }
+CVariableList* JS_NewOrdinaryEntries(JS_DefineOwnPropertyRoutine define) {
+    auto* entries = new CVariableList();
+    AddInternalEntry(*entries, JS_PROP_DELETE, reinterpret_cast<void*>(&JS_DefaultDelete));
+    AddInternalEntry(*entries, JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(define));
+    return entries;
+}
 
-void JS_InitOrdinaryObject(ZZObjectBase* object, JS_DefineOwnPropertyRoutine define) {
+bool JS_InitOrdinaryObjectSharing(ZZObjectBase* object, const CVariableList& entries) {
     object->flags |= OBJECT_FLAG_EXTENSIBLE;
     object->prototype = g_JSRealm.objectPrototype;
     object->class_name = JS_CLASS_OBJECT;
     object->own_property_hook = JS_DefaultGetOwnProperty;
-    if (object->variable_list && object->variable_list->ShareEntries(InternalEntries(define))) return;
+    return object->variable_list && object->variable_list->ShareEntries(entries);
+}
+
+void JS_InitOrdinaryObject(ZZObjectBase* object) { JS_InitOrdinaryObject(object, JS_DefaultDefineOwnProperty); }
+
+void JS_InitOrdinaryObject(ZZObjectBase* object, JS_DefineOwnPropertyRoutine define) {
+    if (JS_InitOrdinaryObjectSharing(object, InternalEntries(define))) return;
     // An object that already holds properties gets copies, in the same order.
     object->AddPropertyPtr(JS_PROP_DELETE, reinterpret_cast<void*>(&JS_DefaultDelete), 0);
     object->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(define), 0);
@@ -275,19 +283,39 @@ RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name) {
     return JS_FindOwnValue(object, name, Crc32String(name));
 }
 
+namespace {
+
+RValue* DeclaredCell(ZZObjectBase* object, const char* name) {
+    const int32_t slot = JS_DeclaredSlot(object, name);
+    return slot >= 0 ? JS_PeekSlot(object, slot) : nullptr;
+}
+
+}  // namespace
+
 RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name, uint32_t hash) {
     if (object->variable_list) {
         if (CVariableList::Node* node = object->variable_list->FindByName(name, hash)) return &node->value;
     }
-    const int32_t slot = JS_DeclaredSlot(object, name);
-    return slot >= 0 ? JS_PeekSlot(object, slot) : nullptr;
+    return DeclaredCell(object, name);
+}
+
+const RValue* JS_ReadOwnValue(ZZObjectBase* object, const char* name) {
+    return JS_ReadOwnValue(object, name, Crc32String(name));
+}
+
+const RValue* JS_ReadOwnValue(ZZObjectBase* object, const char* name, uint32_t hash) {
+    if (object->variable_list) {
+        const CVariableList& list = *object->variable_list;
+        if (const CVariableList::Node* node = list.FindByName(name, hash)) return &node->value;
+    }
+    return DeclaredCell(object, name);
 }
 
 namespace {
 
 void DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name, uint32_t hash) {
     MakeUnset(result);
-    const RValue* stored = JS_FindOwnValue(object, name, hash);
+    const RValue* stored = JS_ReadOwnValue(object, name, hash);
     if (!stored) return;
     result = *stored;
     if (JS_IsAccessorPair(result) && !s_storedValuesOnly) {

@@ -105,6 +105,14 @@ const JS_NameTable::Name& JS_KeptName(std::string_view name);
 void JS_InitOrdinaryObject(ZZObjectBase* object);
 // The same with another [[DefineOwnProperty]] routine (an array's).
 void JS_InitOrdinaryObject(ZZObjectBase* object, JS_DefineOwnPropertyRoutine define);
+// The ordinary initialisation's fields, with every entry of the object
+// shared with `entries` (JS_NewOrdinaryEntries with entries of the class's
+// own added). False, with no entry added, when the object has no list or
+// holds properties already.
+bool JS_InitOrdinaryObjectSharing(ZZObjectBase* object, const CVariableList& entries);
+// A new list of the internal entries the ordinary initialisation gives,
+// naming define, for a class whose objects all start with more entries.
+CVariableList* JS_NewOrdinaryEntries(JS_DefineOwnPropertyRoutine define);
 // A new ordinary object in result (built-in form; the arguments are unused).
 void JS_NewOrdinaryObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // A native function object calling routine, with "length" = argc.
@@ -136,6 +144,10 @@ int32_t JS_DeclaredSlot(ZZObjectBase* object, const char* name);
 RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name);
 // The same with the name's hash (Crc32String) worked out by the caller.
 RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name, uint32_t hash);
+// The same for a caller that only reads: an entry the object shares with
+// others (JS_InitOrdinaryObjectSharing) stays shared.
+const RValue* JS_ReadOwnValue(ZZObjectBase* object, const char* name);
+const RValue* JS_ReadOwnValue(ZZObjectBase* object, const char* name, uint32_t hash);
 
 void JS_DefaultGetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);
 void JS_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);

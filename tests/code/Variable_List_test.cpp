@@ -36,7 +36,7 @@ protected:
 std::vector<int32_t> BucketIds(const CVariableList& list, int bucket) {
     std::vector<int32_t> ids;
     list.ForEach([&](const CVariableList::Node* node) {
-        if (CVariableList::BucketOf(node->hash) == bucket) ids.push_back(node->key.v32);
+        if (CVariableList::BucketOf(node->Hash()) == bucket) ids.push_back(node->key.v32);
     });
     return ids;
 }
@@ -158,7 +158,6 @@ const CVariableList& SharedEntries() {
     static CVariableList* const entries = [] {
         auto* made = new CVariableList();
         for (int32_t id : {5, 69, 7}) made->SetById(id, ARRAY_INDEX_WHOLE, RValue::Real(-id));
-        made->MarkShared();
         return made;
     }();
     return *entries;
@@ -186,15 +185,15 @@ TEST_F(PropertyList, SharedEntriesActAsTheOldestNodes) {
             const std::string what = std::to_string(total) + " own nodes, changing " + std::to_string(changed);
             ASSERT_EQ(Walk(sharing), Walk(copied)) << what;
             EXPECT_EQ(sharing.count, copied.count) << what;
-            EXPECT_TRUE(std::as_const(sharing).FindById(69)->shared) << what;
+            EXPECT_TRUE(sharing.IsShared(std::as_const(sharing).FindById(69))) << what;
             if (changed >= 0) {
                 CVariableList::Node* own = sharing.FindById(changed);
                 ASSERT_NE(own, nullptr);
-                EXPECT_FALSE(own->shared) << what;
+                EXPECT_FALSE(sharing.IsShared(own)) << what;
                 own->value.val = 1000;
                 copied.FindById(changed)->value.val = 1000;
                 EXPECT_EQ(Walk(sharing), Walk(copied)) << what;
-                EXPECT_FALSE(std::as_const(sharing).FindById(69)->shared) << what;
+                EXPECT_FALSE(sharing.IsShared(std::as_const(sharing).FindById(69))) << what;
             }
             EXPECT_EQ(Walk(entries), sharedWalk) << what;
             sharing.Remove(sharing.FindById(7));
@@ -216,7 +215,7 @@ TEST_F(PropertyList, AWalkOnASharedNodeSurvivesTheCopy) {
     ASSERT_TRUE(list.ShareEntries(SharedEntries()));
     list.SetById(133, ARRAY_INDEX_WHOLE, RValue::Real(1));
     const CVariableList::Node* cursor = list.First();
-    while (cursor && !cursor->shared) cursor = list.Next(cursor);
+    while (cursor && !list.IsShared(cursor)) cursor = list.Next(cursor);
     ASSERT_NE(cursor, nullptr);
     ASSERT_NE(list.FindById(cursor->key.v32), nullptr);
     int32_t steps = 0;

@@ -63,18 +63,52 @@ TEST_F(ScriptObjects, FreshObjectsShareTheirInternalEntriesUntilOneIsChanged) {
         for (ZZObjectBase* o : {copies, a, b})
             for (const char* name : {"x", "y", "[[Delete]]z"}) JS_StoreProperty(o, name, RValue::Real(1), 7);
         EXPECT_EQ(StoredProperties(a), StoredProperties(copies)) << c.what;
-        EXPECT_TRUE(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE)->shared) << c.what;
+        EXPECT_TRUE(a->variable_list->IsShared(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE))) << c.what;
         EXPECT_EQ(a->variable_list->count, copies->variable_list->count) << c.what;
 
         for (ZZObjectBase* o : {copies, a})
             o->AddPropertyPtr(JS_PROP_DEFINE_OWN_PROPERTY, reinterpret_cast<void*>(0x1234), 0);
         EXPECT_EQ(StoredProperties(a), StoredProperties(copies)) << c.what;
-        EXPECT_FALSE(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE)->shared) << c.what;
+        EXPECT_FALSE(a->variable_list->IsShared(std::as_const(*a->variable_list).FindByName(JS_PROP_DELETE)))
+            << c.what;
         EXPECT_EQ(JS_FindOwnValue(b, JS_PROP_DEFINE_OWN_PROPERTY)->ptr, defineRoutine(c.define)) << c.what;
         RValue deleted;
         JS_Delete(b, deleted, "x", false);
         EXPECT_EQ(JS_FindOwnValue(b, "x"), nullptr) << c.what;
     }
+}
+
+// Arrays share "length" along with their internal entries: reading it leaves
+// it shared, and deleting it from one array leaves the others theirs.
+TEST_F(ScriptObjects, ArraysShareTheirLengthEntryUntilOneIsChanged) {
+    g_JSRealm.arrayPrototype = NewObject();
+    RValue a, b;
+    JS_CreateArray(a, 2);
+    JS_CreateArray(b, 3);
+    const auto lengthNode = [](const RValue& array) {
+        return std::as_const(*array.obj->variable_list).FindByName("length");
+    };
+    ASSERT_NE(lengthNode(a), nullptr);
+    EXPECT_EQ(lengthNode(a), lengthNode(b));
+    EXPECT_TRUE(a.obj->variable_list->IsShared(lengthNode(a)));
+    const std::string stored = StoredProperties(b.obj);
+    EXPECT_EQ(StoredProperties(a.obj), stored);
+    for (const auto& [array, length] : {std::pair{a, 2.0}, std::pair{b, 3.0}}) {
+        RValue read;
+        JS_GetProperty(array.obj, read, "length");
+        EXPECT_EQ(read.Kind(), (uint32_t)VALUE_REAL);
+        EXPECT_EQ(read.val, length);
+    }
+    EXPECT_TRUE(a.obj->variable_list->IsShared(lengthNode(a))) << "a read changes nothing";
+
+    RValue deleted;
+    JS_Delete(a.obj, deleted, "length", false);
+    EXPECT_EQ(deleted.Kind(), (uint32_t)VALUE_BOOL);
+    EXPECT_EQ(deleted.val, 1.0);
+    EXPECT_EQ(lengthNode(a), nullptr);
+    EXPECT_EQ(a.obj->variable_list->count, b.obj->variable_list->count - 1);
+    EXPECT_TRUE(b.obj->variable_list->IsShared(lengthNode(b)));
+    EXPECT_EQ(StoredProperties(b.obj), stored);
 }
 
 TEST_F(ScriptObjects, ReusedObjectsForgetTheirClassAndHook) {
