@@ -107,10 +107,11 @@ RTree& Tree() {
     return *g_Tree;
 }
 
-void File(CInstance* instance) {
+// near: the leaf the instance was filed in before, or null.
+void File(CInstance* instance, const RTreeNode* near = nullptr) {
     int32_t min[2], max[2];
     BoxRect(instance, min, max);
-    Tree().Insert(min, max, instance);
+    Tree().Insert(min, max, instance, near);
 }
 
 // Takes the instance's entry out by its leaf: the same removal as a search
@@ -240,8 +241,9 @@ void Collision_AddInstance(CInstance* instance) {
 void Collision_UpdateInstance(CInstance* instance) {
     if (!Collision_IndexOn() || !Live(instance) || !TakesPart(instance)) return;
     Tree();
+    const RTreeNode* was = instance->collision_leaf;
     Unfile(instance);
-    File(instance);
+    File(instance, was);
 }
 
 void Collision_RemoveInstance(CInstance* instance) {
@@ -253,8 +255,72 @@ void Collision_RemoveInstance(CInstance* instance) {
     CollisionList::Unlink(instance->collision_links[kActiveLink]);
 }
 
+namespace {
+
+// Refiling an instance reads the instance, its leaf and the nodes above
+// the leaf, none of them where the processor could guess; they are fetched
+// a few instances ahead, so their reads overlap the refiling before. A
+// prefetch only reads, so what changes meanwhile costs nothing but a fetch.
+void Fetch(const void* from, size_t size) {
+    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(static_cast<const char*>(from) + at);
+}
+
+void FetchNode(const RTreeNode* node) { Fetch(node, sizeof(RTreeNode)); }
+
+// What refiling reads of an instance: its place and shape, its box, its
+// links and its leaf.
+void FetchInstance(const CInstance* instance) {
+    Fetch(&instance->x, (size_t)(reinterpret_cast<const char*>(&instance->bbox_bottom + 1) -
+                                 reinterpret_cast<const char*>(&instance->x)));
+    Fetch(&instance->collision_links[kMovedLink], sizeof(CollisionLink));
+    Fetch(&instance->collision_leaf, sizeof(RTreeNode*));
+}
+
+// A place in the list a set number of links ahead of the refiling.
+struct Ahead {
+    const CollisionList& list;
+    CollisionLink* link;
+
+    Ahead(const CollisionList& l, int32_t by) : list(l), link(l.head.next) {
+        for (int32_t n = 0; n < by && link != &list.head; ++n) link = link->next;
+    }
+    // The instance there, then one link on; null at the end.
+    const CInstance* Next() {
+        if (link == &list.head) return nullptr;
+        const CInstance* instance = link->instance;
+        link = link->next;
+        return instance;
+    }
+};
+
+// Each instance is fetched six refilings ahead (its link one further, so
+// the walk ahead does not wait either), its leaf four ahead, the leaf's
+// parent two ahead.
+class RefileFetcher {
+public:
+    explicit RefileFetcher(const CollisionList& list) : m_instances(list, 6), m_leaves(list, 4), m_parents(list, 2) {}
+    void Step() {
+        if (const CInstance* instance = m_instances.Next()) {
+            FetchInstance(instance);
+            Fetch(m_instances.link, sizeof(CollisionLink));
+        }
+        if (const CInstance* instance = m_leaves.Next(); instance && instance->collision_leaf)
+            FetchNode(instance->collision_leaf);
+        if (const CInstance* instance = m_parents.Next(); instance && instance->collision_leaf &&
+                                                          instance->collision_leaf->parent)
+            FetchNode(instance->collision_leaf->parent);
+    }
+
+private:
+    Ahead m_instances, m_leaves, m_parents;
+};
+
+}  // namespace
+
 void Collision_UpdateMoved() {
+    RefileFetcher fetcher(g_MovedList);
     while (!g_MovedList.Empty()) {
+        fetcher.Step();
         CollisionLink* link = g_MovedList.First();
         CInstance* instance = link->instance;
         if (Live(instance)) instance->Compute_BoundingBox(true);

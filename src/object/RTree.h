@@ -123,7 +123,9 @@ public:
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
-    void Insert(const int32_t min[2], const int32_t max[2], CInstance* entry);
+    // near: a node the entry is likely to land in (the leaf it left when it
+    // moves), or null; it saves time and changes nothing.
+    void Insert(const int32_t min[2], const int32_t max[2], CInstance* entry, const RTreeNode* near = nullptr);
     // True when the entry was not found. With retry a miss is searched again
     // under the cover of the whole tree.
     bool Remove(const int32_t min[2], const int32_t max[2], CInstance* entry, bool retry);
@@ -180,7 +182,7 @@ private:
     mutable std::vector<CInstance*> m_meeting;
 
     RTreeNode* NewNode(int32_t level);
-    void InsertRect(const RTreeBranch& branch, int32_t level);
+    void InsertRect(const RTreeBranch& branch, int32_t level, const RTreeNode* near = nullptr);
     bool AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split);
     void SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split);
     bool RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing);
