@@ -293,26 +293,35 @@ struct Ahead {
     }
 };
 
-// Each instance is fetched six refilings ahead (its link one further, so
-// the walk ahead does not wait either), its leaf four ahead, the leaf's
-// parent two ahead.
+// Each instance is fetched eight refilings ahead (its link one further, so
+// the walk ahead does not wait either), its leaf seven ahead, and each node
+// above one refiling later than the one below it, up to the fourth: once
+// the one below has come, its parent pointer can be read.
 class RefileFetcher {
 public:
-    explicit RefileFetcher(const CollisionList& list) : m_instances(list, 6), m_leaves(list, 4), m_parents(list, 2) {}
+    explicit RefileFetcher(const CollisionList& list)
+        : m_instances(list, kInstanceAhead),
+          m_nodes{{list, kInstanceAhead - 1}, {list, kInstanceAhead - 2}, {list, kInstanceAhead - 3},
+                  {list, kInstanceAhead - 4}, {list, kInstanceAhead - 5}} {}
     void Step() {
         if (const CInstance* instance = m_instances.Next()) {
             FetchInstance(instance);
             Fetch(m_instances.link, sizeof(CollisionLink));
         }
-        if (const CInstance* instance = m_leaves.Next(); instance && instance->collision_leaf)
-            FetchNode(instance->collision_leaf);
-        if (const CInstance* instance = m_parents.Next(); instance && instance->collision_leaf &&
-                                                          instance->collision_leaf->parent)
-            FetchNode(instance->collision_leaf->parent);
+        for (int32_t up = 0; up < kLevels; ++up) {
+            const CInstance* instance = m_nodes[up].Next();
+            const RTreeNode* node = instance ? instance->collision_leaf : nullptr;
+            for (int32_t n = 0; n < up && node; ++n) node = node->parent;
+            if (node) FetchNode(node);
+        }
     }
 
 private:
-    Ahead m_instances, m_leaves, m_parents;
+    static constexpr int32_t kInstanceAhead = 8;
+    static constexpr int32_t kLevels = 5;
+    Ahead m_instances;
+    // The leaf, its parent and so on.
+    Ahead m_nodes[kLevels];
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "base/MemoryManager.h"
 
@@ -316,6 +317,7 @@ RTree::~RTree() = default;
 RTreeNode* RTree::NewNode(int32_t level) {
     RTreeNode* node = m_pool.AllocNode();
     EmptyLanes(node);
+    std::fill(std::begin(node->children), std::end(node->children), nullptr);
     node->level = level;
     node->parent = nullptr;
     node->marking = m_marking - 1;
@@ -425,10 +427,13 @@ void RTree::RefileDetached() {
 
 namespace {
 
+// The first branch holding the item, or count. Every slot is compared (a
+// slot past count holds an old or null pointer), without a branch that
+// would guess wrong as often as right.
 int32_t PlaceOf(const RTreeNode* node, const void* item) {
-    int32_t i = 0;
-    while (i < node->count && node->children[i] != item) ++i;
-    return i;
+    uint32_t holding = 1u << node->count;
+    for (int32_t i = 0; i < RTREE_MAX_BRANCHES; ++i) holding |= (uint32_t)(node->children[i] == item) << i;
+    return __builtin_ctz(holding & ((2u << node->count) - 1));
 }
 
 }  // namespace
