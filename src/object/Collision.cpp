@@ -257,26 +257,30 @@ void Collision_RemoveInstance(CInstance* instance) {
 
 namespace {
 
-// Refiling an instance reads the instance, its leaf and the nodes above
-// the leaf, none of them where the processor could guess; they are fetched
-// a few instances ahead, so their reads overlap the refiling before. A
-// prefetch only reads, so what changes meanwhile costs nothing but a fetch.
+// The walks of the moved and active lists read each instance and, when
+// refiling, its leaf and the nodes above the leaf, none of them where the
+// processor could guess; they are fetched a few instances ahead, so their
+// reads overlap the work before. A prefetch only reads, so what changes
+// meanwhile costs nothing but a fetch.
 void Fetch(const void* from, size_t size) {
     for (size_t at = 0; at < size; at += 64) __builtin_prefetch(static_cast<const char*>(from) + at);
 }
 
 void FetchNode(const RTreeNode* node) { Fetch(node, sizeof(RTreeNode)); }
 
-// What refiling reads of an instance: its place and shape, its box, its
-// links and its leaf.
-void FetchInstance(const CInstance* instance) {
-    Fetch(&instance->x, (size_t)(reinterpret_cast<const char*>(&instance->bbox_bottom + 1) -
-                                 reinterpret_cast<const char*>(&instance->x)));
-    Fetch(&instance->collision_links[kMovedLink], sizeof(CollisionLink));
-    Fetch(&instance->collision_leaf, sizeof(RTreeNode*));
+template <typename Field, typename Last>
+void FetchFields(const Field* first, const Last* last) {
+    Fetch(first, (size_t)(reinterpret_cast<const char*>(last + 1) - reinterpret_cast<const char*>(first)));
 }
 
-// A place in the list a set number of links ahead of the refiling.
+// What the pass reads of an instance: its place, shape, flags and box; its
+// collision stamps, links and leaf.
+void FetchInstance(const CInstance* instance) {
+    FetchFields(&instance->x, &instance->bbox_bottom);
+    FetchFields(&instance->collision_stamp, &instance->collision_leaf);
+}
+
+// A place in the list a set number of links ahead of the walk.
 struct Ahead {
     const CollisionList& list;
     CollisionLink* link;
@@ -293,14 +297,17 @@ struct Ahead {
     }
 };
 
-// Each instance is fetched eight refilings ahead (its link one further, so
-// the walk ahead does not wait either), its leaf seven ahead, and each node
-// above one refiling later than the one below it, up to the fourth: once
-// the one below has come, its parent pointer can be read.
-class RefileFetcher {
+// Each instance is fetched eight steps of the walk ahead (its link one
+// further, so the walk ahead does not wait either); with levels, its leaf
+// seven ahead and each node above one step later than the one below it:
+// once the one below has come, its parent pointer can be read.
+class ListFetcher {
 public:
-    explicit RefileFetcher(const CollisionList& list)
-        : m_instances(list, kInstanceAhead),
+    static constexpr int32_t kMaxLevels = 5;
+
+    ListFetcher(const CollisionList& list, int32_t levels)
+        : m_levels(std::min(levels, kMaxLevels)),
+          m_instances(list, kInstanceAhead),
           m_nodes{{list, kInstanceAhead - 1}, {list, kInstanceAhead - 2}, {list, kInstanceAhead - 3},
                   {list, kInstanceAhead - 4}, {list, kInstanceAhead - 5}} {}
     void Step() {
@@ -308,7 +315,7 @@ public:
             FetchInstance(instance);
             Fetch(m_instances.link, sizeof(CollisionLink));
         }
-        for (int32_t up = 0; up < kLevels; ++up) {
+        for (int32_t up = 0; up < m_levels; ++up) {
             const CInstance* instance = m_nodes[up].Next();
             const RTreeNode* node = instance ? instance->collision_leaf : nullptr;
             for (int32_t n = 0; n < up && node; ++n) node = node->parent;
@@ -318,16 +325,18 @@ public:
 
 private:
     static constexpr int32_t kInstanceAhead = 8;
-    static constexpr int32_t kLevels = 5;
+    int32_t m_levels;
     Ahead m_instances;
     // The leaf, its parent and so on.
-    Ahead m_nodes[kLevels];
+    Ahead m_nodes[kMaxLevels];
 };
 
 }  // namespace
 
 void Collision_UpdateMoved() {
-    RefileFetcher fetcher(g_MovedList);
+    // The leaf and its parent: the nodes above are met by enough refilings
+    // to stay at hand.
+    ListFetcher fetcher(g_MovedList, 2);
     while (!g_MovedList.Empty()) {
         fetcher.Step();
         CollisionLink* link = g_MovedList.First();
@@ -792,7 +801,13 @@ void SearchTogether() {
     g_Tree->StartMarking();
     g_Ranked.clear();
     g_WalkSearcherAt.assign((size_t)g_Tree->EntryCount(), 0);
-    for (CInstance* s : g_Searchers) {
+    // Their boxes and leaves are fetched ahead, as in the walks of the lists.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < g_Searchers.size(); ++i) {
+        if (i + kAhead < g_Searchers.size()) FetchInstance(g_Searchers[i + kAhead]);
+        if (i + kAhead / 2 < g_Searchers.size())
+            if (const RTreeNode* leaf = g_Searchers[i + kAhead / 2]->collision_leaf) FetchNode(leaf);
+        CInstance* s = g_Searchers[i];
         if (FiledUnderItsBox(s)) {
             g_WalkSearcherAt[(size_t)RTree::RankIn(s->collision_leaf, s)] = 1;
             g_Tree->MarkEntryIn(s->collision_leaf);
@@ -834,7 +849,9 @@ void HandleCollisionIndex() {
     CollisionList keep;
     g_Searchers.clear();
     int32_t order = 0;
+    ListFetcher fetcher(g_ActiveList, 0);
     while (!g_ActiveList.Empty()) {
+        fetcher.Step();
         CollisionLink* link = g_ActiveList.First();
         CInstance* s = link->instance;
         CollisionList::Unlink(*link);
