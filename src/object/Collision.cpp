@@ -869,7 +869,12 @@ void HandleCollisionIndex() {
     ++g_CollisionPass;
     // Keep-list order front to back, each pushed to the front.
     while (!keep.Empty()) g_ActiveList.PushFront(*keep.First());
+    constexpr size_t kAhead = 4;
     for (size_t i = 0; i < g_PairBuffer.size(); ++i) {
+        if (i + kAhead < g_PairBuffer.size()) {
+            FetchInstance(g_PairBuffer[i + kAhead].searched);
+            FetchInstance(g_PairBuffer[i + kAhead].found);
+        }
         CollisionPairEntry pair = g_PairBuffer[i];
         Collision_HandlePair(pair.searched, pair.found);
     }
