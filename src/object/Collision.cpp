@@ -818,12 +818,17 @@ void SearchTogether() {
             if (Records(s, found)) g_Ranked.push_back(RankedPair{s->collision_order, rank++, s, found});
         });
     }
-    g_Tree->ForEachMeetingPair([](CInstance* a, int32_t aRank, CInstance* b, int32_t bRank) {
-        if (g_WalkSearcherAt[(size_t)aRank] && Records(a, b))
-            g_Ranked.push_back(RankedPair{a->collision_order, bRank, a, b});
-        if (g_WalkSearcherAt[(size_t)bRank] && Records(b, a))
-            g_Ranked.push_back(RankedPair{b->collision_order, aRank, b, a});
-    });
+    g_Tree->ForEachMeetingPair(
+        [](CInstance* a, int32_t aRank, CInstance* b, int32_t bRank) {
+            if (g_WalkSearcherAt[(size_t)aRank] && Records(a, b))
+                g_Ranked.push_back(RankedPair{a->collision_order, bRank, a, b});
+            if (g_WalkSearcherAt[(size_t)bRank] && Records(b, a))
+                g_Ranked.push_back(RankedPair{b->collision_order, aRank, b, a});
+        },
+        [](const CInstance* a, const CInstance* b) {
+            FetchInstance(a);
+            FetchInstance(b);
+        });
     std::sort(g_Ranked.begin(), g_Ranked.end());
     for (const RankedPair& pair : g_Ranked) g_PairBuffer.push_back(CollisionPairEntry{pair.searched, pair.found});
 }

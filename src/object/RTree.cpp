@@ -58,6 +58,10 @@ __attribute__((target_clones("avx2", "default"))) RTreeRect NodeCover(const RTre
                      HighestLane(Load(node->maxY))};
 }
 
+bool Holds(const RTreeRect& outer, const RTreeRect& inner) {
+    return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
+}
+
 bool SameRect(const RTreeRect& a, const RTreeRect& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
@@ -351,7 +355,11 @@ void RTree::InsertRect(const RTreeBranch& branch, int32_t level, const RTreeNode
     while (depth > 0) {
         const DescentStep step = path[--depth];
         if (!didSplit) {
-            step.node->SetRect(step.branch, RTree_Combine(branch.rect, step.node->Rect(step.branch)));
+            const RTreeRect old = step.node->Rect(step.branch);
+            // Each branch above covers this one, so once it holds the new
+            // rectangle, every branch above does.
+            if (Holds(old, branch.rect)) return;
+            step.node->SetRect(step.branch, RTree_Combine(branch.rect, old));
             continue;
         }
         step.node->SetRect(step.branch, NodeCover(step.node->children[step.branch]));

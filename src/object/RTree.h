@@ -2,6 +2,7 @@
 // quadratic split, 2 to 6 branches a node). Its operations are
 // deterministic, so the same changes give the same tree and search order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -151,6 +152,10 @@ public:
     // in one walk of the parts of the tree that hold them.
     template <typename Visit>
     void ForEachMeetingPair(Visit visit) const;
+    // The same, calling ahead(a, b) for the pair a few after the one visited,
+    // so what the visit reads of them can be fetched in time.
+    template <typename Visit, typename Ahead>
+    void ForEachMeetingPair(Visit visit, Ahead ahead) const;
     void StartMarking() { ++m_marking; }
     // Marks the entry filed in the leaf (the pairs of the other entries of
     // the leaf may come too).
@@ -232,6 +237,16 @@ void RTree::ForEachMeeting(const RTreeRect& query, Visit visit) const {
 
 template <typename Visit>
 void RTree::ForEachMeetingPair(Visit visit) const {
+    ForEachMeetingPair(visit, [](CInstance*, CInstance*) {});
+}
+
+template <typename Visit, typename Ahead>
+void RTree::ForEachMeetingPair(Visit visit, Ahead ahead) const {
     CollectMeetingPairs();
-    for (const RTreeMeetingPair& p : m_meetingPairs) visit(p.a, p.aRank, p.b, p.bRank);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < m_meetingPairs.size(); ++i) {
+        if (i + kAhead < m_meetingPairs.size()) ahead(m_meetingPairs[i + kAhead].a, m_meetingPairs[i + kAhead].b);
+        const RTreeMeetingPair& p = m_meetingPairs[i];
+        visit(p.a, p.aRank, p.b, p.bRank);
+    }
 }
