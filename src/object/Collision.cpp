@@ -298,45 +298,39 @@ struct Ahead {
 };
 
 // Each instance is fetched eight steps of the walk ahead (its link one
-// further, so the walk ahead does not wait either); with levels, its leaf
-// seven ahead and each node above one step later than the one below it:
-// once the one below has come, its parent pointer can be read.
+// further, so the walk ahead does not wait either); when refiling, its leaf
+// seven ahead and the leaf's parent six ahead, once the leaf has come. The
+// nodes above are met by enough refilings to stay at hand.
 class ListFetcher {
 public:
-    static constexpr int32_t kMaxLevels = 5;
-
-    ListFetcher(const CollisionList& list, int32_t levels)
-        : m_levels(std::min(levels, kMaxLevels)),
+    ListFetcher(const CollisionList& list, bool refiling)
+        : m_refiling(refiling),
           m_instances(list, kInstanceAhead),
-          m_nodes{{list, kInstanceAhead - 1}, {list, kInstanceAhead - 2}, {list, kInstanceAhead - 3},
-                  {list, kInstanceAhead - 4}, {list, kInstanceAhead - 5}} {}
+          m_leaves(list, kInstanceAhead - 1),
+          m_parents(list, kInstanceAhead - 2) {}
     void Step() {
         if (const CInstance* instance = m_instances.Next()) {
             FetchInstance(instance);
             Fetch(m_instances.link, sizeof(CollisionLink));
         }
-        for (int32_t up = 0; up < m_levels; ++up) {
-            const CInstance* instance = m_nodes[up].Next();
-            const RTreeNode* node = instance ? instance->collision_leaf : nullptr;
-            for (int32_t n = 0; n < up && node; ++n) node = node->parent;
-            if (node) FetchNode(node);
-        }
+        if (!m_refiling) return;
+        if (const CInstance* instance = m_leaves.Next(); instance && instance->collision_leaf)
+            FetchNode(instance->collision_leaf);
+        if (const CInstance* instance = m_parents.Next(); instance && instance->collision_leaf &&
+                                                          instance->collision_leaf->parent)
+            FetchNode(instance->collision_leaf->parent);
     }
 
 private:
     static constexpr int32_t kInstanceAhead = 8;
-    int32_t m_levels;
-    Ahead m_instances;
-    // The leaf, its parent and so on.
-    Ahead m_nodes[kMaxLevels];
+    bool m_refiling;
+    Ahead m_instances, m_leaves, m_parents;
 };
 
 }  // namespace
 
 void Collision_UpdateMoved() {
-    // The leaf and its parent: the nodes above are met by enough refilings
-    // to stay at hand.
-    ListFetcher fetcher(g_MovedList, 2);
+    ListFetcher fetcher(g_MovedList, true);
     while (!g_MovedList.Empty()) {
         fetcher.Step();
         CollisionLink* link = g_MovedList.First();
@@ -854,7 +848,7 @@ void HandleCollisionIndex() {
     CollisionList keep;
     g_Searchers.clear();
     int32_t order = 0;
-    ListFetcher fetcher(g_ActiveList, 0);
+    ListFetcher fetcher(g_ActiveList, false);
     while (!g_ActiveList.Empty()) {
         fetcher.Step();
         CollisionLink* link = g_ActiveList.First();

@@ -154,8 +154,8 @@ public:
     void ForEachMeetingPair(Visit visit) const;
     // The same, calling ahead(a, b) for the pair a few after the one visited,
     // so what the visit reads of them can be fetched in time.
-    template <typename Visit, typename Ahead>
-    void ForEachMeetingPair(Visit visit, Ahead ahead) const;
+    template <typename Visit, typename FetchAhead>
+    void ForEachMeetingPair(Visit visit, FetchAhead ahead) const;
     void StartMarking() { ++m_marking; }
     // Marks the entry filed in the leaf (the pairs of the other entries of
     // the leaf may come too).
@@ -240,8 +240,8 @@ void RTree::ForEachMeetingPair(Visit visit) const {
     ForEachMeetingPair(visit, [](CInstance*, CInstance*) {});
 }
 
-template <typename Visit, typename Ahead>
-void RTree::ForEachMeetingPair(Visit visit, Ahead ahead) const {
+template <typename Visit, typename FetchAhead>
+void RTree::ForEachMeetingPair(Visit visit, FetchAhead ahead) const {
     CollectMeetingPairs();
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < m_meetingPairs.size(); ++i) {
