@@ -107,10 +107,11 @@ RTree& Tree() {
     return *g_Tree;
 }
 
-void File(CInstance* instance) {
+// near: the leaf the instance was filed in before, or null.
+void File(CInstance* instance, const RTreeNode* near = nullptr) {
     int32_t min[2], max[2];
     BoxRect(instance, min, max);
-    Tree().Insert(min, max, instance);
+    Tree().Insert(min, max, instance, near);
 }
 
 // Takes the instance's entry out by its leaf: the same removal as a search
@@ -240,8 +241,9 @@ void Collision_AddInstance(CInstance* instance) {
 void Collision_UpdateInstance(CInstance* instance) {
     if (!Collision_IndexOn() || !Live(instance) || !TakesPart(instance)) return;
     Tree();
+    const RTreeNode* was = instance->collision_leaf;
     Unfile(instance);
-    File(instance);
+    File(instance, was);
 }
 
 void Collision_RemoveInstance(CInstance* instance) {
@@ -253,8 +255,84 @@ void Collision_RemoveInstance(CInstance* instance) {
     CollisionList::Unlink(instance->collision_links[kActiveLink]);
 }
 
+namespace {
+
+// The walks of the moved and active lists read each instance and, when
+// refiling, its leaf and the nodes above the leaf, none of them where the
+// processor could guess; they are fetched a few instances ahead, so their
+// reads overlap the work before. A prefetch only reads, so what changes
+// meanwhile costs nothing but a fetch.
+void Fetch(const void* from, size_t size) {
+    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(static_cast<const char*>(from) + at);
+}
+
+void FetchNode(const RTreeNode* node) { Fetch(node, sizeof(RTreeNode)); }
+
+template <typename Field, typename Last>
+void FetchFields(const Field* first, const Last* last) {
+    Fetch(first, (size_t)(reinterpret_cast<const char*>(last + 1) - reinterpret_cast<const char*>(first)));
+}
+
+// What the pass reads of an instance: its place, shape, flags and box; its
+// collision stamps, links and leaf.
+void FetchInstance(const CInstance* instance) {
+    FetchFields(&instance->x, &instance->bbox_bottom);
+    FetchFields(&instance->collision_stamp, &instance->collision_leaf);
+}
+
+// A place in the list a set number of links ahead of the walk.
+struct Ahead {
+    const CollisionList& list;
+    CollisionLink* link;
+
+    Ahead(const CollisionList& l, int32_t by) : list(l), link(l.head.next) {
+        for (int32_t n = 0; n < by && link != &list.head; ++n) link = link->next;
+    }
+    // The instance there, then one link on; null at the end.
+    const CInstance* Next() {
+        if (link == &list.head) return nullptr;
+        const CInstance* instance = link->instance;
+        link = link->next;
+        return instance;
+    }
+};
+
+// Each instance is fetched eight steps of the walk ahead (its link one
+// further, so the walk ahead does not wait either); when refiling, its leaf
+// seven ahead and the leaf's parent six ahead, once the leaf has come. The
+// nodes above are met by enough refilings to stay at hand.
+class ListFetcher {
+public:
+    ListFetcher(const CollisionList& list, bool refiling)
+        : m_refiling(refiling),
+          m_instances(list, kInstanceAhead),
+          m_leaves(list, kInstanceAhead - 1),
+          m_parents(list, kInstanceAhead - 2) {}
+    void Step() {
+        if (const CInstance* instance = m_instances.Next()) {
+            FetchInstance(instance);
+            Fetch(m_instances.link, sizeof(CollisionLink));
+        }
+        if (!m_refiling) return;
+        if (const CInstance* instance = m_leaves.Next(); instance && instance->collision_leaf)
+            FetchNode(instance->collision_leaf);
+        if (const CInstance* instance = m_parents.Next(); instance && instance->collision_leaf &&
+                                                          instance->collision_leaf->parent)
+            FetchNode(instance->collision_leaf->parent);
+    }
+
+private:
+    static constexpr int32_t kInstanceAhead = 8;
+    bool m_refiling;
+    Ahead m_instances, m_leaves, m_parents;
+};
+
+}  // namespace
+
 void Collision_UpdateMoved() {
+    ListFetcher fetcher(g_MovedList, true);
     while (!g_MovedList.Empty()) {
+        fetcher.Step();
         CollisionLink* link = g_MovedList.First();
         CInstance* instance = link->instance;
         if (Live(instance)) instance->Compute_BoundingBox(true);
@@ -717,7 +795,13 @@ void SearchTogether() {
     g_Tree->StartMarking();
     g_Ranked.clear();
     g_WalkSearcherAt.assign((size_t)g_Tree->EntryCount(), 0);
-    for (CInstance* s : g_Searchers) {
+    // Their boxes and leaves are fetched ahead, as in the walks of the lists.
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < g_Searchers.size(); ++i) {
+        if (i + kAhead < g_Searchers.size()) FetchInstance(g_Searchers[i + kAhead]);
+        if (i + kAhead / 2 < g_Searchers.size())
+            if (const RTreeNode* leaf = g_Searchers[i + kAhead / 2]->collision_leaf) FetchNode(leaf);
+        CInstance* s = g_Searchers[i];
         if (FiledUnderItsBox(s)) {
             g_WalkSearcherAt[(size_t)RTree::RankIn(s->collision_leaf, s)] = 1;
             g_Tree->MarkEntryIn(s->collision_leaf);
@@ -728,12 +812,17 @@ void SearchTogether() {
             if (Records(s, found)) g_Ranked.push_back(RankedPair{s->collision_order, rank++, s, found});
         });
     }
-    g_Tree->ForEachMeetingPair([](CInstance* a, int32_t aRank, CInstance* b, int32_t bRank) {
-        if (g_WalkSearcherAt[(size_t)aRank] && Records(a, b))
-            g_Ranked.push_back(RankedPair{a->collision_order, bRank, a, b});
-        if (g_WalkSearcherAt[(size_t)bRank] && Records(b, a))
-            g_Ranked.push_back(RankedPair{b->collision_order, aRank, b, a});
-    });
+    g_Tree->ForEachMeetingPair(
+        [](CInstance* a, int32_t aRank, CInstance* b, int32_t bRank) {
+            if (g_WalkSearcherAt[(size_t)aRank] && Records(a, b))
+                g_Ranked.push_back(RankedPair{a->collision_order, bRank, a, b});
+            if (g_WalkSearcherAt[(size_t)bRank] && Records(b, a))
+                g_Ranked.push_back(RankedPair{b->collision_order, aRank, b, a});
+        },
+        [](const CInstance* a, const CInstance* b) {
+            FetchInstance(a);
+            FetchInstance(b);
+        });
     std::sort(g_Ranked.begin(), g_Ranked.end());
     for (const RankedPair& pair : g_Ranked) g_PairBuffer.push_back(CollisionPairEntry{pair.searched, pair.found});
 }
@@ -759,7 +848,9 @@ void HandleCollisionIndex() {
     CollisionList keep;
     g_Searchers.clear();
     int32_t order = 0;
+    ListFetcher fetcher(g_ActiveList, false);
     while (!g_ActiveList.Empty()) {
+        fetcher.Step();
         CollisionLink* link = g_ActiveList.First();
         CInstance* s = link->instance;
         CollisionList::Unlink(*link);
@@ -777,7 +868,12 @@ void HandleCollisionIndex() {
     ++g_CollisionPass;
     // Keep-list order front to back, each pushed to the front.
     while (!keep.Empty()) g_ActiveList.PushFront(*keep.First());
+    constexpr size_t kAhead = 4;
     for (size_t i = 0; i < g_PairBuffer.size(); ++i) {
+        if (i + kAhead < g_PairBuffer.size()) {
+            FetchInstance(g_PairBuffer[i + kAhead].searched);
+            FetchInstance(g_PairBuffer[i + kAhead].found);
+        }
         CollisionPairEntry pair = g_PairBuffer[i];
         Collision_HandlePair(pair.searched, pair.found);
     }

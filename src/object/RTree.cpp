@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "base/MemoryManager.h"
 
@@ -57,6 +58,10 @@ __attribute__((target_clones("avx2", "default"))) RTreeRect NodeCover(const RTre
                      HighestLane(Load(node->maxY))};
 }
 
+bool Holds(const RTreeRect& outer, const RTreeRect& inner) {
+    return outer.minX <= inner.minX && outer.minY <= inner.minY && outer.maxX >= inner.maxX && outer.maxY >= inner.maxY;
+}
+
 bool SameRect(const RTreeRect& a, const RTreeRect& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
@@ -91,9 +96,16 @@ void EmptyLanes(RTreeNode* node) {
     return v[0] > v[1] ? v[0] : v[1];
 }
 
+typedef int64_t KeyLanes __attribute__((vector_size(sizeof(int64_t) * RTREE_LANES / 2)));
+
+[[gnu::always_inline]] inline KeyLanes Least(KeyLanes a, KeyLanes b) { return a < b ? a : b; }
+
 // The branch whose rectangle grows least to take the new one; ties go to
 // the smaller rectangle, then to the earlier branch: the first branch of
 // the least (growth, area), as a walk through them in order keeps it.
+// Growth and area are never negative, so their bits order as they do, and
+// the pair orders as one 64-bit key of growth over area: one reduction
+// finds the least pair.
 [[gnu::always_inline]] inline int32_t PickBranch(const RTreeRect& rect, const RTreeNode* node) {
     const IntLanes minX = Load(node->minX), minY = Load(node->minY);
     const IntLanes maxX = Load(node->maxX), maxY = Load(node->maxY);
@@ -102,12 +114,17 @@ void EmptyLanes(RTreeNode* node) {
                                           Max(maxX, IntLanes{} + rect.maxX), Max(maxY, IntLanes{} + rect.maxY)) -
                                 area;
     const IntLanes lane{0, 1, 2, 3, 4, 5, 6, 7};
-    const FloatLanes never = FloatLanes{} + __builtin_inff();
-    // Areas are finite, so every comparison below is ordered.
-    const FloatLanes growth = lane < node->count ? increase : never;
-    const IntLanes leastGrowth = growth == LeastLane(growth);
-    const FloatLanes tiedArea = leastGrowth ? area : never;
-    const IntLanes chosen = leastGrowth & (tiedArea == LeastLane(tiedArea));
+    // Past count, a growth of infinity: above every real one.
+    const IntLanes growth = lane < node->count ? (IntLanes)increase : (IntLanes)(FloatLanes{} + __builtin_inff());
+    // Area in the low half of each key, growth in the high half.
+    const KeyLanes low = (KeyLanes)__builtin_shuffle((IntLanes)area, growth, IntLanes{0, 8, 1, 9, 2, 10, 3, 11});
+    const KeyLanes high = (KeyLanes)__builtin_shuffle((IntLanes)area, growth, IntLanes{4, 12, 5, 13, 6, 14, 7, 15});
+    KeyLanes least = Least(low, high);
+    least = Least(least, __builtin_shuffle(least, KeyLanes{2, 3, 0, 1}));
+    least = Least(least, __builtin_shuffle(least, KeyLanes{1, 0, 3, 2}));
+    // The first lane holding the least key.
+    const IntLanes chosen = __builtin_shuffle((IntLanes)(low == least), (IntLanes)(high == least),
+                                              IntLanes{0, 2, 4, 6, 8, 10, 12, 14});
     return LowestLane(chosen ? lane : IntLanes{} + RTREE_LANES);
 }
 
@@ -117,15 +134,43 @@ struct DescentStep {
     int32_t branch;
 };
 
-// From node down to the level, the branch chosen at each node; returns the
-// node at the level.
-__attribute__((target_clones("avx2", "default"))) RTreeNode* Descend(RTreeNode* node, const RTreeRect& rect,
-                                                                     int32_t level, DescentStep* path, int32_t* depth) {
-    while (node->level > level) {
-        const int32_t i = PickBranch(rect, node);
-        path[(*depth)++] = DescentStep{node, i};
+constexpr int32_t kMaxDepth = 64;
+
+// From the root down to the level, the branch chosen at each node; returns
+// the node at the level and sets depth to the number of steps. Each choice
+// waits for the one above, so when a likely path is known (the path to
+// `near`, the leaf an entry left to be filed again nearby) the choices at
+// its nodes are all made at once first, and the walk takes them where it
+// follows that path: the walk and its result are the same. Levels fall by
+// one a step, so the walk need not wait for a child to learn its level.
+__attribute__((target_clones("avx2", "default"))) RTreeNode* Descend(RTreeNode* root, const RTreeRect& rect,
+                                                                     int32_t level, const RTreeNode* near,
+                                                                     DescentStep* path, int32_t* depth) {
+    const int32_t steps = std::min<int32_t>(std::max<int32_t>(root->level - level, 0), kMaxDepth);
+    // The likely path, from the root down: near's ancestors, when they lead
+    // to the root (a node that left the tree may point anywhere in the pool,
+    // which only reads).
+    const RTreeNode* likely[kMaxDepth + 1];
+    int32_t likelyChoice[kMaxDepth];
+    bool guessed = near != nullptr;
+    for (int32_t n = steps; n >= 0 && guessed; --n) {
+        likely[n] = near;
+        guessed = near != nullptr;
+        if (near) near = near->parent;
+    }
+    if (guessed && likely[0] == root)
+        for (int32_t n = 0; n < steps; ++n) likelyChoice[n] = PickBranch(rect, likely[n]);
+    else
+        likely[0] = nullptr;
+    RTreeNode* node = root;
+    bool onLikely = likely[0] != nullptr;
+    for (int32_t n = 0; n < steps; ++n) {
+        onLikely = onLikely && node == likely[n];
+        const int32_t i = onLikely ? likelyChoice[n] : PickBranch(rect, node);
+        path[n] = DescentStep{node, i};
         node = node->children[i];
     }
+    *depth = steps;
     return node;
 }
 
@@ -276,6 +321,7 @@ RTree::~RTree() = default;
 RTreeNode* RTree::NewNode(int32_t level) {
     RTreeNode* node = m_pool.AllocNode();
     EmptyLanes(node);
+    std::fill(std::begin(node->children), std::end(node->children), nullptr);
     node->level = level;
     node->parent = nullptr;
     node->marking = m_marking - 1;
@@ -292,24 +338,28 @@ void RTree::Append(RTreeNode* node, const RTreeBranch& branch) {
     else if (m_leafNote) m_leafNote(branch.entry, node);
 }
 
-void RTree::Insert(const int32_t min[2], const int32_t max[2], CInstance* entry) {
-    InsertRect(RTreeBranch::Entry(RectOf(min, max), entry), 0);
+void RTree::Insert(const int32_t min[2], const int32_t max[2], CInstance* entry, const RTreeNode* near) {
+    InsertRect(RTreeBranch::Entry(RectOf(min, max), entry), 0, near);
     ++m_entryCount;
 }
 
-void RTree::InsertRect(const RTreeBranch& branch, int32_t level) {
+void RTree::InsertRect(const RTreeBranch& branch, int32_t level, const RTreeNode* near) {
     // Down to the level, choosing a branch at each node; then back up: the
     // chosen branches grow to take the new rectangle, until a split comes
     // up, which the node above takes as a new branch.
-    DescentStep path[64];
+    DescentStep path[kMaxDepth];
     int32_t depth = 0;
-    RTreeNode* node = Descend(m_root, branch.rect, level, path, &depth);
+    RTreeNode* node = Descend(m_root, branch.rect, level, near, path, &depth);
     RTreeNode* split = nullptr;
     bool didSplit = AddBranch(branch, node, &split);
     while (depth > 0) {
         const DescentStep step = path[--depth];
         if (!didSplit) {
-            step.node->SetRect(step.branch, RTree_Combine(branch.rect, step.node->Rect(step.branch)));
+            const RTreeRect old = step.node->Rect(step.branch);
+            // Each branch above covers this one, so once it holds the new
+            // rectangle, every branch above does.
+            if (Holds(old, branch.rect)) return;
+            step.node->SetRect(step.branch, RTree_Combine(branch.rect, old));
             continue;
         }
         step.node->SetRect(step.branch, NodeCover(step.node->children[step.branch]));
@@ -385,10 +435,13 @@ void RTree::RefileDetached() {
 
 namespace {
 
+// The first branch holding the item, or count. Every slot is compared (a
+// slot past count holds an old or null pointer), without a branch that
+// would guess wrong as often as right.
 int32_t PlaceOf(const RTreeNode* node, const void* item) {
-    int32_t i = 0;
-    while (i < node->count && node->children[i] != item) ++i;
-    return i;
+    uint32_t holding = 1u << node->count;
+    for (int32_t i = 0; i < RTREE_MAX_BRANCHES; ++i) holding |= (uint32_t)(node->children[i] == item) << i;
+    return __builtin_ctz(holding & ((2u << node->count) - 1));
 }
 
 }  // namespace

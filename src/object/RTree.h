@@ -2,6 +2,7 @@
 // quadratic split, 2 to 6 branches a node). Its operations are
 // deterministic, so the same changes give the same tree and search order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -123,7 +124,9 @@ public:
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
-    void Insert(const int32_t min[2], const int32_t max[2], CInstance* entry);
+    // near: a node the entry is likely to land in (the leaf it left when it
+    // moves), or null; it saves time and changes nothing.
+    void Insert(const int32_t min[2], const int32_t max[2], CInstance* entry, const RTreeNode* near = nullptr);
     // True when the entry was not found. With retry a miss is searched again
     // under the cover of the whole tree.
     bool Remove(const int32_t min[2], const int32_t max[2], CInstance* entry, bool retry);
@@ -149,6 +152,10 @@ public:
     // in one walk of the parts of the tree that hold them.
     template <typename Visit>
     void ForEachMeetingPair(Visit visit) const;
+    // The same, calling ahead(a, b) for the pair a few after the one visited,
+    // so what the visit reads of them can be fetched in time.
+    template <typename Visit, typename FetchAhead>
+    void ForEachMeetingPair(Visit visit, FetchAhead ahead) const;
     void StartMarking() { ++m_marking; }
     // Marks the entry filed in the leaf (the pairs of the other entries of
     // the leaf may come too).
@@ -180,7 +187,7 @@ private:
     mutable std::vector<CInstance*> m_meeting;
 
     RTreeNode* NewNode(int32_t level);
-    void InsertRect(const RTreeBranch& branch, int32_t level);
+    void InsertRect(const RTreeBranch& branch, int32_t level, const RTreeNode* near = nullptr);
     bool AddBranch(const RTreeBranch& branch, RTreeNode* node, RTreeNode** split);
     void SplitNode(RTreeNode* node, const RTreeBranch& branch, RTreeNode** split);
     bool RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing);
@@ -230,6 +237,16 @@ void RTree::ForEachMeeting(const RTreeRect& query, Visit visit) const {
 
 template <typename Visit>
 void RTree::ForEachMeetingPair(Visit visit) const {
+    ForEachMeetingPair(visit, [](CInstance*, CInstance*) {});
+}
+
+template <typename Visit, typename FetchAhead>
+void RTree::ForEachMeetingPair(Visit visit, FetchAhead ahead) const {
     CollectMeetingPairs();
-    for (const RTreeMeetingPair& p : m_meetingPairs) visit(p.a, p.aRank, p.b, p.bRank);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < m_meetingPairs.size(); ++i) {
+        if (i + kAhead < m_meetingPairs.size()) ahead(m_meetingPairs[i + kAhead].a, m_meetingPairs[i + kAhead].b);
+        const RTreeMeetingPair& p = m_meetingPairs[i];
+        visit(p.a, p.aRank, p.b, p.bRank);
+    }
 }

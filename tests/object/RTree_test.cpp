@@ -66,9 +66,9 @@ RTreeRect RandomRect(std::mt19937& rng) {
     return RTreeRect{x, y, x + size(rng), y + size(rng)};
 }
 
-void Insert(RTree& tree, const RTreeRect& r, CInstance* e) {
+void Insert(RTree& tree, const RTreeRect& r, CInstance* e, const RTreeNode* near = nullptr) {
     const int32_t min[2] = {r.minX, r.minY}, max[2] = {r.maxX, r.maxY};
-    tree.Insert(min, max, e);
+    tree.Insert(min, max, e, near);
 }
 bool Remove(RTree& tree, const RTreeRect& r, CInstance* e, bool retry) {
     const int32_t min[2] = {r.minX, r.minY}, max[2] = {r.maxX, r.maxY};
@@ -619,6 +619,7 @@ TEST(RTreeIndex, EveryChangeLeavesTheShapeTheRulesGive) {
             } else if (kind < 9) {
                 const size_t i = std::uniform_int_distribution<size_t>(0, model.rects.size() - 1)(rng);
                 const auto [e, r] = model.rects[i];
+                const RTreeNode* left = g_leaves[e];
                 model.RemoveAt(i);
                 if (kind == 3) {
                     ASSERT_FALSE(Remove(tree, r, e, false)) << c.what << ", op " << op;
@@ -635,7 +636,14 @@ TEST(RTreeIndex, EveryChangeLeavesTheShapeTheRulesGive) {
                     const int32_t dx = std::uniform_int_distribution<int32_t>(-3, 3)(rng);
                     const int32_t dy = std::uniform_int_distribution<int32_t>(-3, 3)(rng);
                     const RTreeRect moved{r.minX + dx, r.minY + dy, r.maxX + dx, r.maxY + dy};
-                    Insert(tree, moved, e);
+                    // The likely leaf given: the one it left, or now and then
+                    // the last leaf of any entry so far, maybe long gone.
+                    const RTreeNode* near = left;
+                    if (kind == 8) {
+                        const auto other = g_leaves.find(Entry(std::uniform_int_distribution<int>(0, next - 1)(rng)));
+                        near = other == g_leaves.end() ? nullptr : other->second;
+                    }
+                    Insert(tree, moved, e, near);
                     reference.Insert(moved, e);
                     model.Add(e, moved);
                 }
