@@ -22,7 +22,7 @@ run: build
 	fi
 
 test-build: deps
-	@cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON >/dev/null
+	@cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_WERROR=ON >/dev/null
 	@cmake --build build/debug -j $(JOBS)
 
 test: test-build

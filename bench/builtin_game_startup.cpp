@@ -4,10 +4,14 @@
 // game's texture pages with libpng, uploads them, draws a frame with them
 // and reads a pixel back. A second floor also opens the audio output, as
 // the game does for the music it starts before its first frame; its memory
-// ratio is printed beside the goal's. Each run is a fresh process (this program started
-// again with --start-game or --start-floor), so both sides pay process start,
-// dynamic linking and the first GL context alike; the child reports on a
-// pipe at its first frame, which is when the clock stops.
+// ratio is printed beside the goal's. Each run is a fresh process, so every
+// side pays process start, dynamic linking and the first GL context alike.
+// The game is the real korvane, its first frame its first present, told on a
+// pipe by the present clock loaded ahead of SDL (the program itself is not
+// changed); its memory is read from /proc then. The floors are this program
+// started again with --start-floor, reporting on a pipe at their first frame,
+// which is when the clock stops; so is the in-process driver of the tests
+// (--start-game), whose figures are printed beside korvane's.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -16,6 +20,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,8 +51,9 @@ int kRounds = 3;
 
 // ---- In the child: what it reports at its first frame ----
 
-long ResidentKilobytes() {
-    FILE* status = fopen("/proc/self/status", "r");
+// A process's resident memory now, from /proc.
+long ResidentKilobytesOf(pid_t pid) {
+    FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
     if (!status) return 0;
     char line[256];
     long kilobytes = 0;
@@ -55,6 +62,8 @@ long ResidentKilobytes() {
     fclose(status);
     return kilobytes;
 }
+
+long ResidentKilobytes() { return ResidentKilobytesOf(getpid()); }
 
 // "frame <resident kB> <texture pages>" on standard output, at once.
 void ReportFirstFrame(int pages) {
@@ -197,17 +206,63 @@ FirstFrame RunChild(const char* which, const char* program = nullptr, const char
     return result;
 }
 
+// korvane running its built-in game, to its first present: the present clock
+// writes 8 bytes on the pipe at each. Its one "page" is the frame itself.
+FirstFrame RunKorvane() {
+    FirstFrame result;
+    int fds[2];
+    if (pipe(fds) != 0) return result;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "KORVANE_PRESENT_FD=", 19) != 0)
+            environment.push_back(*e);
+    environment.push_back(std::string("LD_PRELOAD=") + KORVANE_PRESENT_CLOCK);
+    environment.push_back("KORVANE_PRESENT_FD=" + std::to_string(fds[1]));
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = KORVANE_BINARY;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const bool spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    int64_t moment = 0;
+    pollfd wait{fds[0], POLLIN, 0};
+    const bool presented =
+        spawned && poll(&wait, 1, 60000) > 0 && read(fds[0], &moment, sizeof moment) == sizeof moment;
+    const auto end = std::chrono::steady_clock::now();
+    if (presented) {
+        result.reached = true;
+        result.milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+        result.residentMegabytes = double(ResidentKilobytesOf(child)) / 1024.0;
+        result.pages = 1;
+    }
+    if (spawned) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    close(fds[0]);
+    return result;
+}
+
 struct Samples {
     std::vector<double> milliseconds, megabytes;
     int pages = -1;
 };
-Samples g_game, g_floor, g_floorWithAudio, g_loveRuns;
+Samples g_game, g_floor, g_floorWithAudio, g_loveRuns, g_driver;
 
 void Measure(benchmark::State& state, const char* which, Samples* samples) {
     for (auto _ : state) {
         const bool love = samples == &g_loveRuns;
-        const FirstFrame frame =
-            love ? RunChild(which, g_love.program.c_str(), g_love.folder.c_str()) : RunChild(which);
+        const FirstFrame frame = samples == &g_game ? RunKorvane()
+                                 : love ? RunChild(which, g_love.program.c_str(), g_love.folder.c_str())
+                                        : RunChild(which);
         // The workload ran: a first frame was drawn with the pages loaded.
         if (!frame.reached || frame.pages < 1) {
             state.SkipWithError("the child drew no first frame with texture pages");
@@ -220,7 +275,8 @@ void Measure(benchmark::State& state, const char* which, Samples* samples) {
     }
 }
 
-void GameStart(benchmark::State& state) { Measure(state, "--start-game", &g_game); }
+void GameStart(benchmark::State& state) { Measure(state, "korvane", &g_game); }
+void DriverStart(benchmark::State& state) { Measure(state, "--start-game", &g_driver); }
 void FloorStart(benchmark::State& state) { Measure(state, "--start-floor", &g_floor); }
 void FloorWithAudioStart(benchmark::State& state) { Measure(state, "--start-floor-audio", &g_floorWithAudio); }
 void LoveStart(benchmark::State& state) { Measure(state, "love", &g_loveRuns); }
@@ -250,7 +306,8 @@ int main(int argc, char** argv) {
         using Routine = void (*)(benchmark::State&);
         for (const auto& [name, routine] : {std::pair<std::string, Routine>{"Startup/floor", FloorStart},
                                             std::pair<std::string, Routine>{"Startup/floor+audio", FloorWithAudioStart},
-                                            std::pair<std::string, Routine>{"Startup/game", GameStart}})
+                                            std::pair<std::string, Routine>{"Startup/game", GameStart},
+                                            std::pair<std::string, Routine>{"Startup/in_process_driver", DriverStart}})
             benchmark::RegisterBenchmark((name + suffix).c_str(), routine)
                 ->Iterations(kRunsPerRound)
                 ->UseManualTime()
@@ -265,11 +322,14 @@ int main(int argc, char** argv) {
         if (g_game.milliseconds.empty() || g_floor.milliseconds.empty()) return;
         const double game = Median(g_game.milliseconds), floor = Median(g_floor.milliseconds);
         const double gameMemory = Median(g_game.megabytes), floorMemory = Median(g_floor.megabytes);
-        printf("Start to first frame (%zu runs each): game min %.0f median %.0f ms, floor (%d pages) min %.0f "
+        printf("Start to first frame (%zu runs each): korvane min %.0f median %.0f ms, floor (%d pages) min %.0f "
                "median %.0f ms, ratio of medians %.2fx (goal at most 1.0x)\n",
                g_game.milliseconds.size(), Least(g_game.milliseconds), game, g_floor.pages,
                Least(g_floor.milliseconds), floor, game / floor);
-        printf("Resident memory at the first frame: game min %.0f median %.0f MB, floor min %.0f median %.0f MB, "
+        if (!g_driver.milliseconds.empty())
+            printf("  beside it, the game in the tests' in-process driver: min %.0f median %.0f ms, %.0f MB\n",
+                   Least(g_driver.milliseconds), Median(g_driver.milliseconds), Median(g_driver.megabytes));
+        printf("Resident memory at the first frame: korvane min %.0f median %.0f MB, floor min %.0f median %.0f MB, "
                "ratio of medians %.2fx (goal at most 1.2x)\n",
                Least(g_game.megabytes), gameMemory, Least(g_floor.megabytes), floorMemory, gameMemory / floorMemory);
         // Beside the goal: the floor that also opens the audio output, whose

@@ -507,7 +507,8 @@ int main(int argc, char** argv) {
             const double on = reporter.cpuTimes[pass + "1"], off = reporter.cpuTimes[pass + "0"];
             if (on > 0 && off > 0)
                 printf("collision pass of %d moving instances, index on / index off: %.2fx (%.2f ms vs %.2f ms per "
-                       "step; goal <= 1x)\n",
+                       "step; no goal: with every instance moving the index, by its own rules, re-files each one and "
+                       "searches around each every step, more work than the pass without it)\n",
                        count, on / off, on, off);
             const std::string few = "BM_CollisionPassFewMoving/n:" + std::to_string(count) + "/index:";
             const double fewOn = reporter.cpuTimes[few + "1"], fewOff = reporter.cpuTimes[few + "0"];

@@ -3,6 +3,11 @@
 // of current_time and prints the milliseconds, run by the real korvane (its
 // start-up, room, event dispatch and message pump), headless and in a window
 // on an X server of its own. The peer is embedded Lua 5.4 in this process.
+// Five rounds alternate korvane and Lua, each round's ratio taken from runs
+// made back to back, so both sides meet the same load. The figures are wall
+// time: the image reads the wall clock around its loop, and korvane's own
+// processor time is mostly its start-up (several times the loop's, and as
+// uneven), so the process's rusage cannot single the loop out.
 #include <benchmark/benchmark.h>
 
 #include "LuaPeer.h"
@@ -11,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +36,7 @@ namespace {
 
 constexpr int kIterations = 10000000;
 constexpr double kExpected = 99999990000000.0;
+constexpr int kRounds = 5;
 
 // The creation event as the compiler writes the loop (x, i and t locals),
 // then the elapsed milliseconds and x, each a line, and the game's end.
@@ -159,56 +167,80 @@ Fixture& TheFixture() {
     return fixture;
 }
 
-// The time is the image's own reading of current_time around the loop.
-void ImageLoop(benchmark::State& state, bool windowed) {
+// One run of a Lua chunk: its milliseconds, or a failure when it did not
+// answer the loop's sum.
+LoopRun LuaLoop(const char* program) {
+    LoopRun run;
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadstring(L, program) != LUA_OK) {
+        run.failure = lua_tostring(L, -1);
+    } else {
+        const auto start = std::chrono::steady_clock::now();
+        lua_call(L, 0, 1);
+        run.milliseconds =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        run.ok = lua_tonumber(L, -1) == kExpected;
+        if (!run.ok) run.failure = "Lua answered a wrong sum";
+    }
+    lua_close(L);
+    return run;
+}
+
+const char* const kLuaWhile = "local x = 0.0 local i = 0 while i < 10000000 do x = x + i * 2 i = i + 1 end return x";
+const char* const kLuaFor = "local x = 0.0 for i = 0, 9999999 do x = x + i * 2 end return x";
+
+// Each round's milliseconds, by side.
+std::map<std::string, std::vector<double>>& Samples() {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+// Rounds of korvane headless, in a window (when there is an X server), Lua's
+// while loop and Lua's for loop, one after another.
+void BM_AlternatingRounds(benchmark::State& state) {
     Fixture& fixture = TheFixture();
     if (!fixture.written) return state.SkipWithError("the image was not written");
-    if (windowed && !fixture.serverUp) return state.SkipWithError("no X server (Xvfb) to open the window on");
-    int64_t loops = 0;
+    int64_t rounds = 0;
     for (auto _ : state) {
-        const LoopRun run = RunImage(fixture.folder, windowed ? fixture.server.name : "");
-        if (!run.ok) return state.SkipWithError(run.failure.c_str());
-        state.SetIterationTime(run.milliseconds / 1000.0);
-        ++loops;
+        std::map<std::string, LoopRun> round;
+        round["ImageLoopHeadless"] = RunImage(fixture.folder, "");
+        if (fixture.serverUp) round["ImageLoopWindow"] = RunImage(fixture.folder, fixture.server.name);
+        round["LuaWhileLoop"] = LuaLoop(kLuaWhile);
+        round["LuaForLoop"] = LuaLoop(kLuaFor);
+        for (const auto& [side, run] : round) {
+            if (!run.ok) return CheckWorkload(state, 0, (side + ": " + run.failure).c_str());
+            Samples()[side].push_back(run.milliseconds);
+        }
+        state.SetIterationTime(round["ImageLoopHeadless"].milliseconds / 1000.0);
+        ++rounds;
     }
-    CheckWorkload(state, (double)loops);
+    CheckWorkload(state, (double)rounds);
 }
-void BM_ImageLoopHeadless(benchmark::State& state) { ImageLoop(state, false); }
-void BM_ImageLoopWindow(benchmark::State& state) { ImageLoop(state, true); }
-BENCHMARK(BM_ImageLoopHeadless)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ImageLoopWindow)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlternatingRounds)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 
-void BM_LuaWhileLoop(benchmark::State& state) {
-    RunLuaChunk(state, "local x = 0.0 local i = 0 while i < 10000000 do x = x + i * 2 i = i + 1 end return x",
-                kExpected);
-}
-BENCHMARK(BM_LuaWhileLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_LuaForLoop(benchmark::State& state) {
-    RunLuaChunk(state, "local x = 0.0 for i = 0, 9999999 do x = x + i * 2 end return x", kExpected);
-}
-BENCHMARK(BM_LuaForLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// The median of a benchmark's repetitions, by the start of its name.
-double Median(const RecordingReporter& reporter, const std::string& name) {
-    for (const auto& [full, time] : reporter.times)
-        if (full.rfind(name + "/", 0) == 0 && full.size() > 7 && full.compare(full.size() - 7, 7, "_median") == 0)
-            return time;
-    return 0.0;
+double MedianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        // Wall-time medians: the image reads the wall clock.
-        for (const char* ours : {"BM_ImageLoopHeadless", "BM_ImageLoopWindow"}) {
-            const double mine = Median(reporter, ours);
-            for (const char* peer : {"BM_LuaWhileLoop", "BM_LuaForLoop"}) {
-                const double theirs = Median(reporter, peer);
-                if (mine > 0 && theirs > 0)
-                    printf("%s / %s: %.2fx (%.1f ms vs %.1f ms for %d iterations, wall-time medians)\n", ours + 3,
-                           peer + 3, mine / theirs, mine, theirs, kIterations);
+    return RunBenchmarks(argc, argv, [](RecordingReporter&) {
+        if (!TheFixture().serverUp) printf("no X server (Xvfb): the windowed run is left out\n");
+        for (const char* ours : {"ImageLoopHeadless", "ImageLoopWindow"}) {
+            for (const char* peer : {"LuaWhileLoop", "LuaForLoop"}) {
+                const std::vector<double>& mine = Samples()[ours];
+                const std::vector<double>& theirs = Samples()[peer];
+                std::vector<double> ratios;
+                for (size_t k = 0; k < std::min(mine.size(), theirs.size()); ++k)
+                    if (theirs[k] > 0) ratios.push_back(mine[k] / theirs[k]);
+                if (ratios.empty()) continue;
+                printf("%s / %s: %.2fx median, %.2fx min over %zu alternating rounds (%.1f ms vs %.1f ms for %d "
+                       "iterations, wall-time medians)\n",
+                       ours, peer, MedianOf(ratios), *std::min_element(ratios.begin(), ratios.end()), ratios.size(),
+                       MedianOf(mine), MedianOf(theirs), kIterations);
             }
         }
     });

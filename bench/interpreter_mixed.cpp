@@ -97,7 +97,7 @@ struct Game {
             return false;
         }
         std::vector<uint32_t> bodies =
-            WriteChunk_CODE(w, {{"event", event.words, 3, 0, 0}, {scriptName, step.words, 1, add ? 2 : 1, 0}}, true);
+            WriteChunk_CODE(w, {{"event", event.words, 3, 0, 0}, {scriptName, step.words, 1, (uint16_t)(add ? 2 : 1), 0}}, true);
         std::map<std::string, std::vector<uint32_t>> refs;
         for (const auto& r : event.variables) refs[r.name].push_back(bodies[0] + r.offset);
         WriteChunk_VARI(w, {1, 2, 3}, {{"x", -1, 0, refs["x"]}, {"a", -1, 1, refs["a"]}, {"hits", -5, 0, refs["hits"]}},

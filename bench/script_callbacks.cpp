@@ -4,7 +4,8 @@
 // script), the 1,000,000-element write-and-read loop that fills the array,
 // and a sort of 20,000 numbers with a script comparator. The image times
 // each part with get_timer; Node.js runs the same JavaScript in the same run
-// (skipped when it is absent). Goals: sort and property loop <= 10x node, a
+// (skipped when it is absent), the two alternating over five rounds, and each
+// ratio is given as its min and median over the rounds. Goals: sort and property loop <= 10x node, a
 // callback <= 2x a direct call. (Bytecode events are timed by bench_step.)
 #include <benchmark/benchmark.h>
 
@@ -62,34 +63,8 @@ std::string CallsCode() {
     return code + Drop(Builtin("game_end", {}));
 }
 
-struct Figures {
-    std::map<std::string, double> ms;
-    bool ok = false;
-};
-
-Figures& Ours() {
-    static Figures figures;
-    return figures;
-}
-
-void BM_ImageCallbacks(benchmark::State& state) {
-    for (auto _ : state) {
-        WrittenGame game = OneInstanceGame(CallsCode());
-        game.scripts = Scripts();
-        game.builtinVariables = {"argument0", "argument1"};
-        GameFolder folder;
-        const GameFolder::Result run = folder.Run(game.Write());
-        auto lines = PrintedNumbers(run.output);
-        // The workload ran: map gave element + 1, sort put 0 first and 20010 last.
-        const bool ran = run.exitCode == 0 && lines["mapped"] == std::vector<double>{kCalls} &&
-                         lines["sorted"] == std::vector<double>{0, 20010};
-        if (!ran) return state.SkipWithError(("the image did not run its workload: " + run.output).c_str());
-        for (const char* tag : {"direct", "fill", "map", "sort"}) Ours().ms[tag] = lines[tag][0] / 1000.0;
-        state.SetIterationTime(lines["map"][0] / 1e6);
-        CheckWorkload(state, 1);
-    }
-}
-BENCHMARK(BM_ImageCallbacks)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+constexpr int kRounds = 5;
+const char* const kParts[] = {"direct", "fill", "map", "sort"};
 
 const char* const kNodeProgram = R"(
 function next(x) { return x + 1; }
@@ -103,33 +78,88 @@ console.log('map ' + ms());
 var b = []; for (var i = 0; i < 20000; i++) b[i] = (i * 7919) % 20011;
 ms(); b.sort(function (x, y) { return x - y; });
 console.log('sort ' + ms());
+console.log('sorted ' + b[0] + ' ' + b[19999]);
 )";
 
-void BM_NodePeer(benchmark::State& state) {
-    if (std::system("command -v node >/dev/null 2>&1") != 0) return state.SkipWithError("node is not installed");
-    for (auto _ : state) {
-        GameFolder folder;
-        folder.Write("peer.js", std::vector<uint8_t>(kNodeProgram, kNodeProgram + strlen(kNodeProgram)));
-        const std::string out = (folder / "out.txt").string();
-        if (std::system(("node '" + (folder / "peer.js").string() + "' > '" + out + "'").c_str()) != 0)
-            return state.SkipWithError("node failed");
-        auto lines = PrintedNumbers(folder.Read("out.txt"));
-        for (const char* tag : {"direct", "fill", "map", "sort"})
-            if (!lines[tag].empty()) Ours().ms[std::string("node_") + tag] = lines[tag][0];
-        state.SetIterationTime(lines["map"].empty() ? 0 : lines["map"][0] / 1000.0);
-        CheckWorkload(state, lines["sort"].size());
-    }
+// Each round's milliseconds by part, ours and node's ("node_" + part).
+std::map<std::string, std::vector<double>>& Samples() {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
 }
-BENCHMARK(BM_NodePeer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Our parts' milliseconds, or false when the image did not run its
+// workload: map gave element + 1, sort put 0 first and 20010 last.
+bool RunOurs(std::map<std::string, double>& ms, std::string& output) {
+    WrittenGame game = OneInstanceGame(CallsCode());
+    game.scripts = Scripts();
+    game.builtinVariables = {"argument0", "argument1"};
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(game.Write());
+    output = run.output;
+    auto lines = PrintedNumbers(run.output);
+    if (run.exitCode != 0 || lines["mapped"] != std::vector<double>{kCalls} ||
+        lines["sorted"] != std::vector<double>{0, 20010})
+        return false;
+    for (const char* part : kParts) ms[part] = lines[part][0] / 1000.0;
+    return true;
+}
+
+// Node's parts' milliseconds, or false when it did not sort the same way.
+bool RunNode(std::map<std::string, double>& ms) {
+    GameFolder folder;
+    folder.Write("peer.js", std::vector<uint8_t>(kNodeProgram, kNodeProgram + strlen(kNodeProgram)));
+    const std::string out = (folder / "out.txt").string();
+    if (std::system(("node '" + (folder / "peer.js").string() + "' > '" + out + "'").c_str()) != 0) return false;
+    auto lines = PrintedNumbers(folder.Read("out.txt"));
+    if (lines["sorted"] != std::vector<double>{0, 20010}) return false;
+    for (const char* part : kParts) {
+        if (lines[part].empty()) return false;
+        ms[std::string("node_") + part] = lines[part][0];
+    }
+    return true;
+}
+
+// Rounds of korvane, then node, alternately, so both meet the same load.
+void BM_CallbacksAgainstNode(benchmark::State& state) {
+    if (std::system("command -v node >/dev/null 2>&1") != 0) return state.SkipWithError("node is not installed");
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        std::map<std::string, double> ms;
+        std::string output;
+        if (!RunOurs(ms, output))
+            return CheckWorkload(state, 0, ("the image did not run its workload: " + output).c_str());
+        if (!RunNode(ms)) return CheckWorkload(state, 0, "node did not run its workload");
+        for (const auto& [part, value] : ms) Samples()[part].push_back(value);
+        state.SetIterationTime(ms["map"] / 1000.0);
+        ++rounds;
+    }
+    CheckWorkload(state, (double)rounds);
+}
+BENCHMARK(BM_CallbacksAgainstNode)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+
+// The min and median over the rounds of a / b, each round's pair taken together.
+struct Spread {
+    double min = 0, median = 0;
+};
+Spread RatioSpread(const std::string& a, const std::string& b) {
+    const std::vector<double>& as = Samples()[a];
+    const std::vector<double>& bs = Samples()[b];
+    std::vector<double> ratios;
+    for (size_t k = 0; k < std::min(as.size(), bs.size()); ++k)
+        if (bs[k] > 0) ratios.push_back(as[k] / bs[k]);
+    if (ratios.empty()) return {};
+    return {*std::min_element(ratios.begin(), ratios.end()), Median(ratios)};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return RunBenchmarks(argc, argv, [](RecordingReporter&) {
-        auto& ms = Ours().ms;
-        auto ratio = [&](const char* what, const std::string& a, const std::string& b, double goal) {
-            if (ms[a] > 0 && ms[b] > 0)
-                printf("%s: %.2fx (%.2f ms vs %.2f ms; goal <= %.0fx)\n", what, ms[a] / ms[b], ms[a], ms[b], goal);
+        auto ratio = [](const char* what, const std::string& a, const std::string& b, double goal) {
+            const Spread spread = RatioSpread(a, b);
+            if (spread.median > 0)
+                printf("%s: %.2fx median, %.2fx min over %zu alternating rounds (goal <= %.0fx)\n", what,
+                       spread.median, spread.min, Samples()[a].size(), goal);
         };
         ratio("sort with a script comparator / node", "sort", "node_sort", 10);
         ratio("1M property write-and-read loop / node", "fill", "node_fill", 10);

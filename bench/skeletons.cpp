@@ -32,14 +32,17 @@ int kWarmUpFrames = 10;
 std::string ChainJson() {
     std::string bones, slots, attachments, timelines;
     for (int b = 0; b < kBones; ++b) {
-        const std::string name = "b" + std::to_string(b), slot = "s" + std::to_string(b);
-        bones += (b ? "," : "") + std::string("{\"name\":\"") + name + "\"" +
-                 (b ? ",\"parent\":\"b" + std::to_string(b - 1) + "\",\"x\":6,\"rotation\":10,\"length\":6" : "") + "}";
-        slots += (b ? "," : "") + std::string("{\"name\":\"") + slot + "\",\"bone\":\"" + name +
-                 "\",\"attachment\":\"square\"}";
-        attachments += (b ? "," : "") + std::string("\"") + slot + "\":{\"square\":{\"width\":16,\"height\":16}}";
-        timelines += (b ? "," : "") + std::string("\"") + name +
-                     "\":{\"rotate\":[{\"time\":0,\"angle\":0},{\"time\":0.5,\"angle\":20},{\"time\":1,\"angle\":0}]}";
+        const std::string name = std::string("b").append(std::to_string(b));
+        const std::string slot = std::string("s").append(std::to_string(b));
+        const char* comma = b ? "," : "";
+        bones.append(comma).append("{\"name\":\"").append(name).append("\"");
+        if (b) bones.append(",\"parent\":\"b").append(std::to_string(b - 1)).append("\",\"x\":6,\"rotation\":10,\"length\":6");
+        bones.append("}");
+        slots.append(comma).append("{\"name\":\"").append(slot).append("\",\"bone\":\"").append(name).append(
+            "\",\"attachment\":\"square\"}");
+        attachments.append(comma).append("\"").append(slot).append("\":{\"square\":{\"width\":16,\"height\":16}}");
+        timelines.append(comma).append("\"").append(name).append(
+            "\":{\"rotate\":[{\"time\":0,\"angle\":0},{\"time\":0.5,\"angle\":20},{\"time\":1,\"angle\":0}]}");
     }
     return "{\"bones\":[" + bones + "],\"slots\":[" + slots + "],\"skins\":{\"default\":{" + attachments +
            "}},\"animations\":{\"swing\":{\"bones\":{" + timelines + "}}}}";

@@ -3,9 +3,10 @@
 // animation, motion, list updates and stage calls) with no handlers, then a
 // step whose 10,000 instances each run a step event bound to an empty
 // compiled routine. Then the frames of a written image run by the real
-// korvane, whose 100,000 instances each run a one-instruction bytecode Step
-// event, against the same image without the event and against a direct
-// script call in the same image. Goals: such a frame <= 10 ms, and a
+// korvane, whose 100,000 instances each run a bytecode Step event storing 1
+// in an instance variable, against the same image without the event and
+// against a direct call of a script with that same body in the same image,
+// its loop's own cost taken off. Goals: such a frame <= 10 ms, and a
 // bytecode event <= 2x a script call.
 #include <benchmark/benchmark.h>
 
@@ -134,26 +135,31 @@ constexpr int kScriptCalls = 1000000;
 struct ImageFigures {
     double frameWithEvents = 0;  // ms, the median frame
     double frameWithout = 0;
-    double scriptCall = 0;  // ns, one direct call with its loop
+    double scriptCall = 0;  // ns, one direct call, its loop's cost taken off
 };
 ImageFigures g_image;
 
+// What the Step event does, and the body of the script the clock calls.
+const std::string kStoreOne = "push.i 1\npop.v.i self x\n";
+
 // A plain game: one clock instance (created first, so it steps first) that
-// times 1,000,000 direct calls of a script answering argument0 + 1 and then
-// prints the time of each frame; beside it 100,000 instances of an object
-// whose Step event, when withStep, stores 1 in an instance variable. The
-// room asks for more frames a second than any machine makes, so frames are
-// never paced and each one's time is its work.
+// times 1,000,000 turns of an empty loop, then of the same loop calling a
+// script whose body is the Step event's, and then prints the time of each
+// frame; beside it 100,000 instances of an object whose Step event, when
+// withStep, stores 1 in an instance variable. The room asks for more frames a
+// second than any machine makes, so frames are never paced and each one's
+// time is its work.
 WrittenGame StepImage(bool withStep) {
     using namespace timedimage;
     std::string create = Store(Timer(), "t");
-    create += Loop(kScriptCalls, Store("push.v self i\ncall.i scr_next 1", "r"), "direct");
-    create += Elapsed("call", "t") + PrintLine("called", {Self("r")}) + Store(Number(0), "n");
+    create += Loop(kScriptCalls, "", "empty") + Store(Self("i"), "looped") + Elapsed("loop", "t");
+    create += Loop(kScriptCalls, Drop("call.i scr_store 0"), "direct") + Elapsed("call", "t");
+    create += PrintLine("looped", {Self("looped")}) + PrintLine("called", {Self("i"), Self("x")});
+    create += Store(Number(0), "n");
     WrittenGame game = OneInstanceGame(create);
     game.header.optionFlags = 0;
     game.header.lastInstanceId = 100001 + kImageInstances + 1;
-    game.scripts = {{"scr_next", "push.v self argument0\n" + Number(1) + "\nadd.v.v\nret.v\n"}};
-    game.builtinVariables = {"argument0"};
+    game.scripts = {{"scr_store", kStoreOne}};
     game.rooms[0].speed = 1000000;
     // At the end, with the events, x of the first busy instance (object 1).
     const std::string checked = withStep ? PrintLine("x", {"push.v 1 x"}) : "";
@@ -163,7 +169,7 @@ WrittenGame StepImage(bool withStep) {
                                       Drop(Builtin("game_end", {})) + "go:\n"});
     WrittenObject busy;
     busy.record.name = "oBusy";
-    if (withStep) busy.events = {{3, 0, "push.i 1\npop.v.i self x\n"}};
+    if (withStep) busy.events = {{3, 0, kStoreOne}};
     game.objects.push_back(busy);
     for (int k = 0; k < kImageInstances; ++k)
         game.rooms[0].instances.push_back({k % 640, k / 640, 1, 100002 + k});
@@ -175,17 +181,19 @@ void StepImageFrames(benchmark::State& state, bool withStep) {
         GameFolder folder;
         const GameFolder::Result run = folder.Run(StepImage(withStep).Write());
         auto lines = timedimage::PrintedNumbers(run.output);
-        // The workload ran: every frame timed, the calls counted up to the
-        // last argument + 1, and the events (when there are) set x.
+        // The workload ran: every frame timed, both loops turned every time,
+        // the script set the clock's x, and the events (when there are) set x.
         const bool ran = run.exitCode == 0 && lines["frame"].size() >= (size_t)kImageFrames &&
-                         lines["called"] == std::vector<double>{kScriptCalls} &&
+                         lines["looped"] == std::vector<double>{kScriptCalls} &&
+                         lines["called"] == std::vector<double>{kScriptCalls, 1} &&
                          lines["x"] == (withStep ? std::vector<double>{1} : std::vector<double>{});
-        if (!ran) return state.SkipWithError(("the step image did not run its workload: " + run.output).c_str());
+        if (!ran)
+            return CheckWorkload(state, 0, ("the step image did not run its workload: " + run.output).c_str());
         // The first frames include the room's start.
         const std::vector<double> frames(lines["frame"].begin() + 2, lines["frame"].end());
         const double ms = timedimage::Median(frames) / 1000.0;
         (withStep ? g_image.frameWithEvents : g_image.frameWithout) = ms;
-        g_image.scriptCall = lines["call"][0] * 1000.0 / kScriptCalls;
+        g_image.scriptCall = (lines["call"][0] - lines["loop"][0]) * 1000.0 / kScriptCalls;
         state.SetIterationTime(ms / 1000.0);
         CheckWorkload(state, 1);
     }
@@ -218,7 +226,7 @@ int main(int argc, char** argv) {
                    kImageInstances, g_image.frameWithEvents, g_image.frameWithout);
             const double eventNs = (g_image.frameWithEvents - g_image.frameWithout) * 1e6 / kImageInstances;
             if (g_image.frameWithout > 0 && g_image.scriptCall > 0)
-                printf("bytecode event / script call: %.2fx (%.1f ns vs %.1f ns; goal <= 2x)\n",
+                printf("bytecode event / script call of the same body: %.2fx (%.1f ns vs %.1f ns; goal <= 2x)\n",
                        eventNs / g_image.scriptCall, eventNs, g_image.scriptCall);
         }
     });

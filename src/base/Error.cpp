@@ -13,6 +13,7 @@
 #include "base/RunFlags.h"
 #include "base/LayerHooks.h"
 #include "host/Dialog.h"
+#include "host/Process.h"
 
 bool g_ErrorCapture = false;
 bool g_ErrorAbort = false;
@@ -87,7 +88,9 @@ void Error_TellGameEnded() { fprintf(stderr, "korvane: the game ended with an er
 
 void Error_ExitProcess() {
     Error_TellGameEnded();
-    exit(ERROR_EXIT_CODE);
+    // Cut short where it stands: exit handlers would tear down what the
+    // game still holds (and what its other threads still use).
+    Host_EndProcess(ERROR_EXIT_CODE);
 }
 
 void ZZError(const char* format, ...) {
@@ -96,7 +99,16 @@ void ZZError(const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    Error_EndGame(message);
+    if (g_ErrorCapture) {
+        g_ErrorAbort = true;
+        return;
+    }
+    ShowRuntimeError(message, true);
+    // Nothing the script would do after the failing call may run or write:
+    // the process ends here, unless a returning game change entered this
+    // game, which then ends and hands control back.
+    if (!g_GameChangeReturns) Error_ExitProcess();
+    RequestGameEnd();
 }
 
 void ShowRuntimeError(const char* message, bool fatal) {

@@ -1,8 +1,8 @@
 // Script error reports: ShowRuntimeError frames a message with the running
 // event and the call chain, ShowError shows it in the error dialog, keeps it
 // as the last error, prints it and, when asked, ends the game. Every fatal
-// error goes through Error_EndGame (ZZError and the interpreter's VM_Error
-// format their message and hand it on).
+// error of the interpreter goes through Error_EndGame (VM_Error formats its
+// message and hands it on); ZZError ends the process at once.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -32,9 +32,9 @@ extern ErrorDialogRecord g_ErrorDialog;
 // loaded ends the run with it too.
 constexpr int ERROR_EXIT_CODE = 1;
 
-// The one end of a game on a fatal error. While errors are captured it only
-// raises g_ErrorAbort. Otherwise it reports the message as a fatal runtime
-// error; then, while the main loop runs or when the game was entered by a
+// The end of a game on a fatal error of the interpreter. While errors are
+// captured it only raises g_ErrorAbort. Otherwise it reports the message as
+// a fatal runtime error; then, while the main loop runs or when the game was entered by a
 // returning game change, the game ends after the current step (the run then
 // exits with ERROR_EXIT_CODE unless a game change carries on); before that
 // there is no game to end and the process ends at once (Error_ExitProcess).
@@ -44,7 +44,10 @@ void Error_TellGameEnded();
 // Error_TellGameEnded, then the process ends with ERROR_EXIT_CODE.
 [[noreturn]] void Error_ExitProcess();
 
-// Formats the message (at most 1024 bytes) and hands it to Error_EndGame.
+// Formats the message (at most 1024 bytes) and reports it as a fatal runtime
+// error; then the process ends with ERROR_EXIT_CODE inside the failing call,
+// or, in a game entered by a returning game change, the game ends. While
+// errors are captured it only raises g_ErrorAbort.
 void ZZError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ShowRuntimeError(const char* message, bool fatal);
 void ShowError(const char* message, bool abort);

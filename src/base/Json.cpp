@@ -634,7 +634,6 @@ namespace {
 struct TextShape {
     bool object = false;  // {...}
     bool array = false;   // [...]
-    bool quoted = false;  // "..."
 };
 
 TextShape ShapeOf(const char* text, size_t length) {
@@ -645,7 +644,6 @@ TextShape ShapeOf(const char* text, size_t length) {
     if (first >= end) return shape;
     shape.object = *first == '{' && *last == '}';
     shape.array = *first == '[' && *last == ']';
-    shape.quoted = first < last && *first == '"' && *last == '"';
     return shape;
 }
 
@@ -659,7 +657,7 @@ int32_t JsonDecodeTextWithJsonC(const char* text) {
     std::string json;
     if (shape.object) {
         parsed = ParseObject(text, length);
-    } else if (shape.array || shape.quoted) {
+    } else if (shape.array) {
         // Spliced in whole, so it must be one JSON value and nothing more.
         if (!GrammarCheck(text, length).Document()) return -1;
         json = "{ \"default\" : " + std::string(text, length) + " }";
@@ -681,7 +679,7 @@ int32_t JsonDecodeText(const char* text) {
     const TextShape shape = ShapeOf(text, length);
     int32_t handle = -1;
     if (shape.object && JsonReadObject(text, length, &handle)) return handle;
-    if ((shape.array || shape.quoted) && JsonReadAsDefault(text, length, &handle)) return handle;
+    if (shape.array && JsonReadAsDefault(text, length, &handle)) return handle;
     return JsonDecodeTextWithJsonC(text);
 }
 

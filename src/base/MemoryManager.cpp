@@ -6,8 +6,6 @@
 
 #include "base/Console.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@
 #include "base/LayerHooks.h"
 #include "host/FileSystem.h"
 #include "host/Dialog.h"
+#include "host/Environment.h"
 #include "host/MemoryPages.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -444,24 +443,10 @@ void FlushLogAtExit() { MemLog_Flush(); }
 
 void OnNewFailure() { OutOfMemory(t_chunkRequest); }
 
-std::string ReadCommandLine() {
-    std::string line;
-    if (FILE* f = fopen("/proc/self/cmdline", "rb")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) line.append(chunk, n);
-        fclose(f);
-    }
-    for (char& c : line) {
-        if (c == '\0') c = ' ';
-    }
-    return line;
-}
-
 [[gnu::constructor(101)]] void MemoryManagerStartup() {
     std::set_new_handler(OnNewFailure);
     char file[kLogFileNameMax + 1];
-    if (MemLog_FileFromCommandLine(ReadCommandLine().c_str(), file, sizeof file)) MemLog_Start(file);
+    if (MemLog_FileFromCommandLine(Host_ProcessCommandLine().c_str(), file, sizeof file)) MemLog_Start(file);
     TheMutex();
 }
 
@@ -505,7 +490,7 @@ void* MemRealloc(void* p, size_t size, const char* file, int line, int) {
     size_t current = BlockSize(p);
     if (current == 0) {
         ReleasePrint("Why are we reallocing a block that we didn't alloc?!\n");
-        _exit(1);
+        Host_ExitNow(1);
     }
     if (size <= current) return p;
     void* grown = MemAllocTagged(size, file, line, false);
@@ -590,8 +575,8 @@ int32_t MemTotalUsed() {
     int n = snprintf(text, sizeof text, "Out of Memory allocating %zu bytes\n", size);
     fflush(stdout);
     // Straight to the descriptor: the standard streams may need the heap.
-    [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, text, (size_t)n);
-    _exit(-1);
+    Host_WriteStandardOutputNow(text, (size_t)n);
+    Host_ExitNow(-1);
 }
 
 bool MemLog_FileFromCommandLine(const char* commandLine, char* file, size_t capacity) {

@@ -28,6 +28,9 @@ struct FrameTiming {
     int64_t fpsSecondStart = 0;
     int32_t framesThisSecond = 0;
     int32_t fps = 0;
+    // The rate of the last frame's own time (fps_real), taken by the debug
+    // overlay's pass over the frame's "Total" marker.
+    float fpsReal = 0;
 
     // The step: microseconds between the starts of the last two steps
     // (delta_time), and the start of the last one.

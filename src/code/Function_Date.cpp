@@ -68,34 +68,10 @@ bool ValidTime(int32_t hour, int32_t minute, int32_t second) {
 double Fraction(double d) { return d - std::trunc(d); }
 int Sign(double a, double b) { return a == b ? 0 : (a > b ? 1 : -1); }
 
-// The present day at 00:00 by the time zone setting, and the present moment.
-struct Today {
-    double midnight;
-    double now;
-};
-Today PresentDay() {
-    const int64_t now = Host_WallClockSeconds();
-    tm t{};
-    if (!Host_BreakDownTime(now, g_DateUseUTC, &t)) return {Date_SecondsToValue(now), Date_SecondsToValue(now)};
-    t.tm_hour = t.tm_min = t.tm_sec = 0;
-    t.tm_isdst = -1;
-    const int64_t midnight = Host_ComposeTime(&t, g_DateUseUTC);
-    return {Date_SecondsToValue(midnight == -1 ? now : midnight), Date_SecondsToValue(now)};
-}
-
 // ---- Present moment and composition ----
 
 void F_DateCurrentDatetime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetReal(result, Date_SecondsToValue(Host_WallClockSeconds()));
-}
-// The date part and the time part, as the names say: today at 00:00, and the
-// time since then; together they make date_current_datetime.
-void F_DateCurrentDate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetReal(result, PresentDay().midnight);
-}
-void F_DateCurrentTime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    const Today today = PresentDay();
-    SetReal(result, today.now - today.midnight);
 }
 
 void F_DateCreateDatetime(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -345,8 +321,9 @@ int64_t SecondsOfYear(int64_t year, int64_t month, int64_t day, int64_t hour, in
 std::span<const BuiltinRow> DateBuiltinRows() {
     static const BuiltinRow rows[] = {
         {"date_current_datetime", F_DateCurrentDatetime, 0, 0},
-        {"date_current_date", F_DateCurrentDate, 0, 0},
-        {"date_current_time", F_DateCurrentTime, 0, 0},
+        // Both give the whole present moment, date and time of day.
+        {"date_current_date", F_DateCurrentDatetime, 0, 0},
+        {"date_current_time", F_DateCurrentDatetime, 0, 0},
         {"date_create_datetime", F_DateCreateDatetime, 6, 0},
         {"date_create_date", F_DateCreateDate, 3, 0},
         {"date_create_time", F_DateCreateTime, 3, 0},

@@ -403,7 +403,8 @@ float PointDirection(float x1, float y1, float x2, float y2) {
     const float dx = x2 - x1;
     const float dy = y2 - y1;
     if (dx == 0.0f) return dy > 0.0f ? 270.0f : (dy < 0.0f ? 90.0f : 0.0f);
-    const float a = RadiansToDegreesSingle(Single(std::atan2((double)dy, (double)dx)));
+    // The angle stays double until it is in degrees: one rounding only.
+    const float a = Single(std::atan2((double)dy, (double)dx) * 180.0 / PI_SINGLE);
     return a > 0.0f ? 360.0f - a : -a;
 }
 

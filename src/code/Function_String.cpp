@@ -235,18 +235,12 @@ void F_StringFormat(RValue& result, CInstance* self, CInstance* other, int argc,
 // low 16 bits. A zero byte gives the empty string.
 void F_Chr(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const int32_t c = ArgInt32(argc, args, 0);
+    // Characters have 16 bits: a negative code keeps its low 7 bits, a code
+    // past 0xFFFF its low 16, and what is left is written in its own form.
+    const uint32_t code = c <= 127 ? (uint32_t)c & 127 : (uint32_t)c & 0xFFFF;
     char bytes[4];
     char* end = bytes;
-    if (c <= 127) {
-        bytes[0] = (char)(c & 127);
-        end += bytes[0] ? 1 : 0;
-    } else if (c <= 0x10FFFF) {
-        utf8_add_char(&end, (uint32_t)c);
-    } else {
-        *end++ = (char)(0xE0 + ((c >> 12) & 15));
-        *end++ = (char)(0x80 + ((c >> 6) & 63));
-        *end++ = (char)(0x80 + (c & 63));
-    }
+    if (code != 0) utf8_add_char(&end, code);
     SetText(result, bytes, (size_t)(end - bytes));
 }
 
@@ -390,7 +384,9 @@ void F_StringCount(RValue& result, CInstance* self, CInstance* other, int argc, 
         const char* hit = utf8_strstr(p, sub);
         if (!hit) break;
         ++count;
-        p = SkipChars(hit, 1);
+        // One character on, so overlapping hits count; an empty sub moves
+        // one byte on, counting once per byte.
+        p = *sub ? SkipChars(hit, 1) : hit + 1;
     }
     SetReal(result, count);
 }

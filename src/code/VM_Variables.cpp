@@ -262,19 +262,33 @@ ZZObjectBase* MemberTarget(VMExec* vm, const VariableOperand& op, const RValue& 
     return nullptr;
 }
 
+// The member name a -10 access gives by its key: the language's String() of
+// the key in script-object games (as keyed reads convert it), else the text
+// of a string or a whole number. False, reported or thrown, when there is
+// none.
+bool KeyedMemberName(VMExec* vm, const RValue& key, std::string& name) {
+    if (MemberKeyText(key, name)) return true;
+    if (ScriptMembers() && g_ScriptObjectOps.toString) {
+        RValue text;
+        const int32_t status = g_ScriptObjectOps.toString(text, key);
+        const bool converted = status == 0 && text.Kind() == VALUE_STRING;
+        if (converted) name = text.str && text.str->text ? text.str->text : "";
+        FreeRValue(text);
+        if (converted) return true;
+        // Any other status leaves the conversion's own exception pending.
+        if (status != 1) return false;
+    }
+    MemberFailure(vm, false, "could not convert array-style access key to a string");
+    return false;
+}
+
 // The object and the member name of a -9 or -10 access whose popped values
 // start at `popped`; false, reported, when they name none.
 bool ResolveMember(VMExec* vm, const VariableOperand& op, RValue* popped, ZZObjectBase*& object, std::string& name,
                    RValue& boxed) {
     object = MemberTarget(vm, op, popped[0], boxed);
     if (!object) return false;
-    if (op.scope == kScopeKeyed) {
-        if (!MemberKeyText(popped[1], name)) {
-            MemberFailure(vm, false, "could not convert array-style access key to a string");
-            return false;
-        }
-        return true;
-    }
+    if (op.scope == kScopeKeyed) return KeyedMemberName(vm, popped[1], name);
     const char* own = VariableName(vm, op.scope, op.id);
     name = own ? own : "";
     return true;
@@ -736,7 +750,7 @@ VMWithRecord* WithAt(VMExec* vm, const RValue* sp) {
     if (vm->withCount == 0 || sp + kWithSlots > vm->floor) return nullptr;
     VMWithRecord* with = &vm->withs[vm->withCount - 1];
     for (int32_t i = 0; i < kWithSlots; ++i)
-        if (sp[i].kind != VALUE_ITERATOR || sp[i].v64 != with->serial) return nullptr;
+        if (sp[i].kind != VALUE_ITERATOR || (uint64_t)sp[i].v64 != with->serial) return nullptr;
     return with;
 }
 

@@ -52,25 +52,33 @@ OverlayState s_overlay;
 
 // ---- Markers ----
 
-void BeginFrame() {
+// Opens the frame's "Total" marker without touching the draw counts.
+void BeginMarkers() {
     s_overlay.frameBegun = true;
     s_overlay.frameStart = Timing_Time();
     s_overlay.markerCount = 0;
     s_overlay.openDepth = 0;
+    DebugOverlay_BeginMarker(DEBUG_MARKER_TOTAL, "Total");
+}
+
+// A frame begun by its first marker counts its draws from there.
+void BeginFrame() {
     g_TextureSwitches = 0;
     g_DrawCallCount = 0;
-    DebugOverlay_BeginMarker(DEBUG_MARKER_TOTAL, "Total");
+    BeginMarkers();
 }
 
 // ---- Statistics ----
 
 // The frame rate over the whole frame (with the last present's wait), and
-// fps_real over the frame's own work.
+// fps_real over the frame's "Total" marker alone: from its first marker,
+// normally the frame loop's wait, to this pass.
 int32_t CountFrame() {
     const Marker& total = s_overlay.markers[0];
     const float work = float(total.end - total.start);
     const float withPresent = work + float(g_LastPresentTime);
     const int32_t frameRate = withPresent > 0 ? int32_t(1000000.0f / withPresent) : 0;
+    if (work > 0) g_FrameTiming.fpsReal = 1000000.0f / work;
     DebugOverlayStats& stats = s_overlay.stats;
     if (s_overlay.framesSeen > kWarmUpFrames) {
         stats.minimum = std::min(stats.minimum, frameRate);
@@ -339,7 +347,9 @@ void DebugOverlay_EndMarker() {
 }
 
 void DebugOverlay_Draw() {
-    if (!s_overlay.frameBegun) BeginFrame();
+    // A frame no marker began is begun here, at its end: its draws are
+    // already counted and stay so for the overlay and whoever reads them next.
+    if (!s_overlay.frameBegun) BeginMarkers();
     DebugOverlay_EndMarker();
     s_overlay.openDepth = 0;
     const int32_t frameRate = CountFrame();

@@ -255,8 +255,7 @@ void DebuggerUpdate() {
     s_servicing = false;
     DebugServer_Announce();
     if (s_paused) return;  // a held game counts no frames
-    const int64_t elapsed = g_FrameTiming.frameElapsed;
-    s_fpsRealSum += elapsed > 0 ? 1000000.0 / (double)elapsed : 0.0;
+    s_fpsRealSum += g_FrameTiming.fpsReal;
     ++s_framesCounted;
 }
 

@@ -19,7 +19,7 @@ void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int 
     for (const StackTraceRecord* r = g_StackTraceHead; r; r = r->previous, ++index) {
         text = r->name ? r->name : "";
         // Lines count from 0 inside, from 1 for the reader.
-        if (r->line >= 0) text += ":" + std::to_string(r->line + 1);
+        if (r->line >= 0) text.append(":").append(std::to_string(r->line + 1));
         RValue element;
         ZZCreateString(element, text.c_str());
         ArraySetValue(result, element, index);

@@ -190,6 +190,23 @@ void GR_D3D_SetSurfacePixels(const uint8_t* pixels, GR_DeviceTexture* record, in
     staging->Release();
 }
 
+namespace {
+
+// A copy whose source and destination are one surface reads and writes one
+// texture in one blit, and overlapping rectangles smear; it goes through a
+// temporary, so the result is what copying the source rectangle first gives.
+void CopyWithinSurface(gpu::Surface* surface, const gpu::Rect& from, const gpu::Rect& to) {
+    const int width = from.right - from.left, height = from.bottom - from.top;
+    gpu::Surface* temporary = MakeReadTarget(width, height);
+    if (!temporary) return;
+    gpu::Rect whole{0, 0, width, height};
+    if (!gpu::Failed(g_pD3DDevice->StretchRect(surface, &from, temporary, &whole, gpu::TextureFilter::Linear)))
+        g_pD3DDevice->StretchRect(temporary, &whole, surface, &to, gpu::TextureFilter::Linear);
+    temporary->Release();
+}
+
+}  // namespace
+
 void GR_D3D_CopySurfaceRect(GR_DeviceTexture* destination, int x, int y, GR_DeviceTexture* source, int sourceX,
                             int sourceY, int width, int height) {
     if (!destination || !source || !g_pD3DDevice) return;
@@ -213,7 +230,11 @@ void GR_D3D_CopySurfaceRect(GR_DeviceTexture* destination, int x, int y, GR_Devi
     clip(y, sourceY, height, destination->height, source->height);
     if (width < 1 || height < 1 || !source->surface || !destination->surface) return;
     gpu::Rect from{sourceX, sourceY, sourceX + width, sourceY + height}, to{x, y, x + width, y + height};
-    g_pD3DDevice->StretchRect(source->surface, &from, destination->surface, &to, gpu::TextureFilter::Linear);
+    if (source->surface == destination->surface) {
+        CopyWithinSurface(destination->surface, from, to);
+    } else {
+        g_pD3DDevice->StretchRect(source->surface, &from, destination->surface, &to, gpu::TextureFilter::Linear);
+    }
     destination->flags |= DEVICE_TEXTURE_NEEDS_RESOLVE;
 }
 

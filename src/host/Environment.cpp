@@ -1,10 +1,12 @@
 #include "host/Environment.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +30,53 @@ void Host_CatchStopSignals() {
 }
 
 int Host_StopSignal() { return s_stopSignal; }
+
+namespace {
+
+void (*s_faultHandler)(HostFault fault) = nullptr;
+
+extern "C" void TellFault(int signalNumber) {
+    switch (signalNumber) {
+    case SIGBUS: s_faultHandler(HostFault::BUS); break;
+    case SIGFPE: s_faultHandler(HostFault::ARITHMETIC); break;
+    case SIGILL: s_faultHandler(HostFault::INSTRUCTION); break;
+    default: s_faultHandler(HostFault::MEMORY); break;
+    }
+}
+
+}  // namespace
+
+void Host_CatchFaults(void (*handler)(HostFault fault)) {
+    if (!handler) return;
+    s_faultHandler = handler;
+    struct sigaction action = {};
+    action.sa_handler = TellFault;
+    for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signalNumber, &action, nullptr);
+}
+
+void Host_WriteStandardOutputNow(const char* bytes, size_t length) {
+    [[maybe_unused]] ssize_t written = write(STDOUT_FILENO, bytes, length);
+}
+
+void Host_WriteStandardErrorNow(const char* text) {
+    [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text, strlen(text));
+}
+
+void Host_ExitNow(int code) { _exit(code); }
+
+std::string Host_ProcessCommandLine() {
+    std::string line;
+    if (FILE* f = fopen("/proc/self/cmdline", "rb")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) line.append(chunk, n);
+        fclose(f);
+    }
+    for (char& c : line) {
+        if (c == '\0') c = ' ';
+    }
+    return line;
+}
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The process environment.
 #pragma once
+#include <cstddef>
+#include <string>
 
 // The value of an environment variable as the process holds it (UTF-8 on this
 // host), or null when it is not set. The pointer stays valid until the
@@ -16,6 +18,25 @@ const char* GetMachineIdentifier();
 void Host_CatchStopSignals();
 // The signal that asked the process to stop; 0 while none has.
 int Host_StopSignal();
+
+// The faults that stop the process: a touch of memory it does not own, a
+// read of memory that cannot be reached, a failed calculation, an
+// instruction the processor cannot run.
+enum class HostFault { MEMORY, BUS, ARITHMETIC, INSTRUCTION };
+// Calls the handler on the faulting thread when one of them happens. The
+// handler may use only what is safe at any moment (fixed texts,
+// Host_WriteStandardErrorNow, Host_ExitNow).
+void Host_CatchFaults(void (*handler)(HostFault fault));
+// Writes the bytes straight to the process's standard output or error,
+// without the C library's buffers or the heap: safe in a fault handler and
+// when memory has run out.
+void Host_WriteStandardOutputNow(const char* bytes, size_t length);
+void Host_WriteStandardErrorNow(const char* text);
+// Ends the process at once with the code: no exit handlers, no flushing.
+[[noreturn]] void Host_ExitNow(int code);
+// The arguments the process was started with, each followed by a space;
+// readable before main runs ("" when the system does not say).
+std::string Host_ProcessCommandLine();
 
 // The full path of the running program ("" when the system does not say).
 // Read once; the pointer stays valid.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,13 +82,91 @@ uint8_t* Host_ReadWholeFile(const char* path, int64_t* length, const HostBlockAl
     return bytes;
 }
 
+namespace {
+
+// The file a write to the path replaces: the target of a symbolic link, so
+// that the link stays a link; the path itself otherwise.
+std::string ReplacedFile(const char* path) {
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return realpath(path, resolved) ? std::string(resolved) : std::string(path);
+}
+
+bool WriteAll(int fd, const void* bytes, size_t length) {
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    while (length > 0) {
+        const ssize_t wrote = write(fd, at, length);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        at += wrote;
+        length -= (size_t)wrote;
+    }
+    return true;
+}
+
+// A device or a pipe is written, not replaced.
+bool WriteInPlace(const char* path, const void* bytes, size_t length) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = WriteAll(fd, bytes, length);
+    return close(fd) == 0 && ok;
+}
+
+// A new file beside the target, made as fopen would make it (0666 less the
+// umask) and hidden by a leading dot; its path in *temporary, -1 on failure.
+int CreateFileBeside(const std::string& target, std::string* temporary) {
+    static std::atomic<uint32_t> s_counter{0};
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (name.size() > 200) name.clear();  // the temporary's name must stay under the name limit
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temporary = folder + "." + name + ".kvtmp" + std::to_string(getpid()) + "_" + std::to_string(s_counter++);
+        const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// A replaced file keeps its permissions.
+bool KeepMode(int fd, const std::string& target) {
+    struct stat st;
+    return stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || fchmod(fd, st.st_mode & 07777) == 0;
+}
+
+// Makes the rename itself last: the folder's entry is flushed too.
+void FlushFolderOf(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+// The bytes go to a new file beside the old one, reach the disk, and are
+// renamed over it: a crash at any moment leaves either the old file or the
+// new one whole, never a cut one.
 bool Host_WriteFile(const char* path, const void* bytes, size_t length) {
-    if (!path) return false;
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    bool ok = length == 0 || fwrite(bytes, 1, length, f) == length;
-    if (fclose(f) != 0) ok = false;
-    return ok;
+    if (!path || !*path || (length > 0 && !bytes)) return false;
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return !S_ISDIR(st.st_mode) && WriteInPlace(path, bytes, length);
+    const std::string target = ReplacedFile(path);
+    std::string temporary;
+    const int fd = CreateFileBeside(target, &temporary);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes, length) && KeepMode(fd, target) && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    FlushFolderOf(target);
+    return true;
 }
 
 bool Host_MakeDirectories(const char* path) {
@@ -186,6 +265,42 @@ bool Host_DeleteFile(const char* path) { return path && unlink(path) == 0; }
 
 bool Host_RenameFile(const char* from, const char* to) {
     return from && to && *from && *to && rename(from, to) == 0;
+}
+
+bool Host_MoveIntoFolders(const char* from, const char* to) {
+    if (!from || !to || !*from || !*to) return false;
+    const std::string target = to;
+    // A folder that cannot be made shows as the move's failure.
+    for (size_t slash = target.find('/', 1); slash != std::string::npos; slash = target.find('/', slash + 1)) {
+        mkdir(target.substr(0, slash).c_str(), 0777);
+    }
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+}
+
+bool Host_DeletePlainFile(const char* path) {
+    struct stat info;
+    return path && lstat(path, &info) == 0 && S_ISREG(info.st_mode) && unlink(path) == 0;
+}
+
+std::vector<std::string> Host_WritablePlainFiles(const char* folder) {
+    std::vector<std::string> names;
+    const std::string base = folder && *folder ? folder : ".";
+    DIR* dir = opendir(base.c_str());
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        struct stat info;
+        if (name[0] == '.' || lstat((base + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if ((info.st_mode & S_IWUSR) != 0) names.emplace_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+bool Host_SameFile(const char* a, const char* b) {
+    struct stat first, second;
+    return a && b && stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 bool Host_RemoveDirectoryTree(const char* path) {

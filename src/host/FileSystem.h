@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // True when the path names a regular file that can be opened for reading.
 bool Host_FileExists(const char* path);
@@ -19,11 +20,13 @@ uint8_t* Host_ReadWholeFile(const char* path, int64_t* length, const HostBlockAl
 // The first bytes of a regular file (up to `room`, their count in *got) and
 // its whole size, without reading the rest; false when it cannot be read.
 bool Host_ReadFileHead(const char* path, void* out, size_t room, size_t* got, int64_t* fileSize);
-// Creates or replaces the file with the bytes; false when it cannot be written.
 // Feeds the file's bytes in pieces of at most 2048 bytes; false when it cannot
 // be opened or a read fails (what was fed before the failure stays fed).
 bool Host_ReadFileInPieces(const char* path, void (*feed)(void* context, const void* bytes, size_t length),
                            void* context);
+// Creates or replaces the file with the bytes; false when it cannot be
+// written. The old file is replaced whole, by a rename of a finished and
+// flushed file written beside it, so a crash never leaves a cut file.
 bool Host_WriteFile(const char* path, const void* bytes, size_t length);
 // Creates the folder and every missing folder above it.
 bool Host_MakeDirectories(const char* path);
@@ -45,6 +48,18 @@ bool Host_RemoveDirectoryTree(const char* path);
 bool Host_DeleteFile(const char* path);
 // Moves the file to the new path (replacing a file there); false when it cannot.
 bool Host_RenameFile(const char* from, const char* to);
+// Moves the file to the new path, first making every missing folder on the
+// way (as open as the process's file mode mask allows); never replaces a file
+// already there. False when the file was not moved.
+bool Host_MoveIntoFolders(const char* from, const char* to);
+// Deletes the path only when it names a plain file itself (a link or a folder
+// stays); true when it was deleted.
+bool Host_DeletePlainFile(const char* path);
+// The names of the folder's plain files (no links, no folders) that their
+// owner may write and whose names do not start with '.', in the folder's order.
+std::vector<std::string> Host_WritablePlainFiles(const char* folder);
+// True when both paths name the same existing folder or file.
+bool Host_SameFile(const char* a, const char* b);
 
 // Attribute bits in the form scripts know: read-only 1, hidden 2 (a name
 // starting with '.'), folder 16, archive 32 (every plain file).

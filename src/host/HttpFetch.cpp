@@ -159,6 +159,8 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
         curl.setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl.setopt(handle, CURLOPT_LOW_SPEED_TIME, (long)((request.idleMilliseconds + 999) / 1000));
     }
+    if (request.totalMilliseconds > 0) curl.setopt(handle, CURLOPT_TIMEOUT_MS, (long)request.totalMilliseconds);
+    curl.setopt(handle, CURLOPT_MAXREDIRS, (long)request.mostRedirects);
     SetMethodAndBody(curl, handle, request);
     const CURLcode code = curl.perform(handle);
     long status = 0;
@@ -170,6 +172,9 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
                           std::to_string(request.bodyLimit) + " bytes";
     } else if (code != CURLE_OK) {
         response->error = std::string("curl_easy_perform: ") + curl.strerror(code);
+        // Part of an answer that ran out of time, or of a redirect beyond the
+        // last one allowed, is no answer.
+        if (code == CURLE_OPERATION_TIMEDOUT || code == CURLE_TOO_MANY_REDIRECTS) response->body.clear();
     }
     curl.cleanup(handle);
     if (headers) curl.slistFree(headers);

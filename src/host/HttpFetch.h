@@ -21,6 +21,12 @@ struct HostHttpRequest {
     // rounded up).
     int32_t connectMilliseconds = 0;
     int32_t idleMilliseconds = 0;
+    // The whole transfer, redirects included, fails once it has taken
+    // totalMilliseconds (0: no limit), and so does one asked to follow more
+    // than mostRedirects redirects (-1: any number). A transfer a limit cuts
+    // off keeps nothing of its body.
+    int32_t totalMilliseconds = 0;
+    int32_t mostRedirects = -1;
 };
 
 struct HostHttpResponse {

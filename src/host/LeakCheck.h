@@ -2,10 +2,18 @@
 #pragma once
 
 // In a build with the address sanitizer: looks for leaked memory now and ends
-// the process with the sanitizer's exit code if it finds any; the check at
-// exit is then skipped. Elsewhere it does nothing.
+// the process with the sanitizer's exit code if it finds any. Elsewhere it
+// does nothing.
 //
 // Called when the run has shut down and before the exit handlers tear the
-// libraries down. (The tracer crash once blamed on the check at exit came
-// from the checker's guess at libLLVM's thread storage: SanitizerDefaults.cpp.)
+// libraries down. The check runs in a forked copy of the process, which has
+// this thread alone: the GL driver's worker threads (the software
+// rasterizer's and its shader cache's), alive until the process ends, are
+// never stopped or scanned by the checker's tracer, which crashed now and then
+// doing so. The copy sees the same memory, frozen, so every block still
+// reachable from the program's globals, this thread's stack and the heap is
+// still found reachable.
+//
+// A program that calls this turns the sanitizer's own check at exit off
+// (leak_check_at_exit=0 among its default options, as main.cpp does).
 void Host_CheckLeaksNow();

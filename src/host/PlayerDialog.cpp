@@ -100,7 +100,7 @@ PlayerDialogAnswer SystemAnswer(const PlayerDialogRequest& request) {
         break;
     case PlayerDialogKind::QUESTION:
         answer.ok = ShowBox(request, {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"}, {0, 0, "No"}}) == 1;
-        if (answer.ok) answer.text = "1";
+        if (answer.ok) answer.text = '1';
         break;
     case PlayerDialogKind::INPUT:
     case PlayerDialogKind::LOGIN: answer = Host_RunTextEntry(request); break;

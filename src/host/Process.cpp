@@ -1,5 +1,7 @@
 #include "host/Process.h"
 
+#include "host/Environment.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -75,9 +78,14 @@ bool Host_IsRunnableProgram(const char* name) {
     for (;;) {
         size_t colon = folders.find(':', start);
         std::string folder = folders.substr(start, colon - start);
-        if (folder.empty()) folder = ".";
+        if (folder.empty()) folder = '.';
         if (IsRunnableFile(folder + "/" + name)) return true;
         if (colon == std::string::npos) return false;
         start = colon + 1;
     }
+}
+
+void Host_EndProcess(int exitCode) {
+    fflush(nullptr);
+    Host_ExitNow(exitCode);
 }

@@ -14,3 +14,8 @@ bool Host_ProgramRunning(int64_t child);
 // Whether the path names a plain file this process may run, or (without a
 // '/') one found on PATH.
 bool Host_IsRunnableProgram(const char* name);
+
+// Ends this process at once with the exit code, its standard streams
+// flushed first. No exit handler or destructor runs: what the program holds
+// is left as it is, so a file it was still writing is never finished.
+[[noreturn]] void Host_EndProcess(int exitCode);

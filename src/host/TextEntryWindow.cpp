@@ -328,7 +328,7 @@ public:
         if (!answer.ok) return answer;
         switch (kind_) {
         case PlayerDialogKind::MESSAGE: answer.text = "OK"; break;
-        case PlayerDialogKind::QUESTION: answer.text = "1"; break;
+        case PlayerDialogKind::QUESTION: answer.text = '1'; break;
         default:
             answer.text = layout_.fields[0].text;
             if (layout_.fields.size() > 1) answer.second = layout_.fields[1].text;

@@ -13,6 +13,7 @@
 #include "base/RValue_Getters.h"
 #include "io/AsyncSaveLoad.h"
 #include "io/BuiltinTables.h"
+#include "io/LoadSave.h"
 
 namespace {
 
@@ -111,11 +112,23 @@ void F_BufferSaveExt(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     if (buffer && name) buffer->Save(name, ArgInt32(argc, args, 2), ArgInt32(argc, args, 3));
 }
 
+// True when the name finds an empty file where a load looks (the save area
+// first, then the game's own files): read whole it is size 0.
+bool IsEmptyFile(const char* name) {
+    size_t got = 0;
+    int64_t size = -1;
+    uint8_t none = 0;
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFileHead(name, &none, 0, &got, &size) && size == 0;
+    return LoadSave_BundleFileExists(name) && LoadSave_ReadBundleFileHead(name, &none, 0, &got, &size) && size == 0;
+}
+
 void F_BufferLoad(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetReal(result, -1);
     auto* buffer = new Buffer_Standard();
     const char* name = ArgString(argc, args, 0);
-    if (!name || !buffer->Load(name, 0, -1, 0)) {
+    // An empty file copies nothing, which Load counts as a failure; the
+    // file is still read, as a buffer of size 0.
+    if (!name || !(buffer->Load(name, 0, -1, 0) || IsEmptyFile(name))) {
         delete buffer;
         return Report("Cannot load buffer file");
     }

@@ -1,9 +1,10 @@
-// HTTP requests on worker threads, at most eight at a time: a worker fills
-// only its own job; once a step the reaper, on the main thread, hands each
-// finished job's result to its record, which the asynchronous pass then
-// delivers. The workers stay for later requests: a new thread per request
-// costs milliseconds on a busy machine. While a response is read, the record's
-// poll copies the worker's progress so that progress events can follow it.
+// HTTP requests on worker threads, eight at a time (a slow one gives its
+// place up, see HTTP_SLOW_REQUEST): a worker fills only its own job; once a
+// step the reaper, on the main thread, hands each finished job's result to
+// its record, which the asynchronous pass then delivers. The workers stay for
+// later requests: a new thread per request costs milliseconds on a busy
+// machine. While a response is read, the record's poll copies the worker's
+// progress so that progress events can follow it.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include "base/Console.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
+#include "host/Clock.h"
 #include "host/HostThread.h"
 #include "host/HttpFetch.h"
 #include "io/HTTP_Request.h"
@@ -24,7 +26,6 @@ bool g_HttpErrorLogging = false;
 
 namespace {
 
-constexpr int kMostThreads = 8;
 constexpr int32_t HTTP_REQ_STATE_POST_WAITING = 8;
 constexpr int32_t HTTP_REQ_STATE_GET_WAITING = 9;
 constexpr int32_t HTTP_REQ_STATE_FULL_WAITING = 10;
@@ -32,6 +33,7 @@ constexpr int32_t HTTP_REQ_STATE_FULL_WAITING = 10;
 int64_t g_BodyLimit = HTTP_BODY_LIMIT;
 int32_t g_ConnectTimeout = HTTP_CONNECT_TIMEOUT;
 int32_t g_IdleTimeout = HTTP_IDLE_TIMEOUT;
+int32_t g_TotalTimeout = HTTP_TOTAL_TIMEOUT;
 
 struct HttpJob;
 
@@ -47,6 +49,8 @@ struct HttpJob {
     HostHttpRequest request;
     HostHttpResponse response;
     HostHttpProgress progress;
+    // When a worker took the job (host clock microseconds; 0 before).
+    std::atomic<int64_t> begun{0};
     std::atomic<bool> finished{false};
 };
 
@@ -76,6 +80,7 @@ uint32_t RunWorker(void*) {
             g_Pool.handed.pop_front();
         }
         if (!job) return 0;
+        job->begun.store(Host_ClockMicroseconds());
         Host_HttpRequest(job->request, &job->response, &job->progress);
         job->finished.store(true, std::memory_order_release);
     }
@@ -110,8 +115,20 @@ void PollProgress(HTTP_REQ_CONTEXT* record) {
     record->received = (int32_t)std::min<int64_t>(job->progress.received.load(), INT32_MAX);
 }
 
+// Whether a running job still holds one of the eight places: it has not yet
+// run for HTTP_SLOW_REQUEST (a job no worker has taken yet has not begun).
+bool HoldsPlace(const HttpJob* job) {
+    const int64_t begun = job->begun.load();
+    return begun == 0 || Host_ClockMicroseconds() - begun < (int64_t)HTTP_SLOW_REQUEST * 1000;
+}
+
+bool RoomToStart() {
+    if ((int)g_Running.size() >= HTTP_MOST_RUNNING) return false;
+    return std::count_if(g_Running.begin(), g_Running.end(), HoldsPlace) < HTTP_REQUESTS_AT_ONCE;
+}
+
 bool Start(HttpJob* job) {
-    if (int(g_Running.size()) >= kMostThreads) return false;
+    if (!RoomToStart()) return false;
     job->record->state = HTTP_REQ_STATE_NEW;
     if (!EnsureWorker()) {
         DsMutexLock lock;
@@ -159,6 +176,8 @@ bool Submit(HostHttpRequest request, int32_t waitingState, HTTP_COMPLETION_ROUTI
     job->request.bodyLimit = g_BodyLimit;
     job->request.connectMilliseconds = g_ConnectTimeout;
     job->request.idleMilliseconds = g_IdleTimeout;
+    job->request.totalMilliseconds = g_TotalTimeout;
+    job->request.mostRedirects = HTTP_MOST_REDIRECTS;
     // No receive buffer up front: Finish sizes it to the body, so a small
     // answer costs no large block to allocate and fill.
     job->record = new HttpRecord(job->request.url.c_str(), 0, completion, cleanup, userData, false);
@@ -218,9 +237,10 @@ bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record) {
 
 void Http_SetBodyLimit(int64_t bytes) { g_BodyLimit = bytes > 0 ? bytes : HTTP_BODY_LIMIT; }
 
-void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds) {
+void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds, int32_t totalMilliseconds) {
     g_ConnectTimeout = connectMilliseconds > 0 ? connectMilliseconds : HTTP_CONNECT_TIMEOUT;
     g_IdleTimeout = idleMilliseconds > 0 ? idleMilliseconds : HTTP_IDLE_TIMEOUT;
+    g_TotalTimeout = totalMilliseconds > 0 ? totalMilliseconds : HTTP_TOTAL_TIMEOUT;
 }
 
 void Http_StopWorkers() {

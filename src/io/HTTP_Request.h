@@ -90,13 +90,24 @@ constexpr int64_t HTTP_BODY_LIMIT = (int64_t)256 << 20;
 // Changes the limit for the requests made after (0: back to the default).
 void Http_SetBodyLimit(int64_t bytes);
 // Every request fails (its event carries "status" -1) when its connection is
-// not made within the connect time-out, or when nothing moves for the idle
-// time-out, so that a silent server holds a request thread only that long.
-// Milliseconds; the idle one counts in whole seconds. Set for the requests
-// made after; 0 or less brings a default back.
+// not made within the connect time-out, when nothing moves for the idle
+// time-out, or when the whole request has not ended within the total
+// time-out, so that a silent or trickling server holds a request thread only
+// that long. Milliseconds; the idle one counts in whole seconds. Set for the
+// requests made after; 0 or less brings a default back.
 constexpr int32_t HTTP_CONNECT_TIMEOUT = 60000;
 constexpr int32_t HTTP_IDLE_TIMEOUT = 30000;
-void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds);
+constexpr int32_t HTTP_TOTAL_TIMEOUT = 120000;
+void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds, int32_t totalMilliseconds);
+// A request whose server redirects it more often than this fails.
+constexpr int32_t HTTP_MOST_REDIRECTS = 10;
+// Eight requests run at once and later ones wait their turn, but a request
+// that has run this long gives up its place among the eight (it runs on), so
+// that slow servers never keep a request to a healthy one from starting; no
+// more than HTTP_MOST_RUNNING run at once in all. Milliseconds.
+constexpr int32_t HTTP_REQUESTS_AT_ONCE = 8;
+constexpr int32_t HTTP_SLOW_REQUEST = 3000;
+constexpr int32_t HTTP_MOST_RUNNING = 64;
 // Once a step, before the pending list is walked: finished transfers hand
 // their results to their records, and waiting ones start.
 void ReapHttpThreads();

@@ -39,8 +39,8 @@ struct ReliablePeer {
     uint32_t received[RING_SIZE] = {};
     uint8_t head = 0;  // first number not yet acknowledged
     uint8_t tail = 0;  // next position to write
-    int64_t lastAck;
-    std::vector<SentList> lists;
+    int64_t lastAck = 0;
+    std::vector<SentList> lists{};
 
     int32_t Unacknowledged() const { return tail >= head ? tail - head : tail - head + RING_SIZE; }
 };

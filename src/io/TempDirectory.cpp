@@ -1,12 +1,10 @@
 #include "io/TempDirectory.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "host/Environment.h"
+#include "host/FileSystem.h"
 
 namespace {
 
@@ -30,9 +28,6 @@ void TempDirectory_RecordFile(const char* path) {
 }
 
 void TempDirectory_Cleanup() {
-    for (const std::string& path : s_createdFiles) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
-    }
+    for (const std::string& path : s_createdFiles) Host_DeletePlainFile(path.c_str());
     s_createdFiles.clear();
 }

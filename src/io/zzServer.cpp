@@ -87,7 +87,7 @@ int zzServer::Start(int32_t serverKind, int32_t port, int32_t maximum, bool debu
         return result;
     }
     if (IsStreamKind(kind)) {
-        result = socket->Listen(5);
+        result = socket->Listen(SERVER_LISTEN_BACKLOG);
         if (result != 0) {
             g_ReleaseConsole->Output("cannot listen on selected port");
             delete socket;
@@ -133,6 +133,18 @@ void zzServer::DropStalledHandshakes() {
     }
 }
 
+void zzServer::DropLongestHandshake() {
+    zzSocket* longest = nullptr;
+    for (zzSocket* socket : all.sockets)
+        if (socket && socket != listener && socket->serverState == CLIENT_GREETED &&
+            (!longest || socket->handshakeStart < longest->handshakeStart))
+            longest = socket;
+    if (!longest) return;
+    g_ReleaseConsole->Output("Client Handshake Dropped: %s\n", longest->addressText);
+    RemoveClient(longest);
+    ForgetClient(longest);
+}
+
 void zzServer::Process() {
     if (!listener) return;
     if (ForDebugger()) DropStalledHandshakes();
@@ -164,30 +176,36 @@ void zzServer::ProcessStream() {
         zzSocket* socket = candidates[i].socket;
         if (!ready[i] || !all.Contains(socket) || socket->serial != candidates[i].serial) continue;
         if (socket == listener)
-            AcceptClient();
+            AcceptPending();
         else if (!socket->ReceiveStream(this) && !destroyed && all.Contains(socket))
             DropClient(socket);
     }
 }
 
-void zzServer::AcceptClient() {
+void zzServer::AcceptPending() {
+    for (int32_t taken = 0; taken < SERVER_LISTEN_BACKLOG && !destroyed; ++taken)
+        if (!AcceptClient()) return;
+}
+
+bool zzServer::AcceptClient() {
     const HostSocket native = listener->Accept();
     // A failed accept brings no client.
-    if (native == HOST_NO_SOCKET) return;
+    if (native == HOST_NO_SOCKET) return false;
     auto* client = new zzSocket(native, kind, true);
     client->peer = listener->peer;
     // A debugger server counts a client once its handshake is done, so that
     // a connection that never answers locks no debugger out.
-    if (clientCount >= maximumClients || (ForDebugger() && GreetedClients() >= DEBUGGER_HANDSHAKES_AT_ONCE)) {
+    if (clientCount >= maximumClients) {
         Refuse(client);
-        return;
+        return true;
     }
+    if (ForDebugger() && GreetedClients() >= DEBUGGER_HANDSHAKES_AT_ONCE) DropLongestHandshake();
     const int32_t slot = listener->debugger ? -1 : Network_AllocSlot();
     if (listener->debugger) {
         client->debugger = true;
     } else if (slot < 0) {
         Refuse(client);
-        return;
+        return true;
     } else {
         NetworkSlot* entry = Network_Slot(slot);
         entry->acceptedByServer = true;
@@ -210,10 +228,11 @@ void zzServer::AcceptClient() {
             RemoveClient(client);
             ForgetClient(client);
         }
-        return;
+        return true;
     }
     client->serverState = CLIENT_CONNECTED;
     Network_PostConnectionEvent(NETWORK_CONNECT, id, slot, client->port, client->addressText);
+    return true;
 }
 
 void zzServer::Refuse(zzSocket* client) {
@@ -239,12 +258,16 @@ void zzServer::DropClient(zzSocket* client) {
     char address[16];
     memcpy(address, client->addressText, sizeof address);
     const int32_t stateBefore = client->serverState;
-    if (client->debugger && stateBefore == CLIENT_CONNECTED) g_NetworkHooks.debuggerClientGone(client);
+    // The debugger's leaving is the debugger's business: the game's scripts
+    // hear only of their own clients.
+    const bool debugger = client->debugger;
+    if (debugger && stateBefore == CLIENT_CONNECTED) g_NetworkHooks.debuggerClientGone(client);
     RemoveClient(client);
     client->Close();
     client->serverState = CLIENT_GONE;
     const int32_t slot = ForgetClient(client);
-    if (stateBefore == CLIENT_CONNECTED) Network_PostConnectionEvent(NETWORK_DISCONNECT, id, slot, port, address);
+    if (stateBefore == CLIENT_CONNECTED && !debugger)
+        Network_PostConnectionEvent(NETWORK_DISCONNECT, id, slot, port, address);
 }
 
 void zzServer::ProcessDatagrams() {

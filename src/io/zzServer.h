@@ -8,8 +8,16 @@
 
 constexpr int32_t SOCKET_SET_CAPACITY = 1024;
 constexpr int32_t SERVER_MAX_CLIENTS = 1014;
+// The queue of connections not yet accepted holds more than any server's
+// client limit, so a burst of clients all reach the accept, to be greeted
+// or refused; a full queue would drop the last packet of their connect and
+// leave them waiting on a greeting that never comes. Each poll accepts every
+// connection waiting, up to this many.
+constexpr int32_t SERVER_LISTEN_BACKLOG = 1024;
 // A debugger server counts only clients that finished the handshake; those
-// still in it are dropped after this long, and only this many are taken at once.
+// still in it are dropped after this long, and only this many are held at
+// once: a newcomer takes the place of the one that has waited longest, so
+// connections that never answer keep no debugger from getting in.
 constexpr int64_t DEBUGGER_HANDSHAKE_MICROSECONDS = 5000000;
 constexpr int32_t DEBUGGER_HANDSHAKES_AT_ONCE = 8;
 
@@ -58,7 +66,10 @@ public:
 private:
     void ProcessStream();
     void ProcessDatagrams();
-    void AcceptClient();
+    // Takes every connection waiting on the listening socket.
+    void AcceptPending();
+    // False when no connection was waiting (or the accept failed).
+    bool AcceptClient();
     void Refuse(zzSocket* client);
     void DropClient(zzSocket* client);
     bool ForDebugger() const { return listener && listener->debugger; }
@@ -66,5 +77,7 @@ private:
     void RefuseGreeted(zzSocket* client);
     // Debugger clients greeted and still silent past the handshake's limit.
     void DropStalledHandshakes();
+    // The debugger client greeted longest ago and still silent.
+    void DropLongestHandshake();
     int32_t GreetedClients() const;
 };

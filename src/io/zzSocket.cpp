@@ -173,7 +173,8 @@ int zzSocket::Listen(int backlog) {
 
 HostSocket zzSocket::Accept() {
     const HostSocket client = HostSocket_Accept(handle, &peer);
-    if (client == HOST_NO_SOCKET) Network_LogSocketError();
+    // An empty queue is the end of the connections waiting, not a fault.
+    if (client == HOST_NO_SOCKET && HostSocket_LastError() != HOST_WOULD_BLOCK) Network_LogSocketError();
     return client;
 }
 

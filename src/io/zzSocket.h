@@ -89,6 +89,8 @@ public:
     int SetHardClose();
     int Bind(const HostAddress& address);
     int Listen(int backlog);
+    // A connection waiting on the listening socket; HOST_NO_SOCKET when none
+    // is waiting (HostSocket_LastError HOST_WOULD_BLOCK) or the accept failed.
     HostSocket Accept();
     int Recv(void* destination, int length, int flags);
     int RecvFrom(void* destination, int length, int flags, char* fromText, int32_t* fromPort);

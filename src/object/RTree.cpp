@@ -17,7 +17,10 @@ typedef int32_t IntLanes __attribute__((vector_size(sizeof(int32_t) * RTREE_LANE
 typedef float FloatLanes __attribute__((vector_size(sizeof(float) * RTREE_LANES)));
 // The helpers on lanes are always inlined: the hot paths are also built for
 // wider registers, and a call between the two builds would pass lanes
-// differently.
+// differently. So no call passes lanes at all, and gcc's note that a lane
+// return passes differently with and without AVX concerns nothing here. It
+// is off to the end of the file, where gcc gives the note.
+#pragma GCC diagnostic ignored "-Wpsabi"
 [[gnu::always_inline]] inline IntLanes Load(const int32_t* row) {
     IntLanes lanes;
     std::memcpy(&lanes, row, sizeof lanes);

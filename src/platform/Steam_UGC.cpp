@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/Console.h"
@@ -71,9 +72,7 @@ CUGCCallbacks* s_callbacks = nullptr;
 class CUGCDownloadResultHandler final : public SteamCallResult<SteamDownloadUGCResult> {
 public:
     CUGCDownloadResultHandler(int32_t id, const char* destination)
-        : SteamCallResult(DownloadUGCResult), m_id(id) {
-        std::snprintf(m_destination, sizeof m_destination, "%s", destination);
-    }
+        : SteamCallResult(DownloadUGCResult), m_id(id), m_destination(destination) {}
 
 private:
     bool OnResult(const SteamDownloadUGCResult& record, bool ioFailure) override {
@@ -81,13 +80,14 @@ private:
         char original[sizeof record.fileName + 1] = {};
         std::snprintf(original, sizeof original, "%.*s", (int)sizeof record.fileName, record.fileName);
         DsMap_AddString(map, "original_filename", original);
-        DsMap_AddString(map, "dest_filename", m_destination);
+        DsMap_AddString(map, "dest_filename", m_destination.c_str());
         DsMap_AddInt64(map, "ugc_handle", (int64_t)record.file);
         Steam_PostEvent(map);
         return false;
     }
     int32_t m_id;
-    char m_destination[1024];
+    // The whole path the download was given, however long the save area's.
+    std::string m_destination;
 };
 
 void FillCreatedItem(int32_t map, const SteamCreateItemResult& record) {

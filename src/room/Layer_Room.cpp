@@ -131,8 +131,8 @@ bool BuildSprites(CRoom* room, CLayer* layer, uint32_t listAt) {
     for (uint32_t at : offsets) {
         if (!GameImage_Record(at, 4ull * SPRITE_RECORD_WORDS)) return false;
         ImageWords r(at);
-        uint32_t nameAt, colour;
-        int32_t x, y;
+        uint32_t nameAt = 0, colour = 0;
+        int32_t x = 0, y = 0;
         const char* name = nullptr;
         r.U32(0, &nameAt);
         if (!ReadName(nameAt, &name)) return false;
@@ -185,8 +185,8 @@ bool BuildLayer(CRoom* room, uint32_t at, uint32_t index) {
         return Chunk_Fail("ROOM", "layer record %u of room %s does not lie in the image", index,
                           room->name ? room->name : "");
     ImageWords r(at);
-    uint32_t nameAt, visible;
-    int32_t kind;
+    uint32_t nameAt = 0, visible = 0;
+    int32_t kind = 0;
     const char* name = nullptr;
     CLayer* layer = Layer_NewLayer();
     r.U32(0, &nameAt);

@@ -8,16 +8,9 @@
 #include "platform/DLL_Main.h"
 #include "run/LayerHooks_Install.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "base/Console.h"
@@ -32,6 +25,7 @@
 #include "window/Input.h"
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
+#include "run/RunState.h"
 #include "run/LoadGame.h"
 #include "run/Run_Frame.h"
 #include "window/GameWindow.h"
@@ -61,10 +55,8 @@ void FindDefaultGameFile() {
 
 void MakeGamePathAbsolute() {
     if (!g_GameFilePath || g_GameFilePath[0] == '\0') return;
-    std::error_code error;
-    std::filesystem::path full = std::filesystem::absolute(g_GameFilePath, error);
-    if (error) return;
-    ReplaceText(g_GameFilePath, full.lexically_normal().c_str());
+    if (g_GameFilePath[0] != '/' && Host_CurrentDirectory().empty()) return;
+    ReplaceText(g_GameFilePath, Host_FullPath(g_GameFilePath).c_str());
 }
 
 // One part of an "@" name: a plain folder or file name in the working folder.
@@ -123,26 +115,21 @@ void RunPass() {
 
 // What went wrong, in a player's words; only fixed texts, since the handler
 // may run with the program in any state.
-const char* CrashCause(int signalNumber) {
-    switch (signalNumber) {
-    case SIGSEGV: return "it touched memory it does not own";
-    case SIGBUS: return "it read memory that could not be reached";
-    case SIGFPE: return "a calculation failed (such as a division by zero)";
-    case SIGILL: return "it ran an instruction this processor cannot run";
-    default: return "an unexpected signal stopped it";
+const char* CrashCause(HostFault fault) {
+    switch (fault) {
+    case HostFault::MEMORY: return "it touched memory it does not own";
+    case HostFault::BUS: return "it read memory that could not be reached";
+    case HostFault::ARITHMETIC: return "a calculation failed (such as a division by zero)";
+    case HostFault::INSTRUCTION: return "it ran an instruction this processor cannot run";
     }
+    return "an unexpected signal stopped it";
 }
 
-void WriteAll(const char* text) {
-    ssize_t written = write(STDERR_FILENO, text, strlen(text));
-    (void)written;
-}
-
-extern "C" void HeadlessExceptionFilter(int signalNumber) {
-    WriteAll("korvane: the game crashed and had to stop: ");
-    WriteAll(CrashCause(signalNumber));
-    WriteAll(".\n");
-    _exit(1);
+void HeadlessExceptionFilter(HostFault fault) {
+    Host_WriteStandardErrorNow("korvane: the game crashed and had to stop: ");
+    Host_WriteStandardErrorNow(CrashCause(fault));
+    Host_WriteStandardErrorNow(".\n");
+    Host_ExitNow(1);
 }
 
 }  // namespace
@@ -171,35 +158,22 @@ bool UnpackAtFile(const char* name) {
     }
     // Every folder on the way, then the move; failures are silent, and an
     // existing file at the target is never replaced.
-    for (size_t slash = target.find('/'); slash != std::string::npos; slash = target.find('/', slash + 1)) {
-        mkdir(target.substr(0, slash).c_str(), 0777);
-    }
-    return renameat2(AT_FDCWD, name, AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0;
+    return Host_MoveIntoFolders(name, target.c_str());
 }
 
 void UnpackAtFiles() {
-    DIR* folder = opendir(".");
-    if (!folder) return;
-    while (dirent* entry = readdir(folder)) {
-        const char* name = entry->d_name;
-        struct stat info;
-        // Plain files only: no folders, links, hidden or read-only files.
-        if (name[0] == '.' || lstat(name, &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if ((info.st_mode & S_IWUSR) == 0) continue;
-        UnpackAtFile(name);
-    }
-    closedir(folder);
+    // Plain files only: no folders, links, hidden or read-only files.
+    for (const std::string& name : Host_WritablePlainFiles(".")) UnpackAtFile(name.c_str());
 }
 
 void UnpackAtFilesBesideGame(const char* gamePath) {
     static bool s_unpacked = false;
     if (s_unpacked || !gamePath) return;
-    std::error_code error;
-    const std::filesystem::path working = std::filesystem::current_path(error);
-    if (error) return;
+    const std::string working = Host_CurrentDirectory();
+    if (working.empty()) return;
     for (const char* file : {gamePath, GetExecutablePath()}) {
-        const std::filesystem::path folder = std::filesystem::path(file).parent_path();
-        if (!folder.empty() && std::filesystem::equivalent(working, folder, error)) {
+        const std::string folder = file[0] == '/' && !strchr(file + 1, '/') ? "/" : Host_DirectoryOf(file);
+        if (!folder.empty() && Host_SameFile(working.c_str(), folder.c_str())) {
             s_unpacked = true;
             UnpackAtFiles();
             return;
@@ -220,9 +194,7 @@ const char* GetGameDirectory() {
 
 const char* GetExecutablePath() {
     if (s_executablePath) return s_executablePath;
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    s_executablePath = DuplicateString(error ? "" : self.c_str());
+    s_executablePath = DuplicateString(Host_ProgramPath());
     return s_executablePath;
 }
 
@@ -259,9 +231,7 @@ void InitCommonControlsAndGdiplus() { IO_ClearWindowPointers(); }
 void ShutdownGdiplus() { Host_VideoStop(); }
 
 void InstallHeadlessCrashHandlers() {
-    struct sigaction action = {};
-    action.sa_handler = HeadlessExceptionFilter;
-    for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signalNumber, &action, nullptr);
+    Host_CatchFaults(HeadlessExceptionFilter);
 }
 
 int RunRestartLoop() {
@@ -279,7 +249,7 @@ int Korvane_Main(int argc, char** argv) {
     Host_CatchStopSignals();
     InstallLayerHooks();
     ReplaceText(g_CommandLine, nullptr);
-    ResetRunSwitches();  // this run reads only its own command line
+    ResetRunState();  // this run reads only its own command line
     g_CommandLine = BuildCommandLine(argc, argv);
     int exitCode = RunRestartLoop();
     Http_StopWorkers();
@@ -287,6 +257,6 @@ int Korvane_Main(int argc, char** argv) {
     MemFree(g_CommandLine);
     g_CommandLine = nullptr;
     CommandLine_FreeTokens();
-    ResetRunSwitches();  // nothing this run asked for outlives it
+    ResetRunState();  // nothing this run asked for outlives it
     return exitCode;
 }

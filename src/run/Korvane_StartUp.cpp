@@ -1,4 +1,5 @@
 #include "run/Korvane_StartUp.h"
+#include "run/RunState.h"
 #include "room/Room_Command.h"
 #include "room/Room_Draw.h"
 
@@ -156,6 +157,12 @@ void FreeGameGlobals() {
     FreeText(g_GameFilePath);
     FreeText(g_GameDirectory);
     g_GameHeader.gameId = 0;
+}
+
+void ResetRunState() {
+    ResetRunSwitches();
+    g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    Host_ClearMessages();
 }
 
 void SetCurrentRoom(CRoom* room) { g_pCurrentRoom = room; }

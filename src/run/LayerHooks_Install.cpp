@@ -171,7 +171,7 @@ bool CurrentRoomSizeOf(float& width, float& height) {
 // Member assignments to the runtime's script objects go through [[Put]]:
 // attribute bits, setters up the chain and array elements hold.
 bool PutScriptObjectMember(ZZObjectBase* object, const char* name, const RValue& value) {
-    if (!object->class_name) return false;
+    if (!JS_IsRuntimeObject(object)) return false;
     JS_Put(object, value, name, false);
     return true;
 }

@@ -85,9 +85,11 @@ void OptionsIni_Read(const IniFile* ini) {
     long value = 0;
     if (LeadingInt(*ini, "DEFAULT", "Debug", &value) && value != 0) g_DebugOverlayFlags = 2;
     // The HTTP requests' time-outs, in milliseconds.
-    long connect = 0, idle = 0;
+    long connect = 0, idle = 0, total = 0;
     LeadingInt(*ini, "Http", "ConnectTimeout", &connect);
     LeadingInt(*ini, "Http", "IdleTimeout", &idle);
-    Http_SetTimeouts((int32_t)std::clamp(connect, 0L, (long)INT32_MAX), (int32_t)std::clamp(idle, 0L, (long)INT32_MAX));
+    LeadingInt(*ini, "Http", "TotalTimeout", &total);
+    Http_SetTimeouts((int32_t)std::clamp(connect, 0L, (long)INT32_MAX), (int32_t)std::clamp(idle, 0L, (long)INT32_MAX),
+                     (int32_t)std::clamp(total, 0L, (long)INT32_MAX));
     if (LeadingInt(*ini, "DEFAULT", "Trace", &value)) g_TraceExecution = value != 0;
 }

@@ -31,7 +31,6 @@ namespace {
 constexpr int64_t DEFAULT_SPEED = 60;
 constexpr int64_t MICROSECONDS_PER_SECOND = 1000000;
 constexpr int64_t LONGEST_WAIT = MICROSECONDS_PER_SECOND;
-constexpr int64_t LONGEST_LAG = MICROSECONDS_PER_SECOND;
 
 FrameTiming& timing = g_FrameTiming;
 
@@ -56,15 +55,6 @@ int64_t ChooseWait(int64_t speed) {
     if (MeasuredSpeed()) return 0;  // measured: no pacing
     double wait = std::max(0.0, (double)MICROSECONDS_PER_SECOND / (double)speed - (double)timing.frameElapsed);
     return std::min((int64_t)wait, LONGEST_WAIT);
-}
-
-// A frame that starts late, because the machine was busy, counts from when it
-// was due, so the next frames catch up and the game keeps its speed; a lag
-// of more than a second (a stall, a debugger break) is given up instead.
-int64_t FrameStart(int64_t now, int64_t speed) {
-    if (!timing.pacing || g_RunSwitches.manualVSync || MeasuredSpeed()) return now;
-    const int64_t due = timing.lastFrameStart + MICROSECONDS_PER_SECOND / speed;
-    return now > due && now - due <= LONGEST_LAG ? due : now;
 }
 
 void CountFrame() {
@@ -188,7 +178,9 @@ int64_t FrameOnce() {
     }
     if (!g_RunState) return DEFAULT_SPEED;
 
-    timing.lastFrameStart = FrameStart(clock.Now(), speed);
+    // The next period counts from now: a late frame is not backdated, so the
+    // frames after a stall or a slow step do not hurry to catch up.
+    timing.lastFrameStart = clock.Now();
     if (timing.lastFrameStart < timing.fpsSecondStart) timing.fpsSecondStart = timing.lastFrameStart;
     CountFrame();
     SoundTick();  // the audio marks its own profiler section

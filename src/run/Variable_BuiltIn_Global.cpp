@@ -217,9 +217,7 @@ bool Set_caption_health(CInstance*, int32_t, RValue& value) { return CaptionIn(g
 // ---- Frame rates ----
 
 bool Get_fps(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_FrameTiming.fps); }
-bool Get_fps_real(CInstance*, int32_t, RValue& out) {
-    return Variable_NumberOut(out, g_FrameTiming.frameElapsed > 0 ? (float)(1000000.0 / (double)g_FrameTiming.frameElapsed) : 0.0f);
-}
+bool Get_fps_real(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_FrameTiming.fpsReal); }
 
 
 void RegisterGameRows() {

@@ -178,7 +178,12 @@ void JS_Array_Unshift(RValue& result, CInstance* self, CInstance*, int argc, RVa
     // A plain move: the moved values keep their references.
     memmove(static_cast<void*>(&store->slots[k]), static_cast<void*>(&store->slots[0]), sizeof(RValue) * c);
     ClearCells(store->slots, 0, k, VALUE_UNDEFINED);
-    for (uint32_t i = 0; i < k; ++i) store->slots[i] = args[i];
+    // The new elements are ordinary ones: writable and configurable, as
+    // every other element writer makes them.
+    for (uint32_t i = 0; i < k; ++i) {
+        store->slots[i] = args[i];
+        store->slots[i].flags = JS_ATTR_HIDDEN;
+    }
 }
 
 int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare) {

@@ -394,6 +394,11 @@ void JS_Delete(ZZObjectBase* object, RValue& result, const char* name, bool stri
     JS_DefaultDelete(object, result, name, strict);
 }
 
+bool JS_IsRuntimeObject(ZZObjectBase* object) {
+    static const uint32_t hash = Crc32String(JS_PROP_DELETE);
+    return object->class_name || InternalRoutine(object, JS_PROP_DELETE, hash) != nullptr;
+}
+
 void JS_AddDefineOwnPropertyRoutine(JS_DefineOwnPropertyRoutine routine) { s_defineRoutines.push_back(routine); }
 void JS_AddDeleteRoutine(JS_DeleteRoutine routine) { s_deleteRoutines.push_back(routine); }
 
@@ -527,11 +532,12 @@ void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bo
         ZZObjectBase* store = JS_ElementStore(object);
         const uint32_t index = JS_IndexOfName(name);
         RValue* element = store && index < (uint32_t)store->slot_count ? JS_PeekSlot(store, (int32_t)index) : nullptr;
-        // The element becomes a hole (gone, so `in` no longer finds it);
-        // the length stays.
+        // The element stays, undefined, with its attributes; the length
+        // stays too.
         if (element) {
             FreeRValue(*element);
-            *element = RValue::Unset();
+            element->v64 = 0;
+            element->kind = VALUE_UNDEFINED;
         } else {
             result = RValue::Bool(false);
         }

@@ -163,6 +163,9 @@ int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, cons
 void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bool strict);
 // [[Delete]] through the routine the object or its nearest prototype names.
 void JS_Delete(ZZObjectBase* object, RValue& result, const char* name, bool strict);
+// Whether the runtime made the object: it has a class, or (like a script
+// function's prototype object) a [[Delete]] routine on its chain.
+bool JS_IsRuntimeObject(ZZObjectBase* object);
 // Routines that objects may name as their [[DefineOwnProperty]] or [[Delete]]
 // (the generic ones are known from the start).
 void JS_AddDefineOwnPropertyRoutine(JS_DefineOwnPropertyRoutine routine);

@@ -29,7 +29,8 @@ bool IsIndexKey(const RValue& key) {
         case VALUE_INT64: n = (double)key.v64; break;
         default: return false;
     }
-    return n >= 0 && n < 4294967295.0 && n == std::floor(n);
+    // A real key is truncated toward zero (2.9 reads element 2).
+    return n > -1 && n < 4294967295.0;
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ bool JS_GetKeyed(ZZObjectBase* object, const RValue& key, RValue& result) {
 }
 
 bool JS_DeleteMember(ZZObjectBase* object, const char* name, bool& answer) {
-    if (!object->class_name) return false;
+    if (!JS_IsRuntimeObject(object)) return false;
     RValue result = RValue::Bool(true);
     JS_Delete(object, result, name, false);
     answer = JS_ToBoolean(result);

@@ -194,10 +194,20 @@ void JS_String_Construct(RValue& result, CInstance*, CInstance*, int argc, RValu
     auto* units = new C_UTF16String(Chars(text));
     RValue owned = RValue::Ptr(units);
     JS_StoreProperty(object, JS_PROP_PRIMITIVE_VALUE_UTF16, owned, RVFLAG_OWNS_OBJECT);
+    // The index names are new to this fresh object and differ from each
+    // other: each is added without a search for an equal one, which would
+    // make boxing a long text quadratic.
     char name[16];
     for (int32_t i = 0; i < units->length; ++i) {
         snprintf(name, sizeof name, "%d", i);
-        JS_StoreProperty(object, name, RValue(), JS_ATTR_MASK);
+        if (!object->variable_list) {
+            JS_StoreProperty(object, name, RValue(), JS_ATTR_MASK);
+            continue;
+        }
+        CVariableList::Node* node = CVariableList::NewNodeByName(name);
+        node->value = RValue();
+        node->value.flags = JS_ATTR_MASK;
+        object->variable_list->Add(node);
     }
     JS_StoreProperty(object, "length", RValue::Real(units->length), 0);
 }

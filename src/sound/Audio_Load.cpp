@@ -11,6 +11,7 @@
 #include "sound/Audio_Group.h"
 #include "sound/Audio_Main.h"
 #include "sound/Audio_Ogg.h"
+#include "sound/WaveLayout.h"
 
 namespace {
 
@@ -55,30 +56,6 @@ bool ReadOffsetList(const char* tag, const uint8_t* payload, uint32_t length, ui
                     const uint8_t** offsets) {
     PayloadReader reader(payload, length);
     return reader.OffsetList(count, offsets) || (tag && Chunk_Fail(tag, "the offset list runs past the chunk"));
-}
-
-// Why a WAVE entry cannot be handed to the decoder, or null when it can:
-// every chunk up to the samples must lie inside the entry, a format chunk of
-// at least 16 bytes must come first and a data chunk must follow. The decoder
-// trusts the sizes it reads, so a chunk running past the entry would be read
-// past its end, and a wild size would be allocated.
-const char* WaveProblem(const uint8_t* bytes, uint32_t length) {
-    if (length < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0)
-        return "it is not a RIFF WAVE file";
-    bool format = false;
-    for (uint64_t at = 12; at + 8 <= length;) {
-        const uint8_t* chunk = bytes + at;
-        const uint32_t size = LoadU32(chunk + 4);
-        if (size > length - at - 8) return "a chunk runs past the end of its entry";
-        if (memcmp(chunk, "fmt ", 4) == 0) {
-            if (size < 16) return "its format chunk is too short";
-            format = true;
-        } else if (memcmp(chunk, "data", 4) == 0) {
-            return format ? nullptr : "its data chunk comes before the format chunk";
-        }
-        at += 8 + (uint64_t)size + (size & 1);
-    }
-    return "it has no data chunk";
 }
 
 }  // namespace

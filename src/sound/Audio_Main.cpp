@@ -129,7 +129,8 @@ bool Audio_IsEnabled() { return g_Options.newAudio && !g_SoundOff; }
 
 void Audio_CheckError(const char* label) {
     int32_t error = Device().GetError();
-    if (error == audio::kNoError) return;
+    // Without an output every call fails alike; start-up said so once.
+    if (error == audio::kNoError || !Device().HasContext()) return;
     if (label) {
         g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, label);
     } else {

@@ -561,19 +561,31 @@ void COggAudio::Tick(std::vector<std::unique_ptr<CSoundInstance>>& voices) {
     // Deleted streams go once no channel plays them.
     for (size_t slot = g_Audio.streams.size(); slot-- > 0;) {
         CAudioAsset* stream = g_Audio.streams[slot].get();
-        if (!stream || !stream->deleted) continue;
-        bool inUse = false;
-        for (int32_t t = 0; t < threadCount && !inUse; ++t) {
-            COggThread& thread = threads[t];
-            if (!thread.running) continue;
-            MutexGuard guard(*thread.lock);
-            for (int32_t i = 0; i < thread.channelCount && !inUse; ++i) {
-                const SOggChannel& channel = thread.channels[i];
-                inUse = channel.busy && (channel.asset == stream || channel.pendingAsset == stream);
-            }
-        }
-        if (!inUse) g_Audio.streams[slot].reset();
+        if (stream && stream->deleted && !StreamInUse(stream)) g_Audio.streams[slot].reset();
     }
+}
+
+bool COggAudio::StreamInUse(const CAudioAsset* stream) {
+    auto holds = [stream](const SOggChannel& channel) {
+        return channel.asset == stream || channel.pendingAsset == stream;
+    };
+    for (int32_t t = 0; threads && t < threadCount; ++t) {
+        COggThread& thread = threads[t];
+        if (!thread.running) continue;
+        MutexGuard guard(*thread.lock);
+        for (int32_t i = 0; i < thread.channelCount; ++i)
+            if (thread.channels[i].busy && holds(thread.channels[i])) return true;
+    }
+    // A sync group's worker reads its channels' sounds while the group
+    // lives, busy or not, paused or not: a sound added to a group stays
+    // until the group is destroyed.
+    for (const auto& group : groups) {
+        if (!group || !group->lock || !group->channels) continue;
+        MutexGuard guard(*group->lock);
+        for (int32_t i = 0; i < group->count; ++i)
+            if (holds(group->channels[i])) return true;
+    }
+    return false;
 }
 
 void COggAudio::Shutdown() {

@@ -178,6 +178,9 @@ public:
     // Once a frame: prints the threads' messages, releases the Ogg voices
     // whose stream has gone quiet and frees deleted streams nobody plays.
     void Tick(std::vector<std::unique_ptr<CSoundInstance>>& voices);
+    // True while a channel of a running thread plays the stream or a sync
+    // group holds it.
+    bool StreamInUse(const CAudioAsset* stream);
     // Stops every stream thread and frees their channels.
     void Shutdown();
     int32_t CreateSyncGroup(bool looping);

@@ -14,6 +14,7 @@
 #include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Music.h"
+#include "sound/WaveLayout.h"
 
 SoundHardware* g_pSoundHardware = nullptr;
 
@@ -61,6 +62,9 @@ void SoundHardware::Init() {
     s_musicName.clear();
     s_outputOpen = Device().Open();
     CheckErrors();
+    // The game runs on silent: its sound calls fail as they would with a
+    // device that refused them, and the per-frame checks stay quiet.
+    if (!s_outputOpen) g_ReleaseConsole->Output("No sound device was found: the game runs without sound\n");
 }
 
 void SoundHardware::CheckErrors() {
@@ -133,6 +137,10 @@ bool Sound_End() {
 
 std::unique_ptr<SoundSample> SoundHardware::Load(const uint8_t* bytes, int32_t length) {
     if (g_SoundOff) return nullptr;
+    if (const char* problem = WaveProblem(bytes, length > 0 ? uint64_t(length) : 0)) {
+        g_ReleaseConsole->Output("Sound is not loaded: %s\n", problem);
+        return nullptr;
+    }
     audio::AudioDevice& device = Device();
     const uint32_t buffer = device.CreateBufferFromWave(bytes, length);
     int32_t code = 0;

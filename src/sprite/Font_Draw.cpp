@@ -158,8 +158,11 @@ void GR_Text_Layout(const char* text, int32_t width, TStringList* list) {
 
 int32_t GR_Text_Width(const char* text, int32_t, int32_t width) {
     LaidOut laid = Prepare(text, -1, width);
-    int32_t widest = 0;
-    for (int32_t i = 0; i < laid.lines.Count(); ++i)
+    if (laid.lines.Count() == 0) return 0;
+    // A sprite font of negative separation makes a line narrower than
+    // nothing: the widest line is the answer, below 0 or not.
+    int32_t widest = laid.font->TextWidth(laid.lines.Line(0));
+    for (int32_t i = 1; i < laid.lines.Count(); ++i)
         widest = std::max(widest, laid.font->TextWidth(laid.lines.Line(i)));
     return widest;
 }

@@ -30,13 +30,13 @@ struct Recogniser {
     int32_t id;
     int32_t device;
     int32_t state = 0;
-    uint64_t startTime, lastUpdate;
+    uint64_t startTime = 0, lastUpdate = 0;
     int32_t view = -1;
     int32_t x = 0, y = 0, previousX = 0, previousY = 0, moveX = 0, moveY = 0;
     int32_t startX = 0, startY = 0;
     int32_t tapCount = 0;
     uint64_t lastTapTime = 0;
-    std::vector<int32_t> instances;  // a drag's, for all its events
+    std::vector<int32_t> instances{};  // a drag's, for all its events
     // Two fingers: the touches, the midpoint fixed at the start, the
     // separation in inches (pinch) or the angle in radians (rotation).
     int32_t touchA = -1, touchB = -1;

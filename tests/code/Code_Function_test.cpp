@@ -187,7 +187,7 @@ TEST_F(FunctionRegistry, GrowsBy500KeepingEveryEntryInOrder) {
     EXPECT_EQ(g_Functions.capacity, 0);
     std::vector<std::string> names;
     for (int i = 0; i < 1000; ++i) {
-        names.push_back("f" + std::to_string(i));
+        names.push_back(std::string("f").append(std::to_string(i)));
         Function_Add(names.back().c_str(), i % 2 ? Other : Nothing, i % 7 - 1, (uint8_t)(i % 2));
         const int expectedCapacity = i < 500 ? 500 : 1000;
         EXPECT_EQ(g_Functions.capacity, expectedCapacity) << i;

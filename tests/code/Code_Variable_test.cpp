@@ -179,7 +179,8 @@ struct LocalsImage {
     std::vector<uint8_t> bytes;
     uint32_t Text(const char* s) {
         const uint32_t at = (uint32_t)bytes.size();
-        bytes.insert(bytes.end(), s, s + strlen(s) + 1);
+        bytes.resize(at + strlen(s) + 1);
+        memcpy(bytes.data() + at, s, strlen(s) + 1);
         return at;
     }
     void Word(uint32_t w) {

@@ -144,19 +144,19 @@ TEST_F(DateLibrary, CreateTimeGivesTheFractionOfADay) {
     EXPECT_FALSE(trap.Raised());
 }
 
-TEST_F(DateLibrary, CurrentDateAndTimeAreTheTwoPartsOfTheMoment) {
+// date_current_date and date_current_time give the whole present moment,
+// as date_current_datetime does: the date and the time of day together.
+TEST_F(DateLibrary, CurrentDateAndTimeGiveTheWholeMoment) {
     for (bool utc : {true, false}) {
         g_DateUseUTC = utc;
-        const double date = Number("date_current_date");
-        const double time = Number("date_current_time");
-        const double now = Number("date_current_datetime");
-        EXPECT_NEAR(date + time, now, 2.0 / 86400);
-        EXPECT_GE(time, 0.0);
-        EXPECT_LT(time, 1.0);
-        EXPECT_EQ(Number("date_get_hour", {R(date)}), 0.0);
-        EXPECT_EQ(Number("date_get_minute", {R(date)}), 0.0);
-        EXPECT_EQ(Number("date_is_today", {R(now)}), 1.0);
-        EXPECT_EQ(Number("date_is_today", {R(now - 2)}), 0.0);
+        for (const char* name : {"date_current_date", "date_current_time"}) {
+            const double before = Number("date_current_datetime");
+            const double value = Number(name);
+            const double after = Number("date_current_datetime");
+            EXPECT_GE(value, before) << name;
+            EXPECT_LE(value, after) << name;
+            EXPECT_EQ(Number("date_is_today", {R(value)}), 1.0) << name;
+        }
     }
 }
 

@@ -43,8 +43,9 @@ struct Bytes {
         return Raw(text.c_str(), text.size() + 1);
     }
     Bytes& Raw(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes.insert(bytes.end(), b, b + n);
+        const size_t at = bytes.size();
+        bytes.resize(at + n);
+        if (n) memcpy(bytes.data() + at, p, n);
         return *this;
     }
     // A request buffer holding the bytes, read from the start.

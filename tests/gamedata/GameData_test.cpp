@@ -159,8 +159,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST(GameData, BuildingAgainGivesTheSameBytes) {
     ASSERT_FALSE(Game().image.empty());
     ASSERT_FALSE(Game().music.empty());
@@ -484,3 +482,5 @@ TEST(GameData, MusicLoopsWithoutAClick) {
     for (int16_t s : samples) peak = std::max<int32_t>(peak, std::abs(int32_t(s)));
     EXPECT_GT(peak, 3000) << "the music is heard";
 }
+
+}  // namespace

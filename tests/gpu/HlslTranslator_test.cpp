@@ -2,6 +2,7 @@
 // outside the subset refused with a message, and translated pairs drawing
 // hand-computed pixels on the GL device.
 #include "GpuFixture.h"
+#include "host/gpu/hlsl/HlslLexer.h"
 #include "host/gpu/hlsl/HlslTranslator.h"
 #include "support/ShaderSources.h"
 
@@ -114,7 +115,7 @@ TEST(HlslTranslator, SourceOutsideTheSubsetFailsWithAMessage) {
     const Case cases[] = {
         {"no main", Stage::Pixel, "float4 f() : COLOR0 { return 0; }", "entrypoint not found"},
         {"directive", Stage::Pixel, "#include \"x.h\"\n", "'#include' is not supported"},
-        {"macro function", Stage::Pixel, "#define F(x) x\n", "function-like macro"},
+        {"making a string", Stage::Pixel, "#define F(x) #x\n", "'#' (making a string) in macro 'F'"},
         {"truncation", Stage::Pixel, "float4 main(float4 c : COLOR0) : COLOR0 { float2 t = c; return c; }",
          "implicit truncation"},
         {"unknown function", Stage::Pixel, "float4 main() : COLOR0 { return noise(1); }", "unknown function 'noise'"},
@@ -248,6 +249,207 @@ float4 main(In v) : POSITION {
     Translation many = Translate(seventeen, Stage::Vertex);
     EXPECT_FALSE(many.ok);
     EXPECT_NE(many.messages.find("more than 16 vertex inputs"), std::string::npos) << many.messages;
+}
+
+// ---- The preprocessor ----
+
+std::string TokenTexts(const std::vector<Token>& tokens) {
+    std::string text;
+    for (const Token& t : tokens)
+        if (t.kind != Token::End) text += (text.empty() ? "" : " ") + t.text;
+    return text;
+}
+
+// Macros are replaced where they are used, conditional sections chosen by
+// integer conditions, and a macro does not replace itself again.
+TEST(HlslPreprocessor, ReplacesAndChoosesAsTheCompilerDoes) {
+    const struct {
+        const char* source;
+        const char* tokens;
+    } cases[] = {
+        {"#define A B\n#define B 1\nA", "1"},
+        {"#define F(x, y) x + y\nF((1, 2), 3)", "( 1 , 2 ) + 3"},
+        {"#define x x + 1\nx", "x + 1"},
+        {"#define F(a) a##1\nF(v)", "v1"},
+        {"#define F(a) [a]\nF + F ()", "F + [ ]"},
+        {"#define SQ(x) ((x)*(x))\n#define TWICE(f, x) f(f(x))\nTWICE(SQ, 2)", "( ( ( ( 2 ) * ( 2 ) ) ) * ( ( ( 2 ) * ( 2 ) ) ) )"},
+        {"#define EMPTY\nEMPTY a EMPTY", "a"},
+        {"#define A 1 + \\\n 2\nA", "1 + 2"},
+        {"#define A /* a\n comment */ 3\nA", "3"},
+        {"#if 1 ? 0 : 1/0\nno\n#else\nyes\n#endif", "yes"},
+        {"#if 0 && 1/0\nno\n#endif\nend", "end"},
+        {"#if 0\n#if garbage(\n#else\n#endif\n#elif 1\nyes\n#elif 1/0\n#endif", "yes"},
+        {"#if defined(A) || !defined B\nyes\n#endif", "yes"},
+        {"#define A\n#ifdef A\n#ifndef A\nno\n#else\nyes\n#endif\n#endif", "yes"},
+        {"#if 0x10 == 16 && 010 == 8 && (-1 >> 1) == -1 && (1 << 4) == 16 && 7 % 4 == 3 && UNKNOWN == 0\nyes\n#endif", "yes"},
+        {"#define L 2\n#if L > 1\n#undef L\n#define L 3\n#endif\nL", "3"},
+        {"#pragma once\n#pragma warning(disable : 3571)\n#\na", "a"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Token> tokens;
+        std::string error;
+        ASSERT_TRUE(Tokenise(c.source, &tokens, &error)) << c.source << ": " << error;
+        EXPECT_EQ(TokenTexts(tokens), c.tokens) << c.source;
+    }
+    std::vector<Token> tokens;
+    std::string error;
+    ASSERT_TRUE(Tokenise("#pragma pack_matrix(row_major)\na\n#pragma pack_matrix (column_major)\nb", &tokens, &error));
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_TRUE(tokens[0].rowMajorPacking);
+    EXPECT_FALSE(tokens[1].rowMajorPacking);
+}
+
+TEST(HlslPreprocessor, RefusesWhatTheCompilerRefuses) {
+    const std::string nested = "#define F(x) x\n" + [] {
+        std::string calls;
+        for (int i = 0; i < 40; ++i) calls += "F(";
+        return calls + "1" + std::string(40, ')');
+    }();
+    const struct {
+        std::string source;
+        const char* message;
+    } cases[] = {
+        {"#if 1\n", "#if without #endif"},
+        {"#endif\n", "#endif without #if"},
+        {"#else\n", "#else without #if"},
+        {"#if 1\n#else\n#else\n#endif", "#else after #else"},
+        {"#if 1\n#else\n#elif 1\n#endif", "#elif after #else"},
+        {"#if 1/0\n#endif", "division by zero"},
+        {"#if 1.5\n#endif", "floating-point number"},
+        {"#if\n#endif", "#if without a condition"},
+        {"#if (1\n#endif", "')' expected"},
+        {"#ifdef\n#endif", "#ifdef without a name"},
+        {"#error stop here", "#error stop here"},
+        {"#define F(a) a\nF(1, 2)", "takes 1 arguments, not 2"},
+        {"#define F(a) a\nF(1", "has no ')'"},
+        {"#define F(a, a) a", "parameter 'a' twice"},
+        {"#define F(...) 1", "variadic macro"},
+        {"#define F(a) a ## +\nF(-)", "gives no token"},
+        {"#define F(a) ## a", "'##' at an end"},
+        {"#pragma pack_matrix(sideways)", "#pragma pack_matrix takes"},
+        {"#line 4", "'#line' is not supported"},
+        {"#undef", "#undef without a name"},
+        {"float a; #define X", "'#' inside a line"},
+        {nested, "nested deeper than 32"},
+    };
+    for (const auto& c : cases) {
+        Translation t = Translate(c.source, Stage::Pixel);
+        EXPECT_FALSE(t.ok) << c.source;
+        EXPECT_NE(t.messages.find(c.message), std::string::npos) << c.source << ": " << t.messages;
+    }
+}
+
+// The packing a pragma sets is the default of the matrices declared after
+// it; a declaration's own row_major or column_major wins.
+TEST(HlslPreprocessor, PackMatrixSetsHowMatrixUniformsPack) {
+    const char* source = R"(
+float4x3 before;
+#pragma pack_matrix(row_major)
+float4x3 rows;
+column_major float4x3 columns;
+struct S { float2x3 inner; };
+S s;
+float4 main(float4 c : COLOR0) : COLOR0 {
+    return float4(mul(c, before) + mul(c, rows) + mul(c, columns) + mul(s.inner, c.xyz).xyy, 1);
+}
+)";
+    Translation t = Translate(source, Stage::Pixel);
+    ASSERT_TRUE(t.ok) << t.messages;
+    const TableRow expected[] = {
+        {"before", kSetFloat4, 0, 3, kClassMatrixColumns, kTypeFloat, 4, 3, 1, 48},
+        {"rows", kSetFloat4, 3, 4, kClassMatrixRows, kTypeFloat, 4, 3, 1, 48},
+        {"columns", kSetFloat4, 7, 3, kClassMatrixColumns, kTypeFloat, 4, 3, 1, 48},
+        {"s", kSetFloat4, 10, 2, kClassStruct, kTypeVoid, 1, 4, 1, 32},
+    };
+    ExpectConstants(t, expected);
+}
+
+// Matrix members, typedefs, the switch attributes and VPOS: what the
+// compiler refuses around them stays refused.
+TEST(HlslTranslator, NewerConstructsRefuseTheirMisuse) {
+    const struct {
+        Stage stage;
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {Stage::Pixel, "float4 main() : COLOR0 { float3x3 m = 0; return m._m33; }", "beyond the 'float3x3'"},
+        {Stage::Pixel, "float4 main() : COLOR0 { float3x3 m = 0; return m._m00_11; }", "mixes _mRC and _RC"},
+        {Stage::Pixel, "float4 main() : COLOR0 { float3x3 m = 0; return m._44; }", "beyond the 'float3x3'"},
+        {Stage::Pixel, "float4 main() : COLOR0 { float3x3 m = 0; return m._m0; }", "invalid matrix member"},
+        {Stage::Pixel, "float4 main() : COLOR0 { float4x4 m = 0; return m._m00_m11_m22_m33_m01.x; }",
+         "more than four elements"},
+        {Stage::Pixel, "float4 main() : COLOR0 { float3x3 m = 0; m._m00_m00 = 1; return 0; }", "cannot be assigned"},
+        {Stage::Pixel, "typedef float4 C; float C; float4 main() : COLOR0 { return C; }", "redefinition of 'C'"},
+        {Stage::Pixel, "typedef float2 P[2]; float4 main() : COLOR0 { P q[3]; return 0; }", "arrays of arrays"},
+        {Stage::Pixel, "float4 main() : COLOR0 { { typedef float2 P; } P p = 0; return 0; }", "undeclared identifier 'P'"},
+        {Stage::Pixel, "float4 main() : COLOR0 { [forcecase] if (true) { } return 0; }", "applies to 'switch' only"},
+        {Stage::Pixel, "float4 main() : COLOR0 { [call] for (;;) { } return 0; }", "applies to 'switch' only"},
+        {Stage::Vertex, "float4 main(float2 p : VPOS) : POSITION { return p.xyxy; }", "'VPOS0' is not supported"},
+        {Stage::Pixel, "float4 main() : COLOR0 { return lit(float2(1, 1), 1, 1); }", "implicit truncation"},
+        {Stage::Pixel, "float4 main() : COLOR0 { float2 i; return modf(1.5, i); }", "argument 2 of 'modf'"},
+        {Stage::Pixel, "float4 main() : COLOR0 { return D3DCOLORtoUBYTE4(float3(1, 1, 1)); }", "cannot convert"},
+        {Stage::Pixel, "sampler2D s; float4 main() : COLOR0 { return tex2D(s, 0.5, 0); }", "takes 2 arguments"},
+    };
+    for (const auto& c : cases) {
+        Translation t = Translate(c.source, c.stage);
+        EXPECT_FALSE(t.ok) << c.source;
+        EXPECT_NE(t.messages.find(c.message), std::string::npos) << c.source << ": " << t.messages;
+    }
+}
+
+// The probe behind the README's list: each construct games carry either
+// translates or is one of the refused ones the README names.
+TEST(HlslTranslator, ProbedConstructsMatchTheReadmesList) {
+    const std::string body = "float4 main(float4 c : COLOR0) : COLOR0 ";
+    const struct {
+        const char* construct;
+        std::string source;
+        bool refused;
+    } cases[] = {
+        {"#if #elif #else #endif defined", "#if defined(A)\n#elif 1\n#else\n#endif\n" + body + "{ return c; }", false},
+        {"#ifdef #ifndef", "#ifdef A\n#endif\n#ifndef A\n#endif\n" + body + "{ return c; }", false},
+        {"function-like #define", "#define F(x) ((x) * 2)\n" + body + "{ return F(c); }", false},
+        {"#undef", "#define A 1\n#undef A\n" + body + "{ return c; }", false},
+        {"#pragma pack_matrix", "#pragma pack_matrix(row_major)\nfloat4x4 m;\n" + body + "{ return mul(c, m); }", false},
+        {"unknown #pragma", "#pragma anything\n" + body + "{ return c; }", false},
+        {"matrix members", "float4x4 m;\n" + body + "{ return float4(m._m12, m._21, m._m00_m11); }", false},
+        {"lit", body + "{ return lit(c.x, c.y, c.z); }", false},
+        {"modf", body + "{ float4 i; return modf(c, i); }", false},
+        {"frexp", body + "{ float4 e; return frexp(c, e); }", false},
+        {"ldexp", body + "{ return ldexp(c, 2); }", false},
+        {"D3DCOLORtoUBYTE4", body + "{ return D3DCOLORtoUBYTE4(c); }", false},
+        {"isfinite", body + "{ return isfinite(c.x) ? c : 0; }", false},
+        {"tex2D with gradients", "sampler2D s;\n" + body + "{ return tex2D(s, c.xy, ddx(c.xy), ddy(c.xy)); }", false},
+        {"VPOS", "float4 main(float2 p : VPOS) : COLOR0 { return p.xyxy; }", false},
+        {"typedef", "typedef float4 C;\nC main(C c : COLOR0) : COLOR0 { return c; }", false},
+        {"[forcecase] [call]", body + "{ [forcecase] switch (1) { default: break; } [call] switch (1) { default: break; } return c; }", false},
+        {"bool-vector uniform", "bool2 f;\n" + body + "{ return f.x ? c : 0; }", true},
+        {"int-matrix uniform", "int2x2 f;\n" + body + "{ return f[0].x; }", true},
+        {"sampler array", "sampler2D s[2];\n" + body + "{ return tex2D(s[0], c.xy); }", true},
+        {"static sampler", "sampler2D s = sampler_state { MinFilter = Linear; };\n" + body + "{ return tex2D(s, c.xy); }", true},
+        {"texture object", "texture t;\n" + body + "{ return c; }", true},
+        {"1D sampler", "sampler1D s;\n" + body + "{ return tex1D(s, c.x); }", true},
+        {"3D sampler", "sampler3D s;\n" + body + "{ return tex3D(s, c.xyz); }", true},
+        {"cube sampler", "samplerCUBE s;\n" + body + "{ return texCUBE(s, c.xyz); }", true},
+        {"uniform parameter", "float4 main(float4 c : COLOR0, uniform float4 t) : COLOR0 { return c * t; }", true},
+        {"default parameter value", "float4 f(float4 a, float b = 1) { return a * b; }\n" + body + "{ return f(c); }", true},
+        {"declaration without a body", "float4 f(float4 a);\n" + body + "{ return f(c); }\nfloat4 f(float4 a) { return a; }", true},
+        {"static local", body + "{ static float k = 1; return c * k; }", true},
+        {"interpolation modifier", "struct I { centroid float4 c : COLOR0; };\nfloat4 main(I i) : COLOR0 { return i.c; }", true},
+        {"generic vector", "vector<float, 4> v;\n" + body + "{ return v; }", true},
+        {"annotation", "float4 v < string UIName = \"v\"; >;\n" + body + "{ return v; }", true},
+        {"VFACE", "float4 main(float f : VFACE) : COLOR0 { return f; }", true},
+        {"second colour output", "void main(float4 c : COLOR0, out float4 a : COLOR0, out float4 b : COLOR1) { a = c; b = c; }", true},
+        {"#include", "#include \"common.h\"\n" + body + "{ return c; }", true},
+        {"#line", "#line 10\n" + body + "{ return c; }", true},
+        {"# in a macro", "#define S(x) #x\n" + body + "{ return c; }", true},
+        {"dst", body + "{ return dst(c, c); }", true},
+        {"faceforward", body + "{ return float4(faceforward(c.xyz, c.xyz, c.xyz), 1); }", true},
+    };
+    for (const auto& c : cases) {
+        Translation t = Translate(c.source, Stage::Pixel);
+        EXPECT_EQ(t.ok, !c.refused) << c.construct << ": " << t.messages;
+    }
 }
 
 // ---- Drawing through the GL device ----

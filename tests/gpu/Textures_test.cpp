@@ -92,9 +92,8 @@ TEST_F(TextureTest, EachFormatSamplesAsUploaded) {
     const float halfF = 0.5f, quarterF = 0.25f, oneF = 1.0f, zeroF = 0.0f;
     std::vector<uint8_t> r32;
     for (float f : {halfF, quarterF, oneF, zeroF}) {
-        uint8_t b[4];
-        std::memcpy(b, &f, 4);
-        r32.insert(r32.end(), b, b + 4);
+        r32.resize(r32.size() + 4);
+        std::memcpy(r32.data() + r32.size() - 4, &f, 4);
     }
     // Half floats: 0.5 = 0x3800, 0.25 = 0x3400, 1 = 0x3C00, 0 = 0.
     std::vector<uint8_t> r16 = {0x00, 0x38, 0x00, 0x34, 0x00, 0x3C, 0x00, 0x00};

@@ -172,9 +172,9 @@ TEST_F(VertexBuffers, BuilderRefusalsSayWhy) {
         errors_.Reset();
         RValue result = Call(c.name, c.args);
         EXPECT_TRUE(errors_.Says(c.message)) << c.name << ": " << errors_.Text();
-        if (std::string(c.name) == "vertex_format_begin") EXPECT_EQ(result.val, -1);
-        if (std::string(c.name) == "vertex_format_end") EXPECT_EQ(result.Kind(), (uint32_t)VALUE_UNDEFINED);
-        if (c.building) EXPECT_EQ(VertexFormat_Find(MakeFormat({}))->elements.size(), 0u) << c.name;
+        if (std::string(c.name) == "vertex_format_begin") { EXPECT_EQ(result.val, -1); }
+        if (std::string(c.name) == "vertex_format_end") { EXPECT_EQ(result.Kind(), (uint32_t)VALUE_UNDEFINED); }
+        if (c.building) { EXPECT_EQ(VertexFormat_Find(MakeFormat({}))->elements.size(), 0u) << c.name; }
     }
 }
 

@@ -37,10 +37,10 @@ struct Script {
 struct Game {
     std::string projectName = "Hostile";
     uint32_t optionFlags = 0;
-    std::string create;  // the object's creation code
-    std::string step;  // its step code; none when empty
-    std::vector<Script> scripts;
-    std::string roomCreation;  // the room's creation code; none when empty
+    std::string create{};  // the object's creation code
+    std::string step{};  // its step code; none when empty
+    std::vector<Script> scripts{};
+    std::string roomCreation{};  // the room's creation code; none when empty
 };
 
 // Where a unit's instruction words lie in the image: offset and byte count.

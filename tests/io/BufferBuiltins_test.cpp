@@ -166,7 +166,7 @@ TEST_F(BufferRows, EachRowGivesItsResultAndMessage) {
         FreshBuffers();
         trap.Reset();
         std::string label = row.name;
-        for (const RValue& a : row.args) label += " " + Shown(a);
+        for (const RValue& a : row.args) label.append(" ").append(Shown(a));
         EXPECT_EQ(Shown(CallBuiltin(row.name, row.args)), row.result) << label;
         if (*row.message)
             EXPECT_TRUE(trap.Says(row.message)) << label << ": " << trap.Text();

@@ -99,7 +99,7 @@ TEST_F(FileBuiltins, ThirtyOneFilesOfEachKindAreTheLimit) {
     for (const char* open : {"file_text_open_write", "file_bin_open"}) {
         trap.Reset();
         for (int i = 1; i <= 31; ++i)
-            ASSERT_EQ(Num(open, {S(("f" + std::to_string(i)).c_str()), R(1)}), i) << open;
+            ASSERT_EQ(Num(open, {S(std::string("f").append(std::to_string(i)).c_str()), R(1)}), i) << open;
         EXPECT_FALSE(trap.Raised());
         EXPECT_EQ(Num(open, {S("one_more"), R(1)}), -1) << open;
         EXPECT_TRUE(trap.Says("Cannot open another file (maximum exceeded).")) << open;

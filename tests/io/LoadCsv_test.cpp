@@ -49,7 +49,9 @@ protected:
             if (y) out += " | ";
             for (int x = 0; x < g->Width(); ++x) {
                 const char* text = ValueStringText(g->Cell(x, y));
-                out += (x ? "," : "") + (text ? "'" + std::string(text) + "'" : std::string("0"));
+                out += x ? "," : "";
+                if (text) out.append("'").append(text).append("'");
+                else out += '0';
             }
         }
         DestroyDsGrid(handle);

@@ -94,12 +94,6 @@ protected:
     bool m_fast = false;
 };
 
-// Runs the fixture of moving instances in one mode; returns each step's
-// events and checks them against brute force as it goes.
-std::vector<std::set<std::pair<int, int>>> RunSteps(CollisionPass& fixture, std::vector<CInstance*>& instances);
-
-}  // namespace
-
 class CollisionPassModes : public CollisionPass, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CollisionPassModes, FiveHundredMovingInstancesGiveTheBruteForceEvents) {
@@ -208,8 +202,6 @@ TEST_F(CollisionPass, MoreThan250DestructionsRebuildTheIndex) {
     g_pCurrentRoom = nullptr;
 }
 
-namespace {
-
 using Sequence = std::vector<std::tuple<int, int, int>>;  // body, self id, other id
 
 Sequence RecordedSequence() {
@@ -243,8 +235,6 @@ void FullScanPass() {
         }
     }
 }
-
-}  // namespace
 
 // The pass without the index finds its pairs through their boxes; the
 // events must come in the full scan's order, also when events move or
@@ -287,8 +277,6 @@ TEST_F(CollisionPass, WithoutTheIndexEventsComeInTheFullScansOrder) {
     }
 }
 
-namespace {
-
 // The index pass written out as its rule reads, one search after another:
 // each live instance of the active list, front first, searches the tree
 // around its box and meets what it finds in the tree's order, passing over
@@ -326,8 +314,6 @@ Sequence IndexPassByTheRule(std::vector<CInstance*>& active) {
     }
     return sequence;
 }
-
-}  // namespace
 
 // With the index on the events come as the searches of the tree give them,
 // one after another, however the pass finds its pairs: with every instance
@@ -375,3 +361,5 @@ TEST_F(CollisionPass, InIndexModeEventsComeInTheTreeSearchesOrder) {
         ForgetObjects();
     }
 }
+
+}  // namespace

@@ -55,8 +55,6 @@ std::set<CInstance*> AllThat(CRoom& room, const std::function<bool(CInstance*)>&
     return found;
 }
 
-}  // namespace
-
 TEST_P(Queries, TenThousandRandomQueriesAgreeWithBruteForce) {
     std::mt19937 rng(GetParam() ? 1 : 2);
     std::uniform_real_distribution<float> at(0, 600), near(-12, 12);
@@ -226,8 +224,6 @@ TEST_P(Queries, NaNCoordinatesMeetNothing) {
 
 INSTANTIATE_TEST_SUITE_P(ScanAndIndex, Queries, ::testing::Values(false, true));
 
-namespace {
-
 RValue ArrayOf(std::initializer_list<double> values) {
     RValue array;
     array.kind = VALUE_ARRAY;
@@ -236,8 +232,6 @@ RValue ArrayOf(std::initializer_list<double> values) {
     for (double v : values) ArraySetValue(array, RValue::Real(v), k++);
     return array;
 }
-
-}  // namespace
 
 TEST_P(Queries, TheSpecialRegionHonoursTheKeepAndDeactivateArrays) {
     CInstance* a = Create(0, 10, 10, m_square);
@@ -296,8 +290,6 @@ TEST_P(Queries, WhenSeveralQualifyTheScanOrderDecides) {
     EXPECT_EQ(caller->y, 400);
 }
 
-namespace {
-
 // The scan's answer, walked here over the lists themselves.
 CInstance* FirstInLists(CRoom& room, int32_t target, const std::function<bool(CInstance*)>& test) {
     auto live = [](CInstance* i) { return i && !i->destroyed && !i->deactivated; };
@@ -313,8 +305,6 @@ CInstance* FirstInLists(CRoom& room, int32_t target, const std::function<bool(CI
 }
 
 class ScanOrder : public Queries {};
-
-}  // namespace
 
 // A crowded room that keeps changing: instances made at several depths,
 // moved (one, or all at once), reshaped, changed into other objects,
@@ -430,3 +420,5 @@ TEST_P(ScanOrder, EveryQueryAnswersTheFirstItsScanMeets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(IndexOff, ScanOrder, ::testing::Values(false));
+
+}  // namespace

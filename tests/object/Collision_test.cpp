@@ -13,16 +13,12 @@ namespace {
 
 class Boxes : public CollisionFixture {};
 
-PixelBox BoxOf(const CInstance* i) { return {i->bbox_left, i->bbox_top, i->bbox_right, i->bbox_bottom}; }
-
 void ExpectBox(const CInstance* i, PixelBox expected, const std::string& label) {
     EXPECT_EQ(i->bbox_left, expected.left) << label;
     EXPECT_EQ(i->bbox_top, expected.top) << label;
     EXPECT_EQ(i->bbox_right, expected.right) << label;
     EXPECT_EQ(i->bbox_bottom, expected.bottom) << label;
 }
-
-}  // namespace
 
 TEST_F(Boxes, FollowTheSpriteScalesAngleAndRoundingRule) {
     const int square = MakeSprite(32, 32, 16, 16, {0, 0, 31, 31}, false);
@@ -164,8 +160,6 @@ TEST_F(Boxes, MotionKeepsSpeedDirectionAndComponentsInStep) {
 
 // ---- Every test against a brute-force walk of the pixel grid ----
 
-namespace {
-
 constexpr float kPi = 3.1415927f;
 
 struct Grid {
@@ -268,8 +262,6 @@ protected:
     }
     const CSprite* SpriteOf(const CInstance* i) { return Sprite_Data(i->sprite_index); }
 };
-
-}  // namespace
 
 TEST_F(BruteForce, SingleShapeTestsMatchTheGrid) {
     MakeSprites();
@@ -444,3 +436,5 @@ TEST_F(BruteForce, InstancePairsMatchTheGrid) {
     EXPECT_GT(hits, 200);
     EXPECT_LT(hits, 9800);
 }
+
+}  // namespace

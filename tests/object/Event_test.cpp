@@ -51,8 +51,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(Events, AnInheritedHandlerRunsWithTheAncestorAsEventObject) {
     LoadFamily();
     ObjectLists_Build();
@@ -188,8 +186,6 @@ TEST_F(Events, PerformEventAllSkipsDestroyedAndDeactivatedInstances) {
     room.activeInstances.head = nullptr;  // the fixture owns the instances
 }
 
-namespace {
-
 int32_t g_scriptSawType = 0, g_scriptSawNumber = 0, g_scriptSawObject = 0;
 RValue& MomentScript(CInstance*, CInstance*, RValue& result, int, RValue**) {
     g_scriptSawType = g_CurrentEvent.type;
@@ -203,8 +199,6 @@ NativeEntry g_timelineTable[] = {
     {"kvl_Script_scr_moment",
      reinterpret_cast<TNativeRoutine>(reinterpret_cast<void (*)()>(static_cast<TNativeScriptRoutine>(MomentScript)))},
 };
-
-}  // namespace
 
 TEST_F(Events, TimelineMomentsRunEventsAndScriptsUnderTheMomentEventType) {
     UseCodeTable(g_timelineTable, 2);
@@ -265,3 +259,5 @@ TEST_F(Events, AnEventPassSeesAParentChangedByAnEarlierEvent) {
     EXPECT_EQ(g_runs[1].object, 0);
     ExpectStateRestored();
 }
+
+}  // namespace

@@ -36,15 +36,14 @@ protected:
     // The path's points as "x,y x,y ...".
     std::string Points() const {
         std::string text;
-        for (int32_t k = 0; k < Path().PointCount(); ++k)
-            text += (k ? " " : "") + std::to_string((int)Path().GetPoint(k).x) + "," +
-                    std::to_string((int)Path().GetPoint(k).y);
+        for (int32_t k = 0; k < Path().PointCount(); ++k) {
+            text.append(k ? " " : "").append(std::to_string((int)Path().GetPoint(k).x)).append(",");
+            text.append(std::to_string((int)Path().GetPoint(k).y));
+        }
         return text;
     }
     int32_t m_path = -1;
 };
-
-}  // namespace
 
 TEST_F(MotionGrid, AFreeRowIsCrossedThroughTheCellCentres) {
     const int32_t id = Grid();
@@ -220,8 +219,6 @@ TEST_F(MotionGrid, InstancesForbidTheirBoxOrWithPrecTheirMask) {
 
 // ---- The wave against a plain breadth-first search ----
 
-namespace {
-
 struct RandomGrid {
     int32_t left, top, columns, rows, cellWidth, cellHeight;
     std::vector<uint8_t> walls;  // column by column
@@ -254,8 +251,6 @@ struct RandomGrid {
     int CellColumn(float x) const { return (int)(((int64_t)x - left) / cellWidth); }
     int CellRow(float y) const { return (int)(((int64_t)y - top) / cellHeight); }
 };
-
-}  // namespace
 
 TEST_F(MotionGrid, WaysAreAsShortAsABreadthFirstSearchAndCutNoCorner) {
     std::mt19937 random(88);
@@ -302,3 +297,5 @@ TEST_F(MotionGrid, WaysAreAsShortAsABreadthFirstSearchAndCutNoCorner) {
     }
     EXPECT_GT(found, 500) << "most rounds should have a way";
 }
+
+}  // namespace

@@ -52,8 +52,6 @@ protected:
     int m_square = -1, m_block = -1, m_wall = -1, m_floor = -1, m_everything = -1;
 };
 
-}  // namespace
-
 TEST_F(Motion, ContactMovesAtMostItsDistance) {
     struct Case {
         const char* name;
@@ -281,3 +279,5 @@ TEST_F(Motion, RegisteredInTheirPlaces) {
         previous = id;
     }
 }
+
+}  // namespace

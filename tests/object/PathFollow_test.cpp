@@ -25,8 +25,6 @@ protected:
     int m_path = -1;
 };
 
-}  // namespace
-
 TEST_F(PathFollowing, StopEndsOnceAtTheEndPoint) {
     CInstance* i = Place(0, 0);
     i->StartPath(m_path, 30, 1, 0, false, 0);
@@ -73,3 +71,5 @@ TEST_F(PathFollowing, StartRefusesMissingPathsAndNegativeScales) {
     EXPECT_EQ(i->x, 100);
     EXPECT_EQ(i->y, 0);
 }
+
+}  // namespace

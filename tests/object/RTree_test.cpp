@@ -25,7 +25,7 @@ bool Collect(CInstance* entry, void* context) {
 // hold exactly the entries expected.
 void CheckNode(const RTreeNode* node, bool root, std::multiset<CInstance*>& seen) {
     ASSERT_LE(node->count, RTREE_MAX_BRANCHES);
-    if (!root) ASSERT_GE(node->count, RTREE_MIN_BRANCHES);
+    if (!root) { ASSERT_GE(node->count, RTREE_MIN_BRANCHES); }
     for (int i = 0; i < node->count; ++i) {
         const RTreeBranch b = node->Branch(i);
         if (node->level == 0) {
@@ -202,7 +202,7 @@ TEST(RTreeIndex, SegmentSearchFindsWhatItsColumnsMeet) {
             auto yAt = [&](double x) { return x1 == x2 ? (double)y1 : y1 + (y2 - y1) * (x - x1) / (x2 - x1); };
             const double ya = x1 == x2 ? std::min(y1, y2) : yAt(lo), yb = x1 == x2 ? std::max(y1, y2) : yAt(hi);
             const bool crosses = !((ya < top && yb < top) || (ya >= bottom && yb >= bottom)) && lo < right;
-            if (crosses) ASSERT_TRUE(got.count(e)) << "segment " << n;
+            if (crosses) { ASSERT_TRUE(got.count(e)) << "segment " << n; }
         }
     }
 }
@@ -272,9 +272,9 @@ TEST(RTreeIndex, RemovingByTheNotedLeafLeavesTheTreeAsTheSearchingRemoval) {
             // A leaf that does not hold the entry changes nothing.
             CInstance* e = model.rects.front().first;
             CInstance* other = model.rects[std::uniform_int_distribution<size_t>(0, model.rects.size() - 1)(rng)].first;
-            if (g_leaves[other] != g_leaves[e]) ASSERT_TRUE(noted.RemoveFromLeaf(g_leaves[other], e));
+            if (g_leaves[other] != g_leaves[e]) { ASSERT_TRUE(noted.RemoveFromLeaf(g_leaves[other], e)); }
         }
-        if (op % 2000 == 0) ASSERT_EQ(Layout(searching.Root(), false), Layout(noted.Root(), true)) << "op " << op;
+        if (op % 2000 == 0) { ASSERT_EQ(Layout(searching.Root(), false), Layout(noted.Root(), true)) << "op " << op; }
     }
     ASSERT_EQ(Layout(searching.Root(), false), Layout(noted.Root(), true));
     EXPECT_GT(searching.RootLevel(), 3);
@@ -653,7 +653,7 @@ TEST(RTreeIndex, EveryChangeLeavesTheShapeTheRulesGive) {
                 q.maxY += c.size;
                 ASSERT_EQ(Search(tree, q), reference.Search(q)) << c.what << ", op " << op;
             }
-            if (op % 1000 == 0) ASSERT_EQ(Layout(tree.Root(), true), ShapeOf(reference.Root())) << c.what << ", op " << op;
+            if (op % 1000 == 0) { ASSERT_EQ(Layout(tree.Root(), true), ShapeOf(reference.Root())) << c.what << ", op " << op; }
         }
         ASSERT_EQ(Layout(tree.Root(), true), ShapeOf(reference.Root())) << c.what;
         EXPECT_GT(tree.RootLevel(), 2) << c.what;

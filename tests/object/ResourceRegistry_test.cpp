@@ -55,8 +55,6 @@ protected:
     uint32_t m_major = 0;
 };
 
-}  // namespace
-
 TEST_F(ResourceRegistry, TwinNamesShareOneRoutine) {
     g_LoadedImage.formatMarker = 800;
     g_GameHeader.majorVersion = 2;
@@ -75,3 +73,5 @@ TEST_F(ResourceRegistry, TwinNamesShareOneRoutine) {
     }
     EXPECT_NE(RoutineOf("sprite_prefetch"), RoutineOf("sprite_flush"));
 }
+
+}  // namespace

@@ -226,7 +226,7 @@ TEST_F(Joints, ARopeHoldsTheWeightWithinItsLength) {
     for (int frame = 0; frame < 120; ++frame) {
         Frames(1);
         const b2Vec2 now = b->physics_object->body->GetPosition() - a->physics_object->body->GetPosition();
-        if (frame >= 30) EXPECT_LE(now.Length(), 8.05) << frame;
+        if (frame >= 30) { EXPECT_LE(now.Length(), 8.05) << frame; }
     }
 }
 

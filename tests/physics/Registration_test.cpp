@@ -68,7 +68,7 @@ TEST(PhysicsRegistration, NinetyEightBuiltInsWithTheFlagZeroSetExact) {
         {"physics_particle_get_data_particle", 3}, {"physics_joint_prismatic_create", 13}};
     for (auto [name, argc] : counts)
         for (const Entry& e : entries)
-            if (e.name == name) EXPECT_EQ(e.argc, argc) << name;
+            if (e.name == name) { EXPECT_EQ(e.argc, argc) << name; }
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(PlatformServices, CacheLoadsAtMostItsLimitAndTheWholeRecordsOfADamagedFil
         ReleaseConsoleCapture printed;
         AchievementCache_Load();
         EXPECT_EQ((int32_t)AchievementCache_Records().size(), c.records) << c.cut;
-        if (c.records > 0) EXPECT_EQ(AchievementCache_Records().back().name, "ach" + std::to_string(c.records - 1));
+        if (c.records > 0) { EXPECT_EQ(AchievementCache_Records().back().name, "ach" + std::to_string(c.records - 1)); }
         EXPECT_EQ(printed.Text(), c.printed);
         WriteCacheFile({});
         Platform_Save();

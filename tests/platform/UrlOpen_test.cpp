@@ -11,6 +11,7 @@
 
 #include "platform/Platform_URL.h"
 #include "support/ErrorTrap.h"
+#include "support/Patience.h"
 #include "support/TempGameFolders.h"
 
 namespace {
@@ -39,10 +40,11 @@ protected:
         F_UrlOpen(result, nullptr, nullptr, (int)args.size(), args.data());
         return result.val;
     }
-    // What the opener received, once it has written it ("" when it never ran).
-    std::string Received(int waitMs) {
-        for (int i = 0; i < waitMs / 20 && !std::filesystem::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // What the opener received, once it has written it ("" when it never ran
+    // within the wait given; a wait of 0 waits the tests' patience).
+    std::string Received(int waitMs = 0) {
+        patience::Eventually([this] { return std::filesystem::exists(record); }, std::chrono::milliseconds(20),
+                             waitMs > 0 ? std::chrono::milliseconds(waitMs) : std::chrono::milliseconds(patience::kPatience));
         std::ifstream in(record);
         std::stringstream all;
         all << in.rdbuf();
@@ -75,12 +77,12 @@ TEST_F(UrlOpen, RefusedAddressesStartNothing) {
 
 TEST_F(UrlOpen, TheOpenerGetsTheAddressWholeAndFilesAsFileAddresses) {
     EXPECT_EQ(Open({RValue::String("mailto:someone@example.com")}), 0);
-    EXPECT_EQ(Received(3000), "[mailto:someone@example.com]");
+    EXPECT_EQ(Received(), "[mailto:someone@example.com]");
     EXPECT_EQ(Open({RValue::String("http://x.org//a b?\"q\"&$(id);`id`")}), 0);
-    EXPECT_EQ(Received(3000), "[http://x.org/a b?\"q\"&$(id);`id`]");
+    EXPECT_EQ(Received(), "[http://x.org/a b?\"q\"&$(id);`id`]");
     std::ofstream(game + "/shipped.html") << "<p>";
     EXPECT_EQ(Open({RValue::String("shipped.html")}), 0);
-    EXPECT_EQ(Received(3000), "[file://" + game + "/shipped.html]");
+    EXPECT_EQ(Received(), "[file://" + game + "/shipped.html]");
     EXPECT_FALSE(trap.Raised());
 
     RValue domain;

@@ -66,6 +66,9 @@ std::vector<uint8_t> ToneWave() {
 // back with bar index 12 (red).
 constexpr int kBarLeft = 20, kBarRight = 120;
 constexpr int kShadedTop = 20, kShadedBottom = 40, kPlainTop = 60, kPlainBottom = 80;
+// Where the bars are read: their middles, in the filled half and in the back.
+constexpr int kShadedY = (kShadedTop + kShadedBottom) / 2, kPlainY = (kPlainTop + kPlainBottom) / 2;
+constexpr int kFilledX = kBarLeft + 20, kEmptyX = kBarRight - 20;
 
 // The last room ends the game after `lastStep` steps.
 std::vector<uint8_t> ActionGame(int lastStep) {
@@ -162,16 +165,14 @@ TEST(ActionGame, HealthBarsShowTheirTablesColours) {
     if (xrun::FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     GameFolder folder;
     constexpr uint32_t kYellow = 0xFFFF00, kGrey = 0x808080, kRed = 0xFF0000, kRoomColour = 0xC0C0C0;
-    const int shadedY = (kShadedTop + kShadedBottom) / 2, plainY = (kPlainTop + kPlainBottom) / 2;
-    const int filledX = kBarLeft + 20, emptyX = kBarRight - 20;
     const xrun::RunResult run = xrun::RunOnX(
         folder, ActionGame(90),
         [&](Display* display, int left, int top) {
             // Health 50: the left half is filled, the right shows the back.
-            return xrun::ShowsAt(display, left, top, {{filledX, shadedY}}, kYellow) &&
-                   xrun::ShowsAt(display, left, top, {{emptyX, shadedY}}, kGrey) &&
-                   xrun::ShowsAt(display, left, top, {{filledX, plainY}}, kRed) &&
-                   xrun::ShowsAt(display, left, top, {{emptyX, plainY}}, kRoomColour);
+            return xrun::ShowsAt(display, left, top, {{kFilledX, kShadedY}}, kYellow) &&
+                   xrun::ShowsAt(display, left, top, {{kEmptyX, kShadedY}}, kGrey) &&
+                   xrun::ShowsAt(display, left, top, {{kFilledX, kPlainY}}, kRed) &&
+                   xrun::ShowsAt(display, left, top, {{kEmptyX, kPlainY}}, kRoomColour);
         },
         kRoomWidth, kRoomHeight);
     EXPECT_EQ(run.exitCode, 0) << run.output;

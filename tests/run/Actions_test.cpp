@@ -200,8 +200,9 @@ TEST(ActionExamples, EachFamilyBehavesAsItsExampleSays) {
             EXPECT_NE(found, std::string::npos) << example.family << ": " << line << "\n" << run.output;
             if (found != std::string::npos) at = found + line.size();
         }
-        if (example.reported)
+        if (example.reported) {
             EXPECT_NE(run.output.find(example.reported), std::string::npos) << example.family << "\n" << run.output;
+        }
     }
     // The second fall to no lives raises no second event.
     EXPECT_EQ(PrintedRows(run.output, "event").size(), 2u) << run.output;

@@ -134,8 +134,6 @@ uint32_t At(const std::vector<uint32_t>& pixels, uint32_t x, uint32_t y) {
     return pixels[size_t(y) * kWidth + x] & 0xFFFFFFu;
 }
 
-}  // namespace
-
 TEST_F(CameraViewsOnGL, TwoViewsDrawTheirCamerasIntoTheirPorts) {
     LoadTwoViewRoom();
     ASSERT_TRUE(StartFirstRoom());
@@ -167,3 +165,5 @@ TEST_F(CameraViewsOnGL, TwoViewsDrawTheirCamerasIntoTheirPorts) {
 
     ExpectMatchesReference(pixels, kWidth, kHeight, kReference);
 }
+
+}  // namespace

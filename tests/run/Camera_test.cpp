@@ -116,8 +116,6 @@ protected:
     }
 };
 
-}  // namespace
-
 // ---- Matrices ----
 
 TEST_F(Cameras, CreateViewBuildsTheLookAtAndOrthographicProjection) {
@@ -143,12 +141,13 @@ TEST_F(Cameras, CreateViewBuildsTheLookAtAndOrthographicProjection) {
     ASSERT_EQ(v.size(), 16u);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(v[i], lookAt[i], 1e-4) << "entry " << i;
 
-    EXPECT_EQ(CallReal("camera_get_view_target", {camera->GetID()}), -1);
-    EXPECT_EQ(CallReal("camera_get_view_speed_x", {camera->GetID()}), -1);
-    EXPECT_EQ(CallReal("camera_get_view_speed_y", {camera->GetID()}), -1);
-    EXPECT_EQ(CallReal("camera_get_view_border_x", {camera->GetID()}), 0);
-    EXPECT_EQ(CallReal("camera_get_view_border_y", {camera->GetID()}), 0);
-    EXPECT_EQ(CallReal("camera_get_view_width", {camera->GetID()}), 320);
+    const double id = camera->GetID();
+    EXPECT_EQ(CallReal("camera_get_view_target", {id}), -1);
+    EXPECT_EQ(CallReal("camera_get_view_speed_x", {id}), -1);
+    EXPECT_EQ(CallReal("camera_get_view_speed_y", {id}), -1);
+    EXPECT_EQ(CallReal("camera_get_view_border_x", {id}), 0);
+    EXPECT_EQ(CallReal("camera_get_view_border_y", {id}), 0);
+    EXPECT_EQ(CallReal("camera_get_view_width", {id}), 320);
     EXPECT_TRUE(camera->Is2D());
     EXPECT_EQ(g_CameraManager.GetActiveCamera(), nullptr);  // neither active nor default
 }
@@ -353,8 +352,6 @@ TEST_F(Cameras, SettersRebuildNothingUntilADirtyUpdate) {
 
 // ---- Camera scripts ----
 
-namespace {
-
 struct ScriptSighting {
     int runs = 0;
     CInstance* self = nullptr;
@@ -373,8 +370,6 @@ NativeEntry g_cameraScripts[] = {
     {"kvl_Script_scr_camera",
      reinterpret_cast<TNativeRoutine>(reinterpret_cast<void (*)()>(static_cast<TNativeScriptRoutine>(CameraScript)))},
 };
-
-}  // namespace
 
 TEST_F(Cameras, ScriptsRunOnTheScriptInstanceWithTheCameraAsEventObject) {
     UseCodeTable(g_cameraScripts, 1);
@@ -587,3 +582,5 @@ TEST_F(Cameras, WindowPositionsGoThroughTheViewsCamera) {
     g_Window = savedWindow;
     g_WindowSurface = savedSurface;
 }
+
+}  // namespace

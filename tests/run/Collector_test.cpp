@@ -54,8 +54,6 @@ private:
     std::vector<ZZObjectBase*> m_survivors;
 };
 
-}  // namespace
-
 // Room 1 is persistent: after moving on to room 2 its ball lives on in the
 // kept room, out of the current room's lists and the instance map.
 TEST_F(Collector, FreesWhatNoRootReachesAndKeepsContainersAndKeptRooms) {
@@ -115,3 +113,5 @@ TEST_F(Collector, OutsideScriptObjectModeNothingIsReleased) {
     EXPECT_FALSE(GarbageCollect());
     EXPECT_TRUE(Alive(lone));
 }
+
+}  // namespace

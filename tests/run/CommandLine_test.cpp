@@ -201,11 +201,11 @@ TEST_F(CommandLineTest, OverLongTokensAndLinesAreCutNotOverflowed) {
     EXPECT_TRUE(g_TraceExecution);
 
     std::string many;
-    for (int i = 0; i < COMMAND_TOKEN_MAX + 50; ++i) many += "w" + std::to_string(i) + " ";
+    for (int i = 0; i < COMMAND_TOKEN_MAX + 50; ++i) many.append("w").append(std::to_string(i)).append(" ");
     many += "-noaudio";
     ParseCommandLine(many.c_str());
     EXPECT_EQ(g_TokenCount, COMMAND_TOKEN_MAX);
-    EXPECT_EQ(Tokens().back(), "w" + std::to_string(COMMAND_TOKEN_MAX - 1));
+    EXPECT_EQ(Tokens().back(), std::string("w").append(std::to_string(COMMAND_TOKEN_MAX - 1)));
     EXPECT_TRUE(g_SoundOff);  // switches past the list's end still act
 }
 

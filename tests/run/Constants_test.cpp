@@ -95,8 +95,6 @@ const char* const kVersion2Names[] = {
     "ev_global_gesture_rotate_end",
 };
 
-}  // namespace
-
 TEST_F(ConstantTable, FirstPassHoldsEveryFamilyWithItsValues) {
     Register(false, false);
     EXPECT_EQ(Code_Constant_Count(), 520);  // 427 built-in + 93 platform
@@ -295,3 +293,5 @@ TEST_F(ConstantTable, PrepareDefinesTheOptionsListInOrderAndStopsAtTheFirstBadNa
     EXPECT_EQ(Code_Constant_Count(), 2);  // the two before the bad one
     EXPECT_EQ(Code_Constant_Find("after"), nullptr);
 }
+
+}  // namespace

@@ -105,8 +105,8 @@ TEST_F(Contacts, SubStepsGatherOneManifoldEach) {
 
 TEST_F(Contacts, ThePairPushedLastIsPerformedFirst) {
     Floor();
-    CInstance* left = PlaceBox(0, 50, 180, 10, 1);
-    CInstance* right = PlaceBox(0, 150, 180, 10, 1);
+    PlaceBox(0, 50, 180, 10, 1);
+    PlaceBox(0, 150, 180, 10, 1);
     CPhysicsWorld* world = room.physicsWorld;
     world->world->Step(1.0f / 60, 10, 10);
     ASSERT_EQ(world->contactCount, 2);

@@ -33,8 +33,6 @@ protected:
     ErrorTrap trap;
 };
 
-}  // namespace
-
 // ---- Registration ----
 
 TEST(DsRegistration, AllBuiltinsInTheirFixedOrderWithCountsAndFlag) {
@@ -554,3 +552,5 @@ TEST_F(Containers, DsMutexIsReentrant) {
     DsMutexLock inner;
     EXPECT_TRUE(DsExists(DS_KIND_QUEUE, h));  // takes the mutex once more
 }
+
+}  // namespace

@@ -3,6 +3,7 @@
 // over and out and resumes; a client that goes away lets the game run on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <deque>
@@ -20,6 +21,7 @@
 #include "debug/Debug_Expression.h"
 #include "debug/Debugger.h"
 #include "imagewriter/Assembler.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ public:
     std::deque<std::vector<Bytes>> groups;
     std::vector<std::vector<uint8_t>> replies;
     bool connected = true;
+    std::atomic<size_t> sent{0};  // read while another thread may send
 
     bool Receive(std::vector<uint8_t>& packet) override {
         if (groups.empty()) {
@@ -51,7 +54,10 @@ public:
         packet = groups.front()[m_next++].bytes;
         return true;
     }
-    void Send(const uint8_t* data, size_t size) override { replies.emplace_back(data, data + size); }
+    void Send(const uint8_t* data, size_t size) override {
+        replies.emplace_back(data, data + size);
+        ++sent;
+    }
     bool Connected() const override { return connected; }
 
 private:
@@ -279,7 +285,7 @@ TEST_F(DebugLinkTest, WhileAModalDialogIsOpenAThreadKeepsAnswering) {
     m_link.groups = {{}, {Packet(DEBUG_CMD_BATCH, Bytes().U32(0))}};
     Attach();
     DebuggerModalDialog(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    patience::Eventually([this] { return m_link.sent.load() > 0; });
     DebuggerModalDialog(false);
     ASSERT_EQ(m_link.replies.size(), 1u) << "answered without the main thread";
     EXPECT_EQ(m_link.replies[0].size(), 16u);
@@ -328,7 +334,7 @@ TEST_F(DebugLinkTest, RepliesCarryTheirLayouts) {
         const std::vector<uint8_t>& reply = m_link.replies[0];
         EXPECT_EQ(U32(reply, 0), DEBUG_PACKET_MAGIC) << c.what;
         EXPECT_EQ(U32(reply, 4), reply.size()) << c.what << ": the size word is the bytes sent";
-        if (c.size) EXPECT_EQ(reply.size(), c.size) << c.what;
+        if (c.size) { EXPECT_EQ(reply.size(), c.size) << c.what; }
         for (const auto& [at, word] : c.words) EXPECT_EQ(U32(reply, at), word) << c.what << " at " << at;
     }
     // The page's bytes follow its offset and length.

@@ -69,15 +69,23 @@ std::string EndOnRightClick() {
            "stay:\n";
 }
 
+// Prints "released" for each release of the left button the game sees (the
+// overlay reads the same input each frame).
+std::string ReportLeftReleases() {
+    return Call("mouse_check_button_released", {"1"}) + "push.d 0.5\nset.d.v gt\nbf unreleased\n" +
+           PrintLine("released", {}) + "unreleased:\n";
+}
+
 // A room at 60 steps a second whose one object turns the overlay on and
-// ends the game after `lastStep` steps, or (lastStep 0) on a right click.
+// ends the game after `lastStep` steps, or (lastStep 0) on a right click,
+// reporting its left clicks.
 std::vector<uint8_t> OverlayGame(int lastStep) {
     return Written({.width = kWidth,
                     .height = kHeight,
                     .object = "oShower",
                     .room = "rmOverlay",
                     .create = "push.d 0\npop.v.d self steps\n" + Do("show_debug_overlay", {"1"}),
-                    .step = lastStep > 0 ? CountStepsAndEndAt(lastStep) : EndOnRightClick(),
+                    .step = lastStep > 0 ? CountStepsAndEndAt(lastStep) : ReportLeftReleases() + EndOnRightClick(),
                     .speed = 60});
 }
 
@@ -137,6 +145,19 @@ void Click(Display* display, int x, int y, unsigned button = 1) {
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
 }
 
+int Count(const std::string& text, const std::string& word) {
+    int count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+    return count;
+}
+
+// A left click the game has seen: its release is reported before the next.
+void ClickSeen(const GameFolder& folder, Display* display, int x, int y) {
+    const int before = Count(folder.Read("out.txt"), "released\n");
+    Click(display, x, y);
+    xrun::WaitFor([&] { return Count(folder.Read("out.txt"), "released\n") > before; });
+}
+
 // Cells of the 10 x 10 grid that open the menu, in order.
 const std::pair<int, int> kOpenTaps[] = {{0, 0}, {9, 0}, {0, 9}, {9, 9}, {0, 0}, {9, 0}, {0, 9}};
 // Cells that unlock the menu's switches, in order.
@@ -158,19 +179,18 @@ TEST(DebugOverlayOnX, ShowsItsBarsAndLineAndItsMenuOpensSwitchesAndClosesByTaps)
             line = CountNear(display, left, top, 0, 0, 60, 14, kWhite) > 10;
             if (!bars || !line) return false;
             for (const auto& [cellX, cellY] : kOpenTaps)
-                Click(display, left + cellX * 32 + 16, top + cellY * 24 + 12);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            opened = xrun::ShowsAt(display, left, top, {{kWidth / 2, 90}}, kBand);
+                ClickSeen(folder, display, left + cellX * 32 + 16, top + cellY * 24 + 12);
+            opened = xrun::WaitFor([&] { return xrun::ShowsAt(display, left, top, {{kWidth / 2, 90}}, kBand); });
             // Unlocked, the FPS switch turns the bars and ticks off.
             for (const auto& [cellX, cellY] : kUnlockTaps)
-                Click(display, left + cellX * 32 + 16, top + cellY * 24 + 12);
-            Click(display, left + 40, top + 18);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            switchedOff = !xrun::ShowsAt(display, left, top, {{kWidth / 2, 9}}, kWhite) &&
-                          !xrun::ShowsAt(display, left, top, {{kWidth * 3 / 4, 9}}, kWhite);
-            Click(display, left + kWidth - 50, top + 88);  // CLOSE
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            closed = xrun::ShowsAt(display, left, top, {{kWidth / 2, 90}}, kRoom);
+                ClickSeen(folder, display, left + cellX * 32 + 16, top + cellY * 24 + 12);
+            ClickSeen(folder, display, left + 40, top + 18);
+            switchedOff = xrun::WaitFor([&] {
+                return !xrun::ShowsAt(display, left, top, {{kWidth / 2, 9}}, kWhite) &&
+                       !xrun::ShowsAt(display, left, top, {{kWidth * 3 / 4, 9}}, kWhite);
+            });
+            ClickSeen(folder, display, left + kWidth - 50, top + 88);  // CLOSE
+            closed = xrun::WaitFor([&] { return xrun::ShowsAt(display, left, top, {{kWidth / 2, 90}}, kRoom); });
             Click(display, left + 100, top + 150, 3);  // ends the game
             return true;
         },
@@ -210,13 +230,14 @@ TEST(DebugOverlayOnX, ThePlayingSourceHasARowWithItsQueuedBufferBar) {
     const xrun::RunResult run = xrun::RunOnX(
         folder, AudioTableGame(),
         [&](Display* display, int left, int top) {
-            // The row appears once the sound plays.
-            for (int tries = 0; tries < 300 && bar <= 300; ++tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The row appears once the sound plays: its text and its bar,
+            // which a loaded machine may draw on different frames.
+            xrun::WaitFor([&] {
                 texts = CountNear(display, left, top, 8, 98, 60, 12, kWhite);
                 bar = CountNear(display, left, top, 150, 101, 450, 6, kWhite);
                 above = CountNear(display, left, top, 0, 0, kAudioWidth, 90, kWhite);
-            }
+                return texts > 10 && bar > 300;
+            });
             Click(display, left + 100, top + 150, 3);
             return true;
         },

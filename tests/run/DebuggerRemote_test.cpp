@@ -698,6 +698,162 @@ TEST(DebuggerRemote, AConnectionThatNeverAnswersTheGreetingLocksNoDebuggerOut) {
     EXPECT_EQ(out.find("Debugger connected\n", connected + 1), std::string::npos) << out;
 }
 
+// A game with a server of its own on the port given, whose networking event
+// prints each event's type, id and socket; it ends once the file "done"
+// exists (or after two minutes of steps).
+std::vector<uint8_t> NetworkingGame(const std::string& gamePort) {
+    using script::Call;
+    WrittenGame game;
+    game.header.majorVersion = 2;
+    game.builtinVariables = {"async_load"};
+    game.rooms.push_back(RoomRecord{});
+    game.rooms[0].name = "rmNetworking";
+    game.rooms[0].speed = 60;
+    game.rooms[0].instances = {{0, 0, 0, 100001}};
+    auto key = [](const char* name) {
+        return Call("ds_map_find_value", {"self.async_load", std::string("\"") + name + "\""});
+    };
+    WrittenObject watcher;
+    watcher.record.name = "oWatcher";
+    const std::string endWhenDone = "push.s \"done\"\nconv.s.v\ncall.i file_exists 1\npush.d 0.5\nset.d.v gt\n"
+                                    "bf going\ncall.i game_end 0\npopz.v\ngoing:\n";
+    watcher.events = {
+        {0, 0,
+         "push.d 0\npop.v.d self steps\n" +
+             script::Set("global.server", "network_create_server", {"0", gamePort, "4"})},
+        {7, 68, PrintLine("net", {key("type"), key("id"), key("socket")})},
+        {3, 0, endWhenDone + CountStepsAndEndAt(60 * 120, PrintLine("timeout", {}))}};
+    game.objects.push_back(watcher);
+    return game.Write();
+}
+
+// Attaches as the debugger, trying again while the server refuses (it
+// takes one debugger at a time, and the last may not yet be gone).
+const std::string kAttach = R"PY(
+def greeting_or_refusal(s):
+    got = b''
+    while len(got) < len(GREETING):
+        part = s.recv(len(GREETING) - len(got))
+        if not part:
+            break
+        got += part
+    return got
+
+def attach(port):
+    for _ in range(400):
+        s = connect(port)
+        if greeting_or_refusal(s) == GREETING:
+            s.sendall(ANSWER)
+            assert exact(s, 12) == CONFIRM
+            return s
+        s.close()
+        time.sleep(0.05)
+    sys.exit('never attached')
+)PY";
+
+// A client of the game's own server comes and goes; then three debuggers
+// attach one after another, the first two leaving again.
+const std::string kLeavingDebuggers = kClientPrelude + kAttach + R"PY(
+port, game_port = int(sys.argv[1]), int(sys.argv[2])
+c = connect(game_port)
+assert exact(c, 18) == GREETING
+c.sendall(ANSWER)
+assert exact(c, 12) == CONFIRM
+c.close()
+for i in range(3):
+    s = attach(port)
+    request(s, 15)
+    reply(s)
+    say('attached', i)
+    if i < 2:
+        s.close()
+open('done', 'w').close()
+until_closed(s)
+)PY";
+
+// The debugger's coming and going is no business of the game's scripts:
+// its networking event hears of its own client only.
+TEST(DebuggerRemote, ADebuggerThatLeavesRaisesNoNetworkingEvent) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort()), gamePort = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, NetworkingGame(gamePort), "-debugger " + port,
+                                       {"client", kLeavingDebuggers, port + " " + gamePort});
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(client, "attached 0\nattached 1\nattached 2\n");
+    const std::string& out = run.output;
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(PrintedRows(out, "net"), (Rows{{"1", "0", "1"}, {"2", "0", "1"}})) << out;
+    // Each one attached and was let go: the last when the game ended.
+    auto count = [&out](const std::string& line) {
+        size_t lines = 0;
+        for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++lines;
+        return lines;
+    };
+    EXPECT_EQ(count("Debugger connected\n"), 3u) << out;
+    EXPECT_EQ(count("Debugger disconnected\n"), 3u) << out;
+}
+
+// Eight connections that take the greeting and stay silent are open at
+// each of five attempts, yet each debugger gets in on its first try: it
+// takes the place of the connection that has waited longest. The silent
+// ones dropped are opened again before the next attempt (which also shows
+// that the last debugger has gone: while it is attached all are refused).
+const std::string kCrowdedPort = kClientPrelude + kAttach + R"PY(
+port = int(sys.argv[1])
+
+def still_open(s):
+    s.setblocking(False)
+    try:
+        return s.recv(1) != b''
+    except BlockingIOError:
+        return True
+    except OSError:
+        return False
+    finally:
+        s.settimeout(20)
+
+silent, dropped = [], 0
+for attempt in range(5):
+    kept = [s for s in silent if still_open(s)]
+    dropped += len(silent) - len(kept)
+    silent = kept
+    while len(silent) < 8:
+        s = connect(port)
+        if greeting_or_refusal(s) == GREETING:
+            silent.append(s)
+        else:
+            s.close()
+            time.sleep(0.05)
+    s = connect(port)
+    first = greeting_or_refusal(s)
+    if first != GREETING:
+        say('attempt', attempt, 'refused', first.decode())
+        continue
+    s.sendall(ANSWER)
+    assert exact(s, 12) == CONFIRM
+    request(s, 15)
+    reply(s)
+    say('attempt', attempt, 'attached')
+    s.close()
+say('dropped', 'enough' if dropped >= 4 else dropped)
+open('done', 'w').close()
+)PY";
+
+TEST(DebuggerRemote, ADebuggerGetsInOnItsFirstTryPastEightSilentConnections) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, NetworkingGame(std::to_string(FreePort())),
+                                       "-debugger " + port + " -debugoutput release.txt",
+                                       {"client", kCrowdedPort, port});
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(client, "attempt 0 attached\nattempt 1 attached\nattempt 2 attached\nattempt 3 attached\n"
+                      "attempt 4 attached\ndropped enough\n");
+    EXPECT_NE(folder.Read("release.txt").find("Client Handshake Dropped: 127.0.0.1\n"), std::string::npos);
+    EXPECT_TRUE(PrintedRows(run.output, "net").empty()) << run.output;
+}
+
 // kvdebug shows a grid and a priority queue, and says so for a kind it
 // does not know and for a grid that does not exist.
 TEST(DebuggerRemote, KvdebugShowsGridsAndPriorityQueuesAndNamesUnknownKinds) {

@@ -45,8 +45,6 @@ protected:
     static std::vector<CInstance*> Selves() { return RecordedSelves(); }
 };
 
-}  // namespace
-
 // Objects: 0 base (step 0 -> body 0, begin step -> body 2), 1 plain (no
 // events), 2 child of base, 3 own (step 0 -> body 1).
 TEST_F(Dispatch, StepEventsReachEachLiveInstanceOnceInObjectOrder) {
@@ -157,8 +155,6 @@ TEST_F(Dispatch, AnAlarmInheritedFromAParentCountsDownInTheChild) {
     EXPECT_EQ(g_runs[0].object, 0);
 }
 
-namespace {
-
 // Moments at steps 0, 5 and 10 run bodies 0, 1 and 2.
 class Timelines : public Dispatch {
 protected:
@@ -189,8 +185,6 @@ protected:
     }
     std::unique_ptr<ImageWriter> m_timelineImage;
 };
-
-}  // namespace
 
 TEST_F(Timelines, MomentsFireAsThePositionPassesThem) {
     struct Case {
@@ -400,16 +394,12 @@ TEST_F(Dispatch, GlobalMouseEventsOnlyWhileTheWindowIsVisible) {
     EXPECT_TRUE(g_runs.empty());
 }
 
-namespace {
-
 JoystickReading g_stick{32767, 32767, 0};
 bool FirstStickOnly(int32_t joystick, JoystickReading* reading) {
     if (joystick != 0) return false;
     *reading = g_stick;
     return true;
 }
-
-}  // namespace
 
 // Object 0: joystick 1 button 3 (23) -> 0, button 2 (22) -> 1, left (16) -> 2,
 // joystick 2 button 3 (38) -> 3.
@@ -519,3 +509,5 @@ TEST_F(DispatchOfLatchedInput, AHeldMouseButtonAndWheelTurns) {
     Step(HandleMouse);
     EXPECT_TRUE(g_runs.empty());
 }
+
+}  // namespace

@@ -256,7 +256,7 @@ TEST_F(ExternalCalls, LibrariesComeFromTheGamesFolderOnly) {
         RValue args[] = {Text(c.dll.c_str()), Text("answer"), Num(REAL)};
         const int32_t id = (int32_t)CallBuiltin("external_define0", {args, args + 3}).val;
         EXPECT_EQ(id >= 0, c.defined) << c.dll;
-        if (id >= 0) EXPECT_EQ(CallBuiltin("external_call0", {Num(id)}).val, 42) << c.dll;
+        if (id >= 0) { EXPECT_EQ(CallBuiltin("external_call0", {Num(id)}).val, 42) << c.dll; }
     }
     Whitelist_FreeAll();
     // The name the definition was given frees the library it found.

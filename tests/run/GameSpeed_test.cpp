@@ -20,20 +20,24 @@ WrittenGame SixtyStepsASecond() {
     game.header.gameSpeed = 60;
     // A small window keeps each frame's drawing cheap on a busy machine.
     game.header.windowWidth = game.header.windowHeight = 64;
-    game.builtinVariables = {"room_speed", "current_time", "phy_linear_velocity_y"};
+    game.builtinVariables = {"room_speed", "current_time", "phy_linear_velocity_y", "fps"};
     game.sprites.push_back({.name = "sBall", .width = 16, .height = 16, .newerLayout = true});
 
-    // The clock prints the time at its first and last steps and counts the
-    // steps where room_speed was not 60 (printing little keeps frames cheap).
+    // The clock prints the time at its first and last steps, counts the
+    // steps where room_speed was not 60 and keeps the highest frame rate the
+    // runtime counted (printing little keeps frames cheap).
     const std::string printTime = PrintLine("t", {"push.v self current_time"});
     WrittenObject clock;
     clock.record.name = "oClock";
-    clock.events = {{0, 0, "push.d 0\npop.v.d self steps\npush.d 0\npop.v.d self wrong\n"},
+    clock.events = {{0, 0, "push.d 0\npop.v.d self steps\npush.d 0\npop.v.d self wrong\npush.d 0\npop.v.d self top\n"},
                     {3, 0,
                      "push.v self room_speed\npush.d 60\nset.d.v ne\nbf right\n"
-                     "push.v self wrong\npush.d 1\nadd.d.v\npop.v.v self wrong\nright:\n" +
-                         OnFirstStep(printTime + PrintLine("speed", {"push.v self room_speed"})) +
-                         CountStepsAndEndAt(kSteps + 1, printTime + PrintLine("wrong", {"push.v self wrong"}))}};
+                     "push.v self wrong\npush.d 1\nadd.d.v\npop.v.v self wrong\nright:\n"
+                     "push.v self fps\npush.v self top\nset.v.v gt\nbf kept\npush.v self fps\npop.v.v self top\nkept:\n" +
+                         OnFirstStep(printTime + PrintLine("speed", {"push.v self room_speed"}) +
+                                     PrintLine("period", {"push.i 1\nconv.i.v\ncall.i game_get_speed 1"})) +
+                         CountStepsAndEndAt(kSteps + 1, printTime + PrintLine("wrong", {"push.v self wrong"}) +
+                                                            PrintLine("fps", {"push.v self top"}))}};
     WrittenObject ball;
     ball.record.name = "oBall";
     ball.record.spriteWord = 0;
@@ -69,11 +73,19 @@ TEST(GameSpeed, AVersionTwoGameRunsAtItsHeaderSpeed) {
     const std::vector<double> times = PrintedNumbers(run.output, "t");
     ASSERT_EQ(times.size(), 2u) << run.output;
     const double milliseconds = times.back() - times.front();
-    // The pacing never runs ahead of 60 frames a second; a machine too busy to
-    // give the sanitized program its frames may fall behind, so the upper
-    // bound only tells 60 from the room's own 30 (20 s).
+    // The pacing never runs ahead of 60 frames a second.
     EXPECT_GE(milliseconds, 9700) << "600 frames at 60 a second";
-    EXPECT_LE(milliseconds, 16500) << "600 frames at 60 a second";
+    // A machine too busy to give the sanitized program its frames makes it
+    // fall behind the wall clock, so no wall-clock bound tells 60 from the
+    // room's own 30 (a late frame starts the next one at once). The period
+    // the loop paces to comes from the header's speed, and no second of the
+    // run counted more than 60 frames.
+    const std::vector<double> period = PrintedNumbers(run.output, "period");
+    ASSERT_EQ(period.size(), 1u) << run.output;
+    EXPECT_NEAR(period[0], 1000000.0 / 60, 0.01) << "microseconds a frame";
+    const std::vector<double> rates = PrintedNumbers(run.output, "fps");
+    ASSERT_EQ(rates.size(), 1u) << run.output;
+    EXPECT_LE(rates[0], 61) << "frames counted in a second at 60 a second";
 
     // Box2D's step at 1/60 s: every frame adds gravity / 60 to the speed,
     // which the variable gives in pixels a second. The clock comes first and

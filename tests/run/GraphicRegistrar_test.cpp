@@ -169,7 +169,7 @@ TEST_F(GraphicRegistrar, TextureGlobalScaleTakesOnlyPositivePowersOfTwo) {
         g_TextureGlobalScale = 2;
         Call("texture_global_scale", {R(c.scale)});
         EXPECT_EQ(trap.Raised(), !c.accepted) << c.scale;
-        if (!c.accepted) EXPECT_TRUE(trap.Says("texture global scale needs to be a positive power of 2 integer")) << c.scale;
+        if (!c.accepted) { EXPECT_TRUE(trap.Says("texture global scale needs to be a positive power of 2 integer")) << c.scale; }
         // A refused scale never reaches the decoders, also when the game goes on.
         EXPECT_EQ(g_TextureGlobalScale, c.accepted ? float(c.scale) : 2.0f) << c.scale;
     }

@@ -692,5 +692,5 @@ TEST_F(Grids, ArraysACellOwnsStayOwnedByItAfterSortAndShuffle) {
     Call("ds_grid_shuffle", {Num(h)});
     for (int x = 0; x < 2; ++x)
         for (int y = 0; y < 5; ++y)
-            if (g->Cell(x, y).Kind() == VALUE_ARRAY) EXPECT_EQ(g->Cell(x, y).arr->owner, &g->Cell(x, y));
+            if (g->Cell(x, y).Kind() == VALUE_ARRAY) { EXPECT_EQ(g->Cell(x, y).arr->owner, &g->Cell(x, y)); }
 }

@@ -74,8 +74,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(InstanceCommands, CreationEntersTheRoomThenRunsPreCreateAndCreate) {
     CInstance* made = Command_Create(0, 10, 20);
     ASSERT_NE(made, nullptr);
@@ -302,8 +300,6 @@ TEST_F(InstanceCommands, MoveTowardsAPointKeepsTheGivenSpeed) {
     EXPECT_NEAR(made->vspeed, -8, 1e-4);
 }
 
-namespace {
-
 RValue CallBuiltin(const char* name, CInstance* self, std::vector<RValue> args) {
     const TRoutine routine = RoutineNamed(name);
     RValue result;
@@ -318,8 +314,6 @@ RValue Real(double d) {
     v.val = d;
     return v;
 }
-
-}  // namespace
 
 TEST_F(InstanceCommands, TheBuiltinsAnswerIdsAndDestroyTheirTargets) {
     RegisterBuiltinGroup("Game..");
@@ -353,3 +347,5 @@ TEST_F(InstanceCommands, TheBuiltinsAnswerIdsAndDestroyTheirTargets) {
     EXPECT_TRUE(g_runs.empty());  // the ember has no destroy events
     Function_Free();
 }
+
+}  // namespace

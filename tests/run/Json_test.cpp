@@ -82,15 +82,16 @@ TEST_F(Json, APlainTextIsKeptExactlyAndOneWithAQuoteIsRefused) {
     // Spliced in as it is, the quote would close the string and add members.
     for (const char* text : {R"(abc", "admin": "1)", R"(abc")", R"("a", "admin": "1")", R"([1], "admin": [2])"})
         EXPECT_EQ(Decode(text), -1) << text;
-    // A text that is one JSON string is that string.
-    EXPECT_EQ(Text(Member(Decode(R"( "a\"b" )"), "default")), "a\"b");
+    // So is a text that is one JSON string: wrapped as text, then once
+    // more, it never parses.
+    EXPECT_EQ(Decode(R"( "a\"b" )"), -1);
     for (const char* text : {R"(back\slash)", "tab\tand\nnewline", R"(\u0022)"}) {
         int m = Decode(text);
         ASSERT_GE(m, 0) << text;
         EXPECT_EQ(Call("ds_map_size", {Num(m)}).val, 1) << text;
         EXPECT_EQ(Text(Member(m, "default")), text);
     }
-    EXPECT_EQ(LiveCount(), 4);
+    EXPECT_EQ(LiveCount(), 3);
 }
 
 TEST_F(Json, NullsAreSkippedInObjectsAndZeroInArrays) {
@@ -197,7 +198,8 @@ std::filesystem::path SuiteDir() { return std::filesystem::path(KORVANE_TEST_DAT
 }  // namespace
 
 // y_ files decode, objects as they are and everything else under "default";
-// their encoding decodes back to the same text. n_ files give -1, except the
+// their encoding decodes back to the same text; those that are not an
+// object or an array and hold a double quote (a bare JSON string) give -1. n_ files give -1, except the
 // texts that json_decode takes as plain text by design (not array-shaped,
 // without a double quote, valid UTF-8): those become the string under
 // "default".
@@ -209,7 +211,11 @@ TEST_F(Json, TestSuiteFilesDecodeOrAreRefused) {
         ++files;
         const std::string text = ReadFile(entry.path());
         const int m = Decode(text);
-        if (name[0] == 'y') {
+        const bool quotedText = Shape(text) == ' ' && text.find('"') != std::string::npos;
+        if (name[0] == 'y' && quotedText) {
+            // A JSON string alone, or a plain value beside one: refused.
+            EXPECT_EQ(m, -1) << name;
+        } else if (name[0] == 'y') {
             ASSERT_GE(m, 0) << name;
             if (Shape(text) != '{') {
                 EXPECT_EQ(Call("ds_map_exists", {Num(m), Str("default")}).val, 1) << name;
@@ -221,7 +227,6 @@ TEST_F(Json, TestSuiteFilesDecodeOrAreRefused) {
         } else if (name[0] == 'n') {
             const char shape = Shape(text);
             const bool plainText = shape != '[' && text.find('"') == std::string::npos && ValidUtf8(text);
-            // (A text that is one JSON string would decode, but no n_ file is one.)
             if (plainText) {
                 ASSERT_GE(m, 0) << name;
                 EXPECT_EQ(Text(Member(m, "default")), text) << name;

@@ -33,8 +33,6 @@ int NewList(std::initializer_list<RValue> values) {
 
 using ListsMaps = ListMapTest;
 
-}  // namespace
-
 // ---- Lists ----
 
 TEST_F(ListsMaps, ListGrowsByAnEighthOfItsCapacityAtLeastSixteen) {
@@ -444,3 +442,5 @@ TEST_F(ListsMaps, DamagedMapTextChangesNothingAndAWrongHeaderEmpties) {
     EXPECT_FALSE(map->ReadFromString("93010000"));
     EXPECT_EQ(Call("ds_map_size", {Num(m)}).val, 0);
 }
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -453,6 +454,54 @@ elif mode == 'declared':
         h.close()
     slow.close()
     good.close()
+elif mode == 'burst':
+    # A client that stays while the others, all at the same moment, connect
+    # and wait for the first words: the greeting, or the refusal and the end
+    # of their connection. Each is timed from the moment they all started.
+    import selectors
+    count = int(sys.argv[3])
+    first = connect()
+    handshake(first)
+    sockets, got, answered = [], [b''] * count, [None] * count
+    selector = selectors.DefaultSelector()
+    start = time.time()
+    for i in range(count):
+        s = socket.socket()
+        s.setblocking(False)
+        s.connect_ex(('127.0.0.1', port))
+        sockets.append(s)
+        selector.register(s, selectors.EVENT_READ, i)
+    waiting = count
+    while waiting and time.time() < start + 30:
+        for key, _ in selector.select(timeout=0.5):
+            i = key.data
+            try:
+                part = sockets[i].recv(64)
+            except BlockingIOError:
+                continue
+            except OSError:
+                part = b''
+            got[i] += part
+            if part and len(got[i]) < len(GREETING):
+                continue
+            answered[i] = time.time() - start
+            selector.unregister(sockets[i])
+            waiting -= 1
+    greeted = [i for i in range(count) if got[i] == GREETING]
+    print('greeted', len(greeted))
+    print('refused', sum(got[i] == b'KV:BYE' for i in range(count)))
+    print('unanswered', waiting)
+    open('slowest', 'w').write('%.3f' % max(t for t in answered if t is not None))
+    confirmed = 0
+    for i in greeted:
+        sockets[i].setblocking(True)
+        sockets[i].settimeout(20)
+        sockets[i].sendall(ANSWER)
+        confirmed += exact(sockets[i], 12) == CONFIRM
+    print('confirmed', confirmed)
+    for s in sockets:
+        s.close()
+    first.close()
 elif mode == 'serve':
     listener = listen(8)
     clients = []
@@ -543,6 +592,33 @@ TEST(Network, AServerAndAPythonClientEchoTenThousandFramedPacketsInOrder) {
     EXPECT_EQ(PrintedNumbers(run.output, "packets"), std::vector<double>{10000});
     EXPECT_NE(folder.Read("debug.txt").find("Client(1) Connected: 127.0.0.1\n"), std::string::npos) << run.output;
     EXPECT_NE(folder.Read("debug.txt").find("Client(1) Disconnected: 127.0.0.1\n"), std::string::npos) << run.output;
+}
+
+// A hundred clients connect at the same moment to a server for 61 while one
+// is connected: every connection waiting is accepted in the same poll, the
+// first sixty are greeted and the other forty refused, none left waiting.
+TEST(Network, AHundredClientsConnectingAtOnceAreEachGreetedOrRefused) {
+    GameFolder folder;
+    const int port = FreePort();
+    const std::string create = Zero("connected") + Zero("gone") +
+                               Set("global.server", "network_create_server", {"0", std::to_string(port), "61"});
+    const std::string networking =
+        When(Key("type"), "eq", "1", Increment("connected")) +
+        When(Key("type"), "eq", "2",
+             Increment("gone") + When("push.v global gone\n", "ge", "61",
+                                      PrintLine("left", {"push.v global connected", "push.v global gone"}) + kEnd));
+    const auto run =
+        RunWithPeer(folder, NetworkGame(create, networking, 60, 120), "burst " + std::to_string(port) + " 100");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(folder.Read("peer.txt"), "greeted 60\nrefused 40\nunanswered 0\nconfirmed 60\n") << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "left"), (Rows{{"61", "61"}})) << run.output;
+    const std::string log = folder.Read("debug.txt");
+    size_t refusals = 0;
+    for (size_t at = log.find("Client Refused: 127.0.0.1\n"); at != std::string::npos;
+         at = log.find("Client Refused: 127.0.0.1\n", at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 40u);
+    std::cout << "the last of the hundred was answered after " << folder.Read("slowest") << " s\n";
 }
 
 TEST(Network, AServerForOneClientRefusesTheSecondAndKeepsTheFirst) {
@@ -737,7 +813,7 @@ TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeat
     std::erase(got, std::vector<std::string>{"hello"});
     Rows expected = {{"first"}, {"second"}};
     for (int k = 0; k < 4; ++k) expected.push_back({"sync", std::to_string(k)});
-    for (int n = 7; n <= 60; ++n) expected.push_back({"n" + std::to_string(n)});
+    for (int n = 7; n <= 60; ++n) expected.push_back({std::string("n").append(std::to_string(n))});
     expected.push_back({"the", "end"});
     EXPECT_EQ(got, expected) << run.output;
     const auto from = PrintedRows(peer, "from");
@@ -771,7 +847,7 @@ TEST(Network, AReliableDatagramArrivingJustAfterItsListWasAcknowledgedIsNotDeliv
     Rows got = PrintedRows(run.output, "payload");
     std::erase(got, std::vector<std::string>{"hello"});
     Rows expected = {{"first"}};
-    for (int n = 2; n <= 301; ++n) expected.push_back({"n" + std::to_string(n)});
+    for (int n = 2; n <= 301; ++n) expected.push_back({std::string("n").append(std::to_string(n))});
     expected.push_back({"the", "end"});
     EXPECT_EQ(got, expected) << run.output;
 }

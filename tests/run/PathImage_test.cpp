@@ -54,8 +54,6 @@ protected:
     CRoom m_room;
 };
 
-}  // namespace
-
 TEST_F(PathImage, TheChunkFillsTheTable) {
     ASSERT_TRUE(Load(Image(ThreePaths()))) << Released();
     EXPECT_EQ(Path_Count(), 3);
@@ -143,3 +141,5 @@ TEST_F(PathImage, DamagedEntriesAreRefusedNamingTheChunk) {
     EXPECT_FALSE(Load(image));
     EXPECT_NE(Released().find("Failed to load chunk PATH"), std::string::npos) << Released();
 }
+
+}  // namespace

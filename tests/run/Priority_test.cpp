@@ -32,8 +32,6 @@ protected:
 std::string Min(int h) { return Text(Call("ds_priority_find_min", {Num(h)})); }
 std::string Max(int h) { return Text(Call("ds_priority_find_max", {Num(h)})); }
 
-}  // namespace
-
 TEST_F(PriorityQueues, LowestAndHighestWithTiesToTheEarlierPair) {
     const int h = Queue({{Str("p"), Num(5)}, {Str("q"), Num(1)}, {Str("r"), Num(1)}});
     EXPECT_EQ(Min(h), "q");
@@ -188,3 +186,5 @@ TEST_F(PriorityQueues, LegacyFlagIsReadWithTheBoolGetter) {
     Call("ds_priority_read", {Num(current), legacy});
     EXPECT_NE(Min(current), "hi");
 }
+
+}  // namespace

@@ -88,8 +88,6 @@ void CheckGetter(ErrorTrap& trap, T (*getter)(RValue*, int), const char* expecti
     }
 }
 
-}  // namespace
-
 TEST_F(Getters, EveryGetterAcrossEveryKind) {
     CheckGetter<bool>(trap, ZZGetBool, "Number (ZZGB)", false,
                       {{"number", true}, {"int32", false}, {"int64", true}, {"bool", true}});
@@ -178,13 +176,11 @@ TEST_F(Getters, StringsConvertByTheScriptNumberRules) {
     EXPECT_FALSE(trap.Raised());
 }
 
-namespace {
 std::string g_seenReport;
 void ReadsAStringAsANumber(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result = RValue::Real(ZZGetFloat(args, 0));
     g_seenReport = LastErrorText();
 }
-}  // namespace
 
 TEST(GettersThroughTheRegistry, ReportNamesTheCalledBuiltIn) {
     ErrorTrap trap;
@@ -200,3 +196,5 @@ TEST(GettersThroughTheRegistry, ReportNamesTheCalledBuiltIn) {
     EXPECT_EQ(text.str->refcount, 1);
     Function_Free();
 }
+
+}  // namespace

@@ -146,12 +146,6 @@ std::string AllCases() {
     return code;
 }
 
-std::string Joined(const std::vector<std::string>& words) {
-    std::string line;
-    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
-    return line;
-}
-
 // The text after each tag, one entry per printed line.
 std::map<std::string, std::vector<std::string>> Lines(const std::string& output) {
     std::map<std::string, std::vector<std::string>> lines;

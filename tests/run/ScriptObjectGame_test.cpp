@@ -83,7 +83,7 @@ WrittenGame ObjectGame() {
         game.objects.push_back(object);
         RoomRecord room;
         room.name = rooms[i];
-        room.instances = {{0, 0, i, (uint32_t)(100001 + i)}};
+        room.instances = {{0, 0, i, (int32_t)(100001 + i)}};
         game.rooms.push_back(room);
     }
     // this.n * 2 (at load, on the global object, there is no n: nothing is done)

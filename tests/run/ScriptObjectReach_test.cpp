@@ -2,7 +2,8 @@
 // real program, each case checked against Node.js running the same
 // JavaScript: operators on script values, keyed reads of arrays and boxed
 // strings, members of primitives, calls of unset names, the Arguments object
-// of value calls and callbacks, delete, throws out of for-in bodies,
+// of value calls and callbacks, delete, stores by keys that are not whole
+// numbers, unshift's elements, throws out of for-in bodies,
 // descriptors of "enumerable" alone, JSON.parse arrays, and the fixed depth
 // that refuses a deep prototype chain or a deeply nested array.
 #include <gtest/gtest.h>
@@ -34,6 +35,12 @@ std::string Undefined() { return Member(Global("Math"), "noSuchMember"); }
 std::string Put(const std::string& value, const std::string& object, const std::string& name) {
     return value + "\n" + object + "\npop.v.v -9 " + name + "\n";
 }
+// object[key] = value
+std::string PutKeyed(const std::string& value, const std::string& key, const std::string& object) {
+    return value + "\n" + key + "\n" + object + "\npop.v.v -10 0\n";
+}
+std::string Quotient(double a, double b) { return Binary(Number(a), Number(b), "div.v.v variant=1"); }
+std::string Null() { return Method(Global("Object"), "getPrototypeOf", {Member(Global("Object"), "prototype")}); }
 std::string Throw(const std::string& value) { return Drop(Builtin("@@throw@@", {value})); }
 std::string Increment(const std::string& name) { return Store(Binary(Self(name), Number(1), "add.v.v"), name); }
 // for (k in object) body: the iterator in self.it, the name in self.k.
@@ -56,8 +63,8 @@ struct Case {
     const char* tag;
     std::string setup;  // statements run before the value is taken
     std::string value;
-    const char* jsSetup;
-    const char* js;
+    std::string jsSetup;
+    std::string js;
     const char* ours = nullptr;
 };
 
@@ -69,8 +76,21 @@ std::vector<WrittenScript> Scripts() {
                                            Member(arguments, "length"), "add.v.v variant=1"),
                                     Key(arguments, Number(0)), "add.v.v variant=1") +
                              "\nret.v\n";
+    const std::string join = Member(Member(Global("Array"), "prototype"), "join");
+    const std::string deleteSecond = Number(1) + "\n" + arguments + "\npop.v.del -10 0\n" +
+                                     CallOn(arguments, join, {}) + "\nret.v\n";
     return {{"scr_arguments", Builtin("@@typeof@@", {arguments}) + "\n" + Text("undefined") + "\nset.v.v eq\nbt idle\n" +
-                                  body + "idle:\n"}};
+                                  body + "idle:\n"},
+            {"scr_delete_argument", Builtin("@@typeof@@", {arguments}) + "\n" + Text("undefined") +
+                                        "\nset.v.v eq\nbt idle\n" + deleteSecond + "idle:\n"}};
+}
+
+// o[key] = 'v' with a key that is not a whole number, read back by the
+// key's text.
+Case KeyedStore(const char* tag, const std::string& key, const char* jsKey, const char* text) {
+    const std::string o = Self("o");
+    return {tag, Store(NewObject(), "o") + PutKeyed(Text("v"), key, o), Key(o, Text(text)),
+            std::string("var o = {}; o[") + jsKey + "] = 'v';", std::string("o['") + text + "']"};
 }
 
 std::vector<Case> Cases() {
@@ -122,18 +142,54 @@ std::vector<Case> Cases() {
          "function f() { return '' + typeof arguments + arguments.length + arguments[0]; }", "f(4, 5)"},
         {"callback", "", Method(Method(NewArray({Number(7)}), "map", {ScriptRef(0)}), "join"),
          "function f() { return '' + typeof arguments + arguments.length + arguments[0]; }", "[7].map(f).join()"},
-        // delete through [[Delete]].
+        // delete through [[Delete]]. A deleted element stays present and
+        // undefined here (Node.js makes a hole: `in` and Object.keys miss it).
         {"deleteNamed", Store(NewObject(), "o") + Put(Number(1), o, "x") + o + "\npop.v.del -9 x\n",
          Binary(Text("x"), o, "set.v.v variant=11") + "\nconv.b.v", "var o = {x: 1}; delete o.x;", "'x' in o"},
         {"deleteElement",
          Store(NewArray({Number(10), Number(20), Number(30)}), "a") + Number(1) + "\n" + a + "\npop.v.del -10 0\n",
          Binary(Binary(Binary(Number(1), a, "set.v.v variant=11") + "\nconv.b.v", Text(""), "add.v.v variant=1"),
                 Key(a, Number(1)), "add.v.v variant=1"),
-         "var a = [10, 20, 30]; delete a[1];", "(1 in a) + '' + a[1]"},
+         "var a = [10, 20, 30]; delete a[1];", "(1 in a) + '' + a[1]", "trueundefined"},
         {"deleteElementKeys",
          Store(NewArray({Number(10), Number(20), Number(30)}), "a") + Number(1) + "\n" + a + "\npop.v.del -10 0\n",
          Binary(Method(Global("Object"), "keys", {a}), Member(a, "length"), "add.v.v variant=1"),
-         "var a = [10, 20, 30]; delete a[1];", "Object.keys(a) + a.length"},
+         "var a = [10, 20, 30]; delete a[1];", "Object.keys(a) + a.length", "0,1,23"},
+        // Deleting an element leaves it present and undefined.
+        {"deleteJoin",
+         Store(NewArray({Number(1), Number(2), Number(3)}), "a") + Number(1) + "\n" + a + "\npop.v.del -10 0\n",
+         Method(a, "join"), "var a = [1, 2, 3]; delete a[1];", "a.join()"},
+        {"deleteArgument", "", CallOn(Global("Object"), ScriptRef(1), {Number(1), Number(2), Number(3)}),
+         "function f() { delete arguments[1]; return Array.prototype.join.call(arguments); }", "f(1, 2, 3)"},
+        // A script function's prototype deletes through the [[Delete]] of
+        // its chain.
+        {"deletePrototypeMember",
+         Store(ScriptRef(0), "f") + Put(Number(1), Member(Self("f"), "prototype"), "m") + Member(Self("f"), "prototype") +
+             "\npop.v.del -9 m\n",
+         Binary(Text("m"), Member(Self("f"), "prototype"), "set.v.v variant=11") + "\nconv.b.v",
+         "function f() {} f.prototype.m = 1; delete f.prototype.m;", "'m' in f.prototype"},
+        // Elements unshift puts in are ordinary ones: writable.
+        {"unshiftWritable",
+         Store(NewArray({Number(1)}), "a") + Drop(Method(a, "unshift", {Number(0)})) + PutKeyed(Number(5), Number(0), a),
+         Method(a, "join"), "var a = [1]; a.unshift(0); a[0] = 5;", "a.join()"},
+        {"unshiftShift",
+         Store(NewArray({Number(0), Number(1), Number(2)}), "a") + Drop(Method(a, "unshift", {Text("u")})) +
+             Drop(Method(a, "shift")),
+         Method(a, "join"), "var a = [0, 1, 2]; a.unshift('u'); a.shift();", "a.join()"},
+        // A real key reads the element its whole part names (Node.js looks
+        // for a property "2.9").
+        {"realKey", Store(NewArray({Number(10), Number(20), Number(30)}), "a"), Key(a, Number(2.9)),
+         "var a = [10, 20, 30];", "a[2.9]", "30"},
+        // Stores by keys that are not whole numbers convert the key to text
+        // as reads do.
+        KeyedStore("storeFraction", Number(1.5), "1.5", "1.5"),
+        KeyedStore("storeNaN", Quotient(0, 0), "0 / 0", "NaN"),
+        KeyedStore("storeInfinity", Quotient(-1, 0), "-1 / 0", "-Infinity"),
+        KeyedStore("storeHuge", Number(1e300), "1e300", "1e+300"),
+        KeyedStore("storeBool", True(), "true", "true"),
+        KeyedStore("storeNull", Null(), "null", "null"),
+        KeyedStore("storeUndefined", Undefined(), "undefined", "undefined"),
+        KeyedStore("storeObject", NewObject(), "{}", "[object Object]"),
         // A throw out of a for-in body leaves the loop (its iterator freed
         // on the way, which the leak check at exit sees); one caught inside
         // the body leaves the loop going.
@@ -213,7 +269,7 @@ std::string GameCode(const std::vector<Case>& cases) {
 std::string NodeProgram(const std::vector<Case>& cases) {
     std::string js;
     for (const Case& c : cases) {
-        js += "(function () { " + std::string(c.jsSetup) + " try { console.log('" + c.tag + " ' + String(" + c.js +
+        js += "(function () { " + c.jsSetup + " try { console.log('" + c.tag + " ' + String(" + c.js +
               ")); } catch (e) { console.log('" + c.tag + " ' + e.name); } })();\n";
     }
     return js;
@@ -223,6 +279,7 @@ void RunAgainstNode(const std::vector<Case>& cases) {
     WrittenGame game = OneInstanceGame(GameCode(cases));
     game.scripts = Scripts();
     game.localVariables = {"arguments"};
+    game.instanceVariableSlots = {{"prototype", 0}};
     const GameFolder::Result run = GameFolder().Run(game.Write());
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
 

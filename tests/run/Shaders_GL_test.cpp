@@ -1,12 +1,19 @@
 // Shaders of a written game image, run by the program: in a window on an X
 // server of its own, quads drawn under a uniform-colour shader, a textured
 // pass-through and a shader lit by the light uniforms show their
-// hand-computed colours; headless, a shader outside the subset reports it
-// is not compiled and selecting it ends the game with its fatal report.
+// hand-computed colours, and a game for each construct of shaders as games
+// write them (the preprocessor, matrix members, typedef, VPOS, the newer
+// intrinsics and switch attributes) draws the pixels a numpy model works
+// out; headless, a shader outside the subset reports it is not compiled and
+// selecting it ends the game with its fatal report.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
+#include "support/WrittenGameOnX.h"
 #include "support/XServer.h"
 
 namespace {
@@ -264,5 +271,345 @@ TEST(ShadersHeadless, IllegalHandleGoesOnAndABrokenShaderEndsTheGame) {
         << run.errors;
     EXPECT_EQ(PrintedNumbers(run.output, "after"), std::vector<double>{-1});
 }
+
+// ---- The constructs of shaders as games write them ----
+// Each pixel shader below draws a white rectangle, or the two-colour
+// surface, at (20, 20)-(59, 59); data/shader_constructs.py works out with
+// numpy the pixels each must show (data/shader_constructs.txt).
+
+const char* const kConditionals = R"(
+#define LEVEL 2
+#if defined(LEVEL) && LEVEL > 1
+#define RED 0.25
+#elif LEVEL == 1
+#define RED 0.5
+#else
+#define RED 1.0
+#endif
+#if LEVEL == 1
+#define GREEN 0.1
+#elif defined LEVEL && (LEVEL * 3) % 4 == 2
+#define GREEN 0.75
+#else
+#define GREEN 0.2
+#endif
+#if 0
+this is no shader text at all #
+#else
+#define BLUE 0.5
+#endif
+float4 main(float4 col : COLOR0) : COLOR0 { return float4(RED, GREEN, BLUE, 1); }
+)";
+
+const char* const kIfdef = R"(
+#define HAVE_TINT
+#ifdef HAVE_TINT
+static const float red = 1.0;
+#else
+static const float red = 0.0;
+#endif
+#ifndef HAVE_TINT
+static const float green = 1.0;
+#else
+#  ifndef NO_GREEN
+static const float green = 0.5;
+#  endif
+#endif
+float4 main(float4 col : COLOR0) : COLOR0 { return float4(red, green, 0, 1); }
+)";
+
+const char* const kFunctionMacros = R"(
+#define SQUARE(x) ((x) * (x))
+#define SCALE(v, s) \
+    ((v) * (s))
+#define CHANNEL(name) name##_level
+#define TWICE(f, x) f(f(x))
+static const float red_level = 0.25;
+float4 main(float4 col : COLOR0) : COLOR0 {
+    return float4(SQUARE(0.5) + CHANNEL(red), TWICE(SQUARE, 0.9), SCALE(0.25, 2 + 1), 1);
+}
+)";
+
+const char* const kUndef = R"(
+#define AMOUNT 0.25
+static const float first = AMOUNT;
+#undef AMOUNT
+#define AMOUNT 0.75
+#undef NEVER_DEFINED
+float4 main(float4 col : COLOR0) : COLOR0 { return float4(first, AMOUNT, 0, 1); }
+)";
+
+// The script writes (0.25, 0.5, 0.75, 1) to the first register of m: its
+// first row when rows are packed, its first column otherwise.
+const char* const kPackRowMajor = R"(
+#pragma pack_matrix(row_major)
+float2x4 m;
+float4 main(float4 col : COLOR0) : COLOR0 { return float4(m[0].x, m[0].y, m[0].z + m[1].x, 1); }
+)";
+
+const char* const kPackColumnMajor = R"(
+#pragma pack_matrix(row_major)
+#pragma pack_matrix( column_major )
+float2x4 m;
+float4 main(float4 col : COLOR0) : COLOR0 { return float4(m[0].x, m[0].y, m[0].z + m[1].x, 1); }
+)";
+
+const char* const kUnknownPragmas = R"(
+#pragma warning(disable : 3571)
+#pragma optimize_everything please
+#pragma
+float4 main(float4 col : COLOR0) : COLOR0 { return float4(0.5, 0.25, 0.75, 1); }
+)";
+
+const char* const kMatrixMembers = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float3x3 m = float3x3(0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9);
+    m._m00_m11 = float2(0.25, 0.75);
+    m._33 += 0.05;
+    float2 d = m._m00_m11;
+    return float4(d.x, d.y * m._m12, m._21 + m._33 - 0.5, 1);
+}
+)";
+
+const char* const kLitIntrinsic = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float4 a = lit(0.5, 0.8, 2.0), b = lit(-0.3, 0.9, 4), c = lit(0.6, -0.5, 3);
+    return float4(a.y, a.z, b.y + b.z + c.z + 0.1, a.x * a.w);
+}
+)";
+
+const char* const kModf = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float whole;
+    float fraction = modf(2.75, whole);
+    float2 wholes;
+    float2 fractions = modf(float2(-1.25, 0.5), wholes);
+    return float4(fraction, whole / 4, -fractions.x + wholes.y, 1);
+}
+)";
+
+const char* const kFrexp = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float e;
+    float m = frexp(12.0, e);
+    float2 e2;
+    float2 m2 = frexp(float2(-0.375, 1), e2);
+    return float4(m, e / 8, -m2.x * 0.5 - e2.x * 0.25 + m2.y * e2.y * 0.1, 1);
+}
+)";
+
+const char* const kLdexp = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float a = ldexp(0.75, -1);
+    float2 b = ldexp(float2(0.125, 3), float2(2, -3));
+    return float4(a, b, 1);
+}
+)";
+
+const char* const kUbyte4 = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    int4 b = D3DCOLORtoUBYTE4(float4(0.2, 0.4, 0.6, 1.0));
+    return float4(b.x / 255.0, b.y / 255.0, b.z / 255.0, 1);
+}
+)";
+
+// Overflow of the white vertex colour's red makes an infinity, and the
+// square root of its negative is not a number.
+const char* const kIsfinite = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float big = col.r * 1e38 * 10;
+    float nan = sqrt(-col.r);
+    bool a = isfinite(col.r);
+    bool2 v = isfinite(float2(big, 2));
+    bool c = isfinite(nan);
+    return float4(a ? 1 : 0, v.x ? 1 : 0.5, (v.y && !c) ? 0.25 : 0, 1);
+}
+)";
+
+const char* const kGradients = R"(
+sampler2D kv_BaseTexture;
+float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {
+    float4 a = tex2D(kv_BaseTexture, uv, ddx(uv), ddy(uv));
+    float4 b = tex2D(kv_BaseTexture, uv, float2(0, 0), float2(0, 0));
+    return float4(a.r, b.b, a.b * 0.5, 1);
+}
+)";
+
+const char* const kVpos = R"(
+float4 main(float4 col : COLOR0, float2 p : VPOS) : COLOR0 {
+    return float4(frac(p.x * 0.5), frac(p.y * 0.5), p.y / 255.0, 1);
+}
+)";
+
+const char* const kTypedef = R"(
+typedef float3 Colour;
+typedef float Weights[2];
+typedef struct Light { Colour tint; float power; } LightCopy;
+Colour Scale(Colour c, float s) { return c * s; }
+float4 main(float4 col : COLOR0) : COLOR0 {
+    typedef float2 Pair;
+    Pair p = Pair(0.5, 1.0);
+    Weights w = { p.x, p.y };
+    LightCopy l;
+    l.tint = Colour(1, 0.5, 0.25);
+    l.power = w[0];
+    Light k = l;
+    return float4(Scale(k.tint, k.power * w[1]), 1);
+}
+)";
+
+const char* const kSwitchAttributes = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    int k = (int)(col.r * 2);
+    float r = 0, g = 0;
+    [forcecase] switch (k) { case 1: r = 0.25; break; case 2: r = 0.75; break; default: r = 1; break; }
+    [call] switch (k - 1) { case 0: g = 0.1; break; case 1: g = 0.5; break; }
+    [branch] switch (k) { default: break; }
+    return float4(r, g, 0.25, 1);
+}
+)";
+
+const char* const kAllAtOnce = R"(
+#pragma pack_matrix(row_major)
+#pragma vendor_hint fast
+#define USE_LIGHT 1
+#define HALF(x) ((x) * 0.5)
+#if defined(USE_LIGHT) && USE_LIGHT
+#define LIGHT_GAIN 1.0
+#elif 0
+#define LIGHT_GAIN 0.0
+#else
+#define LIGHT_GAIN 2.0
+#endif
+#ifdef USE_LIGHT
+#undef USE_LIGHT
+#endif
+#ifndef USE_LIGHT
+#define SHADE 0.25
+#endif
+typedef float3 Colour;
+float2x4 m;
+sampler2D kv_BaseTexture;
+float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0, float2 p : VPOS) : COLOR0 {
+    float4 l = lit(0.5, 0.5, 2) * LIGHT_GAIN;
+    float whole;
+    float fraction = modf(1.25, whole);
+    float e;
+    float mantissa = frexp(8.0, e);
+    float scaled = ldexp(mantissa, -2);
+    int4 bytes = D3DCOLORtoUBYTE4(float4(0, 0, 0.5, 0));
+    float2x2 t = float2x2(1, 0, 0, 1);
+    t._m01_m10 = float2(fraction, scaled);
+    float4 texel = tex2D(kv_BaseTexture, uv, ddx(uv), ddy(uv));
+    float pick = 0;
+    [forcecase] switch ((int)whole) { case 1: pick = 1; break; default: pick = 0.5; break; }
+    [call] switch (bytes.x) { case 127: pick *= 0.5; break; default: break; }
+    Colour c = Colour(texel.r * 0.5 + frac(p.x * 0.5) * 0.5,
+                      m[0].y * pick + t._12 + (isfinite(scaled) ? t._m10 : 0),
+                      texel.b * SHADE + l.z * HALF(e) * 0.25);
+    return float4(c, 1);
+}
+)";
+
+struct ConstructCase {
+    const char* name;  // as data/shader_constructs.txt names it
+    const char* pixel;
+    bool surface;  // draws the two-colour surface rather than a rectangle
+    bool uniform;  // writes (0.25, 0.5, 0.75, 1) to m
+};
+
+const ConstructCase kConstructs[] = {
+    {"conditionals", kConditionals, false, false},
+    {"ifdef", kIfdef, false, false},
+    {"function_macros", kFunctionMacros, false, false},
+    {"undef", kUndef, false, false},
+    {"pack_matrix_row_major", kPackRowMajor, false, true},
+    {"pack_matrix_column_major", kPackColumnMajor, false, true},
+    {"unknown_pragmas", kUnknownPragmas, false, false},
+    {"matrix_members", kMatrixMembers, false, false},
+    {"lit", kLitIntrinsic, false, false},
+    {"modf", kModf, false, false},
+    {"frexp", kFrexp, false, false},
+    {"ldexp", kLdexp, false, false},
+    {"D3DCOLORtoUBYTE4", kUbyte4, false, false},
+    {"isfinite", kIsfinite, false, false},
+    {"tex2D_gradients", kGradients, true, false},
+    {"VPOS", kVpos, false, false},
+    {"typedef", kTypedef, false, false},
+    {"switch_attributes", kSwitchAttributes, false, false},
+    {"all_at_once", kAllAtOnce, true, true},
+};
+
+struct ModelPixel {
+    int x, y;
+    uint32_t colour;
+};
+
+// The model's pixels of one case.
+std::vector<ModelPixel> ModelPixels(const std::string& name) {
+    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/run/data/shader_constructs.txt");
+    std::vector<ModelPixel> pixels;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string label, colour;
+        ModelPixel p{};
+        if (fields >> label >> p.x >> p.y >> colour && label == name) {
+            p.colour = uint32_t(std::stoul(colour, nullptr, 16));
+            pixels.push_back(p);
+        }
+    }
+    return pixels;
+}
+
+class ShaderConstructsOnX : public testing::TestWithParam<ConstructCase> {};
+
+TEST_P(ShaderConstructsOnX, DrawsTheModelsPixels) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    const ConstructCase& c = GetParam();
+    const std::vector<ModelPixel> expected = ModelPixels(c.name);
+    ASSERT_FALSE(expected.empty()) << c.name;
+    ShaderRecord record;
+    record.name = "shConstruct";
+    record.sources[4] = kPassThroughVertex;
+    record.sources[5] = c.pixel;
+    const std::string create = Num(0) + "pop.v.v global frames\n" + Call("surface_create", {Num(40), Num(40)}) +
+                               "pop.v.v global surf\n" +
+                               PrintLine("compiled", {Call("shader_is_compiled", {Num(0)})});
+    // The surface: red on the left half, blue on the right (colours are
+    // written blue, green, red).
+    std::string draw = Do("surface_set_target", {"push.v global surf\n"}) + Do("draw_clear", {Num(0x0000FF)}) +
+                       Do("draw_set_colour", {Num(0xFF0000)}) +
+                       Do("draw_rectangle", {Num(20), Num(0), Num(39), Num(39), Num(0)}) +
+                       Do("surface_reset_target", {}) + Do("draw_set_colour", {Num(0xFFFFFF)}) +
+                       Do("shader_set", {Num(0)});
+    if (c.uniform)
+        draw += Do("shader_set_uniform_f",
+                   {Call("shader_get_uniform", {Num(0), Str("m")}), Num(0.25), Num(0.5), Num(0.75), Num(1)});
+    draw += c.surface ? Do("draw_surface", {"push.v global surf\n", Num(20), Num(20)})
+                      : Do("draw_rectangle", {Num(20), Num(20), Num(59), Num(59), Num(0)});
+    draw += Do("shader_reset", {}) + CountFramesAndEndAt(180);
+
+    GameFolder folder;
+    std::vector<uint32_t> seen(expected.size());
+    const xrun::RunResult run = xrun::RunOnX(folder, ShaderGame(create, draw, {record}), [&](Display* d, int left, int top) {
+        bool all = true;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            seen[i] = ScreenPixel(d, left + expected[i].x, top + expected[i].y);
+            all &= Near(seen[i], expected[i].colour, 2);
+        }
+        return all;
+    });
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(PrintedNumbers(run.output, "compiled"), std::vector<double>{1}) << run.output;
+    std::ostringstream shown;
+    for (size_t i = 0; i < expected.size(); ++i)
+        shown << " (" << expected[i].x << ", " << expected[i].y << ") " << std::hex << seen[i] << " for "
+              << expected[i].colour << std::dec;
+    EXPECT_TRUE(run.shown) << c.name << ":" << shown.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Constructs, ShaderConstructsOnX, testing::ValuesIn(kConstructs),
+                         [](const testing::TestParamInfo<ConstructCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

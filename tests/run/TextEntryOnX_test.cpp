@@ -100,10 +100,14 @@ TEST(TextEntryOnX, TheLoginsFieldsAreLabelledUsernameAndPassword) {
         [&](Display* display, int left, int top) {
             // The window is drawn once its grey shows.
             if (!Near(ScreenPixel(display, left + 4, top + 4), 0xECECEC)) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            // The fields' rows: below three prompt lines, one field and a gap apart.
-            userLabel = LabelInkWidth(display, left, top, 12 + 48);
-            passwordLabel = LabelInkWidth(display, left, top, 12 + 48 + 30);
+            // The fields' rows: below three prompt lines, one field and a gap
+            // apart; the labels may be drawn a moment after the grey.
+            WaitFor([&] {
+                userLabel = LabelInkWidth(display, left, top, 12 + 48);
+                passwordLabel = LabelInkWidth(display, left, top, 12 + 48 + 30);
+                return std::abs(userLabel - TextWidth("Username")) <= 4 &&
+                       std::abs(passwordLabel - TextWidth("Password")) <= 4;
+            });
             TypeInto(display, left, top, {XK_Escape});
             return true;
         },
@@ -122,8 +126,10 @@ TEST(TextEntryOnX, TypedTextIsTheAnswerOfGetString) {
     const RunResult run = RunOnX(
         folder, AskingGame(false),
         [&](Display* display, int left, int top) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            promptPixels = DarkPixelsOfThePrompt(display, left, top);
+            WaitFor([&] {
+                promptPixels = DarkPixelsOfThePrompt(display, left, top);
+                return promptPixels > 40;
+            });
             // The default is replaced: three backspaces, then the new name.
             TypeInto(display, left, top,
                      {XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_k, XK_a, XK_y, XK_space, XK_7, XK_Return});

@@ -92,7 +92,7 @@ TEST_F(TextureTable, RawBlocksAreConvertedInPlace) {
         GR_ImageInfo info;
         GR_DeviceTexture* record = GR_D3D_CreateTextureFromData(block.data(), uint32_t(block.size()), &info, 6);
         EXPECT_EQ(record != nullptr, c.made) << c.format;
-        if (c.made) EXPECT_EQ(std::vector<uint8_t>(block.begin() + 16, block.end()), c.converted) << c.format;
+        if (c.made) { EXPECT_EQ(std::vector<uint8_t>(block.begin() + 16, block.end()), c.converted) << c.format; }
         GR_D3D_FreeTexture(record);
     }
     std::vector<uint8_t> shortBlock = {'R', 'A', 'W', ' ', 4, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4};
@@ -144,7 +144,7 @@ TEST_F(TextureTable, BuiltinShapesAreSixtyFourSquareAndKnownAsBuiltinData) {
         std::memcpy(&centre, record->pixels + (32 * 64 + 32) * 4, 4);
         std::memcpy(&corner, record->pixels, 4);
         EXPECT_EQ(corner >> 24, 0u) << "shape " << index << " leaves its corner clear";
-        if (index == 2) EXPECT_EQ(centre, 0xFFFFFFFFu) << "the disk is opaque white at its centre";
+        if (index == 2) { EXPECT_EQ(centre, 0xFFFFFFFFu) << "the disk is opaque white at its centre"; }
         GR_D3D_FreeTexture(record);
     }
 }

@@ -239,20 +239,23 @@ TEST(TitleLayout, NoTwoElementsOrLinesOverlapAndEachLineLiesInItsElement) {
     for (size_t a = 0; a < e.size(); ++a) {
         EXPECT_TRUE(room.Holds(e[a].box)) << e[a].name << " leaves the room: " << e[a].box.Text();
         for (size_t b = a + 1; b < e.size(); ++b)
-            if (!Owns(e, int(a), int(b)) && !Owns(e, int(b), int(a)))
+            if (!Owns(e, int(a), int(b)) && !Owns(e, int(b), int(a))) {
                 EXPECT_FALSE(e[a].box.Meets(e[b].box))
                     << e[a].name << " " << e[a].box.Text() << " meets " << e[b].name << " " << e[b].box.Text();
+            }
     }
     for (size_t a = 0; a < t.lines.size(); ++a) {
         const TextLine& line = t.lines[a];
-        if (line.owner >= 0)
+        if (line.owner >= 0) {
             EXPECT_TRUE(e[line.owner].box.Holds(line.box))
                 << "\"" << line.text << "\" " << line.box.Text() << " leaves " << e[line.owner].name << " "
                 << e[line.owner].box.Text();
+        }
         for (size_t k = 0; k < e.size(); ++k)
-            if (line.owner < 0 || !Owns(e, int(k), line.owner))
+            if (line.owner < 0 || !Owns(e, int(k), line.owner)) {
                 EXPECT_FALSE(line.box.Meets(e[k].box))
                     << "\"" << line.text << "\" " << line.box.Text() << " meets " << e[k].name << " " << e[k].box.Text();
+            }
         for (size_t b = a + 1; b < t.lines.size(); ++b)
             EXPECT_FALSE(line.box.Meets(t.lines[b].box)) << "\"" << line.text << "\" meets \"" << t.lines[b].text << "\"";
     }
@@ -294,15 +297,30 @@ TEST(TitleLayout, InAWindowEveryLineShowsWhole) {
     if (shown) {
         XTestFakeMotionEvent(display, -1, left + ROOM_WIDTH - 5, top + ROOM_HEIGHT - 5, CurrentTime);
         XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::seconds(1));  // many frames, the labels' settings in force
-        picture = TakePicture(display, left, top);
+        // The labels' settings come in force over some frames: the picture
+        // is taken again until the music toggle's value line and every line
+        // of text show whole (the checks below say what is missing if not).
+        WaitFor([&] {
+            picture = TakePicture(display, left, top);
+            const auto value = Ink(picture, {"1", {0, 382 - 45, 120, 382 - 4}, -1, 0xFFFFFF});
+            if (!value) return false;
+            for (const Element& e : t.elements)
+                if (value->Meets(e.box)) return false;
+            for (const TextLine& line : t.lines) {
+                if (value->Meets(line.box)) return false;
+                const auto ink = Ink(picture, line);
+                if (!ink || ink->right - ink->left < 0.85 * (line.box.right - line.box.left) - 2) return false;
+            }
+            return true;
+        });
     }
     kill(game, SIGKILL);
     waitpid(game, nullptr, 0);
     ASSERT_TRUE(shown) << "the title screen did not show in its window";
     ASSERT_EQ(picture.width, ROOM_WIDTH);
-    if (const char* folder = getenv("KORVANE_TEST_PICTURES"))
+    if (const char* folder = getenv("KORVANE_TEST_PICTURES")) {
         EXPECT_TRUE(SavePicture(picture, std::string(folder) + "/title_screen.png"));
+    }
 
     // The music toggle's value line ("1"), written 40 px above the toggle,
     // whichever way it is aligned.

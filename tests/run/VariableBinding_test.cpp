@@ -44,8 +44,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(VariableBinding, BytecodeChunksFillTheTablesAndPatchEveryReference) {
     ImageWriter w;
     WriteChunk_GEN8(w, Header15());
@@ -188,3 +186,5 @@ TEST_F(VariableBinding, ShutDownReleasesTheGlobalObjectAndItsInitialisers) {
     EXPECT_EQ(g_GlobalInitCount, 0);
     EXPECT_EQ(g_GlobalInitCodes, nullptr);
 }
+
+}  // namespace

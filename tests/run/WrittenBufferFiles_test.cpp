@@ -133,4 +133,32 @@ TEST(WrittenBufferFiles, AGameSavesAndLoadsBuffersAndHearsOfItThroughEvent72) {
     EXPECT_NE(run.output.find("vertices 16 5.50 2\n"), std::string::npos) << run.output;
 }
 
+// An empty file beside the game is read whole as size 0: buffer_load gives a
+// buffer of size 0, while a missing file is still refused.
+TEST(WrittenBufferFiles, AnEmptyFileLoadsAsABufferOfSizeZero) {
+    GameFolder folder;
+    folder.Write("empty.bin", {});
+    WrittenGame game;
+    WrittenObject loader;
+    loader.record.name = "oLoader";
+    loader.events = {{0, 0,
+                      Set("self.empty", "buffer_load", {"\"empty.bin\""}) +
+                          PrintLine("empty", {Call("buffer_exists", {"self.empty"}),
+                                              Call("buffer_get_size", {"self.empty"}),
+                                              Call("buffer_tell", {"self.empty"})}) +
+                          PrintLine("missing", {Call("buffer_load", {"\"missing.bin\""})}) +
+                          "call.i game_end 0\npopz.v\n"}};
+    game.objects = {loader};
+    RoomRecord room;
+    room.name = "rmEmpty";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    const GameFolder::Result run = folder.Run(game.Write());
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "empty"), (std::vector<std::vector<std::string>>{{"1", "0", "0"}}))
+        << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "missing"), (std::vector<std::vector<std::string>>{{"-1"}})) << run.output;
+    EXPECT_NE(run.output.find("Cannot load buffer file"), std::string::npos) << "for the missing file\n" << run.output;
+}
+
 }  // namespace

@@ -59,8 +59,8 @@ std::vector<uint8_t> OrderGame(const std::vector<Placed>& placed, bool moving) {
     game.objects = {a, b, control};
     RoomRecord room;
     room.name = "rmOrder";
-    for (const Placed& p : placed) room.instances.push_back({p.x, p.y, p.object, (uint32_t)p.id});
-    room.instances.push_back({5000, 5000, 2, 100000 + (uint32_t)placed.size() + 1});
+    for (const Placed& p : placed) room.instances.push_back({p.x, p.y, p.object, p.id});
+    room.instances.push_back({5000, 5000, 2, 100000 + (int32_t)placed.size() + 1});
     game.rooms = {room};
     return game.Write();
 }
@@ -94,7 +94,7 @@ TEST(WrittenCollisionOrder, EventsComeInTheFullTestsOrder) {
             const GameFolder::Result run = folder.Run(OrderGame(layout.placed, moving));
             ASSERT_EQ(run.exitCode, 0) << layout.what << run.errors << run.output;
             EXPECT_EQ(PrintedRows(run.output, "hit"), expected) << layout.what << (moving ? ", moving" : "");
-            if (std::string(layout.what) != "a sparse field") EXPECT_GT(expected.size(), 10u) << layout.what;
+            if (std::string(layout.what) != "a sparse field") { EXPECT_GT(expected.size(), 10u) << layout.what; }
         }
     }
 }
@@ -160,8 +160,8 @@ std::vector<uint8_t> MoversGame(const Rows& rows, bool index) {
     RoomRecord room;
     room.name = "rmMovers";
     room.speed = 1000;
-    for (const Placed& p : rows.all) room.instances.push_back({p.x, p.y, p.object, (uint32_t)p.id});
-    room.instances.push_back({5000, 5000, 2, 100000 + (uint32_t)rows.all.size() + 1});
+    for (const Placed& p : rows.all) room.instances.push_back({p.x, p.y, p.object, p.id});
+    room.instances.push_back({5000, 5000, 2, 100000 + (int32_t)rows.all.size() + 1});
     game.rooms = {room};
     return game.Write();
 }

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "support/Patience.h"
 #include "support/ScriptCalls.h"
 #include "support/WrittenGame.h"
 
@@ -99,24 +100,25 @@ void WriteRecorder(const GameFolder& folder, const std::string& name, const std:
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
-// Waits a little for a file a child writes after the game ended.
+// Waits for a file a child writes after the game ended.
 std::string WaitFor(const GameFolder& folder, const std::string& name) {
-    for (int i = 0; i < 100 && !std::filesystem::exists(folder / name); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    patience::Eventually([&] { return std::filesystem::exists(folder / name); }, std::chrono::milliseconds(50));
     return folder.Read(name);
 }
 
 // The records of the opener's calls, once there are as many as expected (or
-// after a few seconds).
+// after the tests' patience).
 std::set<std::string> OpenedRecords(const GameFolder& folder, size_t expected) {
     std::set<std::string> records;
-    for (int i = 0; i < 100 && records.size() < expected; ++i) {
-        records.clear();
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-            if (entry.path().filename().string().rfind("opened.", 0) == 0)
-                records.insert(folder.Read(entry.path().filename().string()));
-        if (records.size() < expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    patience::Eventually(
+        [&] {
+            records.clear();
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+                if (entry.path().filename().string().rfind("opened.", 0) == 0)
+                    records.insert(folder.Read(entry.path().filename().string()));
+            return records.size() >= expected;
+        },
+        std::chrono::milliseconds(50));
     return records;
 }
 

@@ -4,9 +4,12 @@
 // progress of a long answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <map>
 #include <string>
 
+#include "support/Patience.h"
 #include "support/PythonHttpServer.h"
 #include "support/ScriptCalls.h"
 #include "support/WrittenGame.h"
@@ -288,8 +291,8 @@ TEST(WrittenHttp, SilentServersTimeOutAndLeaveTheirThreadsToTheRequestsWaiting) 
     EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos)
         << folder.Read("release.txt");
     // The silent server saw its eight requests go.
-    for (int wait = 0; wait < 100 && folder.Read("silent.txt").find("given up") == std::string::npos; ++wait)
-        usleep(50000);
+    patience::Eventually([&] { return folder.Read("silent.txt").find("given up 8") != std::string::npos; },
+                         std::chrono::milliseconds(50));
     EXPECT_EQ(folder.Read("silent.txt"), "taken 8\ngiven up 8\n");
 }
 
@@ -329,6 +332,150 @@ TEST(WrittenHttp, AGameEndingWithARequestPendingEndsAtOnce) {
     const GameFolder::Result run = folder.Run(game.Write());
     EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
     EXPECT_LT(run.seconds, 25.0);  // the default idle time-out alone is longer
+}
+
+}  // namespace
+
+namespace {
+
+// A game that makes the requests given, all in its first step, and prints
+// each one's end: its id, status, HTTP status, result and the seconds since
+// the requests were made; it ends once the last has come (or after 60 s of
+// steps).
+WrittenGame RequestsGame(const std::vector<std::string>& urls) {
+    std::string create = "push.d 0\npop.v.d global done\npush.d 0\npop.v.d self steps\n";
+    create += Set("global.start", "get_timer", {});
+    for (const std::string& url : urls) create += Do("http_get", {Quoted(url)});
+    const std::string elapsed = "call.i get_timer 0\npush.v global start\nsub.v.v\npush.d 1000000\ndiv.d.v\n";
+    std::string event = Key("status") + "push.d 1\nset.d.v eq\nbt over\n";
+    event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), Key("result"), elapsed});
+    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\npush.v global done\npush.d " +
+             std::to_string(urls.size()) + "\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject client;
+    client.record.name = "oClient";
+    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(3600, PrintLine("steps", {}))}};
+    game.objects = {client};
+    RoomRecord room;
+    room.name = "rmRequests";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+// A server that answers each of eight requests with its headers at once and
+// then its body at two bytes a second, for up to 90 s; it writes its port,
+// then reports how many requests came and how many the game gave up.
+constexpr const char* kTrickleServer = R"PY(
+import os, socket, threading, time
+server = socket.socket()
+server.bind(('127.0.0.1', 0))
+server.listen(16)
+open('port.tmp', 'w').write(str(server.getsockname()[1]))
+os.rename('port.tmp', 'port')
+given_up = []
+def trickle(c):
+    start = time.time()
+    c.settimeout(10)
+    try:
+        c.recv(4096)
+        c.sendall(b'HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n')
+        while time.time() < start + 90:
+            c.sendall(b'..')
+            time.sleep(1)
+    except OSError:
+        given_up.append(time.time() - start)
+server.settimeout(60)
+threads = []
+try:
+    while len(threads) < 8:
+        thread = threading.Thread(target=trickle, args=(server.accept()[0],))
+        thread.start()
+        threads.append(thread)
+except OSError:
+    pass
+for thread in threads:
+    thread.join()
+print('taken', len(threads), flush=True)
+print('given up', len(given_up), flush=True)
+)PY";
+
+// Eight requests to a server that trickles its answer hold the eight places
+// for a while, yet a ninth to a healthy server starts once they have run
+// long, and ends first; the total time-out then ends the eight with the
+// failed-request event (nothing of their bodies kept).
+TEST(WrittenHttp, TricklingServersEndAtTheTotalTimeOutAndStarveNoRequest) {
+    PythonHttpServer healthy;
+    GameFolder folder;
+    std::ofstream(folder / "trickle.py") << kTrickleServer;
+    std::system(("cd '" + folder.Path().string() + "' && timeout 150 python3 trickle.py >trickle.txt 2>&1 &").c_str());
+    for (int wait = 0; wait < 600 && !std::filesystem::exists(folder / "port"); ++wait) usleep(50000);
+    std::string port;
+    std::ifstream(folder / "port") >> port;
+    ASSERT_FALSE(port.empty());
+    constexpr int kTotalTimeout = 8000;
+    std::ofstream(folder / "options.ini") << "[Http]\nTotalTimeout=" << kTotalTimeout << "\n";
+
+    std::vector<std::string> urls(8, "http://127.0.0.1:" + port + "/slowly");
+    urls.push_back(healthy.Base() + "/hello");
+    const GameFolder::Result run = folder.Run(RequestsGame(urls).Write(), "-debugoutput release.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const auto rows = PrintedRows(run.output, "done");
+    ASSERT_EQ(rows.size(), 9u) << run.output;
+    // The healthy request came first, although it was made last.
+    EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].end() - 1),
+              (std::vector<std::string>{"8", "0", "200", "hello", "body"}));
+    double latest = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 4u) << run.output;  // the empty result prints nothing
+        EXPECT_LT(std::stoi(rows[i][0]), 8) << run.output;
+        EXPECT_EQ(rows[i][1], "-1");
+        EXPECT_EQ(rows[i][2], "200");
+        // Never before the time-out; without it they would run for minutes.
+        EXPECT_GE(std::stod(rows[i][3]) * 1000, kTotalTimeout - 100);
+        EXPECT_LT(std::stod(rows[i][3]), 45);
+        latest = std::max(latest, std::stod(rows[i][3]));
+    }
+    EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos);
+    for (int wait = 0; wait < 400 && folder.Read("trickle.txt").find("given up") == std::string::npos; ++wait)
+        usleep(50000);
+    EXPECT_EQ(folder.Read("trickle.txt"), "taken 8\ngiven up 8\n");
+    std::cout << "the healthy request ended after " << rows[0].back() << " s, the trickling ones by " << latest
+              << " s\n";
+}
+
+// A redirect that points at itself ends with the failed-request event after
+// the tenth hop; a chain of ten hops still arrives, one of eleven does not.
+TEST(WrittenHttp, RedirectsStopAfterTenHops) {
+    PythonHttpServer server;
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(
+        RequestsGame({server.Base() + "/loop", server.Base() + "/hop/10", server.Base() + "/hop/11"}).Write(),
+        "-debugoutput release.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    std::map<int, std::vector<std::string>> done = ById(run.output, "done");
+    ASSERT_EQ(done.size(), 3u) << run.output;
+    using Row = std::vector<std::string>;
+    std::string seconds;
+    for (auto& [id, row] : done) {
+        seconds += " " + row.back();
+        row.pop_back();
+    }
+    EXPECT_EQ(done.at(0), (Row{"-1", "302"}));
+    EXPECT_EQ(done.at(1), (Row{"0", "200", "arrived"}));
+    EXPECT_EQ(done.at(2), (Row{"-1", "302"}));
+    const std::string log = server.RequestLog();
+    size_t loops = 0;
+    for (size_t at = log.find("GET /loop\n"); at != std::string::npos; at = log.find("GET /loop\n", at + 1)) ++loops;
+    EXPECT_EQ(loops, 11u) << log;  // the request and ten redirects
+    EXPECT_EQ(log.find("GET /hop/0\n"), log.rfind("GET /hop/0\n"));
+    EXPECT_NE(log.find("GET /hop/0\n"), std::string::npos);
+    EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Number of redirects hit maximum amount"),
+              std::string::npos)
+        << folder.Read("release.txt");
+    std::cout << "the three requests ended after" << seconds << " s\n";
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(DefineOwnProperty, ScriptDescriptorsGiveOnlyTheirFields) {
         const int32_t answer = JS_DefineOwnProperty(o, "p", descriptor, false);
         EXPECT_EQ(Show(answer, o), row.expected) << row.why;
         // Only attribute bits are stored.
-        if (const RValue* stored = JS_FindOwnValue(o, "p")) EXPECT_EQ(stored->flags & ~JS_ATTR_MASK, 0u) << row.why;
+        if (const RValue* stored = JS_FindOwnValue(o, "p")) { EXPECT_EQ(stored->flags & ~JS_ATTR_MASK, 0u) << row.why; }
     }
     EXPECT_FALSE(m_trap.Raised()) << m_trap.Text();
 }

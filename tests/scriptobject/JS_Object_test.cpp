@@ -219,10 +219,10 @@ TEST_F(ScriptObjects, DeletingArrayElementsKeepsTheLength) {
         EXPECT_EQ(result.val != 0, c.answer) << c.name;
     }
     EXPECT_EQ(Get(array, "length").val, 3.0);
-    // The deleted element is a hole: the lookup no longer finds it, and an
+    // The deleted element stays, undefined: the lookup finds it, and an
     // element read gives undefined.
-    EXPECT_EQ(Get(array, "1").kind, (uint32_t)VALUE_UNSET);
-    EXPECT_EQ(Store(array)->slots[1].kind, (uint32_t)VALUE_UNSET);
+    EXPECT_EQ(Get(array, "1").Kind(), (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(Store(array)->slots[1].Kind(), (uint32_t)VALUE_UNDEFINED);
     RValue read;
     ASSERT_TRUE(JS_Array_GetElement(RValue::Object(array), RValue::Real(1), read));
     EXPECT_EQ(read.Kind(), (uint32_t)VALUE_UNDEFINED);

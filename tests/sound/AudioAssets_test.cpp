@@ -96,7 +96,7 @@ protected:
     void WaitForLoader(int group) {
         CAudioGroup* record = g_Audio.groups[group].get();
         ASSERT_TRUE(record->loader);
-        for (int i = 0; i < 500 && record->loader->IsRunning(); ++i) usleep(2000);
+        patience::Eventually([record] { return !record->loader->IsRunning(); }, std::chrono::milliseconds(2));
         ASSERT_FALSE(record->loader->IsRunning());
     }
 

@@ -148,7 +148,8 @@ TEST_F(AudioBuffers, AQueueOfTwoBuffersReportsEachAfterItPlays) {
     EXPECT_TRUE(PostedAsyncEvents().empty());
     ASSERT_GT(Audio_PlaySimpleSound(queue, 1, 0), 400000);
     EXPECT_EQ(Audio_PlaySimpleSound(queue, 1, 0), -1);  // already playing
-    RunFor(0.4);
+    // Each is reported once played: wait for both, and no more come.
+    EXPECT_TRUE(TickUntil([] { return PostedAsyncEvents().size() >= 2; }));
     ASSERT_EQ(PostedAsyncEvents().size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(PostedAsyncEvents()[i].subtype, 74);
@@ -194,7 +195,7 @@ TEST_F(AudioBuffers, AStreamLeavesNoVoiceOrThreadBehind) {
     EXPECT_TRUE(Audio_IsPlaying(voice));
     EXPECT_EQ(Audio_DestroyStream(stream), 1);
     EXPECT_EQ(Audio_DestroyStream(stream), 1) << "the record stays until the next tick";
-    RunFor(0.2);
+    EXPECT_TRUE(TickUntil([voice] { return !Audio_IsPlaying(voice) && !g_Audio.streams[0]; }));
     EXPECT_FALSE(Audio_IsPlaying(voice));
     EXPECT_FALSE(g_Audio.streams[0]);
     EXPECT_EQ(Audio_DestroyStream(stream), -1) << "freed by the tick";

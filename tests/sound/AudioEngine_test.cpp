@@ -142,10 +142,10 @@ TEST_F(AudioVoices, APausedVoiceIsBothPlayingAndPaused) {
 TEST_F(AudioVoices, AnEndedSoundKeepsItsVoiceUntilTheVoiceIsNeeded) {
     int32_t sound = AddToneSound("short", 440, 0.02);
     int32_t id = Audio_PlaySimpleSound(sound, 1, 0);
-    for (int i = 0; i < 300 && SourceStateOf(id) != audio::SourceState::Stopped; ++i) {
+    patience::Eventually([id] {
         audio::Device().GetError();
-        usleep(10000);
-    }
+        return SourceStateOf(id) == audio::SourceState::Stopped;
+    });
     ASSERT_EQ(SourceStateOf(id), audio::SourceState::Stopped);
     EXPECT_TRUE(VoiceRecord(id)->active);
     EXPECT_FALSE(Audio_Exists(id));  // the stopped source answers

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "imagewriter/WaveWriter.h"
 #include "sound/Audio_Main.h"
 #include "sound/SoundHardware.h"
+#include "support/Patience.h"
 
 class AudioEngineTest : public testing::Test {
 protected:
@@ -50,6 +52,19 @@ protected:
             if (voice->voiceId == voiceId) return voice.get();
         }
         return nullptr;
+    }
+
+    // Runs game frames (an audio tick about every 16 ms) until the condition
+    // holds; false when it has not within the tests' patience. OpenAL's mixer
+    // and the stream thread are scheduled late on a busy machine, so a test
+    // waits for what it checks instead of counting frames.
+    static bool TickUntil(const std::function<bool()>& condition) {
+        return patience::Eventually(
+            [&] {
+                SoundTick();
+                return condition();
+            },
+            std::chrono::milliseconds(16));
     }
 
     static audio::SourceState SourceStateOf(int32_t voiceId) {

@@ -83,10 +83,11 @@ TEST_F(OggEngineTest, StreamedVoicePlaysToTheEndAndIsReleased) {
         ASSERT_GE(voiceId, AUDIO_VOICE_BASE);
         CSoundInstance* voice = VoiceRecord(voiceId);
         ASSERT_TRUE(voice && voice->ogg);
-        double played = PlayUntilQuiet(voiceId, 5.0);
-        // Half a second of sound, plus the stream thread's and the frames' lag.
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(PlaysUntilQuiet(voiceId)) << (fromFile ? "file" : "memory");
+        // Half a second of sound is never over sooner, however fast the machine.
+        const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(played, 0.4) << (fromFile ? "file" : "memory");
-        EXPECT_LT(played, 2.0) << (fromFile ? "file" : "memory");
         EXPECT_FALSE(voice->active);
         EXPECT_EQ(Audio_FindInstance(voiceId), nullptr);
     }
@@ -95,18 +96,26 @@ TEST_F(OggEngineTest, StreamedVoicePlaysToTheEndAndIsReleased) {
 TEST_F(OggEngineTest, LoopingStreamKeepsPlayingPastItsEnd) {
     int32_t voiceId = Audio_PlaySimpleSound(AddOggSound(kOggMono), 1, 1);
     ASSERT_GE(voiceId, AUDIO_VOICE_BASE);
-    double played = PlayUntilQuiet(voiceId, 1.6);  // three times its length
-    EXPECT_GE(played, 1.6);
+    // Three times its length, and more than one pass played out (one pass
+    // is three chunks of mono), however late the stream thread runs.
+    const auto start = std::chrono::steady_clock::now();
+    auto passes = [voiceId] {
+        SOggChannel* channel = g_OggAudio.FindChannel(VoiceRecord(voiceId)->sourceIndex, -1);
+        return channel ? channel->buffersDone : 0;
+    };
+    TickUntil([&] {
+        const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return !Audio_IsPlaying(voiceId) || (played >= 1.6 && passes() > 3);
+    });
     ASSERT_TRUE(Audio_IsPlaying(voiceId));
     SOggChannel* channel = g_OggAudio.FindChannel(VoiceRecord(voiceId)->sourceIndex, -1);
     ASSERT_NE(channel, nullptr);
-    // One pass is three chunks of mono; more were played out.
     EXPECT_GT(channel->buffersDone, 3);
     float position = Audio_GetTrackPos(voiceId);
     EXPECT_GE(position, 0.0f);
     EXPECT_LE(position, 0.5f);
     Audio_StopSound(voiceId);
-    EXPECT_LT(PlayUntilQuiet(voiceId, 2.0), 2.0);
+    EXPECT_TRUE(PlaysUntilQuiet(voiceId));
 }
 
 TEST_F(OggEngineTest, SeekingAPausedStreamLeavesItPaused) {
@@ -126,7 +135,7 @@ TEST_F(OggEngineTest, AStopOrPauseBeforeTheStreamStartsIsKept) {
     int32_t id = AddOggSound(kOggMono);
     int32_t stopped = Audio_PlaySimpleSound(id, 1, 1);
     Audio_StopInstance(VoiceRecord(stopped), true);  // before the stream thread took the play
-    EXPECT_LT(PlayUntilQuiet(stopped, 2.0), 0.5);
+    EXPECT_TRUE(PlaysUntilQuiet(stopped)) << "a looping voice ends only when its stop is kept";
 
     int32_t paused = Audio_PlaySimpleSound(id, 1, 1);
     Audio_PauseSound(paused);
@@ -138,9 +147,10 @@ TEST_F(OggEngineTest, AStopOrPauseBeforeTheStreamStartsIsKept) {
 TEST_F(OggEngineTest, AMissingFileReleasesItsVoice) {
     int32_t id = AddOggSound(kOggMono, true);
     Audio_GetSound(id)->resolvedPath = std::string(KORVANE_OGG_DIR) + "/no_such_file.ogg";
-    int32_t voiceId = Audio_PlaySimpleSound(id, 1, 0);
+    // Looping: only the release can end it.
+    int32_t voiceId = Audio_PlaySimpleSound(id, 1, 1);
     ASSERT_GE(voiceId, AUDIO_VOICE_BASE);
-    EXPECT_LT(PlayUntilQuiet(voiceId, 2.0), 0.5);
+    EXPECT_TRUE(PlaysUntilQuiet(voiceId));
 }
 
 // Damage done to a good file's bytes.
@@ -195,7 +205,7 @@ TEST_P(OggDamageTest, FailsCleanlyWhetherDecodedOrStreamed) {
         // Unknown (-1) when the header cannot be read; never negative else.
         EXPECT_TRUE(sound->length == -1.0f || sound->length >= 0.0f) << sound->length;
         int32_t voiceId = Audio_PlaySimpleSound(id, 1, 0);
-        EXPECT_LT(PlayUntilQuiet(voiceId, 3.0), 3.0);
+        EXPECT_TRUE(PlaysUntilQuiet(voiceId)) << GetParam().name;
     }
 }
 

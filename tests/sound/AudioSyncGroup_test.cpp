@@ -117,7 +117,10 @@ TEST_F(SyncGroupTest, ShortSoundOfANonLoopingGroupWrapsToTheGroupPosition) {
     EXPECT_EQ(Number("audio_sync_group_is_playing", {group}), 1.0);
     // Two and a half times the sound's 0.4 s: without the wrap it would
     // have ended and dropped out of the mix.
-    RunFrames(60);
+    TickUntil([group] {
+        return Number("audio_sync_group_is_playing", {group}) == 0.0 ||
+               Number("audio_sync_group_get_track_pos", {group}) > 1.0;
+    });
     SOggChannel* channel = g_OggAudio.FindChannel(-1, (int32_t)group);
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->state, OGG_LOOPING);
@@ -170,13 +173,12 @@ TEST_F(SyncGroupTest, TheDebugPanelNamesTheGroupAndItsChannels) {
 
     Number("audio_start_sync_group", {group});
     // The stream thread queues the first buffers; on a loaded machine it can
-    // take a while to be scheduled (at most four seconds more here).
-    RunFrames(10);
-    std::vector<std::string> playing = panel();
-    for (int i = 0; i < 250 && playing.size() == 3u && playing[1] == "0 buffers queued"; ++i) {
-        RunFrames(1);
+    // take a while to be scheduled.
+    std::vector<std::string> playing;
+    TickUntil([&] {
         playing = panel();
-    }
+        return playing.size() != 3u || playing[1] != "0 buffers queued";
+    });
     ASSERT_EQ(playing.size(), 3u);
     EXPECT_NE(playing[1], "0 buffers queued");
     EXPECT_GT(s_panelRects, 1) << "a box a queued buffer and the play marker";

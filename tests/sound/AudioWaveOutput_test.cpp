@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -26,7 +27,29 @@ extern char** environ;
 namespace {
 
 constexpr const char* kChildVariable = "KORVANE_WAVE_CHILD";
+constexpr const char* kOutputVariable = "KORVANE_WAVE_OUTPUT";
 constexpr int32_t kRate = 44100;
+
+// The bytes the wave backend has written to the child's output so far.
+int64_t OutputBytes() {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(getenv(kOutputVariable), error);
+    return error ? 0 : (int64_t)size;
+}
+
+// Runs game frames until the mixer has written the seconds of output (mono,
+// 16-bit) past what it had written before: the mixer's own clock, which on
+// a busy machine runs late but never drops what it owes.
+void RunWhileTheMixerWrites(double seconds) {
+    const int64_t target = OutputBytes() + (int64_t)(seconds * kRate) * 2;
+    EXPECT_TRUE(patience::Eventually(
+        [target] {
+            SoundTick();
+            return OutputBytes() >= target;
+        },
+        std::chrono::milliseconds(16)))
+        << seconds << " s of output";
+}
 
 // Root-mean-square level of each 10 ms window.
 std::vector<double> WindowLevels(const std::vector<int16_t>& samples) {
@@ -58,16 +81,10 @@ TEST(AudioWaveOutput, ChildPlaysAToneThenStopsEverything) {
     RegisterTables({SoundLegacyBuiltinRows, SoundBuiltinRows});
     double id = CallBuiltin("audio_play_sound", {R(0), R(1), R(1)}).val;
     ASSERT_EQ(CallBuiltin("audio_is_playing", {R(id)}).val, 1.0);
-    for (int frame = 0; frame < 24; ++frame) {  // 0.4 s of 60 frames per second
-        SoundTick();
-        usleep(16667);
-    }
+    RunWhileTheMixerWrites(0.4);
     Audio_StopAll(true);
     EXPECT_EQ(CallBuiltin("audio_is_playing", {R(id)}).val, 0.0);
-    for (int frame = 0; frame < 36; ++frame) {
-        SoundTick();
-        usleep(16667);
-    }
+    RunWhileTheMixerWrites(0.6);
     Sound_End();
 }
 
@@ -85,7 +102,8 @@ std::vector<int16_t> ChildOutputSamples(const char* childTest) {
                         << "\n[wave]\nfile = " << output << "\n";
 
     std::vector<std::string> settings = {"ALSOFT_DRIVERS=wave", "ALSOFT_CONF=" + conf,
-                                         std::string(kChildVariable) + "=1"};
+                                         std::string(kChildVariable) + "=1",
+                                         std::string(kOutputVariable) + "=" + output};
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) {
         if (strncmp(*e, "ALSOFT_", 7) != 0) env.push_back(*e);
@@ -144,10 +162,14 @@ TEST(AudioWaveOutput, ChildStreamsAnOggFileToItsEnd) {
     g_Audio.assetNames.emplace_back("tone");
     int32_t id = Audio_PlaySimpleSound(0, 1, 0);
     ASSERT_TRUE(Audio_IsPlaying(id));
-    for (int frame = 0; frame < 72; ++frame) {  // 1.2 s of 60 frames per second
-        SoundTick();
-        usleep(16667);
-    }
+    // Its half second, then silence.
+    EXPECT_TRUE(patience::Eventually(
+        [id] {
+            SoundTick();
+            return !Audio_IsPlaying(id);
+        },
+        std::chrono::milliseconds(16)));
+    RunWhileTheMixerWrites(0.7);
     EXPECT_FALSE(Audio_IsPlaying(id));
     Sound_End();
 }
@@ -180,10 +202,7 @@ TEST(AudioWaveOutput, ChildPlaysAQueuedSine) {
     double queue = CallBuiltin("audio_create_play_queue", {R(buffer_s16), R(16000), R(0)}).val;
     ASSERT_GT(CallBuiltin("audio_queue_sound", {R(queue), R(index), R(0), R(0)}).val, 400000);
     ASSERT_GT(CallBuiltin("audio_play_sound", {R(queue), R(1), R(0)}).val, 400000);
-    for (int frame = 0; frame < 48; ++frame) {
-        SoundTick();
-        usleep(16667);
-    }
+    RunWhileTheMixerWrites(0.8);  // the half second and some silence
     Sound_End();
     BufferManager_Clear();
 }

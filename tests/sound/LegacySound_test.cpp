@@ -28,6 +28,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
+#include "support/Patience.h"
 #include "support/TempGameFolders.h"
 
 namespace {
@@ -110,8 +111,12 @@ TEST_F(LegacySound, FifthPlayRestartsTheSourceThatStartedFirst) {
     Do("sound_play", {double(tone)});
     SoundSample* sample = Sound_HandleSample(Sound_Data(tone)->handle);
     ASSERT_NE(sample, nullptr);
-    usleep(100000);
-    const int32_t firstOffset = audio::Device().QuerySource(sample->sources[0], audio::SourceQuery::SampleOffset);
+    // The mixer has played some of it (it runs late on a busy machine).
+    int32_t firstOffset = 0;
+    patience::Eventually([&] {
+        firstOffset = audio::Device().QuerySource(sample->sources[0], audio::SourceQuery::SampleOffset);
+        return firstOffset > 0;
+    });
     EXPECT_GT(firstOffset, 0);
     for (int play = 2; play <= 4; ++play) Do("sound_play", {double(tone)});
     for (uint32_t source : sample->sources)
@@ -297,7 +302,7 @@ TEST_F(ScriptedCd, RowsSendTheirCommandsAndReadTheAnswers) {
             FreeRValue(r);
         });
         EXPECT_EQ(sent, c.commands) << c.name;
-        if (!std::isnan(c.result)) EXPECT_EQ(result, c.result) << c.name;
+        if (!std::isnan(c.result)) { EXPECT_EQ(result, c.result) << c.name; }
     }
 }
 

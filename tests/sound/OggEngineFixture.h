@@ -43,17 +43,10 @@ protected:
         return (int32_t)g_Audio.assets.size() - 1;
     }
 
-    // Runs game frames of 16 ms until the voice stops playing or the time
-    // runs out; the seconds it played.
-    static double PlayUntilQuiet(int32_t voiceId, double limitSeconds) {
-        auto start = std::chrono::steady_clock::now();
-        double elapsed = 0;
-        while (Audio_IsPlaying(voiceId) && elapsed < limitSeconds) {
-            usleep(16000);
-            SoundTick();
-            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        return elapsed;
+    // Runs game frames until the voice stops playing; false when it still
+    // plays after the tests' patience.
+    static bool PlaysUntilQuiet(int32_t voiceId) {
+        return TickUntil([voiceId] { return !Audio_IsPlaying(voiceId); });
     }
 
     static void RunFrames(int frames) {
@@ -64,9 +57,9 @@ protected:
     }
 
     // Ticks until the stream thread has started the voice's source (the
-    // thread is slow to be scheduled on a loaded machine), at most two seconds.
+    // thread is slow to be scheduled on a loaded machine).
     static void RunFramesUntilStarted(int32_t voiceId) {
-        for (int i = 0; i < 125 && SourceStateOf(voiceId) == audio::SourceState::Initial; ++i) RunFrames(1);
+        TickUntil([voiceId] { return SourceStateOf(voiceId) != audio::SourceState::Initial; });
     }
 
     std::list<std::vector<uint8_t>> m_files;  // never moved: sounds point into them

@@ -1,8 +1,9 @@
 // A local HTTP (or HTTPS) server on 127.0.0.1 for tests, run by python3 on a
 // free port: /hello answers "hello body", /echo sends back the method, body,
 // Content-Type and X-Extra, /slow waits 1.5 s,
-// /big sends 3 MiB in pieces with a Content-Length, anything else is a 404
-// with a body. Every answer carries "X-Test: yes"; the server counts the
+// /big sends 3 MiB in pieces with a Content-Length, /loop redirects to
+// itself, /hop/N redirects to /hop/N-1 and /hop/0 answers "arrived";
+// anything else is a 404 with a body. Every answer carries "X-Test: yes"; the server counts the
 // most requests it served at once and logs each one.
 #pragma once
 #include <gtest/gtest.h>
@@ -70,6 +71,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(0.06)
             return
+        if self.path == "/loop" or (self.path.startswith("/hop/") and self.path != "/hop/0"):
+            target = "/loop" if self.path == "/loop" else "/hop/%d" % (int(self.path[5:]) - 1)
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "5")
+            self.end_headers()
+            self.wfile.write(b"moved")
+            return
+        if self.path == "/hop/0": return self.reply(200, b"arrived")
         return self.reply(404, b"no such page")
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 if len(sys.argv) > 3:

@@ -41,7 +41,7 @@ bool DrawPageImages(PageImages* out, BuiltGame* game, std::string* failure) {
         for (int32_t f = 0; f < kSprites[s].frames; ++f) {
             out->images.push_back(DrawSpriteFrame(s, f));
             std::string name = kSprites[s].name;
-            if (kSprites[s].frames > 1) name += " " + std::to_string(f);
+            if (kSprites[s].frames > 1) name.append(" ").append(std::to_string(f));
             game->pictures.emplace_back(name, out->images.back());
         }
     }

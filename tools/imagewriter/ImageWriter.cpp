@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-ImageWriter::ImageWriter() {
-    Bytes("FORM", 4);
-    U32(0);  // length of what follows, set by Finish
-}
+// The container's tag and the length of what follows, set by Finish.
+ImageWriter::ImageWriter() : m_bytes{'F', 'O', 'R', 'M', 0, 0, 0, 0} {}
 
 void ImageWriter::BeginChunk(const char* tag) {
     Bytes(tag, 4);

@@ -516,7 +516,7 @@ void b2ParticleSystem::CollideWithFixtures(float dt) {
         path.lowerBound = b2Min(ray.p1, ray.p2);
         path.upperBound = b2Max(ray.p1, ray.p2);
         const FixtureChild* hit = nullptr;
-        b2RayCastOutput nearest;
+        b2RayCastOutput nearest = {};
         for (const FixtureChild& candidate : gatherer.found) {
             if (!b2TestOverlap(path, candidate.box)) continue;
             b2RayCastOutput out;

@@ -14,6 +14,15 @@
 
 namespace skel {
 
+// A whole count (frames, loops) from a number a skeleton file or a script
+// gave: rounded toward zero and kept within +-2^30, so that the sum of two
+// still fits 32 bits; NaN counts 0.
+inline int32_t WholeCount(double value) {
+    constexpr double kMost = double(1 << 30);
+    if (!(value == value)) return 0;
+    return int32_t(value < -kMost ? -kMost : value > kMost ? kMost : value);
+}
+
 struct Colour {
     float r = 1, g = 1, b = 1, a = 1;
 };

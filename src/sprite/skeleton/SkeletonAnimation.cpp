@@ -205,7 +205,7 @@ void AnimationState::Apply(Skeleton& skeleton) {
         entry->animation->Apply(skeleton, entry->lastTime, entry->time, entry->loop, forward ? &events : nullptr,
                                 alpha);
         const float duration = entry->animation->duration;
-        const int32_t loops = duration > 0 ? (int32_t)std::floor(entry->time / duration) : 0;
+        const int32_t loops = duration > 0 ? WholeCount(std::floor(double(entry->time) / duration)) : 0;
         for (const Event& event : events) pending.push_back({entry->index, EventKind::Event, event, loops});
         if (forward && entry->loop && duration > 0 && entry->lastTime >= 0 &&
             std::floor(entry->lastTime / duration) < (float)loops)

@@ -2,6 +2,8 @@
 // "key: value" lines, and the page's regions, each a name line followed by
 // indented "key: value" lines (xy, size, orig, offset, rotate). A blank line
 // ends a page.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 
@@ -18,12 +20,18 @@ std::string Trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
+// An integer of the text, held to 32 bits.
+int32_t ReadInt(const char* text, char** end) {
+    const long long value = std::strtoll(text, end, 10);
+    return int32_t(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
 // Up to two comma-separated integers of a value.
 void ReadPair(const std::string& value, int32_t& first, int32_t& second) {
     char* end = nullptr;
-    first = (int32_t)std::strtol(value.c_str(), &end, 10);
+    first = ReadInt(value.c_str(), &end);
     second = first;
-    if (end && *end == ',') second = (int32_t)std::strtol(end + 1, nullptr, 10);
+    if (end && *end == ',') second = ReadInt(end + 1, nullptr);
 }
 
 void FinishRegion(AtlasRegion& region) {
@@ -33,8 +41,9 @@ void FinishRegion(AtlasRegion& region) {
     const int32_t h = region.rotate ? region.width : region.height;
     region.u = (float)region.x / (float)page.width;
     region.v = (float)region.y / (float)page.height;
-    region.u2 = (float)(region.x + w) / (float)page.width;
-    region.v2 = (float)(region.y + h) / (float)page.height;
+    // In 64 bits: the file's numbers may be any 32-bit ones.
+    region.u2 = (float)(int64_t(region.x) + w) / (float)page.width;
+    region.v2 = (float)(int64_t(region.y) + h) / (float)page.height;
     if (region.originalWidth == 0) region.originalWidth = region.width;
     if (region.originalHeight == 0) region.originalHeight = region.height;
 }

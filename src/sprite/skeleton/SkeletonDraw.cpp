@@ -21,7 +21,7 @@ int64_t Whole(float value) {
     return (int64_t)std::clamp(value, -1.0e9f, 1.0e9f);
 }
 
-uint32_t Channel(float value) { return (uint32_t)(int32_t)(value * 255.0f) & 255; }
+uint32_t Channel(float value) { return (uint32_t)skel::WholeCount(double(value) * 255.0) & 255; }
 
 // Atlas coordinates (0 .. 1 over the page image) on the device texture,
 // which may be larger than the image.
@@ -165,7 +165,7 @@ void Skeleton_DrawTime(const SkeletonSpriteData& data, const char* animation, co
     s.SetSkin(skin);
     const int32_t frames = s.GetTrackFrames(0);
     const float duration = s.currentAnimation ? s.currentAnimation->duration : 0.0f;
-    const int32_t frame = duration > 0 ? (int32_t)(seconds / duration * (float)frames + 0.5f) : 0;
+    const int32_t frame = duration > 0 ? skel::WholeCount(double(seconds) / duration * frames + 0.5) : 0;
     s.Pose(frame, x, y, xscale, yscale, angle, nullptr);
     s.Draw(colour, alpha);
 }
@@ -179,7 +179,7 @@ void Skeleton_DrawInstance(const SkeletonSpriteData& data, const CSkeletonInstan
     copy.CopyFrom(source);
     AnimationOrFirst(copy, animation);
     copy.SetSkin(skin);
-    copy.Pose((int32_t)frame, x, y, xscale, yscale, angle, nullptr);
+    copy.Pose(skel::WholeCount(frame), x, y, xscale, yscale, angle, nullptr);
     if (source.retired || !copy.HasSkeleton()) return;
     for (const auto& slot : source.skeleton->slots)
         if (slot->attachment) copy.SetAttachment(slot->data->name.c_str(), slot->attachment->name.c_str(), true);

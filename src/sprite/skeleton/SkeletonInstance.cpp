@@ -22,7 +22,9 @@ namespace {
 
 constexpr const char* kMissingAnimation = "WARNING: Could not find animation \"%s\"\n";
 
-int32_t FramesOf(float seconds) { return (int32_t)(seconds * (float)Skeleton_FramesPerSecond() + 0.5f); }
+int32_t FramesOf(float seconds) {
+    return skel::WholeCount(double(seconds) * Skeleton_FramesPerSecond() + 0.5);
+}
 
 CInstance* CurrentSkeletonInstance() {
     return g_SkeletonHooks.currentInstance ? g_SkeletonHooks.currentInstance() : nullptr;

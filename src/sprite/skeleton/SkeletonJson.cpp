@@ -4,6 +4,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 
 #include "sprite/skeleton/Skeleton.h"
@@ -26,9 +27,13 @@ json_object* Member(json_object* object, const char* key) {
     return json_object_object_get_ex(object, key, &value) ? value : nullptr;
 }
 
+// A number of the file held to the float range (1e308 reads as the largest
+// float, not as a conversion out of range).
 float Float(json_object* object, const char* key, float fallback) {
     json_object* value = Member(object, key);
-    return value ? (float)json_object_get_double(value) : fallback;
+    if (!value) return fallback;
+    const double number = json_object_get_double(value);
+    return number != number ? fallback : (float)std::clamp<double>(number, -FLT_MAX, FLT_MAX);
 }
 
 int32_t Int(json_object* object, const char* key, int32_t fallback) {
@@ -214,10 +219,10 @@ private:
             return;
         }
         for (size_t i = 0; i < values.size();) {
-            const int32_t count = (int32_t)values[i++];
+            const int32_t count = WholeCount(values[i++]);
             attachment.bones.push_back(count);
             for (int32_t k = 0; k < count && i + 3 < values.size(); ++k, i += 4) {
-                attachment.bones.push_back((int32_t)values[i]);
+                attachment.bones.push_back(WholeCount(values[i]));
                 attachment.vertices.insert(attachment.vertices.end(), {values[i + 1], values[i + 2], values[i + 3]});
             }
         }

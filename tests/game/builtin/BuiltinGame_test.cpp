@@ -360,19 +360,17 @@ TEST(BuiltinGameRun, QuitGameEndsTheProgramWithExitCodeZero) {
     EXPECT_EQ(run.Run(100), 0);
 }
 
-// A fatal script error in the middle of a step ends the game after that step
-// and the run with the error exit code; the game shuts down on the way out
-// (its sounds release their buffers), and no further step runs.
-TEST(BuiltinGameRun, AFatalErrorInTheMiddleOfAStepEndsTheRun) {
-    GameRun run;
-    int errors = 0;
-    run.afterStep = [&errors] {
-        ++errors;
-        ZZError("%s", "stop");
-    };
-    EXPECT_EQ(run.Run(100), ERROR_EXIT_CODE);
-    EXPECT_EQ(errors, 1);
-    Error_ClearAborting();  // the next run in this process shows its errors
+// A fatal script error in the middle of a step ends the process inside the
+// failing call, after its report, with the error exit code: nothing the game
+// would do after it runs. A fresh start of this program runs the game.
+TEST(BuiltinGameRun, AFatalErrorInTheMiddleOfAStepEndsTheProcessThere) {
+    EXPECT_EXIT(
+        {
+            GameRun run;
+            run.afterStep = [] { ZZError("%s", "stop"); };
+            run.Run(100);  // returning fails the test: the process did not end
+        },
+        ::testing::ExitedWithCode(ERROR_EXIT_CODE), "korvane: the game ended with an error:\n#+\nFATAL ERROR");
 }
 
 // The game's header names it, and with that the folder its files go to:

@@ -339,3 +339,13 @@ const char* reals16_t(
     return AsText(1 * a0 + 2 * a1 + 3 * a2 + 4 * a3 + 5 * a4 + 6 * a5 + 7 * a6 + 8 * a7 + 9 * a8 + 10 * a9 +
            11 * a10 + 12 * a11 + 13 * a12 + 14 * a13 + 15 * a14 + 16 * a15);
 }
+
+/* Allocates a block of the given size and keeps no pointer to it: a leak for
+   the leak check of a sanitized run to report. Answers the size. */
+double plant_leak(double size) {
+    char* volatile block = malloc((size_t)size);
+    if (!block) return -1;
+    memset(block, 0x5a, (size_t)size);
+    block = NULL;
+    return size;
+}

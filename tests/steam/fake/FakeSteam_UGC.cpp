@@ -79,7 +79,7 @@ bool SetVisibility(void*, uint64_t update, int32_t visibility) {
 }
 bool SetTags(void*, uint64_t update, const SteamParamStringArray* tags) {
     std::string joined;
-    for (int32_t i = 0; i < tags->count; ++i) joined += (i ? "," : "") + std::string(tags->strings[i]);
+    for (int32_t i = 0; i < tags->count; ++i) joined.append(i ? "," : "").append(tags->strings[i]);
     Record("SetItemTags %" PRIx64 " %d %s", update, tags->count, joined.c_str());
     return true;
 }

@@ -146,7 +146,7 @@ bool DownloadedEntry(void*, uint64_t entries, int32_t index, SteamLeaderboardEnt
 SteamCallHandle UploadScore(void* self, uint64_t handle, int32_t method, int32_t score, const int32_t* details,
                             int32_t count) {
     std::string values;
-    for (int32_t k = 0; k < count; ++k) values += " " + std::to_string(details[k]);
+    for (int32_t k = 0; k < count; ++k) values.append(" ").append(std::to_string(details[k]));
     Record("UploadLeaderboardScore %s %d %d %d%s", LeaderboardName(self, handle), method, score, count, values.c_str());
     SteamLeaderboardScoreUploaded result{};
     result.success = SettingInt("upload_success", 1) != 0;

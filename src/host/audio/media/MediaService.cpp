@@ -69,7 +69,7 @@ void Answer(char* answer, int32_t size, const std::string& text) {
 // The words from `from` on, as one text with single spaces ("media present").
 std::string Rest(const Words& words, size_t from) {
     std::string text;
-    for (size_t i = from; i < words.size(); ++i) text += (text.empty() ? "" : " ") + Lower(words[i]);
+    for (size_t i = from; i < words.size(); ++i) text.append(text.empty() ? "" : " ").append(Lower(words[i]));
     return text;
 }
 
@@ -224,7 +224,7 @@ private:
         if (Same(words[1], "cdaudio")) {
             if (words.size() > 2) return kMediaUnknownKeyword;
             m_cd.open = true;
-            return answer = "1", kMediaOk;
+            return answer = '1', kMediaOk;
         }
         std::string alias = words[1], type;
         for (size_t i = 2; i < words.size(); ++i) {

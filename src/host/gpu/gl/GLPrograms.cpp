@@ -190,7 +190,7 @@ std::string Prelude(const ProgramKey& key) {
     auto define = [&](const char* name, int value) {
         text += "#define ";
         text += name;
-        text += " " + std::to_string(value) + "\n";
+        text.append(" ").append(std::to_string(value)).append("\n");
     };
     define("PRETRANSFORMED", key.pretransformed);
     define("HAS_COLOR", key.hasColor);

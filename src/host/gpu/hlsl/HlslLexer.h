@@ -1,4 +1,7 @@
-// Tokens of the HLSL subset, with object-like #define names replaced.
+// Tokens of the HLSL subset after preprocessing: conditional sections
+// chosen, object-like and function-like #define names replaced, and each
+// token marked with the matrix packing `#pragma pack_matrix` set where it
+// stands.
 #pragma once
 
 #include <string>
@@ -11,10 +14,16 @@ struct Token {
     Kind kind = End;
     std::string text;
     int line = 0;
+    bool rowMajorPacking = false;  // matrices declared here default to row_major
 };
 
 // False with a message naming the line for input outside the subset
-// (other preprocessor directives, function-like macros, stray characters).
+// (other preprocessor directives, unbalanced conditionals, stray characters)
+// or that the shader compiler refuses (#error, malformed directives).
 bool Tokenise(const std::string& source, std::vector<Token>* tokens, std::string* error);
+
+// How tightly a binary operator binds, as in C: 1 for ||, up to 10 for *, /
+// and %; -1 for a token that is no binary operator.
+int BinaryLevel(const std::string& op);
 
 }  // namespace gpu::hlsl

@@ -77,6 +77,11 @@ struct Expr {
     std::string code;
     Type type;
     bool lvalue = false;
+    // Elements of a matrix picked by several-element member (._m00_m11):
+    // the matrix and each element's (row, column), when it may be assigned.
+    std::string matrix{};
+    Type matrixType{};
+    std::vector<std::pair<int, int>> cells{};
 };
 
 struct Symbol {
@@ -84,6 +89,7 @@ struct Symbol {
     std::string glsl;
     int uniform = -1;  // index into the uniform list
     bool constant = false;
+    bool typeName = false;  // a typedef: `type` is what the name stands for
 };
 
 struct Param {
@@ -121,6 +127,23 @@ vec4 kv_pad(float v) { return vec4(v, 0.0, 0.0, 0.0); }
 vec4 kv_pad(vec2 v) { return vec4(v, 0.0, 0.0); }
 vec4 kv_pad(vec3 v) { return vec4(v, 0.0); }
 vec4 kv_pad(vec4 v) { return v; }
+vec4 kv_lit(float l, float h, float m) { return vec4(1.0, max(l, 0.0), (l < 0.0 || h < 0.0) ? 0.0 : pow(h, m), 1.0); }
+float kv_frexp(float x, out float e) {
+    e = 0.0;
+    if (x == 0.0 || ((floatBitsToInt(x) >> 23) & 255) == 255) return x;
+    float scale = 0.0;
+    if (abs(x) < 1.17549435e-38) { x *= 33554432.0; scale = 25.0; }
+    int bits = floatBitsToInt(x);
+    e = float(((bits >> 23) & 255) - 126) - scale;
+    return intBitsToFloat((bits & -2139095041) | (126 << 23));
+}
+vec2 kv_frexp(vec2 x, out vec2 e) { vec2 m; for (int k = 0; k < 2; ++k) { float f; m[k] = kv_frexp(x[k], f); e[k] = f; } return m; }
+vec3 kv_frexp(vec3 x, out vec3 e) { vec3 m; for (int k = 0; k < 3; ++k) { float f; m[k] = kv_frexp(x[k], f); e[k] = f; } return m; }
+vec4 kv_frexp(vec4 x, out vec4 e) { vec4 m; for (int k = 0; k < 4; ++k) { float f; m[k] = kv_frexp(x[k], f); e[k] = f; } return m; }
+bool kv_isfinite(float x) { return ((floatBitsToInt(x) >> 23) & 255) != 255; }
+bvec2 kv_isfinite(vec2 x) { return bvec2(kv_isfinite(x.x), kv_isfinite(x.y)); }
+bvec3 kv_isfinite(vec3 x) { return bvec3(kv_isfinite(x.x), kv_isfinite(x.y), kv_isfinite(x.z)); }
+bvec4 kv_isfinite(vec4 x) { return bvec4(kv_isfinite(x.x), kv_isfinite(x.y), kv_isfinite(x.z), kv_isfinite(x.w)); }
 )";
 // The device's alpha test applies to what the pixel stage writes: func 0
 // is off, else a compare function (1 never .. 8 always) against the
@@ -227,6 +250,14 @@ private:
     bool TryType(Type* type) {
         if (!At(Token::Identifier)) return false;
         const std::string& s = Cur().text;
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            auto found = scope->find(s);
+            if (found == scope->end()) continue;
+            if (!found->second.typeName) break;
+            *type = found->second.type;
+            ++pos_;
+            return true;
+        }
         auto structFound = std::find_if(structs_.begin(), structs_.end(),
                                         [&](const StructDef& d) { return d.name == s; });
         if (structFound != structs_.end()) {
@@ -368,6 +399,7 @@ private:
         for (const char* op : kOps) {
             if (!Is(op)) continue;
             ++pos_;
+            if (!left.cells.empty()) return AssignCells(left, op, Assignment());
             if (!left.lvalue) Fail("the left side of '" + std::string(op) + "' cannot be assigned");
             Expr right = Assignment();
             std::string o = op;
@@ -406,20 +438,12 @@ private:
         return {"mix(" + Convert(b, t) + ", " + Convert(a, t) + ", " + Convert(c, mask) + ")", t};
     }
 
-    static int Precedence(const std::string& op) {
-        static const std::map<std::string, int> kLevels = {
-            {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6}, {"<", 7}, {">", 7},
-            {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},  {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
-        auto found = kLevels.find(op);
-        return found == kLevels.end() ? -1 : found->second;
-    }
-
     Expr Binary(int minLevel) {
         Expr left = Unary();
         for (;;) {
             if (!At(Token::Punctuation)) return left;
             std::string op = Cur().text;
-            int level = Precedence(op);
+            int level = BinaryLevel(op);
             if (level < 0 || level < minLevel) return left;
             ++pos_;
             Expr right = Binary(level + 1);
@@ -550,6 +574,7 @@ private:
                 if (f.name == member) return {e.code + "." + Prefixed(member), f.type, e.lvalue};
             Fail("'" + def.name + "' has no member '" + member + "'");
         }
+        if (e.type.matrix && !e.type.array && member[0] == '_') return MatrixMember(e, member);
         if (!e.type.Numeric() || e.type.matrix) Fail("swizzle '." + member + "' on a value that is no vector");
         if (member.empty() || member.size() > 4) Fail("invalid swizzle '" + member + "'");
         const char* const sets[] = {"xyzw", "rgba"};
@@ -574,6 +599,69 @@ private:
             return {GlslType(t) + "(" + e.code + ")", t};
         }
         return {e.code + "." + normal, t, e.lvalue && !repeats};
+    }
+
+    // ._m12 (row and column from 0) or ._23 (from 1), up to four of one
+    // form in a row: a scalar, or a vector of the elements picked.
+    Expr MatrixMember(const Expr& e, const std::string& member) {
+        std::vector<std::pair<int, int>> cells;
+        int form = -1;
+        for (size_t k = 0; k < member.size();) {
+            if (member[k++] != '_') Fail("invalid matrix member '." + member + "'");
+            const int fromOne = k < member.size() && member[k] == 'm' ? 0 : 1;
+            if (!fromOne) ++k;
+            if (form >= 0 && form != fromOne) Fail("matrix member '." + member + "' mixes _mRC and _RC");
+            form = fromOne;
+            if (k + 2 > member.size() || !std::isdigit(static_cast<unsigned char>(member[k])) ||
+                !std::isdigit(static_cast<unsigned char>(member[k + 1])))
+                Fail("invalid matrix member '." + member + "'");
+            const int row = member[k] - '0' - fromOne, column = member[k + 1] - '0' - fromOne;
+            k += 2;
+            if (row < 0 || column < 0 || row >= e.type.rows || column >= e.type.cols)
+                Fail("matrix member '." + member + "' beyond the '" + TypeText(e.type) + "'");
+            cells.push_back({row, column});
+        }
+        if (cells.size() > 4) Fail("matrix member '." + member + "' picks more than four elements");
+        // GLSL matrices are indexed column first.
+        auto cell = [&](std::pair<int, int> rc) {
+            return e.code + "[" + std::to_string(rc.second) + "][" + std::to_string(rc.first) + "]";
+        };
+        if (cells.size() == 1) return {cell(cells[0]), ScalarOf(kFloat), e.lvalue};
+        std::string list;
+        for (const auto& rc : cells) list += (list.empty() ? "" : ", ") + cell(rc);
+        const Type t = VectorOf(kFloat, int(cells.size()));
+        Expr picked{GlslType(t) + "(" + list + ")", t};
+        const bool repeats = std::set<std::pair<int, int>>(cells.begin(), cells.end()).size() != cells.size();
+        if (e.lvalue && !repeats) {
+            picked.matrix = e.code;
+            picked.matrixType = e.type;
+            picked.cells = cells;
+        }
+        return picked;
+    }
+
+    // Assigning to several elements of a matrix: a helper made for that
+    // choice of elements writes each one and gives the value written.
+    Expr AssignCells(const Expr& left, const std::string& op, const Expr& right) {
+        std::string value = Convert(right, right.type.Scalar() ? ScalarOf(kFloat) : left.type);
+        if (op != "=") {
+            if (op != "+=" && op != "-=" && op != "*=" && op != "/=")
+                Fail("'" + op + "' on matrix elements is not supported");
+            value = "(" + left.code + " " + op.substr(0, 1) + " " + value + ")";
+        }
+        std::string name = "kv_set_" + GlslType(left.matrixType);
+        for (const auto& [row, column] : left.cells)
+            name.append("_").append(std::to_string(row)).append(std::to_string(column));
+        if (cellSetters_.insert(name).second) {
+            std::string text = GlslType(left.type);
+            text.append(" ").append(name).append("(inout ").append(GlslType(left.matrixType)).append(" m, ");
+            text.append(GlslType(left.type)).append(" v) {");
+            for (size_t k = 0; k < left.cells.size(); ++k)
+                text += " m[" + std::to_string(left.cells[k].second) + "][" + std::to_string(left.cells[k].first) +
+                        "] = v[" + std::to_string(k) + "];";
+            helpers_ += text + " return v; }\n";
+        }
+        return {name + "(" + left.matrix + ", " + GlslType(left.type) + "(" + value + "))", left.type};
     }
 
     std::vector<Expr> Arguments() {
@@ -649,6 +737,14 @@ private:
         return {"transpose(" + filled + "(" + list + "))", type};
     }
 
+    // tex2Dgrad, and tex2D given the two gradients.
+    Expr TextureGrad(const std::vector<Expr>& args) {
+        const Type uv = VectorOf(kFloat, 2);
+        return {"textureGrad(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], uv) + ", " +
+                    Convert(args[2], uv) + ", " + Convert(args[3], uv) + ")",
+                VectorOf(kFloat, 4)};
+    }
+
     Expr SamplerArgument(const Expr& e) {
         if (e.type.base != kSampler || e.type.array) Fail("the first argument must be a sampler");
         return e;
@@ -677,6 +773,7 @@ private:
             count(2);
             return Multiply(args[0], args[1]);
         }
+        if (name == "tex2D" && args.size() == 4) return TextureGrad(args);
         if (name == "tex2D") {
             count(2);
             return {"texture(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], VectorOf(kFloat, 2)) + ")",
@@ -691,10 +788,37 @@ private:
         }
         if (name == "tex2Dgrad") {
             count(4);
-            Type uv = VectorOf(kFloat, 2);
-            return {"textureGrad(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], uv) + ", " +
-                        Convert(args[2], uv) + ", " + Convert(args[3], uv) + ")",
+            return TextureGrad(args);
+        }
+        if (name == "lit") {
+            count(3);
+            const Type f = ScalarOf(kFloat);
+            return {"kv_lit(" + Convert(args[0], f) + ", " + Convert(args[1], f) + ", " + Convert(args[2], f) + ")",
                     VectorOf(kFloat, 4)};
+        }
+        if (name == "modf" || name == "frexp") {
+            count(2);
+            Type t = floatOf(args[0]);
+            if (t.matrix) Fail("'" + name + "' of a matrix");
+            if (!args[1].lvalue || args[1].type != t)
+                Fail("argument 2 of '" + name + "' must be a variable of type '" + TypeText(t) + "'");
+            return {(name == "modf" ? "modf(" : "kv_frexp(") + Convert(args[0], t) + ", " + args[1].code + ")", t};
+        }
+        if (name == "ldexp") {
+            count(2);
+            Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
+            return {"(" + Convert(args[0], t) + " * exp2(" + Convert(args[1], t) + "))", t};
+        }
+        if (name == "isfinite") {
+            count(1);
+            Type t = floatOf(args[0]);
+            if (t.matrix) Fail("'isfinite' of a matrix");
+            return {"kv_isfinite(" + Convert(args[0], t) + ")", t.WithBase(kBool)};
+        }
+        if (name == "D3DCOLORtoUBYTE4") {
+            count(1);
+            // As the compiler expands it: the colour's bytes in memory order.
+            return {"ivec4((" + Convert(args[0], VectorOf(kFloat, 4)) + ").zyxw * 255.001953)", VectorOf(kInt, 4)};
         }
         if (name == "dot" || name == "distance") {
             count(2);
@@ -825,6 +949,15 @@ private:
     }
 
     // ---- Declarations ----
+    // An array size after a name; a typedef may have made the type an
+    // array already.
+    void ApplyArray(Type* type) {
+        const int n = ArraySize();
+        if (!n) return;
+        if (type->array) Fail("arrays of arrays are not supported");
+        type->array = n;
+    }
+
     int ArraySize() {
         if (!Accept("[")) return 0;
         if (!At(Token::Number)) Fail("array sizes must be integer numbers");
@@ -873,8 +1006,12 @@ private:
 
     void TopLevel() {
         if (Accept(";")) return;
-        if (Accept("struct")) return StructDeclaration();
-        bool isStatic = false, isConst = false, isUniform = false, rowMajor = false;
+        if (Accept("struct")) {
+            StructDeclaration();
+            return;
+        }
+        if (Accept("typedef")) return Typedef();
+        bool isStatic = false, isConst = false, isUniform = false, rowMajor = Cur().rowMajorPacking;
         for (;;) {
             if (Accept("static")) isStatic = true;
             else if (Accept("const")) isConst = true;
@@ -892,7 +1029,7 @@ private:
         // uniforms unless static.
         for (;;) {
             Type t = type;
-            t.array = ArraySize();
+            ApplyArray(&t);
             bool constantValue = isStatic || (isConst && Is("="));
             if (constantValue) {
                 if (t.base == kSampler) Fail("static samplers are not supported");
@@ -953,7 +1090,29 @@ private:
         scopes_.back()[name] = symbol;
     }
 
-    void StructDeclaration() {
+    // typedef T Name[, Name2[n]]; T may be a struct defined on the spot.
+    void Typedef() {
+        Type type;
+        if (Accept("struct")) {
+            if (Is("{")) Fail("a struct in a typedef needs a name of its own");
+            type = StructDeclaration(false);
+        } else if (!TryType(&type)) {
+            Fail("a type expected after 'typedef' before '" + Cur().text + "'");
+        }
+        do {
+            const std::string name = Name();
+            Type t = type;
+            ApplyArray(&t);
+            Symbol symbol{t, "", -1, true};
+            symbol.typeName = true;
+            Declare(name, symbol);
+        } while (Accept(","));
+        Expect(";");
+    }
+
+    // Reads a struct definition after 'struct'; `alone` when it is a
+    // declaration of its own, ending with ';'.
+    Type StructDeclaration(bool alone = true) {
         StructDef def;
         def.name = Name();
         Expect("{");
@@ -963,7 +1122,7 @@ private:
                                                      "sample"};
             for (const char* m : kModifiers)
                 if (Is(m)) Fail("'" + std::string(m) + "' is not supported");
-            bool rowMajor = false;
+            bool rowMajor = Cur().rowMajorPacking;
             for (;;) {
                 if (Accept("row_major")) rowMajor = true;
                 else if (Accept("column_major")) rowMajor = false;
@@ -977,7 +1136,7 @@ private:
                 f.name = Name();
                 f.type = type;
                 f.rowMajor = rowMajor && type.matrix;
-                f.type.array = ArraySize();
+                ApplyArray(&f.type);
                 if (Accept(":")) f.semantic = Semantic();
                 text += "    " + GlslType(f.type.Element()) + " " + Prefixed(f.name) +
                         (f.type.array ? "[" + std::to_string(f.type.array) + "]" : "") + ";\n";
@@ -985,9 +1144,12 @@ private:
             } while (Accept(","));
             Expect(";");
         }
-        Expect(";");
+        if (alone) Expect(";");
         structs_.push_back(def);
         body_ += text + "};\n";
+        Type type{kStruct};
+        type.structId = int(structs_.size() - 1);
+        return type;
     }
 
     void FunctionDefinition(const Type& result, const std::string& name) {
@@ -1008,7 +1170,7 @@ private:
                 else Accept("in");
                 if (!TryType(&p.type)) Fail("a parameter type expected before '" + Cur().text + "'");
                 p.name = Name();
-                p.type.array = ArraySize();
+                ApplyArray(&p.type);
                 if (Accept(":")) p.semantic = Semantic();
                 if (Is("=")) Fail("default parameter values are not supported");
                 params += (params.empty() ? "" : ", ") + p.qualifier + " " + GlslType(p.type.Element()) + " " +
@@ -1043,19 +1205,27 @@ private:
         if (newScope) scopes_.pop_back();
     }
 
-    void SkipAttributes() {
+    // Skips the attributes before a statement; true when one of them is for
+    // a switch only (named in *switchOnly).
+    bool SkipAttributes(std::string* switchOnly) {
+        bool onlySwitch = false;
         while (Is("[") && Ahead(1).kind == Token::Identifier) {
             static const char* const kAttributes[] = {"unroll", "loop", "branch", "flatten", "fastopt",
-                                                      "allow_uav_condition"};
+                                                      "allow_uav_condition", "forcecase", "call"};
             bool known = false;
             for (const char* a : kAttributes) known |= Ahead(1).text == a;
-            if (!known) return;
+            if (!known) return onlySwitch;
+            if (Ahead(1).text == "forcecase" || Ahead(1).text == "call") {
+                onlySwitch = true;
+                *switchOnly = Ahead(1).text;
+            }
             pos_ += 2;
             if (Accept("(")) {
                 while (!Accept(")")) ++pos_;
             }
             Expect("]");
         }
+        return onlySwitch;
     }
 
     std::string Condition() {
@@ -1068,7 +1238,9 @@ private:
 
     void Statement() {
         Nested nested(this);
-        SkipAttributes();
+        std::string attribute;
+        const bool switchOnly = SkipAttributes(&attribute);
+        if (switchOnly && !Is("switch")) Fail("'[" + attribute + "]' applies to 'switch' only");
         if (Is("{")) return Block();
         if (Accept(";")) return;
         if (Accept("if")) {
@@ -1146,6 +1318,7 @@ private:
             return;
         }
         if (Accept("switch")) return Switch();
+        if (Accept("typedef")) return Typedef();
         if (IsDeclarationAhead()) return LocalDeclaration();
         body_ += Expression().code + ";\n";
         Expect(";");
@@ -1220,9 +1393,9 @@ private:
         do {
             std::string name = Name();
             Type t = type;
-            t.array = ArraySize();
-            std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name) +
-                               (t.array ? "[" + std::to_string(t.array) + "]" : "");
+            ApplyArray(&t);
+            std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name);
+            if (t.array) decl.append("[").append(std::to_string(t.array)).append("]");
             if (Accept("=")) decl += " = " + Initialiser(t);
             else if (isConst) Fail("constant '" + name + "' without a value");
             body_ += decl + ";\n";
@@ -1248,6 +1421,8 @@ private:
     std::vector<Uniform> uniforms_;
     Function* function_ = nullptr;
     std::string body_;
+    std::string helpers_;              // made while translating, placed before body_
+    std::set<std::string> cellSetters_;
     int nesting_ = 0;
 
 public:
@@ -1392,7 +1567,8 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         // The GLSL globals are filled from the register files on entry.
         const uint32_t step = RegistersPerElement(t.Element(), u.rowMajor);
         for (uint32_t e = 0; e < c.elements; ++e) {
-            std::string target = Prefixed(u.name) + (t.array ? "[" + std::to_string(e) + "]" : "");
+            std::string target = Prefixed(u.name);
+            if (t.array) target.append("[").append(std::to_string(e)).append("]");
             *load += LoadValue(target, t.Element(), u.rowMajor, kind, reg + e * step);
         }
     }
@@ -1458,7 +1634,14 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
         if (!type.Numeric() || type.matrix) throw Failure{0, "input '" + semantic + "' must be a scalar or vector"};
         if (semantic.empty()) throw Failure{0, "an input of 'main' has no semantic"};
         std::string source;
-        source = stage_ == Stage::Vertex ? vertexInput(semantic) : varying(semantic, false);
+        if (semantic == "VPOS0" && stage_ == Stage::Pixel) {
+            // The pixel's column and row in the target, from its top left:
+            // targets are drawn top-down, and pixel centres lie half a pixel
+            // past GL's fragment coordinates.
+            source = "vec4(gl_FragCoord.xy - 0.5, 0.0, 0.0)";
+        } else {
+            source = stage_ == Stage::Vertex ? vertexInput(semantic) : varying(semantic, false);
+        }
         static const char* const kParts[] = {"", ".x", ".xy", ".xyz", ""};
         Expr e{source + kParts[type.cols], type.cols == 1 ? ScalarOf(kFloat) : VectorOf(kFloat, type.cols)};
         return Convert(e, type);
@@ -1570,7 +1753,7 @@ void Translator::Finish(Translation* out) {
         if (c.registerSet == kSetSampler) text += "uniform sampler2D kv_s" + std::to_string(c.registerIndex) + ";\n";
     text += declarations + kHelpers;
     if (stage_ == Stage::Pixel) text += kPixelHelpers;
-    text += body_;
+    text += helpers_ + body_;
     text += "void kv_LoadUniforms() {\n" + load + "}\n";
     text += "void main() {\n    kv_LoadUniforms();\n" + glue + "}\n";
     out->glsl = text;

@@ -4,10 +4,12 @@
 // The subset: float, half, int and bool scalars, vectors and matrices, their
 // arrays, sampler2D (in both stages: sampler sN reads texture stage N),
 // structs whose members carry the semantics of every vertex declaration
-// usage, struct uniforms, row_major and column_major packing, object-like
-// #define, functions, `main` per stage, switch, mul, sincos, tex2D and the
-// common intrinsics. Anything else fails with a message naming the line, as
-// does nesting deeper than the translator follows.
+// usage, struct uniforms, typedefs, row_major and column_major packing (also
+// by #pragma pack_matrix), the preprocessor's conditionals and macros,
+// functions, `main` per stage, the pixel position VPOS, switch, matrix
+// members (._m12, ._21), mul, sincos, tex2D and the common intrinsics.
+// Anything else fails with a message naming the line, as does nesting
+// deeper than the translator follows.
 //
 // Uniforms live in register files packed the Direct3D 9 way (a float4 per
 // register; matrices column by column; every array element from a register

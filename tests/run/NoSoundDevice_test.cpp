@@ -1,0 +1,89 @@
+// A game on a machine without a usable sound device, run by the real
+// program: it says so once and runs on silent, with no OpenAL error lines
+// frame after frame in its log. OpenAL Soft opens nothing when the only
+// driver it is allowed is one it does not have.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/ScriptCalls.h"
+#include "support/WrittenGame.h"
+
+namespace {
+
+using script::Call;
+using script::Set;
+
+constexpr const char* kNoDevice = "No sound device was found: the game runs without sound\n";
+constexpr int kSteps = 60;
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+// A game of 60 steps that makes a buffer sound from a small buffer in its
+// first step and prints the id it got (-1: refused).
+std::vector<uint8_t> SixtySteps(bool audioEngine) {
+    WrittenGame game;
+    game.header.windowWidth = game.header.windowHeight = 64;
+    if (audioEngine) {
+        game.options = OptionsRecord{};
+        game.options->flags = 0x4;
+    }
+    const std::string makeSound =
+        Set("self.samples", "buffer_create", {"64", "0", "1"}) +
+        PrintLine("sound", {Call("audio_create_buffer_sound", {"self.samples", "4", "16000", "0", "32", "0"})});
+    WrittenObject player;
+    player.record.name = "oPlayer";
+    player.events = {{0, 0, "push.d 0\npop.v.d self steps\n"},
+                     {3, 0, (audioEngine ? OnFirstStep(makeSound) : "") + CountStepsAndEndAt(kSteps)}};
+    game.objects = {player};
+    RoomRecord room;
+    room.name = "rmQuiet";
+    room.speed = 60;
+    room.width = room.height = 64;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    return game.Write();
+}
+
+TEST(NoSoundDevice, TheGameSaysSoOnceAndRunsOnSilent) {
+    struct Case {
+        const char* what;
+        bool audioEngine;
+        const char* drivers;
+        size_t noDeviceLines;
+    };
+    const Case cases[] = {
+        {"the older sound layer, no device", false, "absent", 1},
+        {"the audio engine, no device", true, "absent", 1},
+        {"the audio engine on OpenAL Soft's null output", true, "null", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder folder;
+        const GameFolder::Result run =
+            folder.Run(SixtySteps(c.audioEngine), "-debugoutput release.txt", std::string("ALSOFT_DRIVERS=") + c.drivers);
+        ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+        const std::string log = folder.Read("release.txt");
+        EXPECT_EQ(Count(log, kNoDevice), c.noDeviceLines) << log;
+        // The frame's checkpoints say nothing; the game's own refused call
+        // may say why, once.
+        for (const char* checkpoint : {"(Audio_Tick Start)", "(Audio_Tick End)", "(SoundHardware::Tick)"})
+            EXPECT_EQ(Count(log, checkpoint), 0u) << log;
+        EXPECT_LE(Count(log, "OpenAL error"), 1u) << log;
+        if (!c.audioEngine) continue;
+        const std::vector<double> sounds = PrintedNumbers(run.output, "sound");
+        ASSERT_EQ(sounds.size(), 1u) << run.output;
+        if (c.noDeviceLines) {
+            EXPECT_EQ(sounds[0], -1) << "no sound is made without a device";
+        } else {
+            EXPECT_GE(sounds[0], 100000) << "a buffer sound's id";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#!/usr/bin/env python3
+"""Writes shader_constructs.txt: the pixels each shader of the shader
+constructs test must draw, worked out here with numpy in 32-bit floats from
+what each HLSL construct means, one line per sampled room pixel:
+"<case> <x> <y> <RRGGBB>". Needs python3-numpy."""
+import sys
+
+import numpy as np
+
+f32 = np.float32
+# The four values the test writes to the uniform `m` (its first register).
+U = np.array([0.25, 0.5, 0.75, 1.0], dtype=f32)
+# The 40 x 40 surface drawn at (20, 20): red left half, blue right half.
+TEXTURE = np.zeros((40, 40, 3), dtype=f32)
+TEXTURE[:, :20] = (1, 0, 0)
+TEXTURE[:, 20:] = (0, 0, 1)
+RECTANGLE_POINTS = [(40, 40), (22, 57)]
+SURFACE_POINTS = [(25, 30), (26, 31), (55, 45), (56, 46)]
+VPOS_POINTS = [(21, 30), (40, 41), (58, 57)]
+
+
+def texel(x, y):
+    return TEXTURE[y - 20, x - 20]
+
+
+def frac(v):
+    return v - np.floor(v)
+
+
+def lit(l, h, m):
+    """lit(): ambient 1, diffuse max(n.l, 0), specular 0 when either dot is negative."""
+    l, h, m = f32(l), f32(h), f32(m)
+    specular = f32(0) if l < 0 or h < 0 else np.power(h, m)
+    return np.array([1, max(l, f32(0)), specular, 1], dtype=f32)
+
+
+def packed(row_major):
+    """float2x4 m with U in its first register."""
+    registers = np.zeros((4, 4), dtype=f32)
+    registers[0] = U
+    return registers[:2, :4] if row_major else registers[:4, :2].T
+
+
+def conditionals(x, y):
+    # LEVEL 2: the #if branch (0.25); (2 * 3) % 4 == 2 (0.75); #if 0 skipped (0.5).
+    return (0.25, 0.75, 0.5)
+
+
+def ifdef(x, y):
+    return (1.0, 0.5, 0.0)
+
+
+def function_macros(x, y):
+    square = lambda v: f32(v) * f32(v)
+    return (square(0.5) + f32(0.25), square(square(0.9)), f32(0.25) * f32(3))
+
+
+def undef(x, y):
+    return (0.25, 0.75, 0.0)
+
+
+def pack(row_major):
+    def colour(x, y):
+        m = packed(row_major)
+        return (m[0][0], m[0][1], m[0][2] + m[1][0])
+    return colour
+
+
+def unknown_pragmas(x, y):
+    return (0.5, 0.25, 0.75)
+
+
+def matrix_members(x, y):
+    m = np.arange(1, 10, dtype=f32).reshape(3, 3) / f32(10)
+    m[0, 0], m[1, 1] = 0.25, 0.75          # m._m00_m11 = float2(0.25, 0.75)
+    m[2, 2] += f32(0.05)                   # m._33 += 0.05
+    d = (m[0, 0], m[1, 1])                 # m._m00_m11
+    return (d[0], d[1] * m[1, 2], m[1, 0] + m[2, 2] - f32(0.5))  # _m12, _21, _33
+
+
+def lit_case(x, y):
+    a, b, c = lit(0.5, 0.8, 2.0), lit(-0.3, 0.9, 4), lit(0.6, -0.5, 3)
+    return (a[1], a[2], b[1] + b[2] + c[2] + f32(0.1))
+
+
+def modf_case(x, y):
+    fraction, whole = np.modf(f32(2.75))
+    fractions, wholes = np.modf(np.array([-1.25, 0.5], dtype=f32))
+    return (fraction, whole / f32(4), -fractions[0] + wholes[1])
+
+
+def frexp_case(x, y):
+    m, e = np.frexp(f32(12))
+    m2, e2 = np.frexp(np.array([-0.375, 1], dtype=f32))
+    return (m, f32(e) / f32(8), -m2[0] * f32(0.5) - f32(e2[0]) * f32(0.25) + m2[1] * f32(e2[1]) * f32(0.1))
+
+
+def ldexp_case(x, y):
+    a = f32(0.75) * np.exp2(f32(-1))
+    b = np.array([0.125, 3], dtype=f32) * np.exp2(np.array([2, -3], dtype=f32))
+    return (a, b[0], b[1])
+
+
+def ubyte4(x, y):
+    colour = np.array([0.2, 0.4, 0.6, 1.0], dtype=f32)
+    b = np.trunc(colour[[2, 1, 0, 3]] * f32(255.001953)).astype(np.int32)
+    return (b[0] / 255, b[1] / 255, b[2] / 255)
+
+
+def isfinite_case(x, y):
+    with np.errstate(over="ignore", invalid="ignore"):
+        big = f32(1) * f32(1e38) * f32(10)
+        nan = np.sqrt(f32(-1))
+    a, v, c = np.isfinite(f32(1)), np.isfinite(np.array([big, 2], dtype=f32)), np.isfinite(nan)
+    return (1.0 if a else 0.0, 1.0 if v[0] else 0.5, 0.25 if v[1] and not c else 0.0)
+
+
+def gradients(x, y):
+    t = texel(x, y)
+    return (t[0], t[2], t[2] * f32(0.5))
+
+
+def vpos(x, y):
+    # The pixel's column and row from the top left, on whole numbers.
+    return (frac(f32(x) * f32(0.5)), frac(f32(y) * f32(0.5)), f32(y) / f32(255))
+
+
+def typedef(x, y):
+    tint = np.array([1, 0.5, 0.25], dtype=f32)
+    return tuple(tint * (f32(0.5) * f32(1.0)))
+
+
+def switch_attributes(x, y):
+    k = 2  # (int)(white's red * 2)
+    r = {1: 0.25, 2: 0.75}.get(k, 1.0)
+    g = {0: 0.1, 1: 0.5}.get(k - 1, 0.0)
+    return (r, g, 0.25)
+
+
+def all_at_once(x, y):
+    t = texel(x, y)
+    l = lit(0.5, 0.5, 2) * f32(1.0)
+    fraction, whole = np.modf(f32(1.25))
+    mantissa, exponent = np.frexp(f32(8))
+    scaled = mantissa * np.exp2(f32(-2))
+    byte = int(np.trunc(f32(0.5) * f32(255.001953)))
+    pick = (1.0 if int(whole) == 1 else 0.5) * (0.5 if byte == 127 else 1.0)
+    m = packed(True)
+    red = t[0] * f32(0.5) + frac(f32(x) * f32(0.5)) * f32(0.5)
+    green = m[0][1] * f32(pick) + fraction + (scaled if np.isfinite(scaled) else 0)
+    blue = t[2] * f32(0.25) + l[2] * (f32(exponent) * f32(0.5)) * f32(0.25)
+    return (red, green, blue)
+
+
+CASES = [
+    ("conditionals", conditionals, RECTANGLE_POINTS),
+    ("ifdef", ifdef, RECTANGLE_POINTS),
+    ("function_macros", function_macros, RECTANGLE_POINTS),
+    ("undef", undef, RECTANGLE_POINTS),
+    ("pack_matrix_row_major", pack(True), RECTANGLE_POINTS),
+    ("pack_matrix_column_major", pack(False), RECTANGLE_POINTS),
+    ("unknown_pragmas", unknown_pragmas, RECTANGLE_POINTS),
+    ("matrix_members", matrix_members, RECTANGLE_POINTS),
+    ("lit", lit_case, RECTANGLE_POINTS),
+    ("modf", modf_case, RECTANGLE_POINTS),
+    ("frexp", frexp_case, RECTANGLE_POINTS),
+    ("ldexp", ldexp_case, RECTANGLE_POINTS),
+    ("D3DCOLORtoUBYTE4", ubyte4, RECTANGLE_POINTS),
+    ("isfinite", isfinite_case, RECTANGLE_POINTS),
+    ("tex2D_gradients", gradients, SURFACE_POINTS),
+    ("VPOS", vpos, VPOS_POINTS),
+    ("typedef", typedef, RECTANGLE_POINTS),
+    ("switch_attributes", switch_attributes, RECTANGLE_POINTS),
+    ("all_at_once", all_at_once, SURFACE_POINTS),
+]
+
+
+def byte(v):
+    """A colour channel as the target stores it: clamped, to the nearest of 255 steps."""
+    return int(np.floor(np.clip(f32(v), 0, 1) * f32(255) + f32(0.5)))
+
+
+def lines():
+    for name, colour, points in CASES:
+        for x, y in points:
+            r, g, b = (byte(v) for v in colour(x, y))
+            yield f"{name} {x} {y} {r:02X}{g:02X}{b:02X}"
+
+
+if __name__ == "__main__":
+    out = sys.argv[1] if len(sys.argv) > 1 else "shader_constructs.txt"
+    with open(out, "w") as f:
+        f.write("\n".join(lines()) + "\n")
