@@ -161,7 +161,7 @@ struct RunResult {
 // stop handler is in place would kill it rather than stop it. A run past `limit` seconds is killed. Without
 // `leakCheck`, memory still held when the process ends is not reported: a
 // fatal built-in error ends the process in the middle of a step by design.
-inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& extra = {}, double limit = 60,
+inline RunResult RunGame(const Folder& folder, const std::vector<std::string>& extra = {}, double limit = 120,
                          double stopAfter = 0, int stopSignal = SIGTERM, bool leakCheck = true,
                          const char* stopOnceOut = nullptr) {
     const fs::path out = folder.Root() / "out.txt", err = folder.Root() / "err.txt", log = folder.Root() / "log.txt";

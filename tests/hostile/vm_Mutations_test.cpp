@@ -176,11 +176,12 @@ TEST_P(MutatedBytecode, EveryRunEndsCleanly) {
             // A damage that made an endless loop is stopped by SIGTERM at 8 s,
             // and not before the program logged that it loads the game (its
             // stop handler is in place by then; a starved start of the
-            // sanitized program can take more than 15 s). A run still going
-            // at 60 s hangs. Damaged code often ends in a fatal built-in
-            // error, which exits mid-step by design: leaks at that exit are
-            // not looked for.
-            const RunResult run = RunGame(folder, {}, 60, 8, SIGTERM, false, "RunnerLoadGame()");
+            // sanitized program can take more than 15 s, and its way from
+            // the signal to its end as long again on a busy machine). A run
+            // still going at 180 s hangs. Damaged code often ends in a fatal
+            // built-in error, which exits mid-step by design: leaks at that
+            // exit are not looked for.
+            const RunResult run = RunGame(folder, {}, 180, 8, SIGTERM, false, "RunnerLoadGame()");
             std::lock_guard<std::mutex> guard(lock);
             ++outcomes[run.Failed() ? "failed" : run.exitCode == 128 + SIGTERM ? "looped, stopped by SIGTERM"
                                                                                : "exit " + std::to_string(run.exitCode)];

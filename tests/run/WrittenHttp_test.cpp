@@ -303,15 +303,17 @@ namespace {
 // A game that ends while its request waits on a server that never answers:
 // the end of the run cancels the transfer and waits for its worker, so the
 // program ends cleanly in about the game's own time, not the request's
-// time-outs (no options.ini: the long default ones).
+// time-outs. Those are ten minutes here (options.ini), so a run that waited
+// for them stands out from any start a busy machine slows down.
 TEST(WrittenHttp, AGameEndingWithARequestPendingEndsAtOnce) {
     GameFolder folder;
     std::ofstream(folder / "mute.py") << "import socket, time, os\n"
                                          "s = socket.socket()\ns.bind(('127.0.0.1', 0))\ns.listen(4)\n"
                                          "open('port.tmp', 'w').write(str(s.getsockname()[1]))\n"
                                          "os.rename('port.tmp', 'port')\n"
-                                         "c = s.accept()[0]\ntime.sleep(120)\n";
-    std::system(("cd '" + folder.Path().string() + "' && timeout 150 python3 mute.py >/dev/null 2>&1 &").c_str());
+                                         "c = s.accept()[0]\ntime.sleep(900)\n";
+    std::ofstream(folder / "options.ini") << "[Http]\nIdleTimeout=600000\nTotalTimeout=600000\n";
+    std::system(("cd '" + folder.Path().string() + "' && { timeout 900 python3 mute.py >/dev/null 2>&1 & echo $! >server.pid; }").c_str());
     for (int wait = 0; wait < 600 && !std::filesystem::exists(folder / "port"); ++wait) usleep(50000);
     std::string port;
     std::ifstream(folder / "port") >> port;
@@ -330,8 +332,9 @@ TEST(WrittenHttp, AGameEndingWithARequestPendingEndsAtOnce) {
     game.header.lastInstanceId = 100001;
 
     const GameFolder::Result run = folder.Run(game.Write());
+    std::system(("kill $(cat '" + (folder / "server.pid").string() + "') 2>/dev/null").c_str());
     EXPECT_EQ(run.exitCode, 0) << run.errors << run.output;
-    EXPECT_LT(run.seconds, 25.0);  // the default idle time-out alone is longer
+    EXPECT_LT(run.seconds, 300.0);  // the request's time-outs alone are longer
 }
 
 }  // namespace
