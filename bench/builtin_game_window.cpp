@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "LovePeer.h"
+#include "PresentLog.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "support/XServer.h"
@@ -51,58 +52,6 @@ auto kSettle = 2s;                   // in the room before the count starts
 auto kMeasured = 10s;
 int kRuns = 5;
 
-// ---- Presents, as the present clock writes them ----
-
-// Reads the moments off the pipe until the program closes it.
-class PresentLog {
-public:
-    explicit PresentLog(int fd) : m_fd(fd), m_reader([this] { Read(); }) {}
-    ~PresentLog() {
-        if (m_reader.joinable()) m_reader.join();
-        close(m_fd);
-    }
-    // The present moments in [from, to).
-    std::vector<Clock::time_point> Between(Clock::time_point from, Clock::time_point to) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<Clock::time_point> out;
-        for (const auto& moment : m_moments)
-            if (moment >= from && moment < to) out.push_back(moment);
-        return out;
-    }
-    size_t Count() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_moments.size();
-    }
-    void Finish() {
-        if (m_reader.joinable()) m_reader.join();
-    }
-
-private:
-    void Read() {
-        int64_t nanoseconds[256];
-        size_t pending = 0;  // bytes of a moment split across reads
-        auto* bytes = reinterpret_cast<char*>(nanoseconds);
-        for (;;) {
-            const ssize_t got = read(m_fd, bytes + pending, sizeof nanoseconds - pending);
-            if (got <= 0) return;
-            pending += size_t(got);
-            const size_t whole = pending / sizeof(int64_t);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                for (size_t k = 0; k < whole; ++k)
-                    m_moments.push_back(Clock::time_point(std::chrono::nanoseconds(nanoseconds[k])));
-            }
-            pending -= whole * sizeof(int64_t);
-            std::memmove(bytes, bytes + whole * sizeof(int64_t), pending);
-        }
-    }
-
-    int m_fd;
-    std::mutex m_mutex;
-    std::vector<Clock::time_point> m_moments;
-    std::thread m_reader;
-};
-
 // What the presents of the measured seconds make.
 struct Pace {
     double framesPerSecond = 0;
@@ -111,21 +60,6 @@ struct Pace {
     int late = 0;  // frames that came more than 25 ms after the one before
     double cpuMsPerFrame = 0;  // the program's processor time (all its threads) a frame
 };
-
-// Processor time a process has used, user and system, all its threads.
-double CpuSeconds(pid_t pid) {
-    FILE* stat = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!stat) return 0;
-    char line[1024];
-    const bool read = fgets(line, sizeof line, stat) != nullptr;
-    fclose(stat);
-    // The fields after the program's name, which closes with the last ')'.
-    const char* after = read ? strrchr(line, ')') : nullptr;
-    unsigned long user = 0, system = 0;
-    if (!after || sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
-        return 0;
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
 
 Pace PaceOf(const std::vector<Clock::time_point>& moments, Clock::time_point from, Clock::duration span) {
     Pace pace;
