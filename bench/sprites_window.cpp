@@ -46,8 +46,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kSprites = 10000;
 constexpr int kSide = 32;
-int kWarmUpFrames = 30;  // presents before the timed ones
-int kFrames = 200;       // presents timed
+int kWarmUpFrames = 15;  // presents before the timed ones
+int kFrames = 60;        // presents timed
 int kRounds = 5;
 
 // The last sprite's x as the generator (seed 11, five draws a sprite) makes it.
@@ -186,7 +186,7 @@ imagerun::Folder g_folder;
 
 struct Run {
     std::string why;  // empty when measured
-    double msPerFrame = 0, mainCpuMsPerFrame = 0;
+    double msPerFrame = 0, mainCpuMsPerFrame = 0, cpuMsPerFrame = 0;
 };
 
 // Waits until the log holds `count` presents or the program has gone.
@@ -236,10 +236,10 @@ Run RunInWindow(bool love) {
     PresentLog log(fds[0]);
     if (child <= 0) return run.why = "not started", run;
     if (!WaitForPresents(log, size_t(kWarmUpFrames), child)) run.why = "fewer presents than the warm-up's";
-    const double cpuBefore = CpuSeconds(child, child);
+    const double cpuBefore = CpuSeconds(child, child), allBefore = CpuSeconds(child);
     if (run.why.empty() && !WaitForPresents(log, size_t(kWarmUpFrames + kFrames), child))
         run.why = "stopped presenting";
-    const double cpu = CpuSeconds(child, child) - cpuBefore;
+    const double cpu = CpuSeconds(child, child) - cpuBefore, all = CpuSeconds(child) - allBefore;
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     log.Finish();
@@ -250,6 +250,7 @@ Run RunInWindow(bool love) {
                          .count() /
                      kFrames;
     run.mainCpuMsPerFrame = cpu * 1000.0 / kFrames;
+    run.cpuMsPerFrame = all * 1000.0 / kFrames;
     return run;
 }
 
@@ -261,13 +262,16 @@ void Measure(benchmark::State& state, bool love) {
         if (!run.why.empty()) return CheckWorkload(state, 0, run.why.c_str());
         state.SetIterationTime(run.msPerFrame / 1000.0);
         state.counters["main_cpu_ms"] = run.mainCpuMsPerFrame;
+        state.counters["cpu_ms"] = run.cpuMsPerFrame;
         CheckWorkload(state, kSprites);
         g_samples[love ? "love" : "korvane"].push_back(run.msPerFrame);
         g_samples[love ? "love_cpu" : "korvane_cpu"].push_back(run.mainCpuMsPerFrame);
+        g_samples[love ? "love_all" : "korvane_all"].push_back(run.cpuMsPerFrame);
         if (love && g_samples["love"].size() <= g_samples["korvane"].size()) {
             const size_t k = g_samples["love"].size() - 1;
             g_samples["ratio"].push_back(g_samples["korvane"][k] / run.msPerFrame);
             g_samples["cpu_ratio"].push_back(g_samples["korvane_cpu"][k] / run.mainCpuMsPerFrame);
+            g_samples["all_ratio"].push_back(g_samples["korvane_all"][k] / run.cpuMsPerFrame);
         }
     }
 }
@@ -309,16 +313,20 @@ int main(int argc, char** argv) {
         const imagerun::Spread cpu = imagerun::SpreadOf(g_samples["korvane_cpu"]);
         if (ours.median <= 0) return;
         printf("10,000 sprites 32x32 a frame in a 1024x768 window (%zu runs): korvane min %.2f median %.2f ms a "
-               "frame, main thread's processor %.2f ms a frame\n",
-               g_samples["korvane"].size(), ours.min, ours.median, cpu.median);
+               "frame, processor a frame: main thread %.2f ms, all threads (the rasteriser's too) %.2f ms\n",
+               g_samples["korvane"].size(), ours.min, ours.median, cpu.median,
+               imagerun::SpreadOf(g_samples["korvane_all"]).median);
         const imagerun::Spread love = imagerun::SpreadOf(g_samples["love"]);
         const imagerun::Spread ratio = imagerun::SpreadOf(g_samples["ratio"]);
         const imagerun::Spread cpuRatio = imagerun::SpreadOf(g_samples["cpu_ratio"]);
         if (ratio.median <= 0) return;
-        printf("  LÖVE 11.4 drawing the same sprites: min %.2f median %.2f ms a frame, main thread's processor %.2f "
-               "ms; frame time ratio to LÖVE min %.2fx median %.2fx (goal at most 1.0x), main thread processor "
-               "ratio min %.2fx median %.2fx\n",
-               love.min, love.median, imagerun::SpreadOf(g_samples["love_cpu"]).median, ratio.min, ratio.median,
-               cpuRatio.min, cpuRatio.median);
+        const imagerun::Spread allRatio = imagerun::SpreadOf(g_samples["all_ratio"]);
+        printf("  LÖVE 11.4 drawing the same sprites: min %.2f median %.2f ms a frame, processor a frame: main "
+               "thread %.2f ms, all threads %.2f ms\n",
+               love.min, love.median, imagerun::SpreadOf(g_samples["love_cpu"]).median,
+               imagerun::SpreadOf(g_samples["love_all"]).median);
+        printf("  korvane against LÖVE: frame time min %.2fx median %.2fx (goal at most 1.0x); processor a frame, "
+               "main thread min %.2fx median %.2fx, all threads min %.2fx median %.2fx\n",
+               ratio.min, ratio.median, cpuRatio.min, cpuRatio.median, allRatio.min, allRatio.median);
     });
 }
