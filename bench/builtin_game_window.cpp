@@ -320,9 +320,17 @@ int main(int argc, char** argv) {
         std::vector<double> cpu, peerCpu;
         for (const Pace& p : g_game) cpu.push_back(p.cpuMsPerFrame);
         for (const Pace& p : g_peer) peerCpu.push_back(p.cpuMsPerFrame);
-        printf("  the game against LÖVE: frames a second, ratio of medians %.2fx (goal at least 1.0x); processor "
-               "time a frame, ratio of medians %.2fx\n",
-               game / Median(peer), Median(cpu) / Median(peerCpu));
+        // Per run, the game's run over LÖVE's run that followed it.
+        std::vector<double> fpsRatios, cpuRatios;
+        for (size_t k = 0; k < g_game.size() && k < g_peer.size(); ++k) {
+            fpsRatios.push_back(g_game[k].framesPerSecond / g_peer[k].framesPerSecond);
+            cpuRatios.push_back(g_game[k].cpuMsPerFrame / g_peer[k].cpuMsPerFrame);
+        }
+        printf("  the game against LÖVE: frames a second, ratio of medians %.2fx, per run min %.2fx median %.2fx "
+               "(goal at least 1.0x); processor time a frame, ratio of medians %.2fx, per run min %.2fx median "
+               "%.2fx\n",
+               game / Median(peer), Least(fpsRatios), Median(fpsRatios), Median(cpu) / Median(peerCpu),
+               Least(cpuRatios), Median(cpuRatios));
     });
     return code;
 }
