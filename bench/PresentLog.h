@@ -2,6 +2,7 @@
 // library loaded ahead of SDL) writes them on a pipe, and the processor time
 // a process or its main thread has used, read from /proc.
 #pragma once
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,7 +12,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "support/XServer.h"
 
 // Reads the moments off the pipe until the program closes it.
 class PresentLog {
@@ -82,3 +86,31 @@ inline double CpuSeconds(pid_t pid, pid_t thread = 0) {
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
+
+// A program started in a window on the X server with the present clock
+// loaded ahead of SDL: what it presents is written on `fd`, whose other end
+// the clock writes to under the environment name `fdName`
+// (KORVANE_PRESENT_FD, or KORVANE_FIRST_PRESENT_FD for the first present's
+// report). Quiet; audio to OpenAL Soft's null output. The pid is 0 or less
+// when it did not start (fd is then -1 too when no pipe was made).
+struct ProgramOnX {
+    pid_t pid = -1;
+    int fd = -1;
+};
+inline ProgramOnX StartWithPresentClock(const xrun::XServer& server, const std::string& program,
+                                        const std::vector<std::string>& arguments, const char* fdName,
+                                        std::vector<std::pair<std::string, std::string>> settings = {}) {
+    ProgramOnX started;
+    int fds[2];
+    if (pipe(fds) != 0) return started;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    settings.insert(settings.end(), {{"DISPLAY", server.name},
+                                     {"SDL_VIDEODRIVER", "x11"},
+                                     {"ALSOFT_DRIVERS", "null"},
+                                     {"LD_PRELOAD", KORVANE_PRESENT_CLOCK},
+                                     {fdName, std::to_string(fds[1])}});
+    started.pid = xrun::Spawn(program, arguments, xrun::EnvironmentWith(settings), true);
+    close(fds[1]);
+    started.fd = fds[0];
+    return started;
+}

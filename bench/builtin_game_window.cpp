@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -96,19 +95,10 @@ Run RunInWindow(const std::string& program, const std::vector<std::string>& argu
     Run run;
     xrun::XServer server;
     if (!server.Start(g_xvfb, kScreenWidth, kScreenHeight)) return run.why = "no X server", run;
-    int fds[2];
-    if (pipe(fds) != 0) return run.why = "no pipe", run;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const pid_t child =
-        xrun::Spawn(program, arguments,
-                    xrun::EnvironmentWith({{"DISPLAY", server.name},
-                                           {"SDL_VIDEODRIVER", "x11"},
-                                           {"ALSOFT_DRIVERS", "null"},
-                                           {"LD_PRELOAD", KORVANE_PRESENT_CLOCK},
-                                           {"KORVANE_PRESENT_FD", std::to_string(fds[1])}}),
-                    true);
-    close(fds[1]);
-    PresentLog log(fds[0]);
+    const ProgramOnX started = StartWithPresentClock(server, program, arguments, "KORVANE_PRESENT_FD");
+    if (started.fd < 0) return run.why = "no pipe", run;
+    const pid_t child = started.pid;
+    PresentLog log(started.fd);
     int left = 0, top = 0;
     const bool shown = child > 0 && xrun::WaitFor([&] {
         return xrun::FindWindowOfSize(server.connection, kRoomWidth, kRoomHeight, &left, &top);

@@ -13,7 +13,6 @@
 // sprites it drew and the last one's place, which must be the other's.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 
 #include <chrono>
 #include <cmath>
@@ -217,23 +216,16 @@ Run RunInWindow(bool love) {
     std::filesystem::remove(g_folder.path / "out.txt");
     xrun::XServer server;
     if (!server.Start(g_xvfb, 1280, 1024)) return run.why = "no X server", run;
-    int fds[2];
-    if (pipe(fds) != 0) return run.why = "no pipe", run;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::vector<std::string> arguments =
         love ? std::vector<std::string>{g_love.folder}
              : std::vector<std::string>{"-game", (g_folder.path / "game.win").string(), "-output",
                                         (g_folder.path / "out.txt").string()};
-    const pid_t child = xrun::Spawn(love ? g_love.program : std::string(KORVANE_BINARY), arguments,
-                                    xrun::EnvironmentWith({{"DISPLAY", server.name},
-                                                           {"SDL_VIDEODRIVER", "x11"},
-                                                           {"ALSOFT_DRIVERS", "null"},
-                                                           {"KORVANE_BENCH_FOLDER", g_folder.path.string()},
-                                                           {"LD_PRELOAD", KORVANE_PRESENT_CLOCK},
-                                                           {"KORVANE_PRESENT_FD", std::to_string(fds[1])}}),
-                                    true);
-    close(fds[1]);
-    PresentLog log(fds[0]);
+    const ProgramOnX started =
+        StartWithPresentClock(server, love ? g_love.program : std::string(KORVANE_BINARY), arguments,
+                              "KORVANE_PRESENT_FD", {{"KORVANE_BENCH_FOLDER", g_folder.path.string()}});
+    if (started.fd < 0) return run.why = "no pipe", run;
+    const pid_t child = started.pid;
+    PresentLog log(started.fd);
     if (child <= 0) return run.why = "not started", run;
     if (!WaitForPresents(log, size_t(kWarmUpFrames), child)) run.why = "fewer presents than the warm-up's";
     const double cpuBefore = CpuSeconds(child, child), allBefore = CpuSeconds(child);

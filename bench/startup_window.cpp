@@ -9,7 +9,6 @@
 // turns, round after round, and the ratios are made per round.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <poll.h>
 
 #include <chrono>
@@ -23,6 +22,7 @@
 
 #include "ImageRun.h"
 #include "LovePeer.h"
+#include "PresentLog.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "support/XServer.h"
@@ -70,31 +70,23 @@ FirstFrame RunToFirstFrame(Side side) {
     FirstFrame frame;
     xrun::XServer server;
     if (!server.Start(g_xvfb, 1280, 1024)) return frame;
-    int fds[2];
-    if (pipe(fds) != 0) return frame;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     std::vector<std::string> arguments;
     if (side == kEmptyGame) arguments = {"-game", (g_folder.path / "empty.win").string()};
     if (side == kLove) arguments = {g_love.folder};
-    const std::vector<std::string> environment =
-        xrun::EnvironmentWith({{"DISPLAY", server.name},
-                               {"SDL_VIDEODRIVER", "x11"},
-                               {"ALSOFT_DRIVERS", "null"},
-                               {"LD_PRELOAD", KORVANE_PRESENT_CLOCK},
-                               {"KORVANE_FIRST_PRESENT_FD", std::to_string(fds[1])}});
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = xrun::Spawn(side == kLove ? g_love.program : std::string(KORVANE_BINARY), arguments, environment,
-                                    true);
-    close(fds[1]);
+    const ProgramOnX started = StartWithPresentClock(
+        server, side == kLove ? g_love.program : std::string(KORVANE_BINARY), arguments, "KORVANE_FIRST_PRESENT_FD");
+    if (started.fd < 0) return frame;
+    const pid_t child = started.pid;
     std::string line;
     char buffer[256];
-    pollfd wait{fds[0], POLLIN, 0};
+    pollfd wait{started.fd, POLLIN, 0};
     while (child > 0 && line.find('\n') == std::string::npos && poll(&wait, 1, 60000) > 0) {
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        const ssize_t got = read(started.fd, buffer, sizeof buffer);
         if (got <= 0) break;
         line.append(buffer, size_t(got));
     }
-    close(fds[0]);
+    close(started.fd);
     if (child > 0) {
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
@@ -102,10 +94,10 @@ FirstFrame RunToFirstFrame(Side side) {
     long long moment = 0, thread = 0, process = 0;
     long kilobytes = 0;
     if (std::sscanf(line.c_str(), "first %lld %lld %lld %ld", &moment, &thread, &process, &kilobytes) != 4) return frame;
-    const long long started =
+    const long long startedAt =
         std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
-    frame.reached = moment > started && kilobytes > 0;
-    frame.milliseconds = double(moment - started) / 1e6;
+    frame.reached = moment > startedAt && kilobytes > 0;
+    frame.milliseconds = double(moment - startedAt) / 1e6;
     frame.mainCpuMs = double(thread) / 1e6;
     frame.processCpuMs = double(process) / 1e6;
     frame.megabytes = double(kilobytes) / 1024.0;
