@@ -1,7 +1,8 @@
 # make run   - install what is missing, build, run the built-in game: in a window
 #              when a display is there, else headless
 # make test  - install what is missing, build the sanitized debug tree, run every test
-# make bench - build Release and run every benchmark; fails when any of them fails
+# make bench - install what is missing (the benchmarks' peers too), build Release and run every
+#              benchmark; fails when any of them fails
 JOBS ?= $(shell nproc)
 RUN_ARGS ?=
 
@@ -28,7 +29,8 @@ test-build: deps
 test: test-build
 	cd build/debug && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	@./scripts/install-deps --bench
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@status=0; for b in build/bench/bench_*; do echo "== $$b"; $$b || { echo "== FAILED: $$b"; status=1; }; done; exit $$status

@@ -46,8 +46,8 @@ extern char** environ;
 namespace {
 
 constexpr uint32_t kWindowWidth = 960, kWindowHeight = 540;  // the game's window
-int kRunsPerRound = 3;
-int kRounds = 3;
+int kRunsPerRound = 1;
+int kRounds = 7;  // each round runs every side once, in turn
 
 // ---- In the child: what it reports at its first frame ----
 
@@ -341,10 +341,18 @@ int main(int argc, char** argv) {
                Least(g_floorWithAudio.megabytes), audioFloorMemory, gameMemory / audioFloorMemory);
         if (g_loveRuns.milliseconds.empty()) return;
         const double love = Median(g_loveRuns.milliseconds), loveMemory = Median(g_loveRuns.megabytes);
+        // Per round, the game's run over LÖVE's run of the same round.
+        std::vector<double> timeRatios, memoryRatios;
+        for (size_t k = 0; k < g_game.milliseconds.size() && k < g_loveRuns.milliseconds.size(); ++k) {
+            timeRatios.push_back(g_game.milliseconds[k] / g_loveRuns.milliseconds[k]);
+            memoryRatios.push_back(g_game.megabytes[k] / g_loveRuns.megabytes[k]);
+        }
         printf("Against an empty LÖVE game (%zu runs): LÖVE min %.0f median %.0f ms, %.0f MB; time ratio of medians "
-               "%.2fx (goal at most 1.0x), memory ratio %.2fx (goal at most 1.2x)\n",
+               "%.2fx, per round min %.2fx median %.2fx (goal at most 1.0x); memory ratio of medians %.2fx, per round "
+               "min %.2fx median %.2fx (goal at most 1.2x)\n",
                g_loveRuns.milliseconds.size(), Least(g_loveRuns.milliseconds), love, loveMemory, game / love,
-               gameMemory / loveMemory);
+               Least(timeRatios), Median(timeRatios), gameMemory / loveMemory, Least(memoryRatios),
+               Median(memoryRatios));
     });
     return code;
 }

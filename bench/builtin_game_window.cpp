@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <X11/extensions/XTest.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "LovePeer.h"
+#include "PresentLog.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
 #include "support/XServer.h"
@@ -51,58 +51,6 @@ auto kSettle = 2s;                   // in the room before the count starts
 auto kMeasured = 10s;
 int kRuns = 5;
 
-// ---- Presents, as the present clock writes them ----
-
-// Reads the moments off the pipe until the program closes it.
-class PresentLog {
-public:
-    explicit PresentLog(int fd) : m_fd(fd), m_reader([this] { Read(); }) {}
-    ~PresentLog() {
-        if (m_reader.joinable()) m_reader.join();
-        close(m_fd);
-    }
-    // The present moments in [from, to).
-    std::vector<Clock::time_point> Between(Clock::time_point from, Clock::time_point to) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<Clock::time_point> out;
-        for (const auto& moment : m_moments)
-            if (moment >= from && moment < to) out.push_back(moment);
-        return out;
-    }
-    size_t Count() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_moments.size();
-    }
-    void Finish() {
-        if (m_reader.joinable()) m_reader.join();
-    }
-
-private:
-    void Read() {
-        int64_t nanoseconds[256];
-        size_t pending = 0;  // bytes of a moment split across reads
-        auto* bytes = reinterpret_cast<char*>(nanoseconds);
-        for (;;) {
-            const ssize_t got = read(m_fd, bytes + pending, sizeof nanoseconds - pending);
-            if (got <= 0) return;
-            pending += size_t(got);
-            const size_t whole = pending / sizeof(int64_t);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                for (size_t k = 0; k < whole; ++k)
-                    m_moments.push_back(Clock::time_point(std::chrono::nanoseconds(nanoseconds[k])));
-            }
-            pending -= whole * sizeof(int64_t);
-            std::memmove(bytes, bytes + whole * sizeof(int64_t), pending);
-        }
-    }
-
-    int m_fd;
-    std::mutex m_mutex;
-    std::vector<Clock::time_point> m_moments;
-    std::thread m_reader;
-};
-
 // What the presents of the measured seconds make.
 struct Pace {
     double framesPerSecond = 0;
@@ -111,21 +59,6 @@ struct Pace {
     int late = 0;  // frames that came more than 25 ms after the one before
     double cpuMsPerFrame = 0;  // the program's processor time (all its threads) a frame
 };
-
-// Processor time a process has used, user and system, all its threads.
-double CpuSeconds(pid_t pid) {
-    FILE* stat = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!stat) return 0;
-    char line[1024];
-    const bool read = fgets(line, sizeof line, stat) != nullptr;
-    fclose(stat);
-    // The fields after the program's name, which closes with the last ')'.
-    const char* after = read ? strrchr(line, ')') : nullptr;
-    unsigned long user = 0, system = 0;
-    if (!after || sscanf(after + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
-        return 0;
-    return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
 
 Pace PaceOf(const std::vector<Clock::time_point>& moments, Clock::time_point from, Clock::duration span) {
     Pace pace;
@@ -162,19 +95,10 @@ Run RunInWindow(const std::string& program, const std::vector<std::string>& argu
     Run run;
     xrun::XServer server;
     if (!server.Start(g_xvfb, kScreenWidth, kScreenHeight)) return run.why = "no X server", run;
-    int fds[2];
-    if (pipe(fds) != 0) return run.why = "no pipe", run;
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    const pid_t child =
-        xrun::Spawn(program, arguments,
-                    xrun::EnvironmentWith({{"DISPLAY", server.name},
-                                           {"SDL_VIDEODRIVER", "x11"},
-                                           {"ALSOFT_DRIVERS", "null"},
-                                           {"LD_PRELOAD", KORVANE_PRESENT_CLOCK},
-                                           {"KORVANE_PRESENT_FD", std::to_string(fds[1])}}),
-                    true);
-    close(fds[1]);
-    PresentLog log(fds[0]);
+    const ProgramOnX started = StartWithPresentClock(server, program, arguments, "KORVANE_PRESENT_FD");
+    if (started.fd < 0) return run.why = "no pipe", run;
+    const pid_t child = started.pid;
+    PresentLog log(started.fd);
     int left = 0, top = 0;
     const bool shown = child > 0 && xrun::WaitFor([&] {
         return xrun::FindWindowOfSize(server.connection, kRoomWidth, kRoomHeight, &left, &top);
@@ -386,9 +310,17 @@ int main(int argc, char** argv) {
         std::vector<double> cpu, peerCpu;
         for (const Pace& p : g_game) cpu.push_back(p.cpuMsPerFrame);
         for (const Pace& p : g_peer) peerCpu.push_back(p.cpuMsPerFrame);
-        printf("  the game against LÖVE: frames a second, ratio of medians %.2fx (goal at least 1.0x); processor "
-               "time a frame, ratio of medians %.2fx\n",
-               game / Median(peer), Median(cpu) / Median(peerCpu));
+        // Per run, the game's run over LÖVE's run that followed it.
+        std::vector<double> fpsRatios, cpuRatios;
+        for (size_t k = 0; k < g_game.size() && k < g_peer.size(); ++k) {
+            fpsRatios.push_back(g_game[k].framesPerSecond / g_peer[k].framesPerSecond);
+            cpuRatios.push_back(g_game[k].cpuMsPerFrame / g_peer[k].cpuMsPerFrame);
+        }
+        printf("  the game against LÖVE: frames a second, ratio of medians %.2fx, per run min %.2fx median %.2fx "
+               "(goal at least 1.0x); processor time a frame, ratio of medians %.2fx, per run min %.2fx median "
+               "%.2fx\n",
+               game / Median(peer), Least(fpsRatios), Median(fpsRatios), Median(cpu) / Median(peerCpu),
+               Least(cpuRatios), Median(cpuRatios));
     });
     return code;
 }

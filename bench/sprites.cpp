@@ -9,8 +9,11 @@
 // its colour set (skipped when love is absent).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "BatchFrame.h"
@@ -33,6 +36,7 @@ constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kSprites = 10000;
 int kFrames = 50;
 int kWarmUpFrames = 10;
+int kLoveRounds = 5;
 
 struct Placement {
     float x, y, angle, alpha;
@@ -220,14 +224,42 @@ void Register() {
         },
         kFrames);
     if (!LoveInstalled()) return void(printf("LÖVE (the love program) is not installed: no ratio against it\n"));
-    RegisterLoveBenchmark("Sprites32/love", [](benchmark::State& s) { Love(s, 32); });
-    RegisterLoveBenchmark("Sprites2/love", [](benchmark::State& s) { Love(s, 2); });
+    // Rounds in turn: draw_sprite_ext's frames, then LÖVE's, at each size.
+    for (int round = 1; round <= kLoveRounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("LoveRound/Sprites32/draw_sprite_ext" + suffix).c_str(),
+                                     [](benchmark::State& s) { RunScene(s, 0); })
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+        RegisterLoveBenchmark(("LoveRound/Sprites32/love" + suffix).c_str(), [](benchmark::State& s) { Love(s, 32); });
+        benchmark::RegisterBenchmark(("LoveRound/Sprites2/draw_sprite_ext" + suffix).c_str(),
+                                     [](benchmark::State& s) { RunScene(s, 1); })
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+        RegisterLoveBenchmark(("LoveRound/Sprites2/love" + suffix).c_str(), [](benchmark::State& s) { Love(s, 2); });
+    }
+}
+
+// Per round, draw_sprite_ext's time a frame over LÖVE's at the side given:
+// min and median; 0s when no round ran.
+std::pair<double, double> LoveRatios(const RecordingReporter& reporter, int side) {
+    std::vector<double> ratios;
+    const std::string size = "LoveRound/Sprites" + std::to_string(side);
+    for (int round = 1; round <= kLoveRounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        const double ours = reporter.TimeStartingWith(size + "/draw_sprite_ext" + suffix + "/");
+        const double love = reporter.TimeStartingWith(size + "/love" + suffix + "/");
+        if (ours > 0 && love > 0) ratios.push_back(ours / love);
+    }
+    if (ratios.empty()) return {0, 0};
+    std::sort(ratios.begin(), ratios.end());
+    return {ratios.front(), ratios[ratios.size() / 2]};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
+    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = kLoveRounds = 2;
     InstallLayerHooks();
     RegisterBuiltinGroup("Graphic..");
     Register();
@@ -244,12 +276,14 @@ int main(int argc, char** argv) {
             printf("10,000 sprites 32x32 a frame: draw_sprite_ext %.2f ms, hand-written GL %.2f ms, ratio %.2fx "
                    "(goal at most 1.15x)\n",
                    ext32, floor32, ext32 / floor32);
-        const double love32 = time("Sprites32/love"), love2 = time("Sprites2/love");
-        if (love32 > 0 && love2 > 0 && ext32 > 0 && ext2 > 0 && floor32 > 0)
-            printf("  against LÖVE 11.4's love.graphics.draw of the same sprites: 32x32 LÖVE %.2f ms, draw_sprite_ext "
-                   "against LÖVE %.2fx, hand-written GL against LÖVE %.2fx; 2x2 LÖVE %.2f ms, draw_sprite_ext "
-                   "against LÖVE %.2fx\n",
-                   love32, ext32 / love32, floor32 / love32, love2, ext2 / love2);
+        const double love32 = time("LoveRound/Sprites32/love"), love2 = time("LoveRound/Sprites2/love");
+        const auto [min32, median32] = LoveRatios(reporter, 32);
+        const auto [min2, median2] = LoveRatios(reporter, 2);
+        if (median32 > 0 && median2 > 0)
+            printf("  against LÖVE 11.4's love.graphics.draw of the same sprites, %d rounds in turn: 32x32 LÖVE %.2f "
+                   "ms (first round), draw_sprite_ext against LÖVE min %.2fx median %.2fx; 2x2 LÖVE %.2f ms, "
+                   "draw_sprite_ext against LÖVE min %.2fx median %.2fx\n",
+                   kLoveRounds, love32, min32, median32, love2, min2, median2);
         if (empty > 0)
             printf("10,000 sprites 2x2 a frame: draw_sprite_ext %.2f ms, empty frame %.2f ms, hand-written GL %.2f "
                    "ms; %.3f us a sprite above the empty frame (goal at most 0.35 us)\n",
