@@ -17,6 +17,7 @@
 #include "physics/Physics_World.h"
 #include "base/Timing.h"
 #include "graphics/Camera.h"
+#include "room/Room_IdCounters.h"
 #include "room/Room_Main.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
@@ -369,6 +370,7 @@ void CRoom::CreateInstancesFromRecords(const CRoom* s) {
     if (!s->instanceRecords) return;
     for (const RoomInstanceRecord* in : s->instanceRecords->items) {
         if (in->objectIndex < 0) continue;
+        Room_CoverInstanceID(in->id);
         auto* instance = new CInstance((float)in->x, (float)in->y, in->id, in->objectIndex, true);
         instance->creation_code = Code_GetByIndex(in->creationCode);
         instance->precreate_code = Code_GetByIndex(in->preCreateCode);

@@ -1,4 +1,5 @@
 #include "room/Room_Main.h"
+#include "room/Room_IdCounters.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -18,8 +19,10 @@
 
 CRoom* g_pCurrentRoom = nullptr;
 int32_t g_CurrentRoomIndex = 0;
-uint32_t g_LastInstanceID = 100000;
-uint32_t g_LastTileID = 10000000;
+constexpr uint32_t START_INSTANCE_COUNTER = 100000;
+constexpr uint32_t START_TILE_COUNTER = 10000000;
+uint32_t g_LastInstanceID = START_INSTANCE_COUNTER;
+uint32_t g_LastTileID = START_TILE_COUNTER;
 int32_t g_StepCounter = 0;
 
 namespace {
@@ -57,6 +60,16 @@ void SetLastTileID(uint32_t id) { g_LastTileID = id; }
 int32_t Room_NextInstanceID() { return (int32_t)++g_LastInstanceID; }
 int32_t Room_NextTileID() { return (int32_t)++g_LastTileID; }
 
+void Room_ResetIdCounters() {
+    g_LastInstanceID = START_INSTANCE_COUNTER;
+    g_LastTileID = START_TILE_COUNTER;
+}
+
+void Room_CoverInstanceID(int32_t id) {
+    // The largest id stays unclaimed: the next one would wrap.
+    if (id > int32_t(g_LastInstanceID) && id < INT32_MAX) g_LastInstanceID = uint32_t(id);
+}
+
 void Room_Init() { FreeRooms(); }
 
 bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart) {
@@ -77,6 +90,8 @@ bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart) {
         g_Rooms[i] = room;
         if (!room->Load(entry, imageStart)) return false;
         g_RoomNames[i] = DuplicateString(room->name);
+        if (room->instanceRecords)
+            for (const RoomInstanceRecord* placed : room->instanceRecords->items) Room_CoverInstanceID(placed->id);
     }
     return true;
 }
@@ -163,6 +178,8 @@ void Room_Free() {
     // position is mapped through them any more.
     for (int32_t slot = 0; slot < VIEW_RECT_SLOTS; ++slot) Window_ClearViewRect(slot);
     g_StepCounter = 0;
+    // The counters belong to the game's rooms: the next game starts afresh.
+    Room_ResetIdCounters();
 }
 
 // ---- The window size of a room ----

@@ -62,6 +62,7 @@
 #include "physics/PhysicsJoint.h"
 #include "platform/Extension_Main.h"
 #include "platform/Function_Platform.h"
+#include "scriptobject/JS_BuiltinObjects.h"
 #include "scriptobject/JS_Builtins.h"
 #include "platform/Steam_Main.h"
 #include "room/Function_Camera.h"
@@ -69,6 +70,7 @@
 #include "run/Function_Action.h"
 #include "room/Function_Room.h"
 #include "room/Room_Main.h"
+#include "room/Room_IdCounters.h"
 #include "window/Function_Interaction.h"
 #include "window/Function_Window.h"
 #include "window/Gamepad_Class.h"
@@ -162,6 +164,17 @@ void FreeGameGlobals() {
 void ResetRunState() {
     ResetRunSwitches();
     g_PendingRoomRequest = ROOM_REQUEST_NONE;
+    // A game change asked for and not carried out: left pending, it would
+    // end the next run's first frame with a quit.
+    FreeText(g_PlayerRunGame);
+    FreeText(g_PlayerReturnGame);
+    FreeText(g_PlayerSaveFolder);
+    g_RestartRequested = false;
+    g_GameChangeReturns = false;
+    Room_ResetIdCounters();
+    // The standard objects' prototypes are the last game's objects: an
+    // object made now must not inherit from them.
+    JS_ForgetBuiltinObjects();
     Host_ClearMessages();
 }
 
@@ -358,6 +371,7 @@ void FreeEverything() {
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_FreeAll();
+    JS_ForgetBuiltinObjects();  // the standard objects went with the rest
     FreeObjectBasePool();  // after every object's release
     g_Profiler.Free();
     GR_Shutdown();

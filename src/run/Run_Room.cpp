@@ -318,7 +318,10 @@ void EndRoom(bool gameEnd) {
 void Room_DeleteSavedCopies() {
     g_pCurrentRoom = nullptr;
     DeleteSavedRooms();
+    // The instances that run the layers' and the cameras' scripts belong to
+    // the rooms: kept past them, they would hold objects of a game gone.
     Layer_DeleteScriptInstance();
+    g_CameraManager.DestroyScriptInstance();
 }
 
 void PersistentInstances_Free() { DropPersistentInstances(); }

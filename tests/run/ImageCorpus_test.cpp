@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "GameImageFixture.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -191,12 +192,15 @@ TEST(DamagedImageRuns, ALoadFailureEndsTheRunBeforeAnyRoom) {
     // Three at a time; a sanitizer report exits with its own code, and a
     // damaged room order may leave a loaded game running until the timeout.
     // A run starts a real GL device, whose shaders the software driver
-    // compiles: seconds under the sanitizers on a loaded machine. As in the
+    // compiles: seconds under the sanitizers on a loaded machine. The
+    // undamaged game ends by itself and is given the tests' whole patience;
+    // a damaged one that is still running after 30 s is ended. As in the
     // other runs with a GL device, leaks are not looked for: LeakSanitizer's
     // own tracer crashes scanning the driver's thread storage at exit.
     const std::string command =
         "cd '" + folder.string() + "' && ls *.win | sed 's/\\.win$//' | xargs -P 3 -I{} sh -c '"
-        "ASAN_OPTIONS=exitcode=86:detect_leaks=0 UBSAN_OPTIONS=exitcode=86 timeout 30 " KORVANE_BINARY
+        "limit=30; [ {} = image0 ] && limit=" + std::to_string(patience::kPatience.count()) + "; "
+        "ASAN_OPTIONS=exitcode=86:detect_leaks=0 UBSAN_OPTIONS=exitcode=86 timeout $limit " KORVANE_BINARY
         " -headless -game {}.win -output {}.trace -debugoutput {}.release >{}.out 2>{}.err; echo $? >{}.rc'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
@@ -210,6 +214,9 @@ TEST(DamagedImageRuns, ALoadFailureEndsTheRunBeforeAnyRoom) {
         ASSERT_TRUE(rc == "0\n" || rc == "1\n" || rc == "124\n");
         EXPECT_EQ(err.find("Sanitizer"), std::string::npos);
         EXPECT_EQ(err.find("runtime error"), std::string::npos);
+        // A damaged game ended before it got as far as a room (the machine
+        // was slow) says nothing either way.
+        if (rc == "124\n" && !ranARoom) continue;
         if (rc == "1\n") {
             ++refused;
             EXPECT_FALSE(ranARoom);

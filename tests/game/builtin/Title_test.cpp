@@ -4,6 +4,8 @@
 // control there is no value line. The game runs in this process (GameRun.h).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "sound/Audio_Main.h"
+#include "support/Patience.h"
 
 namespace {
 
@@ -126,38 +129,57 @@ TEST(MenuToggles, EffectsOffStopsTheFourEffectsAndLeavesTheMusic) {
     int musicAfterOff = -1;
     int32_t voicesStartedByOn = -1;
     std::string settingAfterOff, settingAfterOn;
-    auto count = [&](std::vector<int>& into) {
-        for (int32_t sound : effects) into.push_back(Copies(sound));
+    auto count = [&] {
+        std::vector<int> copies;
+        for (int32_t sound : effects) copies.push_back(Copies(sound));
+        return copies;
     };
+    const std::vector<int> allPlaying{1, 1, 1, 1}, nonePlaying{0, 0, 0, 0};
+    // The frames run as fast as the machine lets them, and the voices are
+    // the audio device's: each stage waits for its whole condition, frame
+    // after frame, up to the patience's time-out.
+    enum { START, PLAYING, STOPPED, ON, DONE } stage = START;
+    auto deadline = std::chrono::steady_clock::now();
+    auto waited = [&] { return std::chrono::steady_clock::now() >= deadline; };
     run.atFrameEnd = [&](int frame) {
-        if (frame == 3)
+        if (stage == START && frame >= 3) {
             for (int32_t sound : effects) Audio_PlaySimpleSound(sound, 0.5, 1);  // looping: still playing later
-        if (frame == 5) {
-            count(effectsBefore);
+            deadline = std::chrono::steady_clock::now() + patience::kPatience;
+            stage = PLAYING;
+        } else if (stage == PLAYING) {
+            effectsBefore = count();
+            if (effectsBefore != allPlaying && !waited()) return;
             PressClickable(First(game::oSFXButton));
             settingAfterOff = SettingText(game::playSFX);
-        }
-        if (frame == 12) {
-            count(effectsAfterOff);
+            deadline = std::chrono::steady_clock::now() + patience::kPatience;
+            stage = STOPPED;
+        } else if (stage == STOPPED) {
+            effectsAfterOff = count();
             musicAfterOff = Copies(game::sndBGMusic);
+            if ((effectsAfterOff != nonePlaying || musicAfterOff != 1) && !waited()) return;
             const int32_t voicesBefore = g_Audio.nextVoiceId;
             PressClickable(First(game::oSFXButton));
             voicesStartedByOn = g_Audio.nextVoiceId - voicesBefore;
             settingAfterOn = SettingText(game::playSFX);
-        }
-        if (frame == 14) {
-            count(effectsAfterOn);
+            stage = ON;
+        } else if (stage == ON) {
+            // A press that started an effect made its voice at once (counted
+            // above); the frame after shows none playing either.
+            effectsAfterOn = count();
+            stage = DONE;
             game_end();
         }
     };
-    EXPECT_EQ(run.Run(100), 0);
-    EXPECT_EQ(effectsBefore, (std::vector<int>{1, 1, 1, 1}));
+    // The stages' time-outs bound the run, not a count of frames.
+    EXPECT_EQ(run.Run(std::numeric_limits<int>::max()), 0);
+    EXPECT_EQ(stage, DONE) << "the run ended early";
+    EXPECT_EQ(effectsBefore, allPlaying);
     EXPECT_EQ(settingAfterOff, "0");
-    EXPECT_EQ(effectsAfterOff, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(effectsAfterOff, nonePlaying);
     EXPECT_EQ(musicAfterOff, 1);
     EXPECT_EQ(settingAfterOn, "1");
     EXPECT_EQ(voicesStartedByOn, 0);
-    EXPECT_EQ(effectsAfterOn, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(effectsAfterOn, nonePlaying);
 }
 
 // ---- Icons and the value line ----
