@@ -276,7 +276,7 @@ constexpr bool kKeepLargeBlocks = false;
 constexpr bool kKeepLargeBlocks = true;
 #endif
 constexpr size_t kKeptSmallest = size_t{1} << 20;
-constexpr size_t kKeptLargest = size_t{64} << 20;
+constexpr size_t kKeptLargest = size_t{32} << 20;
 Header* g_kept = nullptr;  // whole heap block, guards cleared
 size_t g_keptBytes = 0;
 
