@@ -1,6 +1,6 @@
 // 64 voices mixed through OpenAL Soft's loopback output for 10 seconds of
 // audio, with and without the engine's per-frame tick, taken in turn for
-// seven rounds since the mix shares the machine; and the tick alone.
+// fifteen rounds since the mix shares the machine; and the tick alone.
 // The peer is the library's own mix: the ratio says what the engine adds.
 #include <benchmark/benchmark.h>
 
@@ -91,7 +91,7 @@ void Tick(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = IsShortRun(argc, argv) ? 1 : 7;
+    const int rounds = IsShortRun(argc, argv) ? 1 : 15;
     if (!StartEngine()) {
         printf("OpenAL Soft's loopback output is not available\n");
         return 1;

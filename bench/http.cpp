@@ -31,7 +31,7 @@ namespace {
 
 constexpr size_t BODY_BYTES = 1024;
 constexpr int GETS = 1000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 // Answers every connection with the same 1 KB body, one request each.
 class LoopbackServer {

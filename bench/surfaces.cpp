@@ -33,7 +33,7 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kSide = 1024;
 int kFrames = 60;
 int kWarmUpFrames = 10;
-constexpr int kReadBackRounds = 7;
+constexpr int kReadBackRounds = 9;
 
 // The two sprites: a 64 x 64 image at two places and sizes.
 struct Sprite {
