@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Alternation.h"
 #include "support/XServer.h"
 
 namespace imagerun {
@@ -70,16 +71,7 @@ inline std::vector<std::string> RunNode(const Folder& folder, const std::string&
 
 inline bool NodeAvailable() { return !xrun::FindProgram("node").empty(); }
 
-// The min and median of a series.
-struct Spread {
-    double min = 0;
-    double median = 0;
-};
-inline Spread SpreadOf(std::vector<double> values) {
-    if (values.empty()) return {};
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return {values.front(), n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2};
-}
+using ::Spread;
+using ::SpreadOf;
 
 }  // namespace imagerun

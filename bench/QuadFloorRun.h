@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdint>
@@ -88,10 +89,3 @@ inline void RegisterFrameBenchmarks(std::initializer_list<std::pair<const char*,
         benchmark::RegisterBenchmark(name, routine)->Iterations(frames)->Unit(benchmark::kMillisecond);
 }
 
-// A short run (any --benchmark_min_time, as the test tree gives) draws only a
-// few frames.
-inline bool IsShortRun(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) return true;
-    return false;
-}

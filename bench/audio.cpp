@@ -1,12 +1,13 @@
 // 64 voices mixed through OpenAL Soft's loopback output for 10 seconds of
-// audio, with and without the engine's per-frame tick, and the tick alone;
-// medians of seven runs, since the mix shares the machine.
+// audio, with and without the engine's per-frame tick, taken in turn for
+// fifteen rounds since the mix shares the machine; and the tick alone.
 // The peer is the library's own mix: the ratio says what the engine adds.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 #include "base/RunFlags.h"
 #include "code/Option.h"
@@ -66,23 +67,15 @@ double SoundMixed() {
     return 0;
 }
 
-void Mix(benchmark::State& state) {
-    for (auto _ : state) {
-        for (int32_t frame = 0; frame < kSeconds * kFramesPerSecond; ++frame) g_loopback.Render(g_mix.data(), kChunk);
-        benchmark::DoNotOptimize(g_mix.data());
+// 10 seconds of the library's mix, with the engine's tick before each
+// chunk or not.
+template <bool Ticked>
+void MixSeconds() {
+    for (int32_t frame = 0; frame < kSeconds * kFramesPerSecond; ++frame) {
+        if (Ticked) SoundTick();
+        g_loopback.Render(g_mix.data(), kChunk);
     }
-    CheckWorkload(state, SoundMixed());
-}
-
-void MixAndTick(benchmark::State& state) {
-    for (auto _ : state) {
-        for (int32_t frame = 0; frame < kSeconds * kFramesPerSecond; ++frame) {
-            SoundTick();
-            g_loopback.Render(g_mix.data(), kChunk);
-        }
-        benchmark::DoNotOptimize(g_mix.data());
-    }
-    CheckWorkload(state, SoundMixed() * PlayingVoices());
+    benchmark::DoNotOptimize(g_mix.data());
 }
 
 // Steady voices: gains change only now and then.
@@ -95,47 +88,45 @@ void Tick(benchmark::State& state) {
     CheckWorkload(state, PlayingVoices());
 }
 
-// Every voice fading: a gain write per voice per tick.
-void MixAndTickFading(benchmark::State& state) {
-    for (auto _ : state) {
-        FadeEveryVoice();
-        for (int32_t frame = 0; frame < kSeconds * kFramesPerSecond; ++frame) {
-            SoundTick();
-            g_loopback.Render(g_mix.data(), kChunk);
-        }
-        benchmark::DoNotOptimize(g_mix.data());
-    }
-    CheckWorkload(state, SoundMixed() * PlayingVoices());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int rounds = IsShortRun(argc, argv) ? 1 : 15;
     if (!StartEngine()) {
         printf("OpenAL Soft's loopback output is not available\n");
         return 1;
     }
-    benchmark::RegisterBenchmark("AudioMix64Voices10s", Mix)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("AudioMixAndTick64Voices10s", MixAndTick)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("AudioTick64Voices10s", Tick<false>)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("AudioMixAndTickFading64Voices10s", MixAndTickFading)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("AudioTickFading64Voices10s", Tick<true>)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("AudioTick64Voices10s", Tick<false>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("AudioTickFading64Voices10s", Tick<true>)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    double mix = reporter.times["AudioMix64Voices10s/repeats:7_median"];
-    double both = reporter.times["AudioMixAndTick64Voices10s/repeats:7_median"];
-    double tick = reporter.times["AudioTick64Voices10s/repeats:7_median"];
-    double bothFading = reporter.times["AudioMixAndTickFading64Voices10s/repeats:7_median"];
-    double tickFading = reporter.times["AudioTickFading64Voices10s/repeats:7_median"];
+    const double tick = reporter.TimeStartingWith("AudioTick64Voices10s");
+    const double tickFading = reporter.TimeStartingWith("AudioTickFading64Voices10s");
+    // Steady voices first, then every voice fading (a gain write per voice
+    // per tick), each against the mix alone.
+    const Rounds steady = AlternateRounds(rounds, MixSeconds<true>, MixSeconds<false>);
+    const bool steadyRan = SoundMixed() * PlayingVoices() > 0;
+    const Rounds fading = AlternateRounds(
+        rounds,
+        [] {
+            FadeEveryVoice();
+            MixSeconds<true>();
+        },
+        MixSeconds<false>);
+    const bool fadingRan = SoundMixed() * PlayingVoices() > 0;
     Sound_End();
     audio::SetDevice(nullptr);
-    if (mix <= 0) return BenchmarkExitCode();
-    printf("\nper second of audio: mix %.3f ms, mix+tick %.3f ms, tick alone %.3f ms\n", mix / kSeconds,
-           both / kSeconds, tick / kSeconds);
-    printf("steady voices: engine tick / mix %.4f, (mix+tick) / mix %.4f (goal <= 1.05)\n", tick / mix, both / mix);
-    printf("every voice fading: tick alone %.3f ms per second, tick / mix %.4f, (mix+tick) / mix %.4f\n",
-           tickFading / kSeconds, tickFading / mix, bothFading / mix);
+    if (!steadyRan || !fadingRan) {
+        fprintf(stderr, "the voices did not sound through the rounds\n");
+        ++WorkloadFailures();
+        return BenchmarkExitCode();
+    }
+    const double mix = steady.Peer().median;
+    printf("\nper second of audio: mix %.3f ms, tick alone %.3f ms steady, %.3f ms fading\n", mix * 1e3 / kSeconds,
+           tick / kSeconds, tickFading / kSeconds);
+    PrintRounds("steady voices, (mix+tick) / mix per 10 s", steady, "ms", 1e3, "<= 1.05x");
+    PrintRounds("every voice fading, (mix+tick) / mix per 10 s", fading, "ms", 1e3, "none set");
     return BenchmarkExitCode();
 }

@@ -3,9 +3,11 @@
 // easy interface in a plain loop (a handle per request, as the runtime makes
 // one) in the same run. Goal: at most 1.3x the plain loop's time per GET.
 // The same request made on the calling thread is measured beside them: the
-// floor that the worker, the record and the result map add to.
+// floor that the worker, the record and the result map add to. The summary
+// comes from rounds of the runtime's GETs and curl's taken in turn.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <arpa/inet.h>
@@ -29,6 +31,7 @@ namespace {
 
 constexpr size_t BODY_BYTES = 1024;
 constexpr int GETS = 1000;
+constexpr int kRounds = 9;
 
 // Answers every connection with the same 1 KB body, one request each.
 class LoopbackServer {
@@ -122,29 +125,6 @@ void BM_CurlEasyLoop(benchmark::State& state) {
     CheckWorkload(state, (double)bytes);
 }
 
-// The two alternated, each GET timed alone: both meet the same load from
-// the other programs on a shared machine, which the separate runs do not.
-double g_AlternatedRatio = 0;
-
-void BM_Alternated(benchmark::State& state) {
-    const std::string url = Server().Url();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration runtime{}, plain{};
-    int64_t curlBytes = 0;
-    g_BytesDelivered = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        RuntimeGetOnce(url);
-        const Clock::time_point between = Clock::now();
-        CurlGetOnce(url, &curlBytes);
-        runtime += between - start;
-        plain += Clock::now() - between;
-    }
-    CheckWorkload(state, (double)std::min(g_BytesDelivered, curlBytes));
-    g_AlternatedRatio = std::chrono::duration<double>(runtime) / std::chrono::duration<double>(plain);
-    state.counters["ratio"] = g_AlternatedRatio;
-}
-
 // The same request on the calling thread: the floor the worker adds to.
 void BM_HostRequest(benchmark::State& state) {
     HostHttpRequest request;
@@ -161,19 +141,38 @@ void BM_HostRequest(benchmark::State& state) {
 BENCHMARK(BM_HostRequest)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RuntimeGet)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurlEasyLoop)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Alternated)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int getsPerRound = IsShortRun(argc, argv) ? 10 : 200;
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
+    return RunBenchmarks(argc, argv, [&](RecordingReporter& reporter) {
         const double ours = reporter.times["BM_RuntimeGet/iterations:1000"];
         const double plain = reporter.times["BM_CurlEasyLoop/iterations:1000"];
         if (ours > 0 && plain > 0)
-            printf("\n%d GETs of %zu bytes: runtime %.1f us each, curl easy loop %.1f us each: %.2fx (goal <= 1.30x)\n",
+            printf("\n%d GETs of %zu bytes, separate runs: runtime %.1f us each, curl easy loop %.1f us each: %.2fx\n",
                    GETS, BODY_BYTES, ours, plain, ours / plain);
-        if (g_AlternatedRatio > 0)
-            printf("the same GETs alternated with curl's: %.2fx (goal <= 1.30x)\n", g_AlternatedRatio);
+        const std::string url = Server().Url();
+        int64_t curlBytes = 0;
+        g_BytesDelivered = 0;
+        const Rounds rounds = AlternateRounds(
+            kRounds,
+            [&] {
+                for (int i = 0; i < getsPerRound; ++i) RuntimeGetOnce(url);
+            },
+            [&] {
+                for (int i = 0; i < getsPerRound; ++i) CurlGetOnce(url, &curlBytes);
+            });
+        const int64_t expected = int64_t(kRounds) * getsPerRound * int64_t(BODY_BYTES);
+        if (g_BytesDelivered != expected || curlBytes != expected) {
+            fprintf(stderr, "alternated rounds: %lld runtime and %lld curl bytes of %lld came\n",
+                    (long long)g_BytesDelivered, (long long)curlBytes, (long long)expected);
+            ++WorkloadFailures();
+            return;
+        }
+        char what[96];
+        snprintf(what, sizeof what, "GETs alternated with curl's, %d rounds of %d, per GET", kRounds, getsPerRound);
+        PrintRounds(what, rounds, "us", 1e6 / getsPerRound, "<= 1.30x");
     });
 }

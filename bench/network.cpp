@@ -3,8 +3,11 @@
 // event echoes it, the client's data event takes the echo; both sides are
 // read by the network poll), against two plain non-blocking sockets doing
 // the same: a readiness poll, the header and the payload read, the echo.
+// The summary comes from rounds of each taken in turn. Goal: the runtime's
+// rate at least 0.8 of the plain sockets'.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <netinet/in.h>
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/DS_Map.h"
 #include "base/IBuffer.h"
@@ -27,6 +31,7 @@
 namespace {
 
 constexpr int PAYLOAD = 32;
+constexpr int kRounds = 7;
 const uint8_t kPayload[PAYLOAD + 1] = "a packet of thirty-two bytes....";
 
 // ---- The runtime pair ----
@@ -155,17 +160,45 @@ BENCHMARK(BM_PlainRoundTrips)->Name("PlainRoundTrips")->MinTime(1.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int tripsPerRound = IsShortRun(argc, argv) ? 50 : 20000;
     InstallLayerHooks();
     if (!OpenRuntimePair() || !OpenPlainPair()) {
         fprintf(stderr, "the loopback pairs could not be opened\n");
         return 1;
     }
-    const int result = RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
+    const int result = RunBenchmarks(argc, argv, [&](const RecordingReporter& reporter) {
         const double runtime = reporter.TimeStartingWith("RuntimeRoundTrips");
         const double plain = reporter.TimeStartingWith("PlainRoundTrips");
         if (runtime > 0 && plain > 0)
-            printf("\nround trips per second: runtime %.0f, plain sockets %.0f, runtime/plain %.2f (goal >= 0.80)\n",
+            printf("\nround trips per second, separate runs: runtime %.0f, plain sockets %.0f, runtime/plain %.2f\n",
                    1e9 / runtime, 1e9 / plain, plain / runtime);
+        const int64_t echoesBefore = g_Pair.echoes;
+        int64_t plainGood = 0;
+        const Rounds rounds = AlternateRounds(
+            kRounds,
+            [&] {
+                for (int i = 0; i < tripsPerRound; ++i) RuntimeRoundTrip();
+            },
+            [&] {
+                for (int i = 0; i < tripsPerRound; ++i) plainGood += PlainRoundTrip();
+            });
+        const int64_t expected = int64_t(kRounds) * tripsPerRound;
+        if (g_Pair.echoes - echoesBefore != expected || plainGood != expected) {
+            fprintf(stderr, "alternated rounds: %lld runtime and %lld plain echoes of %lld came back\n",
+                    (long long)(g_Pair.echoes - echoesBefore), (long long)plainGood, (long long)expected);
+            ++WorkloadFailures();
+            return;
+        }
+        // The rate ratio is the inverse of the time ratio: its worst round
+        // is the time ratio's largest.
+        std::vector<double> rates;
+        for (double r : rounds.ratio) rates.push_back(r > 0 ? 1 / r : 0);
+        const Spread rate = SpreadOf(rates);
+        const Spread ours = rounds.Ours(), peer = rounds.Peer();
+        printf("round trips per second alternated, %d rounds of %d: runtime %.0f (best %.0f), plain sockets %.0f "
+               "(best %.0f); runtime/plain min %.3f, median %.3f (goal >= 0.80)\n",
+               kRounds, tripsPerRound, tripsPerRound / ours.median, tripsPerRound / ours.min,
+               tripsPerRound / peer.median, tripsPerRound / peer.min, rate.min, rate.median);
     });
     Network_Shutdown();
     return result;

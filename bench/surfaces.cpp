@@ -4,14 +4,18 @@
 //   two sprites into it, reset the target and draw the surface over the
 //   room, a frame at a time (the peer: a framebuffer object cleared, two
 //   quads drawn into it, then its texture drawn over the frame);
-// - reading a 1024 x 1024 surface back (the peer: one glReadPixels).
+// - reading a 1024 x 1024 surface back (the peer: one glReadPixels into a
+//   buffer kept), in alternating rounds with both contexts open.
 #include <benchmark/benchmark.h>
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Alternation.h"
 #include "BatchFrame.h"
 #include "QuadFloorRun.h"
 #include "RecordingReporter.h"
@@ -29,6 +33,7 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kSide = 1024;
 int kFrames = 60;
 int kWarmUpFrames = 10;
+constexpr int kReadBackRounds = 9;
 
 // The two sprites: a 64 x 64 image at two places and sizes.
 struct Sprite {
@@ -91,25 +96,6 @@ void DeviceOverlay(benchmark::State& state) {
     CheckWorkload(state, (double)scene.graphics.Draws());
 }
 
-void DeviceReadBack(benchmark::State& state) {
-    Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    scene.Frame();
-    GR_DeviceTexture* record = GR_Texture_Get(GR_Surface_GetTexture(scene.surface));
-    for (int i = 0; i < kWarmUpFrames; ++i) MEM_FREE(GR_D3D_GetSurfacePixels(record, 0, 0, kSide, kSide));
-    int64_t read = 0;
-    for (auto _ : state) {
-        uint8_t* pixels = GR_D3D_GetSurfacePixels(record, 0, 0, kSide, kSide);
-        read += pixels != nullptr;
-        benchmark::DoNotOptimize(pixels);
-        MEM_FREE(pixels);
-    }
-    CheckWorkload(state, (double)read);
-}
-
 void FloorOverlay(benchmark::State& state) {
     std::vector<FloorVertex> quads = FloorQuads();
     RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
@@ -118,38 +104,88 @@ void FloorOverlay(benchmark::State& state) {
     });
 }
 
-void FloorReadBack(benchmark::State& state) {
-    std::vector<FloorVertex> quads = FloorQuads();
+// The GL context current now, to come back to.
+struct GLContext {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    void Use() const { SDL_GL_MakeCurrent(window, context); }
+};
+
+// The brightest pixel of the middle row of side x side pixels: opaque where
+// the sprites lie, so a read that brought nothing shows.
+uint32_t MiddleRowBrightest(const uint32_t* pixels) {
+    const uint32_t* row = pixels + size_t(kSide / 2) * kSide;
+    return *std::max_element(row, row + kSide);
+}
+
+// Reads of the surface against the floor's reads of its own target, the
+// two contexts taking turns a round at a time (each side's time includes
+// making its context current, a switch each). False when there is no GL or
+// a read brought nothing.
+bool AlternatedReadBack(int rounds, int reads, Rounds* out) {
+    Scene scene;
+    if (!scene.Open()) return false;
+    scene.Frame();
+    const GLContext ours;
+    GR_DeviceTexture* record = GR_Texture_Get(GR_Surface_GetTexture(scene.surface));
+    int64_t oursRead = 0, floorRead = 0;
+    auto readOurs = [&] {
+        ours.Use();
+        for (int i = 0; i < reads; ++i) {
+            uint8_t* pixels = GR_D3D_GetSurfacePixels(record, 0, 0, kSide, kSide);
+            oursRead += pixels && (MiddleRowBrightest(reinterpret_cast<uint32_t*>(pixels)) >> 24) != 0;
+            MEM_FREE(pixels);
+        }
+    };
+    const std::vector<FloorVertex> quads = FloorQuads();
     std::vector<uint32_t> pixels(size_t(kSide) * kSide);
-    bool drawn = false;
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
-        if (!drawn) floor.DrawThroughTarget(quads.data(), 2, kSide), drawn = true;
-        floor.ReadTarget(pixels.data(), kSide);
-        benchmark::DoNotOptimize(pixels.data());
-        // The brightest pixel of the middle row: opaque where the quads lie.
-        const uint32_t* row = pixels.data() + size_t(kSide / 2) * kSide;
-        return *std::max_element(row, row + kSide);
+    const bool made = OnQuadFloor(kWidth, kHeight, [&](gpu::QuadFloor& floor) {
+        floor.DrawThroughTarget(quads.data(), 2, kSide);
+        floor.Finish();
+        const GLContext peer;
+        auto readFloor = [&] {
+            peer.Use();
+            for (int i = 0; i < reads; ++i) {
+                floor.ReadTarget(pixels.data(), kSide);
+                floorRead += (MiddleRowBrightest(pixels.data()) >> 24) != 0;
+            }
+        };
+        readOurs();
+        readFloor();
+        oursRead = floorRead = 0;
+        *out = AlternateRounds(rounds, readOurs, readFloor);
+        peer.Use();  // the floor goes in its own context
     });
+    ours.Use();
+    const int64_t expected = int64_t(rounds) * reads;
+    if (made && (oursRead != expected || floorRead != expected))
+        fprintf(stderr, "read-back: %lld of %lld surface reads and %lld floor reads brought the sprites\n",
+                (long long)oursRead, (long long)expected, (long long)floorRead);
+    return made && oursRead == expected && floorRead == expected;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
+    const bool shortRun = IsShortRun(argc, argv);
+    if (shortRun) kFrames = kWarmUpFrames = 2;
     InstallLayerHooks();
-    RegisterFrameBenchmarks({{"Overlay/gl", FloorOverlay},
-                             {"Overlay/surface", DeviceOverlay},
-                             {"ReadBack1024/gl", FloorReadBack},
-                             {"ReadBack1024/surface", DeviceReadBack}},
-                            kFrames);
+    RegisterFrameBenchmarks({{"Overlay/gl", FloorOverlay}, {"Overlay/surface", DeviceOverlay}}, kFrames);
     SpendFirstGLContext(kWidth, kHeight);
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        for (const std::string kind : {"Overlay", "ReadBack1024"}) {
-            double floor = reporter.TimeStartingWith(kind + "/gl/");
-            double ours = reporter.TimeStartingWith(kind + "/surface/");
-            if (floor > 0)
-                printf("%s: surfaces %.3f ms, hand-written GL %.3f ms, ratio %.2fx (goal at most 1.2x)\n",
-                       kind.c_str(), ours, floor, ours / floor);
+    return RunBenchmarks(argc, argv, [&](const RecordingReporter& reporter) {
+        double floor = reporter.TimeStartingWith("Overlay/gl/");
+        double ours = reporter.TimeStartingWith("Overlay/surface/");
+        if (floor > 0)
+            printf("Overlay: surfaces %.3f ms, hand-written GL %.3f ms, ratio %.2fx (goal at most 1.2x)\n", ours, floor,
+                   ours / floor);
+        Rounds rounds;
+        const int reads = shortRun ? 2 : 20;
+        if (!AlternatedReadBack(kReadBackRounds, reads, &rounds)) {
+            fprintf(stderr, "the read-back comparison did not run\n");
+            ++WorkloadFailures();
+            return;
         }
+        PrintRounds("ReadBack1024 (surface read vs one glReadPixels, per read)", rounds, "ms", 1e3 / reads,
+                    "at most 1.2x");
     });
 }

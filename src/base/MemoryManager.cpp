@@ -265,10 +265,48 @@ void* AlignedHeadedAlloc(size_t size, size_t alignment) {
 // more in page faults than in the writes.
 constexpr size_t kHugePagedBlock = size_t{4} << 20;
 
+// The last large headed block freed, kept whole for the next request it can
+// hold: a block of megabytes made and freed again and again (a surface read
+// back every frame) otherwise comes each time as a fresh mapping, every page
+// of which faults in and is cleared, which cost more than filling it. The
+// address checker sees every block freed at once instead.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepLargeBlocks = false;
+#else
+constexpr bool kKeepLargeBlocks = true;
+#endif
+constexpr size_t kKeptSmallest = size_t{1} << 20;
+constexpr size_t kKeptLargest = size_t{32} << 20;
+Header* g_kept = nullptr;  // whole heap block, guards cleared
+size_t g_keptBytes = 0;
+
+// The kept block when it holds bytes without wasting more than half of it.
+Header* TakeKept(size_t bytes) {
+    if (!g_kept || bytes > g_keptBytes || bytes < g_keptBytes / 2) return nullptr;
+    Header* h = g_kept;
+    g_kept = nullptr;
+    g_keptBytes = 0;
+    return h;
+}
+
+// Keeps a freed headed block (lead 0) of bytes, freeing the one kept
+// before; false when the block is not one to keep.
+bool Keep(Header* h, size_t bytes) {
+    if (!kKeepLargeBlocks || h->lead != 0 || bytes < kKeptSmallest || bytes > kKeptLargest) return false;
+    if (g_kept) free(g_kept);
+    h->guardA = h->guardB = 0;  // no longer a valid block
+    g_kept = h;
+    g_keptBytes = bytes;
+    return true;
+}
+
 void* HeadedAlloc(size_t size, bool clear) {
     if (size >= kHeadedLimit - sizeof(Header)) return nullptr;
-    Header* h = (Header*)HeapAlloc(size + sizeof(Header));
-    if (size >= kHugePagedBlock) Host_PreferHugePages(h, size + sizeof(Header));
+    Header* h = TakeKept(size + sizeof(Header));
+    if (!h) {
+        h = (Header*)HeapAlloc(size + sizeof(Header));
+        if (size >= kHugePagedBlock) Host_PreferHugePages(h, size + sizeof(Header));
+    }
     *h = Header{(uint32_t)size, kGuardA, kGuardB, 0};
     AddToTotal((uint32_t)size, true);
     if (clear) memset(h + 1, 0, size);
@@ -323,7 +361,7 @@ void FreeLocked(void* p) {
     } else if (IsHeaded(p)) {
         Header* h = HeaderOf(p);
         AddToTotal(h->size, false);
-        free(reinterpret_cast<char*>(h) - h->lead);
+        if (!Keep(h, h->size + sizeof(Header))) free(reinterpret_cast<char*>(h) - h->lead);
     } else {
         free(p);
     }

@@ -70,15 +70,31 @@ struct WorkerPool {
 };
 WorkerPool& g_Pool = *new WorkerPool;
 
+// How long a worker that has finished a job looks for the next one before
+// it sleeps: a game making its requests one after another hands the next
+// over within microseconds, while a sleeping thread takes tens of them to
+// wake on a busy machine, a large part of a request on this machine.
+constexpr int64_t kLingerMicroseconds = 1000;
+
+// The next job handed over (null stops the worker): looked for while the
+// linger lasts, then waited for.
+HttpJob* TakeJob(bool linger) {
+    const int64_t until = linger ? Host_ClockMicroseconds() + kLingerMicroseconds : 0;
+    std::unique_lock<std::mutex> hold(g_Pool.lock);
+    while (g_Pool.handed.empty() && linger && Host_ClockMicroseconds() < until) {
+        hold.unlock();
+        HostThread_Yield();
+        hold.lock();
+    }
+    g_Pool.ready.wait(hold, [] { return !g_Pool.handed.empty(); });
+    HttpJob* job = g_Pool.handed.front();
+    g_Pool.handed.pop_front();
+    return job;
+}
+
 uint32_t RunWorker(void*) {
-    for (;;) {
-        HttpJob* job = nullptr;
-        {
-            std::unique_lock<std::mutex> hold(g_Pool.lock);
-            g_Pool.ready.wait(hold, [] { return !g_Pool.handed.empty(); });
-            job = g_Pool.handed.front();
-            g_Pool.handed.pop_front();
-        }
+    for (bool linger = false;; linger = true) {
+        HttpJob* job = TakeJob(linger);
         if (!job) return 0;
         job->begun.store(Host_ClockMicroseconds());
         Host_HttpRequest(job->request, &job->response, &job->progress);

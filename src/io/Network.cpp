@@ -25,6 +25,9 @@ bool g_NetworkDebug = false;
 namespace {
 
 NetworkSlot g_Slots[NETWORK_SLOTS];
+// No slot from here on has been taken since the table was last cleared:
+// the poll's walk stops here rather than at the table's end.
+int32_t g_SlotsEnd = 0;
 
 // Sockets and servers that left while a poll or an event might still use
 // them: closed already, freed when the outermost poll ends.
@@ -72,6 +75,7 @@ int32_t Network_AllocSlot() {
     for (int32_t i = 0; i < NETWORK_SLOTS; ++i)
         if (!g_Slots[i].inUse) {
             g_Slots[i] = NetworkSlot{true, false, nullptr, nullptr};
+            g_SlotsEnd = std::max(g_SlotsEnd, i + 1);
             return i;
         }
     return -1;
@@ -131,12 +135,13 @@ void Network_DestroySlot(int32_t id) {
 
 void Network_ClearSlots() {
     for (NetworkSlot& slot : g_Slots) slot = NetworkSlot{};
+    g_SlotsEnd = 0;
 }
 
 void Network_ProcessServers() {
     ++g_PollDepth;
-    for (NetworkSlot& slot : g_Slots)
-        if (slot.inUse && slot.server && !slot.server->destroyed) slot.server->Process();
+    for (int32_t i = 0; i < g_SlotsEnd; ++i)
+        if (NetworkSlot& slot = g_Slots[i]; slot.inUse && slot.server && !slot.server->destroyed) slot.server->Process();
     --g_PollDepth;
     if (g_PollDepth == 0) FreeLeftOvers();
 }
@@ -166,7 +171,8 @@ void Network_HexDump(const uint8_t* data, int32_t size) {
 
 void Network_Poll() {
     ++g_PollDepth;
-    for (NetworkSlot& slot : g_Slots) {
+    for (int32_t i = 0; i < g_SlotsEnd; ++i) {
+        NetworkSlot& slot = g_Slots[i];
         if (!slot.inUse) continue;
         if (slot.socket) slot.socket->PollConnect();
         if (slot.server) {

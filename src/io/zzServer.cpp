@@ -33,9 +33,10 @@ int32_t ForgetClient(zzSocket* client) {
 // ---- SocketSet ----
 
 void SocketSet::Add(zzSocket* socket) {
-    for (zzSocket*& slot : sockets)
-        if (!slot) {
-            slot = socket;
+    for (int32_t i = 0; i < SOCKET_SET_CAPACITY; ++i)
+        if (!sockets[i]) {
+            sockets[i] = socket;
+            end = std::max(end, i + 1);
             break;
         }
     if (std::find(handles, handles + count, socket->handle) == handles + count && count < SOCKET_SET_CAPACITY)
@@ -44,18 +45,19 @@ void SocketSet::Add(zzSocket* socket) {
 
 bool SocketSet::Remove(zzSocket* socket) {
     bool found = false;
-    for (zzSocket*& slot : sockets)
-        if (slot == socket) {
-            slot = nullptr;
+    for (int32_t i = 0; i < end; ++i)
+        if (sockets[i] == socket) {
+            sockets[i] = nullptr;
             found = true;
         }
+    while (end > 0 && !sockets[end - 1]) --end;
     HostSocket* end = std::remove(handles, handles + count, socket->handle);
     count = (int32_t)(end - handles);
     return found;
 }
 
 bool SocketSet::Contains(const zzSocket* socket) const {
-    return std::find(sockets, sockets + SOCKET_SET_CAPACITY, socket) != sockets + SOCKET_SET_CAPACITY;
+    return std::find(sockets, sockets + end, socket) != sockets + end;
 }
 
 // ---- zzServer ----
@@ -161,8 +163,8 @@ void zzServer::ProcessStream() {
     HostSocket handles[SOCKET_SET_CAPACITY];
     uint8_t ready[SOCKET_SET_CAPACITY];
     int32_t count = 0;
-    for (zzSocket* socket : all.sockets)
-        if (socket && socket->handle != HOST_NO_SOCKET) {
+    for (int32_t i = 0; i < all.end; ++i)
+        if (zzSocket* socket = all.sockets[i]; socket && socket->handle != HOST_NO_SOCKET) {
             candidates[count] = {socket, socket->serial};
             handles[count++] = socket->handle;
         }

@@ -27,6 +27,9 @@ struct SocketSet {
     int32_t count = 0;  // handles held
     HostSocket handles[SOCKET_SET_CAPACITY] = {};
     zzSocket* sockets[SOCKET_SET_CAPACITY] = {};
+    // Every entry of sockets from here on is null: the walks of each poll
+    // stop here rather than at the capacity.
+    int32_t end = 0;
 
     void Add(zzSocket* socket);
     // True when the socket was in the set.

@@ -207,6 +207,29 @@ TEST_F(MemoryManager, MegabyteBlocksReadZeroAndGrowWithTheirContents) {
     EXPECT_EQ(MemTotalUsed(), start);
 }
 
+// A large block freed may be kept for the next request: what comes back
+// must count only the size asked, read zero when cleared, and grow intact.
+TEST_F(MemoryManager, LargeBlocksMadeAgainAfterAFreeCountTheirSizeAndReadZero) {
+    const auto all = [](const unsigned char* p, size_t from, size_t to, unsigned char value) {
+        return std::all_of(p + from, p + to, [value](unsigned char c) { return c == value; });
+    };
+    const int32_t start = MemTotalUsed();
+    for (size_t size : {size_t{4} << 20, size_t{3} << 20, size_t{4} << 20, size_t{5} << 20}) {
+        unsigned char* p = (unsigned char*)MEM_ALLOC_CLEAR(size);
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_TRUE(MemIsValidBlock(p)) << size;
+        EXPECT_TRUE(all(p, 0, size, 0)) << size;
+        EXPECT_EQ(MemTotalUsed(), start + (int32_t)size) << size;
+        memset(p, 0xA5, size);
+        unsigned char* q = (unsigned char*)MEM_REALLOC(p, size + 4096);
+        ASSERT_NE(q, nullptr) << size;
+        EXPECT_TRUE(all(q, 0, size, 0xA5)) << size;
+        EXPECT_TRUE(all(q, size, size + 4096, 0)) << size;
+        MemFree(q);
+        EXPECT_EQ(MemTotalUsed(), start) << size;
+    }
+}
+
 TEST_F(MemoryManager, ReallocPtrStoresTheMovedBlock) {
     void* p = MEM_ALLOC(8);
     void* before = p;

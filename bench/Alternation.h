@@ -1,0 +1,74 @@
+// Ours and a peer timed in alternating rounds within one run, so both meet
+// the same load from the other programs on a shared machine: the min and
+// median of the per-round ratios say what ours costs against the peer.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// The min and median of a series.
+struct Spread {
+    double min = 0;
+    double median = 0;
+};
+inline Spread SpreadOf(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return {values.front(), n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2};
+}
+
+// Seconds each side took per round, and their ratio (ours / peer).
+struct Rounds {
+    std::vector<double> ours, peer, ratio;
+    Spread Ratio() const { return SpreadOf(ratio); }
+    Spread Ours() const { return SpreadOf(ours); }
+    Spread Peer() const { return SpreadOf(peer); }
+};
+
+// Times ours() and peer() rounds times each, the one going first changing
+// every round so that neither always follows the other.
+template <class Ours, class Peer>
+Rounds AlternateRounds(int rounds, Ours ours, Peer peer) {
+    using Clock = std::chrono::steady_clock;
+    auto time = [](auto& work) {
+        const Clock::time_point start = Clock::now();
+        work();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    Rounds out;
+    for (int round = 0; round < rounds; ++round) {
+        double a = 0, b = 0;
+        if (round % 2 == 0) {
+            a = time(ours);
+            b = time(peer);
+        } else {
+            b = time(peer);
+            a = time(ours);
+        }
+        out.ours.push_back(a);
+        out.peer.push_back(b);
+        out.ratio.push_back(b > 0 ? a / b : 0);
+    }
+    return out;
+}
+
+// One line: the ratio's min and median over the rounds, against the goal.
+inline void PrintRounds(const char* what, const Rounds& rounds, const char* unit, double scale, const char* goal) {
+    const Spread ours = rounds.Ours(), peer = rounds.Peer(), ratio = rounds.Ratio();
+    printf("%s: ours %.3f %s (min %.3f), peer %.3f %s (min %.3f); ratio min %.3fx, median %.3fx over %zu rounds "
+           "(goal %s)\n",
+           what, ours.median * scale, unit, ours.min * scale, peer.median * scale, unit, peer.min * scale, ratio.min,
+           ratio.median, rounds.ratio.size(), goal);
+}
+
+// A short run (any --benchmark_min_time, as the test tree gives) does only
+// a little of each workload.
+inline bool IsShortRun(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) return true;
+    return false;
+}
