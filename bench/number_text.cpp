@@ -1,8 +1,10 @@
 // Number text of the script object runtime for a million random doubles:
 // number to text (JS_NumberToText) against std::to_chars, and text to
-// number (JS_StringToNumber) against std::from_chars, in the same run.
+// number (JS_StringToNumber) against std::from_chars, in the same run, in
+// alternating rounds.
 #include <benchmark/benchmark.h>
 
+#include "PairedRounds.h"
 #include "RecordingReporter.h"
 
 #include <charconv>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "base/NumberText.h"
+#include "run/LayerHooks_Install.h"
 #include "scriptobject/JS_NumberText.h"
 
 namespace {
@@ -42,72 +45,59 @@ const std::vector<std::string>& Texts() {
     return texts;
 }
 
-void BM_NumberToText(benchmark::State& state) {
+constexpr int kRounds = 11;
+
+double NumberToText() {
     char buffer[64];
     double bytes = 0;
-    for (auto _ : state) {
-        for (double d : Values()) {
-            char* end = JS_NumberToText(buffer, &d, 0, sizeof buffer);
-            bytes += (double)(end - buffer);
-        }
+    for (double d : Values()) {
+        char* end = JS_NumberToText(buffer, &d, 0, sizeof buffer);
+        bytes += (double)(end - buffer);
     }
-    CheckWorkload(state, bytes);
+    return bytes;
 }
-BENCHMARK(BM_NumberToText)->Unit(benchmark::kMillisecond);
 
-void BM_ToChars(benchmark::State& state) {
+double ToChars() {
     char buffer[64];
     double bytes = 0;
-    for (auto _ : state) {
-        for (double d : Values()) bytes += (double)(std::to_chars(buffer, buffer + sizeof buffer, d).ptr - buffer);
-    }
-    CheckWorkload(state, bytes);
+    for (double d : Values()) bytes += (double)(std::to_chars(buffer, buffer + sizeof buffer, d).ptr - buffer);
+    return bytes;
 }
-BENCHMARK(BM_ToChars)->Unit(benchmark::kMillisecond);
 
-void BM_TextToNumber(benchmark::State& state) {
+double TextToNumber() {
     double sum = 0;
-    for (auto _ : state) {
-        for (const std::string& text : Texts()) sum += std::fabs(JS_StringToNumber(text.c_str()));
-    }
-    CheckWorkload(state, sum);
+    for (const std::string& text : Texts()) sum += std::fabs(JS_StringToNumber(text.c_str()));
+    return sum;
 }
-BENCHMARK(BM_TextToNumber)->Unit(benchmark::kMillisecond);
 
-void BM_FromChars(benchmark::State& state) {
+double FromChars() {
     double sum = 0;
-    for (auto _ : state) {
-        for (const std::string& text : Texts()) {
-            double d = 0;
-            std::from_chars(text.data(), text.data() + text.size(), d);
-            sum += std::fabs(d);
-        }
+    for (const std::string& text : Texts()) {
+        double d = 0;
+        std::from_chars(text.data(), text.data() + text.size(), d);
+        sum += std::fabs(d);
     }
-    CheckWorkload(state, sum);
+    return sum;
 }
-BENCHMARK(BM_FromChars)->Unit(benchmark::kMillisecond);
+
+void BM_NumberToTextAgainstToChars(benchmark::State& state) { paired::Round(state, "to_text", NumberToText, ToChars); }
+BENCHMARK(BM_NumberToTextAgainstToChars)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMillisecond);
+
+// Both read the same numbers: the sums must agree to the bit.
+void BM_TextToNumberAgainstFromChars(benchmark::State& state) {
+    paired::Round(state, "to_number", TextToNumber, FromChars, true);
+}
+BENCHMARK(BM_TextToNumberAgainstFromChars)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A game's hooks: text to number trims with the language's white space.
+    InstallLayerHooks();
     Values();
     Texts();
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const struct {
-            const char* label;
-            const char* measured;
-            const char* peer;
-        } pairs[] = {
-            {"number to text / std::to_chars", "BM_NumberToText", "BM_ToChars"},
-            {"text to number / std::from_chars", "BM_TextToNumber", "BM_FromChars"},
-        };
-        for (const auto& p : pairs) {
-            // Processor time: the fairer figure on a shared machine.
-            const double measured = reporter.cpuTimes[p.measured];
-            const double peer = reporter.cpuTimes[p.peer];
-            if (measured > 0 && peer > 0)
-                printf("%s, 1M random doubles: %.2fx (%.2f ms vs %.2f ms CPU, goal <= 1.5x)\n", p.label,
-                       measured / peer, measured, peer);
-        }
+    return RunBenchmarks(argc, argv, [](RecordingReporter&) {
+        paired::PrintRatio("to_text", "number to text / std::to_chars, 1M random doubles", 1.5);
+        paired::PrintRatio("to_number", "text to number / std::from_chars, 1M random doubles", 1.5);
     });
 }

@@ -1,9 +1,11 @@
 // Cost of running an empty compiled script through script_execute (as
 // compiled code calls the built-in: the script index and no arguments)
-// against the compiled game's own call of a script by index.
+// against the compiled game's own call of a script by index, in
+// alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include "object/Function_ResourceObject.h"
+#include "PairedRounds.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -54,7 +56,11 @@ bool LoadEmptyScript() {
     return true;
 }
 
-void BM_ScriptExecute(benchmark::State& state) {
+constexpr int kRounds = 11;
+constexpr int kCalls = 10000000;
+
+// kCalls runs of the script through script_execute; the runs counted.
+double ThroughScriptExecute() {
     int id = -1;
     Function_Find("script_execute", &id);
     const char* name = nullptr;
@@ -62,28 +68,32 @@ void BM_ScriptExecute(benchmark::State& state) {
     int argc = 0;
     uint8_t flag = 0;
     Function_GetByIndex(id, &name, &routine, &argc, &flag);
+    if (!routine) return 0;
     RValue index = RValue::Real(0);
     RValue result;
     g_scriptRuns = 0;
-    for (auto _ : state) {
+    for (int i = 0; i < kCalls; ++i) {
         routine(result, nullptr, nullptr, 1, &index);
         benchmark::DoNotOptimize(result);
     }
-    CheckWorkload(state, (double)g_scriptRuns);
+    return (double)g_scriptRuns;
 }
-BENCHMARK(BM_ScriptExecute);
 
 // The peer: the compiled game's direct call of the script.
-void BM_ScriptCallByIndex(benchmark::State& state) {
+double ByIndex() {
     RValue result;
     g_scriptRuns = 0;
-    for (auto _ : state) {
+    for (int i = 0; i < kCalls; ++i) {
         Script_CallByIndex(nullptr, nullptr, &result, 0, 0, nullptr);
         benchmark::DoNotOptimize(result);
     }
-    CheckWorkload(state, (double)g_scriptRuns);
+    return (double)g_scriptRuns;
 }
-BENCHMARK(BM_ScriptCallByIndex);
+
+void BM_ScriptExecuteAgainstCallByIndex(benchmark::State& state) {
+    paired::Round(state, "execute", ThroughScriptExecute, ByIndex, true);
+}
+BENCHMARK(BM_ScriptExecuteAgainstCallByIndex)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -96,11 +106,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double execute = reporter.cpuTimes["BM_ScriptExecute"];
-    const double direct = reporter.cpuTimes["BM_ScriptCallByIndex"];
-    if (execute > 0 && direct > 0)
-        printf("script_execute / Script_CallByIndex: %.2fx (%.2f ns vs %.2f ns; goal at most 1.5x)\n",
-               execute / direct, execute, direct);
+    paired::PrintRatio("execute", "script_execute / Script_CallByIndex", 1.5, 1e9 / kCalls, "ns a call");
     Function_Free();
     Script_Free();
     g_LoadedImage.linkRecord = nullptr;

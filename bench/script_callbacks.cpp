@@ -158,8 +158,10 @@ int main(int argc, char** argv) {
         auto ratio = [](const char* what, const std::string& a, const std::string& b, double goal) {
             const Spread spread = RatioSpread(a, b);
             if (spread.median > 0)
-                printf("%s: %.2fx median, %.2fx min over %zu alternating rounds (goal <= %.0fx)\n", what,
-                       spread.median, spread.min, Samples()[a].size(), goal);
+                printf("%s: %.2fx median, %.2fx min over %zu alternating rounds (%.1f vs %.1f ms median; goal <= "
+                       "%.0fx)\n",
+                       what, spread.median, spread.min, Samples()[a].size(), Median(Samples()[a]),
+                       Median(Samples()[b]), goal);
         };
         ratio("sort with a script comparator / node", "sort", "node_sort", 10);
         ratio("1M property write-and-read loop / node", "fill", "node_fill", 10);

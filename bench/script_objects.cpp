@@ -1,9 +1,10 @@
 // Named properties of a script object: a million sets (the generic
 // [[DefineOwnProperty]] with a data descriptor) and gets ([[GetProperty]])
 // on one object of 16 properties, against std::unordered_map<std::string,
-// double> doing the same in the same run.
+// double> doing the same in the same run, in alternating rounds.
 #include <benchmark/benchmark.h>
 
+#include "PairedRounds.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -41,55 +42,56 @@ struct ObjectFixture {
     }
 };
 
-void BM_ScriptObjectSetGet(benchmark::State& state) {
-    ObjectFixture f;
+constexpr int kRounds = 11;
+
+// A million sets and gets on the script object; the sum of what was read.
+double ScriptObjectSetGet(ZZObjectBase* object) {
     RValue descriptor = RValue::Real(0);
     RValue out;
     double sum = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < OPERATIONS; ++i) {
-            const char* name = kNames[i & (PROPERTIES - 1)];
-            descriptor.val = i;
-            descriptor.flags = JS_ATTR_ASSIGNED;
-            JS_DefineOwnProperty(f.object, name, descriptor, false);
-            JS_GetProperty(f.object, out, name);
-            sum += out.val;
-        }
+    for (int i = 0; i < OPERATIONS; ++i) {
+        const char* name = kNames[i & (PROPERTIES - 1)];
+        descriptor.val = i;
+        descriptor.flags = JS_ATTR_ASSIGNED;
+        JS_DefineOwnProperty(object, name, descriptor, false);
+        JS_GetProperty(object, out, name);
+        sum += out.val;
     }
-    CheckWorkload(state, sum);
+    return sum;
 }
-BENCHMARK(BM_ScriptObjectSetGet)->Unit(benchmark::kMillisecond);
 
-void BM_UnorderedMapSetGet(benchmark::State& state) {
+// The same on the map.
+double UnorderedMapSetGet(std::unordered_map<std::string, double>& map, const std::string* names) {
+    double sum = 0;
+    for (int i = 0; i < OPERATIONS; ++i) {
+        const std::string& name = names[i & (PROPERTIES - 1)];
+        map[name] = i;
+        sum += map.find(name)->second;
+        benchmark::DoNotOptimize(sum);
+    }
+    return sum;
+}
+
+// Rounds of the script object, then the map; both must read back the same sum.
+void BM_SetGetAgainstUnorderedMap(benchmark::State& state) {
+    ObjectFixture f;
     std::unordered_map<std::string, double> map;
     std::string names[PROPERTIES];
     for (int i = 0; i < PROPERTIES; ++i) {
         names[i] = kNames[i];
         map[names[i]] = i;
     }
-    double sum = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < OPERATIONS; ++i) {
-            const std::string& name = names[i & (PROPERTIES - 1)];
-            map[name] = i;
-            sum += map.find(name)->second;
-            benchmark::DoNotOptimize(sum);
-        }
-    }
-    CheckWorkload(state, sum);
+    paired::Round(
+        state, "setget", [&] { return ScriptObjectSetGet(f.object); },
+        [&] { return UnorderedMapSetGet(map, names); }, true);
 }
-BENCHMARK(BM_UnorderedMapSetGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetGetAgainstUnorderedMap)->UseManualTime()->Iterations(kRounds)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        // Processor time: the fairer figure on a shared machine.
-        const double measured = reporter.cpuTimes["BM_ScriptObjectSetGet"];
-        const double peer = reporter.cpuTimes["BM_UnorderedMapSetGet"];
-        if (measured > 0 && peer > 0)
-            printf("1M property sets and gets, script object / unordered_map: %.2fx (%.2f ms vs %.2f ms CPU, goal <= 2x)\n",
-                   measured / peer, measured, peer);
+    return RunBenchmarks(argc, argv, [](RecordingReporter&) {
+        paired::PrintRatio("setget", "1M property sets and gets, script object / unordered_map", 2);
     });
 }

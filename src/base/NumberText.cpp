@@ -123,7 +123,28 @@ size_t DecimalNumberLength(const char* s, bool allowSign) {
     return (size_t)(p - s);
 }
 
+namespace {
+
+// [first, last) read whole as a decimal number of the form
+// DecimalNumberLength accepts: from_chars reads that form (and no other
+// starting with a digit or a point) and rounds correctly, as strtod does,
+// without a copy. It takes no '+'; false for a value out of range and for
+// any other text, which then goes the slower way.
+bool ReadPlainDecimal(const char* first, const char* last, double& value) {
+    bool negative = false;
+    if (first < last && (*first == '+' || *first == '-')) negative = *first++ == '-';
+    if (first == last || !((*first >= '0' && *first <= '9') || *first == '.')) return false;
+    const std::from_chars_result read = std::from_chars(first, last, value);
+    if (read.ec != std::errc() || read.ptr != last) return false;
+    if (negative) value = -value;
+    return true;
+}
+
+}  // namespace
+
 double ReadNumberText(const char* s, size_t length) {
+    double value = 0;
+    if (ReadPlainDecimal(s, s + length, value)) return value;
     static locale_t cLocale = newlocale(LC_ALL_MASK, "C", (locale_t)0);
     // strtod reads past a validated slice (hexadecimal floats, "inf"), so
     // give it exactly the slice.
@@ -179,6 +200,8 @@ double ParseTrimmed(const char* first, const char* last) {
     bool negative = false;
     if (*body == '+' || *body == '-') negative = *body++ == '-';
     if ((size_t)(last - body) == 8 && memcmp(body, "Infinity", 8) == 0) return negative ? -INFINITY : INFINITY;
+    double value = 0;
+    if (ReadPlainDecimal(first, last, value)) return value;
     if (DecimalNumberLength(first, true) != length) return NAN;
     return ReadNumberText(first, length);
 }

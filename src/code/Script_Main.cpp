@@ -144,16 +144,13 @@ const char* Script_Name(int32_t index) { return Scripts::Name(index); }
 // A script added later hides an earlier one of the same name.
 int32_t Script_Find(const char* name) { return Scripts::FindLast(name); }
 
-bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* result, RefArrayRow* arguments) {
-    if (!Script_Exists(index)) return false;
-    if (!result) {
-        RValue unused;
-        return Script_Run(index, self, other, n, &unused, arguments);
-    }
+namespace {
+
+// Script_Run's work once the index is known to name a script.
+inline void RunScript(int index, CInstance* self, CInstance* other, int n, RValue* result, RValue* values) {
     CScript* script = s_scripts[index];
     CCode* code = script->code;
-    if (code && (code->native || (code->code && code->code->size == 0))) return true;
-    RValue* values = (arguments && n > 0) ? arguments->items : nullptr;
+    if (code && (code->native || (code->code && code->code->size == 0))) return;
     if (!values) n = 0;
 
     int savedCount = g_VMArgumentCount;
@@ -181,6 +178,27 @@ bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* res
     ReleaseArguments(n, values);
     g_VMArgumentCount = savedCount;
     g_pVMArguments = savedArguments;
+}
+
+}  // namespace
+
+bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* result, RefArrayRow* arguments) {
+    if (!Script_Exists(index)) return false;
+    if (!result) {
+        RValue unused;
+        return Script_Run(index, self, other, n, &unused, arguments);
+    }
+    RunScript(index, self, other, n, result, (arguments && n > 0) ? arguments->items : nullptr);
+    return true;
+}
+
+bool Script_RunClearingResult(int index, CInstance* self, CInstance* other, RValue& result) {
+    if (!Script_Exists(index)) return false;
+    if (!RValue::HoldsNothing(result.Kind())) FreeRValue(result);
+    result.v64 = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
+    RunScript(index, self, other, 0, &result, nullptr);
     return true;
 }
 

@@ -26,6 +26,10 @@ int32_t Script_Find(const char* name);
 // none), which it consumes: each is released and left undefined. False when
 // no script has the index.
 bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* result, RefArrayRow* arguments);
+// script_execute's run of a script without arguments: false, with nothing
+// done, when no script has the index; else the result is released and made
+// undefined, then the script runs as Script_Run runs it.
+bool Script_RunClearingResult(int index, CInstance* self, CInstance* other, RValue& result);
 
 // The compiled game's call of a script: result becomes the number 0, then the
 // script's routine runs with the argument pointers unchanged. An index that

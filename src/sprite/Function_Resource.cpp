@@ -248,7 +248,9 @@ int ScriptIndexArg(RValue* args) {
     return ZZGetInt32(args, 0);
 }
 
-void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+// script_execute with arguments to copy, or an index to convert or report.
+[[gnu::noinline]] void ScriptExecuteInGeneral(RValue& result, CInstance* self, CInstance* other, int argc,
+                                              RValue* args) {
     // Script-object values are not callable in this runtime, so argument 0 is
     // always a script index.
     const int index = argc >= 1 ? ScriptIndexArg(args) : -1;
@@ -267,6 +269,15 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc
     FreeAndClearRValue(result);
     Script_Run(index, self, other, n, &result, &arguments);
     for (int i = 0; i < n; ++i) copies[i].~RValue();
+}
+
+void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
+    // An index number alone (as compiled code mostly calls it): nothing to
+    // copy or convert.
+    if (argc == 1 && args[0].Kind() == VALUE_REAL && args[0].val >= 0 && args[0].val < 2147483648.0 &&
+        Script_RunClearingResult(int(args[0].val), self, other, result))
+        return;
+    ScriptExecuteInGeneral(result, self, other, argc, args);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/NumberText.h"
 
@@ -108,4 +114,48 @@ TEST(NumberText, MatchesPythonForRandomDoubles) {
     if (checked == 0 && status != 0) GTEST_SKIP() << "python3 is not available";
     EXPECT_EQ(checked, 100000);
     EXPECT_EQ(mismatches, 0);
+}
+
+// The reading of number text agrees to the bit with the C library's strtod
+// (the C locale) for every decimal form: shortest and fixed-precision texts
+// of random doubles, random digit strings with points, signs and
+// exponents, and the edges of the range (denormals, overflow, underflow).
+TEST(NumberText, ReadsDecimalTextAsStrtodDoes) {
+    locale_t c = newlocale(LC_ALL_MASK, "C", (locale_t)0);
+    ASSERT_NE(c, (locale_t)0);
+    std::vector<std::string> texts = {"0", "-0", "+0", ".5", "5.", "-.5", "+.5", "1.e5", "00012", "1e+5", "1E-5",
+                                      "4.9e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+                                      "1.7976931348623157e308", "1.7976931348623158e308",
+                                      "1.7976931348623159e308", "1e400", "-1e400", "1e-400", "9007199254740993",
+                                      "123456789012345678901234567890.123456789e-10",
+                                      std::string(400, '9') + "e-300", "0." + std::string(330, '0') + "1"};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 30000; ++i) {
+        const uint64_t bits = random();
+        double d;
+        memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d)) continue;
+        char buffer[64];
+        texts.emplace_back(buffer, std::to_chars(buffer, buffer + sizeof buffer, d).ptr);
+        snprintf(buffer, sizeof buffer, "%.*e", (int)(random() % 25), d);
+        texts.emplace_back(buffer);
+        std::string digits;
+        for (int k = 1 + (int)(random() % 30); k > 0; --k) digits += (char)('0' + random() % 10);
+        if (random() % 2) digits.insert(random() % digits.size(), ".");
+        if (random() % 2) digits += "e" + std::to_string((int)(random() % 700) - 350);
+        if (random() % 3 == 0) digits.insert(0, random() % 2 ? "-" : "+");
+        texts.push_back(digits);
+    }
+    int mismatches = 0;
+    for (const std::string& text : texts) {
+        ASSERT_EQ(DecimalNumberLength(text.c_str(), true), text.size()) << text;
+        const double expected = strtod_l(text.c_str(), nullptr, c);
+        const double read = ReadNumberText(text.c_str(), text.size());
+        const double script = JS_StringToNumber(text.c_str());
+        if ((memcmp(&expected, &read, sizeof read) != 0 || memcmp(&expected, &script, sizeof script) != 0) &&
+            ++mismatches <= 5)
+            ADD_FAILURE() << text << ": strtod " << expected << ", read " << read << ", script " << script;
+    }
+    EXPECT_EQ(mismatches, 0);
+    freelocale(c);
 }

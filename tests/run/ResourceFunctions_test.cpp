@@ -362,6 +362,34 @@ TEST_F(ResourceFunctions, ScriptExecutePassesAtMostFifteenArguments) {
     g_VMArgumentCount = 0;
 }
 
+TEST_F(ResourceFunctions, ScriptExecuteOfTheIndexAloneRunsWithNoArgumentsAndRestoresTheCallers) {
+    LoadScripts();
+    RValue callerArguments[2] = {R(5), R(6)};
+    g_VMArgumentCount = 2;
+    g_pVMArguments = callerArguments;
+    // The old result is released first, a text included.
+    RValue result = RValue::String("old result");
+    RValue index = R(0);
+    int id = -1;
+    ASSERT_TRUE(Function_Find("script_execute", &id));
+    TRoutine routine = nullptr;
+    const char* found = nullptr;
+    int argc = 0;
+    uint8_t flag = 0;
+    Function_GetByIndex(id, &found, &routine, &argc, &flag);
+    routine(result, nullptr, nullptr, 1, &index);
+    EXPECT_EQ(g_seen.argc, 0);
+    EXPECT_EQ(g_seen.installedCount, 0);
+    ASSERT_EQ(result.Kind(), (uint32_t)VALUE_REAL);
+    EXPECT_EQ(result.val, 0);
+    EXPECT_EQ(g_VMArgumentCount, 2);
+    EXPECT_EQ(g_pVMArguments, callerArguments);
+    g_VMArgumentCount = 0;
+    g_pVMArguments = nullptr;
+    // A fraction names the script of its whole part.
+    EXPECT_STREQ(CallBuiltin("script_execute", {R(1.75)}).str->text, "from the script");
+}
+
 TEST_F(ResourceFunctions, ScriptExecuteOfNoScriptReportsAndLeavesTheResult) {
     LoadScripts();
     std::vector<std::vector<RValue>> calls = {{R(7)}, {R(-1), R(4)}, {}};
