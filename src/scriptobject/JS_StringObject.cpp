@@ -145,19 +145,66 @@ void AppendPiece(ZZObjectBase* store, const char* text, size_t from, size_t to) 
 
 // ---- String objects ----
 
+namespace {
+
+// The UTF-16 form the String object keeps; null when it has none.
+const C_UTF16String* UnitsOf(ZZObjectBase* object) {
+    const RValue* utf16 = JS_ReadOwnValue(object, JS_PROP_PRIMITIVE_VALUE_UTF16);
+    return utf16 && utf16->Kind() == VALUE_PTR ? static_cast<const C_UTF16String*>(utf16->ptr) : nullptr;
+}
+
+// The name of an index property: the decimal text of a number, no leading 0.
+bool IsIndexPropertyName(const char* name) {
+    return JS_IsIndexName(name) && name[0] != '\0' && (name[0] != '0' || name[1] == '\0');
+}
+
+bool IsNamed(const RValue& key, const char* name) {
+    return key.Kind() == VALUE_STRING && key.str && key.str->text && strcmp(key.str->text, name) == 0;
+}
+
+// Adds the index placeholders "0" up to the length - 1 (undefined, all
+// attribute bits; reads go through the hook) to a String object's list:
+// behind every property added after them, in front of the ones the object
+// had before them, so the list walks as if they had been made with it.
+void ListStringIndices(ZZObjectBase* object) {
+    object->flags &= ~OBJECT_FLAG_UNLISTED_INDICES;
+    CVariableList* list = object->variable_list;
+    const C_UTF16String* units = UnitsOf(object);
+    if (!list || !units) return;
+    const uint32_t length = (uint32_t)units->length;
+    const auto older = [length](const CVariableList::Node* node) {
+        const RValue& key = node->key;
+        if (key.Kind() != VALUE_STRING || !key.str || !key.str->text) return false;
+        if (IsIndexPropertyName(key.str->text)) return JS_IndexOfName(key.str->text) < length;
+        for (const char* name :
+             {JS_PROP_DELETE, JS_PROP_DEFINE_OWN_PROPERTY, JS_PROP_PRIMITIVE_VALUE, JS_PROP_PRIMITIVE_VALUE_UTF16})
+            if (IsNamed(key, name)) return true;
+        return false;
+    };
+    char name[16];
+    for (uint32_t i = 0; i < length; ++i) {
+        snprintf(name, sizeof name, "%u", i);
+        CVariableList::Node* node = CVariableList::NewNodeByName(name);
+        node->value = RValue();
+        node->value.flags = JS_ATTR_MASK;
+        list->AddBehindNewer(node, older);
+    }
+}
+
+}  // namespace
+
 void JS_String_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
     FreeRValue(result);
     result = RValue::Unset();
-    if (const RValue* stored = JS_FindOwnValue(object, name)) {
+    // A read needs no placeholder: a missing one reads as one holding undefined.
+    if (const RValue* stored = JS_ReadOwnValue(object, name)) {
         if (stored->Kind() != VALUE_UNDEFINED && stored->kind != VALUE_UNSET) {
             result = *stored;
             return;
         }
     }
-    if (!JS_IsIndexName(name) || name[0] == '\0' || (name[0] == '0' && name[1] != '\0')) return;
-    const RValue* utf16 = JS_FindOwnValue(object, JS_PROP_PRIMITIVE_VALUE_UTF16);
-    const C_UTF16String* units =
-        utf16 && utf16->Kind() == VALUE_PTR ? static_cast<const C_UTF16String*>(utf16->ptr) : nullptr;
+    if (!IsIndexPropertyName(name)) return;
+    const C_UTF16String* units = UnitsOf(object);
     const uint32_t index = JS_IndexOfName(name);
     if (!units || index >= (uint32_t)units->length) {
         result = RValue();
@@ -194,20 +241,18 @@ void JS_String_Construct(RValue& result, CInstance*, CInstance*, int argc, RValu
     auto* units = new C_UTF16String(Chars(text));
     RValue owned = RValue::Ptr(units);
     JS_StoreProperty(object, JS_PROP_PRIMITIVE_VALUE_UTF16, owned, RVFLAG_OWNS_OBJECT);
-    // The index names are new to this fresh object and differ from each
-    // other: each is added without a search for an equal one, which would
-    // make boxing a long text quadratic.
-    char name[16];
-    for (int32_t i = 0; i < units->length; ++i) {
-        snprintf(name, sizeof name, "%d", i);
-        if (!object->variable_list) {
+    // The index placeholders come next. Only walks of the list and direct
+    // lookups of index names need them: they are listed then, as they
+    // would stand now, so boxing a text (every method call on a string
+    // does) costs no node per character.
+    if (object->variable_list) {
+        object->flags |= OBJECT_FLAG_UNLISTED_INDICES;
+    } else {
+        char name[16];
+        for (int32_t i = 0; i < units->length; ++i) {
+            snprintf(name, sizeof name, "%d", i);
             JS_StoreProperty(object, name, RValue(), JS_ATTR_MASK);
-            continue;
         }
-        CVariableList::Node* node = CVariableList::NewNodeByName(name);
-        node->value = RValue();
-        node->value.flags = JS_ATTR_MASK;
-        object->variable_list->Add(node);
     }
     JS_StoreProperty(object, "length", RValue::Real(units->length), 0);
 }
@@ -432,4 +477,5 @@ void JS_InitStringObject() {
     JS_DefineGlobal("String", constructor, 0);
     // Strings box into String objects from here on.
     g_JSBoxing.string = JS_String_Construct;
+    g_ListIndexProperties = ListStringIndices;
 }
