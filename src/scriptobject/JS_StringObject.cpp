@@ -134,11 +134,35 @@ size_t SequenceLength(unsigned char lead) {
     return lead < 0xF0 ? 3 : 4;
 }
 
-void AppendPiece(ZZObjectBase* store, const char* text, size_t from, size_t to) {
-    const std::string piece(text + from, to - from);
-    RValue value;
-    ZZCreateString(value, piece.c_str());
-    JS_Array_StoreElement(store, (uint32_t)store->slot_count, value);
+// Calls piece(from, to) with the byte range of each piece split gives, in
+// order, stopping after limit pieces (a negative limit never stops it).
+template <class Piece>
+void ForEachPiece(const char* s, size_t length, const char* separator, size_t separatorLength, int32_t limit,
+                  Piece piece) {
+    if (length == 0) {
+        if (separatorLength != 0) piece(0, 0);
+        return;
+    }
+    int32_t count = 0;
+    if (separatorLength == 0) {
+        // The empty separator splits between characters, never inside one.
+        for (size_t q = 0; q < length;) {
+            const size_t e = std::min(q + SequenceLength((unsigned char)s[q]), length);
+            piece(q, e);
+            if (++count == limit) return;
+            q = e;
+        }
+        return;
+    }
+    // A match always ends past the piece it closes, so each is taken.
+    size_t p = 0;
+    while (const void* match = memmem(s + p, length - p, separator, separatorLength)) {
+        const size_t q = (size_t)(static_cast<const char*>(match) - s);
+        piece(p, q);
+        if (++count == limit) return;
+        p = q + separatorLength;
+    }
+    piece(p, length);
 }
 
 }  // namespace
@@ -413,36 +437,29 @@ void JS_String_Split(RValue& result, CInstance* self, CInstance*, int argc, RVal
     RValue separatorText;
     if (argc >= 1 && !TextOf(args[0], separatorText)) return;
     if (limit == 0) return;
-    if (argc == 0) return AppendPiece(store, s, 0, length);
-    const char* separator = Chars(separatorText);
-    const size_t separatorLength = strlen(separator);
-    if (length == 0) {
-        if (separatorLength != 0) AppendPiece(store, s, 0, 0);
-        return;
+    const char* separator = argc == 0 ? nullptr : Chars(separatorText);
+    const size_t separatorLength = separator ? strlen(separator) : 0;
+    // The pieces are counted first, so the array's store is made once at
+    // its size instead of growing (and copying) as they come.
+    uint32_t pieces = 0;
+    const auto count = [&pieces](size_t, size_t) { ++pieces; };
+    const auto append = [&](size_t from, size_t to) {
+        const size_t n = to - from;
+        auto* piece = new RefString((int)n);
+        memcpy(piece->text, s + from, n);
+        piece->text[n] = '\0';
+        RValue value;
+        ZZCreateStringFromRef(value, piece);
+        piece->Release();
+        JS_Array_StoreElement(store, (uint32_t)store->slot_count, value);
+    };
+    if (!separator) {
+        JS_Array_ReserveElements(store, 1);
+        return append(0, length);
     }
-    int32_t count = 0;
-    if (separatorLength == 0) {
-        // The empty separator splits between characters, never inside one.
-        for (size_t q = 0; q < length;) {
-            const size_t e = std::min(q + SequenceLength((unsigned char)s[q]), length);
-            AppendPiece(store, s, q, e);
-            if (++count == limit) return;
-            q = e;
-        }
-        return;
-    }
-    size_t p = 0, q = 0;
-    while (q < length) {
-        const size_t e = q + separatorLength;
-        if (e <= length && e != p && memcmp(s + q, separator, separatorLength) == 0) {
-            AppendPiece(store, s, p, q);
-            if (++count == limit) return;
-            p = q = e;
-        } else {
-            ++q;
-        }
-    }
-    AppendPiece(store, s, p, length);
+    ForEachPiece(s, length, separator, separatorLength, limit, count);
+    JS_Array_ReserveElements(store, pieces);
+    ForEachPiece(s, length, separator, separatorLength, limit, append);
 }
 
 // ---- Set-up ----
