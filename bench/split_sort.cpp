@@ -1,13 +1,16 @@
 // String.prototype.split and Array.prototype.sort with a script comparator,
-// as a game in variable-list mode makes them, run by the real korvane: a
-// text of 64,000 pieces split on ",", the same for a quarter of the pieces
-// (linear: 4x, quadratic: 16x), and 200,000 numbers sorted by a script
-// comparator. The image times each with get_timer; Node.js runs the same
-// JavaScript, alternately with korvane, for several rounds. Goals: split
-// linear and at most 5x node, the sort at most 10x node.
+// as a game in variable-list mode makes them, run by the real korvane: texts
+// of 16,000, 32,000 and 64,000 pieces split on "," (each three times, the
+// fastest counting), and 200,000 numbers sorted by a script comparator. The
+// image times each with get_timer; Node.js runs the same JavaScript,
+// alternately with korvane, for several rounds. Goals: split at most 5x node
+// at every size and linear (doubling the pieces doubles the time), the sort
+// at most 10x node.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,11 +27,20 @@ namespace {
 
 using namespace timedimage;
 
-constexpr int kPieces = 64000;
+constexpr int kSizes[] = {16000, 32000, 64000};  // pieces, each twice the one before
+constexpr int kSplitRepeats = 3;
 constexpr int kSorted = 200000;
 constexpr int kModulus = 200003;  // a prime: (i * 7919) % it is a shuffle
-constexpr int kRounds = 5;
-const char* const kParts[] = {"split", "splitQuarter", "sort"};
+constexpr int kRounds = 7;
+
+std::string SplitTag(int pieces) { return "split" + std::to_string(pieces); }
+
+std::vector<std::string> Parts() {
+    std::vector<std::string> parts;
+    for (int pieces : kSizes) parts.push_back(SplitTag(pieces));
+    parts.push_back("sort");
+    return parts;
+}
 
 std::string Key(const std::string& object, const std::string& key) { return key + "\n" + object + "\npush.v -10 0"; }
 
@@ -38,17 +50,19 @@ std::vector<WrittenScript> Scripts() {
 }
 
 // Splits a text of `pieces` pieces "ab,", printing the microseconds and the
-// number of pieces under the tag.
-std::string TimedSplit(const std::string& tag, int pieces) {
+// number of pieces under the size's tag.
+std::string TimedSplit(int pieces) {
     std::string code = Store(Builtin("string_repeat", {Text("ab,"), Number(pieces)}), "s");
     code += Store(Timer(), "t");
     code += Store(Method(Self("s"), "split", {Text(",")}), "p");
-    code += PrintLine(tag, {Binary(Timer(), Self("t"), "sub.v.v"), Member(Self("p"), "length")});
+    code += PrintLine(SplitTag(pieces), {Binary(Timer(), Self("t"), "sub.v.v"), Member(Self("p"), "length")});
     return code;
 }
 
 std::string GameCode() {
-    std::string code = TimedSplit("split", kPieces) + TimedSplit("splitQuarter", kPieces / 4);
+    std::string code;
+    for (int repeat = 0; repeat < kSplitRepeats; ++repeat)
+        for (int pieces : kSizes) code += TimedSplit(pieces);
     const std::string b = Self("b");
     code += Store(Builtin("@@NewArray@@", {}), "b");
     code += Loop(kSorted, Binary(Binary(Self("i"), Number(7919), "mul.v.v"), Number(kModulus), "mod.v.v") + "\n" +
@@ -60,16 +74,17 @@ std::string GameCode() {
 }
 
 std::string NodeProgram() {
-    const std::string n = std::to_string(kPieces), quarter = std::to_string(kPieces / 4);
+    std::string sizes;
+    for (int pieces : kSizes) sizes += (sizes.empty() ? "" : ", ") + std::to_string(pieces);
     return "const us = (t) => Number(process.hrtime.bigint() - t) / 1e3;\n"
-           "function split(tag, n) {\n"
+           "function split(n) {\n"
            "  const s = 'ab,'.repeat(n);\n"
            "  const t = process.hrtime.bigint();\n"
            "  const p = s.split(',');\n"
-           "  console.log(tag + ' ' + us(t) + ' ' + p.length);\n"
+           "  console.log('split' + n + ' ' + us(t) + ' ' + p.length);\n"
            "}\n"
-           "split('split', " + n + ");\n"
-           "split('splitQuarter', " + quarter + ");\n"
+           "for (let r = 0; r < " + std::to_string(kSplitRepeats) + "; r++) for (const n of [" + sizes +
+           "]) split(n);\n"
            "const b = []; for (let i = 0; i < " + std::to_string(kSorted) + "; i++) b[i] = (i * 7919) % " +
            std::to_string(kModulus) + ";\n"
            "const t = process.hrtime.bigint();\n"
@@ -77,17 +92,25 @@ std::string NodeProgram() {
            "console.log('sort ' + us(t) + ' ' + b[0] + ' ' + b[b.length - 1]);\n";
 }
 
-// The microseconds of each part, when the run did its whole workload: the
-// splits gave one piece more than the separators, the sort put the
-// smallest and the largest number at the ends.
+// The microseconds of each part, when the run did its whole workload: each
+// split gave one piece more than the separators (its fastest repeat counts),
+// the sort put the smallest and the largest number at the ends.
 bool ReadRun(const std::vector<std::string>& lines, std::map<std::string, double>& us) {
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     auto numbers = PrintedNumbers(all);
-    if (numbers["split"].size() != 2 || numbers["split"][1] != kPieces + 1) return false;
-    if (numbers["splitQuarter"].size() != 2 || numbers["splitQuarter"][1] != kPieces / 4 + 1) return false;
+    for (int pieces : kSizes) {
+        const std::vector<double>& split = numbers[SplitTag(pieces)];
+        if (split.size() != 2 * kSplitRepeats) return false;
+        double fastest = split[0];
+        for (size_t i = 0; i < split.size(); i += 2) {
+            if (split[i + 1] != pieces + 1) return false;
+            fastest = std::min(fastest, split[i]);
+        }
+        us[SplitTag(pieces)] = fastest;
+    }
     if (numbers["sort"].size() != 3 || numbers["sort"][1] != 0 || numbers["sort"][2] <= 0) return false;
-    for (const char* part : kParts) us[part] = numbers[part][0];
+    us["sort"] = numbers["sort"][0];
     return true;
 }
 
@@ -98,6 +121,8 @@ Samples& TheSamples() {
     static Samples samples;
     return samples;
 }
+
+std::string ScalingTag(int pieces) { return "scaling" + std::to_string(pieces); }
 
 // Rounds of korvane, then Node, alternately.
 void BM_SplitAndSort(benchmark::State& state) {
@@ -115,13 +140,20 @@ void BM_SplitAndSort(benchmark::State& state) {
             return state.SkipWithError("korvane did not split and sort");
         if (!ReadRun(imagerun::RunNode(folder, NodeProgram()), node))
             return state.SkipWithError("node did not split and sort");
-        for (const char* part : kParts) {
+        for (const std::string& part : Parts()) {
             samples.ours[part].push_back(ours[part]);
             samples.node[part].push_back(node[part]);
             samples.ratio[part].push_back(ours[part] / node[part]);
         }
-        samples.ratio["linear"].push_back(ours["split"] / ours["splitQuarter"]);
-        state.SetIterationTime((ours["split"] + ours["sort"]) / 1e6);
+        // The time at twice the pieces over the time at these.
+        for (size_t i = 1; i < std::size(kSizes); ++i) {
+            const std::string n = SplitTag(kSizes[i - 1]), twice = SplitTag(kSizes[i]);
+            samples.ours[ScalingTag(kSizes[i])].push_back(ours[twice] / ours[n]);
+            samples.node[ScalingTag(kSizes[i])].push_back(node[twice] / node[n]);
+        }
+        double us = ours["sort"];
+        for (int pieces : kSizes) us += ours[SplitTag(pieces)];
+        state.SetIterationTime(us / 1e6);
         ++rounds;
     }
     CheckWorkload(state, (double)rounds);
@@ -133,20 +165,25 @@ BENCHMARK(BM_SplitAndSort)->UseManualTime()->Iterations(kRounds)->Unit(benchmark
 int main(int argc, char** argv) {
     return RunBenchmarks(argc, argv, [](RecordingReporter&) {
         Samples& samples = TheSamples();
-        auto report = [&](const char* part, const char* what, double goal) {
+        auto report = [&](const std::string& part, const std::string& what, double goal) {
             const imagerun::Spread ours = imagerun::SpreadOf(samples.ours[part]);
             const imagerun::Spread node = imagerun::SpreadOf(samples.node[part]);
             const imagerun::Spread ratio = imagerun::SpreadOf(samples.ratio[part]);
             if (ratio.median <= 0) return;
-            printf("%s: korvane %.2f ms (min %.2f), node %.2f ms (min %.2f): %.2fx median, %.2fx min (goal <= %.0fx)\n",
-                   what, ours.median / 1e3, ours.min / 1e3, node.median / 1e3, node.min / 1e3, ratio.median,
+            printf("%s: korvane %.3f ms (min %.3f), node %.3f ms (min %.3f): %.2fx median, %.2fx min (goal <= %.0fx)\n",
+                   what.c_str(), ours.median / 1e3, ours.min / 1e3, node.median / 1e3, node.min / 1e3, ratio.median,
                    ratio.min, goal);
         };
-        report("split", "split of 64,000 pieces / node", 5);
+        for (int pieces : kSizes)
+            report(SplitTag(pieces), "split of " + std::to_string(pieces) + " pieces / node", 5);
+        for (size_t i = 1; i < std::size(kSizes); ++i) {
+            const imagerun::Spread ours = imagerun::SpreadOf(samples.ours[ScalingTag(kSizes[i])]);
+            const imagerun::Spread node = imagerun::SpreadOf(samples.node[ScalingTag(kSizes[i])]);
+            if (ours.median <= 0) continue;
+            printf("split scaling, %d / %d pieces: korvane %.2fx median, %.2fx min; node %.2fx median "
+                   "(linear: 2x, quadratic: 4x)\n",
+                   kSizes[i], kSizes[i - 1], ours.median, ours.min, node.median);
+        }
         report("sort", "sort of 200,000 numbers with a script comparator / node", 10);
-        const imagerun::Spread linear = imagerun::SpreadOf(samples.ratio["linear"]);
-        if (linear.median > 0)
-            printf("korvane, split of 64,000 / 16,000 pieces: %.2fx median, %.2fx min (linear: 4x, quadratic: 16x)\n",
-                   linear.median, linear.min);
     });
 }

@@ -28,6 +28,13 @@ enum ObjectKind : int32_t {
 
 // flags bit 0: new properties may be added.
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
+// flags bit 1: the object's index properties (a String object's "0" up to
+// its length - 1) are not in its variable list yet. Reads through the
+// object's hook need no node; whatever walks the list, or looks an index
+// name up in it directly, first has them listed (ListIndexProperties), in
+// the places they would have had from the start. Boxing a long text so
+// stays cheap.
+constexpr uint32_t OBJECT_FLAG_UNLISTED_INDICES = 2;
 
 class ZZObjectBase : public CInstanceBase {
 public:
@@ -110,6 +117,19 @@ public:
     OwnPropertyHook own_property_hook = nullptr;
     PropertyMap* property_map = nullptr;
 };
+
+// Lists the index properties of an object flagged OBJECT_FLAG_UNLISTED_INDICES
+// and clears the flag (set by the script-object runtime, which makes such
+// objects).
+extern void (*g_ListIndexProperties)(ZZObjectBase* object);
+inline void ListIndexProperties(ZZObjectBase* object) {
+    if (object && (object->flags & OBJECT_FLAG_UNLISTED_INDICES) && g_ListIndexProperties)
+        g_ListIndexProperties(object);
+}
+// The same before the list is searched for a name that may be an index.
+inline void ListIndexPropertiesFor(ZZObjectBase* object, const char* name) {
+    if (name && name[0] >= '0' && name[0] <= '9') ListIndexProperties(object);
+}
 
 // Pass number of the current collection; an object whose mark_pass equals it
 // is already marked.

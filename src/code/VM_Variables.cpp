@@ -163,6 +163,7 @@ RValue* OwnSlotCell(ZZObjectBase* object, const char* name, int32_t id);
 // The member's cell on one object: its variable-list node by name, else the
 // slot of the id; null when the object has neither.
 RValue* OwnMemberCell(ZZObjectBase* object, const char* name, int32_t id) {
+    ListIndexPropertiesFor(object, name);
     if (object->variable_list && name) {
         if (CVariableList::Node* node = object->variable_list->FindByName(name)) return &node->value;
     }
@@ -171,6 +172,7 @@ RValue* OwnMemberCell(ZZObjectBase* object, const char* name, int32_t id) {
 
 // The same for a reader: a node the object shares with others stays shared.
 const RValue* OwnMemberValue(ZZObjectBase* object, const char* name, int32_t id) {
+    ListIndexPropertiesFor(object, name);
     if (object->variable_list && name) {
         const CVariableList& list = *object->variable_list;
         if (const CVariableList::Node* node = list.FindByName(name)) return &node->value;

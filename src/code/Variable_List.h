@@ -77,6 +77,23 @@ public:
 
     // Links at the head of the node's bucket; does not look for an equal key.
     void Add(Node* node);
+    // Links the node where it would stand had it been added after the own
+    // nodes `older` accepts and before all the others: in front of the first
+    // of them in its bucket, else behind the bucket's own nodes. A node made
+    // late thus keeps the walk order it would have had. The nodes `older`
+    // accepts must be the oldest of their bucket.
+    template <class Older>
+    void AddBehindNewer(Node* node, Older older) {
+        if (!bucketed_ && count >= LISTED_LIMIT) MakeBuckets();
+        const int32_t b = BucketOf(node->Hash());
+        // A short list's one chain holds every bucket: only this bucket's
+        // nodes place the new one.
+        Node** link = &ChainOf(node->Hash());
+        while (*link && !(BucketOf((*link)->Hash()) == b && older(*link))) link = &(*link)->next;
+        node->next = *link;
+        *link = node;
+        ++count;
+    }
     // Lookups. The const ones may answer a shared node; the others, which
     // let the caller change the node, copy the shared nodes into the list
     // first when the answer is one of them.

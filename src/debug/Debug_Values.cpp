@@ -195,6 +195,7 @@ void Debug_WriteObjectProperties(IBuffer* reply, ZZObjectBase* object, bool on) 
         for (int32_t i = 0; object->slots && i < object->slot_count; ++i)
             if (IsSet(&object->slots[i])) WriteProperty(reply, list, SlotName(i), object->slots[i]);
         // Without a slot array the slots live in the property map, below.
+        ListIndexProperties(object);
         if (const CVariableList* variables = object->variable_list) {
             variables->ForEach([&](const CVariableList::Node* node) {
                 if (!IsSet(&node->value)) return;

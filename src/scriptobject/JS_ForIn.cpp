@@ -41,6 +41,7 @@ JS_PropertyIterator::JS_PropertyIterator(ZZObjectBase* o, uint32_t mask)
     : object(o), stage(SLOTS), index(2), enumerableMask(mask) {
     // Slots 0 and 1 hold the runtime's own data and are never listed.
     if (!object || object->slot_count <= 2) stage = ELEMENTS, index = 0;
+    ListIndexProperties(object);
     const CVariableList* list = object ? object->variable_list : nullptr;
     node = list ? list->First() : nullptr;
 }

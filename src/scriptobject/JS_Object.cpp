@@ -293,6 +293,8 @@ RValue* DeclaredCell(ZZObjectBase* object, const char* name) {
 }  // namespace
 
 RValue* JS_FindOwnValue(ZZObjectBase* object, const char* name, uint32_t hash) {
+    // The caller may change the cell: an index placeholder must be its own.
+    ListIndexPropertiesFor(object, name);
     if (object->variable_list) {
         if (CVariableList::Node* node = object->variable_list->FindByName(name, hash)) return &node->value;
     }
@@ -493,6 +495,7 @@ namespace {
 // newNode, or, on an object without a list, a slot for the name.
 template <class NewNode>
 RValue* StoreCell(ZZObjectBase* object, const char* name, uint32_t hash, NewNode newNode) {
+    ListIndexPropertiesFor(object, name);
     if (object->variable_list) {
         if (CVariableList::Node* node = object->variable_list->FindByName(name, hash)) return &node->value;
     }
@@ -543,6 +546,7 @@ void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bo
         }
         return;
     }
+    ListIndexPropertiesFor(object, name);
     CVariableList::Node* node = object->variable_list ? object->variable_list->FindByName(name) : nullptr;
     const int32_t slot = node ? -1 : JS_DeclaredSlot(object, name);
     RValue* cell = node ? &node->value : JS_PeekSlot(object, slot);

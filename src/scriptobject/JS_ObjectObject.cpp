@@ -189,6 +189,7 @@ std::vector<std::string> JS_OwnPropertyNames(ZZObjectBase* object, uint32_t mask
         for (int32_t i = 0; i < store->slot_count; ++i)
             if (Listed(store->slots[i], mask)) names.push_back(std::to_string(i));
     }
+    ListIndexProperties(object);
     if (!object->variable_list) return names;
     // Bucket by bucket, newest first within a bucket.
     object->variable_list->ForEach([&](const CVariableList::Node* node) {

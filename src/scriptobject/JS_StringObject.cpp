@@ -134,30 +134,101 @@ size_t SequenceLength(unsigned char lead) {
     return lead < 0xF0 ? 3 : 4;
 }
 
-void AppendPiece(ZZObjectBase* store, const char* text, size_t from, size_t to) {
-    const std::string piece(text + from, to - from);
-    RValue value;
-    ZZCreateString(value, piece.c_str());
-    JS_Array_StoreElement(store, (uint32_t)store->slot_count, value);
+// Calls piece(from, to) with the byte range of each piece split gives, in
+// order, stopping after limit pieces (a negative limit never stops it).
+template <class Piece>
+void ForEachPiece(const char* s, size_t length, const char* separator, size_t separatorLength, int32_t limit,
+                  Piece piece) {
+    if (length == 0) {
+        if (separatorLength != 0) piece(0, 0);
+        return;
+    }
+    int32_t count = 0;
+    if (separatorLength == 0) {
+        // The empty separator splits between characters, never inside one.
+        for (size_t q = 0; q < length;) {
+            const size_t e = std::min(q + SequenceLength((unsigned char)s[q]), length);
+            piece(q, e);
+            if (++count == limit) return;
+            q = e;
+        }
+        return;
+    }
+    // A match always ends past the piece it closes, so each is taken.
+    size_t p = 0;
+    while (const void* match = memmem(s + p, length - p, separator, separatorLength)) {
+        const size_t q = (size_t)(static_cast<const char*>(match) - s);
+        piece(p, q);
+        if (++count == limit) return;
+        p = q + separatorLength;
+    }
+    piece(p, length);
 }
 
 }  // namespace
 
 // ---- String objects ----
 
+namespace {
+
+// The UTF-16 form the String object keeps; null when it has none.
+const C_UTF16String* UnitsOf(ZZObjectBase* object) {
+    const RValue* utf16 = JS_ReadOwnValue(object, JS_PROP_PRIMITIVE_VALUE_UTF16);
+    return utf16 && utf16->Kind() == VALUE_PTR ? static_cast<const C_UTF16String*>(utf16->ptr) : nullptr;
+}
+
+// The name of an index property: the decimal text of a number, no leading 0.
+bool IsIndexPropertyName(const char* name) {
+    return JS_IsIndexName(name) && name[0] != '\0' && (name[0] != '0' || name[1] == '\0');
+}
+
+bool IsNamed(const RValue& key, const char* name) {
+    return key.Kind() == VALUE_STRING && key.str && key.str->text && strcmp(key.str->text, name) == 0;
+}
+
+// Adds the index placeholders "0" up to the length - 1 (undefined, all
+// attribute bits; reads go through the hook) to a String object's list:
+// behind every property added after them, in front of the ones the object
+// had before them, so the list walks as if they had been made with it.
+void ListStringIndices(ZZObjectBase* object) {
+    object->flags &= ~OBJECT_FLAG_UNLISTED_INDICES;
+    CVariableList* list = object->variable_list;
+    const C_UTF16String* units = UnitsOf(object);
+    if (!list || !units) return;
+    const uint32_t length = (uint32_t)units->length;
+    const auto older = [length](const CVariableList::Node* node) {
+        const RValue& key = node->key;
+        if (key.Kind() != VALUE_STRING || !key.str || !key.str->text) return false;
+        if (IsIndexPropertyName(key.str->text)) return JS_IndexOfName(key.str->text) < length;
+        for (const char* name :
+             {JS_PROP_DELETE, JS_PROP_DEFINE_OWN_PROPERTY, JS_PROP_PRIMITIVE_VALUE, JS_PROP_PRIMITIVE_VALUE_UTF16})
+            if (IsNamed(key, name)) return true;
+        return false;
+    };
+    char name[16];
+    for (uint32_t i = 0; i < length; ++i) {
+        snprintf(name, sizeof name, "%u", i);
+        CVariableList::Node* node = CVariableList::NewNodeByName(name);
+        node->value = RValue();
+        node->value.flags = JS_ATTR_MASK;
+        list->AddBehindNewer(node, older);
+    }
+}
+
+}  // namespace
+
 void JS_String_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
     FreeRValue(result);
     result = RValue::Unset();
-    if (const RValue* stored = JS_FindOwnValue(object, name)) {
+    // A read needs no placeholder: a missing one reads as one holding undefined.
+    if (const RValue* stored = JS_ReadOwnValue(object, name)) {
         if (stored->Kind() != VALUE_UNDEFINED && stored->kind != VALUE_UNSET) {
             result = *stored;
             return;
         }
     }
-    if (!JS_IsIndexName(name) || name[0] == '\0' || (name[0] == '0' && name[1] != '\0')) return;
-    const RValue* utf16 = JS_FindOwnValue(object, JS_PROP_PRIMITIVE_VALUE_UTF16);
-    const C_UTF16String* units =
-        utf16 && utf16->Kind() == VALUE_PTR ? static_cast<const C_UTF16String*>(utf16->ptr) : nullptr;
+    if (!IsIndexPropertyName(name)) return;
+    const C_UTF16String* units = UnitsOf(object);
     const uint32_t index = JS_IndexOfName(name);
     if (!units || index >= (uint32_t)units->length) {
         result = RValue();
@@ -194,20 +265,18 @@ void JS_String_Construct(RValue& result, CInstance*, CInstance*, int argc, RValu
     auto* units = new C_UTF16String(Chars(text));
     RValue owned = RValue::Ptr(units);
     JS_StoreProperty(object, JS_PROP_PRIMITIVE_VALUE_UTF16, owned, RVFLAG_OWNS_OBJECT);
-    // The index names are new to this fresh object and differ from each
-    // other: each is added without a search for an equal one, which would
-    // make boxing a long text quadratic.
-    char name[16];
-    for (int32_t i = 0; i < units->length; ++i) {
-        snprintf(name, sizeof name, "%d", i);
-        if (!object->variable_list) {
+    // The index placeholders come next. Only walks of the list and direct
+    // lookups of index names need them: they are listed then, as they
+    // would stand now, so boxing a text (every method call on a string
+    // does) costs no node per character.
+    if (object->variable_list) {
+        object->flags |= OBJECT_FLAG_UNLISTED_INDICES;
+    } else {
+        char name[16];
+        for (int32_t i = 0; i < units->length; ++i) {
+            snprintf(name, sizeof name, "%d", i);
             JS_StoreProperty(object, name, RValue(), JS_ATTR_MASK);
-            continue;
         }
-        CVariableList::Node* node = CVariableList::NewNodeByName(name);
-        node->value = RValue();
-        node->value.flags = JS_ATTR_MASK;
-        object->variable_list->Add(node);
     }
     JS_StoreProperty(object, "length", RValue::Real(units->length), 0);
 }
@@ -368,36 +437,29 @@ void JS_String_Split(RValue& result, CInstance* self, CInstance*, int argc, RVal
     RValue separatorText;
     if (argc >= 1 && !TextOf(args[0], separatorText)) return;
     if (limit == 0) return;
-    if (argc == 0) return AppendPiece(store, s, 0, length);
-    const char* separator = Chars(separatorText);
-    const size_t separatorLength = strlen(separator);
-    if (length == 0) {
-        if (separatorLength != 0) AppendPiece(store, s, 0, 0);
-        return;
+    const char* separator = argc == 0 ? nullptr : Chars(separatorText);
+    const size_t separatorLength = separator ? strlen(separator) : 0;
+    // The pieces are counted first, so the array's store is made once at
+    // its size instead of growing (and copying) as they come.
+    uint32_t pieces = 0;
+    const auto count = [&pieces](size_t, size_t) { ++pieces; };
+    const auto append = [&](size_t from, size_t to) {
+        const size_t n = to - from;
+        auto* piece = new RefString((int)n);
+        memcpy(piece->text, s + from, n);
+        piece->text[n] = '\0';
+        RValue value;
+        ZZCreateStringFromRef(value, piece);
+        piece->Release();
+        JS_Array_StoreElement(store, (uint32_t)store->slot_count, value);
+    };
+    if (!separator) {
+        JS_Array_ReserveElements(store, 1);
+        return append(0, length);
     }
-    int32_t count = 0;
-    if (separatorLength == 0) {
-        // The empty separator splits between characters, never inside one.
-        for (size_t q = 0; q < length;) {
-            const size_t e = std::min(q + SequenceLength((unsigned char)s[q]), length);
-            AppendPiece(store, s, q, e);
-            if (++count == limit) return;
-            q = e;
-        }
-        return;
-    }
-    size_t p = 0, q = 0;
-    while (q < length) {
-        const size_t e = q + separatorLength;
-        if (e <= length && e != p && memcmp(s + q, separator, separatorLength) == 0) {
-            AppendPiece(store, s, p, q);
-            if (++count == limit) return;
-            p = q = e;
-        } else {
-            ++q;
-        }
-    }
-    AppendPiece(store, s, p, length);
+    ForEachPiece(s, length, separator, separatorLength, limit, count);
+    JS_Array_ReserveElements(store, pieces);
+    ForEachPiece(s, length, separator, separatorLength, limit, append);
 }
 
 // ---- Set-up ----
@@ -432,4 +494,5 @@ void JS_InitStringObject() {
     JS_DefineGlobal("String", constructor, 0);
     // Strings box into String objects from here on.
     g_JSBoxing.string = JS_String_Construct;
+    g_ListIndexProperties = ListStringIndices;
 }

@@ -1,5 +1,6 @@
 #include "scriptobject/JS_Text.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,16 @@ void JS_AppendUTF8(std::string& out, uint32_t c) { AppendUTF8(out, c); }
 // ---- UTF-16 strings ----
 
 C_UTF16String::C_UTF16String(const char* text) {
+    // ASCII text, the common case, is one unit per byte: widened in one
+    // pass without decoding (every String object made keeps this form).
+    size_t ascii = 0;
+    while (text && text[ascii] != '\0' && (unsigned char)text[ascii] < 0x80) ++ascii;
+    if (text && text[ascii] == '\0' && ascii > 0 && ascii <= (size_t)INT32_MAX) {
+        length = (int32_t)ascii;
+        units = static_cast<uint16_t*>(MEM_ALLOC(sizeof(uint16_t) * ascii));
+        for (size_t i = 0; i < ascii; ++i) units[i] = (uint16_t)(unsigned char)text[i];
+        return;
+    }
     ForEachUnit(text, [&](uint16_t) { return ++length > 0; });
     units = static_cast<uint16_t*>(MEM_ALLOC_CLEAR(sizeof(uint16_t) * (size_t)(length > 0 ? length : 1)));
     int32_t at = 0;

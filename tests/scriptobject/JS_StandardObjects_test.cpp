@@ -13,6 +13,7 @@
 
 #include "ScriptObjectFixture.h"
 #include "code/GlobalInit.h"
+#include "code/Variable_List.h"
 #include "scriptobject/JS_Call.h"
 #include "scriptobject/JS_Accessor.h"
 #include "scriptobject/JS_ArrayObject.h"
@@ -23,6 +24,7 @@
 #include "scriptobject/JS_ObjectObject.h"
 #include "scriptobject/JS_Realm.h"
 #include "scriptobject/JS_StringObject.h"
+#include "scriptobject/JS_Text.h"
 
 namespace {
 
@@ -667,6 +669,70 @@ TEST_F(CoreObjects, SortingAMillionNumbersWithAFunctionStaysOffTheStack) {
     int32_t unordered = 0;
     for (int32_t i = 1; i < store->slot_count; ++i) unordered += store->slots[i - 1].val > store->slots[i].val;
     EXPECT_EQ(unordered, 0);
+}
+
+// A String object with its index placeholders made at once, between
+// "[[PrimitiveValue_UTF16]]" and "length", as the construct routine lays it
+// out; the runtime's own String objects list them only when needed.
+RValue StringLaidOut(const char* text) {
+    RValue result;
+    JS_NewOrdinaryObject(result, nullptr, nullptr, 0, nullptr);
+    ZZObjectBase* o = result.obj;
+    o->class_name = JS_CLASS_STRING;
+    o->prototype = g_JSRealm.stringPrototype;
+    o->own_property_hook = JS_String_GetOwnProperty;
+    JS_StoreProperty(o, JS_PROP_PRIMITIVE_VALUE, RValue::String(text), 0);
+    auto* units = new C_UTF16String(text);
+    JS_StoreProperty(o, JS_PROP_PRIMITIVE_VALUE_UTF16, RValue::Ptr(units), RVFLAG_OWNS_OBJECT);
+    for (int32_t i = 0; i < units->length; ++i)
+        JS_StoreProperty(o, std::to_string(i).c_str(), RValue(), JS_ATTR_MASK);
+    JS_StoreProperty(o, "length", RValue::Real(units->length), 0);
+    return result;
+}
+
+// Every own name with its value and attribute bits, in walk order.
+std::string Listing(ZZObjectBase* o) {
+    std::string out;
+    for (const std::string& name : JS_OwnPropertyNames(o, 0)) {
+        RValue own;
+        JS_GetOwnProperty(o, own, name.c_str());
+        out += name + "=" + Show(own) + "/" + std::to_string(own.flags & JS_ATTR_MASK) + " ";
+    }
+    return out;
+}
+
+TEST_F(CoreObjects, AStringObjectListsItsIndicesLateWhereTheyWouldStand) {
+    const std::string wide(40, 'w');
+    for (const char* text : {"", "a", "abc", "h\u00e9llo", "a text long enough to fill every bucket of the list ..."}) {
+        for (int added : {0, 3, 70}) {
+            RValue laidOut = StringLaidOut(text), boxed = Text(text);
+            const int32_t unlisted = boxed.obj->variable_list->count;
+            // Properties added before anything lists the indices; reads
+            // through the hook list nothing.
+            for (int i = 0; i < added; ++i) {
+                const std::string name = "p" + std::to_string(i);
+                for (const RValue& s : {laidOut, boxed}) JS_Put(s.obj, Num(i), name.c_str(), false);
+            }
+            EXPECT_EQ(Show(Get(boxed.obj, "0")), Show(Get(laidOut.obj, "0"))) << text;
+            EXPECT_EQ(boxed.obj->variable_list->count, unlisted + added) << text;
+            EXPECT_EQ(Listing(boxed.obj), Listing(laidOut.obj)) << text << " after " << added;
+            // Deleting an index, defining one and adding a number name.
+            for (const RValue& s : {laidOut, boxed}) {
+                RValue deleted;
+                JS_Delete(s.obj, deleted, "1", false);
+                JS_DefineOwnProperty(s.obj, "0", With(RValue::String(text[0] == 'a' ? "a" : "?"), 0), false);
+                JS_Put(s.obj, Str("x"), "90", false);
+            }
+            EXPECT_EQ(Listing(boxed.obj), Listing(laidOut.obj)) << text;
+        }
+    }
+    // The first index name looked up directly lists them all, in place.
+    RValue laidOut = StringLaidOut(wide.c_str()), boxed = Text(wide.c_str());
+    for (const RValue& s : {laidOut, boxed}) JS_Put(s.obj, Num(1), "q", false);
+    RValue deleted;
+    JS_Delete(boxed.obj, deleted, "7", false);
+    JS_Delete(laidOut.obj, deleted, "7", false);
+    EXPECT_EQ(Listing(boxed.obj), Listing(laidOut.obj));
 }
 
 bool NodeAvailable() { return std::system("command -v node >/dev/null 2>&1") == 0; }
