@@ -26,10 +26,12 @@ namespace {
 // threads, left behind by design.
 constexpr std::string_view kThreadLeftBehind = "was not suspended. False leaks are possible.";
 
-// How long the check may take before it is taken for hung. A check takes
-// well under a second, or a few on a busy machine; the environment variable
-// KORVANE_LEAK_CHECK_SECONDS sets another limit (1 to 3600 s).
-constexpr long kDefaultLimitSeconds = 120;
+// How long the check may take before it is taken for hung. A clean check
+// takes a second or so; reading the debug information for a report of a
+// sanitized build has taken well over 15 s on a machine busy many times over.
+// The environment variable KORVANE_LEAK_CHECK_SECONDS sets another limit
+// (1 to 3600 s).
+constexpr long kDefaultLimitSeconds = 300;
 
 // How long to look for a moment when the other threads are all asleep, and
 // the time each of them must have slept through.

@@ -16,7 +16,7 @@
 //
 // The copy is made at a moment when the other threads are asleep, so none of
 // them holds a lock the checker needs, and it runs no fork handlers. Should it
-// still hang, it is stopped after a time limit (120 s, or
+// still hang, it is stopped after a time limit (300 s, or
 // KORVANE_LEAK_CHECK_SECONDS) and the process ends with a failure and a word
 // on standard error: a hung check never passes for a clean one.
 //

@@ -84,9 +84,7 @@ TEST(LeakCheck, ACheckThatDoesNotEndIsStoppedAndFailsTheRun) {
                        std::to_string(kSleepSeconds));
     SCOPED_TRACE(run.errors + run.output);
     EXPECT_EQ(PrintedRows(run.output, "answer"), (std::vector<std::vector<std::string>>{{std::to_string(kLeakedBytes)}}));
-    EXPECT_NE(run.errors.find("Direct leak of " + std::to_string(kLeakedBytes) + " byte(s) in 1 object(s)"),
-              std::string::npos);
-    EXPECT_NE(run.errors.find("Sleeping for " + std::to_string(kSleepSeconds)), std::string::npos);
+    // The report itself may or may not be out by then on a busy machine.
     EXPECT_NE(run.errors.find("The leak check failed: it did not end within 15 s"), std::string::npos);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_LT(run.seconds, kSleepSeconds);
