@@ -14,6 +14,12 @@
 // reachable from the program's globals, this thread's stack and the heap is
 // still found reachable.
 //
+// The copy is made at a moment when the other threads are asleep, so none of
+// them holds a lock the checker needs, and it runs no fork handlers. Should it
+// still hang, it is stopped after a time limit (300 s, or
+// KORVANE_LEAK_CHECK_SECONDS) and the process ends with a failure and a word
+// on standard error: a hung check never passes for a clean one.
+//
 // A program that calls this turns the sanitizer's own check at exit off
 // (leak_check_at_exit=0 among its default options, as main.cpp does).
 void Host_CheckLeaksNow();

@@ -125,8 +125,6 @@ struct RunResult {
 // Runs the command through the shell and gives its wait status (-1 when it
 // could not run) and, in peakKb, the peak resident memory in kilobytes of the
 // largest process it ran: each waits for its children, so theirs count.
-// (Only for runs that measure: LeakSanitizer's tracer has been seen to crash
-// at the exit of some images started this way.)
 inline int RunShell(const std::string& command, long* peakKb) {
     const pid_t child = fork();
     if (child == 0) {
@@ -150,12 +148,7 @@ inline RunResult RunImage(const fs::path& image, const fs::path& folder, int lim
                                 image.string() + q + " -output out.txt -debugoutput debug.txt >stdout.txt 2>err.txt";
     const auto start = std::chrono::steady_clock::now();
     RunResult run;
-    int status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
-    // LeakSanitizer's own tracer sometimes crashes while it stops the
-    // program's threads at exit on a busy machine; that says nothing of the
-    // game, so such a run is made once more.
-    if (ReadFileText(folder / "err.txt").find("LeakSanitizer has encountered a fatal error") != std::string::npos)
-        status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
+    const int status = measure ? RunShell(command, &run.peakKb) : std::system(command.c_str());
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFileText(folder / "out.txt") + ReadFileText(folder / "stdout.txt");

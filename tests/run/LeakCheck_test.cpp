@@ -68,4 +68,26 @@ TEST(LeakCheck, ABlockTheGameForgetsIsReportedAndACleanRunSaysNothing) {
     }
 }
 
+// A check that does not end (here the copy sleeps after its report, as the
+// sanitizer's sleep_before_dying makes it) is stopped at its time limit, and
+// the run fails with a word on it rather than passing or waiting on.
+TEST(LeakCheck, ACheckThatDoesNotEndIsStoppedAndFailsTheRun) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak check runs in sanitized builds";
+#endif
+    constexpr int kSleepSeconds = 600;
+    GameFolder folder;
+    std::filesystem::copy_file(KORVANE_TEST_EXTENSION, folder / kLibrary);
+    const GameFolder::Result run =
+        folder.Run(CallingGame("plant_leak"), "",
+                   "KORVANE_LEAK_CHECK_SECONDS=15 ASAN_OPTIONS=detect_leaks=1:exitcode=86:sleep_before_dying=" +
+                       std::to_string(kSleepSeconds));
+    SCOPED_TRACE(run.errors + run.output);
+    EXPECT_EQ(PrintedRows(run.output, "answer"), (std::vector<std::vector<std::string>>{{std::to_string(kLeakedBytes)}}));
+    // The report itself may or may not be out by then on a busy machine.
+    EXPECT_NE(run.errors.find("The leak check failed: it did not end within 15 s"), std::string::npos);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LT(run.seconds, kSleepSeconds);
+}
+
 }  // namespace

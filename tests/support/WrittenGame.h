@@ -168,18 +168,10 @@ public:
                               arguments + " >stdout.txt 2>stderr.txt";
         if (!whileRunning.empty()) command += " & pid=$!; " + whileRunning + "; wait $pid";
         command = "cd '" + path_.string() + "' && { " + command + "; }";
-        Result result = RunCommand(command);
-        // LeakSanitizer's own tracer sometimes crashes while it stops the
-        // program's threads at exit, on a busy machine; that says nothing of
-        // the game, so such a run is made once more.
-        if (result.exitCode != 0 && result.errors.find(kLeakCheckerCrashed) != std::string::npos)
-            result = RunCommand(command);
-        return result;
+        return RunCommand(command);
     }
 
 private:
-    static constexpr const char* kLeakCheckerCrashed = "LeakSanitizer has encountered a fatal error";
-
     Result RunCommand(const std::string& command) const {
         const auto start = std::chrono::steady_clock::now();
         const int status = std::system(command.c_str());
