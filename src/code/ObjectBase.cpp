@@ -11,7 +11,6 @@
 #include "code/GlobalInit.h"
 
 uint32_t g_MarkPass = 0;
-void (*g_ListIndexProperties)(ZZObjectBase* object) = nullptr;
 ObjectRegistry g_ObjectRegistry = {nullptr, 0, 0, 0};
 
 namespace {

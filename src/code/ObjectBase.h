@@ -7,6 +7,7 @@
 #include "base/InstanceBase.h"
 #include "base/OpenHashMap.h"
 #include "base/RValue.h"
+#include "code/ScriptObjectOps.h"
 
 class CVariableList;
 class ZZObjectBase;
@@ -121,10 +122,9 @@ public:
 // Lists the index properties of an object flagged OBJECT_FLAG_UNLISTED_INDICES
 // and clears the flag (set by the script-object runtime, which makes such
 // objects).
-extern void (*g_ListIndexProperties)(ZZObjectBase* object);
 inline void ListIndexProperties(ZZObjectBase* object) {
-    if (object && (object->flags & OBJECT_FLAG_UNLISTED_INDICES) && g_ListIndexProperties)
-        g_ListIndexProperties(object);
+    if (object && (object->flags & OBJECT_FLAG_UNLISTED_INDICES) && g_ScriptObjectOps.listIndexProperties)
+        g_ScriptObjectOps.listIndexProperties(object);
 }
 // The same before the list is searched for a name that may be an index.
 inline void ListIndexPropertiesFor(ZZObjectBase* object, const char* name) {

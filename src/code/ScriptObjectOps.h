@@ -35,6 +35,10 @@ struct ScriptObjectOps {
     void (*createArguments)(RValue& result, ZZObjectBase* callee, int32_t argc, const RValue* args);
     void (*throwReferenceError)(const char* message);
     void (*throwTypeError)(const char* message);
+    // Lists the index properties of an object flagged
+    // OBJECT_FLAG_UNLISTED_INDICES and clears the flag (a String object
+    // answers its indices from its text until its list is walked).
+    void (*listIndexProperties)(ZZObjectBase* object);
 };
 extern ScriptObjectOps g_ScriptObjectOps;
 

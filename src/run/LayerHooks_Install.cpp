@@ -61,6 +61,7 @@
 #include "scriptobject/JS_Error.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_Text.h"
+#include "scriptobject/JS_StringObject.h"
 #include "scriptobject/JS_ObjectObject.h"
 #include "scriptobject/JS_Operators.h"
 #include "scriptobject/JS_Global.h"
@@ -239,6 +240,7 @@ void InstallLayerHooks() {
         .createArguments = JS_CreateCallArguments,
         .throwReferenceError = JS_ThrowReferenceError,
         .throwTypeError = JS_ThrowTypeError,
+        .listIndexProperties = JS_String_ListIndices,
     };
     g_AudioHooks = {
         .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },

@@ -186,11 +186,13 @@ bool IsNamed(const RValue& key, const char* name) {
     return key.Kind() == VALUE_STRING && key.str && key.str->text && strcmp(key.str->text, name) == 0;
 }
 
+}  // namespace
+
 // Adds the index placeholders "0" up to the length - 1 (undefined, all
 // attribute bits; reads go through the hook) to a String object's list:
 // behind every property added after them, in front of the ones the object
 // had before them, so the list walks as if they had been made with it.
-void ListStringIndices(ZZObjectBase* object) {
+void JS_String_ListIndices(ZZObjectBase* object) {
     object->flags &= ~OBJECT_FLAG_UNLISTED_INDICES;
     CVariableList* list = object->variable_list;
     const C_UTF16String* units = UnitsOf(object);
@@ -215,7 +217,6 @@ void ListStringIndices(ZZObjectBase* object) {
     }
 }
 
-}  // namespace
 
 void JS_String_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
     FreeRValue(result);
@@ -494,5 +495,4 @@ void JS_InitStringObject() {
     JS_DefineGlobal("String", constructor, 0);
     // Strings box into String objects from here on.
     g_JSBoxing.string = JS_String_Construct;
-    g_ListIndexProperties = ListStringIndices;
 }

@@ -9,6 +9,9 @@ class ZZObjectBase;
 
 // Makes String.prototype, its methods and the constructor.
 void JS_InitStringObject();
+// Lists a String object's index placeholders where they would have stood
+// had they been made with it, and clears its flag that they are unlisted.
+void JS_String_ListIndices(ZZObjectBase* object);
 
 // The hook of String objects: an index name reads its one-unit string.
 void JS_String_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name);

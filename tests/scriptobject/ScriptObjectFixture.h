@@ -14,6 +14,7 @@
 #include "scriptobject/JS_BuiltinObjects.h"
 #include "scriptobject/JS_Object.h"
 #include "scriptobject/JS_Realm.h"
+#include "scriptobject/JS_StringObject.h"
 #include "support/ErrorTrap.h"
 
 class ScriptObjectTest : public ::testing::Test {
@@ -25,6 +26,9 @@ protected:
         g_JSRealm.objectPrototype = nullptr;
         g_JSRealm.objectPrototype = NewObject();
         g_JSRealm.objectPrototype->prototype = nullptr;
+        // This program has no application above it to fill the table: the
+        // one operation the objects here need of it is filled as it would.
+        g_ScriptObjectOps.listIndexProperties = JS_String_ListIndices;
     }
     void TearDown() override {
         for (int32_t i = 0; i < g_ObjectRegistry.capacity; ++i)
