@@ -1,5 +1,7 @@
 // UTF-16 strings, the UTF-8 reader, number text (checked against Python's
 // repr where it is installed), the Unicode tables and the small helpers.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,7 +98,8 @@ TEST(NumberText, ShortestDigitsAgreeWithPythonRepr) {
         memcpy(&d, &bits, sizeof d);
         if (std::isfinite(d)) values.push_back(d);
     }
-    const std::string path = ::testing::TempDir() + "shortest_digits.txt";
+    // One file per process: copies of this program may run side by side.
+    const std::string path = ::testing::TempDir() + "shortest_digits." + std::to_string(getpid()) + ".txt";
     {
         std::ofstream out(path);
         char hex[64];
@@ -119,6 +122,7 @@ TEST(NumberText, ShortestDigitsAgreeWithPythonRepr) {
             ADD_FAILURE() << Text(d) << " against Python's " << repr;
     }
     EXPECT_EQ(pclose(python), 0);
+    std::remove(path.c_str());
     EXPECT_EQ(mismatches, 0);
 }
 
