@@ -43,14 +43,7 @@ std::string ControlCreate() {
 std::vector<uint8_t> AudioGame(const std::vector<ScriptedObject>& objects, RoomRecord room,
                                const std::map<std::string, int32_t>& scopes = {}) {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    OptionsRecord options;
-    options.flags = 0x4;  // the audio engine
-    WriteChunk_OPTN(w, options);
+    const HeaderRecord header = WriteOneRoomGameHead(w, WRITTEN_AUDIO_ENGINE);
     room.instances = {{0, 0, 0, 100001}};
     return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, scopes);
 }

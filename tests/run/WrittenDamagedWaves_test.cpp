@@ -105,12 +105,7 @@ std::string AddPlayPrint(const std::string& tag, const std::string& file) {
 
 std::vector<uint8_t> DamagedWavesGame(const std::vector<DamagedWave>& embedded, int mutations) {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    WriteChunk_OPTN(w, OptionsRecord{});  // the older sound layer
+    const HeaderRecord header = WriteOneRoomGameHead(w, 0);  // the older sound layer
     std::vector<SoundRecord> sounds(embedded.size());
     std::vector<Bytes> entries;
     for (size_t i = 0; i < embedded.size(); ++i) {

@@ -49,12 +49,7 @@ std::string PlayerStep() {
 
 std::vector<uint8_t> LegacySoundGame() {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    WriteChunk_OPTN(w, OptionsRecord{});  // the older sound layer
+    const HeaderRecord header = WriteOneRoomGameHead(w, 0);  // the older sound layer
     std::vector<SoundRecord> sounds(2);
     sounds[0].name = "sndMusic";
     sounds[0].flags = 1;  // music

@@ -61,14 +61,7 @@ std::string Step(bool pauseFirst) {
 
 std::vector<uint8_t> StreamInGroupGame(bool pauseFirst) {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    OptionsRecord options;
-    options.flags = 0x4;  // the audio engine
-    WriteChunk_OPTN(w, options);
+    const HeaderRecord header = WriteOneRoomGameHead(w, WRITTEN_AUDIO_ENGINE);
     RoomRecord room;
     room.name = "rmStream";
     room.speed = 60;

@@ -61,14 +61,7 @@ std::vector<uint8_t> ReadPaddedOgg(const char* name) {
 
 std::vector<uint8_t> SyncGame() {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    OptionsRecord options;
-    options.flags = 0x4;  // the audio engine
-    WriteChunk_OPTN(w, options);
+    const HeaderRecord header = WriteOneRoomGameHead(w, WRITTEN_AUDIO_ENGINE);
     std::vector<SoundRecord> sounds(2);
     const char* names[] = {"sndLow", "sndHigh"};
     for (int i = 0; i < 2; ++i) {

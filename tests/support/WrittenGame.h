@@ -258,6 +258,25 @@ inline std::string Precise(const std::string& push) {
     return "push.d 6\nconv.d.v\npush.d 0\nconv.d.v\n" + push + "\ncall.i string_format 3";
 }
 
+// Options flag that turns the audio engine on; without it a game runs on
+// the older sound layer.
+constexpr uint32_t WRITTEN_AUDIO_ENGINE = 0x4;
+
+// Writes the head of a version 16 game of one room whose one placed instance
+// is 100001: its header and options chunks (optionFlags as the options
+// record takes them). The header goes back for FinishWrittenGame.
+inline HeaderRecord WriteOneRoomGameHead(ImageWriter& w, uint32_t optionFlags) {
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.lastInstanceId = 100001;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    OptionsRecord options;
+    options.flags = optionFlags;
+    WriteChunk_OPTN(w, options);
+    return header;
+}
+
 // An object given by name and visibility alone, for games whose caller
 // writes the header, art and other chunks itself.
 struct ScriptedObject {
