@@ -141,9 +141,9 @@ TEST(NumberText, ReadsDecimalTextAsStrtodDoes) {
         texts.emplace_back(buffer);
         std::string digits;
         for (int k = 1 + (int)(random() % 30); k > 0; --k) digits += (char)('0' + random() % 10);
-        if (random() % 2) digits.insert(random() % digits.size(), ".");
-        if (random() % 2) digits += "e" + std::to_string((int)(random() % 700) - 350);
-        if (random() % 3 == 0) digits.insert(0, random() % 2 ? "-" : "+");
+        if (random() % 2) digits.insert(digits.begin() + (long)(random() % digits.size()), '.');
+        if (random() % 2) digits.append(1, 'e').append(std::to_string((int)(random() % 700) - 350));
+        if (random() % 3 == 0) digits.insert(digits.begin(), random() % 2 ? '-' : '+');
         texts.push_back(digits);
     }
     int mismatches = 0;

@@ -74,10 +74,10 @@ std::string Show(const RValue& v) {
     char number[32];
     switch (v.kind) {
     case VALUE_REAL: snprintf(number, sizeof number, "%.10g", v.val); return number;
-    case VALUE_STRING: return "'" + Text(v) + "'";
+    case VALUE_STRING: return std::string("'").append(Text(v)).append("'");
     case VALUE_UNDEFINED: return "undefined";
     case VALUE_BOOL: return v.val != 0 ? "true" : "false";
-    case VALUE_INT32: return "i" + std::to_string(v.v32);
+    case VALUE_INT32: return std::string("i").append(std::to_string(v.v32));
     default: return KindName(v);
     }
 }
@@ -89,7 +89,7 @@ std::string Show(int handle) {
     std::string out;
     for (int y = 0; y < g->Height(); ++y) {
         if (y) out += " | ";
-        for (int x = 0; x < g->Width(); ++x) out += (x ? "," : "") + Show(g->Cell(x, y));
+        for (int x = 0; x < g->Width(); ++x) out.append(x ? "," : "").append(Show(g->Cell(x, y)));
     }
     return out;
 }

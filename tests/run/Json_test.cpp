@@ -275,7 +275,7 @@ void DumpValue(const RValue& v, std::string& out) {
     char bits[64];
     snprintf(bits, sizeof bits, "%u:%a", v.kind, v.Kind() == VALUE_STRING ? 0.0 : v.val);
     out += bits;
-    if (v.Kind() == VALUE_STRING) out += "\"" + Text(v) + "\"";
+    if (v.Kind() == VALUE_STRING) out.append("\"").append(Text(v)).append("\"");
 }
 
 // The result of one decoding: handle, containers and which slots are live.

@@ -99,7 +99,7 @@ TEST_F(MapBuilders, EightThreadsLoseNoEntry) {
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([t, shared, &made] {
             for (int i = 0; i < kPerThread; ++i) {
-                std::string key = "t" + std::to_string(t) + "_" + std::to_string(i);
+                std::string key = std::string("t").append(std::to_string(t)).append("_").append(std::to_string(i));
                 made[t].push_back(DsMap_CreateWith(2, "thread", (double)t, (const char*)nullptr, "key", 0.0, key.c_str()));
                 DsMap_AddRealLocked(shared, key.c_str(), i);
                 DsMap_AddStringLocked(shared, (key + "s").c_str(), key.c_str());
@@ -121,7 +121,7 @@ TEST_F(MapBuilders, EightThreadsLoseNoEntry) {
             int m = made[t][i];
             EXPECT_TRUE(handles.insert(m).second) << "handle " << m << " given twice";
             EXPECT_EQ(Member(m, "thread").val, t);
-            std::string key = "t" + std::to_string(t) + "_" + std::to_string(i);
+            std::string key = std::string("t").append(std::to_string(t)).append("_").append(std::to_string(i));
             EXPECT_EQ(Text(Member(m, "key")), key);
             EXPECT_EQ(Member(shared, key.c_str()).val, i);
         }

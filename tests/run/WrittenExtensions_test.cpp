@@ -41,7 +41,7 @@ struct Shape {
     std::string Expected() const {
         long sum = 0;
         for (size_t i = 0; i < types.size(); ++i) sum += (long)(i + 1) * (long)(types[i] == TYPE_REAL ? 10 + i : i + 2);
-        return (textResult ? "t" : "") + std::to_string(sum);
+        return std::string(textResult ? "t" : "").append(std::to_string(sum));
     }
 };
 

@@ -114,7 +114,7 @@ TEST_F(JsonParse, NestingDepthAgreesWithJsonC) {
         ExpectSameAsJsonC(std::string(depth, '[') + std::string(depth, ']'));
         std::string objects;
         for (int i = 0; i < depth; ++i) objects += "{\"k\":";
-        objects += "1" + std::string(depth, '}');
+        objects.append("1").append(depth, '}');
         ExpectSameAsJsonC(objects);
     }
     // Far beyond the limit the answer is the catchable SyntaxError.

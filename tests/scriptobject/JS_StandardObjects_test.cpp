@@ -63,7 +63,7 @@ void F_Concatenate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) {
 }
 // Logs the index it is called with; pushes 9 onto the array it is given.
 void F_LogIndex(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
-    g_log += (g_log.empty() ? "" : " ") + std::to_string((int)NumberArg(argc, args, 1));
+    g_log.append(g_log.empty() ? "" : " ").append(std::to_string((int)NumberArg(argc, args, 1)));
 }
 void F_PushNine(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args) {
     F_LogIndex(r, self, other, argc, args);
@@ -111,7 +111,7 @@ void F_Recorder(RValue& result, CInstance* self, CInstance*, int argc, RValue* a
     RValue tag;
     if (self) JS_GetProperty(reinterpret_cast<ZZObjectBase*>(self), tag, "tag");
     std::string text = tag.Kind() == VALUE_STRING ? tag.str->text : "none";
-    for (int i = 0; i < argc; ++i) text += " " + Show(args[i]);
+    for (int i = 0; i < argc; ++i) text.append(" ").append(Show(args[i]));
     result = RValue::String(text.c_str());
 }
 
@@ -710,7 +710,7 @@ TEST_F(CoreObjects, AStringObjectListsItsIndicesLateWhereTheyWouldStand) {
             // Properties added before anything lists the indices; reads
             // through the hook list nothing.
             for (int i = 0; i < added; ++i) {
-                const std::string name = "p" + std::to_string(i);
+                const std::string name = std::string("p").append(std::to_string(i));
                 for (const RValue& s : {laidOut, boxed}) JS_Put(s.obj, Num(i), name.c_str(), false);
             }
             EXPECT_EQ(Show(Get(boxed.obj, "0")), Show(Get(laidOut.obj, "0"))) << text;
