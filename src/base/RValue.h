@@ -151,6 +151,12 @@ struct RefString {
     // An uncleared text buffer of n + 1 bytes for the caller to fill.
     explicit RefString(int n);
     ~RefString();
+    // Records come from the runtime's pools, like their texts: splitting a
+    // text makes one per piece, and the standard heap made that the cost of
+    // the split. Sanitized builds keep them on the standard heap, where the
+    // leak checker finds a string that was never released.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* record);
     void AddRef() { ++refcount; }
     void Release();
 };

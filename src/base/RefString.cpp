@@ -10,6 +10,14 @@ RefString::RefString(const char* s)
 RefString::RefString(int n)
     : text((char*)MemAllocTagged((size_t)n + 1, __FILE__, __LINE__, false)), refcount(1), length(n) {}
 
+#if defined(__SANITIZE_ADDRESS__)
+void* RefString::operator new(size_t bytes) { return ::operator new(bytes); }
+void RefString::operator delete(void* record) { ::operator delete(record); }
+#else
+void* RefString::operator new(size_t bytes) { return MemAlloc(bytes, __FILE__, __LINE__, false); }
+void RefString::operator delete(void* record) { MemFree(record); }
+#endif
+
 RefString::~RefString() {
     // The dying record has nothing left once Release freed it.
     MemFree(text);

@@ -171,10 +171,19 @@ void ForEachPiece(const char* s, size_t length, const char* separator, size_t se
 
 namespace {
 
-// The UTF-16 form the String object keeps; null when it has none.
+// The UTF-16 form of a String object's text, made on the first index read
+// or listing (most boxed texts only have a method called on them, which
+// reads the text itself); null when the object has no text.
 const C_UTF16String* UnitsOf(ZZObjectBase* object) {
-    const RValue* utf16 = JS_ReadOwnValue(object, JS_PROP_PRIMITIVE_VALUE_UTF16);
-    return utf16 && utf16->Kind() == VALUE_PTR ? static_cast<const C_UTF16String*>(utf16->ptr) : nullptr;
+    RValue* utf16 = JS_FindOwnValue(object, JS_PROP_PRIMITIVE_VALUE_UTF16);
+    if (!utf16 || utf16->Kind() != VALUE_PTR) return nullptr;
+    if (!utf16->ptr) {
+        const RValue* text = JS_ReadOwnValue(object, JS_PROP_PRIMITIVE_VALUE);
+        if (!text || text->Kind() != VALUE_STRING) return nullptr;
+        utf16->ptr = new C_UTF16String(Chars(*text));
+        utf16->flags |= RVFLAG_OWNS_OBJECT;
+    }
+    return static_cast<const C_UTF16String*>(utf16->ptr);
 }
 
 // The name of an index property: the decimal text of a number, no leading 0.
@@ -263,9 +272,10 @@ void JS_String_Construct(RValue& result, CInstance*, CInstance*, int argc, RValu
         if (status != JS_STATUS_DONE) return JS_ThrowTypeError("Could not convert argument to a string in new String");
     }
     JS_StoreProperty(object, JS_PROP_PRIMITIVE_VALUE, text, 0);
-    auto* units = new C_UTF16String(Chars(text));
-    RValue owned = RValue::Ptr(units);
-    JS_StoreProperty(object, JS_PROP_PRIMITIVE_VALUE_UTF16, owned, RVFLAG_OWNS_OBJECT);
+    // The slot of the UTF-16 form is made now, so the list keeps its order;
+    // the form itself waits for its first reader (UnitsOf).
+    JS_StoreProperty(object, JS_PROP_PRIMITIVE_VALUE_UTF16, RValue::Ptr(nullptr), RVFLAG_OWNS_OBJECT);
+    const int32_t length = C_UTF16String::UnitCount(Chars(text));
     // The index placeholders come next. Only walks of the list and direct
     // lookups of index names need them: they are listed then, as they
     // would stand now, so boxing a text (every method call on a string
@@ -274,12 +284,12 @@ void JS_String_Construct(RValue& result, CInstance*, CInstance*, int argc, RValu
         object->flags |= OBJECT_FLAG_UNLISTED_INDICES;
     } else {
         char name[16];
-        for (int32_t i = 0; i < units->length; ++i) {
+        for (int32_t i = 0; i < length; ++i) {
             snprintf(name, sizeof name, "%d", i);
             JS_StoreProperty(object, name, RValue(), JS_ATTR_MASK);
         }
     }
-    JS_StoreProperty(object, "length", RValue::Real(units->length), 0);
+    JS_StoreProperty(object, "length", RValue::Real(length), 0);
 }
 
 void JS_String_FromCharCode(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {

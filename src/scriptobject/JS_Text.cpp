@@ -1,5 +1,6 @@
 #include "scriptobject/JS_Text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -112,6 +113,15 @@ C_UTF16String::C_UTF16String(const char* text) {
         units[at++] = u;
         return true;
     });
+}
+
+int32_t C_UTF16String::UnitCount(const char* text) {
+    size_t ascii = 0;
+    while (text && text[ascii] != '\0' && (unsigned char)text[ascii] < 0x80) ++ascii;
+    if (!text || text[ascii] == '\0') return (int32_t)std::min(ascii, (size_t)INT32_MAX);
+    int32_t length = 0;
+    ForEachUnit(text, [&](uint16_t) { return ++length > 0; });
+    return length;
 }
 
 C_UTF16String::~C_UTF16String() { MEM_FREE(units); }

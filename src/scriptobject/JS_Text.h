@@ -25,6 +25,8 @@ uint32_t UTF8Reader_Next(UTF8Reader* reader);
 class C_UTF16String : public COwnedObject {
 public:
     explicit C_UTF16String(const char* text);
+    // The number of units the text makes, without making them.
+    static int32_t UnitCount(const char* text);
     ~C_UTF16String() override;
     C_UTF16String(const C_UTF16String&) = delete;
     C_UTF16String& operator=(const C_UTF16String&) = delete;
