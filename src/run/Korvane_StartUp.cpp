@@ -31,6 +31,7 @@
 #include "code/VM_Exception.h"
 #include "debug/DebugOverlay.h"
 #include "debug/Debugger.h"
+#include "debug/Debugger_Server.h"
 #include "base/Profiler.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Graphics_Image.h"
@@ -171,10 +172,16 @@ void ResetRunState() {
     FreeText(g_PlayerSaveFolder);
     g_RestartRequested = false;
     g_GameChangeReturns = false;
+    // A run that ended paused, or waiting for a debugger, would step nothing.
+    g_Paused = false;
+    DebuggerEnableWait(false);
     Room_ResetIdCounters();
     // The standard objects' prototypes are the last game's objects: an
     // object made now must not inherit from them.
     JS_ForgetBuiltinObjects();
+    // Sounds a game added at run time: a run that ended before its own
+    // clean-up (a test of the built-ins) must not hand them to the next.
+    Sound_FreeAll();
     Host_ClearMessages();
 }
 

@@ -367,7 +367,7 @@ TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {
 
     reset();
     g_RunSwitches.exitGameFile = DuplicateString("/g/back.win");
-    g_GameHeader.gameName = DuplicateString("New");
+    ReplaceText(g_GameHeader.gameName, "New");  // an earlier run may have left its name
     GameChangeRestart();
     EXPECT_STREQ(g_CommandLine, "-game \"/g/back.win\"");
     EXPECT_TRUE(g_RestartRequested);
