@@ -19,6 +19,16 @@ struct RunResult {
     std::string output;
 };
 
+// Prints where each thread of a program that should have ended stands, for
+// the report of the test that waited for it (when gdb is installed).
+inline void PrintThreadStacks(pid_t pid) {
+    if (FindProgram("gdb").empty()) return;
+    const std::string command = "gdb -batch -nx -p " + std::to_string(pid) + " -ex 'thread apply all bt' 2>&1";
+    fprintf(stderr, "the program %d did not end; its threads:\n", (int)pid);
+    fflush(stderr);
+    if (system(command.c_str()) != 0) fprintf(stderr, "gdb could not read them\n");
+}
+
 // Runs the image (with more arguments for the program) until it ends;
 // shown(left, top) is asked, while its window of width x height is up,
 // until it says yes.
@@ -50,6 +60,7 @@ inline RunResult RunOnX(const GameFolder& folder, const std::vector<uint8_t>& im
         return ended;
     });
     if (!ended) {
+        PrintThreadStacks(game);
         kill(game, SIGKILL);
         waitpid(game, &status, 0);
     }
