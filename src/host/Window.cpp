@@ -260,6 +260,11 @@ void Host_UseOffscreenVideo() {
 
 bool Host_VideoStart() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+    // With no session bus named, D-Bus would start one for the video layer
+    // (screen saver, input methods) by forking this process, whose audio
+    // threads may hold a lock that the child then waits on for ever, and the
+    // start with it. A missing bus stays missing: an address that fails at once.
+    if (!getenv("DBUS_SESSION_BUS_ADDRESS")) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     s_videoStartedHere = true;
     return true;
