@@ -436,14 +436,15 @@ TEST(WrittenHttp, TricklingServersEndAtTheTotalTimeOutAndStarveNoRequest) {
         EXPECT_LT(std::stoi(rows[i][0]), 8) << run.output;
         EXPECT_EQ(rows[i][1], "-1");
         EXPECT_EQ(rows[i][2], "200");
-        // Never before the time-out; without it they would run for minutes.
+        // Never before the time-out; without it they would run until the
+        // trickling server stops, after 150 s.
         EXPECT_GE(std::stod(rows[i][3]) * 1000, kTotalTimeout - 100);
-        EXPECT_LT(std::stod(rows[i][3]), 45);
+        EXPECT_LT(std::stod(rows[i][3]), 120);
         latest = std::max(latest, std::stod(rows[i][3]));
     }
     EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos);
-    for (int wait = 0; wait < 400 && folder.Read("trickle.txt").find("given up") == std::string::npos; ++wait)
-        usleep(50000);
+    patience::Eventually([&] { return folder.Read("trickle.txt").find("given up") != std::string::npos; },
+                         std::chrono::milliseconds(50));
     EXPECT_EQ(folder.Read("trickle.txt"), "taken 8\ngiven up 8\n");
     std::cout << "the healthy request ended after " << rows[0].back() << " s, the trickling ones by " << latest
               << " s\n";
