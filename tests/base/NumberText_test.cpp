@@ -90,7 +90,7 @@ TEST(NumberText, StrCopyEndChains) {
 
 // Shortest and n-digit forms against Python's repr and "%.*e".
 TEST(NumberText, MatchesPythonForRandomDoubles) {
-    std::string command = "python3 " KORVANE_TEST_DATA "/base/data/number_digits.py 100000";
+    std::string command = "python3 " + std::string(KORVANE_TEST_DATA) + "/base/data/number_digits.py 100000";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) GTEST_SKIP() << "python3 is not available";
     char line[256];

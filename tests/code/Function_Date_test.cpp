@@ -195,7 +195,9 @@ TEST_F(DateLibrary, TextInTheUserLocale) {
 
 // The reference computed by Python's datetime for 1,000 random dates.
 TEST_F(DateLibrary, AgreesWithAnIndependentCalendar) {
-    FILE* pipe = popen("python3 " KORVANE_TEST_DATA "/code/data/date_reference.py 1000 2>/dev/null", "r");
+    const std::string command =
+        "python3 " + std::string(KORVANE_TEST_DATA) + "/code/data/date_reference.py 1000 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) GTEST_SKIP() << "python3 is not available";
     const std::map<std::string, const char*> incs = {
         {"year", "date_inc_year"}, {"month", "date_inc_month"},   {"week", "date_inc_week"},

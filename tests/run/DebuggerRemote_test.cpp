@@ -429,7 +429,7 @@ TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame)
                                               "continue\n"
                                               "quit\n";
     const auto run = folder.Run(DebuggedGame(kStepsForADebuggerToStart), "-debugger " + port, "",
-                                "python3 '" KORVANE_TEST_DATA "/../tools/kvdebug/kvdebug' " + port +
+                                "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + port +
                                     " <commands.txt >kvdebug.txt 2>&1");
     const std::string session = folder.Read("kvdebug.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << session;
@@ -458,7 +458,7 @@ TEST(DebuggerRemote, WithDebuggerWaitTheFirstRoomStartsOnlyOnceKvdebugLetsTheGam
     const std::string port = std::to_string(FreePort());
     std::ofstream(folder / "commands.txt") << "print 100001\ncontinue\nsleep 0.5\nprint 100001\nquit\n";
     const auto run = folder.Run(DebuggedGame(), "-debuggerwait " + port, "",
-                                "python3 '" KORVANE_TEST_DATA "/../tools/kvdebug/kvdebug' " + port +
+                                "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + port +
                                     " <commands.txt >kvdebug.txt 2>&1");
     const std::string session = folder.Read("kvdebug.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << session;
@@ -880,7 +880,7 @@ TEST(DebuggerRemote, KvdebugShowsGridsAndPriorityQueuesAndNamesUnknownKinds) {
                                               "continue\n"
                                               "quit\n";
     const auto run = folder.Run(DebuggedGame(60, create), "-debuggerwait " + port, "",
-                                "python3 '" KORVANE_TEST_DATA "/../tools/kvdebug/kvdebug' " + port +
+                                "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + port +
                                     " <commands.txt >kvdebug.txt 2>&1");
     const std::string session = folder.Read("kvdebug.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << session;

@@ -200,7 +200,7 @@ TEST(DamagedImageRuns, ALoadFailureEndsTheRunBeforeAnyRoom) {
     const std::string command =
         "cd '" + folder.string() + "' && ls *.win | sed 's/\\.win$//' | xargs -P 3 -I{} sh -c '"
         "limit=30; [ {} = image0 ] && limit=" + std::to_string(patience::kPatience.count()) + "; "
-        "ASAN_OPTIONS=exitcode=86:detect_leaks=0 UBSAN_OPTIONS=exitcode=86 timeout $limit " KORVANE_BINARY
+        "ASAN_OPTIONS=exitcode=86:detect_leaks=0 UBSAN_OPTIONS=exitcode=86 timeout $limit " + std::string(KORVANE_BINARY) +
         " -headless -game {}.win -output {}.trace -debugoutput {}.release >{}.out 2>{}.err; echo $? >{}.rc'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 

@@ -71,7 +71,7 @@ inline SteamRun RunSteamGame(const std::vector<uint8_t>& image, const std::strin
     std::ofstream(folder / "settings.txt") << settings;
     std::string environment = "FAKE_STEAM_SETTINGS='" + (folder / "settings.txt").string() + "' FAKE_STEAM_CALLS='" +
                               (folder / "calls.txt").string() + "' XDG_DATA_HOME='" + (folder / "data").string() + "'";
-    if (withLibrary) environment = "LD_LIBRARY_PATH='" KORVANE_FAKE_STEAM_DIR "' " + environment;
+    if (withLibrary) environment = "LD_LIBRARY_PATH='" + std::string(KORVANE_FAKE_STEAM_DIR) + "' " + environment;
     SteamRun run;
     run.result = folder.Run(image, "-debugoutput release.txt", environment);
     run.release = folder.Read("release.txt");
