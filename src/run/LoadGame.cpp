@@ -482,6 +482,24 @@ bool PrepareGame() {
     return true;
 }
 
+namespace {
+
+// What the chunk walk kept of the image points into it and goes with it: a
+// later load (a restart, or code prepared without a game) must not read it.
+void ForgetImageViews() {
+    g_LoadedImage.codeChunkPresent = false;
+    g_LoadedImage.codeOffsets = nullptr;
+    g_LoadedImage.codeCount = 0;
+    g_LoadedImage.codeChunkStart = 0;
+    g_LoadedImage.codeChunkLength = 0;
+    g_LoadedImage.stringCount = 0;
+    g_LoadedImage.stringOffsets = nullptr;
+    g_LoadedImage.texturePageChunk = nullptr;
+    g_LoadedImage.texturePageChunkLength = 0;
+}
+
+}  // namespace
+
 void Runner_FreeGameData() {
     Path_Free();
     TimeLine_Free();
@@ -493,6 +511,7 @@ void Runner_FreeGameData() {
     s_imageFromFile = false;
     g_LoadedImage.data = nullptr;
     g_LoadedImage.size = 0;
+    ForgetImageViews();
     GlobalObject_Free();
     // The initialisers name code of this game: a later game or script table
     // loaded in the same process must not run them.
