@@ -33,7 +33,10 @@ bench:
 	@./scripts/install-deps --bench
 	@cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
-	@status=0; for b in build/bench/bench_*; do echo "== $$b"; $$b || { echo "== FAILED: $$b"; status=1; }; done; exit $$status
+	@status=0; for b in build/bench/bench_*; do \
+		[ -f "$$b" ] && [ -x "$$b" ] || continue; \
+		echo "== $$b"; $$b || { echo "== FAILED: $$b"; status=1; }; \
+	done; exit $$status
 
 clean:
 	rm -rf build
