@@ -18,6 +18,9 @@
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"
 #include "support/ErrorTrap.h"
+#include "support/MainWindowReset.h"
+#include "support/WrittenGame.h"
+#include "run/Korvane_Main.h"
 
 namespace {
 
@@ -229,6 +232,46 @@ TEST_F(Scripts, BytecodeModeBindsCodeUnitsOnlyWithACodeChunk) {
     EXPECT_TRUE(Script_Run(0, kSelf, kOther, 1, nullptr, &row));
     EXPECT_EQ(values[0].Kind(), (uint32_t)VALUE_UNDEFINED);
     EXPECT_FALSE(trap.Raised());
+}
+
+// A whole game run in this process, before the script table is set up: its
+// image is freed as the run ends.
+class ScriptsAfterAGameRan : public Scripts {
+protected:
+    void SetUp() override {
+        WrittenGame game;
+        WrittenObject ender;
+        ender.record.name = "oEnder";
+        ender.events = {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, CountStepsAndEndAt(2)}};
+        game.objects = {ender};
+        RoomRecord room;
+        room.name = "rmEnd";
+        room.instances = {{0, 0, 0, 100001}};
+        game.rooms = {room};
+        game.header.lastInstanceId = 100001;
+        GameFolder folder;
+        folder.Write("game.win", game.Write());
+        const std::filesystem::path here = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        const char* arguments[] = {"korvane", "-headless", "-game", "game.win", "-output", "out.txt"};
+        const int exitCode = Korvane_Main(6, const_cast<char**>(arguments));
+        std::filesystem::current_path(here);
+        CloseMainWindowForLaterTests();
+        ASSERT_EQ(exitCode, 0) << folder.Read("out.txt");
+        Scripts::SetUp();
+    }
+};
+
+// Scripts prepared after that run, before another game loads, read nothing
+// of the freed image through what its load kept (its code offsets).
+TEST_F(ScriptsAfterAGameRan, PreparingScriptsReadsNothingOfTheFreedImage) {
+    ErrorTrap trap;
+    ASSERT_TRUE(LoadScripts({{true, "scr_zero", 0}}));
+    g_NativeMode = false;
+    g_LoadedImage.codeChunkPresent = true;
+    ASSERT_TRUE(Script_Prepare());
+    ASSERT_NE(Script_Data(0)->GetCode(), nullptr);
+    EXPECT_FALSE(trap.Raised()) << trap.Text();
 }
 
 TEST_F(Scripts, TruncatedChunksFailTheLoad) {
