@@ -18,10 +18,9 @@
 #include "support/ErrorTrap.h"
 #include "run/Builtin_Order.h"
 #include "run/Korvane_CommandLine.h"
-#include "run/Korvane_Main.h"
 #include "support/WrittenGame.h"
 #include "window/Gamepad_Class.h"
-#include "support/MainWindowReset.h"
+#include "support/InProcessGame.h"
 
 namespace {
 
@@ -366,14 +365,7 @@ TEST(GamepadGameInProcess, AVirtualControllerMovesAnInstance) {
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 16384);  // half right
 
     GameFolder folder;
-    folder.Write("game.win", MovesWithThePad().Write());
-    const std::filesystem::path here = std::filesystem::current_path();
-    std::filesystem::current_path(folder.Path());
-    const char* arguments[] = {"korvane", "-headless", "-game", "game.win", "-output", "out.txt"};
-    const int exitCode = Korvane_Main(6, const_cast<char**>(arguments));
-    std::filesystem::current_path(here);
-    // The run closed its window; the suites after this one run no game.
-    CloseMainWindowForLaterTests();
+    const int exitCode = RunGameInProcess(folder, MovesWithThePad().Write());
     // The run's "-headless" ends with it: a later game in this process
     // would otherwise end after its first room's creation code.
     EXPECT_FALSE(g_Headless);

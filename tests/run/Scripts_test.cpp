@@ -18,9 +18,7 @@
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"
 #include "support/ErrorTrap.h"
-#include "support/MainWindowReset.h"
-#include "support/WrittenGame.h"
-#include "run/Korvane_Main.h"
+#include "support/InProcessGame.h"
 
 namespace {
 
@@ -250,14 +248,7 @@ protected:
         game.rooms = {room};
         game.header.lastInstanceId = 100001;
         GameFolder folder;
-        folder.Write("game.win", game.Write());
-        const std::filesystem::path here = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
-        const char* arguments[] = {"korvane", "-headless", "-game", "game.win", "-output", "out.txt"};
-        const int exitCode = Korvane_Main(6, const_cast<char**>(arguments));
-        std::filesystem::current_path(here);
-        CloseMainWindowForLaterTests();
-        ASSERT_EQ(exitCode, 0) << folder.Read("out.txt");
+        ASSERT_EQ(RunGameInProcess(folder, game.Write()), 0) << folder.Read("out.txt");
         Scripts::SetUp();
     }
 };
