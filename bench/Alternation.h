@@ -3,6 +3,8 @@
 // median of the per-round ratios say what ours costs against the peer.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,15 +31,28 @@ struct Rounds {
     Spread Peer() const { return SpreadOf(peer); }
 };
 
+// What a round's seconds count: wall time (drawing, waits on a peer) or the
+// calling thread's processor time (work on this thread alone, the fairer
+// figure on a machine other programs share).
+enum class RoundClock { Wall, ThreadProcessor };
+
+inline double RoundClockSeconds(RoundClock clock) {
+    if (clock == RoundClock::ThreadProcessor) {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Times ours() and peer() rounds times each, the one going first changing
 // every round so that neither always follows the other.
 template <class Ours, class Peer>
-Rounds AlternateRounds(int rounds, Ours ours, Peer peer) {
-    using Clock = std::chrono::steady_clock;
-    auto time = [](auto& work) {
-        const Clock::time_point start = Clock::now();
+Rounds AlternateRounds(int rounds, Ours ours, Peer peer, RoundClock clock = RoundClock::Wall) {
+    auto time = [clock](auto& work) {
+        const double start = RoundClockSeconds(clock);
         work();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return RoundClockSeconds(clock) - start;
     };
     Rounds out;
     for (int round = 0; round < rounds; ++round) {
