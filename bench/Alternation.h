@@ -45,14 +45,24 @@ inline double RoundClockSeconds(RoundClock clock) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// What runs untimed after each side when nothing has to.
+struct NoUntimedWork {
+    void operator()() const {}
+};
+
 // Times ours() and peer() rounds times each, the one going first changing
-// every round so that neither always follows the other.
-template <class Ours, class Peer>
-Rounds AlternateRounds(int rounds, Ours ours, Peer peer, RoundClock clock = RoundClock::Wall) {
-    auto time = [clock](auto& work) {
+// every round so that neither always follows the other. untimed() runs
+// after each side outside the timing: for freeing what the side made, when
+// the freeing is not what is measured.
+template <class Ours, class Peer, class Untimed = NoUntimedWork>
+Rounds AlternateRounds(int rounds, Ours ours, Peer peer, RoundClock clock = RoundClock::Wall,
+                       Untimed untimed = {}) {
+    auto time = [clock, &untimed](auto& work) {
         const double start = RoundClockSeconds(clock);
         work();
-        return RoundClockSeconds(clock) - start;
+        const double seconds = RoundClockSeconds(clock) - start;
+        untimed();
+        return seconds;
     };
     Rounds out;
     for (int round = 0; round < rounds; ++round) {

@@ -26,6 +26,15 @@ inline void CheckWorkload(benchmark::State& state, double counted, const char* w
     state.SkipWithError(why);
 }
 
+// For work timed outside Google Benchmark (alternating rounds): counts a
+// failure, saying which, when the workload did not run; returns ran.
+inline bool CheckRoundsRan(bool ran, const char* what) {
+    if (ran) return true;
+    fprintf(stderr, "%s: the workload did not run\n", what);
+    ++WorkloadFailures();
+    return false;
+}
+
 // The exit code of a benchmark program: 1 when a workload did not run.
 inline int BenchmarkExitCode() {
     if (WorkloadFailures() == 0) return 0;

@@ -4,7 +4,8 @@
 // one) in the same run. Goal: at most 1.3x the plain loop's time per GET.
 // The same request made on the calling thread is measured beside them: the
 // floor that the worker, the record and the result map add to. The summary
-// comes from rounds of the runtime's GETs and curl's taken in turn.
+// comes from rounds of the runtime's GETs and curl's taken in turn: five
+// rounds of the whole 1000 GETs a side, and nine shorter ones.
 #include <benchmark/benchmark.h>
 
 #include "Alternation.h"
@@ -142,37 +143,45 @@ BENCHMARK(BM_HostRequest)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RuntimeGet)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CurlEasyLoop)->Iterations(GETS)->Unit(benchmark::kMicrosecond);
 
+// The runtime's GETs and curl's in turn, rounds of getsPerRound each in wall
+// time (the worker and the server are other threads); every GET of both
+// must bring its whole body.
+void PrintGetRounds(const char* what, int rounds, int getsPerRound) {
+    const std::string url = Server().Url();
+    int64_t curlBytes = 0;
+    g_BytesDelivered = 0;
+    const Rounds timed = AlternateRounds(
+        rounds,
+        [&] {
+            for (int i = 0; i < getsPerRound; ++i) RuntimeGetOnce(url);
+        },
+        [&] {
+            for (int i = 0; i < getsPerRound; ++i) CurlGetOnce(url, &curlBytes);
+        });
+    const int64_t expected = int64_t(rounds) * getsPerRound * int64_t(BODY_BYTES);
+    if (g_BytesDelivered != expected || curlBytes != expected) {
+        fprintf(stderr, "%s: %lld runtime and %lld curl bytes of %lld came\n", what, (long long)g_BytesDelivered,
+                (long long)curlBytes, (long long)expected);
+        ++WorkloadFailures();
+        return;
+    }
+    PrintRounds(what, timed, "us", 1e6 / getsPerRound, "<= 1.30x");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int getsPerRound = IsShortRun(argc, argv) ? 10 : 200;
+    const bool shortRun = IsShortRun(argc, argv);
+    const int getsPerRound = shortRun ? 10 : 200;
+    const int wholeRuns = shortRun ? 1 : 5;
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    return RunBenchmarks(argc, argv, [&](RecordingReporter& reporter) {
-        const double ours = reporter.times["BM_RuntimeGet/iterations:1000"];
-        const double plain = reporter.times["BM_CurlEasyLoop/iterations:1000"];
-        if (ours > 0 && plain > 0)
-            printf("\n%d GETs of %zu bytes, separate runs: runtime %.1f us each, curl easy loop %.1f us each: %.2fx\n",
-                   GETS, BODY_BYTES, ours, plain, ours / plain);
-        const std::string url = Server().Url();
-        int64_t curlBytes = 0;
-        g_BytesDelivered = 0;
-        const Rounds rounds = AlternateRounds(
-            kRounds,
-            [&] {
-                for (int i = 0; i < getsPerRound; ++i) RuntimeGetOnce(url);
-            },
-            [&] {
-                for (int i = 0; i < getsPerRound; ++i) CurlGetOnce(url, &curlBytes);
-            });
-        const int64_t expected = int64_t(kRounds) * getsPerRound * int64_t(BODY_BYTES);
-        if (g_BytesDelivered != expected || curlBytes != expected) {
-            fprintf(stderr, "alternated rounds: %lld runtime and %lld curl bytes of %lld came\n",
-                    (long long)g_BytesDelivered, (long long)curlBytes, (long long)expected);
-            ++WorkloadFailures();
-            return;
-        }
+    return RunBenchmarks(argc, argv, [&](RecordingReporter&) {
         char what[96];
+        printf("\n");
+        // The whole 1000 GETs of the table's runs a side, taken in turn.
+        snprintf(what, sizeof what, "%d GETs of %zu bytes, runtime / curl easy loop, per GET", GETS, BODY_BYTES);
+        PrintGetRounds(what, wholeRuns, shortRun ? 10 : GETS);
         snprintf(what, sizeof what, "GETs alternated with curl's, %d rounds of %d, per GET", kRounds, getsPerRound);
-        PrintRounds(what, rounds, "us", 1e6 / getsPerRound, "<= 1.30x");
+        PrintGetRounds(what, shortRun ? 1 : kRounds, getsPerRound);
     });
 }

@@ -3,6 +3,7 @@
 // writes it (a while loop with a comparison, a branch and an increment).
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "LuaPeer.h"
 #include "RecordingReporter.h"
 
@@ -62,15 +63,20 @@ struct Unit {
     }
 };
 
+constexpr double kExpected = 99999990000000.0;
+
+// One run of the loop; the x it returns.
+double RunLoop(Unit& unit) {
+    RValue result;
+    VM_Execute(&unit.code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+    return result.val;
+}
+
 void BM_InterpreterLoop(benchmark::State& state) {
     Unit unit(kLoop);
     double x = 0;
-    for (auto _ : state) {
-        RValue result;
-        VM_Execute(&unit.code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
-        x = result.val;
-    }
-    CheckWorkload(state, x == 99999990000000.0 ? x : 0, "wrong result");
+    for (auto _ : state) x = RunLoop(unit);
+    CheckWorkload(state, x == kExpected ? x : 0, "wrong result");
     FreeObjectBasePool();
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -78,15 +84,24 @@ BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->Re
 // The same loop as a game with the debugger link runs it: the debugger hooks
 // installed and asked, with nobody attached (the run takes the loop without
 // the per-instruction debugger check), or attached with nothing set (every
-// instruction is checked, no stop).
+// instruction is checked, no stop). The hooks are put back when it goes.
+class DebuggerHooks {
+public:
+    explicit DebuggerHooks(bool attached) : saved_(g_CodeHooks) {
+        s_attached = attached;
+        g_CodeHooks.debuggerConnected = [] { return s_attached; };
+        g_CodeHooks.debuggerService = [] {};
+    }
+    ~DebuggerHooks() { g_CodeHooks = saved_; }
+
+private:
+    static inline bool s_attached = false;
+    const CodeHooks saved_;
+};
+
 void RunWithDebugger(benchmark::State& state, bool attached) {
-    const CodeHooks saved = g_CodeHooks;
-    static bool s_attached = false;
-    s_attached = attached;
-    g_CodeHooks.debuggerConnected = [] { return s_attached; };
-    g_CodeHooks.debuggerService = [] {};
+    const DebuggerHooks hooks(attached);
     BM_InterpreterLoop(state);
-    g_CodeHooks = saved;
 }
 void BM_InterpreterLoopDebuggerIdle(benchmark::State& state) { RunWithDebugger(state, false); }
 BENCHMARK(BM_InterpreterLoopDebuggerIdle)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -94,36 +109,65 @@ void BM_InterpreterLoopDebuggerAttached(benchmark::State& state) { RunWithDebugg
 BENCHMARK(BM_InterpreterLoopDebuggerAttached)->Unit(benchmark::kMillisecond)->Repetitions(1);
 
 // The same while loop, x a float and i an integer as in the bytecode.
-void BM_LuaWhileLoop(benchmark::State& state) {
-    RunLuaChunk(state, "local x = 0.0 local i = 0 while i < 10000000 do x = x + i * 2 i = i + 1 end return x",
-                99999990000000.0);
-}
-BENCHMARK(BM_LuaWhileLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
+const char* const kLuaWhileLoop =
+    "local x = 0.0 local i = 0 while i < 10000000 do x = x + i * 2 i = i + 1 end return x";
 // Lua's own counted loop, for reference: the fastest form Lua offers.
-void BM_LuaForLoop(benchmark::State& state) {
-    RunLuaChunk(state, "local x = 0.0 for i = 0, 9999999 do x = x + i * 2 end return x", 99999990000000.0);
-}
+const char* const kLuaForLoop = "local x = 0.0 for i = 0, 9999999 do x = x + i * 2 end return x";
+
+void BM_LuaWhileLoop(benchmark::State& state) { RunLuaChunk(state, kLuaWhileLoop, kExpected); }
+BENCHMARK(BM_LuaWhileLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_LuaForLoop(benchmark::State& state) { RunLuaChunk(state, kLuaForLoop, kExpected); }
 BENCHMARK(BM_LuaForLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Rounds of the loop in turn with another run of the same sum (a peer, or
+// the loop under the debugger hooks), in the thread's processor time; both
+// sides must come to the expected sum every time.
+template <class Other>
+bool LoopRounds(const char* what, int rounds, Unit& unit, Other other, const char* goal) {
+    bool ran = true;
+    const Rounds timed = AlternateRounds(
+        rounds, [&] { ran = ran && RunLoop(unit) == kExpected; }, [&] { ran = ran && other() == kExpected; },
+        RoundClock::ThreadProcessor);
+    if (!CheckRoundsRan(ran, what)) return false;
+    PrintRounds(what, timed, "ms", 1e3, goal);
+    return true;
+}
+
+void PrintRatios(int rounds) {
+    Unit unit(kLoop);
+    for (const char* program : {kLuaWhileLoop, kLuaForLoop}) {
+        LuaChunk peer(program);
+        if (!CheckRoundsRan(peer.Loaded(), "Lua's loop")) return;
+        char what[96];
+        snprintf(what, sizeof what, "interpreter / %s, %d iterations", program == kLuaWhileLoop ? "LuaWhileLoop" : "LuaForLoop",
+                 kIterations);
+        LoopRounds(what, rounds, unit, [&] { return peer.Run(); }, "none set");
+    }
+    // Ours is the loop under the hooks, the other side the loop without.
+    for (const bool attached : {false, true}) {
+        Unit hooked(kLoop);
+        const char* what = attached ? "interpreter with a debugger attached / without"
+                                    : "interpreter with the debugger hooks (none attached) / without";
+        bool ran = true;
+        const Rounds timed = AlternateRounds(
+            rounds,
+            [&] {
+                const DebuggerHooks hooks(attached);
+                ran = ran && RunLoop(hooked) == kExpected;
+            },
+            [&] { ran = ran && RunLoop(unit) == kExpected; }, RoundClock::ThreadProcessor);
+        if (!CheckRoundsRan(ran, what)) return;
+        PrintRounds(what, timed, "ms", 1e3, "none set");
+    }
+    FreeObjectBasePool();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        // Medians of five runs in processor time: the machine is shared, wall
-        // times scatter.
-        const double ours = reporter.cpuTimes["BM_InterpreterLoop/repeats:5_median"];
-        for (const char* peer : {"BM_LuaWhileLoop", "BM_LuaForLoop"}) {
-            const double theirs = reporter.cpuTimes[std::string(peer) + "/repeats:5_median"];
-            if (ours > 0 && theirs > 0)
-                printf("interpreter / %s: %.2fx (%.1f ms vs %.1f ms for %d iterations, processor-time medians)\n",
-                       peer + 3, ours / theirs, ours, theirs, kIterations);
-        }
-        const double idle = reporter.cpuTimes["BM_InterpreterLoopDebuggerIdle/repeats:5_median"];
-        if (ours > 0 && idle > 0)
-            printf("interpreter with the debugger hooks (none attached) / without: %.3fx (%.1f ms vs %.1f ms)\n",
-                   idle / ours, idle, ours);
-        const double attached = reporter.cpuTimes["BM_InterpreterLoopDebuggerAttached/repeats:1"];
-        if (ours > 0 && attached > 0) printf("interpreter with a debugger attached / without: %.2fx\n", attached / ours);
+    const int rounds = IsShortRun(argc, argv) ? 1 : 11;
+    return RunBenchmarks(argc, argv, [rounds](RecordingReporter&) {
+        printf("\n");
+        PrintRatios(rounds);
     });
 }

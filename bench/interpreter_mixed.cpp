@@ -5,6 +5,7 @@
 // write, and an array write and read.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "LuaPeer.h"
 #include "RecordingReporter.h"
 
@@ -115,7 +116,15 @@ struct Game {
     ~Game() { delete self; }
 };
 
-// Runs the event once per iteration with self.x 0 and checks its result.
+// Runs the event once with self.x 0; its result.
+double RunEventOnce(Game& game, CCode& event) {
+    *game.self->GetVarRef(0) = RValue::Real(0);
+    RValue out;
+    VM_Execute(&event, game.self, game.self, &out, nullptr, 0, nullptr, nullptr);
+    return out.val;
+}
+
+// Runs the event once per iteration and checks its result.
 void RunEvent(benchmark::State& state, const char* eventText, const char* scriptName, double expected) {
     Game game;
     if (!game.Load(eventText, scriptName)) {
@@ -126,10 +135,7 @@ void RunEvent(benchmark::State& state, const char* eventText, const char* script
     double result = 0;
     int64_t runs = 0;
     for (auto _ : state) {
-        *game.self->GetVarRef(0) = RValue::Real(0);
-        RValue out;
-        VM_Execute(&event, game.self, game.self, &out, nullptr, 0, nullptr, nullptr);
-        result = out.val;
+        result = RunEventOnce(game, event);
         ++runs;
     }
     CheckWorkload(state, result == expected ? (double)runs : 0, "wrong result");
@@ -138,8 +144,7 @@ void RunEvent(benchmark::State& state, const char* eventText, const char* script
 void BM_InterpreterMixed(benchmark::State& state) { RunEvent(state, kEvent.c_str(), "scr_step", kExpected); }
 BENCHMARK(BM_InterpreterMixed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_LuaMixed(benchmark::State& state) {
-    RunLuaChunk(state, R"(
+const char* const kLuaMixed = R"(
         hits = 0
         function scr_step(a) return a * 2 end
         local self = {x = 0}
@@ -150,9 +155,8 @@ void BM_LuaMixed(benchmark::State& state) {
             i = i + 1
         end
         return self.x
-    )",
-                kExpected);
-}
+    )";
+void BM_LuaMixed(benchmark::State& state) { RunLuaChunk(state, kLuaMixed, kExpected); }
 BENCHMARK(BM_LuaMixed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 
@@ -223,8 +227,7 @@ void BM_InterpreterCall(benchmark::State& state) { RunEvent(state, kCallEvent.c_
 void BM_InterpreterInstance(benchmark::State& state) { RunEvent(state, kInstanceEvent.c_str(), "scr_step", kSumOfI); }
 void BM_InterpreterArray(benchmark::State& state) { RunEvent(state, kArrayEvent, "scr_step", kArraySum); }
 
-void BM_LuaCall(benchmark::State& state) {
-    RunLuaChunk(state, R"(
+const char* const kLuaCall = R"(
         local function scr_add(a, b) return a + b end
         local x = 0.0
         local i = 0
@@ -233,11 +236,9 @@ void BM_LuaCall(benchmark::State& state) {
             i = i + 1
         end
         return x
-    )",
-                kSumOfI);
-}
-void BM_LuaInstance(benchmark::State& state) {
-    RunLuaChunk(state, R"(
+    )";
+void BM_LuaCall(benchmark::State& state) { RunLuaChunk(state, kLuaCall, kSumOfI); }
+const char* const kLuaInstance = R"(
         local self = {x = 0.0}
         local i = 0
         while i < 1000000 do
@@ -245,11 +246,9 @@ void BM_LuaInstance(benchmark::State& state) {
             i = i + 1
         end
         return self.x
-    )",
-                kSumOfI);
-}
-void BM_LuaArray(benchmark::State& state) {
-    RunLuaChunk(state, R"(
+    )";
+void BM_LuaInstance(benchmark::State& state) { RunLuaChunk(state, kLuaInstance, kSumOfI); }
+const char* const kLuaArray = R"(
         local a = {}
         local s = 0.0
         local r = 0
@@ -263,9 +262,8 @@ void BM_LuaArray(benchmark::State& state) {
             r = r + 1
         end
         return s
-    )",
-                kArraySum);
-}
+    )";
+void BM_LuaArray(benchmark::State& state) { RunLuaChunk(state, kLuaArray, kArraySum); }
 BENCHMARK(BM_InterpreterCall)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LuaCall)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_InterpreterInstance)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -273,18 +271,42 @@ BENCHMARK(BM_LuaInstance)->Unit(benchmark::kMillisecond)->Repetitions(5)->Report
 BENCHMARK(BM_InterpreterArray)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LuaArray)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// One row: its event and the Lua program doing the same, and the number
+// both must return.
+struct Row {
+    const char* name;
+    const char* event;
+    const char* script;
+    const char* lua;
+    double expected;
+};
+
+// The event and the Lua program in turn, in the thread's processor time.
+void PrintRowRounds(const Row& row, int rounds) {
+    Game game;
+    LuaChunk peer(row.lua);
+    char what[64];
+    snprintf(what, sizeof what, "interpreter / Lua, %s", row.name);
+    if (!CheckRoundsRan(game.Load(row.event, row.script) && peer.Loaded(), what)) return;
+    CCode event(0, 0);
+    bool ran = true;
+    const Rounds timed = AlternateRounds(
+        rounds, [&] { ran = ran && RunEventOnce(game, event) == row.expected; },
+        [&] { ran = ran && peer.Run() == row.expected; }, RoundClock::ThreadProcessor);
+    if (CheckRoundsRan(ran, what)) PrintRounds(what, timed, "ms", 1e3, "none set");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        // Medians of five runs in processor time: the machine is shared, wall
-        // times scatter.
-        for (const char* row : {"Mixed", "Call", "Instance", "Array"}) {
-            const double ours = reporter.cpuTimes[std::string("BM_Interpreter") + row + "/repeats:5_median"];
-            const double theirs = reporter.cpuTimes[std::string("BM_Lua") + row + "/repeats:5_median"];
-            if (ours > 0 && theirs > 0)
-                printf("interpreter / Lua, %s: %.2fx (%.1f ms vs %.1f ms, processor-time medians)\n", row,
-                       ours / theirs, ours, theirs);
-        }
+    // The rows take 10 to 40 ms a run: many rounds.
+    const int rounds = IsShortRun(argc, argv) ? 1 : 21;
+    return RunBenchmarks(argc, argv, [rounds](RecordingReporter&) {
+        printf("\n");
+        const Row rows[] = {{"Mixed", kEvent.c_str(), "scr_step", kLuaMixed, kExpected},
+                            {"Call", kCallEvent.c_str(), "scr_add", kLuaCall, kSumOfI},
+                            {"Instance", kInstanceEvent.c_str(), "scr_step", kLuaInstance, kSumOfI},
+                            {"Array", kArrayEvent, "scr_step", kLuaArray, kArraySum}};
+        for (const Row& row : rows) PrintRowRounds(row, rounds);
     });
 }

@@ -3,6 +3,7 @@
 // same run. Goal: at least 0.8x the bare parse's throughput.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "JsonDocument.h"
 #include "RecordingReporter.h"
 
@@ -11,10 +12,23 @@
 #include <cstdio>
 #include <malloc.h>
 #include <string>
+#include <vector>
 
 #include "base/Json.h"
 
 namespace {
+
+// One json-c parse and release, as the peer's loop makes it; the items it
+// found.
+int64_t JsonCParseOnce(const std::string& text) {
+    json_object* parsed = json_tokener_parse(text.c_str());
+    if (!parsed) return 0;
+    json_object* list = nullptr;
+    int64_t items = 0;
+    if (json_object_object_get_ex(parsed, "items", &list)) items = (int64_t)json_object_array_length(list);
+    json_object_put(parsed);
+    return items;
+}
 
 // Both sides run once before they are timed: the first run of either pays
 // for growing the heap (page faults), which would swamp what is measured.
@@ -36,21 +50,52 @@ void BM_JsonDecode(benchmark::State& state) {
 
 void BM_JsonCParse(benchmark::State& state) {
     const std::string& text = Document();
-    json_object_put(json_tokener_parse(text.c_str()));
+    JsonCParseOnce(text);
     int64_t items = 0;
-    for (auto _ : state) {
-        json_object* parsed = json_tokener_parse(text.c_str());
-        if (!parsed) state.SkipWithError("parse failed");
-        json_object* list = nullptr;
-        if (json_object_object_get_ex(parsed, "items", &list)) items += (int64_t)json_object_array_length(list);
-        json_object_put(parsed);
-    }
+    for (auto _ : state) items += JsonCParseOnce(text);
     CheckWorkload(state, (double)items);
     state.SetBytesProcessed(state.iterations() * (int64_t)text.size());
 }
 
 BENCHMARK(BM_JsonDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JsonCParse)->Unit(benchmark::kMillisecond);
+
+// json_decode and json-c's parse in turn, in the thread's processor time;
+// freeing the decoded maps is left out, as in BM_JsonDecode. The ratio is
+// of throughput: the bare parse's time over ours.
+void PrintRatio(int rounds) {
+    const std::string& text = Document();
+    DestroyDsMap(JsonDecodeText(text.c_str()));
+    JsonCParseOnce(text);
+    int32_t decoded = -1;
+    int64_t ourItems = 0, peerItems = 0;
+    bool ran = true;
+    const Rounds timed = AlternateRounds(
+        rounds, [&] { decoded = JsonDecodeText(text.c_str()); },
+        [&] {
+            const int64_t items = JsonCParseOnce(text);
+            ran = ran && items > 0;
+            peerItems += items;
+        },
+        RoundClock::ThreadProcessor,
+        [&] {
+            if (decoded < 0) return;
+            const int64_t items = ItemsDecoded(decoded);
+            ran = ran && items > 0;
+            ourItems += items;
+            DestroyDsMap(decoded);
+            decoded = -1;
+        });
+    if (!CheckRoundsRan(ran && ourItems == peerItems && ourItems > 0, "json_decode against json-c")) return;
+    std::vector<double> throughput;
+    for (size_t k = 0; k < timed.ours.size(); ++k) throughput.push_back(timed.peer[k] / timed.ours[k]);
+    const Spread ratio = SpreadOf(throughput);
+    const double mb = (double)text.size() / (1024.0 * 1024.0);
+    printf("\njson_decode %.1f MB/s (best %.1f), json-c bare parse %.1f MB/s (best %.1f); "
+           "throughput ratio to the bare parse min %.2fx, median %.2fx over %zu rounds (goal 0.80x)\n",
+           mb / timed.Ours().median, mb / timed.Ours().min, mb / timed.Peer().median, mb / timed.Peer().min, ratio.min,
+           ratio.median, timed.ratio.size());
+}
 
 }  // namespace
 
@@ -60,11 +105,6 @@ int main(int argc, char** argv) {
     // every time (four times slower), which would flatter the ratio.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 256 << 20);
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const double ours = reporter.times["BM_JsonDecode"], bare = reporter.times["BM_JsonCParse"];
-        const double mb = (double)Document().size() / (1024.0 * 1024.0);
-        if (ours > 0 && bare > 0)
-            printf("\njson_decode %.1f MB/s, json-c bare parse %.1f MB/s: %.2fx of the bare parse (goal 0.80x)\n",
-                   mb / ours * 1000.0, mb / bare * 1000.0, bare / ours);
-    });
+    const int rounds = IsShortRun(argc, argv) ? 1 : 15;
+    return RunBenchmarks(argc, argv, [rounds](RecordingReporter&) { PrintRatio(rounds); });
 }

@@ -5,11 +5,13 @@
 // property map, so a smaller figure would need another object representation).
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "JsonDocument.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -114,12 +116,45 @@ void BM_JsonDecodeMaps(benchmark::State& state) {
 BENCHMARK(BM_JsonParseScriptObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_JsonDecodeMaps)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Processor time of the benchmark whose name starts with prefix (names carry
-// "/iterations:N"); 0 when it did not run.
-double CpuTimeStartingWith(const RecordingReporter& reporter, const std::string& prefix) {
-    for (const auto& [name, time] : reporter.cpuTimes)
-        if (name.rfind(prefix, 0) == 0) return time;
-    return 0.0;
+// JSON.parse and json_decode in turn, in the thread's processor time;
+// counting the items and freeing what each made is left out, as in the
+// benchmarks above.
+void PrintTimeRatio(int rounds) {
+    const std::string& document = Document();
+    RValue text = RValue::String(document.c_str());
+    DestroyDsMap(JsonDecodeText(document.c_str()));
+    ParseOnce(nullptr, text);
+    std::unique_ptr<NewObjects> made;
+    RValue parsed;
+    int32_t decoded = -1;
+    int64_t parsedItems = 0, decodedItems = 0;
+    const Rounds timed = AlternateRounds(
+        rounds,
+        [&] {
+            made = std::make_unique<NewObjects>();
+            RValue argument = text;
+            JS_JSON_Parse(parsed, nullptr, nullptr, 1, &argument);
+        },
+        [&] { decoded = JsonDecodeText(document.c_str()); }, RoundClock::ThreadProcessor,
+        [&] {
+            if (made) {
+                parsedItems += ItemsParsed(parsed);
+                made->Free();
+                made.reset();
+                parsed = RValue();
+            }
+            if (decoded >= 0) {
+                decodedItems += ItemsDecoded(decoded);
+                DestroyDsMap(decoded);
+                decoded = -1;
+            }
+        });
+    FreeAndClearRValue(text);
+    if (!CheckRoundsRan(parsedItems > 0 && parsedItems == decodedItems, "JSON.parse against json_decode")) return;
+    char what[96];
+    snprintf(what, sizeof what, "JSON.parse into script objects / json_decode, %.1f MB",
+             (double)document.size() / (1024.0 * 1024.0));
+    PrintRounds(what, timed, "ms", 1e3, "<= 2x");
 }
 
 }  // namespace
@@ -132,13 +167,11 @@ int main(int argc, char** argv) {
     // Both sides keep a warm heap between runs (see bench/json.cpp).
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 256 << 20);
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const double parse = CpuTimeStartingWith(reporter, "BM_JsonParseScriptObjects");
-        const double decode = CpuTimeStartingWith(reporter, "BM_JsonDecodeMaps");
+    const int rounds = IsShortRun(argc, argv) ? 1 : 9;
+    return RunBenchmarks(argc, argv, [rounds](RecordingReporter&) {
+        printf("\n");
+        PrintTimeRatio(rounds);
         const double size = (double)Document().size();
-        if (parse > 0 && decode > 0)
-            printf("\nJSON.parse into script objects / json_decode, %.1f MB: %.2fx (%.0f ms vs %.0f ms CPU, goal <= 2x)\n",
-                   size / (1024.0 * 1024.0), parse / decode, parse, decode);
         if (g_heldBytes > 0)
             printf("Memory the parsed objects hold: %.2fx the text's size (%.0f MB; no goal: meeting one would need "
                    "another representation of script objects)\n",

@@ -5,6 +5,7 @@
 // less).
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -104,34 +105,53 @@ uint32_t ConnectedSeed() {
     }
 }
 
-void BM_MpGridPath(benchmark::State& state) {
-    RegisterBuiltinGroup("Game..");
-    Path_ClearGlobals();
-    const std::vector<uint8_t> walls = Walls(ConnectedSeed());
-    const int32_t id = MPGrid_Create(0, 0, kSide, kSide, kCell, kCell);
-    CGrid* grid = MPGrid_Get(id);
-    for (int32_t h = 0; h < kSide; ++h)
-        for (int32_t v = 0; v < kSide; ++v)
-            if (walls[(size_t)h * kSide + v]) grid->AddCell(h, v);
-    const int32_t path = Path_Add();
-    int function = -1;
-    Function_Find("mp_grid_path", &function);
-    const double far = kSide * kCell - kCell / 2;
-    RValue args[7] = {RValue::Real(id),  RValue::Real(path), RValue::Real(4), RValue::Real(4),
-                      RValue::Real(far), RValue::Real(far),  RValue::Real(1)};
-    RValue* pointers[7];
-    for (int k = 0; k < 7; ++k) pointers[k] = &args[k];
-    double found = 0;
-    for (auto _ : state) {
-        RValue result;
-        Function_CallByIndex(nullptr, nullptr, result, 7, function, pointers);
-        found += result.val;
+// mp_grid_path from corner to corner of the grid, called through the
+// registry as a game calls it; the grid, path and registry go with it.
+class GridPathCall {
+public:
+    explicit GridPathCall(const std::vector<uint8_t>& walls) {
+        RegisterBuiltinGroup("Game..");
+        Path_ClearGlobals();
+        const int32_t id = MPGrid_Create(0, 0, kSide, kSide, kCell, kCell);
+        CGrid* grid = MPGrid_Get(id);
+        for (int32_t h = 0; h < kSide; ++h)
+            for (int32_t v = 0; v < kSide; ++v)
+                if (walls[(size_t)h * kSide + v]) grid->AddCell(h, v);
+        path_ = Path_Add();
+        Function_Find("mp_grid_path", &function_);
+        const double far = kSide * kCell - kCell / 2;
+        const double values[7] = {(double)id, (double)path_, 4, 4, far, far, 1};
+        for (int k = 0; k < 7; ++k) {
+            args_[k] = RValue::Real(values[k]);
+            pointers_[k] = &args_[k];
+        }
     }
-    CheckWorkload(state, found * Path_Data(path)->PointCount());
-    state.counters["points"] = Path_Data(path)->PointCount();
-    MPGrid_Free();
-    Path_Free();
-    Function_Free();
+    ~GridPathCall() {
+        MPGrid_Free();
+        Path_Free();
+        Function_Free();
+    }
+    // One call; 1 when it found a way.
+    double Run() {
+        RValue result;
+        Function_CallByIndex(nullptr, nullptr, result, 7, function_, pointers_);
+        return result.val;
+    }
+    int32_t Points() const { return Path_Data(path_)->PointCount(); }
+
+private:
+    int32_t path_ = -1;
+    int function_ = -1;
+    RValue args_[7];
+    RValue* pointers_[7];
+};
+
+void BM_MpGridPath(benchmark::State& state) {
+    GridPathCall call(Walls(ConnectedSeed()));
+    double found = 0;
+    for (auto _ : state) found += call.Run();
+    CheckWorkload(state, found * call.Points());
+    state.counters["points"] = call.Points();
 }
 
 void BM_ByteArrayBfs(benchmark::State& state) {
@@ -147,13 +167,33 @@ void BM_ByteArrayBfs(benchmark::State& state) {
 BENCHMARK(BM_MpGridPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ByteArrayBfs)->Unit(benchmark::kMillisecond);
 
+// The two searches in turn, in the thread's processor time, a few calls a
+// round since one takes a few milliseconds; both must find the same way's
+// length in points.
+void PrintRatio(int rounds, int callsPerRound) {
+    const std::vector<uint8_t> walls = Walls(ConnectedSeed());
+    GridPathCall call(walls);
+    ByteBfs bfs(walls);
+    std::vector<int32_t> way;
+    double found = 0, moves = 0;
+    const Rounds timed = AlternateRounds(
+        rounds,
+        [&] {
+            for (int k = 0; k < callsPerRound; ++k) found += call.Run();
+        },
+        [&] {
+            for (int k = 0; k < callsPerRound; ++k) moves += bfs.Run(way);
+        },
+        RoundClock::ThreadProcessor);
+    const bool ran = found == double(rounds) * callsPerRound && moves > 0 && call.Points() == (int32_t)way.size() + 1;
+    if (!CheckRoundsRan(ran, "mp_grid_path against the byte-array BFS")) return;
+    printf("\n");
+    PrintRounds("mp_grid_path / byte-array BFS, per search", timed, "ms", 1e3 / callsPerRound, "<= 1.5x");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const double grid = reporter.TimeStartingWith("BM_MpGridPath"), peer = reporter.TimeStartingWith("BM_ByteArrayBfs");
-        const double gridCpu = reporter.cpuTimes["BM_MpGridPath"], peerCpu = reporter.cpuTimes["BM_ByteArrayBfs"];
-        if (grid > 0 && peer > 0) printf("mp_grid_path / byte-array BFS: %.2fx wall, %.2fx processor (goal <= 1.5x)\n",
-                                         grid / peer, gridCpu / peerCpu);
-    });
+    const bool shortRun = IsShortRun(argc, argv);
+    return RunBenchmarks(argc, argv, [shortRun](RecordingReporter&) { PrintRatio(shortRun ? 1 : 21, shortRun ? 1 : 5); });
 }

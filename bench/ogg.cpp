@@ -1,7 +1,8 @@
 // Whole-file Ogg Vorbis decoding of a 60-second stereo file: the engine's
 // decode against the decoder's own read loop over the same bytes in memory,
-// their runs interleaved so a busy machine slows both alike; medians of
-// eleven runs of processor time, and the fastest runs. Goal: within 10% of the peer.
+// their runs taken in turn so a busy machine slows both alike; the min and
+// median of the per-round ratios in processor time. Goal: within 10% of the
+// peer.
 #include <benchmark/benchmark.h>
 #include <tremor/ivorbisfile.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Alternation.h"
 #include "OggTestFiles.h"
 #include "RecordingReporter.h"
 #include "sound/Audio_Ogg.h"
@@ -46,40 +48,41 @@ int Seek(void* source, ogg_int64_t offset, int origin) {
 long Tell(void* source) { return (long)static_cast<MemoryReader*>(source)->at; }
 
 // The decoder's documented loop: open, size the output from the total, read.
-// Each run reads back the PCM bytes it decoded.
-void TremorLoop(benchmark::State& state) {
-    int64_t decoded = 0;
-    for (auto _ : state) {
-        MemoryReader reader{&g_file};
-        OggVorbis_File vf;
-        ov_callbacks callbacks = {Read, Seek, nullptr, Tell};
-        if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) != 0) {
-            state.SkipWithError("cannot open");
-            return;
-        }
-        std::vector<char> pcm((size_t)ov_pcm_total(&vf, -1) * ov_info(&vf, -1)->channels * 2);
-        size_t done = 0;
-        int bitstream = 0;
-        for (long got; done < pcm.size() && (got = ov_read(&vf, pcm.data() + done, (int)(pcm.size() - done), &bitstream)) > 0;) {
-            done += (size_t)got;
-        }
-        ov_clear(&vf);
-        benchmark::DoNotOptimize(pcm.data());
-        decoded += (int64_t)done;
+// Returns the PCM bytes it decoded, 0 when the file did not open.
+int64_t TremorDecodeOnce() {
+    MemoryReader reader{&g_file};
+    OggVorbis_File vf;
+    ov_callbacks callbacks = {Read, Seek, nullptr, Tell};
+    if (ov_open_callbacks(&reader, &vf, nullptr, 0, callbacks) != 0) return 0;
+    std::vector<char> pcm((size_t)ov_pcm_total(&vf, -1) * ov_info(&vf, -1)->channels * 2);
+    size_t done = 0;
+    int bitstream = 0;
+    for (long got; done < pcm.size() && (got = ov_read(&vf, pcm.data() + done, (int)(pcm.size() - done), &bitstream)) > 0;) {
+        done += (size_t)got;
     }
-    CheckWorkload(state, (double)decoded);
+    ov_clear(&vf);
+    benchmark::DoNotOptimize(pcm.data());
+    return (int64_t)done;
 }
 
-void EngineDecode(benchmark::State& state) {
+// The engine's whole-file decode; the PCM bytes it made, 0 when it failed.
+int64_t EngineDecodeOnce() {
+    OggPcm pcm;
+    if (!Ogg_DecodeWhole(g_file.data(), (uint32_t)g_file.size(), "minute", &pcm)) return 0;
+    benchmark::DoNotOptimize(pcm.bytes.data());
+    return (int64_t)pcm.bytes.size();
+}
+
+template <int64_t (*DecodeOnce)()>
+void Decode(benchmark::State& state) {
     int64_t decoded = 0;
     for (auto _ : state) {
-        OggPcm pcm;
-        if (!Ogg_DecodeWhole(g_file.data(), (uint32_t)g_file.size(), "minute", &pcm)) {
+        const int64_t bytes = DecodeOnce();
+        if (bytes == 0) {
             state.SkipWithError("cannot decode");
             return;
         }
-        benchmark::DoNotOptimize(pcm.bytes.data());
-        decoded += (int64_t)pcm.bytes.size();
+        decoded += bytes;
     }
     CheckWorkload(state, (double)decoded);
 }
@@ -93,28 +96,21 @@ int main(int argc, char** argv) {
         printf("the Ogg test files are missing\n");
         return 1;
     }
-    for (const char* name : {"OggTremorLoop60s", "OggEngineDecode60s"}) {
-        auto* bench = benchmark::RegisterBenchmark(name, name[3] == 'T' ? TremorLoop : EngineDecode);
-        bench->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
-        // The fastest run: what the code costs when the machine lets it run.
-        bench->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    }
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = (int)arguments.size();
-    benchmark::Initialize(&count, arguments.data());
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    double seconds = (double)kOggMinute.frames / kOggMinute.rate;
-    printf("\n");
-    for (const char* statistic : {"median", "min"}) {
-        double peer = reporter.cpuTimes[std::string("OggTremorLoop60s/repeats:11_") + statistic];
-        double ours = reporter.cpuTimes[std::string("OggEngineDecode60s/repeats:11_") + statistic];
-        if (peer <= 0) return BenchmarkExitCode();
-        printf("%s per second of audio: engine %.3f ms, decoder's own loop %.3f ms; engine / loop %.3f (goal <= 1.10)\n",
-               statistic, ours / seconds, peer / seconds, ours / peer);
-    }
-    return BenchmarkExitCode();
+    // The table, for detail: each side alone, eleven runs.
+    benchmark::RegisterBenchmark("OggTremorLoop60s", Decode<TremorDecodeOnce>)
+        ->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("OggEngineDecode60s", Decode<EngineDecodeOnce>)
+        ->Unit(benchmark::kMillisecond)->Repetitions(11)->ReportAggregatesOnly(true);
+    const int rounds = IsShortRun(argc, argv) ? 1 : 15;
+    return RunBenchmarks(argc, argv, [rounds](RecordingReporter&) {
+        int64_t ours = 0, peer = 0;
+        const Rounds timed = AlternateRounds(
+            rounds, [&] { ours += EngineDecodeOnce(); }, [&] { peer += TremorDecodeOnce(); },
+            RoundClock::ThreadProcessor);
+        // Both decode the same file: the same PCM bytes each round.
+        if (!CheckRoundsRan(ours > 0 && ours == peer, "the engine's decode against the decoder's own loop")) return;
+        const double seconds = (double)kOggMinute.frames / kOggMinute.rate;
+        printf("\n");
+        PrintRounds("per second of audio, engine / decoder's own loop", timed, "ms", 1e3 / seconds, "<= 1.10");
+    });
 }

@@ -1,14 +1,16 @@
 // 10,000 water particles dropped into a static box and stepped through a
 // room's physics world at 60 Hz, beside the same world stepping 1,000
-// falling boxes: the time of one step of each.
+// falling boxes: the time of one step of each, taken in turn.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <box2d/box2d.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "physics/Physics_World.h"
@@ -41,11 +43,12 @@ void MakeContainer(b2World* world) {
     body->CreateFixture(&wall, 0);
 }
 
-void BM_ParticlesStep(benchmark::State& state) {
-    double fallen = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        CPhysicsWorld world(0.1f, SPEED);
+// A room's world with its container and what falls in it; Fallen() tells
+// how far the first body or particle fell since it was made.
+struct ParticleWorld {
+    CPhysicsWorld world{0.1f, SPEED};
+    float startY = 0;
+    ParticleWorld() {
         MakeContainer(world.world);
         b2ParticleSystem& particles = *world.particles;
         particles.SetParticleRadius(RADIUS);
@@ -56,25 +59,19 @@ void BM_ParticlesStep(benchmark::State& state) {
                 def.position.Set(-7.5f + x * stride, -2 - y * stride);
                 particles.CreateParticle(def);
             }
-        const float startY = particles.GetPositionBuffer()[0].y;
-        state.ResumeTiming();
-        for (int step = 0; step < STEPS; ++step) world.Update(SPEED, false);
-        fallen += particles.GetPositionBuffer()[0].y - startY;
-        benchmark::DoNotOptimize(particles.GetPositionBuffer());
+        startY = particles.GetPositionBuffer()[0].y;
     }
-    CheckWorkload(state, fallen, "the particles did not fall");
-}
-BENCHMARK(BM_ParticlesStep)->Unit(benchmark::kMillisecond)->Repetitions(3);
+    double Fallen() const { return world.particles->GetPositionBuffer()[0].y - startY; }
+};
 
-void BM_BoxesStep(benchmark::State& state) {
-    double fallen = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        CPhysicsWorld world(0.1f, SPEED);
+struct BoxWorld {
+    CPhysicsWorld world{0.1f, SPEED};
+    b2Body* first = nullptr;
+    float startY = 0;
+    BoxWorld() {
         MakeContainer(world.world);
         b2PolygonShape box;
         box.SetAsBox(0.25f, 0.25f);
-        b2Body* first = nullptr;
         for (int y = 0; y < BOX_SIDE; ++y)
             for (int x = 0; x < BOX_SIDE; ++x) {
                 b2BodyDef def;
@@ -84,33 +81,80 @@ void BM_BoxesStep(benchmark::State& state) {
                 body->CreateFixture(&box, 1);
                 if (!first) first = body;
             }
-        const float startY = first->GetPosition().y;
-        state.ResumeTiming();
-        for (int step = 0; step < STEPS; ++step) world.Update(SPEED, false);
-        fallen += first->GetPosition().y - startY;
-        benchmark::DoNotOptimize(first->GetPosition());
+        startY = first->GetPosition().y;
     }
-    CheckWorkload(state, fallen, "the boxes did not fall");
+    double Fallen() const { return first->GetPosition().y - startY; }
+};
+
+// The timed part: STEPS steps at the room's speed.
+void StepAll(CPhysicsWorld& world) {
+    for (int step = 0; step < STEPS; ++step) world.Update(SPEED, false);
 }
+
+// A fresh world each iteration, made outside the timing.
+template <class World>
+void StepFreshWorlds(benchmark::State& state, const char* why) {
+    double fallen = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto made = std::make_unique<World>();
+        state.ResumeTiming();
+        StepAll(made->world);
+        fallen += made->Fallen();
+        state.PauseTiming();
+        made.reset();
+        state.ResumeTiming();
+    }
+    CheckWorkload(state, fallen, why);
+}
+
+void BM_ParticlesStep(benchmark::State& state) { StepFreshWorlds<ParticleWorld>(state, "the particles did not fall"); }
+BENCHMARK(BM_ParticlesStep)->Unit(benchmark::kMillisecond)->Repetitions(3);
+void BM_BoxesStep(benchmark::State& state) { StepFreshWorlds<BoxWorld>(state, "the boxes did not fall"); }
 BENCHMARK(BM_BoxesStep)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+// The particles and the boxes in turn, each round on fresh worlds, in the
+// thread's processor time (one core works); the world that just stepped is
+// checked and made anew outside the timing.
+void PrintRatio(int rounds) {
+    auto particles = std::make_unique<ParticleWorld>();
+    auto boxes = std::make_unique<BoxWorld>();
+    bool particlesStepped = false, boxesStepped = false, fell = true;
+    const Rounds timed = AlternateRounds(
+        rounds,
+        [&] {
+            StepAll(particles->world);
+            particlesStepped = true;
+        },
+        [&] {
+            StepAll(boxes->world);
+            boxesStepped = true;
+        },
+        RoundClock::ThreadProcessor,
+        [&] {
+            if (particlesStepped) {
+                fell = fell && particles->Fallen() > 0;
+                particles = std::make_unique<ParticleWorld>();
+            }
+            if (boxesStepped) {
+                fell = fell && boxes->Fallen() > 0;
+                boxes = std::make_unique<BoxWorld>();
+            }
+            particlesStepped = boxesStepped = false;
+        });
+    if (!CheckRoundsRan(fell, "the particles and the boxes")) return;
+    char what[96];
+    snprintf(what, sizeof what, "one step, %d particles / %d boxes", PARTICLE_SIDE * PARTICLE_SIDE, BOX_SIDE * BOX_SIDE);
+    PrintRounds(what, timed, "ms", 1e3 / STEPS, "10,000 particles at most 4 ms");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Processor times of the repetitions' median (one core works).
-    auto median = [&](const std::string& name) {
-        for (const auto& [run, time] : reporter.cpuTimes)
-            if (run.rfind(name, 0) == 0 && run.size() > 7 && run.compare(run.size() - 7, 7, "_median") == 0) return time;
-        return 0.0;
-    };
-    const double particles = median("BM_ParticlesStep"), boxes = median("BM_BoxesStep");
-    if (particles > 0 && boxes > 0)
-        printf("one step: %d particles %.3f ms, %d boxes %.3f ms (goal: 10,000 particles at most 4 ms)\n",
-               PARTICLE_SIDE * PARTICLE_SIDE, particles / STEPS, BOX_SIDE * BOX_SIDE, boxes / STEPS);
-    benchmark::Shutdown();
-    return BenchmarkExitCode();
+    const int rounds = IsShortRun(argc, argv) ? 1 : 5;
+    return RunBenchmarks(argc, argv, [rounds](RecordingReporter&) {
+        printf("\n");
+        PrintRatio(rounds);
+    });
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 #include "sound/Audio_Ogg.h"
 
@@ -40,30 +41,59 @@ int64_t MixSecond(std::vector<int16_t>& chunk, MixTrack mixTrack) {
     return checksum;
 }
 
+// The peer: adds each track with clamping.
+void PlainMix(int16_t* target, const int16_t* pcm, int count) {
+    for (int i = 0; i < count; ++i) target[i] = (int16_t)std::clamp(target[i] + pcm[i], -32767, 32767);
+}
+
+// The group mix with every track at the given gain.
+auto GroupMixAt(float gain) {
+    return [gain](int16_t* target, const int16_t* pcm, int count) { MixPcm(target, pcm, count * 2, gain, gain); };
+}
+
 void PlainLoop(benchmark::State& state) {
     std::vector<int16_t> chunk(kChunkSamples);
     int64_t work = 0;
     for (auto _ : state) {
-        work += MixSecond(chunk, [](int16_t* target, const int16_t* pcm, int count) {
-            for (int i = 0; i < count; ++i) target[i] = (int16_t)std::clamp(target[i] + pcm[i], -32767, 32767);
-        });
+        work += MixSecond(chunk, PlainMix);
         benchmark::DoNotOptimize(chunk.data());
     }
     CheckWorkload(state, (double)work);
 }
 
 // Range 0: every track at full gain; range 1: at 0.75 (the floating-point path).
+float GainOf(int64_t range) { return range == 0 ? 1.0f : 0.75f; }
+
 void GroupMix(benchmark::State& state) {
     std::vector<int16_t> chunk(kChunkSamples);
-    const float gain = state.range(0) == 0 ? 1.0f : 0.75f;
     int64_t work = 0;
     for (auto _ : state) {
-        work += MixSecond(chunk, [gain](int16_t* target, const int16_t* pcm, int count) {
-            MixPcm(target, pcm, count * 2, gain, gain);
-        });
+        work += MixSecond(chunk, GroupMixAt(GainOf(state.range(0))));
         benchmark::DoNotOptimize(chunk.data());
     }
     CheckWorkload(state, (double)work);
+}
+
+// MixPcm at the gain and the plain loop in turn, in the thread's processor
+// time; a mixed second takes under a millisecond, so a round mixes several.
+void PrintRatio(float gain, int rounds, int secondsPerRound) {
+    std::vector<int16_t> chunk(kChunkSamples);
+    int64_t ours = 0, peer = 0;
+    const Rounds timed = AlternateRounds(
+        rounds,
+        [&] {
+            for (int k = 0; k < secondsPerRound; ++k) ours += MixSecond(chunk, GroupMixAt(gain));
+            benchmark::DoNotOptimize(chunk.data());
+        },
+        [&] {
+            for (int k = 0; k < secondsPerRound; ++k) peer += MixSecond(chunk, PlainMix);
+            benchmark::DoNotOptimize(chunk.data());
+        },
+        RoundClock::ThreadProcessor);
+    if (!CheckRoundsRan(ours > 0 && peer > 0, "the sync-group mix against the plain loop")) return;
+    char what[96];
+    snprintf(what, sizeof what, "one second of 32 tracks at gain %s, MixPcm / plain loop", gain == 1.0f ? "1.0" : "0.75");
+    PrintRounds(what, timed, "us", 1e6 / secondsPerRound, "<= 1.3");
 }
 
 }  // namespace
@@ -72,14 +102,9 @@ int main(int argc, char** argv) {
     MakeTracks();
     benchmark::RegisterBenchmark("SyncMixPlainLoop32", PlainLoop)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("SyncMixGroup32", GroupMix)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        double peer = reporter.cpuTimes["SyncMixPlainLoop32"];
-        if (peer <= 0) return;
-        for (const char* gain : {"0", "1"}) {
-            double ours = reporter.cpuTimes[std::string("SyncMixGroup32/") + gain];
-            printf("\none second of 32 tracks at gain %s: MixPcm %.1f us, plain loop %.1f us; ratio %.3f (goal <= 1.3)",
-                   gain[0] == '0' ? "1.0" : "0.75", ours, peer, ours / peer);
-        }
+    const bool shortRun = IsShortRun(argc, argv);
+    return RunBenchmarks(argc, argv, [shortRun](RecordingReporter&) {
         printf("\n");
+        for (const int64_t range : {0, 1}) PrintRatio(GainOf(range), shortRun ? 1 : 21, shortRun ? 1 : 20);
     });
 }
