@@ -119,45 +119,36 @@ BENCHMARK(BM_LuaWhileLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 void BM_LuaForLoop(benchmark::State& state) { RunLuaChunk(state, kLuaForLoop, kExpected); }
 BENCHMARK(BM_LuaForLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Rounds of the loop in turn with another run of the same sum (a peer, or
-// the loop under the debugger hooks), in the thread's processor time; both
+// Two runs of the same sum in turn (the loop and a peer, or the loop under
+// the debugger hooks and without), in the thread's processor time; both
 // sides must come to the expected sum every time.
-template <class Other>
-bool LoopRounds(const char* what, int rounds, Unit& unit, Other other, const char* goal) {
+template <class Ours, class Other>
+void PrintSumRounds(const char* what, int rounds, Ours ours, Other other) {
     bool ran = true;
     const Rounds timed = AlternateRounds(
-        rounds, [&] { ran = ran && RunLoop(unit) == kExpected; }, [&] { ran = ran && other() == kExpected; },
+        rounds, [&] { ran = ran && ours() == kExpected; }, [&] { ran = ran && other() == kExpected; },
         RoundClock::ThreadProcessor);
-    if (!CheckRoundsRan(ran, what)) return false;
-    PrintRounds(what, timed, "ms", 1e3, goal);
-    return true;
+    if (CheckRoundsRan(ran, what)) PrintRounds(what, timed, "ms", 1e3, "none set");
 }
 
 void PrintRatios(int rounds) {
-    Unit unit(kLoop);
+    Unit unit(kLoop), hooked(kLoop);
+    auto loop = [&] { return RunLoop(unit); };
+    char what[96];
     for (const char* program : {kLuaWhileLoop, kLuaForLoop}) {
         LuaChunk peer(program);
-        if (!CheckRoundsRan(peer.Loaded(), "Lua's loop")) return;
-        char what[96];
-        snprintf(what, sizeof what, "interpreter / %s, %d iterations", program == kLuaWhileLoop ? "LuaWhileLoop" : "LuaForLoop",
-                 kIterations);
-        LoopRounds(what, rounds, unit, [&] { return peer.Run(); }, "none set");
+        snprintf(what, sizeof what, "interpreter / %s, %d iterations",
+                 program == kLuaWhileLoop ? "LuaWhileLoop" : "LuaForLoop", kIterations);
+        if (CheckRoundsRan(peer.Loaded(), what)) PrintSumRounds(what, rounds, loop, [&] { return peer.Run(); });
     }
-    // Ours is the loop under the hooks, the other side the loop without.
     for (const bool attached : {false, true}) {
-        Unit hooked(kLoop);
-        const char* what = attached ? "interpreter with a debugger attached / without"
-                                    : "interpreter with the debugger hooks (none attached) / without";
-        bool ran = true;
-        const Rounds timed = AlternateRounds(
-            rounds,
-            [&] {
-                const DebuggerHooks hooks(attached);
-                ran = ran && RunLoop(hooked) == kExpected;
-            },
-            [&] { ran = ran && RunLoop(unit) == kExpected; }, RoundClock::ThreadProcessor);
-        if (!CheckRoundsRan(ran, what)) return;
-        PrintRounds(what, timed, "ms", 1e3, "none set");
+        auto underHooks = [&] {
+            const DebuggerHooks hooks(attached);
+            return RunLoop(hooked);
+        };
+        PrintSumRounds(attached ? "interpreter with a debugger attached / without"
+                                : "interpreter with the debugger hooks (none attached) / without",
+                       rounds, underHooks, loop);
     }
     FreeObjectBasePool();
 }
