@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -28,9 +29,10 @@ struct FrameRounds {
     int frames = 0;
     int warmUp = 0;
 
-    // This plan, or a short run's: one frame a round after one warm-up frame.
+    // This plan, or a short run's: five rounds of one frame after one
+    // warm-up frame.
     FrameRounds For(int argc, char** argv) const {
-        return IsShortRun(argc, argv) ? FrameRounds{rounds, 1, 1} : *this;
+        return IsShortRun(argc, argv) ? FrameRounds{std::min(rounds, 5), 1, 1} : *this;
     }
     // Scales a round's seconds to milliseconds a frame.
     double MsPerFrame() const { return 1e3 / frames; }

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     const bool shortRun = IsShortRun(argc, argv);
     InstallLayerHooks();
     SpendFirstGLContext(kWidth, kHeight);
-    const FrameRounds plan = FrameRounds{31, 30, 10}.For(argc, argv);
+    const FrameRounds plan = FrameRounds{41, 15, 10}.For(argc, argv);
     Rounds overlay;
     if (AlternatedOverlay(plan, &overlay))
         PrintRounds("Overlay (surfaces against hand-written GL, a frame)", overlay, "ms", plan.MsPerFrame(),

@@ -126,7 +126,7 @@ bool EmptyFrames(Scene& scene, const FrameRounds& plan, Spread* ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{31, 30, 10}.For(argc, argv);
+    const FrameRounds plan = FrameRounds{41, 15, 10}.For(argc, argv);
     InstallLayerHooks();
     SpendFirstGLContext(kWidth, kHeight);
     Scene scene;

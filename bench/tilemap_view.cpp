@@ -126,7 +126,7 @@ struct Scene {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{21, 40, 10}.For(argc, argv);
+    const FrameRounds plan = FrameRounds{31, 20, 10}.For(argc, argv);
     InstallLayerHooks();
     SpendFirstGLContext(kViewWidth, kViewHeight);
     Scene scene;

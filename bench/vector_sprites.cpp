@@ -114,7 +114,7 @@ struct Scene {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{15, 8, 10}.For(argc, argv);
+    const FrameRounds plan = FrameRounds{21, 4, 10}.For(argc, argv);
     Scene scene;
     if (!CheckRan("a GL device and the vector sprite", scene.Open())) return BenchmarkExitCode();
     int64_t spriteDraws = 0, batchDraws = 0;

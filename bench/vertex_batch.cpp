@@ -109,7 +109,7 @@ bool BatchAgainstFloor(BatchDevice& device, const FrameRounds& plan, bool textur
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{15, 5, 5}.For(argc, argv);
+    const FrameRounds plan = FrameRounds{21, 3, 5}.For(argc, argv);
     InstallLayerHooks();
     SpendFirstGLContext(kWidth, kHeight, plan.warmUp, [](gpu::QuadFloor& floor) { FloorFrame(floor); });
     BatchDevice device;

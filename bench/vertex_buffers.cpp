@@ -176,7 +176,7 @@ void Frozen(Scene& scene, const FrameRounds& plan) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{15, 8, 5}.For(argc, argv);
+    const FrameRounds plan = FrameRounds{21, 4, 5}.For(argc, argv);
     InstallLayerHooks();
     SpendFirstGLContext(kWidth, kHeight, plan.warmUp, [](gpu::QuadFloor& floor) {
         floor.DrawFrame(WrittenQuads().data(), kWrittenQuads);
