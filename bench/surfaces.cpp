@@ -3,22 +3,17 @@
 // - the sight overlay: set a 1024 x 1024 surface as target, clear it, draw
 //   two sprites into it, reset the target and draw the surface over the
 //   room, a frame at a time (the peer: a framebuffer object cleared, two
-//   quads drawn into it, then its texture drawn over the frame);
+//   quads drawn into it, then its texture drawn over the frame), in
+//   alternating rounds of whole frames;
 // - reading a 1024 x 1024 surface back (the peer: one glReadPixels into a
 //   buffer kept), in alternating rounds with both contexts open.
-#include <benchmark/benchmark.h>
-
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "Alternation.h"
 #include "BatchFrame.h"
-#include "QuadFloorRun.h"
-#include "RecordingReporter.h"
+#include "FrameRounds.h"
 #include "base/MemoryManager.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_ReadBack.h"
@@ -31,8 +26,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kSide = 1024;
-int kFrames = 60;
-int kWarmUpFrames = 10;
 constexpr int kReadBackRounds = 9;
 
 // The two sprites: a 64 x 64 image at two places and sizes.
@@ -85,31 +78,21 @@ std::vector<FloorVertex> FloorQuads() {
     return out;
 }
 
-void DeviceOverlay(benchmark::State& state) {
+// The overlay through surfaces against the floor's through its own target;
+// false when a side did not draw.
+bool AlternatedOverlay(const FrameRounds& plan, Rounds* out) {
     Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame();
-    for (auto _ : state) scene.Frame();
-    CheckWorkload(state, (double)scene.graphics.Draws());
+    if (!CheckRan("a GL device and the surface", scene.Open())) return false;
+    const std::vector<FloorVertex> quads = FloorQuads();
+    const bool floorRan = AlternateWithFloor(
+        kWidth, kHeight, plan, [&] { scene.Frame(); },
+        [&](gpu::QuadFloor& floor) {
+            floor.DrawThroughTarget(quads.data(), 2, kSide);
+            return floor.Finish();
+        },
+        out);
+    return CheckRan("the overlay through surfaces", double(scene.graphics.Draws())) && floorRan;
 }
-
-void FloorOverlay(benchmark::State& state) {
-    std::vector<FloorVertex> quads = FloorQuads();
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
-        floor.DrawThroughTarget(quads.data(), 2, kSide);
-        return floor.Finish();
-    });
-}
-
-// The GL context current now, to come back to.
-struct GLContext {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    SDL_GLContext context = SDL_GL_GetCurrentContext();
-    void Use() const { SDL_GL_MakeCurrent(window, context); }
-};
 
 // The brightest pixel of the middle row of side x side pixels: opaque where
 // the sprites lie, so a read that brought nothing shows.
@@ -168,24 +151,21 @@ bool AlternatedReadBack(int rounds, int reads, Rounds* out) {
 
 int main(int argc, char** argv) {
     const bool shortRun = IsShortRun(argc, argv);
-    if (shortRun) kFrames = kWarmUpFrames = 2;
     InstallLayerHooks();
-    RegisterFrameBenchmarks({{"Overlay/gl", FloorOverlay}, {"Overlay/surface", DeviceOverlay}}, kFrames);
     SpendFirstGLContext(kWidth, kHeight);
-    return RunBenchmarks(argc, argv, [&](const RecordingReporter& reporter) {
-        double floor = reporter.TimeStartingWith("Overlay/gl/");
-        double ours = reporter.TimeStartingWith("Overlay/surface/");
-        if (floor > 0)
-            printf("Overlay: surfaces %.3f ms, hand-written GL %.3f ms, ratio %.2fx (goal at most 1.2x)\n", ours, floor,
-                   ours / floor);
-        Rounds rounds;
-        const int reads = shortRun ? 2 : 20;
-        if (!AlternatedReadBack(kReadBackRounds, reads, &rounds)) {
-            fprintf(stderr, "the read-back comparison did not run\n");
-            ++WorkloadFailures();
-            return;
-        }
-        PrintRounds("ReadBack1024 (surface read vs one glReadPixels, per read)", rounds, "ms", 1e3 / reads,
+    const FrameRounds plan = FrameRounds{41, 15, 10}.For(argc, argv);
+    Rounds overlay;
+    if (AlternatedOverlay(plan, &overlay))
+        PrintRounds("Overlay (surfaces against hand-written GL, a frame)", overlay, "ms", plan.MsPerFrame(),
                     "at most 1.2x");
-    });
+    Rounds rounds;
+    const int reads = shortRun ? 2 : 20;
+    if (!AlternatedReadBack(kReadBackRounds, reads, &rounds)) {
+        fprintf(stderr, "the read-back comparison did not run\n");
+        ++WorkloadFailures();
+        return BenchmarkExitCode();
+    }
+    PrintRounds("ReadBack1024 (surface read vs one glReadPixels, per read)", rounds, "ms", 1e3 / reads,
+                "at most 1.2x");
+    return BenchmarkExitCode();
 }

@@ -1,18 +1,15 @@
 // A full-screen tilemap of 32 x 32 tiles scrolled by a few pixels each frame,
 // drawn through the layer drawing on a GL device, against the least
-// hand-written OpenGL that draws the same quads (the device floor) and an
-// empty frame. Every frame reads one pixel back so it is finished before the
-// next starts.
-#include <benchmark/benchmark.h>
-
+// hand-written OpenGL that draws the same quads (the device floor), the two
+// taking turns in alternating rounds, and an empty frame. Every frame reads
+// one pixel back so it is finished before the next starts.
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "BatchFrame.h"
-#include "QuadFloorRun.h"
-#include "RecordingReporter.h"
+#include "FrameRounds.h"
 #include "graphics/Graphics_Texture.h"
 #include "room/Layer_Draw.h"
 #include "room/Layer_Main.h"
@@ -25,8 +22,6 @@ namespace {
 
 constexpr uint32_t kWidth = 1024, kHeight = 768;
 constexpr int32_t kTile = 32, kMapSide = 256;
-int kFrames = 100;
-int kWarmUpFrames = 10;
 
 // Where the map stands at frame n: a diagonal scroll that wraps well inside it.
 void ScrollAt(int n, float* x, float* y) {
@@ -113,54 +108,50 @@ struct Scene {
     }
 };
 
-void RunScene(benchmark::State& state, bool drawMap) {
-    Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device");
-        return;
+// Milliseconds an empty frame takes (nothing drawn, still read back), over
+// the plan's rounds; false when no frame read back.
+bool EmptyFrames(Scene& scene, const FrameRounds& plan, Spread* ms) {
+    const int64_t before = scene.graphics.FramesReadBack();
+    std::vector<double> perFrame;
+    int n = 0;
+    for (int round = 0; round < plan.rounds; ++round) {
+        const double start = RoundClockSeconds(RoundClock::Wall);
+        for (int i = 0; i < plan.frames; ++i) scene.Frame(n++, false);
+        perFrame.push_back((RoundClockSeconds(RoundClock::Wall) - start) * plan.MsPerFrame());
     }
-    int n = 0;
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.Frame(n++, drawMap);
-    for (auto _ : state) scene.Frame(n++, drawMap);
-    // An empty frame draws nothing but must still be read back.
-    CheckWorkload(state, (double)(drawMap ? scene.graphics.Draws() : scene.graphics.FramesReadBack()));
-}
-
-void Floor(benchmark::State& state) {
-    const std::vector<uint32_t> cells = Cells();
-    std::vector<FloorVertex> vertices;
-    int n = 0;
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
-        // Building the frame's quads is the floor's share of the work too.
-        const uint32_t quads = FloorQuads(n++, cells, &vertices);
-        floor.DrawFrame(vertices.data(), quads);
-        return floor.Finish();
-    });
-}
-
-void Register() {
-    RegisterFrameBenchmarks(
-        {
-            {"Tilemap/gl", Floor},
-            {"Tilemap/layers", [](benchmark::State& s) { RunScene(s, true); }},
-            {"EmptyFrame", [](benchmark::State& s) { RunScene(s, false); }},
-        },
-        kFrames);
+    *ms = SpreadOf(perFrame);
+    return CheckRan("empty frames", double(scene.graphics.FramesReadBack() - before));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
+    const FrameRounds plan = FrameRounds{41, 15, 10}.For(argc, argv);
     InstallLayerHooks();
-    Register();
     SpendFirstGLContext(kWidth, kHeight);
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        const double floor = reporter.TimeStartingWith("Tilemap/gl"), layers = reporter.TimeStartingWith("Tilemap/layers"),
-                     empty = reporter.TimeStartingWith("EmptyFrame");
-        if (floor > 0)
-            printf("Full-screen tilemap of 32x32 tiles (1024x768, scrolled each frame): layer drawing %.2f ms a "
-                   "frame, hand-written GL %.2f ms, empty frame %.2f ms, ratio %.2fx to the floor\n",
-                   layers, floor, empty, layers / floor);
-    });
+    Scene scene;
+    if (!CheckRan("a GL device for the layer drawing", scene.Open())) return BenchmarkExitCode();
+    int layerFrame = 0, floorFrame = 0;
+    const std::vector<uint32_t> cells = Cells();
+    std::vector<FloorVertex> vertices;
+    Rounds rounds;
+    const bool floorRan = AlternateWithFloor(
+        kWidth, kHeight, plan, [&] { scene.Frame(layerFrame++, true); },
+        [&](gpu::QuadFloor& floor) {
+            // Building the frame's quads is the floor's share of the work too.
+            const uint32_t quads = FloorQuads(floorFrame++, cells, &vertices);
+            floor.DrawFrame(vertices.data(), quads);
+            return floor.Finish();
+        },
+        &rounds);
+    const bool layersRan = CheckRan("the layer drawing", double(scene.graphics.Draws()));
+    if (floorRan && layersRan)
+        PrintRounds("Full-screen tilemap of 32x32 tiles (1024x768, scrolled each frame), layer drawing against "
+                    "hand-written GL, a frame",
+                    rounds, "ms", plan.MsPerFrame(), "none set");
+    Spread empty;
+    if (EmptyFrames(scene, plan, &empty))
+        printf("Empty frame on the same device: %.3f ms (min %.3f) over %d rounds of %d frames\n", empty.median,
+               empty.min, plan.rounds, plan.frames);
+    return BenchmarkExitCode();
 }

@@ -1,18 +1,16 @@
 // A 256 x 256-cell tilemap of 16 x 16 tiles scrolled across a 960 x 540
 // view each frame: drawn through the layer drawing (culling, cell masks,
 // the tile table, orientation bits) against the same quads written straight
-// into the vertex batch. Every frame reads one pixel back so it is finished
-// before the next starts.
-#include <benchmark/benchmark.h>
-
+// into the vertex batch, the two taking turns in alternating rounds. Every
+// frame reads one pixel back so it is finished before the next starts.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BatchFrame.h"
-#include "QuadFloorRun.h"
-#include "RecordingReporter.h"
+#include "FrameRounds.h"
 #include "graphics/Graphics_Texture.h"
 #include "room/Layer_Draw.h"
 #include "room/Layer_Main.h"
@@ -25,8 +23,6 @@ namespace {
 
 constexpr uint32_t kViewWidth = 960, kViewHeight = 540;
 constexpr int32_t kTile = 16, kSide = 256, kColumns = 16, kTiles = kColumns * kColumns;
-int kFrames = 200;
-int kWarmUpFrames = 10;
 
 // The map's place at frame n: a diagonal scroll (with a fractional part)
 // that stays inside the map.
@@ -127,45 +123,36 @@ struct Scene {
     }
 };
 
-void Run(benchmark::State& state, bool throughLayers) {
-    Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    int n = 0;
-    auto frame = [&] { throughLayers ? scene.LayerFrame(n++) : scene.DirectFrame(n++); };
-    for (int i = 0; i < kWarmUpFrames; ++i) frame();
-    for (auto _ : state) frame();
-    CheckWorkload(state, (double)scene.graphics.Draws());
-    if (!throughLayers) CheckWorkload(state, (double)scene.quads, "no quads were written");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
+    const FrameRounds plan = FrameRounds{31, 20, 10}.For(argc, argv);
     InstallLayerHooks();
-    RegisterFrameBenchmarks(
-        {
-            {"TilemapView/batch", [](benchmark::State& s) { Run(s, false); }},
-            {"TilemapView/layers", [](benchmark::State& s) { Run(s, true); }},
-        },
-        kFrames);
     SpendFirstGLContext(kViewWidth, kViewHeight);
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        auto cpu = [&](const std::string& prefix) {
-            for (const auto& [name, time] : reporter.cpuTimes)
-                if (name.rfind(prefix, 0) == 0) return time;
-            return 0.0;
-        };
-        const double batch = reporter.TimeStartingWith("TilemapView/batch");
-        const double layers = reporter.TimeStartingWith("TilemapView/layers");
-        const double batchCpu = cpu("TilemapView/batch"), layersCpu = cpu("TilemapView/layers");
-        if (batch > 0 && batchCpu > 0)
-            printf("256x256-cell tilemap of 16x16 tiles scrolled across a 960x540 view: layer drawing %.3f ms a "
-                   "frame, the same quads straight into the batch %.3f ms, ratio %.2fx (goal <= 1.2x); "
-                   "processor time %.3f ms against %.3f ms, ratio %.2fx\n",
-                   layers, batch, layers / batch, layersCpu, batchCpu, layersCpu / batchCpu);
-    });
+    Scene scene;
+    if (!CheckRan("a GL device", scene.Open())) return BenchmarkExitCode();
+    // Each way scrolls through the same places from the start.
+    int layerFrame = 0, directFrame = 0;
+    int64_t layerDraws = 0, directDraws = 0;
+    // A way's frames, counting the draws they make.
+    auto counted = [&scene](int64_t* draws, auto frame) {
+        return FramesOf([&scene, draws, frame] {
+            const int64_t before = scene.graphics.Draws();
+            frame();
+            *draws += scene.graphics.Draws() - before;
+        });
+    };
+    auto layers = counted(&layerDraws, [&] { scene.LayerFrame(layerFrame++); });
+    auto direct = counted(&directDraws, [&] { scene.DirectFrame(directFrame++); });
+    const char* what = "256x256-cell tilemap of 16x16 tiles scrolled across a 960x540 view, layer drawing against the "
+                       "same quads straight into the batch, a frame";
+    const Rounds wall = AlternateTurns(plan, layers, direct);
+    const Rounds processor = AlternateTurns(plan, layers, direct, RoundClock::ThreadProcessor);
+    const bool layersRan = CheckRan("the layer drawing", double(layerDraws));
+    const bool directRan = CheckRan("the quads straight into the batch", double(std::min(directDraws, scene.quads)));
+    if (layersRan && directRan) {
+        PrintRounds(what, wall, "ms", plan.MsPerFrame(), "<= 1.2x");
+        PrintRounds((std::string(what) + ", processor time").c_str(), processor, "ms", plan.MsPerFrame(), "none set");
+    }
+    return BenchmarkExitCode();
 }

@@ -1,16 +1,14 @@
 // A vector sprite of 5,000 fill triangles with anti-aliasing fringes along
 // its outline, drawn 100 times a frame on a GL device, against the same
 // triangles (fills and fringes, coloured as drawing colours them) written
-// straight into the batch at the same 100 places. Every frame reads one
-// pixel back so it is finished before the next starts.
-#include <benchmark/benchmark.h>
-
+// straight into the batch at the same 100 places, the two taking turns in
+// alternating rounds. Every frame reads one pixel back so it is finished
+// before the next starts.
 #include <cstdio>
 #include <vector>
 
 #include "BatchFrame.h"
-#include "QuadFloorRun.h"
-#include "RecordingReporter.h"
+#include "FrameRounds.h"
 #include "graphics/GR_Device.h"
 #include "graphics/VertexBatch.h"
 #include "sprite/Sprite_Class.h"
@@ -23,8 +21,6 @@ constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr int kGrid = 50;  // 50 x 50 cells of two triangles: 5,000 triangles
 constexpr float kCell = 1.0f;
 constexpr int kDraws = 100;
-int kFrames = 50;
-int kWarmUpFrames = 10;
 
 // The grid as one mesh: its cells' triangles, and a fringe along the
 // outline whose corners move one unit outward.
@@ -115,49 +111,41 @@ struct Scene {
     }
 };
 
-enum class Road { Sprite, Batch };
-
-void Run(benchmark::State& state, Road road) {
-    Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device or the sprite did not load");
-        return;
-    }
-    auto draw = [&] {
-        for (const Place& p : Places()) {
-            if (road == Road::Sprite) {
-                scene.sprite.SpriteDraw(0, p.x, p.y, 1, 1, 0, 0xFFFFFF, 1);
-                continue;
-            }
-            auto* out = static_cast<BatchVertexColour*>(GR_AllocVertices(
-                PRIMITIVE_TRIANGLELIST, g_DeviceState.whiteTexture, FVF_COLOUR_VERTEX, int(scene.peer.size())));
-            for (size_t k = 0; k < scene.peer.size(); ++k) {
-                out[k] = scene.peer[k];
-                out[k].x += p.x;
-                out[k].y += p.y;
-            }
-        }
-    };
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame(draw);
-    for (auto _ : state) scene.graphics.Frame(draw);
-    CheckWorkload(state, double(scene.graphics.Draws()));
-    state.counters["triangles"] = double(scene.peer.size() / 3);
-    scene.Close();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
-    RegisterFrameBenchmarks({{"VectorSprite/SpriteDraw", [](benchmark::State& s) { Run(s, Road::Sprite); }},
-                             {"VectorSprite/batch", [](benchmark::State& s) { Run(s, Road::Batch); }}},
-                            kFrames);
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        const double sprite = reporter.TimeStartingWith("VectorSprite/SpriteDraw");
-        const double batch = reporter.TimeStartingWith("VectorSprite/batch");
-        if (batch > 0)
-            printf("A 5,000-triangle vector sprite with fringes, 100 a frame: drawn %.2f ms, its triangles straight "
-                   "into the batch %.2f ms, ratio %.2fx (goal at most 1.3x)\n",
-                   sprite, batch, sprite / batch);
+    const FrameRounds plan = FrameRounds{21, 4, 10}.For(argc, argv);
+    Scene scene;
+    if (!CheckRan("a GL device and the vector sprite", scene.Open())) return BenchmarkExitCode();
+    int64_t spriteDraws = 0, batchDraws = 0;
+    // A way's frames of the sprite at every place, counting the draws they make.
+    auto frames = [&scene](int64_t* draws, auto drawAt) {
+        return FramesOf([&scene, draws, drawAt] {
+            const int64_t before = scene.graphics.Draws();
+            scene.graphics.Frame([&] {
+                for (const Place& p : Places()) drawAt(p);
+            });
+            *draws += scene.graphics.Draws() - before;
+        });
+    };
+    auto sprite = frames(&spriteDraws,
+                         [&](const Place& p) { scene.sprite.SpriteDraw(0, p.x, p.y, 1, 1, 0, 0xFFFFFF, 1); });
+    auto batch = frames(&batchDraws, [&](const Place& p) {
+        auto* out = static_cast<BatchVertexColour*>(GR_AllocVertices(
+            PRIMITIVE_TRIANGLELIST, g_DeviceState.whiteTexture, FVF_COLOUR_VERTEX, int(scene.peer.size())));
+        for (size_t k = 0; k < scene.peer.size(); ++k) {
+            out[k] = scene.peer[k];
+            out[k].x += p.x;
+            out[k].y += p.y;
+        }
     });
+    const Rounds rounds = AlternateTurns(plan, sprite, batch);
+    const bool spriteRan = CheckRan("the vector sprite drawing", double(spriteDraws));
+    const bool batchRan = CheckRan("its triangles straight into the batch", double(batchDraws));
+    if (spriteRan && batchRan)
+        PrintRounds("A 5,000-triangle vector sprite with fringes, 100 a frame, drawn against its triangles straight "
+                    "into the batch, a frame",
+                    rounds, "ms", plan.MsPerFrame(), "at most 1.3x");
+    scene.Close();
+    return BenchmarkExitCode();
 }

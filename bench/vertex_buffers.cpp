@@ -4,17 +4,14 @@
 // as textured triangles; against the least hand-written OpenGL that fills a
 // buffer with the same vertices and draws it. And a frozen buffer of 100,000
 // triangles drawn each frame, against the same GL drawing a buffer it filled
-// once (goal: within 1.1x). Every frame reads one pixel back so it is
-// finished before the next starts.
-#include <benchmark/benchmark.h>
-
+// once (goal: within 1.1x). Each against its floor in alternating rounds;
+// every frame reads one pixel back so it is finished before the next starts.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "BatchFrame.h"
-#include "QuadFloorRun.h"
-#include "RecordingReporter.h"
+#include "FrameRounds.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
@@ -30,8 +27,6 @@ namespace {
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kWrittenQuads = 16667;  // 100,002 vertices
 constexpr uint32_t kFrozenQuads = 50000;   // 100,000 triangles
-int kFrames = 30;
-int kWarmUpFrames = 5;
 
 const std::vector<FloorVertex>& WrittenQuads() {
     static const std::vector<FloorVertex> quads = SpreadQuads(kWrittenQuads, 8, kWidth, kHeight);
@@ -125,83 +120,72 @@ struct Scene {
     }
 };
 
-template <class Draw>
-void RunScene(benchmark::State& state, Scene& scene, Draw draw) {
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame(draw);
-    for (auto _ : state) scene.graphics.Frame(draw);
-    CheckWorkload(state, double(scene.graphics.Draws()));
+// Our frames against the floor's, printed as one line; false when a side
+// did not draw.
+template <class OurFrame, class FloorFrame>
+bool AgainstFloor(Scene& scene, const FrameRounds& plan, const std::string& what, const char* goal,
+                  OurFrame ourFrame, FloorFrame floorFrame) {
+    const int64_t drawsBefore = scene.graphics.Draws();
+    Rounds rounds;
+    const bool floorRan = AlternateWithFloor(
+        kWidth, kHeight, plan, [&] { scene.graphics.Frame(ourFrame); }, floorFrame, &rounds);
+    if (!CheckRan(what.c_str(), double(scene.graphics.Draws() - drawsBefore)) || !floorRan) return false;
+    PrintRounds((what + ", against hand-written GL, a frame").c_str(), rounds, "ms", plan.MsPerFrame(), goal);
+    return true;
 }
 
-void WrittenEachFrame(benchmark::State& state, bool validate) {
-    Scene scene;
-    if (!scene.Open()) return state.SkipWithError("no GL device");
+// The written vertices, submitted each frame, against the floor filling
+// its buffer with them each frame.
+void WrittenEachFrame(Scene& scene, const FrameRounds& plan, bool validate) {
     SetVertexWriterMode(validate);
     const double buffer = scene.NewBuffer();
-    RunScene(state, scene, [&] {
-        scene.Write(buffer, WrittenQuads());
-        scene.Submit(buffer);
-    });
-    if (VertexBuffer_Get(int32_t(buffer))->vertexCount != int32_t(WrittenQuads().size()))
-        CheckWorkload(state, 0, "the writers did not write every vertex");
+    const std::string what =
+        std::string("100,000 vertices a frame, ") + (validate ? "validating" : "fast") + " writers";
+    const bool drew = AgainstFloor(
+        scene, plan, what, "none set",
+        [&] {
+            scene.Write(buffer, WrittenQuads());
+            scene.Submit(buffer);
+        },
+        [](gpu::QuadFloor& floor) {
+            floor.DrawFrame(WrittenQuads().data(), kWrittenQuads);
+            return floor.Finish();
+        });
+    if (drew && VertexBuffer_Get(int32_t(buffer))->vertexCount != int32_t(WrittenQuads().size()))
+        CheckRan((what + " writing every vertex").c_str(), 0);
 }
 
-void BM_WrittenValidating(benchmark::State& state) { WrittenEachFrame(state, true); }
-void BM_WrittenFast(benchmark::State& state) { WrittenEachFrame(state, false); }
-
-void BM_Frozen(benchmark::State& state) {
-    Scene scene;
-    if (!scene.Open()) return state.SkipWithError("no GL device");
+// A frozen buffer drawn each frame against the floor drawing a buffer it
+// filled once.
+void Frozen(Scene& scene, const FrameRounds& plan) {
     const double buffer = scene.NewBuffer();
     scene.Write(buffer, FrozenQuads());
     scene.args.Call(Routine("vertex_freeze"), {buffer});
-    if (!VertexBuffer_Get(int32_t(buffer))->deviceBuffer) return state.SkipWithError("the buffer did not freeze");
-    RunScene(state, scene, [&] { scene.Submit(buffer); });
-}
-
-void BM_GLFilledEachFrame(benchmark::State& state) {
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [](gpu::QuadFloor& floor) {
-        floor.DrawFrame(WrittenQuads().data(), kWrittenQuads);
-        return floor.Finish();
-    });
-}
-
-void BM_GLFilledOnce(benchmark::State& state) {
+    if (!CheckRan("freezing the buffer", VertexBuffer_Get(int32_t(buffer))->deviceBuffer != nullptr)) return;
     bool kept = false;
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
-        if (!kept) floor.Keep(FrozenQuads().data(), kFrozenQuads);
-        kept = true;
-        floor.DrawKept();
-        return floor.Finish();
-    });
+    AgainstFloor(
+        scene, plan, "a frozen buffer of 100,000 triangles", "1.1x", [&] { scene.Submit(buffer); },
+        [&](gpu::QuadFloor& floor) {
+            if (!kept) floor.Keep(FrozenQuads().data(), kFrozenQuads);
+            kept = true;
+            floor.DrawKept();
+            return floor.Finish();
+        });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const FrameRounds plan = FrameRounds{21, 4, 5}.For(argc, argv);
     InstallLayerHooks();
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
-    RegisterFrameBenchmarks({{"Written100k/gl", BM_GLFilledEachFrame},
-                             {"Written100k/validating", BM_WrittenValidating},
-                             {"Written100k/fast", BM_WrittenFast},
-                             {"Frozen100kTriangles/gl", BM_GLFilledOnce},
-                             {"Frozen100kTriangles/frozen", BM_Frozen}},
-                            kFrames);
-    SpendFirstGLContext(kWidth, kHeight, kWarmUpFrames, [](gpu::QuadFloor& floor) {
+    SpendFirstGLContext(kWidth, kHeight, plan.warmUp, [](gpu::QuadFloor& floor) {
         floor.DrawFrame(WrittenQuads().data(), kWrittenQuads);
         floor.Finish();
     });
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        const double floor = reporter.TimeStartingWith("Written100k/gl/");
-        for (const std::string set : {"validating", "fast"}) {
-            const double written = reporter.TimeStartingWith("Written100k/" + set + "/");
-            if (written > 0 && floor > 0)
-                printf("100,000 vertices a frame, %s writers: %.2f ms, hand-written GL %.2f ms, ratio %.2fx\n",
-                       set.c_str(), written, floor, written / floor);
-        }
-        const double frozen = reporter.TimeStartingWith("Frozen100kTriangles/frozen/");
-        const double once = reporter.TimeStartingWith("Frozen100kTriangles/gl/");
-        if (frozen > 0 && once > 0)
-            printf("a frozen buffer of 100,000 triangles: %.2f ms, hand-written GL %.2f ms, ratio %.2fx (goal 1.1x)\n",
-                   frozen, once, frozen / once);
-    });
+    Scene scene;
+    if (!CheckRan("a GL device", scene.Open())) return BenchmarkExitCode();
+    WrittenEachFrame(scene, plan, true);
+    WrittenEachFrame(scene, plan, false);
+    Frozen(scene, plan);
+    return BenchmarkExitCode();
 }
