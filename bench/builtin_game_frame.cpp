@@ -492,9 +492,12 @@ int main(int argc, char** argv) {
     int creatures = 0;
     const CapturedFrame frame = CaptureTheFrame(&creatures);
     Measured measured;
-    bool ran = false;
-    RunToTheFrame([&] { ran = MeasureInTheGame(frame, plan, &measured); });
-    if (ran) {
+    bool reached = false, ran = false;
+    RunToTheFrame([&] {
+        reached = true;
+        ran = MeasureInTheGame(frame, plan, &measured);
+    });
+    if (WorkloadRan(reached, "the game (it did not reach the room's frame)") && ran) {
         PrintAgainstPeer(frame, creatures, plan, measured);
         PrintAgainstWhole(plan, measured);
     }
