@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
     if (!WorkloadRan(scene.Open(), "the drawing routines (no GL device)")) return BenchmarkExitCode();
     Compare(scene, plan, "10,000 SpriteQuads a frame, drawing routines and batch against hand-written GL", quads,
             SpriteQuads);
-    Compare(scene, plan, "10,000 Circles a frame, drawing routines and batch against hand-written GL", circles, Circles);
+    Compare(scene, plan, "10,000 Circles a frame, drawing routines and batch against hand-written GL", circles,
+            Circles);
     return BenchmarkExitCode();
 }
