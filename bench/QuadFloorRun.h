@@ -91,7 +91,6 @@ inline void RegisterFrameBenchmarks(std::initializer_list<std::pair<const char*,
         benchmark::RegisterBenchmark(name, routine)->Iterations(frames)->Unit(benchmark::kMillisecond);
 }
 
-
 // False, counted as a workload that did not run (the program then exits
 // non-zero), when ran is false; what names the work on the error output.
 inline bool WorkloadRan(bool ran, const char* what) {

@@ -48,14 +48,11 @@ void BuildModel(C3DModel& model) {
     Model_AddCommand(model, end);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    InstallLayerHooks();
-    const FramePlan plan = FramePlan{9, 4, kWarmUpFrames}.ShortIf(IsShortRun(argc, argv));
-    SpendFirstGLContext(kWidth, kHeight);
+// The model drawn against the floor drawing its kept buffer, in alternating
+// rounds; printed as one line. False when either side's frames did not draw.
+bool CompareModel(const FramePlan& plan) {
     BenchGraphics graphics;
-    if (!WorkloadRan(graphics.Open(kWidth, kHeight), "the model (no GL device)")) return BenchmarkExitCode();
+    if (!WorkloadRan(graphics.Open(kWidth, kHeight), "the model (no GL device)")) return false;
     graphics.UseIdentityWorld();  // the model is placed inside the world transform
     const std::vector<uint32_t> texels = DistinctTexels(64 * 64);
     const int32_t texture = GR_Texture_Create(64, 64, texels.data(), uint32_t(texels.size() * 4));
@@ -87,5 +84,14 @@ int main(int argc, char** argv) {
     if (floorRan && oursRan)
         PrintRounds("a 20,000-triangle model drawn 100 times a frame against hand-written GL", rounds, "ms",
                     1e3 / plan.frames, "1.2x");
+    return floorRan && oursRan;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    InstallLayerHooks();
+    SpendFirstGLContext(kWidth, kHeight);
+    CompareModel(FramePlan{9, 4, kWarmUpFrames}.ShortIf(IsShortRun(argc, argv)));
     return BenchmarkExitCode();
 }
