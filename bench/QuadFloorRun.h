@@ -2,12 +2,14 @@
 // same quads, on a hidden offscreen window; and how many frames they draw.
 #pragma once
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -89,3 +91,66 @@ inline void RegisterFrameBenchmarks(std::initializer_list<std::pair<const char*,
         benchmark::RegisterBenchmark(name, routine)->Iterations(frames)->Unit(benchmark::kMillisecond);
 }
 
+// False, counted as a workload that did not run (the program then exits
+// non-zero), when ran is false; what names the work on the error output.
+inline bool WorkloadRan(bool ran, const char* what) {
+    if (ran) return true;
+    fprintf(stderr, "%s: the workload did not run\n", what);
+    ++WorkloadFailures();
+    return false;
+}
+
+// The GL context current when made, to make current again: ours and a peer
+// draw in contexts of their own, one process holding both.
+struct CurrentGLContext {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    void Use() const { SDL_GL_MakeCurrent(window, context); }
+};
+
+// A drawing comparison: warmUp untimed frames a side (the driver compiles
+// its code on the first ones), then rounds of `frames` frames a side.
+struct FramePlan {
+    int rounds = 0, frames = 0, warmUp = 0;
+    // Every frame a side draws, warm-up included.
+    int64_t TotalFrames() const { return int64_t(warmUp) + int64_t(rounds) * frames; }
+    // What a short run (any --benchmark_min_time) does instead: a frame a
+    // round.
+    FramePlan ShortIf(bool shortRun) const { return shortRun ? FramePlan{5, 1, 1} : *this; }
+};
+
+// Ours and a peer, each in its GL context, in alternating rounds of wall
+// time: a side's round makes its context current (a switch, counted in its
+// time) and draws its frames, each finished by the pixel it reads back.
+template <class OurFrame, class PeerFrame>
+Rounds AlternateInContexts(const FramePlan& plan, const CurrentGLContext& oursIn, OurFrame ourFrame,
+                           const CurrentGLContext& peerIn, PeerFrame peerFrame) {
+    auto frames = [](const CurrentGLContext& context, int count, auto& frame) {
+        context.Use();
+        for (int i = 0; i < count; ++i) frame();
+    };
+    frames(oursIn, plan.warmUp, ourFrame);
+    frames(peerIn, plan.warmUp, peerFrame);
+    return AlternateRounds(
+        plan.rounds, [&] { frames(oursIn, plan.frames, ourFrame); }, [&] { frames(peerIn, plan.frames, peerFrame); },
+        RoundClock::Wall);
+}
+
+// Our frames, drawn by ourFrame() in the context current at the call,
+// against the floor's over a hidden width x height window, drawn by
+// floorFrame(floor), which gives the pixel it read back. False, counted as
+// a workload failure, when no floor could be made or one of its frames read
+// nothing back.
+template <class OurFrame, class FloorFrame>
+bool AlternateWithFloor(uint32_t width, uint32_t height, const FramePlan& plan, OurFrame ourFrame,
+                        FloorFrame floorFrame, Rounds* out) {
+    const CurrentGLContext ours;
+    int64_t readBack = 0;
+    const bool made = OnQuadFloor(width, height, [&](gpu::QuadFloor& floor) {
+        const CurrentGLContext peer;
+        *out = AlternateInContexts(plan, ours, ourFrame, peer, [&] { readBack += (floorFrame(floor) >> 24) != 0; });
+        peer.Use();  // the floor goes in its own context
+    });
+    ours.Use();
+    return WorkloadRan(made && readBack == plan.TotalFrames(), "the hand-written GL frames");
+}

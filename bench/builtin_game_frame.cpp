@@ -5,21 +5,22 @@
 // issues the same draws: the frame's device draws are captured once (a
 // first run of the game through a recording device), then replayed into
 // framebuffer objects of the same sizes with textures of the same sizes,
-// one buffer upload and one draw call each. Both read one pixel back a
-// frame, so each frame is finished before the next starts.
+// one buffer upload and one draw call each; in alternating rounds with both
+// contexts open, as is the same frame with every picture drawn whole. Both
+// read one pixel back a frame, so each frame is finished before the next
+// starts.
 #include <benchmark/benchmark.h>
 
 #include <SDL2/SDL.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "RecordingReporter.h"
 #include "GameRun.h"
+#include "QuadFloorRun.h"
 #include "game/Game_Resources.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Graphics_Quad.h"
@@ -36,9 +37,8 @@ namespace {
 
 constexpr int kCreatures = 9;
 constexpr int kSettleFrames = 30;  // in the game room before the frame is taken
-int kFrames = 60;
-int kWarmUpFrames = 10;
-int kRounds = 3;
+// Frames drawn before timing: the driver compiles its code on the first ones.
+constexpr int kWarmUpFrames = 10;
 
 // ---- The frame as the device saw it ----
 
@@ -402,93 +402,104 @@ CapturedFrame CaptureTheFrame(int* creatures) {
     return frame;
 }
 
-const CapturedFrame* g_frame = nullptr;
-
-void OurFrame(benchmark::State& state) {
-    auto frame = [] {
-        DrawRoom();
-        benchmark::DoNotOptimize(GR_GetScreenPixel(0, 0));
-    };
-    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+// One frame of ours: the room drawn, one pixel of the screen read back.
+int64_t OurFrame() {
     const int32_t drawsBefore = g_DrawCallCount;
-    for (auto _ : state) frame();
-    CheckWorkload(state, (double)(g_DrawCallCount - drawsBefore));
+    DrawRoom();
+    benchmark::DoNotOptimize(GR_GetScreenPixel(0, 0));
+    return g_DrawCallCount - drawsBefore;
 }
 
-// The same frame with every picture drawn whole: what drawing only the
-// parts that change the picture saves.
-void OurFrameWhole(benchmark::State& state) {
-    GR_SetDrawOnlyWhatShows(false);
-    OurFrame(state);
-    GR_SetDrawOnlyWhatShows(true);
+// A frame's processor time on the drawing thread, summed over the frames.
+struct ThreadTime {
+    double seconds = 0;
+    int64_t frames = 0;
+    double MillisecondsAFrame() const { return frames ? seconds * 1e3 / double(frames) : 0; }
+};
+
+// frame() with its processor time on the drawing thread added to `time`.
+template <class Frame>
+auto TimedOnThread(ThreadTime& time, Frame frame) {
+    return [&time, frame] {
+        const double start = RoundClockSeconds(RoundClock::ThreadProcessor);
+        frame();
+        time.seconds += RoundClockSeconds(RoundClock::ThreadProcessor) - start;
+        ++time.frames;
+    };
 }
 
-void PeerFrameRun(benchmark::State& state) {
-    SDL_Window* gameWindow = SDL_GL_GetCurrentWindow();
-    SDL_GLContext gameContext = SDL_GL_GetCurrentContext();
+// What the comparisons measured, for the printed lines.
+struct Measured {
+    Rounds againstPeer, wholeAgainstOurs;
+    ThreadTime oursOnThread, peerOnThread;
+};
+
+// In the game, at a frame's end: DrawRoom against the peer replaying the
+// captured frame in its own context, then every picture drawn whole against
+// DrawRoom, both in alternating rounds. False, counted as a workload
+// failure, when a side drew nothing.
+bool MeasureInTheGame(const CapturedFrame& frame, const FramePlan& plan, Measured* out) {
+    const CurrentGLContext game;
+    int64_t ourDraws = 0, peerFrames = 0;
     {
-        PeerFrame peer(*g_frame);
-        if (!peer.Open()) {
-            state.SkipWithError("no GL context");
-        } else {
-            for (int i = 0; i < kWarmUpFrames; ++i) peer.Draw();
-            double drawn = 0;
-            for (auto _ : state) {
-                const auto pixel = peer.Draw();
-                drawn += pixel != 0;
-                benchmark::DoNotOptimize(pixel);
-            }
-            CheckWorkload(state, drawn);
+        PeerFrame peer(frame);
+        if (!WorkloadRan(peer.Open(), "the hand-written GL frame (no GL context)")) {
+            game.Use();
+            return false;
         }
+        const CurrentGLContext peerContext;
+        out->againstPeer = AlternateInContexts(
+            plan, game, TimedOnThread(out->oursOnThread, [&] { ourDraws += OurFrame(); }), peerContext,
+            TimedOnThread(out->peerOnThread, [&] { peerFrames += peer.Draw() != 0; }));
     }
-    SDL_GL_MakeCurrent(gameWindow, gameContext);
+    game.Use();
+    int64_t wholeDraws = 0;
+    auto whole = [&] {
+        GR_SetDrawOnlyWhatShows(false);
+        wholeDraws += OurFrame();
+        GR_SetDrawOnlyWhatShows(true);
+    };
+    out->wholeAgainstOurs = AlternateInContexts(plan, game, whole, game, [&] { ourDraws += OurFrame(); });
+    const bool peerRan = WorkloadRan(peerFrames == plan.TotalFrames(), "the hand-written GL frames");
+    return WorkloadRan(ourDraws > 0 && wholeDraws > 0, "DrawRoom's frames") && peerRan;
+}
+
+void PrintAgainstPeer(const CapturedFrame& frame, int creatures, const FramePlan& plan, const Measured& m) {
+    printf("Game room frame with %d creatures (%zu draws, %zu clears, %zu copies, %zu textures are surfaces, %d draws "
+           "skipped): on the drawing thread DrawRoom %.3f ms and hand-written GL %.3f ms a frame\n",
+           creatures, frame.draws.size(), frame.clears.size(), frame.copies.size(), frame.surfaceTextures.size(),
+           frame.skipped, m.oursOnThread.MillisecondsAFrame(), m.peerOnThread.MillisecondsAFrame());
+    PrintRounds("Game room frame, DrawRoom against hand-written GL", m.againstPeer, "ms", 1e3 / plan.frames,
+                "at most 1.3x");
+}
+
+// DrawRoom's frame against the steady 60, and what drawing only the parts
+// that change the picture saves against drawing every picture whole.
+void PrintAgainstWhole(const FramePlan& plan, const Measured& m) {
+    const Rounds& rounds = m.wholeAgainstOurs;
+    const double ours = rounds.Peer().median * 1e3 / plan.frames, whole = rounds.Ours().median * 1e3 / plan.frames;
+    printf("Drawing the game room: %.3f ms a frame, %.0f frames a second at most (goal a steady 60: the drawing "
+           "within 16.7 ms with the step's time to spare, %s); every picture drawn whole %.3f ms; ratio min %.3fx, "
+           "median %.3fx over %zu rounds\n",
+           ours, 1000.0 / ours, ours <= 1000.0 / 60 ? "met" : "NOT met", whole, rounds.Ratio().min,
+           rounds.Ratio().median, rounds.ratio.size());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) kFrames = kWarmUpFrames = kRounds = 1;
-    benchmark::Initialize(&argc, argv);
+    const FramePlan plan = FramePlan{21, 20, kWarmUpFrames}.ShortIf(IsShortRun(argc, argv));
     int creatures = 0;
     const CapturedFrame frame = CaptureTheFrame(&creatures);
-    g_frame = &frame;
-    // Rounds taken in turn; the quickest round of each counts, which other
-    // programs on the machine disturb least.
-    for (int round = 1; round <= kRounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("GameRoomFrame/gl" + suffix).c_str(), PeerFrameRun)
-            ->Iterations(kFrames)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("GameRoomFrame/DrawRoom" + suffix).c_str(), OurFrame)
-            ->Iterations(kFrames)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("GameRoomFrame/DrawRoomWhole" + suffix).c_str(), OurFrameWhole)
-            ->Iterations(kFrames)
-            ->Unit(benchmark::kMillisecond);
+    Measured measured;
+    bool reached = false, ran = false;
+    RunToTheFrame([&] {
+        reached = true;
+        ran = MeasureInTheGame(frame, plan, &measured);
+    });
+    if (WorkloadRan(reached, "the game (it did not reach the room's frame)") && ran) {
+        PrintAgainstPeer(frame, creatures, plan, measured);
+        PrintAgainstWhole(plan, measured);
     }
-    RecordingReporter reporter;
-    RunToTheFrame([&] { benchmark::RunSpecifiedBenchmarks(&reporter); });
-    const auto quickest = [](const std::map<std::string, double>& times, const std::string& name) {
-        double best = 0;
-        for (const auto& [key, value] : times)
-            if (key.rfind(name + "/", 0) == 0 && (best == 0 || value < best)) best = value;
-        return best;
-    };
-    const auto time = [&](const char* name) { return quickest(reporter.times, name); };
-    const auto cpu = [&](const char* name) { return quickest(reporter.cpuTimes, name); };
-    const double ours = time("GameRoomFrame/DrawRoom"), peer = time("GameRoomFrame/gl");
-    if (peer > 0)
-        printf("Game room frame with %d creatures (%zu draws, %zu clears, %zu copies, %zu textures are surfaces, "
-               "%d draws skipped): DrawRoom %.3f ms, hand-written GL %.3f ms, ratio %.2fx (goal at most 1.3x); on the "
-               "drawing thread %.3f ms and %.3f ms\n",
-               creatures, frame.draws.size(), frame.clears.size(), frame.copies.size(), frame.surfaceTextures.size(), frame.skipped, ours,
-               peer, ours / peer, cpu("GameRoomFrame/DrawRoom"), cpu("GameRoomFrame/gl"));
-    const double whole = time("GameRoomFrame/DrawRoomWhole");
-    if (ours > 0 && whole > 0)
-        printf("Drawing the game room: %.3f ms a frame, %.0f frames a second at most (goal a steady 60: the drawing "
-               "within 16.7 ms with the step's time to spare, %s); every picture drawn whole %.3f ms (%.2fx)\n",
-               ours, 1000.0 / ours, ours <= 1000.0 / 60 ? "met" : "NOT met", whole, whole / ours);
-    benchmark::Shutdown();
     return BenchmarkExitCode();
 }

@@ -2,18 +2,14 @@
 // colour and alpha) and 10,000 filled circles a frame through the drawing
 // routines, the vertex batch and the GL device, against the least
 // hand-written OpenGL that draws the same triangles (one buffer refilled each
-// frame, one draw). Every frame reads one pixel back so it is finished
-// before the next starts.
-#include <benchmark/benchmark.h>
-
+// frame, one draw), in alternating rounds with both contexts open. Every
+// frame reads one pixel back so it is finished before the next starts.
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "BatchFrame.h"
 #include "QuadFloorRun.h"
-#include "RecordingReporter.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/Graphics_Texture.h"
@@ -23,11 +19,8 @@ namespace {
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kShapes = 10000;
 constexpr float kRadius = 8;
-// Frames timed and drawn before timing (the driver compiles its code on the
-// first ones); a short run (any --benchmark_min_time, as the tests give)
-// draws only a few.
-int kFrames = 50;
-int kWarmUpFrames = 10;
+// Frames drawn before timing: the driver compiles its code on the first ones.
+constexpr int kWarmUpFrames = 10;
 
 struct Placement {
     float x, y;
@@ -92,68 +85,50 @@ struct Scene {
     ~Scene() { graphics.Close(); }
 };
 
+// Our frames of draw(scene) against the floor's frames of the same
+// vertices, in alternating rounds; printed as one line. False when either
+// side's frames did not draw.
 template <class Draw>
-void RunScene(benchmark::State& state, Draw draw) {
-    Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame([&] { draw(scene); });
-    for (auto _ : state) scene.graphics.Frame([&] { draw(scene); });
-    CheckWorkload(state, (double)scene.graphics.Draws());
+bool Compare(Scene& scene, const FramePlan& plan, const char* what, const std::vector<FloorVertex>& vertices,
+             Draw draw) {
+    const int64_t drawsBefore = scene.graphics.Draws(), readBefore = scene.graphics.FramesReadBack();
+    Rounds rounds;
+    const bool floorRan = AlternateWithFloor(
+        kWidth, kHeight, plan, [&] { scene.graphics.Frame([&] { draw(scene); }); },
+        [&](gpu::QuadFloor& floor) {
+            floor.DrawFrame(vertices.data(), uint32_t(vertices.size() / 6));
+            return floor.Finish();
+        },
+        &rounds);
+    const bool oursRan = WorkloadRan(scene.graphics.Draws() > drawsBefore &&
+                                         scene.graphics.FramesReadBack() - readBefore == plan.TotalFrames(),
+                                     what);
+    if (floorRan && oursRan) PrintRounds(what, rounds, "ms", 1e3 / plan.frames, "none set");
+    return floorRan && oursRan;
 }
 
-void BM_SpriteQuads(benchmark::State& state) {
-    RunScene(state, [](Scene& scene) {
-        for (const Placement& p : Placements())
-            GR_TPE_DrawExt(&scene.entry, 0, 0, p.x, p.y, 1, 1, 0, p.colour, 0.5f);
-    });
+void SpriteQuads(Scene& scene) {
+    for (const Placement& p : Placements()) GR_TPE_DrawExt(&scene.entry, 0, 0, p.x, p.y, 1, 1, 0, p.colour, 0.5f);
 }
 
-void BM_Circles(benchmark::State& state) {
-    RunScene(state, [](Scene&) {
-        for (const Placement& p : Placements()) GR_Draw_CircleColor(p.x, p.y, kRadius, p.colour, p.colour, false);
-    });
-}
-
-void Floor(benchmark::State& state, const std::vector<FloorVertex>& vertices) {
-    uint32_t quads = uint32_t(vertices.size() / 6);
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
-        floor.DrawFrame(vertices.data(), quads);
-        return floor.Finish();
-    });
-}
-
-void BM_FloorQuads(benchmark::State& state) { Floor(state, FloorQuads()); }
-void BM_FloorCircles(benchmark::State& state) { Floor(state, FloorCircles()); }
-
-void Register() {
-    RegisterFrameBenchmarks({{"SpriteQuads/gl", BM_FloorQuads},
-                             {"SpriteQuads/batch", BM_SpriteQuads},
-                             {"Circles/gl", BM_FloorCircles},
-                             {"Circles/batch", BM_Circles}},
-                            kFrames);
+void Circles(Scene&) {
+    for (const Placement& p : Placements()) GR_Draw_CircleColor(p.x, p.y, kRadius, p.colour, p.colour, false);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
-    Register();
-    const std::vector<FloorVertex> quads = FloorQuads();
+    const FramePlan plan = FramePlan{15, 5, kWarmUpFrames}.ShortIf(IsShortRun(argc, argv));
+    const std::vector<FloorVertex> quads = FloorQuads(), circles = FloorCircles();
     SpendFirstGLContext(kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
         floor.DrawFrame(quads.data(), kShapes);
         floor.Finish();
     });
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        for (const std::string name : {"SpriteQuads", "Circles"}) {
-            const double batch = reporter.TimeStartingWith(name + "/batch/");
-            const double floor = reporter.TimeStartingWith(name + "/gl/");
-            if (batch > 0 && floor > 0)
-                printf("10,000 %s a frame: drawing routines and batch %.2f ms, hand-written GL %.2f ms, ratio "
-                       "%.2fx\n",
-                       name.c_str(), batch, floor, batch / floor);
-        }
-    });
+    Scene scene;
+    if (!WorkloadRan(scene.Open(), "the drawing routines (no GL device)")) return BenchmarkExitCode();
+    Compare(scene, plan, "10,000 SpriteQuads a frame, drawing routines and batch against hand-written GL", quads,
+            SpriteQuads);
+    Compare(scene, plan, "10,000 Circles a frame, drawing routines and batch against hand-written GL", circles,
+            Circles);
+    return BenchmarkExitCode();
 }

@@ -1,17 +1,13 @@
 // A 3D model of 20,000 textured triangles drawn 100 times a frame through
 // d3d_model_draw on the GL device, against the least hand-written OpenGL
 // drawing the same vertices from one buffer it filled once, 100 draw calls a
-// frame (goal: within 1.2x). Every frame reads one pixel back so it is
-// finished before the next starts.
-#include <benchmark/benchmark.h>
-
+// frame (goal: within 1.2x), in alternating rounds with both contexts open.
+// Every frame reads one pixel back so it is finished before the next starts.
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include "BatchFrame.h"
 #include "QuadFloorRun.h"
-#include "RecordingReporter.h"
 #include "graphics/DrawColour.h"
 #include "graphics/GraphicsRecorder.h"
 #include "graphics/Graphics_3D_Model.h"
@@ -23,8 +19,8 @@ namespace {
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kQuads = 10000;  // 20,000 triangles
 constexpr uint32_t kDrawsPerFrame = 100;
-int kFrames = 30;
-int kWarmUpFrames = 5;
+// Frames drawn before timing: the driver compiles its code on the first ones.
+constexpr int kWarmUpFrames = 5;
 
 const std::vector<FloorVertex>& Quads() {
     static const std::vector<FloorVertex> quads = SpreadQuads(kQuads, 8, kWidth, kHeight);
@@ -52,53 +48,50 @@ void BuildModel(C3DModel& model) {
     Model_AddCommand(model, end);
 }
 
-void BM_Model(benchmark::State& state) {
+// The model drawn against the floor drawing its kept buffer, in alternating
+// rounds; printed as one line. False when either side's frames did not draw.
+bool CompareModel(const FramePlan& plan) {
     BenchGraphics graphics;
-    if (!graphics.Open(kWidth, kHeight)) return state.SkipWithError("no GL device");
+    if (!WorkloadRan(graphics.Open(kWidth, kHeight), "the model (no GL device)")) return false;
     graphics.UseIdentityWorld();  // the model is placed inside the world transform
     const std::vector<uint32_t> texels = DistinctTexels(64 * 64);
     const int32_t texture = GR_Texture_Create(64, 64, texels.data(), uint32_t(texels.size() * 4));
     g_DrawColour = 0xFFFFFFFFu;
-    const int32_t id = Model_Create();
-    C3DModel& model = *Model_Get(id);
+    C3DModel& model = *Model_Get(Model_Create());
     BuildModel(model);
-    auto frame = [&] {
-        for (uint32_t i = 0; i < kDrawsPerFrame; ++i) Model_Draw(model, 0, 0, 0, texture);
-    };
-    for (int i = 0; i < kWarmUpFrames; ++i) graphics.Frame(frame);
-    for (auto _ : state) graphics.Frame(frame);
+    bool kept = false;
+    Rounds rounds;
+    const bool floorRan = AlternateWithFloor(
+        kWidth, kHeight, plan,
+        [&] {
+            graphics.Frame([&] {
+                for (uint32_t i = 0; i < kDrawsPerFrame; ++i) Model_Draw(model, 0, 0, 0, texture);
+            });
+        },
+        [&](gpu::QuadFloor& floor) {
+            if (!kept) floor.Keep(Quads().data(), kQuads);
+            kept = true;
+            floor.DrawKept(kDrawsPerFrame);
+            return floor.Finish();
+        },
+        &rounds);
     const int32_t recorded = model.firstBatch ? model.firstBatch->triangles.count : 0;
     // Frames whose read-back pixel the model covered are the work.
-    CheckWorkload(state, double(graphics.FramesReadBack()));
-    if (recorded != int32_t(Quads().size())) CheckWorkload(state, 0, "the model did not record every vertex");
+    const bool oursRan = WorkloadRan(graphics.FramesReadBack() == plan.TotalFrames(), "the model's frames") &&
+                         WorkloadRan(recorded == int32_t(Quads().size()), "the model's vertices (not all recorded)");
     Model_FreeAll();
     graphics.Close();
-}
-
-void BM_GLBufferDrawnAgain(benchmark::State& state) {
-    bool kept = false;
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
-        if (!kept) floor.Keep(Quads().data(), kQuads);
-        kept = true;
-        floor.DrawKept(kDrawsPerFrame);
-        return floor.Finish();
-    });
+    if (floorRan && oursRan)
+        PrintRounds("a 20,000-triangle model drawn 100 times a frame against hand-written GL", rounds, "ms",
+                    1e3 / plan.frames, "1.2x");
+    return floorRan && oursRan;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
-    RegisterFrameBenchmarks({{"Model20kTrianglesX100/gl", BM_GLBufferDrawnAgain}, {"Model20kTrianglesX100/model", BM_Model}},
-                            kFrames);
     SpendFirstGLContext(kWidth, kHeight);
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        const double gl = reporter.TimeStartingWith("Model20kTrianglesX100/gl/");
-        const double model = reporter.TimeStartingWith("Model20kTrianglesX100/model/");
-        if (gl > 0 && model > 0)
-            printf("a 20,000-triangle model drawn 100 times a frame: %.2f ms, hand-written GL %.2f ms, ratio %.2fx "
-                   "(goal 1.2x)\n",
-                   model, gl, model / gl);
-    });
+    CompareModel(FramePlan{9, 4, kWarmUpFrames}.ShortIf(IsShortRun(argc, argv)));
+    return BenchmarkExitCode();
 }

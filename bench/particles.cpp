@@ -2,10 +2,10 @@
 // gravity, colour and alpha) against a plain C++ loop doing the same
 // arithmetic over the same records; the drawing (one disk quad each through
 // the vertex batch on a GL device) against the least hand-written OpenGL
-// that draws the same quads. Every drawn frame reads one pixel back so it is
+// that draws the same quads. Each pair runs in alternating rounds: the
+// update timed on the thread's processor time, the drawing on wall time with
+// both contexts open. Every drawn frame reads one pixel back so it is
 // finished before the next starts.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +13,6 @@
 
 #include "BatchFrame.h"
 #include "QuadFloorRun.h"
-#include "RecordingReporter.h"
 #include "base/Random.h"
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Image.h"
@@ -24,8 +23,8 @@ namespace {
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr int32_t kParticles = 100000;
 constexpr float kSize = 0.125f;  // 8 x 8 pixels
-int kFrames = 50, kUpdates = 200;
-int kWarmUpFrames = 10;
+// Frames drawn before timing: the driver compiles its code on the first ones.
+constexpr int kWarmUpFrames = 10;
 
 // A system of 100,000 disks spread over the target, moving slowly under a
 // little gravity, fading from red to blue over a life longer than any run.
@@ -95,19 +94,27 @@ void PlainUpdate(std::vector<CParticle>& particles, const CParticleType& t) {
     }
 }
 
-void BM_Update(benchmark::State& state) {
-    Particles particles;
-    for (auto _ : state) ParticleSystem_Update(particles.system);
-    CheckWorkload(state, double(particles.Records().front().age == state.iterations()) *
-                             double(ParticleSystem_ParticleCount(particles.system)));
-}
-
-void BM_PlainUpdate(benchmark::State& state) {
+// The system's update against the plain loop, updates updates a side a
+// round, in alternating rounds of the thread's processor time; printed as
+// one line. False when either side did not update every particle.
+bool CompareUpdates(int rounds, int updates) {
     Particles particles;
     std::vector<CParticle> records = particles.Records();
     const CParticleType type = *ParticleType_Data(particles.type);
-    for (auto _ : state) PlainUpdate(records, type);
-    CheckWorkload(state, double(records.front().age == state.iterations()) * double(records.size()));
+    const Rounds timed = AlternateRounds(
+        rounds, [&] { for (int i = 0; i < updates; ++i) ParticleSystem_Update(particles.system); },
+        [&] { for (int i = 0; i < updates; ++i) PlainUpdate(records, type); }, RoundClock::ThreadProcessor);
+    // Every update ages every particle by one, and none dies within the run.
+    const int32_t aged = rounds * updates;
+    const bool oursRan = WorkloadRan(particles.Records().front().age == aged &&
+                                         ParticleSystem_ParticleCount(particles.system) == kParticles,
+                                     "the particle system's update");
+    const bool plainRan = WorkloadRan(records.front().age == aged && records.size() == size_t(kParticles),
+                                      "the plain C++ loop");
+    if (oursRan && plainRan)
+        PrintRounds("100,000 particles updated against a plain C++ loop", timed, "ms", 1e3 / updates,
+                    "at most 1.5x");
+    return oursRan && plainRan;
 }
 
 // ---- The drawing ----
@@ -129,52 +136,40 @@ std::vector<FloorVertex> FloorQuads(const std::vector<CParticle>& particles) {
     return out;
 }
 
-void BM_Draw(benchmark::State& state) {
+// The system drawn against the floor drawing the same quads, in
+// alternating rounds; printed as one line. False when either side's frames
+// did not draw.
+bool CompareDrawing(const FramePlan& plan) {
     Particles particles;
+    const std::vector<FloorVertex> vertices = FloorQuads(particles.Records());
     BenchGraphics graphics;
-    if (!graphics.Open(kWidth, kHeight)) {
-        state.SkipWithError("no GL device");
-        return;
-    }
+    if (!WorkloadRan(graphics.Open(kWidth, kHeight), "the particles' drawing (no GL device)")) return false;
     graphics.UseIdentityWorld();
     Particle_CreateTextures();
-    auto draw = [&] { ParticleSystem_Draw(particles.system); };
-    for (int i = 0; i < kWarmUpFrames; ++i) graphics.Frame(draw);
-    for (auto _ : state) graphics.Frame(draw);
-    CheckWorkload(state, double(graphics.Draws()));
+    Rounds rounds;
+    const bool floorRan = AlternateWithFloor(
+        kWidth, kHeight, plan, [&] { graphics.Frame([&] { ParticleSystem_Draw(particles.system); }); },
+        [&](gpu::QuadFloor& floor) {
+            floor.DrawFrame(vertices.data(), kParticles);
+            return floor.Finish();
+        },
+        &rounds);
+    const bool oursRan = WorkloadRan(graphics.Draws() > 0 && graphics.FramesReadBack() == plan.TotalFrames(),
+                                     "the particles' drawing");
     graphics.Close([] { Particle_FreeTextures(); });
-}
-
-void BM_FloorDraw(benchmark::State& state) {
-    std::vector<FloorVertex> vertices;
-    {
-        Particles particles;
-        vertices = FloorQuads(particles.Records());
-    }
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
-        floor.DrawFrame(vertices.data(), kParticles);
-        return floor.Finish();
-    });
+    if (floorRan && oursRan)
+        PrintRounds("100,000 particles drawn a frame against hand-written GL", rounds, "ms", 1e3 / plan.frames,
+                    "at most 1.2x");
+    return floorRan && oursRan;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = kUpdates = 2;
+    const bool shortRun = IsShortRun(argc, argv);
     GR_RegisterBuiltinImages(GR_BuiltinImageTable());
-    benchmark::RegisterBenchmark("Update/plain", BM_PlainUpdate)->Iterations(kUpdates)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Update/particles", BM_Update)->Iterations(kUpdates)->Unit(benchmark::kMillisecond);
-    RegisterFrameBenchmarks({{"Draw/gl", BM_FloorDraw}, {"Draw/particles", BM_Draw}}, kFrames);
+    CompareUpdates(15, shortRun ? 1 : 20);
     SpendFirstGLContext(kWidth, kHeight);
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        const double plain = reporter.TimeStartingWith("Update/plain"), update = reporter.TimeStartingWith("Update/particles");
-        const double gl = reporter.TimeStartingWith("Draw/gl"), draw = reporter.TimeStartingWith("Draw/particles");
-        if (plain > 0 && update > 0)
-            printf("100,000 particles updated: %.2f ms, plain C++ loop %.2f ms, ratio %.2fx (goal at most 1.5x)\n",
-                   update, plain, update / plain);
-        if (gl > 0 && draw > 0)
-            printf("100,000 particles drawn a frame: %.2f ms, hand-written GL %.2f ms, ratio %.2fx (goal at most "
-                   "1.2x)\n",
-                   draw, gl, draw / gl);
-    });
+    CompareDrawing(FramePlan{11, 5, kWarmUpFrames}.ShortIf(shortRun));
+    return BenchmarkExitCode();
 }

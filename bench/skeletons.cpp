@@ -2,10 +2,8 @@
 // animation swinging every bone) posed at the next frame and drawn each
 // frame on a GL device, against the least hand-written OpenGL that draws
 // the same triangles (the quads of one frame's pose, one buffer refilled
-// each frame, one draw). Every frame reads one pixel back so it is finished
-// before the next starts.
-#include <benchmark/benchmark.h>
-
+// each frame, one draw), in alternating rounds with both contexts open.
+// Every frame reads one pixel back so it is finished before the next starts.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,7 +11,6 @@
 
 #include "BatchFrame.h"
 #include "QuadFloorRun.h"
-#include "RecordingReporter.h"
 #include "run/LayerHooks_Install.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/skeleton/SkeletonScramble.h"
@@ -23,8 +20,8 @@ namespace {
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr int kSkeletons = 500, kBones = 30;
-int kFrames = 50;
-int kWarmUpFrames = 10;
+// Frames drawn before timing: the driver compiles its code on the first ones.
+constexpr int kWarmUpFrames = 10;
 
 // A chain of bones each 6 along its parent and turned 10 degrees, each
 // showing the square region; the animation swings every bone 20 degrees
@@ -131,42 +128,31 @@ std::vector<FloorVertex> FloorTriangles() {
     return out;
 }
 
-void Skeletons(benchmark::State& state) {
-    Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame([&] { scene.Draw(); });
-    for (auto _ : state) scene.graphics.Frame([&] { scene.Draw(); });
-    CheckWorkload(state, (double)scene.triangles);
-}
-
-void Floor(benchmark::State& state) {
-    static const std::vector<FloorVertex> vertices = FloorTriangles();
-    if (vertices.empty()) {
-        state.SkipWithError("the skeletons did not load");
-        return;
-    }
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
-        floor.DrawFrame(vertices.data(), uint32_t(vertices.size() / 6));
-        return floor.Finish();
-    });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
+    const FramePlan plan = FramePlan{15, 10, kWarmUpFrames}.ShortIf(IsShortRun(argc, argv));
     InstallLayerHooks();
-    RegisterFrameBenchmarks({{"Skeletons500/gl", Floor}, {"Skeletons500/pose_and_draw", Skeletons}}, kFrames);
     SpendFirstGLContext(kWidth, kHeight);
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        const double floor = reporter.TimeStartingWith("Skeletons500/gl");
-        const double skeletons = reporter.TimeStartingWith("Skeletons500/pose_and_draw");
-        if (floor > 0)
-            printf("500 skeletons of 30 bones a frame, posed and drawn: %.2f ms, the same triangles through "
-                   "hand-written GL %.2f ms, ratio %.2fx\n",
-                   skeletons, floor, skeletons / floor);
-    });
+    // The floor's triangles come from skeletons of their own, before ours open.
+    const std::vector<FloorVertex> vertices = FloorTriangles();
+    if (!WorkloadRan(!vertices.empty(), "the hand-written GL triangles (the skeletons did not load)"))
+        return BenchmarkExitCode();
+    Scene scene;
+    if (!WorkloadRan(scene.Open(), "the skeletons (no GL device, or they did not load)")) return BenchmarkExitCode();
+    Rounds rounds;
+    const bool floorRan = AlternateWithFloor(
+        kWidth, kHeight, plan, [&] { scene.graphics.Frame([&] { scene.Draw(); }); },
+        [&](gpu::QuadFloor& floor) {
+            floor.DrawFrame(vertices.data(), uint32_t(vertices.size() / 6));
+            return floor.Finish();
+        },
+        &rounds);
+    const bool oursRan = WorkloadRan(scene.triangles > 0 && scene.graphics.FramesReadBack() == plan.TotalFrames(),
+                                     "the skeletons' frames");
+    if (floorRan && oursRan)
+        PrintRounds("500 skeletons of 30 bones a frame, posed and drawn, against the same triangles through "
+                    "hand-written GL",
+                    rounds, "ms", 1e3 / plan.frames, "none set");
+    return BenchmarkExitCode();
 }
