@@ -1,7 +1,9 @@
 // Array.prototype.sort with the default order on 100k random numbers
-// against std::sort of the same numbers' texts, in the same run.
+// against std::sort of the same numbers' texts, in the same run, in
+// alternating rounds.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <algorithm>
@@ -81,6 +83,71 @@ void BM_StdSortTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_StdSortTexts)->Unit(benchmark::kMillisecond);
 
+// The unsorted inputs of every round, made before the rounds so that each
+// round times the sorts alone: an array of the numbers and a copy of their
+// texts a round.
+struct RoundInputs {
+    std::vector<RValue> arrays;
+    std::vector<std::vector<std::string>> texts;
+
+    explicit RoundInputs(int rounds) {
+        for (int r = 0; r < rounds; ++r) {
+            RValue array;
+            ZZObjectBase* store = JS_ElementStore(JS_CreateArray(array, COUNT));
+            for (int i = 0; i < COUNT; ++i) store->slots[i] = RValue::Real(Values()[i]);
+            arrays.push_back(array);
+            texts.push_back(Texts());
+        }
+    }
+    ~RoundInputs() {
+        for (RValue& array : arrays) {
+            FreeObjectBase(JS_ElementStore(array.obj));
+            FreeObjectBase(array.obj);
+        }
+    }
+};
+
+std::string ElementText(RValue& array, int i) {
+    char buffer[64];
+    JS_NumberToText(buffer, &JS_ElementStore(array.obj)->slots[i].val, 0, sizeof buffer);
+    return buffer;
+}
+
+// Whether every round's array came out in the order of its sorted texts
+// (first and last element), and the texts are in order.
+bool SortedAlike(RoundInputs& inputs) {
+    for (size_t r = 0; r < inputs.arrays.size(); ++r) {
+        const std::vector<std::string>& texts = inputs.texts[r];
+        if (!std::is_sorted(texts.begin(), texts.end())) return false;
+        if (ElementText(inputs.arrays[r], 0) != texts.front()) return false;
+        if (ElementText(inputs.arrays[r], COUNT - 1) != texts.back()) return false;
+    }
+    return true;
+}
+
+void PrintAlternatedSorts(int rounds) {
+    RoundInputs inputs(rounds);
+    size_t oursRound = 0, peerRound = 0;
+    const Rounds timed = AlternateRounds(
+        rounds,
+        [&] {
+            RValue result;
+            JS_Array_Sort(result, reinterpret_cast<CInstance*>(inputs.arrays[oursRound++].obj), nullptr, 0, nullptr);
+        },
+        [&] {
+            std::vector<std::string>& texts = inputs.texts[peerRound++];
+            std::sort(texts.begin(), texts.end());
+        },
+        RoundClock::ThreadProcessor);
+    if (!SortedAlike(inputs)) {
+        fprintf(stderr, "alternated rounds: the array and the texts did not come out sorted alike\n");
+        ++WorkloadFailures();
+        return;
+    }
+    PrintRounds("Array sort (default order) / std::sort of the texts, 100k random numbers", timed, "ms", 1e3,
+                "<= 2x");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,12 +156,6 @@ int main(int argc, char** argv) {
     JS_InitBuiltinObjects();
     Values();
     Texts();
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const double measured = reporter.cpuTimes["BM_ArraySortDefault"];
-        const double peer = reporter.cpuTimes["BM_StdSortTexts"];
-        if (measured > 0 && peer > 0)
-            printf("Array sort (default order) / std::sort of the texts, 100k random numbers: %.2fx "
-                   "(%.2f ms vs %.2f ms CPU, goal <= 2x)\n",
-                   measured / peer, measured, peer);
-    });
+    const int rounds = IsShortRun(argc, argv) ? 1 : 15;
+    return RunBenchmarks(argc, argv, [rounds](RecordingReporter&) { PrintAlternatedSorts(rounds); });
 }

@@ -7,19 +7,24 @@
 // instance_place each, against the same queries walked over every instance.
 // Box2D works in metres, as it is tuned for (its trees' margins and
 // tolerances are in metres): the peers' boxes are the same boxes at 0.1
-// metres a pixel, as games scale their physics worlds.
+// metres a pixel, as games scale their physics worlds. Each ratio printed
+// comes from alternating rounds of its two sides.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "CompiledObjects.h"
 #include "RecordingReporter.h"
 
 #include <box2d/b2_collision.h>
 #include <box2d/b2_dynamic_tree.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/MemoryManager.h"
@@ -101,12 +106,19 @@ struct PairSet {
     }
 };
 
+// One test of every pair of the set; the hits.
+int PairTests(const PairSet& set, bool precise) {
+    int hits = 0;
+    for (const auto& [a, b] : set.pairs) hits += Collision_Instance(set.instances[(size_t)a], set.instances[(size_t)b], precise);
+    return hits;
+}
+
 void RunPairTests(benchmark::State& state, bool precise, float angleEvery) {
     Sprite_Init();
     PairSet set(MakeSquareSprite(precise), 64, angleEvery);
     int hits = 0;
     for (auto _ : state) {
-        for (const auto& [a, b] : set.pairs) hits += Collision_Instance(set.instances[(size_t)a], set.instances[(size_t)b], precise);
+        hits += PairTests(set, precise);
         benchmark::DoNotOptimize(hits);
     }
     CheckWorkload(state, hits);
@@ -125,21 +137,36 @@ BENCHMARK(BM_InstancePreciseTest)->Unit(benchmark::kMillisecond);
 void BM_InstancePreciseRotatedTest(benchmark::State& state) { RunPairTests(state, true, 7.5f); }
 BENCHMARK(BM_InstancePreciseRotatedTest)->Unit(benchmark::kMillisecond);
 
-// The peer: Box2D's overlap test on the same boxes.
+// The peer: Box2D's overlap test on the same boxes, those of a set of
+// non-precise instances.
+struct OverlapSet {
+    PairSet set;
+    std::vector<b2AABB> boxes;
+    OverlapSet() : set(MakeSquareSprite(false), 64, 0) {
+        for (CInstance* i : set.instances)
+            boxes.push_back(MetreBox((float)i->bbox_left, (float)i->bbox_top, (float)i->bbox_right + 1,
+                                     (float)i->bbox_bottom + 1));
+    }
+    // One test of every pair; the hits.
+    int Tests() const {
+        int hits = 0;
+        for (const auto& [a, b] : set.pairs) hits += b2TestOverlap(boxes[(size_t)a], boxes[(size_t)b]);
+        return hits;
+    }
+};
+
 void BM_Box2DOverlapTest(benchmark::State& state) {
     Sprite_Init();
-    PairSet set(MakeSquareSprite(false), 64, 0);
-    std::vector<b2AABB> boxes;
-    for (CInstance* i : set.instances)
-        boxes.push_back(MetreBox((float)i->bbox_left, (float)i->bbox_top, (float)i->bbox_right + 1,
-                                 (float)i->bbox_bottom + 1));
-    int hits = 0;
-    for (auto _ : state) {
-        for (const auto& [a, b] : set.pairs) hits += b2TestOverlap(boxes[(size_t)a], boxes[(size_t)b]);
-        benchmark::DoNotOptimize(hits);
+    {
+        const OverlapSet overlaps;
+        int hits = 0;
+        for (auto _ : state) {
+            hits += overlaps.Tests();
+            benchmark::DoNotOptimize(hits);
+        }
+        CheckWorkload(state, hits);
+        state.SetItemsProcessed(state.iterations() * kTests);
     }
-    CheckWorkload(state, hits);
-    state.SetItemsProcessed(state.iterations() * kTests);
     Sprite_Free();
     FreeObjectBasePool();
 }
@@ -156,21 +183,52 @@ void CountingCollision(CInstance* self, CInstance*) {
 }
 NativeEntry g_collisionBody[] = {{"kvl_Object_mover_Collision", CountingCollision}};
 
-// Two objects with a Collision event with each other, and one without.
-void AddCollidingObjects(GameLinkRecord& record, int sprite) {
-    LinkCompiledCode(record, g_collisionBody, 1);
-    for (int n = 0; n < 3; ++n) Object_Data(Object_Add())->sprite = sprite;
-    for (int n = 0; n < 2; ++n) {
-        ObjectEventTable& table = Object_Data(n)->events[EVENT_COLLISION];
-        table.count = 2;
-        table.events = static_cast<CEvent**>(MEM_ALLOC_CLEAR(2 * sizeof(CEvent*)));
+// Objects of the pass for each of `scenes` scenes: objects 3s and 3s + 1
+// with a Collision event with each other, and 3s + 2 without. The pairs
+// are listed (as with the index off); the pass with the index does not read
+// the list.
+struct PassObjects {
+    static constexpr int kPerScene = 3;
+    GameLinkRecord record;
+    bool savedIndex = g_Options.fastCollisions;
+
+    explicit PassObjects(int scenes) {
+        g_PendingRoomRequest = ROOM_REQUEST_NONE;
+        g_Options.fastCollisions = false;
+        Sprite_Init();
+        Object_Init();
+        LinkCompiledCode(record, g_collisionBody, 1);
+        const int sprite = MakeSquareSprite(false);
+        for (int n = 0; n < scenes * kPerScene; ++n) Object_Data(Object_Add())->sprite = sprite;
+        for (int scene = 0; scene < scenes; ++scene) {
+            const int first = scene * kPerScene;
+            for (int n = 0; n < 2; ++n) GiveCollisionEvent(first + n, first + 1 - n, first + 2);
+        }
+        ObjectLists_Build();
+    }
+    ~PassObjects() {
+        Object_Free();
+        ObjectLists_Free();
+        Sprite_Free();
+        g_LoadedImage.linkRecord = nullptr;
+        g_Options.fastCollisions = savedIndex;
+        g_eventsMove = false;
+        FreeObjectBasePool();
+    }
+    PassObjects(const PassObjects&) = delete;
+    PassObjects& operator=(const PassObjects&) = delete;
+
+    // A Collision event with `with` in a table of `count` entries.
+    static void GiveCollisionEvent(int object, int with, int count) {
+        ObjectEventTable& table = Object_Data(object)->events[EVENT_COLLISION];
+        table.count = count;
+        table.events = static_cast<CEvent**>(MEM_ALLOC_CLEAR((size_t)table.count * sizeof(CEvent*)));
         CEvent* event = new CEvent();
         event->code = new CCode(0, 0);
         event->name = "collision";
-        table.events[1 - n] = event;
+        table.events[with] = event;
     }
-    ObjectLists_Build();
-}
+};
 
 // The moves of every step, the same for both sides; the room grows with the
 // count so the instances stay as crowded.
@@ -196,47 +254,72 @@ struct Walk {
     }
 };
 
-// One step of count instances, each step one in moveOneIn of them moving
-// (taking turns), the collision index on or off (the default of most
-// games), the events nudging their instance or not.
-void RunCollisionPass(benchmark::State& state, int count, bool index, bool eventsMove, int moveOneIn = 1) {
-    const bool savedFast = g_Options.fastCollisions;
-    g_Options.fastCollisions = index;
-    g_eventsMove = eventsMove;
-    g_PendingRoomRequest = ROOM_REQUEST_NONE;
-    Sprite_Init();
-    Object_Init();
-    GameLinkRecord record;
-    AddCollidingObjects(record, MakeSquareSprite(false));
-    Walk walk(count);
-    std::vector<CInstance*> instances;
-    for (int i = 0; i < count; ++i) {
-        auto* inst = new CInstance(walk.x[(size_t)i], walk.y[(size_t)i], 100000 + i, i % 3, true);
-        Collision_AddInstance(inst);
-        instances.push_back(inst);
-    }
-    HandleCollision();
-    g_eventsRun = 0;
-    int turn = 0;
-    for (auto _ : state) {
-        for (int i = turn; i < count; i += moveOneIn) {
-            walk.Step(i);
-            instances[(size_t)i]->SetPosition(walk.x[(size_t)i], walk.y[(size_t)i]);
+// One scene of PassObjects: count instances of its objects walking, each
+// step one in moveOneIn of them moving (taking turns), its passes with the
+// collision index on or off (the default of most games), the events nudging
+// their instance or not. Scenes live side by side: the index's tree holds
+// only the instances of a scene with the index on, and each step lists only
+// its own scene's pairs, so a pass meets its own scene's instances alone.
+class PassScene {
+public:
+    PassScene(int scene, int count, bool index, bool eventsMove, int moveOneIn = 1)
+        : m_firstObject(scene * PassObjects::kPerScene), m_index(index), m_eventsMove(eventsMove),
+          m_moveOneIn(moveOneIn), m_walk(count) {
+        Enter();
+        const int firstId = 100000 + scene * 1000000;
+        for (int i = 0; i < count; ++i) {
+            auto* inst = new CInstance(m_walk.x[(size_t)i], m_walk.y[(size_t)i], firstId + i,
+                                       m_firstObject + i % PassObjects::kPerScene, true);
+            Collision_AddInstance(inst);
+            m_instances.push_back(inst);
         }
-        turn = (turn + 1) % moveOneIn;
         HandleCollision();
     }
-    CheckWorkload(state, g_eventsRun);
-    state.counters["events_per_step"] = (double)g_eventsRun / (double)state.iterations();
-    for (CInstance* i : instances) delete i;
-    Collision_DeleteTree();
-    Object_Free();
-    ObjectLists_Free();
-    Sprite_Free();
-    g_LoadedImage.linkRecord = nullptr;
-    g_Options.fastCollisions = savedFast;
-    g_eventsMove = false;
-    FreeObjectBasePool();
+    ~PassScene() {
+        for (CInstance* i : m_instances) delete i;
+        if (m_index) Collision_DeleteTree();
+    }
+    PassScene(const PassScene&) = delete;
+    PassScene& operator=(const PassScene&) = delete;
+
+    // One step: the moving instances move, then the pass; the events it ran.
+    int Step() {
+        Enter();
+        const int before = g_eventsRun;
+        for (size_t i = m_turn; i < m_instances.size(); i += (size_t)m_moveOneIn) {
+            m_walk.Step((int)i);
+            m_instances[i]->SetPosition(m_walk.x[i], m_walk.y[i]);
+        }
+        m_turn = (m_turn + 1) % m_moveOneIn;
+        HandleCollision();
+        return g_eventsRun - before;
+    }
+
+private:
+    void Enter() {
+        g_Options.fastCollisions = m_index;
+        g_eventsMove = m_eventsMove;
+        for (int32_t p = 0; p < g_CollisionPairs.count; ++p) {
+            CollisionPair& pair = g_CollisionPairs.pairs[p];
+            pair.active = pair.objectA >= m_firstObject && pair.objectA < m_firstObject + PassObjects::kPerScene;
+        }
+    }
+
+    int m_firstObject;
+    bool m_index, m_eventsMove;
+    int m_moveOneIn;
+    int m_turn = 0;
+    Walk m_walk;
+    std::vector<CInstance*> m_instances;
+};
+
+void RunCollisionPass(benchmark::State& state, int count, bool index, bool eventsMove, int moveOneIn = 1) {
+    PassObjects objects(1);
+    PassScene scene(0, count, index, eventsMove, moveOneIn);
+    int events = 0;
+    for (auto _ : state) events += scene.Step();
+    CheckWorkload(state, events);
+    state.counters["events_per_step"] = (double)events / (double)state.iterations();
 }
 
 // Each count with the index on, then off, one after the other.
@@ -272,25 +355,39 @@ struct PairCounter {
 
 // The peer: the same boxes moved in Box2D's tree (which re-files only
 // boxes that leave their enlarged bounds) and each one queried.
-void BM_Box2DTreeMoveQuery(benchmark::State& state) {
-    const int count = (int)state.range(0);
-    Walk walk(count);
-    b2DynamicTree tree;
-    std::vector<int32> proxies;
-    for (int i = 0; i < count; ++i)
-        proxies.push_back(tree.CreateProxy(MetreBoxAround(walk.x[(size_t)i], walk.y[(size_t)i]), nullptr));
-    int pairs = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < count; ++i) {
-            walk.Step(i);
-            tree.MoveProxy(proxies[(size_t)i], MetreBoxAround(walk.x[(size_t)i], walk.y[(size_t)i]),
-                           b2Vec2(walk.dx[(size_t)i] * kMetresPerPixel, walk.dy[(size_t)i] * kMetresPerPixel));
+class TreeWalk {
+public:
+    explicit TreeWalk(int count) : m_walk(count) {
+        for (int i = 0; i < count; ++i)
+            m_proxies.push_back(m_tree.CreateProxy(MetreBoxAround(m_walk.x[(size_t)i], m_walk.y[(size_t)i]), nullptr));
+    }
+    // One step: every box moves, then each is queried; the pairs found.
+    int Step() {
+        for (size_t i = 0; i < m_proxies.size(); ++i) {
+            m_walk.Step((int)i);
+            m_tree.MoveProxy(m_proxies[i], MetreBoxAround(m_walk.x[i], m_walk.y[i]),
+                             b2Vec2(m_walk.dx[i] * kMetresPerPixel, m_walk.dy[i] * kMetresPerPixel));
         }
-        for (int i = 0; i < count; ++i) {
-            PairCounter counter{&tree, proxies[(size_t)i]};
-            tree.Query(&counter, tree.GetFatAABB(proxies[(size_t)i]));
+        int pairs = 0;
+        for (int32 proxy : m_proxies) {
+            PairCounter counter{&m_tree, proxy};
+            m_tree.Query(&counter, m_tree.GetFatAABB(proxy));
             pairs += counter.pairs;
         }
+        return pairs;
+    }
+
+private:
+    Walk m_walk;
+    b2DynamicTree m_tree;
+    std::vector<int32> m_proxies;
+};
+
+void BM_Box2DTreeMoveQuery(benchmark::State& state) {
+    TreeWalk peer((int)state.range(0));
+    int pairs = 0;
+    for (auto _ : state) {
+        pairs += peer.Step();
         benchmark::DoNotOptimize(pairs);
     }
     CheckWorkload(state, pairs);
@@ -339,38 +436,44 @@ struct QueryRoom {
     }
 };
 
-// Times kQueries queries an iteration; hit(room, n) makes query n and gives
-// what it found, if anything.
+// kQueries queries; hit(room, n) makes query n and gives what it found, if
+// anything. The finds.
+template <class Hit>
+int QueryPass(const QueryRoom& q, Hit hit) {
+    int found = 0;
+    for (int n = 0; n < kQueries; ++n) found += hit(q, size_t(n)) != nullptr;
+    return found;
+}
+
+CInstance* LineQuery(const QueryRoom& q, size_t n) {
+    return Collision_Line(q.caller, q.qx[n], q.qy[n], q.qx2[n], q.qy2[n], INSTANCE_TARGET_ALL, false, true);
+}
+
+CInstance* PlaceQuery(const QueryRoom& q, size_t n) {
+    return Instance_Place(q.caller, q.qx[n], q.qy[n], INSTANCE_TARGET_ALL);
+}
+
+// Times kQueries queries an iteration.
 template <class Hit>
 void RunQueries(benchmark::State& state, bool index, Hit hit) {
     QueryRoom q(index);
     int found = 0;
     for (auto _ : state) {
-        for (int n = 0; n < kQueries; ++n) found += hit(q, size_t(n)) != nullptr;
+        found += QueryPass(q, hit);
         benchmark::DoNotOptimize(found);
     }
     CheckWorkload(state, found);
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 
-void RunLineQueries(benchmark::State& state, bool index) {
-    RunQueries(state, index, [](const QueryRoom& q, size_t n) {
-        return Collision_Line(q.caller, q.qx[n], q.qy[n], q.qx2[n], q.qy2[n], INSTANCE_TARGET_ALL, false, true);
-    });
-}
-void BM_CollisionLineIndex(benchmark::State& state) { RunLineQueries(state, true); }
+void BM_CollisionLineIndex(benchmark::State& state) { RunQueries(state, true, LineQuery); }
 BENCHMARK(BM_CollisionLineIndex)->Unit(benchmark::kMillisecond);
-void BM_CollisionLineScan(benchmark::State& state) { RunLineQueries(state, false); }
+void BM_CollisionLineScan(benchmark::State& state) { RunQueries(state, false, LineQuery); }
 BENCHMARK(BM_CollisionLineScan)->Unit(benchmark::kMillisecond);
 
-void RunPlaceQueries(benchmark::State& state, bool index) {
-    RunQueries(state, index, [](const QueryRoom& q, size_t n) {
-        return Instance_Place(q.caller, q.qx[n], q.qy[n], INSTANCE_TARGET_ALL);
-    });
-}
-void BM_InstancePlaceIndex(benchmark::State& state) { RunPlaceQueries(state, true); }
+void BM_InstancePlaceIndex(benchmark::State& state) { RunQueries(state, true, PlaceQuery); }
 BENCHMARK(BM_InstancePlaceIndex)->Unit(benchmark::kMillisecond);
-void BM_InstancePlaceScan(benchmark::State& state) { RunPlaceQueries(state, false); }
+void BM_InstancePlaceScan(benchmark::State& state) { RunQueries(state, false, PlaceQuery); }
 BENCHMARK(BM_InstancePlaceScan)->Unit(benchmark::kMillisecond);
 
 // ---- Every instance moving, and a few queries a step ----
@@ -388,25 +491,42 @@ CInstance* WalkedPlace(const QueryRoom& q, size_t n) {
     return found;
 }
 
-// A step: the 10,000 instances move, then the caller asks instance_place
-// per-step times (argument 0), through the queries (the query tree
-// refiling what moved) or as the written-out walk.
+// The query room with its 10,000 instances walking on from where the room
+// put them.
+class MovingRoom {
+public:
+    MovingRoom() : m_q(false) {
+        for (CInstance* i = m_q.room.activeInstances.head; i; i = i->next)
+            if (i != m_q.caller) m_movers.push_back(i);
+    }
+    // A step: the 10,000 instances move, then the caller asks
+    // instance_place perStep times, through the queries (the query tree
+    // refiling what moved) or as the written-out walk. The finds.
+    int Step(int perStep, bool walk) {
+        for (size_t i = 0; i < m_movers.size(); ++i) {
+            m_moves.Step((int)i);
+            m_movers[i]->SetPosition(m_moves.x[i], m_moves.y[i]);
+        }
+        int found = 0;
+        for (int k = 0; k < perStep; ++k, m_n = (m_n + 1) % kQueries)
+            found += (walk ? WalkedPlace(m_q, m_n) : PlaceQuery(m_q, m_n)) != nullptr;
+        return found;
+    }
+
+private:
+    QueryRoom m_q;
+    Walk m_moves;
+    std::vector<CInstance*> m_movers;
+    size_t m_n = 0;
+};
+
+// Argument 0: instance_place calls a step.
 void RunMovingQueries(benchmark::State& state, bool walk) {
     const int perStep = (int)state.range(0);
-    QueryRoom q(false);
-    Walk moves;  // where the room put them, so the walk goes on from there
-    std::vector<CInstance*> movers;
-    for (CInstance* i = q.room.activeInstances.head; i; i = i->next)
-        if (i != q.caller) movers.push_back(i);
+    MovingRoom room;
     int found = 0;
-    size_t n = 0;
     for (auto _ : state) {
-        for (size_t i = 0; i < movers.size(); ++i) {
-            moves.Step((int)i);
-            movers[i]->SetPosition(moves.x[i], moves.y[i]);
-        }
-        for (int k = 0; k < perStep; ++k, n = (n + 1) % kQueries)
-            found += (walk ? WalkedPlace(q, n) : Instance_Place(q.caller, q.qx[n], q.qy[n], INSTANCE_TARGET_ALL)) != nullptr;
+        found += room.Step(perStep, walk);
         benchmark::DoNotOptimize(found);
     }
     CheckWorkload(state, found);
@@ -445,102 +565,215 @@ struct Box2DRoom {
             qy2.push_back(qy.back() + reach(rng));
         }
     }
+    // kQueries ray casts; the hits.
+    int RayCasts() {
+        FirstHit hit;
+        for (size_t n = 0; n < (size_t)kQueries; ++n) {
+            b2RayCastInput input;
+            input.p1.Set(qx[n] * kMetresPerPixel, qy[n] * kMetresPerPixel);
+            input.p2.Set((qx2[n] + 0.001f) * kMetresPerPixel, qy2[n] * kMetresPerPixel);
+            input.maxFraction = 1;
+            tree.RayCast(&hit, input);
+        }
+        return hit.hits;
+    }
+    // kQueries box queries; the hits.
+    int BoxQueries() {
+        FirstHit hit;
+        for (size_t n = 0; n < (size_t)kQueries; ++n) tree.Query(&hit, MetreBoxAround(qx[n], qy[n]));
+        return hit.hits;
+    }
 };
 
-void BM_Box2DRayCast(benchmark::State& state) {
+template <class Queries>
+void RunBox2DQueries(benchmark::State& state, Queries queries) {
     Box2DRoom b;
-    FirstHit hit;
+    int hits = 0;
     for (auto _ : state) {
-        for (int n = 0; n < kQueries; ++n) {
-            b2RayCastInput input;
-            input.p1.Set(b.qx[(size_t)n] * kMetresPerPixel, b.qy[(size_t)n] * kMetresPerPixel);
-            input.p2.Set((b.qx2[(size_t)n] + 0.001f) * kMetresPerPixel, b.qy2[(size_t)n] * kMetresPerPixel);
-            input.maxFraction = 1;
-            b.tree.RayCast(&hit, input);
-        }
-        benchmark::DoNotOptimize(hit.hits);
+        hits += queries(b);
+        benchmark::DoNotOptimize(hits);
     }
-    CheckWorkload(state, hit.hits);
+    CheckWorkload(state, hits);
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
+
+void BM_Box2DRayCast(benchmark::State& state) { RunBox2DQueries(state, [](Box2DRoom& b) { return b.RayCasts(); }); }
 BENCHMARK(BM_Box2DRayCast)->Unit(benchmark::kMillisecond);
 
-void BM_Box2DBoxQuery(benchmark::State& state) {
-    Box2DRoom b;
-    FirstHit hit;
-    for (auto _ : state) {
-        for (int n = 0; n < kQueries; ++n) {
-            b.tree.Query(&hit, MetreBoxAround(b.qx[(size_t)n], b.qy[(size_t)n]));
-        }
-        benchmark::DoNotOptimize(hit.hits);
-    }
-    CheckWorkload(state, hit.hits);
-    state.SetItemsProcessed(state.iterations() * kQueries);
-}
+void BM_Box2DBoxQuery(benchmark::State& state) { RunBox2DQueries(state, [](Box2DRoom& b) { return b.BoxQueries(); }); }
 BENCHMARK(BM_Box2DBoxQuery)->Unit(benchmark::kMillisecond);
 
-void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const char* peer, double perItems) {
-    double a = r.cpuTimes[ours], b = r.cpuTimes[peer];
-    if (a > 0 && b > 0)
-        printf("%s: %.2fx (%.2f ns vs %.2f ns per item)\n", label, a / b, a * 1e6 / perItems, b * 1e6 / perItems);
+// ---- The ratios, from alternating rounds ----
+
+// Rounds a ratio takes; a short run takes one of each.
+int g_rounds = 11;
+
+// Alternating rounds of `repeats` calls of each side, each call giving what
+// it counted (hits, events, pairs, finds); false, the program failing, when
+// a side counted nothing.
+template <class Ours, class Peer>
+bool AlternateCounted(Rounds& timed, const char* what, int repeats, Ours ours, Peer peer) {
+    double oursCounted = 0, peerCounted = 0;
+    timed = AlternateRounds(
+        g_rounds,
+        [&] {
+            for (int n = 0; n < repeats; ++n) oursCounted += ours();
+        },
+        [&] {
+            for (int n = 0; n < repeats; ++n) peerCounted += peer();
+        },
+        RoundClock::ThreadProcessor);
+    if (oursCounted > 0 && peerCounted > 0) return true;
+    fprintf(stderr, "alternated rounds of %s: a workload did not run\n", what);
+    ++WorkloadFailures();
+    return false;
+}
+
+// One line of PrintRounds, per call of each side.
+template <class Ours, class Peer>
+void PrintAlternated(const char* what, const char* goal, const char* unit, double perCall, int repeats, Ours ours,
+                     Peer peer) {
+    Rounds timed;
+    if (AlternateCounted(timed, what, repeats, ours, peer)) PrintRounds(what, timed, unit, perCall / repeats, goal);
+}
+
+void PrintPairTestRatios() {
+    Sprite_Init();
+    {
+        const OverlapSet overlaps;
+        const struct {
+            const char* what;
+            bool precise;
+            float angleEvery;
+        } kinds[] = {
+            {"instance box test / Box2D overlap test", false, 0},
+            {"instance precise test / Box2D overlap test", true, 0},
+            {"instance precise rotated test / Box2D overlap test", true, 7.5f},
+        };
+        for (const auto& kind : kinds) {
+            const PairSet set(MakeSquareSprite(kind.precise), 64, kind.angleEvery);
+            PrintAlternated(
+                kind.what, "none set", "ns per item", 1e9 / kTests, 1,
+                [&] { return PairTests(set, kind.precise); }, [&] { return overlaps.Tests(); });
+        }
+    }
+    Sprite_Free();
+    FreeObjectBasePool();
+}
+
+// PrintRounds' line for a ratio with no goal, saying why.
+void PrintRoundsWithoutGoal(const char* what, const Rounds& rounds, const char* unit, double scale, const char* why) {
+    const Spread ours = rounds.Ours(), peer = rounds.Peer(), ratio = rounds.Ratio();
+    printf("%s: ours %.3f %s (min %.3f), peer %.3f %s (min %.3f); ratio min %.3fx, median %.3fx over %zu rounds "
+           "(no goal: %s)\n",
+           what, ours.median * scale, unit, ours.min * scale, peer.median * scale, unit, peer.min * scale, ratio.min,
+           ratio.median, rounds.ratio.size(), why);
+}
+
+// Steps a round takes with count instances, so that a round of the quicker
+// side takes some milliseconds.
+int StepsPerRound(int count) { return std::max(1, 5 * kMoving / count); }
+
+constexpr const char* kPassGoal = "<= 1.5x";
+constexpr const char* kEveryMovingIndexWhy =
+    "with every instance moving the index, by its own rules, re-files each one and searches around each every "
+    "step, more work than the pass without it";
+
+// The lines of one count: the passes against Box2D's tree (up to
+// 5 * kMoving instances) and the index on against off. Runtime scenes of
+// one count live one world at a time; Box2D's tree walks on beside them.
+void PrintPassRatios(int count) {
+    const int steps = StepsPerRound(count);
+    const double msPerStep = 1e3;
+    const std::string moving = "collision pass of " + std::to_string(count) + " moving instances, ";
+    std::optional<TreeWalk> tree;
+    if (count <= 5 * kMoving) tree.emplace(count);
+    auto treeStep = [&] { return tree->Step(); };
+    if (tree) {
+        PassObjects objects(1);
+        PassScene scene(0, count, false, true);
+        PrintAlternated((moving + "index off, events moving / Box2D tree move+query").c_str(), kPassGoal,
+                        "ms per step", msPerStep, steps, [&] { return scene.Step(); }, treeStep);
+    }
+    // Each side against Box2D's tree, printed after the line of few moving.
+    std::vector<std::pair<std::string, Rounds>> againstTree;
+    {
+        PassObjects objects(2);
+        PassScene on(0, count, true, false), off(1, count, false, false);
+        auto onStep = [&] { return on.Step(); };
+        auto offStep = [&] { return off.Step(); };
+        const std::string what = moving + "index on / index off";
+        Rounds timed;
+        if (AlternateCounted(timed, what.c_str(), steps, onStep, offStep))
+            PrintRoundsWithoutGoal(what.c_str(), timed, "ms per step", msPerStep / steps, kEveryMovingIndexWhy);
+        for (bool index : {true, false}) {
+            if (!tree) break;
+            const std::string side = moving + (index ? "index on" : "index off") + " / Box2D tree move+query";
+            if (index ? AlternateCounted(timed, side.c_str(), steps, onStep, treeStep)
+                      : AlternateCounted(timed, side.c_str(), steps, offStep, treeStep))
+                againstTree.emplace_back(side, timed);
+        }
+    }
+    {
+        PassObjects objects(2);
+        PassScene on(0, count, true, false, kFewMoveOneIn), off(1, count, false, false, kFewMoveOneIn);
+        const std::string what = "collision pass of " + std::to_string(count) + " instances, one in " +
+                                 std::to_string(kFewMoveOneIn) + " moving, index on / index off";
+        PrintAlternated(what.c_str(), "none set", "ms per step", msPerStep, steps, [&] { return on.Step(); },
+                        [&] { return off.Step(); });
+    }
+    for (const auto& [what, timed] : againstTree) PrintRounds(what.c_str(), timed, "ms per step", msPerStep / steps, kPassGoal);
+}
+
+// The queries over 10,000 instances against Box2D's, each room made for its
+// line alone.
+void PrintQueryRatios() {
+    Box2DRoom box2d;
+    auto rayCasts = [&] { return box2d.RayCasts(); };
+    auto boxQueries = [&] { return box2d.BoxQueries(); };
+    const double nsPerQuery = 1e9 / kQueries;
+    for (bool index : {true, false}) {
+        const QueryRoom q(index);
+        PrintAlternated(index ? "collision_line over 10,000 instances, index / Box2D ray cast"
+                              : "collision_line over 10,000 instances, scan / Box2D ray cast",
+                        "none set", "ns per item", nsPerQuery, 1, [&] { return QueryPass(q, LineQuery); }, rayCasts);
+    }
+    for (bool index : {true, false}) {
+        const QueryRoom q(index);
+        PrintAlternated(index ? "instance_place over 10,000 instances, index / Box2D box query"
+                              : "instance_place over 10,000 instances, scan / Box2D box query",
+                        "none set", "ns per item", nsPerQuery, 1, [&] { return QueryPass(q, PlaceQuery); },
+                        boxQueries);
+    }
+}
+
+// Both sides walk the same room on, each round from where the other's round
+// left it: the first step of a round with the queries refiles all that the
+// walk's round moved, more than one step's moves need, which counts against
+// the queries.
+void PrintMovingQueryRatios() {
+    const struct {
+        int perStep, steps;
+    } kinds[] = {{1, 50}, {16, 20}, {256, 10}};
+    for (const auto& kind : kinds) {
+        MovingRoom room;
+        const std::string what = "step of 10,000 moving instances and " + std::to_string(kind.perStep) +
+                                 " instance_place, queries / walk of every instance";
+        const int perStep = kind.perStep;
+        PrintAlternated(what.c_str(), "none set", "ms per step", 1e3, kind.steps,
+                        [&] { return room.Step(perStep, false); }, [&] { return room.Step(perStep, true); });
+    }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        PrintRatio(reporter, "instance box test / Box2D overlap test", "BM_InstanceBoxTest", "BM_Box2DOverlapTest",
-                   kTests);
-        PrintRatio(reporter, "instance precise test / Box2D overlap test", "BM_InstancePreciseTest",
-                   "BM_Box2DOverlapTest", kTests);
-        PrintRatio(reporter, "instance precise rotated test / Box2D overlap test", "BM_InstancePreciseRotatedTest",
-                   "BM_Box2DOverlapTest", kTests);
-        for (int count : {kMoving / 10, kMoving, 5 * kMoving, 10 * kMoving}) {
-            const double peer = reporter.cpuTimes["BM_Box2DTreeMoveQuery/n:" + std::to_string(count)];
-            const double moving = reporter.cpuTimes["BM_CollisionPassMovingEvents/n:" + std::to_string(count)];
-            if (moving > 0 && peer > 0)
-                printf("collision pass of %d moving instances, index off, events moving / Box2D tree move+query: "
-                       "%.2fx (%.2f ms vs %.2f ms per step; goal <= 1.5x)\n",
-                       count, moving / peer, moving, peer);
-            const std::string pass = "BM_CollisionPass/n:" + std::to_string(count) + "/index:";
-            const double on = reporter.cpuTimes[pass + "1"], off = reporter.cpuTimes[pass + "0"];
-            if (on > 0 && off > 0)
-                printf("collision pass of %d moving instances, index on / index off: %.2fx (%.2f ms vs %.2f ms per "
-                       "step; no goal: with every instance moving the index, by its own rules, re-files each one and "
-                       "searches around each every step, more work than the pass without it)\n",
-                       count, on / off, on, off);
-            const std::string few = "BM_CollisionPassFewMoving/n:" + std::to_string(count) + "/index:";
-            const double fewOn = reporter.cpuTimes[few + "1"], fewOff = reporter.cpuTimes[few + "0"];
-            if (fewOn > 0 && fewOff > 0)
-                printf("collision pass of %d instances, one in %d moving, index on / index off: %.2fx (%.2f ms vs %.2f "
-                       "ms per step)\n",
-                       count, kFewMoveOneIn, fewOn / fewOff, fewOn, fewOff);
-            for (int index : {1, 0}) {
-                const std::string name = "BM_CollisionPass/n:" + std::to_string(count) + "/index:" + std::to_string(index);
-                const double pass = reporter.cpuTimes[name];
-                if (pass > 0 && peer > 0)
-                    printf("collision pass of %d moving instances, index %s / Box2D tree move+query: %.2fx (%.2f ms vs "
-                           "%.2f ms per step; goal <= 1.5x)\n",
-                           count, index ? "on" : "off", pass / peer, pass, peer);
-            }
-        }
-        PrintRatio(reporter, "collision_line over 10,000 instances, index / Box2D ray cast", "BM_CollisionLineIndex",
-                   "BM_Box2DRayCast", kQueries);
-        PrintRatio(reporter, "collision_line over 10,000 instances, scan / Box2D ray cast", "BM_CollisionLineScan",
-                   "BM_Box2DRayCast", kQueries);
-        PrintRatio(reporter, "instance_place over 10,000 instances, index / Box2D box query", "BM_InstancePlaceIndex",
-                   "BM_Box2DBoxQuery", kQueries);
-        PrintRatio(reporter, "instance_place over 10,000 instances, scan / Box2D box query", "BM_InstancePlaceScan",
-                   "BM_Box2DBoxQuery", kQueries);
-        for (int perStep : {1, 16, 256}) {
-            const std::string q = "/q:" + std::to_string(perStep);
-            const double ours = reporter.cpuTimes["BM_MovingThenPlace" + q];
-            const double walked = reporter.cpuTimes["BM_MovingThenWalkedPlace" + q];
-            if (ours > 0 && walked > 0)
-                printf("step of 10,000 moving instances and %d instance_place, queries / walk of every instance: "
-                       "%.2fx (%.3f ms vs %.3f ms per step)\n",
-                       perStep, ours / walked, ours, walked);
-        }
+    if (IsShortRun(argc, argv)) g_rounds = 1;
+    return RunBenchmarks(argc, argv, [](RecordingReporter&) {
+        PrintPairTestRatios();
+        for (int count : {kMoving / 10, kMoving, 5 * kMoving, 10 * kMoving}) PrintPassRatios(count);
+        PrintQueryRatios();
+        PrintMovingQueryRatios();
     });
 }

@@ -1,9 +1,11 @@
 // One event of the compiled game through the event dispatch: its trace
 // record, two instance-variable slot reads and one built-in called through
 // the registry by its link id; against a plain C++ function doing the same
-// work (two field reads and a call through a function pointer).
+// work (two field reads and a call through a function pointer); in
+// alternating rounds.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "CompiledObjects.h"
 #include "RecordingReporter.h"
 
@@ -49,28 +51,50 @@ void kvl_Object_oBench_Step_0(CInstance* self, CInstance* other) {
 
 NativeEntry g_bodies[] = {{"kvl_Object_oBench_Step_0", kvl_Object_oBench_Step_0}};
 
-void BM_CompiledEventThroughDispatch(benchmark::State& state) {
-    Function_Add("bench_sum", F_Sum, 2, 0);
-    Function_Find("bench_sum", &g_sum.id);
+// The compiled game's room: one instance of an object with the Step event
+// above, its slots holding 2 and 3, so that each event adds 5 to g_sink.
+struct EventRoom {
     GameLinkRecord record;
-    LinkCompiledCode(record, g_bodies, 1);
-    Code_Variable_Init(SLOT_COUNT, SLOT_COUNT);
-    Object_Init();
-    const int32_t object = Object_Add();
-    GiveCompiledEvent(Object_Data(object), EVENT_STEP, 0);
-    ObjectLists_Build();
     CRoom room;
-    g_pCurrentRoom = &room;
-    CInstance* self = room.CreateInstance(0, 0, object);
-    kvl::SetReal(kvl::Slot(self, SLOT_A), 2);
-    kvl::SetReal(kvl::Slot(self, SLOT_B), 3);
-    g_sink = 0;
-    for (auto _ : state) PerformEvent(self, self, object, EVENT_STEP, 0);
-    CheckWorkload(state, g_sink == 5.0 * (double)state.iterations() ? g_sink : 0);
+    int32_t object = -1;
+    CInstance* self = nullptr;
+
+    EventRoom() {
+        Function_Add("bench_sum", F_Sum, 2, 0);
+        Function_Find("bench_sum", &g_sum.id);
+        LinkCompiledCode(record, g_bodies, 1);
+        Code_Variable_Init(SLOT_COUNT, SLOT_COUNT);
+        Object_Init();
+        object = Object_Add();
+        GiveCompiledEvent(Object_Data(object), EVENT_STEP, 0);
+        ObjectLists_Build();
+        g_pCurrentRoom = &room;
+        self = room.CreateInstance(0, 0, object);
+        kvl::SetReal(kvl::Slot(self, SLOT_A), 2);
+        kvl::SetReal(kvl::Slot(self, SLOT_B), 3);
+    }
+    ~EventRoom() {
+        room.Clear();
+        g_pCurrentRoom = nullptr;
+        FreeCompiledObjects();
+    }
+    EventRoom(const EventRoom&) = delete;
+    EventRoom& operator=(const EventRoom&) = delete;
+};
+EventRoom* g_room = nullptr;
+
+// What `events` runs of the Step event through the dispatch added up.
+double RunEvents(int64_t events) {
+    const double before = g_sink;
+    for (int64_t n = 0; n < events; ++n) PerformEvent(g_room->self, g_room->self, g_room->object, EVENT_STEP, 0);
+    return g_sink - before;
+}
+
+void BM_CompiledEventThroughDispatch(benchmark::State& state) {
+    double sum = 0;
+    for (auto _ : state) sum += RunEvents(1);
+    CheckWorkload(state, sum == 5.0 * (double)state.iterations() ? sum : 0);
     benchmark::DoNotOptimize(g_sink);
-    room.Clear();
-    g_pCurrentRoom = nullptr;
-    FreeCompiledObjects();
 }
 BENCHMARK(BM_CompiledEventThroughDispatch);
 
@@ -79,30 +103,57 @@ struct PlainInstance {
 };
 double PlainSum(double a, double b) { return a + b; }
 
-void BM_PlainFunction(benchmark::State& state) {
+// What `calls` calls of the plain function added up.
+double CallPlain(int64_t calls) {
     using Sum = double (*)(double, double);
     Sum volatile sum = PlainSum;
     PlainInstance instance;
     PlainInstance* volatile self = &instance;
-    g_sink = 0;
-    for (auto _ : state) {
+    const double before = g_sink;
+    for (int64_t n = 0; n < calls; ++n) {
         g_sink += sum(self->a, self->b);
         benchmark::ClobberMemory();
     }
-    CheckWorkload(state, g_sink);
+    return g_sink - before;
+}
+
+void BM_PlainFunction(benchmark::State& state) {
+    double sum = 0;
+    for (auto _ : state) sum += CallPlain(1);
+    CheckWorkload(state, sum);
     benchmark::DoNotOptimize(g_sink);
 }
 BENCHMARK(BM_PlainFunction);
+
+// Each round runs this many events, and as many plain calls.
+constexpr int64_t kCallsPerRound = 2000000;
+
+void PrintAlternatedCalls(int rounds, int64_t callsPerRound) {
+    double events = 0, plain = 0;
+    const Rounds timed = AlternateRounds(
+        rounds, [&] { events += RunEvents(callsPerRound); }, [&] { plain += CallPlain(callsPerRound); },
+        RoundClock::ThreadProcessor);
+    const double expected = 5.0 * (double)rounds * (double)callsPerRound;
+    if (events != expected || plain != expected) {
+        fprintf(stderr, "alternated rounds: the events added %.0f and the plain calls %.0f of %.0f\n", events, plain,
+                expected);
+        ++WorkloadFailures();
+        return;
+    }
+    PrintRounds("compiled event through dispatch / plain function", timed, "ns", 1e9 / (double)callsPerRound,
+                "none set");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const double ours = reporter.cpuTimes["BM_CompiledEventThroughDispatch"];
-        const double peer = reporter.cpuTimes["BM_PlainFunction"];
-        if (ours > 0 && peer > 0)
-            printf("compiled event through dispatch / plain function: %.1fx (%.1f ns vs %.1f ns)\n", ours / peer, ours,
-                   peer);
+    const bool shortRun = IsShortRun(argc, argv);
+    EventRoom room;
+    g_room = &room;
+    const int result = RunBenchmarks(argc, argv, [shortRun](RecordingReporter&) {
+        PrintAlternatedCalls(shortRun ? 1 : 21, shortRun ? 1000 : kCallsPerRound);
     });
+    g_room = nullptr;
+    return result;
 }

@@ -4,9 +4,11 @@
 // read against std::vector<RValue>. The map keeps the script map's fixed 256
 // buckets, so its chains lengthen with the key count: the ratio shows it.
 // Each side runs once before it is timed, and the C heap keeps what it
-// grew, so neither pays for first growing the heap (page faults).
+// grew, so neither pays for first growing the heap (page faults). The
+// ratios come from alternating rounds.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -133,9 +135,37 @@ BENCHMARK(BM_UnorderedMapNumberKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListAppendRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VectorAppendRead)->Unit(benchmark::kMicrosecond);
 
-void PrintRatio(RecordingReporter& r, const char* what, const char* ours, const char* peer) {
-    double a = r.times[ours], b = r.times[peer];
-    if (a > 0 && b > 0) printf("%-40s %8.2fx\n", what, a / b);
+// Times passesPerRound passes of each side a round, in alternating rounds,
+// after one untimed pass of each (the heap grows then); every pass must
+// count what that first one counted.
+template <class Ours, class Peer>
+void PrintAlternatedPasses(const char* what, int rounds, int passesPerRound, Ours ours, Peer peer) {
+    const auto oursFirst = ours(), peerFirst = peer();
+    bool same = oursFirst > 0 && peerFirst > 0;
+    auto passes = [&](auto pass, auto first) {
+        return [&same, passesPerRound, pass, first] {
+            for (int n = 0; n < passesPerRound; ++n) same &= pass() == first;
+        };
+    };
+    const Rounds timed =
+        AlternateRounds(rounds, passes(ours, oursFirst), passes(peer, peerFirst), RoundClock::ThreadProcessor);
+    if (!same) {
+        fprintf(stderr, "alternated rounds of %s: a pass did not count what it should\n", what);
+        ++WorkloadFailures();
+        return;
+    }
+    PrintRounds(what, timed, "ms", 1e3 / passesPerRound, "none set");
+}
+
+void PrintAlternatedContainers(int rounds, int listPassesPerRound) {
+    static const std::vector<RValue> textKeys = TextValues(), numberKeys = NumberValues();
+    PrintAlternatedPasses(
+        "map, 100k string keys / unordered_map", rounds, 1, [] { return MapPass(textKeys); },
+        [] { return StdPass(TextKeys()); });
+    PrintAlternatedPasses(
+        "map, 100k number keys / unordered_map", rounds, 1, [] { return MapPass(numberKeys); },
+        [] { return StdPass(NumberKeys()); });
+    PrintAlternatedPasses("list append+read / vector<RValue>", rounds, listPassesPerRound, ListPass, VectorPass);
 }
 
 }  // namespace
@@ -146,10 +176,9 @@ int main(int argc, char** argv) {
     // every time, which the runtime's own pools do not: both keep theirs.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        printf("\nTime ratios (script container / standard peer):\n");
-        PrintRatio(reporter, "map, 100k string keys / unordered_map", "BM_MapStringKeys", "BM_UnorderedMapStringKeys");
-        PrintRatio(reporter, "map, 100k number keys / unordered_map", "BM_MapNumberKeys", "BM_UnorderedMapNumberKeys");
-        PrintRatio(reporter, "list append+read / vector<RValue>", "BM_ListAppendRead", "BM_VectorAppendRead");
+    const bool shortRun = IsShortRun(argc, argv);
+    return RunBenchmarks(argc, argv, [shortRun](RecordingReporter&) {
+        printf("\nTime ratios (script container / standard peer), alternating rounds:\n");
+        PrintAlternatedContainers(shortRun ? 1 : 11, shortRun ? 1 : 20);
     });
 }

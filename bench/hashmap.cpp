@@ -1,8 +1,10 @@
 // Hash against std::unordered_map: insert and find of 1M integer keys.
 // Hash keeps its bucket count (as the runtime sizes it for a big table) and
-// chains lengthen; the ratio printed is Hash time / unordered_map time.
+// chains lengthen; the ratio printed is Hash time / unordered_map time, from
+// alternating rounds.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -34,14 +36,31 @@ const std::vector<int32_t>& Keys() {
 
 int g_value = 1;
 
-void BM_HashInsertFind(benchmark::State& state) {
+// One insert and one find of every key; the keys found.
+int64_t HashPass() {
     const auto& keys = Keys();
+    Hash<int> h(kBuckets);
+    for (int32_t k : keys) h.Insert(k, &g_value);
+    int64_t found = 0;
+    for (int32_t k : keys) found += h.Find(k) != nullptr;
+    return found;
+}
+
+int64_t UnorderedMapPass() {
+    const auto& keys = Keys();
+    std::unordered_map<int32_t, int*> m;
+    m.reserve(kBuckets);
+    for (int32_t k : keys) m.emplace(k, &g_value);
+    int64_t found = 0;
+    for (int32_t k : keys) found += m.find(k) != m.end();
+    return found;
+}
+
+template <class Pass>
+void TimePasses(benchmark::State& state, Pass pass) {
     int64_t total = 0;
     for (auto _ : state) {
-        Hash<int> h(kBuckets);
-        for (int32_t k : keys) h.Insert(k, &g_value);
-        int64_t found = 0;
-        for (int32_t k : keys) found += h.Find(k) != nullptr;
+        const int64_t found = pass();
         total += found;
         benchmark::DoNotOptimize(found);
     }
@@ -49,53 +68,32 @@ void BM_HashInsertFind(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kKeys * 2);
 }
 
-void BM_UnorderedMapInsertFind(benchmark::State& state) {
-    const auto& keys = Keys();
-    int64_t total = 0;
-    for (auto _ : state) {
-        std::unordered_map<int32_t, int*> m;
-        m.reserve(kBuckets);
-        for (int32_t k : keys) m.emplace(k, &g_value);
-        int64_t found = 0;
-        for (int32_t k : keys) found += m.find(k) != m.end();
-        total += found;
-        benchmark::DoNotOptimize(found);
-    }
-    CheckWorkload(state, (double)total);
-    state.SetItemsProcessed(state.iterations() * kKeys * 2);
-}
+void BM_HashInsertFind(benchmark::State& state) { TimePasses(state, HashPass); }
+void BM_UnorderedMapInsertFind(benchmark::State& state) { TimePasses(state, UnorderedMapPass); }
 
 BENCHMARK(BM_HashInsertFind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapInsertFind)->Unit(benchmark::kMillisecond);
 
-// Collects each run's time per iteration so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            double t = r.GetAdjustedCPUTime();
-            if (r.benchmark_name().find("BM_Hash") == 0) m_hash = t;
-            else m_map = t;
-        }
+// One pass of each side a round; every pass must find every key.
+void PrintAlternatedPasses(int rounds) {
+    int64_t hashFound = 0, mapFound = 0;
+    const Rounds timed = AlternateRounds(
+        rounds, [&] { hashFound += HashPass(); }, [&] { mapFound += UnorderedMapPass(); },
+        RoundClock::ThreadProcessor);
+    const int64_t expected = (int64_t)rounds * kKeys;
+    if (hashFound != expected || mapFound != expected) {
+        fprintf(stderr, "alternated rounds: Hash found %lld and unordered_map %lld keys of %lld\n",
+                (long long)hashFound, (long long)mapFound, (long long)expected);
+        ++WorkloadFailures();
+        return;
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (m_hash > 0 && m_map > 0)
-            printf("Hash / std::unordered_map time ratio: %.2f\n", m_hash / m_map);
-    }
-
-private:
-    double m_hash = 0, m_map = 0;
-};
+    PrintRounds("Hash / std::unordered_map time ratio", timed, "ms", 1e3, "none set");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return BenchmarkExitCode();
+    const int rounds = IsShortRun(argc, argv) ? 1 : 11;
+    return RunBenchmarks(argc, argv, [rounds](RecordingReporter&) { PrintAlternatedPasses(rounds); });
 }
