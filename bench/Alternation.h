@@ -71,6 +71,21 @@ Rounds AlternateRounds(int rounds, Ours ours, Peer peer, RoundClock clock = Roun
     return out;
 }
 
+// AlternateRounds for workloads that return what they counted (a sum, a
+// count of runs): `leastCounted` gets the least count of any round of
+// either side, so the caller fails when a workload did not run.
+template <class Ours, class Peer>
+Rounds AlternateCountedRounds(int rounds, Ours ours, Peer peer, RoundClock clock, double& leastCounted) {
+    bool first = true;
+    auto keep = [&](double counted) {
+        leastCounted = first ? counted : std::min(leastCounted, counted);
+        first = false;
+    };
+    leastCounted = 0;
+    return AlternateRounds(
+        rounds, [&] { keep(ours()); }, [&] { keep(peer()); }, clock);
+}
+
 // One line: the ratio's min and median over the rounds, against the goal.
 inline void PrintRounds(const char* what, const Rounds& rounds, const char* unit, double scale, const char* goal) {
     const Spread ours = rounds.Ours(), peer = rounds.Peer(), ratio = rounds.Ratio();

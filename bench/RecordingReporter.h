@@ -26,6 +26,15 @@ inline void CheckWorkload(benchmark::State& state, double counted, const char* w
     state.SkipWithError(why);
 }
 
+// The same check for a comparison timed outside Google Benchmark: counts a
+// failure, saying which, when the least a round counted is not above 0.
+inline bool CheckRoundsWorkload(const char* what, double leastCounted) {
+    if (leastCounted > 0) return true;
+    ++WorkloadFailures();
+    fprintf(stderr, "%s: a workload did not run\n", what);
+    return false;
+}
+
 // The exit code of a benchmark program: 1 when a workload did not run.
 inline int BenchmarkExitCode() {
     if (WorkloadFailures() == 0) return 0;
