@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Alternation.h"
+
 // How many benchmarks found their workload had not run; a program whose
 // count is not zero exits with 1 so a benchmark that measures nothing fails.
 inline int& WorkloadFailures() {
@@ -74,4 +76,33 @@ int RunBenchmarks(int argc, char** argv, Report report) {
     report(reporter);
     benchmark::Shutdown();
     return BenchmarkExitCode();
+}
+
+// Workloads given as types whose operator()(n) does n operations and gives
+// back what they counted (a sum, a count of runs); the state they carry
+// (a generator, a source value) lives from call to call. The operations a
+// benchmark runs between its loop's checks:
+constexpr int64_t kOperationsPerBatch = 1000;
+
+// A Google Benchmark of such a workload, timed per operation.
+template <class Work>
+void BM_Operations(benchmark::State& state) {
+    Work work;
+    double counted = 0;
+    while (state.KeepRunningBatch(kOperationsPerBatch)) counted += work(kOperationsPerBatch);
+    CheckWorkload(state, counted);
+}
+
+// Two such workloads in alternating rounds of `operations` each, timed on
+// the thread's processor; prints their line, or fails when one counted
+// nothing.
+template <class Ours, class Peer>
+void PrintAlternatedOperations(const char* what, int rounds, int64_t operations, const char* goal) {
+    Ours ours;
+    Peer peer;
+    double counted = 0;
+    const Rounds timed = AlternateCountedRounds(
+        rounds, [&] { return ours(operations); }, [&] { return peer(operations); }, RoundClock::ThreadProcessor,
+        counted);
+    if (CheckRoundsWorkload(what, counted)) PrintRounds(what, timed, "ns", 1e9 / (double)operations, goal);
 }

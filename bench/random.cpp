@@ -3,7 +3,6 @@
 // distributions doing the same work.
 #include <benchmark/benchmark.h>
 
-#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -12,9 +11,6 @@
 #include "base/Random.h"
 
 namespace {
-
-// Draws a batch runs between the benchmark loop's checks.
-constexpr int64_t kBatch = 1000;
 
 // Each side makes n draws a call and gives back their sum; the generator's
 // state carries over from call to call, as a game's does.
@@ -76,37 +72,20 @@ struct Mt19937Integer {
     }
 };
 
-template <class Draws>
-void BM_Draws(benchmark::State& state) {
-    Draws draws;
-    double sum = 0;
-    while (state.KeepRunningBatch(kBatch)) sum += draws(kBatch);
-    CheckWorkload(state, sum);
-}
-BENCHMARK_TEMPLATE(BM_Draws, RuntimeReal)->Name("BM_RandomReal");
-BENCHMARK_TEMPLATE(BM_Draws, Mt19937Real)->Name("BM_Mt19937Real");
-BENCHMARK_TEMPLATE(BM_Draws, RuntimeInteger)->Name("BM_RandomInteger");
-BENCHMARK_TEMPLATE(BM_Draws, Mt19937Integer)->Name("BM_Mt19937Integer");
-
-// Ours against std::mt19937 in alternating rounds of `draws` draws each.
-template <class Ours, class Peer>
-void PrintAlternated(const char* what, int rounds, int64_t draws) {
-    Ours ours;
-    Peer peer;
-    double counted = 0;
-    const Rounds timed = AlternateCountedRounds(
-        rounds, [&] { return ours(draws); }, [&] { return peer(draws); }, RoundClock::ThreadProcessor, counted);
-    if (CheckRoundsWorkload(what, counted)) PrintRounds(what, timed, "ns", 1e9 / (double)draws, "none set");
-}
+BENCHMARK_TEMPLATE(BM_Operations, RuntimeReal)->Name("BM_RandomReal");
+BENCHMARK_TEMPLATE(BM_Operations, Mt19937Real)->Name("BM_Mt19937Real");
+BENCHMARK_TEMPLATE(BM_Operations, RuntimeInteger)->Name("BM_RandomInteger");
+BENCHMARK_TEMPLATE(BM_Operations, Mt19937Integer)->Name("BM_Mt19937Integer");
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool shortRun = IsShortRun(argc, argv);
     const int rounds = shortRun ? 1 : 21;
-    const int64_t draws = shortRun ? kBatch : 2000000;
+    const int64_t draws = shortRun ? kOperationsPerBatch : 2000000;
     return RunBenchmarks(argc, argv, [&](RecordingReporter&) {
-        PrintAlternated<RuntimeReal, Mt19937Real>("random / std::mt19937", rounds, draws);
-        PrintAlternated<RuntimeInteger, Mt19937Integer>("irandom / std::mt19937", rounds, draws);
+        PrintAlternatedOperations<RuntimeReal, Mt19937Real>("random / std::mt19937", rounds, draws, "none set");
+        PrintAlternatedOperations<RuntimeInteger, Mt19937Integer>("irandom / std::mt19937", rounds, draws,
+                                                                   "none set");
     });
 }

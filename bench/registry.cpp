@@ -2,7 +2,6 @@
 // reset, current-entry bookkeeping) against a direct call of the same routine.
 #include <benchmark/benchmark.h>
 
-#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -12,9 +11,6 @@
 #include "run/LayerHooks_Install.h"
 
 namespace {
-
-// Calls a batch makes between the benchmark loop's checks.
-constexpr int64_t kBatch = 1000;
 
 void AddTwo(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     result.kind = VALUE_REAL;
@@ -63,15 +59,8 @@ private:
     RValue m_result;
 };
 
-template <class Calls>
-void BM_Calls(benchmark::State& state) {
-    Calls calls;
-    double sum = 0;
-    while (state.KeepRunningBatch(kBatch)) sum += calls(kBatch);
-    CheckWorkload(state, sum);
-}
-BENCHMARK_TEMPLATE(BM_Calls, CallsByIndex)->Name("BM_CallByIndex");
-BENCHMARK_TEMPLATE(BM_Calls, DirectPointerCalls)->Name("BM_DirectPointerCall");
+BENCHMARK_TEMPLATE(BM_Operations, CallsByIndex)->Name("BM_CallByIndex");
+BENCHMARK_TEMPLATE(BM_Operations, DirectPointerCalls)->Name("BM_DirectPointerCall");
 
 }  // namespace
 
@@ -79,15 +68,9 @@ int main(int argc, char** argv) {
     InstallLayerHooks();
     const bool shortRun = IsShortRun(argc, argv);
     const int rounds = shortRun ? 1 : 21;
-    const int64_t calls = shortRun ? kBatch : 2000000;
+    const int64_t calls = shortRun ? kOperationsPerBatch : 2000000;
     return RunBenchmarks(argc, argv, [&](RecordingReporter&) {
-        const char* what = "Function_CallByIndex / direct pointer call";
-        CallsByIndex registry;
-        DirectPointerCalls direct;
-        double counted = 0;
-        const Rounds timed = AlternateCountedRounds(
-            rounds, [&] { return registry(calls); }, [&] { return direct(calls); }, RoundClock::ThreadProcessor,
-            counted);
-        if (CheckRoundsWorkload(what, counted)) PrintRounds(what, timed, "ns", 1e9 / (double)calls, "none set");
+        PrintAlternatedOperations<CallsByIndex, DirectPointerCalls>("Function_CallByIndex / direct pointer call",
+                                                                    rounds, calls, "none set");
     });
 }
