@@ -82,7 +82,7 @@ int RunBenchmarks(int argc, char** argv, Report report) {
 // back what they counted (a sum, a count of runs); the state they carry
 // (a generator, a source value) lives from call to call. The operations a
 // benchmark runs between its loop's checks:
-constexpr int64_t kOperationsPerBatch = 1000;
+constexpr int64_t kOperationsPerBatch = 1024;
 
 // A Google Benchmark of such a workload, timed per operation.
 template <class Work>
