@@ -94,15 +94,16 @@ void BM_Operations(benchmark::State& state) {
 }
 
 // Two such workloads in alternating rounds of `operations` each, timed on
-// the thread's processor; prints their line, or fails when one counted
-// nothing.
+// the thread's processor; prints their line per operation in `unit`
+// (`unitsPerSecond` of them a second), or fails when one counted nothing.
 template <class Ours, class Peer>
-void PrintAlternatedOperations(const char* what, int rounds, int64_t operations, const char* goal) {
+void PrintAlternatedOperations(const char* what, int rounds, int64_t operations, const char* goal,
+                               const char* unit = "ns", double unitsPerSecond = 1e9) {
     Ours ours;
     Peer peer;
     double counted = 0;
     const Rounds timed = AlternateCountedRounds(
         rounds, [&] { return ours(operations); }, [&] { return peer(operations); }, RoundClock::ThreadProcessor,
         counted);
-    if (CheckRoundsWorkload(what, counted)) PrintRounds(what, timed, "ns", 1e9 / (double)operations, goal);
+    if (CheckRoundsWorkload(what, counted)) PrintRounds(what, timed, unit, unitsPerSecond / (double)operations, goal);
 }
