@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "RecordingReporter.h"
+
 // The min and median of a series.
 struct Spread {
     double min = 0;
@@ -101,4 +103,20 @@ inline bool IsShortRun(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) return true;
     return false;
+}
+
+// Two workloads of the kind BM_Operations runs, in alternating rounds of
+// `operations` each, timed on the thread's processor; prints their line per
+// operation in `unit` (`unitsPerSecond` of them a second), or fails when one
+// counted nothing.
+template <class Ours, class Peer>
+void PrintAlternatedOperations(const char* what, int rounds, int64_t operations, const char* goal,
+                               const char* unit = "ns", double unitsPerSecond = 1e9) {
+    Ours ours;
+    Peer peer;
+    double counted = 0;
+    const Rounds timed = AlternateCountedRounds(
+        rounds, [&] { return ours(operations); }, [&] { return peer(operations); }, RoundClock::ThreadProcessor,
+        counted);
+    if (CheckRoundsWorkload(what, counted)) PrintRounds(what, timed, unit, unitsPerSecond / (double)operations, goal);
 }

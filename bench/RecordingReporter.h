@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Alternation.h"
-
 // How many benchmarks found their workload had not run; a program whose
 // count is not zero exits with 1 so a benchmark that measures nothing fails.
 inline int& WorkloadFailures() {
@@ -91,19 +89,4 @@ void BM_Operations(benchmark::State& state) {
     double counted = 0;
     while (state.KeepRunningBatch(kOperationsPerBatch)) counted += work(kOperationsPerBatch);
     CheckWorkload(state, counted);
-}
-
-// Two such workloads in alternating rounds of `operations` each, timed on
-// the thread's processor; prints their line per operation in `unit`
-// (`unitsPerSecond` of them a second), or fails when one counted nothing.
-template <class Ours, class Peer>
-void PrintAlternatedOperations(const char* what, int rounds, int64_t operations, const char* goal,
-                               const char* unit = "ns", double unitsPerSecond = 1e9) {
-    Ours ours;
-    Peer peer;
-    double counted = 0;
-    const Rounds timed = AlternateCountedRounds(
-        rounds, [&] { return ours(operations); }, [&] { return peer(operations); }, RoundClock::ThreadProcessor,
-        counted);
-    if (CheckRoundsWorkload(what, counted)) PrintRounds(what, timed, unit, unitsPerSecond / (double)operations, goal);
 }

@@ -6,6 +6,7 @@
 // frame loop once the room is set up.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <climits>

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CompiledObjects.h"
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 // ("+m,r") lets gcc's optimiser hand back another pointer than the one given.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 // empty loop, from which the idle profiler's share of a step follows.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>

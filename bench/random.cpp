@@ -3,6 +3,7 @@
 // distributions doing the same work.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 // reset, current-entry bookkeeping) against a direct call of the same routine.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>

@@ -4,6 +4,7 @@
 // references to its referent the same way.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
