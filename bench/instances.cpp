@@ -219,8 +219,8 @@ int main(int argc, char** argv) {
     InstallLayerHooks();
     const bool shortRun = IsShortRun(argc, argv);
     return RunBenchmarks(argc, argv, [&](RecordingReporter& reporter) {
-        PrintCreateDestroy(shortRun ? 1 : 9);
-        PrintInsert(shortRun ? 1 : 15);
+        PrintCreateDestroy(shortRun ? 1 : 21);
+        PrintInsert(shortRun ? 1 : 21);
         printf("insert of %d instances by random depth: %.1f ms\n", kCount,
                reporter.cpuTimes["BM_InstanceListInsertRandomDepths"]);
         PrintWalk(shortRun ? 1 : 21, shortRun ? 1 : 50);
