@@ -8,6 +8,8 @@
 #include "Alternation.h"
 #include "RecordingReporter.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -217,6 +219,12 @@ void PrintWalk(int rounds, int walks) {
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
+    // Both sides keep a warm heap between passes (see bench/json.cpp): left
+    // to itself, glibc gives back the freed instances or records after a pass
+    // or not, as whatever the program allocated last happens to pin the
+    // heap's top, and page faults then make most of a pass's time.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
     const bool shortRun = IsShortRun(argc, argv);
     return RunBenchmarks(argc, argv, [&](RecordingReporter& reporter) {
         PrintCreateDestroy(shortRun ? 1 : 21);
