@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "RecordingReporter.h"
+
 // The min and median of a series.
 struct Spread {
     double min = 0;
@@ -81,6 +83,21 @@ Rounds AlternateRounds(int rounds, Ours ours, Peer peer, RoundClock clock = Roun
     return out;
 }
 
+// AlternateRounds for workloads that return what they counted (a sum, a
+// count of runs): `leastCounted` gets the least count of any round of
+// either side, so the caller fails when a workload did not run.
+template <class Ours, class Peer>
+Rounds AlternateCountedRounds(int rounds, Ours ours, Peer peer, RoundClock clock, double& leastCounted) {
+    bool first = true;
+    auto keep = [&](double counted) {
+        leastCounted = first ? counted : std::min(leastCounted, counted);
+        first = false;
+    };
+    leastCounted = 0;
+    return AlternateRounds(
+        rounds, [&] { keep(ours()); }, [&] { keep(peer()); }, clock);
+}
+
 // One line: the ratio's min and median over the rounds, against the goal.
 inline void PrintRounds(const char* what, const Rounds& rounds, const char* unit, double scale, const char* goal) {
     const Spread ours = rounds.Ours(), peer = rounds.Peer(), ratio = rounds.Ratio();
@@ -96,4 +113,20 @@ inline bool IsShortRun(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0) return true;
     return false;
+}
+
+// Two workloads of the kind BM_Operations runs, in alternating rounds of
+// `operations` each, timed on the thread's processor; prints their line per
+// operation in `unit` (`unitsPerSecond` of them a second), or fails when one
+// counted nothing.
+template <class Ours, class Peer>
+void PrintAlternatedOperations(const char* what, int rounds, int64_t operations, const char* goal,
+                               const char* unit = "ns", double unitsPerSecond = 1e9) {
+    Ours ours;
+    Peer peer;
+    double counted = 0;
+    const Rounds timed = AlternateCountedRounds(
+        rounds, [&] { return ours(operations); }, [&] { return peer(operations); }, RoundClock::ThreadProcessor,
+        counted);
+    if (WorkloadRan(counted > 0, what)) PrintRounds(what, timed, unit, unitsPerSecond / (double)operations, goal);
 }

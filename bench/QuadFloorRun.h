@@ -91,15 +91,6 @@ inline void RegisterFrameBenchmarks(std::initializer_list<std::pair<const char*,
         benchmark::RegisterBenchmark(name, routine)->Iterations(frames)->Unit(benchmark::kMillisecond);
 }
 
-// False, counted as a workload that did not run (the program then exits
-// non-zero), when ran is false; what names the work on the error output.
-inline bool WorkloadRan(bool ran, const char* what) {
-    if (ran) return true;
-    fprintf(stderr, "%s: the workload did not run\n", what);
-    ++WorkloadFailures();
-    return false;
-}
-
 // The GL context current when made, to make current again: ours and a peer
 // draw in contexts of their own, one process holding both.
 struct CurrentGLContext {
@@ -117,7 +108,26 @@ struct FramePlan {
     // What a short run (any --benchmark_min_time) does instead: a frame a
     // round.
     FramePlan ShortIf(bool shortRun) const { return shortRun ? FramePlan{5, 1, 1} : *this; }
+    // Scales a round's seconds to milliseconds a frame.
+    double MsPerFrame() const { return 1e3 / frames; }
 };
+
+// A side's turn: count frames of frame().
+template <class Frame>
+auto FramesOf(Frame frame) {
+    return [frame](int count) mutable {
+        for (int i = 0; i < count; ++i) frame();
+    };
+}
+
+// Two ways of ours on one device: a(count) against b(count), each drawing
+// count frames, in alternating rounds after each side's warm-up.
+template <class TurnA, class TurnB>
+Rounds AlternateTurns(const FramePlan& plan, TurnA a, TurnB b, RoundClock clock = RoundClock::Wall) {
+    a(plan.warmUp);
+    b(plan.warmUp);
+    return AlternateRounds(plan.rounds, [&] { a(plan.frames); }, [&] { b(plan.frames); }, clock);
+}
 
 // Ours and a peer, each in its GL context, in alternating rounds of wall
 // time: a side's round makes its context current (a switch, counted in its

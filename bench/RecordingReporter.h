@@ -28,7 +28,7 @@ inline void CheckWorkload(benchmark::State& state, double counted, const char* w
 
 // For work timed outside Google Benchmark (alternating rounds): counts a
 // failure, saying which, when the workload did not run; returns ran.
-inline bool CheckRoundsRan(bool ran, const char* what) {
+inline bool WorkloadRan(bool ran, const char* what) {
     if (ran) return true;
     fprintf(stderr, "%s: the workload did not run\n", what);
     ++WorkloadFailures();
@@ -74,4 +74,19 @@ int RunBenchmarks(int argc, char** argv, Report report) {
     report(reporter);
     benchmark::Shutdown();
     return BenchmarkExitCode();
+}
+
+// Workloads given as types whose operator()(n) does n operations and gives
+// back what they counted (a sum, a count of runs); the state they carry
+// (a generator, a source value) lives from call to call. The operations a
+// benchmark runs between its loop's checks:
+constexpr int64_t kOperationsPerBatch = 1024;
+
+// A Google Benchmark of such a workload, timed per operation.
+template <class Work>
+void BM_Operations(benchmark::State& state) {
+    Work work;
+    double counted = 0;
+    while (state.KeepRunningBatch(kOperationsPerBatch)) counted += work(kOperationsPerBatch);
+    CheckWorkload(state, counted);
 }

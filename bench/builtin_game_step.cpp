@@ -6,6 +6,7 @@
 // frame loop once the room is set up.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <climits>
@@ -30,38 +31,49 @@ bool g_benchmarking = false;
 // Runs of the empty routines, so the peer can check that its events ran.
 int64_t g_emptyRuns = 0;
 
-// Steps the room; the round must not end while it is stepped thousands of
-// times, so the meter is set back each step, in both benchmarks alike.
-// Gives how far the last step lowered the meter (the player's step does).
-double StepTheRoom(benchmark::State& state) {
+// Steps the room n times; the round must not end while it is stepped
+// thousands of times, so the meter is set back each step, in both
+// workloads alike. Gives how far the last step lowered the meter (the
+// player's step does), 0 when the room changed meanwhile.
+double StepTheRoom(int64_t n) {
     CInstance* player = InstancesOf(game::oPlayer).at(0);
-    for (auto _ : state) {
+    for (int64_t i = 0; i < n; ++i) {
         kvl::SetReal(kvl::Slot(player, game::playerHunger), 50);
         DoAStep();
     }
     const double lowered = 50 - kvl::Number(kvl::Slot(player, game::playerHunger));
-    if (g_CurrentRoomIndex != game::gameRoom) state.SkipWithError("the room changed while it was stepped");
-    state.counters["creatures"] = (double)(InstancesOf(game::oBug).size() + InstancesOf(game::oWasp).size());
-    return lowered;
+    if (g_CurrentRoomIndex == game::gameRoom) return lowered;
+    fprintf(stderr, "the room changed while it was stepped\n");
+    return 0;
 }
 
-void BM_GameRoomStep(benchmark::State& state) { CheckWorkload(state, StepTheRoom(state)); }
-BENCHMARK(BM_GameRoomStep)->Unit(benchmark::kMicrosecond);
+struct GameRoomSteps {
+    double operator()(int64_t n) { return StepTheRoom(n); }
+};
 
 void EmptyRoutine(CInstance*, CInstance*) { ++g_emptyRuns; }
 
-void BM_GameRoomStepEmptyRoutines(benchmark::State& state) {
-    TNativeRoutine saved[game::CODE_COUNT];
-    for (int i = FIRST_EVENT_ENTRY; i < game::CODE_COUNT; ++i) {
-        saved[i] = game::g_CodeTable[i].routine;
-        game::g_CodeTable[i].routine = EmptyRoutine;
+// The same steps with every event bound to the empty routine; gives how
+// many times it ran.
+struct EmptyRoutineSteps {
+    double operator()(int64_t n) {
+        TNativeRoutine saved[game::CODE_COUNT];
+        for (int i = FIRST_EVENT_ENTRY; i < game::CODE_COUNT; ++i) {
+            saved[i] = game::g_CodeTable[i].routine;
+            game::g_CodeTable[i].routine = EmptyRoutine;
+        }
+        const int64_t runsBefore = g_emptyRuns;
+        StepTheRoom(n);
+        const bool stayed = g_CurrentRoomIndex == game::gameRoom;
+        for (int i = FIRST_EVENT_ENTRY; i < game::CODE_COUNT; ++i) game::g_CodeTable[i].routine = saved[i];
+        return stayed ? (double)(g_emptyRuns - runsBefore) : 0;
     }
-    g_emptyRuns = 0;
-    StepTheRoom(state);
-    CheckWorkload(state, (double)g_emptyRuns);
-    for (int i = FIRST_EVENT_ENTRY; i < game::CODE_COUNT; ++i) game::g_CodeTable[i].routine = saved[i];
-}
-BENCHMARK(BM_GameRoomStepEmptyRoutines)->Unit(benchmark::kMicrosecond);
+};
+
+BENCHMARK_TEMPLATE(BM_Operations, GameRoomSteps)->Name("BM_GameRoomStep")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_Operations, EmptyRoutineSteps)
+    ->Name("BM_GameRoomStepEmptyRoutines")
+    ->Unit(benchmark::kMicrosecond);
 
 // Nine creatures spread over both eyes' cones and beyond, none of which
 // expires while the benchmarks run; the spawn points keep trying.
@@ -78,10 +90,12 @@ void FillTheRoom() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool shortRun = IsShortRun(argc, argv);
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     GameRun run;
     int roomFrames = 0;
+    size_t creatures = 0;
     run.atFrameEnd = [&](int frame) {
         if (g_benchmarking) return;
         if (frame == 1) room_goto_next();
@@ -92,16 +106,16 @@ int main(int argc, char** argv) {
         g_benchmarking = true;
         g_DrawEnabled = false;
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        creatures = InstancesOf(game::oBug).size() + InstancesOf(game::oWasp).size();
+        PrintAlternatedOperations<GameRoomSteps, EmptyRoutineSteps>(
+            "game room step / same step with empty routines", shortRun ? 1 : 21, shortRun ? 1 : 2000, "none set",
+            "us", 1e6);
         g_DrawEnabled = true;
         g_benchmarking = false;
         game_end();
     };
     const int code = run.Run(INT_MAX);
-    const double ours = reporter.cpuTimes["BM_GameRoomStep"];
-    const double peer = reporter.cpuTimes["BM_GameRoomStepEmptyRoutines"];
-    if (ours > 0 && peer > 0)
-        printf("game room step / same step with empty routines: %.2fx (%.2f us vs %.2f us)\n", ours / peer, ours,
-               peer);
+    printf("creatures in the stepped room: %zu\n", creatures);
     benchmark::Shutdown();
     return code != 0 ? code : BenchmarkExitCode();
 }

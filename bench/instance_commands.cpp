@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "CompiledObjects.h"
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -48,27 +49,54 @@ int32_t AddObjectWithCreateAndDestroy(GameLinkRecord& record) {
     return index;
 }
 
-void BM_CreateDestroyWithEvents(benchmark::State& state) {
-    GameLinkRecord record;
-    Object_Init();
-    const int32_t object = AddObjectWithCreateAndDestroy(record);
-    CRoom room;
-    g_pCurrentRoom = &room;
-    g_PendingRoomRequest = ROOM_REQUEST_NONE;
-    SetLastInstanceID(100000);
-    std::vector<CInstance*> made(INSTANCES);
-    g_bodyRuns = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < INSTANCES; ++i) made[i] = Command_Create(object, (float)(i % 100), (float)(i / 100));
-        for (CInstance* instance : made) Command_Destroy(instance);
-        room.DeleteMarkedInstances();
+// A room of the object whose batches create and destroy INSTANCES
+// instances; a batch gives back how many instances it made, or 0 when their
+// events did not all run.
+class SparkRoom {
+public:
+    SparkRoom() {
+        Object_Init();
+        m_object = AddObjectWithCreateAndDestroy(m_record);
+        g_pCurrentRoom = &m_room;
+        g_PendingRoomRequest = ROOM_REQUEST_NONE;
+        SetLastInstanceID(100000);
     }
-    CheckWorkload(state, g_bodyRuns == 2 * INSTANCES * (int64_t)state.iterations() ? (double)g_bodyRuns : 0);
+    ~SparkRoom() {
+        m_room.Clear();
+        g_pCurrentRoom = nullptr;
+        FreeCompiledObjects();
+    }
+    double CreateDestroy() {
+        const int64_t runsBefore = g_bodyRuns;
+        for (int i = 0; i < INSTANCES; ++i) m_made[i] = Command_Create(m_object, (float)(i % 100), (float)(i / 100));
+        for (CInstance* instance : m_made) Command_Destroy(instance);
+        m_room.DeleteMarkedInstances();
+        return g_bodyRuns - runsBefore == 2 * INSTANCES ? INSTANCES : 0;
+    }
+
+private:
+    GameLinkRecord m_record;
+    int32_t m_object = -1;
+    CRoom m_room;
+    std::vector<CInstance*> m_made = std::vector<CInstance*>(INSTANCES);
+};
+
+void CountPerInstance(benchmark::State& state) {
     state.counters["ns_per_instance"] = benchmark::Counter(
         (double)state.iterations() * INSTANCES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    room.Clear();
-    g_pCurrentRoom = nullptr;
-    FreeCompiledObjects();
+}
+
+void BM_CreateDestroyWithEvents(benchmark::State& state) {
+    SparkRoom room;
+    double made = 0;
+    bool allRan = true;
+    for (auto _ : state) {
+        const double batch = room.CreateDestroy();
+        allRan = allRan && batch > 0;
+        made += batch;
+    }
+    CheckWorkload(state, allRan ? made : 0);
+    CountPerInstance(state);
 }
 BENCHMARK(BM_CreateDestroyWithEvents)->Unit(benchmark::kMicrosecond);
 
@@ -80,44 +108,76 @@ struct PlainRecord {
 int64_t g_handlerRuns = 0;
 void EmptyHandler(PlainRecord*) { ++g_handlerRuns; }
 
-void BM_PlainRecordsMappedWithTwoCalls(benchmark::State& state) {
-    using Handler = void (*)(PlainRecord*);
-    Handler volatile create = EmptyHandler;
-    Handler volatile destroy = EmptyHandler;
-    std::unordered_map<int32_t, PlainRecord*> byId;
-    std::vector<PlainRecord*> made(INSTANCES);
-    int32_t nextId = 100000;
-    g_handlerRuns = 0;
-    for (auto _ : state) {
+// The same batches as plain records entered in and taken out of an id map,
+// with two calls through function pointers; a batch gives back how many
+// handlers ran.
+class PlainRecords {
+public:
+    double MakeAndFree() {
+        const int64_t runsBefore = g_handlerRuns;
         for (int i = 0; i < INSTANCES; ++i) {
-            made[i] = new PlainRecord();
-            made[i]->id = ++nextId;
-            byId.emplace(made[i]->id, made[i]);
-            create(made[i]);
+            m_made[i] = new PlainRecord();
+            m_made[i]->id = ++m_nextId;
+            m_byId.emplace(m_made[i]->id, m_made[i]);
+            m_create(m_made[i]);
         }
-        for (PlainRecord* r : made) {
-            destroy(r);
-            byId.erase(r->id);
+        for (PlainRecord* r : m_made) {
+            m_destroy(r);
+            m_byId.erase(r->id);
             delete r;
         }
         benchmark::ClobberMemory();
+        return (double)(g_handlerRuns - runsBefore);
     }
-    CheckWorkload(state, (double)g_handlerRuns);
-    state.counters["ns_per_instance"] = benchmark::Counter(
-        (double)state.iterations() * INSTANCES, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+private:
+    using Handler = void (*)(PlainRecord*);
+    Handler volatile m_create = EmptyHandler;
+    Handler volatile m_destroy = EmptyHandler;
+    std::unordered_map<int32_t, PlainRecord*> m_byId;
+    std::vector<PlainRecord*> m_made = std::vector<PlainRecord*>(INSTANCES);
+    int32_t m_nextId = 100000;
+};
+
+void BM_PlainRecordsMappedWithTwoCalls(benchmark::State& state) {
+    PlainRecords records;
+    double handled = 0;
+    for (auto _ : state) handled += records.MakeAndFree();
+    CheckWorkload(state, handled);
+    CountPerInstance(state);
 }
 BENCHMARK(BM_PlainRecordsMappedWithTwoCalls)->Unit(benchmark::kMicrosecond);
+
+// Both sides `batches` times a round, in alternating rounds on the thread's
+// processor; the line is per instance.
+void PrintAlternated(int rounds, int batches) {
+    char what[128];
+    snprintf(what, sizeof what, "create+destroy of %d instances with events / plain records mapped with two calls",
+             INSTANCES);
+    SparkRoom room;
+    PlainRecords records;
+    auto repeat = [batches](auto work) {
+        double counted = 0;
+        for (int k = 0; k < batches; ++k) {
+            const double batch = work();
+            if (!(batch > 0)) return 0.0;
+            counted += batch;
+        }
+        return counted;
+    };
+    double counted = 0;
+    const Rounds timed = AlternateCountedRounds(
+        rounds, [&] { return repeat([&] { return room.CreateDestroy(); }); },
+        [&] { return repeat([&] { return records.MakeAndFree(); }); }, RoundClock::ThreadProcessor, counted);
+    if (WorkloadRan(counted > 0, what))
+        PrintRounds(what, timed, "ns per instance", 1e9 / ((double)batches * INSTANCES), "none set");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const double ours = reporter.cpuTimes["BM_CreateDestroyWithEvents"];
-        const double peer = reporter.cpuTimes["BM_PlainRecordsMappedWithTwoCalls"];
-        if (ours > 0 && peer > 0)
-            printf("create+destroy of %d instances with events / plain records mapped with two calls: %.2fx "
-                   "(%.1f ns vs %.1f ns per instance)\n",
-                   INSTANCES, ours / peer, ours * 1000 / INSTANCES, peer * 1000 / INSTANCES);
-    });
+    const bool shortRun = IsShortRun(argc, argv);
+    return RunBenchmarks(argc, argv,
+                         [&](RecordingReporter&) { PrintAlternated(shortRun ? 1 : 21, shortRun ? 1 : 20); });
 }

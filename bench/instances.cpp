@@ -5,11 +5,13 @@
 // order.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
-#include <string>
 #include <vector>
 
 #include "object/Instance.h"
@@ -25,14 +27,30 @@ struct PlainRecord {
     float depth;
 };
 
+// Each workload below does its work once over kCount instances and gives
+// back what it counted.
+double CreateDestroyInstances(std::vector<CInstance*>& made) {
+    for (int i = 0; i < kCount; ++i) made[i] = new CInstance((float)i, 0, 100000 + i, -1, false);
+    const double x = made.back()->x;
+    for (CInstance* inst : made) delete inst;
+    return x;
+}
+
+double NewDeletePlainRecords(std::vector<PlainRecord*>& made) {
+    for (int i = 0; i < kCount; ++i) {
+        made[i] = new PlainRecord();
+        made[i]->depth = (float)i;
+    }
+    benchmark::ClobberMemory();
+    const double depth = made.back()->depth;
+    for (PlainRecord* r : made) delete r;
+    return depth;
+}
+
 void BM_InstanceCreateDestroy(benchmark::State& state) {
     std::vector<CInstance*> made(kCount);
     double xs = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kCount; ++i) made[i] = new CInstance((float)i, 0, 100000 + i, -1, false);
-        xs += made.back()->x;
-        for (CInstance* inst : made) delete inst;
-    }
+    for (auto _ : state) xs += CreateDestroyInstances(made);
     CheckWorkload(state, xs);
     FreeObjectBasePool();
     state.SetItemsProcessed(state.iterations() * kCount);
@@ -42,15 +60,7 @@ BENCHMARK(BM_InstanceCreateDestroy)->Unit(benchmark::kMillisecond);
 void BM_PlainStructNewDelete(benchmark::State& state) {
     std::vector<PlainRecord*> made(kCount);
     double depths = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kCount; ++i) {
-            made[i] = new PlainRecord();
-            made[i]->depth = (float)i;
-        }
-        benchmark::ClobberMemory();
-        depths += made.back()->depth;
-        for (PlainRecord* r : made) delete r;
-    }
+    for (auto _ : state) depths += NewDeletePlainRecords(made);
     CheckWorkload(state, depths);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
@@ -76,99 +86,151 @@ void FreeInstances(std::vector<CInstance*>& made) {
     FreeObjectBasePool();
 }
 
+double InsertIntoInstanceList(const std::vector<CInstance*>& made) {
+    InstanceList list;
+    for (CInstance* inst : made) list.InsertByDepth(inst);
+    benchmark::DoNotOptimize(list.head);
+    return list.head != nullptr;
+}
+
+// The same ordering from the standard library: a multimap keeps equal keys
+// in insertion order too.
+double InsertIntoMultimap(const std::vector<CInstance*>& made) {
+    std::multimap<float, CInstance*> byDepth;
+    for (CInstance* inst : made) byDepth.emplace(inst->depth, inst);
+    benchmark::DoNotOptimize(byDepth.begin()->second);
+    return (double)byDepth.size();
+}
+
 void BM_InstanceListInsertRandomDepths(benchmark::State& state) {
     std::vector<CInstance*> made = MakeInstances();
-    int64_t filed = 0;
-    for (auto _ : state) {
-        InstanceList list;
-        for (CInstance* inst : made) list.InsertByDepth(inst);
-        filed += list.head != nullptr;
-        benchmark::DoNotOptimize(list.head);
-    }
-    CheckWorkload(state, (double)filed);
+    double filed = 0;
+    for (auto _ : state) filed += InsertIntoInstanceList(made);
+    CheckWorkload(state, filed);
     FreeInstances(made);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_InstanceListInsertRandomDepths)->Unit(benchmark::kMillisecond);
 
-// The same ordering from the standard library: a multimap keeps equal keys
-// in insertion order too.
 void BM_MultimapInsertRandomDepths(benchmark::State& state) {
     std::vector<CInstance*> made = MakeInstances();
-    int64_t filed = 0;
-    for (auto _ : state) {
-        std::multimap<float, CInstance*> byDepth;
-        for (CInstance* inst : made) byDepth.emplace(inst->depth, inst);
-        benchmark::DoNotOptimize(byDepth.begin()->second);
-        filed += (int64_t)byDepth.size();
-    }
-    CheckWorkload(state, (double)filed);
+    double filed = 0;
+    for (auto _ : state) filed += InsertIntoMultimap(made);
+    CheckWorkload(state, filed);
     FreeInstances(made);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_MultimapInsertRandomDepths)->Unit(benchmark::kMillisecond);
 
-void BM_InstanceListWalk(benchmark::State& state) {
+double WalkInstanceList(InstanceList& list) {
+    int64_t visited = 0;
+    float sum = 0;
+    list.ForEach([&](CInstance* i) {
+        sum += i->x + i->depth;
+        ++visited;
+    });
+    benchmark::DoNotOptimize(sum);
+    return (double)visited;
+}
+
+// The peer visits the same instances in the same depth order, so both walks
+// touch the same memory in the same sequence.
+double WalkVectorOfPointers(const std::vector<CInstance*>& inDepthOrder) {
+    float sum = 0;
+    for (CInstance* i : inDepthOrder) sum += i->x + i->depth;
+    benchmark::DoNotOptimize(sum);
+    return (double)inDepthOrder.size();
+}
+
+// The made instances filed by depth, and the same pointers in that order.
+struct DepthOrdered {
     std::vector<CInstance*> made = MakeInstances();
-    {
-        InstanceList list;
+    InstanceList list;
+    std::vector<CInstance*> inDepthOrder;
+    DepthOrdered() {
         for (CInstance* inst : made) list.InsertByDepth(inst);
-        int64_t visited = 0;
-        for (auto _ : state) {
-            float sum = 0;
-            list.ForEach([&](CInstance* i) {
-                sum += i->x + i->depth;
-                ++visited;
-            });
-            benchmark::DoNotOptimize(sum);
-        }
-        CheckWorkload(state, (double)visited);
+        for (CInstance* i = list.head; i; i = i->next) inDepthOrder.push_back(i);
     }
-    FreeInstances(made);
+    ~DepthOrdered() {
+        list = InstanceList{};
+        FreeInstances(made);
+    }
+};
+
+void BM_InstanceListWalk(benchmark::State& state) {
+    DepthOrdered instances;
+    double visited = 0;
+    for (auto _ : state) visited += WalkInstanceList(instances.list);
+    CheckWorkload(state, visited);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_InstanceListWalk)->Unit(benchmark::kMicrosecond);
 
-// The peer visits the same instances in the same depth order, so both walks
-// touch the same memory in the same sequence.
 void BM_VectorOfPointersWalk(benchmark::State& state) {
-    std::vector<CInstance*> made = MakeInstances();
-    std::vector<CInstance*> inDepthOrder;
-    {
-        InstanceList list;
-        for (CInstance* inst : made) list.InsertByDepth(inst);
-        for (CInstance* i = list.head; i; i = i->next) inDepthOrder.push_back(i);
-    }
-    int64_t visited = 0;
-    for (auto _ : state) {
-        float sum = 0;
-        for (CInstance* i : inDepthOrder) sum += i->x + i->depth;
-        benchmark::DoNotOptimize(sum);
-        visited += (int64_t)inDepthOrder.size();
-    }
-    CheckWorkload(state, (double)visited);
-    FreeInstances(made);
+    DepthOrdered instances;
+    double visited = 0;
+    for (auto _ : state) visited += WalkVectorOfPointers(instances.inDepthOrder);
+    CheckWorkload(state, visited);
     state.SetItemsProcessed(state.iterations() * kCount);
 }
 BENCHMARK(BM_VectorOfPointersWalk)->Unit(benchmark::kMicrosecond);
 
-void PrintRatio(RecordingReporter& r, const char* label, const char* ours, const char* peer) {
-    double a = r.cpuTimes[ours], b = r.cpuTimes[peer];
-    if (a > 0 && b > 0) printf("%s: %.2fx\n", label, a / b);
+// Each side's work `times` times a round, in alternating rounds on the
+// thread's processor; prints the line per pass over the instances, or fails
+// when a side counted nothing.
+template <class Ours, class Peer>
+void PrintAlternated(const char* what, int rounds, int times, Ours ours, Peer peer) {
+    auto repeat = [times](auto& work) {
+        double counted = 0;
+        for (int k = 0; k < times; ++k) counted += work();
+        return counted;
+    };
+    double counted = 0;
+    const Rounds timed = AlternateCountedRounds(
+        rounds, [&] { return repeat(ours); }, [&] { return repeat(peer); }, RoundClock::ThreadProcessor, counted);
+    if (WorkloadRan(counted > 0, what)) PrintRounds(what, timed, "ms", 1e3 / times, "none set");
+}
+
+void PrintCreateDestroy(int rounds) {
+    std::vector<CInstance*> instances(kCount);
+    std::vector<PlainRecord*> records(kCount);
+    PrintAlternated(
+        "instance create+destroy / plain new+delete", rounds, 1, [&] { return CreateDestroyInstances(instances); },
+        [&] { return NewDeletePlainRecords(records); });
+    FreeObjectBasePool();
+}
+
+void PrintInsert(int rounds) {
+    std::vector<CInstance*> made = MakeInstances();
+    PrintAlternated(
+        "insert by random depth / multimap insert", rounds, 1, [&] { return InsertIntoInstanceList(made); },
+        [&] { return InsertIntoMultimap(made); });
+    FreeInstances(made);
+}
+
+void PrintWalk(int rounds, int walks) {
+    DepthOrdered instances;
+    PrintAlternated(
+        "depth-ordered list walk / vector of pointers walk", rounds, walks,
+        [&] { return WalkInstanceList(instances.list); }, [&] { return WalkVectorOfPointers(instances.inDepthOrder); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        PrintRatio(reporter, "instance create+destroy / plain new+delete", "BM_InstanceCreateDestroy",
-                   "BM_PlainStructNewDelete");
-        PrintRatio(reporter, "insert by random depth / multimap insert", "BM_InstanceListInsertRandomDepths",
-                   "BM_MultimapInsertRandomDepths");
+    // Both sides keep a warm heap between passes (see bench/json.cpp): left
+    // to itself, glibc gives back the freed instances or records after a pass
+    // or not, as whatever the program allocated last happens to pin the
+    // heap's top, and page faults then make most of a pass's time.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
+    const bool shortRun = IsShortRun(argc, argv);
+    return RunBenchmarks(argc, argv, [&](RecordingReporter& reporter) {
+        PrintCreateDestroy(shortRun ? 1 : 21);
+        PrintInsert(shortRun ? 1 : 21);
         printf("insert of %d instances by random depth: %.1f ms\n", kCount,
                reporter.cpuTimes["BM_InstanceListInsertRandomDepths"]);
-        PrintRatio(reporter, "depth-ordered list walk / vector of pointers walk", "BM_InstanceListWalk",
-                   "BM_VectorOfPointersWalk");
+        PrintWalk(shortRun ? 1 : 21, shortRun ? 1 : 50);
     });
 }

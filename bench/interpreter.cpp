@@ -128,7 +128,7 @@ void PrintSumRounds(const char* what, int rounds, Ours ours, Other other) {
     const Rounds timed = AlternateRounds(
         rounds, [&] { ran = ran && ours() == kExpected; }, [&] { ran = ran && other() == kExpected; },
         RoundClock::ThreadProcessor);
-    if (CheckRoundsRan(ran, what)) PrintRounds(what, timed, "ms", 1e3, "none set");
+    if (WorkloadRan(ran, what)) PrintRounds(what, timed, "ms", 1e3, "none set");
 }
 
 void PrintRatios(int rounds) {
@@ -139,7 +139,7 @@ void PrintRatios(int rounds) {
         LuaChunk peer(program);
         snprintf(what, sizeof what, "interpreter / %s, %d iterations",
                  program == kLuaWhileLoop ? "LuaWhileLoop" : "LuaForLoop", kIterations);
-        if (CheckRoundsRan(peer.Loaded(), what)) PrintSumRounds(what, rounds, loop, [&] { return peer.Run(); });
+        if (WorkloadRan(peer.Loaded(), what)) PrintSumRounds(what, rounds, loop, [&] { return peer.Run(); });
     }
     for (const bool attached : {false, true}) {
         auto underHooks = [&] {

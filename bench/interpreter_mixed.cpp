@@ -287,13 +287,13 @@ void PrintRowRounds(const Row& row, int rounds) {
     LuaChunk peer(row.lua);
     char what[64];
     snprintf(what, sizeof what, "interpreter / Lua, %s", row.name);
-    if (!CheckRoundsRan(game.Load(row.event, row.script) && peer.Loaded(), what)) return;
+    if (!WorkloadRan(game.Load(row.event, row.script) && peer.Loaded(), what)) return;
     CCode event(0, 0);
     bool ran = true;
     const Rounds timed = AlternateRounds(
         rounds, [&] { ran = ran && RunEventOnce(game, event) == row.expected; },
         [&] { ran = ran && peer.Run() == row.expected; }, RoundClock::ThreadProcessor);
-    if (CheckRoundsRan(ran, what)) PrintRounds(what, timed, "ms", 1e3, "none set");
+    if (WorkloadRan(ran, what)) PrintRounds(what, timed, "ms", 1e3, "none set");
 }
 
 }  // namespace

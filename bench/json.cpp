@@ -86,7 +86,7 @@ void PrintRatio(int rounds) {
             DestroyDsMap(decoded);
             decoded = -1;
         });
-    if (!CheckRoundsRan(ran && ourItems == peerItems && ourItems > 0, "json_decode against json-c")) return;
+    if (!WorkloadRan(ran && ourItems == peerItems && ourItems > 0, "json_decode against json-c")) return;
     std::vector<double> throughput;
     for (size_t k = 0; k < timed.ours.size(); ++k) throughput.push_back(timed.peer[k] / timed.ours[k]);
     const Spread ratio = SpreadOf(throughput);

@@ -150,7 +150,7 @@ void PrintTimeRatio(int rounds) {
             }
         });
     FreeAndClearRValue(text);
-    if (!CheckRoundsRan(parsedItems > 0 && parsedItems == decodedItems, "JSON.parse against json_decode")) return;
+    if (!WorkloadRan(parsedItems > 0 && parsedItems == decodedItems, "JSON.parse against json_decode")) return;
     char what[96];
     snprintf(what, sizeof what, "JSON.parse into script objects / json_decode, %.1f MB",
              (double)document.size() / (1024.0 * 1024.0));

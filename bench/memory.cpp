@@ -4,12 +4,11 @@
 // ("+m,r") lets gcc's optimiser hand back another pointer than the one given.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "base/MemoryManager.h"
@@ -44,100 +43,89 @@ struct Libc {
     static void Free(void* p) { free(p); }
 };
 
-// Each round allocates kLive blocks of mixed sizes and frees them in a
-// shuffled order, so both allocators see interleaved classes.
+// Each workload does n allocate/free pairs (or lock/unlock pairs) a call and
+// gives back how many it made. Pairs come kLive at a time: n is a multiple
+// of kLive. Each group allocates kLive blocks of mixed sizes and frees them
+// in a shuffled order, so both allocators see interleaved classes.
 template <typename A>
-void BM_Pairs(benchmark::State& state) {
-    const std::vector<size_t>& sizes = Sizes();
-    void* live[kLive];
+struct Pairs {
     size_t next = 0;
-    int64_t made = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kLive; ++i) {
-            void* const block = A::Alloc(sizes[next++ & 4095]);
-            made += block != nullptr;
-            benchmark::DoNotOptimize(block);
-            live[i] = block;
+    double operator()(int64_t n) {
+        const std::vector<size_t>& sizes = Sizes();
+        void* live[kLive];
+        int64_t made = 0;
+        for (int64_t group = 0; group < n / kLive; ++group) {
+            for (int i = 0; i < kLive; ++i) {
+                void* const block = A::Alloc(sizes[next++ & 4095]);
+                made += block != nullptr;
+                benchmark::DoNotOptimize(block);
+                live[i] = block;
+            }
+            for (int i = 0; i < kLive; ++i) A::Free(live[(i * 37) & (kLive - 1)]);
         }
-        for (int i = 0; i < kLive; ++i) A::Free(live[(i * 37) & (kLive - 1)]);
+        return (double)made;
     }
-    CheckWorkload(state, (double)made);
-    state.SetItemsProcessed(state.iterations() * kLive);
-}
+};
 
 // Alloc immediately followed by its free.
 template <typename A>
-void BM_Immediate(benchmark::State& state) {
-    const std::vector<size_t>& sizes = Sizes();
+struct Immediate {
     size_t next = 0;
-    int64_t made = 0;
-    for (auto _ : state) {
-        void* const p = A::Alloc(sizes[next++ & 4095]);
-        made += p != nullptr;
-        benchmark::DoNotOptimize(p);
-        A::Free(p);
+    double operator()(int64_t n) {
+        const std::vector<size_t>& sizes = Sizes();
+        int64_t made = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            void* const p = A::Alloc(sizes[next++ & 4095]);
+            made += p != nullptr;
+            benchmark::DoNotOptimize(p);
+            A::Free(p);
+        }
+        return (double)made;
     }
-    CheckWorkload(state, (double)made);
-    state.SetItemsProcessed(state.iterations());
-}
+};
 
 // One uncontended lock and unlock: the allocator's mutex is favoured for
 // the thread that made it (the main thread), as here; a plain mutex beside it.
 template <bool kFavoured>
-void BM_MutexLockUnlock(benchmark::State& state) {
-    Mutex mutex("floor");
-    if (kFavoured) mutex.FavourCurrentThread();
-    int64_t held = 0;
-    for (auto _ : state) {
-        mutex.Lock();
-        ++held;
-        benchmark::ClobberMemory();
-        mutex.Unlock();
+struct MutexLockUnlock {
+    Mutex mutex{"floor"};
+    MutexLockUnlock() {
+        if (kFavoured) mutex.FavourCurrentThread();
     }
-    CheckWorkload(state, (double)held);
-    state.SetItemsProcessed(state.iterations());
-}
-
-BENCHMARK_TEMPLATE(BM_MutexLockUnlock, true)->Name("Mutex/favoured");
-BENCHMARK_TEMPLATE(BM_MutexLockUnlock, false)->Name("Mutex/plain");
-BENCHMARK_TEMPLATE(BM_Pairs, Runtime)->Name("Pairs/MemAlloc");
-BENCHMARK_TEMPLATE(BM_Pairs, Libc)->Name("Pairs/malloc");
-BENCHMARK_TEMPLATE(BM_Immediate, Runtime)->Name("Immediate/MemAlloc");
-BENCHMARK_TEMPLATE(BM_Immediate, Libc)->Name("Immediate/malloc");
-
-// Keeps the time per pair of every run so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            double items = run.counters.count("items_per_second") ? (double)run.counters.at("items_per_second") : 0;
-            if (items > 0) m_nsPerPair[run.benchmark_name()] = 1e9 / items;
+    double operator()(int64_t n) {
+        int64_t held = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            mutex.Lock();
+            ++held;
+            benchmark::ClobberMemory();
+            mutex.Unlock();
         }
+        return (double)held;
     }
-    // Per pair: one allocation and one free, or one lock and one unlock.
-    void PrintRatio(const char* group, const char* ours, const char* theirs) const {
-        auto a = m_nsPerPair.find(std::string(group) + "/" + ours);
-        auto b = m_nsPerPair.find(std::string(group) + "/" + theirs);
-        if (a == m_nsPerPair.end() || b == m_nsPerPair.end()) return;
-        printf("%s: %s %.2f ns per pair, %s %.2f ns, ratio %.2fx\n", group, ours, a->second, theirs, b->second,
-               a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> m_nsPerPair;
 };
+
+static_assert(kOperationsPerBatch % kLive == 0, "a batch is whole groups of pairs");
+
+BENCHMARK_TEMPLATE(BM_Operations, MutexLockUnlock<true>)->Name("Mutex/favoured");
+BENCHMARK_TEMPLATE(BM_Operations, MutexLockUnlock<false>)->Name("Mutex/plain");
+BENCHMARK_TEMPLATE(BM_Operations, Pairs<Runtime>)->Name("Pairs/MemAlloc");
+BENCHMARK_TEMPLATE(BM_Operations, Pairs<Libc>)->Name("Pairs/malloc");
+BENCHMARK_TEMPLATE(BM_Operations, Immediate<Runtime>)->Name("Immediate/MemAlloc");
+BENCHMARK_TEMPLATE(BM_Operations, Immediate<Libc>)->Name("Immediate/malloc");
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("Pairs", "MemAlloc", "malloc");
-    reporter.PrintRatio("Immediate", "MemAlloc", "malloc");
-    reporter.PrintRatio("Mutex", "favoured", "plain");
-    benchmark::Shutdown();
-    return BenchmarkExitCode();
+    const bool shortRun = IsShortRun(argc, argv);
+    const int rounds = shortRun ? 1 : 21;
+    const int64_t pairs = shortRun ? kOperationsPerBatch : kLive * 31250;
+    return RunBenchmarks(argc, argv, [&](RecordingReporter&) {
+        PrintAlternatedOperations<Pairs<Runtime>, Pairs<Libc>>("Pairs: MemAlloc / malloc, per pair", rounds, pairs,
+                                                               "none set");
+        PrintAlternatedOperations<Immediate<Runtime>, Immediate<Libc>>("Immediate: MemAlloc / malloc, per pair",
+                                                                       rounds, pairs, "none set");
+        PrintAlternatedOperations<MutexLockUnlock<true>, MutexLockUnlock<false>>("Mutex: favoured / plain, per pair",
+                                                                                 rounds, pairs, "none set");
+    });
 }

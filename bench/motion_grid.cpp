@@ -186,7 +186,7 @@ void PrintRatio(int rounds, int callsPerRound) {
         },
         RoundClock::ThreadProcessor);
     const bool ran = found == double(rounds) * callsPerRound && moves > 0 && call.Points() == (int32_t)way.size() + 1;
-    if (!CheckRoundsRan(ran, "mp_grid_path against the byte-array BFS")) return;
+    if (!WorkloadRan(ran, "mp_grid_path against the byte-array BFS")) return;
     printf("\n");
     PrintRounds("mp_grid_path / byte-array BFS, per search", timed, "ms", 1e3 / callsPerRound, "<= 1.5x");
 }

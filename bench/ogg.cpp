@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
             rounds, [&] { ours += EngineDecodeOnce(); }, [&] { peer += TremorDecodeOnce(); },
             RoundClock::ThreadProcessor);
         // Both decode the same file: the same PCM bytes each round.
-        if (!CheckRoundsRan(ours > 0 && ours == peer, "the engine's decode against the decoder's own loop")) return;
+        if (!WorkloadRan(ours > 0 && ours == peer, "the engine's decode against the decoder's own loop")) return;
         const double seconds = (double)kOggMinute.frames / kOggMinute.rate;
         printf("\n");
         PrintRounds("per second of audio, engine / decoder's own loop", timed, "ms", 1e3 / seconds, "<= 1.10");

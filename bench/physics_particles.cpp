@@ -142,7 +142,7 @@ void PrintRatio(int rounds) {
             }
             particlesStepped = boxesStepped = false;
         });
-    if (!CheckRoundsRan(fell, "the particles and the boxes")) return;
+    if (!WorkloadRan(fell, "the particles and the boxes")) return;
     char what[96];
     snprintf(what, sizeof what, "one step, %d particles / %d boxes", PARTICLE_SIDE * PARTICLE_SIDE, BOX_SIDE * BOX_SIDE);
     PrintRounds(what, timed, "ms", 1e3 / STEPS, "10,000 particles at most 4 ms");

@@ -3,6 +3,7 @@
 // distributions doing the same work.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
@@ -12,68 +13,80 @@
 
 namespace {
 
-void BM_RandomReal(benchmark::State& state) {
-    RandomSetSeed(1);
-    double x = 100.0, sum = 0;
-    for (auto _ : state) {
-        const double drawn = RandomReal(1.0) * x;
-        sum += drawn;
-        benchmark::DoNotOptimize(drawn);
+// Each side makes n draws a call and gives back their sum; the generator's
+// state carries over from call to call, as a game's does.
+struct RuntimeReal {
+    RuntimeReal() { RandomSetSeed(1); }
+    double operator()(int64_t n) {
+        const double x = 100.0;
+        double sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const double drawn = RandomReal(1.0) * x;
+            sum += drawn;
+            benchmark::DoNotOptimize(drawn);
+        }
+        return sum;
     }
-    CheckWorkload(state, sum);
-}
-BENCHMARK(BM_RandomReal);
+};
 
-void BM_Mt19937Real(benchmark::State& state) {
-    std::mt19937 engine(1);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    double x = 100.0, sum = 0;
-    for (auto _ : state) {
-        const double drawn = unit(engine) * x;
-        sum += drawn;
-        benchmark::DoNotOptimize(drawn);
+struct Mt19937Real {
+    std::mt19937 engine{1};
+    std::uniform_real_distribution<double> unit{0.0, 1.0};
+    double operator()(int64_t n) {
+        const double x = 100.0;
+        double sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const double drawn = unit(engine) * x;
+            sum += drawn;
+            benchmark::DoNotOptimize(drawn);
+        }
+        return sum;
     }
-    CheckWorkload(state, sum);
-}
-BENCHMARK(BM_Mt19937Real);
+};
 
 // irandom (n): a whole number in [0, n].
-void BM_RandomInteger(benchmark::State& state) {
-    RandomSetSeed(1);
-    int64_t n = 1000, sum = 0;
-    for (auto _ : state) {
-        const int64_t drawn = RandomInt64(n + 1);
-        sum += drawn;
-        benchmark::DoNotOptimize(drawn);
+struct RuntimeInteger {
+    RuntimeInteger() { RandomSetSeed(1); }
+    double operator()(int64_t n) {
+        const int64_t top = 1000;
+        int64_t sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t drawn = RandomInt64(top + 1);
+            sum += drawn;
+            benchmark::DoNotOptimize(drawn);
+        }
+        return (double)sum;
     }
-    CheckWorkload(state, (double)sum);
-}
-BENCHMARK(BM_RandomInteger);
+};
 
-void BM_Mt19937Integer(benchmark::State& state) {
-    std::mt19937 engine(1);
-    std::uniform_int_distribution<int64_t> range(0, 1000);
-    int64_t sum = 0;
-    for (auto _ : state) {
-        const int64_t drawn = range(engine);
-        sum += drawn;
-        benchmark::DoNotOptimize(drawn);
+struct Mt19937Integer {
+    std::mt19937 engine{1};
+    std::uniform_int_distribution<int64_t> range{0, 1000};
+    double operator()(int64_t n) {
+        int64_t sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t drawn = range(engine);
+            sum += drawn;
+            benchmark::DoNotOptimize(drawn);
+        }
+        return (double)sum;
     }
-    CheckWorkload(state, (double)sum);
-}
-BENCHMARK(BM_Mt19937Integer);
+};
 
-void PrintRatio(RecordingReporter& reporter, const char* ours, const char* peer, const char* label) {
-    const double a = reporter.times[ours];
-    const double b = reporter.times[peer];
-    if (a > 0 && b > 0) printf("%s / std::mt19937: %.2fx (%.2f ns vs %.2f ns)\n", label, a / b, a, b);
-}
+BENCHMARK_TEMPLATE(BM_Operations, RuntimeReal)->Name("BM_RandomReal");
+BENCHMARK_TEMPLATE(BM_Operations, Mt19937Real)->Name("BM_Mt19937Real");
+BENCHMARK_TEMPLATE(BM_Operations, RuntimeInteger)->Name("BM_RandomInteger");
+BENCHMARK_TEMPLATE(BM_Operations, Mt19937Integer)->Name("BM_Mt19937Integer");
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        PrintRatio(reporter, "BM_RandomReal", "BM_Mt19937Real", "random");
-        PrintRatio(reporter, "BM_RandomInteger", "BM_Mt19937Integer", "irandom");
+    const bool shortRun = IsShortRun(argc, argv);
+    const int rounds = shortRun ? 1 : 21;
+    const int64_t draws = shortRun ? kOperationsPerBatch : 2000000;
+    return RunBenchmarks(argc, argv, [&](RecordingReporter&) {
+        PrintAlternatedOperations<RuntimeReal, Mt19937Real>("random / std::mt19937", rounds, draws, "none set");
+        PrintAlternatedOperations<RuntimeInteger, Mt19937Integer>("irandom / std::mt19937", rounds, draws,
+                                                                   "none set");
     });
 }

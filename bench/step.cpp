@@ -188,7 +188,7 @@ Rounds StepRounds(int rounds, int stepsPerRound, Room& room, Ran ran, const char
         },
         RoundClock::ThreadProcessor);
     const int64_t sweeps = int64_t(rounds) * stepsPerRound;
-    CheckRoundsRan(ran(room) && g_handlerRuns == sweeps * INSTANCES, what);
+    WorkloadRan(ran(room) && g_handlerRuns == sweeps * INSTANCES, what);
     return timed;
 }
 
@@ -400,7 +400,7 @@ ImageRounds RunImageRounds(int rounds) {
 }
 
 void PrintImageRatios(const ImageRounds& image) {
-    if (!CheckRoundsRan(image.ran, "the step image")) return;
+    if (!WorkloadRan(image.ran, "the step image")) return;
     char what[160];
     snprintf(what, sizeof what,
              "frame of %d instances with a bytecode Step event (ours) / without (peer), frame goal on ours", kImageInstances);

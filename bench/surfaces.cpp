@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "BatchFrame.h"
-#include "FrameRounds.h"
+#include "QuadFloorRun.h"
 #include "base/MemoryManager.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_ReadBack.h"
@@ -80,9 +80,9 @@ std::vector<FloorVertex> FloorQuads() {
 
 // The overlay through surfaces against the floor's through its own target;
 // false when a side did not draw.
-bool AlternatedOverlay(const FrameRounds& plan, Rounds* out) {
+bool AlternatedOverlay(const FramePlan& plan, Rounds* out) {
     Scene scene;
-    if (!CheckRan("a GL device and the surface", scene.Open())) return false;
+    if (!WorkloadRan(scene.Open(), "a GL device and the surface")) return false;
     const std::vector<FloorVertex> quads = FloorQuads();
     const bool floorRan = AlternateWithFloor(
         kWidth, kHeight, plan, [&] { scene.Frame(); },
@@ -91,7 +91,7 @@ bool AlternatedOverlay(const FrameRounds& plan, Rounds* out) {
             return floor.Finish();
         },
         out);
-    return CheckRan("the overlay through surfaces", double(scene.graphics.Draws())) && floorRan;
+    return WorkloadRan(scene.graphics.Draws() > 0, "the overlay through surfaces") && floorRan;
 }
 
 // The brightest pixel of the middle row of side x side pixels: opaque where
@@ -109,7 +109,7 @@ bool AlternatedReadBack(int rounds, int reads, Rounds* out) {
     Scene scene;
     if (!scene.Open()) return false;
     scene.Frame();
-    const GLContext ours;
+    const CurrentGLContext ours;
     GR_DeviceTexture* record = GR_Texture_Get(GR_Surface_GetTexture(scene.surface));
     int64_t oursRead = 0, floorRead = 0;
     auto readOurs = [&] {
@@ -125,7 +125,7 @@ bool AlternatedReadBack(int rounds, int reads, Rounds* out) {
     const bool made = OnQuadFloor(kWidth, kHeight, [&](gpu::QuadFloor& floor) {
         floor.DrawThroughTarget(quads.data(), 2, kSide);
         floor.Finish();
-        const GLContext peer;
+        const CurrentGLContext peer;
         auto readFloor = [&] {
             peer.Use();
             for (int i = 0; i < reads; ++i) {
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     const bool shortRun = IsShortRun(argc, argv);
     InstallLayerHooks();
     SpendFirstGLContext(kWidth, kHeight);
-    const FrameRounds plan = FrameRounds{41, 15, 10}.For(argc, argv);
+    const FramePlan plan = FramePlan{41, 15, 10}.ShortIf(IsShortRun(argc, argv));
     Rounds overlay;
     if (AlternatedOverlay(plan, &overlay))
         PrintRounds("Overlay (surfaces against hand-written GL, a frame)", overlay, "ms", plan.MsPerFrame(),

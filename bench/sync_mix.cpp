@@ -90,7 +90,7 @@ void PrintRatio(float gain, int rounds, int secondsPerRound) {
             benchmark::DoNotOptimize(chunk.data());
         },
         RoundClock::ThreadProcessor);
-    if (!CheckRoundsRan(ours > 0 && peer > 0, "the sync-group mix against the plain loop")) return;
+    if (!WorkloadRan(ours > 0 && peer > 0, "the sync-group mix against the plain loop")) return;
     char what[96];
     snprintf(what, sizeof what, "one second of 32 tracks at gain %s, MixPcm / plain loop", gain == 1.0f ? "1.0" : "0.75");
     PrintRounds(what, timed, "us", 1e6 / secondsPerRound, "<= 1.3");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BatchFrame.h"
-#include "FrameRounds.h"
+#include "QuadFloorRun.h"
 #include "graphics/Graphics_Texture.h"
 #include "room/Layer_Draw.h"
 #include "room/Layer_Main.h"
@@ -110,7 +110,7 @@ struct Scene {
 
 // Milliseconds an empty frame takes (nothing drawn, still read back), over
 // the plan's rounds; false when no frame read back.
-bool EmptyFrames(Scene& scene, const FrameRounds& plan, Spread* ms) {
+bool EmptyFrames(Scene& scene, const FramePlan& plan, Spread* ms) {
     const int64_t before = scene.graphics.FramesReadBack();
     std::vector<double> perFrame;
     int n = 0;
@@ -120,17 +120,17 @@ bool EmptyFrames(Scene& scene, const FrameRounds& plan, Spread* ms) {
         perFrame.push_back((RoundClockSeconds(RoundClock::Wall) - start) * plan.MsPerFrame());
     }
     *ms = SpreadOf(perFrame);
-    return CheckRan("empty frames", double(scene.graphics.FramesReadBack() - before));
+    return WorkloadRan(scene.graphics.FramesReadBack() - before > 0, "empty frames");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{41, 15, 10}.For(argc, argv);
+    const FramePlan plan = FramePlan{41, 15, 10}.ShortIf(IsShortRun(argc, argv));
     InstallLayerHooks();
     SpendFirstGLContext(kWidth, kHeight);
     Scene scene;
-    if (!CheckRan("a GL device for the layer drawing", scene.Open())) return BenchmarkExitCode();
+    if (!WorkloadRan(scene.Open(), "a GL device for the layer drawing")) return BenchmarkExitCode();
     int layerFrame = 0, floorFrame = 0;
     const std::vector<uint32_t> cells = Cells();
     std::vector<FloorVertex> vertices;
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
             return floor.Finish();
         },
         &rounds);
-    const bool layersRan = CheckRan("the layer drawing", double(scene.graphics.Draws()));
+    const bool layersRan = WorkloadRan(scene.graphics.Draws() > 0, "the layer drawing");
     if (floorRan && layersRan)
         PrintRounds("Full-screen tilemap of 32x32 tiles (1024x768, scrolled each frame), layer drawing against "
                     "hand-written GL, a frame",

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BatchFrame.h"
-#include "FrameRounds.h"
+#include "QuadFloorRun.h"
 #include "graphics/Graphics_Texture.h"
 #include "room/Layer_Draw.h"
 #include "room/Layer_Main.h"
@@ -126,11 +126,11 @@ struct Scene {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{31, 20, 10}.For(argc, argv);
+    const FramePlan plan = FramePlan{31, 20, 10}.ShortIf(IsShortRun(argc, argv));
     InstallLayerHooks();
     SpendFirstGLContext(kViewWidth, kViewHeight);
     Scene scene;
-    if (!CheckRan("a GL device", scene.Open())) return BenchmarkExitCode();
+    if (!WorkloadRan(scene.Open(), "a GL device")) return BenchmarkExitCode();
     // Each way scrolls through the same places from the start.
     int layerFrame = 0, directFrame = 0;
     int64_t layerDraws = 0, directDraws = 0;
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
                        "same quads straight into the batch, a frame";
     const Rounds wall = AlternateTurns(plan, layers, direct);
     const Rounds processor = AlternateTurns(plan, layers, direct, RoundClock::ThreadProcessor);
-    const bool layersRan = CheckRan("the layer drawing", double(layerDraws));
-    const bool directRan = CheckRan("the quads straight into the batch", double(std::min(directDraws, scene.quads)));
+    const bool layersRan = WorkloadRan(layerDraws > 0, "the layer drawing");
+    const bool directRan = WorkloadRan(std::min(directDraws, scene.quads) > 0, "the quads straight into the batch");
     if (layersRan && directRan) {
         PrintRounds(what, wall, "ms", plan.MsPerFrame(), "<= 1.2x");
         PrintRounds((std::string(what) + ", processor time").c_str(), processor, "ms", plan.MsPerFrame(), "none set");

@@ -4,12 +4,10 @@
 // references to its referent the same way.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
@@ -43,156 +41,159 @@ struct PlainCountedValue {
     }
 };
 
-std::map<std::string, double> g_nsPerOp;
-
 RValue MakeArray() {
     RValue a;
     for (int i = 0; i < 8; ++i) AssignArrayValue(a, RValue::Real(i), i);
     return a;
 }
 
-void BM_PlainStructCopy(benchmark::State& state) {
+// Each workload does n operations a call and gives back what they counted.
+struct PlainStructCopy {
     PlainValue source{1.5, 0, 0};
-    double sum = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(&source);
-        PlainValue copy = source;
-        sum += copy.payload;
-        benchmark::DoNotOptimize(copy);
+    double operator()(int64_t n) {
+        double sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(&source);
+            PlainValue copy = source;
+            sum += copy.payload;
+            benchmark::DoNotOptimize(copy);
+        }
+        return sum;
     }
-    CheckWorkload(state, sum);
-}
+};
 
-void BM_PlainCountedCopyFree(benchmark::State& state) {
-    PlainCountedValue source(new CountedReferent);
-    int64_t counted = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(&source);
-        PlainCountedValue copy(source);
-        benchmark::DoNotOptimize(&copy);
-        counted += copy.ref->refcount == 2;
+struct PlainCountedCopyFree {
+    PlainCountedValue source{new CountedReferent};
+    double operator()(int64_t n) {
+        int64_t counted = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(&source);
+            PlainCountedValue copy(source);
+            benchmark::DoNotOptimize(&copy);
+            counted += copy.ref->refcount == 2;
+        }
+        return (double)counted;
     }
-    CheckWorkload(state, (double)counted);
-}
+};
 
 template <RValue (*Make)()>
-void BM_ValueCopyFree(benchmark::State& state) {
+struct ValueCopyFree {
     RValue source = Make();
-    int64_t copied = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(&source);
-        RValue copy(source);
-        benchmark::DoNotOptimize(&copy);
-        copied += copy.Kind() == source.Kind();
-    }  // the copy's destructor releases it
-    CheckWorkload(state, (double)copied);
-}
+    double operator()(int64_t n) {
+        int64_t copied = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(&source);
+            RValue copy(source);
+            benchmark::DoNotOptimize(&copy);
+            copied += copy.Kind() == source.Kind();
+        }  // the copy's destructor releases it
+        return (double)copied;
+    }
+};
 
 RValue MakeNumber() { return RValue::Real(1.5); }
 RValue MakeString() { return RValue::String("a string of moderate length"); }
 
-void BM_DirectFieldRead(benchmark::State& state) {
-    RValue args[] = {RValue::Real(3.25)};
-    double sum = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(args);
-        double d = args[0].val;
-        sum += d;
-        benchmark::DoNotOptimize(d);
-    }
-    CheckWorkload(state, sum);
-}
-
-void BM_GetReal(benchmark::State& state) {
-    RValue args[] = {RValue::Real(3.25)};
-    double sum = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(args);
-        const double d = ZZGetReal(args, 0);
-        sum += d;
-        benchmark::DoNotOptimize(d);
-    }
-    CheckWorkload(state, sum);
-}
-
-void BM_GetInt32(benchmark::State& state) {
-    RValue args[] = {RValue::Real(3.25)};
-    int64_t sum = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(args);
-        const int32_t n = ZZGetInt32(args, 0);
-        sum += n;
-        benchmark::DoNotOptimize(n);
-    }
-    CheckWorkload(state, (double)sum);
-}
-
-void BM_GetString(benchmark::State& state) {
-    RValue args[] = {RValue::String("text")};
-    int64_t read = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(args);
-        const char* text = ZZGetString(args, 0);
-        read += text[0] == 't';
-        benchmark::DoNotOptimize(text);
-    }
-    CheckWorkload(state, (double)read);
-}
-
-void BM_DirectStringRead(benchmark::State& state) {
-    RValue args[] = {RValue::String("text")};
-    int64_t read = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(args);
-        const char* text = args[0].str->text;
-        read += text[0] == 't';
-        benchmark::DoNotOptimize(text);
-    }
-    CheckWorkload(state, (double)read);
-}
-
-// Collects each run's time per iteration so the ratios print at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) g_nsPerOp[r.benchmark_name()] = r.GetAdjustedCPUTime();
+struct DirectFieldRead {
+    RValue args[1] = {RValue::Real(3.25)};
+    double operator()(int64_t n) {
+        double sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(args);
+            double d = args[0].val;
+            sum += d;
+            benchmark::DoNotOptimize(d);
+        }
+        return sum;
     }
 };
 
-void PrintRatio(const char* label, const char* measured, const char* peer) {
-    auto m = g_nsPerOp.find(measured);
-    auto p = g_nsPerOp.find(peer);
-    if (m == g_nsPerOp.end() || p == g_nsPerOp.end() || p->second <= 0) return;
-    printf("%-40s %8.2fx  (%.2f ns vs %.2f ns)\n", label, m->second / p->second, m->second, p->second);
-}
+struct GetReal {
+    RValue args[1] = {RValue::Real(3.25)};
+    double operator()(int64_t n) {
+        double sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(args);
+            const double d = ZZGetReal(args, 0);
+            sum += d;
+            benchmark::DoNotOptimize(d);
+        }
+        return sum;
+    }
+};
+
+struct GetInt32 {
+    RValue args[1] = {RValue::Real(3.25)};
+    double operator()(int64_t n) {
+        int64_t sum = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(args);
+            const int32_t got = ZZGetInt32(args, 0);
+            sum += got;
+            benchmark::DoNotOptimize(got);
+        }
+        return (double)sum;
+    }
+};
+
+struct GetString {
+    RValue args[1] = {RValue::String("text")};
+    double operator()(int64_t n) {
+        int64_t read = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(args);
+            const char* text = ZZGetString(args, 0);
+            read += text[0] == 't';
+            benchmark::DoNotOptimize(text);
+        }
+        return (double)read;
+    }
+};
+
+struct DirectStringRead {
+    RValue args[1] = {RValue::String("text")};
+    double operator()(int64_t n) {
+        int64_t read = 0;
+        for (int64_t i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(args);
+            const char* text = args[0].str->text;
+            read += text[0] == 't';
+            benchmark::DoNotOptimize(text);
+        }
+        return (double)read;
+    }
+};
+
+BENCHMARK_TEMPLATE(BM_Operations, PlainStructCopy)->Name("BM_PlainStructCopy");
+BENCHMARK_TEMPLATE(BM_Operations, PlainCountedCopyFree)->Name("BM_PlainCountedCopyFree");
+BENCHMARK_TEMPLATE(BM_Operations, ValueCopyFree<MakeNumber>)->Name("BM_ValueCopyFree<MakeNumber>");
+BENCHMARK_TEMPLATE(BM_Operations, ValueCopyFree<MakeString>)->Name("BM_ValueCopyFree<MakeString>");
+BENCHMARK_TEMPLATE(BM_Operations, ValueCopyFree<MakeArray>)->Name("BM_ValueCopyFree<MakeArray>");
+BENCHMARK_TEMPLATE(BM_Operations, DirectFieldRead)->Name("BM_DirectFieldRead");
+BENCHMARK_TEMPLATE(BM_Operations, GetReal)->Name("BM_GetReal");
+BENCHMARK_TEMPLATE(BM_Operations, GetInt32)->Name("BM_GetInt32");
+BENCHMARK_TEMPLATE(BM_Operations, DirectStringRead)->Name("BM_DirectStringRead");
+BENCHMARK_TEMPLATE(BM_Operations, GetString)->Name("BM_GetString");
 
 }  // namespace
 
-BENCHMARK(BM_PlainStructCopy);
-BENCHMARK(BM_PlainCountedCopyFree);
-BENCHMARK_TEMPLATE(BM_ValueCopyFree, MakeNumber);
-BENCHMARK_TEMPLATE(BM_ValueCopyFree, MakeString);
-BENCHMARK_TEMPLATE(BM_ValueCopyFree, MakeArray);
-BENCHMARK(BM_DirectFieldRead);
-BENCHMARK(BM_GetReal);
-BENCHMARK(BM_GetInt32);
-BENCHMARK(BM_DirectStringRead);
-BENCHMARK(BM_GetString);
-
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printf("\nRatios (value layer / plain peer):\n");
-    PrintRatio("number copy+free / struct copy", "BM_ValueCopyFree<MakeNumber>", "BM_PlainStructCopy");
-    PrintRatio("string copy+free / counted copy+free", "BM_ValueCopyFree<MakeString>", "BM_PlainCountedCopyFree");
-    PrintRatio("array copy+free / counted copy+free", "BM_ValueCopyFree<MakeArray>", "BM_PlainCountedCopyFree");
-    PrintRatio("ZZGetReal / field read", "BM_GetReal", "BM_DirectFieldRead");
-    PrintRatio("ZZGetInt32 / field read", "BM_GetInt32", "BM_DirectFieldRead");
-    PrintRatio("ZZGetString / field read", "BM_GetString", "BM_DirectStringRead");
-    benchmark::Shutdown();
-    return BenchmarkExitCode();
+    const bool shortRun = IsShortRun(argc, argv);
+    const int rounds = shortRun ? 1 : 21;
+    const int64_t operations = shortRun ? kOperationsPerBatch : 2000000;
+    return RunBenchmarks(argc, argv, [&](RecordingReporter&) {
+        printf("\nRatios (value layer / plain peer):\n");
+        PrintAlternatedOperations<ValueCopyFree<MakeNumber>, PlainStructCopy>("number copy+free / struct copy", rounds,
+                                                                              operations, "none set");
+        PrintAlternatedOperations<ValueCopyFree<MakeString>, PlainCountedCopyFree>(
+            "string copy+free / counted copy+free", rounds, operations, "none set");
+        PrintAlternatedOperations<ValueCopyFree<MakeArray>, PlainCountedCopyFree>(
+            "array copy+free / counted copy+free", rounds, operations, "none set");
+        PrintAlternatedOperations<GetReal, DirectFieldRead>("ZZGetReal / field read", rounds, operations, "none set");
+        PrintAlternatedOperations<GetInt32, DirectFieldRead>("ZZGetInt32 / field read", rounds, operations,
+                                                             "none set");
+        PrintAlternatedOperations<GetString, DirectStringRead>("ZZGetString / field read", rounds, operations,
+                                                               "none set");
+    });
 }

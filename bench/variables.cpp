@@ -3,11 +3,10 @@
 // values.
 #include <benchmark/benchmark.h>
 
+#include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdio>
-#include <map>
-#include <string>
 
 #include "base/RValue.h"
 #include "code/Variable_Access.h"
@@ -36,59 +35,69 @@ struct Fixture {
     }
 };
 
-void BM_SlotRead(benchmark::State& state) {
+// Each workload does n accesses a call and gives back what they counted
+// (a sum read, or the first slot once written). A written value is read
+// before DoNotOptimize, whose read-write form can change a floating value in
+// place.
+struct SlotRead {
     Fixture f;
     RValue out;
     int32_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
-        GetArrayValue(out, *f.instance->GetVarRef(i++ & SLOT_MASK), ARRAY_INDEX_WHOLE);
-        sum += out.val;
-        benchmark::DoNotOptimize(out.val);
+    double operator()(int64_t n) {
+        double sum = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            GetArrayValue(out, *f.instance->GetVarRef(i++ & SLOT_MASK), ARRAY_INDEX_WHOLE);
+            sum += out.val;
+            benchmark::DoNotOptimize(out.val);
+        }
+        return sum;
     }
-    CheckWorkload(state, sum);
-}
-BENCHMARK(BM_SlotRead);
+};
 
-void BM_SlotWrite(benchmark::State& state) {
+struct SlotWrite {
     Fixture f;
     RValue value = RValue::Real(1);
     int32_t i = 0;
-    for (auto _ : state) {
-        AssignArrayValue(*f.instance->GetVarRef(i++ & SLOT_MASK), value, ARRAY_INDEX_WHOLE);
-        value.val += 1;
+    double operator()(int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+            AssignArrayValue(*f.instance->GetVarRef(i++ & SLOT_MASK), value, ARRAY_INDEX_WHOLE);
+            value.val += 1;
+        }
+        const double first = f.instance->GetVarRef(0)->val;
+        benchmark::DoNotOptimize(first);
+        return first;
     }
-    CheckWorkload(state, f.instance->GetVarRef(0)->val);
-    benchmark::DoNotOptimize(f.instance->GetVarRef(0)->val);
-}
-BENCHMARK(BM_SlotWrite);
+};
 
-void BM_GetValueById(benchmark::State& state) {
+struct GetValueById {
     Fixture f;
     RValue out;
     int32_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
-        Variable_GetValue(f.instance, 100000 + (i++ & SLOT_MASK), ARRAY_INDEX_WHOLE, out);
-        sum += out.val;
-        benchmark::DoNotOptimize(out.val);
+    double operator()(int64_t n) {
+        double sum = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            Variable_GetValue(f.instance, 100000 + (i++ & SLOT_MASK), ARRAY_INDEX_WHOLE, out);
+            sum += out.val;
+            benchmark::DoNotOptimize(out.val);
+        }
+        return sum;
     }
-    CheckWorkload(state, sum);
-}
-BENCHMARK(BM_GetValueById);
+};
 
-void BM_SetValueById(benchmark::State& state) {
+struct SetValueById {
     Fixture f;
     RValue value = RValue::Real(1);
     int32_t i = 0;
-    for (auto _ : state) {
-        Variable_SetValue(f.instance, 100000 + (i++ & SLOT_MASK), ARRAY_INDEX_WHOLE, value);
-        value.val += 1;
+    double operator()(int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+            Variable_SetValue(f.instance, 100000 + (i++ & SLOT_MASK), ARRAY_INDEX_WHOLE, value);
+            value.val += 1;
+        }
+        const double first = f.instance->GetVarRef(0)->val;
+        benchmark::DoNotOptimize(first);
+        return first;
     }
-    CheckWorkload(state, f.instance->GetVarRef(0)->val);
-    benchmark::DoNotOptimize(f.instance->GetVarRef(0)->val);
-}
-BENCHMARK(BM_SetValueById);
+};
 
 // x and y of an instance through the built-in registry, alternating, and
 // their peer: the same float fields read and written directly.
@@ -103,118 +112,137 @@ struct BuiltinFixture {
     ~BuiltinFixture() { Variable_Free(); }
 };
 
-void BM_BuiltinXYRead(benchmark::State& state) {
+struct BuiltinXYRead {
     BuiltinFixture f;
     RValue out;
     int32_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
-        Variable_GetValue(&f.instance, f.ids[i++ & 1], ARRAY_INDEX_WHOLE, out);
-        sum += out.val;
-        benchmark::DoNotOptimize(out.val);
+    double operator()(int64_t n) {
+        double sum = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            Variable_GetValue(&f.instance, f.ids[i++ & 1], ARRAY_INDEX_WHOLE, out);
+            sum += out.val;
+            benchmark::DoNotOptimize(out.val);
+        }
+        return sum;
     }
-    CheckWorkload(state, sum);
-}
-BENCHMARK(BM_BuiltinXYRead);
+};
 
-void BM_BuiltinXYWrite(benchmark::State& state) {
+struct BuiltinXYWrite {
     BuiltinFixture f;
     RValue value = RValue::Real(1);
     int32_t i = 0;
-    for (auto _ : state) {
-        Variable_SetValue(&f.instance, f.ids[i++ & 1], ARRAY_INDEX_WHOLE, value);
-        value.val += 1;
+    double operator()(int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+            Variable_SetValue(&f.instance, f.ids[i++ & 1], ARRAY_INDEX_WHOLE, value);
+            value.val += 1;
+        }
+        const double x = f.instance.x;
+        benchmark::DoNotOptimize(x);
+        return x;
     }
-    CheckWorkload(state, f.instance.x);
-    benchmark::DoNotOptimize(f.instance.x);
-}
-BENCHMARK(BM_BuiltinXYWrite);
+};
 
-void BM_FieldXYRead(benchmark::State& state) {
-    CInstance instance(1, 2, 100001, -1, false);
+struct FieldXYRead {
+    CInstance instance{1, 2, 100001, -1, false};
     float CInstance::*fields[2] = {&CInstance::x, &CInstance::y};
     RValue out;
     int32_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(fields);
-        out = RValue::Real(instance.*fields[i++ & 1]);
-        sum += out.val;
-        benchmark::DoNotOptimize(out.val);
+    double operator()(int64_t n) {
+        double sum = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            benchmark::DoNotOptimize(fields);
+            out = RValue::Real(instance.*fields[i++ & 1]);
+            sum += out.val;
+            benchmark::DoNotOptimize(out.val);
+        }
+        return sum;
     }
-    CheckWorkload(state, sum);
-}
-BENCHMARK(BM_FieldXYRead);
+};
 
-void BM_FieldXYWrite(benchmark::State& state) {
-    CInstance instance(0, 0, 100001, -1, false);
+struct FieldXYWrite {
+    CInstance instance{0, 0, 100001, -1, false};
     float CInstance::*fields[2] = {&CInstance::x, &CInstance::y};
     RValue value = RValue::Real(1);
     int32_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(fields);
-        instance.*fields[i++ & 1] = (float)value.val;
-        value.val += 1;
-        benchmark::ClobberMemory();
+    double operator()(int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+            benchmark::DoNotOptimize(fields);
+            instance.*fields[i++ & 1] = (float)value.val;
+            value.val += 1;
+            benchmark::ClobberMemory();
+        }
+        const double x = instance.x;
+        benchmark::DoNotOptimize(x);
+        return x;
     }
-    CheckWorkload(state, instance.x);
-    benchmark::DoNotOptimize(instance.x);
-}
-BENCHMARK(BM_FieldXYWrite);
+};
 
 // The peers: a plain array of values read and written by index.
-void BM_PlainArrayRead(benchmark::State& state) {
+struct PlainArrayRead {
     RValue values[SLOTS];
-    for (int32_t k = 0; k < SLOTS; ++k) values[k] = RValue::Real(k + 1);
     RValue out;
     int32_t i = 0;
-    double sum = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(values);
-        out = values[i++ & SLOT_MASK];
-        sum += out.val;
-        benchmark::DoNotOptimize(out.val);
+    PlainArrayRead() {
+        for (int32_t k = 0; k < SLOTS; ++k) values[k] = RValue::Real(k + 1);
     }
-    CheckWorkload(state, sum);
-}
-BENCHMARK(BM_PlainArrayRead);
+    double operator()(int64_t n) {
+        double sum = 0;
+        for (int64_t k = 0; k < n; ++k) {
+            benchmark::DoNotOptimize(values);
+            out = values[i++ & SLOT_MASK];
+            sum += out.val;
+            benchmark::DoNotOptimize(out.val);
+        }
+        return sum;
+    }
+};
 
-void BM_PlainArrayWrite(benchmark::State& state) {
+struct PlainArrayWrite {
     RValue values[SLOTS];
     RValue value = RValue::Real(1);
     int32_t i = 0;
-    for (auto _ : state) {
-        values[i++ & SLOT_MASK] = value;
-        value.val += 1;
-        benchmark::ClobberMemory();
+    double operator()(int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+            values[i++ & SLOT_MASK] = value;
+            value.val += 1;
+            benchmark::ClobberMemory();
+        }
+        const double first = values[0].val;
+        benchmark::DoNotOptimize(first);
+        return first;
     }
-    CheckWorkload(state, values[0].val);
-    benchmark::DoNotOptimize(values[0].val);
-}
-BENCHMARK(BM_PlainArrayWrite);
+};
+
+BENCHMARK_TEMPLATE(BM_Operations, SlotRead)->Name("BM_SlotRead");
+BENCHMARK_TEMPLATE(BM_Operations, SlotWrite)->Name("BM_SlotWrite");
+BENCHMARK_TEMPLATE(BM_Operations, GetValueById)->Name("BM_GetValueById");
+BENCHMARK_TEMPLATE(BM_Operations, SetValueById)->Name("BM_SetValueById");
+BENCHMARK_TEMPLATE(BM_Operations, BuiltinXYRead)->Name("BM_BuiltinXYRead");
+BENCHMARK_TEMPLATE(BM_Operations, BuiltinXYWrite)->Name("BM_BuiltinXYWrite");
+BENCHMARK_TEMPLATE(BM_Operations, FieldXYRead)->Name("BM_FieldXYRead");
+BENCHMARK_TEMPLATE(BM_Operations, FieldXYWrite)->Name("BM_FieldXYWrite");
+BENCHMARK_TEMPLATE(BM_Operations, PlainArrayRead)->Name("BM_PlainArrayRead");
+BENCHMARK_TEMPLATE(BM_Operations, PlainArrayWrite)->Name("BM_PlainArrayWrite");
 
 }  // namespace
 
 int main(int argc, char** argv) {
     InstallLayerHooks();
-    return RunBenchmarks(argc, argv, [](RecordingReporter& reporter) {
-        const struct {
-            const char* label;
-            const char* measured;
-            const char* peer;
-        } pairs[] = {
-            {"read by slot / plain array read", "BM_SlotRead", "BM_PlainArrayRead"},
-            {"read by id (Variable_GetValue) / plain array read", "BM_GetValueById", "BM_PlainArrayRead"},
-            {"write by slot / plain array write", "BM_SlotWrite", "BM_PlainArrayWrite"},
-            {"write by id (Variable_SetValue) / plain array write", "BM_SetValueById", "BM_PlainArrayWrite"},
-            {"built-in x, y read (registry) / field read", "BM_BuiltinXYRead", "BM_FieldXYRead"},
-            {"built-in x, y write (registry) / field write", "BM_BuiltinXYWrite", "BM_FieldXYWrite"},
-        };
-        for (const auto& p : pairs) {
-            const double measured = reporter.times[p.measured];
-            const double peer = reporter.times[p.peer];
-            if (measured > 0 && peer > 0)
-                printf("%s: %.2fx (%.2f ns vs %.2f ns per access)\n", p.label, measured / peer, measured, peer);
-        }
+    const bool shortRun = IsShortRun(argc, argv);
+    const int rounds = shortRun ? 1 : 21;
+    const int64_t accesses = shortRun ? kOperationsPerBatch : 2000000;
+    return RunBenchmarks(argc, argv, [&](RecordingReporter&) {
+        PrintAlternatedOperations<SlotRead, PlainArrayRead>("read by slot / plain array read", rounds, accesses,
+                                                            "none set");
+        PrintAlternatedOperations<GetValueById, PlainArrayRead>("read by id (Variable_GetValue) / plain array read",
+                                                                rounds, accesses, "none set");
+        PrintAlternatedOperations<SlotWrite, PlainArrayWrite>("write by slot / plain array write", rounds, accesses,
+                                                              "none set");
+        PrintAlternatedOperations<SetValueById, PlainArrayWrite>(
+            "write by id (Variable_SetValue) / plain array write", rounds, accesses, "none set");
+        PrintAlternatedOperations<BuiltinXYRead, FieldXYRead>("built-in x, y read (registry) / field read", rounds,
+                                                              accesses, "none set");
+        PrintAlternatedOperations<BuiltinXYWrite, FieldXYWrite>("built-in x, y write (registry) / field write",
+                                                                rounds, accesses, "none set");
     });
 }

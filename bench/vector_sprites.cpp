@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BatchFrame.h"
-#include "FrameRounds.h"
+#include "QuadFloorRun.h"
 #include "graphics/GR_Device.h"
 #include "graphics/VertexBatch.h"
 #include "sprite/Sprite_Class.h"
@@ -114,9 +114,9 @@ struct Scene {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{21, 4, 10}.For(argc, argv);
+    const FramePlan plan = FramePlan{21, 4, 10}.ShortIf(IsShortRun(argc, argv));
     Scene scene;
-    if (!CheckRan("a GL device and the vector sprite", scene.Open())) return BenchmarkExitCode();
+    if (!WorkloadRan(scene.Open(), "a GL device and the vector sprite")) return BenchmarkExitCode();
     int64_t spriteDraws = 0, batchDraws = 0;
     // A way's frames of the sprite at every place, counting the draws they make.
     auto frames = [&scene](int64_t* draws, auto drawAt) {
@@ -140,8 +140,8 @@ int main(int argc, char** argv) {
         }
     });
     const Rounds rounds = AlternateTurns(plan, sprite, batch);
-    const bool spriteRan = CheckRan("the vector sprite drawing", double(spriteDraws));
-    const bool batchRan = CheckRan("its triangles straight into the batch", double(batchDraws));
+    const bool spriteRan = WorkloadRan(spriteDraws > 0, "the vector sprite drawing");
+    const bool batchRan = WorkloadRan(batchDraws > 0, "its triangles straight into the batch");
     if (spriteRan && batchRan)
         PrintRounds("A 5,000-triangle vector sprite with fringes, 100 a frame, drawn against its triangles straight "
                     "into the batch, a frame",

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "BatchFrame.h"
-#include "FrameRounds.h"
+#include "QuadFloorRun.h"
 #include "graphics/GR_Device.h"
 #include "graphics/GR_ReadBack.h"
 #include "graphics/RenderState.h"
@@ -94,13 +94,13 @@ uint32_t FloorFrame(gpu::QuadFloor& floor) {
 }
 
 // The batch's quads against the floor's; false when a side did not draw.
-bool BatchAgainstFloor(BatchDevice& device, const FrameRounds& plan, bool textured) {
+bool BatchAgainstFloor(BatchDevice& device, const FramePlan& plan, bool textured) {
     int64_t framesDrawn = 0;
     Rounds rounds;
     const bool floorRan = AlternateWithFloor(
         kWidth, kHeight, plan, [&] { framesDrawn += device.Frame(textured); }, FloorFrame, &rounds);
     const char* name = textured ? "Quads100k/batch_textured" : "Quads100k/batch_untextured";
-    if (!CheckRan(name, double(framesDrawn)) || !floorRan) return false;
+    if (!WorkloadRan(framesDrawn > 0, name) || !floorRan) return false;
     PrintRounds((std::string(name) + ", batch against hand-written GL, a frame").c_str(), rounds, "ms",
                 plan.MsPerFrame(), "1.5x");
     return true;
@@ -109,11 +109,11 @@ bool BatchAgainstFloor(BatchDevice& device, const FrameRounds& plan, bool textur
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{21, 3, 5}.For(argc, argv);
+    const FramePlan plan = FramePlan{21, 3, 5}.ShortIf(IsShortRun(argc, argv));
     InstallLayerHooks();
     SpendFirstGLContext(kWidth, kHeight, plan.warmUp, [](gpu::QuadFloor& floor) { FloorFrame(floor); });
     BatchDevice device;
-    if (!CheckRan("a GL device for the batch", device.Open())) return BenchmarkExitCode();
+    if (!WorkloadRan(device.Open(), "a GL device for the batch")) return BenchmarkExitCode();
     BatchAgainstFloor(device, plan, false);
     GR_SetTextureInterpolation(true);  // the floor samples linearly
     BatchAgainstFloor(device, plan, true);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BatchFrame.h"
-#include "FrameRounds.h"
+#include "QuadFloorRun.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "graphics/Buffer_Vertex.h"
@@ -123,20 +123,20 @@ struct Scene {
 // Our frames against the floor's, printed as one line; false when a side
 // did not draw.
 template <class OurFrame, class FloorFrame>
-bool AgainstFloor(Scene& scene, const FrameRounds& plan, const std::string& what, const char* goal,
+bool AgainstFloor(Scene& scene, const FramePlan& plan, const std::string& what, const char* goal,
                   OurFrame ourFrame, FloorFrame floorFrame) {
     const int64_t drawsBefore = scene.graphics.Draws();
     Rounds rounds;
     const bool floorRan = AlternateWithFloor(
         kWidth, kHeight, plan, [&] { scene.graphics.Frame(ourFrame); }, floorFrame, &rounds);
-    if (!CheckRan(what.c_str(), double(scene.graphics.Draws() - drawsBefore)) || !floorRan) return false;
+    if (!WorkloadRan(scene.graphics.Draws() - drawsBefore > 0, what.c_str()) || !floorRan) return false;
     PrintRounds((what + ", against hand-written GL, a frame").c_str(), rounds, "ms", plan.MsPerFrame(), goal);
     return true;
 }
 
 // The written vertices, submitted each frame, against the floor filling
 // its buffer with them each frame.
-void WrittenEachFrame(Scene& scene, const FrameRounds& plan, bool validate) {
+void WrittenEachFrame(Scene& scene, const FramePlan& plan, bool validate) {
     SetVertexWriterMode(validate);
     const double buffer = scene.NewBuffer();
     const std::string what =
@@ -152,16 +152,16 @@ void WrittenEachFrame(Scene& scene, const FrameRounds& plan, bool validate) {
             return floor.Finish();
         });
     if (drew && VertexBuffer_Get(int32_t(buffer))->vertexCount != int32_t(WrittenQuads().size()))
-        CheckRan((what + " writing every vertex").c_str(), 0);
+        WorkloadRan(false, (what + " writing every vertex").c_str());
 }
 
 // A frozen buffer drawn each frame against the floor drawing a buffer it
 // filled once.
-void Frozen(Scene& scene, const FrameRounds& plan) {
+void Frozen(Scene& scene, const FramePlan& plan) {
     const double buffer = scene.NewBuffer();
     scene.Write(buffer, FrozenQuads());
     scene.args.Call(Routine("vertex_freeze"), {buffer});
-    if (!CheckRan("freezing the buffer", VertexBuffer_Get(int32_t(buffer))->deviceBuffer != nullptr)) return;
+    if (!WorkloadRan(VertexBuffer_Get(int32_t(buffer))->deviceBuffer != nullptr, "freezing the buffer")) return;
     bool kept = false;
     AgainstFloor(
         scene, plan, "a frozen buffer of 100,000 triangles", "1.1x", [&] { scene.Submit(buffer); },
@@ -176,14 +176,14 @@ void Frozen(Scene& scene, const FrameRounds& plan) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const FrameRounds plan = FrameRounds{21, 4, 5}.For(argc, argv);
+    const FramePlan plan = FramePlan{21, 4, 5}.ShortIf(IsShortRun(argc, argv));
     InstallLayerHooks();
     SpendFirstGLContext(kWidth, kHeight, plan.warmUp, [](gpu::QuadFloor& floor) {
         floor.DrawFrame(WrittenQuads().data(), kWrittenQuads);
         floor.Finish();
     });
     Scene scene;
-    if (!CheckRan("a GL device", scene.Open())) return BenchmarkExitCode();
+    if (!WorkloadRan(scene.Open(), "a GL device")) return BenchmarkExitCode();
     WrittenEachFrame(scene, plan, true);
     WrittenEachFrame(scene, plan, false);
     Frozen(scene, plan);
