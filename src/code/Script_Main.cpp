@@ -147,7 +147,7 @@ int32_t Script_Find(const char* name) { return Scripts::FindLast(name); }
 namespace {
 
 // Script_Run's work once the index is known to name a script.
-inline void RunScript(int index, CInstance* self, CInstance* other, int n, RValue* result, RValue* values) {
+[[gnu::noinline]] void RunScript(int index, CInstance* self, CInstance* other, int n, RValue* result, RValue* values) {
     CScript* script = s_scripts[index];
     CCode* code = script->code;
     if (code && (code->native || (code->code && code->code->size == 0))) return;
@@ -192,13 +192,37 @@ bool Script_Run(int index, CInstance* self, CInstance* other, int n, RValue* res
     return true;
 }
 
+namespace {
+
+// The compiled routine of a script that has no bytecode unit, else null.
+TNativeScriptRoutine CompiledRoutineOf(const CScript* script) {
+    if (script->code || !script->native || !script->native->routine) return nullptr;
+    return reinterpret_cast<TNativeScriptRoutine>(reinterpret_cast<void (*)()>(script->native->routine));
+}
+
+// RunScript's work for a compiled routine and no arguments, kept in a frame
+// this small because script_execute of an index alone comes here.
+void RunRoutineWithoutArguments(TNativeScriptRoutine routine, CInstance* self, CInstance* other, RValue& result) {
+    const int savedCount = g_VMArgumentCount;
+    RValue* const savedArguments = g_pVMArguments;
+    g_VMArgumentCount = 0;
+    g_pVMArguments = nullptr;
+    RValue* none[SCRIPT_RUN_STACK_ARGUMENTS];
+    routine(self, other, result, 0, none);
+    g_VMArgumentCount = savedCount;
+    g_pVMArguments = savedArguments;
+}
+
+}  // namespace
+
 bool Script_RunClearingResult(int index, CInstance* self, CInstance* other, RValue& result) {
     if (!Script_Exists(index)) return false;
     if (!RValue::HoldsNothing(result.Kind())) FreeRValue(result);
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
-    RunScript(index, self, other, 0, &result, nullptr);
+    if (TNativeScriptRoutine routine = CompiledRoutineOf(s_scripts[index])) RunRoutineWithoutArguments(routine, self, other, result);
+    else RunScript(index, self, other, 0, &result, nullptr);
     return true;
 }
 

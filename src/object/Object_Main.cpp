@@ -464,6 +464,14 @@ ObjectDef* Object_Data(int32_t index) { return Objects::Get(index); }
 const char* Object_Name(int32_t index) { return Objects::Name(index); }
 int32_t Object_Find(const char* name) { return Objects::Find(name); }
 
+bool Object_AnyCollisionHandler() {
+    for (int32_t index = 0, count = Object_Count(); index < count; ++index) {
+        const ObjectDef* def = Object_Data(index);
+        if (def && (def->flags & OBJECT_COLLISION_HANDLER)) return true;
+    }
+    return false;
+}
+
 int32_t Object_Add() {
     ++g_HandlerChanges;
     auto index = (int32_t)g_Objects.size();

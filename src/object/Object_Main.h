@@ -142,6 +142,9 @@ ObjectDef* Object_Data(int32_t index);
 const char* Object_Name(int32_t index);
 // Index of the object of that exact name, -1 when none.
 int32_t Object_Find(const char* name);
+// Whether some definition has or inherits a collision handler
+// (OBJECT_COLLISION_HANDLER), read from the flags as they are now.
+bool Object_AnyCollisionHandler();
 // A new definition "__newobject<index>" at the next index; returns the index.
 int32_t Object_Add();
 // Removes and deletes a definition; its children lose their parent link and

@@ -146,6 +146,10 @@ void CPhysicsWorld::Update(int32_t frameSpeed, bool somePath) {
     if (somePath) FollowPaths();
     if (paused) return;
     RememberPreviousPositions();
+    // The listener gathers contacts for collision events alone: while no
+    // object has a collision handler it would drop every contact, so the
+    // engine is spared reporting them.
+    world->SetContactListener(Object_AnyCollisionHandler() ? listener : nullptr);
     float remaining = (float)updateSpeed / (float)frameSpeed;
     const float fullStep = 1.0f / (float)updateSpeed;
     while (remaining > 0) {

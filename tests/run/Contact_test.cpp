@@ -139,4 +139,21 @@ TEST_F(Contacts, AFixtureRemovedInAnEarlierEventSkipsItsRecords) {
     EXPECT_EQ(g_runs.size(), 2u);
 }
 
+// While no object has a collision handler nothing is gathered; contacts are
+// reported again from the first update after one has.
+TEST_F(Contacts, ContactsAreReportedAgainOnceAnObjectHasAHandler) {
+    Floor();
+    PlaceBox(0, 100, 180, 10, 1);
+    Frames(2);  // touching, not yet asleep
+    EXPECT_FALSE(g_runs.empty());
+    for (int32_t object : {0, 1}) Object_Data(object)->flags &= ~OBJECT_COLLISION_HANDLER;
+    g_runs.clear();
+    Frames(2);
+    EXPECT_TRUE(g_runs.empty());
+    EXPECT_EQ(room.physicsWorld->contactCount, 0);
+    for (int32_t object : {0, 1}) Object_Data(object)->flags |= OBJECT_COLLISION_HANDLER;
+    Frames(1);
+    EXPECT_EQ(g_runs.size(), 2u);
+}
+
 }  // namespace
