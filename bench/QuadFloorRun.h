@@ -2,13 +2,16 @@
 // same quads, on a hidden offscreen window; and how many frames they draw.
 #pragma once
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include "Alternation.h"
 #include "RecordingReporter.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -38,6 +41,38 @@ inline std::vector<FloorVertex> SpreadQuads(uint32_t count, float side, uint32_t
         for (const FloorVertex& v : {a, b, c, b, d, c}) out.push_back(v);
     }
     return out;
+}
+
+// The GL context current now, to come back to: sides that alternate in one
+// run each draw in their own.
+struct GLContext {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_GLContext context = SDL_GL_GetCurrentContext();
+    void Use() const { SDL_GL_MakeCurrent(window, context); }
+};
+
+// A side of a comparison in rounds: one whole frame, finished by its
+// read-back, which gives what it counted (device draws, pixels read back);
+// and what its frames have counted so far.
+struct FrameSide {
+    std::function<int64_t()> frame;
+    int64_t counted = 0;
+    void Frame() { counted += frame(); }
+};
+
+// frames frames of side, in context: one round.
+inline std::function<void()> FrameRound(const GLContext& context, FrameSide& side, int frames) {
+    return [&context, &side, frames] {
+        context.Use();
+        for (int i = 0; i < frames; ++i) side.Frame();
+    };
+}
+
+// Fails the run, saying why, when a side counted nothing.
+inline void CheckFramesCounted(const char* what, const FrameSide& side) {
+    if (side.counted > 0) return;
+    fprintf(stderr, "%s: the workload did not run\n", what);
+    ++WorkloadFailures();
 }
 
 // Runs work(floor) on a floor over a hidden width x height window; false when

@@ -8,8 +8,6 @@
 //   buffer kept), in alternating rounds with both contexts open.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -103,13 +101,6 @@ void FloorOverlay(benchmark::State& state) {
         return floor.Finish();
     });
 }
-
-// The GL context current now, to come back to.
-struct GLContext {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    SDL_GLContext context = SDL_GL_GetCurrentContext();
-    void Use() const { SDL_GL_MakeCurrent(window, context); }
-};
 
 // The brightest pixel of the middle row of side x side pixels: opaque where
 // the sprites lie, so a read that brought nothing shows.
