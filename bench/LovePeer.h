@@ -3,7 +3,6 @@
 // a program of its own that reports on its standard output. Absent when
 // love is not installed; the benchmark then prints no ratio against it.
 #pragma once
-#include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingReporter.h"
+#include "Alternation.h"
 #include "support/ProgramPath.h"
 
 extern char** environ;
@@ -158,32 +157,33 @@ end
 )lua";
 }
 
-// The one LÖVE run of a frame benchmark: its time a frame is the
-// iteration's; the draw calls of a frame are the work checked.
-inline void RunLoveFrames(benchmark::State& state, const std::string& setup, int width, int height, int warmUp,
-                          int frames) {
-    LoveGame game;
-    if (!game.Write(LoveFrameConf(), LoveFrameMain(setup, width, height, warmUp, frames).c_str())) {
-        state.SkipWithError("LÖVE is not installed");
-        return;
+// LÖVE's own seconds a frame over one run of game (its timed frames alone,
+// not its start); 0 when it drew nothing.
+inline double LoveSecondsAFrame(const LoveGame& game) {
+    const FirstLine first = SpawnForFirstLine(game.program, {game.folder});
+    double milliseconds = 0;
+    int drawCalls = 0;
+    if (std::sscanf(first.line.c_str(), "frames %lf %d", &milliseconds, &drawCalls) != 2 || drawCalls < 1) return 0;
+    return milliseconds / 1000.0;
+}
+
+// Rounds of ours (frames frames a round, on the wall clock) alternating with
+// runs of game. LÖVE times its own frames, so its start is not counted: both
+// sides come out in seconds a frame. False when a LÖVE run drew nothing.
+template <class Ours>
+bool AlternateWithLove(int rounds, int frames, Ours ours, const LoveGame& game, Rounds* out) {
+    std::vector<double> love;
+    const Rounds timed = AlternateRounds(rounds, ours, [&] { love.push_back(LoveSecondsAFrame(game)); });
+    Rounds perFrame;
+    for (size_t i = 0; i < timed.ours.size(); ++i) {
+        if (love[i] <= 0) return false;
+        perFrame.ours.push_back(timed.ours[i] / frames);
+        perFrame.peer.push_back(love[i]);
+        perFrame.ratio.push_back(perFrame.ours.back() / love[i]);
     }
-    for (auto _ : state) {
-        const FirstLine first = SpawnForFirstLine(game.program, {game.folder});
-        double milliseconds = 0;
-        int drawCalls = 0;
-        if (std::sscanf(first.line.c_str(), "frames %lf %d", &milliseconds, &drawCalls) != 2) {
-            CheckWorkload(state, 0, "LÖVE drew no frames");
-            return;
-        }
-        state.SetIterationTime(milliseconds / 1000.0);
-        CheckWorkload(state, drawCalls);
-    }
+    *out = perFrame;
+    return true;
 }
 
 // True when love is installed, so a LÖVE peer can be registered.
 inline bool LoveInstalled() { return !xrun::FindProgram("love").empty(); }
-
-// Registered as a frame benchmark is, timed by LÖVE's own clock.
-inline void RegisterLoveBenchmark(const char* name, void (*routine)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, routine)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-}

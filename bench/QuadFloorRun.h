@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -98,6 +99,23 @@ struct CurrentGLContext {
     SDL_GLContext context = SDL_GL_GetCurrentContext();
     void Use() const { SDL_GL_MakeCurrent(window, context); }
 };
+
+// A side of a comparison in rounds: one whole frame, finished by its
+// read-back, which gives what it counted (device draws, pixels read back);
+// and what its frames have counted so far.
+struct FrameSide {
+    std::function<int64_t()> frame;
+    int64_t counted = 0;
+    void Frame() { counted += frame(); }
+};
+
+// frames frames of side, in context: one round.
+inline std::function<void()> FrameRound(const CurrentGLContext& context, FrameSide& side, int frames) {
+    return [&context, &side, frames] {
+        context.Use();
+        for (int i = 0; i < frames; ++i) side.Frame();
+    };
+}
 
 // A drawing comparison: warmUp untimed frames a side (the driver compiles
 // its code on the first ones), then rounds of `frames` frames a side.

@@ -6,12 +6,12 @@
 // 2 x 2 sprites also go through the typed entry and straight to the sprite
 // drawing routine, to weigh what the built-in layer adds. LÖVE 11.4 draws the
 // same sprites, one love.graphics.draw of a quad of its image each with
-// its colour set (skipped when love is absent).
-#include <benchmark/benchmark.h>
-
+// its colour set (skipped when love is absent). Each ratio comes from
+// rounds that alternate ours with its peer, both open in one run.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +19,6 @@
 #include "BatchFrame.h"
 #include "LovePeer.h"
 #include "QuadFloorRun.h"
-#include "RecordingReporter.h"
 #include "base/RValue.h"
 #include "code/Code_Function.h"
 #include "graphics/Function_Graphic.h"
@@ -34,9 +33,9 @@ namespace {
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr uint32_t kSprites = 10000;
-int kFrames = 50;
+int kFrames = 20;  // a round
 int kWarmUpFrames = 10;
-int kLoveRounds = 5;
+int kRounds = 7;
 
 struct Placement {
     float x, y, angle, alpha;
@@ -150,30 +149,44 @@ void DrawDirectly(int sprite) {
 
 enum class Road { Builtin, TypedEntry, Direct };
 
-void RunScene(benchmark::State& state, int which, Road road = Road::Builtin) {
-    Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    auto draw = [&] {
-        if (which < 0) return;
-        if (road == Road::Builtin) DrawThroughBuiltin(scene.sprites[which]);
-        else if (road == Road::TypedEntry) DrawThroughTypedEntry(scene.sprites[which]);
-        else DrawDirectly(scene.sprites[which]);
-    };
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame(draw);
-    for (auto _ : state) scene.graphics.Frame(draw);
-    // An empty frame draws nothing but must still be read back.
-    CheckWorkload(state, (double)(which < 0 ? scene.graphics.FramesReadBack() : scene.graphics.Draws()));
+// kFrames frames of side, in context: one round.
+std::function<void()> RoundOf(const CurrentGLContext& context, FrameSide& side) {
+    return FrameRound(context, side, kFrames);
 }
 
-void Floor(benchmark::State& state, int side) {
-    std::vector<FloorVertex> vertices = FloorQuads(side);
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
+// The sprites at which (0: 32 x 32, 1: 2 x 2) drawn along road.
+FrameSide SceneSprites(Scene& scene, int which, Road road) {
+    FrameSide side;
+    side.frame = [&scene, which, road] {
+        const int64_t before = scene.graphics.Draws();
+        scene.graphics.Frame([&] {
+            if (road == Road::Builtin) DrawThroughBuiltin(scene.sprites[which]);
+            else if (road == Road::TypedEntry) DrawThroughTypedEntry(scene.sprites[which]);
+            else DrawDirectly(scene.sprites[which]);
+        });
+        return scene.graphics.Draws() - before;
+    };
+    return side;
+}
+
+// An empty frame draws nothing but must still be read back.
+FrameSide EmptyFrame(Scene& scene) {
+    FrameSide side;
+    side.frame = [&scene] {
+        const int64_t before = scene.graphics.FramesReadBack();
+        scene.graphics.Frame([] {});
+        return scene.graphics.FramesReadBack() - before;
+    };
+    return side;
+}
+
+FrameSide FloorSprites(gpu::QuadFloor& floor, const std::vector<FloorVertex>& vertices) {
+    FrameSide side;
+    side.frame = [&floor, &vertices] {
         floor.DrawFrame(vertices.data(), kSprites);
-        return floor.Finish();
-    });
+        return int64_t((floor.Finish() >> 24) != 0);
+    };
+    return side;
 }
 
 // The same placements (the same generator) drawn by LÖVE: one
@@ -207,92 +220,109 @@ end
 )lua";
 }
 
-void Love(benchmark::State& state, int side) {
-    RunLoveFrames(state, LoveSprites(side), kWidth, kHeight, kWarmUpFrames, kFrames);
-}
-
-void Register() {
-    RegisterFrameBenchmarks(
-        {
-            {"Sprites32/gl", [](benchmark::State& s) { Floor(s, 32); }},
-            {"Sprites32/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 0); }},
-            {"Sprites2/gl", [](benchmark::State& s) { Floor(s, 2); }},
-            {"Sprites2/draw_sprite_ext", [](benchmark::State& s) { RunScene(s, 1); }},
-            {"Sprites2/DrawSpriteExt", [](benchmark::State& s) { RunScene(s, 1, Road::TypedEntry); }},
-            {"Sprites2/SpriteDraw", [](benchmark::State& s) { RunScene(s, 1, Road::Direct); }},
-            {"EmptyFrame", [](benchmark::State& s) { RunScene(s, -1); }},
-        },
-        kFrames);
+// The ratios against LÖVE at both sizes.
+void CompareWithLove(Scene& scene, const CurrentGLContext& ours) {
     if (!LoveInstalled()) return void(printf("LÖVE (the love program) is not installed: no ratio against it\n"));
-    // Rounds in turn: draw_sprite_ext's frames, then LÖVE's, at each size.
-    for (int round = 1; round <= kLoveRounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("LoveRound/Sprites32/draw_sprite_ext" + suffix).c_str(),
-                                     [](benchmark::State& s) { RunScene(s, 0); })
-            ->Iterations(kFrames)
-            ->Unit(benchmark::kMillisecond);
-        RegisterLoveBenchmark(("LoveRound/Sprites32/love" + suffix).c_str(), [](benchmark::State& s) { Love(s, 32); });
-        benchmark::RegisterBenchmark(("LoveRound/Sprites2/draw_sprite_ext" + suffix).c_str(),
-                                     [](benchmark::State& s) { RunScene(s, 1); })
-            ->Iterations(kFrames)
-            ->Unit(benchmark::kMillisecond);
-        RegisterLoveBenchmark(("LoveRound/Sprites2/love" + suffix).c_str(), [](benchmark::State& s) { Love(s, 2); });
+    for (int which : {0, 1}) {
+        const int sideLength = which == 0 ? 32 : 2;
+        LoveGame game;
+        FrameSide sprites = SceneSprites(scene, which, Road::Builtin);
+        Rounds rounds;
+        if (!game.Write(LoveFrameConf(),
+                        LoveFrameMain(LoveSprites(sideLength), kWidth, kHeight, kWarmUpFrames, kFrames).c_str()) ||
+            !AlternateWithLove(kRounds, kFrames, RoundOf(ours, sprites), game, &rounds)) {
+            fprintf(stderr, "LÖVE drew no frames\n");
+            ++WorkloadFailures();
+            continue;
+        }
+        WorkloadRan(sprites.counted > 0, "draw_sprite_ext against LÖVE");
+        PrintRounds(which == 0 ? "  10,000 sprites 32x32 a frame, draw_sprite_ext against LÖVE 11.4's love.graphics.draw"
+                               : "  10,000 sprites 2x2 a frame, draw_sprite_ext against LÖVE 11.4's love.graphics.draw",
+                    rounds, "ms", 1e3, "none set: for scale");
     }
 }
 
-// Per round, draw_sprite_ext's time a frame over LÖVE's at the side given:
-// min and median; 0s when no round ran.
-std::pair<double, double> LoveRatios(const RecordingReporter& reporter, int side) {
-    std::vector<double> ratios;
-    const std::string size = "LoveRound/Sprites" + std::to_string(side);
-    for (int round = 1; round <= kLoveRounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        const double ours = reporter.TimeStartingWith(size + "/draw_sprite_ext" + suffix + "/");
-        const double love = reporter.TimeStartingWith(size + "/love" + suffix + "/");
-        if (ours > 0 && love > 0) ratios.push_back(ours / love);
+// The 2x2 sprites' cost above the empty frame, in microseconds a sprite,
+// round by round: ours are the sprites' rounds, the peer's the empty ones.
+void PrintAboveEmpty(const Rounds& rounds) {
+    std::vector<double> perSprite;
+    for (size_t i = 0; i < rounds.ours.size(); ++i)
+        perSprite.push_back((rounds.ours[i] - rounds.peer[i]) * 1e6 / kFrames / kSprites);
+    const Spread above = SpreadOf(perSprite), sprites = rounds.Ours(), empty = rounds.Peer();
+    const double perFrame = 1e3 / kFrames;
+    printf("10,000 sprites 2x2 a frame: draw_sprite_ext %.2f ms (min %.2f), empty frame %.2f ms (min %.2f); above "
+           "the empty frame min %.3f us, median %.3f us a sprite over %zu rounds (goal at most 0.35 us)\n",
+           sprites.median * perFrame, sprites.min * perFrame, empty.median * perFrame, empty.min * perFrame,
+           above.min, above.median, perSprite.size());
+}
+
+// Ours against the hand-written GL floor, the empty frame and the roads
+// beneath the built-in, in rounds taken in turn with both sides open.
+void CompareOnDevice(Scene& scene, const CurrentGLContext& ours) {
+    const std::vector<FloorVertex> quads32 = FloorQuads(32), quads2 = FloorQuads(2);
+    const bool made = OnQuadFloor(kWidth, kHeight, [&](gpu::QuadFloor& floor) {
+        const CurrentGLContext peer;
+        FrameSide floor32 = FloorSprites(floor, quads32), floor2 = FloorSprites(floor, quads2);
+        FrameSide ext32 = SceneSprites(scene, 0, Road::Builtin), ext2 = SceneSprites(scene, 1, Road::Builtin);
+        FrameSide typed2 = SceneSprites(scene, 1, Road::TypedEntry), direct2 = SceneSprites(scene, 1, Road::Direct);
+        FrameSide empty = EmptyFrame(scene);
+        // The driver compiles its code on the first frames.
+        for (FrameSide* side : {&floor32, &floor2})
+            for (int i = 0; i < kWarmUpFrames; ++i) side->Frame();
+        ours.Use();
+        for (FrameSide* side : {&ext32, &ext2, &typed2, &direct2, &empty})
+            for (int i = 0; i < kWarmUpFrames; ++i) side->Frame();
+
+        const double perFrame = 1e3 / kFrames;
+        PrintRounds("10,000 sprites 32x32 a frame, draw_sprite_ext against hand-written GL",
+                    AlternateRounds(kRounds, RoundOf(ours, ext32), RoundOf(peer, floor32)), "ms", perFrame,
+                    "at most 1.15x");
+        const Rounds aboveEmpty = AlternateRounds(kRounds, RoundOf(ours, ext2), RoundOf(ours, empty));
+        PrintAboveEmpty(aboveEmpty);
+        PrintRounds("10,000 sprites 2x2 a frame, draw_sprite_ext against hand-written GL",
+                    AlternateRounds(kRounds, RoundOf(ours, ext2), RoundOf(peer, floor2)), "ms", perFrame,
+                    "none set: for scale");
+        PrintRounds("10,000 sprites 2x2 a frame, draw_sprite_ext through the registry against SpriteDraw directly",
+                    AlternateRounds(kRounds, RoundOf(ours, ext2), RoundOf(ours, direct2)), "ms", perFrame,
+                    "at most 1.10x: the built-in layer adds at most 10%");
+        PrintRounds("10,000 sprites 2x2 a frame, DrawSpriteExt against SpriteDraw directly",
+                    AlternateRounds(kRounds, RoundOf(ours, typed2), RoundOf(ours, direct2)), "ms", perFrame,
+                    "at most 1.10x: the built-in layer adds at most 10%");
+        WorkloadRan(floor32.counted > 0, "hand-written GL, 32x32");
+        WorkloadRan(floor2.counted > 0, "hand-written GL, 2x2");
+        WorkloadRan(ext32.counted > 0, "draw_sprite_ext, 32x32");
+        WorkloadRan(ext2.counted > 0, "draw_sprite_ext, 2x2");
+        WorkloadRan(typed2.counted > 0, "DrawSpriteExt, 2x2");
+        WorkloadRan(direct2.counted > 0, "SpriteDraw, 2x2");
+        WorkloadRan(empty.counted > 0, "the empty frame");
+    });
+    ours.Use();
+    if (!made) {
+        fprintf(stderr, "no GL context for the hand-written GL\n");
+        ++WorkloadFailures();
     }
-    if (ratios.empty()) return {0, 0};
-    std::sort(ratios.begin(), ratios.end());
-    return {ratios.front(), ratios[ratios.size() / 2]};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = kLoveRounds = 2;
+    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = kRounds = 2;
     InstallLayerHooks();
     RegisterBuiltinGroup("Graphic..");
-    Register();
     const std::vector<FloorVertex> quads = FloorQuads(32);
     SpendFirstGLContext(kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
         floor.DrawFrame(quads.data(), kSprites);
         floor.Finish();
     });
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        auto time = [&](const char* name) { return reporter.TimeStartingWith(name); };
-        double floor32 = time("Sprites32/gl"), ext32 = time("Sprites32/draw_sprite_ext");
-        double ext2 = time("Sprites2/draw_sprite_ext"), empty = time("EmptyFrame"), floor2 = time("Sprites2/gl");
-        if (floor32 > 0)
-            printf("10,000 sprites 32x32 a frame: draw_sprite_ext %.2f ms, hand-written GL %.2f ms, ratio %.2fx "
-                   "(goal at most 1.15x)\n",
-                   ext32, floor32, ext32 / floor32);
-        const double love32 = time("LoveRound/Sprites32/love"), love2 = time("LoveRound/Sprites2/love");
-        const auto [min32, median32] = LoveRatios(reporter, 32);
-        const auto [min2, median2] = LoveRatios(reporter, 2);
-        if (median32 > 0 && median2 > 0)
-            printf("  against LÖVE 11.4's love.graphics.draw of the same sprites, %d rounds in turn: 32x32 LÖVE %.2f "
-                   "ms (first round), draw_sprite_ext against LÖVE min %.2fx median %.2fx; 2x2 LÖVE %.2f ms, "
-                   "draw_sprite_ext against LÖVE min %.2fx median %.2fx\n",
-                   kLoveRounds, love32, min32, median32, love2, min2, median2);
-        if (empty > 0)
-            printf("10,000 sprites 2x2 a frame: draw_sprite_ext %.2f ms, empty frame %.2f ms, hand-written GL %.2f "
-                   "ms; %.3f us a sprite above the empty frame (goal at most 0.35 us)\n",
-                   ext2, empty, floor2, (ext2 - empty) * 1000.0 / kSprites);
-        double typed2 = time("Sprites2/DrawSpriteExt"), direct2 = time("Sprites2/SpriteDraw");
-        if (direct2 > 0)
-            printf("10,000 sprites 2x2 a frame: through the registry %.2f ms, through DrawSpriteExt %.2f ms, "
-                   "SpriteDraw directly %.2f ms; ratios %.3fx and %.3fx (goal: the built-in layer adds at most "
-                   "10%%)\n",
-                   ext2, typed2, direct2, ext2 / direct2, typed2 / direct2);
-    });
+    {
+        Scene scene;
+        if (!scene.Open()) {
+            fprintf(stderr, "no GL device\n");
+            return 1;
+        }
+        const CurrentGLContext ours;
+        CompareOnDevice(scene, ours);
+        CompareWithLove(scene, ours);
+    }
+    return BenchmarkExitCode();
 }

@@ -5,17 +5,16 @@
 // drawing those quads, and against LÖVE 11.4 printing the same strings in
 // the same font at the same size with love.graphics.print (skipped when
 // love is absent). Every frame reads one pixel back so it is finished
-// before the next starts.
-#include <benchmark/benchmark.h>
-
+// before the next starts. Each ratio comes from rounds that alternate ours
+// with its peer, both open in one run.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "BatchFrame.h"
 #include "LovePeer.h"
 #include "QuadFloorRun.h"
-#include "RecordingReporter.h"
 #include "graphics/DrawColour.h"
 #include "graphics/Graphics_Quad.h"
 #include "sprite/Font_Draw.h"
@@ -28,8 +27,9 @@ namespace {
 
 constexpr uint32_t kWidth = 640, kHeight = 480;
 constexpr int kStrings = 1000, kLength = 40;
-int kFrames = 50;
+int kFrames = 20;  // a round
 int kWarmUpFrames = 10;
+int kRounds = 7;
 
 struct Line {
     float x, y;
@@ -77,28 +77,26 @@ struct Scene {
     }
 };
 
-template <class Draw>
-void RunScene(benchmark::State& state, Draw draw) {
-    Scene scene;
-    if (!scene.Open()) {
-        state.SkipWithError("no GL device or font");
-        return;
-    }
-    for (int i = 0; i < kWarmUpFrames; ++i) scene.graphics.Frame([&] { draw(scene); });
-    for (auto _ : state) scene.graphics.Frame([&] { draw(scene); });
-    CheckWorkload(state, (double)scene.graphics.Draws());
+// kFrames frames of side, in context: one round.
+std::function<void()> RoundOf(const CurrentGLContext& context, FrameSide& side) {
+    return FrameRound(context, side, kFrames);
 }
 
-int g_textDraws = 0;  // device draws of draw_text's frame, read back as its workload
+int g_textDraws = 0;  // device draws of draw_text's frame, printed beside its figures
 
-void BM_DrawText(benchmark::State& state) {
-    RunScene(state, [](Scene&) {
-        const int32_t drawsBefore = g_DrawCallCount;
-        for (const Line& line : Lines()) GR_Text_Draw(line.x, line.y, line.text.c_str(), -1, -1);
-        GraphicsFlush();
-        g_textDraws = g_DrawCallCount - drawsBefore;
-    });
-    if (g_textDraws < 1) state.SkipWithError("draw_text drew nothing");
+FrameSide DrawText(Scene& scene) {
+    FrameSide side;
+    side.frame = [&scene] {
+        const int64_t before = scene.graphics.Draws();
+        scene.graphics.Frame([] {
+            const int32_t drawsBefore = g_DrawCallCount;
+            for (const Line& line : Lines()) GR_Text_Draw(line.x, line.y, line.text.c_str(), -1, -1);
+            GraphicsFlush();
+            g_textDraws = g_DrawCallCount - drawsBefore;
+        });
+        return scene.graphics.Draws() - before;
+    };
+    return side;
 }
 
 struct ReadyQuad {
@@ -124,26 +122,25 @@ std::vector<ReadyQuad> GlyphQuads(CFontKV* font) {
     return out;
 }
 
-void BM_ReadyQuads(benchmark::State& state) {
-    std::vector<ReadyQuad> quads;
-    const GR_DeviceTexture* texture = nullptr;
-    RunScene(state, [&](Scene& scene) {
-        if (quads.empty()) {
-            quads = GlyphQuads(Font_Data(scene.font));
-            texture = GR_Texture_Get(int32_t(Font_Data(scene.font)->GetTexture()));
-        }
-        const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-        for (const ReadyQuad& q : quads) GR_EmitQuad(texture, q.corners, q.u0, q.v0, q.u1, q.v1, colours);
-    });
+FrameSide ReadyQuads(Scene& scene, const std::vector<ReadyQuad>& quads) {
+    FrameSide side;
+    const GR_DeviceTexture* texture = GR_Texture_Get(int32_t(Font_Data(scene.font)->GetTexture()));
+    side.frame = [&scene, &quads, texture] {
+        const int64_t before = scene.graphics.Draws();
+        scene.graphics.Frame([&] {
+            const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+            for (const ReadyQuad& q : quads) GR_EmitQuad(texture, q.corners, q.u0, q.v0, q.u1, q.v1, colours);
+        });
+        return scene.graphics.Draws() - before;
+    };
+    return side;
 }
 
 // The floor: the same glyph quads, six vertices each, drawn by the least
 // OpenGL in one draw call.
-std::vector<FloorVertex> FloorGlyphVertices() {
+std::vector<FloorVertex> FloorGlyphVertices(const std::vector<ReadyQuad>& quads) {
     std::vector<FloorVertex> out;
-    Scene scene;
-    if (!scene.Open()) return out;
-    for (const ReadyQuad& q : GlyphQuads(Font_Data(scene.font))) {
+    for (const ReadyQuad& q : quads) {
         const float us[4] = {q.u0, q.u1, q.u1, q.u0}, vs[4] = {q.v0, q.v0, q.v1, q.v1};
         for (int k : {0, 1, 2, 2, 3, 0})
             out.push_back({q.corners[k][0], q.corners[k][1], 0.5f, 0xFFFFFFFFu, us[k], vs[k]});
@@ -151,16 +148,13 @@ std::vector<FloorVertex> FloorGlyphVertices() {
     return out;
 }
 
-void BM_GLFloor(benchmark::State& state) {
-    const std::vector<FloorVertex> vertices = FloorGlyphVertices();
-    if (vertices.size() != size_t(kStrings) * kLength * 6) {
-        state.SkipWithError("no GL device or font");
-        return;
-    }
-    RunFloorFrames(state, kWidth, kHeight, kWarmUpFrames, [&](gpu::QuadFloor& floor) {
+FrameSide FloorText(gpu::QuadFloor& floor, const std::vector<FloorVertex>& vertices) {
+    FrameSide side;
+    side.frame = [&floor, &vertices] {
         floor.DrawFrame(vertices.data(), uint32_t(vertices.size() / 6));
-        return floor.Finish();
-    });
+        return int64_t((floor.Finish() >> 24) != 0);
+    };
+    return side;
 }
 
 // The same strings (the same generator) in DejaVu Sans at 10, one
@@ -186,31 +180,72 @@ function draw()
 end
 )lua";
 
-void BM_Love(benchmark::State& state) { RunLoveFrames(state, kLoveText, kWidth, kHeight, kWarmUpFrames, kFrames); }
+// draw_text and the floor against LÖVE printing the same strings.
+void CompareWithLove(const CurrentGLContext& ours, FrameSide& text, const CurrentGLContext& peer, FrameSide& glFloor) {
+    LoveGame game;
+    if (!LoveInstalled() || !game.Write(LoveFrameConf(),
+                                        LoveFrameMain(kLoveText, kWidth, kHeight, kWarmUpFrames, kFrames).c_str()))
+        return void(printf("LÖVE (the love program) is not installed: no ratio against it\n"));
+    Rounds textRounds, floorRounds;
+    if (!AlternateWithLove(kRounds, kFrames, RoundOf(ours, text), game, &textRounds) ||
+        !AlternateWithLove(kRounds, kFrames, RoundOf(peer, glFloor), game, &floorRounds)) {
+        fprintf(stderr, "LÖVE drew no frames\n");
+        ++WorkloadFailures();
+        return;
+    }
+    PrintRounds("  draw_text against LÖVE 11.4's love.graphics.print of the same strings", textRounds, "ms", 1e3,
+                "none set: for scale");
+    PrintRounds("  hand-written GL against LÖVE 11.4's love.graphics.print", floorRounds, "ms", 1e3,
+                "none set: for scale");
+}
+
+// draw_text and the ready-made quads against the floor, then draw_text and
+// the floor against LÖVE, in rounds taken in turn with both sides open.
+void Compare(Scene& scene, const CurrentGLContext& ours) {
+    const std::vector<ReadyQuad> quads = GlyphQuads(Font_Data(scene.font));
+    const std::vector<FloorVertex> vertices = FloorGlyphVertices(quads);
+    FrameSide text = DrawText(scene), ready = ReadyQuads(scene, quads);
+    for (FrameSide* side : {&text, &ready})
+        for (int i = 0; i < kWarmUpFrames; ++i) side->Frame();
+    const bool made = OnQuadFloor(kWidth, kHeight, [&](gpu::QuadFloor& floor) {
+        const CurrentGLContext peer;
+        FrameSide glFloor = FloorText(floor, vertices);
+        for (int i = 0; i < kWarmUpFrames; ++i) glFloor.Frame();
+        const double perFrame = 1e3 / kFrames;
+        char what[160];
+        snprintf(what, sizeof what, "1,000 strings of 40 characters a frame (%d draws), draw_text against hand-written GL",
+                 g_textDraws);
+        PrintRounds(what, AlternateRounds(kRounds, RoundOf(ours, text), RoundOf(peer, glFloor)), "ms", perFrame,
+                    "at most 1.0x");
+        PrintRounds("1,000 strings of 40 characters a frame, the same quads ready-made against hand-written GL",
+                    AlternateRounds(kRounds, RoundOf(ours, ready), RoundOf(peer, glFloor)), "ms", perFrame,
+                    "none set: for scale");
+        CompareWithLove(ours, text, peer, glFloor);
+        WorkloadRan(glFloor.counted > 0, "hand-written GL");
+    });
+    ours.Use();
+    if (!made) {
+        fprintf(stderr, "no GL context for the hand-written GL\n");
+        ++WorkloadFailures();
+    }
+    WorkloadRan(text.counted > 0, "draw_text");
+    WorkloadRan(ready.counted > 0, "the ready-made quads");
+    if (g_textDraws < 1) {
+        fprintf(stderr, "draw_text drew nothing\n");
+        ++WorkloadFailures();
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = 2;
+    if (IsShortRun(argc, argv)) kFrames = kWarmUpFrames = kRounds = 2;
     SpendFirstGLContext(kWidth, kHeight);
-    RegisterFrameBenchmarks(
-        {{"Text/draw_text", BM_DrawText}, {"Text/ready_quads", BM_ReadyQuads}, {"Text/gl", BM_GLFloor}}, kFrames);
-    const bool withLove = LoveInstalled();
-    if (withLove) RegisterLoveBenchmark("Text/love", BM_Love);
-    else printf("LÖVE (the love program) is not installed: no ratio against it\n");
-    return RunBenchmarks(argc, argv, [](const RecordingReporter& reporter) {
-        const double text = reporter.TimeStartingWith("Text/draw_text/");
-        const double ready = reporter.TimeStartingWith("Text/ready_quads/");
-        const double floor = reporter.TimeStartingWith("Text/gl/");
-        if (text > 0 && ready > 0 && floor > 0)
-            printf("1,000 strings of 40 characters a frame (%d draws): draw_text %.2f ms, the same quads "
-                   "ready-made %.2f ms, hand-written GL %.2f ms; draw_text against GL %.2fx (goal at most 1.0x), "
-                   "ready-made against GL %.2fx\n",
-                   g_textDraws, text, ready, floor, text / floor, ready / floor);
-        const double love = reporter.TimeStartingWith("Text/love/");
-        if (text > 0 && love > 0)
-            printf("  against LÖVE 11.4's love.graphics.print of the same strings: LÖVE %.2f ms, draw_text against "
-                   "LÖVE %.2fx, hand-written GL against LÖVE %.2fx\n",
-                   love, text / love, floor / love);
-    });
+    Scene scene;
+    if (!scene.Open()) {
+        fprintf(stderr, "no GL device or font\n");
+        return 1;
+    }
+    Compare(scene, CurrentGLContext());
+    return BenchmarkExitCode();
 }

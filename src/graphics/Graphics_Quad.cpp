@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "graphics/DrawColour.h"
@@ -327,7 +328,7 @@ struct Placement {
 };
 
 void EmitRuns(const std::vector<TexelRect>& runs, const TexturePageEntry* e, const TextureEntry* t,
-              const std::vector<Placement>& places, uint32_t argb) {
+              std::span<const Placement> places, uint32_t argb) {
     const GR_Transform2DState& view = g_Transform2D;
     const float z = view.depth;
     constexpr int kCorners[6] = {0, 1, 2, 2, 3, 0};
@@ -365,7 +366,7 @@ void EmitRuns(const std::vector<TexelRect>& runs, const TexturePageEntry* e, con
 
 // Draws the picture at each place by the parts that change the picture;
 // false (nothing drawn) when it is better drawn whole.
-bool DrawWhatShows(const TexturePageEntry* e, const TextureEntry* t, const std::vector<Placement>& places,
+bool DrawWhatShows(const TexturePageEntry* e, const TextureEntry* t, std::span<const Placement> places,
                    uint32_t argb) {
     static std::vector<TexelRect> solid, rest;
     if (!SplitByOpacity(e, t, UnchangedByBlend(), solid, rest)) return false;
@@ -391,15 +392,16 @@ bool GR_TPE_DrawExt(TexturePageEntry* entry, float xo, float yo, float x, float 
     float x0 = xs * (entry->targetX - xo), y0 = ys * (entry->targetY - yo);
     uint32_t colours[4];
     Same(GR_ColorToARGB(colour, alpha), colours);
-    if (entry->sourceWidth > 0 && entry->sourceHeight > 0 &&
-        DrawWhatShows(entry, t,
-                      {{Rotation(angle, kExtThreshold), x, y, x0, y0,
-                        xs * entry->targetWidth / float(entry->sourceWidth),
-                        ys * entry->targetHeight / float(entry->sourceHeight)}},
-                      colours[0]))
-        return true;
+    // One place, on the stack: a sprite drawn many times a frame makes no
+    // heap list for it.
+    const Rotation rotation(angle, kExtThreshold);
+    if (entry->sourceWidth > 0 && entry->sourceHeight > 0) {
+        const Placement place{rotation, x, y, x0, y0, xs * entry->targetWidth / float(entry->sourceWidth),
+                              ys * entry->targetHeight / float(entry->sourceHeight)};
+        if (DrawWhatShows(entry, t, {&place, 1}, colours[0])) return true;
+    }
     float corners[4][2];
-    Box(Rotation(angle, kExtThreshold), x, y, x0, y0, x0 + xs * entry->targetWidth, y0 + ys * entry->targetHeight,
+    Box(rotation, x, y, x0, y0, x0 + xs * entry->targetWidth, y0 + ys * entry->targetHeight,
         corners);
     Quad(t->texture, corners, entry->sourceX * t->texelWidth, entry->sourceY * t->texelHeight,
          (entry->sourceX + entry->sourceWidth) * t->texelWidth, (entry->sourceY + entry->sourceHeight) * t->texelHeight,

@@ -63,6 +63,7 @@ void CFontKV::Clear() {
     glyphs.clear();
     ownedGlyphs.clear();
     cellTable.clear();
+    IndexGlyphs();
     pageEntry = nullptr;
     FreeTexture();
     if (coverage) MemFree(coverage);
@@ -96,14 +97,18 @@ bool CFontKV::LoadFromChunk(const uint8_t* entry, const char** failure) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = word(44 + 4 * i);
         auto* glyph = reinterpret_cast<FontGlyph*>(GameImage_Record(at, sizeof(FontGlyph)));
-        if (!glyph || !GameImage_Record(at, sizeof(FontGlyph) + uint64_t(glyph->kerningCount) * 4))
-            return glyphs.clear(), *failure = "a glyph lies outside the image", false;
+        if (!glyph || !GameImage_Record(at, sizeof(FontGlyph) + uint64_t(glyph->kerningCount) * 4)) {
+            glyphs.clear();
+            IndexGlyphs();
+            return *failure = "a glyph lies outside the image", false;
+        }
         glyphs.push_back(glyph);
         lineHeight = std::max<int32_t>(lineHeight, glyph->height);
     }
     // The lookup is a binary search: a list out of order would lose glyphs.
     std::stable_sort(glyphs.begin(), glyphs.end(),
                      [](const FontGlyph* a, const FontGlyph* b) { return a->character < b->character; });
+    IndexGlyphs();
     const char* face = nullptr;
     if (!GameImage_ReadString(word(4), &face)) return *failure = "its face name lies outside the image", false;
     SetName(face);
@@ -181,6 +186,7 @@ void CFontKV::LoadTrueType() {
                      [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
     glyphs.clear();
     for (FontGlyph& g : ownedGlyphs) glyphs.push_back(&g);
+    IndexGlyphs();
     lineHeight = Round26(face->size->metrics.height);
     GlyphCache_Init(&cache, g_FontTexturePageSize, g_FontTexturePageSize, face);
     cellTable.assign(glyphs.size(), nullptr);
@@ -198,6 +204,7 @@ CFontKV* CFontKV::MakeFromGlyphs(const FontGlyph* records, int32_t count, int32_
         font->glyphs.push_back(&g);
         font->lineHeight = std::max<int32_t>(font->lineHeight, g.height);
     }
+    font->IndexGlyphs();
     font->texture = textureId;
     return font;
 }
@@ -248,6 +255,7 @@ CFontKV* CFontKV::MakeFromSprite(int32_t spriteIndex, const std::u16string& char
     std::stable_sort(font->ownedGlyphs.begin(), font->ownedGlyphs.end(),
                      [](const FontGlyph& a, const FontGlyph& b) { return a.character < b.character; });
     for (FontGlyph& g : font->ownedGlyphs) font->glyphs.push_back(&g);
+    font->IndexGlyphs();
     font->first = font->ownedGlyphs.front().character;
     font->last = font->first + (uint32_t)font->ownedGlyphs.size();
     return font;
@@ -287,21 +295,30 @@ void CFontKV::FreeTexture() {
 
 int64_t CFontKV::GetTexture() const { return pageEntry ? GR_Texture_HandleOf(pageEntry) : texture; }
 
-FontGlyph* CFontKV::GetGlyph(uint32_t character) {
+size_t CFontKV::SearchSlot(uint32_t character) const {
     // Most fonts hold one unbroken run of characters: the slot the character
     // has in such a run is tried before the search.
-    auto found = glyphs.end();
     const size_t runSlot = glyphs.empty() ? 0 : size_t(character) - glyphs.front()->character;
-    if (runSlot < glyphs.size() && glyphs[runSlot]->character == character)
-        found = glyphs.begin() + std::ptrdiff_t(runSlot);
-    else
-        found = std::lower_bound(glyphs.begin(), glyphs.end(), character,
-                                 [](const FontGlyph* g, uint32_t c) { return g->character < c; });
-    if (found == glyphs.end() || (*found)->character != character)
-        return character == GLYPH_SUBSTITUTE ? nullptr : GetGlyph(GLYPH_SUBSTITUTE);
-    FontGlyph* glyph = *found;
+    if (runSlot < glyphs.size() && glyphs[runSlot]->character == character) return runSlot;
+    auto found = std::lower_bound(glyphs.begin(), glyphs.end(), character,
+                                  [](const FontGlyph* g, uint32_t c) { return g->character < c; });
+    if (found == glyphs.end() || (*found)->character != character) return glyphs.size();
+    return size_t(found - glyphs.begin());
+}
+
+void CFontKV::IndexGlyphs() {
+    for (uint32_t character = 0; character < kIndexedCharacters; ++character) {
+        const size_t slot = SearchSlot(character);
+        indexedSlots[character] = slot < glyphs.size() && slot < kSearchSlot ? uint16_t(slot) : kSearchSlot;
+    }
+}
+
+FontGlyph* CFontKV::GetGlyph(uint32_t character) {
+    size_t slot = character < kIndexedCharacters ? indexedSlots[character] : kSearchSlot;
+    if (slot == kSearchSlot) slot = SearchSlot(character);
+    if (slot >= glyphs.size()) return character == GLYPH_SUBSTITUTE ? nullptr : GetGlyph(GLYPH_SUBSTITUTE);
+    FontGlyph* glyph = glyphs[slot];
     if (cache.face) {
-        size_t slot = size_t(found - glyphs.begin());
         uint32_t frame = GlyphCache_FrameNumber();
         if (glyph->x == GLYPH_NOT_CACHED && glyph->y == GLYPH_NOT_CACHED)
             cellTable[slot] = GlyphCache_AddGlyph(&cache, glyph, frame);

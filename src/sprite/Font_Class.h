@@ -2,6 +2,7 @@
 // texture (a texture-page entry, the font's own texture, or a cell of the
 // glyph cache of a TrueType font) with its advance.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -119,6 +120,10 @@ public:
 private:
     void SetName(const char* text);
     bool GlyphTexture(const struct TextureEntry** entry) const;
+    // The slot of character in glyphs, glyphs.size() when the font lacks it.
+    size_t SearchSlot(uint32_t character) const;
+    // Notes the slots of the common characters; called whenever glyphs changes.
+    void IndexGlyphs();
 
     char* name = nullptr;
     uint32_t size = 12;
@@ -139,4 +144,16 @@ private:
     uint32_t fileSize = 0;
     GlyphCache cache;
     std::vector<GlyphCacheCell*> cellTable;  // TrueType fonts: one per glyph
+    // The slot SearchSlot finds for each character below kIndexedCharacters,
+    // so text of common characters skips the search (a TrueType font holds
+    // thousands of glyphs, the space twice); kSearchSlot for a character the
+    // font lacks, which is searched for as before.
+    static constexpr uint32_t kIndexedCharacters = 256;
+    static constexpr uint16_t kSearchSlot = 0xFFFF;
+    std::array<uint16_t, kIndexedCharacters> indexedSlots = MakeUnindexed();
+    static constexpr std::array<uint16_t, kIndexedCharacters> MakeUnindexed() {
+        std::array<uint16_t, kIndexedCharacters> slots{};
+        slots.fill(kSearchSlot);
+        return slots;
+    }
 };

@@ -104,6 +104,7 @@
     X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                           \
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                     \
     X(PFNGLFINISHPROC, glFinish)                                                               \
+    X(PFNGLFLUSHPROC, glFlush)                                                                 \
     X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)
 
 namespace gpu::gl {
