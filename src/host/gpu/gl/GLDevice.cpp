@@ -84,8 +84,6 @@ constexpr uint32_t kStreamBytes = 512u << 10;
 // Quads one draw of a quad list reaches with 16-bit indices; longer lists
 // draw in pieces.
 constexpr uint32_t kQuadsPerIndexList = 16384;
-// How many vertices a frame gathers before they are handed to the driver.
-constexpr uint32_t kVerticesPerSubmit = 8192;
 
 uint64_t Bit(RenderState state) { return uint64_t(1) << uint32_t(state); }
 
@@ -958,15 +956,7 @@ DeviceResult GLDevice::Draw(PrimitiveType type, uint32_t first, uint32_t count) 
     DeviceResult ready = PrepareDraw();
     if (Failed(ready)) return ready;
     gl_.glDrawArrays(PrimitiveGL(type), GLint(first), GLsizei(count));
-    SubmitWhenLarge(count);
     return kOk;
-}
-
-void GLDevice::SubmitWhenLarge(uint32_t vertices) {
-    verticesSinceSubmit_ += vertices;
-    if (verticesSinceSubmit_ < kVerticesPerSubmit) return;
-    verticesSinceSubmit_ = 0;
-    gl_.glFlush();
 }
 
 DeviceResult GLDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
@@ -1105,7 +1095,6 @@ DeviceResult GLDevice::DrawQuadList(uint32_t startVertex, uint32_t quadCount) {
         gl_.glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_SHORT, nullptr,
                                      GLint(startVertex + done * 4));
     }
-    SubmitWhenLarge(quadCount * 4);
     return kOk;
 }
 

@@ -104,7 +104,6 @@
     X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                           \
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                     \
     X(PFNGLFINISHPROC, glFinish)                                                               \
-    X(PFNGLFLUSHPROC, glFlush)                                                                 \
     X(PFNGLGENERATEMIPMAPPROC, glGenerateMipmap)
 
 namespace gpu::gl {

@@ -321,10 +321,6 @@ private:
     void UploadUniforms(Program& program);
     DeviceResult PrepareDraw();
     DeviceResult Draw(PrimitiveType type, uint32_t first, uint32_t count);
-    // Hands the driver what was drawn once enough has gathered, so a
-    // rasterizer that works apart from this thread starts on it while the
-    // rest of the frame is recorded.
-    void SubmitWhenLarge(uint32_t vertices);
     void UpdateDerivedTransforms();
 
     SDL_Window* window_;
@@ -361,7 +357,6 @@ private:
     uint32_t sourceStride_ = 0;
     ResolvedLayout layout_;
     bool layoutDirty_ = true;
-    uint32_t verticesSinceSubmit_ = 0;
     struct BoundAttributes {
         GLuint buffer = 0;
         uint32_t offset = ~0u;
