@@ -221,8 +221,10 @@ bool Script_RunClearingResult(int index, CInstance* self, CInstance* other, RVal
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
-    if (TNativeScriptRoutine routine = CompiledRoutineOf(s_scripts[index])) RunRoutineWithoutArguments(routine, self, other, result);
-    else RunScript(index, self, other, 0, &result, nullptr);
+    if (TNativeScriptRoutine routine = CompiledRoutineOf(s_scripts[index]))
+        RunRoutineWithoutArguments(routine, self, other, result);
+    else
+        RunScript(index, self, other, 0, &result, nullptr);
     return true;
 }
 
