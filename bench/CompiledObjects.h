@@ -10,8 +10,8 @@
 #include "code/LinkRecord.h"
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
-#include "object/Object_Lists.h"
-#include "object/Object_Main.h"
+#include "world/object/Object_Lists.h"
+#include "world/object/Object_Main.h"
 
 // Makes record link the routines of table (code index = place in table) and
 // hands it to the loaded image.

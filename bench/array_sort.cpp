@@ -15,12 +15,12 @@
 #include "code/GameHeader.h"
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
-#include "scriptobject/JS_Array.h"
-#include "scriptobject/JS_ArrayObject.h"
-#include "scriptobject/JS_ArraySort.h"
-#include "scriptobject/JS_BuiltinObjects.h"
-#include "scriptobject/JS_NumberText.h"
-#include "scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_Array.h"
+#include "code/scriptobject/JS_ArrayObject.h"
+#include "code/scriptobject/JS_ArraySort.h"
+#include "code/scriptobject/JS_BuiltinObjects.h"
+#include "code/scriptobject/JS_NumberText.h"
+#include "code/scriptobject/JS_Object.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "host/gpu/gl/GLFunctions.h"
 #include "host/gpu/gl/QuadFloor.h"
 #include "host/gpu/record/RecordingDevice.h"
-#include "room/Room_Draw.h"
+#include "world/room/Room_Draw.h"
 
 namespace {
 

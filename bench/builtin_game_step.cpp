@@ -16,8 +16,8 @@
 #include "game/CompiledBody.h"
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
-#include "object/Function_Game.h"
-#include "room/Room_Main.h"
+#include "world/object/Function_Game.h"
+#include "world/room/Room_Main.h"
 #include "run/Korvane_StartUp.h"
 #include "run/Run_Step.h"
 

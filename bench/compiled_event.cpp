@@ -20,12 +20,12 @@
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
 #include "game/CompiledBody.h"
-#include "object/Event.h"
-#include "object/Instance.h"
-#include "object/Object_Lists.h"
-#include "object/Object_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/Event.h"
+#include "world/object/Instance.h"
+#include "world/object/Object_Lists.h"
+#include "world/object/Object_Main.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 #include "run/LayerHooks_Install.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <map>
 #include <vector>
 
-#include "object/Instance.h"
-#include "object/InstanceList.h"
+#include "world/object/Instance.h"
+#include "world/object/InstanceList.h"
 #include "run/LayerHooks_Install.h"
 
 namespace {

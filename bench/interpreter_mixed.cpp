@@ -22,7 +22,7 @@
 #include "code/Variable_BuiltIn.h"
 #include "imagewriter/Assembler.h"
 #include "imagewriter/ImageWriter.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "code/ObjectBase.h"
 #include "code/LoadedImage.h"
 #include "run/LayerHooks_Install.h"

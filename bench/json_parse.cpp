@@ -19,10 +19,10 @@
 #include "code/GameHeader.h"
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
-#include "scriptobject/JS_Array.h"
-#include "scriptobject/JS_BuiltinObjects.h"
-#include "scriptobject/JS_JSON.h"
-#include "scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_Array.h"
+#include "code/scriptobject/JS_BuiltinObjects.h"
+#include "code/scriptobject/JS_JSON.h"
+#include "code/scriptobject/JS_Object.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "base/RValue.h"
 #include "code/Code_Function.h"
-#include "object/Function_Game.h"
-#include "object/Motion_Grid.h"
-#include "object/Path_Class.h"
-#include "object/Path_Main.h"
+#include "world/object/Function_Game.h"
+#include "world/object/Motion_Grid.h"
+#include "world/object/Path_Class.h"
+#include "world/object/Path_Main.h"
 #include "run/Builtin_Order.h"
 
 namespace {

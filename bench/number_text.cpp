@@ -17,7 +17,7 @@
 
 #include "base/NumberText.h"
 #include "run/LayerHooks_Install.h"
-#include "scriptobject/JS_NumberText.h"
+#include "code/scriptobject/JS_NumberText.h"
 
 namespace {
 

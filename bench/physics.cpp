@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "code/ObjectBase.h"
-#include "object/Instance.h"
-#include "object/Object_Lists.h"
-#include "object/Object_Main.h"
-#include "physics/PhysicsFixture_Class.h"
-#include "physics/PhysicsObject.h"
-#include "physics/Physics_World.h"
+#include "world/object/Instance.h"
+#include "world/object/Object_Lists.h"
+#include "world/object/Object_Main.h"
+#include "world/physics/PhysicsFixture_Class.h"
+#include "world/physics/PhysicsObject.h"
+#include "world/physics/Physics_World.h"
 #include "run/LayerHooks_Install.h"
 
 namespace {

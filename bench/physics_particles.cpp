@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "physics/Physics_World.h"
+#include "world/physics/Physics_World.h"
 #include "run/LayerHooks_Install.h"
 
 namespace {

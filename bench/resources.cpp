@@ -4,7 +4,7 @@
 // alternating rounds.
 #include <benchmark/benchmark.h>
 
-#include "object/Function_ResourceObject.h"
+#include "world/object/Function_ResourceObject.h"
 #include "PairedRounds.h"
 #include "RecordingReporter.h"
 

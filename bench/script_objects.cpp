@@ -15,7 +15,7 @@
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
 #include "run/LayerHooks_Install.h"
-#include "scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_Object.h"
 
 namespace {
 

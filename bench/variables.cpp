@@ -11,7 +11,7 @@
 #include "base/RValue.h"
 #include "code/Variable_Access.h"
 #include "code/Variable_BuiltIn.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "code/ObjectBase.h"
 #include "run/LoadGame.h"
 #include "run/LayerHooks_Install.h"

@@ -14,7 +14,7 @@
 #include "code/VM_Debug.h"
 #include "code/VM_Exec.h"
 #include "debug/Debug_Values.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "debug/DebugLink.h"
 #include "debug/Debug_VMState.h"
 #include "debug/Debug_Values.h"
-#include "object/Object_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/Object_Main.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "base/IBuffer.h"
 #include "code/CodeHooks.h"
 #include "debug/Debug_Values.h"
-#include "object/Instance.h"
-#include "physics/PhysicsObject.h"
-#include "physics/Variable_BuiltIn_Physics.h"
+#include "world/object/Instance.h"
+#include "world/physics/PhysicsObject.h"
+#include "world/physics/Variable_BuiltIn_Physics.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 

@@ -22,7 +22,7 @@
 #include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/VertexBatch.h"
-#include "room/Room_Command.h"
+#include "world/room/Room_Command.h"
 #include "window/GameWindow.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "graphics/GR_Surface.h"
 #include "graphics/RenderState.h"
 #include "graphics/Transform2D.h"
-#include "object/Instance.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/Instance.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 
 uint64_t Debug_CodeReference(const CCode* code) {
     if (!code || !code->code || !code->code->words) return 0;

@@ -28,7 +28,7 @@
 #include "code/VM_With.h"
 #include "code/LinkRecord.h"
 #include "code/StackTrace.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "window/Function_Interaction.h"
 #include "code/GlobalInit.h"
 #include "code/Variable_Access.h"

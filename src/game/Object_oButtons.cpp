@@ -8,7 +8,7 @@
 #include "graphics/Function_Graphic.h"
 #include "sprite/Function_SpriteDraw.h"
 #include "sprite/Function_Texture.h"
-#include "object/Collision_Query.h"
+#include "world/object/Collision_Query.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "game/Game_Routines.h"
 #include "code/Function_Math.h"
 #include "sprite/Function_SpriteDraw.h"
-#include "object/Function_Game.h"
+#include "world/object/Function_Game.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
-#include "object/Function_Game.h"
+#include "world/object/Function_Game.h"
 
 namespace {
 RValue s_callResult;

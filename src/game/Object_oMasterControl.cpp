@@ -5,7 +5,7 @@
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
-#include "object/Collision_Query.h"
+#include "world/object/Collision_Query.h"
 
 namespace {
 RValue s_callResult;

@@ -4,9 +4,9 @@
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
-#include "object/Instance_Draw.h"
+#include "world/object/Instance_Draw.h"
 #include "sprite/Function_SpriteDraw.h"
-#include "object/Function_Game.h"
+#include "world/object/Function_Game.h"
 
 namespace {
 

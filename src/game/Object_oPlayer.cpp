@@ -7,8 +7,8 @@
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
 #include "sprite/Function_SpriteDraw.h"
-#include "object/Collision_Query.h"
-#include "object/Function_Game.h"
+#include "world/object/Collision_Query.h"
+#include "world/object/Function_Game.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
 #include "game/Game_Routines.h"
-#include "object/Collision_Query.h"
-#include "object/Function_Game.h"
+#include "world/object/Collision_Query.h"
+#include "world/object/Function_Game.h"
 
 using namespace game;
 

@@ -11,7 +11,7 @@
 #include "base/RValue.h"
 #include "code/LoadedImage.h"
 #include "code/Script_Main.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "platform/DLL_Main.h"
 #include "platform/Extension_Class.h"
 

@@ -23,7 +23,7 @@
 #include "platform/Function_Hashes.h"
 #include "platform/Platform_OS.h"
 #include "platform/Platform_URL.h"
-#include "room/Room_Draw.h"
+#include "world/room/Room_Draw.h"
 #include "io/LoadSave.h"
 #include "sprite/Function_Texture.h"
 #include "window/Function_DeviceInput.h"

@@ -7,7 +7,7 @@
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "code/Code_Constant.h"
-#include "room/Room_Main.h"
+#include "world/room/Room_Main.h"
 #include "run/Chunks.h"
 #include "code/GameHeader.h"
 #include "base/Timing.h"
@@ -16,7 +16,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_StartUp.h"
 #include "run/LoadGame.h"
-#include "scriptobject/JS_BuiltinObjects.h"
+#include "code/scriptobject/JS_BuiltinObjects.h"
 #include "window/GameWindow.h"
 
 namespace {

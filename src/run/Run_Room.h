@@ -1,6 +1,6 @@
 // Room start, switch and end, and the room requests that lead to them.
 #pragma once
-#include "room/Room_Command.h"
+#include "world/room/Room_Command.h"
 #include <cstdint>
 #include <vector>
 

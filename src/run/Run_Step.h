@@ -1,7 +1,7 @@
 // The step: one pass of every event stage, motion, drawing and scrolling.
 #pragma once
 #include "base/Timing.h"
-#include "object/InstanceChange.h"
+#include "world/object/InstanceChange.h"
 #include <cstdint>
 
 class CInstance;

@@ -10,7 +10,7 @@
 
 #include "code/BuiltinTables.h"
 #include "code/Function_Date.h"
-#include "object/Function_Misc.h"
+#include "world/object/Function_Misc.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 

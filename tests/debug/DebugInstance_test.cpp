@@ -11,9 +11,9 @@
 #include "debug/DebugReply.h"
 #include "debug/Debug_Instance.h"
 #include "debug/Debug_Values.h"
-#include "object/Instance.h"
-#include "object/InstanceList.h"
-#include "object/Object_Main.h"
+#include "world/object/Instance.h"
+#include "world/object/InstanceList.h"
+#include "world/object/Object_Main.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <set>
 
-#include "object/BoxTree.h"
-#include "object/Instance.h"
+#include "world/object/BoxTree.h"
+#include "world/object/Instance.h"
 
 namespace {
 

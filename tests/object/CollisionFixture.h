@@ -9,9 +9,9 @@
 
 #include "code/ObjectBase.h"
 #include "code/Option.h"
-#include "object/Collision.h"
-#include "object/Instance.h"
-#include "object/Object_Main.h"
+#include "world/object/Collision.h"
+#include "world/object/Instance.h"
+#include "world/object/Object_Main.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 

@@ -10,12 +10,12 @@
 
 #include "CollisionFixture.h"
 #include "code/InstanceTargets.h"
-#include "object/BoxTree.h"
-#include "object/Collision_Query.h"
+#include "world/object/BoxTree.h"
+#include "world/object/Collision_Query.h"
 #include "base/RValue.h"
-#include "object/InstanceChange.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/InstanceChange.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "code/Script_Main.h"
 #include "code/TimeLine_Class.h"
 #include "code/TimeLine_Main.h"
-#include "object/Event.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/Event.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 #include "support/ErrorTrap.h"
 
 namespace {

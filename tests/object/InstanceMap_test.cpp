@@ -1,10 +1,10 @@
-#include "object/InstanceList.h"
+#include "world/object/InstanceList.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "base/Console.h"
 #include "base/IBuffer.h"
-#include "object/Instance.h"
-#include "object/Object_Main.h"
+#include "world/object/Instance.h"
+#include "world/object/Object_Main.h"
 #include "run/LoadGame.h"
 
 namespace {

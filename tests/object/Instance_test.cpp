@@ -1,4 +1,4 @@
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 #include "base/MemoryManager.h"
 #include "code/EventState.h"
-#include "object/InstanceList.h"
-#include "object/Object_Main.h"
+#include "world/object/InstanceList.h"
+#include "world/object/Object_Main.h"
 #include "run/LoadGame.h"
 
 namespace {

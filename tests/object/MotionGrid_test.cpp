@@ -9,7 +9,7 @@
 
 #include "MotionPlanningFixture.h"
 #include "base/DS_Grid.h"
-#include "object/Path_Class.h"
+#include "world/object/Path_Class.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 

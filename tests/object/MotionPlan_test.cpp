@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "MotionPlanningFixture.h"
-#include "object/Path_Class.h"
+#include "world/object/Path_Class.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 

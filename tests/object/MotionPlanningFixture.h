@@ -4,13 +4,13 @@
 #pragma once
 #include "CollisionFixture.h"
 #include "code/Code_Function.h"
-#include "object/BuiltinTables.h"
-#include "object/Function_Game.h"
-#include "object/Motion_Grid.h"
-#include "object/Motion_Plan.h"
-#include "object/Path_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/BuiltinTables.h"
+#include "world/object/Function_Game.h"
+#include "world/object/Motion_Grid.h"
+#include "world/object/Motion_Plan.h"
+#include "world/object/Path_Main.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 #include "support/BuiltinCall.h"
 
 class MotionPlanningFixture : public CollisionFixture {

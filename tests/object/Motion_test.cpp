@@ -7,10 +7,10 @@
 #include "CollisionFixture.h"
 #include "base/Random.h"
 #include "code/Code_Function.h"
-#include "object/BuiltinTables.h"
-#include "object/Function_Game.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/BuiltinTables.h"
+#include "world/object/Function_Game.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 #include "support/BuiltinCall.h"
 
 namespace {

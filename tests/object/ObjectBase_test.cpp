@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "object/Object_Class.h"
+#include "world/object/Object_Class.h"
 
 namespace {
 

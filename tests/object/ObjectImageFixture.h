@@ -9,10 +9,10 @@
 
 #include "code/GameImageFixture.h"
 #include "code/EventState.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "code/ObjectBase.h"
-#include "object/Object_Lists.h"
-#include "object/Object_Main.h"
+#include "world/object/Object_Lists.h"
+#include "world/object/Object_Main.h"
 #include "run/LoadGame.h"
 
 // One run of an event body: which body, for whom, under which event state.

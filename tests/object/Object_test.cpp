@@ -8,7 +8,7 @@
 #include "base/ImageReader.h"
 #include "ObjectImageFixture.h"
 #include "code/Code_Main.h"
-#include "object/Event.h"
+#include "world/object/Event.h"
 #include "code/Event_Class.h"
 #include "support/ErrorTrap.h"
 

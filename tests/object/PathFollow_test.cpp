@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "CollisionFixture.h"
-#include "object/Path_Class.h"
-#include "object/Path_Main.h"
+#include "world/object/Path_Class.h"
+#include "world/object/Path_Main.h"
 
 namespace {
 

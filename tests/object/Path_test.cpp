@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "object/Path_Class.h"
-#include "object/Path_Main.h"
+#include "world/object/Path_Class.h"
+#include "world/object/Path_Main.h"
 #include "support/ErrorTrap.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "graphics/GR_DeviceTextures.h"
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
-#include "object/Path_Class.h"
+#include "world/object/Path_Class.h"
 
 namespace {
 

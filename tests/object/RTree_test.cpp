@@ -1,4 +1,4 @@
-#include "object/RTree.h"
+#include "world/object/RTree.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "object/BuiltinTables.h"
-#include "object/Function_ResourceObject.h"
+#include "world/object/BuiltinTables.h"
+#include "world/object/Function_ResourceObject.h"
 #include "base/Console.h"
 #include "base/RValue.h"
 #include "code/Code_Constant.h"
@@ -17,9 +17,9 @@
 #include "code/TimeLine_Class.h"
 #include "code/TimeLine_Main.h"
 #include "code/VM_Arguments.h"
-#include "object/Object_Main.h"
-#include "object/Path_Main.h"
-#include "room/BuiltinTables.h"
+#include "world/object/Object_Main.h"
+#include "world/object/Path_Main.h"
+#include "world/room/BuiltinTables.h"
 #include "sprite/BuiltinTables.h"
 #include "sprite/Font_Main.h"
 #include "sprite/Sprite_Class.h"

@@ -9,9 +9,9 @@
 #include "base/IBuffer.h"
 #include "code/Code_Variable.h"
 #include "code/Variable_List.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "code/ObjectBase.h"
-#include "object/Object_Main.h"
+#include "world/object/Object_Main.h"
 #include "code/GameHeader.h"
 #include "run/LoadGame.h"
 

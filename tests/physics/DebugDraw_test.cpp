@@ -9,9 +9,9 @@
 #include "graphics/Graphics_Colour.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/VertexBatch.h"
-#include "physics/PhysicsDebugRender.h"
-#include "physics/PhysicsJoint.h"
-#include "physics/Physics_World.h"
+#include "world/physics/PhysicsDebugRender.h"
+#include "world/physics/PhysicsJoint.h"
+#include "world/physics/Physics_World.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "PhysicsRoomFixture.h"
-#include "object/InstanceList.h"
-#include "physics/PhysicsJoint.h"
+#include "world/object/InstanceList.h"
+#include "world/physics/PhysicsJoint.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "base/Builtin.h"
 #include "code/Code_Function.h"
-#include "physics/BuiltinTables.h"
+#include "world/physics/BuiltinTables.h"
 #include "support/BuiltinCall.h"
 
 namespace {

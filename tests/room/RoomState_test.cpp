@@ -7,11 +7,11 @@
 
 #include "base/IBuffer.h"
 #include "base/MemoryManager.h"
-#include "object/InstanceList.h"
+#include "world/object/InstanceList.h"
 #include "object/ObjectImageFixture.h"
-#include "room/Layer_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/room/Layer_Main.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 #include "support/ErrorTrap.h"
 
 namespace {

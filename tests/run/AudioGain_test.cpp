@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Timing.h"
-#include "room/Room_Main.h"
+#include "world/room/Room_Main.h"
 #include "sound/AudioFixture.h"
 
 namespace {

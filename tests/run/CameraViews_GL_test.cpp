@@ -21,9 +21,9 @@
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "host/gpu/image/ImageDecoders.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "graphics/Camera.h"
-#include "room/Room_Draw.h"
+#include "world/room/Room_Draw.h"
 #include "support/GLTestDevice.h"
 #include "support/ReferencePicture.h"
 

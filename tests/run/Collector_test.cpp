@@ -3,7 +3,7 @@
 #include "base/Function_DS_Routines.h"
 #include "code/GameHeader.h"
 #include "code/ObjectBase.h"
-#include "object/GarbageCollector.h"
+#include "world/object/GarbageCollector.h"
 #include "room/RoomImageFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "debug/Debug_Instance.h"
 #include "debug/Debug_VMState.h"
 #include "debug/Debug_Values.h"
-#include "room/Room_Main.h"
+#include "world/room/Room_Main.h"
 
 namespace {
 

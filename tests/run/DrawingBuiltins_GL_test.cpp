@@ -19,7 +19,7 @@
 #include "graphics/Transform2D.h"
 #include "graphics/VertexBatch.h"
 #include "imagewriter/ImageWriter.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "sprite/Background_Main.h"
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"

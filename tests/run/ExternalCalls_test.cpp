@@ -15,7 +15,7 @@
 #include "io/AsyncMap.h"
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
-#include "object/Function_Misc.h"
+#include "world/object/Function_Misc.h"
 #include "platform/DLL_Main.h"
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"

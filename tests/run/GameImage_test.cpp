@@ -4,7 +4,7 @@
 #include "code/GameHeader.h"
 #include "code/Code_Constant.h"
 #include "code/LinkRecord.h"
-#include "room/Room_Main.h"
+#include "world/room/Room_Main.h"
 #include "graphics/Camera.h"
 #include "run/Chunks.h"
 #include "base/ImageReader.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "code/Variable_BuiltIn.h"
-#include "scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_Object.h"
 #include "support/ScriptObjectCode.h"
 #include "support/WrittenGame.h"
 

@@ -8,11 +8,11 @@
 
 #include "base/IBuffer.h"
 #include "base/Timing.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "graphics/Camera.h"
-#include "room/Layer_Main.h"
+#include "world/room/Layer_Main.h"
 #include "room/RoomImageFixture.h"
-#include "room/Room_Command.h"
+#include "world/room/Room_Command.h"
 #include "run/Run_Room.h"
 #include "support/ConsoleCapture.h"
 

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "GameImageFixture.h"
-#include "object/Instance.h"
-#include "object/Path_Class.h"
-#include "object/Path_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/Instance.h"
+#include "world/object/Path_Class.h"
+#include "world/object/Path_Main.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 #include "run/Run_Step.h"
 #include "support/BuiltinCall.h"
 

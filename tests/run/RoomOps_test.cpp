@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "object/Function_ResourceObject.h"
+#include "world/object/Function_ResourceObject.h"
 #include "room/RoomImageFixture.h"
 #include "code/Code_Function.h"
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"
 #include "graphics/GR_Device.h"
 #include "graphics/Display_Mode.h"
-#include "object/Instance.h"
+#include "world/object/Instance.h"
 #include "run/Builtin_Order.h"
-#include "room/Layer_Main.h"
-#include "room/Room_Command.h"
-#include "room/Room_Main.h"
+#include "world/room/Layer_Main.h"
+#include "world/room/Room_Command.h"
+#include "world/room/Room_Main.h"
 #include "support/BuiltinCall.h"
 #include "support/ErrorTrap.h"
 

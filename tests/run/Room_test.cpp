@@ -6,13 +6,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "room/BuiltinTables.h"
+#include "world/room/BuiltinTables.h"
 #include "room/RoomImageFixture.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
-#include "object/Instance.h"
-#include "physics/Physics_World.h"
-#include "room/Function_Room.h"
+#include "world/object/Instance.h"
+#include "world/physics/Physics_World.h"
+#include "world/room/Function_Room.h"
 #include "graphics/Camera.h"
 #include "run/RunFixture.h"
 #include "run/Korvane_CommandLine.h"

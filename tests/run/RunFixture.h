@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/RunFlags.h"
-#include "object/Instance.h"
-#include "object/InstanceChange.h"
+#include "world/object/Instance.h"
+#include "world/object/InstanceChange.h"
 #include "code/ObjectBase.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 #include "base/FrameClock.h"
 #include "base/Timing.h"
 #include "run/Korvane_CommandLine.h"

@@ -14,8 +14,8 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "base/MemoryManager.h"
 #include "code/BytecodeFixture.h"
 #include "code/VM_Exception.h"
-#include "scriptobject/BuiltinTables.h"
-#include "scriptobject/JS_Builtins.h"
+#include "code/scriptobject/BuiltinTables.h"
+#include "code/scriptobject/JS_Builtins.h"
 #include "support/BuiltinCall.h"
 #include "support/WrittenGame.h"
 

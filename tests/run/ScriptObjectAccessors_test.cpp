@@ -9,7 +9,7 @@
 #include "code/ObjectBase.h"
 #include "code/Script_Main.h"
 #include "code/Variable_List.h"
-#include "scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_Object.h"
 
 namespace {
 

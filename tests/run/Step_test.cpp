@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "code/EventState.h"
-#include "physics/Physics_World.h"
+#include "world/physics/Physics_World.h"
 #include "run/RunFixture.h"
 #include "sprite/Sprite_Class.h"
 

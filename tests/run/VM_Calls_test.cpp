@@ -11,9 +11,9 @@
 #include "code/ObjectBase.h"
 #include "code/Script_Main.h"
 #include "code/Variable_List.h"
-#include "object/Object_Main.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
+#include "world/object/Object_Main.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
 
 namespace {
 

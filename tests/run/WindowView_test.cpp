@@ -4,9 +4,9 @@
 
 #include "base/RunFlags.h"
 #include "host/Window.h"
-#include "room/Room_Class.h"
-#include "room/Room_Main.h"
-#include "room/Room_Draw.h"
+#include "world/room/Room_Class.h"
+#include "world/room/Room_Main.h"
+#include "world/room/Room_Draw.h"
 #include "window/Input.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "ScriptObjectFixture.h"
-#include "scriptobject/JS_Accessor.h"
-#include "scriptobject/JS_Arguments.h"
+#include "code/scriptobject/JS_Accessor.h"
+#include "code/scriptobject/JS_Arguments.h"
 
 namespace {
 

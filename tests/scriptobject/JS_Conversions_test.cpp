@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ScriptObjectFixture.h"
-#include "scriptobject/JS_Compare.h"
-#include "scriptobject/JS_Convert.h"
+#include "code/scriptobject/JS_Compare.h"
+#include "code/scriptobject/JS_Convert.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "code/ObjectBase.h"
-#include "scriptobject/JS_Convert.h"
+#include "code/scriptobject/JS_Convert.h"
 
 TEST(ScriptToNumber, StringsByTheLanguageRules) {
     struct Case {

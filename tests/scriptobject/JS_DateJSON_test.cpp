@@ -4,8 +4,8 @@
 
 #include "StandardObjectsFixture.h"
 #include "base/Function_DS_Routines.h"
-#include "scriptobject/JS_ObjectObject.h"
-#include "scriptobject/JS_Realm.h"
+#include "code/scriptobject/JS_ObjectObject.h"
+#include "code/scriptobject/JS_Realm.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // model, on objects made directly in the layer.
 #include "ScriptObjectFixture.h"
 #include "code/Variable_List.h"
-#include "scriptobject/JS_Builtins.h"
-#include "scriptobject/JS_Call.h"
-#include "scriptobject/JS_Error.h"
-#include "scriptobject/JS_ForIn.h"
-#include "scriptobject/JS_ObjectRoutines.h"
-#include "scriptobject/JS_Realm.h"
-#include "scriptobject/JS_Routines.h"
+#include "code/scriptobject/JS_Builtins.h"
+#include "code/scriptobject/JS_Call.h"
+#include "code/scriptobject/JS_Error.h"
+#include "code/scriptobject/JS_ForIn.h"
+#include "code/scriptobject/JS_ObjectRoutines.h"
+#include "code/scriptobject/JS_Realm.h"
+#include "code/scriptobject/JS_Routines.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include "ScriptObjectFixture.h"
 #include "code/Code_Function.h"
-#include "scriptobject/JS_Call.h"
-#include "scriptobject/JS_Global.h"
-#include "scriptobject/JS_ObjectObject.h"
-#include "scriptobject/JS_Realm.h"
+#include "code/scriptobject/JS_Call.h"
+#include "code/scriptobject/JS_Global.h"
+#include "code/scriptobject/JS_ObjectObject.h"
+#include "code/scriptobject/JS_Realm.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "StandardObjectsFixture.h"
 #include "code/Variable_List.h"
-#include "scriptobject/JS_JSON.h"
+#include "code/scriptobject/JS_JSON.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "StandardObjectsFixture.h"
 #include "base/StandardRandom.h"
-#include "scriptobject/JS_Realm.h"
+#include "code/scriptobject/JS_Realm.h"
 
 namespace {
 

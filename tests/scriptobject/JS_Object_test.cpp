@@ -7,9 +7,9 @@
 #include "ScriptObjectFixture.h"
 #include "base/Console.h"
 #include "code/Variable_List.h"
-#include "scriptobject/JS_ArrayObject.h"
-#include "scriptobject/JS_Convert.h"
-#include "scriptobject/JS_Realm.h"
+#include "code/scriptobject/JS_ArrayObject.h"
+#include "code/scriptobject/JS_Convert.h"
+#include "code/scriptobject/JS_Realm.h"
 #include "support/ConsoleCapture.h"
 
 namespace {

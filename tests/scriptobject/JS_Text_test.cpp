@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "scriptobject/JS_NumberText.h"
-#include "scriptobject/JS_Text.h"
-#include "scriptobject/JS_Unicode.h"
+#include "code/scriptobject/JS_NumberText.h"
+#include "code/scriptobject/JS_Text.h"
+#include "code/scriptobject/JS_Unicode.h"
 
 namespace {
 

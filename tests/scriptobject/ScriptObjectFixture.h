@@ -10,11 +10,11 @@
 #include "code/GameHeader.h"
 #include "code/LoadedImage.h"
 #include "code/ObjectBase.h"
-#include "scriptobject/JS_Array.h"
-#include "scriptobject/JS_BuiltinObjects.h"
-#include "scriptobject/JS_Object.h"
-#include "scriptobject/JS_Realm.h"
-#include "scriptobject/JS_StringObject.h"
+#include "code/scriptobject/JS_Array.h"
+#include "code/scriptobject/JS_BuiltinObjects.h"
+#include "code/scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_Realm.h"
+#include "code/scriptobject/JS_StringObject.h"
 #include "support/ErrorTrap.h"
 
 class ScriptObjectTest : public ::testing::Test {

@@ -10,14 +10,14 @@
 #include "ScriptObjectFixture.h"
 #include "base/LayerHooks.h"
 #include "code/Variable_List.h"
-#include "scriptobject/JS_Boolean.h"
-#include "scriptobject/JS_Date.h"
-#include "scriptobject/JS_Error.h"
-#include "scriptobject/JS_ErrorObject.h"
-#include "scriptobject/JS_JSON.h"
-#include "scriptobject/JS_Math.h"
-#include "scriptobject/JS_Number.h"
-#include "scriptobject/JS_Realm.h"
+#include "code/scriptobject/JS_Boolean.h"
+#include "code/scriptobject/JS_Date.h"
+#include "code/scriptobject/JS_Error.h"
+#include "code/scriptobject/JS_ErrorObject.h"
+#include "code/scriptobject/JS_JSON.h"
+#include "code/scriptobject/JS_Math.h"
+#include "code/scriptobject/JS_Number.h"
+#include "code/scriptobject/JS_Realm.h"
 
 class StandardObjectsTest : public ScriptObjectTest {
 protected:

@@ -17,8 +17,8 @@
 #include "game/CompiledBody.h"
 #include "game/Game_Links.h"
 #include "game/Game_Resources.h"
-#include "object/Function_Game.h"
-#include "object/Instance.h"
+#include "world/object/Function_Game.h"
+#include "world/object/Instance.h"
 #include "run/Korvane_StartUp.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "game/Game_Resources.h"
 #include "graphics/Graphics_Quad.h"
 #include "graphics/VertexBatch.h"
-#include "room/Room_Draw.h"
+#include "world/room/Room_Draw.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "MissingRoomImage.h"
 #include "game/CompiledBody.h"
 #include "game/GameImageData.h"
-#include "room/Room_Command.h"
+#include "world/room/Room_Command.h"
 
 namespace {
 

@@ -1,0 +1,199 @@
+#include "code/scriptobject/JS_Array.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/MemoryManager.h"
+#include "base/RValue_Getters.h"
+#include "code/ObjectBase.h"
+#include "code/Variable_List.h"
+#include "code/scriptobject/JS_Compare.h"
+#include "code/scriptobject/JS_Error.h"
+#include "code/scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_QuickSort.h"
+
+namespace {
+
+void ClearCells(RValue* cells, uint32_t from, uint32_t to, uint32_t kind) {
+    for (uint32_t i = from; i < to; ++i) {
+        cells[i].v64 = 0;
+        cells[i].flags = 0;
+        cells[i].kind = kind;
+    }
+}
+
+ZZObjectBase* ArrayStore(CInstance* self) {
+    ZZObjectBase* object = reinterpret_cast<ZZObjectBase*>(self);
+    return JS_HasClass(object, JS_CLASS_ARRAY) ? JS_ElementStore(object) : nullptr;
+}
+
+uint32_t ElementCount(const ZZObjectBase* store) { return store ? (uint32_t)store->slot_count : 0; }
+
+// A copy of a cell for a reader: a hole reads as undefined.
+void CopyElement(RValue& result, const RValue& cell) {
+    if (cell.kind == VALUE_UNSET) FreeAndClearRValue(result);
+    else result = cell;
+}
+
+int32_t ArgumentInt32(int argc, RValue* args, int index, int32_t absent) {
+    return index < argc ? ZZGetInt32(args, index) : absent;
+}
+
+bool StrictlyEqualAt(ZZObjectBase* store, uint32_t index, const RValue& searched) {
+    return JS_StrictEqualityComparison(store->slots[index], searched);
+}
+
+}  // namespace
+
+ZZObjectBase* JS_ElementStore(ZZObjectBase* object) {
+    if (!JS_HasClass(object, JS_CLASS_ARRAY) && !JS_HasClass(object, JS_CLASS_ARGUMENTS)) return nullptr;
+    const RValue* cell = JS_PeekSlot(object, 1);
+    return cell && cell->Kind() == VALUE_OBJECT ? cell->obj : nullptr;
+}
+
+ZZObjectBase* JS_NewElementStore(uint32_t n, uint32_t cellKind) {
+    if (n > JS_MAX_ELEMENTS) {
+        JS_ThrowRangeError("Invalid array length");
+        n = 0;
+    }
+    ZZObjectBase* store = AllocObjectBase((int32_t)n, cellKind, true);
+    ClearCells(store->slots, 0, n, cellKind);
+    return store;
+}
+
+bool JS_ResizeElementStore(ZZObjectBase* store, uint32_t n, uint32_t cellKind) {
+    if (n > JS_MAX_ELEMENTS) {
+        JS_ThrowRangeError("Invalid array length");
+        return false;
+    }
+    const uint32_t c = ElementCount(store);
+    if (n == c) return true;
+    for (uint32_t i = n; i < c; ++i) FreeRValue(store->slots[i]);
+    if (n == 0) {
+        MEM_FREE(store->slots);
+        store->slots = nullptr;
+    } else {
+        store->slots = static_cast<RValue*>(MEM_REALLOC(store->slots, sizeof(RValue) * (size_t)n));
+        ClearCells(store->slots, c, n, cellKind);
+    }
+    store->slot_count = store->slot_capacity = (int32_t)n;
+    return true;
+}
+
+bool JS_Array_GetElement(const RValue& objectValue, const RValue& key, RValue& result) {
+    if (objectValue.Kind() != VALUE_OBJECT || !objectValue.obj) return false;
+    ZZObjectBase* object = objectValue.obj;
+    if (JS_HasClass(object, JS_CLASS_ARRAY)) {
+        RValue keyCopy = key;
+        const int32_t index = key.Kind() == VALUE_REAL ? TruncToInt32(key.val) : ZZGetInt32(&keyCopy, 0);
+        ZZObjectBase* store = JS_ElementStore(object);
+        if ((uint32_t)index >= ElementCount(store)) FreeAndClearRValue(result);
+        else CopyElement(result, store->slots[index]);
+        return true;
+    }
+    if (!object->variable_list) return false;
+    CVariableList::Node* node = object->variable_list->FindByValue(key);
+    if (!node) return false;
+    result = node->value;
+    return true;
+}
+
+void JS_Array_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* name) {
+    if (!JS_IsIndexName(name)) return JS_DefaultGetOwnProperty(object, result, name);
+    // A hole, or an index at or beyond the length, is no own property: the
+    // lookup goes on up the chain and the methods see the element missing.
+    ZZObjectBase* store = JS_ElementStore(object);
+    const uint32_t index = JS_IndexOfName(name);
+    FreeRValue(result);
+    result = RValue::Unset();
+    if (index < ElementCount(store)) result = store->slots[index];
+}
+
+void JS_Array_GetLength(RValue& result, CInstance* self, CInstance*, int, RValue*) {
+    FreeRValue(result);
+    result = RValue::Real((double)ElementCount(ArrayStore(self)));
+}
+
+void JS_Array_SetLength(RValue&, CInstance* self, CInstance*, int argc, RValue* args) {
+    if (argc < 1 || !self) return;
+    // Freezing clears the writable bit of "length": a frozen array keeps
+    // its length, so pushing onto it adds nothing.
+    const RValue* length = JS_ReadOwnValue(reinterpret_cast<ZZObjectBase*>(self), "length");
+    if (length && !(length->flags & RVFLAG_WRITABLE)) return;
+    const uint32_t n = ZZGetUint32(args, 0);
+    if (ZZObjectBase* store = ArrayStore(self)) JS_ResizeElementStore(store, n, VALUE_UNDEFINED);
+}
+
+void JS_Array_IsArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
+    FreeRValue(result);
+    result = RValue::Bool(argc >= 1 && args[0].Kind() == VALUE_OBJECT && JS_HasClass(args[0].obj, JS_CLASS_ARRAY));
+}
+
+void JS_Array_IndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    FreeRValue(result);
+    result = RValue::Real(-1);
+    ZZObjectBase* store = ArrayStore(self);
+    const uint32_t length = ElementCount(store);
+    const RValue searched = argc >= 1 ? args[0] : RValue();
+    // A negative start finds nothing (it does not count back from the end).
+    const int64_t start = ArgumentInt32(argc, args, 1, 0);
+    if (length == 0 || start < 0 || start >= (int64_t)length) return;
+    for (uint32_t i = (uint32_t)start; i < length; ++i) {
+        if (StrictlyEqualAt(store, i, searched)) {
+            result.val = (double)i;
+            return;
+        }
+    }
+}
+
+void JS_Array_LastIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    FreeRValue(result);
+    result = RValue::Real(-1);
+    ZZObjectBase* store = ArrayStore(self);
+    const uint32_t length = ElementCount(store);
+    if (length == 0) return;
+    const RValue searched = argc >= 1 ? args[0] : RValue();
+    int64_t start = argc >= 2 ? ArgumentInt32(argc, args, 1, 0) : (int64_t)length - 1;
+    // A negative start finds nothing.
+    if (start < 0) return;
+    if (start >= (int64_t)length) start = length - 1;
+    for (int64_t i = start; i >= 0; --i) {
+        if (StrictlyEqualAt(store, (uint32_t)i, searched)) {
+            result.val = (double)i;
+            return;
+        }
+    }
+}
+
+void JS_Array_Unshift(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    ZZObjectBase* store = ArrayStore(self);
+    const uint32_t c = ElementCount(store);
+    const uint32_t k = argc > 0 ? (uint32_t)argc : 0;
+    FreeRValue(result);
+    result = RValue::Real((double)c + (double)k);
+    if (!store || k == 0) return;
+    if (!JS_ResizeElementStore(store, c + k, VALUE_UNSET)) return;
+    // A plain move: the moved values keep their references.
+    memmove(static_cast<void*>(&store->slots[k]), static_cast<void*>(&store->slots[0]), sizeof(RValue) * c);
+    ClearCells(store->slots, 0, k, VALUE_UNDEFINED);
+    // The new elements are ordinary ones: writable and configurable, as
+    // every other element writer makes them.
+    for (uint32_t i = 0; i < k; ++i) {
+        store->slots[i] = args[i];
+        store->slots[i].flags = JS_ATTR_HIDDEN;
+    }
+}
+
+int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare) {
+    // Whole values change places; no reference count moves.
+    return JS_QuickSortCells(
+        cells, low, high, [&](RValue& a, RValue& b) { return compare(context, &a, &b); }, JS_SORT_EXCEPTION,
+        JS_SORT_CONVERSION_FAILED);
+}
+
+int32_t JS_SortStatusFromConversion(int32_t status) {
+    if (status == 1) return JS_SORT_CONVERSION_FAILED;
+    return status == 2 ? JS_SORT_EXCEPTION : 0;
+}

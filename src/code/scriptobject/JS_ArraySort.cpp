@@ -1,0 +1,263 @@
+#include "code/scriptobject/JS_ArraySort.h"
+#include "code/scriptobject/JS_Call.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "code/GlobalInit.h"
+#include "code/ObjectBase.h"
+#include "code/scriptobject/JS_Accessor.h"
+#include "code/scriptobject/JS_Array.h"
+#include "code/scriptobject/JS_ArrayObject.h"
+#include "code/scriptobject/JS_Convert.h"
+#include "code/scriptobject/JS_Error.h"
+#include "code/scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_QuickSort.h"
+
+namespace {
+
+ZZObjectBase* AsObject(CInstance* self) { return reinterpret_cast<ZZObjectBase*>(self); }
+
+// The element store of self; null, with a TypeError raised, when self is
+// no array (only arrays have one to work on).
+ZZObjectBase* StoreOfSelf(CInstance* self, const char* method) {
+    ZZObjectBase* object = AsObject(self);
+    ZZObjectBase* store = JS_HasClass(object, JS_CLASS_ARRAY) ? JS_ElementStore(object) : nullptr;
+    if (!store) JS_ThrowTypeError((std::string("Array.prototype.") + method + " called on an object that is not an array").c_str());
+    return store;
+}
+
+// Functions called with no `this` run on the global object: a script
+// always has an object to run on.
+ZZObjectBase* ThisOrGlobal(const RValue& value) {
+    return value.Kind() == VALUE_OBJECT && value.obj ? value.obj : g_pGlobalObject;
+}
+
+// Byte by byte as unsigned bytes; a text that ends first is smaller.
+int32_t CompareBytes(const char* x, size_t xn, const char* y, size_t yn) {
+    const int c = memcmp(x, y, std::min(xn, yn));
+    if (c != 0) return c < 0 ? -1 : 1;
+    return xn == yn ? 0 : (xn < yn ? -1 : 1);
+}
+
+int32_t CompareTexts(const RefString* x, const RefString* y) {
+    return CompareBytes(x ? x->text : "", x ? strlen(x->text) : 0, y ? y->text : "", y ? strlen(y->text) : 0);
+}
+
+int32_t TruncatedSign(const RValue& value) {
+    RValue number;
+    F_JS_ToNumber(number, value);
+    const double d = number.Kind() == VALUE_REAL ? std::trunc(number.val) : 0;
+    if (std::isnan(d) || d < INT32_MIN || d > INT32_MAX) return -1;
+    return d < 0 ? -1 : (d > 0 ? 1 : 0);
+}
+
+// One element of the default sort: its text worked out once, before the
+// sort, so each comparison is a byte comparison; null text for undefined.
+struct TextKey {
+    const char* text;
+    uint32_t length;
+    int32_t index;
+};
+
+// The default sort of cells: texts first, then their order.
+int32_t SortByText(std::vector<RValue>& cells) {
+    std::vector<RValue> texts(cells.size());
+    std::vector<TextKey> keys(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        keys[i] = {nullptr, 0, (int32_t)i};
+        if (cells[i].Kind() == VALUE_UNDEFINED) continue;
+        const int32_t status = JS_SortStatusFromConversion(F_JS_ToString(texts[i], cells[i]));
+        if (status != 0) return status;
+        const RefString* text = texts[i].Kind() == VALUE_STRING ? texts[i].str : nullptr;
+        keys[i].text = text && text->text ? text->text : "";
+        keys[i].length = (uint32_t)strlen(keys[i].text);
+    }
+    auto compare = [](const TextKey& x, const TextKey& y) -> int32_t {
+        if (!x.text) return 1;
+        if (!y.text) return -1;
+        return CompareBytes(x.text, x.length, y.text, y.length);
+    };
+    JS_QuickSortCells(keys.data(), 0, (int32_t)keys.size() - 1, compare, JS_SORT_EXCEPTION, JS_SORT_CONVERSION_FAILED);
+    std::vector<RValue> ordered(cells.size());
+    for (size_t i = 0; i < keys.size(); ++i) ordered[i] = cells[keys[i].index];
+    cells.swap(ordered);
+    return 0;
+}
+
+// The callback of a callback method: its first argument, callable; null,
+// with the method's TypeError raised, otherwise.
+ZZObjectBase* Callback(int argc, RValue* args, const char* method) {
+    if (argc >= 1 && args[0].Kind() == VALUE_OBJECT && JS_IsCallable(args[0])) return args[0].obj;
+    JS_ThrowTypeError((std::string("Could not call comparison function from Array.prototype.") + method).c_str());
+    return nullptr;
+}
+
+// Walks the indexes the store holds at the time, skipping holes; visit
+// answers false to stop. Cells added past n are never visited.
+template <typename Visit>
+void WalkCells(ZZObjectBase* store, int64_t from, int64_t to, int64_t step, Visit visit) {
+    for (int64_t k = from; k != to; k += step) {
+        if (k >= store->slot_count || store->slots[k].kind == VALUE_UNSET) continue;
+        const RValue element = store->slots[k];
+        if (!visit(k, element)) return;
+    }
+}
+
+// The shared walk of every, some, forEach, map and filter: answers whether
+// it ran to its end; visit gets each call's result and answers false to stop.
+template <typename Visit>
+bool CallEach(CInstance* self, int argc, RValue* args, const char* method, Visit visit) {
+    ZZObjectBase* store = StoreOfSelf(self, method);
+    ZZObjectBase* callback = store ? Callback(argc, args, method) : nullptr;
+    if (!callback) return false;
+    ZZObjectBase* thisObject = ThisOrGlobal(argc >= 2 ? args[1] : RValue());
+    const JSCallee callee = JS_ResolveCallee(callback);
+    bool completed = true;
+    WalkCells(store, 0, store->slot_count, 1, [&](int64_t k, const RValue& element) {
+        RValue arguments[3] = {element, RValue::Real((double)k), RValue::Object(AsObject(self))};
+        RValue answer;
+        if (JS_CallResolved(thisObject, answer, callee, 3, arguments) == JS_STATUS_EXCEPTION)
+            return completed = false;
+        return completed = visit(k, answer);
+    });
+    return completed;
+}
+
+void SetResult(RValue& result, const RValue& value) {
+    FreeRValue(result);
+    result = value;
+}
+
+// reduce and reduceRight: step 1 walks up, -1 down.
+void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char* method, int64_t step) {
+    SetResult(result, RValue());
+    ZZObjectBase* store = StoreOfSelf(self, method);
+    ZZObjectBase* callback = store ? Callback(argc, args, method) : nullptr;
+    if (!callback) return;
+    const int64_t n = store->slot_count;
+    int64_t first = step > 0 ? 0 : n - 1;
+    const int64_t end = step > 0 ? n : -1;
+    RValue accumulator;
+    if (argc >= 2) {
+        accumulator = args[1];
+    } else if (n == 0) {
+        return SetResult(result, RValue::Unset());
+    } else {
+        accumulator = store->slots[first];
+        first += step;
+    }
+    bool stopped = false;
+    const JSCallee callee = JS_ResolveCallee(callback);
+    WalkCells(store, first, end, step, [&](int64_t k, const RValue& element) {
+        RValue arguments[4] = {accumulator, element, RValue::Real((double)k), RValue::Object(AsObject(self))};
+        RValue answer;
+        stopped = JS_CallResolved(g_pGlobalObject, answer, callee, 4, arguments) == JS_STATUS_EXCEPTION;
+        accumulator = answer;
+        return !stopped;
+    });
+    if (!stopped) SetResult(result, accumulator);
+}
+
+}  // namespace
+
+int32_t JS_CompareDefault(void*, RValue* x, RValue* y) {
+    if (x->Kind() == VALUE_UNDEFINED) return 1;
+    if (y->Kind() == VALUE_UNDEFINED) return -1;
+    RValue xText, yText;
+    int32_t status = JS_SortStatusFromConversion(F_JS_ToString(xText, *x));
+    if (status == 0) status = JS_SortStatusFromConversion(F_JS_ToString(yText, *y));
+    if (status != 0) return status;
+    return CompareTexts(xText.str, yText.str);
+}
+
+int32_t JS_CompareByFunction(void* context, RValue* x, RValue* y) {
+    const JSCallee* callee = static_cast<const JSCallee*>(context);
+    RValue arguments[2] = {*x, *y};
+    RValue answer;
+    if (JS_CallResolved(g_pGlobalObject, answer, *callee, 2, arguments) == JS_STATUS_EXCEPTION)
+        return JS_SORT_EXCEPTION;
+    return TruncatedSign(answer);
+}
+
+void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    ZZObjectBase* store = StoreOfSelf(self, "sort");
+    if (!store) return;
+    if (argc >= 1 && (args[0].Kind() != VALUE_OBJECT || !JS_IsCallable(args[0])))
+        return JS_ThrowTypeError("Could not call comparison function from Array.prototype.sort");
+    // A copy is sorted: the comparison may run script code that resizes or
+    // refills the array, which must never leave the sort on freed cells.
+    std::vector<RValue> cells(store->slots, store->slots + store->slot_count);
+    int32_t status = 0;
+    if (argc == 0) {
+        status = SortByText(cells);
+    } else {
+        JSCallee callee = JS_ResolveCallee(args[0].obj);
+        status = JS_ArrayQuickSort(cells.data(), 0, (int32_t)cells.size() - 1, &callee, JS_CompareByFunction);
+    }
+    // Cells already moved before a stop stay moved.
+    const size_t kept = std::min(cells.size(), (size_t)store->slot_count);
+    for (size_t i = 0; i < kept; ++i) store->slots[i] = cells[i];
+    if (status == JS_SORT_EXCEPTION) return;
+    if (status == JS_SORT_CONVERSION_FAILED)
+        return JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
+    SetResult(result, RValue::Object(AsObject(self)));
+}
+
+void JS_Array_Every(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    SetResult(result, RValue::Bool(false));
+    const bool all = CallEach(self, argc, args, "every", [](int64_t, const RValue& answer) { return JS_ToBoolean(answer); });
+    if (all) SetResult(result, RValue::Bool(true));
+}
+
+void JS_Array_Some(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    SetResult(result, RValue::Bool(true));
+    const bool none = CallEach(self, argc, args, "some", [](int64_t, const RValue& answer) { return !JS_ToBoolean(answer); });
+    if (none) SetResult(result, RValue::Bool(false));
+}
+
+void JS_Array_ForEach(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    SetResult(result, RValue());
+    CallEach(self, argc, args, "forEach", [](int64_t, const RValue&) { return true; });
+}
+
+void JS_Array_Map(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    ZZObjectBase* target = JS_ElementStore(JS_CreateArray(result, 0));
+    ZZObjectBase* source = JS_ElementStore(AsObject(self));
+    // The new array is as long as the source (a new Array(len)): its cells
+    // are made once, not grown call by call.
+    if (target && source) JS_Array_ReserveElements(target, (uint32_t)source->slot_count);
+    int64_t next = 0;
+    CallEach(self, argc, args, "map", [&](int64_t k, const RValue& answer) {
+        // Holes before k stay holes in the new array.
+        for (; next < k; ++next)
+            if (source && next < source->slot_count && source->slots[next].kind == VALUE_UNSET)
+                JS_Array_StoreElement(target, (uint32_t)next, RValue::Unset());
+        next = k + 1;
+        return JS_Array_StoreElement(target, (uint32_t)k, answer);
+    });
+    if (source)
+        for (; next < source->slot_count && source->slots[next].kind == VALUE_UNSET; ++next)
+            JS_Array_StoreElement(target, (uint32_t)next, RValue::Unset());
+}
+
+void JS_Array_Filter(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    ZZObjectBase* target = JS_ElementStore(JS_CreateArray(result, 0));
+    ZZObjectBase* source = JS_ElementStore(AsObject(self));
+    CallEach(self, argc, args, "filter", [&](int64_t k, const RValue& answer) {
+        if (!JS_ToBoolean(answer) || k >= source->slot_count) return true;
+        // The element as it is after the call.
+        return JS_Array_StoreElement(target, (uint32_t)target->slot_count, RValue(source->slots[k]));
+    });
+}
+
+void JS_Array_Reduce(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    Reduce(result, self, argc, args, "reduce", 1);
+}
+
+void JS_Array_ReduceRight(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
+    Reduce(result, self, argc, args, "reduceRight", -1);
+}

@@ -1,0 +1,209 @@
+#include "world/room/Room_Main.h"
+#include "world/room/Room_IdCounters.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/MemoryManager.h"
+#include "base/RValue.h"
+#include "world/room/Room_Class.h"
+#include "code/GameHeader.h"
+#include "base/ImageReader.h"
+#include "code/LoadedImage.h"
+#include "code/ResourceTable.h"
+#include "graphics/GR_Device.h"
+#include "host/DisplayAdapters.h"
+#include "window/Window_View.h"
+
+CRoom* g_pCurrentRoom = nullptr;
+int32_t g_CurrentRoomIndex = 0;
+constexpr uint32_t START_INSTANCE_COUNTER = 100000;
+constexpr uint32_t START_TILE_COUNTER = 10000000;
+uint32_t g_LastInstanceID = START_INSTANCE_COUNTER;
+uint32_t g_LastTileID = START_TILE_COUNTER;
+int32_t g_StepCounter = 0;
+
+namespace {
+
+std::vector<CRoom*> g_Rooms;
+std::vector<char*> g_RoomNames;
+void FreeRooms() {
+    for (CRoom*& room : g_Rooms) {
+        delete room;
+        room = nullptr;
+    }
+    g_Rooms.clear();
+    for (char*& text : g_RoomNames) {
+        MemFree(text);
+        text = nullptr;
+    }
+    g_RoomNames.clear();
+}
+
+// Appends a room named "__newroom<n>" at n; returns n.
+int32_t AppendRoom(CRoom* room) {
+    auto n = (int32_t)g_RoomNames.size();
+    char text[32];
+    snprintf(text, sizeof text, "__newroom%d", n);
+    g_RoomNames.push_back(DuplicateString(text));
+    if (g_Rooms.size() < g_RoomNames.size()) g_Rooms.resize(g_RoomNames.size(), nullptr);
+    g_Rooms[n] = room;
+    return n;
+}
+
+}  // namespace
+
+void SetLastInstanceID(uint32_t id) { g_LastInstanceID = id; }
+void SetLastTileID(uint32_t id) { g_LastTileID = id; }
+int32_t Room_NextInstanceID() { return (int32_t)++g_LastInstanceID; }
+int32_t Room_NextTileID() { return (int32_t)++g_LastTileID; }
+
+void Room_ResetIdCounters() {
+    g_LastInstanceID = START_INSTANCE_COUNTER;
+    g_LastTileID = START_TILE_COUNTER;
+}
+
+void Room_CoverInstanceID(int32_t id) {
+    // The largest id stays unclaimed: the next one would wrap.
+    if (id > int32_t(g_LastInstanceID) && id < INT32_MAX) g_LastInstanceID = uint32_t(id);
+}
+
+void Room_Init() { FreeRooms(); }
+
+bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart) {
+    if (length < 4 || !IsWADPointer(payload)) return false;
+    uint32_t count = 0;
+    std::memcpy(&count, payload, 4);
+    if (4ull + 4ull * count > length) return false;
+    FreeRooms();
+    g_Rooms.assign(count, nullptr);
+    g_RoomNames.assign(count, nullptr);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0;
+        std::memcpy(&at, payload + 4 + 4 * i, 4);
+        if (at == 0) continue;
+        if (at % 4 != 0 || (uint64_t)at + ROOM_ENTRY_SIZE > GameImage_Size()) return false;
+        auto* entry = reinterpret_cast<RoomEntry*>(imageStart + at);
+        auto* room = new CRoom;
+        g_Rooms[i] = room;
+        if (!room->Load(entry, imageStart)) return false;
+        g_RoomNames[i] = DuplicateString(room->name);
+        if (room->instanceRecords)
+            for (const RoomInstanceRecord* placed : room->instanceRecords->items) Room_CoverInstanceID(placed->id);
+    }
+    return true;
+}
+
+bool Room_Prepare() { return true; }
+
+namespace {
+
+// The names are kept beside the rooms; a room past their end has none.
+struct RoomSlots {
+    static int32_t Size() { return int32_t(g_Rooms.size()); }
+    static CRoom* At(int32_t index) { return g_Rooms[size_t(index)]; }
+    static const char* NameAt(int32_t index) {
+        return size_t(index) < g_RoomNames.size() ? g_RoomNames[size_t(index)] : nullptr;
+    }
+};
+using Rooms = ResourceTable<RoomSlots>;
+
+}  // namespace
+
+int32_t Room_Count() { return Rooms::Count(); }
+bool Room_Exists(int32_t index) { return Rooms::Exists(index); }
+CRoom* Room_Data(int32_t index) { return Rooms::Get(index); }
+const char* Room_Name(int32_t index) { return Rooms::Name(index); }
+int32_t Room_Find(const char* name) { return Rooms::Find(name); }
+
+// The room order is read with the header, which keeps it.
+int32_t Room_First() {
+    const GameHeader& header = g_GameHeader;
+    return header.roomOrderCount > 0 ? header.roomOrder[0] : -1;
+}
+int32_t Room_Last() {
+    const GameHeader& header = g_GameHeader;
+    return header.roomOrderCount > 0 ? header.roomOrder[header.roomOrderCount - 1] : -1;
+}
+
+// A room the order does not list has no neighbours.
+int32_t Room_Previous(int32_t index) {
+    int32_t count = g_GameHeader.roomOrderCount;
+    if (count < 2) return -1;
+    for (int32_t i = 1; i < count; ++i) {
+        if (g_GameHeader.roomOrder[i] == index) return g_GameHeader.roomOrder[i - 1];
+    }
+    return -1;
+}
+
+int32_t Room_Next(int32_t index) {
+    int32_t count = g_GameHeader.roomOrderCount;
+    if (count < 2) return -1;
+    for (int32_t i = count - 2; i >= 0; --i) {
+        if (g_GameHeader.roomOrder[i] == index) return g_GameHeader.roomOrder[i + 1];
+    }
+    return -1;
+}
+
+int32_t Room_Add() {
+    auto* room = new CRoom;
+    room->CreateBlankRecord();
+    return AppendRoom(room);
+}
+
+int32_t Room_Duplicate(int32_t index) {
+    CRoom* source = Room_Data(index);
+    if (!source) return -1;
+    auto* room = new CRoom;
+    int32_t n = AppendRoom(room);
+    room->ownsRecords = 1;
+    room->Assign(source, false);
+    return n;
+}
+
+bool Room_Assign(int32_t a, int32_t b) {
+    if (!Room_Exists(a) || !Room_Exists(b)) return false;
+    delete g_Rooms[a];
+    g_Rooms[a] = new CRoom;
+    g_Rooms[a]->Assign(Room_Data(b), true);
+    return true;
+}
+
+void Room_Free() {
+    g_pCurrentRoom = nullptr;
+    FreeRooms();
+    // The window's view rectangles are the freed rooms' views: no pointer
+    // position is mapped through them any more.
+    for (int32_t slot = 0; slot < VIEW_RECT_SLOTS; ++slot) Window_ClearViewRect(slot);
+    g_StepCounter = 0;
+    // The counters belong to the game's rooms: the next game starts afresh.
+    Room_ResetIdCounters();
+}
+
+// ---- The window size of a room ----
+
+void Room_WindowSize(const CRoom& room, int* width, int* height) {
+    int w = room.width, h = room.height;
+    if (room.viewsEnabled) {
+        w = h = 8;
+        for (const RoomView& view : room.views) {
+            if (!view.visible) continue;
+            w = std::max(w, view.xport + view.wport);
+            h = std::max(h, view.yport + view.hport);
+        }
+    }
+    int screenWidth, screenHeight;
+    Host_PrimaryScreenSize(&screenWidth, &screenHeight);
+    *width = std::min(w, screenWidth);
+    *height = std::min(h, screenHeight);
+}
+
+void SetWindowSizeForRoom() {
+    if (!g_pCurrentRoom) return;
+    int width = 0, height = 0;
+    Room_WindowSize(*g_pCurrentRoom, &width, &height);
+    if (width != g_DeviceState.backBufferWidth || height != g_DeviceState.backBufferHeight)
+        GR_SetScreenSize(width, height);
+}
