@@ -204,7 +204,7 @@ bool KeyText(const RValue& key, std::string& text) {
 }
 
 bool Compare(uint32_t variant, const RValue& l, const RValue& r, RValue& out) {
-    auto& ops = g_ScriptObjectOps;
+    const auto& ops = g_ScriptObjectOps;
     if (variant >= 7 && variant <= 10) {
         if (l.kind == VALUE_UNSET || r.kind == VALUE_UNSET) {
             ops.throwReferenceError("could not find lhs variable on assignment");

@@ -202,7 +202,7 @@ void InstallLayerHooks() {
         .objectToJson = JS_ObjectToJson,
         .isWhiteSpace = JS_IsWhiteSpace,
     };
-    GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
+    g_KeptInstanceWalk = Room_VisitKeptInstances;
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);
     g_CodeHooks = {
         .instances = Instance_Walker(),

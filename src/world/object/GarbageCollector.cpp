@@ -19,9 +19,9 @@
 #include "world/room/Room_Class.h"
 #include "world/room/Room_Main.h"
 
-namespace {
+void (*g_KeptInstanceWalk)(CollectorInstanceVisit visit, void* context) = nullptr;
 
-CollectorKeptInstanceWalk g_KeptInstanceWalk = nullptr;
+namespace {
 
 // The mark bytes of one collection, one per registry slot.
 struct MarkPass {
@@ -85,8 +85,6 @@ void Sweep(const MarkPass& pass) {
 }
 
 }  // namespace
-
-void GarbageCollect_SetKeptInstanceWalk(CollectorKeptInstanceWalk walk) { g_KeptInstanceWalk = walk; }
 
 bool GarbageCollect() {
     if (!VariableListMode()) return false;
