@@ -9,6 +9,7 @@
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
 #include "io/Function_File.h"
+#include "io/Function_FileRoutines.h"
 #include "io/Network.h"
 #include "io/Profiler_Report.h"
 #include "code/CodeHooks.h"
@@ -51,6 +52,7 @@
 #include "window/Input.h"
 #include "run/Run_Event.h"
 #include "run/Korvane_CommandLine.h"
+#include "run/Korvane_Main.h"
 #include "run/Run_Room.h"
 #include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
@@ -66,6 +68,7 @@
 #include "code/scriptobject/JS_Operators.h"
 #include "code/scriptobject/JS_Global.h"
 #include "code/scriptobject/JS_JSON.h"
+#include "host/audio/MediaCommands.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
@@ -180,6 +183,10 @@ bool PutScriptObjectMember(ZZObjectBase* object, const char* name, const RValue&
 }  // namespace
 
 void InstallLayerHooks() {
+    g_FaultHandler = HeadlessExceptionFilter;
+    // The music the older sound layer plays through the media service is
+    // read from the game bundle only, even with sound off.
+    audio::g_MediaPathRule = [](const char* path) { return FileLayer_Resolve(LoadSave_BundlePath, path); };
     g_BaseHooks = {
         .currentFunctionName = CurrentFunctionName,
         .objectToNumber = ObjectToNumber,
