@@ -42,6 +42,7 @@ const char* GetSavePrePend();
 void InitCommonControlsAndGdiplus();
 void ShutdownGdiplus();
 // With "-headless" a crash prints one line and ends the process with code 1:
-// the report a fault reaches (InstallLayerHooks installs it).
+// the handlers route a fault to HeadlessExceptionFilter, which
+// InstallLayerHooks puts in the host's fault slot.
 void InstallHeadlessCrashHandlers();
 void HeadlessExceptionFilter(HostFault fault);
