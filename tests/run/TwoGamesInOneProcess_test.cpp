@@ -44,7 +44,9 @@ std::string ProbeLine() {
                                Call("path_add", {}),
                                Call("mp_grid_create", {"0", "0", "4", "4", "16", "16"}),
                                Call("timeline_add", {}),
-                               Call("vertex_create_buffer", {})});
+                               Call("vertex_create_buffer", {}),
+                               Call("audio_emitter_create", {}), Call("window_get_caption", {}),
+                               "push.v self keyboard_lastkey", "push.v self mouse_lastbutton"});
 }
 
 // Changes every probed setting, so that a run after it would see them.
@@ -59,13 +61,15 @@ std::string ChangeEverything() {
            Do("ds_grid_create", {"2", "2"}) + Do("ds_queue_create", {}) + Do("ds_stack_create", {}) +
            Do("ds_priority_create", {}) + Do("part_system_create", {}) + Do("part_type_create", {}) +
            Do("path_add", {}) + Do("mp_grid_create", {"0", "0", "4", "4", "16", "16"}) + Do("timeline_add", {}) +
-           Do("vertex_create_buffer", {});
+           Do("vertex_create_buffer", {}) +
+           Do("audio_emitter_create", {}) + Do("window_set_caption", {"\"changed\""}) +
+           "push.d 65\npop.v.d self keyboard_lastkey\npush.d 2\npop.v.d self mouse_lastbutton\n";
 }
 
 WrittenGame GameNamed(const char* objectName, const char* roomName, int32_t roomSpeed) {
     WrittenGame game;
     game.builtinVariables = {"room_speed", "room", "instance_count", "id", "score", "lives", "health",
-                            "keyboard_string"};
+                            "keyboard_string", "keyboard_lastkey", "mouse_lastbutton"};
     WrittenObject object;
     object.record.name = objectName;
     // The placed instance probes once and changes everything; instances it
