@@ -49,12 +49,12 @@ void MarkTable(MarkPass& pass, const DsTable<T>& table) {
 void MarkContainers(MarkPass& pass) {
     // Worker threads fill maps and lists for asynchronous results.
     DsMutexLock lock;
-    MarkTable(pass, g_DsMaps);
-    MarkTable(pass, g_DsLists);
-    MarkTable(pass, g_DsStacks);
-    MarkTable(pass, g_DsQueues);
-    MarkTable(pass, g_DsGrids);
-    MarkTable(pass, g_DsPriorities);
+    MarkTable(pass, g_Ds.maps);
+    MarkTable(pass, g_Ds.lists);
+    MarkTable(pass, g_Ds.stacks);
+    MarkTable(pass, g_Ds.queues);
+    MarkTable(pass, g_Ds.grids);
+    MarkTable(pass, g_Ds.priorities);
 }
 
 void MarkRoots(MarkPass& pass) {
