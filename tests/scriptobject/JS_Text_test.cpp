@@ -13,7 +13,7 @@
 
 #include "code/scriptobject/JS_NumberText.h"
 #include "code/scriptobject/JS_Text.h"
-#include "code/scriptobject/JS_Unicode.h"
+#include "base/Unicode.h"
 
 namespace {
 
