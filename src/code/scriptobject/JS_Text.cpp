@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/MemoryManager.h"
-#include "base/Unicode.h"
 
 // ---- UTF-8 ----
 
