@@ -100,7 +100,7 @@ int32_t JSONArrayToNewList(json_object* value, const char* member) {
     CDS_List* list = new CDS_List();
     JSONArrayFillList(value, member, list);
     int32_t handle = AllocDsListIndex();
-    g_DsLists.items[handle] = list;
+    g_Ds.lists.items[handle] = list;
     return handle;
 }
 
@@ -277,7 +277,7 @@ private:
     }
 
     void FillMap(size_t node, int32_t handle) {
-        const CDS_Map* map = g_DsMaps.Get(handle);
+        const CDS_Map* map = g_Ds.maps.Get(handle);
         if (!map || !Enter(((uint64_t)KIND_NESTED_MAP << 32) | (uint32_t)handle)) {
             m_nodes[node].text = "null";
             return;
@@ -302,7 +302,7 @@ private:
     }
 
     void FillList(size_t node, int32_t handle) {
-        CDS_List* list = g_DsLists.Get(handle);
+        CDS_List* list = g_Ds.lists.Get(handle);
         if (!list || !Enter(((uint64_t)KIND_NESTED_LIST << 32) | (uint32_t)handle)) {
             m_nodes[node].text = "null";
             return;
@@ -346,7 +346,7 @@ private:
 // The JSON text of a live map; false when the handle names none.
 bool MapText(int32_t handle, std::string& out) {
     DsMutexLock lock;
-    if (!g_DsMaps.Get(handle)) return false;
+    if (!g_Ds.maps.Get(handle)) return false;
     JsonTextBuilder(handle).Write(out);
     return true;
 }
@@ -526,7 +526,7 @@ int32_t DsMap_CreateFromJson(const char* text, int32_t handle) {
         DsMutexLock lock;
         if (handle < 0) {
             result = JSONObjectToNewMap(object);
-        } else if (CDS_Map* map = g_DsMaps.Get(handle)) {
+        } else if (CDS_Map* map = g_Ds.maps.Get(handle)) {
             JSONObjectFillMap(object, map);
         }
     }

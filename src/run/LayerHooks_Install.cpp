@@ -9,6 +9,7 @@
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
 #include "io/Function_File.h"
+#include "io/Function_FileRoutines.h"
 #include "io/Network.h"
 #include "io/Profiler_Report.h"
 #include "code/CodeHooks.h"
@@ -50,11 +51,13 @@
 #include "window/Input.h"
 #include "run/Run_Event.h"
 #include "run/Korvane_CommandLine.h"
+#include "run/Korvane_Main.h"
 #include "run/Run_Room.h"
 #include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
 #include "code/scriptobject/JS_Convert.h"
+#include "host/audio/MediaCommands.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
@@ -161,6 +164,10 @@ bool CurrentRoomSizeOf(float& width, float& height) {
 }  // namespace
 
 void InstallLayerHooks() {
+    g_FaultHandler = HeadlessExceptionFilter;
+    // The music the older sound layer plays through the media service is
+    // read from the game bundle only, even with sound off.
+    audio::g_MediaPathRule = [](const char* path) { return FileLayer_Resolve(LoadSave_BundlePath, path); };
     g_BaseHooks = {
         .currentFunctionName = CurrentFunctionName,
         .objectToNumber = ObjectToNumber,
@@ -181,7 +188,7 @@ void InstallLayerHooks() {
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
     };
-    GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
+    g_KeptInstanceWalk = Room_VisitKeptInstances;
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);
     g_CodeHooks = {
         .instances = Instance_Walker(),

@@ -63,10 +63,10 @@ json_object* NestedToJSON(uint32_t mark, int32_t handle) {
     VisitGuard guard(mark, handle);
     if (!guard.Entered()) return nullptr;
     if (mark == KIND_NESTED_MAP) {
-        const CDS_Map* map = g_DsMaps.Get(handle);
+        const CDS_Map* map = g_Ds.maps.Get(handle);
         return map ? MapToJSON(map) : nullptr;
     }
-    const CDS_List* list = g_DsLists.Get(handle);
+    const CDS_List* list = g_Ds.lists.Get(handle);
     return list ? ListToJSON(list) : nullptr;
 }
 
