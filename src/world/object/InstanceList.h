@@ -17,6 +17,8 @@ enum InstanceDisposal : int {
     INSTANCE_DESTRUCT_AND_FREE = 3,  // destructor, then its memory
 };
 
+struct InstanceList;
+
 // Orders depths for the list's index: ascending, with NaN after every
 // number so the order stays strict.
 struct InstanceDepthLess {
@@ -52,6 +54,9 @@ public:
     // The run of exactly that depth, or null.
     Ends* Find(float depth);
     void Erase(float depth);
+    // Checked build: the runs ascend in depth, each block's first depth is
+    // right, and every run's ends are instances of the list at its depth.
+    void CheckInvariants(const InstanceList& list) const;
 
 private:
     static constexpr size_t kBlockEntries = 64;
@@ -110,6 +115,10 @@ struct InstanceList {
     }
     // Advances with every change of the links.
     uint64_t Shape() const { return m_shape; }
+    // Checked build: head and tail end the links, each next names its
+    // previous, every instance says it is in this list, no instance comes
+    // twice, count is the length and the depth index agrees.
+    void CheckInvariants() const;
 
 private:
     void LinkBetween(CInstance* before, CInstance* after, CInstance* instance);
