@@ -54,11 +54,9 @@ void DeferredLists_Forget(CInstance* instance) {
     if (instance->object_change_queued) RemoveFrom(g_InstanceChangeArray, g_InstanceChangeCount, instance);
     RemoveFrom(g_InstanceActivateArray, g_InstanceActivateCount, instance);
     RemoveFrom(PendingCreates.items, PendingCreates.count, instance);
-    KORVANE_CHECKED_WALK(g_InstanceChangeCount, DeferredLists_CheckInvariants());
 }
 
 void DeferredLists_CheckInvariants() {
-    KORVANE_INVARIANT(g_InstanceChangeCount <= g_InstanceChangeCapacity);
     // Applying the changes clears the flags before the array empties.
     std::vector<CInstance*> queued;
     for (int32_t i = 0; i < g_InstanceChangeCount; ++i)

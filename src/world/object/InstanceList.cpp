@@ -187,7 +187,11 @@ void InstanceList::ForgetInIndex(CInstance* inst) {
 }
 
 void InstanceList::Unlink(CInstance* inst) {
-    // An instance of another list (or of none) is left alone.
+    // An instance still linked in the other list (one reactivated before the
+    // lists were brought up to date) leaves that one, so both counts stay
+    // right; its links are undone just the same.
+    if (inst->linked_list && inst->linked_list != this) return inst->linked_list->Unlink(inst);
+    // An instance of no list is left alone.
     if (inst->previous) {
         if (inst->previous->next != inst) return;
     } else if (head != inst) {

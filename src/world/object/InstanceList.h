@@ -93,7 +93,8 @@ struct InstanceList {
     // At the tail whatever its depth, for lists kept in arrival order (the
     // deactivated instances); such an instance is not in the depth index.
     void Append(CInstance* instance);
-    // Takes the instance out of the list; it is not deleted.
+    // Takes the instance out of the list it is linked in (normally this one);
+    // it is not deleted.
     void Unlink(CInstance* instance);
     // Unlinks, then disposes of the instance as mode says (1 or 2; others keep it).
     bool Remove(CInstance* instance, int mode);
