@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/Checked.h"
 #include "base/MemoryManager.h"
 
 constexpr uint32_t OPENHASH_REMOVED = 0x80000000u;
@@ -59,6 +60,7 @@ struct OpenHashMap {
     void Insert(K key, V value) {
         if (m_count > m_threshold) Grow();
         if (Place(key, value, HashOf(key))) ++m_count;
+        KORVANE_CHECKED_WALK(m_size, CheckInvariants());
     }
 
     // Slot index of the first entry on the key's probe path whose hash
@@ -92,7 +94,23 @@ struct OpenHashMap {
         }
         m_slots[index] = Slot{};
         --m_count;
+        KORVANE_CHECKED_WALK(m_size, CheckInvariants());
         return true;
+    }
+
+    // Checked build: count is the number of entries, each entry's hash is
+    // its key's, and a probe for its key reaches it without passing the
+    // same key (so none is lost and none is there twice).
+    void CheckInvariants() const {
+        int32_t entries = 0;
+        for (int32_t i = 0; i < m_size; ++i) {
+            const Slot& s = m_slots[i];
+            if (!InUse(s)) continue;
+            ++entries;
+            KORVANE_INVARIANT(s.hash == HashOf(s.key));
+            KORVANE_INVARIANT(ProbeReachesAlone(i));
+        }
+        KORVANE_INVARIANT(entries == m_count);
     }
 
 private:
@@ -101,6 +119,20 @@ private:
         Slot* slots = (Slot*)calloc((size_t)size, sizeof(Slot));
         if (!slots) OutOfMemory(bytes);
         return slots;
+    }
+
+    // Whether every slot from the entry's home up to it holds an entry no
+    // nearer its own home than the probe has come (as Find needs to go on)
+    // and none of them holds the same key.
+    bool ProbeReachesAlone(int32_t at) const {
+        const Slot& entry = m_slots[at];
+        const int32_t distance = DistanceFromHome(entry.hash, at);
+        for (int32_t d = 0; d < distance; ++d) {
+            const Slot& s = m_slots[(int32_t)(entry.hash + (uint32_t)d) & m_mask];
+            if (s.hash == 0 || DistanceFromHome(s.hash, (int32_t)(entry.hash + (uint32_t)d) & m_mask) < d) return false;
+            if (s.hash == entry.hash && KeyPolicy::Same(s.key, entry.key)) return false;
+        }
+        return true;
     }
 
     int32_t DistanceFromHome(uint32_t hash, int32_t index) const {

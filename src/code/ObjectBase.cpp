@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Checked.h"
 #include "base/FixedBlocks.h"
 #include "base/MemoryManager.h"
 #include "code/Code_Variable.h"
@@ -248,6 +249,7 @@ RValue* ZZObjectBase::FindOrAddProperty(const char* name) {
     if (!node) {
         node = CVariableList::NewNodeByName(name);
         variable_list->Add(node);
+        KORVANE_CHECKED_WALK(variable_list->count, variable_list->CheckInvariants());
     }
     return &node->value;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/Buffer_Values.h"
+#include "base/Checked.h"
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/FixedBlocks.h"
@@ -226,6 +227,7 @@ void CVariableList::OwnSharedEntries() {
         while (*link) link = &(*link)->next;
         *link = copy;
     }
+    KORVANE_CHECKED_WALK(count, CheckInvariants());
 }
 
 const CVariableList::Node* CVariableList::FindById(int32_t id) const {
@@ -289,8 +291,48 @@ void CVariableList::SetById(int32_t id, int32_t arrayIndex, const RValue& value)
     if (node == nullptr) {
         node = NewNodeById(id);
         Add(node);
+        KORVANE_CHECKED_WALK(count, CheckInvariants());
     }
     AssignArrayValue(node->value, value, arrayIndex);
+}
+
+namespace {
+
+bool SameKey(const RValue& a, const RValue& b) {
+    if (a.Kind() != b.Kind()) return false;
+    if (a.Kind() == VALUE_INT32) return a.v32 == b.v32;
+    return a.str == b.str || (a.str && b.str && KeyIsName(a.str, b.str->text));
+}
+
+}  // namespace
+
+// Whether a lookup by the node's key finds a node of that key; only names
+// under their text's hash and ids in their own bucket are looked up so.
+bool CVariableList::FoundByOwnKey(const Node* node) const {
+    const RValue& key = node->key;
+    const Node* found = nullptr;
+    if (key.Kind() == VALUE_STRING && key.str && key.str->text && node->Hash() == Crc32String(key.str->text))
+        found = FindByName(key.str->text, node->Hash());
+    else if (key.Kind() == VALUE_INT32 && BucketOf(node->Hash()) == BucketOf((uint32_t)key.v32))
+        found = FindById(key.v32);
+    else
+        return true;
+    return found && SameKey(found->key, key);
+}
+
+void CVariableList::CheckInvariants() const {
+    int32_t nodes = 0;
+    for (int32_t b = 0; b < (bucketed_ ? BUCKET_COUNT : 1); ++b) {
+        for (const Node* node = bucketed_ ? buckets_[b] : listed_; node; node = node->next) {
+            // More nodes than count can only be a cycle.
+            ++nodes;
+            KORVANE_INVARIANT(nodes <= count);
+            KORVANE_INVARIANT(!bucketed_ || BucketOf(node->Hash()) == b);
+            KORVANE_INVARIANT(FoundByOwnKey(node));
+        }
+    }
+    if (shared_) nodes += shared_->count;
+    KORVANE_INVARIANT(nodes == count);
 }
 
 void CVariableList::Remove(Node* node) {
@@ -302,6 +344,7 @@ void CVariableList::Remove(Node* node) {
         --count;
     }
     ReleaseNode(node);
+    KORVANE_CHECKED_WALK(count, CheckInvariants());
 }
 
 void CVariableList::Clear() {

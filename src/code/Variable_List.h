@@ -130,6 +130,12 @@ public:
     // Copies every node of other; each bucket's order comes out reversed.
     void Assign(const CVariableList& other);
 
+    // Checked build: count is the number of nodes, each own node stands in
+    // its bucket's chain, and a lookup by a name's or an id's key finds a
+    // node of that key. A key may be there twice (the newer found first):
+    // some makers add without looking.
+    void CheckInvariants() const;
+
     // Saved-game form: a count, then per node its variable name and value.
     void Serialise(IBuffer* buffer) const;
     // False, with "Save game format has changed" reported, when the stored
@@ -169,6 +175,7 @@ private:
     // Copies the shared nodes into the list behind its own (they are the
     // oldest) and stops sharing them.
     void OwnSharedEntries();
+    bool FoundByOwnKey(const Node* node) const;
 
     union {
         Node* listed_ = nullptr;  // every own node, newest first, until

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Checked.h"
 #include "base/Console.h"
 #include "base/Hashes.h"
 #include "base/IBuffer.h"
@@ -115,6 +116,19 @@ TEST_F(PropertyList, RemoveKeepsTheRestOfTheBucket) {
     // A node that is in no bucket is released without changing the count.
     list.Remove(CVariableList::NewNodeById(70));
     EXPECT_EQ(list.count, 2);
+}
+
+using PropertyListDeathTest = PropertyList;
+
+TEST_F(PropertyListDeathTest, ANodeInAnotherBucketThanItsKeysAbortsAtTheNextWrite) {
+    if (!kCheckedBuild) GTEST_SKIP() << "invariants are checked only in the checked build";
+    CVariableList list;
+    for (int32_t id = 0; id <= CVariableList::LISTED_LIMIT; ++id) list.SetById(id, ARRAY_INDEX_WHOLE, RValue::Real(id));
+    CVariableList::Node* node = list.FindById(5);
+    node->key.flags = 6;  // stays in bucket 5's chain
+    EXPECT_DEATH(list.SetById(40, ARRAY_INDEX_WHOLE, RValue::Real(40)),
+                 "invariant failed: .*BucketOf\\(node->Hash\\(\\)\\) == b");
+    node->key.flags = 5;
 }
 
 // A short list keeps its nodes on one chain and a longer one in buckets; the

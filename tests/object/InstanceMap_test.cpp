@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include "world/object/Instance.h"
@@ -39,6 +40,31 @@ TEST(InstanceMap, FindDeleteDisposeAndWalk) {
     EXPECT_EQ(Instance_FindById(100001), nullptr);
     EXPECT_EQ(it.Begin(&g_InstanceMap), nullptr);
     FreeObjectBasePool();
+}
+
+// A reactivated instance waits in the inactive list until the lists are
+// brought up to date; unlinking it from the active one takes it out of the
+// list it is in, and both lists keep their counts.
+TEST(InstanceList, UnlinkingFromTheOtherListLeavesTheListItIsIn) {
+    std::unique_ptr<CInstance> a(new CInstance(0, 0, 100000, -1, false));
+    std::unique_ptr<CInstance> b(new CInstance(0, 0, 100001, -1, false));
+    std::unique_ptr<CInstance> c(new CInstance(0, 0, 100002, -1, false));
+    InstanceList active, inactive;
+    active.InsertByDepth(a.get());
+    inactive.Append(b.get());
+    inactive.Append(c.get());
+    active.Unlink(b.get());
+    EXPECT_EQ(active.count, 1);
+    EXPECT_EQ(inactive.count, 1);
+    EXPECT_EQ(inactive.head, c.get());
+    EXPECT_EQ(c->previous, nullptr);
+    EXPECT_EQ(b->linked_list, nullptr);
+    active.InsertByDepth(b.get());
+    EXPECT_EQ(active.count, 2);
+    active.Unlink(a.get());
+    active.Unlink(b.get());
+    inactive.Unlink(c.get());
+    EXPECT_EQ(active.count + inactive.count, 0);
 }
 
 }  // namespace

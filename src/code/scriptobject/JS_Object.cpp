@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/Checked.h"
 #include "base/Console.h"
 #include "base/Error.h"
 #include "base/Hashes.h"
@@ -504,6 +505,7 @@ RValue* StoreCell(ZZObjectBase* object, const char* name, uint32_t hash, NewNode
     if (!object->variable_list) return object->FindOrAddProperty(name);
     CVariableList::Node* node = newNode();
     object->variable_list->Add(node);
+    KORVANE_CHECKED_WALK(object->variable_list->count, object->variable_list->CheckInvariants());
     return &node->value;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Checked.h"
 #include "world/object/Instance.h"
 
 namespace {
@@ -99,6 +100,7 @@ int32_t BoxTree::Insert(const BoxTreeRect& box, CInstance* entry) {
     if (oldParent == kNone) m_root = parent;
     else ReplaceChild(oldParent, sibling, parent);
     RefitUpFrom(parent);
+    KORVANE_CHECKED_WALK(m_count, CheckInvariants());
     return leaf;
 }
 
@@ -125,6 +127,7 @@ void BoxTree::Remove(int32_t leaf) {
     }
     ReplaceChild(grand, parent, sibling);
     RefitUpFrom(grand);
+    KORVANE_CHECKED_WALK(m_count, CheckInvariants());
 }
 
 void BoxTree::Adopt(int32_t parent, int32_t left, int32_t right) {
@@ -226,6 +229,38 @@ void BoxTree::Settle() {
     if (m_loose || m_changesSinceBuild >= 4 * (int64_t)m_count) Rebuild();
     else if (m_coversStale) RefitAll();
     m_coversStale = false;
+    KORVANE_CHECKED_WALK(m_count, CheckInvariants());
+}
+
+void BoxTree::CheckInvariants() const {
+    int32_t leaves = 0;
+    size_t visited = 0;
+    if (m_root != kNone) {
+        KORVANE_INVARIANT(m_nodes[(size_t)m_root].parent == kNone);
+        std::vector<int32_t> stack{m_root};
+        while (!stack.empty()) {
+            const Node& node = m_nodes[(size_t)stack.back()];
+            const int32_t index = stack.back();
+            stack.pop_back();
+            // More visits than nodes can only be a cycle.
+            ++visited;
+            KORVANE_INVARIANT(visited <= m_nodes.size());
+            if (node.Leaf()) {
+                KORVANE_INVARIANT(node.Entry() != nullptr);
+                ++leaves;
+                continue;
+            }
+            const Node& left = m_nodes[(size_t)node.left];
+            const Node& right = m_nodes[(size_t)node.Right()];
+            KORVANE_INVARIANT(left.parent == index && right.parent == index);
+            KORVANE_INVARIANT(node.Height() == 1 + std::max(left.Height(), right.Height()));
+            KORVANE_INVARIANT(m_coversStale || (node.box.Contains(left.box) && node.box.Contains(right.box)));
+            stack.push_back(node.left);
+            stack.push_back(node.Right());
+        }
+    }
+    // Loose leaves are counted but wait outside the tree.
+    KORVANE_INVARIANT(m_loose ? leaves <= m_count : leaves == m_count);
 }
 
 void BoxTree::Rebuild() {

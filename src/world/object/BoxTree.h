@@ -41,9 +41,14 @@ public:
     // query_leaf follows.
     void Settle();
     const BoxTreeRect& LeafBox(int32_t leaf) const { return m_nodes[(size_t)leaf].box; }
+    CInstance* LeafEntry(int32_t leaf) const { return m_nodes[(size_t)leaf].Entry(); }
     int32_t Count() const { return m_count; }
     // The longest path from the root to a leaf (0 for a lone leaf).
     int32_t Height() const { return m_root == kNone ? 0 : m_nodes[(size_t)m_root].Height(); }
+    // Checked build: parents and children name each other, heights and the
+    // count are right and, unless covers wait for Settle, every cover holds
+    // its children.
+    void CheckInvariants() const;
 
     // Calls visit(entry) for every entry whose box meets the rectangle.
     template <typename Visit>

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Checked.h"
 #include "code/EventState.h"
 #include "code/Option.h"
 #include "base/Profiler.h"
@@ -107,11 +108,25 @@ RTree& Tree() {
     return *g_Tree;
 }
 
+// Whether the leaf holds the instance's entry once, under the box given.
+bool FiledOnceUnder(const RTreeNode* leaf, const CInstance* instance, const int32_t min[2], const int32_t max[2]) {
+    if (!leaf || leaf->level != 0) return false;
+    int32_t found = 0;
+    for (int32_t i = 0; i < leaf->count; ++i) {
+        if (leaf->entries[i] != instance) continue;
+        const RTreeRect r = leaf->Rect(i);
+        if (r.minX != min[0] || r.minY != min[1] || r.maxX != max[0] || r.maxY != max[1]) return false;
+        ++found;
+    }
+    return found == 1;
+}
+
 // near: the leaf the instance was filed in before, or null.
 void File(CInstance* instance, const RTreeNode* near = nullptr) {
     int32_t min[2], max[2];
     BoxRect(instance, min, max);
     Tree().Insert(min, max, instance, near);
+    KORVANE_INVARIANT(FiledOnceUnder(instance->collision_leaf, instance, min, max));
 }
 
 // Takes the instance's entry out by its leaf: the same removal as a search
@@ -188,6 +203,21 @@ void RefileForQueries(CInstance* instance, bool many) {
     }
     g_QueryTree.Remove(instance->query_leaf);
     instance->query_leaf = g_QueryTree.Insert(roomy, instance);
+    KORVANE_INVARIANT(g_QueryTree.LeafEntry(instance->query_leaf) == instance &&
+                      g_QueryTree.LeafBox(instance->query_leaf).Contains(box));
+}
+
+// Checked build: every instance the settled query index holds names the
+// leaf that holds it, and the index holds as many as it counts.
+void CheckQueryEntries() {
+    const BoxTreeRect everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    int32_t entries = 0;
+    g_QueryTree.Search(everywhere, [&entries](CInstance* instance) {
+        ++entries;
+        KORVANE_INVARIANT(instance->query_leaf != BoxTree::kNone &&
+                          g_QueryTree.LeafEntry(instance->query_leaf) == instance);
+    });
+    KORVANE_INVARIANT(entries == g_QueryTree.Count());
 }
 
 }  // namespace
@@ -195,6 +225,7 @@ void RefileForQueries(CInstance* instance, bool many) {
 void Collision_RefreshQueryIndex(const CInstance* skip) {
     // Past this share of the tree waiting, one settling beats refiling each.
     const bool many = g_QueryWaitingCount > g_QueryTree.Count() / 8;
+    const bool refiling = g_QueryWaitingCount > 0;
     for (CollisionLink* link = g_QueryWaiting.First(); link != &g_QueryWaiting.head;) {
         CollisionLink* next = link->next;
         CInstance* instance = link->instance;
@@ -205,6 +236,7 @@ void Collision_RefreshQueryIndex(const CInstance* skip) {
         link = next;
     }
     g_QueryTree.Settle();
+    if (refiling) KORVANE_CHECKED_WALK(g_QueryTree.Count(), CheckQueryEntries());
 }
 
 const BoxTree& Collision_QueryIndex() { return g_QueryTree; }

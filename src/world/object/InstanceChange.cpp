@@ -1,5 +1,9 @@
 #include "world/object/InstanceChange.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "base/Checked.h"
 #include "base/MemoryManager.h"
 #include "world/object/Instance.h"
 
@@ -38,6 +42,7 @@ void ObjectChanges_Add(CInstance* instance) {
     if (instance->object_change_queued) return;
     AppendGrowing(g_InstanceChangeArray, g_InstanceChangeCount, g_InstanceChangeCapacity, instance);
     instance->object_change_queued = 1;
+    KORVANE_CHECKED_WALK(g_InstanceChangeCount, DeferredLists_CheckInvariants());
 }
 
 void ActivationChanges_Add(CInstance* instance) {
@@ -49,6 +54,15 @@ void DeferredLists_Forget(CInstance* instance) {
     if (instance->object_change_queued) RemoveFrom(g_InstanceChangeArray, g_InstanceChangeCount, instance);
     RemoveFrom(g_InstanceActivateArray, g_InstanceActivateCount, instance);
     RemoveFrom(PendingCreates.items, PendingCreates.count, instance);
+}
+
+void DeferredLists_CheckInvariants() {
+    // Applying the changes clears the flags before the array empties.
+    std::vector<CInstance*> queued;
+    for (int32_t i = 0; i < g_InstanceChangeCount; ++i)
+        if (g_InstanceChangeArray[i]->object_change_queued) queued.push_back(g_InstanceChangeArray[i]);
+    std::sort(queued.begin(), queued.end());
+    KORVANE_INVARIANT(std::adjacent_find(queued.begin(), queued.end()) == queued.end());
 }
 
 DeferredInstanceList PendingCreates;

@@ -11,6 +11,9 @@ extern int32_t g_InstanceChangeCount;
 void ObjectChanges_Add(CInstance* instance);
 // An instance being deleted leaves the change lists.
 void DeferredLists_Forget(CInstance* instance);
+// Checked build: no instance that says it is queued for an object change
+// is queued twice.
+void DeferredLists_CheckInvariants();
 extern CInstance** g_InstanceActivateArray;
 extern int32_t g_InstanceActivateCount;
 // Lists an instance whose deactivated flag changed, for the next

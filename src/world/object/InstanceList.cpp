@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Checked.h"
 #include "base/MemoryManager.h"
 #include "world/object/Instance.h"
 
@@ -97,6 +98,25 @@ void DepthRunIndex::Erase(float depth) {
     }
 }
 
+void DepthRunIndex::CheckInvariants(const InstanceList& list) const {
+    KORVANE_INVARIANT(m_blockFirstDepth.size() == m_blocks.size());
+    InstanceDepthLess less;
+    const float* previous = nullptr;
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        const Block& block = m_blocks[b];
+        KORVANE_INVARIANT(!block.depths.empty() && block.depths.size() == block.ends.size());
+        KORVANE_INVARIANT(SameDepth(m_blockFirstDepth[b], block.depths.front()));
+        for (size_t e = 0; e < block.depths.size(); ++e) {
+            const float depth = block.depths[e];
+            const Ends& ends = block.ends[e];
+            KORVANE_INVARIANT(previous == nullptr || less(*previous, depth));
+            KORVANE_INVARIANT(ends.first->linked_list == &list && ends.last->linked_list == &list);
+            KORVANE_INVARIANT(SameDepth(ends.first->sort_depth, depth) && SameDepth(ends.last->sort_depth, depth));
+            previous = &block.depths[e];
+        }
+    }
+}
+
 // ---- InstanceList ----
 
 void InstanceList::InsertByDepth(CInstance* inst) {
@@ -115,9 +135,28 @@ void InstanceList::InsertByDepth(CInstance* inst) {
     if (m_runs.BeforeHasDepth(place, inst->sort_depth)) beforeRun->last = inst;
     else m_runs.InsertAt(place, inst->sort_depth, {inst, inst});
     LinkBetween(before, after, inst);
+    KORVANE_CHECKED_WALK(count, CheckInvariants());
 }
 
-void InstanceList::Append(CInstance* inst) { LinkBetween(tail, nullptr, inst); }
+void InstanceList::Append(CInstance* inst) {
+    LinkBetween(tail, nullptr, inst);
+    KORVANE_CHECKED_WALK(count, CheckInvariants());
+}
+
+void InstanceList::CheckInvariants() const {
+    KORVANE_INVARIANT((head == nullptr) == (count == 0) && (tail == nullptr) == (count == 0));
+    KORVANE_INVARIANT(head == nullptr || head->previous == nullptr);
+    int32_t walked = 0;
+    for (const CInstance* inst = head; inst; inst = inst->next) {
+        // A walk longer than count has met an instance twice.
+        ++walked;
+        KORVANE_INVARIANT(walked <= count);
+        KORVANE_INVARIANT(inst->linked_list == this);
+        KORVANE_INVARIANT(inst->next ? inst->next->previous == inst : inst == tail);
+    }
+    KORVANE_INVARIANT(walked == count);
+    m_runs.CheckInvariants(*this);
+}
 
 // Links inst between two neighbours (null: the list's end on that side).
 void InstanceList::LinkBetween(CInstance* before, CInstance* after, CInstance* inst) {
@@ -148,7 +187,11 @@ void InstanceList::ForgetInIndex(CInstance* inst) {
 }
 
 void InstanceList::Unlink(CInstance* inst) {
-    // An instance of another list (or of none) is left alone.
+    // An instance still linked in the other list (one reactivated before the
+    // lists were brought up to date) leaves that one, so both counts stay
+    // right; its links are undone just the same.
+    if (inst->linked_list && inst->linked_list != this) return inst->linked_list->Unlink(inst);
+    // An instance of no list is left alone.
     if (inst->previous) {
         if (inst->previous->next != inst) return;
     } else if (head != inst) {
@@ -163,6 +206,7 @@ void InstanceList::Unlink(CInstance* inst) {
     inst->next = inst->previous = nullptr;
     inst->linked_list = nullptr;
     --count;
+    KORVANE_CHECKED_WALK(count, CheckInvariants());
 }
 
 bool InstanceList::Remove(CInstance* inst, int mode) {

@@ -17,6 +17,8 @@ enum InstanceDisposal : int {
     INSTANCE_DESTRUCT_AND_FREE = 3,  // destructor, then its memory
 };
 
+struct InstanceList;
+
 // Orders depths for the list's index: ascending, with NaN after every
 // number so the order stays strict.
 struct InstanceDepthLess {
@@ -52,6 +54,9 @@ public:
     // The run of exactly that depth, or null.
     Ends* Find(float depth);
     void Erase(float depth);
+    // Checked build: the runs ascend in depth, each block's first depth is
+    // right, and every run's ends are instances of the list at its depth.
+    void CheckInvariants(const InstanceList& list) const;
 
 private:
     static constexpr size_t kBlockEntries = 64;
@@ -88,7 +93,8 @@ struct InstanceList {
     // At the tail whatever its depth, for lists kept in arrival order (the
     // deactivated instances); such an instance is not in the depth index.
     void Append(CInstance* instance);
-    // Takes the instance out of the list; it is not deleted.
+    // Takes the instance out of the list it is linked in (normally this one);
+    // it is not deleted.
     void Unlink(CInstance* instance);
     // Unlinks, then disposes of the instance as mode says (1 or 2; others keep it).
     bool Remove(CInstance* instance, int mode);
@@ -110,6 +116,10 @@ struct InstanceList {
     }
     // Advances with every change of the links.
     uint64_t Shape() const { return m_shape; }
+    // Checked build: head and tail end the links, each next names its
+    // previous, every instance says it is in this list, no instance comes
+    // twice, count is the length and the depth index agrees.
+    void CheckInvariants() const;
 
 private:
     void LinkBetween(CInstance* before, CInstance* after, CInstance* instance);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/Checked.h"
 #include "base/MemoryManager.h"
 #include "world/object/Collision.h"
 #include "world/object/Event.h"
@@ -48,6 +49,9 @@ void AppendPair(int32_t a, int32_t b, ObjectDef* defA, ObjectDef* defB) {
     list.pairs[list.count++] = CollisionPair{a, b, defA, defB, 1};
 }
 
+// The unordered pair {low, high} as one key.
+uint64_t PairKey(int32_t a, int32_t b) { return ((uint64_t)(uint32_t)std::min(a, b) << 32) | (uint32_t)std::max(a, b); }
+
 bool EveryObjectUsesPhysics() {
     for (int32_t i = 0; i < Object_Count(); ++i) {
         ObjectDef* def = Object_Data(i);
@@ -61,6 +65,7 @@ bool EveryObjectUsesPhysics() {
 void ObjectLists_BuildType(int32_t type, int32_t highestSubtype) {
     ClearType(type);
     for (int32_t s = 0; s <= highestSubtype && s < EVENT_LIST_SUBTYPES; ++s) BuildKey(type, s);
+    KORVANE_CHECKED_CALL(ObjectLists_CheckInvariants());
 }
 
 void ObjectLists_Build() {
@@ -83,7 +88,7 @@ void ObjectLists_Build() {
 void ObjectLists_BuildCollisionPairs() {
     g_CollisionPairs.count = 0;
     const bool storePairs = EveryObjectUsesPhysics() || !Collision_IndexOn();
-    std::unordered_set<uint64_t> seen;  // unordered pairs {low, high}
+    std::unordered_set<uint64_t> seen;
     const int32_t count = Object_Count();
     for (int32_t i = 0; i < count; ++i) {
         ObjectDef* a = Object_Data(i);
@@ -98,13 +103,13 @@ void ObjectLists_BuildCollisionPairs() {
                 }
                 continue;
             }
-            uint64_t pairKey = ((uint64_t)(uint32_t)std::min(i, j) << 32) | (uint32_t)std::max(i, j);
-            if (!seen.insert(pairKey).second) continue;
+            if (!seen.insert(PairKey(i, j)).second) continue;
             a->flags |= OBJECT_COLLISION_HANDLER;
             if (b) b->flags |= OBJECT_COLLISION_HANDLER;
             AppendPair(i, j, a, b);
         }
     }
+    KORVANE_CHECKED_CALL(ObjectLists_CheckInvariants());
 }
 
 void ObjectLists_ForgetObject(int32_t objectIndex) {
@@ -113,6 +118,23 @@ void ObjectLists_ForgetObject(int32_t objectIndex) {
     for (int32_t k = 0; k < list.count; ++k)
         if (list.pairs[k].objectA != objectIndex && list.pairs[k].objectB != objectIndex) list.pairs[kept++] = list.pairs[k];
     list.count = kept;
+    KORVANE_CHECKED_CALL(ObjectLists_CheckInvariants());
+}
+
+void ObjectLists_CheckInvariants() {
+    for (int32_t k = 0; k < EVENT_LIST_KEYS; ++k) {
+        const EventObjectList& list = g_EventObjectList[k];
+        const int32_t count = (int32_t)g_EventObjectCount[k];
+        KORVANE_INVARIANT(count <= list.capacity);
+        for (int32_t i = 1; i < count; ++i) KORVANE_INVARIANT(list.objects[i - 1] < list.objects[i]);
+    }
+    const CollisionPairList& pairs = g_CollisionPairs;
+    KORVANE_INVARIANT(pairs.count <= pairs.capacity);
+    std::unordered_set<uint64_t> seen;
+    for (int32_t k = 0; k < pairs.count; ++k) {
+        const bool first = seen.insert(PairKey(pairs.pairs[k].objectA, pairs.pairs[k].objectB)).second;
+        KORVANE_INVARIANT(first);
+    }
 }
 
 void ObjectLists_Free() {

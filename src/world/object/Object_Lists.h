@@ -40,3 +40,6 @@ void ObjectLists_BuildCollisionPairs();
 void ObjectLists_ForgetObject(int32_t objectIndex);
 // Shut-down: frees the arrays.
 void ObjectLists_Free();
+// Checked build: every per-event list ascends with no object twice and
+// within its capacity, and no two collision pairs join the same objects.
+void ObjectLists_CheckInvariants();

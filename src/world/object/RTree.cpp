@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/Checked.h"
 #include "base/MemoryManager.h"
 
 namespace {
@@ -344,6 +345,7 @@ void RTree::Append(RTreeNode* node, const RTreeBranch& branch) {
 void RTree::Insert(const int32_t min[2], const int32_t max[2], CInstance* entry, const RTreeNode* near) {
     InsertRect(RTreeBranch::Entry(RectOf(min, max), entry), 0, near);
     ++m_entryCount;
+    KORVANE_CHECKED_WALK(m_entryCount, CheckInvariants());
 }
 
 void RTree::InsertRect(const RTreeBranch& branch, int32_t level, const RTreeNode* near) {
@@ -417,6 +419,7 @@ bool RTree::RemoveRect(const RTreeRect& rect, CInstance* entry, bool containing)
     if (RemoveBelow(rect, entry, m_root, containing)) return true;
     --m_entryCount;
     RefileDetached();
+    KORVANE_CHECKED_WALK(m_entryCount, CheckInvariants());
     return false;
 }
 
@@ -486,7 +489,41 @@ bool RTree::RemoveFromLeaf(RTreeNode* leaf, CInstance* entry) {
         gone = old;
     }
     RefileDetached();
+    KORVANE_CHECKED_WALK(m_entryCount, CheckInvariants());
     return false;
+}
+
+namespace {
+
+bool EmptyLanesPast(const RTreeNode* node) {
+    for (int32_t i = node->count; i < RTREE_LANES; ++i)
+        if (!SameRect(node->Rect(i), RTreeRect{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN})) return false;
+    return true;
+}
+
+// The entries below the node, its subtree checked on the way.
+int32_t CheckedEntriesBelow(const RTreeNode* node) {
+    KORVANE_INVARIANT(node->count >= 0 && node->count <= RTREE_MAX_BRANCHES);
+    KORVANE_INVARIANT(EmptyLanesPast(node));
+    if (node->level == 0) return node->count;
+    int32_t entries = 0;
+    for (int32_t i = 0; i < node->count; ++i) {
+        const RTreeNode* child = node->children[i];
+        KORVANE_INVARIANT(child->parent == node);
+        KORVANE_INVARIANT(child->level == node->level - 1);
+        KORVANE_INVARIANT(child->count >= RTREE_MIN_BRANCHES);
+        KORVANE_INVARIANT(SameRect(node->Rect(i), NodeCover(child)));
+        entries += CheckedEntriesBelow(child);
+    }
+    return entries;
+}
+
+}  // namespace
+
+void RTree::CheckInvariants() const {
+    KORVANE_INVARIANT(m_root->parent == nullptr);
+    KORVANE_INVARIANT(m_root->level >= 0 && m_root->level < kMaxDepth);
+    KORVANE_INVARIANT(CheckedEntriesBelow(m_root) == m_entryCount);
 }
 
 namespace {

@@ -170,6 +170,11 @@ public:
     int32_t EntryCount() const { return m_entryCount; }
     // The height of the tree (0 while the root is a leaf).
     int32_t RootLevel() const { return m_root->level; }
+    // Checked build: parents and children name each other, levels fall by
+    // one, nodes below the root hold 2 to 6 branches, unused lanes are
+    // empty, every branch's rectangle is its child's exact cover and the
+    // leaves hold EntryCount entries.
+    void CheckInvariants() const;
 
 private:
     RTreeNodePool m_pool;
