@@ -30,11 +30,12 @@ void NoProfilerReport(const CProfiler&) {}
 json_object* NoJsonForm(const RValue&) { return nullptr; }
 void NoDebugger(bool) {}
 void DropTag(DebuggerTagKind, const char*, ...) {}
+bool NoRoom(int32_t*) { return false; }
 
 }  // namespace
 
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropTag,
     PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
-    NoJsonForm, nullptr,
+    NoJsonForm, nullptr, NoRoom,
 };

@@ -72,5 +72,8 @@ struct BaseHooks {
     // The language's white space for a code point, which the text-to-number
     // conversion trims; null keeps the fixed set of the conversion itself.
     bool (*isWhiteSpace)(uint32_t codePoint);
+    // The current room's speed (the game speed of older game data, see
+    // base/GameSpeed.h); false when there is no room, and by default.
+    bool (*currentRoomSpeed)(int32_t* speed);
 };
 extern BaseHooks g_BaseHooks;

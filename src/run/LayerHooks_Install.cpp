@@ -156,12 +156,6 @@ bool ApplyRunnerOption(const char* name, const char* value) {
     return true;
 }
 
-// The frame loop's target rate as the alternate-sync wait reads it.
-double FrameLoopRate() {
-    if (g_IsVersion2) return g_FrameTiming.gameSpeed.GetFPS();
-    return g_pCurrentRoom && g_pCurrentRoom->speed > 0 ? double(g_pCurrentRoom->speed) : 30.0;
-}
-
 bool CurrentRoomSizeOf(float& width, float& height) {
     if (!g_pCurrentRoom) return false;
     width = float(g_pCurrentRoom->width);
@@ -201,6 +195,7 @@ void InstallLayerHooks() {
         .writeProfilerReport = Profiler_WriteReport,
         .objectToJson = JS_ObjectToJson,
         .isWhiteSpace = JS_IsWhiteSpace,
+        .currentRoomSpeed = Room_CurrentSpeed,
     };
     GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);
@@ -243,7 +238,6 @@ void InstallLayerHooks() {
         .listIndexProperties = JS_String_ListIndices,
     };
     g_AudioHooks = {
-        .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .overlayRect = DebugOverlay_DrawRect,
         .overlayText = [](float x, float y, uint32_t colour, const char* text) {
             DebugOverlay_PrintOutlined(x, y, 0xFF000000u, colour, text);
@@ -272,7 +266,6 @@ void InstallLayerHooks() {
         .refreshShowing = Sprite_RefreshInstances,
     };
     g_ParticleHooks = {
-        .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .findLayer = Layer_FindParticleLayer,
         .addToLayer = Layer_AddParticleElement,
         .addAtDepth = Layer_AddParticleElementAtDepth,
@@ -284,6 +277,5 @@ void InstallLayerHooks() {
         .saveToBuffer = Game_SaveToBuffer,
         .queueLoad = Game_QueueLoad,
     };
-    g_FramePacing.targetFrameRate = FrameLoopRate;
     g_FramePacing.displayChangeCountdown = [] { return int(ResizeCountdown); };
 }
