@@ -31,6 +31,6 @@ inline int64_t ItemsDecoded(int32_t handle) {
     FreeAndClearRValue(key);
     int32_t list = -1;
     if (!items || !DsNestedHandle(items->value, KIND_NESTED_LIST, &list)) return 0;
-    const CDS_List* decoded = g_DsLists.Get(list);
+    const CDS_List* decoded = g_Ds.lists.Get(list);
     return decoded ? decoded->Size() : 0;
 }

@@ -28,7 +28,7 @@ constexpr int kCells = kSide * kSide;
 // A grid of the numbers 0 .. kCells - 1 in row order, in the grid table.
 int32_t FilledGrid() {
     const int32_t h = CreateDsGrid(kSide, kSide);
-    CDS_Grid* g = g_DsGrids.Get(h);
+    CDS_Grid* g = g_Ds.grids.Get(h);
     for (int i = 0; i < kCells; ++i) g->SetValue(i % kSide, i / kSide, RValue::Real(i));
     return h;
 }
@@ -83,7 +83,7 @@ void RunWork(benchmark::State& state, int64_t itemsPerIteration) {
 // A grid in the grid table for as long as it lives.
 struct TableGrid {
     int32_t handle = FilledGrid();
-    CDS_Grid* grid = g_DsGrids.Get(handle);
+    CDS_Grid* grid = g_Ds.grids.Get(handle);
     TableGrid() = default;
     ~TableGrid() { DestroyDsGrid(handle); }
     TableGrid(const TableGrid&) = delete;

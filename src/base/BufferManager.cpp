@@ -9,24 +9,28 @@
 
 namespace {
 
-IBuffer** g_Buffers = nullptr;
-int g_BufferCount = 0;
+// The run's buffers; a handle is a slot index, an empty slot is null.
+struct BufferTable {
+    IBuffer** slots = nullptr;
+    int count = 0;
+};
+BufferTable g_Buffers;
 
 constexpr int FIRST_TABLE_LENGTH = 32;
 
 }  // namespace
 
-int BufferManager_Length() { return g_BufferCount; }
+int BufferManager_Length() { return g_Buffers.count; }
 
 int BufferManager_FreeSlot() {
-    for (int i = 0; i < g_BufferCount; ++i)
-        if (!g_Buffers[i]) return i;
-    int oldCount = g_BufferCount;
+    for (int i = 0; i < g_Buffers.count; ++i)
+        if (!g_Buffers.slots[i]) return i;
+    int oldCount = g_Buffers.count;
     int newCount = oldCount == 0 ? FIRST_TABLE_LENGTH : oldCount * 2;
     // Grown allocator blocks read as zero: the new slots are empty.
-    g_Buffers = (IBuffer**)MEM_REALLOC(g_Buffers, sizeof(IBuffer*) * (size_t)newCount);
-    for (int i = oldCount; i < newCount; ++i) g_Buffers[i] = nullptr;
-    g_BufferCount = newCount;
+    g_Buffers.slots = (IBuffer**)MEM_REALLOC(g_Buffers.slots, sizeof(IBuffer*) * (size_t)newCount);
+    for (int i = oldCount; i < newCount; ++i) g_Buffers.slots[i] = nullptr;
+    g_Buffers.count = newCount;
     return oldCount;
 }
 
@@ -38,38 +42,37 @@ int BufferManager_Create(int size, int type, int alignment) {
     }
     int index = BufferManager_FreeSlot();
     if (type == buffer_fast)
-        g_Buffers[index] = new Buffer_Fast(size, type, alignment);
+        g_Buffers.slots[index] = new Buffer_Fast(size, type, alignment);
     else
-        g_Buffers[index] = new Buffer_Standard(size, type, alignment);
+        g_Buffers.slots[index] = new Buffer_Standard(size, type, alignment);
     return index;
 }
 
 int BufferManager_CreateFromMemory(void* data, int size, bool ownsData) {
     int index = BufferManager_FreeSlot();
-    g_Buffers[index] = Buffer_Standard_FromData(data, size, buffer_fixed, 1, ownsData);
+    g_Buffers.slots[index] = Buffer_Standard_FromData(data, size, buffer_fixed, 1, ownsData);
     return index;
 }
 
 IBuffer* BufferManager_Get(int index) {
-    if (index < 0 || index >= g_BufferCount) return nullptr;
-    return g_Buffers[index];
+    if (index < 0 || index >= g_Buffers.count) return nullptr;
+    return g_Buffers.slots[index];
 }
 
 void BufferManager_Set(int index, IBuffer* buffer) {
-    if (index < 0 || index >= g_BufferCount) return;
-    delete g_Buffers[index];
-    g_Buffers[index] = buffer;
+    if (index < 0 || index >= g_Buffers.count) return;
+    delete g_Buffers.slots[index];
+    g_Buffers.slots[index] = buffer;
 }
 
 void BufferManager_Delete(int index) {
-    if (index < 0 || index >= g_BufferCount) return;
-    delete g_Buffers[index];
-    g_Buffers[index] = nullptr;
+    if (index < 0 || index >= g_Buffers.count) return;
+    delete g_Buffers.slots[index];
+    g_Buffers.slots[index] = nullptr;
 }
 
 void BufferManager_Clear() {
-    for (int i = 0; i < g_BufferCount; ++i) delete g_Buffers[i];
-    MEM_FREE(g_Buffers);
-    g_Buffers = nullptr;
-    g_BufferCount = 0;
+    for (int i = 0; i < g_Buffers.count; ++i) delete g_Buffers.slots[i];
+    MEM_FREE(g_Buffers.slots);
+    g_Buffers = BufferTable{};
 }

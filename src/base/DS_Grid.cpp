@@ -182,18 +182,18 @@ void CDS_Grid::Mark(uint8_t* marks, int32_t markCount) {
 // ---- Table ----
 
 int32_t CreateDsGrid(int32_t width, int32_t height) {
-    int32_t handle = g_DsGrids.AllocIndex();
-    g_DsGrids.items[handle] = new CDS_Grid(width, height);
+    int32_t handle = g_Ds.grids.AllocIndex();
+    g_Ds.grids.items[handle] = new CDS_Grid(width, height);
     return handle;
 }
 
 void DestroyDsGrid(int32_t handle) {
-    CDS_Grid* grid = g_DsGrids.items[handle];
-    g_DsGrids.Release(handle);
+    CDS_Grid* grid = g_Ds.grids.items[handle];
+    g_Ds.grids.Release(handle);
     delete grid;
 }
 
 CDS_Grid** GetDsGrids(int32_t* count) {
-    *count = g_DsGrids.count;
-    return g_DsGrids.items;
+    *count = g_Ds.grids.count;
+    return g_Ds.grids.items;
 }

@@ -73,7 +73,7 @@ void ForEachCellInStorageOrder(CDS_Grid& g, const Selection& s, Visit visit) {
 bool IsString(const RValue& v) { return v.kind == VALUE_STRING; }
 bool IsPlainNumber(const RValue& v) { return v.kind == VALUE_REAL; }
 
-int Compare(const RValue& a, const RValue& b) { return CompareRValues(&a, &b, g_DsPrecision); }
+int Compare(const RValue& a, const RValue& b) { return CompareRValues(&a, &b, g_Ds.precision); }
 
 void SetNumber(RValue& result, double d) { result = RValue::Real(d); }
 

@@ -89,14 +89,14 @@ void CDS_List::Delete(int32_t position) {
 
 int32_t CDS_List::FindIndex(const RValue& value) const {
     for (int32_t i = 0; i < m_count; ++i)
-        if (CompareRValues(&m_items[i], &value, g_DsPrecision) == 0) return i;
+        if (CompareRValues(&m_items[i], &value, g_Ds.precision) == 0) return i;
     return -1;
 }
 
 void CDS_List::Sort(bool ascending) {
     for (int32_t i = 1; i < m_count; ++i) {
         for (int32_t j = i; j >= 1; --j) {
-            int c = CompareRValues(&m_items[j - 1], &m_items[j], g_DsPrecision);
+            int c = CompareRValues(&m_items[j - 1], &m_items[j], g_Ds.precision);
             if (ascending ? c <= 0 : c > 0) break;
             SwapSlots(m_items[j - 1], m_items[j]);
         }
@@ -151,17 +151,17 @@ void CDS_List::Mark(uint8_t* marks, int32_t markCount) {
     for (int32_t i = 0; i < m_count; ++i) g_BaseHooks.markValue(m_items[i], marks, markCount);
 }
 
-int32_t AllocDsListIndex() { return g_DsLists.AllocIndex(); }
+int32_t AllocDsListIndex() { return g_Ds.lists.AllocIndex(); }
 
 int32_t CreateDsList() {
     int32_t handle = AllocDsListIndex();
-    g_DsLists.items[handle] = new CDS_List();
+    g_Ds.lists.items[handle] = new CDS_List();
     return handle;
 }
 
 void DestroyDsList(int32_t handle) {
-    CDS_List* list = g_DsLists.Get(handle);
+    CDS_List* list = g_Ds.lists.Get(handle);
     if (!list) return;
-    g_DsLists.Release(handle);
+    g_Ds.lists.Release(handle);
     delete list;
 }

@@ -72,7 +72,7 @@ void DestroyNestedNow(NestedHandle nested) {
         DestroyDsMap(nested.handle);
         return;
     }
-    CDS_List* list = g_DsLists.Get(nested.handle);
+    CDS_List* list = g_Ds.lists.Get(nested.handle);
     if (list && !DsBeingCleared(list)) DestroyDsList(nested.handle);
 }
 
@@ -96,7 +96,7 @@ CDS_Map::~CDS_Map() {
 
 HashNode<DsMapElement>* CDS_Map::FindNode(const RValue& key, int32_t hash) const {
     return m_table->FindMatching(hash, [&key](HashNode<DsMapElement>* n) {
-        return CompareRValues(&n->value->key, &key, g_DsPrecision) == 0;
+        return CompareRValues(&n->value->key, &key, g_Ds.precision) == 0;
     });
 }
 
@@ -185,7 +185,7 @@ DsMapElement* CDS_Map::FindNext(const RValue& key) const {
     }
     m_table->GetIterator(&it);
     for (DsMapElement* e = it.current ? it.current->value : nullptr; e; e = it.Next())
-        if (CompareRValues(&e->key, &key, g_DsPrecision) == 0) return it.Next();
+        if (CompareRValues(&e->key, &key, g_Ds.precision) == 0) return it.Next();
     return nullptr;
 }
 
@@ -199,7 +199,7 @@ DsMapElement* CDS_Map::FindPrevious(const RValue& key) const {
     HashIterator<DsMapElement> it;
     m_table->GetIterator(&it);
     for (DsMapElement* e = it.current ? it.current->value : nullptr; e; e = it.Next()) {
-        if (CompareRValues(&e->key, &key, g_DsPrecision) == 0) return previous;
+        if (CompareRValues(&e->key, &key, g_Ds.precision) == 0) return previous;
         previous = e;
     }
     return nullptr;
@@ -336,8 +336,8 @@ void CDS_Map::Mark(uint8_t* marks, int32_t markCount) {
 
 int32_t AllocDsMapIndex(CDS_Map* map) {
     DsMutexLock lock;
-    int32_t handle = g_DsMaps.AllocIndex();
-    g_DsMaps.items[handle] = map;
+    int32_t handle = g_Ds.maps.AllocIndex();
+    g_Ds.maps.items[handle] = map;
     return handle;
 }
 
@@ -345,13 +345,13 @@ int32_t CreateDsMap(int32_t bucketCount) { return AllocDsMapIndex(new CDS_Map(bu
 
 CDS_Map* DsMap_Get(int32_t handle) {
     DsMutexLock lock;
-    return g_DsMaps.Get(handle);
+    return g_Ds.maps.Get(handle);
 }
 
 void DestroyDsMap(int32_t handle) {
     DsMutexLock lock;
-    CDS_Map* map = g_DsMaps.Get(handle);
+    CDS_Map* map = g_Ds.maps.Get(handle);
     if (!map || map->BeingCleared()) return;
-    g_DsMaps.Release(handle);
+    g_Ds.maps.Release(handle);
     delete map;
 }

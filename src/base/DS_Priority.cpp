@@ -19,7 +19,7 @@ void ReleaseSlots(RValue* items, int32_t capacity) {
     MemFree(items);
 }
 
-int Compare(const RValue& a, const RValue& b) { return CompareRValues(&a, &b, g_DsPrecision); }
+int Compare(const RValue& a, const RValue& b) { return CompareRValues(&a, &b, g_Ds.precision); }
 }  // namespace
 
 CDS_Priority::~CDS_Priority() { Clear(); }
@@ -176,13 +176,13 @@ void CDS_Priority::Mark(uint8_t* marks, int32_t markCount) {
 }
 
 int32_t CreateDsPriority() {
-    int32_t handle = g_DsPriorities.AllocIndex();
-    g_DsPriorities.items[handle] = new CDS_Priority();
+    int32_t handle = g_Ds.priorities.AllocIndex();
+    g_Ds.priorities.items[handle] = new CDS_Priority();
     return handle;
 }
 
 void DestroyDsPriority(int32_t handle) {
-    CDS_Priority* queue = g_DsPriorities.items[handle];
-    g_DsPriorities.Release(handle);
+    CDS_Priority* queue = g_Ds.priorities.items[handle];
+    g_Ds.priorities.Release(handle);
     delete queue;
 }

@@ -70,7 +70,7 @@ void CDS_Stack::Mark(uint8_t* marks, int32_t markCount) {
 }
 
 int32_t CreateDsStack() {
-    int32_t handle = g_DsStacks.AllocIndex();
-    g_DsStacks.items[handle] = new CDS_Stack();
+    int32_t handle = g_Ds.stacks.AllocIndex();
+    g_Ds.stacks.items[handle] = new CDS_Stack();
     return handle;
 }

@@ -41,7 +41,7 @@ int32_t Truncated(const RValue& v) { return v.Kind() == VALUE_REAL ? TruncToInt3
 // Adds a key text and a value to a live map under "DsMutex".
 bool AddLocked(int32_t handle, const char* key, const RValue& value) {
     DsMutexLock lock;
-    CDS_Map* map = g_DsMaps.Get(handle);
+    CDS_Map* map = g_Ds.maps.Get(handle);
     if (!map || !key) return false;
     return map->Add(Text(key), value);
 }
@@ -83,7 +83,7 @@ namespace {
 // The live list of a handle, or null after the report.
 CDS_List* LiveList(int32_t handle) {
     RValue args[] = {RValue::Real(handle)};
-    return DsArgContainer(g_DsLists, 1, args);
+    return DsArgContainer(g_Ds.lists, 1, args);
 }
 
 }  // namespace

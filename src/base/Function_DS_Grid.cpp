@@ -9,7 +9,7 @@
 
 namespace {
 
-CDS_Grid* ArgGrid(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsGrids, argc, args, i); }
+CDS_Grid* ArgGrid(int argc, RValue* args, int i = 0) { return DsArgContainer(g_Ds.grids, argc, args, i); }
 
 // The cell (x, y) of arguments 1 and 2, or null after the out-of-bounds
 // message (which says "writing" for a read too).
@@ -24,7 +24,7 @@ RValue* ArgCell(CDS_Grid& g, int argc, RValue* args) {
 // The cell named by the arguments of an unguarded call: no message for a
 // bad handle or a cell outside the grid, but never a cell outside it.
 RValue* ArgCellUnchecked(int argc, RValue* args) {
-    CDS_Grid* g = g_DsGrids.Get(DsArgInt32(argc, args, 0));
+    CDS_Grid* g = g_Ds.grids.Get(DsArgInt32(argc, args, 0));
     if (!g) return nullptr;
     const int32_t x = DsArgInt32(argc, args, 1), y = DsArgInt32(argc, args, 2);
     return g->Contains(x, y) ? &g->Cell(x, y) : nullptr;

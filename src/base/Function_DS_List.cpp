@@ -8,7 +8,7 @@
 
 namespace {
 
-CDS_List* ListArg(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsLists, argc, args, i); }
+CDS_List* ListArg(int argc, RValue* args, int i = 0) { return DsArgContainer(g_Ds.lists, argc, args, i); }
 
 // A copy of a stored value without its nesting mark, so storing it
 // elsewhere makes no second owner.
@@ -35,7 +35,7 @@ void F_DsListCreate(RValue& result, CInstance* self, CInstance* other, int argc,
 void F_DsListDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     int32_t handle = ArgInt32(argc, args, 0);
     // An emptied slot inside the table is passed over without a report.
-    if (handle < 0 || handle >= g_DsLists.count) { DsReportNoSuchContainer(); return; }
+    if (handle < 0 || handle >= g_Ds.lists.count) { DsReportNoSuchContainer(); return; }
     DestroyDsList(handle);
 }
 

@@ -14,7 +14,7 @@ constexpr const char* kInvalidList = "Invalid list index for value";
 constexpr const char* kInvalidMap = "Invalid map index for value";
 constexpr const char* kSameMap = "Unable to use same map for replace";
 
-CDS_Map* MapArg(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsMaps, argc, args, i); }
+CDS_Map* MapArg(int argc, RValue* args, int i = 0) { return DsArgContainer(g_Ds.maps, argc, args, i); }
 
 // A copy of a key or value with its kind word cut to the kind, so a nesting
 // mark never travels out of the map.
@@ -37,7 +37,7 @@ void AddMarked(RValue& result, int argc, RValue* args, bool isMap) {
     CDS_Map* map = MapArg(argc, args);
     if (!map) return;
     const RValue& handle = DsArgValue(argc, args, 2);
-    bool live = isMap ? NamesLive(handle, g_DsMaps) : NamesLive(handle, g_DsLists);
+    bool live = isMap ? NamesLive(handle, g_Ds.maps) : NamesLive(handle, g_Ds.lists);
     if (!live) { ShowRuntimeError(isMap ? kInvalidMap : kInvalidList, false); return; }
     RValue marked = handle;
     marked.kind = isMap ? KIND_NESTED_MAP : KIND_NESTED_LIST;
@@ -52,7 +52,7 @@ void ReplaceMarked(RValue& result, int argc, RValue* args, bool isMap) {
     if (!map) return;
     int32_t nested = ArgInt32(argc, args, 2);
     if (isMap && nested == ArgInt32(argc, args, 0)) { ShowRuntimeError(kSameMap, false); return; }
-    bool live = isMap ? g_DsMaps.Get(nested) != nullptr : g_DsLists.Get(nested) != nullptr;
+    bool live = isMap ? g_Ds.maps.Get(nested) != nullptr : g_Ds.lists.Get(nested) != nullptr;
     if (!live) { ShowRuntimeError(isMap ? kInvalidMap : kInvalidList, false); return; }
     RValue marked = DsArgValue(argc, args, 2);
     marked.kind = (marked.kind & 0x0fffffffu) | (isMap ? KIND_NESTED_MAP : KIND_NESTED_LIST);
@@ -71,7 +71,7 @@ void F_DsMapDestroy(RValue& result, CInstance* self, CInstance* other, int argc,
     DsMutexLock lock;
     int32_t handle = ArgInt32(argc, args, 0);
     // An emptied slot inside the table is passed over without a report.
-    if (handle < 0 || handle >= g_DsMaps.count) { DsReportNoSuchContainer(); return; }
+    if (handle < 0 || handle >= g_Ds.maps.count) { DsReportNoSuchContainer(); return; }
     DestroyDsMap(handle);
 }
 

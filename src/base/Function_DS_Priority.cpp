@@ -6,7 +6,7 @@
 #include "base/Function_DS_Routines.h"
 
 namespace {
-CDS_Priority* ArgQueue(int argc, RValue* args, int i = 0) { return DsArgContainer(g_DsPriorities, argc, args, i); }
+CDS_Priority* ArgQueue(int argc, RValue* args, int i = 0) { return DsArgContainer(g_Ds.priorities, argc, args, i); }
 }  // namespace
 
 void F_DsPriorityCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {

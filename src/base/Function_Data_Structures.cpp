@@ -28,7 +28,7 @@ void DestroyIn(DsTable<T>& table, int32_t handle) {
 // ---- General ----
 
 void F_DsSetPrecision(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    g_DsPrecision = std::fabs(ArgReal(argc, args, 0));
+    g_Ds.precision = std::fabs(ArgReal(argc, args, 0));
 }
 
 void F_DsExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -44,54 +44,54 @@ void F_DsStackCreate(RValue& result, CInstance* self, CInstance* other, int argc
 }
 
 void F_DsStackDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (!DsArgContainer(g_DsStacks, argc, args)) return;
-    DestroyIn(g_DsStacks, ArgInt32(argc, args, 0));
+    if (!DsArgContainer(g_Ds.stacks, argc, args)) return;
+    DestroyIn(g_Ds.stacks, ArgInt32(argc, args, 0));
 }
 
 void F_DsStackClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) s->Clear();
+    if (CDS_Stack* s = DsArgContainer(g_Ds.stacks, argc, args)) s->Clear();
 }
 
 void F_DsStackCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Stack* to = DsArgContainer(g_DsStacks, argc, args, 0);
+    CDS_Stack* to = DsArgContainer(g_Ds.stacks, argc, args, 0);
     if (!to) return;
-    CDS_Stack* from = DsArgContainer(g_DsStacks, argc, args, 1);
+    CDS_Stack* from = DsArgContainer(g_Ds.stacks, argc, args, 1);
     if (from) to->Assign(from);
 }
 
 void F_DsStackSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Size());
+    if (CDS_Stack* s = DsArgContainer(g_Ds.stacks, argc, args)) SetReal(result, s->Size());
 }
 
 void F_DsStackEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) SetReal(result, s->Empty() ? 1.0 : 0.0);
+    if (CDS_Stack* s = DsArgContainer(g_Ds.stacks, argc, args)) SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
 void F_DsStackPush(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 2) { DsReportNoSuchContainer(); return; }
-    CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
+    CDS_Stack* s = DsArgContainer(g_Ds.stacks, argc, args);
     if (!s) return;
     for (int i = 1; i < argc; ++i) s->Push(args[i]);
 }
 
 void F_DsStackPop(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
+    CDS_Stack* s = DsArgContainer(g_Ds.stacks, argc, args);
     if (!s) return;
     if (RValue* top = s->Pop()) result = *top;
 }
 
 void F_DsStackTop(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
+    CDS_Stack* s = DsArgContainer(g_Ds.stacks, argc, args);
     if (!s) return;
     if (RValue* top = s->Top()) result = *top;
 }
 
 void F_DsStackWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args)) DsSetTextResult(result, s->WriteToString());
+    if (CDS_Stack* s = DsArgContainer(g_Ds.stacks, argc, args)) DsSetTextResult(result, s->WriteToString());
 }
 
 void F_DsStackRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Stack* s = DsArgContainer(g_DsStacks, argc, args);
+    CDS_Stack* s = DsArgContainer(g_Ds.stacks, argc, args);
     if (!s) return;
     const char* text = ArgString(argc, args, 1);
     if (text) s->ReadFromString(text, DsLegacyFlag(argc, args));
@@ -100,66 +100,66 @@ void F_DsStackRead(RValue& result, CInstance* self, CInstance* other, int argc, 
 // ---- Queues ----
 
 void F_DsQueueCreate(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    int32_t handle = g_DsQueues.AllocIndex();
-    g_DsQueues.items[handle] = new CDS_Queue();
+    int32_t handle = g_Ds.queues.AllocIndex();
+    g_Ds.queues.items[handle] = new CDS_Queue();
     SetReal(result, handle);
 }
 
 void F_DsQueueDestroy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (!DsArgContainer(g_DsQueues, argc, args)) return;
-    DestroyIn(g_DsQueues, ArgInt32(argc, args, 0));
+    if (!DsArgContainer(g_Ds.queues, argc, args)) return;
+    DestroyIn(g_Ds.queues, ArgInt32(argc, args, 0));
 }
 
 void F_DsQueueClear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) q->Clear();
+    if (CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args)) q->Clear();
 }
 
 void F_DsQueueCopy(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Queue* to = DsArgContainer(g_DsQueues, argc, args, 0);
+    CDS_Queue* to = DsArgContainer(g_Ds.queues, argc, args, 0);
     if (!to) return;
-    CDS_Queue* from = DsArgContainer(g_DsQueues, argc, args, 1);
+    CDS_Queue* from = DsArgContainer(g_Ds.queues, argc, args, 1);
     if (from) to->Assign(from);
 }
 
 void F_DsQueueSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Size());
+    if (CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args)) SetReal(result, q->Size());
 }
 
 void F_DsQueueEmpty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) SetReal(result, q->Empty() ? 1.0 : 0.0);
+    if (CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args)) SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
 void F_DsQueueEnqueue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (argc < 2) return;
-    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args);
     if (!q) return;
     for (int i = 1; i < argc; ++i) q->Enqueue(args[i]);
 }
 
 void F_DsQueueDequeue(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args);
     if (!q) return;
     if (RValue* taken = q->Dequeue()) result = *taken;
 }
 
 void F_DsQueueHead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args);
     if (!q) return;
     if (RValue* v = q->Head()) result = *v;
 }
 
 void F_DsQueueTail(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args);
     if (!q) return;
     if (RValue* v = q->Tail()) result = *v;
 }
 
 void F_DsQueueWrite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    if (CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args)) DsSetTextResult(result, q->WriteToString());
+    if (CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args)) DsSetTextResult(result, q->WriteToString());
 }
 
 void F_DsQueueRead(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    CDS_Queue* q = DsArgContainer(g_DsQueues, argc, args);
+    CDS_Queue* q = DsArgContainer(g_Ds.queues, argc, args);
     if (!q) return;
     const char* text = ArgString(argc, args, 1);
     if (text) q->ReadFromString(text, DsLegacyFlag(argc, args));

@@ -1,7 +1,6 @@
 #include "base/Json.h"
 
 #include "base/BuiltinTables.h"
-#include "base/LayerHooks.h"
 
 #include <json-c/json.h>
 
@@ -17,50 +16,11 @@
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
 #include "base/JsonReader.h"
-#include "base/LayerHooks.h"
 #include "base/MemoryManager.h"
 #include "base/RValue_Getters.h"
 #include "base/Support_Data_Structures.h"
 
-namespace {
-
-// ---- Value to JSON ----
-
-// The containers being converted further up, so a container that holds
-// itself converts to null where it recurs instead of recursing forever.
-struct Visiting {
-    uint32_t mark;
-    int32_t handle;
-};
-thread_local std::vector<Visiting> t_visiting;
-
-class VisitGuard {
-public:
-    VisitGuard(uint32_t mark, int32_t handle) : m_entered(true) {
-        for (const Visiting& v : t_visiting)
-            if (v.mark == mark && v.handle == handle) { m_entered = false; return; }
-        t_visiting.push_back({mark, handle});
-    }
-    ~VisitGuard() { if (m_entered) t_visiting.pop_back(); }
-    bool Entered() const { return m_entered; }
-
-private:
-    bool m_entered;
-};
-
-json_object* NestedToJSON(uint32_t mark, int32_t handle) {
-    VisitGuard guard(mark, handle);
-    if (!guard.Entered()) return nullptr;
-    if (mark == KIND_NESTED_MAP) {
-        const CDS_Map* map = g_DsMaps.Get(handle);
-        return map ? MapToJSON(map) : nullptr;
-    }
-    const CDS_List* list = g_DsLists.Get(handle);
-    return list ? ListToJSON(list) : nullptr;
-}
-
-// The member name of a key: its text, or a number truncated to an integer.
-bool MemberName(const RValue& key, char* buffer, size_t size, const char** name) {
+bool JsonMemberName(const RValue& key, char* buffer, size_t size, const char** name) {
     switch (key.Kind()) {
     case VALUE_STRING: *name = key.str && key.str->text ? key.str->text : ""; return true;
     case VALUE_REAL:
@@ -71,59 +31,6 @@ bool MemberName(const RValue& key, char* buffer, size_t size, const char** name)
     }
     *name = buffer;
     return true;
-}
-
-}  // namespace
-
-json_object* ValueToJSON(const RValue& value) {
-    DsMutexLock lock;
-    int32_t handle;
-    if (DsNestedHandle(value, KIND_NESTED_MAP, &handle)) return NestedToJSON(KIND_NESTED_MAP, handle);
-    if (DsNestedHandle(value, KIND_NESTED_LIST, &handle)) return NestedToJSON(KIND_NESTED_LIST, handle);
-    switch (value.Kind()) {
-    case VALUE_INT32: return json_object_new_int(value.v32);
-    // Written whole: a 64-bit integer keeps its high bits.
-    case VALUE_INT64: return json_object_new_int64(value.v64);
-    case VALUE_BOOL: return json_object_new_boolean(value.val != 0.0);
-    case VALUE_REAL: return json_object_new_double(value.val);
-    case VALUE_PTR: {
-        char text[32];
-        snprintf(text, sizeof text, "%p", value.ptr);
-        return json_object_new_string(text);
-    }
-    case VALUE_STRING: return json_object_new_string(value.str && value.str->text ? value.str->text : "");
-    case VALUE_ARRAY: return ValueArrayToJSON(value);
-    case VALUE_OBJECT: return g_BaseHooks.objectToJson(value);
-    default: return nullptr;  // undefined, objects without a JSON form and the rest: null
-    }
-}
-
-json_object* MapToJSON(const CDS_Map* map) {
-    json_object* object = json_object_new_object();
-    map->ForEach([object](DsMapElement& e) {
-        char buffer[32];
-        const char* name;
-        if (MemberName(e.key, buffer, sizeof buffer, &name)) json_object_object_add(object, name, ValueToJSON(e.value));
-    });
-    return object;
-}
-
-json_object* ListToJSON(const CDS_List* list) {
-    json_object* array = json_object_new_array();
-    CDS_List* items = const_cast<CDS_List*>(list);
-    for (int32_t i = 0; i < items->Size(); ++i) json_object_array_add(array, ValueToJSON(*items->GetValue(i)));
-    return array;
-}
-
-json_object* ValueArrayToJSON(const RValue& value) {
-    json_object* array = json_object_new_array();
-    const RefDynamicArray* a = value.Kind() == VALUE_ARRAY ? value.arr : nullptr;
-    if (!a) return array;
-    VisitGuard guard(VALUE_ARRAY, (int32_t)(intptr_t)a);
-    if (!guard.Entered()) return array;
-    for (int32_t r = 0; r < a->rowCount; ++r)
-        for (int32_t c = 0; c < a->rows[r].length; ++c) json_object_array_add(array, ValueToJSON(a->rows[r].items[c]));
-    return array;
 }
 
 // ---- JSON to value ----
@@ -193,7 +100,7 @@ int32_t JSONArrayToNewList(json_object* value, const char* member) {
     CDS_List* list = new CDS_List();
     JSONArrayFillList(value, member, list);
     int32_t handle = AllocDsListIndex();
-    g_DsLists.items[handle] = list;
+    g_Ds.lists.items[handle] = list;
     return handle;
 }
 
@@ -370,7 +277,7 @@ private:
     }
 
     void FillMap(size_t node, int32_t handle) {
-        const CDS_Map* map = g_DsMaps.Get(handle);
+        const CDS_Map* map = g_Ds.maps.Get(handle);
         if (!map || !Enter(((uint64_t)KIND_NESTED_MAP << 32) | (uint32_t)handle)) {
             m_nodes[node].text = "null";
             return;
@@ -380,7 +287,7 @@ private:
         map->ForEach([&](DsMapElement& e) {
             char buffer[32];
             const char* name;
-            if (!MemberName(e.key, buffer, sizeof buffer, &name)) return;
+            if (!JsonMemberName(e.key, buffer, sizeof buffer, &name)) return;
             auto [at, added] = memberAt.emplace(name, m_nodes[node].children.size());
             if (added) {
                 m_nodes[node].names.push_back(name);
@@ -395,7 +302,7 @@ private:
     }
 
     void FillList(size_t node, int32_t handle) {
-        CDS_List* list = g_DsLists.Get(handle);
+        CDS_List* list = g_Ds.lists.Get(handle);
         if (!list || !Enter(((uint64_t)KIND_NESTED_LIST << 32) | (uint32_t)handle)) {
             m_nodes[node].text = "null";
             return;
@@ -439,7 +346,7 @@ private:
 // The JSON text of a live map; false when the handle names none.
 bool MapText(int32_t handle, std::string& out) {
     DsMutexLock lock;
-    if (!g_DsMaps.Get(handle)) return false;
+    if (!g_Ds.maps.Get(handle)) return false;
     JsonTextBuilder(handle).Write(out);
     return true;
 }
@@ -619,7 +526,7 @@ int32_t DsMap_CreateFromJson(const char* text, int32_t handle) {
         DsMutexLock lock;
         if (handle < 0) {
             result = JSONObjectToNewMap(object);
-        } else if (CDS_Map* map = g_DsMaps.Get(handle)) {
+        } else if (CDS_Map* map = g_Ds.maps.Get(handle)) {
             JSONObjectFillMap(object, map);
         }
     }

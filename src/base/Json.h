@@ -12,12 +12,10 @@ class CDS_Map;
 class CDS_List;
 class CInstance;
 
-// A json-c value for a script value (the caller releases it with
-// json_object_put), or null. Holds "DsMutex" while it reads containers.
-json_object* ValueToJSON(const RValue& value);
-json_object* MapToJSON(const CDS_Map* map);
-json_object* ListToJSON(const CDS_List* list);
-json_object* ValueArrayToJSON(const RValue& array);
+// The JSON member name of a map key: its text, or a number truncated to an
+// integer (written into buffer); false for a key with no JSON form, whose
+// member is left out.
+bool JsonMemberName(const RValue& key, char* buffer, size_t size, const char** name);
 // A JSON scalar as a value; objects and arrays leave the value unchanged.
 void JSONToValue(json_object* json, RValue& out);
 

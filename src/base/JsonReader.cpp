@@ -234,7 +234,7 @@ private:
             return false;
         }
         const int32_t handle = AllocDsListIndex();
-        g_DsLists.items[handle] = list;
+        g_Ds.lists.items[handle] = list;
         out = DsNestedValue(handle, KIND_NESTED_LIST);
         return true;
     }

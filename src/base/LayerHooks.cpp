@@ -27,7 +27,6 @@ bool NameAsGiven(char* out, int size, const char* fileName) {
     return true;
 }
 void NoProfilerReport(const CProfiler&) {}
-json_object* NoJsonForm(const RValue&) { return nullptr; }
 void NoDebugger(bool) {}
 void DropTag(DebuggerTagKind, const char*, ...) {}
 bool NoRoom(int32_t*) { return false; }
@@ -37,5 +36,5 @@ bool NoRoom(int32_t*) { return false; }
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropTag,
     PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
-    NoJsonForm, nullptr, NoRoom,
+    NoRoom,
 };

@@ -17,13 +17,14 @@ enum DebuggerTagKind : uint16_t {
 };
 struct RValue;
 class tagIConsole;
-struct json_object;
 
 struct BaseHooks {
     // The name of the running built-in, or null when none runs (allocation
     // context names, argument error messages).
     const char* (*currentFunctionName)();
     // A script object's number value (argument getters); the default is NaN.
+    // Base's own built-ins read their numbers through these getters, and an
+    // object's number runs its script (valueOf), so this one stays a slot.
     double (*objectToNumber)(const RValue& value);
     // The collector's marking of one value held by a container.
     void (*markValue)(const RValue& value, uint8_t* marks, int32_t markCount);
@@ -66,12 +67,6 @@ struct BaseHooks {
     // The profiler's dump: its named report written to its dump path. By
     // default nothing is written.
     void (*writeProfilerReport)(const CProfiler& profiler);
-    // The JSON form of a script object (a new json-c value, or null for
-    // JSON null); by default null.
-    json_object* (*objectToJson)(const RValue& value);
-    // The language's white space for a code point, which the text-to-number
-    // conversion trims; null keeps the fixed set of the conversion itself.
-    bool (*isWhiteSpace)(uint32_t codePoint);
     // The current room's speed (the game speed of older game data, see
     // base/GameSpeed.h); false when there is no room, and by default.
     bool (*currentRoomSpeed)(int32_t* speed);

@@ -2,7 +2,7 @@
 // fixed-precision conversions, which give the correctly rounded digits.
 #include "base/NumberText.h"
 
-#include "base/LayerHooks.h"
+#include "base/Unicode.h"
 
 #include <locale.h>
 
@@ -156,28 +156,6 @@ double ReadNumberText(const char* s, size_t length) {
 
 namespace {
 
-// Bytes of the white space or line terminator at `p` (UTF-8), 0 for none.
-size_t WhiteSpaceLength(const unsigned char* p) {
-    switch (p[0]) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-        return 1;
-    case 0xC2:  // U+00A0
-        return p[1] == 0xA0 ? 2 : 0;
-    case 0xE1:  // U+1680
-        return p[1] == 0x9A && p[2] == 0x80 ? 3 : 0;
-    case 0xE2:
-        if (p[1] == 0x80 && ((p[2] >= 0x80 && p[2] <= 0x8A) || p[2] == 0xA8 || p[2] == 0xA9 || p[2] == 0xAF))
-            return 3;  // U+2000-200A, U+2028, U+2029, U+202F
-        return p[1] == 0x81 && p[2] == 0x9F ? 3 : 0;  // U+205F
-    case 0xE3:  // U+3000
-        return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
-    case 0xEF:  // U+FEFF
-        return p[1] == 0xBB && p[2] == 0xBF ? 3 : 0;
-    default:
-        return 0;
-    }
-}
-
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -217,19 +195,18 @@ size_t CharacterAt(const unsigned char* p, const unsigned char* end, uint32_t* c
     return 0;
 }
 
-// Trims with the language's own white space when the script-object layer
-// gives it.
-double TrimmedByHook(const unsigned char* first, const unsigned char* last, bool (*isWhiteSpace)(uint32_t)) {
+// The text's number once the language's white space is trimmed from both ends.
+double Trimmed(const unsigned char* first, const unsigned char* last) {
     uint32_t c = 0;
     while (size_t n = CharacterAt(first, last, &c)) {
-        if (!isWhiteSpace(c)) break;
+        if (!JS_IsWhiteSpace(c)) break;
         first += n;
     }
     while (last > first) {
         const unsigned char* lead = last - 1;
         while (lead > first && last - lead < 3 && (*lead & 0xC0) == 0x80) --lead;
         const size_t n = CharacterAt(lead, last, &c);
-        if (n != (size_t)(last - lead) || !isWhiteSpace(c)) break;
+        if (n != (size_t)(last - lead) || !JS_IsWhiteSpace(c)) break;
         last = lead;
     }
     return ParseTrimmed((const char*)first, (const char*)last);
@@ -240,15 +217,5 @@ double TrimmedByHook(const unsigned char* first, const unsigned char* last, bool
 double JS_StringToNumber(const char* text) {
     if (!text) return 0.0;
     auto* first = (const unsigned char*)text;
-    auto* last = first + strlen(text);
-    if (g_BaseHooks.isWhiteSpace) return TrimmedByHook(first, last, g_BaseHooks.isWhiteSpace);
-    while (size_t n = WhiteSpaceLength(first)) first += n;
-    // Trailing white space: step back over whole characters.
-    for (;;) {
-        if (last > first && WhiteSpaceLength(last - 1) == 1) { --last; continue; }
-        if (last - first >= 2 && WhiteSpaceLength(last - 2) == 2) { last -= 2; continue; }
-        if (last - first >= 3 && WhiteSpaceLength(last - 3) == 3) { last -= 3; continue; }
-        break;
-    }
-    return ParseTrimmed((const char*)first, (const char*)last);
+    return Trimmed(first, first + strlen(text));
 }

@@ -32,11 +32,13 @@ constexpr Generator SeededWithZero() {
     return g;
 }
 
-// Seeded with 0 before anything runs; only the seeding built-ins reseed it,
-// so it keeps its position across game restarts in the process.
+// Seeded with 0 as each run starts; only the seeding built-ins reseed it,
+// so it keeps its position across restarts of the one game.
 constinit Generator g_random = SeededWithZero();
 
 }  // namespace
+
+void RandomResetForRun() { g_random = SeededWithZero(); }
 
 uint32_t RandomSetSeed(uint32_t seed) {
     Seed(g_random, seed);

@@ -10,6 +10,8 @@ constexpr uint32_t RANDOM_MASK_OLD = 0xDA442D20;
 
 // Records the seed and refills the state; returns the seed.
 uint32_t RandomSetSeed(uint32_t seed);
+// The generator as a new run finds it: seed 0, the current mask.
+void RandomResetForRun();
 // The seed set last (0 at program start).
 uint32_t RandomGetSeed();
 // Seeds from the clock (randomize) and returns the new seed.

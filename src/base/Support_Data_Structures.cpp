@@ -7,32 +7,60 @@
 #include <cstring>
 
 #include "base/Console.h"
+#include "base/DS_Grid.h"
+#include "base/DS_List.h"
+#include "base/DS_Map.h"
+#include "base/DS_Priority.h"
+#include "base/DS_Queue.h"
+#include "base/DS_Stack.h"
 #include "base/Error.h"
 #include "base/Support_Stream.h"
 #include "base/Thread.h"
 
-DsTable<CDS_Map> g_DsMaps = {0, nullptr, 0, 0};
-DsTable<CDS_List> g_DsLists = {0, nullptr, 0, 0};
-DsTable<CDS_Stack> g_DsStacks = {0, nullptr, 0, 0};
-DsTable<CDS_Queue> g_DsQueues = {0, nullptr, 0, 0};
-DsTable<CDS_Grid> g_DsGrids = {0, nullptr, 0, 0};
-DsTable<CDS_Priority> g_DsPriorities = {0, nullptr, 0, 0};
+DsContainers g_Ds;
 
-double g_DsPrecision = DS_DEFAULT_PRECISION;
+namespace {
 
-CDS_Stack** GetDsStacks(int32_t* count) { *count = g_DsStacks.count; return g_DsStacks.items; }
-CDS_Queue** GetDsQueues(int32_t* count) { *count = g_DsQueues.count; return g_DsQueues.items; }
-CDS_Priority** GetDsPriorities(int32_t* count) { *count = g_DsPriorities.count; return g_DsPriorities.items; }
+// Slot by slot, each emptied before its container goes, so a container whose
+// release reaches others through the table finds no freed one there.
+template <typename T>
+void FreeTable(DsTable<T>& table) {
+    for (int32_t i = 0; i < table.count; ++i) {
+        T* container = table.items[i];
+        if (!container) continue;
+        table.Release(i);
+        delete container;
+    }
+    MemFree(table.items);
+    table = DsTable<T>{};
+}
+
+}  // namespace
+
+void Ds_FreeAll() {
+    DsMutexLock lock;
+    FreeTable(g_Ds.maps);
+    FreeTable(g_Ds.lists);
+    FreeTable(g_Ds.stacks);
+    FreeTable(g_Ds.queues);
+    FreeTable(g_Ds.grids);
+    FreeTable(g_Ds.priorities);
+    g_Ds.precision = DS_DEFAULT_PRECISION;
+}
+
+CDS_Stack** GetDsStacks(int32_t* count) { *count = g_Ds.stacks.count; return g_Ds.stacks.items; }
+CDS_Queue** GetDsQueues(int32_t* count) { *count = g_Ds.queues.count; return g_Ds.queues.items; }
+CDS_Priority** GetDsPriorities(int32_t* count) { *count = g_Ds.priorities.count; return g_Ds.priorities.items; }
 
 bool DsExists(int32_t kind, int32_t handle) {
     DsMutexLock lock;
     switch (kind) {
-    case DS_KIND_MAP: return g_DsMaps.Get(handle) != nullptr;
-    case DS_KIND_LIST: return g_DsLists.Get(handle) != nullptr;
-    case DS_KIND_STACK: return g_DsStacks.Get(handle) != nullptr;
-    case DS_KIND_QUEUE: return g_DsQueues.Get(handle) != nullptr;
-    case DS_KIND_GRID: return g_DsGrids.Get(handle) != nullptr;
-    case DS_KIND_PRIORITY: return g_DsPriorities.Get(handle) != nullptr;
+    case DS_KIND_MAP: return g_Ds.maps.Get(handle) != nullptr;
+    case DS_KIND_LIST: return g_Ds.lists.Get(handle) != nullptr;
+    case DS_KIND_STACK: return g_Ds.stacks.Get(handle) != nullptr;
+    case DS_KIND_QUEUE: return g_Ds.queues.Get(handle) != nullptr;
+    case DS_KIND_GRID: return g_Ds.grids.Get(handle) != nullptr;
+    case DS_KIND_PRIORITY: return g_Ds.priorities.Get(handle) != nullptr;
     default: return false;
     }
 }

@@ -30,13 +30,13 @@ enum DsKind : int32_t {
 // until it holds 128, then by an eighth.
 template <typename T>
 struct DsTable {
-    int32_t capacity;
-    T** items;
-    int32_t count;  // handles 0 to count - 1 have been handed out
+    int32_t capacity = 0;
+    T** items = nullptr;
+    int32_t count = 0;  // handles 0 to count - 1 have been handed out
     // Every slot below this one is taken: the search for the lowest empty
     // slot starts here, so making many containers stays linear. Slots are
     // emptied only through Release, which keeps this true.
-    int32_t firstFree;
+    int32_t firstFree = 0;
 
     // The container of a handle, or null for one outside the table or emptied.
     T* Get(int32_t handle) const {
@@ -64,12 +64,25 @@ struct DsTable {
     }
 };
 
-extern DsTable<CDS_Map> g_DsMaps;
-extern DsTable<CDS_List> g_DsLists;
-extern DsTable<CDS_Stack> g_DsStacks;
-extern DsTable<CDS_Queue> g_DsQueues;
-extern DsTable<CDS_Grid> g_DsGrids;
-extern DsTable<CDS_Priority> g_DsPriorities;
+constexpr double DS_DEFAULT_PRECISION = 1e-8;
+
+// The containers of one run and their precision: every handle a game holds
+// names a slot here. Nothing of it outlives the run (Ds_FreeAll).
+struct DsContainers {
+    DsTable<CDS_Map> maps;
+    DsTable<CDS_List> lists;
+    DsTable<CDS_Stack> stacks;
+    DsTable<CDS_Queue> queues;
+    DsTable<CDS_Grid> grids;
+    DsTable<CDS_Priority> priorities;
+    // The tolerance within which containers take two numbers to be equal.
+    double precision = DS_DEFAULT_PRECISION;
+};
+extern DsContainers g_Ds;
+
+// Destroys every container the run made and leaves the tables as a new run
+// finds them: its first handles are 0 again.
+void Ds_FreeAll();
 
 // Item arrays for the collector and the debugger, with the table's count.
 CDS_Stack** GetDsStacks(int32_t* count);
@@ -90,9 +103,6 @@ public:
 void DsMutex_Enter();
 void DsMutex_Leave();
 
-// The tolerance within which containers take two numbers to be equal.
-extern double g_DsPrecision;
-constexpr double DS_DEFAULT_PRECISION = 1e-8;
 
 // The script-wide tolerance within which reals count as equal (comparison
 // operators, array_equals, property lookups by value); math_set_epsilon

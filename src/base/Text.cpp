@@ -370,7 +370,7 @@ void CsvSetCell(CDS_Grid* grid, int column, int row, const char* text) {
 
 bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle) {
     (void)columnCount;  // the grid's own width decides which fields are kept
-    CDS_Grid* grid = g_DsGrids.Get(gridHandle);
+    CDS_Grid* grid = g_Ds.grids.Get(gridHandle);
     if (!lines || !grid) return false;
     // Empty fields share one string: a file of commas costs a cell each, not
     // a string each.

@@ -11,17 +11,12 @@ void Nothing() {}
 bool NotConnected() { return false; }
 bool Holds(const uint8_t*, uint32_t) { return true; }
 bool NotTaken(const char*, const char*) { return false; }
-void NoGetter(ZZObjectBase*, RValue&, RValue&) {}
-void NoSetter(ZZObjectBase*, const RValue&, RValue&) {}
 bool NoExtension(int32_t, int32_t, RValue*, RValue&) { return false; }
-bool NoRoutine(const void*) { return false; }
-bool NoPut(ZZObjectBase*, const char*, const RValue&) { return false; }
-void NoAccessors(ZZObjectBase*) {}
 
 }  // namespace
 
 CodeHooks g_CodeHooks = {
     {NoInstance, VisitNone, UndefinedObjectOf, NoObjectIndex},
     NotFound, NotFound, Nothing, Nothing, Nothing, NotTaken, NotConnected, Nothing, Nothing, Holds,
-    NoGetter, NoSetter, NoExtension, NoRoutine, NoPut, NoAccessors,
+    NoExtension,
 };

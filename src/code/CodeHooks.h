@@ -68,21 +68,9 @@ struct CodeHooks {
     void (*debuggerBreak)();
     // Whether a breakpoint's condition package holds (the debugger runs it).
     bool (*debuggerCondition)(const uint8_t* package, uint32_t length);
-    // Accessor properties of script objects.
-    void (*callGetter)(ZZObjectBase* scope, RValue& result, RValue& accessor);
-    void (*callSetter)(ZZObjectBase* scope, const RValue& value, RValue& accessor);
     // Calls extension function `index`; false when no function has the
     // index (the result is then untouched).
     bool (*callExtension)(int32_t index, int32_t argc, RValue* args, RValue& result);
-    // Whether a "[[Call_Cpp]]" routine is one the script-object runtime
-    // wrapped itself (the methods of its standard objects).
-    bool (*isScriptObjectRoutine)(const void* routine);
-    // Assigns a member of an object the script-object runtime made (one
-    // with a class name) by its [[Put]]; false leaves the write to the engine.
-    bool (*putScriptObjectMember)(ZZObjectBase* object, const char* name, const RValue& value);
-    // Gives a new instance, in variable-list mode, an accessor property for
-    // each of its built-in variables.
-    void (*addBuiltinAccessors)(ZZObjectBase* instance);
 };
 extern CodeHooks g_CodeHooks;
 

@@ -7,7 +7,7 @@
 #include "base/InstanceBase.h"
 #include "base/OpenHashMap.h"
 #include "base/RValue.h"
-#include "code/ScriptObjectOps.h"
+#include "code/scriptobject/JS_StringObject.h"
 
 class CVariableList;
 class ZZObjectBase;
@@ -120,11 +120,10 @@ public:
 };
 
 // Lists the index properties of an object flagged OBJECT_FLAG_UNLISTED_INDICES
-// and clears the flag (set by the script-object runtime, which makes such
-// objects).
+// and clears the flag (a String object answers its indices from its text
+// until its list is walked).
 inline void ListIndexProperties(ZZObjectBase* object) {
-    if (object && (object->flags & OBJECT_FLAG_UNLISTED_INDICES) && g_ScriptObjectOps.listIndexProperties)
-        g_ScriptObjectOps.listIndexProperties(object);
+    if (object && (object->flags & OBJECT_FLAG_UNLISTED_INDICES)) JS_String_ListIndices(object);
 }
 // The same before the list is searched for a name that may be an index.
 inline void ListIndexPropertiesFor(ZZObjectBase* object, const char* name) {

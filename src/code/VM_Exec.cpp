@@ -21,11 +21,14 @@
 #include "code/VM_Exception.h"
 #include "code/VM_Internal.h"
 #include "code/VM_LoopResources.h"
-#include "code/ScriptObjectOps.h"
 #include "code/StackTrace.h"
 #include "code/ObjectBase.h"
 #include "code/LoadedImage.h"
 #include "code/Variable_List.h"
+#include "code/scriptobject/JS_Convert.h"
+#include "code/scriptobject/JS_Error.h"
+#include "code/scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_Operators.h"
 
 VMExec* g_pCurrentExec = nullptr;
 bool g_VMRuntimeError = false;
@@ -421,9 +424,7 @@ ZZObjectBase* SelfObject(VMExec* vm, const RValue& value) {
     RValue boxed;
     const bool primitive = value.Kind() == VALUE_REAL || value.Kind() == VALUE_INT32 || value.Kind() == VALUE_INT64 ||
                            value.Kind() == VALUE_STRING || value.Kind() == VALUE_BOOL;
-    if (primitive && g_ScriptObjectOps.toObject && g_ScriptObjectOps.toObject(boxed, value) == 0 &&
-        boxed.Kind() == VALUE_OBJECT && boxed.obj)
-        return boxed.obj;
+    if (primitive && F_JS_ToObject(boxed, value) == 0 && boxed.Kind() == VALUE_OBJECT && boxed.obj) return boxed.obj;
     VM_Error(vm, "could not convert rvalue of kind=%d to object", (int)value.Kind());
     return nullptr;
 }
@@ -441,7 +442,7 @@ bool IsRegisteredRoutine(const void* pointer) {
     if (!pointer) return false;
     for (int32_t i = 0; i < g_Functions.count; ++i)
         if (reinterpret_cast<const void*>(g_Functions.entries[i].routine) == pointer) return true;
-    return g_CodeHooks.isScriptObjectRoutine(pointer);
+    return JS_IsTrustedRoutine(pointer);
 }
 
 // Drops the function value and the self value above the arguments: the
@@ -466,9 +467,9 @@ RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* func
     ZZObjectBase* locals = nullptr;
     if (VM_CodeNamesLocals(callee->code)) {
         locals = CreateScopedLocals(g_LoadedImage.localVariableCount, scope);
-        if (g_ScriptObjectOps.createArguments && VariableListMode()) {
+        if (VariableListMode()) {
             RValue arguments;
-            g_ScriptObjectOps.createArguments(arguments, function, argc, sp);
+            JS_CreateCallArguments(arguments, function, argc, sp);
             if (arguments.Kind() == VALUE_OBJECT) BindArguments(locals, arguments.obj);
         }
     }
@@ -504,8 +505,8 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     if (!ArgumentsOnStack(vm, sp, argc + 2)) return sp;
     if (sp[0].Kind() == VALUE_UNSET) {
         // Calling a name that was never set: a script can catch it.
-        if (VariableListMode() && g_ScriptObjectOps.throwReferenceError) {
-            g_ScriptObjectOps.throwReferenceError("Invalid callv target");
+        if (VariableListMode()) {
+            JS_ThrowReferenceError("Invalid callv target");
         } else {
             VM_Error(vm, "Invalid callv target");
         }

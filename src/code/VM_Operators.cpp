@@ -229,8 +229,8 @@ int64_t WrapMul(int64_t a, int64_t b) { return (int64_t)((uint64_t)a * (uint64_t
 
 RValue* DoAdd(VMExec* vm, RValue* sp, uint32_t word) {
     const uint32_t variant = VM_Variant(word);
-    if (variant == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::ADD);
-    if (variant == 2) return VM_ScriptBinary(vm, sp, word, ScriptBinary::ADD_NUMERIC);
+    if (variant == 1) return VM_ScriptBinary(sp, word, ScriptBinary::ADD);
+    if (variant == 2) return VM_ScriptBinary(sp, word, ScriptBinary::ADD_NUMERIC);
     static const OperatorTexts t = MakeTexts("DoAdd", ":1:", true, {});
     const uint32_t pair = (word >> 16) & 0xFF;
     return Binary(vm, sp, word, t, ArithmeticEntry(pair, kEntryStrings | kEntryMixed), [](const Operand& l, const Operand& r, RValue& out) {
@@ -296,7 +296,7 @@ RValue* VM_AppendInPlace(RValue* sp, const RValue* store) {
 }
 
 RValue* DoSub(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::SUB);
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(sp, word, ScriptBinary::SUB);
     static const OperatorTexts t = MakeTexts("DoSub", ":1:", false, {"::", "::", "::", "::"}, "DoSub:: Execution Error");
     const uint32_t pair = (word >> 16) & 0xFF;
     return Binary(vm, sp, word, t, ArithmeticEntry(pair, kEntryMixed), [](const Operand& l, const Operand& r, RValue& out) {
@@ -305,7 +305,7 @@ RValue* DoSub(VMExec* vm, RValue* sp, uint32_t word) {
 }
 
 RValue* DoMul(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::MUL);
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(sp, word, ScriptBinary::MUL);
     static const OperatorTexts t = [] {
         OperatorTexts texts = MakeTexts("DoMul", "", true, {});
         texts.unnamedResolution = true;
@@ -357,7 +357,7 @@ OperatorTexts DivisionTexts(const char* name) { return MakeTexts(name, ":1:", fa
 }  // namespace
 
 RValue* DoDiv(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::DIV);
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(sp, word, ScriptBinary::DIV);
     static const OperatorTexts t = DivisionTexts("DoDiv");
     const uint32_t pair = (word >> 16) & 0xFF;
     bool reported = false;
@@ -406,7 +406,7 @@ RValue* DoRem(VMExec* vm, RValue* sp, uint32_t word) {
 }
 
 RValue* DoMod(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::MOD);
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(sp, word, ScriptBinary::MOD);
     static const OperatorTexts t = DivisionTexts("DoMod");
     const uint32_t pair = (word >> 16) & 0xFF;
     return Binary(vm, sp, word, t, ArithmeticEntry(pair, 0), [&](const Operand& l, const Operand& r, RValue& res) {
@@ -430,8 +430,8 @@ RValue* DoMod(VMExec* vm, RValue* sp, uint32_t word) {
 }
 
 RValue* DoNeg(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptUnary(vm, sp, word, ScriptUnary::NEGATE);
-    if (VM_Variant(word) == 2) return VM_ScriptUnary(vm, sp, word, ScriptUnary::TO_NUMBER);
+    if (VM_Variant(word) == 1) return VM_ScriptUnary(sp, word, ScriptUnary::NEGATE);
+    if (VM_Variant(word) == 2) return VM_ScriptUnary(sp, word, ScriptUnary::TO_NUMBER);
     RValue& v = sp[0];
     if (!RewritableAsNumber(vm, v, VM_FirstType(word))) return sp;
     switch (VM_FirstType(word)) {
@@ -504,26 +504,26 @@ RValue* Bitwise(VMExec* vm, RValue* sp, uint32_t word, const OperatorTexts& t, B
 }  // namespace
 
 RValue* DoAnd(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::AND);
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(sp, word, ScriptBinary::AND);
     static const OperatorTexts t = MakeTexts("DoAnd", ":1:", false, {"::", "::", ":1:", ":2:"});
     return Bitwise(vm, sp, word, t, BitOp::AND);
 }
 
 RValue* DoOr(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::OR);
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(sp, word, ScriptBinary::OR);
     static const OperatorTexts t = MakeTexts("DoOr", ":1:", false, {"::", ":2:", ":1:", ":2:"});
     return Bitwise(vm, sp, word, t, BitOp::OR);
 }
 
 RValue* DoXor(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::XOR);
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(sp, word, ScriptBinary::XOR);
     static const OperatorTexts t = MakeTexts("DoXor", ":1:", false, {":1:", ":2:", ":1:", ":2:"});
     return Bitwise(vm, sp, word, t, BitOp::XOR);
 }
 
 RValue* DoNot(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptUnary(vm, sp, word, ScriptUnary::LOGICAL_NOT);
-    if (VM_Variant(word) == 2) return VM_ScriptUnary(vm, sp, word, ScriptUnary::BITWISE_NOT);
+    if (VM_Variant(word) == 1) return VM_ScriptUnary(sp, word, ScriptUnary::LOGICAL_NOT);
+    if (VM_Variant(word) == 2) return VM_ScriptUnary(sp, word, ScriptUnary::BITWISE_NOT);
     RValue& v = sp[0];
     if (!RewritableAsNumber(vm, v, VM_FirstType(word))) return sp;
     switch (VM_FirstType(word)) {
@@ -602,13 +602,13 @@ RValue* Shift(VMExec* vm, RValue* sp, uint32_t word, const OperatorTexts& t, boo
 }  // namespace
 
 RValue* DoShl(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) == 1) return VM_ScriptBinary(vm, sp, word, ScriptBinary::SHL);
+    if (VM_Variant(word) == 1) return VM_ScriptBinary(sp, word, ScriptBinary::SHL);
     static const OperatorTexts t = MakeTexts("DoShl", "::", false, {"::", ":2:", "::", ":2:"});
     return Shift(vm, sp, word, t, true);
 }
 
 RValue* DoShr(VMExec* vm, RValue* sp, uint32_t word) {
-    if (VM_Variant(word) != 0) return VM_ScriptBinary(vm, sp, word, ScriptBinary::SHR);
+    if (VM_Variant(word) != 0) return VM_ScriptBinary(sp, word, ScriptBinary::SHR);
     static const OperatorTexts t = MakeTexts("DoShr", ":1:", false, {":1:", ":2:", ":1:", ":2:"});
     return Shift(vm, sp, word, t, false);
 }
@@ -651,7 +651,7 @@ int Sign(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 RValue* DoSet(VMExec* vm, RValue* sp, uint32_t word) {
     const uint32_t variant = VM_Variant(word);
-    if (variant >= 7) return VM_ScriptCompare(vm, sp, word);
+    if (variant >= 7) return VM_ScriptCompare(sp, word);
     Operand r, l;
     ResolveCompared(vm, sp[0], VM_FirstType(word), RIGHT, r);
     ResolveCompared(vm, sp[1], VM_SecondType(word), LEFT, l);
@@ -759,8 +759,8 @@ RefString* FormattedString(const char* format, ...) {
 
 RValue* DoConv(VMExec* vm, RValue* sp, uint32_t word) {
     const uint32_t variant = VM_Variant(word);
-    if (variant & 1) return VM_ScriptUnary(vm, sp, word, ScriptUnary::TRUTH);
-    if (variant & 2) return VM_ScriptUnary(vm, sp, word, ScriptUnary::CONV_NUMBER);
+    if (variant & 1) return VM_ScriptUnary(sp, word, ScriptUnary::TRUTH);
+    if (variant & 2) return VM_ScriptUnary(sp, word, ScriptUnary::CONV_NUMBER);
     const uint32_t target = VM_SecondType(word);
     RValue& entry = sp[0];
     Operand s{VM_FirstType(word), 0, 0, 0, 0, nullptr};

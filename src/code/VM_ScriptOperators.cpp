@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "code/ScriptObjectOps.h"
 #include "code/VM_Internal.h"
-
-ScriptObjectOps g_ScriptObjectOps = {};
+#include "code/scriptobject/JS_Compare.h"
+#include "code/scriptobject/JS_Convert.h"
+#include "code/scriptobject/JS_Error.h"
+#include "code/scriptobject/JS_Operators.h"
 
 namespace {
 
@@ -29,20 +30,11 @@ RValue EntryValue(const RValue& entry, uint32_t type) {
     }
 }
 
-// Without the script-object runtime nothing is computed: the error is
-// reported and the popped operands dropped.
-bool Missing(VMExec* vm, RValue* sp, int32_t popped) {
-    if (g_ScriptObjectOps.toNumber) return false;
-    VM_Error(vm, "script object operators need the script object runtime");
-    VM_ReleaseRange(sp, sp + popped);
-    return true;
-}
-
 // A conversion's failure: 1 throws the operator's TypeError, other answers
 // leave the exception that is already pending.
 bool Converted(int32_t status, const char* failure) {
     if (status == 0) return true;
-    if (status == 1) g_ScriptObjectOps.throwTypeError(failure);
+    if (status == 1) JS_ThrowTypeError(failure);
     return false;
 }
 
@@ -56,15 +48,15 @@ double NumberOf(const RValue& v) {
 
 bool ToNumber(const RValue& value, double& out, const char* failure) {
     RValue number = RValue::Real(0);
-    if (!Converted(g_ScriptObjectOps.toNumber(number, value), failure)) return false;
+    if (!Converted(F_JS_ToNumber(number, value), failure)) return false;
     out = NumberOf(number);
     return true;
 }
 
 bool ToInt32(const RValue& value, bool isUnsigned, uint32_t& out, const char* failure) {
     RValue number = RValue::Real(0);
-    const auto convert = isUnsigned ? g_ScriptObjectOps.toUint32 : g_ScriptObjectOps.toInt32;
-    if (!Converted(convert(number, value), failure)) return false;
+    const int32_t status = isUnsigned ? F_JS_ToUint32(number, value) : F_JS_ToInt32(number, value);
+    if (!Converted(status, failure)) return false;
     const double d = NumberOf(number);
     out = isUnsigned ? (uint32_t)(int64_t)d : (uint32_t)(int32_t)d;
     return true;
@@ -126,15 +118,15 @@ const BinaryTexts& TextsOf(ScriptBinary op, bool unsignedShift) {
 // '+': strings join when either primitive is a string, numbers add otherwise.
 bool Add(const RValue& l, const RValue& r, RValue& out) {
     RValue lp, rp;
-    if (!Converted(g_ScriptObjectOps.toPrimitive(lp, l, SCRIPT_HINT_NONE),
+    if (!Converted(F_JS_ToPrimitive(lp, l, JS_HINT_NONE),
                    "Could not convert left-hand-side of add operator to a primitive") ||
-        !Converted(g_ScriptObjectOps.toPrimitive(rp, r, SCRIPT_HINT_NONE),
+        !Converted(F_JS_ToPrimitive(rp, r, JS_HINT_NONE),
                    "Could not convert right-hand-side of add operator to a primitive"))
         return false;
     if (lp.Kind() == VALUE_STRING || rp.Kind() == VALUE_STRING) {
         RValue ls, rs;
-        if (!Converted(g_ScriptObjectOps.toString(ls, lp), "Could not convert left-hand-side of add operator to a string") ||
-            !Converted(g_ScriptObjectOps.toString(rs, rp), "Could not convert right-hand-side of add operator to a string"))
+        if (!Converted(F_JS_ToString(ls, lp), "Could not convert left-hand-side of add operator to a string") ||
+            !Converted(F_JS_ToString(rs, rp), "Could not convert right-hand-side of add operator to a string"))
             return false;
         const char* a = ls.Kind() == VALUE_STRING && ls.str && ls.str->text ? ls.str->text : "";
         const char* b = rs.Kind() == VALUE_STRING && rs.str && rs.str->text ? rs.str->text : "";
@@ -197,74 +189,71 @@ void SetBoolEntry(RValue& r, bool b) {
 // The key of `in` as a text.
 bool KeyText(const RValue& key, std::string& text) {
     RValue s;
-    const int32_t status = g_ScriptObjectOps.toString(s, key);
+    const int32_t status = F_JS_ToString(s, key);
     if (!Converted(status, "could not convert left-hand side of in operator to a string")) return false;
     text = s.Kind() == VALUE_STRING && s.str && s.str->text ? s.str->text : "";
     return true;
 }
 
 bool Compare(uint32_t variant, const RValue& l, const RValue& r, RValue& out) {
-    auto& ops = g_ScriptObjectOps;
     if (variant >= 7 && variant <= 10) {
         if (l.kind == VALUE_UNSET || r.kind == VALUE_UNSET) {
-            ops.throwReferenceError("could not find lhs variable on assignment");
+            JS_ThrowReferenceError("could not find lhs variable on assignment");
             return false;
         }
         const bool leftFirst = variant == 7 || variant == 10;
         const RValue& x = leftFirst ? l : r;
         const RValue& y = leftFirst ? r : l;
         RValue outcome;
-        if (ops.lessThan(outcome, x, y, leftFirst) != 0) return false;
+        if (JS_AbstractRelationalComparison(outcome, x, y, leftFirst) != 0) return false;
         const bool undefinedOutcome = outcome.Kind() == VALUE_UNDEFINED;
         const bool lessThan = !undefinedOutcome && NumberOf(outcome) != 0;
         SetBoolEntry(out, variant <= 8 ? lessThan : (!undefinedOutcome && !lessThan));
         return true;
     }
     if (variant == 11) {
-        if (l.kind == VALUE_UNSET) return ops.throwReferenceError("could not find variable before 'in'"), false;
-        if (r.kind == VALUE_UNSET) return ops.throwReferenceError("could not find variable after 'in'"), false;
+        if (l.kind == VALUE_UNSET) return JS_ThrowReferenceError("could not find variable before 'in'"), false;
+        if (r.kind == VALUE_UNSET) return JS_ThrowReferenceError("could not find variable after 'in'"), false;
         if (r.Kind() != VALUE_OBJECT || !r.obj)
-            return ops.throwTypeError("right-hand side of in operator must be an object"), false;
+            return JS_ThrowTypeError("right-hand side of in operator must be an object"), false;
         std::string name;
         if (!KeyText(l, name)) return false;
-        SetBoolEntry(out, ops.hasProperty(r.obj, name.c_str()));
+        SetBoolEntry(out, JS_HasProperty(r.obj, name.c_str()));
         return true;
     }
     if (variant == 12 || variant == 13) {
-        if (l.kind == VALUE_UNSET) return ops.throwReferenceError("could not find variable before comparison"), false;
-        if (r.kind == VALUE_UNSET) return ops.throwReferenceError("could not find variable after comparison"), false;
+        if (l.kind == VALUE_UNSET) return JS_ThrowReferenceError("could not find variable before comparison"), false;
+        if (r.kind == VALUE_UNSET) return JS_ThrowReferenceError("could not find variable after comparison"), false;
         RValue outcome = RValue::Real(0);
-        if (ops.looseEquals(outcome, l, r) != 0) return false;
+        if (JS_AbstractEqualityComparison(outcome, l, r) != 0) return false;
         SetBoolEntry(out, (outcome.val != 0) == (variant == 12));
         return true;
     }
     const bool equal = variant == 14;
     if (l.kind == VALUE_UNSET)
-        return ops.throwReferenceError(equal ? "could not find variable before '==='" : "could not find variable before '!=='"), false;
+        return JS_ThrowReferenceError(equal ? "could not find variable before '==='" : "could not find variable before '!=='"), false;
     if (r.kind == VALUE_UNSET)
-        return ops.throwReferenceError(equal ? "could not find variable after '==='" : "could not find variable after '!=='"), false;
-    SetBoolEntry(out, ops.strictEquals(l, r) == equal);
+        return JS_ThrowReferenceError(equal ? "could not find variable after '==='" : "could not find variable after '!=='"), false;
+    SetBoolEntry(out, JS_StrictEqualityComparison(l, r) == equal);
     return true;
 }
 
 }  // namespace
 
-RValue* VM_ScriptBinary(VMExec* vm, RValue* sp, uint32_t word, ScriptBinary op) {
-    if (Missing(vm, sp, 2)) return sp + 2;
+RValue* VM_ScriptBinary(RValue* sp, uint32_t word, ScriptBinary op) {
     const RValue right = EntryValue(sp[0], VM_FirstType(word));
     const RValue left = EntryValue(sp[1], VM_SecondType(word));
     const bool unsignedShift = op == ScriptBinary::SHR && (word & 0x8000);
     const BinaryTexts& t = TextsOf(op, unsignedShift);
     RValue result;
     bool pushed = false;
-    if (left.kind == VALUE_UNSET) g_ScriptObjectOps.throwReferenceError(t.unsetLeft);
-    else if (right.kind == VALUE_UNSET) g_ScriptObjectOps.throwReferenceError(t.unsetRight);
+    if (left.kind == VALUE_UNSET) JS_ThrowReferenceError(t.unsetLeft);
+    else if (right.kind == VALUE_UNSET) JS_ThrowReferenceError(t.unsetRight);
     else pushed = Compute(op, unsignedShift, left, right, result);
     return Finish(sp, 2, pushed, result);
 }
 
-RValue* VM_ScriptUnary(VMExec* vm, RValue* sp, uint32_t word, ScriptUnary op) {
-    if (Missing(vm, sp, 0)) return sp;
+RValue* VM_ScriptUnary(RValue* sp, uint32_t word, ScriptUnary op) {
     const RValue value = EntryValue(sp[0], VM_FirstType(word));
     static const char* const unset[] = {"could not find lhs variable in unary-", "could not find lhs variable in unary - #2",
                                         "could not find lhs variable in logical not",
@@ -273,9 +262,9 @@ RValue* VM_ScriptUnary(VMExec* vm, RValue* sp, uint32_t word, ScriptUnary op) {
     RValue result;
     bool pushed = false;
     if (value.kind == VALUE_UNSET) {
-        g_ScriptObjectOps.throwReferenceError(unset[(int)op]);
+        JS_ThrowReferenceError(unset[(int)op]);
     } else if (op == ScriptUnary::LOGICAL_NOT || op == ScriptUnary::TRUTH) {
-        const bool truth = g_ScriptObjectOps.toBoolean(value);
+        const bool truth = JS_ToBoolean(value);
         SetBoolEntry(result, op == ScriptUnary::TRUTH ? truth : !truth);
         pushed = true;
     } else if (op == ScriptUnary::BITWISE_NOT) {
@@ -292,8 +281,7 @@ RValue* VM_ScriptUnary(VMExec* vm, RValue* sp, uint32_t word, ScriptUnary op) {
     return Finish(sp, 1, pushed, result);
 }
 
-RValue* VM_ScriptCompare(VMExec* vm, RValue* sp, uint32_t word) {
-    if (Missing(vm, sp, 2)) return sp + 2;
+RValue* VM_ScriptCompare(RValue* sp, uint32_t word) {
     const RValue right = EntryValue(sp[0], VM_FirstType(word));
     const RValue left = EntryValue(sp[1], VM_SecondType(word));
     RValue result;

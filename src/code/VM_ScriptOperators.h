@@ -11,7 +11,7 @@ enum class ScriptUnary { NEGATE, TO_NUMBER, LOGICAL_NOT, BITWISE_NOT, TRUTH, CON
 
 // Each pops its operands (right on top) and, unless it throws, leaves one
 // result entry; answers the new stack pointer.
-RValue* VM_ScriptBinary(VMExec* vm, RValue* sp, uint32_t word, ScriptBinary op);
-RValue* VM_ScriptUnary(VMExec* vm, RValue* sp, uint32_t word, ScriptUnary op);
+RValue* VM_ScriptBinary(RValue* sp, uint32_t word, ScriptBinary op);
+RValue* VM_ScriptUnary(RValue* sp, uint32_t word, ScriptUnary op);
 // set variants 7 to 15.
-RValue* VM_ScriptCompare(VMExec* vm, RValue* sp, uint32_t word);
+RValue* VM_ScriptCompare(RValue* sp, uint32_t word);

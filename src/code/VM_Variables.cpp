@@ -18,11 +18,16 @@
 #include "code/ObjectBase.h"
 #include "base/LayerHooks.h"
 #include "code/CodeHooks.h"
-#include "code/ScriptObjectOps.h"
 #include "code/VM_Exception.h"
 #include "code/GameHeader.h"
 #include "code/GlobalInit.h"
 #include "code/LoadedImage.h"
+#include "code/scriptobject/JS_Accessor.h"
+#include "code/scriptobject/JS_Convert.h"
+#include "code/scriptobject/JS_Error.h"
+#include "code/scriptobject/JS_Object.h"
+#include "code/scriptobject/JS_ObjectObject.h"
+#include "code/scriptobject/JS_Operators.h"
 
 namespace {
 
@@ -201,7 +206,7 @@ void ReadMember(ZZObjectBase* object, const char* name, int32_t id, int32_t inde
         if (!cell || cell->kind == VALUE_UNSET) continue;
         if (cell->Kind() == VALUE_OBJECT && cell->obj && cell->obj->object_kind == OBJECT_KIND_ACCESSOR) {
             RValue accessor = *cell;
-            g_CodeHooks.callGetter(object, out, accessor);
+            JS_CallGetter(object, out, accessor);
         } else if (cell->Kind() == VALUE_ARRAY) {
             // Reading an array value marks the cell as its owner: the
             // object's own cell (shared nodes never hold arrays).
@@ -221,10 +226,15 @@ void ReadMember(ZZObjectBase* object, const char* name, int32_t id, int32_t inde
 // or as a new named property of an extensible object. False when the object
 // takes no new property.
 bool WriteMember(ZZObjectBase* object, const char* name, int32_t id, int32_t index, const RValue& value) {
-    if (index == ARRAY_INDEX_WHOLE && name && g_CodeHooks.putScriptObjectMember(object, name, value)) return true;
+    // Members of the runtime's script objects are assigned by their [[Put]]:
+    // attribute bits, setters up the chain and array elements hold.
+    if (index == ARRAY_INDEX_WHOLE && name && JS_IsRuntimeObject(object)) {
+        JS_Put(object, value, name, false);
+        return true;
+    }
     RValue* cell = OwnMemberCell(object, name, id);
     if (cell && cell->Kind() == VALUE_OBJECT && cell->obj && cell->obj->object_kind == OBJECT_KIND_ACCESSOR) {
-        g_CodeHooks.callSetter(object, value, *cell);
+        JS_CallSetter(object, value, *cell);
         return true;
     }
     if (!cell) {
@@ -236,14 +246,12 @@ bool WriteMember(ZZObjectBase* object, const char* name, int32_t id, int32_t ind
     return true;
 }
 
-// Whether member accesses follow the script language: catchable errors and
-// primitives converted to objects, as games in variable-list mode expect.
-bool ScriptMembers() { return VariableListMode() && g_ScriptObjectOps.toObject; }
-
+// Member accesses in variable-list mode follow the script language, as those
+// games expect: catchable errors, and primitives converted to objects.
 void MemberFailure(VMExec* vm, bool referenceError, const char* message) {
-    if (!ScriptMembers()) return VM_Error(vm, "%s", message);
-    if (referenceError) g_ScriptObjectOps.throwReferenceError(message);
-    else g_ScriptObjectOps.throwTypeError(message);
+    if (!VariableListMode()) return VM_Error(vm, "%s", message);
+    if (referenceError) JS_ThrowReferenceError(message);
+    else JS_ThrowTypeError(message);
 }
 
 // The object a member access reads: the value's own, or a primitive's
@@ -258,9 +266,8 @@ ZZObjectBase* MemberTarget(VMExec* vm, const VariableOperand& op, const RValue& 
         MemberFailure(vm, value.kind == VALUE_UNSET, message);
         return nullptr;
     }
-    if (ScriptMembers() && !missing && g_ScriptObjectOps.toObject(boxed, value) == 0 && MemberObject(boxed))
-        return boxed.obj;
-    if (!g_ScriptObjectOps.toObject || !g_JSException.pending) MemberFailure(vm, false, "unable to convert to object");
+    if (VariableListMode() && !missing && F_JS_ToObject(boxed, value) == 0 && MemberObject(boxed)) return boxed.obj;
+    if (!g_JSException.pending) MemberFailure(vm, false, "unable to convert to object");
     return nullptr;
 }
 
@@ -270,9 +277,9 @@ ZZObjectBase* MemberTarget(VMExec* vm, const VariableOperand& op, const RValue& 
 // none.
 bool KeyedMemberName(VMExec* vm, const RValue& key, std::string& name) {
     if (MemberKeyText(key, name)) return true;
-    if (ScriptMembers() && g_ScriptObjectOps.toString) {
+    if (VariableListMode()) {
         RValue text;
-        const int32_t status = g_ScriptObjectOps.toString(text, key);
+        const int32_t status = F_JS_ToString(text, key);
         const bool converted = status == 0 && text.Kind() == VALUE_STRING;
         if (converted) name = text.str && text.str->text ? text.str->text : "";
         FreeRValue(text);
@@ -360,11 +367,11 @@ RValue* DoPushVariable(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         RValue out = RValue::Unset();
         RValue boxed;
         bool resolved = false, handled = false;
-        if (op.scope == kScopeKeyed && op.index == ARRAY_INDEX_WHOLE && g_ScriptObjectOps.getKeyed) {
+        if (op.scope == kScopeKeyed && op.index == ARRAY_INDEX_WHOLE) {
             // Arrays read their elements, other script objects their
             // properties by the key's text (getters and string indices too).
             object = MemberTarget(vm, op, sp[0], boxed);
-            handled = !object || g_ScriptObjectOps.getKeyed(object, sp[1], out);
+            handled = !object || JS_GetKeyed(object, sp[1], out);
             resolved = object && !g_JSException.pending;
         }
         if (!handled) {
@@ -566,7 +573,7 @@ RValue* PopToMember(VMExec* vm, RValue* sp, const VMInstruction* ins, const Vari
             // Script objects delete through their [[Delete]]: elements,
             // slot-stored properties and fixed ones as the language says.
             if (ResolveMember(vm, op, members, object, name, boxed) &&
-                !(g_ScriptObjectOps.deleteMember && g_ScriptObjectOps.deleteMember(object, name.c_str(), answer)) &&
+                !JS_DeleteMember(object, name.c_str(), answer) &&
                 object->variable_list) {
                 if (CVariableList::Node* node = object->variable_list->FindByName(name.c_str()))
                     object->variable_list->Remove(node);

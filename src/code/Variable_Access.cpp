@@ -15,6 +15,7 @@
 #include "code/ObjectBase.h"
 #include "code/GlobalInit.h"
 #include "code/LoadedImage.h"
+#include "code/scriptobject/JS_Accessor.h"
 
 bool g_VariableTargetNotFound = false;
 uint8_t* g_GlobalSetFlags = nullptr;
@@ -240,7 +241,7 @@ bool Variable_ScopeChain_GetValue(int32_t id, int32_t arrayIndex, RValue& out) {
     }
     if (IsAccessorPair(out)) {
         RValue accessor = out;
-        g_CodeHooks.callGetter(foundIn, out, accessor);
+        JS_CallGetter(foundIn, out, accessor);
     }
     return out.kind != VALUE_UNSET || readSlot;
 }
@@ -260,7 +261,7 @@ void Variable_ScopeChain_SetValue(int32_t id, int32_t arrayIndex, const RValue& 
     RValue& held = hit.cell ? *hit.cell : hit.node->value;
     if (IsAccessorPair(held)) {
         RValue accessor = held;
-        g_CodeHooks.callSetter(hit.object, value, accessor);
+        JS_CallSetter(hit.object, value, accessor);
         return;
     }
     AssignKeepingFlags(held, value, arrayIndex);

@@ -39,25 +39,25 @@ void WritePage(IBuffer* reply, int32_t size, int32_t start, Element&& element) {
 }  // namespace
 
 void GetDSList(IBuffer* reply, int32_t handle, int32_t start) {
-    CDS_List* list = g_DsLists.Get(handle);
+    CDS_List* list = g_Ds.lists.Get(handle);
     if (!list) return (void)reply->WriteUInt32(DEBUG_DS_MISSING);
     WritePage(reply, list->Size(), start, [&](int32_t p) { Debug_WriteValue(*list->GetValue(p), reply); });
 }
 
 void GetDSStack(IBuffer* reply, int32_t handle, int32_t start) {
-    CDS_Stack* stack = g_DsStacks.Get(handle);
+    CDS_Stack* stack = g_Ds.stacks.Get(handle);
     if (!stack) return (void)reply->WriteUInt32(DEBUG_DS_MISSING);
     WritePage(reply, stack->Size(), start, [&](int32_t p) { Debug_WriteValue(*stack->FromTop(p), reply); });
 }
 
 void GetDSQueue(IBuffer* reply, int32_t handle, int32_t start) {
-    CDS_Queue* queue = g_DsQueues.Get(handle);
+    CDS_Queue* queue = g_Ds.queues.Get(handle);
     if (!queue) return (void)reply->WriteUInt32(DEBUG_DS_MISSING);
     WritePage(reply, queue->Size(), start, [&](int32_t p) { Debug_WriteValue(*queue->FromHead(p), reply); });
 }
 
 void GetDSPriority(IBuffer* reply, int32_t handle, int32_t start) {
-    CDS_Priority* queue = g_DsPriorities.Get(handle);
+    CDS_Priority* queue = g_Ds.priorities.Get(handle);
     if (!queue) return (void)reply->WriteUInt32(DEBUG_DS_MISSING);
     WritePage(reply, queue->Size(), start, [&](int32_t p) {
         Debug_WriteValue(queue->ValueAt(p), reply);
@@ -69,7 +69,7 @@ void GetDSPriority(IBuffer* reply, int32_t handle, int32_t start) {
 
 void GetDSMap(IBuffer* reply, int32_t handle, int32_t start) {
     DsMutexLock lock;
-    CDS_Map* map = g_DsMaps.Get(handle);
+    CDS_Map* map = g_Ds.maps.Get(handle);
     if (!map) return (void)reply->WriteUInt32(DEBUG_DS_MISSING);
     const int32_t requested = start;
     const int32_t count = Debug_WritePageHeader(reply, map->Size(), start);
@@ -87,7 +87,7 @@ void GetDSMap(IBuffer* reply, int32_t handle, int32_t start) {
 }
 
 void GetDSGrid(IBuffer* reply, int32_t handle, int32_t start) {
-    CDS_Grid* grid = g_DsGrids.Get(handle);
+    CDS_Grid* grid = g_Ds.grids.Get(handle);
     if (!grid) return (void)reply->WriteUInt32(DEBUG_DS_MISSING);
     const int32_t width = grid->Width();
     const int32_t height = grid->Height();
@@ -120,30 +120,30 @@ bool Replace(RValue* element, const RValue& value) {
 }  // namespace
 
 bool SetDSList(int32_t handle, int32_t index, const RValue& value) {
-    CDS_List* list = g_DsLists.Get(handle);
+    CDS_List* list = g_Ds.lists.Get(handle);
     return list && Replace(list->GetValue(index), value);
 }
 
 bool SetDSStack(int32_t handle, int32_t index, const RValue& value) {
-    CDS_Stack* stack = g_DsStacks.Get(handle);
+    CDS_Stack* stack = g_Ds.stacks.Get(handle);
     return stack && Replace(stack->FromTop(index), value);
 }
 
 bool SetDSQueue(int32_t handle, int32_t index, const RValue& value) {
-    CDS_Queue* queue = g_DsQueues.Get(handle);
+    CDS_Queue* queue = g_Ds.queues.Get(handle);
     return queue && Replace(queue->FromHead(index), value);
 }
 
 bool SetDSPriority(int32_t handle, int32_t index, const RValue& value) {
-    CDS_Priority* queue = g_DsPriorities.Get(handle);
+    CDS_Priority* queue = g_Ds.priorities.Get(handle);
     if (!queue || index < 0 || index >= queue->Size()) return false;
     return Replace(&queue->ValueAt(index), value);
 }
 
 bool SetDSMap(int32_t handle, int32_t index, const RValue& value) {
-    if (handle < 0 || handle >= g_DsMaps.count) return false;
+    if (handle < 0 || handle >= g_Ds.maps.count) return false;
     DsMutexLock lock;
-    CDS_Map* map = g_DsMaps.Get(handle);
+    CDS_Map* map = g_Ds.maps.Get(handle);
     if (!map || index < 0 || index >= map->Size()) return false;
     RValue* element = nullptr;
     int32_t position = 0;
@@ -154,7 +154,7 @@ bool SetDSMap(int32_t handle, int32_t index, const RValue& value) {
 }
 
 bool SetDSGrid(int32_t handle, int32_t x, int32_t y, const RValue& value) {
-    CDS_Grid* grid = g_DsGrids.Get(handle);
+    CDS_Grid* grid = g_Ds.grids.Get(handle);
     if (!grid || !grid->Contains(x, y)) return false;
     grid->SetValue(x, y, value);
     return true;

@@ -73,8 +73,8 @@ void Debug_WriteInstanceList(IBuffer* reply, bool on) {
 }
 
 void Debug_WriteContainerCounts(IBuffer* reply) {
-    for (int32_t count : {g_DsLists.count, g_DsStacks.count, g_DsMaps.count, g_DsQueues.count, g_DsPriorities.count,
-                          g_DsGrids.count})
+    for (int32_t count : {g_Ds.lists.count, g_Ds.stacks.count, g_Ds.maps.count, g_Ds.queues.count, g_Ds.priorities.count,
+                          g_Ds.grids.count})
         reply->WriteUInt32((uint32_t)count);
 }
 

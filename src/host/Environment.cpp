@@ -31,24 +31,23 @@ void Host_CatchStopSignals() {
 
 int Host_StopSignal() { return s_stopSignal; }
 
-namespace {
+void (*g_FaultHandler)(HostFault fault) = nullptr;
 
-void (*s_faultHandler)(HostFault fault) = nullptr;
+namespace {
 
 extern "C" void TellFault(int signalNumber) {
     switch (signalNumber) {
-    case SIGBUS: s_faultHandler(HostFault::BUS); break;
-    case SIGFPE: s_faultHandler(HostFault::ARITHMETIC); break;
-    case SIGILL: s_faultHandler(HostFault::INSTRUCTION); break;
-    default: s_faultHandler(HostFault::MEMORY); break;
+    case SIGBUS: g_FaultHandler(HostFault::BUS); break;
+    case SIGFPE: g_FaultHandler(HostFault::ARITHMETIC); break;
+    case SIGILL: g_FaultHandler(HostFault::INSTRUCTION); break;
+    default: g_FaultHandler(HostFault::MEMORY); break;
     }
 }
 
 }  // namespace
 
-void Host_CatchFaults(void (*handler)(HostFault fault)) {
-    if (!handler) return;
-    s_faultHandler = handler;
+void Host_CatchFaults() {
+    if (!g_FaultHandler) return;
     struct sigaction action = {};
     action.sa_handler = TellFault;
     for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigaction(signalNumber, &action, nullptr);

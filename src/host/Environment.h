@@ -23,10 +23,13 @@ int Host_StopSignal();
 // read of memory that cannot be reached, a failed calculation, an
 // instruction the processor cannot run.
 enum class HostFault { MEMORY, BUS, ARITHMETIC, INSTRUCTION };
-// Calls the handler on the faulting thread when one of them happens. The
-// handler may use only what is safe at any moment (fixed texts,
-// Host_WriteStandardErrorNow, Host_ExitNow).
-void Host_CatchFaults(void (*handler)(HostFault fault));
+// Called on the faulting thread when one of them happens, once
+// Host_CatchFaults has asked for them (the application's report). It may use
+// only what is safe at any moment (fixed texts, Host_WriteStandardErrorNow,
+// Host_ExitNow).
+extern void (*g_FaultHandler)(HostFault fault);
+// Routes the faults to g_FaultHandler; nothing without one.
+void Host_CatchFaults();
 // Writes the bytes straight to the process's standard output or error,
 // without the C library's buffers or the heap: safe in a fault handler and
 // when memory has run out.

@@ -125,14 +125,14 @@ const char* CrashCause(HostFault fault) {
     return "an unexpected signal stopped it";
 }
 
+}  // namespace
+
 void HeadlessExceptionFilter(HostFault fault) {
     Host_WriteStandardErrorNow("korvane: the game crashed and had to stop: ");
     Host_WriteStandardErrorNow(CrashCause(fault));
     Host_WriteStandardErrorNow(".\n");
     Host_ExitNow(1);
 }
-
-}  // namespace
 
 char* BuildCommandLine(int argc, char** argv) {
     std::string line;
@@ -231,7 +231,7 @@ void InitCommonControlsAndGdiplus() { IO_ClearWindowPointers(); }
 void ShutdownGdiplus() { Host_VideoStop(); }
 
 void InstallHeadlessCrashHandlers() {
-    Host_CatchFaults(HeadlessExceptionFilter);
+    Host_CatchFaults();
 }
 
 int RunRestartLoop() {

@@ -3,6 +3,7 @@
 // "-exit" file runs another pass in the same process.
 #pragma once
 #include "base/RunFlags.h"  // g_ExitCode
+#include "host/Environment.h"  // HostFault
 
 // The UTF-8 command line every pass parses (allocator-owned).
 extern char* g_CommandLine;
@@ -40,5 +41,8 @@ const char* GetSavePrePend();
 
 void InitCommonControlsAndGdiplus();
 void ShutdownGdiplus();
-// With "-headless" a crash prints one line and ends the process with code 1.
+// With "-headless" a crash prints one line and ends the process with code 1:
+// the handlers route a fault to HeadlessExceptionFilter, which
+// InstallLayerHooks puts in the host's fault slot.
 void InstallHeadlessCrashHandlers();
+void HeadlessExceptionFilter(HostFault fault);

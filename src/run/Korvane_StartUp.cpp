@@ -13,10 +13,13 @@
 #include "base/Function_Data_Structures.h"
 #include "base/ImageReader.h"
 #include "base/Hashes.h"
+#include "base/IBuffer.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RValue_Getters.h"
+#include "base/Random.h"
 #include "base/RunFlags.h"
+#include "base/Support_Data_Structures.h"
 #include "base/StandardRandom.h"
 #include "base/Thread.h"
 #include "base/Timing.h"
@@ -176,6 +179,7 @@ void ResetRunState() {
     g_Paused = false;
     DebuggerEnableWait(false);
     Room_ResetIdCounters();
+    RandomResetForRun();
     // The standard objects' prototypes are the last game's objects: an
     // object made now must not inherit from them.
     JS_ForgetBuiltinObjects();
@@ -378,6 +382,10 @@ void FreeEverything() {
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_FreeAll();
+    // The containers and buffers after the sounds that play from buffers,
+    // before the object pool their values may still hold.
+    Ds_FreeAll();
+    BufferManager_Clear();
     JS_ForgetBuiltinObjects();  // the standard objects went with the rest
     FreeObjectBasePool();  // after every object's release
     g_Profiler.Free();

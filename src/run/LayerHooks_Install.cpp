@@ -9,13 +9,13 @@
 #include "base/EventNames.h"
 #include "base/LayerHooks.h"
 #include "io/Function_File.h"
+#include "io/Function_FileRoutines.h"
 #include "io/Network.h"
 #include "io/Profiler_Report.h"
 #include "code/CodeHooks.h"
 #include "code/Code_Function.h"
 #include "code/EventState.h"
 #include "code/Option.h"
-#include "code/ScriptObjectOps.h"
 #include "code/Script_Main.h"
 #include "code/StackTrace.h"
 #include "code/TimeLine_Main.h"
@@ -51,21 +51,13 @@
 #include "window/Input.h"
 #include "run/Run_Event.h"
 #include "run/Korvane_CommandLine.h"
+#include "run/Korvane_Main.h"
 #include "run/Run_Room.h"
 #include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
-#include "code/scriptobject/JS_Accessor.h"
-#include "code/scriptobject/JS_Compare.h"
 #include "code/scriptobject/JS_Convert.h"
-#include "code/scriptobject/JS_Error.h"
-#include "code/scriptobject/JS_Object.h"
-#include "code/scriptobject/JS_Text.h"
-#include "code/scriptobject/JS_StringObject.h"
-#include "code/scriptobject/JS_ObjectObject.h"
-#include "code/scriptobject/JS_Operators.h"
-#include "code/scriptobject/JS_Global.h"
-#include "code/scriptobject/JS_JSON.h"
+#include "host/audio/MediaCommands.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
 #include "sprite/Background_Main.h"
@@ -163,17 +155,13 @@ bool CurrentRoomSizeOf(float& width, float& height) {
     return true;
 }
 
-// Member assignments to the runtime's script objects go through [[Put]]:
-// attribute bits, setters up the chain and array elements hold.
-bool PutScriptObjectMember(ZZObjectBase* object, const char* name, const RValue& value) {
-    if (!JS_IsRuntimeObject(object)) return false;
-    JS_Put(object, value, name, false);
-    return true;
-}
-
 }  // namespace
 
 void InstallLayerHooks() {
+    g_FaultHandler = HeadlessExceptionFilter;
+    // The music the older sound layer plays through the media service is
+    // read from the game bundle only, even with sound off.
+    audio::g_MediaPathRule = [](const char* path) { return FileLayer_Resolve(LoadSave_BundlePath, path); };
     g_BaseHooks = {
         .currentFunctionName = CurrentFunctionName,
         .objectToNumber = ObjectToNumber,
@@ -193,11 +181,9 @@ void InstallLayerHooks() {
         .readSaveFile = LoadSave_ReadSaveFile,
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
-        .objectToJson = JS_ObjectToJson,
-        .isWhiteSpace = JS_IsWhiteSpace,
         .currentRoomSpeed = Room_CurrentSpeed,
     };
-    GarbageCollect_SetKeptInstanceWalk(Room_VisitKeptInstances);
+    g_KeptInstanceWalk = Room_VisitKeptInstances;
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);
     g_CodeHooks = {
         .instances = Instance_Walker(),
@@ -211,31 +197,7 @@ void InstallLayerHooks() {
         .debuggerService = DebuggerServiceFromCode,
         .debuggerBreak = DebuggerHoldAtBreak,
         .debuggerCondition = DebuggerConditionHolds,
-        .callGetter = JS_CallGetter,
-        .callSetter = JS_CallSetter,
         .callExtension = Extension_Call,
-        .isScriptObjectRoutine = JS_IsTrustedRoutine,
-        .putScriptObjectMember = PutScriptObjectMember,
-        .addBuiltinAccessors = JS_AddBuiltinAccessors,
-    };
-    g_ScriptObjectOps = {
-        .toPrimitive = F_JS_ToPrimitive,
-        .toString = F_JS_ToString,
-        .toNumber = F_JS_ToNumber,
-        .toInt32 = F_JS_ToInt32,
-        .toUint32 = F_JS_ToUint32,
-        .toObject = F_JS_ToObject,
-        .toBoolean = JS_ToBoolean,
-        .strictEquals = JS_StrictEqualityComparison,
-        .looseEquals = JS_AbstractEqualityComparison,
-        .lessThan = JS_AbstractRelationalComparison,
-        .hasProperty = JS_HasProperty,
-        .getKeyed = JS_GetKeyed,
-        .deleteMember = JS_DeleteMember,
-        .createArguments = JS_CreateCallArguments,
-        .throwReferenceError = JS_ThrowReferenceError,
-        .throwTypeError = JS_ThrowTypeError,
-        .listIndexProperties = JS_String_ListIndices,
     };
     g_AudioHooks = {
         .overlayRect = DebugOverlay_DrawRect,

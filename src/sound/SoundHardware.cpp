@@ -11,7 +11,6 @@
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
 #include "host/audio/MediaCommands.h"
-#include "io/LoadSave.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Music.h"
 #include "sound/WaveLayout.h"
@@ -44,12 +43,6 @@ bool EndsWith(const char* text, const char* tail) {
 
 SoundHandle* HandleAt(int32_t handle) {
     return handle >= 0 && (size_t)handle < s_handles.size() ? &s_handles[(size_t)handle] : nullptr;
-}
-
-// The read rule for every file the media service opens.
-std::string MediaReadRule(const char* path) {
-    char resolved[PATH_MAX];
-    return LoadSave_BundlePath(resolved, sizeof resolved, path) ? resolved : "";
 }
 
 }  // namespace
@@ -112,9 +105,6 @@ void Sound_StartHardware() {
     // A restart of the game in the same process makes a new object.
     delete g_pSoundHardware;
     g_pSoundHardware = new SoundHardware();
-    // MCI_command reaches the service even with sound off: its files pass
-    // the read rule all the same.
-    audio::SetMediaPathRule(MediaReadRule);
     Sound_ClearHandles();
     Music_Reset();
     SoundHardware::Init();

@@ -58,9 +58,9 @@ protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset() {
-        DestroyAll(g_DsMaps);
-        DestroyAll(g_DsLists);
-        g_DsPrecision = DS_DEFAULT_PRECISION;
+        DestroyAll(g_Ds.maps);
+        DestroyAll(g_Ds.lists);
+        g_Ds.precision = DS_DEFAULT_PRECISION;
     }
     ErrorTrap trap;
 };

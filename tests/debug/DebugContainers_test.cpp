@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         auto* list = new CDS_List();
         for (int i = 0; i < 120; ++i) list->Add(RValue::Real(i));
-        m_list = Keep(g_DsLists, list);
+        m_list = Keep(g_Ds.lists, list);
         auto* stack = new CDS_Stack();
         auto* queue = new CDS_Queue();
         auto* priority = new CDS_Priority();
@@ -57,23 +57,23 @@ protected:
             queue->Enqueue(RValue::Real(i));
             priority->Add(RValue::Real(i), RValue::Real(10 * i));
         }
-        m_stack = Keep(g_DsStacks, stack);
-        m_queue = Keep(g_DsQueues, queue);
-        m_priority = Keep(g_DsPriorities, priority);
+        m_stack = Keep(g_Ds.stacks, stack);
+        m_queue = Keep(g_Ds.queues, queue);
+        m_priority = Keep(g_Ds.priorities, priority);
         m_map = CreateDsMap();
-        CDS_Map* map = g_DsMaps.Get(m_map);
+        CDS_Map* map = g_Ds.maps.Get(m_map);
         for (int i = 0; i < 5; ++i) map->Add(RValue::Real(i), RValue::Real(100 + i));
-        m_grid = Keep(g_DsGrids, Grid(20, 20));
-        m_wideGrid = Keep(g_DsGrids, Grid(21, 20));
+        m_grid = Keep(g_Ds.grids, Grid(20, 20));
+        m_wideGrid = Keep(g_Ds.grids, Grid(21, 20));
     }
     void TearDown() override {
-        Drop(g_DsLists, m_list);
-        Drop(g_DsStacks, m_stack);
-        Drop(g_DsQueues, m_queue);
-        Drop(g_DsPriorities, m_priority);
+        Drop(g_Ds.lists, m_list);
+        Drop(g_Ds.stacks, m_stack);
+        Drop(g_Ds.queues, m_queue);
+        Drop(g_Ds.priorities, m_priority);
         DestroyDsMap(m_map);
-        Drop(g_DsGrids, m_grid);
-        Drop(g_DsGrids, m_wideGrid);
+        Drop(g_Ds.grids, m_grid);
+        Drop(g_Ds.grids, m_wideGrid);
     }
     // Cell (x, y) holds 100 x + y.
     static CDS_Grid* Grid(int32_t width, int32_t height) {
@@ -127,7 +127,7 @@ TEST_F(DebugContainers, MapPagesAlternateKeysAndValuesInTheSameOrderEachTime) {
     const std::vector<uint8_t> first = Pages(request);
     EXPECT_EQ(first, Pages(request));
     std::vector<std::pair<double, double>> order;
-    g_DsMaps.Get(m_map)->ForEach([&](const DsMapElement& e) { order.push_back({e.key.val, e.value.val}); });
+    g_Ds.maps.Get(m_map)->ForEach([&](const DsMapElement& e) { order.push_back({e.key.val, e.value.val}); });
     Bytes expected;
     expected.U32(1).U32(DEBUG_DS_MAP).U32(m_map).U32(2).U32(5).U32(3);
     for (size_t p = 2; p < 5; ++p) expected.U32(0).F64(order[p].first).U32(0).F64(order[p].second);
@@ -188,17 +188,17 @@ TEST_F(DebugContainers, EditsReplaceOneElementOrAreRefused) {
         std::function<const RValue*()> element;  // what the edit reaches
     } cases[] = {
         {"list 5", EditNumber(DEBUG_DS_LIST, m_list, 5, 0, 2.5), 1,
-         [&] { return g_DsLists.Get(m_list)->GetValue(5); }},
+         [&] { return g_Ds.lists.Get(m_list)->GetValue(5); }},
         {"stack 0 is the top", EditNumber(DEBUG_DS_STACK, m_stack, 0, 0, 2.5), 1,
-         [&] { return g_DsStacks.Get(m_stack)->Top(); }},
+         [&] { return g_Ds.stacks.Get(m_stack)->Top(); }},
         {"queue 2 is the tail", EditNumber(DEBUG_DS_QUEUE, m_queue, 2, 0, 2.5), 1,
-         [&] { return g_DsQueues.Get(m_queue)->Tail(); }},
+         [&] { return g_Ds.queues.Get(m_queue)->Tail(); }},
         {"priority 1", EditNumber(DEBUG_DS_PRIORITY, m_priority, 1, 0, 2.5), 1,
-         [&] { return &g_DsPriorities.Get(m_priority)->ValueAt(1); }},
+         [&] { return &g_Ds.priorities.Get(m_priority)->ValueAt(1); }},
         {"grid (3, 4)", EditNumber(DEBUG_DS_GRID, m_wideGrid, 3, 4, 2.5), 1,
-         [&] { return &g_DsGrids.Get(m_wideGrid)->Cell(3, 4); }},
+         [&] { return &g_Ds.grids.Get(m_wideGrid)->Cell(3, 4); }},
         {"a text", Bytes().U32(DEBUG_DS_LIST).U32(m_list).U32(7).U32(0).U32(1).Text("abc"), 1,
-         [&] { return g_DsLists.Get(m_list)->GetValue(7); }},
+         [&] { return g_Ds.lists.Get(m_list)->GetValue(7); }},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Edit(c.request), c.reply) << c.what;
@@ -210,25 +210,25 @@ TEST_F(DebugContainers, EditsReplaceOneElementOrAreRefused) {
             EXPECT_EQ(element->val, 2.5) << c.what;
         }
     }
-    EXPECT_EQ(g_DsPriorities.Get(m_priority)->PriorityAt(1).val, 20) << "the priority stays";
+    EXPECT_EQ(g_Ds.priorities.Get(m_priority)->PriorityAt(1).val, 20) << "the priority stays";
 
-    const int32_t destroyed = Keep(g_DsQueues, new CDS_Queue());
-    Drop(g_DsQueues, destroyed);
+    const int32_t destroyed = Keep(g_Ds.queues, new CDS_Queue());
+    Drop(g_Ds.queues, destroyed);
     for (const Bytes& refused : {EditNumber(DEBUG_DS_QUEUE, m_queue, 3, 0, 9), EditNumber(DEBUG_DS_QUEUE, destroyed, 0, 0, 9),
                                  EditNumber(DEBUG_DS_LIST, m_list, -1, 0, 9), EditNumber(DEBUG_DS_GRID, m_grid, 20, 0, 9),
                                  EditNumber(DEBUG_DS_GRID, m_grid, 0, -1, 9), EditNumber(DEBUG_DS_MAP, m_map, 5, 0, 9),
                                  EditNumber(6, 0, 0, 0, 9), Bytes().U32(DEBUG_DS_LIST).U32(m_list)})
         EXPECT_EQ(Edit(refused), 0u);
-    EXPECT_EQ(g_DsQueues.Get(m_queue)->Size(), 3);
-    EXPECT_EQ(g_DsQueues.Get(m_queue)->Head()->val, 1);
+    EXPECT_EQ(g_Ds.queues.Get(m_queue)->Size(), 3);
+    EXPECT_EQ(g_Ds.queues.Get(m_queue)->Head()->val, 1);
 }
 
 TEST_F(DebugContainers, AMapEditReplacesTheValueOfTheFirstListedPairAndKeepsItsKey) {
-    const DsMapElement* first = g_DsMaps.Get(m_map)->FindFirst();
+    const DsMapElement* first = g_Ds.maps.Get(m_map)->FindFirst();
     const double key = first->key.val;
     EXPECT_EQ(Edit(EditNumber(DEBUG_DS_MAP, m_map, 0, 0, 2.5)), 1u);
-    EXPECT_EQ(g_DsMaps.Get(m_map)->FindFirst()->key.val, key);
-    EXPECT_EQ(g_DsMaps.Get(m_map)->FindFirst()->value.val, 2.5);
+    EXPECT_EQ(g_Ds.maps.Get(m_map)->FindFirst()->key.val, key);
+    EXPECT_EQ(g_Ds.maps.Get(m_map)->FindFirst()->value.val, 2.5);
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ TEST_F(FileBuiltins, LoadCsvReadsWhatPythonsCsvReads) {
           "open(sys.argv[2],'w').write(' '.join(','.join(c.encode().hex() for c in r) for r in rows))\" '" + game +
           "/table.csv' '" + game + "/python.txt'");
     const int handle = (int)Num("load_csv", {S("table.csv")});
-    CDS_Grid* grid = g_DsGrids.Get(handle);
+    CDS_Grid* grid = g_Ds.grids.Get(handle);
     ASSERT_NE(grid, nullptr);
     std::string ours;
     for (int y = 0; y < grid->Height(); ++y) {

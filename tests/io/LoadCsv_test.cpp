@@ -42,7 +42,7 @@ protected:
 
     // The cells of a loaded grid, rows separated by " | ".
     static std::string Cells(int handle) {
-        CDS_Grid* g = g_DsGrids.Get(handle);
+        CDS_Grid* g = g_Ds.grids.Get(handle);
         if (!g) return "<no grid>";
         std::string out;
         for (int y = 0; y < g->Height(); ++y) {

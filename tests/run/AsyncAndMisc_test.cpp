@@ -147,7 +147,7 @@ TEST_F(MiscFixture, MapsPostedFromFourThreadsArriveInOrderAndNoneIsLost) {
     EXPECT_EQ(g_AsyncLoad, -1);
     EXPECT_EQ(PendingAsyncList, nullptr);
     DsMutexLock lock;
-    for (int32_t handle = 0; handle < g_DsMaps.count; ++handle) EXPECT_EQ(g_DsMaps.Get(handle), nullptr);
+    for (int32_t handle = 0; handle < g_Ds.maps.count; ++handle) EXPECT_EQ(g_Ds.maps.Get(handle), nullptr);
 }
 
 TEST_F(MiscFixture, AsyncLoadNamesTheMapOnlyDuringItsEvent) {

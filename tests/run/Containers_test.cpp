@@ -26,9 +26,9 @@ protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset() {
-        DestroyAll(g_DsStacks);
-        DestroyAll(g_DsQueues);
-        g_DsPrecision = DS_DEFAULT_PRECISION;
+        DestroyAll(g_Ds.stacks);
+        DestroyAll(g_Ds.queues);
+        g_Ds.precision = DS_DEFAULT_PRECISION;
     }
     ErrorTrap trap;
 };
@@ -122,10 +122,10 @@ TEST_F(Containers, DsExistsAnswersPerKindAndNeverReports) {
 
 TEST_F(Containers, SetPrecisionDropsTheSign) {
     Call("ds_set_precision", {Num(-0.5)});
-    EXPECT_EQ(g_DsPrecision, 0.5);
+    EXPECT_EQ(g_Ds.precision, 0.5);
     Call("ds_set_precision", {Num(0)});
     RValue a = Num(1.0), b = Num(1.0 + 1e-12);
-    EXPECT_NE(CompareRValues(&a, &b, g_DsPrecision), 0);
+    EXPECT_NE(CompareRValues(&a, &b, g_Ds.precision), 0);
 }
 
 TEST_F(Containers, InvalidHandlesAreReportedAndChangeNothing) {
@@ -509,7 +509,7 @@ TEST_F(Containers, QueueCopyOfAFullArrayAndClearThenEnqueue) {
     EXPECT_EQ(Call("ds_queue_size", {Num(copy)}).val, 16);
     Call("ds_queue_clear", {Num(copy)});
     Call("ds_queue_enqueue", {Num(copy), Num(5)});
-    EXPECT_EQ(g_DsQueues.Get(copy)->Capacity(), 16);
+    EXPECT_EQ(g_Ds.queues.Get(copy)->Capacity(), 16);
     EXPECT_EQ(Call("ds_queue_head", {Num(copy)}).val, 5);
 }
 

@@ -46,8 +46,8 @@ protected:
     // the error text.
     static Bytes& Tail(Bytes& b, bool instances) {
         b.Text("");
-        for (int32_t count : {g_DsLists.count, g_DsStacks.count, g_DsMaps.count, g_DsQueues.count,
-                              g_DsPriorities.count, g_DsGrids.count})
+        for (int32_t count : {g_Ds.lists.count, g_Ds.stacks.count, g_Ds.maps.count, g_Ds.queues.count,
+                              g_Ds.priorities.count, g_Ds.grids.count})
             b.U32((uint32_t)count);
         if (instances) {
             b.U32(1).U32(100001).U32(0);
@@ -125,8 +125,8 @@ TEST_F(DebugState, WithoutARunTheBodyIsTheGameAlone) {
     Debug_WriteGameState(running.get(), DEBUG_STATE_GLOBALS);
     Bytes game;
     game.U32(0);
-    for (int32_t count : {g_DsLists.count, g_DsStacks.count, g_DsMaps.count, g_DsQueues.count, g_DsPriorities.count,
-                          g_DsGrids.count})
+    for (int32_t count : {g_Ds.lists.count, g_Ds.stacks.count, g_Ds.maps.count, g_Ds.queues.count, g_Ds.priorities.count,
+                          g_Ds.grids.count})
         game.U32((uint32_t)count);
     EXPECT_EQ(running.Bytes(), game.U32(0).bytes);
 }

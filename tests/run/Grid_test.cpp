@@ -34,8 +34,8 @@ protected:
         Reset();
     }
     static void Reset() {
-        DestroyAll(g_DsGrids);
-        g_DsPrecision = DS_DEFAULT_PRECISION;
+        DestroyAll(g_Ds.grids);
+        g_Ds.precision = DS_DEFAULT_PRECISION;
         DsChecksEnabled = 1;
     }
     // What the third console printed since the last call.
@@ -61,7 +61,7 @@ int Grid(std::initializer_list<Row> rows) {
     const int h = CreateDsGrid(width, height);
     int y = 0;
     for (const Row& row : rows) {
-        for (int x = 0; x < width; ++x) g_DsGrids.Get(h)->SetValue(x, y, row[x]);
+        for (int x = 0; x < width; ++x) g_Ds.grids.Get(h)->SetValue(x, y, row[x]);
         ++y;
     }
     return h;
@@ -84,7 +84,7 @@ std::string Show(const RValue& v) {
 
 // Rows separated by " | ", cells by ",".
 std::string Show(int handle) {
-    const CDS_Grid* g = g_DsGrids.Get(handle);
+    const CDS_Grid* g = g_Ds.grids.Get(handle);
     if (!g) return "<no grid>";
     std::string out;
     for (int y = 0; y < g->Height(); ++y) {
@@ -249,11 +249,11 @@ TEST_F(Grids, DestroyedGridsReportAndHandlesAreReusedLowestFirst) {
     const int c = Handle(Call("ds_grid_create", {Num(1), Num(1)}));
     EXPECT_EQ(b, a + 1);
     EXPECT_EQ(c, a + 2);
-    const int32_t count = g_DsGrids.count;
+    const int32_t count = g_Ds.grids.count;
     Call("ds_grid_destroy", {Num(b)});
     EXPECT_EQ(Call("ds_grid_width", {Num(b)}).val, 0);
     EXPECT_TRUE(trap.Says("Data structure with index does not exist."));
-    EXPECT_EQ(g_DsGrids.count, count);
+    EXPECT_EQ(g_Ds.grids.count, count);
     EXPECT_EQ(Handle(Call("ds_grid_create", {Num(1), Num(1)})), b);
     Call("ds_grid_destroy", {Num(a)});
     EXPECT_EQ(Handle(Call("ds_grid_create", {Num(1), Num(1)})), a);
@@ -370,8 +370,8 @@ TEST_F(Grids, DisksSelectCellsByDistanceWithoutCentreOffsets) {
     }
     // A NaN reaching the grid itself selects nothing.
     const int h = Zeros(2, 2);
-    g_DsGrids.Get(h)->DiskOp(GRID_OP_SET, 0.0 / 0.0, 0, 5, Num(1));
-    g_DsGrids.Get(h)->DiskOp(GRID_OP_SET, 0, 0, 0.0 / 0.0, Num(1));
+    g_Ds.grids.Get(h)->DiskOp(GRID_OP_SET, 0.0 / 0.0, 0, 5, Num(1));
+    g_Ds.grids.Get(h)->DiskOp(GRID_OP_SET, 0, 0, 0.0 / 0.0, Num(1));
     EXPECT_EQ(Show(h), "0,0 | 0,0");
 }
 
@@ -667,14 +667,14 @@ TEST_F(Grids, CsvTextTooLargeForAGridIsRefused) {
     // 65,536 columns by 8,193 rows: more cells than the allocator can hold.
     std::string csv(65535, ',');
     csv += std::string(8193, '\n');
-    const int32_t before = g_DsGrids.count;
+    const int32_t before = g_Ds.grids.count;
     EXPECT_EQ(CsvGrid(csv), "-1");
-    EXPECT_EQ(g_DsGrids.count, before);
+    EXPECT_EQ(g_Ds.grids.count, before);
 }
 
 TEST_F(Grids, ArraysACellOwnsStayOwnedByItAfterSortAndShuffle) {
     const int h = Zeros(2, 5);
-    CDS_Grid* g = g_DsGrids.Get(h);
+    CDS_Grid* g = g_Ds.grids.Get(h);
     for (int y = 0; y < 5; ++y) {
         g->SetValue(0, y, Num(5 - y));
         *ArrayElementForWrite(g->Cell(1, y), 0) = Num(y);  // made in place: the cell owns it

@@ -33,14 +33,14 @@ RValue Member(int map, const char* key) { return Call("ds_map_find_value", {Num(
 
 // The kind word as stored, marks included.
 uint32_t StoredKind(int map, const char* key) {
-    DsMapElement* e = g_DsMaps.Get(map)->Find(Str(key));
+    DsMapElement* e = g_Ds.maps.Get(map)->Find(Str(key));
     return e ? e->value.kind : 0xffffffffu;
 }
 
 int LiveCount() {
     int n = 0;
-    for (int i = 0; i < g_DsMaps.count; ++i) n += g_DsMaps.items[i] != nullptr;
-    for (int i = 0; i < g_DsLists.count; ++i) n += g_DsLists.items[i] != nullptr;
+    for (int i = 0; i < g_Ds.maps.count; ++i) n += g_Ds.maps.items[i] != nullptr;
+    for (int i = 0; i < g_Ds.lists.count; ++i) n += g_Ds.lists.items[i] != nullptr;
     return n;
 }
 
@@ -249,7 +249,7 @@ void DumpValue(const RValue& v, std::string& out);
 std::string Dump(int32_t handle, bool map) {
     std::string out = (map ? "map " : "list ") + std::to_string(handle) + " {";
     if (map) {
-        const CDS_Map* m = g_DsMaps.Get(handle);
+        const CDS_Map* m = g_Ds.maps.Get(handle);
         if (!m) return out + "dead}";
         m->ForEach([&](DsMapElement& e) {
             DumpValue(e.key, out);
@@ -258,7 +258,7 @@ std::string Dump(int32_t handle, bool map) {
             out += ", ";
         });
     } else {
-        CDS_List* l = g_DsLists.Get(handle);
+        CDS_List* l = g_Ds.lists.Get(handle);
         if (!l) return out + "dead}";
         for (int32_t i = 0; i < l->Size(); ++i) {
             DumpValue(*l->GetValue(i), out);
@@ -281,8 +281,8 @@ void DumpValue(const RValue& v, std::string& out) {
 // The result of one decoding: handle, containers and which slots are live.
 std::string Decoded(int32_t handle) {
     std::string out = std::to_string(handle) + " " + (handle >= 0 ? Dump(handle, true) : "") + " live:";
-    for (int i = 0; i < g_DsMaps.count; ++i) out += g_DsMaps.items[i] ? 'm' : '.';
-    for (int i = 0; i < g_DsLists.count; ++i) out += g_DsLists.items[i] ? 'l' : '.';
+    for (int i = 0; i < g_Ds.maps.count; ++i) out += g_Ds.maps.items[i] ? 'm' : '.';
+    for (int i = 0; i < g_Ds.lists.count; ++i) out += g_Ds.lists.items[i] ? 'l' : '.';
     return out;
 }
 

@@ -187,7 +187,7 @@ TEST_F(ListsMaps, DestroyOfAnEmptiedSlotIsSilentAndOutsideTheTableReports) {
     Call("ds_list_destroy", {Num(l)});
     EXPECT_FALSE(trap.Raised());
     // Just outside the table, however far earlier tests grew it.
-    Call("ds_list_destroy", {Num(g_DsLists.count)});
+    Call("ds_list_destroy", {Num(g_Ds.lists.count)});
     EXPECT_TRUE(trap.Says(kNoSuchContainer));
     trap.Reset();
     Call("ds_list_add", {Num(l + 1)});
@@ -242,7 +242,7 @@ TEST_F(ListsMaps, DamagedListTextChangesNothing) {
         "2F010000",                                      // an unknown header
     };
     for (const std::string& d : damaged) {
-        CDS_List* list = g_DsLists.Get(l);
+        CDS_List* list = g_Ds.lists.Get(l);
         EXPECT_FALSE(list->ReadFromString(d.c_str(), false)) << d;
         EXPECT_EQ(Numbers(l), (std::vector<double>{1, 2})) << d;
     }
@@ -355,7 +355,7 @@ TEST_F(ListsMaps, WalkVisitsEveryKeyOnceInIterationOrder) {
         int m = Handle(Call("ds_map_create", {}));
         for (const std::string& k : keys) Call("ds_map_add", {Num(m), Str(k.c_str()), Num(1)});
         std::vector<std::string> walked;
-        g_DsMaps.Get(m)->ForEach([&](DsMapElement& e) { walked.push_back(Text(e.key)); });
+        g_Ds.maps.Get(m)->ForEach([&](DsMapElement& e) { walked.push_back(Text(e.key)); });
         std::vector<std::string> forward;
         for (RValue k = Call("ds_map_find_first", {Num(m)}); k.Kind() != VALUE_UNDEFINED;
              k = Call("ds_map_find_next", {Num(m), k}))
@@ -434,7 +434,7 @@ TEST_F(ListsMaps, DamagedMapTextChangesNothingAndAWrongHeaderEmpties) {
     int m = Handle(Call("ds_map_create", {}));
     Call("ds_map_add", {Num(m), Str("a"), Num(1)});
     std::string text = Text(Call("ds_map_write", {Num(m)}));
-    CDS_Map* map = g_DsMaps.Get(m);
+    CDS_Map* map = g_Ds.maps.Get(m);
     for (const std::string& d : {text.substr(0, text.size() - 4), std::string("92010000FFFFFF7F")}) {
         EXPECT_FALSE(map->ReadFromString(d.c_str())) << d;
         EXPECT_EQ(Call("ds_map_size", {Num(m)}).val, 1) << d;

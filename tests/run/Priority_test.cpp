@@ -17,8 +17,8 @@ protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
     static void Reset() {
-        DestroyAll(g_DsPriorities);
-        g_DsPrecision = DS_DEFAULT_PRECISION;
+        DestroyAll(g_Ds.priorities);
+        g_Ds.precision = DS_DEFAULT_PRECISION;
     }
     // A new queue holding the pairs in this order.
     static int Queue(std::initializer_list<std::pair<RValue, RValue>> pairs) {
@@ -98,7 +98,7 @@ TEST_F(PriorityQueues, MatchingAValueTakesOnlyTheFirstPair) {
 TEST_F(PriorityQueues, StorageGrowsSixteenPairsAtATimeAndClearFreesIt) {
     const int h = Queue({});
     for (int i = 0; i < 17; ++i) Call("ds_priority_add", {Num(h), Num(i), Num(i)});
-    CDS_Priority* q = g_DsPriorities.Get(h);
+    CDS_Priority* q = g_Ds.priorities.Get(h);
     EXPECT_EQ(q->Size(), 17);
     EXPECT_EQ(q->Capacity(), 32);
     Call("ds_priority_clear", {Num(h)});
@@ -141,8 +141,8 @@ TEST_F(PriorityQueues, TextRoundTripsPairsInOrder) {
     EXPECT_EQ(Text(text).substr(0, 8), "F6010000");  // header 502
     const int back = Queue({{Str("old"), Num(0)}});
     Call("ds_priority_read", {Num(back), text});
-    CDS_Priority* a = g_DsPriorities.Get(h);
-    CDS_Priority* b = g_DsPriorities.Get(back);
+    CDS_Priority* a = g_Ds.priorities.Get(h);
+    CDS_Priority* b = g_Ds.priorities.Get(back);
     ASSERT_EQ(b->Size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(CompareRValues(&a->ValueAt(i), &b->ValueAt(i), 0), 0) << i;

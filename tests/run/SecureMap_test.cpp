@@ -22,12 +22,12 @@ class SecureMap : public TempGameFolders {
 protected:
     void SetUp() override {
         TempGameFolders::SetUp();
-        DestroyAll(g_DsMaps);
-        DestroyAll(g_DsLists);
+        DestroyAll(g_Ds.maps);
+        DestroyAll(g_Ds.lists);
     }
     void TearDown() override {
-        DestroyAll(g_DsMaps);
-        DestroyAll(g_DsLists);
+        DestroyAll(g_Ds.maps);
+        DestroyAll(g_Ds.lists);
         TempGameFolders::TearDown();
     }
 
@@ -113,7 +113,7 @@ TEST_F(SecureMap, AnotherMachineOrAChangedByteLoadsAsMinusOne) {
     for (const char* name : {"other.dat", "changed_key.dat", "changed_body.dat", "short.dat", "missing.dat"})
         EXPECT_EQ(Call("ds_map_secure_load", {Str(name)}).val, -1) << name;
     int live = 0;
-    for (int i = 0; i < g_DsMaps.count; ++i) live += g_DsMaps.items[i] != nullptr;
+    for (int i = 0; i < g_Ds.maps.count; ++i) live += g_Ds.maps.items[i] != nullptr;
     EXPECT_EQ(live, 1);  // the sample map and no other
 }
 

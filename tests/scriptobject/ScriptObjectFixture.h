@@ -26,9 +26,6 @@ protected:
         g_JSRealm.objectPrototype = nullptr;
         g_JSRealm.objectPrototype = NewObject();
         g_JSRealm.objectPrototype->prototype = nullptr;
-        // This program has no application above it to fill the table: the
-        // one operation the objects here need of it is filled as it would.
-        g_ScriptObjectOps.listIndexProperties = JS_String_ListIndices;
     }
     void TearDown() override {
         for (int32_t i = 0; i < g_ObjectRegistry.capacity; ++i)

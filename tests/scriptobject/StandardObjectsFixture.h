@@ -8,7 +8,6 @@
 
 #include "NodeOracle.h"
 #include "ScriptObjectFixture.h"
-#include "base/LayerHooks.h"
 #include "code/Variable_List.h"
 #include "code/scriptobject/JS_Boolean.h"
 #include "code/scriptobject/JS_Date.h"
@@ -26,9 +25,6 @@ protected:
         // As the Function set-up leaves it before these set-ups run.
         g_JSRealm.functionPrototype = NewObject();
         m_global = NewObject();
-        // The application installs this hook at start-up.
-        m_savedHooks = g_BaseHooks;
-        g_BaseHooks.objectToJson = JS_ObjectToJson;
         JS_InitMathObject(m_global);
         JS_InitBooleanObject(m_global);
         JS_InitErrorObjects(m_global);
@@ -39,7 +35,6 @@ protected:
 
     void TearDown() override {
         g_JSRealm.functionPrototype = nullptr;
-        g_BaseHooks = m_savedHooks;
         ScriptObjectTest::TearDown();
     }
 
@@ -70,5 +65,4 @@ protected:
     RValue NumberObject(double x) { return Construct(Global("Number"), {RValue::Real(x)}); }
 
     ZZObjectBase* m_global = nullptr;
-    BaseHooks m_savedHooks{};
 };

@@ -93,7 +93,7 @@ TEST_F(SkeletonInstance, ANegativeXScaleFlipsAndKeepsTheRootScalePositive) {
 // The keys of a map made from a bone, as "key=value" texts.
 std::string MapText(int32_t map, const char* key) {
     RValue k = RValue::String(key);
-    DsMapElement* e = g_DsMaps.Get(map)->Find(k);
+    DsMapElement* e = g_Ds.maps.Get(map)->Find(k);
     if (!e) return "(none)";
     if (e->value.Kind() == VALUE_STRING) return e->value.str->text ? e->value.str->text : "";
     char text[32];

@@ -1,5 +1,5 @@
 // The JSON object (JSON.parse over json-c's tokener, JSON.stringify through
-// the runtime's JSON encoder) and the JSON form of a script object.
+// the runtime's JSON encoder) and the JSON form of values and script objects.
 #pragma once
 
 #include "base/Builtin.h"
@@ -17,6 +17,11 @@ void JS_JSON_Stringify(RValue& result, CInstance* self, CInstance* other, int ar
 // numbers 1 and 0, integers their whole value, arrays new Array objects and
 // objects new ordinary objects.
 void JS_JsonToValue(json_object* json, RValue& result);
+
+// A json-c value for a value (the caller releases it with json_object_put),
+// or null for JSON null: nested maps and lists, arrays and script objects
+// convert whole. Holds "DsMutex" while it reads containers.
+json_object* ValueToJSON(const RValue& value);
 
 // The JSON object of a script object's enumerable own named properties
 // (getters run), in the property walk order; null outside variable-list

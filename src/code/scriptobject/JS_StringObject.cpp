@@ -22,7 +22,7 @@
 #include "code/scriptobject/JS_ObjectRoutines.h"
 #include "code/scriptobject/JS_Realm.h"
 #include "code/scriptobject/JS_Text.h"
-#include "code/scriptobject/JS_Unicode.h"
+#include "base/Unicode.h"
 
 namespace {
 

@@ -48,10 +48,6 @@ void JS_AppendUTF8(std::string& out, uint32_t c);
 // The code unit at index of the string's UTF-16 form; 0 outside it.
 uint16_t JS_StringUnitAt(const RValue& string, int32_t index);
 
-// The language's white space (tab, vertical tab, form feed, space, no-break
-// space, byte-order mark and the space separators Zs) and line terminators.
-bool JS_IsWhiteSpace(uint32_t c);
-
 // The digit value of ch (either case) below radix, or -1.
 int32_t JS_RadixDigitValue(uint32_t ch, int32_t radix);
 bool JS_IsRadixDigit(uint32_t ch, int32_t radix);

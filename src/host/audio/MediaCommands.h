@@ -42,9 +42,9 @@ MediaCommands& Media();
 // Installs another service (null restores the built-in one); the caller keeps it.
 void SetMedia(MediaCommands* media);
 // The rule a file must pass before the built-in service opens it: the path
-// to open, or "" to refuse. Without one, paths are used as given.
-using MediaPathRule = std::string (*)(const char* path);
-void SetMediaPathRule(MediaPathRule rule);
+// to open, or "" to refuse (the game bundle's, which the application
+// installs). Without one, paths are used as given.
+extern std::string (*g_MediaPathRule)(const char* path);
 // Closes every device of the built-in service (music stops, sources and
 // decoders are given back).
 void Media_CloseAll();

@@ -366,7 +366,7 @@ bool CSkeletonInstance::GetBoneData(const char* boneName, int32_t map) const {
     const skel::Bone* bone = skeleton && boneName ? skeleton->FindBone(boneName) : nullptr;
     if (!bone) return false;
     DsMutexLock lock;
-    CDS_Map* target = g_DsMaps.Get(map);
+    CDS_Map* target = g_Ds.maps.Get(map);
     if (!target) return false;
     const skel::BoneData& data = *bone->data;
     const MapKeys keys{target};
@@ -384,7 +384,7 @@ bool CSkeletonInstance::SetBoneData(const char* boneName, int32_t map) {
     skel::Bone* bone = skeleton && boneName ? skeleton->FindBone(boneName) : nullptr;
     if (!bone) return false;
     DsMutexLock lock;
-    CDS_Map* source = g_DsMaps.Get(map);
+    CDS_Map* source = g_Ds.maps.Get(map);
     if (!source) return false;
     // Setup values are shared by every instance of the data.
     auto& data = const_cast<skel::BoneData&>(*bone->data);
@@ -402,7 +402,7 @@ bool CSkeletonInstance::GetBoneState(const char* boneName, int32_t map) const {
     const skel::Bone* bone = skeleton && boneName ? skeleton->FindBone(boneName) : nullptr;
     if (!bone) return false;
     DsMutexLock lock;
-    CDS_Map* target = g_DsMaps.Get(map);
+    CDS_Map* target = g_Ds.maps.Get(map);
     if (!target) return false;
     const MapKeys keys{target};
     keys.Number("x", bone->x);
@@ -425,7 +425,7 @@ bool CSkeletonInstance::SetBoneState(const char* boneName, int32_t map) {
     skel::Bone* bone = skeleton && boneName ? skeleton->FindBone(boneName) : nullptr;
     if (!bone) return false;
     DsMutexLock lock;
-    CDS_Map* source = g_DsMaps.Get(map);
+    CDS_Map* source = g_Ds.maps.Get(map);
     if (!source) return false;
     const MapKeys keys{source};
     keys.Read("x", bone->x);

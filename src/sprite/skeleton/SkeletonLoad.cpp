@@ -154,7 +154,7 @@ namespace {
 
 void AppendText(int32_t list, const std::string& text) {
     DsMutexLock lock;
-    if (CDS_List* target = g_DsLists.Get(list)) target->Add(RValue::String(text.c_str()));
+    if (CDS_List* target = g_Ds.lists.Get(list)) target->Add(RValue::String(text.c_str()));
 }
 
 }  // namespace

@@ -19,9 +19,9 @@
 #include "world/room/Room_Class.h"
 #include "world/room/Room_Main.h"
 
-namespace {
+void (*g_KeptInstanceWalk)(CollectorInstanceVisit visit, void* context) = nullptr;
 
-CollectorKeptInstanceWalk g_KeptInstanceWalk = nullptr;
+namespace {
 
 // The mark bytes of one collection, one per registry slot.
 struct MarkPass {
@@ -49,12 +49,12 @@ void MarkTable(MarkPass& pass, const DsTable<T>& table) {
 void MarkContainers(MarkPass& pass) {
     // Worker threads fill maps and lists for asynchronous results.
     DsMutexLock lock;
-    MarkTable(pass, g_DsMaps);
-    MarkTable(pass, g_DsLists);
-    MarkTable(pass, g_DsStacks);
-    MarkTable(pass, g_DsQueues);
-    MarkTable(pass, g_DsGrids);
-    MarkTable(pass, g_DsPriorities);
+    MarkTable(pass, g_Ds.maps);
+    MarkTable(pass, g_Ds.lists);
+    MarkTable(pass, g_Ds.stacks);
+    MarkTable(pass, g_Ds.queues);
+    MarkTable(pass, g_Ds.grids);
+    MarkTable(pass, g_Ds.priorities);
 }
 
 void MarkRoots(MarkPass& pass) {
@@ -85,8 +85,6 @@ void Sweep(const MarkPass& pass) {
 }
 
 }  // namespace
-
-void GarbageCollect_SetKeptInstanceWalk(CollectorKeptInstanceWalk walk) { g_KeptInstanceWalk = walk; }
 
 bool GarbageCollect() {
     if (!VariableListMode()) return false;

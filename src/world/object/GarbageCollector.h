@@ -10,7 +10,6 @@ bool GarbageCollect();
 
 // Instances alive outside the current room's lists: those of the rooms that
 // are kept (persistent rooms left behind) and those on their way to the next
-// room. The application owns them and installs the walk.
+// room. The application owns them and installs the walk; null walks none.
 using CollectorInstanceVisit = void (*)(CInstance* instance, void* context);
-using CollectorKeptInstanceWalk = void (*)(CollectorInstanceVisit visit, void* context);
-void GarbageCollect_SetKeptInstanceWalk(CollectorKeptInstanceWalk walk);
+extern void (*g_KeptInstanceWalk)(CollectorInstanceVisit visit, void* context);

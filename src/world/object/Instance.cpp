@@ -12,6 +12,7 @@
 #include "world/physics/PhysicsObject.h"
 #include "code/GameHeader.h"
 #include "code/LoadedImage.h"
+#include "code/scriptobject/JS_Global.h"
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Main.h"
 #include "base/RunFlags.h"
@@ -74,11 +75,7 @@ CInstance::~CInstance() {
     DeferredLists_Forget(this);
 }
 
-void CInstance::AddBuiltinAccessors() {
-    // Script objects live above the instances, so the accessors come through
-    // the hook the application installs.
-    g_CodeHooks.addBuiltinAccessors(ObjectBaseOf(this));
-}
+void CInstance::AddBuiltinAccessors() { JS_AddBuiltinAccessors(ObjectBaseOf(this)); }
 
 void CInstance::LeaveObjectLists() {
     // Changed this stage: still listed under the object it came from. That

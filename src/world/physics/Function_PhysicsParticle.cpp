@@ -250,7 +250,7 @@ void F_PhysicsParticleDeleteRegionBox(RValue& result, CInstance* self, CInstance
 void F_PhysicsParticleDeleteRegionPoly(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     CPhysicsWorld* world = WorldFor("physics_particle_delete_region_poly");
     if (!world) return;
-    CDS_List* list = DsArgContainer(g_DsLists, argc, args, 0);
+    CDS_List* list = DsArgContainer(g_Ds.lists, argc, args, 0);
     if (!list || list->Size() <= 0) return;
     std::vector<b2Vec2> points;
     for (int32_t i = 0; i + 1 < list->Size() && points.size() < GROUP_POLYGON_POINTS; i += 2) {

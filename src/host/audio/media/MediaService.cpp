@@ -185,8 +185,6 @@ public:
         m_cd = CdDrive();
     }
 
-    MediaPathRule pathRule = nullptr;
-
 private:
     static const char* TextOf(int32_t error) {
         switch (error) {
@@ -239,7 +237,7 @@ private:
         if (type.empty() ? !mp3Name : !Same(type, "mpegvideo") && !Same(type, "mpegaudio")) return kMediaUnsupported;
         if (file.empty() || alias.empty()) return kMediaBadName;
         if (Same(alias, "cdaudio") || Same(alias, "all") || m_files.count(Lower(alias))) return kMediaDuplicateAlias;
-        const std::string path = pathRule ? pathRule(file.c_str()) : file;
+        const std::string path = g_MediaPathRule ? g_MediaPathRule(file.c_str()) : file;
         std::unique_ptr<Mp3Stream> stream = path.empty() ? nullptr : Mp3Stream::Open(path.c_str());
         if (!stream) return kMediaFileNotFound;
         FileDevice& device = m_files[Lower(alias)];
@@ -273,9 +271,10 @@ MediaCommands* g_media = nullptr;
 
 }  // namespace
 
+std::string (*g_MediaPathRule)(const char* path) = nullptr;
+
 MediaCommands& Media() { return g_media ? *g_media : BuiltIn(); }
 void SetMedia(MediaCommands* media) { g_media = media; }
-void SetMediaPathRule(MediaPathRule rule) { BuiltIn().pathRule = rule; }
 void Media_CloseAll() { BuiltIn().CloseAll(); }
 
 }  // namespace audio

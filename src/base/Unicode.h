@@ -1,6 +1,8 @@
 // Unicode 8.0 character properties in three levels: level 1 gives each block
 // of 256 code points the start of its row in level 2, whose entries are
-// record numbers. The tables are generated at build time.
+// record numbers. The tables are generated at build time. Base owns them so
+// that its text-to-number conversion trims the script language's own white
+// space.
 #pragma once
 #include <cstdint>
 
@@ -28,3 +30,8 @@ const UnicodeCharRecord* Unicode_GetCharRecord(uint32_t c);
 // Simple case mappings; the code point itself when it has none.
 uint32_t Unicode_ToUpper(uint32_t c);
 uint32_t Unicode_ToLower(uint32_t c);
+
+// The script language's white space (tab, vertical tab, form feed, space,
+// no-break space, byte-order mark and the space separators Zs) and line
+// terminators.
+bool JS_IsWhiteSpace(uint32_t c);
