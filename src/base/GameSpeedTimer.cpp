@@ -1,10 +1,11 @@
 #include "base/GameSpeedTimer.h"
 
 #include "base/FrameClock.h"
+#include "base/GameSpeed.h"
 
 namespace {
+// The period's own arithmetic (its rounding is part of game time).
 constexpr double MICROSECONDS_PER_SECOND = 1000000.0;
-constexpr double MEASURED_FALLBACK_FPS = 30.0;
 }  // namespace
 
 void GameSpeedTimer::Reset() {
@@ -35,6 +36,6 @@ void GameSpeedTimer::Tick() {
 
 double GameSpeedTimer::GetFPS() const {
     if (FixedFPS > 0) return FixedFPS;
-    if (FrameTime > 0) return MICROSECONDS_PER_SECOND / (double)FrameTime;
-    return MEASURED_FALLBACK_FPS;
+    if (FrameTime > 0) return GameSpeed_FramesPerSecondOf((double)FrameTime);
+    return GAME_SPEED_FALLBACK;
 }

@@ -29,10 +29,12 @@ bool NameAsGiven(char* out, int size, const char* fileName) {
 void NoProfilerReport(const CProfiler&) {}
 void NoDebugger(bool) {}
 void DropTag(DebuggerTagKind, const char*, ...) {}
+bool NoRoom(int32_t*) { return false; }
 
 }  // namespace
 
 BaseHooks g_BaseHooks = {
     NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropTag,
     PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
+    NoRoom,
 };

@@ -67,5 +67,8 @@ struct BaseHooks {
     // The profiler's dump: its named report written to its dump path. By
     // default nothing is written.
     void (*writeProfilerReport)(const CProfiler& profiler);
+    // The current room's speed (the game speed of older game data, see
+    // base/GameSpeed.h); false when there is no room, and by default.
+    bool (*currentRoomSpeed)(int32_t* speed);
 };
 extern BaseHooks g_BaseHooks;

@@ -145,16 +145,14 @@ void Code_Free() {
     g_CodeRegistryCapacity = 0;
 }
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result) {
-    if (!g_CodeExecutionEnabled) return true;
-    g_VMRuntimeError = false;
-    if (!code || code->kind < 1 || code->kind > 2) return true;
-    if (code->native) {
-        if (code->native->routine) code->native->routine(self, other);
-        return true;
-    }
-    if (code->code && code->code->size > 0) Code_RunBytecode(self, other, code, result);
-    return true;
+RunnableCode RunnableCode::Of(CCode* code) {
+    if (!code || code->kind < 1 || code->kind > 2) return {};
+    if (code->native) return {code->native->routine, nullptr};
+    return {nullptr, code->code && code->code->size > 0 ? code : nullptr};
+}
+
+void Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result) {
+    if (g_CodeExecutionEnabled) RunnableCode::Of(code).Run(self, other, result);
 }
 
 void Code_RunBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result) {
@@ -162,12 +160,4 @@ void Code_RunBytecode(CInstance* self, CInstance* other, CCode* code, RValue* re
     if (profiling) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
     VM_Execute(code, self, other, result, nullptr, 0, nullptr, nullptr);
     if (profiling) g_Profiler.End();
-}
-
-bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result) {
-    return Code_Execute(self, other, code, result);
-}
-
-bool Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValue* result) {
-    return Code_Execute(self, other, code, result);
 }

@@ -4,6 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "code/LinkRecord.h"
+#include "code/VM_Exec.h"
+
 class CInstance;
 class VMBuffer;
 struct NativeEntry;
@@ -59,11 +62,30 @@ CCode* Code_GetByIndex(int32_t index);
 // Shut-down: deletes the registry's units and empties it.
 void Code_Free();
 
-// Runs code for self with other; result receives a bytecode unit's final
-// value. Always true.
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result);
-// What Code_Execute does for a unit of bytecode (one with a code block),
-// without its checks: the run, timed by the profiler when it is on.
+// The run of a unit of bytecode (one with a code block), timed by the
+// profiler when it is on.
 void Code_RunBytecode(CInstance* self, CInstance* other, CCode* code, RValue* result);
-bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, RValue* result);
-bool Code_ExecuteWithResult(CInstance* self, CInstance* other, CCode* code, RValue* result);
+
+// What a code unit runs: its compiled routine, else its bytecode (a unit
+// with a code block); neither when it runs nothing. Callers that run one unit
+// for many instances look it up once.
+struct RunnableCode {
+    TNativeRoutine routine = nullptr;
+    CCode* bytecode = nullptr;
+
+    static RunnableCode Of(CCode* code);
+    // Clears the runtime-error flag and runs the code for self with other;
+    // result receives bytecode's final value (null drops it).
+    void Run(CInstance* self, CInstance* other, RValue* result) const {
+        g_VMRuntimeError = false;
+        if (routine) {
+            routine(self, other);
+        } else if (bytecode) {
+            Code_RunBytecode(self, other, bytecode, result);
+        }
+    }
+};
+
+// Runs code for self with other while code execution is on; result receives
+// a bytecode unit's final value.
+void Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result);

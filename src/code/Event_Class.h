@@ -3,10 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "code/LinkRecord.h"
-
-class CCode;
-class CInstance;
+#include "code/Code_Main.h"
 
 class CEvent {
 public:
@@ -22,15 +19,8 @@ public:
     bool Load(uint32_t recordOffset);
     // Nothing to prepare; always true.
     bool Prepare() { return true; }
-    // Runs the handler's code for self with other, the action-relative flag
-    // cleared during the call.
-    void Execute(CInstance* self, CInstance* other);
-    // The compiled routine Execute calls, for callers that run it directly;
-    // null when the handler runs bytecode or nothing.
-    TNativeRoutine CompiledRoutine() const;
-    // The bytecode unit Execute runs, for callers that run it directly (see
-    // Code_RunBytecode); null when the handler is compiled or runs nothing.
-    CCode* Bytecode() const;
+    // What the handler runs, looked up by the event dispatch that runs it.
+    RunnableCode Runnable() const { return RunnableCode::Of(code); }
     // Clearing an event at run time keeps its handler: nothing to do.
     void Clear() {}
 

@@ -61,7 +61,7 @@ void RunGlobalInitialisers() {
     for (int32_t i = 0; i < g_GlobalInitCount; ++i) {
         CCode unit(g_GlobalInitCodes[i], 0);
         RValue result;
-        Code_ExecuteChecked(GlobalSelf(), GlobalSelf(), &unit, &result);
+        Code_Execute(GlobalSelf(), GlobalSelf(), &unit, &result);
     }
 }
 
@@ -162,7 +162,7 @@ namespace {
         g_VMRuntimeError = false;
         VM_Execute(code, self, other, result, nullptr, n, values, nullptr);
     } else if (code) {
-        Code_ExecuteWithResult(self, other, code, result);
+        Code_Execute(self, other, code, result);
     } else if (script->native && script->native->routine) {
         // Calls with few arguments (all of script_execute's) keep the
         // pointer block on the stack.

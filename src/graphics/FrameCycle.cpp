@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/Console.h"
+#include "base/GameSpeed.h"
 #include "base/LayerHooks.h"
 #include "base/Timing.h"
 #include "graphics/GR_Device.h"
@@ -22,12 +23,11 @@ namespace {
 
 constexpr uint32_t OPTION_SHOW_WINDOW_ONCE = 0x4000;
 
-double DefaultFrameRate() { return 60.0; }
 int NoCountdown() { return 0; }
 
 }  // namespace
 
-GR_FramePacing g_FramePacing = {DefaultFrameRate, NoCountdown};
+GR_FramePacing g_FramePacing = {NoCountdown};
 GR_FrameClock g_FrameClock = {Timing_Time, SleepMicroseconds};
 
 bool Start_Frame() {
@@ -100,8 +100,8 @@ void GR_WaitForVerticalBlank() {
     int64_t now = g_FrameClock.now();
     if (s.lastFrameTime == -1) s.lastFrameTime = now;
     int64_t elapsed = now - s.lastFrameTime;
-    double rate = g_FramePacing.targetFrameRate();
-    int64_t target = rate > 0 ? int64_t(1000000.0 / rate) : 0;
+    double rate = GameSpeed_FramesPerSecondOrFallback();
+    int64_t target = rate > 0 ? int64_t(GameSpeed_MicrosecondsPerFrame(rate)) : 0;
     if (elapsed - s.drift < target) {
         double wanted = double(target) - 0.9 * double(period) - double(elapsed) + double(s.drift);
         int64_t sleep = wanted >= 1000000.0 ? 1000000 : wanted <= 0 ? 0 : int64_t(wanted);

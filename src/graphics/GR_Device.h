@@ -111,10 +111,9 @@ void GR_D3D_InitLayer();
 // The frame cycle.
 extern int32_t g_FrameDepth;          // 1 inside a frame
 extern int64_t g_LastPresentTime;     // microseconds of the last wait and present
-// The frame loop's pacing, read by the alternate-sync wait: hooks up to the
-// world (the loop's rate) and the window (its pending resize).
+// The frame loop's pacing, read by the alternate-sync wait: a hook up to the
+// window (its pending resize); the loop's rate is the game speed.
 struct GR_FramePacing {
-    double (*targetFrameRate)();
     int (*displayChangeCountdown)();
 };
 extern GR_FramePacing g_FramePacing;

@@ -148,12 +148,6 @@ bool ApplyRunnerOption(const char* name, const char* value) {
     return true;
 }
 
-// The frame loop's target rate as the alternate-sync wait reads it.
-double FrameLoopRate() {
-    if (g_IsVersion2) return g_FrameTiming.gameSpeed.GetFPS();
-    return g_pCurrentRoom && g_pCurrentRoom->speed > 0 ? double(g_pCurrentRoom->speed) : 30.0;
-}
-
 bool CurrentRoomSizeOf(float& width, float& height) {
     if (!g_pCurrentRoom) return false;
     width = float(g_pCurrentRoom->width);
@@ -187,6 +181,7 @@ void InstallLayerHooks() {
         .readSaveFile = LoadSave_ReadSaveFile,
         .savePath = LoadSave_SavePath,
         .writeProfilerReport = Profiler_WriteReport,
+        .currentRoomSpeed = Room_CurrentSpeed,
     };
     g_KeptInstanceWalk = Room_VisitKeptInstances;
     FileFunctions_SetParameters(g_CommandTokens, &g_TokenCount);
@@ -205,7 +200,6 @@ void InstallLayerHooks() {
         .callExtension = Extension_Call,
     };
     g_AudioHooks = {
-        .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .overlayRect = DebugOverlay_DrawRect,
         .overlayText = [](float x, float y, uint32_t colour, const char* text) {
             DebugOverlay_PrintOutlined(x, y, 0xFF000000u, colour, text);
@@ -234,7 +228,6 @@ void InstallLayerHooks() {
         .refreshShowing = Sprite_RefreshInstances,
     };
     g_ParticleHooks = {
-        .roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->GetSpeed() : -1; },
         .findLayer = Layer_FindParticleLayer,
         .addToLayer = Layer_AddParticleElement,
         .addAtDepth = Layer_AddParticleElementAtDepth,
@@ -246,6 +239,5 @@ void InstallLayerHooks() {
         .saveToBuffer = Game_SaveToBuffer,
         .queueLoad = Game_QueueLoad,
     };
-    g_FramePacing.targetFrameRate = FrameLoopRate;
     g_FramePacing.displayChangeCountdown = [] { return int(ResizeCountdown); };
 }

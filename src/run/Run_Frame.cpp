@@ -1,5 +1,6 @@
 #include "run/Run_Frame.h"
 
+#include "base/GameSpeed.h"
 #include "base/Profiler.h"
 #include "base/StandardRandom.h"
 
@@ -28,32 +29,32 @@
 
 namespace {
 
+// The loop's rate while the game speed does not pace it: a measured game
+// speed, no running game, or older data before a room exists.
 constexpr int64_t DEFAULT_SPEED = 60;
 constexpr int64_t MICROSECONDS_PER_SECOND = 1000000;
 constexpr int64_t LONGEST_WAIT = MICROSECONDS_PER_SECOND;
 
 FrameTiming& timing = g_FrameTiming;
 
-// A room speed below 1 is corrected in the room itself.
-int64_t CurrentRoomSpeed() {
-    if (g_pCurrentRoom->speed < 1) g_pCurrentRoom->speed = 1;
-    return g_pCurrentRoom->speed;
+bool MeasuredSpeed() { return g_IsVersion2 && timing.gameSpeed.FixedFPS <= 0; }
+
+// The game speed the loop runs at; an older room's speed below 1 is corrected
+// in the room itself.
+int64_t CurrentSpeed() {
+    if (!g_IsVersion2 && g_pCurrentRoom && g_pCurrentRoom->speed < 1) g_pCurrentRoom->speed = 1;
+    return (int64_t)GameSpeed_FramesPerSecond((double)DEFAULT_SPEED);
 }
 
 // The target speed of this frame; ticks the game-speed timer with newer data.
 int64_t TargetSpeed() {
-    if (g_IsVersion2) {
-        timing.gameSpeed.Tick();
-        return timing.gameSpeed.FixedFPS > 0 ? (int64_t)timing.gameSpeed.GetFPS() : DEFAULT_SPEED;
-    }
-    return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
+    if (g_IsVersion2) timing.gameSpeed.Tick();
+    return MeasuredSpeed() ? DEFAULT_SPEED : CurrentSpeed();
 }
-
-bool MeasuredSpeed() { return g_IsVersion2 && timing.gameSpeed.FixedFPS <= 0; }
 
 int64_t ChooseWait(int64_t speed) {
     if (MeasuredSpeed()) return 0;  // measured: no pacing
-    double wait = std::max(0.0, (double)MICROSECONDS_PER_SECOND / (double)speed - (double)timing.frameElapsed);
+    double wait = std::max(0.0, GameSpeed_MicrosecondsPerFrame((double)speed) - (double)timing.frameElapsed);
     return std::min((int64_t)wait, LONGEST_WAIT);
 }
 
@@ -125,11 +126,6 @@ bool RunStep() {
     return CarryOutRoomRequest();
 }
 
-int64_t SpeedAtEnd() {
-    if (g_IsVersion2) return (int64_t)timing.gameSpeed.GetFPS();
-    return g_pCurrentRoom ? CurrentRoomSpeed() : DEFAULT_SPEED;
-}
-
 }  // namespace
 
 void FrameLoop_ResetTiming() {
@@ -189,7 +185,7 @@ int64_t FrameOnce() {
     if (!g_Paused && !DebuggerWaitsForFirstRoom() && !RunStep()) return DEFAULT_SPEED;
     DebuggerUpdate();
     if (DebuggerReleasesFirstRoom()) EnterFirstRoom();
-    return SpeedAtEnd();
+    return CurrentSpeed();
 }
 
 }  // namespace

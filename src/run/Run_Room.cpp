@@ -122,9 +122,9 @@ void RunCreationSequence(CRoom* room) {
         if (instance->destroyed) continue;
         RValue result;
         PerformEventFiltered(instance, instance, instance->object_index, EVENT_PRE_CREATE, 0);
-        if (instance->precreate_code) Code_ExecuteChecked(instance, instance, instance->precreate_code, &result);
+        if (instance->precreate_code) Code_Execute(instance, instance, instance->precreate_code, &result);
         PerformEventFiltered(instance, instance, instance->object_index, EVENT_CREATE, 0);
-        if (instance->creation_code) Code_ExecuteChecked(instance, instance, instance->creation_code, &result);
+        if (instance->creation_code) Code_Execute(instance, instance, instance->creation_code, &result);
         instance->create_done = 1;
     }
     room->createdIds.clear();
@@ -135,10 +135,10 @@ void RunRoomCreationCode(CRoom* room) {
     RValue result;
     if (VariableListMode() && g_pGlobalObject) {
         auto* global = reinterpret_cast<CInstance*>(g_pGlobalObject);
-        Code_ExecuteChecked(global, global, room->creationCode, &result);
+        Code_Execute(global, global, room->creationCode, &result);
     } else {
         auto* blank = new CInstance(0, 0, 0, 0, false);
-        Code_ExecuteChecked(blank, blank, room->creationCode, &result);
+        Code_Execute(blank, blank, room->creationCode, &result);
         delete blank;
     }
 }

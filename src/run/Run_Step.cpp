@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/GameSpeed.h"
 #include "base/Profiler.h"
 
 #include "base/MemoryManager.h"
@@ -53,7 +54,8 @@ struct InstanceSurvey {
 };
 
 // The game speed that per-second sprites divide by; read once per pass.
-double GameSpeedForImages() { return g_IsVersion2 ? g_FrameTiming.gameSpeed.GetFPS() : 0.0; }
+// Older data's images count frames only.
+double GameSpeedForImages() { return g_IsVersion2 ? GameSpeed_FramesPerSecond(0) : 0.0; }
 
 void AdvanceImageIndexAt(CInstance* instance, double fps) {
     // Most instances of a big room have no sprite: no look-up for them.
@@ -152,10 +154,8 @@ bool Still(const CInstance* inst) {
     return motion == 0 && inst->path_index < 0 && Magnitude(inst->x) <= infinity && Magnitude(inst->y) <= infinity;
 }
 
-int32_t MovementSpeed() {
-    if (g_IsVersion2) return TruncToInt32(g_FrameTiming.gameSpeed.GetFPS());
-    return g_pCurrentRoom->speed;
-}
+// Only with a current room.
+int32_t MovementSpeed() { return TruncToInt32(GameSpeed_FramesPerSecond(0)); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 #include "base/Error.h"
+#include "base/GameSpeed.h"
 #include "base/MemoryManager.h"
 #include "base/RunFlags.h"
 #include "base/Text.h"
@@ -95,8 +96,7 @@ bool Get_program_directory(CInstance*, int32_t, RValue& out) {
 // ---- Room speed ----
 
 bool Get_room_speed(CInstance*, int32_t, RValue& out) {
-    if (g_IsVersion2) return Variable_NumberOut(out, g_FrameTiming.gameSpeed.GetFPS());
-    return Variable_NumberOut(out, g_pCurrentRoom ? g_pCurrentRoom->speed : 0);
+    return Variable_NumberOut(out, GameSpeed_FramesPerSecond(0));
 }
 bool Set_room_speed(CInstance*, int32_t, RValue& value) {
     const double speed = Variable_NumberIn(value);

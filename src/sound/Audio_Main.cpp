@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/Console.h"
+#include "base/GameSpeed.h"
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
@@ -262,11 +263,10 @@ void Audio_DebugDraw() { g_OggAudio.DrawSyncDebug(); }
 const char* Audio_GetOutputDeviceName() { return Device().OutputDeviceName(); }
 
 int32_t Audio_FadeFramesPerSecond() {
-    if (g_IsVersion2) return (int32_t)g_FrameTiming.gameSpeed.GetFPS();
-    if (g_AudioHooks.roomSpeed) {
-        if (int32_t speed = g_AudioHooks.roomSpeed(); speed != -1) return speed;
-    }
-    return 30;
+    // An older room's speed of -1 reads as no room, as it always has.
+    constexpr double none = -1;
+    const double speed = GameSpeed_FramesPerSecond(none);
+    return speed != none ? (int32_t)speed : (int32_t)GAME_SPEED_FALLBACK;
 }
 
 int32_t Audio_Find(const char* name) {

@@ -26,8 +26,6 @@ inline bool Audio_IsStreamId(int32_t id) { return id >= AUDIO_STREAM_BASE && id 
 
 // What the engine asks of the application; installed at start-up.
 struct AudioHooks {
-    // Speed of the current room (older game data); -1 without a room.
-    int32_t (*roomSpeed)() = nullptr;
     // The debug overlay's drawing, for the sync-group panel (colours 0xAARRGGBB):
     // a filled rectangle, and text outlined in black.
     void (*overlayRect)(float x, float y, float width, float height, uint32_t colour) = nullptr;

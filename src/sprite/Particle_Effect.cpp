@@ -4,6 +4,7 @@
 // looks the same at any rate.
 #include <cmath>
 
+#include "base/GameSpeed.h"
 #include "base/Random.h"
 #include "base/RunFlags.h"
 #include "base/Timing.h"
@@ -228,8 +229,7 @@ void Run(const Effect& e, int32_t kind) {
 }  // namespace
 
 float Effect_SpeedFactor() {
-    const double s = g_IsVersion2 ? g_FrameTiming.gameSpeed.GetFPS()
-                                  : (g_ParticleHooks.roomSpeed ? g_ParticleHooks.roomSpeed() : -1);
+    const double s = GameSpeed_FramesPerSecond(-1);
     const double p = g_FrameTiming.fps;
     if (s > 30 && p > 30) return float(s / p < 1.2 ? 30.0 / s : 30.0 / p);
     return 1.0f;

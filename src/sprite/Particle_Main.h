@@ -82,8 +82,6 @@ struct CParticleSystem {
 // What the particles ask of the rooms and layers above them; the application
 // installs it. Layers are those of newer game data.
 struct ParticleHooks {
-    // The current room's speed; -1 without a room.
-    int32_t (*roomSpeed)() = nullptr;
     // A layer of the layer target room, by name (when given) or id: its id
     // and depth, and whether that room is the current one; -1 without one.
     int32_t (*findLayer)(const char* name, int32_t id, int32_t* depth, bool* inCurrentRoom) = nullptr;

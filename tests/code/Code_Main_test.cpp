@@ -83,7 +83,7 @@ TEST_F(CodeUnits, NativeIndexOutsideTheTableBindsNothing) {
         CCode unit(index, 0);
         EXPECT_EQ(unit.native, nullptr) << index;
         EXPECT_EQ(unit.name, nullptr) << index;
-        EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, nullptr));
+        Code_Execute(kSelf, kOther, &unit, nullptr);
     }
     EXPECT_TRUE(g_calls.empty());
 }
@@ -91,9 +91,9 @@ TEST_F(CodeUnits, NativeIndexOutsideTheTableBindsNothing) {
 TEST_F(CodeUnits, ExecuteCallsTheRoutineWithSelfAndOtherAndLeavesResult) {
     CCode unit(1, 0);
     RValue result = RValue::Real(7);
-    EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, &result));
-    EXPECT_TRUE(Code_ExecuteChecked(kOther, kSelf, &unit, &result));
-    EXPECT_TRUE(Code_ExecuteWithResult(nullptr, nullptr, &unit, nullptr));
+    Code_Execute(kSelf, kOther, &unit, &result);
+    Code_Execute(kOther, kSelf, &unit, &result);
+    Code_Execute(nullptr, nullptr, &unit, nullptr);
     ASSERT_EQ(g_calls.size(), 3u);
     EXPECT_EQ(g_calls[0].self, kSelf);
     EXPECT_EQ(g_calls[0].other, kOther);
@@ -107,26 +107,25 @@ TEST_F(CodeUnits, ExecuteCallsTheRoutineWithSelfAndOtherAndLeavesResult) {
 TEST_F(CodeUnits, ExecuteRunsNothingForEmptyOrForeignUnits) {
     CCode empty(2, 0);  // an entry without a routine
     CCode odd(0, 0);
-    EXPECT_TRUE(Code_Execute(kSelf, kOther, &empty, nullptr));
-    EXPECT_TRUE(Code_Execute(kSelf, kOther, nullptr, nullptr));
+    Code_Execute(kSelf, kOther, &empty, nullptr);
+    Code_Execute(kSelf, kOther, nullptr, nullptr);
     for (int32_t kind : {0, 3, -1}) {
         odd.kind = kind;
-        EXPECT_TRUE(Code_Execute(kSelf, kOther, &odd, nullptr)) << kind;
+        Code_Execute(kSelf, kOther, &odd, nullptr);
     }
     EXPECT_TRUE(g_calls.empty());
 }
 
-TEST_F(CodeUnits, ClosedExecutionGateRunsNothingButStillSucceeds) {
+TEST_F(CodeUnits, ClosedExecutionGateRunsNothing) {
     CCode unit(0, 0);
     g_VMRuntimeError = true;
     g_CodeExecutionEnabled = false;
-    EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, nullptr));
-    EXPECT_TRUE(Code_ExecuteChecked(kSelf, kOther, &unit, nullptr));
+    Code_Execute(kSelf, kOther, &unit, nullptr);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_TRUE(g_VMRuntimeError);  // nothing at all happened
 
     g_CodeExecutionEnabled = true;
-    EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, nullptr));
+    Code_Execute(kSelf, kOther, &unit, nullptr);
     EXPECT_EQ(g_calls.size(), 1u);
     EXPECT_FALSE(g_VMRuntimeError);  // cleared before each run
 }
@@ -258,7 +257,7 @@ TEST_F(BytecodeUnits, MissingOrBrokenEntriesGiveNoCode) {
         EXPECT_EQ(unit.name, nullptr) << index;
         EXPECT_STREQ(unit.source, "") << index;
         RValue result = RValue::Real(3);
-        EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, &result));
+        Code_Execute(kSelf, kOther, &unit, &result);
         EXPECT_EQ(result.val, 3.0);
     }
 }
@@ -271,7 +270,7 @@ TEST_F(BytecodeUnits, EmptyBlockRunsNothing) {
     CCode unit(0, 0);
     ASSERT_NE(unit.code, nullptr);
     RValue result = RValue::Real(3);
-    EXPECT_TRUE(Code_Execute(kSelf, kOther, &unit, &result));
+    Code_Execute(kSelf, kOther, &unit, &result);
     EXPECT_EQ(result.val, 3.0);
     EXPECT_EQ(unit.code->instructions, nullptr);  // never prepared
 }

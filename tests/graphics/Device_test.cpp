@@ -4,6 +4,7 @@
 #include "graphics/GR_DisplayAdapters.h"
 #include "graphics/GR_TargetStack.h"
 #include "graphics/Transform2D.h"
+#include "support/GameSpeedScope.h"
 
 using namespace graphics_test;
 
@@ -170,7 +171,6 @@ TEST_F(FrameCycleTest, TargetsLeftSetAtTheFrameEndAreUnwound) {
 // Fake time for the alternate-sync wait: sleeps move the clock.
 int64_t s_now = 0;
 std::vector<int64_t> s_sleeps;
-double s_rate = 60;
 
 TEST_F(FrameCycleTest, TheAlternateSyncWaitFollowsItsTable) {
     GR_FramePacing saved = g_FramePacing;
@@ -180,7 +180,7 @@ TEST_F(FrameCycleTest, TheAlternateSyncWaitFollowsItsTable) {
         s_sleeps.push_back(us);
         s_now += us;
     };
-    g_FramePacing.targetFrameRate = [] { return s_rate; };
+    GameSpeedScope speed;  // the wait follows the game speed
     g_DeviceOptions.alternateSync = true;
     g_DeviceState.vsync = true;
     if (g_AdapterCount > 0) g_Adapters[0].desktopRefreshRate = 60;
@@ -202,7 +202,7 @@ TEST_F(FrameCycleTest, TheAlternateSyncWaitFollowsItsTable) {
     };
     for (const Row& row : table) {
         s_now += row.work;
-        s_rate = row.rate;
+        speed.Newer(row.rate);
         s_sleeps.clear();
         GR_WaitForVerticalBlank();
         if (row.sleep < 0) EXPECT_TRUE(s_sleeps.empty());

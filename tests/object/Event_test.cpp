@@ -28,6 +28,9 @@ protected:
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
         g_pCurrentRoom = nullptr;
         g_ErrorAbort = false;
+        g_CodeExecutionEnabled = true;
+        g_CurrentEvent.relative = false;
+        g_VMRuntimeError = false;
         ObjectImage::TearDown();
     }
     // 0 grand (step 1, user event 0 -> 2), 1 parent (user event 0 -> 3),
@@ -258,6 +261,42 @@ TEST_F(Events, AnEventPassSeesAParentChangedByAnEarlierEvent) {
     EXPECT_EQ(g_runs[1].self, ofParent);
     EXPECT_EQ(g_runs[1].object, 0);
     ExpectStateRestored();
+}
+
+// The dispatch and a pass run a handler the same way: the event set, the
+// action-relative and runtime-error flags cleared during the run, the state
+// back afterwards, and nothing at all while code execution is off.
+TEST_F(Events, TheDispatchAndAPassRunAHandlerAlike) {
+    LoadFamily();
+    ObjectLists_Build();
+    CInstance* child = Spawn(2);
+    std::vector<bool> flagsSeen;
+    g_bodyAction = [&](int, CInstance*, CInstance*) {
+        flagsSeen.push_back(g_CurrentEvent.relative);
+        flagsSeen.push_back(g_VMRuntimeError);
+    };
+    for (bool enabled : {true, false}) {
+        g_CodeExecutionEnabled = enabled;
+        g_CurrentEvent.relative = true;
+        g_VMRuntimeError = true;
+        PerformEvent(child, child, 2, EVENT_STEP, 0);
+        {
+            EventPass pass(EVENT_STEP, 0);
+            pass.PerformOn(child);
+            pass.PerformOn(child);
+        }
+        EXPECT_TRUE(g_CurrentEvent.relative);
+        EXPECT_EQ(g_VMRuntimeError, !enabled);
+        ExpectStateRestored();
+    }
+    g_CodeExecutionEnabled = true;
+    ASSERT_EQ(g_runs.size(), 3u);  // none while execution was off
+    for (const EventRun& run : g_runs) {
+        EXPECT_EQ(run.object, 0);
+        EXPECT_EQ(run.type, EVENT_STEP);
+        EXPECT_EQ(run.depth, 1);
+    }
+    EXPECT_EQ(flagsSeen, std::vector<bool>(6, false));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "base/LayerHooks.h"
 #include "code/Code_Function.h"
 #include "code/Variable_Access.h"
 #include "code/Variable_BuiltIn.h"
@@ -26,6 +27,7 @@ class PhysicsRoom : public ObjectImage {
 protected:
     CRoom room;
     ErrorTrap errors;
+    bool (*m_roomSpeed)(int32_t*) = nullptr;
 
     void SetUp() override {
         ObjectImage::SetUp();
@@ -34,12 +36,16 @@ protected:
         Variable_BuiltIn_Init();
         g_pCurrentRoom = &room;
         room.speed = 60;
+        // The room's speed reaches the game speed as the application has it.
+        m_roomSpeed = g_BaseHooks.currentRoomSpeed;
+        g_BaseHooks.currentRoomSpeed = Room_CurrentSpeed;
     }
     void TearDown() override {
         delete room.physicsWorld;  // instances lose their bodies with it
         room.physicsWorld = nullptr;
         room.activeInstances = InstanceList{};  // the fixture deletes the instances
         g_pCurrentRoom = nullptr;
+        g_BaseHooks.currentRoomSpeed = m_roomSpeed;
         CPhysicsFixture::FreeAll();
         Function_Free();
         Variable_Free();

@@ -28,6 +28,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
+#include "support/GameSpeedScope.h"
 #include "support/Patience.h"
 #include "support/TempGameFolders.h"
 
@@ -58,7 +59,7 @@ protected:
         g_SoundOff = false;
         g_Options.newAudio = false;
         g_IsVersion2 = false;
-        g_AudioHooks.roomSpeed = [] { return 60; };
+        m_speed.OlderRoom(60);
         Sound_StartHardware();
         ASSERT_TRUE(audio::Device().HasContext());
         Function_Free();
@@ -102,6 +103,7 @@ protected:
     }
 
     ScriptedMedia media;
+    GameSpeedScope m_speed;
 };
 
 using Commands = std::vector<std::string>;
@@ -137,12 +139,10 @@ struct FadeCase {
 };
 
 TEST_F(LegacySound, FadesRunOverWholeFramesOfTheRoomSpeed) {
-    static int32_t speed = 60;
-    g_AudioHooks.roomSpeed = [] { return speed; };
     const FadeCase cases[] = {{60, 1000, 62}, {60, 0, 1}, {60, 10, 1}, {30, 1000, 30}, {1000, 500, 500}};
     const int32_t tone = AddTone("tone.wav");
     for (const FadeCase& c : cases) {
-        speed = c.roomSpeed;
+        m_speed.OlderRoom(c.roomSpeed);
         Do("sound_volume", {double(tone), 1.0});
         SoundTick();
         SoundSample* sample = Sound_HandleSample(Sound_Data(tone)->handle);
@@ -347,6 +347,23 @@ TEST_F(LegacySound, TheBuiltInDriveHasNoDisc) {
     EXPECT_EQ(audio::Media().Send("frobnicate cdaudio", answer, sizeof answer), audio::kMediaUnknownCommand);
     EXPECT_EQ(audio::Media().Send("open \"missing.mp3\" type mpegvideo alias m", answer, sizeof answer),
               audio::kMediaFileNotFound);
+}
+
+// Fades count frames of the game speed; an older room's speed of -1 counts
+// as no room, and one of 0 as it is.
+TEST(FadeFrames, FollowTheGameSpeedWithTheirOwnAnswerWithoutARoom) {
+    GameSpeedScope speed;
+    EXPECT_EQ(Audio_FadeFramesPerSecond(), 30);
+    for (int32_t roomSpeed : {45, 0, -3}) {
+        speed.OlderRoom(roomSpeed);
+        EXPECT_EQ(Audio_FadeFramesPerSecond(), roomSpeed);
+    }
+    speed.OlderRoom(-1);
+    EXPECT_EQ(Audio_FadeFramesPerSecond(), 30);
+    speed.Newer(0.5);
+    EXPECT_EQ(Audio_FadeFramesPerSecond(), 0);
+    speed.Newer(75.9);
+    EXPECT_EQ(Audio_FadeFramesPerSecond(), 75);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/BuiltinCall.h"
 #include "support/ConsoleCapture.h"
 #include "support/ErrorTrap.h"
+#include "support/GameSpeedScope.h"
 #include "sprite/BuiltinTables.h"
 #include "sprite/Particle_Main.h"
 
@@ -365,11 +366,10 @@ TEST_F(ParticleBuiltins, ColourAndColor3AreOneRoutineAndResultsAreNumbers) {
 class Effects : public Particles {
 protected:
     void RunAt(int32_t roomSpeed, int32_t fps) {
-        s_speed = roomSpeed;
-        g_ParticleHooks.roomSpeed = [] { return s_speed; };
+        m_speed.OlderRoom(roomSpeed);
         g_FrameTiming.fps = fps;
     }
-    static inline int32_t s_speed = 30;
+    GameSpeedScope m_speed;
 };
 
 TEST_F(Effects, TheSpeedFactorFollowsRoomSpeedAndMeasuredRate) {

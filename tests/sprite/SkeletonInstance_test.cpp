@@ -17,6 +17,7 @@
 #include "sprite/SkeletonInstance.h"
 #include "sprite/Sprite_Class.h"
 #include "support/ConsoleCapture.h"
+#include "support/GameSpeedScope.h"
 #include "support/SkeletonFixture.h"
 
 namespace {
@@ -258,6 +259,21 @@ TEST(SkeletonInstanceLife, AStateOutlivesItsSpriteData) {
     PixelBox box{};
     EXPECT_TRUE(s.GetBoundingBox(box, 3, 10, 10, 1, 1, 0));
     EXPECT_EQ(copy.GetTrackAnimationName(0), "walk");
+}
+
+// Animations step at the game speed; an older room's speed of 0 or less, or
+// no room, reads as 30.
+TEST(SkeletonFrames, FollowTheGameSpeedWithThirtyForNoUsableRoomSpeed) {
+    GameSpeedScope speed;
+    EXPECT_EQ(Skeleton_FramesPerSecond(), 30);
+    for (int32_t roomSpeed : {45, 0, -1}) {
+        speed.OlderRoom(roomSpeed);
+        EXPECT_EQ(Skeleton_FramesPerSecond(), roomSpeed > 0 ? roomSpeed : 30);
+    }
+    speed.Newer(0.5);
+    EXPECT_EQ(Skeleton_FramesPerSecond(), 0);
+    speed.Newer(75.9);
+    EXPECT_EQ(Skeleton_FramesPerSecond(), 75);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/Console.h"
 #include "base/DS_Map.h"
 #include "base/DsMapBuilders.h"
+#include "base/GameSpeed.h"
 #include "base/RunFlags.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Timing.h"
@@ -55,11 +56,7 @@ void Skeleton_Retire(CSkeletonInstance* skeleton) {
     s_retired.push_back(skeleton);
 }
 
-int32_t Skeleton_FramesPerSecond() {
-    if (g_IsVersion2) return (int32_t)g_FrameTiming.gameSpeed.GetFPS();
-    const int32_t speed = g_AudioHooks.roomSpeed ? g_AudioHooks.roomSpeed() : -1;
-    return speed > 0 ? speed : 30;
-}
+int32_t Skeleton_FramesPerSecond() { return (int32_t)GameSpeed_FramesPerSecondOrFallback(); }
 
 CSkeletonInstance::CSkeletonInstance(const SkeletonSpriteData* spriteData) {
     if (!spriteData || !spriteData->skeletonData) return;

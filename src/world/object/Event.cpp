@@ -31,24 +31,18 @@ CEvent* FindInAncestry(int32_t objectIndex, int32_t type, int32_t subtype, int32
     return nullptr;
 }
 
-// Saves the event state and restores it on leaving the scope.
+// Saves the event state and restores it on leaving the scope (see
+// RestoreEventState).
 class EventStateScope {
 public:
-    EventStateScope(int32_t object, int32_t type, int32_t number) : m_saved(g_CurrentEvent) {
-        g_CurrentEvent.object = object;
-        g_CurrentEvent.type = type;
-        g_CurrentEvent.number = number;
-    }
-    ~EventStateScope() {
-        g_CurrentEvent.object = m_saved.object;
-        g_CurrentEvent.type = m_saved.type;
-        g_CurrentEvent.number = m_saved.number;
-    }
+    explicit EventStateScope(bool relativeToo) : m_saved(g_CurrentEvent), m_relativeToo(relativeToo) {}
+    ~EventStateScope() { RestoreEventState(m_saved, m_relativeToo); }
     EventStateScope(const EventStateScope&) = delete;
     EventStateScope& operator=(const EventStateScope&) = delete;
 
 private:
     CurrentEventState m_saved;
+    bool m_relativeToo;
 };
 
 bool RoomChangePending() { return g_PendingRoomRequest != ROOM_REQUEST_NONE; }
@@ -90,9 +84,9 @@ void RunFoundEvent(CInstance* self, CInstance* other, CEvent* event, int32_t fou
         --g_EventNestingDepth;
         return;
     }
-    {
-        EventStateScope scope(found, type, subtype);
-        event->Execute(self, other);
+    if (g_CodeExecutionEnabled) {
+        EventStateScope scope(true);
+        RunEventHandler(event->Runnable(), self, other, found, type, subtype);
     }
     --g_EventNestingDepth;
 }
@@ -122,8 +116,8 @@ void PerformEventFiltered(CInstance* self, CInstance* other, int32_t objectIndex
 }
 
 bool EventPass::BeginDirectRun() {
-    // The limit and the switch are the ones RunFoundEvent and the code entry
-    // check; the slow way reports or skips as they do.
+    // The limit and the switch are the ones RunFoundEvent checks; the slow
+    // way reports or skips as it does.
     if (g_EventNestingDepth >= EVENT_NESTING_LIMIT || !g_CodeExecutionEnabled) return false;
     ++g_EventNestingDepth;
     m_saved = g_CurrentEvent;
@@ -134,10 +128,7 @@ bool EventPass::BeginDirectRun() {
 void EventPass::EndDirectRun() {
     if (!m_inRun) return;
     m_inRun = false;
-    g_CurrentEvent.object = m_saved.object;
-    g_CurrentEvent.type = m_saved.type;
-    g_CurrentEvent.number = m_saved.number;
-    g_CurrentEvent.relative = m_saved.relative;
+    RestoreEventState(m_saved, true);
     --g_EventNestingDepth;
 }
 
@@ -153,9 +144,7 @@ void EventPass::PerformLookingUp(CInstance* instance) {
     if (!m_looked || object != m_object || m_changes != Object_HandlerChanges()) {
         m_found = object;
         m_event = FindEvent(object, m_type, m_subtype, &m_found);
-        m_routine = m_event ? m_event->CompiledRoutine() : nullptr;
-        m_bytecode = m_event && !m_routine ? m_event->Bytecode() : nullptr;
-        m_direct = m_routine || m_bytecode;
+        m_handler = m_event ? m_event->Runnable() : RunnableCode{};
         m_object = object;
         m_changes = Object_HandlerChanges();
         m_looked = true;
@@ -181,11 +170,16 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timeline, 
     if (!line) return;
     uintptr_t entry = line->GetEvent(moment);
     if (entry == 0) return;
-    EventStateScope scope(timeline, EVENT_TYPE_TIMELINE_MOMENT, line->GetTime(moment));
+    const int32_t time = line->GetTime(moment);
     if (CTimeLine::IsScriptEntry(entry)) {
+        // A script keeps the action-relative flag as it leaves it.
+        EventStateScope scope(false);
+        SetCurrentEvent(timeline, EVENT_TYPE_TIMELINE_MOMENT, time);
         RValue result;
         Script_Run(CTimeLine::ScriptOfEntry(entry), self, other, 0, &result, nullptr);
-    } else {
-        reinterpret_cast<CEvent*>(entry)->Execute(self, other);
+    } else if (g_CodeExecutionEnabled) {
+        EventStateScope scope(true);
+        RunEventHandler(reinterpret_cast<CEvent*>(entry)->Runnable(), self, other, timeline, EVENT_TYPE_TIMELINE_MOMENT,
+                        time);
     }
 }

@@ -6,8 +6,6 @@
 #include "base/RunFlags.h"
 #include "code/Code_Main.h"
 #include "code/EventState.h"
-#include "code/LinkRecord.h"
-#include "code/VM_Exec.h"
 #include "world/object/Instance.h"
 #include "world/object/Object_Main.h"
 
@@ -42,12 +40,38 @@ void PerformEventFiltered(CInstance* self, CInstance* other, int32_t objectIndex
 // PerformEventFiltered with the instance's object; nothing for null.
 void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t subtype);
 
+// Makes (object, type, number) the current event.
+inline void SetCurrentEvent(int32_t object, int32_t type, int32_t number) {
+    g_CurrentEvent.object = object;
+    g_CurrentEvent.type = type;
+    g_CurrentEvent.number = number;
+}
+
+// Puts back the event state saved before a run; a handler's run puts back the
+// action-relative flag too.
+inline void RestoreEventState(const CurrentEventState& saved, bool relativeToo) {
+    SetCurrentEvent(saved.object, saved.type, saved.number);
+    if (relativeToo) g_CurrentEvent.relative = saved.relative;
+}
+
+// Runs an event handler for self with other as the current event (object,
+// type, number), the action-relative flag cleared: the one road of every
+// handler, dispatched, in a pass or at a timeline moment. The caller keeps
+// the event state around it (RestoreEventState) and calls it only while code
+// execution is on.
+inline void RunEventHandler(const RunnableCode& handler, CInstance* self, CInstance* other, int32_t object, int32_t type,
+                            int32_t number) {
+    SetCurrentEvent(object, type, number);
+    g_CurrentEvent.relative = false;
+    handler.Run(self, other, nullptr);
+}
+
 // One event for instance after instance, as PerformEventOn(instance,
 // instance, ...) runs it: the handler is looked up again only for another
-// object or after an object's handlers or parent changed. A compiled or
-// bytecode handler is run directly while no room change is pending, and the
-// event state around a run of such calls is saved and restored once, when
-// the run ends: at another handler or when the pass goes out of scope.
+// object or after an object's handlers or parent changed. A handler is run
+// directly while no room change is pending, and the event state around a run
+// of such calls is saved and restored once, when the run ends: at another
+// handler or when the pass goes out of scope.
 class EventPass {
 public:
     EventPass(int32_t type, int32_t subtype) : m_type(type), m_subtype(subtype) {}
@@ -56,7 +80,7 @@ public:
     EventPass& operator=(const EventPass&) = delete;
 
     void PerformOn(CInstance* instance) {
-        if (instance && m_direct && instance->object_index == m_object && m_changes == Object_HandlerChanges() &&
+        if (instance && m_event && instance->object_index == m_object && m_changes == Object_HandlerChanges() &&
             g_PendingRoomRequest == ROOM_REQUEST_NONE && (m_inRun || BeginDirectRun())) {
             RunDirect(instance);
         } else {
@@ -68,31 +92,15 @@ private:
     void PerformLookingUp(CInstance* instance);
     bool BeginDirectRun();
     void EndDirectRun();
-    // What the handler's Execute, inside its event state, does for a
-    // compiled routine or a unit of bytecode.
-    void RunDirect(CInstance* instance) {
-        g_CurrentEvent.object = m_found;
-        g_CurrentEvent.type = m_type;
-        g_CurrentEvent.number = m_subtype;
-        g_CurrentEvent.relative = false;
-        g_VMRuntimeError = false;
-        if (m_routine) {
-            m_routine(instance, instance);
-        } else {
-            Code_RunBytecode(instance, instance, m_bytecode, nullptr);
-        }
-    }
+    void RunDirect(CInstance* instance) { RunEventHandler(m_handler, instance, instance, m_found, m_type, m_subtype); }
 
     int32_t m_type, m_subtype;
     int32_t m_object = -1;
     uint64_t m_changes = 0;
     bool m_looked = false;
     bool m_inRun = false;  // a direct run holds one nesting level and the saved state
-    bool m_direct = false;  // m_event runs directly: m_routine or m_bytecode is set
-    CEvent* m_event = nullptr;
-    // m_event's compiled routine or bytecode unit, unless it is a clean-up.
-    TNativeRoutine m_routine = nullptr;
-    CCode* m_bytecode = nullptr;
+    CEvent* m_event = nullptr;  // found, and not a clean-up (those never run directly)
+    RunnableCode m_handler{};  // what m_event runs
     int32_t m_found = -1;
     CurrentEventState m_saved{};
 };

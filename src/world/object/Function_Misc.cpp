@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/Console.h"
+#include "base/GameSpeed.h"
 #include "base/LayerHooks.h"
 #include "base/Error.h"
 #include "base/MemoryManager.h"
@@ -40,7 +41,6 @@ void F_EventInherited(RValue& result, CInstance* self, CInstance* other, int arg
 namespace {
 
 constexpr int32_t USER_EVENT_BASE = 10;
-constexpr double MICROSECONDS_PER_SECOND = 1000000.0;
 
 void SetBool(RValue& result, bool b) {
     FreeRValue(result);
@@ -280,7 +280,7 @@ void F_GameSetSpeed(RValue& result, CInstance* self, CInstance* other, int argc,
     } else if (type == SPEED_FRAMES_PER_SECOND) {
         g_FrameTiming.gameSpeed.SetFPS(value);
     } else if (type == SPEED_MICROSECONDS_PER_FRAME) {
-        g_FrameTiming.gameSpeed.SetFPS(MICROSECONDS_PER_SECOND / value);
+        g_FrameTiming.gameSpeed.SetFPS(GameSpeed_FramesPerSecondOf(value));
     }
 }
 
@@ -290,7 +290,7 @@ void F_GameGetSpeed(RValue& result, CInstance* self, CInstance* other, int argc,
     } else if (ArgInt32(argc, args, 0) == SPEED_FRAMES_PER_SECOND) {
         SetReal(result, g_FrameTiming.gameSpeed.GetFPS());
     } else {
-        SetReal(result, MICROSECONDS_PER_SECOND / g_FrameTiming.gameSpeed.GetFPS());
+        SetReal(result, GameSpeed_MicrosecondsPerFrame(g_FrameTiming.gameSpeed.GetFPS()));
     }
 }
 

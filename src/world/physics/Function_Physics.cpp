@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include "base/Error.h"
+#include "base/GameSpeed.h"
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
@@ -41,10 +42,8 @@ CPhysicsWorld* WorldOrReport() {
     return g_pCurrentRoom->physicsWorld;
 }
 
-int32_t RoomUpdateSpeed() {
-    if (g_IsVersion2) return (int32_t)g_FrameTiming.gameSpeed.GetFPS();
-    return g_pCurrentRoom->GetSpeed();
-}
+// Only with a current room.
+int32_t RoomUpdateSpeed() { return (int32_t)GameSpeed_FramesPerSecond(0); }
 
 // ---- World ----
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "base/GameSpeed.h"
 #include "base/RunFlags.h"
 #include "base/Timing.h"
 #include "code/Variable_BuiltIn.h"
@@ -30,10 +31,7 @@ b2Body* BodyOf(CInstance* self) { return self && self->physics_object ? self->ph
 b2Body* ScaledBody(CInstance* self) { return World() ? BodyOf(self) : nullptr; }
 
 // Steps per second: the room's speed, or the game speed for newer data.
-double StepRate() {
-    if (g_IsVersion2) return g_FrameTiming.gameSpeed.GetFPS();
-    return g_pCurrentRoom ? (double)g_pCurrentRoom->GetSpeed() : 0.0;
-}
+double StepRate() { return GameSpeed_FramesPerSecond(0.0); }
 
 // Room units out of a world value, and a world value out of room units.
 double ToRoom(float metres) { return (double)metres / (double)World()->scale; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Console.h"
+#include "base/GameSpeed.h"
 #include "base/ImageReader.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
@@ -596,7 +597,7 @@ void AdvanceTileFrame(CLayerTilemapElement* tilemap, double fps) {
     // A tile set without timing or frames has nothing to animate (and would
     // divide by zero).
     if (!tileset || tileset->frameTime == 0 || tileset->framesPerTile <= 0 || fps == 0) return;
-    const double advance = 1000000.0 / (double)tileset->frameTime / fps;
+    const double advance = GameSpeed_FramesPerSecondOf((double)tileset->frameTime) / fps;
     tilemap->frame = (float)std::fmod((double)tilemap->frame + advance, (double)tileset->framesPerTile);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/GameSpeed.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
 #include "base/RunFlags.h"
@@ -202,7 +203,7 @@ bool CRoom::LoadLayers(const RoomEntry* entry) {
 
 void CRoom::CreatePhysicsWorld() {
     delete physicsWorld;
-    const int32_t updateSpeed = g_IsVersion2 ? TruncToInt32(g_FrameTiming.gameSpeed.GetFPS()) : speed;
+    const int32_t updateSpeed = TruncToInt32(GameSpeed_OfRoom(speed));
     physicsWorld = new CPhysicsWorld(pixelsToMetres, updateSpeed);
     physicsWorld->SetGravity((float)gravityX, (float)gravityY);
 }
@@ -523,7 +524,7 @@ void CRoom::CleanUpPersistent() {
 
 void CRoom::UpdateLayers() {
     if (!g_IsVersion2) return;
-    const double fps = g_FrameTiming.gameSpeed.GetFPS();
+    const double fps = GameSpeed_FramesPerSecond(0);
     for (CLayer* layer = layers.first; layer; layer = layer->next) {
         layer->x += layer->hspeed;
         layer->y += layer->vspeed;

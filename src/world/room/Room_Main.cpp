@@ -25,6 +25,12 @@ uint32_t g_LastInstanceID = START_INSTANCE_COUNTER;
 uint32_t g_LastTileID = START_TILE_COUNTER;
 int32_t g_StepCounter = 0;
 
+bool Room_CurrentSpeed(int32_t* speed) {
+    if (!g_pCurrentRoom) return false;
+    *speed = g_pCurrentRoom->GetSpeed();
+    return true;
+}
+
 namespace {
 
 std::vector<CRoom*> g_Rooms;

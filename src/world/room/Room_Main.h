@@ -6,6 +6,9 @@ class CRoom;
 
 // The live copy of the running room; null between games.
 extern CRoom* g_pCurrentRoom;
+// The current room's speed (for g_BaseHooks.currentRoomSpeed, through which
+// base/GameSpeed.h reads it); false without a current room.
+bool Room_CurrentSpeed(int32_t* speed);
 // Index of the room g_pCurrentRoom was built from (the variable `room`).
 extern int32_t g_CurrentRoomIndex;
 // Every new instance id is the counter plus one; the counter takes it.
