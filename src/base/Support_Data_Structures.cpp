@@ -20,10 +20,6 @@ DsTable<CDS_Priority> g_DsPriorities = {0, nullptr, 0, 0};
 
 double g_DsPrecision = DS_DEFAULT_PRECISION;
 
-CDS_Stack** GetDsStacks(int32_t* count) { *count = g_DsStacks.count; return g_DsStacks.items; }
-CDS_Queue** GetDsQueues(int32_t* count) { *count = g_DsQueues.count; return g_DsQueues.items; }
-CDS_Priority** GetDsPriorities(int32_t* count) { *count = g_DsPriorities.count; return g_DsPriorities.items; }
-
 bool DsExists(int32_t kind, int32_t handle) {
     DsMutexLock lock;
     switch (kind) {
@@ -275,13 +271,6 @@ int DsOpenText(CStream& stream, const char* text, int32_t header, int32_t oldHea
     if (found != header && found != oldHeader) return -1;
     if (legacy) return DS_READ_LEGACY;
     return found == oldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT;
-}
-
-void DsStreamToResult(CStream& stream, RValue& result) {
-    char* text = nullptr;
-    stream.ToHexString(text);
-    ZZCreateString(result, text ? text : "");
-    MemFree(text);
 }
 
 char* DsWriteValueArray(int32_t header, const RValue* items, int32_t count) {

@@ -152,8 +152,6 @@ ZZObjectBase* CreateObjectValue(RValue& value) {
     return object;
 }
 
-void VM_Free() {}
-
 // ---- Frames and calls ----
 
 namespace {

@@ -78,8 +78,6 @@ void Display_SetAntiAlias(int samples) {
     }
 }
 
-void SetVSync(bool on) { g_DeviceState.vsync = on; }
-
 int GetScreenWidth() {
     int w, h;
     Host_PrimaryScreenSize(&w, &h);

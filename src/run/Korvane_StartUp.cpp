@@ -185,8 +185,6 @@ void ResetRunState() {
     Host_ClearMessages();
 }
 
-void SetCurrentRoom(CRoom* room) { g_pCurrentRoom = room; }
-
 bool InitSystems() {
     GR_RegisterBuiltinImagesOnDemand(GR_BuiltinImageTable);
     Timing_Init();
