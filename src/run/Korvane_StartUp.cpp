@@ -10,7 +10,6 @@
 #include "base/Console.h"
 #include "base/DS_Grid.h"
 #include "base/Error.h"
-#include "base/Function_Data_Structures.h"
 #include "base/ImageReader.h"
 #include "base/Hashes.h"
 #include "base/MemoryManager.h"
