@@ -48,12 +48,6 @@ int BufferManager_Create(int size, int type, int alignment) {
     return index;
 }
 
-int BufferManager_CreateFromMemory(void* data, int size, bool ownsData) {
-    int index = BufferManager_FreeSlot();
-    g_Buffers.slots[index] = Buffer_Standard_FromData(data, size, buffer_fixed, 1, ownsData);
-    return index;
-}
-
 IBuffer* BufferManager_Get(int index) {
     if (index < 0 || index >= g_Buffers.count) return nullptr;
     return g_Buffers.slots[index];

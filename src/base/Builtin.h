@@ -23,7 +23,3 @@ struct BuiltinRow {
     uint8_t flag;
     BuiltinWhen when = BuiltinWhen::Always;
 };
-
-// A row whose routine is not built yet: reports "<name> :: not available yet"
-// as a runtime error and leaves the result undefined.
-void F_NotAvailableYet(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

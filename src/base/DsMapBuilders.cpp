@@ -55,7 +55,6 @@ void DsMap_Clear(int32_t map) {
     Run(F_DsMapClear, args);
 }
 
-void DsMap_AddInt(int32_t map, const char* key, int32_t value) { AddValue(map, key, RValue::Real(value)); }
 void DsMap_AddReal(int32_t map, const char* key, double value) { AddValue(map, key, RValue::Real(value)); }
 void DsMap_AddInt64(int32_t map, const char* key, int64_t value) { AddValue(map, key, RValue::Int64(value)); }
 void DsMap_AddString(int32_t map, const char* key, const char* text) { AddValue(map, key, Text(text)); }
@@ -63,13 +62,6 @@ void DsMap_AddString(int32_t map, const char* key, const char* text) { AddValue(
 void DsMap_AddList(int32_t map, const char* key, int32_t list) {
     RValue args[] = {RValue::Real(map), Text(key), RValue::Real(list)};
     Run(F_DsMapAddList, args);
-}
-
-bool DsMap_AddRealDirect(int32_t handle, const char* key, double value) {
-    if (!key) return false;
-    CDS_Map* map = DsMap_Get(handle);
-    if (!map) return false;
-    return map->Add(Text(key), RValue::Real(value));
 }
 
 bool DsMap_AddRealLocked(int32_t map, const char* key, double value) { return AddLocked(map, key, RValue::Real(value)); }

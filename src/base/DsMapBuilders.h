@@ -7,15 +7,11 @@
 
 int32_t DsMap_Create();
 void DsMap_Clear(int32_t map);
-void DsMap_AddInt(int32_t map, const char* key, int32_t value);
 void DsMap_AddReal(int32_t map, const char* key, double value);
 void DsMap_AddInt64(int32_t map, const char* key, int64_t value);
 void DsMap_AddString(int32_t map, const char* key, const char* text);
 void DsMap_AddList(int32_t map, const char* key, int32_t list);
 
-// Adds outside the lock (the map must be used by no other thread meanwhile);
-// false for a null key, a handle that names no map, or a key already present.
-bool DsMap_AddRealDirect(int32_t map, const char* key, double value);
 // Add under "DsMutex"; false for a handle that names no map or a key already
 // present.
 bool DsMap_AddRealLocked(int32_t map, const char* key, double value);

@@ -4,7 +4,6 @@
 #include "base/BuiltinTables.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
-#include "base/Function_Data_Structures.h"
 
 namespace {
 

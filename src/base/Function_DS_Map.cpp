@@ -6,7 +6,6 @@
 #include "base/DS_Map.h"
 #include "base/Function_DS_Args.h"
 #include "base/Function_DS_Routines.h"
-#include "base/Function_Data_Structures.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "base/Function_Data_Structures.h"
-
 #include "base/BuiltinTables.h"
 #include "base/RValue_Getters.h"
 
@@ -163,21 +161,6 @@ void F_DsQueueRead(RValue& result, CInstance* self, CInstance* other, int argc, 
     if (!q) return;
     const char* text = ArgString(argc, args, 1);
     if (text) q->ReadFromString(text, DsLegacyFlag(argc, args));
-}
-
-void DsQueue_Dequeue(int32_t handle, RValue& value) {
-    if (handle < 0) return;
-    RValue arg = RValue::Real(handle);
-    FreeAndClearRValue(value);
-    F_DsQueueDequeue(value, nullptr, nullptr, 1, &arg);
-}
-
-int32_t DsQueue_Size(int32_t handle) {
-    if (handle < 0) return 0;
-    RValue arg = RValue::Real(handle);
-    RValue size;
-    F_DsQueueSize(size, nullptr, nullptr, 1, &arg);
-    return (int32_t)std::lround(RValueToReal(size));
 }
 
 // ---- Registration ----

@@ -339,8 +339,6 @@ int IBuffer::WriteInt64(int64_t value) {
     return Write(buffer_u64, &scratch);
 }
 
-int IBuffer::WritePointer(int64_t value) { return WriteInt64(value); }
-
 int IBuffer::WriteString(const char* text) {
     ZZCreateString(scratch, text ? text : "\x04");
     int result = Write(buffer_string, &scratch);

@@ -112,7 +112,6 @@ public:
     int WriteUInt32(uint32_t value);
     int WriteFloat(float value);
     int WriteInt64(int64_t value);
-    int WritePointer(int64_t value);
     // A null text is written as the one-character text 0x04.
     int WriteString(const char* text);
     // A new copy of the text read (the caller frees it with MemFree), or null.
@@ -255,7 +254,6 @@ int CopyMemoryToMemory(uint8_t* dest, int destSize, const uint8_t* source, int s
 
 int BufferManager_FreeSlot();
 int BufferManager_Create(int size, int type, int alignment);
-int BufferManager_CreateFromMemory(void* data, int size, bool ownsData);
 IBuffer* BufferManager_Get(int index);
 // Stores a buffer in a slot that BufferManager_FreeSlot handed out.
 void BufferManager_Set(int index, IBuffer* buffer);

@@ -63,14 +63,6 @@ bool PayloadReader::Read(void* out, uint32_t n) {
     return true;
 }
 
-bool PayloadReader::Skip(uint64_t n) { return n <= Remaining() && Seek(m_pos + n); }
-
-bool PayloadReader::Seek(uint64_t position) {
-    if (position > m_length) return false;
-    m_pos = (uint32_t)position;
-    return true;
-}
-
 bool PayloadReader::OffsetList(uint32_t* count, const uint8_t** list) {
     uint32_t n = 0;
     if (!U32(&n) || (uint64_t)n * 4 > Remaining()) return false;

@@ -56,8 +56,6 @@ public:
     bool I32(int32_t* v) { return Read(v, 4); }
     bool U64(uint64_t* v) { return Read(v, 8); }
     bool F32(float* v) { return Read(v, 4); }
-    bool Skip(uint64_t n);
-    bool Seek(uint64_t position);
     uint32_t Position() const { return m_pos; }
     uint32_t Remaining() const { return m_length - m_pos; }
     const uint8_t* Here() const { return m_data + m_pos; }

@@ -564,8 +564,6 @@ bool MemIsValidBlock(const void* p) {
     return PoolClassOf(p) < 0 && IsHeaded(p);
 }
 
-void* ZZAlloc(size_t size) { return MemAllocTagged(size, __FILE__, __LINE__, false); }
-void* ZZRealloc(void* p, size_t size) { return MemRealloc(p, size, __FILE__, __LINE__, 0); }
 void ZZFree(void* p) { MemFree(p); }
 
 void MemTagPush(const char* name) {
@@ -588,8 +586,6 @@ void MemNextFrame() {
     MutexGuard lock(TheMutex());
     ++g_frame;
 }
-
-void MemDumpStats() {}
 
 void MemLogEvent(const char* format, ...) {
     if (!g_logOn) return;

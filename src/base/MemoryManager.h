@@ -25,8 +25,6 @@ bool MemIsValidBlock(const void* p);
 // True for any block this allocator handed out, pool slots included.
 bool MemIsAllocatorBlock(const void* p);
 
-void* ZZAlloc(size_t size);
-void* ZZRealloc(void* p, size_t size);
 void ZZFree(void* p);
 
 // Context names charged with the allocations made meanwhile (main thread only).
@@ -34,7 +32,6 @@ void MemTagPush(const char* name);
 void MemTagPop();
 void MemPrintTotal();
 void MemNextFrame();
-void MemDumpStats();
 [[gnu::format(printf, 1, 2)]] void MemLogEvent(const char* format, ...);
 
 // Checked (sanitizer) builds take pool-sized blocks from the standard heap one

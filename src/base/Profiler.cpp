@@ -36,10 +36,6 @@ T* Grown(T* items, int32_t count, int32_t capacity) {
 
 }  // namespace
 
-void EndProfileSection() {
-    if (g_ProfilerActive) g_Profiler.End();
-}
-
 void CProfiler::SetClock(int64_t (*clock)()) { s_clock = clock ? clock : Timing_Time; }
 
 uint64_t CProfiler::Now() const { return RawClock() - m_overhead; }

@@ -129,9 +129,6 @@ extern bool g_ProfilerActive;
 // leaves it out of its pacing).
 extern uint64_t g_ProfilerFrameOverhead;
 
-// Closes the innermost entry when the profiler is active (early exits).
-void EndProfileSection();
-
 // Marks a runner section for the length of a scope.
 class ProfileScope {
 public:

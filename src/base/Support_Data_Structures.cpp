@@ -48,10 +48,6 @@ void Ds_FreeAll() {
     g_Ds.precision = DS_DEFAULT_PRECISION;
 }
 
-CDS_Stack** GetDsStacks(int32_t* count) { *count = g_Ds.stacks.count; return g_Ds.stacks.items; }
-CDS_Queue** GetDsQueues(int32_t* count) { *count = g_Ds.queues.count; return g_Ds.queues.items; }
-CDS_Priority** GetDsPriorities(int32_t* count) { *count = g_Ds.priorities.count; return g_Ds.priorities.items; }
-
 bool DsExists(int32_t kind, int32_t handle) {
     DsMutexLock lock;
     switch (kind) {
@@ -303,13 +299,6 @@ int DsOpenText(CStream& stream, const char* text, int32_t header, int32_t oldHea
     if (found != header && found != oldHeader) return -1;
     if (legacy) return DS_READ_LEGACY;
     return found == oldHeader ? DS_READ_OLD_HEADER : DS_READ_CURRENT;
-}
-
-void DsStreamToResult(CStream& stream, RValue& result) {
-    char* text = nullptr;
-    stream.ToHexString(text);
-    ZZCreateString(result, text ? text : "");
-    MemFree(text);
 }
 
 char* DsWriteValueArray(int32_t header, const RValue* items, int32_t count) {

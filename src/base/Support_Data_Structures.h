@@ -84,11 +84,6 @@ extern DsContainers g_Ds;
 // finds them: its first handles are 0 again.
 void Ds_FreeAll();
 
-// Item arrays for the collector and the debugger, with the table's count.
-CDS_Stack** GetDsStacks(int32_t* count);
-CDS_Queue** GetDsQueues(int32_t* count);
-CDS_Priority** GetDsPriorities(int32_t* count);
-
 // True when the kind is 1 to 6 and the handle names a live container.
 bool DsExists(int32_t kind, int32_t handle);
 
@@ -150,8 +145,6 @@ bool DsGrowSlots(RValue*& items, int64_t wanted);
 // The error DsGrowSlots shows, for other growth paths that refuse a size.
 void DsReportRefusedSize(uint64_t bytes);
 
-// The hexadecimal text of the bytes written to a stream, as a string value.
-void DsStreamToResult(CStream& stream, RValue& result);
 // The same as a new allocator text, which the caller frees.
 char* DsStreamToText(CStream& stream);
 // Decodes a container text into the stream and reads its header: the

@@ -56,13 +56,6 @@ uint32_t utf8_peek_char(const char* text) {
 
 uint32_t utf8_extract_char(const char** text) { return ExtractFrom(*text); }
 
-uint32_t utf8_extract_char(char** text) {
-    const char* p = *text;
-    uint32_t c = ExtractFrom(p);
-    *text += p - *text;
-    return c;
-}
-
 void utf8_add_char(char** out, uint32_t c) {
     uint8_t* p = reinterpret_cast<uint8_t*>(*out);
     if (c < 0x80) {
@@ -431,8 +424,6 @@ void SetTrimmedString(char** holder, const char* text) {
     memcpy(copy, first, n);
     *holder = copy;
 }
-
-bool VertexFixupNeeded() { return false; }
 
 std::string StringVPrintf(const char* format, va_list args) {
     va_list measure;

@@ -15,7 +15,6 @@
 uint32_t utf8_peek_char(const char* text);
 // The character at *text; *text moves past its sequence.
 uint32_t utf8_extract_char(const char** text);
-uint32_t utf8_extract_char(char** text);
 // Writes the character's 1 to 4 bytes at *out and moves *out past them.
 void utf8_add_char(char** out, uint32_t character);
 // The bytes the character's encoding takes: 1 to 4.
@@ -79,9 +78,6 @@ int CsvTextToGrid(char* text);
 // leading and trailing bytes at or below 32 as signed bytes (spaces, control
 // bytes and every byte of 0x80 or above). Null text leaves *holder null.
 void SetTrimmedString(char** holder, const char* text);
-
-// The vertex-buffer copies need no vertex-format fix-up on this platform.
-bool VertexFixupNeeded();
 
 // printf into a string of whatever length the text needs.
 std::string StringPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));

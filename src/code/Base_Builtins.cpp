@@ -1,7 +1,6 @@
 #include "code/Base_Builtins.h"
 
 #include "base/DS_Grid.h"
-#include "base/Function_Data_Structures.h"
 #include "code/Code_Function.h"
 
 void SetDsGridAccessors(uint8_t flag) {

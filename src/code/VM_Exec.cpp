@@ -155,8 +155,6 @@ ZZObjectBase* CreateObjectValue(RValue& value) {
     return object;
 }
 
-void VM_Free() {}
-
 // ---- Frames and calls ----
 
 namespace {

@@ -210,8 +210,6 @@ ZZObjectBase* VM_Locals(VMExec* vm);
 // object value (the value's old content is not released).
 ZZObjectBase* CreateLocalsObject(int32_t slotCount);
 ZZObjectBase* CreateObjectValue(RValue& value);
-// The interpreter's shut-down hook; nothing to release.
-void VM_Free();
 
 // ---- Listing and line lookup ----
 

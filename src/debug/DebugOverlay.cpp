@@ -371,8 +371,6 @@ void DebugOverlay_Draw() {
     s_overlay.frameBegun = false;
 }
 
-DebugOverlayStats DebugOverlay_Stats() { return s_overlay.stats; }
-
 void DebugOverlay_DrawRect(float x, float y, float width, float height, uint32_t argb) {
     DrawRect(x, y, width, height, argb);
 }

@@ -34,7 +34,6 @@ void DebugOverlay_Draw();
 struct DebugOverlayStats {
     int32_t minimum, maximum, average;
 };
-DebugOverlayStats DebugOverlay_Stats();
 // Prints the statistics between two lines of dashes on the release console.
 void DebugOverlay_PrintFPSStats();
 

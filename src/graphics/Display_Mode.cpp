@@ -77,17 +77,3 @@ void Display_SetAntiAlias(int samples) {
         g_DeviceState.baseSwapEffect = 3;
     }
 }
-
-void SetVSync(bool on) { g_DeviceState.vsync = on; }
-
-int GetScreenWidth() {
-    int w, h;
-    Host_PrimaryScreenSize(&w, &h);
-    return w;
-}
-
-int GetScreenHeight() {
-    int w, h;
-    Host_PrimaryScreenSize(&w, &h);
-    return h;
-}

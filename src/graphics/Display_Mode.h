@@ -17,6 +17,3 @@ const DisplayModeRecord* ChooseDisplayMode(const DisplayModeRecord* modes, int c
 const DisplayModeRecord* ChooseDisplayMode(int width, int height);
 // 2, 4, 8 or 16 samples, or none for any other value; the next reset uses it.
 void Display_SetAntiAlias(int samples);
-void SetVSync(bool on);
-int GetScreenWidth();
-int GetScreenHeight();

@@ -320,11 +320,6 @@ bool GR_ResetDisplay() {
     return true;
 }
 
-void GR_RequestWindowSize(int width, int height) {
-    g_DeviceState.requestedWidth = width;
-    g_DeviceState.requestedHeight = height;
-}
-
 void GR_ApplyWindowSize() {
     GR_DeviceState& d = g_DeviceState;
     if (d.fullScreen || d.requestedWidth == -1 || d.requestedHeight == -1 || !d.window) return;

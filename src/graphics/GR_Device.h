@@ -94,8 +94,6 @@ void GR_Shutdown();
 bool GR_ShadersSupported();
 // Releases the device and its interface.
 int GR_D3D_Release();
-// Window size requests from the window code and the display built-ins.
-void GR_RequestWindowSize(int width, int height);
 
 // Fog the device supports: none, per pixel (table) or per vertex.
 constexpr int FOG_MODE_NONE = 0;

@@ -178,13 +178,6 @@ CBitmap32 CBitmap32::FromBitmap(IBitmap* bitmap, bool transparent, bool smooth) 
     return FromBitmapOpaque(&copy, transparent, smooth);
 }
 
-CBitmap32 CBitmap32::FromBitmapStrip(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha) {
-    CBitmap32 made = keepAlpha ? FromBitmapAlpha(bitmap, transparent, smooth) : FromBitmap(bitmap, transparent, smooth);
-    CBitmap32 out;
-    out.Assign(made);
-    return out;
-}
-
 void CBitmap32::Resize(int32_t width, int32_t height) {
     if (!m_valid || width <= 0 || height <= 0 || (width == m_width && height == m_height)) return;
     const uint64_t bytes = Bitmap32_ByteSize(width, height);

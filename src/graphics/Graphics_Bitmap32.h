@@ -42,7 +42,6 @@ public:
     static CBitmap32 FromBitmapOpaque(IBitmap* bitmap, bool transparent, bool smooth);
     static CBitmap32 FromBitmapAlpha(IBitmap* bitmap, bool transparent, bool smooth);
     static CBitmap32 FromBitmap(IBitmap* bitmap, bool transparent, bool smooth);
-    static CBitmap32 FromBitmapStrip(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);
 
     void Assign(const CBitmap32& other);
     bool IsValid() const { return m_valid; }

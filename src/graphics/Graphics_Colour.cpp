@@ -47,8 +47,6 @@ uint32_t GR_MergeColorCopy(uint32_t colour1, uint32_t colour2, float amount) {
 }
 
 ColourRecord HSVRecord_Make(uint8_t hue, uint8_t saturation, uint8_t value) { return {{hue, saturation, value}}; }
-ColourRecord RGBRecord_Make(uint8_t red, uint8_t green, uint8_t blue) { return {{blue, green, red}}; }
-uint32_t RGBRecord_ToColor(ColourRecord r) { return uint32_t(r.bytes[0]) << 16 | uint32_t(r.bytes[1]) << 8 | r.bytes[2]; }
 
 ColourRecord RGBToHSV(uint32_t rgb) {
     float r = float((rgb >> 16) & 255) / 255.0f, g = float((rgb >> 8) & 255) / 255.0f, b = float(rgb & 255) / 255.0f;
@@ -95,10 +93,4 @@ ColourRecord ColorToHSV(uint32_t colour) {
 uint32_t HSVToColor(ColourRecord hsv) {
     ColourRecord rgb = HSVToRGB(hsv);
     return uint32_t(rgb.bytes[0]) << 16 | uint32_t(rgb.bytes[1]) << 8 | rgb.bytes[2];
-}
-
-void Vector_NormalizeInPlace(float* vector) {
-    float length = std::sqrt(float(vector[0] * vector[0] + vector[1] * vector[1] + vector[2] * vector[2]));
-    float k = float(1.0f / length);
-    for (int i = 0; i < 3; ++i) vector[i] *= k;
 }

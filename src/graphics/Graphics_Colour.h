@@ -20,11 +20,8 @@ struct ColourRecord {
     uint8_t bytes[3];
 };
 ColourRecord HSVRecord_Make(uint8_t hue, uint8_t saturation, uint8_t value);
-ColourRecord RGBRecord_Make(uint8_t red, uint8_t green, uint8_t blue);
-uint32_t RGBRecord_ToColor(ColourRecord record);
 // Colour 0xRRGGBB (red in bits 16-23) to hue, saturation, value.
 ColourRecord RGBToHSV(uint32_t rgb);
 ColourRecord HSVToRGB(ColourRecord hsv);
 ColourRecord ColorToHSV(uint32_t colour);
 uint32_t HSVToColor(ColourRecord hsv);
-void Vector_NormalizeInPlace(float* vector);

@@ -197,11 +197,6 @@ void GR_Texture_FreeAll() {
 
 void GR_Texture_Shutdown() { GR_Texture_FreeAll(); }
 
-void GR_Texture_FlushAll() {
-    for (GR_DeviceTexture* record = GR_D3D_TextureList(); record; record = record->next)
-        GR_D3D_FlushTexture(record);
-}
-
 // ---- script handles ----
 
 void GR_Texture_RegisterPageEntry(const TexturePageEntry* entry) {

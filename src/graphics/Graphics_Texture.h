@@ -62,7 +62,6 @@ void GR_Texture_Free(int32_t id);
 void GR_Texture_FreeAll();
 void GR_Texture_Shutdown();
 void GR_Texture_FreeTable();
-void GR_Texture_FlushAll();
 
 // Script texture handles. A texture-page entry reaches a script as its
 // address; only entries handed out (the game image's pages, entries of

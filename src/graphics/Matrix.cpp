@@ -98,12 +98,6 @@ void Vector_Normalize(const float* source, float* destination) {
     destination[2] = source[2] * scale;
 }
 
-void Vector3_Set(float x, float y, float z, float* destination) {
-    destination[0] = x;
-    destination[1] = y;
-    destination[2] = z;
-}
-
 void Matrix_BuildLookAt(float* out, const float* eye, const float* target, const float* up) {
     float f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
     Vector_Normalize(f, f);

@@ -28,7 +28,6 @@ void Matrix_BuildTransform(float* out, float x, float y, float z, float ax, floa
 void Matrix_BuildTranslation(float* out, float x, float y, float z);
 void Matrix_BuildScaling(float* out, float x, float y, float z);
 void Vector_Normalize(const float* source, float* destination);
-void Vector3_Set(float x, float y, float z, float* destination);
 // Inverts in place; false (m unchanged) for a singular matrix.
 bool Matrix_Invert(float* m);
 

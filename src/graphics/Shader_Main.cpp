@@ -278,7 +278,6 @@ using Shaders = ResourceTable<ShaderSlots>;
 int32_t Shader_Count() { return Shaders::Count(); }
 ShaderEntry* Shader_Data(int32_t index) { return Shaders::Get(index); }
 bool Shader_Exists(int32_t index) { return Shaders::Exists(index); }
-const char* Shader_Name(int32_t index) { return Shaders::Name(index); }
 int32_t Shader_Find(const char* name) { return Shaders::Find(name); }
 
 int Shader_FindUniform(const ShaderEntry* e, const char* name) {

@@ -68,7 +68,6 @@ void ShaderProgram_Release(ShaderProgram& program);
 int32_t Shader_Count();
 ShaderEntry* Shader_Data(int32_t index);
 bool Shader_Exists(int32_t index);
-const char* Shader_Name(int32_t index);
 // Index of the shader of that exact name, -1 when none.
 int32_t Shader_Find(const char* name);
 // A name is looked up with a leading underscore first, then as given.

@@ -90,8 +90,6 @@ struct HostDialogFont {
 };
 void Host_SetDialogFont(HostDialogFont font);
 PlayerDialogAnswer Host_RunTextEntry(const PlayerDialogRequest& request);
-// The scripted service's answer source is read again (tests change it).
-void PlayerDialog_ResetScript();
 // True when dialogs are answered by the scripted service, not by a player.
 bool PlayerDialog_Scripted();
 
@@ -103,6 +101,5 @@ bool PlayerDialog_Scripted();
 // window can open.
 using HostDialogAnswered = void (*)(const PlayerDialogAnswer& answer);
 bool Host_OpenModelessDialog(const PlayerDialogRequest& request, HostDialogAnswered answered);
-bool Host_ModelessDialogOpen();
 // Closes the open dialog unanswered.
 void Host_CloseModelessDialog();

@@ -169,21 +169,6 @@ bool Host_WriteFile(const char* path, const void* bytes, size_t length) {
     return true;
 }
 
-bool Host_MakeDirectories(const char* path) {
-    if (!path || !*path) return false;
-    std::string partial;
-    const char* p = path;
-    while (*p) {
-        const char* slash = strchr(p + 1, '/');
-        size_t end = slash ? (size_t)(slash - path) : strlen(path);
-        partial.assign(path, end);
-        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        if (!slash) break;
-        p = slash;
-    }
-    return Host_DirectoryExists(path);
-}
-
 std::string Host_DirectoryOf(const char* path) {
     if (!path) return {};
     const char* slash = strrchr(path, '/');

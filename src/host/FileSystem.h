@@ -28,8 +28,6 @@ bool Host_ReadFileInPieces(const char* path, void (*feed)(void* context, const v
 // written. The old file is replaced whole, by a rename of a finished and
 // flushed file written beside it, so a crash never leaves a cut file.
 bool Host_WriteFile(const char* path, const void* bytes, size_t length);
-// Creates the folder and every missing folder above it.
-bool Host_MakeDirectories(const char* path);
 // The folder part of a file path, without the last separator ("" for none).
 std::string Host_DirectoryOf(const char* path);
 std::string Host_CurrentDirectory();

@@ -182,9 +182,3 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
 }
 
 void Host_HttpSetCancelled(bool cancelled) { g_Cancelled.store(cancelled); }
-
-bool Host_HttpGet(const char* url, HostHttpResponse* response) {
-    HostHttpRequest request;
-    request.url = url ? url : "";
-    return Host_HttpRequest(request, response, nullptr);
-}

@@ -45,7 +45,6 @@ struct HostHttpProgress {
 
 // False when the transfer failed (what arrived before stays in the body).
 bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response, HostHttpProgress* progress);
-bool Host_HttpGet(const char* url, HostHttpResponse* response);
 
 // While on, every running transfer ends soon (within a second) with a failure
 // and a new one fails at once: for the end of a run, so that no worker is

@@ -121,6 +121,4 @@ PlayerDialogAnswer PlayerDialog_Run(const PlayerDialogRequest& request) {
     return SystemAnswer(request);
 }
 
-void PlayerDialog_ResetScript() { s_script = Script{}; }
-
 bool PlayerDialog_Scripted() { return ScriptPath() || !Host_HasDisplay(); }

@@ -385,8 +385,6 @@ bool Host_OpenModelessDialog(const PlayerDialogRequest& request, HostDialogAnswe
     return true;
 }
 
-bool Host_ModelessDialogOpen() { return s_modeless != nullptr; }
-
 void Host_CloseModelessDialog() {
     s_modeless.reset();
     s_answered = nullptr;

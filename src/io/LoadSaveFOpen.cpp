@@ -168,18 +168,6 @@ int32_t LoadSave_fscanReal(LoadSaveFile* file, double* value) {
     return (int32_t)length;
 }
 
-size_t LoadSave_fread(void* data, size_t size, size_t count, LoadSaveFile* file) {
-    if (!file || !data || size == 0) return 0;
-    IBuffer* buffer = file->contents;
-    int64_t wanted = (int64_t)std::min<size_t>(size * count, INT_MAX);
-    int64_t left = std::max<int64_t>((int64_t)Length(file) - buffer->position, 0);
-    int64_t bytes = std::min(wanted, left);
-    if (bytes <= 0) return 0;
-    memcpy(data, buffer->data + buffer->position, (size_t)bytes);
-    buffer->position += (int32_t)bytes;
-    return (size_t)bytes;
-}
-
 size_t LoadSave_fwrite(const void* data, size_t size, size_t count, LoadSaveFile* file) {
     if (!file || !data || size == 0 || count > (size_t)INT_MAX / size) return 0;
     return (size_t)WriteBytes(file, data, (int64_t)(size * count));

@@ -30,7 +30,6 @@ int LoadSave_fgetc(LoadSaveFile* file);
 // Skips white space, then reads the longest decimal number there; the
 // characters of the number (0 and value 0 when none stands there).
 int32_t LoadSave_fscanReal(LoadSaveFile* file, double* value);
-size_t LoadSave_fread(void* data, size_t size, size_t count, LoadSaveFile* file);
 size_t LoadSave_fwrite(const void* data, size_t size, size_t count, LoadSaveFile* file);
 // Writes the text with every LF not preceded by CR written as CR LF; the
 // bytes written.

@@ -24,8 +24,6 @@ char* CopyOf(const char* first, size_t length) {
 
 }  // namespace
 
-bool FileExists(const char* path) { return path && Host_FileExists(path); }
-
 bool DirectoryExists(const char* path) { return path && Host_DirectoryExists(path); }
 
 int FileAttributes(const char* path) {
@@ -83,9 +81,3 @@ char* ExtractFileExtension(const char* path) {
 
 // Paths here have no drive letters.
 char* ExtractFileDrive(const char*) { return CopyOf("", 0); }
-
-void StripTrailingBackslash(char* path) {
-    if (!path) return;
-    size_t length = strlen(path);
-    if (length > 0 && path[length - 1] == '\\') path[length - 1] = '\0';
-}

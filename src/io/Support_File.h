@@ -4,8 +4,6 @@
 // rules first.
 #pragma once
 
-// The path is a file (not a folder).
-bool FileExists(const char* path);
 bool DirectoryExists(const char* path);
 // Attribute bits masked with 0x37 (read-only 1, hidden 2, folder 16,
 // archive 32); 0 when nothing is there.
@@ -27,5 +25,3 @@ char* ExtractFileDirectory(const char* path);
 char* ExtractFileName(const char* path);
 char* ExtractFileExtension(const char* path);
 char* ExtractFileDrive(const char* path);
-// Cuts one trailing '\' in place.
-void StripTrailingBackslash(char* path);

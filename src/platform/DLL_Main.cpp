@@ -293,10 +293,6 @@ void DLL_Free(const char* dll) {
 
 int32_t DLL_FunctionCount() { return s_count; }
 
-const DLLFunctionRecord* DLL_Function(int32_t index) {
-    return index >= 0 && index < s_count ? s_functions[index] : nullptr;
-}
-
 void DLL_FreeTable() {
     for (int32_t i = 0; i < s_capacity; ++i) {
         if (DLLFunctionRecord* record = s_functions[i]) {

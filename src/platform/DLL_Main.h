@@ -48,8 +48,7 @@ void DLL_CallCdeclMixed(int32_t index, const double* reals, const char* const* s
 void DLL_CallStdcallReals(int32_t index, const double* reals, RValue& result);
 void DLL_CallCdeclReals(int32_t index, const double* reals, RValue& result);
 
-// The count of defined functions and one of them (null outside the table).
+// The count of defined functions.
 int32_t DLL_FunctionCount();
-const DLLFunctionRecord* DLL_Function(int32_t index);
 // Empties the table at exit; the libraries stay loaded.
 void DLL_FreeTable();

@@ -10,7 +10,6 @@
 #include "base/Console.h"
 #include "base/DS_Grid.h"
 #include "base/Error.h"
-#include "base/Function_Data_Structures.h"
 #include "base/ImageReader.h"
 #include "base/Hashes.h"
 #include "base/IBuffer.h"
@@ -188,8 +187,6 @@ void ResetRunState() {
     Sound_FreeAll();
     Host_ClearMessages();
 }
-
-void SetCurrentRoom(CRoom* room) { g_pCurrentRoom = room; }
 
 bool InitSystems() {
     GR_RegisterBuiltinImagesOnDemand(GR_BuiltinImageTable);

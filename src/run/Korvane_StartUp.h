@@ -53,4 +53,3 @@ void FreeEverything();
 void GameChangeRestart();
 void ResetGameGlobals();
 void FreeGameGlobals();
-void SetCurrentRoom(CRoom* room);

@@ -119,8 +119,6 @@ public:
     // Prints the queued text; true when the group finished and must go.
     bool FlushMessages();
     void Request(uint8_t COggSyncGroup::*request);
-    // The worker's view of the first channel: its channel count and rate.
-    int32_t FirstChannels() const;
 
     char messages[2048] = {};
     uint8_t messagePending = 0;

@@ -375,11 +375,6 @@ void COggSyncGroup::Request(uint8_t COggSyncGroup::*request) {
     this->*request = 1;
 }
 
-int32_t COggSyncGroup::FirstChannels() const {
-    const CAudioAsset* asset = channels ? channels[0].asset : nullptr;
-    return asset && asset->channels > 0 ? asset->channels : 1;
-}
-
 // ---- The player's group operations ----
 
 COggSyncGroup* COggAudio::Group(int32_t group) {

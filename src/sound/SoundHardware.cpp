@@ -266,8 +266,6 @@ void Sound_ClearHandles() {
     s_currentMusic.clear();
 }
 
-int32_t Sound_HandleCount() { return (int32_t)s_handles.size(); }
-
 SoundSample* Sound_HandleSample(int32_t handle) {
     SoundHandle* entry = HandleAt(handle);
     return entry ? entry->sample.get() : nullptr;

@@ -79,7 +79,6 @@ int32_t Sound_LoadFromStream(const std::vector<uint8_t>& bytes, int32_t kind);
 void Sound_ReleaseHandle(int32_t handle);
 // Frees every handle's sample and empties the table.
 void Sound_ClearHandles();
-int32_t Sound_HandleCount();
 // The handle's sample, null when none (or a bad handle).
 SoundSample* Sound_HandleSample(int32_t handle);
 

@@ -109,8 +109,6 @@ void Music_SetVolume(float volume) {
     }
 }
 
-float Music_Volume() { return s_volume; }
-
 void Music_StartFade(float volume, int32_t frames) {
     s_fadeFrames = std::max(frames, 1);
     s_volumeStep = (volume - s_volume) / (float)s_fadeFrames;

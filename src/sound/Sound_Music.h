@@ -18,8 +18,7 @@ bool Music_IsPlaying();
 // Playing or paused.
 bool Music_IsActive();
 
-// The music volume and its fade, stepped once a frame.
-float Music_Volume();
+// The music volume's fade, stepped once a frame.
 void Music_StartFade(float volume, int32_t frames);
 void Music_Tick();
 // Back to volume 1 with no fade and no piece (at each start).

@@ -332,12 +332,3 @@ bool CBackground::LoadFromPixels(const uint32_t* pixels, int32_t w, int32_t h, b
     delete loader;
     return true;
 }
-
-int32_t Texture_BytesPerPixel(const GR_DeviceTexture* texture) {
-    if (!texture) return 1;
-    switch (texture->format) {
-    case 6: case 7: case 8: case 10: return 4;
-    case 9: case 11: return 2;
-    default: return 1;
-    }
-}

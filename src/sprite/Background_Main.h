@@ -115,6 +115,3 @@ bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload);
 bool Background_Delete(int32_t index);
 int32_t Background_Duplicate(int32_t index);
 bool Background_Assign(int32_t destination, int32_t source);
-
-// Bytes per pixel of a device texture's engine format.
-int32_t Texture_BytesPerPixel(const GR_DeviceTexture* texture);

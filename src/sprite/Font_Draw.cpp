@@ -111,7 +111,6 @@ void GR_Text_SetFont(int32_t index) {
     GR_Text_CreateDefaultFont();
     s_font = -1;
 }
-int32_t GR_Text_GetFont() { return s_font; }
 void GR_Text_SetHalign(int32_t value) { s_halign = value >= 0 && value <= 2 ? value : 0; }
 void GR_Text_SetValign(int32_t value) { s_valign = value >= 0 && value <= 2 ? value : 0; }
 int32_t GR_Text_GetHalign() { return s_halign; }

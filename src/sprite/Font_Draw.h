@@ -24,7 +24,6 @@ struct TStringList {
 constexpr int32_t TEXT_NO_LIMIT = 10000000;
 
 void GR_Text_SetFont(int32_t index);
-int32_t GR_Text_GetFont();
 void GR_Text_SetHalign(int32_t value);
 void GR_Text_SetValign(int32_t value);
 int32_t GR_Text_GetHalign();

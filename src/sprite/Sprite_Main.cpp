@@ -170,8 +170,6 @@ void Sprite_Free() {
     Sprite_Init();
 }
 
-void Sprite_Shutdown() {}
-
 void Sprite_InitTextures() {
     for (SpriteSlot& slot : g_Sprites) {
         if (!slot.sprite) continue;

@@ -13,7 +13,6 @@ void Sprite_Init();
 bool Sprite_Load(const uint8_t* payload, uint32_t length);
 // Frees every sprite's textures, then every sprite.
 void Sprite_Free();
-void Sprite_Shutdown();
 // Makes the device textures and page entries of sprites made at run time.
 void Sprite_InitTextures();
 

@@ -257,14 +257,6 @@ float Gamepad::PreviousButtonValue(int32_t index) const {
     return index >= 0 && index < buttonCount ? previousButtons[index] : 0.0f;
 }
 
-bool Gamepad::ButtonPressed(int32_t index) const {
-    return index >= 0 && index < buttonCount && buttons[index] >= threshold && previousButtons[index] < threshold;
-}
-
-bool Gamepad::ButtonReleased(int32_t index) const {
-    return index >= 0 && index < buttonCount && buttons[index] < threshold && previousButtons[index] >= threshold;
-}
-
 float Gamepad::AxisValue(int32_t index, bool reverse) const {
     if (index < 0 || index >= axisCount) return 0.0f;
     const float v = axes[index];
@@ -331,11 +323,6 @@ void Gamepad_Shutdown() {
     std::fill(std::begin(g_ControllerIds), std::end(g_ControllerIds), -1);
     if (g_ControllersReady || g_JoysticksReady) g_Source->CloseAll();
     g_ControllersReady = g_JoysticksReady = false;
-}
-
-void Gamepad_SetCount(int32_t count) {
-    g_ThirdConsole->Output("Attempting to set gamepadcount to %d\n", count);
-    g_Table.resize(std::max(count, 0), nullptr);
 }
 
 int32_t Gamepad_Count() { return (int32_t)g_Table.size(); }

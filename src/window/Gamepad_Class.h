@@ -30,8 +30,6 @@ public:
     void SetDescription(const char* text) { description = text ? text : ""; }
 
     bool ButtonDown(int32_t index) const { return ButtonValue(index) >= threshold; }
-    bool ButtonPressed(int32_t index) const;
-    bool ButtonReleased(int32_t index) const;
     float ButtonValue(int32_t index) const;
     float PreviousButtonValue(int32_t index) const;
     // The axis through the dead zone; reverse negates the result.
@@ -79,8 +77,6 @@ void Gamepad_AnnounceConnected();
 void Gamepad_Update();
 // Shut-down: frees every pad and closes the devices.
 void Gamepad_Shutdown();
-// Resizes the table (new slots empty).
-void Gamepad_SetCount(int32_t count);
 
 int32_t Gamepad_Count();
 // Whether the game-controller family could be opened.

@@ -183,10 +183,3 @@ void VirtualKey_ApplyBlock(const std::vector<VirtualKey>& records) {
     if (!s_table) VirtualKey_CreateTable();
     for (size_t i = 0; i < records.size() && i < (size_t)VIRTUAL_KEY_COUNT; ++i) s_table[i] = records[i];
 }
-
-bool VirtualKey_Load(IBuffer* buffer) {
-    std::vector<VirtualKey> records;
-    if (!VirtualKey_ReadBlock(buffer, records)) return false;
-    VirtualKey_ApplyBlock(records);
-    return true;
-}

@@ -38,9 +38,8 @@ void VirtualKey_ReadOptions(const IniFile* ini);
 // Once a step inside the input update: touched records press, hold or
 // release their key or button on the game side.
 void VirtualKey_Update();
-// The input block of a saved game; Load is false for another block version.
+// The input block of a saved game.
 void VirtualKey_Save(IBuffer* buffer);
-bool VirtualKey_Load(IBuffer* buffer);
 // The same block read aside (false when it is of another version or cut
 // short), then applied.
 bool VirtualKey_ReadBlock(IBuffer* buffer, std::vector<VirtualKey>& records);

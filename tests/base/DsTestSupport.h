@@ -10,7 +10,6 @@
 #include "base/BuiltinTables.h"
 #include "base/DS_List.h"
 #include "base/DS_Map.h"
-#include "base/Function_Data_Structures.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"

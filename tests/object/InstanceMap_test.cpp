@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(InstanceMap, FindDeleteDisposeAndWalk) {
+TEST(InstanceMap, FindDeleteAndWalk) {
     auto* a = new CInstance(0, 0, 100000, -1, false);
     auto* b = new CInstance(0, 0, 100512, -1, false);  // same bucket as a
     auto* c = new CInstance(0, 0, 100001, -1, false);
@@ -21,8 +21,9 @@ TEST(InstanceMap, FindDeleteDisposeAndWalk) {
     EXPECT_EQ(Instance_FindById(123), nullptr);
 
     std::set<int32_t> walked;
-    InstanceMapIterator it;
-    for (CInstance* i = it.Begin(&g_InstanceMap); i; i = it.Next()) walked.insert(i->id);
+    HashIterator<CInstance> it;
+    g_InstanceMap.Table().GetIterator(&it);
+    for (; it.current; it.Next()) walked.insert(it.current->value->id);
     EXPECT_EQ(walked, (std::set<int32_t>{100000, 100001, 100512}));
     EXPECT_EQ(it.bucket, -1);
 
@@ -31,14 +32,16 @@ TEST(InstanceMap, FindDeleteDisposeAndWalk) {
     EXPECT_EQ(Instance_FindById(100512), b) << "the bucket's other node stays";
     delete a;
 
-    EXPECT_TRUE(g_InstanceMap.Dispose(100512, INSTANCE_DELETE));
-    EXPECT_FALSE(g_InstanceMap.Dispose(100512, INSTANCE_DELETE));
+    EXPECT_TRUE(g_InstanceMap.Delete(100512));
+    EXPECT_FALSE(g_InstanceMap.Delete(100512));
+    delete b;
     EXPECT_EQ(g_InstanceMap.Count(), 1);
 
     Instance_FreeAll();
     EXPECT_EQ(g_InstanceMap.Count(), 0);
     EXPECT_EQ(Instance_FindById(100001), nullptr);
-    EXPECT_EQ(it.Begin(&g_InstanceMap), nullptr);
+    g_InstanceMap.Table().GetIterator(&it);
+    EXPECT_EQ(it.current, nullptr);
     FreeObjectBasePool();
 }
 

@@ -486,15 +486,17 @@ TEST(InstanceLists, InstancesStartOnACacheLine) {
     }
 }
 
-TEST(InstanceLists, RemoveModes) {
+TEST(InstanceLists, UnlinkLeavesTheInstance) {
     InstanceList list;
     auto* kept = new CInstance(0, 0, 100001, -1, false);
-    auto* deleted = new CInstance(0, 0, 100002, -1, false);
+    auto* other = new CInstance(0, 0, 100002, -1, false);
     list.InsertByDepth(kept);
-    list.InsertByDepth(deleted);
-    EXPECT_TRUE(list.Remove(deleted, INSTANCE_DELETE));
-    EXPECT_TRUE(list.Remove(kept, INSTANCE_KEEP));
+    list.InsertByDepth(other);
+    list.Unlink(other);
+    delete other;
+    list.Unlink(kept);
     EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(kept->linked_list, nullptr);
     delete kept;
 }
 

@@ -116,8 +116,6 @@ TEST(BuiltinRowPlacement, EveryRowSitsInTheFileOfItsBody) {
     for (const ScannedRow& row : scan.rows) {
         if (!registered.count(row.name)) continue;  // another table of the same shape
         scannedNames.insert(row.name);
-        // A row not built yet has no body of its own.
-        if (row.routine == "F_NotAvailableYet") continue;
         const auto found = scan.definedIn.find(row.routine);
         if (found == scan.definedIn.end()) {
             elsewhere.push_back(row.name + " in " + row.file + ": no body of " + row.routine + " found");

@@ -5,6 +5,7 @@
 
 #include "graphics/Function_Graphic.h"
 #include "graphics/Graphics_Colour.h"
+#include "graphics/Matrix.h"
 #include "support/BuiltinCall.h"
 #include "run/Builtin_Order.h"
 
@@ -53,13 +54,12 @@ TEST(Colour, AlphaBytesAndVertexColours) {
     EXPECT_EQ(AlphaToByte(std::nanf("")), 0u);
     EXPECT_EQ(ColorToBatchARGB(0xAA332211u, 0x80), 0x80112233u);
     EXPECT_EQ(ReplaceAlphaByte(0xFF112233u, 0x10), 0x10112233u);
-    EXPECT_EQ(RGBRecord_ToColor(RGBRecord_Make(1, 2, 3)), 0x030201u);
     for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0x0000FFu, 0x00FF00u, 0xFF0000u, 0x80FF80u}) {
         ColourRecord hsv = ColorToHSV(colour);
         EXPECT_EQ(HSVToColor(hsv), colour) << std::hex << colour;
     }
     float v[3] = {3, 0, 4};
-    Vector_NormalizeInPlace(v);
+    Vector_Normalize(v, v);
     EXPECT_FLOAT_EQ(v[0], 0.6f);
     EXPECT_FLOAT_EQ(v[2], 0.8f);
 }

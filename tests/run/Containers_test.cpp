@@ -8,7 +8,6 @@
 
 #include "base/DS_Queue.h"
 #include "base/DS_Stack.h"
-#include "base/Function_Data_Structures.h"
 #include "base/MemoryManager.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Support_Stream.h"
@@ -533,17 +532,12 @@ TEST_F(Containers, QueueReadRefusesInconsistentIndices) {
     EXPECT_EQ(Call("ds_queue_head", {Num(h)}).val, 3);
 }
 
-TEST_F(Containers, AccessRoutinesForOtherSubsystems) {
+TEST_F(Containers, QueueDequeuesInArrivalOrder) {
     int h = Handle(Call("ds_queue_create", {}));
     Call("ds_queue_enqueue", {Num(h), Str("first"), Str("second")});
-    EXPECT_EQ(DsQueue_Size(h), 2);
-    EXPECT_EQ(DsQueue_Size(-1), 0);
-    RValue out = Num(1);
-    DsQueue_Dequeue(h, out);
-    EXPECT_EQ(Text(out), "first");
-    DsQueue_Dequeue(-1, out);
-    EXPECT_EQ(Text(out), "first");
-    EXPECT_EQ(DsQueue_Size(h), 1);
+    EXPECT_EQ(Call("ds_queue_size", {Num(h)}).val, 2);
+    EXPECT_EQ(Text(Call("ds_queue_dequeue", {Num(h)})), "first");
+    EXPECT_EQ(Call("ds_queue_size", {Num(h)}).val, 1);
 }
 
 TEST_F(Containers, DsMutexIsReentrant) {

@@ -42,12 +42,12 @@ TEST_F(MapBuilders, TypedEntriesBuildTheSameMapAsTheExtensionForm) {
     EXPECT_FALSE(trap.Raised());
 }
 
-TEST_F(MapBuilders, DirectAndLockedAddsReportWhatTheAddDid) {
+TEST_F(MapBuilders, LockedAddsReportWhatTheAddDid) {
     int m = DsMap_Create();
-    EXPECT_TRUE(DsMap_AddRealDirect(m, "a", 1));
-    EXPECT_FALSE(DsMap_AddRealDirect(m, "a", 2));
-    EXPECT_FALSE(DsMap_AddRealDirect(m, nullptr, 2));
-    EXPECT_FALSE(DsMap_AddRealDirect(-1, "b", 2));
+    EXPECT_TRUE(DsMap_AddRealLocked(m, "a", 1));
+    EXPECT_FALSE(DsMap_AddRealLocked(m, "a", 2));
+    EXPECT_FALSE(DsMap_AddRealLocked(m, nullptr, 2));
+    EXPECT_FALSE(DsMap_AddRealLocked(-1, "b", 2));
     EXPECT_TRUE(DsMap_AddRealLocked(m, "b", 2));
     EXPECT_FALSE(DsMap_AddRealLocked(m, "b", 3));
     EXPECT_TRUE(DsMap_AddStringLocked(m, "c", "text"));
@@ -55,7 +55,7 @@ TEST_F(MapBuilders, DirectAndLockedAddsReportWhatTheAddDid) {
     EXPECT_EQ(Member(m, "b").val, 2);
     Call("ds_map_destroy", {Num(m)});
     // A deleted map and a handle past the table are refused, not touched.
-    EXPECT_FALSE(DsMap_AddRealDirect(m, "a", 1));
+    EXPECT_FALSE(DsMap_AddRealLocked(m, "a", 1));
     EXPECT_FALSE(DsMap_AddRealLocked(m, "a", 1));
     EXPECT_FALSE(DsMap_AddStringLocked(m + 100, "a", "x"));
     EXPECT_FALSE(trap.Raised());
@@ -64,7 +64,7 @@ TEST_F(MapBuilders, DirectAndLockedAddsReportWhatTheAddDid) {
 TEST_F(MapBuilders, WrappersStoreTheKindsTheySay) {
     int m = DsMap_Create();
     int l = DsList_Create();
-    DsMap_AddInt(m, "int", 7);
+    DsMap_AddReal(m, "int", 7);
     DsMap_AddInt64(m, "big", 1LL << 40);
     DsMap_AddString(m, "s", "x");
     DsMap_AddList(m, "list", l);
@@ -103,7 +103,7 @@ TEST_F(MapBuilders, EightThreadsLoseNoEntry) {
                 made[t].push_back(DsMap_CreateWith(2, "thread", (double)t, (const char*)nullptr, "key", 0.0, key.c_str()));
                 DsMap_AddRealLocked(shared, key.c_str(), i);
                 DsMap_AddStringLocked(shared, (key + "s").c_str(), key.c_str());
-                DsMap_AddInt(shared, (key + "i").c_str(), i);
+                DsMap_AddReal(shared, (key + "i").c_str(), i);
             }
         });
     }

@@ -4,7 +4,6 @@
 
 #include "base/Console.h"
 #include "base/DS_Grid.h"
-#include "base/Function_Data_Structures.h"
 #include "base/Support_Data_Structures.h"
 #include "code/Base_Builtins.h"
 #include "code/Code_Function.h"

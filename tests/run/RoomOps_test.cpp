@@ -10,7 +10,7 @@
 #include "base/RunFlags.h"
 #include "code/GameHeader.h"
 #include "graphics/GR_Device.h"
-#include "graphics/Display_Mode.h"
+#include "host/DisplayAdapters.h"
 #include "world/object/Instance.h"
 #include "run/Builtin_Order.h"
 #include "world/room/Layer_Main.h"
@@ -20,6 +20,18 @@
 #include "support/ErrorTrap.h"
 
 namespace {
+
+// The primary screen's size, which bounds a room's window.
+int ScreenWidth() {
+    int width = 0, height = 0;
+    Host_PrimaryScreenSize(&width, &height);
+    return width;
+}
+int ScreenHeight() {
+    int width = 0, height = 0;
+    Host_PrimaryScreenSize(&width, &height);
+    return height;
+}
 
 class RoomOps : public RoomImage {
 protected:
@@ -244,8 +256,8 @@ TEST_F(RoomOps, TheWindowFitsTheRoomOrItsVisibleViewPorts) {
         }
         int width = 0, height = 0;
         Room_WindowSize(room, &width, &height);
-        EXPECT_EQ(width, std::min(c.width, GetScreenWidth())) << c.what;
-        EXPECT_EQ(height, std::min(c.height, GetScreenHeight())) << c.what;
+        EXPECT_EQ(width, std::min(c.width, ScreenWidth())) << c.what;
+        EXPECT_EQ(height, std::min(c.height, ScreenHeight())) << c.what;
     }
 }
 
@@ -258,7 +270,7 @@ TEST_F(RoomOps, EnteringARoomSetsTheScreenToItsWindowSize) {
     GR_GetScreenSize(&width, &height);
     int expectedWidth = 0, expectedHeight = 0;
     Room_WindowSize(*g_pCurrentRoom, &expectedWidth, &expectedHeight);
-    EXPECT_EQ(expectedWidth, std::min(800, GetScreenWidth()));
+    EXPECT_EQ(expectedWidth, std::min(800, ScreenWidth()));
     EXPECT_EQ(width, expectedWidth);
     EXPECT_EQ(height, expectedHeight);
 }

@@ -43,10 +43,6 @@ int32_t CompareBytes(const char* x, size_t xn, const char* y, size_t yn) {
     return xn == yn ? 0 : (xn < yn ? -1 : 1);
 }
 
-int32_t CompareTexts(const RefString* x, const RefString* y) {
-    return CompareBytes(x ? x->text : "", x ? strlen(x->text) : 0, y ? y->text : "", y ? strlen(y->text) : 0);
-}
-
 int32_t TruncatedSign(const RValue& value) {
     RValue number;
     F_JS_ToNumber(number, value);
@@ -163,16 +159,6 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, const char*
 }
 
 }  // namespace
-
-int32_t JS_CompareDefault(void*, RValue* x, RValue* y) {
-    if (x->Kind() == VALUE_UNDEFINED) return 1;
-    if (y->Kind() == VALUE_UNDEFINED) return -1;
-    RValue xText, yText;
-    int32_t status = JS_SortStatusFromConversion(F_JS_ToString(xText, *x));
-    if (status == 0) status = JS_SortStatusFromConversion(F_JS_ToString(yText, *y));
-    if (status != 0) return status;
-    return CompareTexts(xText.str, yText.str);
-}
 
 int32_t JS_CompareByFunction(void* context, RValue* x, RValue* y) {
     const JSCallee* callee = static_cast<const JSCallee*>(context);

@@ -5,8 +5,6 @@
 
 #include "base/Builtin.h"
 
-// The default order: undefined last, the rest by the bytes of their texts.
-int32_t JS_CompareDefault(void* context, RValue* x, RValue* y);
 // The order a script function gives (context: its JSCallee): the
 // sign of its result truncated to a signed 32-bit integer.
 int32_t JS_CompareByFunction(void* context, RValue* x, RValue* y);

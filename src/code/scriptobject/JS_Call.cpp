@@ -125,11 +125,6 @@ int32_t JS_Call(ZZObjectBase* self, RValue& result, ZZObjectBase* function, int3
     return JS_CallResolved(self, result, JS_ResolveCallee(function), argc, args);
 }
 
-int32_t JS_CallValue(ZZObjectBase* self, RValue& result, const RValue& function, int32_t argc, RValue* args) {
-    if (function.Kind() != VALUE_OBJECT) return JS_STATUS_FAILED;
-    return JS_Call(self, result, function.obj, argc, args);
-}
-
 void JS_Get(ZZObjectBase* object, RValue& result, const char* name) {
     JS_GetProperty(object, result, name);
     if (result.kind == VALUE_UNDEFINED || result.kind == VALUE_UNSET) return;

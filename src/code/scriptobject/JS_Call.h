@@ -36,7 +36,6 @@ JSCallee JS_ResolveCallee(ZZObjectBase* function);
 // JS_Call of a resolved function.
 int32_t JS_CallResolved(ZZObjectBase* self, RValue& result, const JSCallee& callee, int32_t argc, RValue* args);
 // JS_Call of an object value; 1, nothing called, for any other value.
-int32_t JS_CallValue(ZZObjectBase* self, RValue& result, const RValue& function, int32_t argc, RValue* args);
 // [[Get]]: an absent property leaves result unset, an accessor gives what its
 // getter returns for object (undefined without a getter).
 void JS_Get(ZZObjectBase* object, RValue& result, const char* name);

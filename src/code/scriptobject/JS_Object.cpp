@@ -403,7 +403,6 @@ bool JS_IsRuntimeObject(ZZObjectBase* object) {
 }
 
 void JS_AddDefineOwnPropertyRoutine(JS_DefineOwnPropertyRoutine routine) { s_defineRoutines.push_back(routine); }
-void JS_AddDeleteRoutine(JS_DeleteRoutine routine) { s_deleteRoutines.push_back(routine); }
 
 int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,
                                     bool throwFlag) {

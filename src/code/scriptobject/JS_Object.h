@@ -169,7 +169,6 @@ bool JS_IsRuntimeObject(ZZObjectBase* object);
 // Routines that objects may name as their [[DefineOwnProperty]] or [[Delete]]
 // (the generic ones are known from the start).
 void JS_AddDefineOwnPropertyRoutine(JS_DefineOwnPropertyRoutine routine);
-void JS_AddDeleteRoutine(JS_DeleteRoutine routine);
 // Stores value under name with the attribute flags: the declared slot when
 // the name has one, else the named property list.
 void JS_StoreProperty(ZZObjectBase* object, const char* name, const RValue& value, uint32_t attributes);

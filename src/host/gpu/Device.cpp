@@ -37,18 +37,6 @@ uint32_t FormatRows(Format format, uint32_t height) {
     return IsCompressedFormat(format) ? (height + 3) / 4 : height;
 }
 
-uint32_t FvfVertexSize(uint32_t fvf) {
-    uint32_t size = 0;
-    if ((fvf & kFvfXyzw) == kFvfXyzw) size += 16;
-    else if (fvf & kFvfXyz) size += 12;
-    else if (fvf & kFvfXyzRhw) size += 16;
-    if (fvf & kFvfNormal) size += 12;
-    if (fvf & kFvfDiffuse) size += 4;
-    if (fvf & kFvfSpecular) size += 4;
-    size += 8 * ((fvf & kFvfTexCountMask) >> kFvfTexCountShift);
-    return size;
-}
-
 uint32_t PrimitiveVertexCount(PrimitiveType type, uint32_t count) {
     switch (type) {
         case PrimitiveType::PointList: return count;
@@ -107,17 +95,6 @@ void SummariseOpacity(const uint8_t* pixels, uint32_t width, uint32_t height, ui
         }
 }
 
-uint32_t DeclTypeBytes(DeclType type) {
-    switch (type) {
-        case DeclType::Float1: return 4;
-        case DeclType::Float2: return 8;
-        case DeclType::Float3: return 12;
-        case DeclType::Float4: return 16;
-        case DeclType::Color: case DeclType::UByte4: return 4;
-    }
-    return 0;
-}
-
 namespace {
 
 uint32_t FloatBits(float value) {
@@ -126,39 +103,7 @@ uint32_t FloatBits(float value) {
     return bits;
 }
 
-const char* const kRenderStateNames[kRenderStateCount] = {
-    "ZEnable", "FillMode", "ShadeMode", "ZWriteEnable", "AlphaTestEnable", "SrcBlend",
-    "DestBlend", "CullMode", "ZFunc", "AlphaRef", "AlphaFunc", "AlphaBlendEnable", "FogEnable",
-    "FogColor", "FogTableMode", "FogStart", "FogEnd", "FogDensity", "RangeFogEnable", "Lighting",
-    "Ambient", "FogVertexMode", "ColorVertex", "NormalizeNormals", "DiffuseMaterialSource",
-    "AmbientMaterialSource", "ColorWriteEnable", "StencilEnable", "StencilFail", "StencilZFail",
-    "StencilPass", "StencilFunc", "StencilRef", "StencilMask", "StencilWriteMask",
-    "TextureFactor", "BlendOp", "SeparateAlphaBlendEnable", "SrcBlendAlpha", "DestBlendAlpha",
-    "BlendOpAlpha", "ScissorTestEnable"};
-
-const char* const kSamplerStateNames[kSamplerStateCount] = {
-    "AddressU", "AddressV", "AddressW", "BorderColor", "MagFilter", "MinFilter", "MipFilter",
-    "MipMapLodBias", "MaxMipLevel", "MaxAnisotropy"};
-
-const char* const kTextureStageStateNames[kTextureStageStateCount] = {
-    "ColorOp", "ColorArg1", "ColorArg2", "AlphaOp", "AlphaArg1", "AlphaArg2"};
-
 }  // namespace
-
-const char* RenderStateName(RenderState state) {
-    uint32_t i = uint32_t(state);
-    return i < kRenderStateCount ? kRenderStateNames[i] : "?";
-}
-
-const char* SamplerStateName(SamplerState state) {
-    uint32_t i = uint32_t(state);
-    return i < kSamplerStateCount ? kSamplerStateNames[i] : "?";
-}
-
-const char* TextureStageStateName(TextureStageState state) {
-    uint32_t i = uint32_t(state);
-    return i < kTextureStageStateCount ? kTextureStageStateNames[i] : "?";
-}
 
 uint32_t DefaultRenderState(RenderState state) {
     switch (state) {

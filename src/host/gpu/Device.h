@@ -93,10 +93,6 @@ constexpr uint32_t kFvfSpecular = 0x080;
 constexpr uint32_t kFvfTexCountMask = 0xF00;
 constexpr uint32_t kFvfTexCountShift = 8;
 constexpr uint32_t kFvfTex1 = 0x100;
-// Size of one vertex of a flexible vertex format code (every texture
-// coordinate set taken as two floats).
-uint32_t FvfVertexSize(uint32_t fvf);
-
 enum class PrimitiveType : uint32_t {
     PointList = 1,
     LineList = 2,
@@ -174,7 +170,6 @@ enum class RenderState : uint32_t {
     Count
 };
 constexpr uint32_t kRenderStateCount = uint32_t(RenderState::Count);
-const char* RenderStateName(RenderState state);
 // The value every device starts with.
 uint32_t DefaultRenderState(RenderState state);
 
@@ -211,7 +206,6 @@ enum class SamplerState : uint32_t {
 };
 constexpr uint32_t kSamplerStateCount = uint32_t(SamplerState::Count);
 constexpr uint32_t kMaxSamplers = 8;
-const char* SamplerStateName(SamplerState state);
 uint32_t DefaultSamplerState(SamplerState state);
 enum class TextureAddress : uint32_t { Wrap = 1, Mirror, Clamp, Border };
 enum class TextureFilter : uint32_t { None = 0, Point, Linear, Anisotropic };
@@ -226,7 +220,6 @@ enum class TextureStageState : uint32_t {
     Count
 };
 constexpr uint32_t kTextureStageStateCount = uint32_t(TextureStageState::Count);
-const char* TextureStageStateName(TextureStageState state);
 // Stage 0 modulates texture by diffuse; later stages start disabled.
 uint32_t DefaultTextureStageState(uint32_t stage, TextureStageState state);
 enum class TextureOp : uint32_t {
@@ -281,7 +274,6 @@ struct VertexElement {
     DeclUsage usage;
     uint8_t usageIndex;
 };
-uint32_t DeclTypeBytes(DeclType type);
 
 // A vertex input of a shader: the declaration usage and usage index it
 // reads and the attribute location it reads them from. A vertex shader

@@ -10,19 +10,6 @@ InstanceMap g_InstanceMap;
 
 namespace {
 
-void DisposeInstance(CInstance* instance, int mode) {
-    if (!instance) return;
-    switch (mode) {
-    case INSTANCE_DELETE: delete instance; break;
-    case INSTANCE_FREE_BLOCK: MEM_FREE(instance); break;
-    case INSTANCE_DESTRUCT_AND_FREE:
-        instance->~CInstance();
-        MEM_FREE(instance);
-        break;
-    default: break;
-    }
-}
-
 bool SameDepth(float a, float b) {
     InstanceDepthLess less;
     return !less(a, b) && !less(b, a);
@@ -209,46 +196,15 @@ void InstanceList::Unlink(CInstance* inst) {
     KORVANE_CHECKED_WALK(count, CheckInvariants());
 }
 
-bool InstanceList::Remove(CInstance* inst, int mode) {
-    Unlink(inst);
-    if (mode == INSTANCE_DELETE || mode == INSTANCE_FREE_BLOCK) DisposeInstance(inst, mode);
-    return true;
-}
-
 // ---- InstanceMap ----
 
 void InstanceMap::Insert(int32_t id, CInstance* instance) { m_table.Insert(id, instance); }
-
-// The table's disposal modes match ours: instances live in the runtime
-// allocator (ZZObjectBase's operator new).
-bool InstanceMap::Dispose(int32_t id, int mode) { return m_table.Delete(id, mode); }
 
 bool InstanceMap::Delete(int32_t id) { return m_table.Delete(id, HASH_KEEP_VALUE); }
 
 void InstanceMap::Clear(int mode) { m_table.Clear(mode); }
 
 CInstance* InstanceMap::Find(int32_t id) const { return m_table.Find(id); }
-
-CInstance* InstanceMapIterator::Begin(InstanceMap* m) {
-    map = m;
-    HashIterator<CInstance> it;
-    m->Table().GetIterator(&it);
-    bucket = it.bucket;
-    node = it.current;
-    return node ? node->value : nullptr;
-}
-
-CInstance* InstanceMapIterator::Next() {
-    if (bucket < 0 || !node) return nullptr;
-    HashIterator<CInstance> it;
-    it.bucket = bucket;
-    it.current = node;
-    it.table = &map->Table();
-    CInstance* inst = it.Next();
-    bucket = it.bucket;
-    node = it.current;
-    return inst;
-}
 
 CInstance* CurrentInstance = nullptr;
 

@@ -9,7 +9,7 @@
 #include "base/Hash.h"
 #include "world/object/Instance.h"
 
-// What Remove, Dispose and Clear do with the instance.
+// What Clear does with the instances.
 enum InstanceDisposal : int {
     INSTANCE_KEEP = 0,
     INSTANCE_DELETE = 1,             // through its virtual destructor
@@ -96,8 +96,6 @@ struct InstanceList {
     // Takes the instance out of the list it is linked in (normally this one);
     // it is not deleted.
     void Unlink(CInstance* instance);
-    // Unlinks, then disposes of the instance as mode says (1 or 2; others keep it).
-    bool Remove(CInstance* instance, int mode);
 
     // Visits every instance from head to tail exactly as a loop that reads
     // each instance's next before visiting it: the visit may unlink, delete
@@ -204,8 +202,6 @@ public:
     static constexpr int32_t BUCKETS = 512;
 
     void Insert(int32_t id, CInstance* instance);
-    // Removes the node and disposes of its instance as mode says; false when absent.
-    bool Dispose(int32_t id, int mode);
     // Removes the node and leaves the instance alone; false when absent.
     bool Delete(int32_t id);
     void Clear(int mode);
@@ -218,17 +214,6 @@ private:
     Hash<CInstance> m_table{BUCKETS};
 };
 extern InstanceMap g_InstanceMap;
-
-// Walks the map bucket by bucket; bucket is -1 when the walk is done.
-struct InstanceMapIterator {
-    int32_t bucket = -1;
-    HashNode<CInstance>* node = nullptr;
-    InstanceMap* map = nullptr;
-
-    // Starts a walk: the first instance, or null for an empty map.
-    CInstance* Begin(InstanceMap* m);
-    CInstance* Next();
-};
 
 static_assert((int)INSTANCE_DELETE == (int)HASH_DELETE_VALUE && (int)INSTANCE_FREE_BLOCK == (int)HASH_FREE_VALUE_BLOCK &&
               (int)INSTANCE_DESTRUCT_AND_FREE == (int)HASH_DESTRUCT_AND_FREE);

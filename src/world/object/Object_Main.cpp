@@ -213,11 +213,6 @@ void ObjectDef::SetName(const char* text) {
     name = text ? DuplicateString(text) : nullptr;
 }
 
-void ObjectDef::TakeName(char* text) {
-    MEM_FREE(name);
-    name = text;
-}
-
 bool ObjectDef::Load(uint32_t at) {
     Clear();
     uint32_t spriteWord = 0;
@@ -528,8 +523,6 @@ void Object_Free() {
     g_CollisionPairs.count = 0;  // its pairs named the definitions
     ListsEmptied();
 }
-
-void ObjectClass_Free() {}
 
 // --- InstanceIterator ---
 

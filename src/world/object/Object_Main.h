@@ -52,7 +52,6 @@ struct ObjectDef {
     // or a record it points to lies outside the image.
     bool Load(uint32_t entryOffset);
     void SetName(const char* text);  // copies
-    void TakeName(char* text);       // adopts an allocated text
 
     bool PrepareEvents();
     // Own handler at (type, subtype) that has code, else null.
@@ -154,7 +153,6 @@ bool Object_Delete(int32_t index);
 void Object_ClearInstanceLists();
 // Deletes every definition (after the instances are gone).
 void Object_Free();
-void ObjectClass_Free();
 
 // Visits the instances of a target: an object index with its descendants,
 // -1 self, -2 other, -3 all, or an instance id (100000 and up).

@@ -199,10 +199,6 @@ void DrawBackgroundElement(const RoomRect& area, CLayer* layer, CLayerElement* e
     sprite->yorigin = yorigin;
 }
 
-void DrawInstanceElement(const RoomRect&, CLayer*, CLayerElement* element) {
-    if (CInstance* instance = static_cast<CLayerInstanceElement*>(element)->instance) DrawLayerInstance(instance);
-}
-
 void DrawSpriteElement(const RoomRect&, CLayer* layer, CLayerElement* element) {
     const auto* e = static_cast<CLayerSpriteElement*>(element);
     const CSprite* sprite = Sprite_Data(e->sprite);

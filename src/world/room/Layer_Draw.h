@@ -48,7 +48,6 @@ void RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subty
 // Draws every visible layer of the room, deepest first.
 void DrawRoomLayers(CRoom* room, const RoomRect& area);
 void DrawBackgroundElement(const RoomRect& area, CLayer* layer, CLayerElement* element);
-void DrawInstanceElement(const RoomRect& area, CLayer* layer, CLayerElement* element);
 void DrawSpriteElement(const RoomRect& area, CLayer* layer, CLayerElement* element);
 // With a null layer the position and depth given are used (draw_tilemap).
 void DrawTilemap(const RoomRect& area, CLayer* layer, CLayerTilemapElement* tilemap, float x, float y, float depth);

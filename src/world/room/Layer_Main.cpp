@@ -30,7 +30,7 @@ namespace {
 template <typename T>
 class LayerPool {
 public:
-    explicit LayerPool(int32_t firstBatch) : m_firstBatch(firstBatch), m_batch(firstBatch) {}
+    explicit LayerPool(int32_t firstBatch) : m_batch(firstBatch) {}
 
     T* Take() {
         if (!m_free) Grow();
@@ -44,12 +44,6 @@ public:
     void Give(T* item) {
         *item = T{};
         Push(item);
-    }
-    void Release() {
-        m_blocks.clear();
-        m_free = nullptr;
-        m_count = 0;
-        m_batch = m_firstBatch;
     }
     int32_t FreeCount() const { return m_count; }
 
@@ -66,7 +60,6 @@ private:
         m_batch *= 2;
     }
 
-    int32_t m_firstBatch;
     int32_t m_batch;
     T* m_free = nullptr;
     int32_t m_count = 0;
@@ -256,19 +249,6 @@ void DestroyIfEmptyDynamic(CRoom* room, CLayer* layer) {
 void Layer_InitPools() {
     g_LayerState.poolsReady = true;
     g_TilemapGlobalMask = 0x7FFFFFFF;
-}
-
-void Layer_FreePools() {
-    if (!g_LayerState.poolsReady) return;
-    LayerPools& pools = Pools();
-    pools.layers.Release();
-    pools.backgrounds.Release();
-    pools.instances.Release();
-    pools.sprites.Release();
-    pools.tilemaps.Release();
-    pools.particles.Release();
-    pools.tiles.Release();
-    g_LayerState.poolsReady = false;
 }
 
 CLayerElement* Layer_NewElement(int32_t type) {

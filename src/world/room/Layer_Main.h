@@ -171,8 +171,6 @@ extern uint32_t g_TilemapGlobalMask;
 
 // ---- Pools ----
 void Layer_InitPools();
-// Returns every pooled item to the allocator (shut-down).
-void Layer_FreePools();
 CLayerElement* Layer_NewElement(int32_t type);
 CLayerParticleElement* Layer_NewParticleSystemElement();
 

@@ -154,8 +154,6 @@ void CRoom::DestroyInstances(InstanceList& list) {
     }
 }
 
-void CRoom::SetName(const char* text) { ReplaceText(name, text); }
-
 // ---- Loading a template ----
 
 bool CRoom::Load(RoomEntry* entry, uint8_t* imageStart) {

@@ -128,7 +128,6 @@ public:
     void Assign(const CRoom* source, bool createInstances);
     // A blank entry of the room's own (what a room made at run time has).
     void CreateBlankRecord();
-    void SetName(const char* text);
     int32_t GetSpeed() const { return speed; }
 
     // A new instance of the object at (x, y) with the next instance id, in

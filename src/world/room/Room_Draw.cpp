@@ -566,7 +566,7 @@ bool TransformsMapPixelsOneToOne() {
 }
 
 // Whether drawing the surface over the whole back buffer with the states
-// DrawAppSurfaceToWindow resets (blending, alpha test, fog, lighting, depth
+// DrawAppSurfaceOnBackBuffer resets (blending, alpha test, fog, lighting, depth
 // and stencil off) would put each texel on its own pixel unchanged: no
 // shader, every channel written, nothing clipped, a 1:1 mapping. Then a copy
 // gives the same pixels at a fraction of the work.
@@ -587,7 +587,7 @@ bool DrawnAsExactCopy(int32_t surface, const float rect[4]) {
 // With clearFirst the back buffer still owes its clear to the window
 // colour; a copy of the surface over all of it makes that clear unseen.
 void DrawAppSurfaceOnBackBuffer(int32_t surface, float x, float y, float width, float height, bool keepAspect,
-                                bool resetStates, bool clearFirst) {
+                                bool clearFirst) {
     GraphicsFlush();
     if (!GR_Texture_Get(GR_Surface_GetTexture(surface))) {
         if (clearFirst) GR_D3D_Clear(WindowColour(), 1.0f, 0, CLEAR_TARGET);
@@ -597,9 +597,9 @@ void DrawAppSurfaceOnBackBuffer(int32_t surface, float x, float y, float width, 
     float rect[4];
     AppSurfaceTargetRect(sw, sh, x, y, width, height, keepAspect, rect);
     gpu::Device* device = g_pD3DDevice;
-    const bool copies = resetStates && device && DrawnAsExactCopy(surface, rect);
+    const bool copies = device && DrawnAsExactCopy(surface, rect);
     if (clearFirst && !copies) GR_D3D_Clear(WindowColour(), 1.0f, 0, CLEAR_TARGET);
-    if (resetStates && device) {
+    if (device) {
         using gpu::RenderState;
         device->SetRenderState(RenderState::CullMode, uint32_t(gpu::Cull::None));
         for (RenderState off : {RenderState::ZEnable, RenderState::Lighting, RenderState::FogEnable,
@@ -610,15 +610,10 @@ void DrawAppSurfaceOnBackBuffer(int32_t surface, float x, float y, float width, 
     if (!copies || !GR_Surface_CopyOntoBackBuffer(surface))
         GR_Surface_DrawStretched(surface, rect[0], rect[1], rect[2], rect[3], 0xFFFFFF, 1.0f);
     GraphicsFlush();
-    if (resetStates) RenderStateManager::MarkAllDirty();
+    RenderStateManager::MarkAllDirty();
 }
 
 }  // namespace
-
-void DrawAppSurfaceToWindow(int32_t surface, float x, float y, float width, float height, bool keepAspect,
-                            bool resetStates) {
-    DrawAppSurfaceOnBackBuffer(surface, x, y, width, height, keepAspect, resetStates, false);
-}
 
 GuiTransform ComputeGUITransform(float w, float h, float rw, float rh, const GuiSettings& s) {
     GuiTransform t{};
@@ -742,7 +737,7 @@ void DrawRoom() {
     g_PortScaleY = portScaleY;
     if (surfaceApplied && g_AppSurfaceSwitches.drawn) {
         DrawAppSurfaceOnBackBuffer(g_ApplicationSurface.id, 0, 0, float(BackWidth()), float(BackHeight()),
-                                   KeepAspect(), true, clearPending);
+                                   KeepAspect(), clearPending);
         clearPending = false;
     }
     clearIfPending();

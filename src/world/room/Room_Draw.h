@@ -58,10 +58,6 @@ bool PreDrawEventPass(const RoomRect& area, int32_t type, int32_t subtype, bool 
 void UpdateRoomViews();
 // Sorts the runtime tiles by descending depth (stable).
 void SortTilesByDepth(CRoom* room);
-// Draws surface s onto the back buffer in the rectangle, letter- or
-// pillar-boxed with keepAspect.
-void DrawAppSurfaceToWindow(int32_t surface, float x, float y, float width, float height, bool keepAspect,
-                            bool resetStates);
 // Where a surface of size sw x sh is drawn in (x, y, w, h).
 void AppSurfaceTargetRect(float sw, float sh, float x, float y, float w, float h, bool keepAspect, float out[4]);
 
