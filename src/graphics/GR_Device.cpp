@@ -80,6 +80,13 @@ int SaneDeviceSize(int size, int screen) {
 
 void GR_SetDeviceFactory(GR_DeviceFactory factory) { s_factory = factory ? factory : MakeGLDevice; }
 
+void GR_ResetRunSettings() {
+    g_TextureInterpolationOption = false;
+    g_CreateTexturesOnDemand = false;
+    g_DeviceOptions = GR_DeviceOptions{};
+    g_SwfAntiAlias = GR_SwfAntiAlias{};
+}
+
 bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags) {
     GR_DeviceState& d = g_DeviceState;
     int clientWidth = width, clientHeight = height;
