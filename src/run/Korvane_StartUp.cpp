@@ -39,11 +39,13 @@
 #include "graphics/GR_Device.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Image.h"
+#include "graphics/Graphics_Light.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
 #include "graphics/Buffer_Vertex.h"
 #include "graphics/VertexFormat.h"
+#include "graphics/Shader_Main.h"
 #include "graphics/Transform2D.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
@@ -398,6 +400,8 @@ void FreeEverything() {
     GR_Surface_ResetForRun();
     GR_ResetRunSettings();
     GR_Transform2D_Reset();
+    Shader_Free();
+    Light_Reset();
     Audio_ResetForRun();
     Host_ClearMessages();  // messages to the window die with it
     ShutdownGdiplus();
