@@ -42,9 +42,9 @@ struct GR_SwfAntiAlias {
     float level = 1.0f;
 };
 extern GR_SwfAntiAlias g_SwfAntiAlias;
-// The run's end: the settings above go back to what a fresh process has
-// (a game's options, its command line and what it set), so the next game
-// sets its own.
+// The run's end: the settings above, the texture scale and the corner-id
+// switch go back to what a fresh process has (a game's options and what it
+// set), so the next game sets its own.
 void GR_ResetRunSettings();
 
 // Makes a device on a window; null (with a reason) when it cannot. Tests put
