@@ -481,7 +481,7 @@ void F_SetLighting(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
 }
 
 void F_LightGetAmbient(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetReal(result, double(uint32_t(g_AmbientColour)));
+    SetReal(result, double(uint32_t(g_Light.ambientColour)));
 }
 
 void F_LightGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -492,16 +492,16 @@ void F_LightGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args) 
         ShowRuntimeError("draw_light_get() - light index out of range", false);
         return;
     }
-    const float* place = g_Lights.kind[i] == LIGHT_POINT ? g_Lights.positionRange[i] : g_Lights.direction[i];
-    const float* c = g_Lights.colour[i];
+    const float* place = g_Light.table.kind[i] == LIGHT_POINT ? g_Light.table.positionRange[i] : g_Light.table.direction[i];
+    const float* c = g_Light.table.colour[i];
     uint32_t colour = uint32_t(c[3] * 255) << 24 | (uint32_t(c[2] * 255) & 255) << 16 |
                       (uint32_t(c[1] * 255) & 255) << 8 | (uint32_t(c[0] * 255) & 255);
-    const double values[7] = {g_Lights.enabled[i], double(g_Lights.kind[i]), place[0], place[1], place[2], place[3],
+    const double values[7] = {g_Light.table.enabled[i], double(g_Light.table.kind[i]), place[0], place[1], place[2], place[3],
                               double(colour)};
     SetRealArray(result, 7, values);
 }
 
-void F_GetLighting(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, g_LightingEnabled ? 1 : 0); }
+void F_GetLighting(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, g_Light.enabled ? 1 : 0); }
 
 const Row GPU_STATE_ROWS[] = {
     // Takes (stage, mode) like every other _ext setter.

@@ -11,7 +11,9 @@
 #include "base/RunFlags.h"
 #include "graphics/Buffer_Vertex.h"
 #include "graphics/Graphics_3D_Model.h"
+#include "graphics/Graphics_Quad.h"
 #include "graphics/Display_Mode.h"
+#include "graphics/GR_DeviceTextures.h"
 #include "graphics/GR_DisplayAdapters.h"
 #include "graphics/GR_Surface.h"
 #include "graphics/GR_TargetStack.h"
@@ -79,6 +81,15 @@ int SaneDeviceSize(int size, int screen) {
 }  // namespace
 
 void GR_SetDeviceFactory(GR_DeviceFactory factory) { s_factory = factory ? factory : MakeGLDevice; }
+
+void GR_ResetRunSettings() {
+    g_TextureInterpolationOption = false;
+    g_CreateTexturesOnDemand = false;
+    g_DeviceOptions = GR_DeviceOptions{};
+    g_SwfAntiAlias = GR_SwfAntiAlias{};
+    g_TextureGlobalScale = 1.0f;
+    g_CornerIdFlag = false;
+}
 
 bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags) {
     GR_DeviceState& d = g_DeviceState;

@@ -42,6 +42,10 @@ struct GR_SwfAntiAlias {
     float level = 1.0f;
 };
 extern GR_SwfAntiAlias g_SwfAntiAlias;
+// The run's end: the settings above, the texture scale and the corner-id
+// switch go back to what a fresh process has (a game's options and what it
+// set), so the next game sets its own.
+void GR_ResetRunSettings();
 
 // Makes a device on a window; null (with a reason) when it cannot. Tests put
 // their own in place to watch or refuse creation.

@@ -19,18 +19,22 @@ constexpr float kDegreesToRadians = 0.01745329238474369f;
 constexpr int kStackLevels = 36;
 constexpr int kWordsPerLevel = int(sizeof(SurfaceStackLevel) / 4);
 
-Hash<SurfaceEntry>* s_map = nullptr;
-int32_t s_nextId = 0;
-int32_t s_stageSurfaces[TARGET_STAGES] = {-1, -1, -1, -1};
-SurfaceStackLevel s_stack[kStackLevels];
-int s_stackDepth = 0;
+// The surfaces the running game made, the next id and the targets it set.
+struct SurfaceRun {
+    Hash<SurfaceEntry>* map = nullptr;
+    int32_t nextId = 0;
+    int32_t stageSurfaces[TARGET_STAGES] = {-1, -1, -1, -1};
+    SurfaceStackLevel stack[kStackLevels] = {};
+    int stackDepth = 0;
+};
+SurfaceRun s_run;
 
 Hash<SurfaceEntry>& Map() {
-    if (!s_map) s_map = new Hash<SurfaceEntry>(128);
-    return *s_map;
+    if (!s_run.map) s_run.map = new Hash<SurfaceEntry>(128);
+    return *s_run.map;
 }
 
-bool StackFull() { return s_stackDepth * kWordsPerLevel >= SURFACE_STACK_WORD_LIMIT || s_stackDepth >= kStackLevels; }
+bool StackFull() { return s_run.stackDepth * kWordsPerLevel >= SURFACE_STACK_WORD_LIMIT || s_run.stackDepth >= kStackLevels; }
 
 GR_DeviceTexture* RecordOf(const SurfaceEntry* entry) { return entry ? GR_Texture_Get(entry->texture) : nullptr; }
 
@@ -42,8 +46,8 @@ void ApplyView(float x, float y, float width, float height, float angle) {
 int32_t CreateWith(int32_t width, int32_t height, int32_t id, bool special, int32_t kind) {
     SurfaceEntry* entry;
     if (id < 0) {
-        while (Map().Find(s_nextId)) ++s_nextId;
-        entry = new SurfaceEntry{s_nextId++, -1, 0, 0};
+        while (Map().Find(s_run.nextId)) ++s_run.nextId;
+        entry = new SurfaceEntry{s_run.nextId++, -1, 0, 0};
         Map().Insert(entry->id, entry);
     } else {
         entry = Map().Find(id);
@@ -64,7 +68,7 @@ SurfaceStackLevel CurrentLevel() {
     SurfaceStackLevel level{t.viewportX, t.viewportY, t.viewportWidth, t.viewportHeight,
                             t.viewX,     t.viewY,     t.viewWidth,     t.viewHeight,
                             t.viewAngle, t.orthoProjection ? 1 : 0,   {}};
-    for (int stage = 0; stage < TARGET_STAGES; ++stage) level.stageSurfaces[stage] = s_stageSurfaces[stage];
+    for (int stage = 0; stage < TARGET_STAGES; ++stage) level.stageSurfaces[stage] = s_run.stageSurfaces[stage];
     return level;
 }
 
@@ -78,7 +82,7 @@ int32_t GR_Surface_CreateSpecial(int32_t width, int32_t height, int32_t id, int3
     return CreateWith(width, height, id, true, kind);
 }
 
-SurfaceEntry* GR_Surface_Find(int32_t id) { return s_map ? s_map->Find(id) : nullptr; }
+SurfaceEntry* GR_Surface_Find(int32_t id) { return s_run.map ? s_run.map->Find(id) : nullptr; }
 
 bool GR_Surface_Exists(int32_t id) { return GR_Surface_Find(id) != nullptr; }
 
@@ -111,7 +115,7 @@ int32_t GR_Surface_GetTexture(int32_t id) {
 SurfaceEntry* GR_Surface_ReleaseTexture(int32_t id) {
     SurfaceEntry* entry = GR_Surface_Find(id);
     if (!entry) return nullptr;
-    for (int32_t stage : s_stageSurfaces)
+    for (int32_t stage : s_run.stageSurfaces)
         if (stage == id) {
             GR_Surface_ResetTarget();
             break;
@@ -125,7 +129,7 @@ void GR_Surface_Free(int32_t id, bool force) {
     SurfaceEntry* entry = GR_Surface_Find(id);
     if (!entry) return;
     GraphicsFlush();
-    if (s_stageSurfaces[0] == id) GR_Surface_ResetTarget();
+    if (s_run.stageSurfaces[0] == id) GR_Surface_ResetTarget();
     // A surface still saved as a target on the stack would lose its device
     // texture while the stack can still restore it: it stays whole.
     GR_DeviceTexture* record = RecordOf(entry);
@@ -158,10 +162,10 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id) {
     GR_DeviceTexture* record = RecordOf(entry);
     if (!record || (stage == 0 && StackFull())) return false;
     if (stage > 0) {
-        s_stageSurfaces[stage] = id;
+        s_run.stageSurfaces[stage] = id;
         return GR_D3D_SetRenderTarget(stage, record);
     }
-    s_stack[s_stackDepth++] = CurrentLevel();
+    s_run.stack[s_run.stackDepth++] = CurrentLevel();
     if (!GR_D3D_PushTargets()) {
         ShowError("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
                   false);
@@ -170,7 +174,7 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id) {
     if (!GR_D3D_SetRenderTarget(0, record)) return false;
     GR_SetViewport(0, 0, entry->width, entry->height);
     ApplyView(0, 0, float(entry->width), float(entry->height), 0);
-    s_stageSurfaces[0] = id;
+    s_run.stageSurfaces[0] = id;
     GR_InvalidateVisibleArea();
     return true;
 }
@@ -179,12 +183,12 @@ bool GR_Surface_ResetTarget() {
     if (!g_pD3DDevice) return false;
     GraphicsFlush();
     if (!GR_D3D_PopTargets()) return false;
-    if (s_stackDepth == 0) {
-        s_stageSurfaces[0] = -1;
+    if (s_run.stackDepth == 0) {
+        s_run.stageSurfaces[0] = -1;
         return false;
     }
-    const SurfaceStackLevel& level = s_stack[--s_stackDepth];
-    for (int stage = 0; stage < TARGET_STAGES; ++stage) s_stageSurfaces[stage] = level.stageSurfaces[stage];
+    const SurfaceStackLevel& level = s_run.stack[--s_run.stackDepth];
+    for (int stage = 0; stage < TARGET_STAGES; ++stage) s_run.stageSurfaces[stage] = level.stageSurfaces[stage];
     g_Transform2D.orthoProjection = level.scriptProjection != 0;
     // During the GUI passes the GUI view comes back instead.
     if (g_SurfacePopView && g_SurfacePopView()) {
@@ -198,29 +202,36 @@ bool GR_Surface_ResetTarget() {
 }
 
 void GR_Surface_UnwindStack() {
-    s_stackDepth = 0;
-    for (int32_t& stage : s_stageSurfaces) stage = -1;
+    s_run.stackDepth = 0;
+    for (int32_t& stage : s_run.stageSurfaces) stage = -1;
 }
 
 void GR_Surface_FreeAll() {
     // Nothing may stay a target while its texture goes.
     GR_D3D_PopAllTargets();
     GR_Surface_UnwindStack();
-    if (s_map) {
+    if (s_run.map) {
         HashIterator<SurfaceEntry> it;
-        s_map->GetIterator(&it);
+        s_run.map->GetIterator(&it);
         for (SurfaceEntry* entry = it.current ? it.current->value : nullptr; entry; entry = it.Next())
             GR_Texture_Free(entry->texture);
-        s_map->Clear(HASH_DELETE_VALUE);
+        s_run.map->Clear(HASH_DELETE_VALUE);
     }
     g_ApplicationSurface.id = APPLICATION_SURFACE_NONE;
 }
 
-int32_t GR_Surface_StageSurface(int32_t stage) {
-    return stage >= 0 && stage < TARGET_STAGES ? s_stageSurfaces[stage] : -1;
+void GR_Surface_ResetForRun() {
+    GR_Surface_FreeAll();
+    delete s_run.map;
+    s_run = SurfaceRun{};
+    g_ApplicationSurface = ApplicationSurface{};
 }
 
-int32_t GR_Surface_StackDepth() { return s_stackDepth; }
+int32_t GR_Surface_StageSurface(int32_t stage) {
+    return stage >= 0 && stage < TARGET_STAGES ? s_run.stageSurfaces[stage] : -1;
+}
+
+int32_t GR_Surface_StackDepth() { return s_run.stackDepth; }
 
 void GR_Surface_Draw(int32_t id, float x, float y) {
     if (SurfaceEntry* entry = GR_Surface_Find(id)) GR_Texture_Draw(entry->texture, x, y);

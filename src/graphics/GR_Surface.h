@@ -66,6 +66,9 @@ bool GR_Surface_SetTarget(int32_t stage, int32_t id);
 bool GR_Surface_ResetTarget();
 // Frees every surface (display reset, shut-down): scripts make theirs again.
 void GR_Surface_FreeAll();
+// The run's end: frees every surface and starts the ids and targets afresh,
+// so the next game's first surface is 0 again.
+void GR_Surface_ResetForRun();
 // Empties the surface stack; the frame end calls it after unwinding the
 // device's targets.
 void GR_Surface_UnwindStack();

@@ -6,23 +6,15 @@
 #include "graphics/RenderState.h"
 #include "host/gpu/Device.h"
 
-LightTable g_Lights = {};
-int32_t g_AmbientColour = -1;
-bool g_LightingEnabled = false;
+LightRun g_Light;
 
 namespace {
-
-// What the device was last sent, so that a reset can send it again.
-bool s_ambientDefined = false;
-bool s_defined[LIGHT_COUNT] = {};
-float s_deviceDirection[LIGHT_COUNT][3] = {};
-uint32_t s_deviceColour[LIGHT_COUNT] = {};
 
 bool ValidIndex(int32_t index) { return uint32_t(index) < uint32_t(LIGHT_COUNT); }
 
 void StoreColour(int32_t index, int32_t colour) {
-    for (int i = 0; i < 3; ++i) g_Lights.colour[index][i] = float((uint32_t(colour) >> (8 * i)) & 255) / 255.0f;
-    g_Lights.colour[index][3] = 1.0f;
+    for (int i = 0; i < 3; ++i) g_Light.table.colour[index][i] = float((uint32_t(colour) >> (8 * i)) & 255) / 255.0f;
+    g_Light.table.colour[index][3] = 1.0f;
 }
 
 void SetVector(float (&v)[4], float x, float y, float z, float w) {
@@ -42,68 +34,62 @@ bool Light_DefineDirection(int32_t index, float dx, float dy, float dz, int32_t 
     if (!ValidIndex(index)) return false;
     float s = 1.0f / std::sqrt(dx * dx + dy * dy + dz * dz);
     dx *= s, dy *= s, dz *= s;
-    SetVector(g_Lights.direction[index], -dx, -dy, -dz, 1.0f);
-    SetVector(g_Lights.positionRange[index], 0, 0, 0, 0);
+    SetVector(g_Light.table.direction[index], -dx, -dy, -dz, 1.0f);
+    SetVector(g_Light.table.positionRange[index], 0, 0, 0, 0);
     StoreColour(index, colour);
-    g_Lights.kind[index] = LIGHT_DIRECTIONAL;
-    s_defined[index] = true;
-    s_deviceDirection[index][0] = dx, s_deviceDirection[index][1] = dy, s_deviceDirection[index][2] = dz;
-    s_deviceColour[index] = OpaqueColour(colour);
-    GR_D3D_SetDirectionalLight(index, dx, dy, dz, s_deviceColour[index]);
+    g_Light.table.kind[index] = LIGHT_DIRECTIONAL;
+    g_Light.sent[index] = true;
+    g_Light.sentDirection[index][0] = dx, g_Light.sentDirection[index][1] = dy, g_Light.sentDirection[index][2] = dz;
+    g_Light.sentColour[index] = OpaqueColour(colour);
+    GR_D3D_SetDirectionalLight(index, dx, dy, dz, g_Light.sentColour[index]);
     return true;
 }
 
 bool Light_DefinePoint(int32_t index, float x, float y, float z, float range, int32_t colour) {
     if (!ValidIndex(index)) return false;
-    SetVector(g_Lights.positionRange[index], x, y, z, range);
-    SetVector(g_Lights.direction[index], 0, 0, 0, 0);
+    SetVector(g_Light.table.positionRange[index], x, y, z, range);
+    SetVector(g_Light.table.direction[index], 0, 0, 0, 0);
     StoreColour(index, colour);
-    g_Lights.kind[index] = LIGHT_POINT;
-    s_defined[index] = true;
-    s_deviceColour[index] = OpaqueColour(colour);
-    GR_D3D_SetPointLight(index, x, y, z, range, s_deviceColour[index]);
+    g_Light.table.kind[index] = LIGHT_POINT;
+    g_Light.sent[index] = true;
+    g_Light.sentColour[index] = OpaqueColour(colour);
+    GR_D3D_SetPointLight(index, x, y, z, range, g_Light.sentColour[index]);
     return true;
 }
 
 bool Light_Enable(int32_t index, bool enable) {
     if (!ValidIndex(index)) return false;
-    g_Lights.enabled[index] = enable ? 1.0f : 0.0f;
+    g_Light.table.enabled[index] = enable ? 1.0f : 0.0f;
     GR_D3D_EnableLight(index, enable);
     return true;
 }
 
 void Light_DefineAmbient(int32_t colour) {
-    g_AmbientColour = colour;
-    s_ambientDefined = true;
+    g_Light.ambientColour = colour;
+    g_Light.ambientSent = true;
     GR_D3D_SetAmbientLight(colour);
 }
 
 void Light_SetLighting(bool on) {
-    g_LightingEnabled = on;
+    g_Light.enabled = on;
     GR_SetLighting(on);
 }
 
 void Light_Resend() {
-    if (s_ambientDefined) GR_D3D_SetAmbientLight(g_AmbientColour);
+    if (g_Light.ambientSent) GR_D3D_SetAmbientLight(g_Light.ambientColour);
     for (int i = 0; i < LIGHT_COUNT; ++i) {
-        if (!s_defined[i]) continue;
-        const float* p = g_Lights.positionRange[i];
-        if (g_Lights.kind[i] == LIGHT_POINT)
-            GR_D3D_SetPointLight(i, p[0], p[1], p[2], p[3], s_deviceColour[i]);
+        if (!g_Light.sent[i]) continue;
+        const float* p = g_Light.table.positionRange[i];
+        if (g_Light.table.kind[i] == LIGHT_POINT)
+            GR_D3D_SetPointLight(i, p[0], p[1], p[2], p[3], g_Light.sentColour[i]);
         else
-            GR_D3D_SetDirectionalLight(i, s_deviceDirection[i][0], s_deviceDirection[i][1], s_deviceDirection[i][2],
-                                       s_deviceColour[i]);
-        GR_D3D_EnableLight(i, g_Lights.enabled[i] != 0.0f);
+            GR_D3D_SetDirectionalLight(i, g_Light.sentDirection[i][0], g_Light.sentDirection[i][1], g_Light.sentDirection[i][2],
+                                       g_Light.sentColour[i]);
+        GR_D3D_EnableLight(i, g_Light.table.enabled[i] != 0.0f);
     }
 }
 
-void Light_Reset() {
-    g_Lights = LightTable{};
-    g_AmbientColour = -1;
-    g_LightingEnabled = false;
-    s_ambientDefined = false;
-    for (bool& d : s_defined) d = false;
-}
+void Light_Reset() { g_Light = LightRun{}; }
 
 void GR_D3D_SetAmbientLight(int32_t colour) {
     gpu::Device* device = g_pD3DDevice;

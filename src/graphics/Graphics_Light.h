@@ -17,10 +17,18 @@ struct LightTable {
     float colour[LIGHT_COUNT][4];         // red, green, blue, 1
     float enabled[LIGHT_COUNT];           // 1.0 or 0.0
 };
-extern LightTable g_Lights;
-// The script colour last given to the ambient built-in; -1 at start.
-extern int32_t g_AmbientColour;
-extern bool g_LightingEnabled;
+// The lighting a game set up, and what the device was last sent of it, so
+// that a device reset can send it again.
+struct LightRun {
+    LightTable table = {};
+    int32_t ambientColour = -1;  // the script colour last given to the ambient built-in
+    bool enabled = false;
+    bool ambientSent = false;
+    bool sent[LIGHT_COUNT] = {};
+    float sentDirection[LIGHT_COUNT][3] = {};
+    uint32_t sentColour[LIGHT_COUNT] = {};
+};
+extern LightRun g_Light;
 
 // The definitions; false (nothing changed) for an index outside 0..7.
 bool Light_DefineDirection(int32_t index, float dx, float dy, float dz, int32_t colour);
@@ -30,7 +38,7 @@ void Light_DefineAmbient(int32_t colour);
 void Light_SetLighting(bool on);
 // Everything defined so far to the device again (after a reset).
 void Light_Resend();
-// Back to the state at start.
+// Back to the state at start (the run's end).
 void Light_Reset();
 
 // Device side (the index taken modulo 8).

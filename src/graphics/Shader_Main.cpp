@@ -19,10 +19,14 @@
 
 namespace {
 
-std::vector<std::unique_ptr<ShaderEntry>> s_shaders;
-ShaderEntry* s_requested = nullptr;
-ShaderEntry* s_applied = nullptr;
-bool s_pending = false;
+// The game's shaders, the one it asked for and the one the device has.
+struct ShaderRun {
+    std::vector<std::unique_ptr<ShaderEntry>> shaders;
+    ShaderEntry* requested = nullptr;
+    ShaderEntry* applied = nullptr;
+    bool pending = false;
+};
+ShaderRun s_run;
 
 constexpr uint32_t ENTRY_BYTES = 44;
 constexpr int PAIR3_VERTEX = 4, PAIR3_FRAGMENT = 5;
@@ -107,8 +111,8 @@ bool CompileStage(ShaderEntry& e, gpu::hlsl::Stage stage, const char* text, Shad
 }
 
 const ShaderUniform* WritableUniform(int index) {
-    if (!s_applied || !s_applied->program || index < 0) return nullptr;
-    const std::vector<ShaderUniform>& uniforms = s_applied->program->uniforms;
+    if (!s_run.applied || !s_run.applied->program || index < 0) return nullptr;
+    const std::vector<ShaderUniform>& uniforms = s_run.applied->program->uniforms;
     return size_t(index) < uniforms.size() ? &uniforms[size_t(index)] : nullptr;
 }
 
@@ -150,7 +154,7 @@ bool WriteArray(int index, int count, const T* values) {
     uint32_t registers = rows * ((n + perElement - 1) / perElement);
     T buffer[MAX_REGISTERS + 4][4] = {};
     for (uint32_t k = 0; k < n; ++k) buffer[k / columns][k % columns] = values[k];
-    if (rows == columns && rows >= 2 && s_applied->type == 1) TransposeBlocks(buffer, registers, rows);
+    if (rows == columns && rows >= 2 && s_run.applied->type == 1) TransposeBlocks(buffer, registers, rows);
     WriteRegisters(*u, &buffer[0][0], std::min(registers, u->registerCount));
     return true;
 }
@@ -187,18 +191,16 @@ void ShaderProgram_Release(ShaderProgram& program) {
 }
 
 void Shader_ReleaseDeviceShaders() {
-    if (s_applied && g_pD3DDevice) Shader_Select(nullptr);
-    s_applied = nullptr;
-    s_pending = s_requested != nullptr;
-    for (auto& e : s_shaders)
+    if (s_run.applied && g_pD3DDevice) Shader_Select(nullptr);
+    s_run.applied = nullptr;
+    s_run.pending = s_run.requested != nullptr;
+    for (auto& e : s_run.shaders)
         if (e->program) ReleaseDeviceShaders(*e->program);
 }
 
 void Shader_Free() {
-    if (s_applied && g_pD3DDevice) Shader_Select(nullptr);
-    s_requested = s_applied = nullptr;
-    s_pending = false;
-    s_shaders.clear();
+    if (s_run.applied && g_pD3DDevice) Shader_Select(nullptr);
+    s_run = ShaderRun{};
 }
 
 bool Shader_Load(uint8_t* payload, uint32_t length, uint8_t*) {
@@ -212,9 +214,9 @@ bool Shader_Load(uint8_t* payload, uint32_t length, uint8_t*) {
         if (offset == 0) continue;
         auto entry = std::make_unique<ShaderEntry>();
         if (!ReadEntry(offset, entry.get())) return Chunk_Fail("SHDR", "shader %u lies outside the image", i);
-        entry->index = int(s_shaders.size());
+        entry->index = int(s_run.shaders.size());
         ShaderEntry& e = *entry;
-        s_shaders.push_back(std::move(entry));
+        s_run.shaders.push_back(std::move(entry));
         if (!Shader_Compile(e) && !e.failed) {
             g_ReleaseConsole->Output("Invalid shader (is it marked as incompatible type for this target?) \"%s\":\n",
                                      e.name ? e.name : "");
@@ -267,9 +269,9 @@ namespace {
 
 // A shader's slot is its index.
 struct ShaderSlots {
-    static int32_t Size() { return int32_t(s_shaders.size()); }
-    static ShaderEntry* At(int32_t index) { return s_shaders[size_t(index)].get(); }
-    static const char* NameAt(int32_t index) { return s_shaders[size_t(index)]->name; }
+    static int32_t Size() { return int32_t(s_run.shaders.size()); }
+    static ShaderEntry* At(int32_t index) { return s_run.shaders[size_t(index)].get(); }
+    static const char* NameAt(int32_t index) { return s_run.shaders[size_t(index)]->name; }
 };
 using Shaders = ResourceTable<ShaderSlots>;
 
@@ -301,14 +303,14 @@ int Shader_FindSampler(const ShaderEntry* e, const char* name) {
 }
 
 void Shader_Request(ShaderEntry* entry) {
-    if (entry == s_requested) return;
-    s_requested = entry;
-    s_pending = s_applied != entry;
+    if (entry == s_run.requested) return;
+    s_run.requested = entry;
+    s_run.pending = s_run.applied != entry;
 }
 
-ShaderEntry* Shader_Requested() { return s_requested; }
-ShaderEntry* Shader_Applied() { return s_applied; }
-bool Shader_Pending() { return s_pending; }
+ShaderEntry* Shader_Requested() { return s_run.requested; }
+ShaderEntry* Shader_Applied() { return s_run.applied; }
+bool Shader_Pending() { return s_run.pending; }
 
 void Shader_Select(ShaderEntry* e) {
     gpu::Device* device = g_pD3DDevice;
@@ -333,33 +335,33 @@ void Shader_Select(ShaderEntry* e) {
 }
 
 void Shader_SendTransforms() {
-    if (s_applied && s_applied->program)
-        Shader_SetUniformMatrixArray(s_applied->builtins[SHADER_MATRICES], 5, &g_Transforms.matrices[0].m[0]);
+    if (s_run.applied && s_run.applied->program)
+        Shader_SetUniformMatrixArray(s_run.applied->builtins[SHADER_MATRICES], 5, &g_Transforms.matrices[0].m[0]);
 }
 
 void Shader_Apply() {
     GraphicsFlush();
-    s_pending = false;
-    s_applied = s_requested;
-    Shader_Select(s_applied);
-    if (!s_applied || s_applied->failed) {
+    s_run.pending = false;
+    s_run.applied = s_run.requested;
+    Shader_Select(s_run.applied);
+    if (!s_run.applied || s_run.applied->failed) {
         g_BatchState.baseTextureStage = 0;
         return;
     }
-    const int* h = s_applied->builtins;
+    const int* h = s_run.applied->builtins;
     Shader_SendTransforms();
     g_BatchState.baseTextureStage = h[SHADER_BASE_TEXTURE];
-    uint32_t ambient = uint32_t(g_AmbientColour);
+    uint32_t ambient = uint32_t(g_Light.ambientColour);
     float ambientColour[4];
     for (int i = 0; i < 4; ++i) ambientColour[i] = float((ambient >> (8 * i)) & 255) / 255.0f;
     Shader_SetUniformFArray(h[SHADER_AMBIENT_COLOUR], 4, ambientColour);
     float colours[LIGHT_COUNT][4];
     for (int i = 0; i < LIGHT_COUNT; ++i)
-        for (int k = 0; k < 4; ++k) colours[i][k] = g_Lights.colour[i][k] * g_Lights.enabled[i];
-    Shader_SetUniformFArray(h[SHADER_LIGHTS_DIRECTION], 4 * LIGHT_COUNT, &g_Lights.direction[0][0]);
+        for (int k = 0; k < 4; ++k) colours[i][k] = g_Light.table.colour[i][k] * g_Light.table.enabled[i];
+    Shader_SetUniformFArray(h[SHADER_LIGHTS_DIRECTION], 4 * LIGHT_COUNT, &g_Light.table.direction[0][0]);
     Shader_SetUniformFArray(h[SHADER_LIGHTS_COLOUR], 4 * LIGHT_COUNT, &colours[0][0]);
-    Shader_SetUniformFArray(h[SHADER_LIGHTS_POSRANGE], 4 * LIGHT_COUNT, &g_Lights.positionRange[0][0]);
-    Shader_SetUniformB(h[SHADER_LIGHTING_ENABLED], 1, g_LightingEnabled ? 1 : 0, 0, 0, 0);
+    Shader_SetUniformFArray(h[SHADER_LIGHTS_POSRANGE], 4 * LIGHT_COUNT, &g_Light.table.positionRange[0][0]);
+    Shader_SetUniformB(h[SHADER_LIGHTING_ENABLED], 1, g_Light.enabled ? 1 : 0, 0, 0, 0);
 }
 
 bool Shader_SetUniformB(int uniform, int count, double a, double b, double c, double d) {
@@ -392,7 +394,7 @@ bool Shader_SetUniformMatrixArray(int uniform, int matrices, const float* values
     if (!u || matrices <= 0 || !values) return false;
     // Never past the uniform's own registers.
     uint32_t registers = std::min({uint32_t(matrices) * 4, u->registerCount, MAX_REGISTERS});
-    if (u->rows == 4 && u->columns == 4 && s_applied->type == 1) {
+    if (u->rows == 4 && u->columns == 4 && s_run.applied->type == 1) {
         float buffer[MAX_REGISTERS][4];
         std::memcpy(buffer, values, size_t(registers) * 4 * sizeof(float));
         TransposeBlocks(buffer, registers, 4);

@@ -15,8 +15,6 @@ GR_Transform2DState g_Transform2D;
 namespace {
 
 gpu::Viewport s_viewport;
-Matrix4 s_worldStack[WORLD_STACK_LEVELS];
-int s_worldTop = -1;
 
 constexpr float kNear = 1.0f;
 constexpr float kFar = 32000.0f;
@@ -253,32 +251,34 @@ void GR_Transform_AddRotationAxis(float x, float y, float z, float angle) {
     AddToWorldBuilt([=](float* m) { RotationAxis(m, x, y, z, angle); });
 }
 
-void GR_TransformStack_Clear() { s_worldTop = -1; }
-bool GR_TransformStack_Empty() { return s_worldTop < 0; }
+void GR_Transform2D_Reset() { g_Transform2D = GR_Transform2DState{}; }
+
+void GR_TransformStack_Clear() { g_Transform2D.worldStackTop = -1; }
+bool GR_TransformStack_Empty() { return g_Transform2D.worldStackTop < 0; }
 
 bool GR_TransformStack_Push() {
-    if (s_worldTop >= WORLD_STACK_LEVELS - 1) return false;
-    ++s_worldTop;
-    s_worldStack[s_worldTop] = g_Transforms.matrices[TRANSFORM_WORLD];
+    if (g_Transform2D.worldStackTop >= WORLD_STACK_LEVELS - 1) return false;
+    ++g_Transform2D.worldStackTop;
+    g_Transform2D.worldStack[g_Transform2D.worldStackTop] = g_Transforms.matrices[TRANSFORM_WORLD];
     return true;
 }
 
 bool GR_TransformStack_Pop() {
-    if (s_worldTop < 0) return false;
-    SetWorld(s_worldStack[s_worldTop].m);
-    --s_worldTop;
+    if (g_Transform2D.worldStackTop < 0) return false;
+    SetWorld(g_Transform2D.worldStack[g_Transform2D.worldStackTop].m);
+    --g_Transform2D.worldStackTop;
     return true;
 }
 
 bool GR_TransformStack_Top() {
-    if (s_worldTop < 0) return false;
-    SetWorld(s_worldStack[s_worldTop].m);
+    if (g_Transform2D.worldStackTop < 0) return false;
+    SetWorld(g_Transform2D.worldStack[g_Transform2D.worldStackTop].m);
     return true;
 }
 
 bool GR_TransformStack_Discard() {
-    if (s_worldTop < 0) return false;
-    --s_worldTop;
+    if (g_Transform2D.worldStackTop < 0) return false;
+    --g_Transform2D.worldStackTop;
     return true;
 }
 

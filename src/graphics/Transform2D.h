@@ -4,9 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "graphics/Matrix.h"
+
 namespace gpu {
 struct Viewport;
 }
+
+constexpr int WORLD_STACK_LEVELS = 51;
 
 struct GR_Transform2DState {
     bool mode3D = false;
@@ -19,10 +23,12 @@ struct GR_Transform2DState {
     int32_t visibleLeft = 0, visibleTop = 0, visibleRight = 0, visibleBottom = 0;
     int32_t worldLeft = 0, worldTop = 0, worldRight = 0, worldBottom = 0;
     bool worldStale = true;
+    Matrix4 worldStack[WORLD_STACK_LEVELS] = {};  // d3d_transform_stack_*
+    int worldStackTop = -1;
 };
 extern GR_Transform2DState g_Transform2D;
-
-constexpr int WORLD_STACK_LEVELS = 51;
+// The run's end: the next game starts with no view, 2D and an empty stack.
+void GR_Transform2D_Reset();
 
 bool GR_Set3DMode(bool on);
 bool GR_Get3DMode();

@@ -16,20 +16,21 @@ namespace {
 
 constexpr int32_t kFormatBuckets = 128;
 
-// Made on first use and kept to the end of the process: formats outlive
-// every game restart's shut-down only as an empty table.
+// The formats the running game made, the next id, and the format under
+// construction with the bit its next element gets (0 once it holds 32).
+struct VertexFormatRun {
+    Hash<VertexFormat>* map = nullptr;
+    VertexFormat* lastFound = nullptr;
+    uint32_t sequence = 0;
+    VertexFormat* building = nullptr;
+    uint32_t nextBit = 0;
+};
+VertexFormatRun s_run;
+
 Hash<VertexFormat>& FormatMap() {
-    static Hash<VertexFormat>* map = new Hash<VertexFormat>(kFormatBuckets);
-    return *map;
+    if (!s_run.map) s_run.map = new Hash<VertexFormat>(kFormatBuckets);
+    return *s_run.map;
 }
-
-VertexFormat* s_lastFound = nullptr;
-uint32_t s_sequence = 0;
-
-// The format under construction and the bit its next element gets (0 once
-// it holds 32 elements).
-VertexFormat* s_building = nullptr;
-uint32_t s_nextBit = 0;
 
 gpu::DeclType DeclTypeOf(uint32_t type) { return gpu::DeclType(type - VERTEX_TYPE_FLOAT1); }
 
@@ -69,7 +70,7 @@ void CreateDeclaration(VertexFormat& format) {
 }
 
 void ForgetFormat(VertexFormat* format) {
-    if (s_lastFound == format) s_lastFound = nullptr;
+    if (s_run.lastFound == format) s_run.lastFound = nullptr;
     if (format->declaration) format->declaration->Release();
     delete format;
 }
@@ -77,16 +78,16 @@ void ForgetFormat(VertexFormat* format) {
 // One add operation on the format under construction; the name heads its
 // messages.
 void AddToBuilding(const char* name, uint32_t type, uint32_t usage) {
-    if (!s_building) {
+    if (!s_run.building) {
         ShowRuntimeError((std::string(name) + "(): haven't started a new format.").c_str(), false);
         return;
     }
-    if (s_nextBit == 0) {
+    if (s_run.nextBit == 0) {
         ShowRuntimeError((std::string(name) + "(): Too many elements").c_str(), false);
         return;
     }
-    AddElement(*s_building, type, usage, s_nextBit);
-    s_nextBit <<= 1;
+    AddElement(*s_run.building, type, usage, s_run.nextBit);
+    s_run.nextBit <<= 1;
 }
 
 void F_VertexFormatBegin(RValue& result, CInstance*, CInstance*, int argc, RValue*) {
@@ -95,12 +96,12 @@ void F_VertexFormatBegin(RValue& result, CInstance*, CInstance*, int argc, RValu
         ShowRuntimeError("vertex_format_begin(): Illegal argument count", false);
         return;
     }
-    if (s_building) {
+    if (s_run.building) {
         ShowRuntimeError("vertex_format_begin(): Can't start a new format, still creating another one.", false);
         return;
     }
-    s_building = new VertexFormat{};
-    s_nextBit = 1;
+    s_run.building = new VertexFormat{};
+    s_run.nextBit = 1;
 }
 
 void F_VertexFormatAddPosition(RValue&, CInstance*, CInstance*, int, RValue*) {
@@ -133,16 +134,16 @@ void F_VertexFormatAddCustom(RValue&, CInstance*, CInstance*, int argc, RValue* 
 }
 
 void F_VertexFormatEnd(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    if (!s_building) {
+    if (!s_run.building) {
         ShowRuntimeError("vertex_format_end(): Can't end format, you haven't started one yet.", false);
         return;
     }
-    VertexFormat* format = s_building;
-    format->id = VERTEX_FORMAT_ID_BIT | s_sequence++;
+    VertexFormat* format = s_run.building;
+    format->id = VERTEX_FORMAT_ID_BIT | s_run.sequence++;
     FormatMap().Insert(int32_t(format->id), format);
     CreateDeclaration(*format);
-    s_building = nullptr;
-    s_nextBit = 0;
+    s_run.building = nullptr;
+    s_run.nextBit = 0;
     SetReal(result, double(format->id));
 }
 
@@ -163,9 +164,9 @@ uint32_t VertexElementTypeBytes(uint32_t type) {
 }
 
 VertexFormat* VertexFormat_Find(uint32_t id) {
-    if (s_lastFound && s_lastFound->id == id) return s_lastFound;
-    s_lastFound = IsVertexFormatId(id) ? FormatMap().Find(int32_t(id)) : nullptr;
-    return s_lastFound;
+    if (s_run.lastFound && s_run.lastFound->id == id) return s_run.lastFound;
+    s_run.lastFound = IsVertexFormatId(id) ? FormatMap().Find(int32_t(id)) : nullptr;
+    return s_run.lastFound;
 }
 
 void VertexFormat_FreeAll() {
@@ -173,10 +174,9 @@ void VertexFormat_FreeAll() {
     FormatMap().GetIterator(&it);
     for (HashNode<VertexFormat>* n = it.current; n; it.Next(), n = it.current) ForgetFormat(n->value);
     FormatMap().Clear(HASH_KEEP_VALUE);
-    s_lastFound = nullptr;
-    delete s_building;
-    s_building = nullptr;
-    s_nextBit = 0;
+    delete s_run.map;
+    delete s_run.building;
+    s_run = VertexFormatRun{};
 }
 
 std::span<const BuiltinRow> VertexFormatBuiltinRows() {

@@ -57,5 +57,5 @@ uint32_t VertexElementTypeBytes(uint32_t type);
 // The format of an id; null when none has it. Asked for every element a
 // script writes, so the last answer is kept.
 VertexFormat* VertexFormat_Find(uint32_t id);
-// Deletes every vertex format (graphics shut-down).
+// Deletes every vertex format and starts the ids afresh (the run's end).
 void VertexFormat_FreeAll();

@@ -36,12 +36,16 @@
 #include "debug/Debugger_Server.h"
 #include "base/Profiler.h"
 #include "graphics/GR_Device.h"
+#include "graphics/GR_Surface.h"
 #include "graphics/Graphics_Image.h"
+#include "graphics/Graphics_Light.h"
 #include "graphics/Graphics_Primitive.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/RenderState.h"
 #include "graphics/Buffer_Vertex.h"
 #include "graphics/VertexFormat.h"
+#include "graphics/Shader_Main.h"
+#include "graphics/Transform2D.h"
 #include "graphics/Function_Graphic.h"
 #include "host/Window.h"
 #include "io/AsyncSaveLoad.h"
@@ -388,6 +392,14 @@ void FreeEverything() {
     g_Profiler.Free();
     GR_Shutdown();
     if (g_MainWindow) DestroyMainWindow();
+    // Drawing, sound and window: what the game made and set, once the device
+    // and the window are gone.
+    GR_Surface_ResetForRun();
+    GR_ResetRunSettings();
+    GR_Transform2D_Reset();
+    Shader_Free();
+    Light_Reset();
+    Audio_ResetForRun();
     Host_ClearMessages();  // messages to the window die with it
     ShutdownGdiplus();
 }

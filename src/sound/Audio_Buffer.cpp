@@ -119,8 +119,13 @@ struct CAudioRecorder {
     uintptr_t captureDevice = 0;
 };
 
-std::vector<std::unique_ptr<CAudioRecorder>> g_Recorders;
-std::vector<std::string> g_CaptureNames;
+// The game's recorders, and the capture devices as it last listed them
+// (the indices it passes name these).
+struct RecordingRun {
+    std::vector<std::unique_ptr<CAudioRecorder>> recorders;
+    std::vector<std::string> captureNames;
+};
+RecordingRun s_recording;
 
 }  // namespace
 
@@ -319,12 +324,12 @@ int32_t Audio_DestroyStream(int32_t id) {
 }
 
 int32_t Audio_GetRecorderCount() {
-    g_CaptureNames = audio::Capture().Names();
-    return (int32_t)g_CaptureNames.size();
+    s_recording.captureNames = audio::Capture().Names();
+    return (int32_t)s_recording.captureNames.size();
 }
 
 int32_t Audio_GetRecorderInfo(int32_t deviceIndex) {
-    int32_t count = (int32_t)g_CaptureNames.size();
+    int32_t count = (int32_t)s_recording.captureNames.size();
     if (deviceIndex < 0 || deviceIndex > count) {
         g_ReleaseConsole->Output("audio_get_recorder_info: device %d not available\n", deviceIndex);
         return -1;
@@ -333,7 +338,7 @@ int32_t Audio_GetRecorderInfo(int32_t deviceIndex) {
         g_ReleaseConsole->Output("audio_get_recorder_info: device %d no longer attached\n", deviceIndex);
         return -1;
     }
-    return AsyncMap_Create({{"name", g_CaptureNames[deviceIndex].c_str()},
+    return AsyncMap_Create({{"name", s_recording.captureNames[deviceIndex].c_str()},
                             {"index", deviceIndex},
                             {"data_format", kFormatS16},
                             {"sample_rate", kRecordRate},
@@ -341,7 +346,7 @@ int32_t Audio_GetRecorderInfo(int32_t deviceIndex) {
 }
 
 int32_t Audio_StartRecording(int32_t deviceIndex) {
-    int32_t count = (int32_t)g_CaptureNames.size();
+    int32_t count = (int32_t)s_recording.captureNames.size();
     if (deviceIndex < 0 || deviceIndex > count) {
         g_ReleaseConsole->Output("audio_start_recording: device %d out of range\n", deviceIndex);
         return -1;
@@ -350,8 +355,8 @@ int32_t Audio_StartRecording(int32_t deviceIndex) {
         g_ReleaseConsole->Output("audio_start_recording: device %d not available\n", deviceIndex);
         return -1;
     }
-    const std::string& name = g_CaptureNames[deviceIndex];
-    for (const auto& recorder : g_Recorders) {
+    const std::string& name = s_recording.captureNames[deviceIndex];
+    for (const auto& recorder : s_recording.recorders) {
         if (recorder && recorder->deviceName == name && recorder->recording) {
             g_ReleaseConsole->Output("audio_start_recording: device %d already recording\n", deviceIndex);
             return -1;
@@ -363,7 +368,7 @@ int32_t Audio_StartRecording(int32_t deviceIndex) {
         g_ReleaseConsole->Output("audio_start_recording : Unable to open recording device '%s'\n", name.c_str());
         return -1;
     }
-    size_t slot = FreeSlot(g_Recorders, 1);
+    size_t slot = FreeSlot(s_recording.recorders, 1);
     auto recorder = std::make_unique<CAudioRecorder>();
     recorder->sampleRate = kRecordRate;
     recorder->format = kFormatS16;
@@ -371,26 +376,26 @@ int32_t Audio_StartRecording(int32_t deviceIndex) {
     recorder->captureDevice = handle;
     capture.Start(handle);
     recorder->recording = 1;
-    g_Recorders[slot] = std::move(recorder);
+    s_recording.recorders[slot] = std::move(recorder);
     return (int32_t)slot;
 }
 
 int32_t Audio_StopRecording(int32_t slot) {
-    CAudioRecorder* recorder = SlotAt(g_Recorders, slot);
+    CAudioRecorder* recorder = SlotAt(s_recording.recorders, slot);
     if (!recorder || !recorder->recording) {
         g_ReleaseConsole->Output("audio_stop_recording : recorder %d is not currently recording\n", slot);
         return -1;
     }
     audio::Capture().Stop(recorder->captureDevice);
     audio::Capture().Close(recorder->captureDevice);
-    g_Recorders[slot].reset();
+    s_recording.recorders[slot].reset();
     return 0;
 }
 
 void Audio_DeliverRecordings() {
     audio::CaptureDevice& capture = audio::Capture();
-    for (size_t slot = 0; slot < g_Recorders.size(); ++slot) {
-        CAudioRecorder* recorder = g_Recorders[slot].get();
+    for (size_t slot = 0; slot < s_recording.recorders.size(); ++slot) {
+        CAudioRecorder* recorder = s_recording.recorders[slot].get();
         if (!recorder || !recorder->recording) continue;
         // The device cannot hold more than the ring it was opened with; a
         // larger count is a fault of the device, not sound to allocate for.
@@ -409,8 +414,13 @@ void Audio_DeliverRecordings() {
 }
 
 void Audio_StopAllRecorders() {
-    for (size_t slot = 0; slot < g_Recorders.size(); ++slot) {
-        if (g_Recorders[slot] && g_Recorders[slot]->recording) Audio_StopRecording((int32_t)slot);
+    for (size_t slot = 0; slot < s_recording.recorders.size(); ++slot) {
+        if (s_recording.recorders[slot] && s_recording.recorders[slot]->recording) Audio_StopRecording((int32_t)slot);
     }
-    g_Recorders.clear();
+    s_recording.recorders.clear();
+}
+
+void Audio_FreeRecording() {
+    Audio_StopAllRecorders();
+    s_recording = RecordingRun{};
 }

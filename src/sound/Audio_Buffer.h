@@ -38,3 +38,5 @@ int32_t Audio_StopRecording(int32_t recorder);
 void Audio_DeliverRecordings();
 // Shut-down: closes every capture device.
 void Audio_StopAllRecorders();
+// The run's end: stops every recorder and forgets the listed devices.
+void Audio_FreeRecording();

@@ -258,6 +258,14 @@ void Audio_Quit() {
     g_Audio.voiceLimit = AUDIO_DEFAULT_SOURCES - 1;
 }
 
+void Audio_ResetForRun() {
+    // What a game made stays made when its run ended without the engine's
+    // shut-down (sound off, or the old sound system in use).
+    Audio_FreeRecording();
+    CAudioGroupTable::Clear();
+    g_Audio = AudioEngine{};
+}
+
 void Audio_DebugDraw() { g_OggAudio.DrawSyncDebug(); }
 
 const char* Audio_GetOutputDeviceName() { return Device().OutputDeviceName(); }

@@ -65,6 +65,9 @@ void Audio_CreateSources(int32_t count);
 // documents (below 2 is 2; then count + count mod 4).
 void Audio_SetChannelCount(int32_t count);
 void Audio_Quit();
+// The run's end: frees what the game made and puts the engine back to fresh,
+// so the next game's ids start again.
+void Audio_ResetForRun();
 // Once a frame.
 void Audio_Tick();
 void Audio_DebugDraw();

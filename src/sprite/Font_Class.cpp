@@ -188,7 +188,7 @@ void CFontKV::LoadTrueType() {
     for (FontGlyph& g : ownedGlyphs) glyphs.push_back(&g);
     IndexGlyphs();
     lineHeight = Round26(face->size->metrics.height);
-    GlyphCache_Init(&cache, g_FontTexturePageSize, g_FontTexturePageSize, face);
+    GlyphCache_Init(&cache, Font_TexturePageSize(), Font_TexturePageSize(), face);
     cellTable.assign(glyphs.size(), nullptr);
     texture = cache.textureId;
     margin = 0;

@@ -13,9 +13,14 @@
 
 namespace {
 
-int32_t s_font = -1;
-int32_t s_halign = 0, s_valign = 0;
-CFontKV* s_defaultFont = nullptr;
+// The font and alignment the game draws text with, and the built-in font
+// made for it.
+struct TextRun {
+    int32_t font = -1;
+    int32_t halign = 0, valign = 0;
+    CFontKV* defaultFont = nullptr;
+};
+TextRun s_text;
 
 constexpr char16_t CR = 13, LF = 10, SPACE = 32;
 
@@ -99,48 +104,49 @@ LaidOut Prepare(const char* text, int32_t separation, int32_t width) {
     return out;
 }
 
-int32_t Offset(int32_t width) { return s_halign == 1 ? -(width / 2) : s_halign == 2 ? -width : 0; }
+int32_t Offset(int32_t width) { return s_text.halign == 1 ? -(width / 2) : s_text.halign == 2 ? -width : 0; }
 
 }  // namespace
 
 void GR_Text_SetFont(int32_t index) {
     if (Font_Exists(index)) {
-        s_font = index;
+        s_text.font = index;
         return;
     }
     GR_Text_CreateDefaultFont();
-    s_font = -1;
+    s_text.font = -1;
 }
-void GR_Text_SetHalign(int32_t value) { s_halign = value >= 0 && value <= 2 ? value : 0; }
-void GR_Text_SetValign(int32_t value) { s_valign = value >= 0 && value <= 2 ? value : 0; }
-int32_t GR_Text_GetHalign() { return s_halign; }
-int32_t GR_Text_GetValign() { return s_valign; }
+void GR_Text_SetHalign(int32_t value) { s_text.halign = value >= 0 && value <= 2 ? value : 0; }
+void GR_Text_SetValign(int32_t value) { s_text.valign = value >= 0 && value <= 2 ? value : 0; }
+int32_t GR_Text_GetHalign() { return s_text.halign; }
+int32_t GR_Text_GetValign() { return s_text.valign; }
 
 void GR_Text_Reset() {
-    s_font = -1;
-    s_halign = s_valign = 0;
+    CFontKV* const kept = s_text.defaultFont;
+    s_text = TextRun{};
+    s_text.defaultFont = kept;
     g_DrawColour = 0xFF000000u;
     g_DrawAlpha = 255;
 }
 
 void GR_Text_Shutdown() {
-    delete s_defaultFont;  // frees the built-in font texture with it
-    s_defaultFont = nullptr;
+    delete s_text.defaultFont;  // frees the built-in font texture with it
+    s_text.defaultFont = nullptr;
     GR_Text_Reset();
 }
 
 void GR_Text_CreateDefaultFont() {
-    if (s_defaultFont) return;
+    if (s_text.defaultFont) return;
     int32_t texture = -1;
     if (GR_DeviceTexture* image = GR_D3D_CreateBuiltinTexture(BUILTIN_IMAGE_FONT))
         texture = GR_Texture_Register(image, 256, 128);
-    s_defaultFont = CFontKV::MakeDefault(texture);
+    s_text.defaultFont = CFontKV::MakeDefault(texture);
 }
 
 CFontKV* GR_Text_DrawingFont() {
-    if (Font_Exists(s_font)) return Font_Data(s_font);
+    if (Font_Exists(s_text.font)) return Font_Data(s_text.font);
     GR_Text_CreateDefaultFont();
-    return s_defaultFont;
+    return s_text.defaultFont;
 }
 
 void GR_Text_Layout(const char* text, int32_t width, TStringList* list) {
@@ -176,8 +182,8 @@ template <typename DrawLine>
 static void DrawLines(float x, float y, const char* text, int32_t separation, int32_t width, DrawLine draw) {
     LaidOut laid = Prepare(text, separation, width);
     const int32_t count = laid.lines.Count();
-    if (s_valign == 1) y -= float((count * laid.separation) / 2);
-    if (s_valign == 2) y -= float(count * laid.separation);
+    if (s_text.valign == 1) y -= float((count * laid.separation) / 2);
+    if (s_text.valign == 2) y -= float(count * laid.separation);
     for (int32_t i = 0; i < count; ++i, y += float(laid.separation)) {
         const char16_t* line = laid.lines.Line(i);
         if (*line) draw(*laid.font, x + float(Offset(laid.font->TextWidth(line))), y, line);
@@ -207,13 +213,13 @@ static void DrawLinesTransformed(float x, float y, const char* text, int32_t sep
     const float s = float(std::sin(a)), c = float(std::cos(a));
     const float dx = s * yscale * float(laid.separation), dy = c * yscale * float(laid.separation);
     const int32_t count = laid.lines.Count();
-    if (s_valign == 1) x -= float(count) * dx * 0.5f, y -= float(count) * dy * 0.5f;
-    if (s_valign == 2) x -= float(count) * dx, y -= float(count) * dy;
+    if (s_text.valign == 1) x -= float(count) * dx * 0.5f, y -= float(count) * dy * 0.5f;
+    if (s_text.valign == 2) x -= float(count) * dx, y -= float(count) * dy;
     for (int32_t i = 0; i < count; ++i, x += dx, y += dy) {
         const char16_t* line = laid.lines.Line(i);
         if (!*line) continue;
         const float w = float(laid.font->TextWidth(line));
-        const float offset = s_halign == 1 ? -w * xscale * 0.5f : s_halign == 2 ? -w * xscale : 0.0f;
+        const float offset = s_text.halign == 1 ? -w * xscale * 0.5f : s_text.halign == 2 ? -w * xscale : 0.0f;
         draw(*laid.font, x + offset * c, y - offset * s, line);
     }
 }

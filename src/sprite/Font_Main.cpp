@@ -17,8 +17,6 @@
 #include "sprite/Sprite_Class.h"
 #include "sprite/Sprite_Main.h"
 
-int32_t g_FontTexturePageSize = 1024;
-
 namespace {
 
 struct FontSlot {
@@ -26,10 +24,16 @@ struct FontSlot {
     char* name = nullptr;
 };
 
-std::vector<FontSlot> s_fonts;
+// The fonts of the running game and what it set for them.
+struct FontRun {
+    std::vector<FontSlot> fonts;
+    // The FONT chunk's table of 256 characters (font_add_sprite reads it).
+    const uint8_t* characterTable = nullptr;
+    int32_t texturePageSize = 1024;
+};
+FontRun s_run;
+// The library, started once for the process.
 FT_Library s_freeType = nullptr;
-// The FONT chunk's table of 256 characters (font_add_sprite reads it).
-const uint8_t* s_characterTable = nullptr;
 
 char* CopyName(const char* text) {
     size_t n = std::strlen(text) + 1;
@@ -73,7 +77,7 @@ bool ReplaceWithSpriteFont(int32_t index, CFontKV* font) {
         delete font;
         return false;
     }
-    FontSlot& slot = s_fonts[size_t(index)];
+    FontSlot& slot = s_run.fonts[size_t(index)];
     delete slot.font;
     slot.font = font;
     // A slot emptied by font_delete lost its name: it gets a new font's name.
@@ -96,10 +100,10 @@ void Font_Init() {
             s_freeType = nullptr;
         }
     }
-    for (FontSlot& slot : s_fonts) EmptySlot(slot);
-    s_fonts.clear();
-    s_fonts.shrink_to_fit();
-    s_characterTable = nullptr;
+    for (FontSlot& slot : s_run.fonts) EmptySlot(slot);
+    s_run.fonts.clear();
+    s_run.fonts.shrink_to_fit();
+    s_run.characterTable = nullptr;
 }
 
 bool Font_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
@@ -108,8 +112,8 @@ bool Font_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
     const uint8_t* list = nullptr;
     if (!reader.OffsetList(&count, &list)) return Chunk_Fail("FONT", "the offset list runs past the chunk");
     if (length < 4 + uint64_t(count) * 4 + 512) return Chunk_Fail("FONT", "the character table is missing");
-    s_characterTable = chunk + length - 512;
-    s_fonts.assign(count, FontSlot{});
+    s_run.characterTable = chunk + length - 512;
+    s_run.fonts.assign(count, FontSlot{});
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = LoadU32(list + 4 * i);
         if (offset == 0) continue;
@@ -123,7 +127,7 @@ bool Font_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
             delete font;
             return Chunk_Fail("FONT", "font %u: %s", i, failure);
         }
-        s_fonts[i] = {font, CopyName(resource ? resource : "")};
+        s_run.fonts[i] = {font, CopyName(resource ? resource : "")};
     }
     return true;
 }
@@ -131,9 +135,9 @@ bool Font_Load(uint8_t* chunk, uint32_t length, uint8_t*) {
 namespace {
 
 struct FontSlots {
-    static int32_t Size() { return int32_t(s_fonts.size()); }
-    static CFontKV* At(int32_t index) { return s_fonts[size_t(index)].font; }
-    static const char* NameAt(int32_t index) { return s_fonts[size_t(index)].name; }
+    static int32_t Size() { return int32_t(s_run.fonts.size()); }
+    static CFontKV* At(int32_t index) { return s_run.fonts[size_t(index)].font; }
+    static const char* NameAt(int32_t index) { return s_run.fonts[size_t(index)].name; }
 };
 using Fonts = ResourceTable<FontSlots>;
 
@@ -146,8 +150,8 @@ const char* Font_Name(int32_t index) { return Fonts::Name(index); }
 int32_t Font_Find(const char* name) { return Fonts::Find(name); }
 
 int32_t Font_Append(CFontKV* font, const char* name) {
-    if (s_fonts.size() == s_fonts.capacity()) s_fonts.reserve(s_fonts.size() + 5);
-    s_fonts.push_back({font, CopyName(name)});
+    if (s_run.fonts.size() == s_run.fonts.capacity()) s_run.fonts.reserve(s_run.fonts.size() + 5);
+    s_run.fonts.push_back({font, CopyName(name)});
     return Font_Count() - 1;
 }
 
@@ -159,28 +163,32 @@ int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int
 
 bool Font_Delete(int32_t index) {
     if (!Font_Exists(index)) return false;
-    EmptySlot(s_fonts[size_t(index)]);
+    EmptySlot(s_run.fonts[size_t(index)]);
     return true;
 }
 
 void Font_InitTextures() {
-    for (FontSlot& slot : s_fonts)
+    for (FontSlot& slot : s_run.fonts)
         if (slot.font) slot.font->CreateTexture();
 }
 
 void Font_FreeTextures() {
-    for (FontSlot& slot : s_fonts)
+    for (FontSlot& slot : s_run.fonts)
         if (slot.font) slot.font->FreeTexture();
 }
 
 void Font_Shutdown() {
     Font_FreeTextures();
     Font_Init();
+    s_run = FontRun{};
 }
+
+int32_t Font_TexturePageSize() { return s_run.texturePageSize; }
+void Font_SetTexturePageSize(int32_t size) { s_run.texturePageSize = size; }
 
 int32_t Font_AddSprite(int32_t sprite, int32_t first, bool proportional, int32_t separation) {
     return AppendSpriteFont(
-        CFontKV::MakeFromSprite(sprite, Consecutive(sprite, first, s_characterTable), proportional, separation));
+        CFontKV::MakeFromSprite(sprite, Consecutive(sprite, first, s_run.characterTable), proportional, separation));
 }
 
 int32_t Font_AddSpriteExt(int32_t sprite, const char* characters, bool proportional, int32_t separation) {

@@ -6,7 +6,8 @@
 class CFontKV;
 
 // The page size of fonts made at run time (font_texture_page_size); 1024 at start.
-extern int32_t g_FontTexturePageSize;
+int32_t Font_TexturePageSize();
+void Font_SetTexturePageSize(int32_t size);
 
 // Starts FreeType (once) and empties the table.
 void Font_Init();
@@ -39,6 +40,7 @@ bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* characters
 // Makes / frees the device textures of the fonts.
 void Font_InitTextures();
 void Font_FreeTextures();
+// The run's end: frees every font and puts the settings back to fresh.
 void Font_Shutdown();
 // The FreeType library (an FT_Library), null when it could not start.
 void* Font_FreeTypeLibrary();

@@ -196,10 +196,10 @@ void F_FontDelete(RValue& result, CInstance* self, CInstance* other, int argc, R
 }
 
 void F_FontSetDynamicTextureSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    g_FontTexturePageSize = ZZGetInt32(args, 0);
+    Font_SetTexturePageSize(ZZGetInt32(args, 0));
 }
 void F_FontGetDynamicTextureSize(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
-    SetReal(result, g_FontTexturePageSize);
+    SetReal(result, Font_TexturePageSize());
 }
 
 // ---- Scripts ----

@@ -7,12 +7,12 @@ namespace {
 
 bool Get_font_texture_page_size(CInstance*, int32_t, RValue& out) {
     FreeRValue(out);
-    out = RValue::Int64(g_FontTexturePageSize);
+    out = RValue::Int64(Font_TexturePageSize());
     return true;
 }
 // The low 32 bits of the value as a 64-bit integer.
 bool Set_font_texture_page_size(CInstance*, int32_t, RValue& value) {
-    g_FontTexturePageSize = (int32_t)(uint32_t)(uint64_t)RValueToInt64(value);
+    Font_SetTexturePageSize((int32_t)(uint32_t)(uint64_t)RValueToInt64(value));
     return true;
 }
 

@@ -35,12 +35,14 @@ struct DialogRequest : HTTP_REQ_CONTEXT {
     PlayerDialogRequest shown;
 };
 
-// Newest at the head; only the tail is on screen.
-DialogRequest* s_queue = nullptr;
-// Set while an asynchronous dialog waits for its answer.
-bool s_asyncMark = false;
-int32_t s_currentId = -1;
-PlayerDialogKind s_currentKind = PlayerDialogKind::MESSAGE;
+// The game's asynchronous dialogs (the requests belong to the async list).
+struct DialogRun {
+    DialogRequest* queue = nullptr;  // newest at the head; only the tail is on screen
+    bool asyncMark = false;          // set while the one on screen waits for its answer
+    int32_t currentId = -1;
+    PlayerDialogKind currentKind = PlayerDialogKind::MESSAGE;
+};
+DialogRun s_dialogs;
 
 std::string ValueText(const RValue& value) {
     int capacity = 64;
@@ -135,31 +137,31 @@ void Dialog_ShowNext();
 
 // Hands the player's answer to the request on screen.
 void CompleteShown(PlayerDialogKind kind, const PlayerDialogAnswer& answer) {
-    if (!s_asyncMark) return;
-    s_asyncMark = false;  // cleared here, so no later modal dialog answers for it
+    if (!s_dialogs.asyncMark) return;
+    s_dialogs.asyncMark = false;  // cleared here, so no later modal dialog answers for it
     switch (kind) {
-    case PlayerDialogKind::INPUT: Dialog_CompleteRequest(s_currentId, answer.ok ? 1 : 0, answer.ok ? answer.text : ""); break;
-    case PlayerDialogKind::QUESTION: Dialog_CompleteRequest(s_currentId, answer.ok ? 1 : 0, answer.ok ? "1" : ""); break;
-    case PlayerDialogKind::MESSAGE: Dialog_CompleteRequest(s_currentId, 1, "OK"); break;
+    case PlayerDialogKind::INPUT: Dialog_CompleteRequest(s_dialogs.currentId, answer.ok ? 1 : 0, answer.ok ? answer.text : ""); break;
+    case PlayerDialogKind::QUESTION: Dialog_CompleteRequest(s_dialogs.currentId, answer.ok ? 1 : 0, answer.ok ? "1" : ""); break;
+    case PlayerDialogKind::MESSAGE: Dialog_CompleteRequest(s_dialogs.currentId, 1, "OK"); break;
     case PlayerDialogKind::LOGIN:
         if (answer.ok) {
-            Dialog_CompleteLogin(s_currentId, (int32_t)answer.text.size(), answer.text + "#" + answer.second);
+            Dialog_CompleteLogin(s_dialogs.currentId, (int32_t)answer.text.size(), answer.text + "#" + answer.second);
         } else {
-            Dialog_CompleteLogin(s_currentId, 0, "");
+            Dialog_CompleteLogin(s_dialogs.currentId, 0, "");
         }
         break;
     }
 }
 
-void OnModelessAnswer(const PlayerDialogAnswer& answer) { CompleteShown(s_currentKind, answer); }
+void OnModelessAnswer(const PlayerDialogAnswer& answer) { CompleteShown(s_dialogs.currentKind, answer); }
 
 // Shows the oldest request in a window of its own and lets the game run on;
 // the answer arrives while the window messages are pumped. Scripted answers
 // come at once; a window that cannot open answers Cancel.
 void ShowRequest(DialogRequest* request) {
-    s_asyncMark = true;
-    s_currentId = request->id;
-    s_currentKind = request->kind;
+    s_dialogs.asyncMark = true;
+    s_dialogs.currentId = request->id;
+    s_dialogs.currentKind = request->kind;
     if (PlayerDialog_Scripted()) {
         CompleteShown(request->kind, PlayerDialog_Run(request->shown));
     } else if (!Host_OpenModelessDialog(request->shown, OnModelessAnswer)) {
@@ -168,7 +170,7 @@ void ShowRequest(DialogRequest* request) {
 }
 
 DialogRequest* Oldest() {
-    DialogRequest* request = s_queue;
+    DialogRequest* request = s_dialogs.queue;
     while (request && request->queueNext) request = request->queueNext;
     return request;
 }
@@ -182,7 +184,7 @@ void Dialog_ShowNext() {
 
 // Unlinks the delivered request and shows the next one.
 void Dialog_Finish(HTTP_REQ_CONTEXT* record) {
-    for (DialogRequest** link = &s_queue; *link; link = &(*link)->queueNext) {
+    for (DialogRequest** link = &s_dialogs.queue; *link; link = &(*link)->queueNext) {
         if ((*link)->id == record->id) {
             *link = (*link)->queueNext;
             break;
@@ -240,9 +242,9 @@ int32_t Dialog_Queue(PlayerDialogRequest shown) {
         request = new DialogRequest(shown.kind, CompletionOf(shown.kind));
         request->shown = std::move(shown);
     }
-    const bool wasEmpty = s_queue == nullptr;
-    request->queueNext = s_queue;
-    s_queue = request;
+    const bool wasEmpty = s_dialogs.queue == nullptr;
+    request->queueNext = s_dialogs.queue;
+    s_dialogs.queue = request;
     const int32_t id = request->id;
     if (wasEmpty) Dialog_ShowNext();
     return id;
@@ -297,8 +299,7 @@ void F_GetLoginAsync(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 
 void Dialog_ClearQueue() {
     Host_CloseModelessDialog();
-    s_queue = nullptr;
-    s_asyncMark = false;
+    s_dialogs = DialogRun{};
 }
 
 std::span<const BuiltinRow> DialogBuiltinRows() {

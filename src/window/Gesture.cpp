@@ -66,26 +66,28 @@ struct Touch {
     }
 };
 
-std::vector<Touch> g_Touches;
-int32_t g_NextTouchId = 0;
-
-std::vector<std::unique_ptr<Recogniser>> g_Active;
-std::vector<GestureEvent> g_Events;
-int32_t g_NextGestureId = 0;
+// The touches and gestures of the running game and their next ids.
+struct GestureRun {
+    std::vector<Touch> touches;
+    int32_t nextTouchId = 0;
+    std::vector<std::unique_ptr<Recogniser>> active;
+    std::vector<GestureEvent> events;
+    int32_t nextGestureId = 0;
+    // The display's pixels per inch, read once an update.
+    float pixelsPerInchX = UNKNOWN_PIXELS_PER_INCH, pixelsPerInchY = UNKNOWN_PIXELS_PER_INCH;
+};
+GestureRun s_gesture;
 
 bool Held(int32_t device) { return IO_ButtonDown(1, device); }
-
-// The display's pixels per inch, read once an update.
-float g_PixelsPerInchX = UNKNOWN_PIXELS_PER_INCH, g_PixelsPerInchY = UNKNOWN_PIXELS_PER_INCH;
 
 void ReadPixelsPerInch() {
     float x = 0, y = 0;
     const bool known = Host_DisplayDPI(&x, &y);
-    g_PixelsPerInchX = known && x > 0 ? x : UNKNOWN_PIXELS_PER_INCH;
-    g_PixelsPerInchY = known && y > 0 ? y : UNKNOWN_PIXELS_PER_INCH;
+    s_gesture.pixelsPerInchX = known && x > 0 ? x : UNKNOWN_PIXELS_PER_INCH;
+    s_gesture.pixelsPerInchY = known && y > 0 ? y : UNKNOWN_PIXELS_PER_INCH;
 }
 
-double Inches(double dx, double dy) { return std::hypot(dx / g_PixelsPerInchX, dy / g_PixelsPerInchY); }
+double Inches(double dx, double dy) { return std::hypot(dx / s_gesture.pixelsPerInchX, dy / s_gesture.pixelsPerInchY); }
 
 bool MovedAtMost(const Recogniser& r, double inches) { return Inches(r.moveX, r.moveY) <= inches; }
 
@@ -135,7 +137,7 @@ int32_t MakeEventMap(const Recogniser& r, int32_t x, int32_t y, int32_t px, int3
 }
 
 int32_t Queue(int32_t kind, int32_t map, std::vector<int32_t> instances) {
-    g_Events.push_back({kind, map, std::move(instances)});
+    s_gesture.events.push_back({kind, map, std::move(instances)});
     return map;
 }
 
@@ -146,15 +148,15 @@ void QueueTap(const Recogniser& r, int32_t x, int32_t y, int32_t count, const Ge
 }
 
 Recogniser& Append(Type type, const Recogniser& from, uint64_t now, int32_t x, int32_t y, int32_t startX, int32_t startY) {
-    auto made = std::make_unique<Recogniser>(Recogniser{type, g_NextGestureId++, from.device});
+    auto made = std::make_unique<Recogniser>(Recogniser{type, s_gesture.nextGestureId++, from.device});
     made->startTime = made->lastUpdate = now;
     made->x = made->previousX = x;
     made->y = made->previousY = y;
     made->startX = startX;
     made->startY = startY;
     made->view = from.view;
-    g_Active.push_back(std::move(made));
-    return *g_Active.back();
+    s_gesture.active.push_back(std::move(made));
+    return *s_gesture.active.back();
 }
 
 void UpdateUnknown(Recogniser& r, uint64_t now) {
@@ -273,14 +275,14 @@ void UpdateDrag(Recogniser& r, uint64_t now, const GestureInstanceFinder& finder
 
 TouchSample SampleOf(int32_t device, uint64_t now) {
     const int32_t x = g_GameInput.pointerX[device], y = g_GameInput.pointerY[device];
-    return {now, x, y, (float)(x / g_PixelsPerInchX), (float)(y / g_PixelsPerInchY)};
+    return {now, x, y, (float)(x / s_gesture.pixelsPerInchX), (float)(y / s_gesture.pixelsPerInchY)};
 }
 
 // Ended touches go a step after their release; held ones get a sample; new
 // presses get a touch.
 void TrackTouches(uint64_t now) {
-    std::erase_if(g_Touches, [](const Touch& t) { return t.ended; });
-    for (Touch& touch : g_Touches) {
+    std::erase_if(s_gesture.touches, [](const Touch& t) { return t.ended; });
+    for (Touch& touch : s_gesture.touches) {
         if (!Held(touch.device)) {
             touch.ended = true;
             touch.endTime = now;
@@ -291,14 +293,14 @@ void TrackTouches(uint64_t now) {
     }
     for (int32_t device = 0; device < IO_DEVICE_COUNT; ++device) {
         if (!Held(device)) continue;
-        if (std::any_of(g_Touches.begin(), g_Touches.end(), [&](const Touch& t) { return t.device == device; })) continue;
+        if (std::any_of(s_gesture.touches.begin(), s_gesture.touches.end(), [&](const Touch& t) { return t.device == device; })) continue;
         const TouchSample first = SampleOf(device, now);
-        g_Touches.push_back({device, g_NextTouchId++, first, {first}});
+        s_gesture.touches.push_back({device, s_gesture.nextTouchId++, first, {first}});
     }
 }
 
 const Touch* TouchOf(int32_t id) {
-    for (const Touch& touch : g_Touches)
+    for (const Touch& touch : s_gesture.touches)
         if (touch.id == id) return &touch;
     return nullptr;
 }
@@ -322,7 +324,7 @@ double Wrapped(double delta) {
 
 // A pair already taken by a recogniser of the type, or split by any two-finger one, is skipped.
 bool PairTaken(const Touch& a, const Touch& b, Type type) {
-    for (const auto& r : g_Active) {
+    for (const auto& r : s_gesture.active) {
         if (!TwoFinger(*r)) continue;
         const bool usesA = r->touchA == a.id || r->touchB == a.id, usesB = r->touchA == b.id || r->touchB == b.id;
         if (usesA != usesB || (usesA && r->type == type)) return true;
@@ -331,11 +333,11 @@ bool PairTaken(const Touch& a, const Touch& b, Type type) {
 }
 
 void AppendPair(Type type, const Touch& a, const Touch& b, uint64_t now) {
-    auto made = std::make_unique<Recogniser>(Recogniser{type, g_NextGestureId++, a.device});
+    auto made = std::make_unique<Recogniser>(Recogniser{type, s_gesture.nextGestureId++, a.device});
     made->startTime = made->lastUpdate = now;
     made->touchA = a.id;
     made->touchB = b.id;
-    g_Active.push_back(std::move(made));
+    s_gesture.active.push_back(std::move(made));
 }
 
 bool PinchesApart(const Touch& a, const Touch& b) {
@@ -391,10 +393,10 @@ bool Turns(const Touch& a, const Touch& b, uint64_t now) {
 
 void RecognisePairs(uint64_t now) {
     for (Type type : {Type::PINCH, Type::ROTATE}) {
-        for (size_t i = 0; i < g_Touches.size(); ++i) {
-            for (size_t k = i + 1; k < g_Touches.size(); ++k) {
-                const Touch& a = g_Touches[i];
-                const Touch& b = g_Touches[k];
+        for (size_t i = 0; i < s_gesture.touches.size(); ++i) {
+            for (size_t k = i + 1; k < s_gesture.touches.size(); ++k) {
+                const Touch& a = s_gesture.touches[i];
+                const Touch& b = s_gesture.touches[k];
                 if (a.ended || b.ended || PairTaken(a, b, type)) continue;
                 if (type == Type::PINCH ? PinchesApart(a, b) : Turns(a, b, now)) AppendPair(type, a, b, now);
             }
@@ -515,12 +517,12 @@ void Run(Recogniser& r, uint64_t now, const GestureInstanceFinder& finder) {
 }
 
 void ClearEvents() {
-    for (const GestureEvent& event : g_Events) DsMap_Destroy(event.map);
-    g_Events.clear();
+    for (const GestureEvent& event : s_gesture.events) DsMap_Destroy(event.map);
+    s_gesture.events.clear();
 }
 
 bool DeviceInUse(int32_t device) {
-    return std::any_of(g_Active.begin(), g_Active.end(), [&](const auto& r) {
+    return std::any_of(s_gesture.active.begin(), s_gesture.active.end(), [&](const auto& r) {
         if (!TwoFinger(*r)) return r->device == device;
         const Touch* a = TouchOf(r->touchA);
         const Touch* b = TouchOf(r->touchB);
@@ -535,26 +537,25 @@ void Gesture_Update(uint64_t now, const GestureInstanceFinder& finder) {
     ReadPixelsPerInch();
     TrackTouches(now);
     // Recognisers appended by a promotion run in this same walk.
-    for (size_t i = 0; i < g_Active.size(); ++i) {
-        Run(*g_Active[i], now, finder);
-        g_Active[i]->lastUpdate = now;
+    for (size_t i = 0; i < s_gesture.active.size(); ++i) {
+        Run(*s_gesture.active[i], now, finder);
+        s_gesture.active[i]->lastUpdate = now;
     }
-    std::erase_if(g_Active, [](const auto& r) { return r->state == FINISHED; });
+    std::erase_if(s_gesture.active, [](const auto& r) { return r->state == FINISHED; });
     for (int32_t device = 0; device < IO_DEVICE_COUNT; ++device) {
         if (!Held(device) || DeviceInUse(device)) continue;
-        auto made = std::make_unique<Recogniser>(Recogniser{Type::UNKNOWN, g_NextGestureId++, device});
+        auto made = std::make_unique<Recogniser>(Recogniser{Type::UNKNOWN, s_gesture.nextGestureId++, device});
         made->startTime = made->lastUpdate = now;
         made->x = made->previousX = made->startX = g_GameInput.pointerX[device];
         made->y = made->previousY = made->startY = g_GameInput.pointerY[device];
-        g_Active.push_back(std::move(made));
+        s_gesture.active.push_back(std::move(made));
     }
     RecognisePairs(now);
 }
 
-const std::vector<GestureEvent>& Gesture_Events() { return g_Events; }
+const std::vector<GestureEvent>& Gesture_Events() { return s_gesture.events; }
 
 void GestureList_Clear() {
     ClearEvents();
-    g_Active.clear();
-    g_Touches.clear();
+    s_gesture = GestureRun{};
 }

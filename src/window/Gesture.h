@@ -37,5 +37,6 @@ using GestureInstanceFinder = std::function<std::vector<int32_t>(std::initialize
 void Gesture_Update(uint64_t now, const GestureInstanceFinder& finder);
 // The events queued by the last update, in order.
 const std::vector<GestureEvent>& Gesture_Events();
-// Frees every recogniser and queued event.
+// Frees every touch, recogniser and queued event and starts the ids afresh
+// (the run's end).
 void GestureList_Clear();

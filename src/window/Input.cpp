@@ -8,6 +8,7 @@
 #include "host/Window.h"
 #include "window/Gamepad_Class.h"
 #include "window/Gesture.h"
+#include "window/Gesture_Settings.h"
 #include "window/Input_Record.h"
 #include "window/VirtualKey.h"
 
@@ -392,6 +393,7 @@ void IO_Init() {
 void IO_End() {
     Gamepad_Shutdown();
     GestureList_Clear();
+    g_GestureSettings = GestureSettings{};  // what the game set
     IO_CloseRecording();
     VirtualKey_FreeTable();
 }

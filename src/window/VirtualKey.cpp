@@ -14,8 +14,12 @@
 
 namespace {
 
-VirtualKey* s_table = nullptr;
-uint32_t s_previousTouched = 0;
+// The game's virtual keys and the ones touched at the last update.
+struct VirtualKeyRun {
+    VirtualKey* table = nullptr;
+    uint32_t previousTouched = 0;
+};
+VirtualKeyRun s_keys;
 
 bool IsKey(int32_t key) { return key >= 1 && key < IO_KEY_COUNT; }
 bool IsButton(int32_t button) { return button >= 1 && button <= IO_BUTTONS_PER_DEVICE; }
@@ -54,7 +58,7 @@ uint32_t TouchedMask() {
         int32_t gx = 0, gy = 0;
         WindowToGui(pointer.x, pointer.y, gx, gy);
         for (int32_t n = 0; n < 32; ++n) {
-            const VirtualKey& record = s_table[n];
+            const VirtualKey& record = s_keys.table[n];
             if ((record.flags & VIRTUAL_KEY_IN_USE) && record.x1 <= gx && gx < record.x2 && record.y1 <= gy &&
                 gy < record.y2)
                 touched |= 1u << n;
@@ -74,28 +78,28 @@ void Apply(uint8_t& held, uint8_t& pressed, uint8_t& released, bool touched, boo
 }  // namespace
 
 void VirtualKey_CreateTable() {
-    if (!s_table) s_table = new VirtualKey[VIRTUAL_KEY_COUNT];
-    std::memset(s_table, 0, sizeof(VirtualKey) * VIRTUAL_KEY_COUNT);
-    for (int32_t i = 0; i < VIRTUAL_KEY_COUNT; ++i) s_table[i].id = (int16_t)i;
-    s_previousTouched = 0;
+    if (!s_keys.table) s_keys.table = new VirtualKey[VIRTUAL_KEY_COUNT];
+    std::memset(s_keys.table, 0, sizeof(VirtualKey) * VIRTUAL_KEY_COUNT);
+    for (int32_t i = 0; i < VIRTUAL_KEY_COUNT; ++i) s_keys.table[i].id = (int16_t)i;
+    s_keys.previousTouched = 0;
 }
 
 void VirtualKey_FreeTable() {
-    delete[] s_table;
-    s_table = nullptr;
+    delete[] s_keys.table;
+    s_keys = VirtualKeyRun{};
 }
 
-VirtualKey* VirtualKey_Table() { return s_table; }
+VirtualKey* VirtualKey_Table() { return s_keys.table; }
 
 VirtualKey* VirtualKey_FindFree() {
-    if (!s_table) return nullptr;
+    if (!s_keys.table) return nullptr;
     for (int32_t i = 0; i < VIRTUAL_KEY_COUNT; ++i)
-        if (s_table[i].flags == 0) return &s_table[i];
+        if (s_keys.table[i].flags == 0) return &s_keys.table[i];
     return nullptr;
 }
 
 void VirtualKey_Delete(int32_t index) {
-    if (s_table && index >= 0 && index < VIRTUAL_KEY_COUNT) s_table[index].flags = 0;
+    if (s_keys.table && index >= 0 && index < VIRTUAL_KEY_COUNT) s_keys.table[index].flags = 0;
 }
 
 void VirtualKey_DeleteAll() {
@@ -125,12 +129,12 @@ void VirtualKey_ReadOptions(const IniFile* ini) {
 }
 
 void VirtualKey_Update() {
-    if (!s_table) return;
+    if (!s_keys.table) return;
     const uint32_t touched = TouchedMask();
-    const uint32_t changed = s_previousTouched ^ touched;
+    const uint32_t changed = s_keys.previousTouched ^ touched;
     GameInputState& game = g_GameInput;
     for (int32_t n = 0; n < 32; ++n) {
-        const VirtualKey& record = s_table[n];
+        const VirtualKey& record = s_keys.table[n];
         if ((record.flags & VIRTUAL_KEY_IN_USE) == 0) continue;
         const bool isTouched = (touched >> n) & 1u, isChanged = (changed >> n) & 1u;
         if (IsKey(record.key)) {
@@ -141,7 +145,7 @@ void VirtualKey_Update() {
             Apply(game.buttonHeld[b], game.buttonPressed[b], game.buttonReleased[b], isTouched, isChanged);
         }
     }
-    s_previousTouched = touched;
+    s_keys.previousTouched = touched;
 }
 
 void VirtualKey_Save(IBuffer* buffer) {
@@ -152,7 +156,7 @@ void VirtualKey_Save(IBuffer* buffer) {
     put(buffer_s32, VIRTUAL_KEY_SAVE_VERSION);
     put(buffer_s32, VIRTUAL_KEY_COUNT);
     for (int32_t i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
-        const VirtualKey record = s_table ? s_table[i] : VirtualKey{0, (int16_t)i, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        const VirtualKey record = s_keys.table ? s_keys.table[i] : VirtualKey{0, (int16_t)i, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         put(buffer_s16, (int16_t)record.flags);
         put(buffer_s16, record.id);
         for (int32_t field : {record.x1, record.y1, record.x2, record.y2, record.width, record.height, record.u,
@@ -180,6 +184,6 @@ bool VirtualKey_ReadBlock(IBuffer* buffer, std::vector<VirtualKey>& records) {
 }
 
 void VirtualKey_ApplyBlock(const std::vector<VirtualKey>& records) {
-    if (!s_table) VirtualKey_CreateTable();
-    for (size_t i = 0; i < records.size() && i < (size_t)VIRTUAL_KEY_COUNT; ++i) s_table[i] = records[i];
+    if (!s_keys.table) VirtualKey_CreateTable();
+    for (size_t i = 0; i < records.size() && i < (size_t)VIRTUAL_KEY_COUNT; ++i) s_keys.table[i] = records[i];
 }

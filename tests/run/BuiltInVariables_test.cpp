@@ -508,7 +508,7 @@ TEST_F(BuiltInVariables, StatusRows) {
     EXPECT_EQ(size.v64, 1024);
     EXPECT_TRUE(Set("font_texture_page_size", 2048.7));
     EXPECT_EQ(Get("font_texture_page_size").v64, 2048);
-    g_FontTexturePageSize = 1024;
+    Font_SetTexturePageSize(1024);
 
     EXPECT_TRUE(Set("error_occurred", 0.5));
     EXPECT_EQ(Number("error_occurred"), 1);

@@ -203,7 +203,7 @@ TEST_F(ResourceFunctions, FontAddSpriteNeedsTheSprite) {
     EXPECT_EQ(Numbers("font_get_dynamic_texture_size", {}), 1024);
     EXPECT_TRUE(LeavesResult("font_set_dynamic_texture_size", {RValue::Real(512)}));
     EXPECT_EQ(Numbers("font_get_dynamic_texture_size", {}), 512);
-    g_FontTexturePageSize = 1024;
+    Font_SetTexturePageSize(1024);
 }
 
 TEST_F(ResourceFunctions, PathQueriesGiveTheirDefaults) {

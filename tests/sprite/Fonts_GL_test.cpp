@@ -140,9 +140,9 @@ TEST_F(FontsOnGL, ATrueTypeFontAddedAtRunTimeDrawsAsFreeTypeRendersIt) {
 TEST_F(FontsOnGL, ReusedCellsWithinOneFrameStillDrawEveryGlyphWithItsOwnImage) {
     // A page with room for only a few cells: drawing more distinct glyphs
     // than cells reuses cells filled in this very frame.
-    g_FontTexturePageSize = 64;
+    Font_SetTexturePageSize(64);
     const int font = Font_Add(kFontFile, 14, false, false, 32, 127);
-    g_FontTexturePageSize = 1024;
+    Font_SetTexturePageSize(1024);
     ASSERT_GT(Font_Data(font)->Cache().cellCount, 0);
     ASSERT_LT(Font_Data(font)->Cache().cellCount, 12);
     GR_Text_SetFont(font);
