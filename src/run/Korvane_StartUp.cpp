@@ -27,6 +27,7 @@
 #include "code/Code_Constant.h"
 #include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
+#include "code/Function_Date.h"
 #include "code/Function_Math.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
@@ -380,6 +381,9 @@ void FreeEverything() {
     Async_FreePending();
     AsyncGroup_Reset();
     TimeLine_Free();
+    // The interpreter's state (code): settings the game's code changed.
+    Date_ResetTimezone();
+    Math_ResetEpsilon();
     Runner_FreeGameData();
     Sound_FreeAll();
     // The containers and buffers after the sounds that play from buffers,
