@@ -101,8 +101,9 @@ void DsMutex_Leave();
 
 // The script-wide tolerance within which reals count as equal (comparison
 // operators, array_equals, property lookups by value); math_set_epsilon
-// changes it, nothing resets it.
-inline double g_MathEpsilon = 1e-10;
+// changes it for the rest of the run (Math_ResetEpsilon as a run ends).
+inline constexpr double MATH_EPSILON_DEFAULT = 1e-10;
+inline double g_MathEpsilon = MATH_EPSILON_DEFAULT;
 
 // Three-way comparison by kind pair: -1, 0 (equal) or 1.
 int CompareRValues(const RValue* a, const RValue* b, double tolerance);

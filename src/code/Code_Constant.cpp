@@ -13,9 +13,14 @@
 
 namespace {
 
-char** s_names = nullptr;
-RValue* s_values = nullptr;  // raw allocator block; zero bytes read as number 0
-int32_t s_count = 0;
+// The built-in constants and those the game declares, parallel; the
+// defaults are the empty table.
+struct ConstantTable {
+    char** names = nullptr;
+    RValue* values = nullptr;  // raw allocator block; zero bytes read as number 0
+    int32_t count = 0;
+};
+ConstantTable s_table;
 
 char* CopyRange(const char* begin, size_t length) {
     char* copy = (char*)MEM_ALLOC(length + 1);
@@ -69,20 +74,20 @@ RValue DeclaredValue(const char* valueText) {
 }  // namespace
 
 void Code_Constant_Add(const char* name, const RValue& value) {
-    size_t n = (size_t)s_count + 1;
-    s_names = (char**)MEM_REALLOC(s_names, n * sizeof(char*));
-    s_values = (RValue*)MEM_REALLOC(s_values, n * sizeof(RValue));
-    s_names[s_count] = CopyRange(name ? name : "", name ? strlen(name) : 0);
-    s_values[s_count] = value;  // the new slot is zero bytes: a number, nothing to release
-    s_count = (int32_t)n;
+    size_t n = (size_t)s_table.count + 1;
+    s_table.names = (char**)MEM_REALLOC(s_table.names, n * sizeof(char*));
+    s_table.values = (RValue*)MEM_REALLOC(s_table.values, n * sizeof(RValue));
+    s_table.names[s_table.count] = CopyRange(name ? name : "", name ? strlen(name) : 0);
+    s_table.values[s_table.count] = value;  // the new slot is zero bytes: a number, nothing to release
+    s_table.count = (int32_t)n;
 }
 
 void Code_Constant_AddReal(const char* name, double value) { Code_Constant_Add(name, RValue::Real(value)); }
 
 RValue* Code_Constant_Find(const char* name) {
     if (!name) return nullptr;
-    for (int32_t i = s_count - 1; i >= 0; --i) {
-        if (EqualsIgnoringAsciiCase(s_names[i], name)) return &s_values[i];
+    for (int32_t i = s_table.count - 1; i >= 0; --i) {
+        if (EqualsIgnoringAsciiCase(s_table.names[i], name)) return &s_table.values[i];
     }
     return nullptr;
 }
@@ -126,9 +131,9 @@ bool Code_Constant_Resolve(const char* name, RValue& out) {
         out = RValue::Real(index);
         return true;
     }
-    for (int32_t i = s_count - 1; i >= 0; --i) {
-        if (strcmp(s_names[i], name) == 0) {
-            out = s_values[i];
+    for (int32_t i = s_table.count - 1; i >= 0; --i) {
+        if (strcmp(s_table.names[i], name) == 0) {
+            out = s_table.values[i];
             return true;
         }
     }
@@ -136,23 +141,21 @@ bool Code_Constant_Resolve(const char* name, RValue& out) {
 }
 
 void Code_Constant_Free() {
-    for (int32_t i = 0; i < s_count; ++i) {
-        MEM_FREE(s_names[i]);
-        FreeRValue(s_values[i]);
+    for (int32_t i = 0; i < s_table.count; ++i) {
+        MEM_FREE(s_table.names[i]);
+        FreeRValue(s_table.values[i]);
     }
-    MEM_FREE(s_names);
-    MEM_FREE(s_values);
-    s_names = nullptr;
-    s_values = nullptr;
-    s_count = 0;
+    MEM_FREE(s_table.names);
+    MEM_FREE(s_table.values);
+    s_table = ConstantTable{};
 }
 
-int32_t Code_Constant_Count() { return s_count; }
+int32_t Code_Constant_Count() { return s_table.count; }
 
 const char* Code_Constant_GetName(int32_t index) {
-    return (index >= 0 && index < s_count) ? s_names[index] : nullptr;
+    return (index >= 0 && index < s_table.count) ? s_table.names[index] : nullptr;
 }
 
 const RValue* Code_Constant_GetValue(int32_t index) {
-    return (index >= 0 && index < s_count) ? &s_values[index] : nullptr;
+    return (index >= 0 && index < s_table.count) ? &s_table.values[index] : nullptr;
 }

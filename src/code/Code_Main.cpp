@@ -14,9 +14,7 @@
 
 CCode* g_pFirstCode = nullptr;
 int32_t g_TotalCodeBlocks = 0;
-CCode** g_CodeRegistry = nullptr;
-int32_t g_CodeRegistryCount = 0;
-int32_t g_CodeRegistryCapacity = 0;
+CodeRegistry g_CodeRegistry;
 bool g_CodeExecutionEnabled = true;
 
 namespace {
@@ -121,28 +119,27 @@ void CCode::LoadDebugInfo(int32_t codeIndex) {
 }
 
 int32_t Code_Add(int32_t codeIndex, int32_t flag) {
-    if (g_CodeRegistryCount + 1 > g_CodeRegistryCapacity) {
-        int32_t capacity = g_CodeRegistryCapacity ? (3 * g_CodeRegistryCapacity + 1) / 2 : g_LoadedImage.codeCount;
-        if (capacity < g_CodeRegistryCount + 1) capacity = g_CodeRegistryCount + 1;
-        g_CodeRegistry = (CCode**)MemRealloc(g_CodeRegistry, sizeof(CCode*) * (size_t)capacity, __FILE__, __LINE__);
-        g_CodeRegistryCapacity = capacity;
+    if (g_CodeRegistry.count + 1 > g_CodeRegistry.capacity) {
+        int32_t capacity = g_CodeRegistry.capacity ? (3 * g_CodeRegistry.capacity + 1) / 2 : g_LoadedImage.codeCount;
+        if (capacity < g_CodeRegistry.count + 1) capacity = g_CodeRegistry.count + 1;
+        g_CodeRegistry.entries =
+            (CCode**)MemRealloc(g_CodeRegistry.entries, sizeof(CCode*) * (size_t)capacity, __FILE__, __LINE__);
+        g_CodeRegistry.capacity = capacity;
     }
     const bool gameHasCode = g_LoadedImage.codeChunkPresent || g_NativeMode;
-    g_CodeRegistry[g_CodeRegistryCount] = codeIndex != -1 && gameHasCode ? new CCode(codeIndex, flag) : nullptr;
-    return g_CodeRegistryCount++;
+    g_CodeRegistry.entries[g_CodeRegistry.count] = codeIndex != -1 && gameHasCode ? new CCode(codeIndex, flag) : nullptr;
+    return g_CodeRegistry.count++;
 }
 
 CCode* Code_GetByIndex(int32_t index) {
-    if (index < 0 || index >= g_CodeRegistryCount) return nullptr;
-    return g_CodeRegistry[index];
+    if (index < 0 || index >= g_CodeRegistry.count) return nullptr;
+    return g_CodeRegistry.entries[index];
 }
 
 void Code_Free() {
-    for (int32_t i = 0; i < g_CodeRegistryCount; ++i) delete g_CodeRegistry[i];
-    MemFree(g_CodeRegistry);
-    g_CodeRegistry = nullptr;
-    g_CodeRegistryCount = 0;
-    g_CodeRegistryCapacity = 0;
+    for (int32_t i = 0; i < g_CodeRegistry.count; ++i) delete g_CodeRegistry.entries[i];
+    MemFree(g_CodeRegistry.entries);
+    g_CodeRegistry = CodeRegistry{};
 }
 
 RunnableCode RunnableCode::Of(CCode* code) {

@@ -46,9 +46,13 @@ extern CCode* g_pFirstCode;
 extern int32_t g_TotalCodeBlocks;
 
 // Code units of room instances, addressed by registry index; may hold nulls.
-extern CCode** g_CodeRegistry;
-extern int32_t g_CodeRegistryCount;
-extern int32_t g_CodeRegistryCapacity;
+// The defaults are the registry of no game; Code_Free empties it.
+struct CodeRegistry {
+    CCode** entries = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+extern CodeRegistry g_CodeRegistry;
 
 // Code runs only while this is set: parsing the command line sets it and
 // "-oldexec" clears it.

@@ -385,7 +385,7 @@ bool Code_Variable_LoadLocals(const uint8_t* data, uint32_t size) {
     return true;
 }
 
-void Code_Variable_ResetForTests() {
+void Code_Variable_Free() {
     for (int32_t i = 0; i < g_VariableNameCount; ++i) MEM_FREE(s_VariableNames[i]);
     g_VariableNameCount = 0;
     for (NameTable* table : {&g_GlobalNames, &g_InstanceNames}) {

@@ -105,5 +105,6 @@ const char* Code_Variable_GetName(const char* codeName, int32_t scope, int32_t i
 // bytes); names are offsets into the game image. False, with the table
 // unchanged, when a word or a name lies outside the part or the image.
 bool Code_Variable_LoadLocals(const uint8_t* data, uint32_t size);
-// Test support: empties every name table (the built-in registry stays).
-void Code_Variable_ResetForTests();
+// Empties every name table of the game (the built-in registry stays): the
+// next game lists its own names from the start.
+void Code_Variable_Free();

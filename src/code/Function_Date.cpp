@@ -13,6 +13,8 @@
 
 bool g_DateUseUTC = false;
 
+void Date_ResetTimezone() { g_DateUseUTC = false; }
+
 namespace {
 
 constexpr double SECONDS_PER_DAY = 86400.0;

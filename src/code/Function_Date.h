@@ -9,8 +9,10 @@
 constexpr double DATE_UNIX_EPOCH_DAYS = 25569.0;
 
 // The time zone setting: false local time (the default), true UTC. Only
-// date_set_timezone changes it; it lasts across game restarts.
+// date_set_timezone changes it; it lasts across game restarts, not into
+// the next run (Date_ResetTimezone).
 extern bool g_DateUseUTC;
+void Date_ResetTimezone();
 
 // Whole seconds since 1970 of a value, truncated toward zero; a value out of
 // range gives the most negative number, which no calendar accepts.

@@ -431,6 +431,8 @@ void Math_SetEpsilon(double epsilon) {
     if (epsilon >= 0.0 && epsilon < 1.0) g_MathEpsilon = epsilon == 0.0 ? 1e-11 : epsilon;
 }
 
+void Math_ResetEpsilon() { g_MathEpsilon = MATH_EPSILON_DEFAULT; }
+
 std::span<const BuiltinRow> MathBuiltinRows() {
     static const BuiltinRow rows[] = {
         {"typeof", F_Typeof, 1, 0},

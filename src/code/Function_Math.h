@@ -21,3 +21,5 @@ float LengthDirY(float length, float direction);
 
 // math_set_epsilon: accepts [0, 1), where 0 stores 1e-11; ignores the rest.
 void Math_SetEpsilon(double epsilon);
+// Back to the tolerance a run starts with: a game's setting is its own.
+void Math_ResetEpsilon();

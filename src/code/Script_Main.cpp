@@ -21,15 +21,19 @@
 
 namespace {
 
-// The table: scripts and owned copies of their names, parallel.
-CScript** s_scripts = nullptr;
-char** s_names = nullptr;
-int32_t s_count = 0;
-int32_t s_capacity = 0;
-// The loaded scripts' addresses in order, for telling a stored pointer that
-// names a script from any other: callbacks ask on every call.
-std::vector<const void*> s_sortedScripts;
-bool s_sortedStale = true;
+// The loaded game's scripts; the defaults are the table of no game.
+struct ScriptTable {
+    // Scripts and owned copies of their names, parallel.
+    CScript** scripts = nullptr;
+    char** names = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    // The scripts' addresses in order, for telling a stored pointer that
+    // names a script from any other: callbacks ask on every call.
+    std::vector<const void*> sorted;
+    bool sortedStale = true;
+};
+ScriptTable s_table;
 
 bool LoadFailed(const char* what, uint32_t index) {
     Chunk_Fail("SCPT", "%s %u lies outside the game image", what, index);
@@ -68,8 +72,8 @@ void RunGlobalInitialisers() {
 // In script-object mode a script whose code starts its block is run once so
 // that the functions it declares exist.
 void RunScriptObjectDeclarations() {
-    for (int32_t i = 0; i < s_count; ++i) {
-        CScript* script = s_scripts[i];
+    for (int32_t i = 0; i < s_table.count; ++i) {
+        CScript* script = s_table.scripts[i];
         if (!script || !script->code || script->code->startOffset != 0) continue;
         RValue result;
         Script_Run(i, GlobalSelf(), GlobalSelf(), 0, &result, nullptr);
@@ -91,23 +95,23 @@ void ReleaseArguments(int n, RValue* values) {
 
 bool Script_Load(const uint8_t* payload, uint32_t length) {
     Script_FreeTable();
-    s_sortedStale = true;
+    s_table.sortedStale = true;
     uint32_t count = 0;
     if (!ReadPayloadU32(payload, length, 0, &count)) return LoadFailed("the chunk's count", 0);
     if (4 + 4 * (uint64_t)count > length) return LoadFailed("the offset list of script", count);
     if (count > 0) {
-        s_scripts = (CScript**)MEM_ALLOC_CLEAR(sizeof(CScript*) * count);
-        s_names = (char**)MEM_ALLOC_CLEAR(sizeof(char*) * count);
+        s_table.scripts = (CScript**)MEM_ALLOC_CLEAR(sizeof(CScript*) * count);
+        s_table.names = (char**)MEM_ALLOC_CLEAR(sizeof(char*) * count);
     }
-    s_count = s_capacity = (int32_t)count;
+    s_table.count = s_table.capacity = (int32_t)count;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = 0;
         ReadPayloadU32(payload, length, 4 + 4 * (uint64_t)i, &entry);
         if (entry == 0) continue;
         CScript* script = new CScript("");
-        s_scripts[i] = script;
+        s_table.scripts[i] = script;
         if (!script->Load(entry)) return LoadFailed("the entry of script", i);
-        s_names[i] = DuplicateString(script->name);
+        s_table.names[i] = DuplicateString(script->name);
     }
     return true;
 }
@@ -115,9 +119,9 @@ bool Script_Load(const uint8_t* payload, uint32_t length) {
 namespace {
 
 struct ScriptSlots {
-    static int32_t Size() { return s_count; }
-    static CScript* At(int32_t index) { return s_scripts[index]; }
-    static const char* NameAt(int32_t index) { return s_names[index]; }
+    static int32_t Size() { return s_table.count; }
+    static CScript* At(int32_t index) { return s_table.scripts[index]; }
+    static const char* NameAt(int32_t index) { return s_table.names[index]; }
 };
 using Scripts = ResourceTable<ScriptSlots>;
 
@@ -129,14 +133,14 @@ CScript* Script_Data(int32_t index) { return Scripts::Get(index); }
 
 bool Script_IsLoaded(const void* pointer) {
     if (!pointer) return false;
-    if (s_sortedStale) {
-        s_sortedScripts.clear();
-        for (int32_t i = 0; i < s_count; ++i)
-            if (s_scripts[i]) s_sortedScripts.push_back(s_scripts[i]);
-        std::sort(s_sortedScripts.begin(), s_sortedScripts.end(), std::less<const void*>());
-        s_sortedStale = false;
+    if (s_table.sortedStale) {
+        s_table.sorted.clear();
+        for (int32_t i = 0; i < s_table.count; ++i)
+            if (s_table.scripts[i]) s_table.sorted.push_back(s_table.scripts[i]);
+        std::sort(s_table.sorted.begin(), s_table.sorted.end(), std::less<const void*>());
+        s_table.sortedStale = false;
     }
-    return std::binary_search(s_sortedScripts.begin(), s_sortedScripts.end(), pointer, std::less<const void*>());
+    return std::binary_search(s_table.sorted.begin(), s_table.sorted.end(), pointer, std::less<const void*>());
 }
 
 const char* Script_Name(int32_t index) { return Scripts::Name(index); }
@@ -148,7 +152,7 @@ namespace {
 
 // Script_Run's work once the index is known to name a script.
 [[gnu::noinline]] void RunScript(int index, CInstance* self, CInstance* other, int n, RValue* result, RValue* values) {
-    CScript* script = s_scripts[index];
+    CScript* script = s_table.scripts[index];
     CCode* code = script->code;
     if (code && (code->native || (code->code && code->code->size == 0))) return;
     if (!values) n = 0;
@@ -221,7 +225,7 @@ bool Script_RunClearingResult(int index, CInstance* self, CInstance* other, RVal
     result.v64 = 0;
     result.flags = 0;
     result.kind = VALUE_UNDEFINED;
-    if (TNativeScriptRoutine routine = CompiledRoutineOf(s_scripts[index]))
+    if (TNativeScriptRoutine routine = CompiledRoutineOf(s_table.scripts[index]))
         RunRoutineWithoutArguments(routine, self, other, result);
     else
         RunScript(index, self, other, 0, &result, nullptr);
@@ -232,7 +236,7 @@ RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, in
     FreeRValue(*result);
     *result = RValue::Real(0);
     if (!Script_Exists(index)) return result;
-    const CScript* script = s_scripts[index];
+    const CScript* script = s_table.scripts[index];
     if (script->codeIndex < 0 || !script->native || !script->native->routine) return result;
     auto routine = reinterpret_cast<TNativeScriptRoutine>(reinterpret_cast<void (*)()>(script->native->routine));
     routine(self, other, *result, argc, args);
@@ -240,10 +244,10 @@ RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, in
 }
 
 bool Script_Prepare() {
-    for (int32_t i = 0; i < s_count; ++i) {
-        if (!s_scripts[i]) continue;
-        if (!s_scripts[i]->Compile()) {
-            ReportCompilationError(s_names[i]);
+    for (int32_t i = 0; i < s_table.count; ++i) {
+        if (!s_table.scripts[i]) continue;
+        if (!s_table.scripts[i]->Compile()) {
+            ReportCompilationError(s_table.names[i]);
             return false;
         }
     }
@@ -253,17 +257,13 @@ bool Script_Prepare() {
 }
 
 void Script_FreeTable() {
-    for (int32_t i = 0; i < s_count; ++i) {
-        delete s_scripts[i];
-        MEM_FREE(s_names[i]);
+    for (int32_t i = 0; i < s_table.count; ++i) {
+        delete s_table.scripts[i];
+        MEM_FREE(s_table.names[i]);
     }
-    MEM_FREE(s_scripts);
-    MEM_FREE(s_names);
-    s_scripts = nullptr;
-    s_names = nullptr;
-    s_count = s_capacity = 0;
-    s_sortedScripts.clear();
-    s_sortedStale = true;
+    MEM_FREE(s_table.scripts);
+    MEM_FREE(s_table.names);
+    s_table = ScriptTable{};
 }
 
 void Script_Free() { Script_FreeTable(); }

@@ -13,9 +13,14 @@ VMPackageStrings g_VMPackageStrings;
 
 namespace {
 
-VMBreakpoint s_breakpoints[VM_BREAKPOINT_SLOTS];
-int32_t s_set = 0;
-bool s_planted = false;
+// The debugger's breakpoints in the loaded game's code; the defaults are
+// none. Planted: the break words are written into the code.
+struct BreakpointTable {
+    VMBreakpoint slots[VM_BREAKPOINT_SLOTS] = {};
+    int32_t set = 0;
+    bool planted = false;
+};
+BreakpointTable s_breakpoints;
 
 constexpr int32_t kUsableSlots = VM_BREAKPOINT_SLOTS - 1;
 
@@ -45,7 +50,7 @@ bool StartsAnInstruction(const uint32_t* address) {
 
 int32_t VMBreakpoint_Find(const uint32_t* address) {
     for (int32_t i = 0; i < kUsableSlots; ++i)
-        if (s_breakpoints[i].address == address) return i;
+        if (s_breakpoints.slots[i].address == address) return i;
     return -1;
 }
 
@@ -56,15 +61,15 @@ bool VMBreakpoint_Add(uint32_t* address, uint32_t conditionLength, uint8_t* cond
     }
     int32_t free = -1;
     for (int32_t i = 0; i < kUsableSlots && free < 0; ++i)
-        if (!s_breakpoints[i].address) free = i;
+        if (!s_breakpoints.slots[i].address) free = i;
     if (free < 0 || VMBreakpoint_Find(address) >= 0) {
         MemFree(condition);  // full, or set already: the first condition stays
         return true;
     }
-    const bool planted = s_planted;
+    const bool planted = s_breakpoints.planted;
     if (planted) VMBreakpoint_RemoveAll();
-    s_breakpoints[free] = {*address, address, condition ? conditionLength : 0, condition};
-    ++s_set;
+    s_breakpoints.slots[free] = {*address, address, condition ? conditionLength : 0, condition};
+    ++s_breakpoints.set;
     if (planted) VMBreakpoint_InsertAll();
     return true;
 }
@@ -72,37 +77,37 @@ bool VMBreakpoint_Add(uint32_t* address, uint32_t conditionLength, uint8_t* cond
 void VMBreakpoint_Remove(const uint32_t* address) {
     const int32_t slot = VMBreakpoint_Find(address);
     if (slot < 0) return;
-    const bool planted = s_planted;
+    const bool planted = s_breakpoints.planted;
     if (planted) VMBreakpoint_RemoveAll();
-    Free(s_breakpoints[slot]);
-    --s_set;
+    Free(s_breakpoints.slots[slot]);
+    --s_breakpoints.set;
     if (planted) VMBreakpoint_InsertAll();
 }
 
 void VMBreakpoint_ClearAll() {
     VMBreakpoint_RemoveAll();
-    for (VMBreakpoint& slot : s_breakpoints) Free(slot);
-    s_set = 0;
+    for (VMBreakpoint& slot : s_breakpoints.slots) Free(slot);
+    s_breakpoints = BreakpointTable{};
 }
 
 void VMBreakpoint_InsertAll() {
-    for (VMBreakpoint& slot : s_breakpoints)
+    for (VMBreakpoint& slot : s_breakpoints.slots)
         if (slot.address) *slot.address = VM_BREAK_WORD;
-    s_planted = true;
+    s_breakpoints.planted = true;
 }
 
 void VMBreakpoint_RemoveAll() {
-    if (!s_planted) return;
+    if (!s_breakpoints.planted) return;
     for (int32_t i = VM_BREAKPOINT_SLOTS - 1; i >= 0; --i)
-        if (s_breakpoints[i].address) *s_breakpoints[i].address = s_breakpoints[i].savedWord;
-    s_planted = false;
+        if (s_breakpoints.slots[i].address) *s_breakpoints.slots[i].address = s_breakpoints.slots[i].savedWord;
+    s_breakpoints.planted = false;
 }
 
-const VMBreakpoint& VMBreakpoint_Slot(int32_t slot) { return s_breakpoints[slot]; }
+const VMBreakpoint& VMBreakpoint_Slot(int32_t slot) { return s_breakpoints.slots[slot]; }
 
-bool VMBreakpoint_Any() { return s_set > 0; }
+bool VMBreakpoint_Any() { return s_breakpoints.set > 0; }
 
-bool VMBreakpoint_Planted() { return s_planted; }
+bool VMBreakpoint_Planted() { return s_breakpoints.planted; }
 
 // ---- Steps ----
 
@@ -147,7 +152,7 @@ bool StepEndsAt(const VMExec* vm, const VMInstruction* ins) {
 }
 
 bool AtBreakpoint(const VMExec* vm, const VMInstruction* ins) {
-    if (!s_planted || !vm->code || !vm->code->code) return false;
+    if (!s_breakpoints.planted || !vm->code || !vm->code->code) return false;
     return vm->code->code->words[ins->pc >> 2] == VM_BREAK_WORD;
 }
 
@@ -156,9 +161,9 @@ bool AtBreakpoint(const VMExec* vm, const VMInstruction* ins) {
 bool ConditionHolds(const VMExec* vm, const VMInstruction* ins) {
     if (!g_IsVersion2) return true;
     const int32_t slot = VMBreakpoint_Find(&vm->code->code->words[ins->pc >> 2]);
-    if (slot < 0 || !s_breakpoints[slot].condition) return true;
+    if (slot < 0 || !s_breakpoints.slots[slot].condition) return true;
     VMBreakpoint_RemoveAll();
-    const bool holds = g_CodeHooks.debuggerCondition(s_breakpoints[slot].condition, s_breakpoints[slot].conditionLength);
+    const bool holds = g_CodeHooks.debuggerCondition(s_breakpoints.slots[slot].condition, s_breakpoints.slots[slot].conditionLength);
     VMBreakpoint_InsertAll();
     return holds;
 }

@@ -26,6 +26,9 @@
 #include "code/Code_Constant.h"
 #include "code/Base_Builtins.h"
 #include "code/Code_Function.h"
+#include "code/Code_Main.h"
+#include "code/Code_Variable.h"
+#include "code/Function_Date.h"
 #include "code/Function_Math.h"
 #include "code/Script_Main.h"
 #include "code/TimeLine_Main.h"
@@ -381,6 +384,11 @@ void FreeEverything() {
     Async_FreePending();
     AsyncGroup_Reset();
     TimeLine_Free();
+    // The interpreter's state (code): the rooms' code units, after the rooms
+    // and instances that point at them, and settings the game's code changed.
+    Code_Free();
+    Date_ResetTimezone();
+    Math_ResetEpsilon();
     Runner_FreeGameData();
     Sound_FreeAll();
     // The containers and buffers after the sounds that play from buffers,
@@ -389,6 +397,9 @@ void FreeEverything() {
     BufferManager_Clear();
     JS_ForgetBuiltinObjects();  // the standard objects went with the rest
     FreeObjectBasePool();  // after every object's release
+    // The interpreter's state (code): the variable names, which the objects
+    // freed above may have used to the last.
+    Code_Variable_Free();
     g_Profiler.Free();
     GR_Shutdown();
     if (g_MainWindow) DestroyMainWindow();

@@ -72,7 +72,7 @@ protected:
         g_GameHeader.optionFlags = 0;
         Function_Free();
         GlobalObject_Free();
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
         FreeObjectBasePool();
     }
 

@@ -153,12 +153,12 @@ TEST_F(CodeUnits, ListHoldsUnitsWithAnIndexNewestFirst) {
 TEST_F(CodeUnits, RegistryAppendsUnitsAndNullsAndGrowsByHalf) {
     g_LoadedImage.codeCount = 2;
     EXPECT_EQ(Code_Add(1, 0), 0);
-    EXPECT_EQ(g_CodeRegistryCapacity, 2);  // first sized to the game's units
+    EXPECT_EQ(g_CodeRegistry.capacity, 2);  // first sized to the game's units
     EXPECT_EQ(Code_Add(-1, 0), 1);
     EXPECT_EQ(Code_Add(0, 1), 2);
-    EXPECT_EQ(g_CodeRegistryCapacity, 3);
+    EXPECT_EQ(g_CodeRegistry.capacity, 3);
     EXPECT_EQ(Code_Add(2, 0), 3);
-    EXPECT_EQ(g_CodeRegistryCapacity, 5);
+    EXPECT_EQ(g_CodeRegistry.capacity, 5);
 
     ASSERT_NE(Code_GetByIndex(0), nullptr);
     EXPECT_EQ(Code_GetByIndex(0)->native, &g_table[1]);
@@ -167,14 +167,14 @@ TEST_F(CodeUnits, RegistryAppendsUnitsAndNullsAndGrowsByHalf) {
     for (int32_t index : {4, -1, 1000}) EXPECT_EQ(Code_GetByIndex(index), nullptr) << index;
 
     Code_Free();
-    EXPECT_EQ(g_CodeRegistryCount, 0);
+    EXPECT_EQ(g_CodeRegistry.count, 0);
     EXPECT_EQ(Code_GetByIndex(0), nullptr);
 }
 
 TEST_F(CodeUnits, RegistryGrowsEvenWhenTheGameCountsNoUnits) {
     g_LoadedImage.codeCount = 0;
     for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Code_Add(-1, 0), i);
-    EXPECT_GE(g_CodeRegistryCapacity, 4);
+    EXPECT_GE(g_CodeRegistry.capacity, 4);
 }
 
 TEST_F(CodeUnits, BytecodeGameWithoutCodeChunkAddsNullUnits) {

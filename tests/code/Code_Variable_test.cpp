@@ -18,12 +18,12 @@ class VariableNames : public ::testing::Test {
 protected:
     void SetUp() override {
         Variable_Free();
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
         g_LoadedImage.bytecodeVersion = 15;
     }
     void TearDown() override {
         Variable_Free();
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
         g_LoadedImage.bytecodeVersion = 0;
     }
 };

@@ -24,12 +24,12 @@ class PropertyList : public ::testing::Test {
 protected:
     void SetUp() override {
         Variable_Free();
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
         g_LoadedImage.bytecodeVersion = 0;
         g_Options.missingVariablesFail = false;
     }
     void TearDown() override {
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
         g_Options.missingVariablesFail = false;
     }
 };
@@ -268,7 +268,7 @@ TEST_F(PropertyList, SavedListsRoundTripAndSkipNamesTheGameLacks) {
     const int32_t end = buffer.position;
 
     // The next run of the game lacks "gone".
-    Code_Variable_ResetForTests();
+    Code_Variable_Free();
     ASSERT_EQ(Code_Variable_Find("name"), 100000);
     ASSERT_EQ(Code_Variable_Find("hp"), 100001);
 

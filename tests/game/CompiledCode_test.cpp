@@ -369,7 +369,7 @@ void FillVariableRecord(GameLinkRecord* record) {
 
 TEST_F(LinkRecord, VariableLinksNameTheSlotsAndTakeTheirIdsAfterTheLoad) {
     Variable_Free();
-    Code_Variable_ResetForTests();
+    Code_Variable_Free();
     Variable_BuiltIn_Init();
     Variable_BuiltIn_Add("kvl_test_builtin", [](CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, 1); },
                          nullptr);
@@ -403,7 +403,7 @@ TEST_F(LinkRecord, VariableLinksNameTheSlotsAndTakeTheirIdsAfterTheLoad) {
 
     g_LoadedImage.globalVariableCount = g_LoadedImage.instanceVariableCount = 0;
     Variable_Free();
-    Code_Variable_ResetForTests();
+    Code_Variable_Free();
 }
 
 }  // namespace

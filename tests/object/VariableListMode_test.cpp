@@ -35,7 +35,7 @@ protected:
         g_GameHeader.optionFlags = 0;
         FreeObjectBasePool();
         Object_Free();
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
     }
     ZZObjectBase* Alloc(int32_t slots) {
         made.push_back(AllocObjectBase(slots, VALUE_UNSET, false));

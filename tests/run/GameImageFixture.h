@@ -40,7 +40,7 @@ protected:
         Function_Free();  // the header registered every built-in group
         GlobalObject_Free();
         GLOB_Free();  // a later suite's script table must not run this image's initialisers
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
         g_LoadedImage.globalVariableCount = g_LoadedImage.instanceVariableCount = 0;
     }
 

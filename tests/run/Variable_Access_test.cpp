@@ -47,7 +47,7 @@ protected:
 
     void SetUp() override {
         Variable_Free();
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
         Object_Init();
         g_LoadedImage.instanceVariableCount = 8;
         g_LoadedImage.globalVariableCount = 3;
@@ -71,7 +71,7 @@ protected:
         FreeObjectBasePool();
         Object_Free();
         Variable_Free();
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
         g_pCurrentRoom = nullptr;
         g_InstanceChangeArray = m_changes;
         g_InstanceActivateArray = m_activations;

@@ -33,7 +33,7 @@ protected:
         JS_ForgetBuiltinObjects();  // no test meets another's freed prototypes
         g_GameHeader.optionFlags = 0;
         FreeObjectBasePool();
-        Code_Variable_ResetForTests();
+        Code_Variable_Free();
     }
 
     static ZZObjectBase* NewObject() {

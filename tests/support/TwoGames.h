@@ -19,6 +19,7 @@ struct TwoGamesProbe {
     std::string probe;
     std::string change;
     std::set<std::string> builtins = {};
+    uint32_t optionFlags = 0;  // the header's option flags (variable-list mode for script objects)
 };
 
 // A game whose placed instance (100001) probes once, changes everything and
@@ -29,6 +30,7 @@ inline WrittenGame TwoGamesGame(const TwoGamesProbe& probe, const char* objectNa
     WrittenGame game;
     game.builtinVariables = probe.builtins;
     game.builtinVariables.insert("id");
+    game.header.optionFlags = probe.optionFlags;
     WrittenObject object;
     object.record.name = objectName;
     object.events = {{0, 0,
