@@ -22,8 +22,6 @@
 #include "host/HttpFetch.h"
 #include "io/HTTP_Request.h"
 
-bool g_HttpErrorLogging = false;
-
 namespace {
 
 constexpr int32_t HTTP_REQ_STATE_POST_WAITING = 8;
@@ -117,7 +115,7 @@ bool EnsureWorker() {
 }
 
 bool StillPending(const HTTP_REQ_CONTEXT* record) {
-    for (const HTTP_REQ_CONTEXT* r = PendingAsyncList; r; r = r->next)
+    for (const HTTP_REQ_CONTEXT* r = g_AsyncRequests.pending; r; r = r->next)
         if (r == record) return true;
     return false;
 }
@@ -180,7 +178,7 @@ void Finish(HttpJob* job) {
     if (job->response.status > 0) record->http_status = job->response.status;
     record->ParseHeaders(job->response.headers.c_str());
     record->failed = !job->response.error.empty();
-    if (!job->response.error.empty() && g_HttpErrorLogging)
+    if (!job->response.error.empty() && g_AsyncRequests.logHttpErrors)
         g_ReleaseConsole->Output("HttpError:%s\n", job->response.error.c_str());
     record->state = HTTP_REQ_STATE_DONE;
 }

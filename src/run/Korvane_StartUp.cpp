@@ -373,10 +373,9 @@ void FreeEverything() {
     GlobalObject_Free();
     Font_Shutdown();
     GR_Text_Shutdown();
-    Ini_CloseWithoutWriting();  // an INI still open is not written back
-    FileFind_Close();
+    FileState_Free();  // an INI still open is not written back
     FileFunctions_CloseAll();  // byte files are saved, text files dropped
-    Whitelist_FreeAll();
+    LoadSave_FreeAll();
     Async_FreePending();
     AsyncGroup_Reset();
     TimeLine_Free();
