@@ -98,16 +98,7 @@
 #include "sprite/Sprite_Main.h"
 
 bool g_Paused = false;
-int32_t g_Score = 0;
-int32_t g_Lives = -1;
-double g_Health = 100.0;
-bool g_ShowScore = true;
-bool g_ShowScoreSet = false;
-bool g_ShowLives = false;
-bool g_ShowHealth = false;
-RefString* g_CaptionScore = nullptr;
-RefString* g_CaptionLives = nullptr;
-RefString* g_CaptionHealth = nullptr;
+ScoreBoard g_ScoreBoard;
 int32_t g_FrameCounter = 0;
 
 namespace {
@@ -126,6 +117,13 @@ bool s_splashDrawnBefore = false;
 
 void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
+void FreeScoreBoard() {
+    FreeCaption(g_ScoreBoard.captionScore);
+    FreeCaption(g_ScoreBoard.captionLives);
+    FreeCaption(g_ScoreBoard.captionHealth);
+    g_ScoreBoard = ScoreBoard{};
+}
+
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
 
 }  // namespace
@@ -139,16 +137,10 @@ void ResetGameGlobals() {
     g_RunState = false;
     g_Paused = false;
     g_DrawEnabled = true;
-    g_Score = 0;
-    g_Lives = -1;
-    g_Health = 100.0;
-    g_ShowScore = true;
-    g_ShowScoreSet = false;
-    g_ShowLives = false;
-    g_ShowHealth = false;
-    ReplaceCaption(g_CaptionScore, "Score: '");
-    ReplaceCaption(g_CaptionLives, "Lives: ");
-    ReplaceCaption(g_CaptionHealth, "Health: ");
+    FreeScoreBoard();
+    ReplaceCaption(g_ScoreBoard.captionScore, "Score: '");
+    ReplaceCaption(g_ScoreBoard.captionLives, "Lives: ");
+    ReplaceCaption(g_ScoreBoard.captionHealth, "Health: ");
     g_CursorSprite = -1;
     RoomDraw_Reset();
     g_TransitionKind = 0;
@@ -157,9 +149,7 @@ void ResetGameGlobals() {
 }
 
 void FreeGameGlobals() {
-    FreeCaption(g_CaptionScore);
-    FreeCaption(g_CaptionLives);
-    FreeCaption(g_CaptionHealth);
+    FreeScoreBoard();
     FreeText(g_GameFilePath);
     FreeText(g_GameDirectory);
     g_GameHeader.gameId = 0;
@@ -378,6 +368,8 @@ void FreeEverything() {
     LoadSave_FreeAll();
     Async_FreePending();
     AsyncGroup_Reset();
+    // Services: the last game's extension packages go with its run.
+    Extension_Clear();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_FreeAll();
