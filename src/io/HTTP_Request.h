@@ -94,6 +94,8 @@ int32_t HttpCompletion_Buffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t*
 constexpr int64_t HTTP_BODY_LIMIT = (int64_t)256 << 20;
 // Changes the limit for the requests made after (0: back to the default).
 void Http_SetBodyLimit(int64_t bytes);
+// The default limits and time-outs again (the end of a run).
+void Http_ResetLimits();
 // Every request fails (its event carries "status" -1) when its connection is
 // not made within the connect time-out, when nothing moves for the idle
 // time-out, or when the whole request has not ended within the total

@@ -83,6 +83,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
 #include "run/LoadGame.h"
+#include "run/OptionsIni.h"
 #include "run/Run_Room.h"
 #include "run/Run_SaveGame.h"
 #include "run/Run_Score.h"
@@ -368,8 +369,10 @@ void FreeEverything() {
     LoadSave_FreeAll();
     Async_FreePending();
     AsyncGroup_Reset();
-    // Services: the last game's extension packages go with its run.
+    // Services: the last game's extension packages, options and overlay go with its run.
     Extension_Clear();
+    OptionsIni_Free();
+    DebugOverlay_Reset();
     TimeLine_Free();
     Runner_FreeGameData();
     Sound_FreeAll();

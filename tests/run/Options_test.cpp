@@ -339,7 +339,7 @@ protected:
         g_RunSwitches.noVertexBuffers = false;
         g_RunSwitches.manualVSync = false;
         g_CreateTexturesOnDemand = false;
-        g_OrientLandscape = g_OrientPortrait = g_OrientLandscapeFlipped = g_OrientPortraitFlipped = 0;
+        OptionsIni_Free();
         g_DebugOverlayFlags = 0;
         g_TraceExecution = false;
     }
@@ -403,23 +403,23 @@ TEST_F(RunnerOptionsTest, OptionsChunkSleepMarginWinsOverBoth) {
 }
 
 TEST_F(RunnerOptionsTest, DefaultSectionSetsOrientationDebugAndTrace) {
-    g_OrientLandscape = 1;  // a missing key keeps the flag
+    g_Orientation.landscape = 1;  // a missing key keeps the flag
     IniFile ini;
     ini.LoadFromString("[DEFAULT]\nOrientPortrait=2\nOrientPortraitFlipped=false\nOrientLandscapeFlipped=True\n"
                 "Debug=0\nTrace=0\n");
     g_TraceExecution = true;  // as "-trace"
     OptionsIni_Read(&ini);
-    EXPECT_EQ(g_OrientLandscape, 1);
-    EXPECT_EQ(g_OrientPortrait, 1);
-    EXPECT_EQ(g_OrientPortraitFlipped, 0);
-    EXPECT_EQ(g_OrientLandscapeFlipped, 1);
+    EXPECT_EQ(g_Orientation.landscape, 1);
+    EXPECT_EQ(g_Orientation.portrait, 1);
+    EXPECT_EQ(g_Orientation.portraitFlipped, 0);
+    EXPECT_EQ(g_Orientation.landscapeFlipped, 1);
     EXPECT_EQ(g_DebugOverlayFlags, 0);
     EXPECT_FALSE(g_TraceExecution);
 
     IniFile on;
     on.LoadFromString("[DEFAULT]\nOrientPortrait=False\nDebug=3\nTrace=1\n");
     OptionsIni_Read(&on);
-    EXPECT_EQ(g_OrientPortrait, 0);
+    EXPECT_EQ(g_Orientation.portrait, 0);
     EXPECT_EQ(g_DebugOverlayFlags, 2);
     EXPECT_TRUE(g_TraceExecution);
 }
