@@ -380,6 +380,8 @@ void DebugOverlay_PrintOutlined(float x, float y, uint32_t outlineArgb, uint32_t
     PrintOutlined(x, y, DeviceColour(outlineArgb), DeviceColour(argb), "%s", text);
 }
 
+void DebugOverlay_Reset() { s_overlay = OverlayState{}; }
+
 void DebugOverlay_PrintFPSStats() {
     const DebugOverlayStats& stats = s_overlay.stats;
     const char* dashes = "---------------------------------------------------------------\n";

@@ -36,6 +36,9 @@ struct DebugOverlayStats {
 };
 // Prints the statistics between two lines of dashes on the release console.
 void DebugOverlay_PrintFPSStats();
+// The end of a run: the statistics and markers start again, and the font,
+// the device's, is made again by the next device.
+void DebugOverlay_Reset();
 
 // Drawing for panels of other layers while the overlay draws (colours
 // 0xAARRGGBB, back-buffer pixels): a filled rectangle, and text in the

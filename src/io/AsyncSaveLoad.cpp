@@ -227,7 +227,7 @@ bool AsyncGroup_AllowWriteLocation(const char* folder) {
     char resolved[GROUP_PATH_ROOM];
     if (!folder || !LoadSave_SavePath(resolved, sizeof resolved, folder) || !LoadSave_InsideSaveArea(resolved))
         return false;
-    if (!Whitelist_Match(WriteWhitelist, resolved)) Whitelist_Add(&WriteWhitelist, resolved, true);
+    if (!Whitelist_Match(g_FileAccess.writable, resolved)) Whitelist_Add(&g_FileAccess.writable, resolved, true);
     return true;
 }
 

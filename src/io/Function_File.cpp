@@ -47,7 +47,13 @@ struct FileSearch {
     bool active = false;
     int attributes = 0;
 };
-FileSearch g_Search;
+
+// The run's file search and its open INI file.
+struct FileState {
+    FileSearch search;
+    IniFile* ini = nullptr;
+};
+FileState g_Files;
 
 bool Taken(int entryAttributes, int wanted) {
     if (entryAttributes & HOST_ATTRIBUTE_DIRECTORY) return (wanted & HOST_ATTRIBUTE_DIRECTORY) != 0;
@@ -70,8 +76,8 @@ void SearchMask(const std::string& mask) {
     std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
     // Hidden files are the dot-names here: a search for them lets the mask
     // match a leading dot.
-    const bool hidden = (g_Search.attributes & HOST_ATTRIBUTE_HIDDEN) != 0;
-    Host_FindFiles(folder.c_str(), pattern.c_str(), AddFound, &g_Search, hidden);
+    const bool hidden = (g_Files.search.attributes & HOST_ATTRIBUTE_HIDDEN) != 0;
+    Host_FindFiles(folder.c_str(), pattern.c_str(), AddFound, &g_Files.search, hidden);
 }
 
 void SetString(RValue& result, const char* text) {
@@ -115,39 +121,37 @@ void F_FileFindFirst(RValue& result, CInstance* self, CInstance* other, int argc
     FileFind_Close();
     const char* mask = ArgString(argc, args, 0);
     double attributes = ArgReal(argc, args, 1);
-    g_Search.attributes = std::isfinite(attributes) ? (int)std::trunc(std::fmod(attributes, 2147483648.0)) : 0;
+    g_Files.search.attributes = std::isfinite(attributes) ? (int)std::trunc(std::fmod(attributes, 2147483648.0)) : 0;
     if (!mask) return;
     SearchMask(SavePath(mask));
     SearchMask(BundlePath(mask));
-    if (g_Search.names.empty()) return;
-    g_Search.active = true;
-    SetString(result, g_Search.names[0].c_str());
+    if (g_Files.search.names.empty()) return;
+    g_Files.search.active = true;
+    SetString(result, g_Files.search.names[0].c_str());
 }
 
 void F_FileFindNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     SetString(result, "");
-    if (!g_Search.active) return;
-    if (g_Search.index < g_Search.names.size()) ++g_Search.index;
-    if (g_Search.index < g_Search.names.size()) SetString(result, g_Search.names[g_Search.index].c_str());
+    if (!g_Files.search.active) return;
+    if (g_Files.search.index < g_Files.search.names.size()) ++g_Files.search.index;
+    if (g_Files.search.index < g_Files.search.names.size()) SetString(result, g_Files.search.names[g_Files.search.index].c_str());
 }
 
 void F_FileFindClose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) { FileFind_Close(); }
 
 // ---- INI files ----
 
-IniFile* g_Ini = nullptr;
-
 // Writes back the open INI when changed, destroys it and gives its text.
 char* CloseIni() {
-    if (!g_Ini) return nullptr;
-    char* text = g_Ini->GetText();
-    delete g_Ini;
-    g_Ini = nullptr;
+    if (!g_Files.ini) return nullptr;
+    char* text = g_Files.ini->GetText();
+    delete g_Files.ini;
+    g_Files.ini = nullptr;
     return text;
 }
 
 bool IniOpen(const char* verb) {
-    if (g_Ini) return true;
+    if (g_Files.ini) return true;
     char message[64];
     snprintf(message, sizeof message, "Trying to %s undefined INI file", verb);
     ShowRuntimeError(message, false);
@@ -156,16 +160,16 @@ bool IniOpen(const char* verb) {
 
 void F_IniOpenFromString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     MemFree(CloseIni());
-    g_Ini = new IniFile();
+    g_Files.ini = new IniFile();
     const char* text = argc > 0 ? ValueStringText(args[0]) : nullptr;
-    g_Ini->LoadFromString(text ? text : "");
+    g_Files.ini->LoadFromString(text ? text : "");
 }
 
 void F_IniOpen(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     const char* name = argc > 0 ? ValueStringText(args[0]) : nullptr;
     if (!name) return;
     MemFree(CloseIni());
-    g_Ini = new IniFile(name, true);
+    g_Files.ini = new IniFile(name, true);
 }
 
 void F_IniClose(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
@@ -176,7 +180,7 @@ void F_IniClose(RValue& result, CInstance* self, CInstance* other, int argc, RVa
 
 void F_IniReadString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
-    const char* value = g_Ini->ReadString(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr);
+    const char* value = g_Files.ini->ReadString(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr);
     if (value) {
         SetString(result, value);
         return;
@@ -195,40 +199,40 @@ void F_IniReadReal(RValue& result, CInstance* self, CInstance* other, int argc, 
         if (argc > 2) SetReal(result, ZZGetReal(args, 2));
         return;
     }
-    const char* value = g_Ini->ReadString(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr);
+    const char* value = g_Files.ini->ReadString(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr);
     SetReal(result, value ? strtod(value, nullptr) : ArgReal(argc, args, 2));
 }
 
 void F_IniWriteString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
-    g_Ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2));
+    g_Files.ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2));
 }
 
 void F_IniWriteReal(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
     char text[400];
     snprintf(text, sizeof text, "%f", ArgReal(argc, args, 2));
-    g_Ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), text);
+    g_Files.ini->WriteString(ArgString(argc, args, 0), ArgString(argc, args, 1), text);
 }
 
 void F_IniKeyExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
-    SetReal(result, g_Ini->GetKey(ArgString(argc, args, 0), ArgString(argc, args, 1)) ? 1.0 : 0.0);
+    SetReal(result, g_Files.ini->GetKey(ArgString(argc, args, 0), ArgString(argc, args, 1)) ? 1.0 : 0.0);
 }
 
 void F_IniSectionExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("read from")) return;
-    SetReal(result, g_Ini->FindSection(ArgString(argc, args, 0)) ? 1.0 : 0.0);
+    SetReal(result, g_Files.ini->FindSection(ArgString(argc, args, 0)) ? 1.0 : 0.0);
 }
 
 void F_IniKeyDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("change")) return;
-    g_Ini->DeleteKey(ArgString(argc, args, 0), ArgString(argc, args, 1));
+    g_Files.ini->DeleteKey(ArgString(argc, args, 0), ArgString(argc, args, 1));
 }
 
 void F_IniSectionDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     if (!IniOpen("change")) return;
-    g_Ini->DeleteSection(ArgString(argc, args, 0));
+    g_Files.ini->DeleteSection(ArgString(argc, args, 0));
 }
 
 // ---- CSV ----
@@ -261,14 +265,15 @@ void F_LoadCsv(RValue& result, CInstance* self, CInstance* other, int argc, RVal
 }  // namespace
 
 void Ini_CloseWithoutWriting() {
-    delete g_Ini;
-    g_Ini = nullptr;
+    delete g_Files.ini;
+    g_Files.ini = nullptr;
 }
 
-void FileFind_Close() {
-    g_Search.names.clear();
-    g_Search.index = 0;
-    g_Search.active = false;
+void FileFind_Close() { g_Files.search = FileSearch{}; }
+
+void FileState_Free() {
+    delete g_Files.ini;
+    g_Files = FileState{};
 }
 
 int32_t LoadCsvToGrid(const char* fileName) {

@@ -5,8 +5,10 @@
 
 // The one INI the ini_* built-ins work on; shut-down drops it unwritten.
 void Ini_CloseWithoutWriting();
-// The file search list; shut-down empties it.
+// The file search list; file_find_close empties it.
 void FileFind_Close();
+// The end of a run: the open INI is dropped unwritten and the search ended.
+void FileState_Free();
 
 // Reads a CSV file (from the save area when it is there, else from the
 // game's files) into a new grid of strings; its handle, or -1 when the file

@@ -42,8 +42,12 @@ struct BinEntry {
     LoadSaveFile* handle = nullptr;
 };
 
-TextEntry g_Text[FILE_SLOTS];
-BinEntry g_Bin[FILE_SLOTS];
+// The run's open files by id.
+struct FileHandleTables {
+    TextEntry text[FILE_SLOTS];
+    BinEntry bin[FILE_SLOTS];
+};
+FileHandleTables g_Handles;
 
 LoadSaveFile* OpenPath(const std::string& path, const char* mode) {
     return path.empty() ? nullptr : LoadSave_fopen(path.c_str(), mode);
@@ -57,14 +61,14 @@ void ReportLimit() { ShowRuntimeError("Cannot open another file (maximum exceede
 
 int FreeTextSlot() {
     for (int id = 1; id < FILE_SLOTS; ++id)
-        if (g_Text[id].mode == TEXT_FREE) return id;
+        if (g_Handles.text[id].mode == TEXT_FREE) return id;
     ReportLimit();
     return -1;
 }
 
 int FreeBinSlot() {
     for (int id = 1; id < FILE_SLOTS; ++id)
-        if (!g_Bin[id].inUse) return id;
+        if (!g_Handles.bin[id].inUse) return id;
     ReportLimit();
     return -1;
 }
@@ -76,7 +80,7 @@ int SlotId(int argc, RValue* args) {
 }
 
 void TakeText(int id, int mode, const std::string& name, LoadSaveFile* handle, RValue& result) {
-    g_Text[id] = {mode, name, handle};
+    g_Handles.text[id] = {mode, name, handle};
     SetReal(result, id);
 }
 
@@ -84,14 +88,14 @@ void TakeText(int id, int mode, const std::string& name, LoadSaveFile* handle, R
 // runtime error and null.
 LoadSaveFile* TextFile(int argc, RValue* args, int mode) {
     const int id = SlotId(argc, args);
-    if (id > 0 && g_Text[id].mode == mode) return g_Text[id].handle;
+    if (id > 0 && g_Handles.text[id].mode == mode) return g_Handles.text[id].handle;
     ShowRuntimeError(mode == TEXT_READ ? "File is not opened for reading." : "File not opened for writing.", false);
     return nullptr;
 }
 
 BinEntry* BinFile(int argc, RValue* args, const char* notOpen) {
     const int id = SlotId(argc, args);
-    if (id > 0 && g_Bin[id].inUse) return &g_Bin[id];
+    if (id > 0 && g_Handles.bin[id].inUse) return &g_Handles.bin[id];
     ShowRuntimeError(notOpen, false);
     return nullptr;
 }
@@ -137,7 +141,7 @@ std::string Formatted(const char* format, double value) {
 
 // ---- The older single-file family (text entry 0) ----
 
-TextEntry& Old() { return g_Text[0]; }
+TextEntry& Old() { return g_Handles.text[0]; }
 
 void OldOpenForWriting(const char* name, const char* mode, const char* nullMessage) {
     if (!name) {
@@ -169,15 +173,12 @@ int OldGetc(LoadSaveFile* file) {
 
 }  // namespace
 
-void FileTables_Reset() {
-    for (TextEntry& entry : g_Text) entry = TextEntry{};
-    for (BinEntry& entry : g_Bin) entry = BinEntry{};
-}
+void FileTables_Reset() { g_Handles = FileHandleTables{}; }
 
 void FileFunctions_CloseAll() {
-    for (BinEntry& entry : g_Bin) CloseBin(entry);
+    for (BinEntry& entry : g_Handles.bin) CloseBin(entry);
     // Text files still open are dropped unsaved.
-    for (TextEntry& entry : g_Text) {
+    for (TextEntry& entry : g_Handles.text) {
         if (entry.handle) entry.handle->write = 0;
         CloseText(entry);
     }
@@ -243,7 +244,7 @@ void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int argc, 
 void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args) {
     const int id = SlotId(argc, args);
     if (id < 0) return ShowRuntimeError("Trying to close text file that has not been opened.", false);
-    CloseText(g_Text[id]);
+    CloseText(g_Handles.text[id]);
 }
 
 void F_FileTextEof(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -302,7 +303,7 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         g_ReleaseConsole->Output("Error opening binary file %s\n", name ? name : "");
         return;
     }
-    g_Bin[id] = {true, path, mode, file};
+    g_Handles.bin[id] = {true, path, mode, file};
     SetReal(result, id);
 }
 

@@ -38,10 +38,10 @@ void FreeUserData(HTTP_REQ_CONTEXT* record) {
 // Starts the request with the id it will have; -1 when the address is refused.
 template <typename StartRequest>
 void StartWithId(RValue& result, const char* url, StartRequest start) {
-    g_HttpErrorLogging = true;
+    g_AsyncRequests.logHttpErrors = true;
     SetReal(result, -1);
     if (!IsWebAddress(url)) return;
-    const int32_t id = AsyncRequestId;
+    const int32_t id = g_AsyncRequests.nextId;
     start();
     SetReal(result, id);
 }

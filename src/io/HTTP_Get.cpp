@@ -22,18 +22,20 @@
 #include "host/HttpFetch.h"
 #include "io/HTTP_Request.h"
 
-bool g_HttpErrorLogging = false;
-
 namespace {
 
 constexpr int32_t HTTP_REQ_STATE_POST_WAITING = 8;
 constexpr int32_t HTTP_REQ_STATE_GET_WAITING = 9;
 constexpr int32_t HTTP_REQ_STATE_FULL_WAITING = 10;
 
-int64_t g_BodyLimit = HTTP_BODY_LIMIT;
-int32_t g_ConnectTimeout = HTTP_CONNECT_TIMEOUT;
-int32_t g_IdleTimeout = HTTP_IDLE_TIMEOUT;
-int32_t g_TotalTimeout = HTTP_TOTAL_TIMEOUT;
+// The run's limits of a transfer (its options file may set them).
+struct HttpLimits {
+    int64_t bodyLimit = HTTP_BODY_LIMIT;
+    int32_t connectTimeout = HTTP_CONNECT_TIMEOUT;
+    int32_t idleTimeout = HTTP_IDLE_TIMEOUT;
+    int32_t totalTimeout = HTTP_TOTAL_TIMEOUT;
+};
+HttpLimits g_Limits;
 
 struct HttpJob;
 
@@ -117,7 +119,7 @@ bool EnsureWorker() {
 }
 
 bool StillPending(const HTTP_REQ_CONTEXT* record) {
-    for (const HTTP_REQ_CONTEXT* r = PendingAsyncList; r; r = r->next)
+    for (const HTTP_REQ_CONTEXT* r = g_AsyncRequests.pending; r; r = r->next)
         if (r == record) return true;
     return false;
 }
@@ -180,7 +182,7 @@ void Finish(HttpJob* job) {
     if (job->response.status > 0) record->http_status = job->response.status;
     record->ParseHeaders(job->response.headers.c_str());
     record->failed = !job->response.error.empty();
-    if (!job->response.error.empty() && g_HttpErrorLogging)
+    if (!job->response.error.empty() && g_AsyncRequests.logHttpErrors)
         g_ReleaseConsole->Output("HttpError:%s\n", job->response.error.c_str());
     record->state = HTTP_REQ_STATE_DONE;
 }
@@ -189,10 +191,10 @@ bool Submit(HostHttpRequest request, int32_t waitingState, HTTP_COMPLETION_ROUTI
             HTTP_CLEANUP_ROUTINE cleanup, void* userData) {
     auto* job = new HttpJob;
     job->request = std::move(request);
-    job->request.bodyLimit = g_BodyLimit;
-    job->request.connectMilliseconds = g_ConnectTimeout;
-    job->request.idleMilliseconds = g_IdleTimeout;
-    job->request.totalMilliseconds = g_TotalTimeout;
+    job->request.bodyLimit = g_Limits.bodyLimit;
+    job->request.connectMilliseconds = g_Limits.connectTimeout;
+    job->request.idleMilliseconds = g_Limits.idleTimeout;
+    job->request.totalMilliseconds = g_Limits.totalTimeout;
     job->request.mostRedirects = HTTP_MOST_REDIRECTS;
     // No receive buffer up front: Finish sizes it to the body, so a small
     // answer costs no large block to allocate and fill.
@@ -251,12 +253,14 @@ bool Http_RequestFailed(const HTTP_REQ_CONTEXT* record) {
     return record && static_cast<const HttpRecord*>(record)->failed;
 }
 
-void Http_SetBodyLimit(int64_t bytes) { g_BodyLimit = bytes > 0 ? bytes : HTTP_BODY_LIMIT; }
+void Http_ResetLimits() { g_Limits = HttpLimits{}; }
+
+void Http_SetBodyLimit(int64_t bytes) { g_Limits.bodyLimit = bytes > 0 ? bytes : HTTP_BODY_LIMIT; }
 
 void Http_SetTimeouts(int32_t connectMilliseconds, int32_t idleMilliseconds, int32_t totalMilliseconds) {
-    g_ConnectTimeout = connectMilliseconds > 0 ? connectMilliseconds : HTTP_CONNECT_TIMEOUT;
-    g_IdleTimeout = idleMilliseconds > 0 ? idleMilliseconds : HTTP_IDLE_TIMEOUT;
-    g_TotalTimeout = totalMilliseconds > 0 ? totalMilliseconds : HTTP_TOTAL_TIMEOUT;
+    g_Limits.connectTimeout = connectMilliseconds > 0 ? connectMilliseconds : HTTP_CONNECT_TIMEOUT;
+    g_Limits.idleTimeout = idleMilliseconds > 0 ? idleMilliseconds : HTTP_IDLE_TIMEOUT;
+    g_Limits.totalTimeout = totalMilliseconds > 0 ? totalMilliseconds : HTTP_TOTAL_TIMEOUT;
 }
 
 void Http_StopWorkers() {

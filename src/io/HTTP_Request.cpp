@@ -14,8 +14,7 @@
 #include "base/RValue.h"
 #include "base/Support_Data_Structures.h"
 
-HTTP_REQ_CONTEXT* PendingAsyncList = nullptr;
-int32_t AsyncRequestId = 0;
+AsyncRequests g_AsyncRequests;
 
 constexpr int32_t ASYNC_SUBTYPE_HTTP = 62;
 
@@ -28,15 +27,15 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* requestName, int32_t bufferSize, 
         buffer = (uint8_t*)MEM_ALLOC((size_t)bufferSize);
         memset(buffer, 0xFF, (size_t)bufferSize);
     }
-    if (append && PendingAsyncList) {
-        HTTP_REQ_CONTEXT* last = PendingAsyncList;
+    if (append && g_AsyncRequests.pending) {
+        HTTP_REQ_CONTEXT* last = g_AsyncRequests.pending;
         while (last->next) last = last->next;
         last->next = this;
     } else {
-        next = PendingAsyncList;
-        PendingAsyncList = this;
+        next = g_AsyncRequests.pending;
+        g_AsyncRequests.pending = this;
     }
-    id = AsyncRequestId++;
+    id = g_AsyncRequests.nextId++;
     map = AsyncMap_Create();
 }
 
@@ -82,10 +81,11 @@ int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void*, int32_t* map) {
 
 void Async_FreePending() {
     DsMutexLock lock;
-    while (HTTP_REQ_CONTEXT* record = PendingAsyncList) {
-        PendingAsyncList = record->next;
+    while (HTTP_REQ_CONTEXT* record = g_AsyncRequests.pending) {
+        g_AsyncRequests.pending = record->next;
         // Undelivered, but what the producer handed over is still released.
         if (record->cleanup) record->cleanup(record);
         delete record;
     }
+    g_AsyncRequests = AsyncRequests{};  // a new run numbers its requests from 0
 }

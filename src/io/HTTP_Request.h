@@ -53,14 +53,19 @@ struct HTTP_REQ_CONTEXT {
     int32_t content_length = -1;
 };
 
-// The pending list (guarded by "DsMutex"), the next request id, and the map
+// The run's pending list (guarded by "DsMutex") and next request id; the map
 // of the asynchronous event being performed (-1 outside one) is g_AsyncLoad.
-extern HTTP_REQ_CONTEXT* PendingAsyncList;
-extern int32_t AsyncRequestId;
+struct AsyncRequests {
+    HTTP_REQ_CONTEXT* pending = nullptr;
+    int32_t nextId = 0;
+    // Set by the callers that want transfer failures printed ("HttpError:").
+    bool logHttpErrors = false;
+};
+extern AsyncRequests g_AsyncRequests;
 
 // The progress report of a transfer: its map, subtype 62.
 int32_t Async_HttpProgressMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t* map);
-// Drops every record undelivered (shut-down of a pass).
+// Drops every record undelivered and numbers requests afresh (the end of a run).
 void Async_FreePending();
 
 // HTTP GET on a worker thread (at most eight run; more wait their turn):
@@ -89,6 +94,8 @@ int32_t HttpCompletion_Buffer(HTTP_REQ_CONTEXT* record, void* userData, int32_t*
 constexpr int64_t HTTP_BODY_LIMIT = (int64_t)256 << 20;
 // Changes the limit for the requests made after (0: back to the default).
 void Http_SetBodyLimit(int64_t bytes);
+// The default limits and time-outs again (the end of a run).
+void Http_ResetLimits();
 // Every request fails (its event carries "status" -1) when its connection is
 // not made within the connect time-out, when nothing moves for the idle
 // time-out, or when the whole request has not ended within the total
@@ -115,5 +122,3 @@ void ReapHttpThreads();
 // waits for them, so none is inside libcurl or the TLS library at exit. A
 // later request starts new workers.
 void Http_StopWorkers();
-// Set by the callers that want transfer failures printed ("HttpError:").
-extern bool g_HttpErrorLogging;

@@ -17,15 +17,9 @@
 #include "host/FileSystem.h"
 #include "io/Support_File.h"
 
-WhitelistEntry* ReadWhitelist = nullptr;
-WhitelistEntry* WriteWhitelist = nullptr;
+FileAccess g_FileAccess;
 
 namespace {
-
-// Roots without a trailing '/' ("/" itself excepted); empty when unset.
-std::string g_SaveArea;
-std::string g_GameDirectory;
-std::string g_WorkingDirectory;  // the game's folder with its '/'
 
 std::string WithSlashes(const char* name) {
     std::string s(name);
@@ -129,13 +123,13 @@ std::string ReadRule(const std::string& full) {
     std::string rest, ignored;
     std::string result;
     if (Under(Host_CurrentDirectory(), full, &rest)) {
-        result = Under(g_GameDirectory, full, &ignored) ? full : Join(g_GameDirectory, rest);
-    } else if (Under(g_GameDirectory, full, &rest)) {
-        result = Join(g_GameDirectory, rest);
+        result = Under(g_FileAccess.gameDirectory, full, &ignored) ? full : Join(g_FileAccess.gameDirectory, rest);
+    } else if (Under(g_FileAccess.gameDirectory, full, &rest)) {
+        result = Join(g_FileAccess.gameDirectory, rest);
     } else {
-        return Whitelist_Match(ReadWhitelist, full.c_str()) ? full : std::string();
+        return Whitelist_Match(g_FileAccess.readable, full.c_str()) ? full : std::string();
     }
-    if (g_GameDirectory.empty() || !StaysInside(g_GameDirectory, result)) return {};
+    if (g_FileAccess.gameDirectory.empty() || !StaysInside(g_FileAccess.gameDirectory, result)) return {};
     return result;
 }
 
@@ -145,24 +139,24 @@ void ReportRefusal(const std::string& full) {
 
 // The write rule on a full path; empty for a refused name.
 std::string WriteRule(const std::string& full) {
-    const bool whitelisted = Whitelist_Match(WriteWhitelist, full.c_str());
+    const bool whitelisted = Whitelist_Match(g_FileAccess.writable, full.c_str());
     std::string rest;
     std::string result;
     // A path already in the save area stays itself, also when the save area
     // lies below the current or the game's folder: a resolved path may pass
     // the rule again.
-    if (Under(g_SaveArea, full, &rest)) {
+    if (Under(g_FileAccess.saveArea, full, &rest)) {
         result = full;
-    } else if (!g_SaveArea.empty() && Under(Host_CurrentDirectory(), full, &rest)) {
-        result = Join(g_SaveArea, rest);
-    } else if (!g_SaveArea.empty() && Under(g_GameDirectory, full, &rest)) {
-        result = Join(g_SaveArea, rest);
+    } else if (!g_FileAccess.saveArea.empty() && Under(Host_CurrentDirectory(), full, &rest)) {
+        result = Join(g_FileAccess.saveArea, rest);
+    } else if (!g_FileAccess.saveArea.empty() && Under(g_FileAccess.gameDirectory, full, &rest)) {
+        result = Join(g_FileAccess.saveArea, rest);
     } else {
         if (whitelisted) return full;
         ReportRefusal(full);
         return {};
     }
-    if (!StaysInside(g_SaveArea, result)) {
+    if (!StaysInside(g_FileAccess.saveArea, result)) {
         ReportRefusal(full);
         return {};
     }
@@ -176,21 +170,21 @@ std::string FullPathOf(const char* fileName) { return Host_FullPath(WithSlashes(
 
 // ---- The roots ----
 
-void LoadSave_SetSaveArea(const char* directory) { g_SaveArea = RootOf(directory); }
+void LoadSave_SetSaveArea(const char* directory) { g_FileAccess.saveArea = RootOf(directory); }
 
 void LoadSave_SetBundleDirectory(const char* directory) {
-    g_GameDirectory = RootOf(directory);
-    g_WorkingDirectory = g_GameDirectory.empty() ? std::string() : Join(g_GameDirectory, "");
-    if (!g_WorkingDirectory.empty() && g_WorkingDirectory != "/") g_WorkingDirectory += "/";
+    g_FileAccess.gameDirectory = RootOf(directory);
+    g_FileAccess.workingDirectory = g_FileAccess.gameDirectory.empty() ? std::string() : Join(g_FileAccess.gameDirectory, "");
+    if (!g_FileAccess.workingDirectory.empty() && g_FileAccess.workingDirectory != "/") g_FileAccess.workingDirectory += "/";
 }
 
-const char* LoadSave_GetSaveArea() { return g_SaveArea.c_str(); }
-const char* LoadSave_GetBundleDirectory() { return g_GameDirectory.c_str(); }
-const char* LoadSave_GetWorkingDirectory() { return g_WorkingDirectory.c_str(); }
+const char* LoadSave_GetSaveArea() { return g_FileAccess.saveArea.c_str(); }
+const char* LoadSave_GetBundleDirectory() { return g_FileAccess.gameDirectory.c_str(); }
+const char* LoadSave_GetWorkingDirectory() { return g_FileAccess.workingDirectory.c_str(); }
 
 bool LoadSave_InsideSaveArea(const char* path) {
     std::string rest;
-    return path && !g_SaveArea.empty() && Under(g_SaveArea, path, &rest) && StaysInside(g_SaveArea, path);
+    return path && !g_FileAccess.saveArea.empty() && Under(g_FileAccess.saveArea, path, &rest) && StaysInside(g_FileAccess.saveArea, path);
 }
 
 // ---- Whitelists ----
@@ -211,8 +205,13 @@ bool Whitelist_MatchFolder(const WhitelistEntry* list, const char* path) {
 }
 
 void Whitelist_FreeAll() {
-    FreeList(ReadWhitelist);
-    FreeList(WriteWhitelist);
+    FreeList(g_FileAccess.readable);
+    FreeList(g_FileAccess.writable);
+}
+
+void LoadSave_FreeAll() {
+    Whitelist_FreeAll();
+    g_FileAccess = FileAccess{};
 }
 
 // ---- The rules ----

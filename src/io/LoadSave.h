@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- The roots ----
 
@@ -25,10 +26,17 @@ struct WhitelistEntry {
     char* path;      // a file's full path, or a folder
     uint8_t prefix;  // 1: admits every name that begins with path
 };
-// Files the user picked in a file dialog and folders other parts opened,
-// newest first.
-extern WhitelistEntry* ReadWhitelist;
-extern WhitelistEntry* WriteWhitelist;
+// What the run's files may reach: the files the user picked in a file
+// dialog and folders other parts opened (newest first), and the roots, kept
+// without a trailing '/' ("/" itself excepted) and empty when unset.
+struct FileAccess {
+    WhitelistEntry* readable = nullptr;
+    WhitelistEntry* writable = nullptr;
+    std::string saveArea;
+    std::string gameDirectory;
+    std::string workingDirectory;  // the game's folder with its '/'
+};
+extern FileAccess g_FileAccess;
 
 void Whitelist_Add(WhitelistEntry** list, const char* path, bool prefix);
 // Exact entries by the whole text, prefix entries by their length; letters
@@ -36,8 +44,10 @@ void Whitelist_Add(WhitelistEntry** list, const char* path, bool prefix);
 bool Whitelist_Match(const WhitelistEntry* list, const char* path);
 // Only prefix entries are tried.
 bool Whitelist_MatchFolder(const WhitelistEntry* list, const char* path);
-// Shut-down: frees both lists.
+// Frees both lists.
 void Whitelist_FreeAll();
+// The end of a run: the lists freed and the roots unset.
+void LoadSave_FreeAll();
 
 // ---- The rules ----
 

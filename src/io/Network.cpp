@@ -24,58 +24,60 @@ bool g_NetworkDebug = false;
 
 namespace {
 
-NetworkSlot g_Slots[NETWORK_SLOTS];
-// No slot from here on has been taken since the table was last cleared:
-// the poll's walk stops here rather than at the table's end.
-int32_t g_SlotsEnd = 0;
-
-// Sockets and servers that left while a poll or an event might still use
-// them: closed already, freed when the outermost poll ends.
-std::vector<zzSocket*> g_LeftSockets;
-std::vector<zzServer*> g_LeftServers;
-int32_t g_PollDepth = 0;
-
-// The one map every networking event fills.
-int32_t g_EventMap = -1;
+// The run's sockets and servers by id, and what their events share.
+struct NetworkState {
+    NetworkSlot slots[NETWORK_SLOTS];
+    // No slot from here on has been taken since the table was last cleared:
+    // the poll's walk stops here rather than at the table's end.
+    int32_t slotsEnd = 0;
+    // Sockets and servers that left while a poll or an event might still
+    // use them: closed already, freed when the outermost poll ends.
+    std::vector<zzSocket*> leftSockets;
+    std::vector<zzServer*> leftServers;
+    int32_t pollDepth = 0;
+    // The one map every networking event fills.
+    int32_t eventMap = -1;
+};
+NetworkState g_Network;
 
 void FreeLeftOvers() {
     std::vector<zzSocket*> sockets;
     std::vector<zzServer*> servers;
-    sockets.swap(g_LeftSockets);
-    servers.swap(g_LeftServers);
+    sockets.swap(g_Network.leftSockets);
+    servers.swap(g_Network.leftServers);
     for (zzSocket* socket : sockets) delete socket;
     for (zzServer* server : servers) delete server;
 }
 
 int32_t PrepareEventMap() {
     // A script may have destroyed the map it was handed.
-    if (g_EventMap < 0 || !DsMap_Get(g_EventMap))
-        g_EventMap = DsMap_Create();
+    if (g_Network.eventMap < 0 || !DsMap_Get(g_Network.eventMap))
+        g_Network.eventMap = DsMap_Create();
     else
-        DsMap_Clear(g_EventMap);
-    return g_EventMap;
+        DsMap_Clear(g_Network.eventMap);
+    return g_Network.eventMap;
 }
 
 void Dispatch(bool direct) {
-    g_AsyncLoad = g_EventMap;
-    ++g_PollDepth;  // what the event destroys waits until it is over
+    g_AsyncLoad = g_Network.eventMap;
+    ++g_Network.pollDepth;  // what the event destroys waits until it is over
     g_NetworkHooks.performNetworkingEvent(direct);
-    --g_PollDepth;
+    --g_Network.pollDepth;
     g_AsyncLoad = -1;
-    if (g_PollDepth == 0) FreeLeftOvers();
+    if (g_Network.pollDepth == 0) FreeLeftOvers();
 }
 
 }  // namespace
 
 // ---- Slots ----
 
-NetworkSlot* Network_Slot(int32_t id) { return id >= 0 && id < NETWORK_SLOTS ? &g_Slots[id] : nullptr; }
+NetworkSlot* Network_Slot(int32_t id) { return id >= 0 && id < NETWORK_SLOTS ? &g_Network.slots[id] : nullptr; }
 
 int32_t Network_AllocSlot() {
     for (int32_t i = 0; i < NETWORK_SLOTS; ++i)
-        if (!g_Slots[i].inUse) {
-            g_Slots[i] = NetworkSlot{true, false, nullptr, nullptr};
-            g_SlotsEnd = std::max(g_SlotsEnd, i + 1);
+        if (!g_Network.slots[i].inUse) {
+            g_Network.slots[i] = NetworkSlot{true, false, nullptr, nullptr};
+            g_Network.slotsEnd = std::max(g_Network.slotsEnd, i + 1);
             return i;
         }
     return -1;
@@ -85,21 +87,21 @@ void Network_Discard(zzSocket* socket) {
     if (!socket || socket->destroyed) return;
     socket->destroyed = true;
     socket->Close();
-    g_LeftSockets.push_back(socket);
-    if (g_PollDepth == 0) FreeLeftOvers();
+    g_Network.leftSockets.push_back(socket);
+    if (g_Network.pollDepth == 0) FreeLeftOvers();
 }
 
 void Network_Discard(zzServer* server) {
     if (!server || server->destroyed) return;
     server->destroyed = true;
     if (server->listener) server->listener->Close();
-    g_LeftServers.push_back(server);
-    if (g_PollDepth == 0) FreeLeftOvers();
+    g_Network.leftServers.push_back(server);
+    if (g_Network.pollDepth == 0) FreeLeftOvers();
 }
 
 int32_t Network_FreeSlotOfSocket(zzSocket* socket) {
     for (int32_t i = 0; i < NETWORK_SLOTS; ++i) {
-        NetworkSlot& slot = g_Slots[i];
+        NetworkSlot& slot = g_Network.slots[i];
         if (!slot.inUse || slot.socket != socket) continue;
         zzServer* server = slot.server;
         slot = NetworkSlot{};
@@ -117,13 +119,13 @@ void Network_DestroySlot(int32_t id) {
     slot->acceptedByServer = false;
     if (zzServer* server = slot->server) {
         // Its clients stay, each in its own slot, as open script sockets.
-        for (NetworkSlot& entry : g_Slots)
+        for (NetworkSlot& entry : g_Network.slots)
             if (entry.acceptedByServer && entry.socket && server->RemoveClient(entry.socket))
                 entry.acceptedByServer = false;
         Network_Discard(server);
     }
     if (zzSocket* socket = slot->socket) {
-        for (NetworkSlot& entry : g_Slots)
+        for (NetworkSlot& entry : g_Network.slots)
             if (entry.inUse && entry.server) entry.server->RemoveClient(socket);
         socket->Close();
         socket->serverState = CLIENT_GONE;
@@ -134,24 +136,24 @@ void Network_DestroySlot(int32_t id) {
 }
 
 void Network_ClearSlots() {
-    for (NetworkSlot& slot : g_Slots) slot = NetworkSlot{};
-    g_SlotsEnd = 0;
+    for (NetworkSlot& slot : g_Network.slots) slot = NetworkSlot{};
+    g_Network.slotsEnd = 0;
 }
 
 void Network_ProcessServers() {
-    ++g_PollDepth;
-    for (int32_t i = 0; i < g_SlotsEnd; ++i)
-        if (NetworkSlot& slot = g_Slots[i]; slot.inUse && slot.server && !slot.server->destroyed) slot.server->Process();
-    --g_PollDepth;
-    if (g_PollDepth == 0) FreeLeftOvers();
+    ++g_Network.pollDepth;
+    for (int32_t i = 0; i < g_Network.slotsEnd; ++i)
+        if (NetworkSlot& slot = g_Network.slots[i]; slot.inUse && slot.server && !slot.server->destroyed) slot.server->Process();
+    --g_Network.pollDepth;
+    if (g_Network.pollDepth == 0) FreeLeftOvers();
 }
 
 void Network_ProcessServer(zzServer* server) {
     if (!server || server->destroyed) return;
-    ++g_PollDepth;
+    ++g_Network.pollDepth;
     server->Process();
-    --g_PollDepth;
-    if (g_PollDepth == 0) FreeLeftOvers();
+    --g_Network.pollDepth;
+    if (g_Network.pollDepth == 0) FreeLeftOvers();
 }
 
 void Network_HexDump(const uint8_t* data, int32_t size) {
@@ -170,9 +172,9 @@ void Network_HexDump(const uint8_t* data, int32_t size) {
 // ---- The poll ----
 
 void Network_Poll() {
-    ++g_PollDepth;
-    for (int32_t i = 0; i < g_SlotsEnd; ++i) {
-        NetworkSlot& slot = g_Slots[i];
+    ++g_Network.pollDepth;
+    for (int32_t i = 0; i < g_Network.slotsEnd; ++i) {
+        NetworkSlot& slot = g_Network.slots[i];
         if (!slot.inUse) continue;
         if (slot.socket) slot.socket->PollConnect();
         if (slot.server) {
@@ -189,14 +191,18 @@ void Network_Poll() {
             socket->ReceiveDatagrams();
     }
     Reliable_Update();
-    --g_PollDepth;
-    if (g_PollDepth == 0) FreeLeftOvers();
+    --g_Network.pollDepth;
+    if (g_Network.pollDepth == 0) FreeLeftOvers();
 }
 
 void Network_Shutdown() {
     for (int32_t id = 0; id < NETWORK_SLOTS; ++id) Network_DestroySlot(id);
     FreeLeftOvers();
     Reliable_Shutdown();
+    // The event map went with the run's containers: a new run makes its own,
+    // and starts from the default settings.
+    g_Network = NetworkState{};
+    g_NetworkSettings = NetworkSettings{};
 }
 
 // ---- Events ----

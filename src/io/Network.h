@@ -44,7 +44,7 @@ void Network_Discard(zzServer* server);
 // Once a step, after the begin-step events: reads every socket and server
 // and raises the networking events.
 void Network_Poll();
-// Closes every slot (teardown).
+// The end of a run: closes every slot and puts the settings back.
 void Network_Shutdown();
 
 // ---- Networking events (other event 68), raised at once ----

@@ -55,11 +55,15 @@ struct ReliablePending {
     int64_t sent;
 };
 
-std::list<ReliablePeer> g_Peers;
-std::list<ReliablePending> g_Pending;  // oldest first
-// The pending records by number, so that acknowledging one takes no walk.
-std::unordered_map<uint32_t, std::list<ReliablePending>::iterator> g_PendingByNumber;
-uint32_t g_NextNumber = 1;
+// The run's peers and its packets not yet acknowledged.
+struct ReliableState {
+    std::list<ReliablePeer> peers;
+    std::list<ReliablePending> pending;  // oldest first
+    // The pending records by number, so that acknowledging one takes no walk.
+    std::unordered_map<uint32_t, std::list<ReliablePending>::iterator> pendingByNumber;
+    uint32_t nextNumber = 1;
+};
+ReliableState g_Reliable;
 
 double SecondsSince(int64_t time) { return (double)(Timing_Time() - time) / 1000000.0; }
 
@@ -92,13 +96,13 @@ int SendNumbered(int32_t socketId, const char* host, int32_t port, std::vector<u
     const int result = SendRaw(socketId, host, port, packet);
     char address[16] = "";
     if (!Network_ResolveText(host, address)) snprintf(address, sizeof address, "%s", host);
-    g_Pending.push_back({number, std::move(packet), address, host, port, socketId, Timing_Time()});
-    g_PendingByNumber[number] = std::prev(g_Pending.end());
+    g_Reliable.pending.push_back({number, std::move(packet), address, host, port, socketId, Timing_Time()});
+    g_Reliable.pendingByNumber[number] = std::prev(g_Reliable.pending.end());
     return result;
 }
 
 ReliablePeer* FindPeer(const char* address, int32_t port, int32_t socket) {
-    for (ReliablePeer& peer : g_Peers)
+    for (ReliablePeer& peer : g_Reliable.peers)
         if (peer.port == port && peer.socket == socket && peer.address == address) return &peer;
     return nullptr;
 }
@@ -112,7 +116,7 @@ void AckPeer(ReliablePeer& peer) {
         listed[(size_t)i] = peer.received[at];
         PutWireU32(list.data() + 4 * i, listed[(size_t)i]);
     }
-    const uint32_t number = g_NextNumber++;
+    const uint32_t number = g_Reliable.nextNumber++;
     SendNumbered(peer.socket, peer.address.c_str(), peer.port, Build(RELIABLE_ACKS, number, list.data(), (int32_t)list.size()),
                  number);
     peer.lists.push_back({number, std::move(listed)});
@@ -128,7 +132,7 @@ bool AlreadyReceived(ReliablePeer& peer, uint32_t number) {
     if (std::find(std::begin(peer.received), std::end(peer.received), number) != std::end(peer.received)) return true;
     const int64_t now = Timing_Time();
     for (SentList& list : peer.lists)
-        if (!list.closed && !g_PendingByNumber.count(list.number)) list.closed = now;
+        if (!list.closed && !g_Reliable.pendingByNumber.count(list.number)) list.closed = now;
     std::erase_if(peer.lists,
                   [](const SentList& list) { return list.closed && SecondsSince(list.closed) > RESEND_INTERVAL; });
     for (const SentList& list : peer.lists)
@@ -146,8 +150,8 @@ bool RecordReceived(int32_t socket, const char* address, int32_t port, uint32_t 
         return false;
     }
     if (!peer) {
-        g_Peers.push_back({address, port, socket});
-        peer = &g_Peers.back();
+        g_Reliable.peers.push_back({address, port, socket});
+        peer = &g_Reliable.peers.back();
         peer->lastAck = Timing_Time();
     }
     peer->received[peer->tail] = number;
@@ -158,18 +162,18 @@ bool RecordReceived(int32_t socket, const char* address, int32_t port, uint32_t 
 
 // Only the peer a datagram went to can acknowledge it.
 void Acknowledge(uint32_t number, const char* address, int32_t port, int32_t socket) {
-    const auto found = g_PendingByNumber.find(number);
-    if (found == g_PendingByNumber.end()) return;
+    const auto found = g_Reliable.pendingByNumber.find(number);
+    if (found == g_Reliable.pendingByNumber.end()) return;
     const auto record = found->second;
     if (record->port != port || record->socket != socket || record->address != address) return;
-    g_PendingByNumber.erase(found);
-    g_Pending.erase(record);
+    g_Reliable.pendingByNumber.erase(found);
+    g_Reliable.pending.erase(record);
 }
 
 }  // namespace
 
 int Reliable_Send(zzSocket* socket, const char* host, int32_t port, const uint8_t* data, int32_t size) {
-    const uint32_t number = g_NextNumber++;
+    const uint32_t number = g_Reliable.nextNumber++;
     const int result = SendNumbered(socket->id, host, port, Build(RELIABLE_DATA, number, data, size), number);
     if (result > RELIABLE_HEADER_SIZE) return result - RELIABLE_HEADER_SIZE;
     return result >= 0 ? -4 : result;
@@ -203,23 +207,19 @@ const uint8_t* Reliable_Parse(zzSocket* socket, const uint8_t* datagram, int32_t
 }
 
 void Reliable_Update() {
-    for (ReliablePeer& peer : g_Peers)
+    for (ReliablePeer& peer : g_Reliable.peers)
         if (SecondsSince(peer.lastAck) > ACK_INTERVAL) AckPeer(peer);
-    if (g_Pending.empty() || SecondsSince(g_Pending.front().sent) <= RESEND_INTERVAL) return;
-    ReliablePending& oldest = g_Pending.front();
+    if (g_Reliable.pending.empty() || SecondsSince(g_Reliable.pending.front().sent) <= RESEND_INTERVAL) return;
+    ReliablePending& oldest = g_Reliable.pending.front();
     // A datagram whose socket has gone has nobody left to send it.
     if (!SocketOf(oldest.socket)) {
-        g_PendingByNumber.erase(oldest.number);
-        g_Pending.pop_front();
+        g_Reliable.pendingByNumber.erase(oldest.number);
+        g_Reliable.pending.pop_front();
         return;
     }
     SendRaw(oldest.socket, oldest.host, oldest.port, oldest.packet);
     oldest.sent = Timing_Time();
-    g_Pending.splice(g_Pending.end(), g_Pending, g_Pending.begin());
+    g_Reliable.pending.splice(g_Reliable.pending.end(), g_Reliable.pending, g_Reliable.pending.begin());
 }
 
-void Reliable_Shutdown() {
-    g_Peers.clear();
-    g_PendingByNumber.clear();
-    g_Pending.clear();
-}
+void Reliable_Shutdown() { g_Reliable = ReliableState{}; }

@@ -8,8 +8,12 @@
 
 namespace {
 
-std::string s_folder;
-std::vector<std::string> s_createdFiles;
+// The run's temporary folder and the files it made there.
+struct TempFiles {
+    std::string folder;
+    std::vector<std::string> createdFiles;
+};
+TempFiles s_temp;
 
 }  // namespace
 
@@ -17,17 +21,17 @@ void InitTempDirectory() {
     const char* folder = Host_GetEnvironmentVariable("temp");
     if (!folder || !*folder) folder = Host_GetEnvironmentVariable("tmp");
     if (!folder || !*folder) folder = "/tmp";
-    s_folder = folder;
-    if (s_folder.back() != '/') s_folder += '/';
+    s_temp.folder = folder;
+    if (s_temp.folder.back() != '/') s_temp.folder += '/';
 }
 
-const char* TempDirectory_Get() { return s_folder.c_str(); }
+const char* TempDirectory_Get() { return s_temp.folder.c_str(); }
 
 void TempDirectory_RecordFile(const char* path) {
-    if (path && *path) s_createdFiles.emplace_back(path);
+    if (path && *path) s_temp.createdFiles.emplace_back(path);
 }
 
 void TempDirectory_Cleanup() {
-    for (const std::string& path : s_createdFiles) Host_DeletePlainFile(path.c_str());
-    s_createdFiles.clear();
+    for (const std::string& path : s_temp.createdFiles) Host_DeletePlainFile(path.c_str());
+    s_temp = TempFiles{};
 }

@@ -35,9 +35,13 @@ constexpr char LIBRARY_ENDING[] = ".so";
 // A library path refused by the rules fails as a missing file does.
 constexpr int REFUSED_PATH_ERROR = ENOENT;
 
-DLLFunctionRecord** s_functions = nullptr;
-int32_t s_count = 0;
-int32_t s_capacity = 0;
+// The functions the run defined, by index.
+struct DllFunctionTable {
+    DLLFunctionRecord** functions = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+DllFunctionTable s_table;
 
 // True when the path, links followed, lies in the game's folder.
 bool InsideGameFolder(const char* path) {
@@ -64,19 +68,19 @@ bool ResolveLibraryPath(const char* dll, char (&buffer)[PATH_ROOM]) {
 // The module of the last definition on the path; null when none is loaded.
 HostLibrary* LoadedModule(const char* path) {
     HostLibrary* module = nullptr;
-    for (int32_t i = 0; i < s_count; ++i)
-        if (strcmp(s_functions[i]->path, path) == 0) module = s_functions[i]->module;
+    for (int32_t i = 0; i < s_table.count; ++i)
+        if (strcmp(s_table.functions[i]->path, path) == 0) module = s_table.functions[i]->module;
     return module;
 }
 
 DLLFunctionRecord* NextRecord() {
-    if (s_count == s_capacity) {
-        s_capacity = s_count + TABLE_GROWTH;
-        s_functions = static_cast<DLLFunctionRecord**>(
-            MemRealloc(s_functions, sizeof(DLLFunctionRecord*) * (size_t)s_capacity, __FILE__, __LINE__));
-        for (int32_t i = s_count; i < s_capacity; ++i) s_functions[i] = nullptr;
+    if (s_table.count == s_table.capacity) {
+        s_table.capacity = s_table.count + TABLE_GROWTH;
+        s_table.functions = static_cast<DLLFunctionRecord**>(
+            MemRealloc(s_table.functions, sizeof(DLLFunctionRecord*) * (size_t)s_table.capacity, __FILE__, __LINE__));
+        for (int32_t i = s_table.count; i < s_table.capacity; ++i) s_table.functions[i] = nullptr;
     }
-    DLLFunctionRecord*& slot = s_functions[s_count];
+    DLLFunctionRecord*& slot = s_table.functions[s_table.count];
     if (!slot) slot = new DLLFunctionRecord{};
     FreeText(slot->path);
     FreeText(slot->name);
@@ -109,8 +113,8 @@ void RegisterCallbacks(void* procedure) {
 // caller-removes forms build the same native calls.
 
 const DLLFunctionRecord* CallableRecord(int32_t index) {
-    if (g_SkipExtensionCalls || index < 0 || index >= s_count) return nullptr;
-    const DLLFunctionRecord* record = s_functions[index];
+    if (g_SkipExtensionCalls || index < 0 || index >= s_table.count) return nullptr;
+    const DLLFunctionRecord* record = s_table.functions[index];
     return record->module ? record : nullptr;
 }
 
@@ -240,7 +244,7 @@ int32_t DLL_Define(const char* dll, const char* name, int32_t, int32_t argumentC
     record->procedure = FindProcedure(record, argumentCount, argumentTypes);
     // Not found: the slot is reused by the next definition; the library stays.
     if (!record->procedure) return -1;
-    const int32_t index = s_count++;
+    const int32_t index = s_table.count++;
     record->argumentCount = argumentCount;
     for (int32_t i = 0; i < argumentCount; ++i) record->argumentTypes[i] = argumentTypes[i];
     record->resultType = resultType == DLL_TYPE_STRING ? DLL_TYPE_STRING : DLL_TYPE_REAL;
@@ -250,8 +254,8 @@ int32_t DLL_Define(const char* dll, const char* name, int32_t, int32_t argumentC
 
 void DLL_Call(int32_t index, int32_t argumentCount, const RValue* arguments, RValue& result) {
     SetReal(result, 0);
-    if (index < 0 || index >= s_count) return;
-    const DLLFunctionRecord* record = s_functions[index];
+    if (index < 0 || index >= s_table.count) return;
+    const DLLFunctionRecord* record = s_table.functions[index];
     if (argumentCount != record->argumentCount || !record->module) return;
     double reals[DLL_ARGUMENT_SLOTS] = {};
     const char* strings[DLL_ARGUMENT_SLOTS] = {};
@@ -282,8 +286,8 @@ void DLL_Free(const char* dll) {
     char resolved[PATH_ROOM] = {};
     const char* path = ResolveLibraryPath(dll, resolved) ? resolved : dll;
     bool released = false;
-    for (int32_t i = 0; i < s_count; ++i) {
-        DLLFunctionRecord* record = s_functions[i];
+    for (int32_t i = 0; i < s_table.count; ++i) {
+        DLLFunctionRecord* record = s_table.functions[i];
         if (!record->module || strcmp(record->path, path) != 0) continue;
         if (!released) Host_FreeLibrary(record->module);
         released = true;
@@ -291,17 +295,16 @@ void DLL_Free(const char* dll) {
     }
 }
 
-int32_t DLL_FunctionCount() { return s_count; }
+int32_t DLL_FunctionCount() { return s_table.count; }
 
 void DLL_FreeTable() {
-    for (int32_t i = 0; i < s_capacity; ++i) {
-        if (DLLFunctionRecord* record = s_functions[i]) {
+    for (int32_t i = 0; i < s_table.capacity; ++i) {
+        if (DLLFunctionRecord* record = s_table.functions[i]) {
             FreeText(record->path);
             FreeText(record->name);
             delete record;
         }
     }
-    MemFree(s_functions);
-    s_functions = nullptr;
-    s_count = s_capacity = 0;
+    MemFree(s_table.functions);
+    s_table = DllFunctionTable{};
 }

@@ -28,12 +28,14 @@ constexpr uint64_t PACKAGE_HEAD = 16;
 constexpr uint64_t FILE_HEAD = 20;
 constexpr uint64_t FUNCTION_HEAD = 24;
 
-// The image's packages; an empty slot is a package left out.
-std::vector<std::unique_ptr<CExtensionPackage>> s_packages;
-
-// Extension id -> the DLL function's index (-1: its definition failed).
-// Kept sparse: an image may give any id.
-std::map<int32_t, int32_t> s_dllIndex;
+struct Extensions {
+    // The image's packages; an empty slot is a package left out.
+    std::vector<std::unique_ptr<CExtensionPackage>> packages;
+    // Extension id -> the DLL function's index (-1: its definition failed).
+    // Kept sparse: an image may give any id.
+    std::map<int32_t, int32_t> dllIndex;
+};
+Extensions s_extensions;
 
 bool Damaged(const char* what) { return Chunk_Fail("EXTN", "%s lies outside the image", what); }
 
@@ -101,7 +103,7 @@ bool ReadPackage(uint32_t offset, CExtensionPackage* package) {
 // Calls fn for every function of every package kept.
 template <typename Fn>
 void ForEachFunction(Fn fn) {
-    for (const auto& package : s_packages) {
+    for (const auto& package : s_extensions.packages) {
         if (!package) continue;
         for (const CExtensionFile& file : package->files)
             for (const CExtensionFunction& function : file.functions) fn(file, function);
@@ -117,7 +119,7 @@ void DefineFunction(const CExtensionFile& file, const CExtensionFunction& functi
     const int32_t index = DLL_Define(file.fileName.c_str(), function.exportedName.c_str(), convention,
                                      function.argumentCount, types, resultType);
     // The later of two functions of one id owns it.
-    if (function.id >= 0) s_dllIndex[function.id] = index;
+    if (function.id >= 0) s_extensions.dllIndex[function.id] = index;
 }
 
 // Runs every file's initialisation or finalisation function: a script of
@@ -125,7 +127,7 @@ void DefineFunction(const CExtensionFile& file, const CExtensionFunction& functi
 // missing function or a failing script ends the game.
 bool RunLifeCycleFunctions(bool initialisation) {
     RValue result = RValue::Real(0);
-    for (const auto& package : s_packages) {
+    for (const auto& package : s_extensions.packages) {
         if (!package) continue;
         for (const CExtensionFile& file : package->files) {
             const std::string& name = initialisation ? file.initFunction : file.finalFunction;
@@ -155,33 +157,33 @@ bool RunLifeCycleFunctions(bool initialisation) {
 
 }  // namespace
 
-void Extension_Clear() { s_packages.clear(); }
+void Extension_Clear() { s_extensions = Extensions{}; }
 
 bool Extension_Load(const uint8_t* payload, uint32_t length) {
-    s_packages.clear();
+    s_extensions.packages.clear();
     PayloadReader reader(payload, length);
     uint32_t count = 0;
     const uint8_t* list = nullptr;
     if (!reader.OffsetList(&count, &list)) return Chunk_Fail("EXTN", "the package list runs past the chunk");
-    s_packages.resize(count);
+    s_extensions.packages.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = LoadU32(list + 4 * (size_t)i);
         if (at == 0) continue;
-        s_packages[i] = std::make_unique<CExtensionPackage>();
-        if (!ReadPackage(at, s_packages[i].get())) return false;
+        s_extensions.packages[i] = std::make_unique<CExtensionPackage>();
+        if (!ReadPackage(at, s_extensions.packages[i].get())) return false;
     }
     return true;
 }
 
-int Extension_PackageCount() { return (int)s_packages.size(); }
+int Extension_PackageCount() { return (int)s_extensions.packages.size(); }
 
 const CExtensionPackage* Extension_Package(int index) {
-    return index >= 0 && (size_t)index < s_packages.size() ? s_packages[(size_t)index].get() : nullptr;
+    return index >= 0 && (size_t)index < s_extensions.packages.size() ? s_extensions.packages[(size_t)index].get() : nullptr;
 }
 
 int Extension_FindFunction(const char* name) {
     if (!name) return -1;
-    for (const auto& package : s_packages) {
+    for (const auto& package : s_extensions.packages) {
         if (!package) continue;
         const CExtensionFunction* function = package->FindFunction(name);
         if (function && function->id >= 0) return function->id;
@@ -190,16 +192,16 @@ int Extension_FindFunction(const char* name) {
 }
 
 bool Extension_Prepare() {
-    for (auto& package : s_packages)
+    for (auto& package : s_extensions.packages)
         if (package && package->name == MAKERS_PACKAGE) package.reset();
-    s_dllIndex.clear();
+    s_extensions.dllIndex.clear();
     ForEachFunction(DefineFunction);
     return true;
 }
 
 bool Extension_Call(int32_t index, int32_t argc, RValue* args, RValue& result) {
-    const auto found = s_dllIndex.find(index);
-    if (found == s_dllIndex.end()) return false;
+    const auto found = s_extensions.dllIndex.find(index);
+    if (found == s_extensions.dllIndex.end()) return false;
     DLL_Call(found->second, argc, args, result);
     return true;
 }

@@ -10,7 +10,8 @@ struct RValue;
 // Reads the EXTN chunk payload into the package list; false, with the chunk
 // failure reported, when a record lies outside the image.
 bool Extension_Load(const uint8_t* payload, uint32_t length);
-// Empties the package list (an image without the chunk has none).
+// Empties the package list (an image without the chunk has none); the end
+// of a run drops the last game's.
 void Extension_Clear();
 // The package slots (a slot left out or dropped is null).
 int Extension_PackageCount();

@@ -92,16 +92,16 @@ void F_CloudFileSave(RValue& result, CInstance*, CInstance*, int argc, RValue* a
         return;
     }
     MemFree(bytes);
-    SetReal(result, AsyncRequestId);
+    SetReal(result, g_AsyncRequests.nextId);
 }
 
 void F_CloudStringSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetReal(result, 0.0);
     if (!TwoTexts(argc, args)) return;
-    SetReal(result, AsyncRequestId);
+    SetReal(result, g_AsyncRequests.nextId);
 }
 
-void F_CloudSynchronise(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, AsyncRequestId); }
+void F_CloudSynchronise(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, g_AsyncRequests.nextId); }
 
 std::span<const BuiltinRow> AchievementBuiltinRows() {
     static const BuiltinRow rows[] = {

@@ -167,7 +167,7 @@ void F_AnalyticsEventExt(RValue&, CInstance*, CInstance*, int argc, RValue* args
 // ---- Device input this group answers ----
 
 // The tilt readings; nothing on this platform sets them.
-float s_tilt[3] = {0.0f, 0.0f, 0.0f};
+constexpr float s_tilt[3] = {0.0f, 0.0f, 0.0f};
 template <int Axis>
 void F_DeviceGetTilt(RValue& result, CInstance*, CInstance*, int, RValue*) { SetReal(result, s_tilt[Axis]); }
 
@@ -351,6 +351,7 @@ void F_WindowHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*) {
 void RegisterPauseEvent() { g_PauseEventRequested = true; }
 
 void Platform_PrepareForGame() {
+    s_paused = false;  // a game starts unpaused
     AchievementCache_Clear();
     AchievementCache_Load();
     AchievementService_SetEnabled(false);

@@ -104,7 +104,7 @@ std::string LibraryName(uint64_t leaderboard) {
 
 HTTP_REQ_CONTEXT* PendingRecord(int32_t id) {
     DsMutexLock lock;
-    for (HTTP_REQ_CONTEXT* record = PendingAsyncList; record; record = record->next)
+    for (HTTP_REQ_CONTEXT* record = g_AsyncRequests.pending; record; record = record->next)
         if (record->id == id) return record;
     return nullptr;
 }

@@ -4,7 +4,7 @@
 #include "io/HTTP_Request.h"
 #include "io/LoadSave.h"
 
-int32_t Steam_TakeRequestId() { return AsyncRequestId++; }
+int32_t Steam_TakeRequestId() { return g_AsyncRequests.nextId++; }
 
 void Steam_PostEvent(int32_t map) { Async_PostDsMapEvent(map, kSteamEventSubtype); }
 

@@ -19,9 +19,9 @@ const char* UGC_UpdateStatusName(int32_t code) {
 void UGC_WhitelistInstallFolder(uint32_t state, const char* folder) {
     if (!folder) return;
     char* directory = (state & kItemLegacy) ? ExtractFileDirectory(folder) : DuplicateString(folder);
-    if (directory[0] && !Whitelist_Match(WriteWhitelist, directory)) {
+    if (directory[0] && !Whitelist_Match(g_FileAccess.writable, directory)) {
         g_ReleaseConsole->Output("Adding Workshop Item to whitelist: %s\n", directory);
-        Whitelist_Add(&WriteWhitelist, directory, true);
+        Whitelist_Add(&g_FileAccess.writable, directory, true);
     }
     MemFree(directory);
 }

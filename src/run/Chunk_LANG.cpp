@@ -4,11 +4,7 @@
 #include "code/LoadedImage.h"
 #include "run/Language.h"
 
-int32_t g_LanguageCount = 0;
-int32_t g_LanguageEntryCount = 0;
-const char** g_LanguageEntryNames = nullptr;
-Language* g_Languages = nullptr;
-int32_t g_CurrentLanguage = -1;
+LanguageTable g_Language;
 
 namespace {
 
@@ -27,14 +23,10 @@ bool ReadStrings(PayloadReader& reader, uint32_t count, const char*** out) {
 }  // namespace
 
 void Language_Free() {
-    for (int32_t i = 0; i < g_LanguageCount && g_Languages; ++i) MEM_FREE(g_Languages[i].texts);
-    MEM_FREE(g_Languages);
-    MEM_FREE(g_LanguageEntryNames);
-    g_Languages = nullptr;
-    g_LanguageEntryNames = nullptr;
-    g_LanguageCount = 0;
-    g_LanguageEntryCount = 0;
-    g_CurrentLanguage = -1;
+    for (int32_t i = 0; i < g_Language.count && g_Language.languages; ++i) MEM_FREE(g_Language.languages[i].texts);
+    MEM_FREE(g_Language.languages);
+    MEM_FREE(g_Language.entryNames);
+    g_Language = LanguageTable{};
 }
 
 bool Language_Load(uint8_t* payload, uint32_t length, uint8_t*) {
@@ -49,12 +41,12 @@ bool Language_Load(uint8_t* payload, uint32_t length, uint8_t*) {
     uint64_t words = (uint64_t)entries + (uint64_t)languages * (2 + (uint64_t)entries);
     if (words * 4 > reader.Remaining()) return Chunk_Fail("LANG", "the tables run past the chunk");
 
-    g_LanguageEntryCount = (int32_t)entries;
-    g_Languages = (Language*)MEM_ALLOC_CLEAR((size_t)languages * sizeof(Language));
-    g_LanguageCount = (int32_t)languages;
-    bool ok = ReadStrings(reader, entries, &g_LanguageEntryNames);
+    g_Language.entryCount = (int32_t)entries;
+    g_Language.languages = (Language*)MEM_ALLOC_CLEAR((size_t)languages * sizeof(Language));
+    g_Language.count = (int32_t)languages;
+    bool ok = ReadStrings(reader, entries, &g_Language.entryNames);
     for (uint32_t i = 0; ok && i < languages; ++i) {
-        Language& language = g_Languages[i];
+        Language& language = g_Language.languages[i];
         uint32_t name = 0, region = 0;
         ok = reader.U32(&name) && reader.U32(&region) && GameImage_ReadString(name, &language.name) &&
              GameImage_ReadString(region, &language.region) && ReadStrings(reader, entries, &language.texts);
@@ -63,6 +55,6 @@ bool Language_Load(uint8_t* payload, uint32_t length, uint8_t*) {
         Language_Free();
         return Chunk_Fail("LANG", "a text is not a string of the image");
     }
-    g_CurrentLanguage = 0;
+    g_Language.current = 0;
     return true;
 }

@@ -428,13 +428,13 @@ ACTION(F_ActionFullscreen) {
 }
 
 ACTION(F_ActionSetCaption) {
-    g_ShowScoreSet = true;
-    g_ShowScore = B(argc, args, 0);
-    ReplaceCaption(g_CaptionScore, ArgString(argc, args, 1));
-    g_ShowLives = B(argc, args, 2);
-    ReplaceCaption(g_CaptionLives, ArgString(argc, args, 3));
-    g_ShowHealth = B(argc, args, 4);
-    ReplaceCaption(g_CaptionHealth, ArgString(argc, args, 5));
+    g_ScoreBoard.showScoreSet = true;
+    g_ScoreBoard.showScore = B(argc, args, 0);
+    ReplaceCaption(g_ScoreBoard.captionScore, ArgString(argc, args, 1));
+    g_ScoreBoard.showLives = B(argc, args, 2);
+    ReplaceCaption(g_ScoreBoard.captionLives, ArgString(argc, args, 3));
+    g_ScoreBoard.showHealth = B(argc, args, 4);
+    ReplaceCaption(g_ScoreBoard.captionHealth, ArgString(argc, args, 5));
 }
 
 // ---- Tests ----
@@ -495,9 +495,9 @@ ACTION(F_ActionIfVariable) {
     }
     SetTruth(result, answer);
 }
-ACTION(F_ActionIfScore) { SetTruth(result, Compared(g_Score, I(argc, args, 0), I(argc, args, 1))); }
-ACTION(F_ActionIfLife) { SetTruth(result, Compared(g_Lives, I(argc, args, 0), I(argc, args, 1))); }
-ACTION(F_ActionIfHealth) { SetTruth(result, Compared(g_Health, R(argc, args, 0), I(argc, args, 1))); }
+ACTION(F_ActionIfScore) { SetTruth(result, Compared(g_ScoreBoard.score, I(argc, args, 0), I(argc, args, 1))); }
+ACTION(F_ActionIfLife) { SetTruth(result, Compared(g_ScoreBoard.lives, I(argc, args, 0), I(argc, args, 1))); }
+ACTION(F_ActionIfHealth) { SetTruth(result, Compared(g_ScoreBoard.health, R(argc, args, 0), I(argc, args, 1))); }
 
 // ---- Code ----
 
@@ -521,8 +521,8 @@ void DrawCaptioned(CInstance* self, int argc, Args args, int32_t number) {
     GR_Text_Draw(p.x, p.y, text.c_str(), -1, -1);
 }
 
-ACTION(F_ActionSetScore) { g_Score = int32_t(Added(double(g_Score), R(argc, args, 0))); }
-ACTION(F_ActionDrawScore) { DrawCaptioned(self, argc, args, g_Score); }
+ACTION(F_ActionSetScore) { g_ScoreBoard.score = int32_t(Added(double(g_ScoreBoard.score), R(argc, args, 0))); }
+ACTION(F_ActionDrawScore) { DrawCaptioned(self, argc, args, g_ScoreBoard.score); }
 
 // The table in the 200 x 200 box at the centre of the room.
 ACTION(F_ActionHighscoreShow) {
@@ -539,22 +539,22 @@ ACTION(F_ActionHighscoreClear) { HighScore_Clear(); }
 constexpr int32_t kNoMoreLives = 6, kNoMoreHealth = 9;
 
 ACTION(F_ActionSetLife) {
-    const int32_t before = g_Lives;
-    g_Lives = int32_t(Added(double(before), R(argc, args, 0)));
-    if (before >= 1 && g_Lives < 1) PerformEventAll(EVENT_OTHER, kNoMoreLives);
+    const int32_t before = g_ScoreBoard.lives;
+    g_ScoreBoard.lives = int32_t(Added(double(before), R(argc, args, 0)));
+    if (before >= 1 && g_ScoreBoard.lives < 1) PerformEventAll(EVENT_OTHER, kNoMoreLives);
 }
-ACTION(F_ActionDrawLife) { DrawCaptioned(self, argc, args, g_Lives); }
+ACTION(F_ActionDrawLife) { DrawCaptioned(self, argc, args, g_ScoreBoard.lives); }
 ACTION(F_ActionDrawLifeImages) {
     const CSprite* sprite = Sprite_Data(I(argc, args, 2));
     if (!sprite) return;
     const Point p = ArgPoint(self, argc, args, 0);
-    for (int32_t i = 0; i < g_Lives; ++i)
+    for (int32_t i = 0; i < g_ScoreBoard.lives; ++i)
         sprite->SpriteDraw(0, p.x + float(i * sprite->width), p.y, 1, 1, 0, 0xFFFFFF, 1);
 }
 ACTION(F_ActionSetHealth) {
-    const double before = g_Health;
-    g_Health = Added(before, R(argc, args, 0));
-    if (before > 0 && g_Health <= 0) PerformEventAll(EVENT_OTHER, kNoMoreHealth);
+    const double before = g_ScoreBoard.health;
+    g_ScoreBoard.health = Added(before, R(argc, args, 0));
+    if (before > 0 && g_ScoreBoard.health <= 0) PerformEventAll(EVENT_OTHER, kNoMoreHealth);
 }
 
 // Back colours by index (0xBBGGRR); index 0 also means "no back".
@@ -583,7 +583,7 @@ ACTION(F_ActionDrawHealth) {
     const Point a = ArgPoint(self, argc, args, 0), b = ArgPoint(self, argc, args, 2);
     const int32_t back = I(argc, args, 4);
     const HealthShades shades = HealthBarShades(I(argc, args, 5));
-    GR_Draw_Healthbar(a.x, a.y, b.x, b.y, float(g_Health), HealthBackColour(back), shades.minimum, shades.middle,
+    GR_Draw_Healthbar(a.x, a.y, b.x, b.y, float(g_ScoreBoard.health), HealthBackColour(back), shades.minimum, shades.middle,
                       shades.maximum, 0, back != 0, true);
 }
 

@@ -89,6 +89,7 @@
 #include "run/Korvane_CommandLine.h"
 #include "run/Korvane_Main.h"
 #include "run/LoadGame.h"
+#include "run/OptionsIni.h"
 #include "run/Run_Room.h"
 #include "run/Run_SaveGame.h"
 #include "run/Run_Score.h"
@@ -104,16 +105,7 @@
 #include "sprite/Sprite_Main.h"
 
 bool g_Paused = false;
-int32_t g_Score = 0;
-int32_t g_Lives = -1;
-double g_Health = 100.0;
-bool g_ShowScore = true;
-bool g_ShowScoreSet = false;
-bool g_ShowLives = false;
-bool g_ShowHealth = false;
-RefString* g_CaptionScore = nullptr;
-RefString* g_CaptionLives = nullptr;
-RefString* g_CaptionHealth = nullptr;
+ScoreBoard g_ScoreBoard;
 int32_t g_FrameCounter = 0;
 
 namespace {
@@ -132,6 +124,13 @@ bool s_splashDrawnBefore = false;
 
 void FreeCaption(RefString*& slot) { slot = ReleaseRefString(slot); }
 
+void FreeScoreBoard() {
+    FreeCaption(g_ScoreBoard.captionScore);
+    FreeCaption(g_ScoreBoard.captionLives);
+    FreeCaption(g_ScoreBoard.captionHealth);
+    g_ScoreBoard = ScoreBoard{};
+}
+
 std::string SplashPath() { return std::string(GetGameDirectory()) + "splash.png"; }
 
 }  // namespace
@@ -145,16 +144,10 @@ void ResetGameGlobals() {
     g_RunState = false;
     g_Paused = false;
     g_DrawEnabled = true;
-    g_Score = 0;
-    g_Lives = -1;
-    g_Health = 100.0;
-    g_ShowScore = true;
-    g_ShowScoreSet = false;
-    g_ShowLives = false;
-    g_ShowHealth = false;
-    ReplaceCaption(g_CaptionScore, "Score: '");
-    ReplaceCaption(g_CaptionLives, "Lives: ");
-    ReplaceCaption(g_CaptionHealth, "Health: ");
+    FreeScoreBoard();
+    ReplaceCaption(g_ScoreBoard.captionScore, "Score: '");
+    ReplaceCaption(g_ScoreBoard.captionLives, "Lives: ");
+    ReplaceCaption(g_ScoreBoard.captionHealth, "Health: ");
     g_CursorSprite = -1;
     RoomDraw_Reset();
     g_TransitionKind = 0;
@@ -163,9 +156,7 @@ void ResetGameGlobals() {
 }
 
 void FreeGameGlobals() {
-    FreeCaption(g_CaptionScore);
-    FreeCaption(g_CaptionLives);
-    FreeCaption(g_CaptionHealth);
+    FreeScoreBoard();
     FreeText(g_GameFilePath);
     FreeText(g_GameDirectory);
     g_GameHeader.gameId = 0;
@@ -377,12 +368,15 @@ void FreeEverything() {
     GlobalObject_Free();
     Font_Shutdown();
     GR_Text_Shutdown();
-    Ini_CloseWithoutWriting();  // an INI still open is not written back
-    FileFind_Close();
+    FileState_Free();  // an INI still open is not written back
     FileFunctions_CloseAll();  // byte files are saved, text files dropped
-    Whitelist_FreeAll();
+    LoadSave_FreeAll();
     Async_FreePending();
     AsyncGroup_Reset();
+    // Services: the last game's extension packages, options and overlay go with its run.
+    Extension_Clear();
+    OptionsIni_Free();
+    DebugOverlay_Reset();
     TimeLine_Free();
     // The interpreter's state (code): the rooms' code units, after the rooms
     // and instances that point at them, and settings the game's code changed.

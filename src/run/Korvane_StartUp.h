@@ -11,16 +11,21 @@ class CRoom;
 
 // Game globals: reset by ResetGameGlobals, freed by FreeGameGlobals.
 extern bool g_Paused;
-extern int32_t g_Score;
-extern int32_t g_Lives;
-extern double g_Health;
-extern bool g_ShowScore;
-extern bool g_ShowScoreSet;
-extern bool g_ShowLives;
-extern bool g_ShowHealth;
-extern RefString* g_CaptionScore;
-extern RefString* g_CaptionLives;
-extern RefString* g_CaptionHealth;
+// The score, lives and health of the run, whether the caption shows them and
+// the captions' texts (allocator-owned; null until the run sets them).
+struct ScoreBoard {
+    int32_t score = 0;
+    int32_t lives = -1;
+    double health = 100.0;
+    bool showScore = true;
+    bool showScoreSet = false;
+    bool showLives = false;
+    bool showHealth = false;
+    RefString* captionScore = nullptr;
+    RefString* captionLives = nullptr;
+    RefString* captionHealth = nullptr;
+};
+extern ScoreBoard g_ScoreBoard;
 // Puts a new caption (null reads as empty) in place of the slot's old one.
 void ReplaceCaption(RefString*& slot, const char* text);
 // The last start-up pass could not load or prepare its game.

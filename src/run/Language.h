@@ -7,15 +7,18 @@
 struct Language {
     const char* name;
     const char* region;
-    const char** texts;  // g_LanguageEntryCount texts
+    const char** texts;  // g_Language.entryCount texts
 };
 
-extern int32_t g_LanguageCount;
-extern int32_t g_LanguageEntryCount;
-extern const char** g_LanguageEntryNames;
-extern Language* g_Languages;
-// 0 when the game has languages, -1 when it has none.
-extern int32_t g_CurrentLanguage;
+struct LanguageTable {
+    int32_t count = 0;
+    int32_t entryCount = 0;
+    const char** entryNames = nullptr;
+    Language* languages = nullptr;
+    // 0 when the game has languages, -1 when it has none.
+    int32_t current = -1;
+};
+extern LanguageTable g_Language;
 
 // Reads the LANG chunk (payload, length, image start). A chunk without
 // languages or without entries leaves none. False, reported on the release

@@ -13,10 +13,7 @@
 #include "code/VM_Exec.h"
 #include "run/Korvane_CommandLine.h"
 
-int g_OrientLandscape = 0;
-int g_OrientPortrait = 0;
-int g_OrientLandscapeFlipped = 0;
-int g_OrientPortraitFlipped = 0;
+OrientationLocks g_Orientation;
 
 namespace {
 
@@ -73,14 +70,19 @@ void RunnerOptions_Read(const IniFile* ini) {
     }
 }
 
+void OptionsIni_Free() {
+    g_Orientation = OrientationLocks{};
+    Http_ResetLimits();
+}
+
 void OptionsIni_Read(const IniFile* ini) {
     RunnerOptions_Read(ini);
     if (!ini) return;
-    ReadOrientation(*ini, "OrientLandscape", &g_OrientLandscape);
-    ReadOrientation(*ini, "OrientLandscapeFlipped", &g_OrientLandscapeFlipped);
-    ReadOrientation(*ini, "OrientPortrait", &g_OrientPortrait);
-    ReadOrientation(*ini, "OrientPortraitFlipped", &g_OrientPortraitFlipped);
-    Platform_SetOrientation(g_OrientLandscape, g_OrientPortrait, g_OrientLandscapeFlipped, g_OrientPortraitFlipped);
+    ReadOrientation(*ini, "OrientLandscape", &g_Orientation.landscape);
+    ReadOrientation(*ini, "OrientLandscapeFlipped", &g_Orientation.landscapeFlipped);
+    ReadOrientation(*ini, "OrientPortrait", &g_Orientation.portrait);
+    ReadOrientation(*ini, "OrientPortraitFlipped", &g_Orientation.portraitFlipped);
+    Platform_SetOrientation(g_Orientation.landscape, g_Orientation.portrait, g_Orientation.landscapeFlipped, g_Orientation.portraitFlipped);
 
     long value = 0;
     if (LeadingInt(*ini, "DEFAULT", "Debug", &value) && value != 0) g_DebugOverlayFlags = 2;

@@ -6,10 +6,15 @@
 class IniFile;
 
 // Orientation locks from the file (0 at start; a missing key keeps them).
-extern int g_OrientLandscape;
-extern int g_OrientPortrait;
-extern int g_OrientLandscapeFlipped;
-extern int g_OrientPortraitFlipped;
+struct OrientationLocks {
+    int landscape = 0;
+    int portrait = 0;
+    int landscapeFlipped = 0;
+    int portraitFlipped = 0;
+};
+extern OrientationLocks g_Orientation;
+// The end of a run: the locks back to 0, the HTTP limits to their defaults.
+void OptionsIni_Free();
 
 // Section "Windows": CreateTexturesOnDemand, VertexBufferMethod,
 // AlternateSyncMethod, SleepMargin. Nothing without an INI.

@@ -27,7 +27,7 @@ void HandleAsyncEvents() {
     // workers wait while scripts use maps.
     DsMutexLock lock;
     HTTP_REQ_CONTEXT* previous = nullptr;
-    for (HTTP_REQ_CONTEXT* record = PendingAsyncList; record;) {
+    for (HTTP_REQ_CONTEXT* record = g_AsyncRequests.pending; record;) {
         HTTP_REQ_CONTEXT* next = record->next;
         if (!record->active) {
             previous = record;
@@ -47,7 +47,7 @@ void HandleAsyncEvents() {
             if (previous) {
                 previous->next = next;
             } else {
-                PendingAsyncList = next;
+                g_AsyncRequests.pending = next;
             }
             g_AsyncLoad = -1;
             if (record->completion) {
@@ -58,7 +58,7 @@ void HandleAsyncEvents() {
             if (record->cleanup) record->cleanup(record);
             delete record;
             previous = nullptr;
-            record = PendingAsyncList;
+            record = g_AsyncRequests.pending;
             continue;
         }
         previous = record;

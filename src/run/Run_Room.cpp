@@ -196,8 +196,8 @@ void EnterMainLoop() {
 
 bool StartFirstRoom() {
     ObjectLists_Build();
-    g_Score = 0;
-    g_Lives = -1;
+    g_ScoreBoard.score = 0;
+    g_ScoreBoard.lives = -1;
     g_CursorSprite = -1;
     g_FrameCounter = 0;
     g_TransitionKind = 0;

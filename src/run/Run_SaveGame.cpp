@@ -56,15 +56,15 @@ const char* CaptionText(const RefString* caption) { return caption && caption->t
 
 void WriteGlobals(IBuffer* b) {
     for (int32_t v : {SAVE_VERSION, g_GameHeader.gameId, g_CurrentRoomIndex, g_PendingRoomRequest, g_TransitionKind,
-                      g_Score, int32_t(g_ShowScore), int32_t(g_ShowScoreSet)})
+                      g_ScoreBoard.score, int32_t(g_ScoreBoard.showScore), int32_t(g_ScoreBoard.showScoreSet)})
         b->WriteInt32(v);
-    b->WriteString(CaptionText(g_CaptionScore));
-    b->WriteInt32(g_Lives);
-    b->WriteInt32(g_ShowLives);
-    b->WriteString(CaptionText(g_CaptionLives));
-    Put(b, buffer_f64, g_Health);
-    b->WriteInt32(g_ShowHealth);
-    b->WriteString(CaptionText(g_CaptionHealth));
+    b->WriteString(CaptionText(g_ScoreBoard.captionScore));
+    b->WriteInt32(g_ScoreBoard.lives);
+    b->WriteInt32(g_ScoreBoard.showLives);
+    b->WriteString(CaptionText(g_ScoreBoard.captionLives));
+    Put(b, buffer_f64, g_ScoreBoard.health);
+    b->WriteInt32(g_ScoreBoard.showHealth);
+    b->WriteString(CaptionText(g_ScoreBoard.captionHealth));
     b->WriteInt32(g_CursorSprite);
     b->WriteInt32(g_FrameCounter);
     b->WriteInt32(g_DrawEnabled);
@@ -109,16 +109,16 @@ bool RequestMakesSense(int32_t request) {
 void ApplyGlobals(const SavedGlobals& g) {
     g_PendingRoomRequest = g.request;
     g_TransitionKind = g.transition;
-    g_Score = g.score;
-    g_ShowScore = g.showScore;
-    g_ShowScoreSet = g.showScoreSet;
-    ReplaceCaption(g_CaptionScore, g.captionScore.c_str());
-    g_Lives = g.lives;
-    g_ShowLives = g.showLives;
-    ReplaceCaption(g_CaptionLives, g.captionLives.c_str());
-    g_Health = g.health;
-    g_ShowHealth = g.showHealth;
-    ReplaceCaption(g_CaptionHealth, g.captionHealth.c_str());
+    g_ScoreBoard.score = g.score;
+    g_ScoreBoard.showScore = g.showScore;
+    g_ScoreBoard.showScoreSet = g.showScoreSet;
+    ReplaceCaption(g_ScoreBoard.captionScore, g.captionScore.c_str());
+    g_ScoreBoard.lives = g.lives;
+    g_ScoreBoard.showLives = g.showLives;
+    ReplaceCaption(g_ScoreBoard.captionLives, g.captionLives.c_str());
+    g_ScoreBoard.health = g.health;
+    g_ScoreBoard.showHealth = g.showHealth;
+    ReplaceCaption(g_ScoreBoard.captionHealth, g.captionHealth.c_str());
     g_CursorSprite = g.cursorSprite;
     g_FrameCounter = g.steps;
     g_DrawEnabled = g.drawEnabled;

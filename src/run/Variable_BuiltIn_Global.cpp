@@ -35,26 +35,26 @@ char* s_WorkingDirectory = nullptr;
 
 // ---- Score, lives and health ----
 
-bool Get_score(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_Score); }
+bool Get_score(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_ScoreBoard.score); }
 bool Set_score(CInstance*, int32_t, RValue& value) {
-    g_Score = Variable_Round(Variable_NumberIn(value));
+    g_ScoreBoard.score = Variable_Round(Variable_NumberIn(value));
     return true;
 }
 
-bool Get_lives(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_Lives); }
+bool Get_lives(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_ScoreBoard.lives); }
 // Running out of lives raises the event once, on the change that crosses.
 bool Set_lives(CInstance*, int32_t, RValue& value) {
-    const int32_t old = g_Lives;
-    g_Lives = Variable_Round(Variable_NumberIn(value));
-    if (old >= 1 && g_Lives < 1) PerformEventAll(EVENT_OTHER, OTHER_NO_MORE_LIVES);
+    const int32_t old = g_ScoreBoard.lives;
+    g_ScoreBoard.lives = Variable_Round(Variable_NumberIn(value));
+    if (old >= 1 && g_ScoreBoard.lives < 1) PerformEventAll(EVENT_OTHER, OTHER_NO_MORE_LIVES);
     return true;
 }
 
-bool Get_health(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_Health); }
+bool Get_health(CInstance*, int32_t, RValue& out) { return Variable_NumberOut(out, g_ScoreBoard.health); }
 bool Set_health(CInstance*, int32_t, RValue& value) {
-    const double old = g_Health;
-    g_Health = Variable_NumberIn(value);
-    if (old > 0 && g_Health <= 0) PerformEventAll(EVENT_OTHER, OTHER_NO_MORE_HEALTH);
+    const double old = g_ScoreBoard.health;
+    g_ScoreBoard.health = Variable_NumberIn(value);
+    if (old > 0 && g_ScoreBoard.health <= 0) PerformEventAll(EVENT_OTHER, OTHER_NO_MORE_HEALTH);
     return true;
 }
 
@@ -174,20 +174,20 @@ bool Set_cursor_sprite(CInstance*, int32_t, RValue& value) {
     return true;
 }
 
-bool Get_show_score(CInstance*, int32_t, RValue& out) { return Variable_BoolOut(out, g_ShowScore); }
+bool Get_show_score(CInstance*, int32_t, RValue& out) { return Variable_BoolOut(out, g_ScoreBoard.showScore); }
 bool Set_show_score(CInstance*, int32_t, RValue& value) {
-    g_ShowScore = Variable_RoomFlagIn(Variable_NumberIn(value));
-    g_ShowScoreSet = true;
+    g_ScoreBoard.showScore = Variable_RoomFlagIn(Variable_NumberIn(value));
+    g_ScoreBoard.showScoreSet = true;
     return true;
 }
-bool Get_show_lives(CInstance*, int32_t, RValue& out) { return Variable_BoolOut(out, g_ShowLives); }
+bool Get_show_lives(CInstance*, int32_t, RValue& out) { return Variable_BoolOut(out, g_ScoreBoard.showLives); }
 bool Set_show_lives(CInstance*, int32_t, RValue& value) {
-    g_ShowLives = Variable_RoomFlagIn(Variable_NumberIn(value));
+    g_ScoreBoard.showLives = Variable_RoomFlagIn(Variable_NumberIn(value));
     return true;
 }
-bool Get_show_health(CInstance*, int32_t, RValue& out) { return Variable_BoolOut(out, g_ShowHealth); }
+bool Get_show_health(CInstance*, int32_t, RValue& out) { return Variable_BoolOut(out, g_ScoreBoard.showHealth); }
 bool Set_show_health(CInstance*, int32_t, RValue& value) {
-    g_ShowHealth = Variable_RoomFlagIn(Variable_NumberIn(value));
+    g_ScoreBoard.showHealth = Variable_RoomFlagIn(Variable_NumberIn(value));
     return true;
 }
 
@@ -207,12 +207,12 @@ bool CaptionIn(RefString*& caption, RValue& value) {
     caption = value.str;
     return true;
 }
-bool Get_caption_score(CInstance*, int32_t, RValue& out) { return CaptionOut(out, g_CaptionScore); }
-bool Set_caption_score(CInstance*, int32_t, RValue& value) { return CaptionIn(g_CaptionScore, value); }
-bool Get_caption_lives(CInstance*, int32_t, RValue& out) { return CaptionOut(out, g_CaptionLives); }
-bool Set_caption_lives(CInstance*, int32_t, RValue& value) { return CaptionIn(g_CaptionLives, value); }
-bool Get_caption_health(CInstance*, int32_t, RValue& out) { return CaptionOut(out, g_CaptionHealth); }
-bool Set_caption_health(CInstance*, int32_t, RValue& value) { return CaptionIn(g_CaptionHealth, value); }
+bool Get_caption_score(CInstance*, int32_t, RValue& out) { return CaptionOut(out, g_ScoreBoard.captionScore); }
+bool Set_caption_score(CInstance*, int32_t, RValue& value) { return CaptionIn(g_ScoreBoard.captionScore, value); }
+bool Get_caption_lives(CInstance*, int32_t, RValue& out) { return CaptionOut(out, g_ScoreBoard.captionLives); }
+bool Set_caption_lives(CInstance*, int32_t, RValue& value) { return CaptionIn(g_ScoreBoard.captionLives, value); }
+bool Get_caption_health(CInstance*, int32_t, RValue& out) { return CaptionOut(out, g_ScoreBoard.captionHealth); }
+bool Set_caption_health(CInstance*, int32_t, RValue& value) { return CaptionIn(g_ScoreBoard.captionHealth, value); }
 
 // ---- Frame rates ----
 

@@ -56,7 +56,7 @@ void Background_AsyncCleanup(HTTP_REQ_CONTEXT* request) {
 }
 
 void RequestBackground(int32_t index, const char* url, bool removeBackground, bool smooth, bool preload) {
-    g_HttpErrorLogging = true;
+    g_AsyncRequests.logHttpErrors = true;
     HttpGet(url, 0, Background_AsyncLoaded, Background_AsyncCleanup,
             new BackgroundRequest{index, removeBackground, smooth, preload});
 }

@@ -119,7 +119,7 @@ void RequestImage(int index, const char* url, int32_t frames, bool precise, bool
                   bool preload, int32_t xorigin, int32_t yorigin) {
     const uint32_t flags = (precise ? kPrecise : 0) | (removeBackground ? kRemoveBackground : 0) |
                            (smooth ? kSmooth : 0) | (preload ? kPreload : 0);
-    g_HttpErrorLogging = true;
+    g_AsyncRequests.logHttpErrors = true;
     HttpGet(url, 0, Sprite_AsyncLoaded, Sprite_AsyncCleanup, new ImageRequest{index, frames, xorigin, yorigin, flags});
 }
 

@@ -94,7 +94,7 @@ PlayerDialogAnswer RunModal(PlayerDialogKind kind, std::string text, std::string
 }
 
 DialogRequest* FindPending(int32_t id) {
-    for (HTTP_REQ_CONTEXT* record = PendingAsyncList; record; record = record->next) {
+    for (HTTP_REQ_CONTEXT* record = g_AsyncRequests.pending; record; record = record->next) {
         if (record->id == id && record->reserved == 1) return static_cast<DialogRequest*>(record);
     }
     return nullptr;

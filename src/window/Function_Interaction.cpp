@@ -152,23 +152,23 @@ void FileNameResult(RValue& result, const std::optional<std::string>& chosen, Wh
 
 void F_GetOpenFilename(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FileNameResult(result, FileDialog_Open(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr, nullptr),
-                   &ReadWhitelist);
+                   &g_FileAccess.readable);
 }
 void F_GetSaveFilename(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FileNameResult(result, FileDialog_Save(ArgString(argc, args, 0), ArgString(argc, args, 1), nullptr, nullptr),
-                   &WriteWhitelist);
+                   &g_FileAccess.writable);
 }
 void F_GetOpenFilenameExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FileNameResult(result,
                    FileDialog_Open(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2),
                                    ArgString(argc, args, 3)),
-                   &ReadWhitelist);
+                   &g_FileAccess.readable);
 }
 void F_GetSaveFilenameExt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {
     FileNameResult(result,
                    FileDialog_Save(ArgString(argc, args, 0), ArgString(argc, args, 1), ArgString(argc, args, 2),
                                    ArgString(argc, args, 3)),
-                   &WriteWhitelist);
+                   &g_FileAccess.writable);
 }
 
 // Splash settings of older scripts: stored, and read by nothing, since

@@ -270,9 +270,9 @@ TEST_F(BufferRows, DigestsAndBase64MatchPythonOnRandomRegions) {
 // Runs the newest pending request as the asynchronous stage does: its work,
 // then its result map; gives {id, status, error} and delivers nothing.
 std::vector<double> RunNewestRequest() {
-    HTTP_REQ_CONTEXT* request = PendingAsyncList;
+    HTTP_REQ_CONTEXT* request = g_AsyncRequests.pending;
     if (!request || !request->poll || !request->completion) return {};
-    PendingAsyncList = request->next;
+    g_AsyncRequests.pending = request->next;
     request->poll(request);
     EXPECT_EQ(request->state, HTTP_REQ_STATE_DONE);
     int32_t map = -1;
@@ -401,11 +401,11 @@ TEST_F(BufferRows, ALoadGroupMixingGameFilesAndSaveFilesIsRefused) {
 }
 
 TEST_F(BufferRows, TemporaryLocationsStayInsideTheSaveArea) {
-    const WhitelistEntry* before = WriteWhitelist;
+    const WhitelistEntry* before = g_FileAccess.writable;
     EXPECT_EQ(Shown(CallBuiltin("buffer_async_group_option", {S("temprloc"), S("/tmp")})), "0");
     EXPECT_TRUE(trap.Says("temprloc must lie inside the save area")) << trap.Text();
     CallBuiltin("buffer_async_group_option", {S("temprloc"), S((save + "/../elsewhere").c_str())});
-    EXPECT_EQ(WriteWhitelist, before);
+    EXPECT_EQ(g_FileAccess.writable, before);
     char outside[] = "/tmp/korvane_outside_XXXXXX";
     ASSERT_NE(mkdtemp(outside), nullptr);
     Buffer_Standard b(2, buffer_fixed, 1);
@@ -415,9 +415,9 @@ TEST_F(BufferRows, TemporaryLocationsStayInsideTheSaveArea) {
     trap.Reset();
     EXPECT_EQ(Shown(CallBuiltin("buffer_async_group_option", {S("temprloc"), S("tmp")})), "0");
     EXPECT_FALSE(trap.Raised()) << trap.Text();
-    ASSERT_NE(WriteWhitelist, before);
-    EXPECT_EQ(std::string(WriteWhitelist->path), save + "/tmp");
-    EXPECT_EQ(WriteWhitelist->prefix, 1);
+    ASSERT_NE(g_FileAccess.writable, before);
+    EXPECT_EQ(std::string(g_FileAccess.writable->path), save + "/tmp");
+    EXPECT_EQ(g_FileAccess.writable->prefix, 1);
     Whitelist_FreeAll();
 }
 
@@ -427,8 +427,8 @@ TEST_F(BufferRows, ABufferPostedWithAnEventIsHeldUntilTheEventIsDone) {
     CallBuiltin("buffer_delete", {R(1)});
     EXPECT_TRUE(trap.Says("Cannot delete buffer, it's in use")) << trap.Text();
     ASSERT_NE(BufferManager_Get(1), nullptr);
-    ASSERT_EQ(PendingAsyncList, record);
-    PendingAsyncList = record->next;
+    ASSERT_EQ(g_AsyncRequests.pending, record);
+    g_AsyncRequests.pending = record->next;
     record->cleanup(record);
     delete record;
     EXPECT_EQ(BufferManager_Get(1), nullptr);

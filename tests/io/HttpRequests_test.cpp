@@ -30,7 +30,7 @@ protected:
         for (int i = 0; i < 500; ++i) {
             ReapHttpThreads();
             DsMutexLock lock;
-            for (HTTP_REQ_CONTEXT** link = &PendingAsyncList; *link; link = &(*link)->next) {
+            for (HTTP_REQ_CONTEXT** link = &g_AsyncRequests.pending; *link; link = &(*link)->next) {
                 HTTP_REQ_CONTEXT* record = *link;
                 if (record->id != id || record->state != HTTP_REQ_STATE_DONE) continue;
                 *link = record->next;

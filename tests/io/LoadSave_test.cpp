@@ -74,18 +74,18 @@ TEST_F(SaveArea, RefusalsAndRedirectionsArePrinted) {
     EXPECT_EQ(Save("/etc/x.txt"), "");
     EXPECT_NE(Printed().find("Error! not allowing save with filename '/etc/x.txt'\n"), std::string::npos);
 
-    Whitelist_Add(&WriteWhitelist, "/srv/out/report.txt", false);
+    Whitelist_Add(&g_FileAccess.writable, "/srv/out/report.txt", false);
     EXPECT_EQ(Save("/srv/out/report.txt"), "/srv/out/report.txt");
     EXPECT_EQ(Save("/srv/out/other.txt"), "");
     // A whitelisted name under the game is still redirected, and says so.
-    Whitelist_Add(&WriteWhitelist, (game + "/w.txt").c_str(), false);
+    Whitelist_Add(&g_FileAccess.writable, (game + "/w.txt").c_str(), false);
     EXPECT_EQ(Save("w.txt"), save + "/w.txt");
     EXPECT_NE(Printed().find("Warning! Save location - redirected to: '" + save + "/w.txt'\n"), std::string::npos);
 
-    Whitelist_Add(&ReadWhitelist, "/srv/mods/", true);
+    Whitelist_Add(&g_FileAccess.readable, "/srv/mods/", true);
     EXPECT_EQ(Read("/SRV/MODS/a/b.txt"), "/SRV/MODS/a/b.txt");  // prefix entries fold case
-    EXPECT_TRUE(Whitelist_MatchFolder(ReadWhitelist, "/srv/mods/x"));
-    EXPECT_FALSE(Whitelist_MatchFolder(WriteWhitelist, "/srv/out/report.txt"));
+    EXPECT_TRUE(Whitelist_MatchFolder(g_FileAccess.readable, "/srv/mods/x"));
+    EXPECT_FALSE(Whitelist_MatchFolder(g_FileAccess.writable, "/srv/out/report.txt"));
 }
 
 TEST_F(SaveArea, NoSaveAreaRefusesWrites) {

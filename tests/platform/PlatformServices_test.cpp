@@ -158,7 +158,7 @@ TEST_F(PlatformServices, GuiSizeIsSetUntilMaximiseFollowsTheWindow) {
 
 TEST_F(PlatformServices, CloudRowsGiveTheRequestCounterWithoutAdvancingIt) {
     const double first = CallBuiltin("cloud_string_save", {RValue::String("data"), RValue::String("d")}).val;
-    EXPECT_EQ(first, AsyncRequestId);
+    EXPECT_EQ(first, g_AsyncRequests.nextId);
     EXPECT_EQ(CallBuiltin("cloud_string_save", {RValue::String("data"), RValue::String("d")}).val, first);
     EXPECT_EQ(CallBuiltin("cloud_synchronise", {}).val, first);
     std::ofstream(game + "/notes.txt") << "hello";

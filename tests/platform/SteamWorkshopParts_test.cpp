@@ -27,7 +27,7 @@ TEST(SteamWorkshopParts, UpdateStatusNames) {
 
 int WriteEntries() {
     int n = 0;
-    for (const WhitelistEntry* e = WriteWhitelist; e; e = e->next) ++n;
+    for (const WhitelistEntry* e = g_FileAccess.writable; e; e = e->next) ++n;
     return n;
 }
 
@@ -37,11 +37,11 @@ TEST(SteamWorkshopParts, AnInstallFolderIsWhitelistedOnceAndALegacyFileGivesItsF
     UGC_WhitelistInstallFolder(kItemInstalled, "/steam/workshop/250/7");
     UGC_WhitelistInstallFolder(kItemInstalled, "/steam/workshop/250/7");
     EXPECT_EQ(WriteEntries(), 1);
-    EXPECT_TRUE(Whitelist_Match(WriteWhitelist, "/steam/workshop/250/7/level.dat"));
+    EXPECT_TRUE(Whitelist_Match(g_FileAccess.writable, "/steam/workshop/250/7/level.dat"));
     UGC_WhitelistInstallFolder(kItemInstalled | kItemLegacy, "/steam/legacy/9/item.bin");
     EXPECT_EQ(WriteEntries(), 2);
-    EXPECT_TRUE(Whitelist_Match(WriteWhitelist, "/steam/legacy/9/other.bin"));
-    EXPECT_FALSE(Whitelist_Match(WriteWhitelist, "/steam/legacy/8/other.bin"));
+    EXPECT_TRUE(Whitelist_Match(g_FileAccess.writable, "/steam/legacy/9/other.bin"));
+    EXPECT_FALSE(Whitelist_Match(g_FileAccess.writable, "/steam/legacy/8/other.bin"));
     EXPECT_EQ(log.Text(),
               "Adding Workshop Item to whitelist: /steam/workshop/250/7\n"
               "Adding Workshop Item to whitelist: /steam/legacy/9\n");

@@ -145,7 +145,7 @@ TEST_F(MiscFixture, MapsPostedFromFourThreadsArriveInOrderAndNoneIsLost) {
         next[t] = map % 1000 + 1;
     }
     EXPECT_EQ(g_AsyncLoad, -1);
-    EXPECT_EQ(PendingAsyncList, nullptr);
+    EXPECT_EQ(g_AsyncRequests.pending, nullptr);
     DsMutexLock lock;
     for (int32_t handle = 0; handle < g_Ds.maps.count; ++handle) EXPECT_EQ(g_Ds.maps.Get(handle), nullptr);
 }
@@ -167,7 +167,7 @@ TEST_F(MiscFixture, AsyncLoadNamesTheMapOnlyDuringItsEvent) {
     EXPECT_EQ(g_runs[1].body, 1);
     PerformEvent(self, self, 0, EVENT_STEP, 0);
     EXPECT_EQ(loads.back(), -1);
-    EXPECT_EQ(PendingAsyncList, nullptr);
+    EXPECT_EQ(g_AsyncRequests.pending, nullptr);
 }
 
 TEST_F(MiscFixture, ARecordNotAppendedIsDeliveredFirst) {
@@ -184,9 +184,9 @@ TEST_F(MiscFixture, ARecordNotAppendedIsDeliveredFirst) {
     auto* pending = new HTTP_REQ_CONTEXT("http://example.invalid/", 16, nullptr, nullptr, nullptr, true);
     HandleAsyncEvents();
     EXPECT_EQ(loads, (std::vector<int32_t>{2, 1}));
-    EXPECT_EQ(PendingAsyncList, pending);
+    EXPECT_EQ(g_AsyncRequests.pending, pending);
     EXPECT_EQ(pending->buffer[15], 0xFF);
-    EXPECT_EQ(pending->id, AsyncRequestId - 1);
+    EXPECT_EQ(pending->id, g_AsyncRequests.nextId - 1);
 }
 
 TEST_F(MiscFixture, ResponseHeadersFillTheRecordsOwnMap) {
@@ -231,7 +231,7 @@ TEST_F(MiscFixture, AProgressReportNamesTheTransferEveryStep) {
     const std::string id = std::to_string(transfer->id);
     EXPECT_EQ(seen, (std::vector<std::string>{"http://example.invalid/a " + id + " 1 100 40",
                                               "http://example.invalid/a " + id + " 1 100 70"}));
-    EXPECT_EQ(PendingAsyncList, transfer);
+    EXPECT_EQ(g_AsyncRequests.pending, transfer);
 }
 
 // ---- Events ----

@@ -401,14 +401,14 @@ TEST_F(BuiltInVariables, RunningOutOfLivesAndHealthRaisesTheirEventsOnce) {
     ASSERT_TRUE(LoadObjects({Obj("player", -1, {On(EVENT_OTHER, 6, 0), On(EVENT_OTHER, 9, 1)})}));
     ObjectLists_Build();
     Place(0);
-    g_Lives = 3;
+    g_ScoreBoard.lives = 3;
     EXPECT_TRUE(Set("lives", 0));
     EXPECT_TRUE(Set("lives", -1));
     ASSERT_EQ(g_runs.size(), 1u);
     EXPECT_EQ(g_runs[0].body, 0);
     g_runs.clear();
 
-    g_Health = 10;
+    g_ScoreBoard.health = 10;
     EXPECT_TRUE(Set("health", 0));
     EXPECT_TRUE(Set("health", -5));
     ASSERT_EQ(g_runs.size(), 1u);

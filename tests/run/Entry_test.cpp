@@ -435,23 +435,23 @@ TEST(GameWindow, CloseAndQuitEndTheMainLoopAndLaterMessagesWait) {
 }
 
 TEST(GameGlobals, ResetGivesTheDefaultsAndFreeReleasesTheCaptions) {
-    g_Score = 5;
-    g_Lives = 9;
+    g_ScoreBoard.score = 5;
+    g_ScoreBoard.lives = 9;
     g_RunState = true;
     ResetGameGlobals();
-    EXPECT_EQ(g_Score, 0);
-    EXPECT_EQ(g_Lives, -1);
-    EXPECT_EQ(g_Health, 100.0);
+    EXPECT_EQ(g_ScoreBoard.score, 0);
+    EXPECT_EQ(g_ScoreBoard.lives, -1);
+    EXPECT_EQ(g_ScoreBoard.health, 100.0);
     EXPECT_FALSE(g_RunState);
-    EXPECT_TRUE(g_DrawEnabled && g_ShowScore);
+    EXPECT_TRUE(g_DrawEnabled && g_ScoreBoard.showScore);
     EXPECT_EQ(g_CursorSprite, -1);
-    ASSERT_NE(g_CaptionScore, nullptr);
-    EXPECT_STREQ(g_CaptionScore->text, "Score: '");
-    EXPECT_EQ(g_CaptionScore->length, 8);
-    EXPECT_STREQ(g_CaptionLives->text, "Lives: ");
-    EXPECT_STREQ(g_CaptionHealth->text, "Health: ");
+    ASSERT_NE(g_ScoreBoard.captionScore, nullptr);
+    EXPECT_STREQ(g_ScoreBoard.captionScore->text, "Score: '");
+    EXPECT_EQ(g_ScoreBoard.captionScore->length, 8);
+    EXPECT_STREQ(g_ScoreBoard.captionLives->text, "Lives: ");
+    EXPECT_STREQ(g_ScoreBoard.captionHealth->text, "Health: ");
     FreeGameGlobals();
-    EXPECT_EQ(g_CaptionScore, nullptr);
+    EXPECT_EQ(g_ScoreBoard.captionScore, nullptr);
 }
 
 }  // namespace

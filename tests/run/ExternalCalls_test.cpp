@@ -187,9 +187,9 @@ TEST_F(ExternalCalls, ALibraryThatRegistersCallbacksPostsMapsToTheQueue) {
     const int32_t map = (int32_t)Call(post, {Num(2.5)}).val;
 
     DsMutexLock lock;
-    ASSERT_NE(PendingAsyncList, nullptr);
-    const auto* data = static_cast<const AsyncEventData*>(PendingAsyncList->user_data);
-    EXPECT_EQ(PendingAsyncList->state, HTTP_REQ_STATE_DONE);
+    ASSERT_NE(g_AsyncRequests.pending, nullptr);
+    const auto* data = static_cast<const AsyncEventData*>(g_AsyncRequests.pending->user_data);
+    EXPECT_EQ(g_AsyncRequests.pending->state, HTTP_REQ_STATE_DONE);
     EXPECT_EQ(data->map, map);
     EXPECT_EQ(data->subtype, 75);
     CDS_Map* posted = DsMap_Get(map);
@@ -239,7 +239,7 @@ TEST_F(ExternalCalls, TheCallstackListsCompiledRoutinesInnermostFirst) {
 TEST_F(ExternalCalls, LibrariesComeFromTheGamesFolderOnly) {
     const std::string stem = LIBRARY.stem().string();
     const std::string outside = "/usr/lib/x86_64-linux-gnu/libm.so.6";
-    Whitelist_Add(&ReadWhitelist, outside.c_str(), false);  // readable, yet no library of the game
+    Whitelist_Add(&g_FileAccess.readable, outside.c_str(), false);  // readable, yet no library of the game
     struct Case {
         std::string dll;
         bool defined;

@@ -160,8 +160,8 @@ TEST_F(FileNameBuiltins, HeadlessDialogsAreCancelledAndAdmitNothing) {
     env.Set("SDL_VIDEODRIVER", "offscreen");
     EXPECT_EQ(Text("get_open_filename", {S("Images|*.png|All|*.*"), S("a.png")}), "");
     EXPECT_EQ(Text("get_save_filename_ext", {S("Images|*.png"), S("a.png"), S("/tmp"), S("Save")}), "");
-    EXPECT_EQ(ReadWhitelist, nullptr);
-    EXPECT_EQ(WriteWhitelist, nullptr);
+    EXPECT_EQ(g_FileAccess.readable, nullptr);
+    EXPECT_EQ(g_FileAccess.writable, nullptr);
 }
 
 TEST_F(FileNameBuiltins, APickedFileJoinsItsList) {
@@ -170,10 +170,10 @@ TEST_F(FileNameBuiltins, APickedFileJoinsItsList) {
     Environment env;
     InstallChooser(folder, "echo /tmp/picked.txt\n", env);
     EXPECT_EQ(Text("get_open_filename_ext", {S("Text|*.txt"), S(""), S(""), S("")}), "/tmp/picked.txt");
-    EXPECT_TRUE(Whitelist_Match(ReadWhitelist, "/tmp/picked.txt"));
-    EXPECT_EQ(WriteWhitelist, nullptr);
+    EXPECT_TRUE(Whitelist_Match(g_FileAccess.readable, "/tmp/picked.txt"));
+    EXPECT_EQ(g_FileAccess.writable, nullptr);
     EXPECT_EQ(Text("get_save_filename", {S("Text|*.txt"), S("")}), "/tmp/picked.txt");
-    EXPECT_TRUE(Whitelist_Match(WriteWhitelist, "/tmp/picked.txt"));
+    EXPECT_TRUE(Whitelist_Match(g_FileAccess.writable, "/tmp/picked.txt"));
     unlink((std::string(folder) + "/zenity").c_str());
     rmdir(folder);
 }

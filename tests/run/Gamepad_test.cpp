@@ -78,7 +78,7 @@ std::vector<std::pair<std::string, int>> TakePostedEvents() {
     std::vector<std::pair<std::string, int>> events;
     {
         DsMutexLock lock;
-        for (HTTP_REQ_CONTEXT* r = PendingAsyncList; r; r = r->next) {
+        for (HTTP_REQ_CONTEXT* r = g_AsyncRequests.pending; r; r = r->next) {
             const auto* data = static_cast<const AsyncEventData*>(r->user_data);
             EXPECT_EQ(data->subtype, GAMEPAD_SYSTEM_EVENT);
             CDS_Map* map = DsMap_Get(data->map);

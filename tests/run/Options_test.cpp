@@ -294,14 +294,14 @@ TEST_F(LanguageTest, TwoLanguagesWithThreeEntriesAreReadInPlace) {
     ChunkImage image("LANG", [&](ImageWriter& w) { WriteChunk_LANG(w, {"yes", "no", "maybe"}, languages); });
     EXPECT_EQ(image.Length(), 4u * (3 + 3 + 2 * 5));
     ASSERT_TRUE(Language_Load(image.Payload(), image.Length(), image.Image()));
-    ASSERT_EQ(g_LanguageCount, 2);
-    ASSERT_EQ(g_LanguageEntryCount, 3);
-    EXPECT_EQ(g_CurrentLanguage, 0);
-    EXPECT_STREQ(g_LanguageEntryNames[2], "maybe");
-    EXPECT_STREQ(g_Languages[1].name, "French");
-    EXPECT_STREQ(g_Languages[1].region, "FR");
-    EXPECT_STREQ(g_Languages[1].texts[2], "Peut-etre");
-    EXPECT_STREQ(g_Languages[0].texts[0], "Yes");
+    ASSERT_EQ(g_Language.count, 2);
+    ASSERT_EQ(g_Language.entryCount, 3);
+    EXPECT_EQ(g_Language.current, 0);
+    EXPECT_STREQ(g_Language.entryNames[2], "maybe");
+    EXPECT_STREQ(g_Language.languages[1].name, "French");
+    EXPECT_STREQ(g_Language.languages[1].region, "FR");
+    EXPECT_STREQ(g_Language.languages[1].texts[2], "Peut-etre");
+    EXPECT_STREQ(g_Language.languages[0].texts[0], "Yes");
 }
 
 TEST_F(LanguageTest, NoLanguagesOrNoEntriesLeaveNone) {
@@ -312,8 +312,8 @@ TEST_F(LanguageTest, NoLanguagesOrNoEntriesLeaveNone) {
     for (const Case& c : cases) {
         ChunkImage image("LANG", [&](ImageWriter& w) { WriteChunk_LANG(w, c.entries, c.languages); });
         EXPECT_TRUE(Language_Load(image.Payload(), image.Length(), image.Image()));
-        EXPECT_EQ(g_CurrentLanguage, -1);
-        EXPECT_EQ(g_LanguageCount, 0);
+        EXPECT_EQ(g_Language.current, -1);
+        EXPECT_EQ(g_Language.count, 0);
     }
 }
 
@@ -321,7 +321,7 @@ TEST_F(LanguageTest, ATableShorterThanItsCountsIsRefused) {
     std::vector<LanguageRecord> languages = {{"English", "GB", {"Yes"}}};
     ChunkImage image("LANG", [&](ImageWriter& w) { WriteChunk_LANG(w, {"yes"}, languages); });
     EXPECT_FALSE(Language_Load(image.Payload(), image.LengthLess(4), image.Image()));
-    EXPECT_EQ(g_CurrentLanguage, -1);
+    EXPECT_EQ(g_Language.current, -1);
     EXPECT_NE(std::string(m_release.Text()).find("LANG"), std::string::npos);
 }
 
@@ -339,7 +339,7 @@ protected:
         g_RunSwitches.noVertexBuffers = false;
         g_RunSwitches.manualVSync = false;
         g_CreateTexturesOnDemand = false;
-        g_OrientLandscape = g_OrientPortrait = g_OrientLandscapeFlipped = g_OrientPortraitFlipped = 0;
+        OptionsIni_Free();
         g_DebugOverlayFlags = 0;
         g_TraceExecution = false;
     }
@@ -403,23 +403,23 @@ TEST_F(RunnerOptionsTest, OptionsChunkSleepMarginWinsOverBoth) {
 }
 
 TEST_F(RunnerOptionsTest, DefaultSectionSetsOrientationDebugAndTrace) {
-    g_OrientLandscape = 1;  // a missing key keeps the flag
+    g_Orientation.landscape = 1;  // a missing key keeps the flag
     IniFile ini;
     ini.LoadFromString("[DEFAULT]\nOrientPortrait=2\nOrientPortraitFlipped=false\nOrientLandscapeFlipped=True\n"
                 "Debug=0\nTrace=0\n");
     g_TraceExecution = true;  // as "-trace"
     OptionsIni_Read(&ini);
-    EXPECT_EQ(g_OrientLandscape, 1);
-    EXPECT_EQ(g_OrientPortrait, 1);
-    EXPECT_EQ(g_OrientPortraitFlipped, 0);
-    EXPECT_EQ(g_OrientLandscapeFlipped, 1);
+    EXPECT_EQ(g_Orientation.landscape, 1);
+    EXPECT_EQ(g_Orientation.portrait, 1);
+    EXPECT_EQ(g_Orientation.portraitFlipped, 0);
+    EXPECT_EQ(g_Orientation.landscapeFlipped, 1);
     EXPECT_EQ(g_DebugOverlayFlags, 0);
     EXPECT_FALSE(g_TraceExecution);
 
     IniFile on;
     on.LoadFromString("[DEFAULT]\nOrientPortrait=False\nDebug=3\nTrace=1\n");
     OptionsIni_Read(&on);
-    EXPECT_EQ(g_OrientPortrait, 0);
+    EXPECT_EQ(g_Orientation.portrait, 0);
     EXPECT_EQ(g_DebugOverlayFlags, 2);
     EXPECT_TRUE(g_TraceExecution);
 }

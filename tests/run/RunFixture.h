@@ -48,11 +48,10 @@ protected:
     void SetUp() override {
         FrameClock_Use(&clock);
         g_pCurrentRoom = &room;
+        ResetRunSwitches();
+        ResetGameGlobals();  // unpaused, drawing, the score board fresh
         g_RunState = true;
-        g_Paused = false;
-        g_DrawEnabled = true;
         g_IsVersion2 = false;
-        g_RunSwitches.manualVSync = false;
         g_FrameTiming.pacing = true;
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
         g_FrameTiming.gameSpeed = GameSpeedTimer{};
@@ -79,6 +78,7 @@ protected:
         g_pCurrentRoom = nullptr;
         g_PendingRoomRequest = ROOM_REQUEST_NONE;
         g_IsVersion2 = false;
+        FreeGameGlobals();
         FrameClock_Use(nullptr);
     }
 

@@ -91,7 +91,7 @@ protected:
         Live(kThirdBall)->alarm[0] = 12;
         Live(kThirdBall)->SetDeactivated(true);
         g_pCurrentRoom->UpdateActivation();
-        g_Score = 42;
+        g_ScoreBoard.score = 42;
         VirtualKey_CreateTable();
         VirtualKey_Table()[3] = VirtualKey{VIRTUAL_KEY_IN_USE, 3, 1, 2, 3, 4, 2, 2, 0, 0, 65, 0};
     }
@@ -103,7 +103,7 @@ TEST_F(SavedGames, ALoadBringsBackWhatWasSavedFieldByField) {
     const Bytes saved = Saved();
 
     // The game moves on and changes everything the save holds.
-    g_Score = 0;
+    g_ScoreBoard.score = 0;
     Live(kKeeperId)->x = 999;
     g_pCurrentRoom->DeleteTilesAtDepth(5);
     Live(kKeeperId)->alarm[1] = 3;
@@ -115,7 +115,7 @@ TEST_F(SavedGames, ALoadBringsBackWhatWasSavedFieldByField) {
     EXPECT_EQ(Saved(), saved) << "saving again writes the same stream";
     EXPECT_EQ(g_CurrentRoomIndex, 2);
     EXPECT_EQ(g_pCurrentRoom, SavedRoom(2));
-    EXPECT_EQ(g_Score, 42);
+    EXPECT_EQ(g_ScoreBoard.score, 42);
     EXPECT_EQ(g_LastTileID, (uint32_t)tileId);
     ASSERT_EQ(g_pCurrentRoom->tileCount, 2);
     EXPECT_EQ(g_pCurrentRoom->tiles[0].id, 10000001);
@@ -238,10 +238,10 @@ TEST_F(SavedGames, ABufferReadFromItsEndFailsAndFromItsStartLoads) {
     const Bytes before = Saved();
     const int32_t id = BufferManager_Create(1024, buffer_grow, 1);
     ASSERT_TRUE(Game_SaveToBuffer(id));
-    g_Score = 7;
+    g_ScoreBoard.score = 7;
     ASSERT_TRUE(Game_QueueLoad(id));
     EXPECT_FALSE(Game_ApplyPendingLoad());
-    EXPECT_EQ(g_Score, 7);
+    EXPECT_EQ(g_ScoreBoard.score, 7);
     BufferManager_Get(id)->Seek(0, 0);
     // A second game_load_buffer replaces the first.
     const int32_t other = BufferOf(Bytes{1, 2, 3});

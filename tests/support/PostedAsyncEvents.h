@@ -31,7 +31,7 @@ struct PostedAsyncEvent {
 inline std::vector<PostedAsyncEvent> PostedAsyncEvents() {
     std::vector<PostedAsyncEvent> events;
     DsMutexLock lock;
-    for (HTTP_REQ_CONTEXT* record = PendingAsyncList; record; record = record->next) {
+    for (HTTP_REQ_CONTEXT* record = g_AsyncRequests.pending; record; record = record->next) {
         if (record->completion != AsyncEvent_Completion || record->state != HTTP_REQ_STATE_DONE) continue;
         const auto* data = static_cast<const AsyncEventData*>(record->user_data);
         PostedAsyncEvent event{data->subtype, data->buffer, {}, {}};
