@@ -1,6 +1,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/RunState.h"
 #include "world/room/Room_Command.h"
+#include "world/room/Layer_Main.h"
 #include "world/room/Room_Draw.h"
 
 #include <cstdio>
@@ -360,6 +361,8 @@ void FreeEverything() {
     Object_Free();
     CPhysicsFixture::FreeAll();
     CPhysicsJoint::FreeAll();
+    // The world: the layer pools and state, once no room or instance holds them.
+    Layer_FreeAll();
     Particle_FreeAll();
     Sprite_Free();
     TempDirectory_Cleanup();

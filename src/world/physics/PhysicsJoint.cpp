@@ -12,11 +12,17 @@ namespace {
 
 constexpr float PI_SINGLE = 3.1415927410125732f;
 
-Hash<CPhysicsJoint>& Table() {
-    static Hash<CPhysicsJoint>* table = new Hash<CPhysicsJoint>(512);
-    return *table;
+// The run's joints by id, and the last id handed out.
+struct JointRecord {
+    Hash<CPhysicsJoint> table{512};
+    int32_t lastId = 0;
+};
+// Never destroyed: nothing may outlive it at the process's exit.
+JointRecord& Joints() {
+    static auto* record = new JointRecord;
+    return *record;
 }
-int32_t g_lastJointId = 0;
+Hash<CPhysicsJoint>& Table() { return Joints().table; }
 
 float Degrees(float radians) { return radians * 180.0f / PI_SINGLE; }
 float Radians(float degrees) { return degrees * PI_SINGLE / 180.0f; }
@@ -54,7 +60,7 @@ CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef& def
     definition.bodyA->SetAwake(true);
     definition.bodyB->SetAwake(true);
     b2Joint* joint = world->world->CreateJoint(&definition);
-    auto* record = new CPhysicsJoint(world, joint, ++g_lastJointId, kind);
+    auto* record = new CPhysicsJoint(world, joint, ++Joints().lastId, kind);
     joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
     Table().Insert(record->id, record);
     return record;
@@ -86,7 +92,10 @@ void CPhysicsJoint::DeleteAll(CPhysicsWorld* world) {
     while (b2Joint* joint = world->world->GetJointList()) DeleteJoint(world->world, joint);
 }
 
-void CPhysicsJoint::FreeAll() { Table().Clear(HASH_DELETE_VALUE); }
+void CPhysicsJoint::FreeAll() {
+    Table().Clear(HASH_DELETE_VALUE);
+    Joints().lastId = 0;  // the next run's joints count from 1 again
+}
 
 // ---- Fields ----
 

@@ -19,7 +19,6 @@
 #include "sprite/Sprite_Main.h"
 
 LayerSystemState g_LayerState;
-uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
 
 namespace {
 
@@ -254,7 +253,7 @@ void DestroyIfEmptyDynamic(CRoom* room, CLayer* layer) {
 
 void Layer_InitPools() {
     g_LayerState.poolsReady = true;
-    g_TilemapGlobalMask = 0x7FFFFFFF;
+    g_LayerState.tilemapGlobalMask = LayerSystemState{}.tilemapGlobalMask;
 }
 
 void Layer_FreePools() {
@@ -268,6 +267,11 @@ void Layer_FreePools() {
     pools.particles.Release();
     pools.tiles.Release();
     g_LayerState.poolsReady = false;
+}
+
+void Layer_FreeAll() {
+    Layer_FreePools();
+    g_LayerState = LayerSystemState{};
 }
 
 CLayerElement* Layer_NewElement(int32_t type) {

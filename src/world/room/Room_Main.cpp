@@ -13,6 +13,7 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "code/ResourceTable.h"
+#include "graphics/Camera.h"
 #include "graphics/GR_Device.h"
 #include "host/DisplayAdapters.h"
 #include "window/Window_View.h"
@@ -177,6 +178,9 @@ void Room_Free() {
     // The window's view rectangles are the freed rooms' views: no pointer
     // position is mapped through them any more.
     for (int32_t slot = 0; slot < VIEW_RECT_SLOTS; ++slot) Window_ClearViewRect(slot);
+    // The cameras are the game's views: the next game's ids start from 0.
+    g_CameraManager.Clear();
+    g_DefaultCameraId = -1;
     g_StepCounter = 0;
     // The counters belong to the game's rooms: the next game starts afresh.
     Room_ResetIdCounters();
