@@ -269,9 +269,15 @@ void Layer_FreePools() {
     g_LayerState.poolsReady = false;
 }
 
+void Layer_ResetState() {
+    const bool poolsReady = g_LayerState.poolsReady;
+    g_LayerState = LayerSystemState{};
+    g_LayerState.poolsReady = poolsReady;
+}
+
 void Layer_FreeAll() {
     Layer_FreePools();
-    g_LayerState = LayerSystemState{};
+    Layer_ResetState();
 }
 
 CLayerElement* Layer_NewElement(int32_t type) {

@@ -173,8 +173,10 @@ extern LayerSystemState g_LayerState;
 void Layer_InitPools();
 // Returns every pooled item to the allocator (shut-down).
 void Layer_FreePools();
-// The run's end: the pools go back and the layer state is fresh again (the
-// next game's layers and elements count their ids from the start).
+// The layer state fresh, the pools kept: a game's layers and elements count
+// their ids from the start.
+void Layer_ResetState();
+// The run's end: the pools go back and the layer state is fresh again.
 void Layer_FreeAll();
 CLayerElement* Layer_NewElement(int32_t type);
 CLayerParticleElement* Layer_NewParticleSystemElement();
