@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "base/Error.h"
-#include "base/Hash.h"
 #include "world/object/Instance.h"
 #include "world/object/Object_Main.h"
+#include "world/physics/PhysicsIdTable.h"
 
 namespace {
 
@@ -15,16 +15,8 @@ constexpr float SHAPE_RADIUS = 0.01f;
 constexpr int32_t POLYGON_POINT_LIMIT = 8;
 constexpr float CONCAVE_TOLERANCE = -0.00001f;
 
-// The run's fixtures by id, and the last id handed out.
-struct FixtureRecord {
-    Hash<CPhysicsFixture> table{1024};
-    int32_t lastId = 0;
-};
-// Never destroyed: nothing may outlive it at the process's exit.
-FixtureRecord& Fixtures() {
-    static auto* record = new FixtureRecord;
-    return *record;
-}
+using FixtureRecord = PhysicsIdTable<CPhysicsFixture, 1024>;
+FixtureRecord& Fixtures() { return FixtureRecord::Get(); }
 Hash<CPhysicsFixture>& Table() { return Fixtures().table; }
 
 uintptr_t PackFilter(uint32_t category, uint32_t mask) { return ((uintptr_t)category << 32) | mask; }
@@ -124,10 +116,7 @@ CPhysicsFixture* CPhysicsFixture::Find(int32_t id) { return Table().Find(id); }
 
 void CPhysicsFixture::Delete(int32_t id) { Table().Delete(id, HASH_DELETE_VALUE); }
 
-void CPhysicsFixture::FreeAll() {
-    Table().Clear(HASH_DELETE_VALUE);
-    Fixtures().lastId = 0;  // the next run's fixtures count from 1 again
-}
+void CPhysicsFixture::FreeAll() { Fixtures().FreeAll(); }
 
 // ---- Shapes ----
 

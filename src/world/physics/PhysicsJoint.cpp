@@ -4,24 +4,16 @@
 #include <cmath>
 #include <vector>
 
-#include "base/Hash.h"
 #include "world/physics/PhysicsFixture_Class.h"
+#include "world/physics/PhysicsIdTable.h"
 #include "world/physics/Physics_World.h"
 
 namespace {
 
 constexpr float PI_SINGLE = 3.1415927410125732f;
 
-// The run's joints by id, and the last id handed out.
-struct JointRecord {
-    Hash<CPhysicsJoint> table{512};
-    int32_t lastId = 0;
-};
-// Never destroyed: nothing may outlive it at the process's exit.
-JointRecord& Joints() {
-    static auto* record = new JointRecord;
-    return *record;
-}
+using JointRecord = PhysicsIdTable<CPhysicsJoint, 512>;
+JointRecord& Joints() { return JointRecord::Get(); }
 Hash<CPhysicsJoint>& Table() { return Joints().table; }
 
 float Degrees(float radians) { return radians * 180.0f / PI_SINGLE; }
@@ -92,10 +84,7 @@ void CPhysicsJoint::DeleteAll(CPhysicsWorld* world) {
     while (b2Joint* joint = world->world->GetJointList()) DeleteJoint(world->world, joint);
 }
 
-void CPhysicsJoint::FreeAll() {
-    Table().Clear(HASH_DELETE_VALUE);
-    Joints().lastId = 0;  // the next run's joints count from 1 again
-}
+void CPhysicsJoint::FreeAll() { Joints().FreeAll(); }
 
 // ---- Fields ----
 
