@@ -1,6 +1,7 @@
 #include "run/Korvane_StartUp.h"
 #include "run/RunState.h"
 #include "world/room/Room_Command.h"
+#include "world/room/Layer_Main.h"
 #include "world/room/Room_Draw.h"
 
 #include <cstdio>
@@ -62,7 +63,9 @@
 #include "world/object/Function_Misc.h"
 #include "world/object/GarbageCollector.h"
 #include "world/object/Motion_Grid.h"
+#include "world/object/Motion_Plan.h"
 #include "world/object/Instance.h"
+#include "world/object/InstanceChange.h"
 #include "world/object/InstanceList.h"
 #include "code/ObjectBase.h"
 #include "world/object/Object_Lists.h"
@@ -176,6 +179,8 @@ void ResetRunState() {
     g_Paused = false;
     DebuggerEnableWait(false);
     Room_ResetIdCounters();
+    // The world: what code outside a run (a test) left in the layers.
+    Layer_ResetState();
     RandomResetForRun();
     // The standard objects' prototypes are the last game's objects: an
     // object made now must not inherit from them.
@@ -355,6 +360,11 @@ void FreeEverything() {
     Object_Free();
     CPhysicsFixture::FreeAll();
     CPhysicsJoint::FreeAll();
+    // The world: the layer pools and state once no room or instance holds
+    // them, the lists of changes waiting for instances, the motion settings.
+    Layer_FreeAll();
+    DeferredLists_Free();
+    MotionPlan_Reset();
     Particle_FreeAll();
     Sprite_Free();
     TempDirectory_Cleanup();

@@ -67,7 +67,7 @@ protected:
         g_LayerState.targetRoom = -1;
         g_LayerState.forcedDepthOn = false;
         g_LayerState.forcedDepth = 0;
-        g_TilemapGlobalMask = 0x7FFFFFFF;
+        g_LayerState.tilemapGlobalMask = 0x7FFFFFFF;
         g_IsVersion2 = false;
         ObjectImage::TearDown();
     }

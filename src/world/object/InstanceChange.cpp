@@ -69,6 +69,16 @@ DeferredInstanceList PendingCreates;
 
 void DeferredInstanceList::Add(CInstance* instance) { AppendGrowing(items, count, capacity, instance); }
 
+void DeferredLists_Free() {
+    MemFree(g_InstanceChangeArray);
+    MemFree(g_InstanceActivateArray);
+    MemFree(PendingCreates.items);
+    g_InstanceChangeArray = g_InstanceActivateArray = nullptr;
+    g_InstanceChangeCount = g_InstanceActivateCount = 0;
+    g_InstanceChangeCapacity = g_InstanceActivateCapacity = 0;
+    PendingCreates = DeferredInstanceList{};
+}
+
 void DeferredInstanceList::AddUnique(CInstance* instance) {
     for (int32_t i = 0; i < count; ++i) {
         if (items[i] == instance) return;

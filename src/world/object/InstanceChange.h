@@ -32,3 +32,7 @@ struct DeferredInstanceList {
     void AddUnique(CInstance* instance);
 };
 extern DeferredInstanceList PendingCreates;
+
+// The run's end: the three lists are emptied and their arrays freed (their
+// instances are gone already).
+void DeferredLists_Free();

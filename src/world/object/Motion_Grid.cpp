@@ -49,8 +49,12 @@ private:
     size_t m_mask = 0, m_head = 0, m_count = 0;
 };
 
-CellQueue s_queue;
-std::vector<std::unique_ptr<CGrid>> s_grids;
+// The run's grids by id, and the queue of cells a path search walks.
+struct GridTable {
+    std::vector<std::unique_ptr<CGrid>> grids;
+    CellQueue queue;
+};
+GridTable g_GridTable;
 
 // A quotient truncated toward zero, then held to 0 .. count - 1 (the range
 // may come out empty).
@@ -130,11 +134,11 @@ bool CGrid::CellAt(int32_t x, int32_t y, int32_t* h, int32_t* v) const {
 bool CGrid::Spread(int32_t start, int32_t goal, bool allowdiag) {
     int32_t* const c = m_cells;
     const int32_t rows = m_vcells, lastColumn = m_hcells - 1, lastRow = m_vcells - 1;
-    s_queue.Reset();
+    g_GridTable.queue.Reset();
     c[start] = 1;
-    s_queue.Push(start);
-    while (!s_queue.Empty()) {
-        const int32_t cell = s_queue.Pop();
+    g_GridTable.queue.Push(start);
+    while (!g_GridTable.queue.Empty()) {
+        const int32_t cell = g_GridTable.queue.Pop();
         if (cell == goal) return true;
         const int32_t h = cell / rows, v = cell - h * rows;
         const int32_t next = c[cell] + 1;
@@ -146,7 +150,7 @@ bool CGrid::Spread(int32_t start, int32_t goal, bool allowdiag) {
         const bool openUp = hasUp && c[up] != FORBIDDEN, openDown = hasDown && c[down] != FORBIDDEN;
         auto reach = [&](int32_t n) {
             c[n] = next;
-            s_queue.Push(n);
+            g_GridTable.queue.Push(n);
         };
         if (openLeft && c[left] == FREE) reach(left);
         if (openRight && c[right] == FREE) reach(right);
@@ -240,22 +244,19 @@ int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells,
         return -1;
     }
     auto grid = std::make_unique<CGrid>(left, top, hcells, vcells, cellWidth, cellHeight, cells);
-    const auto empty = std::find(s_grids.begin(), s_grids.end(), nullptr);
-    if (empty != s_grids.end()) {
+    const auto empty = std::find(g_GridTable.grids.begin(), g_GridTable.grids.end(), nullptr);
+    if (empty != g_GridTable.grids.end()) {
         *empty = std::move(grid);
-        return (int32_t)(empty - s_grids.begin());
+        return (int32_t)(empty - g_GridTable.grids.begin());
     }
-    s_grids.push_back(std::move(grid));
-    return (int32_t)s_grids.size() - 1;
+    g_GridTable.grids.push_back(std::move(grid));
+    return (int32_t)g_GridTable.grids.size() - 1;
 }
 
-CGrid* MPGrid_Get(int32_t id) { return id >= 0 && (size_t)id < s_grids.size() ? s_grids[(size_t)id].get() : nullptr; }
+CGrid* MPGrid_Get(int32_t id) { return id >= 0 && (size_t)id < g_GridTable.grids.size() ? g_GridTable.grids[(size_t)id].get() : nullptr; }
 
 void MPGrid_Destroy(int32_t id) {
-    if (MPGrid_Get(id)) s_grids[(size_t)id].reset();
+    if (MPGrid_Get(id)) g_GridTable.grids[(size_t)id].reset();
 }
 
-void MPGrid_Free() {
-    s_grids.clear();
-    s_grids.shrink_to_fit();
-}
+void MPGrid_Free() { g_GridTable = GridTable{}; }

@@ -10,6 +10,8 @@
 
 PotentialSettings g_PotentialSettings;
 
+void MotionPlan_Reset() { g_PotentialSettings = PotentialSettings{}; }
+
 namespace {
 
 constexpr float kPi = 3.1415927410125732f;

@@ -16,6 +16,8 @@ struct PotentialSettings {
     bool onspot = true;  // turn by maxrot on the spot when nothing is free
 };
 extern PotentialSettings g_PotentialSettings;
+// The run's end: the next game's fan starts from the defaults.
+void MotionPlan_Reset();
 
 // Target -3 (all): place_empty with checkall, else place_free; any other
 // target (object or id): no instance of it met at (x, y).

@@ -30,12 +30,16 @@ uint64_t g_HandlerChanges = 0;
 
 namespace {
 
-// Definitions by object index; an index may hold null.
-std::vector<ObjectDef*> g_Objects;
-// Definitions deleted while the game runs: one of their events may be the
-// code running now (object_delete from the object's own event), so they are
-// freed with the rest at the end.
-std::vector<ObjectDef*> g_RetiredObjects;
+// The run's object definitions.
+struct ObjectTable {
+    // Definitions by object index; an index may hold null.
+    std::vector<ObjectDef*> objects;
+    // Definitions deleted while the game runs: one of their events may be the
+    // code running now (object_delete from the object's own event), so they
+    // are freed with the rest at the end.
+    std::vector<ObjectDef*> retired;
+};
+ObjectTable g_ObjectTable;
 
 // Joins of the object lists so far; a listing is current after the last
 // emptying of every list, and its place known after the last rearranging.
@@ -54,7 +58,7 @@ void ListsEmptied() { g_ListsEmptiedAt = g_ListsRearrangedAt = g_Joins; }
 // Whether ancestor is def or one of the definitions above it by the links
 // the lists follow.
 bool WithinLine(const ObjectDef* def, const ObjectDef* ancestor) {
-    size_t steps = g_Objects.size() + 1;
+    size_t steps = g_ObjectTable.objects.size() + 1;
     for (; def && steps-- > 0; def = def->parentDef)
         if (def == ancestor) return true;
     return false;
@@ -172,7 +176,7 @@ bool ValidEventArgument(int32_t type, int32_t subtype) {
 // at run time cannot hold it forever.
 template <typename Visit>
 CEvent* WalkAncestry(ObjectDef* start, Visit visit) {
-    size_t steps = g_Objects.size() + 1;
+    size_t steps = g_ObjectTable.objects.size() + 1;
     for (ObjectDef* def = start; def && steps-- > 0; def = ParentOf(def))
         if (CEvent* found = visit(def)) return found;
     return nullptr;
@@ -341,7 +345,7 @@ void ObjectDef::AddInstance(CInstance* instance) {
     instance->listed_object = this;
     instance->listed_order = ++g_Joins;
     Append(instances, instance);
-    size_t steps = g_Objects.size() + 1;
+    size_t steps = g_ObjectTable.objects.size() + 1;
     for (ObjectDef* def = this; def && steps-- > 0; def = def->parentDef) Append(def->descendantInstances, instance);
 }
 
@@ -353,7 +357,7 @@ void ObjectDef::RemoveInstance(CInstance* instance) {
         else if (WithinLine(joined, this) || WithinLine(this, joined)) ListsRearranged();
     }
     Remove(instances, instance);
-    size_t steps = g_Objects.size() + 1;
+    size_t steps = g_ObjectTable.objects.size() + 1;
     for (ObjectDef* def = this; def && steps-- > 0; def = def->parentDef) Remove(def->descendantInstances, instance);
 }
 
@@ -361,7 +365,7 @@ void ObjectDef::SetParent(int32_t parentIndex) {
     ++g_HandlerChanges;
     if (descendantInstances.first) ListsRearranged();
     auto eachAncestor = [this](auto visit) {
-        size_t steps = g_Objects.size() + 1;
+        size_t steps = g_ObjectTable.objects.size() + 1;
         for (ObjectDef* def = parentDef; def && steps-- > 0; def = def->parentDef) visit(def);
     };
     for (ObjectInstanceNode* n = descendantInstances.first; n; n = n->next)
@@ -384,13 +388,13 @@ bool Object_Load(const uint8_t* payload, uint32_t length) {
     GameImage_ReadU32(base, &count);
     if (4ull + 4ull * count > length) return ReportLoadError("Object chunk is truncated");
     Object_Free();
-    g_Objects.assign(count, nullptr);
+    g_ObjectTable.objects.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entryAt = 0;
         GameImage_ReadU32(base + 4 + 4ull * i, &entryAt);
         if (entryAt == 0) continue;
         auto* def = new ObjectDef((int32_t)i);
-        g_Objects[i] = def;
+        g_ObjectTable.objects[i] = def;
         uint32_t nameRef = 0;
         const char* text = nullptr;
         if (!GameImage_ReadU32(entryAt, &nameRef) || !GameImage_ReadString(nameRef, &text) || !def->Load(entryAt)) {
@@ -404,8 +408,8 @@ bool Object_Load(const uint8_t* payload, uint32_t length) {
 }
 
 bool Object_Prepare() {
-    g_DebugConsole->Output("Preparing %d objects:\n", (int)g_Objects.size());
-    for (ObjectDef* def : g_Objects) {
+    g_DebugConsole->Output("Preparing %d objects:\n", (int)g_ObjectTable.objects.size());
+    for (ObjectDef* def : g_ObjectTable.objects) {
         if (!def) continue;
         g_DebugConsole->Output("\tObjects %d: %s\n", def->index, def->name ? def->name : "");
         g_CurrentEvent.object = def->index;
@@ -419,8 +423,8 @@ bool Object_LinkParents() {
     // New links leave the listed instances in the lists of the old ones.
     ListsRearranged();
     // Colours: 0 not seen, 1 on the chain being walked, 2 known to end.
-    std::vector<uint8_t> state(g_Objects.size(), 0);
-    for (ObjectDef* start : g_Objects) {
+    std::vector<uint8_t> state(g_ObjectTable.objects.size(), 0);
+    for (ObjectDef* start : g_ObjectTable.objects) {
         if (!start || state[(size_t)start->index] == 2) continue;
         ObjectDef* def = start;
         while (def && state[(size_t)def->index] == 0) {
@@ -435,7 +439,7 @@ bool Object_LinkParents() {
         }
         for (def = start; def && state[(size_t)def->index] == 1; def = ParentOf(def)) state[(size_t)def->index] = 2;
     }
-    for (ObjectDef* def : g_Objects)
+    for (ObjectDef* def : g_ObjectTable.objects)
         if (def)
             if (ObjectDef* p = ParentOf(def)) def->parentDef = p;
     return true;
@@ -445,9 +449,9 @@ namespace {
 
 // An object's slot is its index; its name is its own.
 struct ObjectSlots {
-    static int32_t Size() { return int32_t(g_Objects.size()); }
-    static ObjectDef* At(int32_t index) { return g_Objects[size_t(index)]; }
-    static const char* NameAt(int32_t index) { return g_Objects[size_t(index)]->name; }
+    static int32_t Size() { return int32_t(g_ObjectTable.objects.size()); }
+    static ObjectDef* At(int32_t index) { return g_ObjectTable.objects[size_t(index)]; }
+    static const char* NameAt(int32_t index) { return g_ObjectTable.objects[size_t(index)]->name; }
 };
 using Objects = ResourceTable<ObjectSlots>;
 
@@ -469,12 +473,12 @@ bool Object_AnyCollisionHandler() {
 
 int32_t Object_Add() {
     ++g_HandlerChanges;
-    auto index = (int32_t)g_Objects.size();
+    auto index = (int32_t)g_ObjectTable.objects.size();
     auto* def = new ObjectDef(index);
     char name[32];
     snprintf(name, sizeof name, "__newobject%d", index);
     def->SetName(name);
-    g_Objects.push_back(def);
+    g_ObjectTable.objects.push_back(def);
     return index;
 }
 
@@ -489,16 +493,16 @@ bool Object_Delete(int32_t index) {
         for (ObjectDef* a = gone->parentDef; a; a = a->parentDef) Remove(a->descendantInstances, n->instance);
     for (ObjectInstanceNode* n = gone->instances.first; n; n = n->next)
         if (n->instance->object == gone) n->instance->object = nullptr;
-    for (ObjectDef* def : g_Objects)
+    for (ObjectDef* def : g_ObjectTable.objects)
         if (def && def->parentDef == gone) def->parentDef = nullptr;
     ObjectLists_ForgetObject(index);
-    g_Objects[(size_t)index] = nullptr;
-    g_RetiredObjects.push_back(gone);
+    g_ObjectTable.objects[(size_t)index] = nullptr;
+    g_ObjectTable.retired.push_back(gone);
     return true;
 }
 
 void Object_ClearInstanceLists() {
-    for (ObjectDef* def : g_Objects) {
+    for (ObjectDef* def : g_ObjectTable.objects) {
         if (!def) continue;
         Clear(def->instances);
         Clear(def->descendantInstances);
@@ -516,10 +520,10 @@ ObjectListPlace Object_ListPlace(const CInstance* instance, const ObjectDef* tar
 
 void Object_Free() {
     ++g_HandlerChanges;
-    for (ObjectDef* def : g_Objects) delete def;
-    g_Objects.clear();
-    for (ObjectDef* def : g_RetiredObjects) delete def;
-    g_RetiredObjects.clear();
+    for (ObjectDef* def : g_ObjectTable.objects) delete def;
+    for (ObjectDef* def : g_ObjectTable.retired) delete def;
+    g_ObjectTable = ObjectTable{};
+    g_ObjectSpriteMarked = false;  // a flag of the image the definitions came from
     g_CollisionPairs.count = 0;  // its pairs named the definitions
     ListsEmptied();
 }

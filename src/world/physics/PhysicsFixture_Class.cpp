@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "base/Error.h"
-#include "base/Hash.h"
 #include "world/object/Instance.h"
 #include "world/object/Object_Main.h"
+#include "world/physics/PhysicsIdTable.h"
 
 namespace {
 
@@ -15,11 +15,9 @@ constexpr float SHAPE_RADIUS = 0.01f;
 constexpr int32_t POLYGON_POINT_LIMIT = 8;
 constexpr float CONCAVE_TOLERANCE = -0.00001f;
 
-Hash<CPhysicsFixture>& Table() {
-    static Hash<CPhysicsFixture>* table = new Hash<CPhysicsFixture>(1024);
-    return *table;
-}
-int32_t g_lastFixtureId = 0;
+using FixtureRecord = PhysicsIdTable<CPhysicsFixture, 1024>;
+FixtureRecord& Fixtures() { return FixtureRecord::Get(); }
+Hash<CPhysicsFixture>& Table() { return Fixtures().table; }
 
 uintptr_t PackFilter(uint32_t category, uint32_t mask) { return ((uintptr_t)category << 32) | mask; }
 uint32_t CategoryOf(b2Fixture* f) { return (uint32_t)(f->GetUserData().pointer >> 32); }
@@ -109,7 +107,7 @@ CPhysicsFixture::~CPhysicsFixture() { ReplaceShape(nullptr); }
 
 CPhysicsFixture* CPhysicsFixture::Create() {
     auto* fixture = new CPhysicsFixture();
-    fixture->id = ++g_lastFixtureId;
+    fixture->id = ++Fixtures().lastId;
     Table().Insert(fixture->id, fixture);
     return fixture;
 }
@@ -118,7 +116,7 @@ CPhysicsFixture* CPhysicsFixture::Find(int32_t id) { return Table().Find(id); }
 
 void CPhysicsFixture::Delete(int32_t id) { Table().Delete(id, HASH_DELETE_VALUE); }
 
-void CPhysicsFixture::FreeAll() { Table().Clear(HASH_DELETE_VALUE); }
+void CPhysicsFixture::FreeAll() { Fixtures().FreeAll(); }
 
 // ---- Shapes ----
 

@@ -4,19 +4,17 @@
 #include <cmath>
 #include <vector>
 
-#include "base/Hash.h"
 #include "world/physics/PhysicsFixture_Class.h"
+#include "world/physics/PhysicsIdTable.h"
 #include "world/physics/Physics_World.h"
 
 namespace {
 
 constexpr float PI_SINGLE = 3.1415927410125732f;
 
-Hash<CPhysicsJoint>& Table() {
-    static Hash<CPhysicsJoint>* table = new Hash<CPhysicsJoint>(512);
-    return *table;
-}
-int32_t g_lastJointId = 0;
+using JointRecord = PhysicsIdTable<CPhysicsJoint, 512>;
+JointRecord& Joints() { return JointRecord::Get(); }
+Hash<CPhysicsJoint>& Table() { return Joints().table; }
 
 float Degrees(float radians) { return radians * 180.0f / PI_SINGLE; }
 float Radians(float degrees) { return degrees * PI_SINGLE / 180.0f; }
@@ -54,7 +52,7 @@ CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef& def
     definition.bodyA->SetAwake(true);
     definition.bodyB->SetAwake(true);
     b2Joint* joint = world->world->CreateJoint(&definition);
-    auto* record = new CPhysicsJoint(world, joint, ++g_lastJointId, kind);
+    auto* record = new CPhysicsJoint(world, joint, ++Joints().lastId, kind);
     joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(record);
     Table().Insert(record->id, record);
     return record;
@@ -86,7 +84,7 @@ void CPhysicsJoint::DeleteAll(CPhysicsWorld* world) {
     while (b2Joint* joint = world->world->GetJointList()) DeleteJoint(world->world, joint);
 }
 
-void CPhysicsJoint::FreeAll() { Table().Clear(HASH_DELETE_VALUE); }
+void CPhysicsJoint::FreeAll() { Joints().FreeAll(); }
 
 // ---- Fields ----
 

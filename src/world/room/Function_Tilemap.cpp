@@ -119,11 +119,11 @@ void F_TileGetRotate(RValue& r, CInstance*, CInstance*, int argc, RValue* args) 
 
 void F_TilemapSetGlobalMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
     SetReal(result, -1);
-    if (CountIs(argc, 1, "tilemap_set_global_mask")) g_TilemapGlobalMask = ZZGetUint32(args, 0);
+    if (CountIs(argc, 1, "tilemap_set_global_mask")) g_LayerState.tilemapGlobalMask = ZZGetUint32(args, 0);
 }
 
 void F_TilemapGetGlobalMask(RValue& result, CInstance*, CInstance*, int, RValue*) {
-    SetReal(result, g_TilemapGlobalMask);
+    SetReal(result, g_LayerState.tilemapGlobalMask);
 }
 
 // ---- Tilemap elements ----
@@ -135,7 +135,7 @@ CLayerTilemapElement* TilemapArg(RValue* args, CLayer** layer = nullptr) {
 // Whether the tile set (when there is one) has the tile the value names
 // through the tilemap's and the global mask.
 bool InTileset(const CLayerTilemapElement& t, const CBackground* tileset, uint32_t data) {
-    const uint32_t mask = t.mask & g_TilemapGlobalMask;
+    const uint32_t mask = t.mask & g_LayerState.tilemapGlobalMask;
     return !tileset || (int64_t)(data & mask & TILE_INDEX_MASK) < tileset->tileCount;
 }
 

@@ -387,7 +387,7 @@ void DrawTilemap(const RoomRect& area, CLayer* layer, CLayerTilemapElement* t, f
     if (!tileset || !t->cells || !GetTilesetGeometry(tileset, &g)) return;
     const float X = layer ? layer->x + t->x : x, Y = layer ? layer->y + t->y : y;
     const float z = layer ? g_Transform2D.depth : depth;
-    const uint32_t mask = t->mask & g_TilemapGlobalMask;
+    const uint32_t mask = t->mask & g_LayerState.tilemapGlobalMask;
     const int32_t frame = std::clamp((int32_t)t->frame, 0, g.frames - 1);
     if (g.untrimmed) {
         DrawUntrimmed(area, t, g, mask, frame, X, Y, z);
@@ -404,7 +404,7 @@ void DrawSingleTile(const RoomRect&, const CBackground* tileset, uint32_t cell, 
     TilesetGeometry g;
     if (!GetTilesetGeometry(tileset, &g)) return;
     const int32_t wrapped = ((frame % g.frames) + g.frames) % g.frames;
-    const uint32_t masked = cell & g_TilemapGlobalMask;
+    const uint32_t masked = cell & g_LayerState.tilemapGlobalMask;
     const uint32_t stored = StoredTile(g, masked, wrapped);
     if (stored == 0) return;
     if (g.untrimmed) {

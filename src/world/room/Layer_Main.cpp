@@ -20,7 +20,6 @@
 #include "sprite/Sprite_Main.h"
 
 LayerSystemState g_LayerState;
-uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
 
 namespace {
 
@@ -30,7 +29,7 @@ namespace {
 template <typename T>
 class LayerPool {
 public:
-    explicit LayerPool(int32_t firstBatch) : m_batch(firstBatch) {}
+    explicit LayerPool(int32_t firstBatch) : m_firstBatch(firstBatch), m_batch(firstBatch) {}
 
     T* Take() {
         if (!m_free) Grow();
@@ -44,6 +43,13 @@ public:
     void Give(T* item) {
         *item = T{};
         Push(item);
+    }
+    // Gives every block back; only when no item of the pool is in use.
+    void Release() {
+        m_blocks.clear();
+        m_free = nullptr;
+        m_count = 0;
+        m_batch = m_firstBatch;
     }
     int32_t FreeCount() const { return m_count; }
 
@@ -60,6 +66,7 @@ private:
         m_batch *= 2;
     }
 
+    int32_t m_firstBatch;
     int32_t m_batch;
     T* m_free = nullptr;
     int32_t m_count = 0;
@@ -248,7 +255,31 @@ void DestroyIfEmptyDynamic(CRoom* room, CLayer* layer) {
 
 void Layer_InitPools() {
     g_LayerState.poolsReady = true;
-    g_TilemapGlobalMask = 0x7FFFFFFF;
+    g_LayerState.tilemapGlobalMask = LayerSystemState{}.tilemapGlobalMask;
+}
+
+void Layer_FreePools() {
+    if (!g_LayerState.poolsReady) return;
+    LayerPools& pools = Pools();
+    pools.layers.Release();
+    pools.backgrounds.Release();
+    pools.instances.Release();
+    pools.sprites.Release();
+    pools.tilemaps.Release();
+    pools.particles.Release();
+    pools.tiles.Release();
+    g_LayerState.poolsReady = false;
+}
+
+void Layer_ResetState() {
+    const bool poolsReady = g_LayerState.poolsReady;
+    g_LayerState = LayerSystemState{};
+    g_LayerState.poolsReady = poolsReady;
+}
+
+void Layer_FreeAll() {
+    Layer_FreePools();
+    Layer_ResetState();
 }
 
 CLayerElement* Layer_NewElement(int32_t type) {

@@ -164,13 +164,20 @@ struct LayerSystemState {
     // Self of the layer begin and end scripts; lives from room start to room end.
     CInstance* layerScriptInstance = nullptr;
     bool poolsReady = false;
+    // Every tilemap cell is masked with this as it is drawn.
+    uint32_t tilemapGlobalMask = 0x7FFFFFFF;
 };
 extern LayerSystemState g_LayerState;
-// Every tilemap cell is masked with this as it is drawn.
-extern uint32_t g_TilemapGlobalMask;
 
 // ---- Pools ----
 void Layer_InitPools();
+// Returns every pooled item to the allocator (shut-down).
+void Layer_FreePools();
+// The layer state fresh, the pools kept: a game's layers and elements count
+// their ids from the start.
+void Layer_ResetState();
+// The run's end: the pools go back and the layer state is fresh again.
+void Layer_FreeAll();
 CLayerElement* Layer_NewElement(int32_t type);
 CLayerParticleElement* Layer_NewParticleSystemElement();
 

@@ -13,6 +13,7 @@
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
 #include "code/ResourceTable.h"
+#include "graphics/Camera.h"
 #include "graphics/GR_Device.h"
 #include "host/DisplayAdapters.h"
 #include "window/Window_View.h"
@@ -33,29 +34,27 @@ bool Room_CurrentSpeed(int32_t* speed) {
 
 namespace {
 
-std::vector<CRoom*> g_Rooms;
-std::vector<char*> g_RoomNames;
+// The run's rooms by index, and their names kept beside them.
+struct RoomTable {
+    std::vector<CRoom*> rooms;
+    std::vector<char*> names;
+};
+RoomTable g_RoomTable;
+
 void FreeRooms() {
-    for (CRoom*& room : g_Rooms) {
-        delete room;
-        room = nullptr;
-    }
-    g_Rooms.clear();
-    for (char*& text : g_RoomNames) {
-        MemFree(text);
-        text = nullptr;
-    }
-    g_RoomNames.clear();
+    for (CRoom* room : g_RoomTable.rooms) delete room;
+    for (char* text : g_RoomTable.names) MemFree(text);
+    g_RoomTable = RoomTable{};
 }
 
 // Appends a room named "__newroom<n>" at n; returns n.
 int32_t AppendRoom(CRoom* room) {
-    auto n = (int32_t)g_RoomNames.size();
+    auto n = (int32_t)g_RoomTable.names.size();
     char text[32];
     snprintf(text, sizeof text, "__newroom%d", n);
-    g_RoomNames.push_back(DuplicateString(text));
-    if (g_Rooms.size() < g_RoomNames.size()) g_Rooms.resize(g_RoomNames.size(), nullptr);
-    g_Rooms[n] = room;
+    g_RoomTable.names.push_back(DuplicateString(text));
+    if (g_RoomTable.rooms.size() < g_RoomTable.names.size()) g_RoomTable.rooms.resize(g_RoomTable.names.size(), nullptr);
+    g_RoomTable.rooms[n] = room;
     return n;
 }
 
@@ -84,8 +83,8 @@ bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart) {
     std::memcpy(&count, payload, 4);
     if (4ull + 4ull * count > length) return false;
     FreeRooms();
-    g_Rooms.assign(count, nullptr);
-    g_RoomNames.assign(count, nullptr);
+    g_RoomTable.rooms.assign(count, nullptr);
+    g_RoomTable.names.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0;
         std::memcpy(&at, payload + 4 + 4 * i, 4);
@@ -93,9 +92,9 @@ bool Room_Load(const uint8_t* payload, uint32_t length, uint8_t* imageStart) {
         if (at % 4 != 0 || (uint64_t)at + ROOM_ENTRY_SIZE > GameImage_Size()) return false;
         auto* entry = reinterpret_cast<RoomEntry*>(imageStart + at);
         auto* room = new CRoom;
-        g_Rooms[i] = room;
+        g_RoomTable.rooms[i] = room;
         if (!room->Load(entry, imageStart)) return false;
-        g_RoomNames[i] = DuplicateString(room->name);
+        g_RoomTable.names[i] = DuplicateString(room->name);
         if (room->instanceRecords)
             for (const RoomInstanceRecord* placed : room->instanceRecords->items) Room_CoverInstanceID(placed->id);
     }
@@ -108,10 +107,10 @@ namespace {
 
 // The names are kept beside the rooms; a room past their end has none.
 struct RoomSlots {
-    static int32_t Size() { return int32_t(g_Rooms.size()); }
-    static CRoom* At(int32_t index) { return g_Rooms[size_t(index)]; }
+    static int32_t Size() { return int32_t(g_RoomTable.rooms.size()); }
+    static CRoom* At(int32_t index) { return g_RoomTable.rooms[size_t(index)]; }
     static const char* NameAt(int32_t index) {
-        return size_t(index) < g_RoomNames.size() ? g_RoomNames[size_t(index)] : nullptr;
+        return size_t(index) < g_RoomTable.names.size() ? g_RoomTable.names[size_t(index)] : nullptr;
     }
 };
 using Rooms = ResourceTable<RoomSlots>;
@@ -171,9 +170,9 @@ int32_t Room_Duplicate(int32_t index) {
 
 bool Room_Assign(int32_t a, int32_t b) {
     if (!Room_Exists(a) || !Room_Exists(b)) return false;
-    delete g_Rooms[a];
-    g_Rooms[a] = new CRoom;
-    g_Rooms[a]->Assign(Room_Data(b), true);
+    delete g_RoomTable.rooms[a];
+    g_RoomTable.rooms[a] = new CRoom;
+    g_RoomTable.rooms[a]->Assign(Room_Data(b), true);
     return true;
 }
 
@@ -183,6 +182,9 @@ void Room_Free() {
     // The window's view rectangles are the freed rooms' views: no pointer
     // position is mapped through them any more.
     for (int32_t slot = 0; slot < VIEW_RECT_SLOTS; ++slot) Window_ClearViewRect(slot);
+    // The cameras are the game's views: the next game's ids start from 0.
+    g_CameraManager.Clear();
+    g_DefaultCameraId = -1;
     g_StepCounter = 0;
     // The counters belong to the game's rooms: the next game starts afresh.
     Room_ResetIdCounters();
