@@ -46,8 +46,9 @@ inline WrittenGame TwoGamesGame(const TwoGamesProbe& probe, const char* objectNa
     return game;
 }
 
-// Runs the first game, the second and the first again in this process; each
-// must print what the program prints running it alone.
+// Runs the first game, the second and the first again in this process, after
+// a run of the second; each must print what the program prints running it
+// alone.
 inline void ExpectEachGameSeesOnlyItsOwn(const TwoGamesProbe& probe) {
     const std::vector<uint8_t> first = TwoGamesGame(probe, "oFirst", "rmFirst", 30).Write();
     const std::vector<uint8_t> second = TwoGamesGame(probe, "oSecond", "rmSecond", 45).Write();
@@ -59,6 +60,12 @@ inline void ExpectEachGameSeesOnlyItsOwn(const TwoGamesProbe& probe) {
     ASSERT_EQ(secondAlone.exitCode, 0) << secondAlone.errors;
     ASSERT_EQ(PrintedRows(firstAlone.output, "probe").size(), 1u) << firstAlone.output;
     ASSERT_EQ(PrintedRows(secondAlone.output, "probe").size(), 1u) << secondAlone.output;
+
+    // Suites before this one in the process may have made things by calling
+    // the modules directly, which no run does; a run's end frees them, so a
+    // first run of the second game starts the comparison from a run's end.
+    GameFolder clearing;
+    ASSERT_EQ(RunGameInProcess(clearing, second), 0) << clearing.Read("out.txt");
 
     const struct {
         const std::vector<uint8_t>& image;
