@@ -111,14 +111,16 @@ TEST_F(ImageLoadTest, RoomOrderIsReadWhereEachVersionPutsIt) {
             HeaderRecord h = Header(version, version < 8 ? std::vector<uint32_t>{0} : std::vector<uint32_t>{4, 2, 7});
             h.displayName = "Shown";
             h.usageFlags = 4;
-            h.steamAppId = 99;
+            // Negative: the start names the id in its log and writes no app id
+            // file beside the programs, where the Steam tests read theirs.
+            h.steamAppId = uint32_t(-99);
             ASSERT_TRUE(Load(HeaderOnlyImage(h, tag))) << (int)version << Released();
             EXPECT_EQ(g_LoadedImage.bytecodeVersion, version);
             ASSERT_EQ(g_GameHeader.roomOrderCount, (int32_t)h.roomOrder.size()) << (int)version;
             for (size_t i = 0; i < h.roomOrder.size(); ++i) EXPECT_EQ((uint32_t)g_GameHeader.roomOrder[i], h.roomOrder[i]);
             EXPECT_EQ(g_GameHeader.windowWidth, version >= 8 ? 1024 : 800);
             EXPECT_EQ(g_GameHeader.usageFlags, version >= 12 ? 4ull : ~0ull) << "gamepad polling stays on before 12";
-            EXPECT_EQ(g_GameHeader.steamAppId, version >= 13 ? 99u : 0u);
+            EXPECT_EQ(g_GameHeader.steamAppId, version >= 13 ? uint32_t(-99) : 0u);
             EXPECT_STREQ(g_GameHeader.displayName ? g_GameHeader.displayName : "", version >= 10 ? "Shown" : "");
             EXPECT_EQ(g_LoadedImage.currentForms, version >= 15);
             EXPECT_STREQ(g_GameHeader.configName, "Default");
