@@ -442,11 +442,16 @@ void StageU32(uint32_t v) {
 }
 
 // The number of a name, writing its NAME record the first time it is met.
+// The map keeps its own copy of each name: a context name may be the text
+// of a game that is freed while the log goes on (the next game in the
+// process would otherwise find its names under a freed key).
 int32_t NameNumber(const char* name) {
     int32_t slot = g_names.Find(name);
     if (slot >= 0) return g_names.m_slots[slot].value;
+    char* kept = strdup(name);
+    if (!kept) OutOfMemory(strlen(name) + 1);
     int32_t number = g_nextNameId++;
-    g_names.Insert(name, number);
+    g_names.Insert(kept, number);
     WriteRecord("NAME", name, (uint32_t)strlen(name));
     return number;
 }
@@ -639,6 +644,8 @@ bool MemLog_Start(const char* file) {
     g_log.used = 0;
     g_log.capacity = kLogCapacity;
     // A new file numbers its names afresh.
+    for (int32_t i = 0; i < g_names.m_size; ++i)
+        if (g_names.InUse(g_names.m_slots[i])) free(const_cast<char*>(g_names.m_slots[i].key));
     g_names.Free();
     g_names.Init(kNameMapStartSize);
     g_nextNameId = 0;

@@ -323,6 +323,32 @@ int FindRecord(const std::vector<LogRecord>& log, const char* tag, size_t from =
     return -1;
 }
 
+// A context name whose text is changed or freed while the log goes on (the
+// running built-in of a game that ended) keeps the name it was logged under,
+// and the new text is a name of its own.
+TEST_F(MemoryLog, ANameWhoseTextChangesLaterIsLoggedAsANewName) {
+    const std::string file = TempPath("memlog-names.bin");
+    ASSERT_TRUE(MemLog_Start(file.c_str()));
+    Thread_SetMainThreadMark(true);
+    FunctionEntry builtin{};
+    g_Functions.current = &builtin;
+    std::vector<void*> blocks;
+    for (const char* name : {"ds_list_add", "ds_map_add", "ds_list_add"}) {
+        strcpy(builtin.name, name);
+        blocks.push_back(MEM_ALLOC(16));
+    }
+    memset(builtin.name, 0, sizeof builtin.name);
+    g_Functions.current = nullptr;
+    for (void* p : blocks) MemFree(p);
+    MemLog_Flush();
+    Thread_SetMainThreadMark(false);
+    std::vector<std::string> names;
+    for (const LogRecord& record : ReadLog(file))
+        if (record.tag == "NAME") names.push_back(record.Text());
+    remove(file.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"ds_list_add", "ds_map_add"}));
+}
+
 TEST_F(MemoryLog, RecordsParseBackWithNamesBeforeTheirFirstUse) {
     const std::string file = TempPath("memlog.bin");
     ASSERT_TRUE(MemLog_Start(file.c_str()));
