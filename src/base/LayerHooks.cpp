@@ -1,13 +1,11 @@
 #include "base/LayerHooks.h"
 
-#include <cmath>
 #include <cstdio>
 
 
 namespace {
 
 const char* NoFunction() { return nullptr; }
-double NotANumber(const RValue&) { return NAN; }
 void MarkNothing(const RValue&, uint8_t*, int32_t) {}
 const char* NoObjectName(int32_t) { return nullptr; }
 void Nothing() {}
@@ -34,7 +32,7 @@ bool NoRoom(int32_t*) { return false; }
 }  // namespace
 
 BaseHooks g_BaseHooks = {
-    NoFunction, NotANumber, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropTag,
+    NoFunction, MarkNothing, NoObjectName, Nothing, DropText, NotShown, NoDebugger, DropTag,
     PlainHeadline, NoCallChain, Nothing, Nothing, Nothing, NoSaveArea, NoSaveFile, NameAsGiven, NoProfilerReport,
     NoRoom,
 };

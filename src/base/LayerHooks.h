@@ -22,10 +22,6 @@ struct BaseHooks {
     // The name of the running built-in, or null when none runs (allocation
     // context names, argument error messages).
     const char* (*currentFunctionName)();
-    // A script object's number value (argument getters); the default is NaN.
-    // Base's own built-ins read their numbers through these getters, and an
-    // object's number runs its script (valueOf), so this one stays a slot.
-    double (*objectToNumber)(const RValue& value);
     // The collector's marking of one value held by a container.
     void (*markValue)(const RValue& value, uint8_t* marks, int32_t markCount);
     // The name of an object index; null when it names none or the object

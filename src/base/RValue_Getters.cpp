@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/Error.h"
+#include "base/InstanceBase.h"
 #include "base/LayerHooks.h"
 #include "base/NumberText.h"
 
@@ -17,9 +18,17 @@ void ReportWrongKind(const RValue& arg, int index, const char* expecting) {
 // NaN and infinities read as 0 in every getter.
 double FiniteOrZero(double d) { return std::isfinite(d) ? d : 0.0; }
 
+// An object value always holds its object; one that held none would fail
+// the same way the language's own conversion does.
+double ObjectNumber(ZZObjectBase* object) {
+    if (object) return InstanceBaseOf(object)->ToNumber();
+    ZZError("unhandled type for F_JS_ToPrimitive");
+    return 0.0;
+}
+
 // The number of a string or object argument, by the script language's rules.
 double Converted(const RValue& arg) {
-    if (arg.Kind() == VALUE_OBJECT) return g_BaseHooks.objectToNumber(arg);
+    if (arg.Kind() == VALUE_OBJECT) return ObjectNumber(arg.obj);
     return JS_StringToNumber(arg.str ? arg.str->text : nullptr);
 }
 

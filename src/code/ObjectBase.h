@@ -56,6 +56,9 @@ public:
     // The value cell of a slot, or null for a negative slot. A slot beyond
     // the slot array lives in the property map like an instance's.
     RValue* GetVarSlot(int slot) override;
+    // ToNumber of the object value (JS_Convert.cpp): its valueOf or toString
+    // runs; 0 when neither gives a primitive.
+    double ToNumber() override;
     RValue* GetVarRef(int slot) {
         if (slots && slot >= 0 && slot < slot_count) return &slots[slot];
         // Most variables sit in their home slot of the map: found without a call.

@@ -56,7 +56,6 @@
 #include "run/Run_SaveGame.h"
 #include "window/GameWindow.h"
 #include "window/Window_View.h"
-#include "code/scriptobject/JS_Convert.h"
 #include "host/audio/MediaCommands.h"
 #include "sound/Audio_Main.h"
 #include "sound/Sound_Main.h"
@@ -71,12 +70,6 @@ namespace {
 // ---- Base layer ----
 
 const char* CurrentFunctionName() { return g_Functions.current ? g_Functions.current->name : nullptr; }
-
-double ObjectToNumber(const RValue& value) {
-    RValue number = RValue::Real(0.0);
-    F_JS_ToNumber(number, value);
-    return number.val;
-}
 
 void ForwardConsoleOutput(const char* text) {
     if (g_DebuggerForwardConsole) DebuggerAppendOutput(text);
@@ -164,7 +157,6 @@ void InstallLayerHooks() {
     audio::g_MediaPathRule = [](const char* path) { return FileLayer_Resolve(LoadSave_BundlePath, path); };
     g_BaseHooks = {
         .currentFunctionName = CurrentFunctionName,
-        .objectToNumber = ObjectToNumber,
         .markValue = MarkRValue,
         .objectName = Object_NameOrNull,
         .pumpMessages = PumpMessages,

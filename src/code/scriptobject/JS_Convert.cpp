@@ -147,6 +147,12 @@ int32_t F_JS_ToNumber(RValue& out, const RValue& value) {
     }
 }
 
+double ZZObjectBase::ToNumber() {
+    RValue number = RValue::Real(0.0);
+    F_JS_ToNumber(number, RValue::Object(this));
+    return number.val;
+}
+
 double F_JS_ToInteger(const RValue& value) {
     RValue number = RValue::Real(0.0);
     F_JS_ToNumber(number, value);

@@ -2,6 +2,7 @@
 // value's flags word, prototype chains, internal "[[...]]" properties, class
 // names, and the generic property operations every script object uses.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -67,10 +68,12 @@ constexpr int32_t JS_DEFINE_REJECTED_THROW = 2;
 // ---- Objects owned by a pointer value ----
 
 // Releasing a pointer value that carries RVFLAG_OWNS_OBJECT deletes the
-// object it points at through this base.
+// object it points at through this base. A pointer value is no object value,
+// so it has no variables and no number.
 class COwnedObject : public CInstanceBase {
 public:
     RValue* GetVarSlot(int) override { return nullptr; }
+    double ToNumber() override { return NAN; }
 };
 
 // ---- Property names made once ----
