@@ -57,6 +57,7 @@ struct InstanceSurvey {
 // Older data's images count frames only.
 double GameSpeedForImages() { return g_IsVersion2 ? GameSpeed_FramesPerSecond(0) : 0.0; }
 
+// One step of the instance's animation, with the animation-end event on a wrap.
 void AdvanceImageIndexAt(CInstance* instance, double fps) {
     // Most instances of a big room have no sprite: no look-up for them.
     const CSprite* sprite = instance->sprite_index >= 0 ? Sprite_Data(instance->sprite_index) : nullptr;
@@ -223,8 +224,6 @@ bool WrapImageIndex(float& index, int frames) {
     }
     return false;
 }
-
-void AdvanceImageIndex(CInstance* instance) { AdvanceImageIndexAt(instance, GameSpeedForImages()); }
 
 bool HandleInstanceMovement(bool somePath) {
     ProfileScope section(PROFILE_HANDLE_INSTANCE_MOVEMENT);

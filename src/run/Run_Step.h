@@ -19,8 +19,6 @@ void ResetDeferredLists();
 // The step's clock starts at time (main loop entry).
 void Step_ResetTiming(int64_t time);
 
-// One step of the instance's animation, with the animation-end event on a wrap.
-void AdvanceImageIndex(CInstance* instance);
 // What one step adds to image_index of an instance with that sprite (null:
 // none); fps is the game speed that per-second sprites divide by.
 double ImageIndexIncrement(float imageSpeed, const CSprite* sprite, double fps);
