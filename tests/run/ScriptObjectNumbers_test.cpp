@@ -9,23 +9,6 @@
 
 namespace {
 
-// Runs one printer object's create event (a game without the standard
-// objects); the game ends after it.
-GameFolder::Result RunPrinter(const std::string& code) {
-    WrittenGame game;
-    game.header.lastInstanceId = 100001;
-    WrittenObject printer;
-    printer.record.name = "oPrinter";
-    printer.events = {{0, 0, code + "call.i game_end 0\npopz.v\n"}};
-    game.objects = {printer};
-    RoomRecord room;
-    room.name = "rmNumbers";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    GameFolder folder;
-    return folder.Run(game.Write());
-}
-
 TEST(ScriptObjectNumbers, StringArgumentsConvertByTheLanguagesGrammar) {
     const struct {
         const char* tag;
@@ -41,7 +24,19 @@ TEST(ScriptObjectNumbers, StringArgumentsConvertByTheLanguagesGrammar) {
     std::string code;
     for (const auto& c : cases)
         code += PrintLine(c.tag, {"push.s \"" + std::string(c.text) + "\"\nconv.s.v\ncall.i abs 1"});
-    const GameFolder::Result run = RunPrinter(code);
+    WrittenGame game;
+    game.header.lastInstanceId = 100001;
+    WrittenObject printer;
+    printer.record.name = "oPrinter";
+    printer.events = {{0, 0, code + "call.i game_end 0\npopz.v\n"}};
+    game.objects = {printer};
+    RoomRecord room;
+    room.name = "rmNumbers";
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+
+    GameFolder folder;
+    const GameFolder::Result run = folder.Run(game.Write());
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     for (const auto& c : cases) {
         const std::vector<double> printed = PrintedNumbers(run.output, c.tag);
