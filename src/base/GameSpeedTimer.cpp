@@ -2,6 +2,7 @@
 
 #include "base/FrameClock.h"
 #include "base/GameSpeed.h"
+#include "base/RValue.h"
 
 namespace {
 // The period's own arithmetic (its rounding is part of game time).
@@ -24,7 +25,7 @@ void GameSpeedTimer::Tick() {
     uint64_t now;
     if (FixedFPS > 0) {
         // The period is truncated once, so game time moves in whole microseconds.
-        auto negativePeriod = (int64_t)(1.0 / FixedFPS * -MICROSECONDS_PER_SECOND);
+        const int64_t negativePeriod = TruncToInt64(1.0 / FixedFPS * -MICROSECONDS_PER_SECOND);
         now = LastTime - (uint64_t)negativePeriod;
     } else {
         now = (uint64_t)FrameClock_Current().Now();

@@ -2,6 +2,7 @@
 // (a lost device is reset first), all drawing goes through the batch, and the
 // end drains the batch, unwinds the render targets, paces to the vertical
 // blank when alternate sync is on, and presents.
+#include <algorithm>
 #include <cstdint>
 
 #include "base/Console.h"
@@ -101,7 +102,9 @@ void GR_WaitForVerticalBlank() {
     if (s.lastFrameTime == -1) s.lastFrameTime = now;
     int64_t elapsed = now - s.lastFrameTime;
     double rate = GameSpeed_FramesPerSecondOrFallback();
-    int64_t target = rate > 0 ? int64_t(GameSpeed_MicrosecondsPerFrame(rate)) : 0;
+    // A game may set a speed whose frame outlasts any whole number of
+    // microseconds; no sleep here is longer than a second anyway.
+    int64_t target = rate > 0 ? int64_t(std::min(GameSpeed_MicrosecondsPerFrame(rate), (double)INT32_MAX)) : 0;
     if (elapsed - s.drift < target) {
         double wanted = double(target) - 0.9 * double(period) - double(elapsed) + double(s.drift);
         int64_t sleep = wanted >= 1000000.0 ? 1000000 : wanted <= 0 ? 0 : int64_t(wanted);

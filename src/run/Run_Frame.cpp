@@ -2,6 +2,7 @@
 
 #include "base/GameSpeed.h"
 #include "base/Profiler.h"
+#include "base/RValue.h"
 #include "base/StandardRandom.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ bool MeasuredSpeed() { return g_IsVersion2 && timing.gameSpeed.FixedFPS <= 0; }
 // in the room itself.
 int64_t CurrentSpeed() {
     if (!g_IsVersion2 && g_pCurrentRoom && g_pCurrentRoom->speed < 1) g_pCurrentRoom->speed = 1;
-    return (int64_t)GameSpeed_FramesPerSecond((double)DEFAULT_SPEED);
+    return TruncToInt64(GameSpeed_FramesPerSecond((double)DEFAULT_SPEED));
 }
 
 // The target speed of this frame; ticks the game-speed timer with newer data.
@@ -54,8 +55,10 @@ int64_t TargetSpeed() {
 
 int64_t ChooseWait(int64_t speed) {
     if (MeasuredSpeed()) return 0;  // measured: no pacing
-    double wait = std::max(0.0, GameSpeed_MicrosecondsPerFrame((double)speed) - (double)timing.frameElapsed);
-    return std::min((int64_t)wait, LONGEST_WAIT);
+    // Bounded before it becomes whole microseconds: a speed below one frame
+    // a second truncates to 0, whose frame is infinitely long.
+    const double wait = GameSpeed_MicrosecondsPerFrame((double)speed) - (double)timing.frameElapsed;
+    return (int64_t)std::clamp(wait, 0.0, (double)LONGEST_WAIT);
 }
 
 void CountFrame() {

@@ -6,6 +6,7 @@
 
 #include "base/Console.h"
 #include "base/GameSpeed.h"
+#include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "code/Option.h"
 #include "host/audio/AudioDevice.h"
@@ -274,7 +275,7 @@ int32_t Audio_FadeFramesPerSecond() {
     // An older room's speed of -1 reads as no room, as it always has.
     constexpr double none = -1;
     const double speed = GameSpeed_FramesPerSecond(none);
-    return speed != none ? (int32_t)speed : (int32_t)GAME_SPEED_FALLBACK;
+    return speed != none ? TruncToInt32(speed) : (int32_t)GAME_SPEED_FALLBACK;
 }
 
 int32_t Audio_Find(const char* name) {

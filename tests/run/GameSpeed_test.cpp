@@ -98,4 +98,50 @@ TEST(GameSpeed, AVersionTwoGameRunsAtItsHeaderSpeed) {
     EXPECT_NEAR(speedsY.back(), speedsY.front() + (kSteps - 1) * perFrame, 0.5);
 }
 
+// A fixed speed far from the usual ones still runs: below one frame a second
+// each frame waits the loop's longest wait (its length, infinite at a
+// truncated speed of 0, is bounded before it becomes whole microseconds),
+// and the speed's whole-number readers (the loop, the frame timer) take a
+// rate or period beyond any integer without overflowing.
+TEST(GameSpeed, FarSpeedsRunTheirSteps) {
+    const struct {
+        const char* tag;
+        const char* value;
+        int type;  // 0: frames a second, 1: microseconds a frame
+        double period;  // game_get_speed in microseconds, or -1 unchecked
+    } cases[] = {
+        {"half", "0.5", 0, 2000000},
+        {"huge", "1e20", 0, -1},
+        {"longFrames", "1e30", 1, -1},
+    };
+    for (const auto& c : cases) {
+        WrittenGame game;
+        game.header.majorVersion = 2;
+        game.header.gameSpeed = 60;
+        game.header.windowWidth = game.header.windowHeight = 64;
+        WrittenObject far;
+        far.record.name = "oFar";
+        far.events = {{0, 0,
+                       "push.d 0\npop.v.d self steps\npush.i " + std::to_string(c.type) + "\nconv.i.v\npush.d " +
+                           c.value + "\nconv.d.v\ncall.i game_set_speed 2\npopz.v\n"},
+                      {3, 0,
+                       CountStepsAndEndAt(3, PrintLine("period", {"push.i 1\nconv.i.v\ncall.i game_get_speed 1"}) +
+                                                 PrintLine("steps", {"push.v self steps"}))}};
+        game.objects = {far};
+        RoomRecord room;
+        room.name = "rmFar";
+        room.width = room.height = 64;
+        room.instances = {{0, 0, 0, 100001}};
+        game.rooms = {room};
+
+        GameFolder folder;
+        const GameFolder::Result run = folder.Run(game.Write());
+        ASSERT_EQ(run.exitCode, 0) << c.tag << "\n" << run.errors << run.output;
+        EXPECT_EQ(PrintedNumbers(run.output, "steps"), std::vector<double>{3}) << c.tag << "\n" << run.output;
+        if (c.period >= 0) {
+            EXPECT_EQ(PrintedNumbers(run.output, "period"), std::vector<double>{c.period}) << c.tag << "\n" << run.output;
+        }
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/DS_Map.h"
 #include "base/DsMapBuilders.h"
 #include "base/GameSpeed.h"
+#include "base/RValue.h"
 #include "base/RunFlags.h"
 #include "base/Support_Data_Structures.h"
 #include "base/Timing.h"
@@ -56,7 +57,7 @@ void Skeleton_Retire(CSkeletonInstance* skeleton) {
     s_retired.push_back(skeleton);
 }
 
-int32_t Skeleton_FramesPerSecond() { return (int32_t)GameSpeed_FramesPerSecondOrFallback(); }
+int32_t Skeleton_FramesPerSecond() { return TruncToInt32(GameSpeed_FramesPerSecondOrFallback()); }
 
 CSkeletonInstance::CSkeletonInstance(const SkeletonSpriteData* spriteData) {
     if (!spriteData || !spriteData->skeletonData) return;

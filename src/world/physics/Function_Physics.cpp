@@ -6,6 +6,7 @@
 
 #include "base/Error.h"
 #include "base/GameSpeed.h"
+#include "base/RValue.h"
 #include "base/RValue_Getters.h"
 #include "base/RunFlags.h"
 #include "code/Code_Function.h"
@@ -43,7 +44,7 @@ CPhysicsWorld* WorldOrReport() {
 }
 
 // Only with a current room.
-int32_t RoomUpdateSpeed() { return (int32_t)GameSpeed_FramesPerSecond(0); }
+int32_t RoomUpdateSpeed() { return TruncToInt32(GameSpeed_FramesPerSecond(0)); }
 
 // ---- World ----
 
