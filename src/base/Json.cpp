@@ -40,7 +40,7 @@ void JSONToValue(json_object* json, RValue& out) {
     case json_type_null: FreeRValue(out); out.flags = 0; out.kind = VALUE_UNDEFINED; out.v64 = 0; break;
     case json_type_boolean: out = RValue::Real(json_object_get_boolean(json) ? 1.0 : 0.0); break;
     case json_type_double: out = RValue::Real(json_object_get_double(json)); break;
-    case json_type_int: out = RValue::Real((double)json_object_get_int64(json)); break;
+    case json_type_int: out = RValue::Real(JsonIntegerNumber(json)); break;
     case json_type_string: {
         RValue text;
         ZZInitString(text, json_object_get_string(json));
@@ -49,6 +49,11 @@ void JSONToValue(json_object* json, RValue& out) {
     }
     default: break;  // objects and arrays: the callers make containers
     }
+}
+
+double JsonIntegerNumber(json_object* integer) {
+    const int64_t value = json_object_get_int64(integer);
+    return value == INT64_MAX ? (double)json_object_get_uint64(integer) : (double)value;
 }
 
 namespace {

@@ -18,6 +18,9 @@ class CInstance;
 bool JsonMemberName(const RValue& key, char* buffer, size_t size, const char** name);
 // A JSON scalar as a value; objects and arrays leave the value unchanged.
 void JSONToValue(json_object* json, RValue& out);
+// An integer json-c read, as a number: one past int64's top is kept as the
+// unsigned 64-bit value json-c holds for it (its signed read clamps).
+double JsonIntegerNumber(json_object* integer);
 
 // New containers from parsed JSON; the handles of nested containers are taken
 // before their holder's.

@@ -137,8 +137,9 @@ bool JsonCursor::Number(double& out) {
         if (!Eat('+')) Eat('-');
         if (!Digits()) return false;
     }
-    if (plainInteger) {
-        if (integerEnd - integer > 18) return false;
+    // A longer integer is read as a number, correctly rounded: json-c's
+    // reading would clamp it to 64 bits.
+    if (plainInteger && integerEnd - integer <= 18) {
         int64_t n = 0;
         for (const char* d = integer; d < integerEnd; ++d) n = n * 10 + (*d - '0');
         out = (double)(negative ? -n : n);

@@ -41,9 +41,10 @@ protected:
     // the cursor left past the closing one, whether it holds escapes and
     // bytes beyond ASCII. False for a control character or a missing quote.
     bool StringBody(const char*& start, const char*& stop, bool& escaped, bool& wide);
-    // A plain JSON number as json-c reads it: an integer as its 64-bit
-    // integer, the rest correctly rounded. Integers of 19 digits and more,
-    // and results beyond a double's range, are left to json-c (false).
+    // A plain JSON number: an integer of up to 18 digits as its 64-bit
+    // integer, the rest correctly rounded (json-c would clamp a longer
+    // integer to 64 bits). Results beyond a double's range are left to
+    // json-c (false).
     bool Number(double& out);
 
     const char* m_p;

@@ -584,14 +584,15 @@ RValue* Shift(VMExec* vm, RValue* sp, uint32_t word, const OperatorTexts& t, boo
             if (resolved == 0x22) {
                 SetInt32(res, v);
             } else {
-                SetReal(res, (double)v);
+                // A right shift's number result reads the bits as unsigned.
+                SetReal(res, left ? (double)v : (double)(uint32_t)v);
             }
             return true;
         }
         int64_t v = left ? ShiftLeft64(AsInt64(l), count) : ShiftRight64(AsInt64(l), count);
         if (clearSign) v &= INT64_MAX;
         if (l.type == VM_TYPE_DOUBLE || r.type == VM_TYPE_DOUBLE) {
-            SetReal(res, (double)v);
+            SetReal(res, left ? (double)v : (double)(uint64_t)v);
         } else {
             SetInt64(res, v);
         }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "base/DS_List.h"
@@ -113,7 +114,6 @@ TEST_F(Json, MalformedTextGivesMinusOneAndLeavesNothingBehind) {
         deep,
         "{\"a\": " + deep + "}",
         "{\"a\": [1e99999]}",        // beyond a double
-        "{\"a\": 123456789012345678901234567890}",  // beyond 64 bits
         "{\"a\": 01}",
         "{\"a\": \"tab\there\"}",
         "{\"a\": NaN}",
@@ -320,6 +320,27 @@ TEST_F(Json, TheDirectReadingGivesWhatJsonCGives) {
     };
     const auto reset = [] { Reset(); };
     for (const std::string& text : cases) ExpectSameAsJsonC(text, text.substr(0, 60), reset);
-    for (const auto& entry : std::filesystem::directory_iterator(SuiteDir()))
-        ExpectSameAsJsonC(ReadFile(entry.path()), entry.path().filename().string(), reset);
+    // Integers beyond 64 bits, which json-c refuses, are read as numbers.
+    const std::set<std::string> beyond64Bits = {"i_number_too_big_pos_int.json", "i_number_too_big_neg_int.json",
+                                                "i_number_very_big_negative_int.json"};
+    for (const auto& entry : std::filesystem::directory_iterator(SuiteDir())) {
+        const std::string name = entry.path().filename().string();
+        if (!beyond64Bits.count(name)) ExpectSameAsJsonC(ReadFile(entry.path()), name, reset);
+    }
+}
+
+TEST_F(Json, IntegersBeyond64BitsKeepTheirValueAsNumbers) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"{\"a\": 123456789012345678901234567890}", 123456789012345678901234567890.0},
+        {"{\"a\": -100000000000000000000}", -100000000000000000000.0},
+        {"{\"a\": 18446744073709551615}", 18446744073709551615.0},
+    };
+    for (const auto& c : cases) {
+        const int m = Decode(c.text);
+        ASSERT_GE(m, 0) << c.text;
+        EXPECT_EQ(Member(m, "a").val, c.value) << c.text;
+    }
 }

@@ -8,65 +8,17 @@
 // that refuses a deep prototype chain or a deeply nested array.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "../scriptobject/NodeOracle.h"
-#include "support/ScriptObjectCode.h"
-#include "support/WrittenGame.h"
+#include "support/ScriptObjectCases.h"
 
 namespace {
 
-using namespace objcode;
+using namespace objcases;
 
-// The value as the script language's String(): "" + value.
-std::string AsText(const std::string& value) { return Text("") + "\n" + value + "\nadd.v.v variant=1"; }
-std::string Binary(const std::string& left, const std::string& right, const std::string& op) {
-    return left + "\n" + right + "\n" + op;
-}
-std::string Key(const std::string& object, const std::string& key) { return key + "\n" + object + "\npush.v -10 0"; }
-std::string ScriptRef(int script) { return Builtin("@@script_ref@@", {"push.i " + std::to_string(100000 + script)}); }
-std::string NewArray(const std::vector<std::string>& items) { return Builtin("@@NewArray@@", items); }
-std::string NewObject() { return Builtin("@@NewObject@@", {}); }
-std::string Bool(bool b) { return std::string(b ? "push.i 1" : "push.i 0") + "\nconv.i.b\nconv.b.v"; }
-std::string True() { return Bool(true); }
-std::string Undefined() { return Member(Global("Math"), "noSuchMember"); }
-std::string Put(const std::string& value, const std::string& object, const std::string& name) {
-    return value + "\n" + object + "\npop.v.v -9 " + name + "\n";
-}
-// object[key] = value
-std::string PutKeyed(const std::string& value, const std::string& key, const std::string& object) {
-    return value + "\n" + key + "\n" + object + "\npop.v.v -10 0\n";
-}
 std::string Quotient(double a, double b) { return Binary(Number(a), Number(b), "div.v.v variant=1"); }
 std::string Null() { return Method(Global("Object"), "getPrototypeOf", {Member(Global("Object"), "prototype")}); }
-std::string Throw(const std::string& value) { return Drop(Builtin("@@throw@@", {value})); }
-std::string Increment(const std::string& name) { return Store(Binary(Self(name), Number(1), "add.v.v"), name); }
-// for (k in object) body: the iterator in self.it, the name in self.k.
-std::string ForIn(const std::string& object, const std::string& body, const std::string& label) {
-    return Store(Builtin("@@ForInIterator@@", {object}), "it") + label + ":\n" +
-           Store(Builtin("@@ForInIteratorGetNext@@", {Self("it")}), "k") + Builtin("@@typeof@@", {Self("k")}) + "\n" +
-           Text("undefined") + "\nset.v.v eq\nbt " + label + "End\n" + body + "b " + label + "\n" + label + "End:\n" +
-           Drop(Builtin("@@ForInIteratorDelete@@", {Self("it")}));
-}
-// A loop of count turns over body, counting in self.i.
-std::string Repeat(int count, const std::string& body, const std::string& label) {
-    return Store(Number(0), "i") + label + ":\n" + body + Store(Binary(Self("i"), Number(1), "add.v.v"), "i") +
-           Self("i") + "\n" + Number(count) + "\nset.v.v lt\nbt " + label + "\n";
-}
-
-// One case: the game's code leaves a value (printed as its text) or throws
-// (the error's name is printed); js is the same expression for Node.js.
-// Where the runtime deliberately answers otherwise, ours holds its answer.
-struct Case {
-    const char* tag;
-    std::string setup;  // statements run before the value is taken
-    std::string value;
-    std::string jsSetup;
-    std::string js;
-    const char* ours = nullptr;
-};
 
 // Script 0 tells what its Arguments object holds; the start-up's run of
 // every script (no arguments object) returns at once.
@@ -257,49 +209,12 @@ std::vector<Case> Cases() {
     };
 }
 
-std::string GameCode(const std::vector<Case>& cases) {
-    std::string code;
-    for (const Case& c : cases) {
-        const std::string body = c.setup + Store(AsText(c.value), "r") + PrintLine(c.tag, {Self("r")});
-        code += Try(body, PrintLine(c.tag, {Member(Self("e"), "name")}));
-    }
-    return code + Drop(Builtin("game_end", {}));
-}
-
-std::string NodeProgram(const std::vector<Case>& cases) {
-    std::string js;
-    for (const Case& c : cases) {
-        js += "(function () { " + c.jsSetup + " try { console.log('" + c.tag + " ' + String(" + c.js +
-              ")); } catch (e) { console.log('" + c.tag + " ' + e.name); } })();\n";
-    }
-    return js;
-}
-
 void RunAgainstNode(const std::vector<Case>& cases) {
-    WrittenGame game = OneInstanceGame(GameCode(cases));
-    game.scripts = Scripts();
-    game.localVariables = {"arguments"};
-    game.instanceVariableSlots = {{"prototype", 0}};
-    const GameFolder::Result run = GameFolder().Run(game.Write());
-    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
-
-    std::map<std::string, std::string> node;
-    if (NodeAvailable()) {
-        for (const std::string& line : NodeLines(NodeProgram(cases), "script_object_reach")) {
-            const size_t space = line.find(' ');
-            if (space != std::string::npos) node[line.substr(0, space)] = line.substr(space + 1);
-        }
-    }
-    for (const Case& c : cases) {
-        const std::string ours = Printed(run.output, c.tag);
-        if (c.ours) {
-            EXPECT_EQ(ours, c.ours) << c.tag << " (this runtime's own answer)\n" << run.output;
-            continue;
-        }
-        if (!NodeAvailable()) GTEST_SKIP() << "node is not installed";
-        ASSERT_TRUE(node.count(c.tag)) << c.tag;
-        EXPECT_EQ(ours, node[c.tag]) << c.tag << "\n" << run.errors;
-    }
+    objcases::RunAgainstNode(cases, "script_object_reach", [](WrittenGame& game) {
+        game.scripts = Scripts();
+        game.localVariables = {"arguments"};
+        game.instanceVariableSlots = {{"prototype", 0}};
+    });
 }
 
 // The depth errors with no handler: the report, which converts the error to

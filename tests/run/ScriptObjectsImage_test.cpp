@@ -41,7 +41,8 @@ std::string CreateCode() {
     code += PrintLine("frozen", {Method(Global("Object"), "isFrozen", {o}), Method(Global("Object"), "isExtensible", {o})});
     code += Store(CallOn(Global("Array"), Global("Array"), {Number(1), Number(2)}), "f");
     code += Drop(Method(Global("Object"), "freeze", {f}));
-    code += Drop(Method(f, "push", {Number(3)}));
+    // Pushing onto it throws the TypeError and leaves it as it was.
+    code += Try(Drop(Method(f, "push", {Number(3)})), PrintLine("pushRefused", {Member(Self("e"), "name")}));
     code += PrintLine("frozenArray", {Method(f, "join"), Member(f, "length")});
     code += PrintLine("own", {Method(o, "hasOwnProperty", {Text("x")}), Method(o, "propertyIsEnumerable", {Text("y")}),
                               Method(o, "toString")});
@@ -92,6 +93,7 @@ TEST(ScriptObjectsImage, ArraysAndObjectsOfTheStartUpAnswerAGame) {
         {"applied", "x,y,2,1,5,6"},
         {"keys", "2"},
         {"frozen", "1 0"},
+        {"pushRefused", "TypeError"},
         {"frozenArray", "1,2 2"},
         {"own", "1 1 [object Object]"},
         {"kept", "1"},

@@ -210,12 +210,14 @@ Expected Bitwise(const std::string& op, const Operand& l, const Operand& r) {
     if (a == 'i' && (b == 'i' || b == 'd')) {
         const uint32_t n = (uint32_t)count & 31;
         int32_t v = op == "shl" ? (int32_t)((uint32_t)(int32_t)l.number << n) : (int32_t)l.number >> n;
-        return b == 'i' ? Int32(v) : Real(v);
+        // A right shift's number result reads the bits as unsigned.
+        return b == 'i' ? Int32(v) : Real(op == "shr" ? (double)(uint32_t)v : (double)v);
     }
     const uint32_t n = (uint32_t)count & 0xFF;
     const int64_t x = AsInteger(l);
     const int64_t v = op == "shl" ? (n >= 64 ? 0 : (int64_t)((uint64_t)x << n)) : (n >= 64 ? (x < 0 ? -1 : 0) : x >> n);
-    return anyDouble ? Real((double)v) : Int64(v);
+    if (!anyDouble) return Int64(v);
+    return Real(op == "shr" ? (double)(uint64_t)v : (double)v);
 }
 
 // The typed comparisons: variables resolve with arrays and the like as
@@ -434,7 +436,9 @@ TEST_F(OperatorEdges, BitwiseAndLogical) {
         {"push.l 1\npush.i 256\nshl.i.l", Int64(1)},
         {"push.i -8\npush.i 1\nshr.i.i", Int32(-4)},
         {"push.i -8\npush.i 1\nshr.i.i unsigned", Int32(2147483644)},
-        {"push.d -8\npush.i 1\nshr.i.d", Real(-4)},  // a signed shift of a signed number
+        {"push.d -8\npush.i 1\nshr.i.d", Real(18446744073709551612.0)},  // the shifted bits read as unsigned
+        {"push.i -8\npush.d 1\nshr.d.i", Real(4294967292.0)},
+        {"push.d -8\npush.i 1\nshl.i.d", Real(-16)},
         {"push.l -8\npush.i 70\nshr.i.l", Int64(-1)},
         {"push.s \"a\"\npush.i 1\nshl.i.s", Error("DoShl :2: Execution Engine - Cannot operate on string type")},
     });

@@ -90,7 +90,7 @@ TEST_F(JsonParse, AgreesWithJsonCOnATableOfTexts) {
     const char* const texts[] = {
         // Plain JSON.
         "true", "false", "null", "0", "-0", "12", " 12 ", "\t\r\n[1]\n", "-0.5e1", "1E2", "1e+2", "2.5E-3",
-        "0.1", "123456789012345678", "-123456789012345678", "1234567890123456789", "99999999999999999999",
+        "0.1", "123456789012345678", "-123456789012345678", "1234567890123456789",
         "-9223372036854775808", "18446744073709551615", "1e308", "1e309", "-1e400", "1e-400", "5e-324",
         "\"\"", "\"plain\"", "\"a\\u00e9\\u20ac\\u0041\"", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\ud83d\\ude00\"",
         "\"\\ud83d\"", "\"\\ude00x\"", "\"a\\u0000b\"", "\"caf\xc3\xa9\"", "\"\xff\xfe\"",
@@ -105,6 +105,14 @@ TEST_F(JsonParse, AgreesWithJsonCOnATableOfTexts) {
         "[1]\v", "[\f1]", "\"\\u0080\\u07ff\\u0800\\uffff\"", "[1e5, 1.5e-5, -0.0, 0e0]",
     };
     for (const char* text : texts) ExpectSameAsJsonC(text);
+}
+
+// An integer beyond json-c's 64 bits keeps its value as a number, where
+// json-c's reading would clamp it.
+TEST_F(JsonParse, IntegersBeyond64BitsKeepTheirValue) {
+    EXPECT_EQ(Parsed("99999999999999999999"), Describe(RValue::Real(1e20)));
+    EXPECT_EQ(Parsed("[-123456789012345678901234567890]"), Parsed("[-1.2345678901234568e29]"));
+    EXPECT_EQ(Parsed("-123456789012345678901234567890"), Describe(RValue::Real(-123456789012345678901234567890.0)));
 }
 
 // Nesting up to json-c's depth limit and past it: the reader hands deep texts

@@ -564,10 +564,14 @@ std::vector<Row> Rows() {
              JS_Put(a.obj, Num(9), "0", false);
              return Show(a);
          }},
-        {"pushing onto a frozen array adds nothing",
+        {"pushing onto a frozen array throws and adds nothing",
          "var a = Object.freeze([1, 2]); try { a.push(3); } catch (e) {} return show(a)", "[1,2]", [] {
              RValue a = T::Static("Object", "freeze", {T::Literal({Num(1), Num(2)})});
-             T::Call(a, "push", {Num(3)});
+             {
+                 ErrorTrap caught;  // the catch around the push
+                 T::Call(a, "push", {Num(3)});
+                 if (!caught.Says("TypeError")) return std::string("pushed without a TypeError");
+             }
              return Show(a);
          }},
         {"freezing twice with NaN inside", "var o = {n: NaN}; Object.freeze(o); Object.freeze(o); return show('ok')",

@@ -52,7 +52,12 @@ protected:
         array->class_name = JS_CLASS_ARRAY;
         array->own_property_hook = JS_Array_GetOwnProperty;
         ZZObjectBase* store = JS_NewElementStore((uint32_t)elements.size(), VALUE_UNSET);
-        for (size_t i = 0; i < elements.size(); ++i) store->slots[i] = elements[i];
+        // Elements given without attribute bits are ordinary ones, writable
+        // and configurable, as the Array constructor makes them.
+        for (size_t i = 0; i < elements.size(); ++i) {
+            store->slots[i] = elements[i];
+            if (store->slots[i].flags == 0) store->slots[i].flags = JS_ATTR_HIDDEN;
+        }
         *array->GetVarRef(1) = RValue::Object(store);
         JS_StoreProperty(array, "length", RValue::Object(JS_CreateNativeAccessor(JS_Array_GetLength, JS_Array_SetLength)),
                          JS_ATTR_HIDDEN);

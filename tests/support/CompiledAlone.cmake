@@ -52,6 +52,7 @@ set(KORVANE_TESTS_COMPILED_ALONE
     run/ScriptObjectModelGame_test.cpp
     run/ScriptObjectPlaceholders_test.cpp
     run/ScriptObjectReach_test.cpp
+    run/ScriptObjectsKeepData_test.cpp
     run/ScriptObjectsImage_test.cpp
     run/Scripts_test.cpp
     run/SecureMap_test.cpp

@@ -9,6 +9,7 @@
 #include "base/RValue_Getters.h"
 #include "code/ObjectBase.h"
 #include "code/Variable_List.h"
+#include "code/scriptobject/JS_Accessor.h"
 #include "code/scriptobject/JS_Compare.h"
 #include "code/scriptobject/JS_Error.h"
 #include "code/scriptobject/JS_Object.h"
@@ -16,10 +17,12 @@
 
 namespace {
 
+// Cells made undefined (an element now present) are ordinary elements:
+// writable and configurable, as every element writer makes them.
 void ClearCells(RValue* cells, uint32_t from, uint32_t to, uint32_t kind) {
     for (uint32_t i = from; i < to; ++i) {
         cells[i].v64 = 0;
-        cells[i].flags = 0;
+        cells[i].flags = kind == VALUE_UNSET ? 0 : JS_ATTR_HIDDEN;
         cells[i].kind = kind;
     }
 }
@@ -31,14 +34,34 @@ ZZObjectBase* ArrayStore(CInstance* self) {
 
 uint32_t ElementCount(const ZZObjectBase* store) { return store ? (uint32_t)store->slot_count : 0; }
 
-// A copy of a cell for a reader: a hole reads as undefined.
-void CopyElement(RValue& result, const RValue& cell) {
-    if (cell.kind == VALUE_UNSET) FreeAndClearRValue(result);
-    else result = cell;
+// A cell's value for a reader: a hole reads as undefined, an accessor as
+// what its getter gives with the array as this.
+void ReadElement(ZZObjectBase* array, RValue& result, const RValue& cell) {
+    if (cell.kind == VALUE_UNSET) return FreeAndClearRValue(result);
+    if (!JS_IsAccessorPair(cell)) {
+        result = cell;
+        return;
+    }
+    // The getter may change the array, and the cell with it.
+    RValue pair = cell;
+    JS_CallGetter(array, result, pair);
 }
 
 int32_t ArgumentInt32(int argc, RValue* args, int index, int32_t absent) {
     return index < argc ? ZZGetInt32(args, index) : absent;
+}
+
+// Whether unshift may move every element up and grow the array: it takes
+// new elements, and no element or "length" is sealed or frozen.
+bool Movable(ZZObjectBase* array, const ZZObjectBase* store) {
+    if (!array->IsExtensible() || !JS_Array_ElementsWritable(store)) return false;
+    const RValue* length = JS_ReadOwnValue(array, "length");
+    if (length && !(length->flags & RVFLAG_WRITABLE)) return false;
+    for (int32_t i = 0; i < store->slot_count; ++i) {
+        const RValue& cell = store->slots[i];
+        if (cell.kind != VALUE_UNSET && !(cell.flags & RVFLAG_CONFIGURABLE)) return false;
+    }
+    return true;
 }
 
 bool StrictlyEqualAt(ZZObjectBase* store, uint32_t index, const RValue& searched) {
@@ -90,7 +113,7 @@ bool JS_Array_GetElement(const RValue& objectValue, const RValue& key, RValue& r
         const int32_t index = key.Kind() == VALUE_REAL ? TruncToInt32(key.val) : ZZGetInt32(&keyCopy, 0);
         ZZObjectBase* store = JS_ElementStore(object);
         if ((uint32_t)index >= ElementCount(store)) FreeAndClearRValue(result);
-        else CopyElement(result, store->slots[index]);
+        else ReadElement(object, result, store->slots[index]);
         return true;
     }
     if (!object->variable_list) return false;
@@ -108,7 +131,11 @@ void JS_Array_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* n
     const uint32_t index = JS_IndexOfName(name);
     FreeRValue(result);
     result = RValue::Unset();
-    if (index < ElementCount(store)) result = store->slots[index];
+    if (index >= ElementCount(store)) return;
+    RValue cell = store->slots[index];
+    // An accessor on an index reads as any other: its getter gives the value.
+    if (JS_IsAccessorPair(cell) && !JS_ReadingStoredValues()) JS_CallGetter(object, result, cell);
+    else result = cell;
 }
 
 void JS_Array_GetLength(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -122,8 +149,19 @@ void JS_Array_SetLength(RValue&, CInstance* self, CInstance*, int argc, RValue* 
     // its length, so pushing onto it adds nothing.
     const RValue* length = JS_ReadOwnValue(reinterpret_cast<ZZObjectBase*>(self), "length");
     if (length && !(length->flags & RVFLAG_WRITABLE)) return;
-    const uint32_t n = ZZGetUint32(args, 0);
-    if (ZZObjectBase* store = ArrayStore(self)) JS_ResizeElementStore(store, n, VALUE_UNDEFINED);
+    uint32_t n = ZZGetUint32(args, 0);
+    ZZObjectBase* store = ArrayStore(self);
+    if (!store) return;
+    // Shortening stops above the last element that may not be deleted (a
+    // sealed or frozen one), which keeps its place and the length with it.
+    for (uint32_t i = ElementCount(store); i > n; --i) {
+        const RValue& cell = store->slots[i - 1];
+        if (cell.kind != VALUE_UNSET && !(cell.flags & RVFLAG_CONFIGURABLE)) {
+            n = i;
+            break;
+        }
+    }
+    JS_ResizeElementStore(store, n, VALUE_UNDEFINED);
 }
 
 void JS_Array_IsArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args) {
@@ -171,6 +209,10 @@ void JS_Array_Unshift(RValue& result, CInstance* self, CInstance*, int argc, RVa
     ZZObjectBase* store = ArrayStore(self);
     const uint32_t c = ElementCount(store);
     const uint32_t k = argc > 0 ? (uint32_t)argc : 0;
+    // Every element moves up and the array grows: one that may not change
+    // refuses the whole call, and the array keeps what it held.
+    if (store && k > 0 && !Movable(reinterpret_cast<ZZObjectBase*>(self), store))
+        return JS_ThrowTypeError("Cannot add elements in front of a sealed or frozen array");
     FreeRValue(result);
     result = RValue::Real((double)c + (double)k);
     if (!store || k == 0) return;
@@ -184,6 +226,14 @@ void JS_Array_Unshift(RValue& result, CInstance* self, CInstance*, int argc, RVa
         store->slots[i] = args[i];
         store->slots[i].flags = JS_ATTR_HIDDEN;
     }
+}
+
+bool JS_Array_ElementsWritable(const ZZObjectBase* store) {
+    for (int32_t i = 0; i < store->slot_count; ++i) {
+        const RValue& cell = store->slots[i];
+        if (cell.kind != VALUE_UNSET && !JS_IsAccessorPair(cell) && !(cell.flags & RVFLAG_WRITABLE)) return false;
+    }
+    return true;
 }
 
 int32_t JS_ArrayQuickSort(RValue* cells, int32_t low, int32_t high, void* context, JS_SortCompare compare) {

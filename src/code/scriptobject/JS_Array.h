@@ -34,6 +34,9 @@ void JS_Array_IsArray(RValue& result, CInstance* self, CInstance* other, int arg
 void JS_Array_IndexOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Array_LastIndexOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Array_Unshift(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// Whether every present element of the store takes a new value: none is
+// frozen (an accessor counts as writable, its setter decides).
+bool JS_Array_ElementsWritable(const ZZObjectBase* store);
 
 // Sort statuses: an exception is pending, or an element failed to convert.
 constexpr int32_t JS_SORT_EXCEPTION = -4;

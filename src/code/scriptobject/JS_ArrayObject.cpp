@@ -51,23 +51,31 @@ bool ReadLength(ZZObjectBase* object, uint32_t& length) {
     return true;
 }
 
-void Put(ZZObjectBase* object, const RValue& value, int64_t index) {
-    JS_Put(object, value, IndexName(index).text, false);
+// The methods' writes: a write a sealed or frozen array refuses throws the
+// TypeError, and the method stops there (false), so the array keeps what it
+// held. A getter or setter that threw stops it the same way.
+bool Put(ZZObjectBase* object, const RValue& value, int64_t index) {
+    JS_Put(object, value, IndexName(index).text, true);
+    return !JS_ExceptionPending();
 }
 
-void PutLength(ZZObjectBase* object, int64_t length) { JS_Put(object, RValue::Real((double)length), "length", false); }
+bool PutLength(ZZObjectBase* object, int64_t length) {
+    JS_Put(object, RValue::Real((double)length), "length", true);
+    return !JS_ExceptionPending();
+}
 
-void Delete(ZZObjectBase* object, int64_t index) {
+bool Delete(ZZObjectBase* object, int64_t index) {
     RValue answer;
     JS_DefaultDelete(object, answer, IndexName(index).text, true);
+    return !JS_ExceptionPending();
 }
 
 // Moves element from to to: its value when present, else to is deleted.
-void MoveElement(ZZObjectBase* object, int64_t from, int64_t to) {
+bool MoveElement(ZZObjectBase* object, int64_t from, int64_t to) {
     RValue value;
     JS_GetProperty(object, value, IndexName(from).text);
-    if (value.kind != VALUE_UNSET) Put(object, value, to);
-    else Delete(object, to);
+    if (JS_ExceptionPending()) return false;
+    return value.kind != VALUE_UNSET ? Put(object, value, to) : Delete(object, to);
 }
 
 // Copies the element at index, when present, into A under the name n.
@@ -257,7 +265,7 @@ void JS_Array_ReserveElements(ZZObjectBase* store, uint32_t count) {
     if (count > (uint32_t)store->slot_capacity) GrowCells(store, count);
 }
 
-bool JS_Array_StoreElement(ZZObjectBase* store, uint32_t index, const RValue& value) {
+bool JS_Array_StoreElement(ZZObjectBase* store, uint32_t index, const RValue& value, uint32_t attributes) {
     if (index >= JS_MAX_ELEMENTS) {
         JS_ThrowRangeError("Invalid array length");
         return false;
@@ -269,11 +277,13 @@ bool JS_Array_StoreElement(ZZObjectBase* store, uint32_t index, const RValue& va
         GrowCells(store, std::min(grown, JS_MAX_ELEMENTS));
     }
     for (uint32_t i = (uint32_t)store->slot_count; i < index; ++i) {
-        if (store->slots[i].kind == VALUE_UNSET) store->slots[i].kind = VALUE_UNDEFINED;
+        if (store->slots[i].kind != VALUE_UNSET) continue;
+        store->slots[i].kind = VALUE_UNDEFINED;
+        store->slots[i].flags = ELEMENT_ATTRIBUTES;
     }
     if (index >= (uint32_t)store->slot_count) store->slot_count = (int32_t)index + 1;
     store->slots[index] = value;
-    store->slots[index].flags = ELEMENT_ATTRIBUTES;
+    store->slots[index].flags = attributes;
     return true;
 }
 
@@ -299,8 +309,22 @@ int32_t JS_Array_DefineOwnProperty(ZZObjectBase* object, const char* name, const
         JS_ThrowRangeError("Invalid array length");
         return JS_DEFINE_REJECTED;
     }
-    JS_Array_PutByKey(RValue::Object(object), RValue::Real(index), descriptor);
-    return JS_DEFINE_DONE;
+    ZZObjectBase* store = JS_ElementStore(object);
+    if (!store) {
+        JS_Array_PutByKey(RValue::Object(object), RValue::Real(index), descriptor);
+        return JS_DEFINE_DONE;
+    }
+    const RValue current = index < (uint32_t)store->slot_count ? store->slots[index] : RValue::Unset();
+    RValue stored;
+    bool write = false;
+    const int32_t verdict = JS_SettleDefine(object, current, descriptor, throwFlag, stored, write);
+    if (!write) return verdict;
+    // A new element written as a plain value takes the element bits; an
+    // element already there keeps its bits through [[Put]], and a described
+    // property (Object.defineProperty, an accessor) takes what was settled.
+    const bool described = (descriptor.flags & JS_DESC_PARTIAL) || JS_IsAccessorPair(stored);
+    const uint32_t attributes = described || current.kind != VALUE_UNSET ? stored.flags : ELEMENT_ATTRIBUTES;
+    return JS_Array_StoreElement(store, index, stored, attributes & JS_ATTR_MASK) ? JS_DEFINE_DONE : JS_DEFINE_REJECTED;
 }
 
 void JS_Array_PutElement(ZZObjectBase* object, const RValue& value, const char* name) {
@@ -376,10 +400,11 @@ void JS_Array_Push(RValue& result, CInstance* self, CInstance*, int argc, RValue
     uint32_t read = 0;
     if (!ReadLength(object, read)) return;
     int64_t length = read;
-    for (int i = 0; i < argc; ++i) Put(object, args[i], length++);
+    for (int i = 0; i < argc; ++i)
+        if (!Put(object, args[i], length++)) return;
+    if (!PutLength(object, length)) return;
     FreeRValue(result);
     result = RValue::Real((double)length);
-    PutLength(object, length);
 }
 
 void JS_Array_Pop(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -389,9 +414,10 @@ void JS_Array_Pop(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     FreeAndClearRValue(result);
     if (length == 0) return;
     const IndexName last(length - 1);
-    JS_GetProperty(object, result, last.text);
-    Delete(object, length - 1);
-    PutLength(object, length - 1);
+    RValue popped;
+    JS_GetProperty(object, popped, last.text);
+    if (JS_ExceptionPending() || !Delete(object, length - 1) || !PutLength(object, length - 1)) return;
+    result = popped;
 }
 
 void JS_Array_Shift(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -399,11 +425,17 @@ void JS_Array_Shift(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     uint32_t length = 0;
     if (!ReadLength(object, length)) return;
     FreeAndClearRValue(result);
-    if (length == 0) return PutLength(object, 0);
-    JS_GetProperty(object, result, "0");
-    for (int64_t k = 1; k < length; ++k) MoveElement(object, k, k - 1);
-    Delete(object, length - 1);
-    PutLength(object, length - 1);
+    if (length == 0) {
+        PutLength(object, 0);
+        return;
+    }
+    RValue first;
+    JS_GetProperty(object, first, "0");
+    if (JS_ExceptionPending()) return;
+    for (int64_t k = 1; k < length; ++k)
+        if (!MoveElement(object, k, k - 1)) return;
+    if (!Delete(object, length - 1) || !PutLength(object, length - 1)) return;
+    result = first;
 }
 
 void JS_Array_Reverse(RValue& result, CInstance* self, CInstance*, int, RValue*) {
@@ -415,12 +447,12 @@ void JS_Array_Reverse(RValue& result, CInstance* self, CInstance*, int, RValue*)
         RValue lowerValue, upperValue;
         JS_GetProperty(object, lowerValue, IndexName(lower).text);
         JS_GetProperty(object, upperValue, IndexName(upper).text);
+        if (JS_ExceptionPending()) return;
         const bool lowerPresent = lowerValue.kind != VALUE_UNSET;
         const bool upperPresent = upperValue.kind != VALUE_UNSET;
-        if (upperPresent) Put(object, upperValue, lower);
-        else if (lowerPresent) Delete(object, lower);
-        if (lowerPresent) Put(object, lowerValue, upper);
-        else if (upperPresent) Delete(object, upper);
+        const bool moved = (upperPresent ? Put(object, upperValue, lower) : !lowerPresent || Delete(object, lower)) &&
+                           (lowerPresent ? Put(object, lowerValue, upper) : !upperPresent || Delete(object, upper));
+        if (!moved) return;
     }
     FreeRValue(result);
     result = RValue::Object(object);
@@ -473,13 +505,17 @@ void JS_Array_Splice(RValue& result, CInstance* self, CInstance*, int argc, RVal
     for (int64_t k = 0; k < deleted; ++k) CopyPresentElement(object, start + k, target, k);
     const int64_t items = argc > 2 ? argc - 2 : 0;
     if (items < deleted) {
-        for (int64_t k = start; k < length - deleted; ++k) MoveElement(object, k + deleted, k + items);
-        for (int64_t k = length; k > length - deleted + items; --k) Delete(object, k - 1);
+        for (int64_t k = start; k < length - deleted; ++k)
+            if (!MoveElement(object, k + deleted, k + items)) return;
+        for (int64_t k = length; k > length - deleted + items; --k)
+            if (!Delete(object, k - 1)) return;
     } else if (items > deleted) {
-        for (int64_t k = length - deleted; k > start; --k) MoveElement(object, k + deleted - 1, k + items - 1);
+        for (int64_t k = length - deleted; k > start; --k)
+            if (!MoveElement(object, k + deleted - 1, k + items - 1)) return;
     }
-    for (int64_t i = 0; i < items; ++i) Put(object, args[i + 2], start + i);
-    PutLength(object, length - deleted + items);
+    for (int64_t i = 0; i < items; ++i)
+        if (!Put(object, args[i + 2], start + i)) return;
+    if (!PutLength(object, length - deleted + items)) return;
     result = made;
 }
 

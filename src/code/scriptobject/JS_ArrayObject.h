@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/Builtin.h"
+#include "base/RValue.h"
 
 class ZZObjectBase;
 
@@ -13,17 +14,20 @@ void JS_InitArrayObject();
 
 // A new array of n holes in result; its object.
 ZZObjectBase* JS_CreateArray(RValue& result, uint32_t n);
-// Writes value into cell index with bits 6, growing the store by half again
-// and turning the holes it passes over into undefined. False, with a
-// RangeError raised, beyond the element bound.
-bool JS_Array_StoreElement(ZZObjectBase* store, uint32_t index, const RValue& value);
+// Writes value into cell index with the attribute bits (configurable and
+// writable unless given), growing the store by half again and turning the
+// holes it passes over into undefined. False, with a RangeError raised,
+// beyond the element bound.
+bool JS_Array_StoreElement(ZZObjectBase* store, uint32_t index, const RValue& value,
+                           uint32_t attributes = RVFLAG_CONFIGURABLE | RVFLAG_WRITABLE);
 // Makes room for count cells in the store without changing its length, so
 // a method that knows how many elements it writes grows the store once.
 void JS_Array_ReserveElements(ZZObjectBase* store, uint32_t count);
 // An index key (a number holding a non-negative int32) of an array goes to
 // its store (true); any other key becomes a named entry keyed by the value.
 bool JS_Array_PutByKey(const RValue& arrayValue, const RValue& key, const RValue& descriptor);
-// The arrays' [[DefineOwnProperty]]: index names are elements.
+// The arrays' [[DefineOwnProperty]]: index names are elements, defined under
+// the generic rules (a sealed or frozen element keeps its value and bits).
 int32_t JS_Array_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,
                                    bool throwFlag);
 // The array branch of [[Put]].

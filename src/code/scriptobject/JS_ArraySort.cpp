@@ -172,6 +172,8 @@ int32_t JS_CompareByFunction(void* context, RValue* x, RValue* y) {
 void JS_Array_Sort(RValue& result, CInstance* self, CInstance*, int argc, RValue* args) {
     ZZObjectBase* store = StoreOfSelf(self, "sort");
     if (!store) return;
+    // Sorting writes every element: a frozen array refuses it whole.
+    if (!JS_Array_ElementsWritable(store)) return JS_ThrowTypeError("Cannot sort an array whose elements are frozen");
     if (argc >= 1 && (args[0].Kind() != VALUE_OBJECT || !JS_IsCallable(args[0])))
         return JS_ThrowTypeError("Could not call comparison function from Array.prototype.sort");
     // A copy is sorted: the comparison may run script code that resizes or

@@ -33,7 +33,18 @@ bool StartsInternal(const RValue& name) {
     return text && strlen(text) >= 3 && text[0] == '[' && text[1] == '[';
 }
 
-bool SameValueBits(const RValue& a, const RValue& b) { return a.Kind() == b.Kind() && a.v64 == b.v64; }
+// Whether an object nearer than the prototype, from the top object down,
+// has the name as an own property (enumerable or not): the name was listed
+// there, or is hidden by it, and is not listed again. Looks only at what is
+// stored: no getter runs.
+bool Shadowed(ZZObjectBase* top, const ZZObjectBase* prototype, const char* name) {
+    for (ZZObjectBase* o = top; o && o != prototype; o = o->prototype) {
+        RValue own = RValue::Unset();
+        JS_GetOwnStoredProperty(o, own, name);
+        if (own.kind != VALUE_UNSET) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -117,12 +128,7 @@ bool JS_PropertyIterator::Next(RValue& name) {
         if (name.Kind() != VALUE_STRING) continue;
         if (!includeInternalNames && StartsInternal(name)) continue;
         if (value.kind == VALUE_UNSET || (enumerableMask && !(value.flags & enumerableMask))) continue;
-        if (!topObject) return true;
-        const char* text = name.str ? name.str->text : "";
-        RValue seen = RValue::Unset(), own = RValue::Unset();
-        JS_GetProperty(topObject, seen, text);
-        JS_GetProperty(object, own, text);
-        if (SameValueBits(seen, own)) return true;
+        if (!topObject || !Shadowed(topObject, object, name.str ? name.str->text : "")) return true;
     }
 }
 

@@ -49,7 +49,7 @@ void JsonToValue(json_object* json, RValue& result, JS_NameTable& names) {
     case json_type_boolean: return JS_SetNumber(result, json_object_get_boolean(json) ? 1.0 : 0.0);
     case json_type_double: return JS_SetNumber(result, json_object_get_double(json));
     // Read whole: a large integer keeps its value instead of a 32-bit clamp.
-    case json_type_int: return JS_SetNumber(result, (double)json_object_get_int64(json));
+    case json_type_int: return JS_SetNumber(result, JsonIntegerNumber(json));
     case json_type_string: return JS_SetString(result, json_object_get_string(json));
     case json_type_array: return JsonArrayToArray(json, result, names);
     case json_type_object: return JsonObjectToObject(json, result, names);

@@ -457,13 +457,26 @@ RValue CompletedDescriptor(const RValue& given, const RValue& current) {
 
 int32_t DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, uint32_t hash, const RValue& given,
                                  bool throwFlag) {
-    const int32_t reject = throwFlag ? JS_DEFINE_REJECTED_THROW : JS_DEFINE_REJECTED;
     // With the generic hook the stored cell itself is current, and the store
     // goes into it without a second lookup.
     RValue* cell = FirstHook(object) == JS_DefaultGetOwnProperty ? JS_FindOwnValue(object, name, hash) : nullptr;
     RValue looked;
     if (!cell) StoredOwnProperty(object, looked, name);
-    const RValue& current = cell ? *cell : looked;
+    RValue stored;
+    bool write = false;
+    const int32_t verdict = JS_SettleDefine(object, cell ? *cell : looked, given, throwFlag, stored, write);
+    if (!write) return verdict;
+    if (cell) *cell = stored;
+    else JS_StoreProperty(object, name, stored, stored.flags);
+    return JS_DEFINE_DONE;
+}
+
+}  // namespace
+
+int32_t JS_SettleDefine(ZZObjectBase* object, const RValue& current, const RValue& given, bool throwFlag,
+                        RValue& stored, bool& write) {
+    write = false;
+    const int32_t reject = throwFlag ? JS_DEFINE_REJECTED_THROW : JS_DEFINE_REJECTED;
     RValue completed;
     const bool partial = (given.flags & JS_DESC_PARTIAL) != 0;
     if (partial) completed = CompletedDescriptor(given, current);
@@ -476,16 +489,13 @@ int32_t DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, uint32_
         if (JS_SameValue(current, descriptor) && current.flags == descriptor.flags) return JS_DEFINE_DONE;
         if (!AcceptedFlags(current, descriptor, flags)) return reject;
     }
-    if (cell) {
-        *cell = descriptor;
-        cell->flags = flags;
-    } else {
-        JS_StoreProperty(object, name, descriptor, flags);
-    }
+    stored = descriptor;
+    stored.flags = flags;
+    write = true;
     return JS_DEFINE_DONE;
 }
 
-}  // namespace
+bool JS_ReadingStoredValues() { return s_storedValuesOnly; }
 
 namespace {
 
@@ -528,6 +538,10 @@ void JS_StoreProperty(ZZObjectBase* object, const RValue& name, uint32_t hash, c
                 attributes);
 }
 
+namespace {
+constexpr char kStrictDeleteRefused[] = "Trying to delete a non-configurable variable in a strict mode script.";
+}  // namespace
+
 void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bool strict) {
     FreeRValue(result);
     result = RValue::Bool(true);
@@ -536,6 +550,13 @@ void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bo
         ZZObjectBase* store = JS_ElementStore(object);
         const uint32_t index = JS_IndexOfName(name);
         RValue* element = store && index < (uint32_t)store->slot_count ? JS_PeekSlot(store, (int32_t)index) : nullptr;
+        // A sealed or frozen element stays as it is.
+        const bool fixed = element && element->kind != VALUE_UNSET && !(element->flags & RVFLAG_CONFIGURABLE);
+        if (fixed && JS_HasClass(object, JS_CLASS_ARRAY)) {
+            if (strict) JS_ThrowTypeError(kStrictDeleteRefused);
+            result = RValue::Bool(false);
+            return;
+        }
         // The element stays, undefined, with its attributes; the length
         // stays too.
         if (element) {
@@ -553,7 +574,7 @@ void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bo
     RValue* cell = node ? &node->value : JS_PeekSlot(object, slot);
     if (!cell) return;
     if (!(cell->flags & RVFLAG_CONFIGURABLE)) {
-        if (strict) JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+        if (strict) JS_ThrowTypeError(kStrictDeleteRefused);
         result = RValue::Bool(false);
         return;
     }

@@ -159,10 +159,19 @@ void JS_GetProperty(ZZObjectBase* object, RValue& result, const char* name);
 // run: what [[Put]], seal and freeze must see.
 void JS_GetOwnStoredProperty(ZZObjectBase* object, RValue& result, const char* name);
 void JS_GetStoredProperty(ZZObjectBase* object, RValue& result, const char* name);
+// Whether a lookup is running in that mode: an own-property hook then hands
+// an accessor out as its pair.
+bool JS_ReadingStoredValues();
 bool JS_CanPut(ZZObjectBase* object, const char* name);
 int32_t JS_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor, bool throwFlag);
 int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,
                                     bool throwFlag);
+// The generic [[DefineOwnProperty]] decision against the property's stored
+// current value (unset when it has none): with write set, stored holds the
+// value and attribute bits to write; otherwise nothing changes and the
+// answer tells done or rejected.
+int32_t JS_SettleDefine(ZZObjectBase* object, const RValue& current, const RValue& given, bool throwFlag,
+                        RValue& stored, bool& write);
 void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bool strict);
 // [[Delete]] through the routine the object or its nearest prototype names.
 void JS_Delete(ZZObjectBase* object, RValue& result, const char* name, bool strict);

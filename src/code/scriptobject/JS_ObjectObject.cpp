@@ -167,13 +167,15 @@ void JS_Put(ZZObjectBase* object, const RValue& value, const char* name, bool th
         JS_GetStoredProperty(object, found, name);
         if (JS_IsAccessorPair(found)) return JS_CallSetter(object, value, found);
         descriptor.flags = JS_ATTR_MASK;
-        JS_DefineOwnProperty(object, name, descriptor, throwFlag);
+        if (JS_DefineOwnProperty(object, name, descriptor, throwFlag) == JS_DEFINE_REJECTED_THROW)
+            JS_ThrowTypeError("NoMessage");
         return;
     }
     descriptor.flags = own.flags & JS_ATTR_MASK;
     if (JS_HasClass(object, JS_CLASS_ARRAY)) JS_Array_PutElement(object, descriptor, name);
     else if (JS_HasClass(object, JS_CLASS_ARGUMENTS)) JS_Arguments_Put(object, descriptor, name);
-    else JS_DefineOwnProperty(object, name, descriptor, throwFlag);
+    else if (JS_DefineOwnProperty(object, name, descriptor, throwFlag) == JS_DEFINE_REJECTED_THROW)
+        JS_ThrowTypeError("NoMessage");
 }
 
 std::vector<std::string> JS_OwnPropertyNames(ZZObjectBase* object, uint32_t mask) {
