@@ -212,40 +212,30 @@ int HashNewlines(char* text) {
 
 namespace {
 
-// The next line break from p (CR, LF or CR LF), or the text's end. For CSV
-// text a break inside a quoted field belongs to the field.
-const char* NextLineBreak(const char* p, bool csv) {
-    bool quoted = false;
-    bool atFieldStart = true;
-    for (; *p; ++p) {
-        const char c = *p;
-        if (quoted) {
-            if (c == '"' && p[1] == '"') ++p;
-            else if (c == '"') quoted = false;
-            continue;
-        }
-        if (c == '\r' || c == '\n') return p;
-        if (csv && c == '"' && atFieldStart) quoted = true;
-        atFieldStart = c == ',';
-    }
-    return p;
+// The next line break from p (CR, LF or CR LF), or the text's end. Every
+// break ends a line, inside quotes too.
+const char* NextLineBreak(const char* p) {
+    const char* found = strpbrk(p, "\r\n");
+    return found ? found : p + strlen(p);
 }
 
 const char* AfterLineBreak(const char* p) { return p + (p[0] == '\r' && p[1] == '\n' ? 2 : *p ? 1 : 0); }
 
-int CountBreaks(const char* text, bool csv) {
+}  // namespace
+
+int CountLineBreaks(const char* text) {
     if (!text) return 0;
     int count = 0;
-    for (const char* p = NextLineBreak(text, csv); *p; p = NextLineBreak(AfterLineBreak(p), csv)) ++count;
+    for (const char* p = NextLineBreak(text); *p; p = NextLineBreak(AfterLineBreak(p))) ++count;
     return count;
 }
 
-char** SplitAtBreaks(char* text, int lineCount, bool csv) {
+char** SplitLines(char* text, int lineCount) {
     if (!text || !*text || lineCount < 1) return nullptr;
     char** lines = (char**)AllocClear(sizeof(char*) * (size_t)lineCount);
     int line = 0;
     for (char* start = text; *start;) {
-        char* end = const_cast<char*>(NextLineBreak(start, csv));
+        char* end = const_cast<char*>(NextLineBreak(start));
         char* next = const_cast<char*>(AfterLineBreak(end));
         if (line < lineCount && end != start) lines[line] = start;
         ++line;
@@ -254,12 +244,6 @@ char** SplitAtBreaks(char* text, int lineCount, bool csv) {
     }
     return lines;
 }
-
-}  // namespace
-
-int CountLineBreaks(const char* text) { return CountBreaks(text, false); }
-
-char** SplitLines(char* text, int lineCount) { return SplitAtBreaks(text, lineCount, false); }
 
 // ---- CSV ----
 
@@ -385,9 +369,11 @@ bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle) {
 int CsvTextToGrid(char* text) {
     if (!text || !*text) return -1;
     const uint64_t textBytes = strlen(text);
-    // A line is what a line break ends: text after the last one is no line.
-    const int rows = CountBreaks(text, true);
-    char** lines = SplitAtBreaks(text, rows, true);
+    // Every line break ends a line, and text after the last one is a line
+    // too: most files end without a break after their last row.
+    const char last = text[textBytes - 1];
+    const int rows = CountLineBreaks(text) + (last == '\r' || last == '\n' ? 0 : 1);
+    char** lines = SplitLines(text, rows);
     if (!lines) return -1;
     const int columns = CsvCountFields(lines[0]);
     if (!CsvGridFits((uint64_t)columns, (uint64_t)rows, textBytes)) {

@@ -14,11 +14,13 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 
 // ---- CSV ----
 
-// Three files that differ only in their last line break.
+// Three files that differ only in their last line break: the text after
+// the last break is a line too. A line break inside quotes ends its line.
 void WriteCsvLineFiles(const fs::path& folder) {
     WriteBytes(folder / "ended.csv", "a,b\n1,2\n");
     WriteBytes(folder / "trailing.csv", "a,b\n1,2");
     WriteBytes(folder / "unended.csv", "a,b");
+    WriteBytes(folder / "quoted.csv", "\"one\ntwo\",x\n");
 }
 
 std::string ShowGrid(const std::string& file) {
@@ -30,7 +32,9 @@ std::string ShowGrid(const std::string& file) {
 Game CsvLines() {
     Game g;
     g.create = ShowGrid("ended.csv") + Print(Call("ds_grid_get", {Var("ended"), Num(1), Num(1)})) +
-               ShowGrid("trailing.csv") + Print(Call("load_csv", {Str("unended.csv")})) + Drop(Call("game_end"));
+               ShowGrid("trailing.csv") + Print(Call("ds_grid_get", {Var("trailing"), Num(1), Num(1)})) +
+               ShowGrid("unended.csv") + ShowGrid("quoted.csv") +
+               Print(Call("ds_grid_get", {Var("quoted"), Num(0), Num(1)})) + Drop(Call("game_end"));
     return g;
 }
 
@@ -142,7 +146,7 @@ Game EndAtOnce() {
 }
 
 const Case kCases[] = {
-    {"files_csv_lines.win", CsvLines, {"0", "2", "2", "2", "1", "2", "1", "-1"}, WriteCsvLineFiles},
+    {"files_csv_lines.win", CsvLines, {"0\n2\n2\n2\n", "1\n2\n2\n2\n", "2\n2\n1\n", "3\n1\n2\ntwo\n"}, WriteCsvLineFiles},
     {"files_buffer_growth.win",
      BufferGrowth,
      {"10", "AAAAAAAABwcHBw==",

@@ -73,15 +73,16 @@ TEST_F(LoadCsv, ReadsTheSaveAreaFirstThenTheGamesFiles) {
     const std::string saved = "name,\"note, with comma\"\r\n\r\n\"say \"\"hi\"\"\",2,extra\r\nlast";
     ASSERT_TRUE(LoadSave_WriteSaveFile("table.csv", saved.data(), (int)saved.size()));
     const RValue fromSave = CallLoadCsv(RValue::String("table.csv"));
-    // "last" follows the last line break: it is no line.
-    EXPECT_EQ(Cells((int)fromSave.val), "'name','note, with comma' | '',0 | 'say \"hi\"','2'");
+    // "last" follows the last line break: it is a line of its own.
+    EXPECT_EQ(Cells((int)fromSave.val), "'name','note, with comma' | '',0 | 'say \"hi\"','2' | 'last',0");
     EXPECT_FALSE(trap.Raised());
 }
 
 TEST_F(LoadCsv, MissingOrEmptyFilesGiveMinusOne) {
     WriteGameFile("empty.csv", "");
     WriteGameFile("unended.csv", "a,b");
-    EXPECT_EQ(CallLoadCsv(RValue::String("unended.csv")).val, -1) << "a file without a line break has no line";
+    const RValue unended = CallLoadCsv(RValue::String("unended.csv"));
+    EXPECT_EQ(Cells((int)unended.val), "'a','b'") << "a file without a line break is one line";
     EXPECT_EQ(CallLoadCsv(RValue::String("missing.csv")).val, -1);
     EXPECT_EQ(CallLoadCsv(RValue::String("empty.csv")).val, -1);
     EXPECT_EQ(CallLoadCsv(RValue::String("../outside.csv")).val, -1);
@@ -96,10 +97,11 @@ TEST_F(LoadCsv, ANonStringArgumentIsReported) {
 }
 
 TEST_F(LoadCsv, ANulByteInsideTheFileEndsTheTextSafely) {
-    // The text ends at the NUL, inside a line that no break ends.
+    // The text ends at the NUL, inside a line that no break ends: the line
+    // is what comes before it.
     WriteGameFile("nul.csv", std::string("a,b\n1\0,2\n", 10));
     const RValue r = CallLoadCsv(RValue::String("nul.csv"));
-    EXPECT_EQ(Cells((int)r.val), "'a','b'");
+    EXPECT_EQ(Cells((int)r.val), "'a','b' | '1',0");
 }
 
 }  // namespace

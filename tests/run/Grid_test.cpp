@@ -641,22 +641,24 @@ std::string CsvGrid(const std::string& csv) {
 
 TEST_F(Grids, CsvTextFollowsTheQuotingRules) {
     const struct { const char* csv; const char* grid; } cases[] = {
-        // Quoted commas and doubled quotes.
+        // Quoted commas and doubled quotes, with and without a last break.
         {"a,b\n1,\"x,y\"\n\"p\"\"q\",3\n", "'a','b' | '1','x,y' | 'p\"q','3'"},
-        // Text after the last line break is no line; a text without a line
-        // break has no line at all.
-        {"a,b\n1,2", "'a','b'"},
-        {"a,b", "-1"},
+        {"a,b\n1,\"x,y\"\n\"p\"\"q\",3", "'a','b' | '1','x,y' | 'p\"q','3'"},
+        // Text after the last line break is a line; a text without a line
+        // break is one line.
+        {"a,b\n1,2", "'a','b' | '1','2'"},
+        {"a,b", "'a','b'"},
         // A longer later row is cut to the first line's width; a shorter one
         // leaves the cells it does not reach at 0.
         {"a,b,c\n1,2,3,4\n5\n", "'a','b','c' | '1','2','3' | '5',0,0"},
         // CR LF, lone CR and LF all end lines; a blank line is one empty cell.
         {"a,b\r\n\r\nc,d\re,f\n", "'a','b' | '',0 | 'c','d' | 'e','f'"},
-        // A line break inside quotes belongs to its cell, as in other CSV
-        // readers: the record goes on to the next line.
-        {"\"one\ntwo\",x\n", "'one\ntwo','x'"},
-        {"\"one\ntwo\",x", "-1"},
-        {"\"a\r\nb\",\"c\"\"\nd\"\ne,f\r\n", "'a\r\nb','c\"\nd' | 'e','f'"},
+        // Lines come first: a line break inside quotes ends the line, and
+        // the quoted field with it; the next line starts afresh.
+        {"\"one\ntwo\",x\n", "'one' | 'two'"},
+        {"\"one\ntwo\",x", "'one' | 'two'"},
+        {"\"a\r\nb\",\"c\"\"\nd\"\ne,f\r\n", "'a' | 'b' | 'd' | 'e'"},
+        {"x,\"a\nb\",y\n1,2,3", "'x','a' | 'b','y' | '1','2'"},
         {"\n", "''"},
         {"", "-1"},
     };
