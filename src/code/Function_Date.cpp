@@ -39,7 +39,7 @@ int64_t SecondsOfYearOf(const tm& t, int dayOffset) {
 }
 
 // Composes calendar fields by the time zone setting; a moment before 1970
-// is reported. A moment after the supported range (31 December 3000) is no
+// is reported. A moment past what the system's time functions hold is no
 // error of the game's making and must not be called one before 1970: it
 // gives -1, the value the date built-ins give for a date they cannot break
 // down.
@@ -117,7 +117,10 @@ void DateInc(RValue& result, int argc, RValue* args, int tm::*field, int64_t uni
     tm t{};
     if (!Host_BreakDownTime(Date_ValueToSeconds(ArgReal(argc, args, 0)), true, &t)) return SetReal(result, -1.0);
     t.*field = FieldValue(t.*field + (int64_t)ArgInt32(argc, args, 1) * unitsPerStep);
-    SetReal(result, Date_SecondsToValue(Host_ComposeTime(&t, true)));
+    // A move out of the range gives the failure value, not the second
+    // before 1970 that -1 would read as.
+    const int64_t seconds = Host_ComposeTime(&t, true);
+    SetReal(result, seconds == -1 ? -1.0 : Date_SecondsToValue(seconds));
 }
 
 void F_DateIncYear(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args) {

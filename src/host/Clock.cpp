@@ -24,18 +24,15 @@ int64_t Host_WallClockSeconds() {
 }
 
 namespace {
-bool InCalendarRange(int64_t seconds) {
-    return seconds >= HOST_CALENDAR_FIRST_SECOND && seconds <= HOST_CALENDAR_LAST_SECOND;
-}
+bool InCalendarRange(int64_t seconds) { return seconds >= HOST_CALENDAR_FIRST_SECOND; }
 }  // namespace
 
 bool Host_ComposesAfterRange(const tm* fields, bool utc) {
     tm copy = *fields;
     errno = 0;
     const time_t t = utc ? timegm(&copy) : mktime(&copy);
-    // A year too large for the time functions overflows them.
-    if (t == (time_t)-1 && errno == EOVERFLOW) return fields->tm_year > 70;
-    return (int64_t)t > HOST_CALENDAR_LAST_SECOND;
+    // Only a year too large for the time functions overflows them.
+    return t == (time_t)-1 && errno == EOVERFLOW && fields->tm_year > 70;
 }
 
 bool Host_BreakDownTime(int64_t seconds, bool utc, tm* fields) {

@@ -12,11 +12,10 @@ struct tm;
 // Whole seconds since 1 January 1970 00:00 UTC on the system's wall clock.
 int64_t Host_WallClockSeconds();
 
-// Moments the calendar conversions accept: 1 January 1970 00:00:00 UTC to
-// 31 December 3000 23:59:59 UTC, the range of the 64-bit time functions the
-// date library was made for.
+// Moments the calendar conversions accept: from 1 January 1970 00:00:00 UTC
+// on, as far as the system's 64-bit time functions reach (a year that still
+// fits their int field).
 constexpr int64_t HOST_CALENDAR_FIRST_SECOND = 0;
-constexpr int64_t HOST_CALENDAR_LAST_SECOND = 32535244799;
 
 // The calendar fields of a moment in local time, or in UTC; false for a
 // moment outside the accepted range.
@@ -27,5 +26,5 @@ bool Host_BreakDownTime(int64_t seconds, bool utc, tm* fields);
 // -1 for a moment outside the accepted range.
 int64_t Host_ComposeTime(tm* fields, bool utc);
 // Whether fields that Host_ComposeTime refused name a moment after the range
-// (year 3000 and beyond 32-bit years) rather than one before 1970.
+// (past what the time functions hold) rather than one before 1970.
 bool Host_ComposesAfterRange(const tm* fields, bool utc);

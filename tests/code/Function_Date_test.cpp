@@ -116,7 +116,7 @@ TEST_F(DateLibrary, PartExamples) {
 }
 
 TEST_F(DateLibrary, DatesThatCannotBeBrokenDownGiveTheFailureValues) {
-    for (double bad : {25000.0, 1e300, -1e300, 25569.0 + 400000.0}) {
+    for (double bad : {25000.0, 1e300, -1e300, 25569.0 + 1e13}) {  // the last past any int year
         EXPECT_EQ(Number("date_get_year", {R(bad)}), -1.0) << bad;
         EXPECT_EQ(Number("date_get_week", {R(bad)}), -1.0) << bad;
         EXPECT_EQ(Number("date_inc_day", {R(bad), R(1)}), -1.0) << bad;

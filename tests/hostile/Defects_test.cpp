@@ -1,6 +1,6 @@
 // Defects found by running the built runtime: list positions past what can
-// be allocated, irandom below zero, characters beyond U+FFFF and dates past
-// the supported range; and 1,000 seeded large positions and sizes given to
+// be allocated, irandom below zero, characters beyond U+FFFF and dates far
+// past the year 3000; and 1,000 seeded large positions and sizes given to
 // the container built-ins. Each case is an image of the corpus run by the
 // real program.
 #include <cmath>
@@ -71,15 +71,21 @@ Game WholeCharacters() {
     return g;
 }
 
+// Dates keep the range of the system's 64-bit time functions, far past the
+// year 3000. At noon, so the day is the same in every time zone.
 Game LateDates() {
     Game g;
-    // Mid-year, so the moment lies past the range in every time zone.
-    auto create = [](double year) {
-        return Call("date_create_datetime", {Num(year), Num(6), Num(15), Num(12), Num(0), Num(0)});
+    auto create = [](double year, double month, double day) {
+        return Call("date_create_datetime", {Num(year), Num(month), Num(day), Num(12), Num(0), Num(0)});
     };
-    g.create = Show("year_3001", create(3001)) + Show("year_huge", create(2147483647)) +
-               Show("year_2000", Call("date_get_year", {create(2000)})) +
-               Show("get_year_late", Call("date_get_year", {create(3001)})) + Drop(Call("game_end"));
+    auto fields = [](const std::string& label, const std::string& date) {
+        return Show(label + "_year", Call("date_get_year", {date})) + Show(label + "_month", Call("date_get_month", {date})) +
+               Show(label + "_day", Call("date_get_day", {date}));
+    };
+    g.create = fields("created_3001", create(3001, 6, 15)) + fields("created_huge", create(2147483647, 6, 15)) +
+               fields("created_2000", create(2000, 6, 15)) +
+               fields("moved_1000_years", Call("date_inc_year", {create(2024, 1, 31), Num(1000)})) +
+               Drop(Call("game_end"));
     return g;
 }
 
@@ -140,7 +146,10 @@ const Case kCases[] = {
       "pos_a=2\n", "copy_2_1=a\n", "delete_1_1=a\n", "insert_length=3\n", "insert_ord_2=98\n",
       "chr_0_length=0\n"}},
     {"text_late_dates.win", LateDates,
-     {"year_3001=-1\n", "year_huge=-1\n", "year_2000=2000\n", "get_year_late=-1\n"}},
+     {"created_3001_year=3001\n", "created_3001_month=6\n", "created_3001_day=15\n",
+      "created_huge_year=2147483647\n", "created_huge_month=6\n", "created_huge_day=15\n",
+      "created_2000_year=2000\n", "created_2000_month=6\n", "created_2000_day=15\n",
+      "moved_1000_years_year=3024\n", "moved_1000_years_month=1\n", "moved_1000_years_day=31\n"}},
 };
 
 class DefectImages : public ::testing::TestWithParam<Case> {};
