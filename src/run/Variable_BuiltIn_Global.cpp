@@ -1,6 +1,7 @@
 #include "run/Variable_BuiltIn_Global.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "base/Console.h"
@@ -100,14 +101,17 @@ bool Get_room_speed(CInstance*, int32_t, RValue& out) {
 }
 bool Set_room_speed(CInstance*, int32_t, RValue& value) {
     const double speed = Variable_NumberIn(value);
-    if (Variable_Round(speed) < 1) {
+    // Only a speed that rounds (ties to even) below one frame a second is
+    // refused; one past any integer, or infinite, runs unthrottled.
+    if (!(std::nearbyint(speed) >= 1)) {
         ShowRuntimeError("Trying to set the room speed to a value <= 0.", false);
         return false;
     }
     if (g_IsVersion2) {
         g_FrameTiming.gameSpeed.SetFPS(speed);
     } else if (g_pCurrentRoom) {
-        g_pCurrentRoom->speed = Variable_Truncate(speed);
+        // An older room holds a whole number: the fastest one it can.
+        g_pCurrentRoom->speed = speed >= (double)INT32_MAX ? INT32_MAX : Variable_Truncate(speed);
     }
     return true;
 }

@@ -145,3 +145,52 @@ TEST(GameSpeed, FarSpeedsRunTheirSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A room speed of 2^31 or more, or an infinite one, is a speed like any
+// other: only one that rounds below 1 is refused. Newer data keep it whole
+// and run unthrottled; an older room holds the fastest whole number. The
+// game reads it back and runs its steps.
+TEST(GameSpeed, HugeRoomSpeedsAreAccepted) {
+    const struct {
+        const char* tag;
+        const char* value;
+        int majorVersion;
+        double read;
+    } cases[] = {
+        {"twoTo31", "2147483648", 2, 2147483648.0},
+        {"far", "1e20", 2, 1e20},
+        {"infinite", "inf", 2, INFINITY},
+        {"olderTwoTo31", "2147483648", 1, 2147483647.0},
+        {"olderInfinite", "inf", 1, 2147483647.0},
+    };
+    for (const auto& c : cases) {
+        WrittenGame game;
+        game.header.majorVersion = c.majorVersion;
+        game.header.gameSpeed = 60;
+        game.header.windowWidth = game.header.windowHeight = 64;
+        game.builtinVariables = {"room_speed"};
+        WrittenObject fast;
+        fast.record.name = "oFast";
+        fast.events = {{0, 0,
+                        "push.d 0\npop.v.d self steps\npush.d " + std::string(c.value) + "\npop.v.d self room_speed\n" +
+                            PrintLine("speed", {"push.v self room_speed"})},
+                       {3, 0, CountStepsAndEndAt(3, PrintLine("steps", {"push.v self steps"}))}};
+        game.objects = {fast};
+        RoomRecord room;
+        room.name = "rmFast";
+        room.width = room.height = 64;
+        room.instances = {{0, 0, 0, 100001}};
+        game.rooms = {room};
+
+        GameFolder folder;
+        const GameFolder::Result run = folder.Run(game.Write());
+        ASSERT_EQ(run.exitCode, 0) << c.tag << "\n" << run.errors << run.output;
+        EXPECT_EQ(run.errors.find("room speed"), std::string::npos) << c.tag << "\n" << run.errors;
+        EXPECT_EQ(PrintedNumbers(run.output, "speed"), std::vector<double>{c.read}) << c.tag << "\n" << run.output;
+        EXPECT_EQ(PrintedNumbers(run.output, "steps"), std::vector<double>{3}) << c.tag << "\n" << run.output;
+    }
+}
+
+}  // namespace
