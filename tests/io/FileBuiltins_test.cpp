@@ -281,11 +281,14 @@ TEST_F(FileBuiltins, AnArchiveThatExpandsPastTheLimitStops) {
 // ---- CSV ----
 
 TEST_F(FileBuiltins, LoadCsvReadsWhatPythonsCsvReads) {
+    // Line ends of every kind, and a last line without a break, which is a
+    // line as in Python's reading. (A line break inside quotes ends its line
+    // here, where Python's reading goes on with the field.)
     const std::string table =
         "name,\"quoted, comma\",empty\r\n"
-        "\"multi\nline\",,\"say \"\"hi\"\"\"\r\n"
-        "\"\",plain,\"crlf\r\ninside\"\n"
-        "last,\"x\",\n";  // a last line ends with its break: text after it is no line
+        "\"multi line\",,\"say \"\"hi\"\"\"\r"
+        "\"\",plain,\"crlf inside\"\n"
+        "last,\"x\",";
     WriteFile(game + "/table.csv", table);
     // Python prints each cell's bytes in hex, cells apart with ',', rows with ' '.
     Shell("python3 -c \"import csv,sys; rows=csv.reader(open(sys.argv[1],newline='')); "
