@@ -98,6 +98,28 @@ TEST(GameSpeed, AVersionTwoGameRunsAtItsHeaderSpeed) {
     EXPECT_NEAR(speedsY.back(), speedsY.front() + (kSteps - 1) * perFrame, 0.5);
 }
 
+// A small game of one instance whose create event sets a speed (its steps
+// counted from 0) and which ends at its third step, printing its steps after
+// what atEnd prints.
+GameFolder::Result RunThreeSteps(int majorVersion, const std::string& setSpeed, const std::string& atEnd) {
+    WrittenGame game;
+    game.header.majorVersion = majorVersion;
+    game.header.gameSpeed = 60;
+    game.header.windowWidth = game.header.windowHeight = 64;
+    game.builtinVariables = {"room_speed"};
+    WrittenObject speed;
+    speed.record.name = "oSpeed";
+    speed.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + setSpeed},
+                    {3, 0, CountStepsAndEndAt(3, atEnd + PrintLine("steps", {"push.v self steps"}))}};
+    game.objects = {speed};
+    RoomRecord room;
+    room.name = "rmSpeed";
+    room.width = room.height = 64;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    return GameFolder().Run(game.Write());
+}
+
 // A fixed speed far from the usual ones still runs: below one frame a second
 // each frame waits the loop's longest wait (its length, infinite at a
 // truncated speed of 0, is bounded before it becomes whole microseconds),
@@ -115,27 +137,11 @@ TEST(GameSpeed, FarSpeedsRunTheirSteps) {
         {"longFrames", "1e30", 1, -1},
     };
     for (const auto& c : cases) {
-        WrittenGame game;
-        game.header.majorVersion = 2;
-        game.header.gameSpeed = 60;
-        game.header.windowWidth = game.header.windowHeight = 64;
-        WrittenObject far;
-        far.record.name = "oFar";
-        far.events = {{0, 0,
-                       "push.d 0\npop.v.d self steps\npush.i " + std::to_string(c.type) + "\nconv.i.v\npush.d " +
-                           c.value + "\nconv.d.v\ncall.i game_set_speed 2\npopz.v\n"},
-                      {3, 0,
-                       CountStepsAndEndAt(3, PrintLine("period", {"push.i 1\nconv.i.v\ncall.i game_get_speed 1"}) +
-                                                 PrintLine("steps", {"push.v self steps"}))}};
-        game.objects = {far};
-        RoomRecord room;
-        room.name = "rmFar";
-        room.width = room.height = 64;
-        room.instances = {{0, 0, 0, 100001}};
-        game.rooms = {room};
-
-        GameFolder folder;
-        const GameFolder::Result run = folder.Run(game.Write());
+        const GameFolder::Result run =
+            RunThreeSteps(2,
+                          "push.i " + std::to_string(c.type) + "\nconv.i.v\npush.d " + c.value +
+                              "\nconv.d.v\ncall.i game_set_speed 2\npopz.v\n",
+                          PrintLine("period", {"push.i 1\nconv.i.v\ncall.i game_get_speed 1"}));
         ASSERT_EQ(run.exitCode, 0) << c.tag << "\n" << run.errors << run.output;
         EXPECT_EQ(PrintedNumbers(run.output, "steps"), std::vector<double>{3}) << c.tag << "\n" << run.output;
         if (c.period >= 0) {
@@ -143,10 +149,6 @@ TEST(GameSpeed, FarSpeedsRunTheirSteps) {
         }
     }
 }
-
-}  // namespace
-
-namespace {
 
 // A room speed of 2^31 or more, or an infinite one, is a speed like any
 // other: only one that rounds below 1 is refused. Newer data keep it whole
@@ -166,26 +168,11 @@ TEST(GameSpeed, HugeRoomSpeedsAreAccepted) {
         {"olderInfinite", "inf", 1, 2147483647.0},
     };
     for (const auto& c : cases) {
-        WrittenGame game;
-        game.header.majorVersion = c.majorVersion;
-        game.header.gameSpeed = 60;
-        game.header.windowWidth = game.header.windowHeight = 64;
-        game.builtinVariables = {"room_speed"};
-        WrittenObject fast;
-        fast.record.name = "oFast";
-        fast.events = {{0, 0,
-                        "push.d 0\npop.v.d self steps\npush.d " + std::string(c.value) + "\npop.v.d self room_speed\n" +
-                            PrintLine("speed", {"push.v self room_speed"})},
-                       {3, 0, CountStepsAndEndAt(3, PrintLine("steps", {"push.v self steps"}))}};
-        game.objects = {fast};
-        RoomRecord room;
-        room.name = "rmFast";
-        room.width = room.height = 64;
-        room.instances = {{0, 0, 0, 100001}};
-        game.rooms = {room};
-
-        GameFolder folder;
-        const GameFolder::Result run = folder.Run(game.Write());
+        const GameFolder::Result run =
+            RunThreeSteps(c.majorVersion,
+                          "push.d " + std::string(c.value) + "\npop.v.d self room_speed\n" +
+                              PrintLine("speed", {"push.v self room_speed"}),
+                          "");
         ASSERT_EQ(run.exitCode, 0) << c.tag << "\n" << run.errors << run.output;
         EXPECT_EQ(run.errors.find("room speed"), std::string::npos) << c.tag << "\n" << run.errors;
         EXPECT_EQ(PrintedNumbers(run.output, "speed"), std::vector<double>{c.read}) << c.tag << "\n" << run.output;
