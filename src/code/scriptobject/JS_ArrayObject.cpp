@@ -315,16 +315,17 @@ int32_t JS_Array_DefineOwnProperty(ZZObjectBase* object, const char* name, const
         return JS_DEFINE_DONE;
     }
     const RValue current = index < (uint32_t)store->slot_count ? store->slots[index] : RValue::Unset();
-    RValue stored;
-    bool write = false;
-    const int32_t verdict = JS_SettleDefine(object, current, descriptor, throwFlag, stored, write);
+    RValue completed;
+    const RValue* write = nullptr;
+    uint32_t flags = 0;
+    const int32_t verdict = JS_SettleDefine(object, current, descriptor, throwFlag, completed, write, flags);
     if (!write) return verdict;
     // A new element written as a plain value takes the element bits; an
     // element already there keeps its bits through [[Put]], and a described
     // property (Object.defineProperty, an accessor) takes what was settled.
-    const bool described = (descriptor.flags & JS_DESC_PARTIAL) || JS_IsAccessorPair(stored);
-    const uint32_t attributes = described || current.kind != VALUE_UNSET ? stored.flags : ELEMENT_ATTRIBUTES;
-    return JS_Array_StoreElement(store, index, stored, attributes & JS_ATTR_MASK) ? JS_DEFINE_DONE : JS_DEFINE_REJECTED;
+    const bool described = (descriptor.flags & JS_DESC_PARTIAL) || JS_IsAccessorPair(*write);
+    const uint32_t attributes = described || current.kind != VALUE_UNSET ? flags : ELEMENT_ATTRIBUTES;
+    return JS_Array_StoreElement(store, index, *write, attributes & JS_ATTR_MASK) ? JS_DEFINE_DONE : JS_DEFINE_REJECTED;
 }
 
 void JS_Array_PutElement(ZZObjectBase* object, const RValue& value, const char* name) {

@@ -462,26 +462,30 @@ int32_t DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, uint32_
     RValue* cell = FirstHook(object) == JS_DefaultGetOwnProperty ? JS_FindOwnValue(object, name, hash) : nullptr;
     RValue looked;
     if (!cell) StoredOwnProperty(object, looked, name);
-    RValue stored;
-    bool write = false;
-    const int32_t verdict = JS_SettleDefine(object, cell ? *cell : looked, given, throwFlag, stored, write);
+    RValue completed;
+    const RValue* write = nullptr;
+    uint32_t flags = 0;
+    const int32_t verdict = JS_SettleDefine(object, cell ? *cell : looked, given, throwFlag, completed, write, flags);
     if (!write) return verdict;
-    if (cell) *cell = stored;
-    else JS_StoreProperty(object, name, stored, stored.flags);
+    if (cell) {
+        *cell = *write;
+        cell->flags = flags;
+    } else {
+        JS_StoreProperty(object, name, *write, flags);
+    }
     return JS_DEFINE_DONE;
 }
 
 }  // namespace
 
 int32_t JS_SettleDefine(ZZObjectBase* object, const RValue& current, const RValue& given, bool throwFlag,
-                        RValue& stored, bool& write) {
-    write = false;
+                        RValue& completed, const RValue*& write, uint32_t& flags) {
+    write = nullptr;
     const int32_t reject = throwFlag ? JS_DEFINE_REJECTED_THROW : JS_DEFINE_REJECTED;
-    RValue completed;
     const bool partial = (given.flags & JS_DESC_PARTIAL) != 0;
     if (partial) completed = CompletedDescriptor(given, current);
     const RValue& descriptor = partial ? completed : given;
-    uint32_t flags = descriptor.flags;
+    flags = descriptor.flags;
     if (IsAbsent(current)) {
         if (!object->IsExtensible()) return reject;
     } else {
@@ -489,9 +493,7 @@ int32_t JS_SettleDefine(ZZObjectBase* object, const RValue& current, const RValu
         if (JS_SameValue(current, descriptor) && current.flags == descriptor.flags) return JS_DEFINE_DONE;
         if (!AcceptedFlags(current, descriptor, flags)) return reject;
     }
-    stored = descriptor;
-    stored.flags = flags;
-    write = true;
+    write = &descriptor;
     return JS_DEFINE_DONE;
 }
 

@@ -167,11 +167,12 @@ int32_t JS_DefineOwnProperty(ZZObjectBase* object, const char* name, const RValu
 int32_t JS_DefaultDefineOwnProperty(ZZObjectBase* object, const char* name, const RValue& descriptor,
                                     bool throwFlag);
 // The generic [[DefineOwnProperty]] decision against the property's stored
-// current value (unset when it has none): with write set, stored holds the
-// value and attribute bits to write; otherwise nothing changes and the
-// answer tells done or rejected.
+// current value (unset when it has none): when write is set, the caller
+// writes *write (given, or the completed descriptor kept in completed) with
+// the attribute flags; otherwise nothing changes and the answer tells done
+// or rejected.
 int32_t JS_SettleDefine(ZZObjectBase* object, const RValue& current, const RValue& given, bool throwFlag,
-                        RValue& stored, bool& write);
+                        RValue& completed, const RValue*& write, uint32_t& flags);
 void JS_DefaultDelete(ZZObjectBase* object, RValue& result, const char* name, bool strict);
 // [[Delete]] through the routine the object or its nearest prototype names.
 void JS_Delete(ZZObjectBase* object, RValue& result, const char* name, bool strict);
