@@ -85,6 +85,8 @@ Game LateDates() {
     g.create = fields("created_3001", create(3001, 6, 15)) + fields("created_huge", create(2147483647, 6, 15)) +
                fields("created_2000", create(2000, 6, 15)) +
                fields("moved_1000_years", Call("date_inc_year", {create(2024, 1, 31), Num(1000)})) +
+               // A move before 1970 gives the failure value, not a moment of 1969.
+               Show("moved_before_1970", Call("date_inc_year", {create(2024, 1, 31), Num(-100)})) +
                Drop(Call("game_end"));
     return g;
 }
@@ -149,7 +151,8 @@ const Case kCases[] = {
      {"created_3001_year=3001\n", "created_3001_month=6\n", "created_3001_day=15\n",
       "created_huge_year=2147483647\n", "created_huge_month=6\n", "created_huge_day=15\n",
       "created_2000_year=2000\n", "created_2000_month=6\n", "created_2000_day=15\n",
-      "moved_1000_years_year=3024\n", "moved_1000_years_month=1\n", "moved_1000_years_day=31\n"}},
+      "moved_1000_years_year=3024\n", "moved_1000_years_month=1\n", "moved_1000_years_day=31\n",
+      "moved_before_1970=-1\n"}},
 };
 
 class DefectImages : public ::testing::TestWithParam<Case> {};
