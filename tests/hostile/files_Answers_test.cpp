@@ -21,6 +21,8 @@ void WriteCsvLineFiles(const fs::path& folder) {
     WriteBytes(folder / "trailing.csv", "a,b\n1,2");
     WriteBytes(folder / "unended.csv", "a,b");
     WriteBytes(folder / "quoted.csv", "\"one\ntwo\",x\n");
+    // Quoted commas and doubled quotes on a last line without a break.
+    WriteBytes(folder / "rows.csv", "a,b\n1,\"x,y\"\n\"p\"\"q\",3");
 }
 
 std::string ShowGrid(const std::string& file) {
@@ -34,7 +36,10 @@ Game CsvLines() {
     g.create = ShowGrid("ended.csv") + Print(Call("ds_grid_get", {Var("ended"), Num(1), Num(1)})) +
                ShowGrid("trailing.csv") + Print(Call("ds_grid_get", {Var("trailing"), Num(1), Num(1)})) +
                ShowGrid("unended.csv") + ShowGrid("quoted.csv") +
-               Print(Call("ds_grid_get", {Var("quoted"), Num(0), Num(1)})) + Drop(Call("game_end"));
+               Print(Call("ds_grid_get", {Var("quoted"), Num(0), Num(1)})) + ShowGrid("rows.csv") +
+               Print(Call("ds_grid_get", {Var("rows"), Num(1), Num(1)})) +
+               Print(Call("ds_grid_get", {Var("rows"), Num(0), Num(2)})) +
+               Print(Call("ds_grid_get", {Var("rows"), Num(1), Num(2)})) + Drop(Call("game_end"));
     return g;
 }
 
@@ -146,7 +151,7 @@ Game EndAtOnce() {
 }
 
 const Case kCases[] = {
-    {"files_csv_lines.win", CsvLines, {"0\n2\n2\n2\n", "1\n2\n2\n2\n", "2\n2\n1\n", "3\n1\n2\ntwo\n"}, WriteCsvLineFiles},
+    {"files_csv_lines.win", CsvLines, {"0\n2\n2\n2\n", "1\n2\n2\n2\n", "2\n2\n1\n", "3\n1\n2\ntwo\n", "4\n2\n3\nx,y\np\"q\n3\n"}, WriteCsvLineFiles},
     {"files_buffer_growth.win",
      BufferGrowth,
      {"10", "AAAAAAAABwcHBw==",
