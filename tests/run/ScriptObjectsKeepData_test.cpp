@@ -106,6 +106,11 @@ std::vector<Case> ArrayCases() {
          Builtin("@@typeof@@",
                  {Member(Method(Global("Object"), "getOwnPropertyDescriptor", {kArray, Text("1")}), "get")}),
          jsThreeWithGetter, "typeof Object.getOwnPropertyDescriptor(a, '1').get"},
+        {"getterIndexOf", threeWithGetter, Method(kArray, "indexOf", {Number(7)}), jsThreeWithGetter, "a.indexOf(7)"},
+        // concat copies the value the getter gives, as a plain element.
+        {"getterConcat", threeWithGetter,
+         Member(Method(Global("Object"), "getOwnPropertyDescriptor", {Method(kArray, "concat"), Text("1")}), "value"),
+         jsThreeWithGetter, "Object.getOwnPropertyDescriptor(a.concat(), '1').value"},
         {"setterWrite",
          Store(NewArray({Number(1)}), "a") +
              Define(kArray, "0", {Text("get"), ScriptRef(0), Text("set"), ScriptRef(1)}) +

@@ -10,6 +10,7 @@
 #include "code/ObjectBase.h"
 #include "code/Variable_List.h"
 #include "code/scriptobject/JS_Accessor.h"
+#include "code/scriptobject/JS_Call.h"
 #include "code/scriptobject/JS_Compare.h"
 #include "code/scriptobject/JS_Error.h"
 #include "code/scriptobject/JS_Object.h"
@@ -64,8 +65,15 @@ bool Movable(ZZObjectBase* array, const ZZObjectBase* store) {
     return true;
 }
 
-bool StrictlyEqualAt(ZZObjectBase* store, uint32_t index, const RValue& searched) {
-    return JS_StrictEqualityComparison(store->slots[index], searched);
+// Whether element index equals searched. An accessor's getter gives its
+// value; a getter may change the array, so the cell is looked up afresh.
+bool StrictlyEqualAt(ZZObjectBase* array, ZZObjectBase* store, uint32_t index, const RValue& searched) {
+    if (index >= ElementCount(store)) return false;
+    const RValue& cell = store->slots[index];
+    if (!JS_IsAccessorPair(cell)) return JS_StrictEqualityComparison(cell, searched);
+    RValue value;
+    ReadElement(array, value, cell);
+    return !JS_ExceptionPending() && JS_StrictEqualityComparison(value, searched);
 }
 
 }  // namespace
@@ -178,8 +186,8 @@ void JS_Array_IndexOf(RValue& result, CInstance* self, CInstance*, int argc, RVa
     // A negative start finds nothing (it does not count back from the end).
     const int64_t start = ArgumentInt32(argc, args, 1, 0);
     if (length == 0 || start < 0 || start >= (int64_t)length) return;
-    for (uint32_t i = (uint32_t)start; i < length; ++i) {
-        if (StrictlyEqualAt(store, i, searched)) {
+    for (uint32_t i = (uint32_t)start; i < length && !JS_ExceptionPending(); ++i) {
+        if (StrictlyEqualAt(reinterpret_cast<ZZObjectBase*>(self), store, i, searched)) {
             result.val = (double)i;
             return;
         }
@@ -197,8 +205,8 @@ void JS_Array_LastIndexOf(RValue& result, CInstance* self, CInstance*, int argc,
     // A negative start finds nothing.
     if (start < 0) return;
     if (start >= (int64_t)length) start = length - 1;
-    for (int64_t i = start; i >= 0; --i) {
-        if (StrictlyEqualAt(store, (uint32_t)i, searched)) {
+    for (int64_t i = start; i >= 0 && !JS_ExceptionPending(); --i) {
+        if (StrictlyEqualAt(reinterpret_cast<ZZObjectBase*>(self), store, (uint32_t)i, searched)) {
             result.val = (double)i;
             return;
         }

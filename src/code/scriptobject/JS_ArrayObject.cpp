@@ -468,7 +468,15 @@ void JS_Array_Concat(RValue& result, CInstance* self, CInstance*, int argc, RVal
         if (ZZObjectBase* store = ElementStoreOf(item)) {
             for (int32_t k = 0; k < store->slot_count; ++k) {
                 if (store->slots[k].kind == VALUE_UNSET) continue;
-                if (!JS_Array_StoreElement(target, n++, RValue(store->slots[k]))) return;
+                // An accessor adds what its getter gives (which may change
+                // the array: the walk reads its count afresh).
+                RValue element = store->slots[k];
+                if (JS_IsAccessorPair(element)) {
+                    RValue pair = element;
+                    JS_CallGetter(item.obj, element, pair);
+                    if (JS_ExceptionPending()) return;
+                }
+                if (!JS_Array_StoreElement(target, n++, element)) return;
             }
             continue;
         }
