@@ -68,10 +68,10 @@ void CsvSetCell(CDS_Grid* grid, int column, int row, const char* text);
 // null lines or a handle that names no grid.
 bool CsvParseRows(char** lines, int rowCount, int columnCount, int gridHandle);
 // Cuts a CSV text (changed in place) into a new grid of strings, as wide as
-// its first line has fields and one row per line, a line being what a line
-// break outside quotes ends (text after the last one is no line); its handle,
-// or -1 for a text without a line or a grid of more cells than the text has
-// bytes (small grids excepted), which is reported.
+// its first line has fields and one row per line, every CR, LF or CR LF
+// ending a line (inside quotes too) and the text after the last one being a
+// line as well; its handle, or -1 for an empty text or a grid of more cells
+// than the text has bytes (small grids excepted), which is reported.
 int CsvTextToGrid(char* text);
 
 // Replaces *holder (allocator text, freed first) with a copy of text without
