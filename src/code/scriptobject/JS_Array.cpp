@@ -140,10 +140,14 @@ void JS_Array_GetOwnProperty(ZZObjectBase* object, RValue& result, const char* n
     FreeRValue(result);
     result = RValue::Unset();
     if (index >= ElementCount(store)) return;
-    RValue cell = store->slots[index];
+    const RValue& cell = store->slots[index];
     // An accessor on an index reads as any other: its getter gives the value.
-    if (JS_IsAccessorPair(cell) && !JS_ReadingStoredValues()) JS_CallGetter(object, result, cell);
-    else result = cell;
+    if (!JS_IsAccessorPair(cell) || JS_ReadingStoredValues()) {
+        result = cell;
+        return;
+    }
+    RValue pair = cell;  // the getter may change the array
+    JS_CallGetter(object, result, pair);
 }
 
 void JS_Array_GetLength(RValue& result, CInstance* self, CInstance*, int, RValue*) {
