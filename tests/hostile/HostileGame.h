@@ -143,7 +143,7 @@ inline int RunShell(const std::string& command, long* peakKb) {
 inline RunResult RunImage(const fs::path& image, const fs::path& folder, int limitSeconds, bool measure = false) {
     const std::string q = "'";
     const std::string command = "cd " + q + folder.string() + q + " && HOME=" + q + folder.string() + q +
-                                " ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86 timeout " +
+                                " ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86 timeout -k 30 " +
                                 std::to_string(limitSeconds) + " " + KORVANE_BINARY + " -headless -game " + q +
                                 image.string() + q + " -output out.txt -debugoutput debug.txt >stdout.txt 2>err.txt";
     const auto start = std::chrono::steady_clock::now();
