@@ -83,10 +83,13 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& original, std::mt19937& 
             memcpy(&page[6], &granules[pick(std::size(granules))], 8);
             MendChecksum(page);
             break;
-        case 1:  // bytes of the body flipped, the checksum mended
-            for (int k = 0; k < 1 + (int)pick(8); ++k) page[27 + page[26] + pick(page.size() - 27 - page[26])] ^= (uint8_t)(1u << pick(8));
+        case 1: {  // bytes of the body flipped, the checksum mended
+            const size_t body = 27 + (size_t)page[26];
+            if (page.size() <= body) break;
+            for (int k = 0; k < 1 + (int)pick(8); ++k) page[body + pick(page.size() - body)] ^= (uint8_t)(1u << pick(8));
             MendChecksum(page);
             break;
+        }
         case 2:  // a run of the body overwritten
             for (size_t k = pick(page.size()), n = pick(64); k < page.size() && n > 0; ++k, --n)
                 page[k] = (uint8_t)random();
