@@ -134,3 +134,35 @@ INSTANTIATE_TEST_SUITE_P(Causes, FailedWrites, ::testing::ValuesIn(kFailures),
 
 }  // namespace
 }  // namespace hostile
+
+namespace hostile {
+namespace {
+
+// A temporary a killed write of n.txt left (its writer's id is beyond any
+// process id) goes when n.txt is next written; one whose writer still runs
+// (process 1) and files that only look like one stay.
+Game NextWrite() {
+    const std::string dead = ".n.txt.kvtmp2147483647_0", live = ".n.txt.kvtmp1_0";
+    const std::string others[] = {"n.txt.kvtmp2147483647_0", ".n.txt.kvtmp2147483647_x", ".m.txt.kvtmp2147483647_0"};
+    Game g;
+    g.create = Set("b", Call("buffer_create", {Num(4), Num(1), Num(1)}));
+    for (const std::string& name : {dead, live, others[0], others[1], others[2]})
+        g.create += Drop(Call("buffer_save", {Var("b"), Str(name)}));
+    g.create += Tagged("before", Call("file_exists", {Str(dead)})) +
+                Drop(Call("buffer_save", {Var("b"), Str("n.txt")})) + Tagged("dead", Call("file_exists", {Str(dead)})) +
+                Tagged("live", Call("file_exists", {Str(live)}));
+    for (const std::string& name : others) g.create += Tagged("other", Call("file_exists", {Str(name)}));
+    g.create += Print(Str("written")) + Drop(Call("game_end"));
+    return g;
+}
+
+TEST(StaleTemporaries, GoWhenTheFileIsNextWrittenAndOnlyThose) {
+    GameFolder folder;
+    WriteFileBytes((folder.Path() / "next.win").string(), Write(NextWrite()));
+    const RunResult run = RunImage(folder.Path() / "next.win", folder.Path(), kCorpusLimitSeconds);
+    ExpectCleanRun(run, {"before 1", "dead 0", "live 1", "other 1", "other 1", "other 1", "written"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+}  // namespace
+}  // namespace hostile
