@@ -175,6 +175,11 @@ TEST(WrittenCrashSafeSaves, KilledSavesLeaveNoTemporaryOnceTheGameSavesAgain) {
     const std::vector<uint8_t> saving = SaveGame(false, 100000, true), savingOnce = SaveGame(false, 1, true);
     int left = 0;
     for (int kill = 0; kill < kills; ++kill) {
+        // The group's file of the run before goes first: the kill waits for
+        // this run's first step to have saved, then lands at a random moment
+        // of the saves after it.
+        std::error_code ignored;
+        std::filesystem::remove(Saved(folder, "a.bin"), ignored);
         const int delayMs = int(random() % 1000);
         const std::string killer =
             "for i in $(seq 1200); do [ -n \"$(find data -name a.bin 2>/dev/null)\" ] && break; sleep 0.1; done; "
