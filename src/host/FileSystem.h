@@ -37,8 +37,9 @@ bool Host_CanWriteFile(const char* path, std::string* failure = nullptr);
 // Removes the temporaries that writes of this program left beside files when
 // they were killed: those of the named file only (or every file of the folder
 // with a null name), one level or the whole tree below (links never
-// followed). A temporary of a process still running, of this process or of
-// another user is left. The count removed.
+// followed). A temporary of a process still running or of another user is
+// left, and so is one of this process unless the whole tree is swept (which
+// start-up does before anything is written). The count removed.
 int Host_RemoveStaleTemporaries(const char* folder, const char* name, bool wholeTree);
 // The folder part of a file path, without the last separator ("" for none).
 std::string Host_DirectoryOf(const char* path);

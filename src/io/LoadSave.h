@@ -76,9 +76,8 @@ bool LoadSave_ReadBundleFileHead(const char* fileName, void* out, size_t room, s
 bool LoadSave_SaveFileExists(const char* fileName);
 bool LoadSave_BundleFileExists(const char* fileName);
 // Writes the bytes to the file the write rule gives, creating its folders
-// and truncating it; false when it cannot be opened.
-// False, with a line on the release console saying why, when the file could
-// not be written; a file that existed stays as it was.
+// and replacing it whole; false, with a line on the release console saying
+// why, when it could not be written (a file that was there stays as it was).
 bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length);
 // True when a write of the resolved path would be let in (see
 // Host_CanWriteFile); else false with a line on the release console.
