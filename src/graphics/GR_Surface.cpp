@@ -26,6 +26,9 @@ struct SurfaceRun {
     int32_t stageSurfaces[TARGET_STAGES] = {-1, -1, -1, -1};
     SurfaceStackLevel stack[kStackLevels] = {};
     int stackDepth = 0;
+    // Textures of freed surfaces that a pushed level still restores as a
+    // target: each goes once nothing can draw to it any more.
+    std::vector<int32_t> orphanTextures;
 };
 SurfaceRun s_run;
 
@@ -37,6 +40,24 @@ Hash<SurfaceEntry>& Map() {
 bool StackFull() { return s_run.stackDepth * kWordsPerLevel >= SURFACE_STACK_WORD_LIMIT || s_run.stackDepth >= kStackLevels; }
 
 GR_DeviceTexture* RecordOf(const SurfaceEntry* entry) { return entry ? GR_Texture_Get(entry->texture) : nullptr; }
+
+bool IsTargetNow(const GR_DeviceTexture* record) {
+    for (int stage = 0; stage < TARGET_STAGES; ++stage)
+        if (GR_D3D_CurrentTarget(stage) == record) return true;
+    return false;
+}
+
+// Frees the orphaned textures that are neither saved on the target stack nor
+// a current target.
+void ReleaseOrphanTextures() {
+    std::vector<int32_t>& orphans = s_run.orphanTextures;
+    for (size_t i = orphans.size(); i-- > 0;) {
+        GR_DeviceTexture* record = GR_Texture_Get(orphans[i]);
+        if (record && (GR_D3D_TargetStackHolds(record) || IsTargetNow(record))) continue;
+        if (record) GR_Texture_Free(orphans[i]);
+        orphans.erase(orphans.begin() + (long)i);
+    }
+}
 
 // The 2D view of a surface or of a restored level.
 void ApplyView(float x, float y, float width, float height, float angle) {
@@ -134,10 +155,13 @@ void GR_Surface_Free(int32_t id, bool force) {
     // texture while the stack can still restore it: it stays whole.
     GR_DeviceTexture* record = RecordOf(entry);
     if (record && GR_D3D_TargetStackHolds(record)) {
+        // The game is told, and the surface is gone for it all the same; its
+        // texture stays whole until the resets no longer restore it.
         GR_D3D_FreeTexture(record);  // reports the refusal and frees nothing
-        return;
+        s_run.orphanTextures.push_back(entry->texture);
+    } else {
+        GR_Surface_ReleaseTexture(id);
     }
-    GR_Surface_ReleaseTexture(id);
     Map().Delete(id, HASH_DELETE_VALUE);
     if (id == g_ApplicationSurface.id) {
         g_ApplicationSurface.id = APPLICATION_SURFACE_NONE;
@@ -189,6 +213,7 @@ bool GR_Surface_ResetTarget() {
     }
     const SurfaceStackLevel& level = s_run.stack[--s_run.stackDepth];
     for (int stage = 0; stage < TARGET_STAGES; ++stage) s_run.stageSurfaces[stage] = level.stageSurfaces[stage];
+    ReleaseOrphanTextures();
     g_Transform2D.orthoProjection = level.scriptProjection != 0;
     // During the GUI passes the GUI view comes back instead.
     if (g_SurfacePopView && g_SurfacePopView()) {
@@ -204,12 +229,18 @@ bool GR_Surface_ResetTarget() {
 void GR_Surface_UnwindStack() {
     s_run.stackDepth = 0;
     for (int32_t& stage : s_run.stageSurfaces) stage = -1;
+    ReleaseOrphanTextures();
 }
 
 void GR_Surface_FreeAll() {
     // Nothing may stay a target while its texture goes.
     GR_D3D_PopAllTargets();
     GR_Surface_UnwindStack();
+    for (int32_t texture : s_run.orphanTextures) {
+        GR_D3D_ForgetTarget(GR_Texture_Get(texture));
+        GR_Texture_Free(texture);
+    }
+    s_run.orphanTextures.clear();
     if (s_run.map) {
         HashIterator<SurfaceEntry> it;
         s_run.map->GetIterator(&it);

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,16 +115,23 @@ bool WriteInPlace(const char* path, const void* bytes, size_t length) {
     return close(fd) == 0 && ok;
 }
 
+constexpr const char kTemporaryMark[] = ".kvtmp";
+constexpr size_t kTemporaryNameLimit = 200;  // the temporary's name must stay under the name limit
+
+// The part of a temporary's name before its mark: "." and the file's name,
+// or "." alone for a name too long to carry.
+std::string TemporaryStem(const std::string& name) { return "." + (name.size() > kTemporaryNameLimit ? "" : name); }
+
 // A new file beside the target, made as fopen would make it (0666 less the
 // umask) and hidden by a leading dot; its path in *temporary, -1 on failure.
 int CreateFileBeside(const std::string& target, std::string* temporary) {
     static std::atomic<uint32_t> s_counter{0};
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (name.size() > 200) name.clear();  // the temporary's name must stay under the name limit
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = folder + "." + name + ".kvtmp" + std::to_string(getpid()) + "_" + std::to_string(s_counter++);
+        *temporary = folder + TemporaryStem(name) + kTemporaryMark + std::to_string(getpid()) + "_" +
+                     std::to_string(s_counter++);
         const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -145,25 +154,148 @@ void FlushFolderOf(const std::string& target) {
     close(fd);
 }
 
+// False with the reason of errno.
+bool Fail(std::string* failure, int error) {
+    if (failure) *failure = strerror(error);
+    return false;
+}
+
+// A regular file its owner may not write: the user's mark that it stays as
+// it is, which a rename over it would ignore (and root's rights too).
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+std::string FolderPart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NamePart(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The process id a temporary's name carries after its stem: the name is
+// stem, mark, digits, '_', digits and nothing else; 0 when it is not one.
+pid_t TemporaryOwner(const std::string& entry, const std::string& stem) {
+    const std::string head = stem + kTemporaryMark;
+    if (entry.size() <= head.size() || entry.compare(0, head.size(), head) != 0) return 0;
+    const char* at = entry.c_str() + head.size();
+    char* end = nullptr;
+    errno = 0;
+    const long long pid = strtoll(at, &end, 10);
+    if (end == at || *end != '_' || errno != 0 || pid <= 0 || pid > INT_MAX) return 0;
+    const char* counter = end + 1;
+    if (!*counter) return 0;
+    for (const char* c = counter; *c; ++c)
+        if (*c < '0' || *c > '9') return 0;
+    return (pid_t)pid;
+}
+
+// The stem a temporary of some file of the folder carries: "." and the name
+// up to the mark (the last one, as a file's own name may hold the mark).
+std::string StemOf(const std::string& entry) {
+    const size_t mark = entry.rfind(kTemporaryMark);
+    return entry.size() > 1 && entry[0] == '.' && mark != std::string::npos && mark > 0 ? entry.substr(0, mark)
+                                                                                         : std::string();
+}
+
+bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+// A temporary of ours that no running process is still writing: a plain
+// file (not a link) of this user whose writer has ended.
+bool IsStaleTemporary(const std::string& path, pid_t owner, bool ownStale) {
+    struct stat st;
+    if (owner <= 0 || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return false;
+    if (owner == getpid()) return ownStale;
+    return !ProcessRuns(owner);
+}
+
+constexpr int kTreeDepthLimit = 32;
+
+int RemoveStaleIn(const std::string& folder, const char* name, bool wholeTree, bool ownStale, int depth) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> entries;
+    while (dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) entries.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    int removed = 0;
+    for (const std::string& entry : entries) {
+        const std::string path = folder + "/" + entry;
+        const std::string stem = name ? TemporaryStem(name) : StemOf(entry);
+        const pid_t owner = stem.empty() ? 0 : TemporaryOwner(entry, stem);
+        if (owner > 0) {
+            if (IsStaleTemporary(path, owner, ownStale) && unlink(path.c_str()) == 0) ++removed;
+            continue;
+        }
+        struct stat st;
+        if (wholeTree && depth < kTreeDepthLimit && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            removed += RemoveStaleIn(path, name, wholeTree, ownStale, depth + 1);
+    }
+    return removed;
+}
+
 }  // namespace
+
+int Host_RemoveStaleTemporaries(const char* folder, const char* name, bool wholeTree) {
+    if (!folder || !*folder) return 0;
+    // A whole-tree sweep runs at start-up, before this process writes
+    // anything: a temporary carrying its id is a dead process's.
+    return RemoveStaleIn(folder, name, wholeTree, wholeTree, 0);
+}
+
+bool Host_CanWriteFile(const char* path, std::string* failure) {
+    if (!path || !*path) return Fail(failure, ENOENT);
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return Fail(failure, EISDIR);
+        if (!S_ISREG(st.st_mode)) return access(path, W_OK) == 0 || Fail(failure, errno);
+    }
+    const std::string target = ReplacedFile(path);
+    if (IsReadOnlyFile(target)) return Fail(failure, EACCES);
+    // The write makes a file beside the target: the proof is making one.
+    std::string temporary;
+    const int fd = CreateFileBeside(target, &temporary);
+    if (fd < 0) return Fail(failure, errno);
+    close(fd);
+    unlink(temporary.c_str());
+    return true;
+}
 
 // The bytes go to a new file beside the old one, reach the disk, and are
 // renamed over it: a crash at any moment leaves either the old file or the
-// new one whole, never a cut one.
-bool Host_WriteFile(const char* path, const void* bytes, size_t length) {
-    if (!path || !*path || (length > 0 && !bytes)) return false;
+// new one whole, never a cut one. The temporaries that killed writes of the
+// same file left are removed.
+bool Host_WriteFile(const char* path, const void* bytes, size_t length, std::string* failure) {
+    if (!path || !*path || (length > 0 && !bytes)) return Fail(failure, EINVAL);
     struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return !S_ISDIR(st.st_mode) && WriteInPlace(path, bytes, length);
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return Fail(failure, EISDIR);
+        return WriteInPlace(path, bytes, length) || Fail(failure, errno);
+    }
     const std::string target = ReplacedFile(path);
+    if (IsReadOnlyFile(target)) return Fail(failure, EACCES);
+    RemoveStaleIn(FolderPart(target), NamePart(target).c_str(), false, false, 0);
     std::string temporary;
     const int fd = CreateFileBeside(target, &temporary);
-    if (fd < 0) return false;
+    if (fd < 0) return Fail(failure, errno);
     bool ok = WriteAll(fd, bytes, length) && KeepMode(fd, target) && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
+    int error = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         unlink(temporary.c_str());
-        return false;
+        return Fail(failure, error ? error : EIO);
     }
     FlushFolderOf(target);
     return true;

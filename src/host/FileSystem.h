@@ -27,7 +27,20 @@ bool Host_ReadFileInPieces(const char* path, void (*feed)(void* context, const v
 // Creates or replaces the file with the bytes; false when it cannot be
 // written. The old file is replaced whole, by a rename of a finished and
 // flushed file written beside it, so a crash never leaves a cut file.
-bool Host_WriteFile(const char* path, const void* bytes, size_t length);
+// A file whose owner may not write it (read-only) is never replaced. What
+// went wrong goes to *failure when it is given.
+bool Host_WriteFile(const char* path, const void* bytes, size_t length, std::string* failure = nullptr);
+// True when a write of the path would be let in: the file is not read-only and
+// a file can be made beside it (the folder exists and may be written, the
+// device is not read-only). The disk may still fill before the write.
+bool Host_CanWriteFile(const char* path, std::string* failure = nullptr);
+// Removes the temporaries that writes of this program left beside files when
+// they were killed: those of the named file only (or every file of the folder
+// with a null name), one level or the whole tree below (links never
+// followed). A temporary of a process still running or of another user is
+// left, and so is one of this process unless the whole tree is swept (which
+// start-up does before anything is written). The count removed.
+int Host_RemoveStaleTemporaries(const char* folder, const char* name, bool wholeTree);
 // The folder part of a file path, without the last separator ("" for none).
 std::string Host_DirectoryOf(const char* path);
 std::string Host_CurrentDirectory();

@@ -53,6 +53,14 @@ LoadSaveFile* OpenPath(const std::string& path, const char* mode) {
     return path.empty() ? nullptr : LoadSave_fopen(path.c_str(), mode);
 }
 
+// A handle that writes reaches the disk only at its close: a file that
+// cannot be written there (read-only, a folder without the right, a
+// read-only device) is refused at the open, where the script sees it.
+LoadSaveFile* OpenPathToWrite(const std::string& path, const char* mode) {
+    if (path.empty() || !LoadSave_CanWritePath(path.c_str())) return nullptr;
+    return LoadSave_fopen(path.c_str(), mode);
+}
+
 void ReportFailedOpen(const std::string& what) {
     g_ReleaseConsole->Output("ERROR!!! :: Failed to open file: %s\n", what.c_str());
 }
@@ -152,7 +160,7 @@ void OldOpenForWriting(const char* name, const char* mode, const char* nullMessa
     const std::string path = FileLayer_Resolve(LoadSave_SavePath, name);
     if (path.empty()) return;
     MakeFileDirectories(path.c_str());
-    if (LoadSaveFile* file = LoadSave_fopen(path.c_str(), mode)) Old() = {TEXT_WRITE, path, file};
+    if (LoadSaveFile* file = OpenPathToWrite(path, mode)) Old() = {TEXT_WRITE, path, file};
 }
 
 LoadSaveFile* OldFile(int mode, const char* message) {
@@ -204,7 +212,7 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValu
     if (id < 0) return;
     const std::string path = FileLayer_Resolve(LoadSave_SavePath, ArgString(argc, args, 0));
     MakeFileDirectories(path.c_str());
-    LoadSaveFile* file = OpenPath(path, "w");
+    LoadSaveFile* file = OpenPathToWrite(path, "w");
     if (!file) return ReportFailedOpen(path);
     TakeText(id, TEXT_WRITE, path, file, result);
 }
@@ -223,7 +231,7 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RVal
         MemFree(bytes);
     }
     MakeFileDirectories(path.c_str());
-    LoadSaveFile* file = OpenPath(path, "a+");
+    LoadSaveFile* file = OpenPathToWrite(path, "a+");
     if (!file) return ReportFailedOpen(path);
     TakeText(id, TEXT_WRITE, path, file, result);
 }
@@ -298,7 +306,7 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     if (path.empty()) path = FileLayer_Resolve(LoadSave_SavePath, name);
     if (mode != BIN_READ) MakeFileDirectories(path.c_str());
     static const char* const OPEN_MODES[] = {"rb", "wb", "rw"};
-    LoadSaveFile* file = OpenPath(path, OPEN_MODES[mode]);
+    LoadSaveFile* file = mode == BIN_READ ? OpenPath(path, OPEN_MODES[mode]) : OpenPathToWrite(path, OPEN_MODES[mode]);
     if (!file) {
         g_ReleaseConsole->Output("Error opening binary file %s\n", name ? name : "");
         return;

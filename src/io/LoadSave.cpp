@@ -285,7 +285,22 @@ bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length)
     char path[PATH_MAX];
     if (length < 0 || (length > 0 && !bytes) || !LoadSave_SavePath(path, sizeof path, fileName)) return false;
     MakeFileDirectories(path);
-    return Host_WriteFile(path, bytes, (size_t)length);
+    std::string failure;
+    if (Host_WriteFile(path, bytes, (size_t)length, &failure)) return true;
+    // The game goes on, but the loss is told: the old file, if any, is whole.
+    g_ReleaseConsole->Output("ERROR!!! :: Failed to write file: %s (%s)\n", path, failure.c_str());
+    return false;
+}
+
+bool LoadSave_CanWritePath(const char* path) {
+    std::string failure;
+    if (Host_CanWriteFile(path, &failure)) return true;
+    g_ReleaseConsole->Output("ERROR!!! :: Cannot write file: %s (%s)\n", path ? path : "", failure.c_str());
+    return false;
+}
+
+void LoadSave_RemoveStaleTemporaries() {
+    if (!g_FileAccess.saveArea.empty()) Host_RemoveStaleTemporaries(g_FileAccess.saveArea.c_str(), nullptr, true);
 }
 
 bool LoadSave_DeleteSaveFile(const char* fileName) {

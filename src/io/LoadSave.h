@@ -76,7 +76,14 @@ bool LoadSave_ReadBundleFileHead(const char* fileName, void* out, size_t room, s
 bool LoadSave_SaveFileExists(const char* fileName);
 bool LoadSave_BundleFileExists(const char* fileName);
 // Writes the bytes to the file the write rule gives, creating its folders
-// and truncating it; false when it cannot be opened.
+// and replacing it whole; false, with a line on the release console saying
+// why, when it could not be written (a file that was there stays as it was).
 bool LoadSave_WriteSaveFile(const char* fileName, const void* bytes, int length);
+// True when a write of the resolved path would be let in (see
+// Host_CanWriteFile); else false with a line on the release console.
+bool LoadSave_CanWritePath(const char* path);
+// Removes, in the whole save area, the temporaries that writes killed in
+// earlier runs left behind.
+void LoadSave_RemoveStaleTemporaries();
 // Deletes the file the write rule gives; true when it was deleted.
 bool LoadSave_DeleteSaveFile(const char* fileName);

@@ -248,6 +248,8 @@ bool StartGame() {
     // The header names the game, and with it the folder its files are
     // written to; until now there was none.
     LoadSave_SetSaveArea(GetSavePrePend());
+    // Saves killed in earlier runs may have left their temporaries there.
+    LoadSave_RemoveStaleTemporaries();
     g_DebugConsole->Output("Create Window\n");
     Sound_StartOpeningOutput();
     Gamepad_CreatePool();

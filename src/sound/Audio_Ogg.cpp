@@ -2,8 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <new>
+#include <string>
 
 #include "base/Console.h"
 #include "base/RValue.h"
@@ -148,23 +149,27 @@ int32_t Ogg_DecodeChunk(SOggChannel& channel, bool loop, std::string* failure) {
     channel.currentHalf ^= 1;
     int32_t filled = 0;
     char text[kMessageLine + 1];
+    // Set by a rewind, cleared by the samples after it: a second end with
+    // nothing between is a stream that has no samples to loop over.
+    bool rewoundWithoutSamples = false;
     while (filled < OGG_CHUNK_BYTES) {
         int bitstream = 0;
         long got = ov_read(&channel.vf, (char*)destination + filled, OGG_CHUNK_BYTES - filled, &bitstream);
         if (got > 0) {
             filled += (int32_t)got;
+            rewoundWithoutSamples = false;
         } else if (got < 0) {
             snprintf(text, sizeof text, "ov_read error: %ld\n", got);
             *failure += text;
             return 0;
-        } else if (!loop) {
+        } else if (!loop || rewoundWithoutSamples) {
             break;
         } else if (int result = ov_raw_seek(&channel.vf, 0); result != 0) {
             snprintf(text, sizeof text, "ov_raw_seek error %d\n", result);
             *failure += text;
             break;
-        } else if (filled == 0 && ov_pcm_total(&channel.vf, -1) <= 0) {
-            break;  // a stream without samples would loop here for ever
+        } else {
+            rewoundWithoutSamples = true;
         }
     }
     return filled;
@@ -598,8 +603,50 @@ void COggAudio::Shutdown() {
 
 // ---- Whole-file decoding and the header probe ----
 
+void OggPcmBlock::Release::operator()(uint8_t* block) const { free(block); }
+
+bool OggPcmBlock::Allocate(size_t length) {
+    Clear();
+    // Straight from the standard heap: the runtime's allocator treats a
+    // refusal as fatal, and a damaged header can ask for anything.
+    m_block.reset(static_cast<uint8_t*>(calloc(length > 0 ? length : 1, 1)));
+    if (!m_block) return false;
+    m_length = length;
+    return true;
+}
+
+void OggPcmBlock::Clear() {
+    m_block.reset();
+    m_length = 0;
+}
+
+bool OggPcmBlock::operator==(const std::vector<uint8_t>& other) const {
+    return other.size() == m_length && (m_length == 0 || memcmp(other.data(), m_block.get(), m_length) == 0);
+}
+
+namespace {
+
+// A byte count beyond 64 bits, as decimal text.
+std::string WideCount(__int128 value) {
+    const bool negative = value < 0;
+    unsigned __int128 magnitude = negative ? (unsigned __int128)0 - (unsigned __int128)value : (unsigned __int128)value;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), char('0' + (int)(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return negative ? "-" + digits : digits;
+}
+
+void ReportAllocationFailure(__int128 bytes, const char* name) {
+    g_ReleaseConsole->Output("ERROR: failed to allocate buffer of %s bytes for sound %s\n", WideCount(bytes).c_str(),
+                             name);
+}
+
+}  // namespace
+
 bool Ogg_DecodeWhole(const uint8_t* data, uint32_t length, const char* name, OggPcm* out) {
-    out->bytes.clear();
+    out->bytes.Clear();
     CAudioAsset source;
     source.compressedData = data;
     source.compressedLength = length;
@@ -613,18 +660,19 @@ bool Ogg_DecodeWhole(const uint8_t* data, uint32_t length, const char* name, Ogg
     }
     channel.opened = true;
     vorbis_info* info = ov_info(&channel.vf, -1);
-    int64_t frames = ov_pcm_total(&channel.vf, -1);
-    // A stream without a known, representable length is not decoded: the
-    // block would be sized from garbage.
-    int64_t total = frames * FrameBytes(info);
-    if (!info || frames < 0 || total > INT32_MAX) {
-        g_ReleaseConsole->Output("ERROR: failed to allocate buffer of %lld bytes for sound %s\n", (long long)total, name);
+    const int64_t frames = ov_pcm_total(&channel.vf, -1);
+    const int64_t frameBytes = FrameBytes(info);
+    // The length comes from the last page's granule position, which a damaged
+    // file sets to anything up to 2^63 - 1: the size is bounded before it is
+    // multiplied, and an unknown length or a block beyond 32 bits is refused
+    // as one the heap cannot give.
+    if (!info || frames < 0 || frames > INT32_MAX / frameBytes) {
+        ReportAllocationFailure((__int128)frames * frameBytes, name);
         return false;
     }
-    try {
-        out->bytes.assign((size_t)total, 0);
-    } catch (const std::bad_alloc&) {
-        g_ReleaseConsole->Output("ERROR: failed to allocate buffer of %lld bytes for sound %s\n", (long long)total, name);
+    const int64_t total = frames * frameBytes;
+    if (!out->bytes.Allocate((size_t)total)) {
+        ReportAllocationFailure(total, name);
         return false;
     }
     int64_t decoded = 0;
@@ -643,7 +691,7 @@ bool Ogg_DecodeWhole(const uint8_t* data, uint32_t length, const char* name, Ogg
         g_ReleaseConsole->Output("Ogg unexpected decompressed size: %lld (expected: %lld)\n", (long long)decoded,
                                  (long long)total);
     }
-    out->bytes.resize((size_t)decoded);
+    out->bytes.Shrink((size_t)decoded);
     out->channels = info->channels;
     out->rate = (int32_t)info->rate;
     return true;

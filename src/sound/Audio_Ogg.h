@@ -158,7 +158,8 @@ void Ogg_QueueText(Mutex& lock, char* messages, uint8_t* pending, const char* fo
 
 // Decodes up to one chunk into the channel's current PCM half, from its
 // start again at the end when looping; the bytes decoded (0 after a decode
-// error). What went wrong is appended to `failure`.
+// error). A looping stream whose rewind yields nothing before its next end
+// ends as a stream at its end does. What went wrong is appended to `failure`.
 int32_t Ogg_DecodeChunk(SOggChannel& channel, bool loop, std::string* failure);
 
 class COggAudio {
@@ -211,8 +212,27 @@ extern COggAudio g_OggAudio;
 // Decodes Ogg Vorbis bytes whole into 16-bit PCM. False (out emptied) when
 // the data cannot be opened or its length is unknown; a decode error keeps
 // what was decoded before it.
+// The decoded samples: a block of the standard heap, so that a size the
+// heap cannot give is told and refused rather than fatal.
+class OggPcmBlock {
+public:
+    bool Allocate(size_t length);  // zero-filled; false when the heap refuses it
+    void Clear();
+    void Shrink(size_t length) { m_length = length < m_length ? length : m_length; }
+    uint8_t* data() const { return m_block.get(); }
+    size_t size() const { return m_length; }
+    bool operator==(const std::vector<uint8_t>& other) const;
+
+private:
+    struct Release {
+        void operator()(uint8_t* block) const;
+    };
+    std::unique_ptr<uint8_t, Release> m_block;
+    size_t m_length = 0;
+};
+
 struct OggPcm {
-    std::vector<uint8_t> bytes;
+    OggPcmBlock bytes;
     int32_t channels = 0;
     int32_t rate = 0;
 };

@@ -122,22 +122,27 @@ TEST_F(Surfaces, TheFrameEndUnwindsBothStacks) {
     for (int level = 0; level < TARGET_STACK_LEVELS; ++level) EXPECT_TRUE(GR_Surface_SetTarget(0, id)) << level;
 }
 
-TEST_F(Surfaces, FreeingASurfaceSavedOnTheStackKeepsItWhole) {
+// The game is told, and the surface is gone for it at once; its texture
+// stays whole while a pushed level restores it, and goes after the resets.
+TEST_F(Surfaces, FreeingASurfaceSavedOnTheStackRemovesItAndKeepsItsTextureUntilTheResets) {
     int32_t below = GR_Surface_Create(8, 8, -1), above = GR_Surface_Create(8, 8, -1);
     ASSERT_TRUE(GR_Surface_SetTarget(0, below));
     ASSERT_TRUE(GR_Surface_SetTarget(0, above));
     GR_DeviceTexture* record = RecordOf(below);
+    const int32_t texture = GR_Surface_GetTexture(below);
     GR_Surface_Free(below, false);
     EXPECT_TRUE(errors_.Says("Cannot free this surface - call surface_reset_target before calling surface_free"));
-    ASSERT_TRUE(GR_Surface_Exists(below));
-    EXPECT_EQ(RecordOf(below), record);
+    EXPECT_FALSE(GR_Surface_Exists(below));
+    ASSERT_EQ(GR_Texture_Get(texture), record);
     EXPECT_NE(record->texture, nullptr);
 
     EXPECT_TRUE(GR_Surface_ResetTarget());
     EXPECT_EQ(GR_D3D_CurrentTarget(0), record);
+    EXPECT_NE(record->texture, nullptr);
     EXPECT_TRUE(GR_Surface_ResetTarget());
-    GR_Surface_Free(below, false);
+    EXPECT_EQ(GR_Texture_Get(texture), nullptr);
     EXPECT_FALSE(GR_Surface_Exists(below));
+    EXPECT_TRUE(GR_Surface_Exists(above));
 }
 
 TEST_F(Surfaces, FreeingTheCurrentTargetResetsItFirst) {

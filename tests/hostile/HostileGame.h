@@ -139,11 +139,15 @@ inline int RunShell(const std::string& command, long* peakKb) {
 }
 
 // Runs the image headless from a folder of its own (the game's folder; HOME
-// points there too, so the save area is inside it) with a time limit.
-inline RunResult RunImage(const fs::path& image, const fs::path& folder, int limitSeconds, bool measure = false) {
+// points there too, so the save area is inside it) with a time limit. The
+// wrapper, when given, is a command that runs the rest of its arguments as
+// the program (a shell that sets a limit first, another user, ...).
+inline RunResult RunImage(const fs::path& image, const fs::path& folder, int limitSeconds, bool measure = false,
+                          const std::string& wrapper = "") {
     const std::string q = "'";
     const std::string command = "cd " + q + folder.string() + q + " && HOME=" + q + folder.string() + q +
-                                " ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86 timeout " +
+                                " ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86 " + wrapper +
+                                " timeout -k 30 " +
                                 std::to_string(limitSeconds) + " " + KORVANE_BINARY + " -headless -game " + q +
                                 image.string() + q + " -output out.txt -debugoutput debug.txt >stdout.txt 2>err.txt";
     const auto start = std::chrono::steady_clock::now();

@@ -99,6 +99,11 @@ struct BadSkeleton {
     const char* json;
     const char* message;
 };
+// A mesh of three points whose last triangle index is the given number.
+#define MESH_WITH_TRIANGLE(index)                                                                          \
+    R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root","attachment":"m"}],)"               \
+    R"("skins":{"default":{"s":{"m":{"type":"mesh","path":"square","uvs":[0,0,1,0,1,1],)"               \
+    R"("triangles":[0,1,)" index R"(],"vertices":[0,0,32,0,32,32]}}}}})"
 const BadSkeleton kBadSkeletons[] = {
     {"anim_list", R"({"bones":[{"name":"root"}],"animations":[1,2]})", "\"animations\" is not an object"},
     {"anim_number", R"({"bones":[{"name":"root"}],"animations":{"a":5}})", "Animation a is not an object"},
@@ -116,7 +121,15 @@ const BadSkeleton kBadSkeletons[] = {
     {"skin_slot", R"({"bones":[{"name":"root"}],"slots":[{"name":"s","bone":"root"}],"skins":{"default":{"s":7}}})",
      "Skin slot s is not an object"},
     {"events_list", R"({"bones":[{"name":"root"}],"events":[1]})", "\"events\" is not an object"},
+    // Triangle indices no 16-bit index holds: each refuses the file, none
+    // wraps into the mesh's range.
+    {"mesh_minus_one", MESH_WITH_TRIANGLE("-1"), "Mesh triangle out of range: m"},
+    {"mesh_below_float", MESH_WITH_TRIANGLE("-1e39"), "Mesh triangle out of range: m"},
+    {"mesh_two_to_31", MESH_WITH_TRIANGLE("2147483648"), "Mesh triangle out of range: m"},
+    {"mesh_wraps_to_zero", MESH_WITH_TRIANGLE("65536"), "Mesh triangle out of range: m"},
+    {"mesh_wraps_to_one", MESH_WITH_TRIANGLE("65537"), "Mesh triangle out of range: m"},
 };
+#undef MESH_WITH_TRIANGLE
 
 void WriteSkeletonFiles(const fs::path& folder) {
     WriteFileBytes(folder / "page.png", fixture::SkeletonPagePng());
@@ -155,6 +168,24 @@ Game StripFrames() {
     return g;
 }
 
+// A surface freed while a pushed level still restores it as the target: the
+// game is told, the surface is gone at once, and drawing on through the
+// resets (into its texture, kept until then) is safe.
+Game OuterTargetFreed() {
+    Game g;
+    g.create = Set("a", Call("surface_create", {Num(16), Num(16)})) +
+               Set("b", Call("surface_create", {Num(16), Num(16)})) +
+               Drop(Call("surface_set_target", {Var("a")})) + Drop(Call("surface_set_target", {Var("b")})) +
+               Drop(Call("surface_free", {Var("a")})) + Print(Call("surface_exists", {Var("a")})) +
+               Drop(Call("surface_reset_target")) +
+               Drop(Call("draw_rectangle", {Num(0), Num(0), Num(8), Num(8), Num(0)})) +
+               Print(Call("surface_exists", {Var("a")})) + Drop(Call("surface_reset_target")) +
+               Print(Call("surface_exists", {Var("a")})) + Print(Call("surface_exists", {Var("b")})) +
+               Set("c", Call("surface_create", {Num(16), Num(16)})) + Print(Call("surface_exists", {Var("c")})) +
+               Drop(Call("surface_free", {Var("b")})) + Drop(Call("surface_free", {Var("c")})) + Drop(Call("game_end"));
+    return g;
+}
+
 // What a case prints, and the refusals the runtime logs, each in order.
 struct GraphicsCase {
     Case run;
@@ -176,10 +207,13 @@ const GraphicsCase kGraphicsCases[] = {
     {{"gfx_strip_frames.win", StripFrames, {"32", "1", "32", "4", "8"}, WriteStrip},
      {"CSprite::LoadStrip :: 1000000000 frames do not fit a strip 32 pixels wide",
       "CSprite::LoadStrip :: 2147483647 frames do not fit a strip 32 pixels wide"}},
+    {{"gfx_outer_target_freed.win", OuterTargetFreed,
+      {"Cannot free this surface - call surface_reset_target before calling surface_free", "0", "0", "0", "1", "1"}},
+     {}},
 };
 
 const Case kCases[] = {kGraphicsCases[0].run, kGraphicsCases[1].run, kGraphicsCases[2].run, kGraphicsCases[3].run,
-                       kGraphicsCases[4].run};
+                       kGraphicsCases[4].run, kGraphicsCases[5].run};
 
 class GraphicsImages : public ::testing::TestWithParam<GraphicsCase> {};
 

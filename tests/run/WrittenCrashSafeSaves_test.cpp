@@ -7,6 +7,9 @@
 // KORVANE_SAVE_KILLS sets how many kills (4 by default).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +31,15 @@ constexpr int kStringRepeats = 1 << 20;
 constexpr const char* kU32 = "5";
 constexpr const char* kGrow = "1";
 
-std::string Saver() {
+// The buffer saved once more into the group folder "grp" (written in the
+// asynchronous stage of the step).
+std::string GroupSave() {
+    return script::Do("buffer_async_group_begin", {"\"grp\""}) +
+           script::Do("buffer_save_async", {"global.b", "\"a.bin\"", "0", std::to_string(kBufferBytes)}) +
+           script::Do("buffer_async_group_end", {});
+}
+
+std::string Saver(bool group) {
     // The step number in every file: the buffer's first word (the rest is
     // filled at creation), an INI key, a text line closed by "end", and the
     // saved game's global.
@@ -44,13 +55,13 @@ std::string Saver() {
     return "push.v global n\npush.d 1\nadd.d.v\npop.v.v global n\n" +
            script::Do("buffer_poke", {"global.b", "0", kU32, "global.n"}) +
            script::Do("buffer_save", {"global.b", "\"b.bin\""}) + ini + text +
-           script::Do("game_save", {"\"g.sav\""}) + PrintLine("saved", {"push.v global n"});
+           script::Do("game_save", {"\"g.sav\""}) + (group ? GroupSave() : "") + PrintLine("saved", {"push.v global n"});
 }
 
 // The saving run counts steps from 1 and never ends by itself before the
 // 100000th; the loading run loads the saved game at its creation and prints
 // the loaded step count at its first step, then ends.
-std::vector<uint8_t> SaveGame(bool load) {
+std::vector<uint8_t> SaveGame(bool load, int lastStep = 100000, bool group = false) {
     ImageWriter w;
     HeaderRecord header;
     header.bytecodeVersion = 16;
@@ -65,7 +76,7 @@ std::vector<uint8_t> SaveGame(bool load) {
                                (load ? script::Do("game_load", {"\"g.sav\""}) : "") + "push.d 0\npop.v.d self steps\n";
     const std::string step = load ? PrintLine("loaded", {"push.v global n", script::Call("string_length", {"global.pad"})}) +
                                         "call.i game_end 0\npopz.v\n"
-                                  : Saver() + CountStepsAndEndAt(100000);
+                                  : Saver(group) + CountStepsAndEndAt(lastStep);
     RoomRecord room;
     room.name = "rmSaves";
     room.speed = 1000;
@@ -74,9 +85,9 @@ std::vector<uint8_t> SaveGame(bool load) {
                              {{"n", WRITTEN_GLOBAL}, {"pad", WRITTEN_GLOBAL}, {"b", WRITTEN_GLOBAL}});
 }
 
-int KillCount() {
-    const char* count = std::getenv("KORVANE_SAVE_KILLS");
-    return count ? std::atoi(count) : 4;
+int KillCount(const char* variable = "KORVANE_SAVE_KILLS", int fallback = 4) {
+    const char* count = std::getenv(variable);
+    return count ? std::atoi(count) : fallback;
 }
 
 std::string ReadAll(const std::filesystem::path& path) {
@@ -140,6 +151,58 @@ TEST(WrittenCrashSafeSaves, AKilledGameLeavesEveryFileWholeAndTheSaveLoads) {
     }
     EXPECT_EQ(killedWhileSaving, kills) << "the game ended before a kill";
     std::cout << "killed " << killedWhileSaving << " times while saving; every save loaded\n";
+}
+
+// The temporaries of the save area (names holding ".kvtmp"), by path.
+std::vector<std::string> Temporaries(const GameFolder& folder) {
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "data", ignored))
+        if (entry.path().filename().string().find(".kvtmp") != std::string::npos) found.push_back(entry.path().string());
+    return found;
+}
+
+// Killed saves leave temporaries of the files they were writing, the group
+// folder's too; once the game has saved again none is left, but the files
+// that only look like one, and one whose writer still runs (this test), stay.
+// KORVANE_TEMPORARY_KILLS sets how many kills (3 by default;
+// scripts/killed-saves runs 100).
+TEST(WrittenCrashSafeSaves, KilledSavesLeaveNoTemporaryOnceTheGameSavesAgain) {
+    const int kills = KillCount("KORVANE_TEMPORARY_KILLS", 3);
+    std::mt19937 random(156);
+    GameFolder folder;
+    const std::string saveArea = "XDG_DATA_HOME='" + (folder / "data").string() + "'";
+    const std::vector<uint8_t> saving = SaveGame(false, 100000, true), savingOnce = SaveGame(false, 1, true);
+    int left = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        // The group's file of the run before goes first: the kill waits for
+        // this run's first step to have saved, then lands at a random moment
+        // of the saves after it.
+        std::error_code ignored;
+        std::filesystem::remove(Saved(folder, "a.bin"), ignored);
+        const int delayMs = int(random() % 1000);
+        const std::string killer =
+            "for i in $(seq 1200); do [ -n \"$(find data -name a.bin 2>/dev/null)\" ] && break; sleep 0.1; done; "
+            "sleep " + std::to_string(delayMs / 1000.0) + "; kill -9 $pid";
+        folder.Run(saving, "", saveArea, killer);
+        left += (int)Temporaries(folder).size();
+        std::filesystem::remove(folder / "out.txt");
+    }
+    const std::filesystem::path saves = Saved(folder, "g.sav").parent_path();
+    ASSERT_FALSE(saves.empty());
+    const std::vector<std::string> keep = {".g.sav.kvtmp" + std::to_string(getpid()) + "_0", ".g.sav.kvtmp12_x",
+                                           "g.sav.kvtmp12_3", ".g.sav.kvtmp_7"};
+    for (const std::string& name : keep) std::ofstream(saves / name) << "not a stale temporary";
+    const GameFolder::Result again = folder.Run(savingOnce, "", saveArea);
+    ASSERT_EQ(again.exitCode, 0) << again.errors.substr(0, 3000);
+    std::vector<std::string> expected;
+    for (const std::string& name : keep) expected.push_back((saves / name).string());
+    std::vector<std::string> found = Temporaries(folder);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    std::cout << kills << " kills left " << left << " temporaries in all; after the next save only the "
+              << keep.size() << " files that are not stale temporaries stay\n";
 }
 
 }  // namespace crash_safe_saves

@@ -255,13 +255,19 @@ private:
             mesh->path = String(json, "path", name);
             mesh->colour = ReadColour(json, "color");
             mesh->regionUVs = Floats(Member(json, "uvs"));
-            for (float index : Floats(Member(json, "triangles"))) mesh->triangles.push_back((uint16_t)index);
-            ReadVertices(json, *mesh, mesh->regionUVs.size());
-            for (uint16_t index : mesh->triangles)
-                if ((size_t)index * 2 >= mesh->regionUVs.size()) {
+            // An index is checked as the number the file holds: converted
+            // first, a negative, huge or non-finite one would be undefined or
+            // wrap into the valid range.
+            json_object* triangles = Member(json, "triangles");
+            for (size_t i = 0; i < Length(triangles); ++i) {
+                const double index = json_object_get_double(json_object_array_get_idx(triangles, i));
+                if (!(index >= 0.0 && index < 65536.0) || (size_t)index * 2 >= mesh->regionUVs.size()) {
                     m_error = "Mesh triangle out of range: " + name;
                     return nullptr;
                 }
+                mesh->triangles.push_back((uint16_t)index);
+            }
+            ReadVertices(json, *mesh, mesh->regionUVs.size());
             mesh->region = m_atlas ? m_atlas->FindRegion(mesh->path) : nullptr;
             if (!mesh->region) {
                 m_error = "Region not found: " + mesh->path;

@@ -1,0 +1,97 @@
+// Damaged Ogg sounds run by the real program: one whose last page claims
+// 2^63 - 1 sample frames, marked to be decoded whole at load, and one that
+// declares samples but decodes none, played looping from memory and from a
+// file and started in a looping sync group. The game starts, goes on without
+// the sound that cannot be decoded, and ends; destroying the group does not
+// wait for ever. The damaged files are fixtures of tests/hostile.
+#include "hostile/HostileGame.h"
+
+namespace hostile {
+namespace {
+
+std::vector<uint8_t> Fixture(const char* name) { return ReadFileBytes((kCorpus / name).string()); }
+
+SoundRecord OggSound(const char* name, uint32_t flags, int32_t audioIndex) {
+    SoundRecord sound;
+    sound.name = name;
+    sound.fileName = name;
+    sound.extension = ".ogg";
+    sound.flags = flags;
+    sound.audioIndex = audioIndex;
+    return sound;
+}
+
+constexpr uint32_t kDecodeWholeAtLoad = 103, kCompressedInMemory = 102, kStreamedFromFile = 1;
+
+// Runs the step code once the step count reaches the limit.
+std::string AtStep(int step, const std::string& code) {
+    return Set("steps", Var("steps") + "push.d 1\nadd.d.v\n") + Var("steps") + "push.d " + std::to_string(step) +
+           "\nset.d.v ge\nbf not_yet\n" + code + "not_yet:\n";
+}
+
+Game HugeLength() {
+    Game g;
+    g.audio = {Fixture("ogg_huge_length.ogg")};
+    g.sounds = {OggSound("huge.ogg", kDecodeWholeAtLoad, 0)};
+    g.create = Print(Str("started")) + Drop(Call("audio_play_sound", {Num(0), Num(0), Num(0)})) +
+               Print(Str("went on")) + Drop(Call("game_end"));
+    return g;
+}
+
+Game NoSamples() {
+    Game g;
+    g.audio = {Fixture("ogg_no_samples.ogg")};
+    g.sounds = {OggSound("silent.ogg", kCompressedInMemory, 0), OggSound("silent_file.ogg", kStreamedFromFile, -1)};
+    g.create = Drop(Call("audio_play_sound", {Num(0), Num(0), Num(1)})) +
+               Drop(Call("audio_play_sound", {Num(1), Num(0), Num(1)})) +
+               Set("group", Call("audio_create_sync_group", {Num(1)})) +
+               Drop(Call("audio_play_in_sync_group", {Var("group"), Num(0)})) +
+               Drop(Call("audio_start_sync_group", {Var("group")})) + Set("steps", Num(0)) + Print(Str("playing"));
+    g.step = AtStep(60, Drop(Call("audio_destroy_sync_group", {Var("group")})) + Print(Str("group destroyed")) +
+                            Drop(Call("game_end")));
+    return g;
+}
+
+void WriteStreamedFile(const fs::path& folder) {
+    WriteFileBytes((folder / "silent_file.ogg").string(), Fixture("ogg_no_samples.ogg"));
+}
+
+// What a case prints, and what the runtime logs, each in order.
+struct OggCase {
+    Case run;
+    std::vector<std::string> logged;
+};
+
+const OggCase kOggCases[] = {
+    {{"ogg_huge_length.win", HugeLength, {"started", "went on"}},
+     {"Decoding ogg huge.ogg", "ERROR: failed to allocate buffer of 36893488147419103228 bytes for sound huge.ogg"}},
+    {{"ogg_no_samples.win", NoSamples, {"playing", "group destroyed"}, WriteStreamedFile}, {}},
+};
+
+const Case kOggCorpus[] = {kOggCases[0].run, kOggCases[1].run};
+
+class OggImages : public ::testing::TestWithParam<OggCase> {};
+
+TEST_P(OggImages, GoOnWithoutTheSoundAndEnd) {
+    const RunResult run = RunCase(GetParam().run);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string said = run.log + run.out;
+    size_t at = 0;
+    for (const std::string& line : GetParam().logged) {
+        const size_t found = said.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing \"" << line << "\" in\n" << said;
+        at = found + line.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, OggImages, ::testing::ValuesIn(kOggCases),
+                         [](const ::testing::TestParamInfo<OggCase>& info) {
+                             const std::string name = info.param.run.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// Rewrites this file's images: KORVANE_WRITE_CORPUS=1 test_hostile --gtest_filter=*WriteOggCorpus*
+TEST(HostileCorpus, WriteOggCorpus) { WriteCorpus(kOggCorpus); }
+
+}  // namespace
+}  // namespace hostile
