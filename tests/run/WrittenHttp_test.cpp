@@ -407,8 +407,8 @@ print('given up', len(given_up), flush=True)
 
 // Eight requests to a server that trickles its answer hold the eight places
 // for a while, yet a ninth to a healthy server starts once they have run
-// long, and ends first; the total time-out then ends the eight with the
-// failed-request event (nothing of their bodies kept).
+// long, and ends first; the total time-out then ends the eight, each event
+// carrying what of its body had come, with "status" 0.
 TEST(WrittenHttp, TricklingServersEndAtTheTotalTimeOutAndStarveNoRequest) {
     PythonHttpServer healthy;
     GameFolder folder;
@@ -432,15 +432,18 @@ TEST(WrittenHttp, TricklingServersEndAtTheTotalTimeOutAndStarveNoRequest) {
               (std::vector<std::string>{"8", "0", "200", "hello", "body"}));
     double latest = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 4u) << run.output;  // the empty result prints nothing
+        ASSERT_EQ(rows[i].size(), 5u) << run.output;
         EXPECT_LT(std::stoi(rows[i][0]), 8) << run.output;
-        EXPECT_EQ(rows[i][1], "-1");
+        EXPECT_EQ(rows[i][1], "0");
         EXPECT_EQ(rows[i][2], "200");
+        // The dots that had come, two a second.
+        EXPECT_GE(rows[i][3].size(), 2u) << run.output;
+        EXPECT_EQ(rows[i][3].find_first_not_of('.'), std::string::npos) << run.output;
         // Never before the time-out; without it they would run until the
         // trickling server stops, after 150 s.
-        EXPECT_GE(std::stod(rows[i][3]) * 1000, kTotalTimeout - 100);
-        EXPECT_LT(std::stod(rows[i][3]), 120);
-        latest = std::max(latest, std::stod(rows[i][3]));
+        EXPECT_GE(std::stod(rows[i][4]) * 1000, kTotalTimeout - 100);
+        EXPECT_LT(std::stod(rows[i][4]), 120);
+        latest = std::max(latest, std::stod(rows[i][4]));
     }
     EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos);
     patience::Eventually([&] { return folder.Read("trickle.txt").find("given up") != std::string::npos; },
