@@ -455,15 +455,16 @@ elif mode == 'declared':
     slow.close()
     good.close()
 elif mode == 'flood':
-    # One client sends 1 KiB packets, numbered, as fast as the game takes
-    # them (for 30 s at most); once 20,000 have gone, a second client
-    # connects, answers the greeting and has a packet echoed. Then the flood
-    # stops and its last packet says how many went.
+    # One client sends 1 KiB packets, numbered, as fast as it can (for 30 s
+    # at most); once 4,096 have gone, a second client connects, answers the
+    # greeting and has "hello" echoed, twice, half a second apart. Then the
+    # flood stops and its last packet says how many went.
     flooder = connect()
     handshake(flooder)
     state = {'sent': 0, 'capped': False}
     stop = threading.Event()
-    filler = b'x' * 1020
+    BLOCK = 4096
+    block = bytearray(frame(b'\0' * 1024) * BLOCK)
     def flood():
         start = time.time()
         try:
@@ -472,21 +473,28 @@ elif mode == 'flood':
                     state['capped'] = True
                     return
                 n = state['sent']
-                flooder.sendall(b''.join(frame(struct.pack('<I', n + i) + filler) for i in range(64)))
-                state['sent'] = n + 64
+                for i in range(BLOCK):
+                    struct.pack_into('<I', block, i * 1036 + 12, n + i)
+                flooder.sendall(block)
+                state['sent'] = n + BLOCK
         except OSError:
             state['capped'] = True
     writer = threading.Thread(target=flood)
     writer.start()
-    while state['sent'] < 20000 and writer.is_alive():
+    while state['sent'] < BLOCK and writer.is_alive():
         time.sleep(0.01)
+    echoed = 0
     try:
         second = connect()
         handshake(second)
-        second.sendall(frame(b'hello'))
-        echoed = exact(second, 17) == frame(b'hello')
+        for i in range(2):
+            if i:
+                time.sleep(0.5)
+            second.sendall(frame(b'hello'))
+            echoed += exact(second, 17) == frame(b'hello')
     except (OSError, AssertionError):
-        echoed = False
+        pass
+    echoed = echoed == 2
     during = writer.is_alive() and not state['capped']
     stop.set()
     writer.join()
@@ -499,7 +507,7 @@ elif mode == 'flood':
         pass
 elif mode == 'udpflood':
     # The same with datagrams: one sender floods numbered 1 KiB datagrams;
-    # a second one sends "hello" until it comes back.
+    # a second one sends "hello" until it comes back, twice.
     flooder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     second = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     second.bind(('127.0.0.1', 0))
@@ -517,24 +525,28 @@ elif mode == 'udpflood':
             state['sent'] += 1
     writer = threading.Thread(target=flood)
     writer.start()
-    while state['sent'] < 20000 and writer.is_alive():
+    while state['sent'] < 4096 and writer.is_alive():
         time.sleep(0.01)
-    echoed = False
-    deadline = time.time() + 20
-    while not echoed and time.time() < deadline and writer.is_alive():
-        second.sendto(b'hello', ('127.0.0.1', port))
-        try:
-            echoed = second.recv(100) == b'hello'
-        except socket.timeout:
-            pass
+    echoed = 0
+    for i in range(2):
+        if i:
+            time.sleep(0.5)
+        deadline = time.time() + 20
+        while echoed == i and time.time() < deadline and writer.is_alive():
+            second.sendto(b'hello', ('127.0.0.1', port))
+            try:
+                echoed += second.recv(100) == b'hello'
+            except socket.timeout:
+                pass
+    echoed = echoed == 2
     during = writer.is_alive() and not state['capped']
     stop.set()
     writer.join()
     print('second', 'echoed' if echoed else 'silent', 'during' if during else 'after')
     print('sent', state['sent'])
-    for _ in range(100):
+    for _ in range(40):
         flooder.sendto(struct.pack('<Q', state['sent']), ('127.0.0.1', port))
-        time.sleep(0.1)
+        time.sleep(0.05)
 elif mode == 'bigpackets':
     # Clients that each send one 16 MiB packet and stay: the game answers
     # each with its first four bytes; its memory is measured around them.
@@ -1012,10 +1024,12 @@ TEST(Network, DeclaredPacketLengthsTakeNoMemoryUntilThePayloadArrives) {
 
 // A packet's sequence number, first word of its buffer, against the one
 // expected: a number out of order counts as an error. Datagrams may be
-// lost, so for them only a number not above the last one is.
+// lost, so for them only a number not above the last one is. Each packet
+// also costs the game a loop of its own, so that any sender outpaces it.
 std::string CountInOrder(bool gapsAllowed) {
     const std::string ok = "inorder" + std::to_string(++g_Label);
-    std::string code = Set("global.seq", "buffer_read", {Key("buffer"), "5"});
+    std::string code = Zero("spin") + "spin:\n" + Increment("spin") + "push.v global spin\npush.d 30\nset.d.v lt\nbt spin\n";
+    code += Set("global.seq", "buffer_read", {Key("buffer"), "5"});
     code += "push.v global seq\npush.v global expected\nset.v.v " + std::string(gapsAllowed ? "ge" : "eq") +
             "\nbt " + ok + "\n" + Increment("errors") + ok + ":\n";
     code += "push.v global seq\npush.d 1\nadd.d.v\npop.v.v global expected\n" + Increment("received");
@@ -1023,9 +1037,10 @@ std::string CountInOrder(bool gapsAllowed) {
 }
 
 // One client floods the game with packets while a second one connects: the
-// step goes on (the second is greeted, confirmed and echoed while the flood
-// runs), and every packet of the flood arrives, in order. For datagrams,
-// what arrives comes in order and the second sender is answered meanwhile.
+// step goes on (the second is greeted, confirmed and echoed twice, in two
+// different steps, while the flood runs), and every packet of the flood
+// arrives, in order. For datagrams, what arrives comes in order and the
+// second sender is answered meanwhile, in two different steps.
 TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
     for (const bool datagram : {false, true}) {
         SCOPED_TRACE(datagram ? "datagrams" : "stream");
@@ -1039,9 +1054,9 @@ TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
                                           : Do("network_send_packet", {Key("id"), Key("buffer"), Key("size")});
         const std::string networking = When(
             Key("type"), "eq", "3",
-            When(Key("size"), "eq", "1024", CountInOrder(datagram)) + When(Key("size"), "eq", "5", echo) +
+            When(Key("size"), "eq", "1024", CountInOrder(datagram)) + When(Key("size"), "eq", "5", echo + PrintLine("hello", {"push.v self steps", "push.v global received"})) +
                 When(Key("size"), "eq", "8",
-                     PrintLine("received", {"push.v global received", "push.v global errors"}) + kEnd));
+                     PrintLine("received", {"push.v global received", "push.v global errors", "push.v self steps"}) + kEnd));
         const auto run = RunWithPeer(folder, NetworkGame(create, networking, 60, 240),
                                      std::string(datagram ? "udpflood " : "flood ") + std::to_string(port));
         const std::string peer = folder.Read("peer.txt");
@@ -1049,7 +1064,11 @@ TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
         EXPECT_EQ(PrintedRows(peer, "second"), (Rows{{"echoed", "during"}})) << peer;
         const auto sent = PrintedNumbers(peer, "sent");
         ASSERT_EQ(sent.size(), 1u) << peer;
-        EXPECT_GE(sent[0], 20000) << peer;
+        EXPECT_GE(sent[0], 4096) << peer;
+        // The game stepped between the two echoes.
+        const Rows hello = PrintedRows(run.output, "hello");
+        ASSERT_EQ(hello.size(), 2u) << run.output.substr(0, 4000);
+        EXPECT_GT(std::stod(hello[1][0]), std::stod(hello[0][0])) << run.output.substr(0, 4000);
         const Rows received = PrintedRows(run.output, "received");
         ASSERT_GE(received.size(), 1u) << run.output;
         EXPECT_EQ(received[0][1], "0") << run.output;  // none out of order
@@ -1059,8 +1078,9 @@ TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
         } else {
             EXPECT_EQ(std::stod(received[0][0]), sent[0]) << run.output;
         }
-        std::printf("%s: %s sent, %s received\n", datagram ? "datagrams" : "stream",
-                    std::to_string((long long)sent[0]).c_str(), received[0][0].c_str());
+        std::printf("%s: %s sent, %s received by step %s; the second client answered at steps %s and %s\n",
+                    datagram ? "datagrams" : "stream", std::to_string((long long)sent[0]).c_str(),
+                    received[0][0].c_str(), received[0][2].c_str(), hello[0][0].c_str(), hello[1][0].c_str());
     }
 }
 
