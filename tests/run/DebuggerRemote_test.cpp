@@ -310,7 +310,25 @@ TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
 // 2,000 seeded packets of every command number with random, oversized and
 // truncated contents, then packets whose size word the stream cannot take;
 // afterwards a new debugger is answered and the game runs to its end.
-const char* const kHostileClient = R"PY(
+// An attached debugger's last words: a request whose 16-byte answer it
+// prints, then a watch (its package in hex, the second argument) that calls
+// game_end, and the end of the connection.
+const std::string kAnswerThenEnd = R"PY(
+def answer_then_end(s):
+    s.sendall(struct.pack('<IIIII', MAGIC, 44, 20, 19, 0))
+    print('answered', *struct.unpack('<IIII', exact(s, 16)), flush=True)
+    watch = bytes.fromhex(sys.argv[2])
+    s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(watch), 10, 1, 9) + watch)
+    s.settimeout(30)
+    try:
+        while s.recv(65536):
+            pass
+        print('ended', flush=True)
+    except OSError as error:
+        print('still running', error, flush=True)
+)PY";
+
+const std::string kHostileClient = R"PY(
 import random, socket, struct, sys, threading, time
 
 port = int(sys.argv[1])
@@ -346,6 +364,7 @@ def drain(s):
     except OSError:
         pass
 
+)PY" + kAnswerThenEnd + R"PY(
 random.seed(2000)
 WORDS = [0, 1, 2, 3, 4, 16, 255, 1024, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE]
 def contents():
@@ -382,19 +401,7 @@ for total in (8, 15, 17 * 1024 * 1024):
     bad.close()
 
 time.sleep(0.3)
-s = connect()
-s.sendall(struct.pack('<IIIII', MAGIC, 44, 20, 19, 0))
-print('answered', *struct.unpack('<IIII', exact(s, 16)), flush=True)
-# The debugger ends the game with a watch that calls game_end.
-watch = bytes.fromhex(sys.argv[2])
-s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(watch), 10, 1, 9) + watch)
-s.settimeout(30)
-try:
-    while s.recv(65536):
-        pass
-    print('ended', flush=True)
-except OSError as error:
-    print('still running', error, flush=True)
+answer_then_end(connect())
 )PY";
 
 TEST(DebuggerRemote, TwoThousandHostilePacketsLeaveTheGameRunningAndAnswering) {
@@ -905,7 +912,7 @@ namespace {
 // none of the replies: the game lets it go once a reply cannot go whole.
 // The client sees its connection end, attaches again and is answered, and
 // ends the game with a watch that calls game_end.
-const std::string kDeafClient = kClientPrelude + kAttach + R"PY(
+const std::string kDeafClient = kClientPrelude + kAttach + kAnswerThenEnd + R"PY(
 port = int(sys.argv[1])
 
 # A small receive window, so that the game's replies fill it soon.
@@ -934,18 +941,7 @@ except OSError:
 say('deaf', outcome)
 deaf.close()
 
-s = attach(port)
-s.sendall(struct.pack('<IIIII', MAGIC, 44, 20, 19, 0))
-say('answered', *struct.unpack('<IIII', exact(s, 16)))
-watch = bytes.fromhex(sys.argv[2])
-s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(watch), 10, 1, 9) + watch)
-s.settimeout(30)
-try:
-    while s.recv(65536):
-        pass
-    say('ended')
-except OSError as error:
-    say('still running', error)
+answer_then_end(attach(port))
 )PY";
 
 TEST(DebuggerRemote, ADebuggerThatStopsReadingLosesItsLinkOnceAndCanAttachAgain) {

@@ -24,6 +24,30 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Key(const char* name) { return Call("ds_map_find_value", {"self.async_load", Quoted(name)}); }
 
+// A game of one instance of oClient, in a room of the name given, with its
+// create code, its HTTP event and its step.
+WrittenGame ClientGame(const char* roomName, const std::string& create, const std::string& httpEvent,
+                       const std::string& step) {
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject client;
+    client.record.name = "oClient";
+    client.events = {{0, 0, create}, {7, 62, httpEvent}, {3, 0, step}};
+    game.objects = {client};
+    RoomRecord room;
+    room.name = roomName;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+// Counts the event in global.done and ends the game at the count given.
+std::string EndAtEvents(size_t count) {
+    return "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\npush.v global done\npush.d " +
+           std::to_string(count) + "\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
+}
+
 constexpr int FINAL_EVENTS = 16;
 
 WrittenGame HttpGame(const std::string& base, const std::string& unreachable) {
@@ -51,22 +75,8 @@ WrittenGame HttpGame(const std::string& base, const std::string& unreachable) {
                                 Call("ds_map_find_value", {Key("response_headers"), Quoted("X-Test")})});
     event += PrintLine("result", {Key("id"), Call("string_copy", {Key("result"), "1", "60"})});
     event += PrintLine("length", {Key("id"), Call("string_length", {Key("result")})});
-    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\n"
-             "push.v global done\npush.d " + std::to_string(FINAL_EVENTS) + "\nset.d.v ge\nbf over\n"
-             "call.i game_end 0\npopz.v\nover:\n";
-
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(900)}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmHttp";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
-    return game;
+    event += EndAtEvents(FINAL_EVENTS);
+    return ClientGame("rmHttp", create, event, CountStepsAndEndAt(900));
 }
 
 // The rows printed with the tag, by the request id in their first column.
@@ -147,20 +157,8 @@ WrittenGame OneGet(const std::string& url) {
     std::string event = PrintLine("done", {Key("status"), Key("http_status")});
     event += PrintLine("result", {Key("result")});
     event += "call.i game_end 0\npopz.v\n";
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + Do("http_get", {Quoted(url)})},
-                     {7, 62, event},
-                     {3, 0, CountStepsAndEndAt(600)}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmHttps";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
-    return game;
+    return ClientGame("rmHttps", "push.d 0\npop.v.d self steps\n" + Do("http_get", {Quoted(url)}), event,
+                      CountStepsAndEndAt(600));
 }
 
 TEST(WrittenHttp, HttpsIsVerifiedAgainstTheAuthorityGiven) {
@@ -256,19 +254,8 @@ TEST(WrittenHttp, SilentServersTimeOutAndLeaveTheirThreadsToTheRequestsWaiting) 
     const std::string elapsed = "call.i get_timer 0\npush.v global start\nsub.v.v\npush.d 1000\ndiv.d.v\n";
     std::string event = Key("status") + "push.d 1\nset.d.v eq\nbt over\n";
     event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), Key("result"), elapsed});
-    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\n"
-             "push.v global done\npush.d 10\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(3600, PrintLine("steps", {}))}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmSilent";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
+    event += EndAtEvents(10);
+    const WrittenGame game = ClientGame("rmSilent", create, event, CountStepsAndEndAt(3600, PrintLine("steps", {})));
 
     const GameFolder::Result run = folder.Run(game.Write(), "-debugoutput release.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
@@ -352,20 +339,8 @@ WrittenGame RequestsGame(const std::vector<std::string>& urls) {
     const std::string elapsed = "call.i get_timer 0\npush.v global start\nsub.v.v\npush.d 1000000\ndiv.d.v\n";
     std::string event = Key("status") + "push.d 1\nset.d.v eq\nbt over\n";
     event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), Key("result"), elapsed});
-    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\npush.v global done\npush.d " +
-             std::to_string(urls.size()) + "\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(3600, PrintLine("steps", {}))}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmRequests";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
-    return game;
+    event += EndAtEvents(urls.size());
+    return ClientGame("rmRequests", create, event, CountStepsAndEndAt(3600, PrintLine("steps", {})));
 }
 
 // A server that answers each of eight requests with its headers at once and
@@ -519,20 +494,8 @@ WrittenGame GeneralRequestsGame(const std::vector<GeneralRequest>& requests) {
     event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), header("X-Test"),
                                 header("Content-Length"), elapsed});
     event += PrintLine("result", {Key("id"), Key("result")});
-    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\npush.v global done\npush.d " +
-             std::to_string(requests.size()) + "\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(3600, PrintLine("steps", {}))}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmGeneral";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
-    return game;
+    event += EndAtEvents(requests.size());
+    return ClientGame("rmGeneral", create, event, CountStepsAndEndAt(3600, PrintLine("steps", {})));
 }
 
 // Redirects as the protocol has them: a 303 leads on with a GET and no body
