@@ -1065,10 +1065,14 @@ TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
         const auto sent = PrintedNumbers(peer, "sent");
         ASSERT_EQ(sent.size(), 1u) << peer;
         EXPECT_GE(sent[0], 4096) << peer;
-        // The game stepped between the two echoes.
+        // The game stepped between the two echoes (a datagram sender says
+        // hello again until it is answered, so more may have come).
         const Rows hello = PrintedRows(run.output, "hello");
-        ASSERT_EQ(hello.size(), 2u) << run.output.substr(0, 4000);
-        EXPECT_GT(std::stod(hello[1][0]), std::stod(hello[0][0])) << run.output.substr(0, 4000);
+        ASSERT_GE(hello.size(), 2u) << run.output.substr(0, 4000);
+        if (!datagram) {
+            EXPECT_EQ(hello.size(), 2u) << run.output.substr(0, 4000);
+        }
+        EXPECT_GT(std::stod(hello.back()[0]), std::stod(hello.front()[0])) << run.output.substr(0, 4000);
         const Rows received = PrintedRows(run.output, "received");
         ASSERT_GE(received.size(), 1u) << run.output;
         EXPECT_EQ(received[0][1], "0") << run.output;  // none out of order
@@ -1080,7 +1084,7 @@ TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
         }
         std::printf("%s: %s sent, %s received by step %s; the second client answered at steps %s and %s\n",
                     datagram ? "datagrams" : "stream", std::to_string((long long)sent[0]).c_str(),
-                    received[0][0].c_str(), received[0][2].c_str(), hello[0][0].c_str(), hello[1][0].c_str());
+                    received[0][0].c_str(), received[0][2].c_str(), hello.front()[0].c_str(), hello.back()[0].c_str());
     }
 }
 
