@@ -184,10 +184,6 @@ std::string OriginOf(const std::string& url) {
     return origin;
 }
 
-}  // namespace
-
-namespace {
-
 // One hop: its method, body and headers, then the transfer.
 CURLcode PerformHop(Transfer& transfer, const Hop& hop) {
     const Curl& curl = transfer.curl;
