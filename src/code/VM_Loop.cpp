@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/Error.h"
 #include "base/LayerHooks.h"
 #include "code/CodeHooks.h"
 #include "code/VM_Dispatch.h"
@@ -111,6 +112,16 @@ inline RValue* StoreCell(VMExec* vm, const LocalSlots& locals, const VMInstructi
     }
 }
 
+// Whether the Arguments object of the running call holds its arguments as
+// the call got them: the run left it unmade for the unit it started with,
+// or a call bound one into local 0 (a unit whose elements read fuses never
+// writes that local nor an argument).
+[[gnu::always_inline]] inline bool ArgumentsAreTheCalls(const VMExec* vm, const LocalSlots& locals) {
+    if (vm->argumentsCallee && vm->depth == 0) return true;
+    const RValue* bound = locals.At(0);
+    return bound && bound->kind == VALUE_OBJECT && bound->obj;
+}
+
 // True when the process was asked to stop: a game in an endless loop ends.
 inline bool CountBranch() {
     if ((++g_VMBranchCount & 0xFFF) != 0) return false;
@@ -176,7 +187,7 @@ void DebuggerBeforeInstruction(VMExec* vm, const VMInstruction* ip) {
 // capture ends the run, and a thrown script exception goes to its handler.
 #define VM_CHECK_STOP()                              \
     do {                                             \
-        if (vm->stopped) goto finished;              \
+        if (vm->stopped || g_ScriptStopRequested) goto finished; \
         if (g_JSException.pending) goto exception;   \
     } while (0)
 
@@ -187,7 +198,7 @@ void DebuggerBeforeInstruction(VMExec* vm, const VMInstruction* ip) {
         sp = (expr);                                 \
         ip = vm->ip;                                 \
         VM_SYNC();                                   \
-        if (vm->stopped) goto finished;              \
+        if (vm->stopped || g_ScriptStopRequested) goto finished; \
         if (g_JSException.pending) goto exception;   \
     } while (0)
 
@@ -431,6 +442,26 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 }
                 vmredispatch(ins->plain);
             }
+            vmcase(VMD_PUSH_ARGUMENTS_ELEMENT) {
+                // The unit reads its Arguments object only so: while that
+                // object is the call's (bound, or left unmade by the run),
+                // element k is the call's argument k.
+                const int32_t k = ins->arg;
+                if (k < g_VMArgumentCount && RValue::IsPlainData(g_pVMArguments[k].kind) &&
+                    ArgumentsAreTheCalls(vm, locals)) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    VM_CopySlot(sp, &g_pVMArguments[k]);
+                    ip = ins + ins->variant;
+                    vmbreak;
+                }
+                // Any other read goes the general way, through the object.
+                if (vm->argumentsCallee && vm->depth == 0) {
+                    VM_MakeArgumentsObject(vm);
+                    VM_SYNC();
+                }
+                vmredispatch(ins->plain);
+            }
             vmcase(VM_OP_PUSH_LOCAL) {
                 VM_RESERVE_ONE();
                 sp = DoPushLocal(vm, sp, ins);
@@ -472,6 +503,7 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                     ++sp;
                 } else {
                     sp = DoPopToLocal(vm, sp, ins);
+                    VM_CHECK_STOP();
                 }
                 vmbreak;
             }
