@@ -372,6 +372,7 @@ void VMBuffer::Fuse() {
         return true;
     };
     const int32_t firstArgument = FirstNumberedArgumentId();
+    const int32_t argumentCount = Variable_BuiltIn_Find("argument_count");
     for (int32_t n = 0; n < count; ++n) {
         VMInstruction* ins = &instructions[n];
         if (const int32_t length = ArgumentsElementLength(ins, count - n); length > 0 && free(n, length)) {
@@ -412,6 +413,10 @@ void VMBuffer::Fuse() {
         } else if (firstArgument >= 0 && ins->plain == VMD_PUSH_VARIABLE && IsSelfWhole(ins[0]) &&
                    VariableId(ins[0]) >= firstArgument && VariableId(ins[0]) <= firstArgument + 15) {
             ins->constant = VariableId(ins[0]) - firstArgument;
+            ins->dispatch = VMD_PUSH_ARGUMENT;
+        } else if (argumentCount >= 0 && ins->plain == VMD_PUSH_VARIABLE && IsSelfWhole(ins[0]) &&
+                   VariableId(ins[0]) == argumentCount) {
+            ins->constant = VM_ARGUMENT_COUNT;
             ins->dispatch = VMD_PUSH_ARGUMENT;
         }
     }

@@ -26,7 +26,7 @@ enum VMDispatch : uint8_t {
     // number stored as a real when the variable holds plain data.
     VMD_POP_SELF_NUMBER,
     // argument0 to argument15 read through self: the running script's
-    // argument when it is plain data.
+    // argument when it is plain data; argument_count (VM_ARGUMENT_COUNT).
     VMD_PUSH_ARGUMENT,
     // arguments[k] with a constant k (its push, a conversion, the local
     // read of the Arguments object and the keyed read) in a unit that
@@ -101,6 +101,9 @@ struct VMInstruction {
     int64_t constant;
     uint32_t constantKind;
 };
+
+// The constant of a VMD_PUSH_ARGUMENT that reads argument_count.
+constexpr int64_t VM_ARGUMENT_COUNT = -1;
 
 class VMBuffer {
 public:

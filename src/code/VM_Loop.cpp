@@ -434,6 +434,12 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
             }
             vmcase(VMD_PUSH_ARGUMENT) {
                 const int32_t n = (int32_t)ins->constant;
+                if (n == VM_ARGUMENT_COUNT) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    SetNumber(sp, (double)g_VMArgumentCount);
+                    vmbreak;
+                }
                 if (n < g_VMArgumentCount && g_pVMArguments && RValue::IsPlainData(g_pVMArguments[n].kind)) {
                     VM_RESERVE_ONE();
                     --sp;
@@ -497,7 +503,9 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
             }
             vmcase(VMD_POP_LOCAL) {
                 RValue* cell = locals.At(ins->constant);
-                if (cell && RValue::IsPlainData(cell->Kind()) && sp->Kind() != VALUE_ARRAY) {
+                // A cell that holds nothing to release (a local not yet set
+                // among them) is overwritten as it is.
+                if (cell && RValue::HoldsNothing(cell->Kind()) && sp->Kind() != VALUE_ARRAY) {
                     // The cell takes over the entry's reference.
                     VM_CopySlot(cell, sp);
                     ++sp;
@@ -534,6 +542,11 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 vmredispatch(VM_OP_CONV);  // the decoder's own form: plain names this one
             }
             vmcase(VM_OP_CONV) {
+                if (ins->first == VM_TYPE_DOUBLE && ins->second == VM_TYPE_VARIABLE && ins->variant == 0) {
+                    // The double becomes a number entry as it is.
+                    VM_SetTag(sp, VALUE_REAL);
+                    vmbreak;
+                }
                 sp = DoConv(vm, sp, ins->word);
                 VM_CHECK_STOP();
                 vmbreak;
@@ -542,6 +555,11 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val += sp[0].val;
+                    ++sp;
+                } else if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                           IsNumber(sp[1]) && ins->variant <= 2) {
+                    // The script-object form on two numbers: the same number, no flags.
+                    SetNumber(&sp[1], sp[1].val + sp[0].val);
                     ++sp;
                 } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
                            ins->variant == 0) {
@@ -560,6 +578,11 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val -= sp[0].val;
                     ++sp;
+                } else if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                           IsNumber(sp[1]) && ins->variant <= 1) {
+                    // The script-object form on two numbers: the same number, no flags.
+                    SetNumber(&sp[1], sp[1].val - sp[0].val);
+                    ++sp;
                 } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
                            ins->variant == 0) {
                     sp[1].val -= (double)sp[0].v32;
@@ -574,6 +597,11 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val *= sp[0].val;
+                    ++sp;
+                } else if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                           IsNumber(sp[1]) && ins->variant <= 1) {
+                    // The script-object form on two numbers: the same number, no flags.
+                    SetNumber(&sp[1], sp[1].val * sp[0].val);
                     ++sp;
                 } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
                            ins->variant == 0) {
