@@ -238,6 +238,7 @@ VMFrame* GrowFrames(VMExec* vm) {
     if (vm->tries) [[unlikely]]
         VM_FreeTryRecords(vm->tries);
     vm->tries = frame.tries;
+    vm->argumentsCallee = frame.argumentsCallee;
     if (vm->withCount > frame.withCount) [[unlikely]]
         VM_DropWiths(vm, frame.withCount);
     // The callee's floor is where its arguments begin.
@@ -359,6 +360,8 @@ RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
     frame->withCount = vm->withCount;
     frame->tries = vm->tries;
     vm->tries = nullptr;
+    frame->argumentsCallee = vm->argumentsCallee;
+    vm->argumentsCallee = nullptr;
     // The callee's entries lie above its arguments: it cannot pop the caller's.
     vm->floor = sp;
     frame->profiled = g_ProfilerActive;
@@ -470,9 +473,14 @@ RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* func
     // only if something asks for them.
     CScript* callee = static_cast<CScript*>(script.ptr);
     ZZObjectBase* locals = nullptr;
+    // Named parameters read as arguments[0], arguments[1]... come from the
+    // call's own arguments: the object is made only if a read needs it.
+    bool lazyArguments = false;
     if (VM_CodeNamesLocals(callee->code)) {
         locals = CreateScopedLocals(g_LoadedImage.localVariableCount, scope);
-        if (VariableListMode() && callee->code->code->argumentsUse != VMBuffer::ArgumentsUse::NONE) {
+        const VMBuffer::ArgumentsUse use = callee->code->code->argumentsUse;
+        lazyArguments = use == VMBuffer::ArgumentsUse::ELEMENTS && !vm->debuggerLoop;
+        if (VariableListMode() && use != VMBuffer::ArgumentsUse::NONE && !lazyArguments) {
             RValue arguments;
             JS_CreateCallArguments(arguments, function, argc, sp);
             if (arguments.Kind() == VALUE_OBJECT) BindArguments(locals, arguments.obj);
@@ -483,7 +491,10 @@ RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* func
     sp = CallScriptWithLocals(vm, sp, callee, argc, locals, true, scope);
     // Every object is an instance base first: the callee (when it was
     // entered) runs with it as self.
-    if (vm->depth > depth) vm->self = reinterpret_cast<CInstance*>(self);
+    if (vm->depth > depth) {
+        vm->self = reinterpret_cast<CInstance*>(self);
+        if (lazyArguments && VariableListMode()) vm->argumentsCallee = function;
+    }
     return sp;
 }
 
@@ -547,7 +558,7 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
 void VM_MakeArgumentsObject(VMExec* vm) {
     ZZObjectBase* callee = vm->argumentsCallee;
     vm->argumentsCallee = nullptr;
-    if (!callee || vm->depth != 0) return;
+    if (!callee) return;
     RValue arguments;
     JS_CreateArgumentsObject(arguments, callee, g_VMArgumentCount, g_pVMArguments, false);
     if (arguments.Kind() == VALUE_OBJECT) BindArguments(VM_Locals(vm), arguments.obj);
@@ -670,6 +681,7 @@ void GiveBackStack(RValue* block, int32_t slots) {
     vm.withCapacity = 0;
     vm.callerOwnsLocals = false;
     vm.stopped = false;
+    vm.debuggerLoop = false;
     vm.argumentsCallee = nullptr;
 }
 
@@ -734,6 +746,7 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     EnterUnit(&vm, code, locals, runOwnsLocals, scope);
     if (argumentsObject) BindArguments(vm.locals, argumentsObject);
     const bool debugger = g_CodeHooks.debuggerConnected();
+    vm.debuggerLoop = debugger;
     if (argumentsCallee) {
         vm.argumentsCallee = argumentsCallee;
         // The debugger's loop runs the general reads, which need the object.

@@ -122,6 +122,7 @@ struct VMFrame {
     int32_t withCount;  // the caller's open with-statements
     bool profiled;  // the profiler has the call open; its return closes it
     VMTryRecord* tries;  // the caller's try records
+    ZZObjectBase* argumentsCallee;  // the caller's unmade Arguments object
 };
 
 // An open with-statement of a run; its stack slots carry the serial, so no
@@ -163,9 +164,10 @@ struct VMExec {
     int32_t withCapacity;
     bool callerOwnsLocals;
     bool stopped;  // an error ended the run
-    // The function whose Arguments object the unit the run started with has
-    // not had made yet (it reads the object only by constant indices): made
-    // when a read needs more than the call's own arguments. Null otherwise.
+    bool debuggerLoop;  // the run's loop is the debugger's (no fused forms)
+    // The function whose Arguments object the running unit has not had made
+    // yet (it reads the object only by constant indices): made when a read
+    // needs more than the call's own arguments. Null otherwise.
     ZZObjectBase* argumentsCallee;
 };
 

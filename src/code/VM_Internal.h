@@ -77,8 +77,8 @@ RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue);
 // `exit`: leaves a called unit with the result 0, or ends the run.
 RValue* VM_Exit(VMExec* vm, RValue* sp);
 RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins);
-// Makes and binds the Arguments object the run left unmade (argumentsCallee),
-// while the run is in the unit it started with.
+// Makes and binds the Arguments object the running call left unmade
+// (argumentsCallee).
 void VM_MakeArgumentsObject(VMExec* vm);
 // The callee of a value call as its code spells it, for the error a value
 // that is no function gives: "o.nope", "\"s\".nosuch", "f"; an expression

@@ -113,11 +113,10 @@ inline RValue* StoreCell(VMExec* vm, const LocalSlots& locals, const VMInstructi
 }
 
 // Whether the Arguments object of the running call holds its arguments as
-// the call got them: the run left it unmade for the unit it started with,
-// or a call bound one into local 0 (a unit whose elements read fuses never
-// writes that local nor an argument).
+// the call got them: the call left it unmade, or bound one into local 0 (a
+// unit whose element reads fuse never writes that local nor an argument).
 [[gnu::always_inline]] inline bool ArgumentsAreTheCalls(const VMExec* vm, const LocalSlots& locals) {
-    if (vm->argumentsCallee && vm->depth == 0) return true;
+    if (vm->argumentsCallee) return true;
     const RValue* bound = locals.At(0);
     return bound && bound->kind == VALUE_OBJECT && bound->obj;
 }
@@ -462,7 +461,7 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                     vmbreak;
                 }
                 // Any other read goes the general way, through the object.
-                if (vm->argumentsCallee && vm->depth == 0) {
+                if (vm->argumentsCallee) {
                     VM_MakeArgumentsObject(vm);
                     VM_SYNC();
                 }

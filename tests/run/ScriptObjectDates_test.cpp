@@ -15,6 +15,7 @@
 #include "support/ScriptObjectCode.h"
 #include "support/WrittenGame.h"
 
+namespace object_dates {
 namespace {
 
 using namespace objcode;
@@ -82,3 +83,4 @@ TEST(ScriptObjectDates, EveryTimeValueFormatsInBoundedTime) {
 }
 
 }  // namespace
+}  // namespace object_dates

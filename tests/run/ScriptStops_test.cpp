@@ -16,6 +16,7 @@
 #include "support/ScriptObjectCode.h"
 #include "support/WrittenGame.h"
 
+namespace script_stops {
 namespace {
 
 using namespace objcode;
@@ -224,3 +225,4 @@ TEST(ScriptStops, AnExceptionLeavingAWithRestoresSelfAndOther) {
 }
 
 }  // namespace
+}  // namespace script_stops
