@@ -47,14 +47,6 @@ size_t TaggedLines(const std::string& output, const std::string& tag) {
     return n;
 }
 
-// Whether a file of this name was written anywhere under the folder.
-bool WrittenUnder(const std::filesystem::path& folder, const std::string& name) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored))
-        if (entry.path().filename() == name) return true;
-    return false;
-}
-
 // ---- A fatal report stops the event ----
 
 struct StopCase {

@@ -289,11 +289,7 @@ TEST(ShadersHeadless, ABrokenShaderStopsTheEventThatSetsIt) {
         << run.errors;
     EXPECT_EQ(run.output.find("\nafter\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.rfind("after\n", 0), 0u) << run.output;
-    bool written = false;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path(), ignored))
-        written = written || entry.path().filename() == "after.dat";
-    EXPECT_FALSE(written);
+    EXPECT_FALSE(WrittenUnder(folder.Path(), "after.dat"));
 }
 
 // ---- The constructs of shaders as games write them ----
