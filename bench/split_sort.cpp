@@ -1,11 +1,16 @@
 // String.prototype.split and Array.prototype.sort with a script comparator,
 // as a game in variable-list mode makes them, run by the real korvane: texts
 // of 16,000, 32,000 and 64,000 pieces split on "," (each three times, the
-// fastest counting), and 200,000 numbers sorted by a script comparator. The
-// image times each with get_timer; Node.js runs the same JavaScript,
-// alternately with korvane, for several rounds. Goals: split at most 5x node
-// at every size and linear (doubling the pieces doubles the time), the sort
-// at most 10x node.
+// fastest counting), and 200,000 numbers sorted by a script comparator in
+// both styles a game writes one: reading argument0 and argument1, and with
+// named parameters (`function num(a, b) { return a - b; }`, its parameters
+// read from its Arguments object). Beside them, each road a game calls a
+// script by, 1,000,000 times: a script call and a method call of a
+// function with named parameters. The image times each with get_timer;
+// Node.js runs the same JavaScript, alternately with korvane, for several
+// rounds. Goals: split at most 5x node at every size and linear (doubling
+// the pieces doubles the time), each sort at most 10x node; the calls are
+// measured, their ratios printed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -35,18 +40,31 @@ constexpr int kRounds = 7;
 
 std::string SplitTag(int pieces) { return "split" + std::to_string(pieces); }
 
+constexpr int kCalls = 1000000;
+// Every part but the splits: the two sorts and the two roads of calls.
+const char* const kTimedParts[] = {"sort", "sortNamed", "scriptCall", "methodCall"};
+
 std::vector<std::string> Parts() {
     std::vector<std::string> parts;
     for (int pieces : kSizes) parts.push_back(SplitTag(pieces));
-    parts.push_back("sort");
+    for (const char* part : kTimedParts) parts.push_back(part);
     return parts;
 }
 
 std::string Key(const std::string& object, const std::string& key) { return key + "\n" + object + "\npush.v -10 0"; }
 
-// Script 0 compares two numbers.
+// Script 0 compares two numbers by argument0 and argument1; script 1 is
+// `function num(x, y) { return x - y; }` as a script-object game compiles
+// it, its named parameters locals read from its Arguments object (local 0)
+// by their places. Every script also runs once at load, with no arguments:
+// script 1 then returns at once.
 std::vector<WrittenScript> Scripts() {
-    return {{"scr_compare", "push.v self argument0\npush.v self argument1\nsub.v.v variant=1\nret.v\n"}};
+    const std::string arguments = Local("arguments");
+    const std::string named = "push.v self argument_count\n" + Number(0) + "\nset.v.v eq\nbt idle\n" +
+                              StoreLocal(Key(arguments, Number(0)), "x") + StoreLocal(Key(arguments, Number(1)), "y") +
+                              Binary(Local("x"), Local("y"), "sub.v.v variant=1") + "\nret.v\nidle:\n";
+    return {{"scr_compare", "push.v self argument0\npush.v self argument1\nsub.v.v variant=1\nret.v\n"},
+            {"scr_num", named}};
 }
 
 // Splits a text of `pieces` pieces "ab,", printing the microseconds and the
@@ -59,17 +77,38 @@ std::string TimedSplit(int pieces) {
     return code;
 }
 
+// Sorts b, filled with the shuffle, by the script; prints the
+// microseconds, the first and the last number under the tag.
+std::string TimedSort(const std::string& tag, int script) {
+    const std::string b = Self("b");
+    std::string code = Store(Builtin("@@NewArray@@", {}), "b");
+    code += Loop(kSorted, Binary(Binary(Self("i"), Number(7919), "mul.v.v"), Number(kModulus), "mod.v.v") + "\n" +
+                              Self("i") + "\n" + b + "\npop.v.v -10 0\n", tag + "Fill");
+    code += Store(Timer(), "t");
+    code += Drop(Method(b, "sort", {Builtin("@@script_ref@@", {"push.i " + std::to_string(100000 + script)})}));
+    code += PrintLine(tag, {Binary(Timer(), Self("t"), "sub.v.v"), Key(b, Number(0)), Key(b, Number(kSorted - 1))});
+    return code;
+}
+
+// kCalls calls of `call` (which leaves its result) summed into s; prints the
+// microseconds and the sum under the tag.
+std::string TimedCalls(const std::string& tag, const std::string& call) {
+    std::string code = Store(Number(0), "s") + Store(Timer(), "t");
+    code += Loop(kCalls, Store(Binary(Self("s"), call, "add.v.v"), "s"), tag + "Loop");
+    code += PrintLine(tag, {Binary(Timer(), Self("t"), "sub.v.v"), Self("s")});
+    return code;
+}
+
 std::string GameCode() {
     std::string code;
     for (int repeat = 0; repeat < kSplitRepeats; ++repeat)
         for (int pieces : kSizes) code += TimedSplit(pieces);
-    const std::string b = Self("b");
-    code += Store(Builtin("@@NewArray@@", {}), "b");
-    code += Loop(kSorted, Binary(Binary(Self("i"), Number(7919), "mul.v.v"), Number(kModulus), "mod.v.v") + "\n" +
-                              Self("i") + "\n" + b + "\npop.v.v -10 0\n", "fill");
-    code += Store(Timer(), "t");
-    code += Drop(Method(b, "sort", {Builtin("@@script_ref@@", {"push.i 100000"})}));
-    code += PrintLine("sort", {Binary(Timer(), Self("t"), "sub.v.v"), Key(b, Number(0)), Key(b, Number(kSorted - 1))});
+    code += TimedSort("sort", 0);
+    code += TimedSort("sortNamed", 1);
+    // num(i, 1) as a script call, then as o.num(i, 1).
+    code += TimedCalls("scriptCall", Builtin("scr_compare", {Self("i"), Number(1)}));
+    code += Store(Builtin("@@NewObject@@", {Text("num"), Builtin("@@script_ref@@", {"push.i 100001"})}), "o");
+    code += TimedCalls("methodCall", Method(Self("o"), "num", {Self("i"), Number(1)}));
     return code + Drop(Builtin("game_end", {}));
 }
 
@@ -85,11 +124,23 @@ std::string NodeProgram() {
            "}\n"
            "for (let r = 0; r < " + std::to_string(kSplitRepeats) + "; r++) for (const n of [" + sizes +
            "]) split(n);\n"
-           "const b = []; for (let i = 0; i < " + std::to_string(kSorted) + "; i++) b[i] = (i * 7919) % " +
+           "function num(a, b) { return a - b; }\n"
+           "function sort(tag) {\n"
+           "  const b = []; for (let i = 0; i < " + std::to_string(kSorted) + "; i++) b[i] = (i * 7919) % " +
            std::to_string(kModulus) + ";\n"
-           "const t = process.hrtime.bigint();\n"
-           "b.sort(function (x, y) { return x - y; });\n"
-           "console.log('sort ' + us(t) + ' ' + b[0] + ' ' + b[b.length - 1]);\n";
+           "  const t = process.hrtime.bigint();\n"
+           "  b.sort(tag === 'sort' ? function (x, y) { return x - y; } : num);\n"
+           "  console.log(tag + ' ' + us(t) + ' ' + b[0] + ' ' + b[b.length - 1]);\n"
+           "}\n"
+           "sort('sort'); sort('sortNamed');\n"
+           "function calls(tag, call) {\n"
+           "  let s = 0; const t = process.hrtime.bigint();\n"
+           "  for (let i = 0; i < " + std::to_string(kCalls) + "; i++) s += call(i);\n"
+           "  console.log(tag + ' ' + us(t) + ' ' + s);\n"
+           "}\n"
+           "calls('scriptCall', (i) => num(i, 1));\n"
+           "const o = {num: num};\n"
+           "calls('methodCall', (i) => o.num(i, 1));\n";
 }
 
 // The microseconds of each part, when the run did its whole workload: each
@@ -109,8 +160,16 @@ bool ReadRun(const std::vector<std::string>& lines, std::map<std::string, double
         }
         us[SplitTag(pieces)] = fastest;
     }
-    if (numbers["sort"].size() != 3 || numbers["sort"][1] != 0 || numbers["sort"][2] <= 0) return false;
-    us["sort"] = numbers["sort"][0];
+    for (const char* sort : {"sort", "sortNamed"}) {
+        if (numbers[sort].size() != 3 || numbers[sort][1] != 0 || numbers[sort][2] != kModulus - 1) return false;
+        us[sort] = numbers[sort][0];
+    }
+    // The sum of i - 1 over the calls.
+    const double sum = (double)kCalls * (kCalls - 1) / 2 - kCalls;
+    for (const char* calls : {"scriptCall", "methodCall"}) {
+        if (numbers[calls].size() != 2 || numbers[calls][1] != sum) return false;
+        us[calls] = numbers[calls][0];
+    }
     return true;
 }
 
@@ -129,7 +188,8 @@ void BM_SplitAndSort(benchmark::State& state) {
     if (!imagerun::NodeAvailable()) return state.SkipWithError("node is not installed");
     WrittenGame game = OneInstanceGame(GameCode());
     game.scripts = Scripts();
-    game.builtinVariables = {"argument0", "argument1"};
+    game.builtinVariables = {"argument0", "argument1", "argument_count"};
+    game.localVariables = {"arguments", "x", "y"};
     const std::vector<uint8_t> image = game.Write();
     imagerun::Folder folder;
     Samples& samples = TheSamples();
@@ -151,8 +211,8 @@ void BM_SplitAndSort(benchmark::State& state) {
             samples.ours[ScalingTag(kSizes[i])].push_back(ours[twice] / ours[n]);
             samples.node[ScalingTag(kSizes[i])].push_back(node[twice] / node[n]);
         }
-        double us = ours["sort"];
-        for (int pieces : kSizes) us += ours[SplitTag(pieces)];
+        double us = 0;
+        for (const std::string& part : Parts()) us += ours[part];
         state.SetIterationTime(us / 1e6);
         ++rounds;
     }
@@ -170,9 +230,10 @@ int main(int argc, char** argv) {
             const imagerun::Spread node = imagerun::SpreadOf(samples.node[part]);
             const imagerun::Spread ratio = imagerun::SpreadOf(samples.ratio[part]);
             if (ratio.median <= 0) return;
-            printf("%s: korvane %.3f ms (min %.3f), node %.3f ms (min %.3f): %.2fx median, %.2fx min (goal <= %.0fx)\n",
+            const std::string target = goal > 0 ? "goal <= " + std::to_string((int)goal) + "x" : "measured";
+            printf("%s: korvane %.3f ms (min %.3f), node %.3f ms (min %.3f): %.2fx median, %.2fx min (%s)\n",
                    what.c_str(), ours.median / 1e3, ours.min / 1e3, node.median / 1e3, node.min / 1e3, ratio.median,
-                   ratio.min, goal);
+                   ratio.min, target.c_str());
         };
         for (int pieces : kSizes)
             report(SplitTag(pieces), "split of " + std::to_string(pieces) + " pieces / node", 5);
@@ -184,6 +245,9 @@ int main(int argc, char** argv) {
                    "(linear: 2x, quadratic: 4x)\n",
                    kSizes[i], kSizes[i - 1], ours.median, ours.min, node.median);
         }
-        report("sort", "sort of 200,000 numbers with a script comparator / node", 10);
+        report("sort", "sort of 200,000 numbers, argument0 comparator / node", 10);
+        report("sortNamed", "sort of 200,000 numbers, named-parameter comparator / node", 10);
+        report("scriptCall", "1,000,000 script calls / node", 0);
+        report("methodCall", "1,000,000 method calls of a named-parameter function / node", 0);
     });
 }

@@ -19,6 +19,7 @@ bool g_ErrorCapture = false;
 bool g_ErrorAbort = false;
 bool g_ErrorAborting = false;
 bool g_ErrorOccurred = false;
+bool g_ScriptStopRequested = false;
 RefString* g_LastError = nullptr;
 ErrorDialogRecord g_ErrorDialog = {"", false};
 
@@ -128,9 +129,13 @@ void ShowRuntimeError(const char* message, bool fatal) {
 }
 
 void ShowError(const char* message, bool abort) {
-    if (g_ErrorAborting) return;
-    if (!message) message = "";
     if (g_OptionAbortOnAllErrors) abort = true;
+    if (g_ErrorAborting) {
+        // A second fatal error (in a game-end event, say) stops its script too.
+        if (abort) g_ScriptStopRequested = true;
+        return;
+    }
+    if (!message) message = "";
     if (!g_Headless) {
         g_BaseHooks.beforeErrorDialog();
         if (g_ShowErrorMessages) {
@@ -145,6 +150,7 @@ void ShowError(const char* message, bool abort) {
     g_ErrorOccurred = true;
     if (abort) {
         g_ErrorAborting = true;
+        g_ScriptStopRequested = true;
         g_PendingRoomRequest = ROOM_REQUEST_QUIT;
         g_BaseHooks.postQuit();
     }
@@ -162,4 +168,7 @@ const char* LastErrorText() {
     return g_LastError && g_LastError->text ? g_LastError->text : "";
 }
 
-void Error_ClearAborting() { g_ErrorAborting = false; }
+void Error_ClearAborting() {
+    g_ErrorAborting = false;
+    g_ScriptStopRequested = false;
+}

@@ -17,6 +17,11 @@ extern bool g_ErrorAbort;
 extern bool g_ErrorAborting;
 // Set by every ShowError (script variable error_occurred).
 extern bool g_ErrorOccurred;
+// Set by every fatal report (and by an error the player chose to abort on):
+// the script that was running must not go on. The interpreter ends each of
+// its runs at the failing instruction and starts no nested run until the
+// outermost one has ended; the next outermost run clears it.
+extern bool g_ScriptStopRequested;
 // The message of the last ShowError (script variable error_last).
 extern RefString* g_LastError;
 

@@ -182,6 +182,7 @@ void VMBuffer::DecodeBlock() {
         namesLocals = namesLocals || NamesLocal(instructions[n]);
     }
     Fuse();
+    FindArgumentsUse();
 }
 
 // Branch targets become instruction numbers; a target between instructions
@@ -283,6 +284,77 @@ uint8_t OperatorOffset(const VMInstruction& ins) {
     return ins.plain == VM_OP_ADD ? 0 : ins.plain == VM_OP_SUB ? 1 : 2;
 }
 
+// The local slot of the Arguments object in variable-list mode.
+constexpr int32_t kArgumentsLocalId = 100000;
+// Indices a fused arguments[k] takes; the reads beyond go the general way.
+constexpr int64_t kMostFusedArgumentIndex = 0xFFFF;
+
+// The whole-number index a constant push leaves, or -1 when it is not one
+// an element read fuses.
+int64_t ConstantIndex(const VMInstruction& ins) {
+    if (ins.plain != VMD_PUSH_CONST) return -1;
+    double value;
+    if (ins.constantKind == VALUE_INT32) {
+        value = (double)(int32_t)ins.constant;
+    } else if (ins.constantKind == VALUE_REAL && ins.first == VM_TYPE_DOUBLE) {
+        memcpy(&value, &ins.constant, sizeof value);
+    } else {
+        return -1;
+    }
+    if (!(value >= 0 && value <= (double)kMostFusedArgumentIndex) || value != (double)(int64_t)value) return -1;
+    return (int64_t)value;
+}
+
+// A conversion of a number entry to a variable (the number stays).
+bool IsNumberToVariable(const VMInstruction& ins) {
+    if (ins.plain == VMD_CONV_INT32_TO_VARIABLE) return true;
+    return ins.plain == VM_OP_CONV && ins.variant == 0 && ins.second == VM_TYPE_VARIABLE &&
+           (ins.first == VM_TYPE_DOUBLE || ins.first == VM_TYPE_INT32);
+}
+
+bool IsArgumentsRead(const VMInstruction& ins) {
+    return IsLocalRead(ins) && VariableId(ins) == kArgumentsLocalId;
+}
+
+// The keyed member read (push.v -10) of the key below the object.
+bool IsKeyedRead(const VMInstruction& ins) {
+    return ins.plain == VMD_PUSH_VARIABLE && IsWholeIn(ins, -10);
+}
+
+// The instructions of arguments[k] from `ins` (k pushed, converted or not,
+// the Arguments object read, the keyed read); 0 when they are not that.
+int32_t ArgumentsElementLength(const VMInstruction* ins, int32_t left) {
+    if (left < 3 || ConstantIndex(ins[0]) < 0) return 0;
+    const int32_t read = IsNumberToVariable(ins[1]) ? 2 : 1;
+    if (read + 2 > left || !IsArgumentsRead(ins[read]) || !IsKeyedRead(ins[read + 1])) return 0;
+    return read + 2;
+}
+
+// An instruction that names local slot 0 in any way (a member access's id
+// names a property, not a local).
+bool NamesArgumentsSlot(const VMInstruction& ins) {
+    if (ins.plain == VMD_POP_LOCAL) return ins.constant == 0;
+    if (ins.plain == VM_OP_PUSH_LOCAL) return VariableId(ins) == kArgumentsLocalId;
+    const bool variable = ins.plain == VMD_PUSH_VARIABLE || ins.plain == VM_OP_POP;
+    const int32_t scope = VM_SignedImmediate(ins.word);
+    return variable && VM_HasOperand(ins.word) && scope <= INSTANCE_TARGET_LOCAL && scope >= -13 && scope != -9 &&
+           scope != -10 && VariableId(ins) == kArgumentsLocalId;
+}
+
+bool CallsBuiltinNamed(const VMInstruction& ins, const char* name) {
+    const bool builtin = ins.plain == VMD_CALL_BUILTIN || (ins.plain == VM_OP_CALL && ins.first == VM_TYPE_INT32 &&
+                                                           VM_HasOperand(ins.word));
+    return builtin && ins.arg >= 0 && ins.arg < g_Functions.count && strcmp(g_Functions.entries[ins.arg].name, name) == 0;
+}
+
+// A store into argument0 to argument15 or argument[n]: the call's argument
+// changes, its Arguments object does not.
+bool WritesAnArgument(const VMInstruction& ins, int32_t firstArgument, int32_t argumentArray) {
+    if (ins.plain != VM_OP_POP || !VM_HasOperand(ins.word)) return false;
+    const int32_t id = VariableId(ins);
+    return (firstArgument >= 0 && id >= firstArgument && id <= firstArgument + 15) || (id >= 0 && id == argumentArray);
+}
+
 }  // namespace
 
 void VMBuffer::Fuse() {
@@ -300,9 +372,15 @@ void VMBuffer::Fuse() {
         return true;
     };
     const int32_t firstArgument = FirstNumberedArgumentId();
+    const int32_t argumentCount = Variable_BuiltIn_Find("argument_count");
     for (int32_t n = 0; n < count; ++n) {
         VMInstruction* ins = &instructions[n];
-        if (IsLocalRead(ins[0])) {
+        if (const int32_t length = ArgumentsElementLength(ins, count - n); length > 0 && free(n, length)) {
+            // The constant push keeps its own fields for the general path.
+            ins->arg = (int32_t)ConstantIndex(ins[0]);
+            ins->variant = (uint8_t)length;
+            ins->dispatch = VMD_PUSH_ARGUMENTS_ELEMENT;
+        } else if (IsLocalRead(ins[0])) {
             ins->constant = (int32_t)((uint32_t)ins->arg & VM_VARREF_ID_MASK) - 100000;
             ins->dispatch = VMD_PUSH_LOCAL_SLOT;
             if (free(n, 4) && IsInt32Constant(ins[1]) && IsIntOperator(ins[2]) && ins[3].plain == VMD_POP_LOCAL) {
@@ -336,6 +414,10 @@ void VMBuffer::Fuse() {
                    VariableId(ins[0]) >= firstArgument && VariableId(ins[0]) <= firstArgument + 15) {
             ins->constant = VariableId(ins[0]) - firstArgument;
             ins->dispatch = VMD_PUSH_ARGUMENT;
+        } else if (argumentCount >= 0 && ins->plain == VMD_PUSH_VARIABLE && IsSelfWhole(ins[0]) &&
+                   VariableId(ins[0]) == argumentCount) {
+            ins->constant = VM_ARGUMENT_COUNT;
+            ins->dispatch = VMD_PUSH_ARGUMENT;
         }
     }
     // Back edges into a fused comparison run it directly; the targets are
@@ -348,4 +430,30 @@ void VMBuffer::Fuse() {
             ins.dispatch = (uint8_t)(VMD_B_TO_LOCAL_INT_LT + (to - VMD_FUSED_LOCAL_INT_LT_BRANCH));
     }
     MemFree(target);
+}
+
+void VMBuffer::FindArgumentsUse() {
+    const int32_t firstArgument = FirstNumberedArgumentId();
+    const int32_t argumentArray = Variable_BuiltIn_Find("argument");
+    bool byElements = false, other = false, writesArguments = false;
+    for (int32_t n = 0; n < count; ++n) {
+        const VMInstruction& ins = instructions[n];
+        // A function made here may keep these locals and read local 0.
+        other = other || CallsBuiltinNamed(ins, "@@script_ref@@");
+        writesArguments = writesArguments || WritesAnArgument(ins, firstArgument, argumentArray);
+        if (ins.dispatch == VMD_PUSH_ARGUMENTS_ELEMENT) {
+            byElements = true;
+            n += ins.variant - 1;  // the read of local 0 inside it is the fused one
+            continue;
+        }
+        other = other || NamesArgumentsSlot(ins);
+    }
+    // A stored argument would no longer be what the object holds.
+    if (other || (byElements && writesArguments)) {
+        argumentsUse = ArgumentsUse::WHOLE;
+        for (int32_t n = 0; n < count; ++n)
+            if (instructions[n].dispatch == VMD_PUSH_ARGUMENTS_ELEMENT) instructions[n].dispatch = instructions[n].plain;
+        return;
+    }
+    argumentsUse = byElements ? ArgumentsUse::ELEMENTS : ArgumentsUse::NONE;
 }

@@ -26,8 +26,13 @@ enum VMDispatch : uint8_t {
     // number stored as a real when the variable holds plain data.
     VMD_POP_SELF_NUMBER,
     // argument0 to argument15 read through self: the running script's
-    // argument when it is plain data.
+    // argument when it is plain data; argument_count (VM_ARGUMENT_COUNT).
     VMD_PUSH_ARGUMENT,
+    // arguments[k] with a constant k (its push, a conversion, the local
+    // read of the Arguments object and the keyed read) in a unit that
+    // reads its Arguments object no other way: the call's own argument k
+    // when it is plain data, whether or not the object was made.
+    VMD_PUSH_ARGUMENTS_ELEMENT,
     // An element of an instance variable of self (the index on the stack,
     // and self pushed below it or named in the word) read or stored directly
     // when the variable holds an array with the element and both values are
@@ -97,6 +102,9 @@ struct VMInstruction {
     uint32_t constantKind;
 };
 
+// The constant of a VMD_PUSH_ARGUMENT that reads argument_count.
+constexpr int64_t VM_ARGUMENT_COUNT = -1;
+
 class VMBuffer {
 public:
     VMBuffer() = default;
@@ -118,6 +126,13 @@ public:
     // Some instruction names a local in its word: the unit's locals are made
     // as it starts. Without one they are made when something asks for them.
     bool namesLocals = false;
+    // How the unit reaches its Arguments object (local 0 in variable-list
+    // mode): not at all, only by constant indices (each such read fused, so
+    // a call from native code may leave the object unmade until a read
+    // needs it), or some other way. Units that make functions (which may
+    // keep their locals) count as the last.
+    enum class ArgumentsUse : uint8_t { NONE, ELEMENTS, WHOLE };
+    ArgumentsUse argumentsUse = ArgumentsUse::WHOLE;
     // Set when words was allocated with new[] for this block (debugger
     // expressions); blocks of the game image borrow theirs.
     bool ownsWords = false;
@@ -131,6 +146,7 @@ private:
     int32_t CountInstructions() const;
     void ResolveBranches();
     void Fuse();
+    void FindArgumentsUse();
     void Decode(int32_t pc, VMInstruction& out) const;
 };
 

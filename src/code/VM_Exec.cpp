@@ -25,6 +25,7 @@
 #include "code/ObjectBase.h"
 #include "code/LoadedImage.h"
 #include "code/Variable_List.h"
+#include "code/scriptobject/JS_Arguments.h"
 #include "code/scriptobject/JS_Convert.h"
 #include "code/scriptobject/JS_Error.h"
 #include "code/scriptobject/JS_Object.h"
@@ -68,7 +69,13 @@ void VM_Error(VMExec* vm, const char* format, ...) {
     va_start(args, format);
     vsnprintf(message, sizeof message, format, args);
     va_end(args);
+    const bool captured = g_ErrorCapture;
     Error_EndGame(message);
+    if (captured) return;
+    // The game ends: no further instruction of the event runs, in this run
+    // or in any run outside it.
+    g_ScriptStopRequested = true;
+    VM_StopRuns();
 }
 
 // ---- The value stack ----
@@ -231,6 +238,7 @@ VMFrame* GrowFrames(VMExec* vm) {
     if (vm->tries) [[unlikely]]
         VM_FreeTryRecords(vm->tries);
     vm->tries = frame.tries;
+    vm->argumentsCallee = frame.argumentsCallee;
     if (vm->withCount > frame.withCount) [[unlikely]]
         VM_DropWiths(vm, frame.withCount);
     // The callee's floor is where its arguments begin.
@@ -352,6 +360,8 @@ RValue* CallNothing(VMExec* vm, RValue* sp, CScript* script, int32_t argc) {
     frame->withCount = vm->withCount;
     frame->tries = vm->tries;
     vm->tries = nullptr;
+    frame->argumentsCallee = vm->argumentsCallee;
+    vm->argumentsCallee = nullptr;
     // The callee's entries lie above its arguments: it cannot pop the caller's.
     vm->floor = sp;
     frame->profiled = g_ProfilerActive;
@@ -463,9 +473,14 @@ RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* func
     // only if something asks for them.
     CScript* callee = static_cast<CScript*>(script.ptr);
     ZZObjectBase* locals = nullptr;
+    // Named parameters read as arguments[0], arguments[1]... come from the
+    // call's own arguments: the object is made only if a read needs it.
+    bool lazyArguments = false;
     if (VM_CodeNamesLocals(callee->code)) {
         locals = CreateScopedLocals(g_LoadedImage.localVariableCount, scope);
-        if (VariableListMode()) {
+        const VMBuffer::ArgumentsUse use = callee->code->code->argumentsUse;
+        lazyArguments = use == VMBuffer::ArgumentsUse::ELEMENTS && !vm->debuggerLoop;
+        if (VariableListMode() && use != VMBuffer::ArgumentsUse::NONE && !lazyArguments) {
             RValue arguments;
             JS_CreateCallArguments(arguments, function, argc, sp);
             if (arguments.Kind() == VALUE_OBJECT) BindArguments(locals, arguments.obj);
@@ -476,7 +491,10 @@ RValue* CallScriptValue(VMExec* vm, RValue* sp, int32_t argc, ZZObjectBase* func
     sp = CallScriptWithLocals(vm, sp, callee, argc, locals, true, scope);
     // Every object is an instance base first: the callee (when it was
     // entered) runs with it as self.
-    if (vm->depth > depth) vm->self = reinterpret_cast<CInstance*>(self);
+    if (vm->depth > depth) {
+        vm->self = reinterpret_cast<CInstance*>(self);
+        if (lazyArguments && VariableListMode()) vm->argumentsCallee = function;
+    }
     return sp;
 }
 
@@ -510,9 +528,14 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
         }
         return sp;
     }
-    // A value that is not callable runs nothing and leaves the group as it was.
+    // A value that is not callable runs nothing and leaves the group as it
+    // was; script-object code can catch the TypeError it gives.
     if (sp[0].Kind() != VALUE_OBJECT || !sp[0].obj) {
-        VM_Error(vm, "DoCall :: value of kind %s is not callable", KindName(sp[0]));
+        if (VariableListMode()) {
+            JS_ThrowTypeError((VM_CalleeText(vm, ins) + " is not a function").c_str());
+        } else {
+            VM_Error(vm, "DoCall :: value of kind %s is not callable", KindName(sp[0]));
+        }
         return sp;
     }
     ZZObjectBase* function = sp[0].obj;
@@ -524,8 +547,21 @@ RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     const RValue* routine = FunctionProperty(function, CALL_CPP_PROPERTY);
     if (routine && routine->Kind() == VALUE_PTR && IsRegisteredRoutine(routine->ptr))
         return CallRoutineValue(vm, sp, argc, *routine);
-    VM_Error(vm, "Invalid callv target #1");
+    if (VariableListMode()) {
+        JS_ThrowTypeError("Invalid callv target #1");
+    } else {
+        VM_Error(vm, "Invalid callv target #1");
+    }
     return sp;
+}
+
+void VM_MakeArgumentsObject(VMExec* vm) {
+    ZZObjectBase* callee = vm->argumentsCallee;
+    vm->argumentsCallee = nullptr;
+    if (!callee) return;
+    RValue arguments;
+    JS_CreateArgumentsObject(arguments, callee, g_VMArgumentCount, g_pVMArguments, false);
+    if (arguments.Kind() == VALUE_OBJECT) BindArguments(VM_Locals(vm), arguments.obj);
 }
 
 RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue) {
@@ -645,6 +681,8 @@ void GiveBackStack(RValue* block, int32_t slots) {
     vm.withCapacity = 0;
     vm.callerOwnsLocals = false;
     vm.stopped = false;
+    vm.debuggerLoop = false;
+    vm.argumentsCallee = nullptr;
 }
 
 // The guard slots, zeroed when the run began, hold something only after
@@ -666,8 +704,17 @@ bool VM_CodeNamesLocals(CCode* code) {
 }
 
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
-                RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals, ZZObjectBase* scope) {
+                RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals, ZZObjectBase* scope,
+                ZZObjectBase* argumentsCallee) {
     if (!code || !code->code || code->code->size <= 0) return;
+    // A fatal error stopped the event: native code between its runs (a
+    // sort's comparator, a getter) calls no more script. A new event starts
+    // afresh.
+    if (s_runNesting == 0) {
+        g_ScriptStopRequested = false;
+    } else if (g_ScriptStopRequested) {
+        return;
+    }
     if (g_TraceExecution) g_ReleaseConsole->Output("script = %s\n", code->name ? code->name : "");
     if (g_VMListCode) VM_ListCode(code->name, code->code, g_ReleaseConsole);
     if (argc < 0 || !args) argc = 0;
@@ -698,8 +745,15 @@ void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, 
     g_pCurrentExec = &vm;
     EnterUnit(&vm, code, locals, runOwnsLocals, scope);
     if (argumentsObject) BindArguments(vm.locals, argumentsObject);
+    const bool debugger = g_CodeHooks.debuggerConnected();
+    vm.debuggerLoop = debugger;
+    if (argumentsCallee) {
+        vm.argumentsCallee = argumentsCallee;
+        // The debugger's loop runs the general reads, which need the object.
+        if (debugger) VM_MakeArgumentsObject(&vm);
+    }
 
-    VM_RunLoop(&vm, sp, g_CodeHooks.debuggerConnected());
+    VM_RunLoop(&vm, sp, debugger);
 
     // A run that stopped inside calls leaves their frames: put each caller back.
     while (vm.depth > 0) sp = PopFrame(&vm, sp);

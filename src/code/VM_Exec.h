@@ -122,6 +122,7 @@ struct VMFrame {
     int32_t withCount;  // the caller's open with-statements
     bool profiled;  // the profiler has the call open; its return closes it
     VMTryRecord* tries;  // the caller's try records
+    ZZObjectBase* argumentsCallee;  // the caller's unmade Arguments object
 };
 
 // An open with-statement of a run; its stack slots carry the serial, so no
@@ -163,6 +164,11 @@ struct VMExec {
     int32_t withCapacity;
     bool callerOwnsLocals;
     bool stopped;  // an error ended the run
+    bool debuggerLoop;  // the run's loop is the debugger's (no fused forms)
+    // The function whose Arguments object the running unit has not had made
+    // yet (it reads the object only by constant indices): made when a read
+    // needs more than the call's own arguments. Null otherwise.
+    ZZObjectBase* argumentsCallee;
 };
 
 // Script calls one run may nest, and runs (events, callbacks) that may nest
@@ -174,10 +180,12 @@ constexpr int32_t VM_MAX_RUN_NESTING = 200;
 // the value left on top of the stack. The arguments stay the caller's.
 // Locals made for this one run (runOwnsLocals) go back to the locals cache
 // at its end unless a function made in the run keeps them as its scope.
-// Without locals, those the unit makes on first use link to scope.
+// Without locals, those the unit makes on first use link to scope. With
+// argumentsCallee in place of an arguments object, the unit's Arguments
+// object (of that function) is made only when a read needs it.
 void VM_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, ZZObjectBase* locals, int argc,
                 RValue* args, ZZObjectBase* argumentsObject, bool runOwnsLocals = false,
-                ZZObjectBase* scope = nullptr);
+                ZZObjectBase* scope = nullptr, ZZObjectBase* argumentsCallee = nullptr);
 
 // True when a unit's code reads or writes its locals (its Arguments object
 // among them); code that names none never sees them.

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "code/VMBuffer.h"
 #include "code/VM_Exec.h"
@@ -76,6 +77,13 @@ RValue* VM_Return(VMExec* vm, RValue* sp, bool hasValue);
 // `exit`: leaves a called unit with the result 0, or ends the run.
 RValue* VM_Exit(VMExec* vm, RValue* sp);
 RValue* DoCallValue(VMExec* vm, RValue* sp, const VMInstruction* ins);
+// Makes and binds the Arguments object the running call left unmade
+// (argumentsCallee).
+void VM_MakeArgumentsObject(VMExec* vm);
+// The callee of a value call as its code spells it, for the error a value
+// that is no function gives: "o.nope", "\"s\".nosuch", "f"; an expression
+// the instructions do not spell is "(intermediate value)".
+std::string VM_CalleeText(const VMExec* vm, const VMInstruction* call);
 
 // With-statements: the state takes four slots of their own kind.
 RValue* DoPushEnv(VMExec* vm, RValue* sp, const VMInstruction* ins);

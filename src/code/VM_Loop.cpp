@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/Error.h"
 #include "base/LayerHooks.h"
 #include "code/CodeHooks.h"
 #include "code/VM_Dispatch.h"
@@ -111,6 +112,15 @@ inline RValue* StoreCell(VMExec* vm, const LocalSlots& locals, const VMInstructi
     }
 }
 
+// Whether the Arguments object of the running call holds its arguments as
+// the call got them: the call left it unmade, or bound one into local 0 (a
+// unit whose element reads fuse never writes that local nor an argument).
+[[gnu::always_inline]] inline bool ArgumentsAreTheCalls(const VMExec* vm, const LocalSlots& locals) {
+    if (vm->argumentsCallee) return true;
+    const RValue* bound = locals.At(0);
+    return bound && bound->kind == VALUE_OBJECT && bound->obj;
+}
+
 // True when the process was asked to stop: a game in an endless loop ends.
 inline bool CountBranch() {
     if ((++g_VMBranchCount & 0xFFF) != 0) return false;
@@ -176,7 +186,7 @@ void DebuggerBeforeInstruction(VMExec* vm, const VMInstruction* ip) {
 // capture ends the run, and a thrown script exception goes to its handler.
 #define VM_CHECK_STOP()                              \
     do {                                             \
-        if (vm->stopped) goto finished;              \
+        if (vm->stopped || g_ScriptStopRequested) goto finished; \
         if (g_JSException.pending) goto exception;   \
     } while (0)
 
@@ -187,7 +197,7 @@ void DebuggerBeforeInstruction(VMExec* vm, const VMInstruction* ip) {
         sp = (expr);                                 \
         ip = vm->ip;                                 \
         VM_SYNC();                                   \
-        if (vm->stopped) goto finished;              \
+        if (vm->stopped || g_ScriptStopRequested) goto finished; \
         if (g_JSException.pending) goto exception;   \
     } while (0)
 
@@ -423,11 +433,37 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
             }
             vmcase(VMD_PUSH_ARGUMENT) {
                 const int32_t n = (int32_t)ins->constant;
+                if (n == VM_ARGUMENT_COUNT) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    SetNumber(sp, (double)g_VMArgumentCount);
+                    vmbreak;
+                }
                 if (n < g_VMArgumentCount && g_pVMArguments && RValue::IsPlainData(g_pVMArguments[n].kind)) {
                     VM_RESERVE_ONE();
                     --sp;
                     VM_CopySlot(sp, &g_pVMArguments[n]);
                     vmbreak;
+                }
+                vmredispatch(ins->plain);
+            }
+            vmcase(VMD_PUSH_ARGUMENTS_ELEMENT) {
+                // The unit reads its Arguments object only so: while that
+                // object is the call's (bound, or left unmade by the run),
+                // element k is the call's argument k.
+                const int32_t k = ins->arg;
+                if (k < g_VMArgumentCount && RValue::IsPlainData(g_pVMArguments[k].kind) &&
+                    ArgumentsAreTheCalls(vm, locals)) {
+                    VM_RESERVE_ONE();
+                    --sp;
+                    VM_CopySlot(sp, &g_pVMArguments[k]);
+                    ip = ins + ins->variant;
+                    vmbreak;
+                }
+                // Any other read goes the general way, through the object.
+                if (vm->argumentsCallee) {
+                    VM_MakeArgumentsObject(vm);
+                    VM_SYNC();
                 }
                 vmredispatch(ins->plain);
             }
@@ -466,12 +502,15 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
             }
             vmcase(VMD_POP_LOCAL) {
                 RValue* cell = locals.At(ins->constant);
-                if (cell && RValue::IsPlainData(cell->Kind()) && sp->Kind() != VALUE_ARRAY) {
+                // A cell that holds nothing to release (a local not yet set
+                // among them) is overwritten as it is.
+                if (cell && RValue::HoldsNothing(cell->Kind()) && sp->Kind() != VALUE_ARRAY) {
                     // The cell takes over the entry's reference.
                     VM_CopySlot(cell, sp);
                     ++sp;
                 } else {
                     sp = DoPopToLocal(vm, sp, ins);
+                    VM_CHECK_STOP();
                 }
                 vmbreak;
             }
@@ -502,6 +541,11 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 vmredispatch(VM_OP_CONV);  // the decoder's own form: plain names this one
             }
             vmcase(VM_OP_CONV) {
+                if (ins->first == VM_TYPE_DOUBLE && ins->second == VM_TYPE_VARIABLE && ins->variant == 0) {
+                    // The double becomes a number entry as it is.
+                    VM_SetTag(sp, VALUE_REAL);
+                    vmbreak;
+                }
                 sp = DoConv(vm, sp, ins->word);
                 VM_CHECK_STOP();
                 vmbreak;
@@ -510,6 +554,11 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val += sp[0].val;
+                    ++sp;
+                } else if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                           IsNumber(sp[1]) && ins->variant <= 2) {
+                    // The script-object form on two numbers: the same number, no flags.
+                    SetNumber(&sp[1], sp[1].val + sp[0].val);
                     ++sp;
                 } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
                            ins->variant == 0) {
@@ -528,6 +577,11 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val -= sp[0].val;
                     ++sp;
+                } else if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                           IsNumber(sp[1]) && ins->variant <= 1) {
+                    // The script-object form on two numbers: the same number, no flags.
+                    SetNumber(&sp[1], sp[1].val - sp[0].val);
+                    ++sp;
                 } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
                            ins->variant == 0) {
                     sp[1].val -= (double)sp[0].v32;
@@ -542,6 +596,11 @@ __attribute__((aligned(64))) void RunLoop(VMExec* vm, RValue*& spRef) {
                 if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
                     IsNumber(sp[1]) && ins->variant == 0) {
                     sp[1].val *= sp[0].val;
+                    ++sp;
+                } else if (ins->first == VM_TYPE_VARIABLE && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[0]) &&
+                           IsNumber(sp[1]) && ins->variant <= 1) {
+                    // The script-object form on two numbers: the same number, no flags.
+                    SetNumber(&sp[1], sp[1].val * sp[0].val);
                     ++sp;
                 } else if (ins->first == VM_TYPE_INT32 && ins->second == VM_TYPE_VARIABLE && IsNumber(sp[1]) &&
                            ins->variant == 0) {

@@ -8,6 +8,7 @@
 
 #include "base/MemoryManager.h"
 #include "code/VM_Debug.h"
+#include "code/Code_Function.h"
 #include "code/Code_Main.h"
 #include "code/Code_Variable.h"
 #include "code/VM_Internal.h"
@@ -341,6 +342,43 @@ bool ReadByScope(VMExec* vm, const VariableOperand& op, RValue& out) {
 }
 
 }  // namespace
+
+namespace {
+
+// The expression whose value the instruction before `end` leaves, walking
+// back through member reads; `start` becomes its first instruction.
+std::string SpellValue(const VMExec* vm, const VMInstruction* end, const VMInstruction*& start, int depth) {
+    const VMInstruction* ins = end - 1;
+    start = ins;
+    if (ins < vm->instructions || depth > 8) return "(intermediate value)";
+    // A string pushed for a call is converted to a value first.
+    if (ins->plain == VM_OP_CONV && ins > vm->instructions && ins[-1].plain == VMD_PUSH_STRING) start = --ins;
+    if (ins->plain == VMD_PUSH_STRING) {
+        const char* text = ins->first == VM_TYPE_STRING ? GameImage_StringAt((uint32_t)ins->constant) : nullptr;
+        return std::string("\"") + (text ? text : "") + "\"";
+    }
+    if (ins->plain == VMD_CALL_BUILTIN && ins->arg >= 0 && ins->arg < g_Functions.count &&
+        strcmp(g_Functions.entries[ins->arg].name, "@@This@@") == 0)
+        return "this";
+    const bool variable = ins->plain == VMD_PUSH_VARIABLE || ins->plain == VM_OP_PUSH_LOCAL ||
+                          ins->plain == VM_OP_PUSH_GLOBAL || ins->plain == VM_OP_PUSH_BUILTIN;
+    const uint32_t whole = VM_VARREF_NO_INDEX | VM_VARREF_SCOPE_IMMEDIATE;
+    if (!variable || !VM_HasOperand(ins->word) || ((uint32_t)ins->arg & whole) != whole) return "(intermediate value)";
+    const int32_t scope = VM_SignedImmediate(ins->word);
+    const int32_t id = ins->arg & (int32_t)VM_VARREF_ID_MASK;
+    const char* name = VariableName(vm, scope, id);
+    if (!name) return "(intermediate value)";
+    if (scope != kScopeMember) return name;
+    const std::string object = SpellValue(vm, ins, start, depth + 1);
+    return object + "." + name;
+}
+
+}  // namespace
+
+std::string VM_CalleeText(const VMExec* vm, const VMInstruction* call) {
+    const VMInstruction* start = call;
+    return SpellValue(vm, call, start, 0);
+}
 
 RValue* DoPushString(VMExec* vm, RValue* sp, const VMInstruction* ins) {
     const char* text = nullptr;
@@ -777,9 +815,12 @@ VMWithRecord* OpenWith(VMExec* vm) {
 }  // namespace
 
 void VM_DropWiths(VMExec* vm, int32_t keep) {
+    // Leaving the statements other than by their popenv (an exception, the
+    // end of a call or run) restores self and other as their popenv would:
+    // the outermost one's saved pair is the one left standing.
     while (vm->withCount > keep) {
         VMWithRecord& with = vm->withs[--vm->withCount];
-        ZZFree(with.state.list);
+        WithIterator_End(&with.state, &vm->self, &vm->other);
     }
     if (vm->withCount == 0 && vm->withs) {
         MemFree(vm->withs);

@@ -14,14 +14,6 @@ namespace {
 
 using namespace objcode;
 
-// Whether a file of this name was written anywhere under the folder.
-bool WrittenUnder(const std::filesystem::path& folder, const std::string& name) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored))
-        if (entry.path().filename() == name) return true;
-    return false;
-}
-
 struct Case {
     const char* label;
     uint32_t optionFlags;  // 0x8000: script objects

@@ -8,6 +8,7 @@
 // selecting it ends the game with its fatal report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -270,6 +271,25 @@ TEST(ShadersHeadless, IllegalHandleGoesOnAndABrokenShaderEndsTheGame) {
               std::string::npos)
         << run.errors;
     EXPECT_EQ(PrintedNumbers(run.output, "after"), std::vector<double>{-1});
+}
+
+// The fatal report of a broken shader ends the event that set it: nothing
+// after the call runs or writes.
+TEST(ShadersHeadless, ABrokenShaderStopsTheEventThatSetsIt) {
+    const std::string create = Num(0) + "pop.v.v global frames\n" + Do("shader_set", {Num(3)}) +
+                               PrintLine("after", {}) +
+                               Do("ds_map_secure_save", {Call("ds_map_create", {}), Str("after.dat")});
+    GameFolder folder;
+    const std::string home = (folder / "home").string();
+    std::filesystem::create_directories(home);
+    const GameFolder::Result run = folder.Run(ShaderGame(create, CountFramesAndEndAt(5)), "",
+                                              "HOME='" + home + "' XDG_DATA_HOME='" + home + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("FATAL ERROR in Fragment Shader compilation\n\nShaderName: shBroken"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.output.find("\nafter\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.rfind("after\n", 0), 0u) << run.output;
+    EXPECT_FALSE(WrittenUnder(folder.Path(), "after.dat"));
 }
 
 // ---- The constructs of shaders as games write them ----

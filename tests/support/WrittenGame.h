@@ -187,6 +187,14 @@ private:
 };
 
 
+// Whether a file of this name was written anywhere under the folder.
+inline bool WrittenUnder(const std::filesystem::path& folder, const std::string& name) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored))
+        if (entry.path().filename() == name) return true;
+    return false;
+}
+
 // Code that prints one line: the tag, then each value the pushes leave
 // (each one entry, such as "push.v self x" or "call.i os_get_region 0"),
 // after a space.

@@ -44,8 +44,10 @@ int32_t CompareBytes(const char* x, size_t xn, const char* y, size_t yn) {
 }
 
 int32_t TruncatedSign(const RValue& value) {
+    // A comparator's answer is most often a number already.
     RValue number;
-    F_JS_ToNumber(number, value);
+    if (value.Kind() == VALUE_REAL) number = RValue::Real(value.val);
+    else F_JS_ToNumber(number, value);
     const double d = number.Kind() == VALUE_REAL ? std::trunc(number.val) : 0;
     if (std::isnan(d) || d < INT32_MIN || d > INT32_MAX) return -1;
     return d < 0 ? -1 : (d > 0 ? 1 : 0);

@@ -12,6 +12,7 @@
 #include "code/ObjectBase.h"
 #include "code/Script_Class.h"
 #include "code/Script_Main.h"
+#include "code/VMBuffer.h"
 #include "code/VM_Exception.h"
 #include "code/VM_Exec.h"
 #include "code/Variable_List.h"
@@ -64,16 +65,25 @@ void RunScript(const JSCallee& callee, ZZObjectBase* self, RValue& result, int a
     if (!code) return;
     ZZObjectBase* locals = nullptr;
     RValue arguments;
+    ZZObjectBase* argumentsCallee = nullptr;
     if (callee.namesLocals) {
         locals = CreateLocalsObject(g_LoadedImage.localVariableCount);
         locals->next_scope = callee.scope;
-        JS_CreateArgumentsObject(arguments, callee.function, argc, args, false);
+        // Named parameters read as arguments[0], arguments[1]... come from
+        // the call's own arguments: the object is made only if needed.
+        switch (code->code->argumentsUse) {
+            case VMBuffer::ArgumentsUse::NONE: break;
+            case VMBuffer::ArgumentsUse::ELEMENTS: argumentsCallee = callee.function; break;
+            case VMBuffer::ArgumentsUse::WHOLE:
+                JS_CreateArgumentsObject(arguments, callee.function, argc, args, false);
+                break;
+        }
     }
     const bool profiled = g_ProfilerActive;
     if (profiled) g_Profiler.Begin(PROFILE_KIND_CODE, code->index);
     CInstance* instance = reinterpret_cast<CInstance*>(self);
     VM_Execute(code, instance, instance, &result, locals, argc, args,
-               arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr, true, callee.scope);
+               arguments.Kind() == VALUE_OBJECT ? arguments.obj : nullptr, true, callee.scope, argumentsCallee);
     if (profiled) g_Profiler.End();
 }
 

@@ -85,10 +85,14 @@ double JS_TimeFromYear(double y) { return MS_PER_DAY * JS_DayFromYear(y); }
 
 double JS_YearFromTime(double t) {
     if (!Finite(t)) return t;
-    // An estimate within a year or two, then walked onto the answer.
+    // An estimate within a year or two, then walked onto the answer. Far
+    // out, where a year is below a double's resolution (y + 1 == y), the
+    // walk cannot move: a few steps each way bound it, and the estimate
+    // stands.
+    constexpr int kMostSteps = 4;
     double y = std::floor(t / (MS_PER_DAY * 365.2425)) + 1970;
-    while (JS_TimeFromYear(y) > t) y -= 1;
-    while (JS_TimeFromYear(y + 1) <= t) y += 1;
+    for (int step = 0; step < kMostSteps && JS_TimeFromYear(y) > t; ++step) y -= 1;
+    for (int step = 0; step < kMostSteps && JS_TimeFromYear(y + 1) <= t; ++step) y += 1;
     return y;
 }
 
@@ -201,6 +205,32 @@ int Field(double value) {
 }
 }  // namespace
 
+namespace {
+
+struct CalendarDay {
+    double year, month, date;  // month 0 to 11, date 1 to 31
+};
+
+// The calendar day of a time value past the clipped range, where a year
+// falls below a double's resolution: the day's place in its 400-year cycle
+// (146,097 days) is exact, so month and date are those of a real day and
+// only the year, beyond any 32-bit field, is approximate.
+CalendarDay FarCalendarDay(double t) {
+    const double day = std::floor(t / MS_PER_DAY);
+    // Days from 0000-03-01, where each cycle and each year start.
+    const double shifted = day + 719468;
+    const double era = std::floor(shifted / 146097);
+    const int64_t dayOfEra = (int64_t)Modulo(shifted, 146097);
+    const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 is March
+    const int64_t date = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const int64_t month = shiftedMonth < 10 ? shiftedMonth + 2 : shiftedMonth - 10;
+    return {era * 400 + (double)yearOfEra + (month <= 1 ? 1 : 0), (double)month, (double)date};
+}
+
+}  // namespace
+
 void JS_Date_ToISOString(RValue& result, CInstance* self, CInstance*, int, RValue*) {
     const RValue* stored = JS_OwnPrimitiveValue(self);
     if (!stored) return JS_ThrowRangeError("NoMessage");
@@ -209,11 +239,15 @@ void JS_Date_ToISOString(RValue& result, CInstance* self, CInstance*, int, RValu
     // clipped range (new Date keeps it) is formatted all the same, its year
     // with more digits.
     if (!std::isfinite(t)) return JS_ThrowRangeError("Invalid time value");
+    const CalendarDay day = std::fabs(t) <= LARGEST_TIME
+                                ? CalendarDay{JS_YearFromTime(t), JS_MonthFromTime(t), JS_DateFromTime(t)}
+                                : FarCalendarDay(t);
+    // The time of day from the day's own milliseconds: exact however far t is.
+    const double inDay = Modulo(t, MS_PER_DAY);
     char text[1024];
-    snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", Field(JS_YearFromTime(t)),
-             Field(JS_MonthFromTime(t) + 1), Field(JS_DateFromTime(t)), Field(Modulo(std::floor(t / MS_PER_HOUR), 24)),
-             Field(Modulo(std::floor(t / MS_PER_MINUTE), 60)), Field(Modulo(std::floor(t / MS_PER_SECOND), 60)),
-             Field(Modulo(t, 1000)));
+    snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", Field(day.year), Field(day.month + 1),
+             Field(day.date), Field(std::floor(inDay / MS_PER_HOUR)), Field(Modulo(std::floor(inDay / MS_PER_MINUTE), 60)),
+             Field(Modulo(std::floor(inDay / MS_PER_SECOND), 60)), Field(Modulo(inDay, 1000)));
     JS_SetString(result, text);
 }
 
