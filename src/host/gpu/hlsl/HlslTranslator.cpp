@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -82,6 +84,9 @@ struct Expr {
     std::string matrix{};
     Type matrixType{};
     std::vector<std::pair<int, int>> cells{};
+    // A row of a matrix picked by m[i]: the row's index, when it may be
+    // assigned (matrix and matrixType name the matrix).
+    std::string row{};
 };
 
 struct Symbol {
@@ -90,6 +95,11 @@ struct Symbol {
     int uniform = -1;  // index into the uniform list
     bool constant = false;
     bool typeName = false;  // a typedef: `type` is what the name stands for
+    // The GLSL is a const: its value is known when the shader is compiled
+    // (a constant whose value reads a variable is a plain GLSL variable).
+    bool glslConstant = false;
+    bool known = false;  // an integer constant whose value the translator knows
+    int64_t value = 0;
 };
 
 struct Param {
@@ -106,6 +116,7 @@ struct Function {
     std::vector<Param> params;
     std::set<int> uniforms;
     std::set<int> callees;
+    int line = 0;
 };
 
 struct Uniform {
@@ -144,6 +155,20 @@ bool kv_isfinite(float x) { return ((floatBitsToInt(x) >> 23) & 255) != 255; }
 bvec2 kv_isfinite(vec2 x) { return bvec2(kv_isfinite(x.x), kv_isfinite(x.y)); }
 bvec3 kv_isfinite(vec3 x) { return bvec3(kv_isfinite(x.x), kv_isfinite(x.y), kv_isfinite(x.z)); }
 bvec4 kv_isfinite(vec4 x) { return bvec4(kv_isfinite(x.x), kv_isfinite(x.y), kv_isfinite(x.z), kv_isfinite(x.w)); }
+bool kv_isnan(float x) { return ((floatBitsToInt(x) >> 23) & 255) == 255 && (floatBitsToInt(x) & 8388607) != 0; }
+bvec2 kv_isnan(vec2 x) { return bvec2(kv_isnan(x.x), kv_isnan(x.y)); }
+bvec3 kv_isnan(vec3 x) { return bvec3(kv_isnan(x.x), kv_isnan(x.y), kv_isnan(x.z)); }
+bvec4 kv_isnan(vec4 x) { return bvec4(kv_isnan(x.x), kv_isnan(x.y), kv_isnan(x.z), kv_isnan(x.w)); }
+bool kv_isinf(float x) { return (floatBitsToInt(x) & 2147483647) == 2139095040; }
+bvec2 kv_isinf(vec2 x) { return bvec2(kv_isinf(x.x), kv_isinf(x.y)); }
+bvec3 kv_isinf(vec3 x) { return bvec3(kv_isinf(x.x), kv_isinf(x.y), kv_isinf(x.z)); }
+bvec4 kv_isinf(vec4 x) { return bvec4(kv_isinf(x.x), kv_isinf(x.y), kv_isinf(x.z), kv_isinf(x.w)); }
+bvec2 kv_and(bvec2 a, bvec2 b) { return bvec2(a.x && b.x, a.y && b.y); }
+bvec3 kv_and(bvec3 a, bvec3 b) { return bvec3(a.x && b.x, a.y && b.y, a.z && b.z); }
+bvec4 kv_and(bvec4 a, bvec4 b) { return bvec4(a.x && b.x, a.y && b.y, a.z && b.z, a.w && b.w); }
+bvec2 kv_or(bvec2 a, bvec2 b) { return bvec2(a.x || b.x, a.y || b.y); }
+bvec3 kv_or(bvec3 a, bvec3 b) { return bvec3(a.x || b.x, a.y || b.y, a.z || b.z); }
+bvec4 kv_or(bvec4 a, bvec4 b) { return bvec4(a.x || b.x, a.y || b.y, a.z || b.z, a.w || b.w); }
 )";
 // The device's alpha test applies to what the pixel stage writes: func 0
 // is off, else a compare function (1 never .. 8 always) against the
@@ -175,6 +200,10 @@ struct Componentwise {
     int args;
     bool keepsInt;
 };
+// Of those, the ones that take vectors only (no matrices), and the ones
+// the pixel stage alone has.
+bool VectorOnly(const std::string& name) { return name == "normalize" || name == "reflect"; }
+bool PixelOnly(const std::string& name) { return name == "ddx" || name == "ddy" || name == "fwidth"; }
 const Componentwise kComponentwise[] = {
     {"abs", "abs", 1, true},         {"acos", "acos", 1, false},      {"asin", "asin", 1, false},
     {"atan", "atan", 1, false},      {"ceil", "ceil", 1, false},      {"cos", "cos", 1, false},
@@ -282,8 +311,11 @@ private:
             ++pos_;
             return true;
         }
+        // The minimum-precision types are at least as precise as their names say.
         static const std::pair<const char*, Base> kBases[] = {
-            {"float", kFloat}, {"half", kFloat}, {"double", kFloat}, {"int", kInt}, {"uint", kInt}, {"bool", kBool}};
+            {"float", kFloat},     {"half", kFloat},     {"double", kFloat},    {"min16float", kFloat},
+            {"min10float", kFloat}, {"int", kInt},       {"uint", kInt},        {"min16int", kInt},
+            {"min12int", kInt},    {"min16uint", kInt},  {"bool", kBool}};
         for (const auto& [prefix, base] : kBases) {
             size_t n = std::char_traits<char>::length(prefix);
             if (s.compare(0, n, prefix) != 0) continue;
@@ -294,7 +326,7 @@ private:
                 t.cols = uint8_t(rest[0] - '0');
             } else if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' &&
                        rest[2] <= '4') {
-                if (base != kFloat) Fail("type '" + s + "' is not supported");
+                if (base != kFloat || rest[0] == '1' || rest[2] == '1') Fail("type '" + s + "' is not supported");
                 t = MatrixOf(rest[0] - '0', rest[2] - '0');
             } else {
                 return false;
@@ -304,7 +336,7 @@ private:
             return true;
         }
         static const char* const kRefused[] = {"Texture2D", "texture", "texture2D", "SamplerState", "sampler1D",
-                                               "sampler3D", "samplerCUBE", "string", "min16float", "cbuffer",
+                                               "sampler3D", "samplerCUBE", "string", "cbuffer",
                                                "tbuffer", "Buffer", "snorm", "unorm"};
         for (const char* r : kRefused)
             if (s == r) Fail("'" + s + "' is not supported");
@@ -400,6 +432,7 @@ private:
             if (!Is(op)) continue;
             ++pos_;
             if (!left.cells.empty()) return AssignCells(left, op, Assignment());
+            if (!left.row.empty()) return AssignRow(left, op, Assignment());
             if (!left.lvalue) Fail("the left side of '" + std::string(op) + "' cannot be assigned");
             Expr right = Assignment();
             std::string o = op;
@@ -410,7 +443,8 @@ private:
             }
             std::string value = Convert(right, target);
             if (o == "%=" && left.type.base == kFloat)
-                return {"(" + left.code + " = kv_fmod(" + left.code + ", " + Convert(right, left.type) + "))",
+                return {"(" + left.code + " = " + ColumnCall("kv_fmod", left.type, {left.code, Convert(right, left.type)}) +
+                            ")",
                         left.type};
             if (o == "*=" && left.type.matrix && !right.type.Scalar())
                 return {"(" + left.code + " = matrixCompMult(" + left.code + ", " + value + "))", left.type};
@@ -453,9 +487,14 @@ private:
 
     Expr Combine(const std::string& op, const Expr& a, const Expr& b) {
         if (op == "&&" || op == "||") {
-            if (!a.type.Scalar() || !b.type.Scalar()) Fail("'" + op + "' on vectors is not supported");
-            Type t = ScalarOf(kBool);
-            return {"(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")", t};
+            if (a.type.Scalar() && b.type.Scalar()) {
+                Type t = ScalarOf(kBool);
+                return {"(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")", t};
+            }
+            // On vectors both sides are read, and each component combined.
+            Type t = Common(a.type, b.type, kBool).WithBase(kBool);
+            if (t.matrix) Fail("'" + op + "' on matrices is not supported");
+            return {std::string(op == "&&" ? "kv_and(" : "kv_or(") + Convert(a, t) + ", " + Convert(b, t) + ")", t};
         }
         if (op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=") {
             Type t = Common(a.type, b.type, kBool);
@@ -475,10 +514,7 @@ private:
                     t};
         }
         Type t = Common(a.type, b.type, kInt);
-        if (op == "%" && t.base == kFloat) {
-            if (t.matrix) Fail("'%' on matrices is not supported");
-            return {"kv_fmod(" + Convert(a, t) + ", " + Convert(b, t) + ")", t};
-        }
+        if (op == "%" && t.base == kFloat) return {ColumnCall("kv_fmod", t, {Convert(a, t), Convert(b, t)}), t};
         // A scalar stays a scalar of the common base; GLSL spreads it.
         std::string x = Convert(a, a.type.Scalar() ? ScalarOf(t.base) : t);
         std::string y = Convert(b, b.type.Scalar() ? ScalarOf(t.base) : t);
@@ -545,13 +581,27 @@ private:
                 std::string member = Name();
                 e = Member(e, member);
             } else if (Accept("[")) {
+                int64_t constant = 0;
+                const bool constantIndex = PeekConstantInteger(&constant, "]");
                 Expr index = Expression();
                 Expect("]");
                 std::string i = Convert(index, ScalarOf(kInt));
+                const int size = e.type.array ? e.type.array : e.type.matrix ? e.type.rows : e.type.Vector() ? e.type.cols : 0;
+                if (constantIndex && size && (constant < 0 || constant >= size))
+                    Fail("index " + std::to_string(constant) + " out of bounds of '" + TypeText(e.type) + "'");
                 if (e.type.array) {
                     e = {e.code + "[" + i + "]", e.type.Element(), e.lvalue};
                 } else if (e.type.matrix) {
-                    e = {"transpose(" + e.code + ")[" + i + "]", VectorOf(kFloat, e.type.cols)};
+                    // A row: the matrix's columns are GLSL's.
+                    Expr row{"transpose(" + e.code + ")[" + i + "]", VectorOf(kFloat, e.type.cols)};
+                    if (e.lvalue) {
+                        row.matrix = e.code;
+                        row.matrixType = e.type;
+                        row.row = i;
+                    }
+                    e = row;
+                } else if (e.type.Vector() && !e.row.empty()) {
+                    e = {e.matrix + "[" + i + "][" + e.row + "]", ScalarOf(kFloat), true};
                 } else if (e.type.Vector()) {
                     e = {e.code + "[" + i + "]", ScalarOf(e.type.base), e.lvalue};
                 } else {
@@ -652,7 +702,7 @@ private:
         std::string name = "kv_set_" + GlslType(left.matrixType);
         for (const auto& [row, column] : left.cells)
             name.append("_").append(std::to_string(row)).append(std::to_string(column));
-        if (cellSetters_.insert(name).second) {
+        if (helperNames_.insert(name).second) {
             std::string text = GlslType(left.type);
             text.append(" ").append(name).append("(inout ").append(GlslType(left.matrixType)).append(" m, ");
             text.append(GlslType(left.type)).append(" v) {");
@@ -662,6 +712,169 @@ private:
             helpers_ += text + " return v; }\n";
         }
         return {name + "(" + left.matrix + ", " + GlslType(left.type) + "(" + value + "))", left.type};
+    }
+
+    // Assigning to a row of a matrix (m[i]): a helper for that matrix type
+    // writes the row's elements and gives the value written.
+    Expr AssignRow(const Expr& left, const std::string& op, const Expr& right) {
+        std::string value = Convert(right, right.type.Scalar() ? ScalarOf(kFloat) : left.type);
+        if (op != "=") {
+            if (op != "+=" && op != "-=" && op != "*=" && op != "/=")
+                Fail("'" + op + "' on a matrix row is not supported");
+            value = "(" + left.code + " " + op.substr(0, 1) + " " + value + ")";
+        }
+        const std::string vector = GlslType(left.type), matrix = GlslType(left.matrixType);
+        const std::string name = "kv_setrow_" + matrix;
+        if (helperNames_.insert(name).second) {
+            std::string text = vector + " " + name + "(inout " + matrix + " m, int i, " + vector + " v) {";
+            for (int c = 0; c < left.matrixType.cols; ++c)
+                text += " m[" + std::to_string(c) + "][i] = v[" + std::to_string(c) + "];";
+            helpers_ += text + " return v; }\n";
+        }
+        return {name + "(" + left.matrix + ", " + left.row + ", " + vector + "(" + value + "))", left.type};
+    }
+
+    // Intrinsics on matrices: GLSL's take vectors, so a helper made per
+    // operation and matrix type applies `column` to each column, "@k"
+    // standing for the column of argument k. Out arguments are named in
+    // `outs`. Gives the helper's name.
+    std::string ColumnHelper(const std::string& key, const Type& t, size_t args, const std::string& column,
+                             bool voidResult = false, const std::set<size_t>& outs = {}) {
+        const std::string matrix = GlslType(t);
+        std::string name = "kv_m" + std::to_string(args) + "_" + key + "_" + matrix;
+        if (!helperNames_.insert(name).second) return name;
+        std::string text = (voidResult ? "void " : matrix + " ") + name + "(";
+        for (size_t k = 0; k < args; ++k)
+            text += (k ? ", " : "") + std::string(outs.count(k) ? "out " : "") + matrix + " " + char('a' + k);
+        text += voidResult ? ") {" : ") { return " + matrix + "(";
+        for (int c = 0; c < t.cols; ++c) {
+            std::string code = column;
+            for (size_t k = 0; k < args; ++k) {
+                const std::string mark = "@" + std::to_string(k);
+                const std::string columnOf = std::string(1, char('a' + k)) + "[" + std::to_string(c) + "]";
+                for (size_t at; (at = code.find(mark)) != std::string::npos;) code.replace(at, mark.size(), columnOf);
+            }
+            text += voidResult ? " " + code + ";" : (c ? ", " : "") + code;
+        }
+        helpers_ += text + (voidResult ? " }\n" : "); }\n");
+        return name;
+    }
+
+    // fn applied to arguments of type t (already converted), column by
+    // column when t is a matrix.
+    std::string ColumnCall(const std::string& fn, const Type& t, const std::vector<std::string>& args) {
+        std::string list;
+        for (const std::string& a : args) list += (list.empty() ? "" : ", ") + a;
+        if (!t.matrix) return fn + "(" + list + ")";
+        std::string column = fn + "(";
+        for (size_t k = 0; k < args.size(); ++k) column += (k ? ", @" : "@") + std::to_string(k);
+        return ColumnHelper(fn, t, args.size(), column + ")") + "(" + list + ")";
+    }
+
+    // ---- Integer constants ----
+    // The value of an integer constant expression at the cursor: numbers,
+    // integer constants whose value is known, parentheses and the unary and
+    // binary operators. False for anything else; the cursor moves on.
+    bool ConstantInteger(int minLevel, int64_t* value) {
+        Nested nested(this);
+        if (!ConstantOperand(value)) return false;
+        for (;;) {
+            if (!At(Token::Punctuation)) return true;
+            const std::string op = Cur().text;
+            const int level = BinaryLevel(op);
+            if (level < 0 || level < minLevel) return true;
+            ++pos_;
+            int64_t right = 0;
+            if (!ConstantInteger(level + 1, &right)) return false;
+            if (!Fold(op, right, value)) return false;
+        }
+    }
+
+    bool ConstantOperand(int64_t* value) {
+        Nested nested(this);
+        if (Accept("(")) return ConstantInteger(0, value) && Accept(")");
+        if (Accept("+")) return ConstantOperand(value);
+        if (Accept("-") || Accept("~") || Accept("!")) {
+            const std::string op = t_[pos_ - 1].text;
+            if (!ConstantOperand(value)) return false;
+            // Wrapping as the compiler's 32-bit integers do.
+            *value = op == "-" ? int64_t(0 - uint64_t(*value)) : op == "~" ? ~*value : int64_t(*value == 0);
+            return true;
+        }
+        if (At(Token::Number)) {
+            bool isFloat = false;
+            const std::string code = NumberCode(Cur().text, &isFloat);
+            if (isFloat) return false;
+            errno = 0;
+            const unsigned long long parsed = std::strtoull(code.c_str(), nullptr, 0);
+            if (errno || parsed > 0xFFFFFFFFull) return false;
+            *value = int64_t(parsed);
+            ++pos_;
+            return true;
+        }
+        if (!At(Token::Identifier)) return false;
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            auto found = scope->find(Cur().text);
+            if (found == scope->end()) continue;
+            if (!found->second.known) return false;
+            *value = found->second.value;
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // left := left op right; false when it has no value (division by zero).
+    static bool Fold(const std::string& op, int64_t right, int64_t* left) {
+        const int64_t l = *left;
+        const uint64_t ul = uint64_t(l), ur = uint64_t(right);
+        if ((op == "/" || op == "%") && (right == 0 || (l == INT64_MIN && right == -1))) return false;
+        if (op == "+") *left = int64_t(ul + ur);
+        else if (op == "-") *left = int64_t(ul - ur);
+        else if (op == "*") *left = int64_t(ul * ur);
+        else if (op == "/") *left = l / right;
+        else if (op == "%") *left = l % right;
+        else if (op == "<<") *left = int64_t(ul << (ur & 31));
+        else if (op == ">>") *left = l >> (ur & 31);
+        else if (op == "&") *left = l & right;
+        else if (op == "|") *left = l | right;
+        else if (op == "^") *left = l ^ right;
+        else if (op == "&&") *left = l && right;
+        else if (op == "||") *left = l || right;
+        else if (op == "==") *left = l == right;
+        else if (op == "!=") *left = l != right;
+        else if (op == "<") *left = l < right;
+        else if (op == ">") *left = l > right;
+        else if (op == "<=") *left = l <= right;
+        else if (op == ">=") *left = l >= right;
+        else return false;
+        // Kept within the compiler's 32-bit integers.
+        *left = int64_t(int32_t(uint32_t(uint64_t(*left))));
+        return true;
+    }
+
+    // An integer constant expression at the cursor followed by `end`; the
+    // cursor stays where it is.
+    bool PeekConstantInteger(int64_t* value, const char* end) {
+        const size_t saved = pos_;
+        const bool found = ConstantInteger(0, value) && Is(end);
+        pos_ = saved;
+        return found;
+    }
+
+    // An initialiser, and whether GLSL takes it as a constant expression:
+    // it reads no variable and calls no function of the translation (the
+    // kv_ helpers among them).
+    std::string InitialiserOf(const Type& type, bool* constant, Symbol* symbol) {
+        int64_t value = 0;
+        if (symbol->constant && type.Scalar() && type.base == kInt && (PeekConstantInteger(&value, ";") || PeekConstantInteger(&value, ","))) {
+            symbol->known = true;
+            symbol->value = value;
+        }
+        const int reads = variableReads_;
+        std::string code = Initialiser(type);
+        *constant = variableReads_ == reads && code.find("kv_") == std::string::npos;
+        return code;
     }
 
     std::vector<Expr> Arguments() {
@@ -712,7 +925,8 @@ private:
             auto found = scope->find(name);
             if (found == scope->end()) continue;
             const Symbol& s = found->second;
-            if (s.uniform >= 0 && function_) function_->uniforms.insert(s.uniform);
+            if (s.uniform >= 0) (function_ ? function_->uniforms : staticUniforms_).insert(s.uniform);
+            if (!s.glslConstant) ++variableReads_;
             return {s.glsl, s.type, !s.constant && s.type.base != kSampler};
         }
         --pos_;
@@ -799,27 +1013,41 @@ private:
         if (name == "modf" || name == "frexp") {
             count(2);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'" + name + "' of a matrix");
             if (!args[1].lvalue || args[1].type != t)
                 Fail("argument 2 of '" + name + "' must be a variable of type '" + TypeText(t) + "'");
-            return {(name == "modf" ? "modf(" : "kv_frexp(") + Convert(args[0], t) + ", " + args[1].code + ")", t};
+            const std::string fn = name == "modf" ? "modf" : "kv_frexp";
+            if (t.matrix)
+                return {ColumnHelper(fn, t, 2, fn + "(@0, @1)", false, {1}) + "(" + Convert(args[0], t) + ", " +
+                            args[1].code + ")",
+                        t};
+            return {fn + "(" + Convert(args[0], t) + ", " + args[1].code + ")", t};
         }
         if (name == "ldexp") {
             count(2);
             Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
-            return {"(" + Convert(args[0], t) + " * exp2(" + Convert(args[1], t) + "))", t};
+            const std::string x = Convert(args[0], t), e = Convert(args[1], t);
+            if (t.matrix) return {ColumnHelper("ldexp", t, 2, "(@0 * exp2(@1))") + "(" + x + ", " + e + ")", t};
+            return {"(" + x + " * exp2(" + e + "))", t};
         }
-        if (name == "isfinite") {
+        if (name == "isfinite" || name == "isnan" || name == "isinf") {
             count(1);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'isfinite' of a matrix");
-            return {"kv_isfinite(" + Convert(args[0], t) + ")", t.WithBase(kBool)};
+            const std::string fn = "kv_" + name;
+            // A matrix of bools is held as a matrix of 0 and 1.
+            if (t.matrix)
+                return {ColumnHelper(fn, t, 1, "vec" + std::to_string(t.rows) + "(" + fn + "(@0))") + "(" +
+                            Convert(args[0], t) + ")",
+                        t};
+            return {fn + "(" + Convert(args[0], t) + ")", t.WithBase(kBool)};
         }
         if (name == "D3DCOLORtoUBYTE4") {
             count(1);
             // As the compiler expands it: the colour's bytes in memory order.
             return {"ivec4((" + Convert(args[0], VectorOf(kFloat, 4)) + ").zyxw * 255.001953)", VectorOf(kInt, 4)};
         }
+        if (name == "dot" || name == "distance" || name == "length" || name == "refract" || name == "cross")
+            for (const Expr& a : args)
+                if (a.type.matrix) Fail("'" + name + "' of a matrix");
         if (name == "dot" || name == "distance") {
             count(2);
             Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
@@ -844,17 +1072,20 @@ private:
         if (name == "saturate") {
             count(1);
             Type t = floatOf(args[0]);
-            return {"clamp(" + Convert(args[0], t) + ", 0.0, 1.0)", t};
+            const std::string x = Convert(args[0], t);
+            if (t.matrix) return {ColumnHelper("saturate", t, 1, "clamp(@0, 0.0, 1.0)") + "(" + x + ")", t};
+            return {"clamp(" + x + ", 0.0, 1.0)", t};
         }
         if (name == "log10") {
             count(1);
             Type t = floatOf(args[0]);
-            return {"(log(" + Convert(args[0], t) + ") * 0.4342944819)", t};
+            return {"(" + ColumnCall("log", t, {Convert(args[0], t)}) + " * 0.4342944819)", t};
         }
         if (name == "any" || name == "all") {
             count(1);
             const Expr& a = args[0];
             if (a.type.Scalar()) return {"(" + Convert(a, ScalarOf(kBool)) + ")", ScalarOf(kBool)};
+            if (a.type.matrix) return {AnyAll(name, a), ScalarOf(kBool)};
             if (!a.type.Vector()) Fail("'" + name + "' of a non-vector");
             return {name + "(" + Convert(a, a.type.WithBase(kBool)) + ")", ScalarOf(kBool)};
         }
@@ -862,19 +1093,19 @@ private:
             count(1);
             if (stage_ != Stage::Pixel) Fail("'clip' outside the pixel stage");
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'clip' of a matrix");
-            return {"kv_clip(" + Convert(args[0], t) + ")", Type{kVoid}};
+            const std::string x = Convert(args[0], t);
+            if (t.matrix) return {ColumnHelper("clip", t, 1, "kv_clip(@0)", true) + "(" + x + ")", Type{kVoid}};
+            return {"kv_clip(" + x + ")", Type{kVoid}};
         }
         if (name == "sincos") {
             count(3);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'sincos' of a matrix");
             for (size_t k = 1; k < 3; ++k)
-                if (!args[k].lvalue || !args[k].type.Numeric() || args[k].type.matrix)
+                if (!args[k].lvalue || !args[k].type.Numeric() || args[k].type.matrix != t.matrix)
                     Fail("argument " + std::to_string(k + 1) + " of 'sincos' must be a variable");
             const std::string x = Convert(args[0], t);
-            return {"(" + args[1].code + " = " + Convert({"sin(" + x + ")", t}, args[1].type) + ", " + args[2].code +
-                        " = " + Convert({"cos(" + x + ")", t}, args[2].type) + ")",
+            return {"(" + args[1].code + " = " + Convert({ColumnCall("sin", t, {x}), t}, args[1].type) + ", " +
+                        args[2].code + " = " + Convert({ColumnCall("cos", t, {x}), t}, args[2].type) + ")",
                     Type{kVoid}};
         }
         if (name == "transpose" || name == "determinant") {
@@ -890,14 +1121,29 @@ private:
         for (const Componentwise& c : kComponentwise) {
             if (name != c.name) continue;
             count(size_t(c.args));
+            if (PixelOnly(name) && stage_ != Stage::Pixel) Fail("'" + name + "' outside the pixel stage");
             Type t = args[0].type;
             for (const Expr& a : args) t = Common(t, a.type, kInt);
             if (!c.keepsInt || t.base == kBool) t.base = kFloat;
-            std::string list;
-            for (const Expr& a : args) list += (list.empty() ? "" : ", ") + Convert(a, t);
-            return {std::string(c.glsl) + "(" + list + ")", t};
+            if (t.matrix && VectorOnly(name)) Fail("'" + name + "' of a matrix");
+            std::vector<std::string> list;
+            for (const Expr& a : args) list.push_back(Convert(a, t));
+            return {ColumnCall(c.glsl, t, list), t};
         }
         Fail("unknown function '" + name + "'");
+    }
+
+    // any and all of a matrix: of its elements.
+    std::string AnyAll(const std::string& name, const Expr& a) {
+        const std::string matrix = GlslType(a.type), fn = "kv_" + name + "_" + matrix;
+        if (helperNames_.insert(fn).second) {
+            std::string text = "bool " + fn + "(" + matrix + " m) { return ";
+            for (int c = 0; c < a.type.cols; ++c)
+                text += (c ? (name == "all" ? " && " : " || ") : "") + name + "(notEqual(m[" + std::to_string(c) +
+                        "], vec" + std::to_string(a.type.rows) + "(0.0)))";
+            helpers_ += text + "; }\n";
+        }
+        return fn + "(" + a.code + ")";
     }
 
     Expr Multiply(const Expr& a, const Expr& b) {
@@ -927,7 +1173,9 @@ private:
 
     Expr CallUser(int index, const std::vector<Expr>& args) {
         const Function& f = functions_[size_t(index)];
-        if (function_) function_->callees.insert(index);
+        if (function_ == &f) Fail("recursive call to '" + f.name + "': recursion is not allowed");
+        (function_ ? function_->callees : staticCallees_).insert(index);
+        ++variableReads_;
         std::string list;
         for (size_t k = 0; k < args.size(); ++k) {
             const Param& p = f.params[k];
@@ -958,13 +1206,15 @@ private:
         type->array = n;
     }
 
+    // A size is an integer constant expression: numbers and integer
+    // constants (static const int) with the operators.
     int ArraySize() {
         if (!Accept("[")) return 0;
-        if (!At(Token::Number)) Fail("array sizes must be integer numbers");
-        int n = std::atoi(t_[pos_++].text.c_str());
+        int64_t n = 0;
+        if (!ConstantInteger(0, &n)) Fail("array sizes must be integer constants");
         if (n <= 0 || n > 4096) Fail("array size out of range");
         Expect("]");
-        return n;
+        return int(n);
     }
 
     std::string Semantic() {
@@ -982,6 +1232,7 @@ private:
     std::string Initialiser(const Type& type) {
         Nested nested(this);
         if (!Accept("{")) return Convert(Assignment(), type);
+        if (type.base == kStruct && !type.array) return StructInitialiser(type);
         std::vector<std::string> items;
         std::vector<Expr> values;
         if (type.array) {
@@ -1002,6 +1253,70 @@ private:
         } while (Accept(","));
         Expect("}");
         return Construct(type, values).code;
+    }
+
+    // A braced list for a struct: its values are taken apart into their
+    // numbers, which fill the members in order.
+    std::string StructInitialiser(const Type& type) {
+        std::vector<Expr> numbers;
+        FlatValues(&numbers);
+        size_t next = 0;
+        std::string code = Assemble(type, numbers, &next);
+        if (next != numbers.size()) Fail("wrong number of initial values");
+        return code;
+    }
+
+    // The values of a braced list (after its '{'), nested lists flattened.
+    void FlatValues(std::vector<Expr>* numbers) {
+        Nested nested(this);
+        do {
+            if (Is("}")) break;
+            if (Accept("{")) FlatValues(numbers);
+            else Numbers(Assignment(), numbers);
+        } while (Accept(","));
+        Expect("}");
+    }
+
+    // A value's numbers in order: a matrix's row by row.
+    void Numbers(const Expr& e, std::vector<Expr>* numbers) {
+        const Type& t = e.type;
+        if (t.array) {
+            for (int k = 0; k < t.array; ++k) Numbers({e.code + "[" + std::to_string(k) + "]", t.Element()}, numbers);
+        } else if (t.base == kStruct) {
+            for (const Field& f : structs_[size_t(t.structId)].fields) Numbers({e.code + "." + Prefixed(f.name), f.type}, numbers);
+        } else if (!t.Numeric()) {
+            Fail("an initial value of type '" + TypeText(t) + "'");
+        } else if (t.matrix) {
+            for (int r = 0; r < t.rows; ++r)
+                for (int c = 0; c < t.cols; ++c)
+                    numbers->push_back({e.code + "[" + std::to_string(c) + "][" + std::to_string(r) + "]", ScalarOf(kFloat)});
+        } else if (t.cols == 1) {
+            numbers->push_back({"(" + e.code + ")", t});
+        } else {
+            for (int c = 0; c < t.cols; ++c) numbers->push_back({e.code + "[" + std::to_string(c) + "]", ScalarOf(t.base)});
+        }
+    }
+
+    // A value of type t made of numbers from *next on.
+    std::string Assemble(const Type& t, const std::vector<Expr>& numbers, size_t* next) {
+        Nested nested(this);
+        if (t.array) {
+            std::string list;
+            for (int k = 0; k < t.array; ++k) list += (k ? ", " : "") + Assemble(t.Element(), numbers, next);
+            return GlslType(t.Element()) + "[" + std::to_string(t.array) + "](" + list + ")";
+        }
+        if (t.base == kStruct) {
+            std::string list;
+            for (const Field& f : structs_[size_t(t.structId)].fields)
+                list += (list.empty() ? "" : ", ") + Assemble(f.type, numbers, next);
+            return GlslType(t) + "(" + list + ")";
+        }
+        if (!t.Numeric()) Fail("'" + TypeText(t) + "' cannot be initialised from a list");
+        const size_t wanted = size_t(t.rows) * t.cols;
+        if (numbers.size() - *next < wanted) Fail("wrong number of initial values");
+        std::vector<Expr> parts;
+        for (size_t k = 0; k < wanted; ++k) parts.push_back(Converted(numbers[(*next)++], ScalarOf(t.base)));
+        return Construct(t, parts).code;
     }
 
     void TopLevel() {
@@ -1033,12 +1348,7 @@ private:
             bool constantValue = isStatic || (isConst && Is("="));
             if (constantValue) {
                 if (t.base == kSampler) Fail("static samplers are not supported");
-                std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name) +
-                                   (t.array ? "[" + std::to_string(t.array) + "]" : "");
-                if (Accept("=")) decl += " = " + Initialiser(t);
-                else if (isConst) Fail("constant '" + name + "' without a value");
-                body_ += decl + ";\n";
-                Declare(name, {t, Prefixed(name), -1, isConst});
+                StaticGlobal(t, name, isConst);
             } else {
                 (void)isUniform;
                 UniformDeclaration(t, name, line, rowMajor);
@@ -1048,6 +1358,28 @@ private:
             name = Name();
         }
         Expect(";");
+    }
+
+    // A static global: a constant when its value is one; any other
+    // initial value (one that reads a uniform, say) is given on entry,
+    // after the uniforms are read.
+    void StaticGlobal(const Type& t, const std::string& name, bool isConst) {
+        std::string decl = GlslType(t.Element()) + " " + Prefixed(name) + (t.array ? "[" + std::to_string(t.array) + "]" : "");
+        Symbol symbol{t, Prefixed(name), -1, isConst};
+        if (Accept("=")) {
+            bool constant = false;
+            const std::string value = InitialiserOf(t, &constant, &symbol);
+            if (isConst && constant) {
+                decl = "const " + decl + " = " + value;
+                symbol.glslConstant = true;
+            } else {
+                staticInits_ += "    " + Prefixed(name) + " = " + value + ";\n";
+            }
+        } else if (isConst) {
+            Fail("constant '" + name + "' without a value");
+        }
+        body_ += decl + ";\n";
+        Declare(name, symbol);
     }
 
     void UniformDeclaration(const Type& t, const std::string& name, int line, bool rowMajor) {
@@ -1164,45 +1496,60 @@ private:
             do {
                 Param p;
                 p.qualifier = "in";
-                if (Accept("out")) p.qualifier = "out";
-                else if (Accept("inout")) p.qualifier = "inout";
-                else if (Is("uniform")) Fail("uniform parameters are not supported");
-                else Accept("in");
+                bool isConst = false;
+                for (;;) {
+                    if (Accept("out")) p.qualifier = "out";
+                    else if (Accept("inout")) p.qualifier = "inout";
+                    else if (Accept("const")) isConst = true;
+                    else if (!Accept("in")) break;
+                }
+                if (Is("uniform")) Fail("uniform parameters are not supported");
+                if (isConst && p.qualifier != "in") Fail("a const parameter cannot be '" + p.qualifier + "'");
                 if (!TryType(&p.type)) Fail("a parameter type expected before '" + Cur().text + "'");
                 p.name = Name();
                 ApplyArray(&p.type);
                 if (Accept(":")) p.semantic = Semantic();
                 if (Is("=")) Fail("default parameter values are not supported");
-                params += (params.empty() ? "" : ", ") + p.qualifier + " " + GlslType(p.type.Element()) + " " +
-                          Prefixed(p.name) + (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "");
-                Declare(p.name, {p.type, Prefixed(p.name), -1, false});
+                params += (params.empty() ? "" : ", ") + std::string(isConst ? "const " : "") + p.qualifier + " " +
+                          GlslType(p.type.Element()) + " " + Prefixed(p.name) +
+                          (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "");
+                Declare(p.name, {p.type, Prefixed(p.name), -1, isConst});
                 f.params.push_back(p);
             } while (Accept(","));
             Expect(")");
         }
         if (Accept(":")) f.semantic = Semantic();
         if (Is(";")) Fail("function declarations without a body are not supported");
+        for (const Function& other : functions_) {
+            bool same = other.name == name && other.params.size() == f.params.size();
+            for (size_t k = 0; same && k < f.params.size(); ++k) same = other.params[k].type == f.params[k].type;
+            if (same) Fail("redefinition of function '" + name + "'");
+        }
+        f.line = Cur().line;
         functions_.push_back(f);
-        int index = int(functions_.size() - 1);
         function_ = &functions_.back();
         body_ += GlslType(result) + " " + Prefixed(name) + "(" + params + ") ";
-        Block(false);
+        const bool returns = Block(false);
+        if (result.base != kVoid && !returns) Fail("'" + name + "': not all control paths return a value");
         function_ = nullptr;
         scopes_.pop_back();
-        (void)index;
     }
 
     // ---- Statements ----
-    void Block(bool newScope = true) {
+    // Each statement tells whether it always ends its function (by return,
+    // discard or a loop without end), which a function with a result must.
+    bool Block(bool newScope = true) {
         Expect("{");
         if (newScope) scopes_.emplace_back();
         body_ += "{\n";
+        bool returns = false;
         while (!Accept("}")) {
             if (At(Token::End)) Fail("'}' expected at the end of the source");
-            Statement();
+            returns |= Statement();
         }
         body_ += "}\n";
         if (newScope) scopes_.pop_back();
+        return returns;
     }
 
     // Skips the attributes before a statement; true when one of them is for
@@ -1236,33 +1583,33 @@ private:
         return Convert(c, ScalarOf(kBool));
     }
 
-    void Statement() {
+    bool Statement() {
         Nested nested(this);
         std::string attribute;
         const bool switchOnly = SkipAttributes(&attribute);
         if (switchOnly && !Is("switch")) Fail("'[" + attribute + "]' applies to 'switch' only");
         if (Is("{")) return Block();
-        if (Accept(";")) return;
+        if (Accept(";")) return false;
         if (Accept("if")) {
             body_ += "if (" + Condition() + ") ";
-            SubStatement();
-            if (Accept("else")) {
-                body_ += "else ";
-                SubStatement();
-            }
-            return;
+            const bool then = SubStatement();
+            if (!Accept("else")) return false;
+            body_ += "else ";
+            return SubStatement() && then;
         }
         if (Accept("while")) {
-            body_ += "while (" + Condition() + ") ";
-            return SubStatement();
+            const std::string condition = Condition();
+            body_ += "while (" + condition + ") ";
+            SubStatement();
+            return condition == "true";
         }
         if (Accept("do")) {
             body_ += "do ";
-            SubStatement();
+            const bool returns = SubStatement();
             Expect("while");
             body_ += "while (" + Condition() + ");\n";
             Expect(";");
-            return;
+            return returns;
         }
         if (Accept("for")) {
             Expect("(");
@@ -1286,12 +1633,12 @@ private:
             body_ += "for (" + init + "; " + cond + "; " + step + ") ";
             SubStatement();
             scopes_.pop_back();
-            return;
+            return cond.empty() || cond == "true";
         }
         if (Accept("return")) {
             if (Accept(";")) {
                 body_ += "return;\n";
-                return;
+                return true;
             }
             Expr e = Expression();
             Expect(";");
@@ -1299,35 +1646,42 @@ private:
             std::string code = r.base == kStruct ? (e.type == r ? e.code : (Fail("return type mismatch"), ""))
                                                  : Convert(e, r);
             body_ += "return " + code + ";\n";
-            return;
+            return true;
         }
         if (Accept("break")) {
             Expect(";");
             body_ += "break;\n";
-            return;
+            return false;
         }
         if (Accept("continue")) {
             Expect(";");
             body_ += "continue;\n";
-            return;
+            return false;
         }
         if (Accept("discard")) {
             if (stage_ != Stage::Pixel) Fail("'discard' outside the pixel stage");
             Expect(";");
             body_ += "discard;\n";
-            return;
+            return true;
         }
         if (Accept("switch")) return Switch();
-        if (Accept("typedef")) return Typedef();
-        if (IsDeclarationAhead()) return LocalDeclaration();
+        if (Accept("typedef")) {
+            Typedef();
+            return false;
+        }
+        if (IsDeclarationAhead()) {
+            LocalDeclaration();
+            return false;
+        }
         body_ += Expression().code + ";\n";
         Expect(";");
+        return false;
     }
 
     // switch on an integer: the labels are integer constants, and a label
     // that ends the body gets a break after it, as GLSL wants a statement
     // there.
-    void Switch() {
+    bool Switch() {
         Expect("(");
         Expr selector = Expression();
         Expect(")");
@@ -1335,7 +1689,7 @@ private:
         body_ += "switch (" + Convert(selector, ScalarOf(kInt)) + ") {\n";
         Expect("{");
         scopes_.emplace_back();
-        bool labelLast = false, anyLabel = false;
+        bool labelLast = false, anyLabel = false, hasDefault = false, lastReturns = false;
         while (!Accept("}")) {
             if (At(Token::End)) Fail("'}' expected at the end of the source");
             if (Accept("case")) {
@@ -1347,26 +1701,30 @@ private:
             } else if (Accept("default")) {
                 Expect(":");
                 body_ += "default:\n";
-                labelLast = anyLabel = true;
+                labelLast = anyLabel = hasDefault = true;
             } else {
                 if (!anyLabel) Fail("a statement before the first 'case' of a 'switch'");
-                Statement();
+                lastReturns = Statement();
                 labelLast = false;
             }
         }
         if (labelLast) body_ += "break;\n";
         scopes_.pop_back();
         body_ += "}\n";
+        // Taken as ending the function when it has a default and its last
+        // statement ends it (a case that breaks out is not followed).
+        return hasDefault && lastReturns && !labelLast;
     }
 
     // A statement as the body of if, else or a loop keeps its own scope.
-    void SubStatement() {
+    bool SubStatement() {
         scopes_.emplace_back();
         bool braced = Is("{");
         if (!braced) body_ += "{\n";
-        Statement();
+        const bool returns = Statement();
         if (!braced) body_ += "}\n";
         scopes_.pop_back();
+        return returns;
     }
 
     bool IsDeclarationAhead() {
@@ -1390,23 +1748,39 @@ private:
         Type type;
         if (!TryType(&type)) Fail("a type expected");
         if (type.base == kSampler || type.base == kVoid) Fail("invalid local variable type");
+        // One GLSL declaration for all the names, as a for's first clause
+        // takes only one; it is const when every value is a constant.
+        std::string names;
+        std::vector<std::string> declared;
+        bool allConstant = isConst;
         do {
             std::string name = Name();
             Type t = type;
             ApplyArray(&t);
-            std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name);
+            std::string decl = Prefixed(name);
             if (t.array) decl.append("[").append(std::to_string(t.array)).append("]");
-            if (Accept("=")) decl += " = " + Initialiser(t);
-            else if (isConst) Fail("constant '" + name + "' without a value");
-            body_ += decl + ";\n";
-            Declare(name, {t, Prefixed(name), -1, isConst});
+            Symbol symbol{t, Prefixed(name), -1, isConst};
+            if (Accept("=")) {
+                bool constant = false;
+                decl += " = " + InitialiserOf(t, &constant, &symbol);
+                allConstant &= constant;
+            } else if (isConst) {
+                Fail("constant '" + name + "' without a value");
+            }
+            symbol.glslConstant = allConstant;
+            names += (names.empty() ? "" : ", ") + decl;
+            Declare(name, symbol);
+            declared.push_back(name);
         } while (Accept(","));
         Expect(";");
+        for (const std::string& name : declared) scopes_.back()[name].glslConstant = allConstant;
+        body_ += (allConstant ? "const " : "") + GlslType(type.Element()) + " " + names + ";\n";
     }
 
     // ---- Output ----
     std::string FileName(char kind) const { return RegisterFileName(stage_, kind == 'c' ? 'F' : kind == 'i' ? 'I' : 'B'); }
     void Finish(Translation* out);
+    void RefuseRecursion() const;
     void AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load);
     uint32_t RegistersPerElement(const Type& t, bool rowMajor) const;
     std::string LoadValue(const std::string& target, const Type& t, bool rowMajor, char kind, uint32_t r) const;
@@ -1422,7 +1796,11 @@ private:
     Function* function_ = nullptr;
     std::string body_;
     std::string helpers_;              // made while translating, placed before body_
-    std::set<std::string> cellSetters_;
+    std::set<std::string> helperNames_;  // the helpers made so far
+    std::string staticInits_;          // static globals' values, given after the uniforms are read
+    std::set<int> staticUniforms_;     // uniforms and functions the static values read
+    std::set<int> staticCallees_;
+    int variableReads_ = 0;            // variables and functions read so far
     int nesting_ = 0;
 
 public:
@@ -1675,26 +2053,41 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
         }
         throw Failure{0, "pixel output semantic '" + semantic + "' is not supported"};
     };
-    auto fields = [&](const Type& type, const std::string& base, bool input) {
-        for (const Field& f : structs_[size_t(type.structId)].fields) {
-            std::string member = base + "." + Prefixed(f.name);
-            if (input) before += "    " + member + " = " + readInput(f.semantic, f.type) + ";\n";
-            else writeOutput(f.semantic, f.type, member);
+    // An array takes one register per element from its semantic's on
+    // (TEXCOORD0, TEXCOORD1, ...).
+    auto element = [&](const std::string& semantic, int k) {
+        size_t digits = semantic.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
+        const int first = digits < semantic.size() ? std::atoi(semantic.c_str() + digits) : 0;
+        if (semantic.empty() || first + k > 255) throw Failure{0, "the array's semantic '" + semantic + "' runs out"};
+        return semantic.substr(0, digits) + std::to_string(first + k);
+    };
+    auto value = [&](const std::string& semantic, const Type& type, const std::string& target, bool input) {
+        for (int k = 0; k < std::max(type.array, 1); ++k) {
+            const std::string at = type.array ? target + "[" + std::to_string(k) + "]" : target;
+            const std::string reg = type.array ? element(semantic, k) : semantic;
+            if (input) before += "    " + at + " = " + readInput(reg, type.Element()) + ";\n";
+            else writeOutput(reg, type.Element(), at);
         }
+    };
+    auto fields = [&](const Type& type, const std::string& base, bool input) {
+        for (const Field& f : structs_[size_t(type.structId)].fields)
+            value(f.semantic, f.type, base + "." + Prefixed(f.name), input);
     };
     std::string args;
     for (size_t k = 0; k < main.params.size(); ++k) {
         const Param& p = main.params[k];
         std::string local = "kv_arg" + std::to_string(k);
-        before += "    " + GlslType(p.type) + " " + local + ";\n";
+        before += "    " + GlslType(p.type.Element()) + " " + local +
+                  (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "") + ";\n";
         bool input = p.qualifier != "out", output = p.qualifier != "in";
-        if (p.type.array) throw Failure{0, "array parameters of 'main' are not supported"};
+        if (p.type.base == kStruct && p.type.array) throw Failure{0, "arrays of structs as parameters of 'main' are not supported"};
         if (p.type.base == kStruct) {
             if (input) fields(p.type, local, true);
             if (output) fields(p.type, local, false);
         } else {
-            if (input) before += "    " + local + " = " + readInput(p.semantic, p.type) + ";\n";
-            if (output) writeOutput(p.semantic, p.type, local);
+            if (input) value(p.semantic, p.type, local, true);
+            if (output) value(p.semantic, p.type, local, false);
         }
         args += (args.empty() ? "" : ", ") + local;
     }
@@ -1726,14 +2119,49 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
     return glue;
 }
 
+// A function that reaches itself through others: the compiler refuses
+// recursion.
+void Translator::RefuseRecursion() const {
+    enum Mark : uint8_t { kNew, kOnPath, kDone };
+    std::vector<Mark> marks(functions_.size(), kNew);
+    // Depth-first with an explicit stack: (function, its callees not yet followed).
+    for (size_t root = 0; root < functions_.size(); ++root) {
+        if (marks[root] != kNew) continue;
+        std::vector<std::pair<int, std::vector<int>>> path;
+        auto enter = [&](int f) {
+            marks[size_t(f)] = kOnPath;
+            const std::set<int>& c = functions_[size_t(f)].callees;
+            path.push_back({f, std::vector<int>(c.begin(), c.end())});
+        };
+        enter(int(root));
+        while (!path.empty()) {
+            auto& [f, pending] = path.back();
+            if (pending.empty()) {
+                marks[size_t(f)] = kDone;
+                path.pop_back();
+                continue;
+            }
+            const int next = pending.back();
+            pending.pop_back();
+            if (marks[size_t(next)] == kOnPath)
+                throw Failure{functions_[size_t(next)].line,
+                              "recursive call to '" + functions_[size_t(next)].name + "': recursion is not allowed"};
+            if (marks[size_t(next)] == kNew) enter(next);
+        }
+    }
+}
+
 void Translator::Finish(Translation* out) {
     int mainIndex = -1;
     for (size_t i = 0; i < functions_.size(); ++i)
         if (functions_[i].name == "main") mainIndex = int(i);
     if (mainIndex < 0) throw Failure{Cur().line, "entrypoint not found"};
-    // Only the uniforms that main reaches get registers.
-    std::set<int> reached, used;
+    RefuseRecursion();
+    // Only the uniforms that main and the static initial values reach get
+    // registers.
+    std::set<int> reached, used = staticUniforms_;
     std::vector<int> work{mainIndex};
+    work.insert(work.end(), staticCallees_.begin(), staticCallees_.end());
     while (!work.empty()) {
         int f = work.back();
         work.pop_back();
@@ -1755,7 +2183,8 @@ void Translator::Finish(Translation* out) {
     if (stage_ == Stage::Pixel) text += kPixelHelpers;
     text += helpers_ + body_;
     text += "void kv_LoadUniforms() {\n" + load + "}\n";
-    text += "void main() {\n    kv_LoadUniforms();\n" + glue + "}\n";
+    text += "void kv_InitStatics() {\n" + staticInits_ + "}\n";
+    text += "void main() {\n    kv_LoadUniforms();\n    kv_InitStatics();\n" + glue + "}\n";
     out->glsl = text;
 }
 
