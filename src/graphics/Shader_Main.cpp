@@ -114,7 +114,8 @@ bool CompileStage(ShaderEntry& e, gpu::hlsl::Stage stage, const char* text, Shad
         StageFailed(e, vertex, t.messages);
         return false;
     }
-    gpu::ShaderCode code{t.glsl.c_str(), t.floatRegisters, t.intRegisters, t.boolRegisters, std::move(t.inputs)};
+    gpu::ShaderCode code{t.glsl.c_str(),       t.floatRegisters,         t.intRegisters,     t.boolRegisters,
+                         std::move(t.inputs), std::move(t.samplerStates), t.writesPointSize};
     gpu::ShaderStage deviceStage = vertex ? gpu::ShaderStage::Vertex : gpu::ShaderStage::Pixel;
     gpu::Shader*& shader = vertex ? program.vertexShader : program.pixelShader;
     std::string messages;

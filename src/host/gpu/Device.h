@@ -435,10 +435,19 @@ protected:
 // reads its constants from per-stage register files of four-component
 // registers (float and int) and single bools.
 enum class ShaderStage : uint32_t { Vertex, Pixel };
+// A sampler state a shader sets for one of its samplers while it draws,
+// over what the device was told.
+struct SamplerSetting {
+    uint32_t sampler;
+    SamplerState state;
+    uint32_t value;
+};
 struct ShaderCode {
     const char* text = nullptr;
     uint32_t floatRegisters = 0, intRegisters = 0, boolRegisters = 0;  // registers the code reads
     std::vector<VertexInput> inputs;  // a vertex shader's inputs
+    std::vector<SamplerSetting> samplerStates{};
+    bool writesPointSize = false;  // a vertex shader that sets each point's size
 };
 constexpr uint32_t kVertexFloatRegisters = 256;
 constexpr uint32_t kPixelFloatRegisters = 224;

@@ -705,7 +705,12 @@ void GLDevice::ApplyRenderStates() {
 }
 
 void GLDevice::ApplySampler(uint32_t stage) {
-    const auto& s = samplerStates_[stage];
+    // The states the shaders' sampler_state blocks set hold over the device's.
+    auto s = samplerStates_[stage];
+    if (shaders_->Active())
+        for (const GLShader* shader : shaders_->shaders)
+            for (const SamplerSetting& setting : shader->SamplerStates())
+                if (setting.sampler == stage) s[uint32_t(setting.state)] = setting.value;
     GLuint sampler = samplers_[stage];
     gl_.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressGL(s[uint32_t(SamplerState::AddressU)]));
     gl_.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressGL(s[uint32_t(SamplerState::AddressV)]));
@@ -941,6 +946,10 @@ DeviceResult GLDevice::PrepareDraw() {
     if (shaders_->Active()) {
         if (!UseShaderProgram()) return kErrInvalidCall;
     } else {
+        if (pointSizeFromShader_) {
+            pointSizeFromShader_ = false;
+            gl_.glDisable(GL_PROGRAM_POINT_SIZE);
+        }
         Program* program = ChooseProgram();
         if (!program) return kErrInvalidCall;
         if (program->name != currentProgram_) {

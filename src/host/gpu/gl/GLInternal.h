@@ -386,6 +386,7 @@ private:
     std::array<bool, kMaxLights> lightEnabled_{};
     uint32_t versions_[kGroupCount] = {1, 1, 1, 1};
     GLuint currentProgram_ = 0;
+    bool pointSizeFromShader_ = false;  // GL_PROGRAM_POINT_SIZE is on
 };
 
 }  // namespace gpu::gl

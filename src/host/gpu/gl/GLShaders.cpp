@@ -43,6 +43,8 @@ DeviceResult GLDevice::CreateShader(ShaderStage stage, const ShaderCode& code, S
     if (!shader || !code.text || code.floatRegisters > FloatRegisterLimit(stage) ||
         code.intRegisters > kIntRegisters || code.boolRegisters > kBoolRegisters)
         return kErrInvalidCall;
+    for (const SamplerSetting& s : code.samplerStates)
+        if (s.sampler >= kMaxSamplers || uint32_t(s.state) >= kSamplerStateCount) return kErrInvalidCall;
     *shader = nullptr;
     SDL_GL_MakeCurrent(window_, context_);
     GLuint name = gl_.glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
@@ -63,8 +65,13 @@ DeviceResult GLDevice::SetShader(ShaderStage stage, Shader* shader) {
     Trace("SetShader", {uint64_t(stage), SerialOf(shader)});
     if (shader && shader->Stage() != stage) return kErrInvalidCall;
     GLShader*& slot = shaders_->shaders[uint32_t(stage)];
-    // Which attribute a vertex element feeds depends on the vertex shader.
-    if (slot != static_cast<GLShader*>(shader)) layoutDirty_ = true;
+    // Which attribute a vertex element feeds depends on the vertex shader,
+    // and the samplers either shader sets take their states anew.
+    if (slot != static_cast<GLShader*>(shader)) {
+        layoutDirty_ = true;
+        if (slot) samplerDirty_ |= slot->SamplersSet();
+        if (shader) samplerDirty_ |= static_cast<GLShader*>(shader)->SamplersSet();
+    }
     ReplaceReference(slot, static_cast<GLShader*>(shader));
     return kOk;
 }
@@ -126,10 +133,10 @@ LinkedProgram& GLDevice::ProgramOf(GLShader* vertex, GLShader* pixel) {
         linked.alphaFunc = gl_.glGetUniformLocation(linked.name, "kv_alphaFunc");
         linked.alphaRef = gl_.glGetUniformLocation(linked.name, "kv_alphaRef");
         gl_.glUseProgram(linked.name);
-        for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) {
-            std::string sampler = "kv_s" + std::to_string(unit);
-            gl_.glUniform1i(gl_.glGetUniformLocation(linked.name, sampler.c_str()), GLint(unit));
-        }
+        for (uint32_t unit = 0; unit < kMaxSamplers; ++unit)
+            for (hlsl::ParameterType type : {hlsl::kTypeSampler2D, hlsl::kTypeSampler3D, hlsl::kTypeSamplerCube})
+                gl_.glUniform1i(gl_.glGetUniformLocation(linked.name, hlsl::SamplerName(type, unit).c_str()),
+                                GLint(unit));
         currentProgram_ = linked.name;
     }
     return shaders_->programs.emplace(key, std::move(linked)).first->second;
@@ -153,6 +160,12 @@ bool GLDevice::UseShaderProgram() {
     if (currentProgram_ != p.name) {
         currentProgram_ = p.name;
         gl_.glUseProgram(p.name);
+    }
+    // A vertex shader's PSIZE output sizes the points it draws.
+    if (pointSizeFromShader_ != vertex->WritesPointSize()) {
+        pointSizeFromShader_ = vertex->WritesPointSize();
+        if (pointSizeFromShader_) gl_.glEnable(GL_PROGRAM_POINT_SIZE);
+        else gl_.glDisable(GL_PROGRAM_POINT_SIZE);
     }
     GLShader* stages[2] = {vertex, pixel};
     for (uint32_t s = 0; s < 2; ++s) {

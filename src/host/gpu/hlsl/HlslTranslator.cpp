@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 namespace gpu::hlsl {
@@ -21,7 +23,10 @@ struct Failure {
     std::string message;
 };
 
-enum Base : uint8_t { kVoid, kBool, kInt, kFloat, kSampler, kStruct };
+enum Base : uint8_t { kVoid, kBool, kInt, kFloat, kSampler, kStruct, kTexture };
+// What a sampler reads: `sampler` alone takes the kind its first lookup
+// asks for; a 1D texture is a 2D one a row high.
+enum Dim : uint8_t { kDimAny = 0, kDim1D = 1, kDim2D = 2, kDim3D = 3, kDimCube = 4 };
 
 struct Type {
     Base base = kVoid;
@@ -29,6 +34,7 @@ struct Type {
     bool matrix = false;
     int array = 0;      // element count, 0: not an array
     int structId = -1;
+    uint8_t dim = kDim2D;  // samplers only
 
     bool Numeric() const { return base >= kBool && base <= kFloat && array == 0; }
     bool Scalar() const { return Numeric() && !matrix && cols == 1; }
@@ -45,7 +51,7 @@ struct Type {
     }
     bool operator==(const Type& o) const {
         return base == o.base && rows == o.rows && cols == o.cols && matrix == o.matrix && array == o.array &&
-               structId == o.structId;
+               structId == o.structId && (base != kSampler || dim == o.dim);
     }
     bool operator!=(const Type& o) const { return !(*this == o); }
 };
@@ -68,6 +74,7 @@ struct Field {
     std::string name;
     Type type;
     std::string semantic;
+    std::string interpolation{};  // GLSL qualifier of a stage input or output
     bool rowMajor = false;  // a matrix packed a row to a register
 };
 struct StructDef {
@@ -98,15 +105,17 @@ struct Symbol {
     // The GLSL is a const: its value is known when the shader is compiled
     // (a constant whose value reads a variable is a plain GLSL variable).
     bool glslConstant = false;
-    bool known = false;  // an integer constant whose value the translator knows
-    int64_t value = 0;
+    std::optional<int64_t> value{};  // an integer constant's value
 };
 
 struct Param {
-    std::string name;
+    std::string name;       // empty in a declaration that leaves it out
     Type type;
     std::string qualifier;  // "in", "out" or "inout"
     std::string semantic;
+    std::string defaultValue{};   // GLSL of the value a call may leave out
+    std::string interpolation{};  // GLSL qualifier of a pixel input ("flat", ...)
+    bool isConst = false;         // a const parameter, which the body cannot assign
 };
 
 struct Function {
@@ -116,7 +125,8 @@ struct Function {
     std::vector<Param> params;
     std::set<int> uniforms;
     std::set<int> callees;
-    int line = 0;
+    bool defined = false;  // has its body (not only a declaration)
+    int line = 0;          // where its body ends
 };
 
 struct Uniform {
@@ -126,6 +136,11 @@ struct Uniform {
     int registerIndex = -1;
     int line = 0;
     bool rowMajor = false;  // a matrix packed a row to a register
+    // A sampler's sampler_state block: the states it sets and the texture
+    // object it names.
+    std::vector<std::pair<gpu::SamplerState, uint32_t>> samplerStates{};
+    std::string texture{};
+    std::string glsl{};  // the GLSL global the registers load into
 };
 
 std::string Prefixed(const std::string& name) { return "h_" + name; }
@@ -138,6 +153,7 @@ vec4 kv_pad(float v) { return vec4(v, 0.0, 0.0, 0.0); }
 vec4 kv_pad(vec2 v) { return vec4(v, 0.0, 0.0); }
 vec4 kv_pad(vec3 v) { return vec4(v, 0.0); }
 vec4 kv_pad(vec4 v) { return v; }
+vec4 kv_dst(vec4 a, vec4 b) { return vec4(1.0, a.y * b.y, a.z, b.w); }
 vec4 kv_lit(float l, float h, float m) { return vec4(1.0, max(l, 0.0), (l < 0.0 || h < 0.0) ? 0.0 : pow(h, m), 1.0); }
 float kv_frexp(float x, out float e) {
     e = 0.0;
@@ -300,15 +316,28 @@ private:
             ++pos_;
             return true;
         }
-        if (s == "sampler2D" || s == "sampler") {
+        static const std::pair<const char*, Dim> kSamplers[] = {
+            {"sampler", kDimAny}, {"sampler1D", kDim1D}, {"sampler2D", kDim2D}, {"sampler3D", kDim3D},
+            {"samplerCUBE", kDimCube}};
+        for (const auto& [name, dim] : kSamplers) {
+            if (s != name) continue;
             *type = Type{kSampler};
+            type->dim = dim;
+            ++pos_;
+            return true;
+        }
+        static const char* const kTextures[] = {"texture", "Texture", "texture1D", "texture2D", "texture3D",
+                                                "textureCUBE"};
+        for (const char* name : kTextures) {
+            if (s != name) continue;
+            *type = Type{kTexture};
             ++pos_;
             return true;
         }
         if (s == "vector" || s == "matrix") {
-            if (Ahead(1).text == "<") Fail("generic '" + s + "<...>' types are not supported");
-            *type = s == "vector" ? VectorOf(kFloat, 4) : MatrixOf(4, 4);
             ++pos_;
+            if (Is("<")) return GenericType(s == "matrix", type);
+            *type = s == "vector" ? VectorOf(kFloat, 4) : MatrixOf(4, 4);
             return true;
         }
         // The minimum-precision types are at least as precise as their names say.
@@ -326,7 +355,9 @@ private:
                 t.cols = uint8_t(rest[0] - '0');
             } else if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' &&
                        rest[2] <= '4') {
-                if (base != kFloat || rest[0] == '1' || rest[2] == '1') Fail("type '" + s + "' is not supported");
+                // GLSL has float matrices only: int ones are float ones.
+                // One row or column has no GLSL matrix.
+                if (base == kBool || rest[0] == '1' || rest[2] == '1') Fail("type '" + s + "' is not supported");
                 t = MatrixOf(rest[0] - '0', rest[2] - '0');
             } else {
                 return false;
@@ -335,13 +366,36 @@ private:
             *type = t;
             return true;
         }
-        static const char* const kRefused[] = {"Texture2D", "texture", "texture2D", "SamplerState", "sampler1D",
-                                               "sampler3D", "samplerCUBE", "string", "cbuffer",
+        static const char* const kRefused[] = {"Texture2D", "SamplerState", "string", "cbuffer",
                                                "tbuffer", "Buffer", "snorm", "unorm"};
         for (const char* r : kRefused)
             if (s == r) Fail("'" + s + "' is not supported");
         return false;
     }
+    // vector<T, N> and matrix<T, R, C>, after the name.
+    bool GenericType(bool matrix, Type* type) {
+        Expect("<");
+        Type element;
+        if (!TryType(&element) || !element.Scalar()) Fail("a scalar type expected in a generic vector or matrix");
+        auto size = [&] {
+            Expect(",");
+            if (!At(Token::Number) || Cur().text.size() != 1 || Cur().text[0] < '1' || Cur().text[0] > '4')
+                Fail("generic sizes are 1 to 4");
+            return t_[pos_++].text[0] - '0';
+        };
+        const int first = size();
+        if (matrix) {
+            const int second = size();
+            if (element.base == kBool) Fail("bool matrices are not supported");
+            *type = MatrixOf(first, second);
+        } else {
+            *type = VectorOf(element.base, first);
+            if (first == 1) *type = ScalarOf(element.base);
+        }
+        Expect(">");
+        return true;
+    }
+
     bool IsTypeAhead() {
         size_t saved = pos_;
         Type ignored;
@@ -353,7 +407,8 @@ private:
     std::string GlslType(const Type& t) const {
         switch (t.base) {
             case kVoid: return "void";
-            case kSampler: return "sampler2D";
+            case kSampler: return t.dim == kDim3D ? "sampler3D" : t.dim == kDimCube ? "samplerCube" : "sampler2D";
+            case kTexture: Fail("a texture object used as a value");
             case kStruct: return Prefixed(structs_[size_t(t.structId)].name);
             default: break;
         }
@@ -366,6 +421,11 @@ private:
         return prefix + std::to_string(t.cols);
     }
     std::string TypeText(const Type& t) const {
+        if (t.base == kTexture) return "texture";
+        if (t.base == kSampler) {
+            static const char* const kNames[] = {"sampler", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE"};
+            return kNames[t.dim] + std::string(t.array ? "[" + std::to_string(t.array) + "]" : "");
+        }
         std::string text = t.base == kStruct ? structs_[size_t(t.structId)].name : GlslType(t);
         if (t.base == kFloat && !t.matrix)
             text = t.cols == 1 ? "float" : "float" + std::to_string(t.cols);
@@ -581,15 +641,23 @@ private:
                 std::string member = Name();
                 e = Member(e, member);
             } else if (Accept("[")) {
-                int64_t constant = 0;
-                const bool constantIndex = PeekConstantInteger(&constant, "]");
+                const size_t from = pos_;
                 Expr index = Expression();
+                const size_t to = pos_;
                 Expect("]");
                 std::string i = Convert(index, ScalarOf(kInt));
-                const int size = e.type.array ? e.type.array : e.type.matrix ? e.type.rows : e.type.Vector() ? e.type.cols : 0;
-                if (constantIndex && size && (constant < 0 || constant >= size))
-                    Fail("index " + std::to_string(constant) + " out of bounds of '" + TypeText(e.type) + "'");
-                if (e.type.array) {
+                const std::optional<int64_t> constant = ConstantValue(from, to);
+                const bool sampler = e.type.base == kSampler;
+                const int size = sampler ? 0
+                                 : e.type.array ? e.type.array
+                                 : e.type.matrix ? e.type.rows
+                                 : e.type.Vector() ? e.type.cols
+                                                   : 0;
+                if (constant && size && (*constant < 0 || *constant >= size))
+                    Fail("index " + std::to_string(*constant) + " out of bounds of '" + TypeText(e.type) + "'");
+                if (sampler && e.type.array) {
+                    e = SamplerElement(e, constant);
+                } else if (e.type.array) {
                     e = {e.code + "[" + i + "]", e.type.Element(), e.lvalue};
                 } else if (e.type.matrix) {
                     // A row: the matrix's columns are GLSL's.
@@ -615,6 +683,27 @@ private:
                 return e;
             }
         }
+    }
+
+    // An element of a sampler array: its index must be known here, since
+    // each element is a sampler of its own.
+    Expr SamplerElement(const Expr& e, std::optional<int64_t> index) {
+        const int uniform = SamplerUniform(e.code);
+        if (uniform < 0) Fail("sampler arrays are indexed only where they are declared");
+        if (!index) Fail("sampler arrays take constant indices only");
+        if (*index < 0 || *index >= e.type.array) Fail("sampler index " + std::to_string(*index) + " outside the array");
+        return {"@S" + std::to_string(uniform) + "." + std::to_string(*index) + "@", e.type.Element()};
+    }
+
+    // The value of tokens [from, to) when they are an integer constant
+    // expression.
+    std::optional<int64_t> ConstantValue(size_t from, size_t to) {
+        const size_t saved = pos_;
+        pos_ = from;
+        int64_t value = 0;
+        const bool found = ConstantInteger(0, &value) && pos_ == to;
+        pos_ = saved;
+        return found ? std::optional<int64_t>(value) : std::nullopt;
     }
 
     Expr Member(const Expr& e, const std::string& member) {
@@ -816,8 +905,8 @@ private:
         for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
             auto found = scope->find(Cur().text);
             if (found == scope->end()) continue;
-            if (!found->second.known) return false;
-            *value = found->second.value;
+            if (!found->second.value) return false;
+            *value = *found->second.value;
             ++pos_;
             return true;
         }
@@ -853,26 +942,14 @@ private:
         return true;
     }
 
-    // An integer constant expression at the cursor followed by `end`; the
-    // cursor stays where it is.
-    bool PeekConstantInteger(int64_t* value, const char* end) {
-        const size_t saved = pos_;
-        const bool found = ConstantInteger(0, value) && Is(end);
-        pos_ = saved;
-        return found;
-    }
-
     // An initialiser, and whether GLSL takes it as a constant expression:
     // it reads no variable and calls no function of the translation (the
     // kv_ helpers among them).
     std::string InitialiserOf(const Type& type, bool* constant, Symbol* symbol) {
-        int64_t value = 0;
-        if (symbol->constant && type.Scalar() && type.base == kInt && (PeekConstantInteger(&value, ";") || PeekConstantInteger(&value, ","))) {
-            symbol->known = true;
-            symbol->value = value;
-        }
+        const size_t from = pos_;
         const int reads = variableReads_;
         std::string code = Initialiser(type);
+        if (symbol->constant && type.Scalar() && type.base == kInt) symbol->value = ConstantValue(from, pos_);
         *constant = variableReads_ == reads && code.find("kv_") == std::string::npos;
         return code;
     }
@@ -951,17 +1028,73 @@ private:
         return {"transpose(" + filled + "(" + list + "))", type};
     }
 
-    // tex2Dgrad, and tex2D given the two gradients.
-    Expr TextureGrad(const std::vector<Expr>& args) {
-        const Type uv = VectorOf(kFloat, 2);
-        return {"textureGrad(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], uv) + ", " +
-                    Convert(args[2], uv) + ", " + Convert(args[3], uv) + ")",
-                VectorOf(kFloat, 4)};
+    // A sampler argument of a lookup of `dim`: a `sampler` uniform takes
+    // the kind of its first lookup.
+    Expr SamplerArgument(const Expr& e, Dim dim) {
+        if (e.type.base != kSampler || e.type.array) Fail("the first argument must be a sampler");
+        auto fits = [&](uint8_t d) {
+            return d == dim || (d <= kDim2D && dim <= kDim2D);  // 1D and 2D samplers are both 2D ones
+        };
+        if (e.type.dim != kDimAny) {
+            if (!fits(e.type.dim)) Fail("sampler of type '" + TypeText(e.type) + "' read by a lookup of another kind");
+            return e;
+        }
+        const int uniform = SamplerUniform(e.code);
+        if (uniform >= 0) {
+            Type& declared = uniforms_[size_t(uniform)].type;
+            if (declared.dim == kDimAny) declared.dim = dim;
+            else if (!fits(declared.dim)) Fail("sampler '" + uniforms_[size_t(uniform)].name + "' read as two kinds");
+        } else if (dim > kDim2D) {
+            Fail("a 'sampler' parameter read by a 3D or cube lookup is not supported");
+        }
+        return e;
     }
 
-    Expr SamplerArgument(const Expr& e) {
-        if (e.type.base != kSampler || e.type.array) Fail("the first argument must be a sampler");
-        return e;
+    // The uniform a sampler placeholder (@S<uniform>@ or @S<uniform>.<element>@) names, -1 for another value.
+    static int SamplerUniform(const std::string& code) {
+        if (code.rfind("@S", 0) != 0) return -1;
+        return std::atoi(code.c_str() + 2);
+    }
+
+    // tex1D, tex2D, tex3D and texCUBE with the lod, bias, proj and grad
+    // forms; false when `name` is none of them.
+    bool TextureLookup(const std::string& name, const std::vector<Expr>& args, Expr* result) {
+        static const std::pair<const char*, Dim> kKinds[] = {
+            {"tex1D", kDim1D}, {"tex2D", kDim2D}, {"tex3D", kDim3D}, {"texCUBE", kDimCube}};
+        Dim dim = kDimAny;
+        std::string form;
+        for (const auto& [prefix, d] : kKinds)
+            if (name.rfind(prefix, 0) == 0) {
+                dim = d;
+                form = name.substr(std::char_traits<char>::length(prefix));
+            }
+        if (dim == kDimAny || (!form.empty() && form != "lod" && form != "bias" && form != "proj" && form != "grad"))
+            return false;
+        const bool gradients = form == "grad" || (form.empty() && args.size() == 4);
+        if (args.size() != (gradients ? 4u : 2u))
+            Fail("'" + name + "' takes " + std::string(gradients || form == "grad" ? "4" : "2") + " arguments");
+        const std::string s = SamplerArgument(args[0], dim).code;
+        const int n = dim == kDim1D ? 1 : dim == kDim2D ? 2 : 3;
+        // A 1D lookup reads the middle of the texture's one row.
+        auto coordinate = [&](const std::string& v) { return dim == kDim1D ? "vec2(" + v + ", 0.5)" : v; };
+        const Type t = n == 1 ? ScalarOf(kFloat) : VectorOf(kFloat, n);
+        std::string code;
+        if (gradients) {
+            auto gradient = [&](const Expr& e) { return dim == kDim1D ? "vec2(" + Convert(e, t) + ", 0.0)" : Convert(e, t); };
+            code = "textureGrad(" + s + ", " + coordinate(Convert(args[1], t)) + ", " + gradient(args[2]) + ", " +
+                   gradient(args[3]) + ")";
+        } else if (form.empty()) {
+            code = "texture(" + s + ", " + coordinate(Convert(args[1], t)) + ")";
+        } else {
+            const std::string v = "(" + Convert(args[1], VectorOf(kFloat, 4)) + ")";
+            const std::string part = v + (n == 1 ? ".x" : n == 2 ? ".xy" : ".xyz");
+            if (form == "lod") code = "textureLod(" + s + ", " + coordinate(part) + ", " + v + ".w)";
+            else if (form == "bias") code = "texture(" + s + ", " + coordinate(part) + ", " + v + ".w)";
+            else if (dim == kDim2D || dim == kDim3D) code = "textureProj(" + s + ", " + v + ")";
+            else code = "texture(" + s + ", " + coordinate(part + " / " + v + ".w") + ")";
+        }
+        *result = {code, VectorOf(kFloat, 4)};
+        return true;
     }
 
     Expr Call(const std::string& name, const std::vector<Expr>& args) {
@@ -976,7 +1109,9 @@ private:
         for (size_t pass = 0; pass < 2; ++pass) {
             for (size_t i = functions_.size(); i-- > 0;) {
                 const Function& f = functions_[i];
-                if (f.name != name || f.params.size() != args.size()) continue;
+                if (f.name != name || f.params.size() < args.size()) continue;
+                // Parameters past the arguments must have default values.
+                if (args.size() < f.params.size() && f.params[args.size()].defaultValue.empty()) continue;
                 bool exact = true;
                 for (size_t k = 0; k < args.size(); ++k) exact &= args[k].type == f.params[k].type;
                 if (pass == 0 && !exact) continue;
@@ -987,23 +1122,7 @@ private:
             count(2);
             return Multiply(args[0], args[1]);
         }
-        if (name == "tex2D" && args.size() == 4) return TextureGrad(args);
-        if (name == "tex2D") {
-            count(2);
-            return {"texture(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], VectorOf(kFloat, 2)) + ")",
-                    VectorOf(kFloat, 4)};
-        }
-        if (name == "tex2Dlod" || name == "tex2Dbias" || name == "tex2Dproj") {
-            count(2);
-            std::string s = SamplerArgument(args[0]).code, t = "(" + Convert(args[1], VectorOf(kFloat, 4)) + ")";
-            if (name == "tex2Dproj") return {"textureProj(" + s + ", " + t + ")", VectorOf(kFloat, 4)};
-            const char* fn = name == "tex2Dlod" ? "textureLod(" : "texture(";
-            return {fn + s + ", " + t + ".xy, " + t + ".w)", VectorOf(kFloat, 4)};
-        }
-        if (name == "tex2Dgrad") {
-            count(4);
-            return TextureGrad(args);
-        }
+        if (Expr lookup; TextureLookup(name, args, &lookup)) return lookup;
         if (name == "lit") {
             count(3);
             const Type f = ScalarOf(kFloat);
@@ -1067,6 +1186,19 @@ private:
             Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
             return {"refract(" + Convert(args[0], t) + ", " + Convert(args[1], t) + ", " +
                         Convert(args[2], ScalarOf(kFloat)) + ")",
+                    t};
+        }
+        if (name == "dst") {
+            count(2);
+            const Type t = VectorOf(kFloat, 4);
+            return {"kv_dst(" + Convert(args[0], t) + ", " + Convert(args[1], t) + ")", t};
+        }
+        if (name == "faceforward") {
+            count(3);
+            Type t = Common(Common(floatOf(args[0]), floatOf(args[1]), kFloat), floatOf(args[2]), kFloat);
+            if (t.matrix) Fail("'faceforward' of a matrix");
+            return {"(-" + Convert(args[0], t) + " * sign(dot(" + Convert(args[1], t) + ", " + Convert(args[2], t) +
+                        ")))",
                     t};
         }
         if (name == "saturate") {
@@ -1192,6 +1324,11 @@ private:
                 code = Convert(args[k], p.type);
             }
             list += (list.empty() ? "" : ", ") + code;
+        }
+        for (size_t k = args.size(); k < f.params.size(); ++k) {
+            if (f.params[k].defaultValue.empty())
+                Fail("argument " + std::to_string(k + 1) + " of '" + f.name + "' is missing");
+            list += (list.empty() ? "" : ", ") + f.params[k].defaultValue;
         }
         return {Prefixed(f.name) + "(" + list + ")", f.result};
     }
@@ -1345,9 +1482,12 @@ private:
         for (;;) {
             Type t = type;
             ApplyArray(&t);
-            bool constantValue = isStatic || (isConst && Is("="));
-            if (constantValue) {
-                if (t.base == kSampler) Fail("static samplers are not supported");
+            // A static sampler is still a sampler of the device.
+            bool constantValue = (isStatic || (isConst && Is("="))) && t.base != kSampler;
+            if (t.base == kTexture) {
+                TextureDeclaration(t, name);
+            } else if (constantValue) {
+                SkipAnnotation();
                 StaticGlobal(t, name, isConst);
             } else {
                 (void)isUniform;
@@ -1382,15 +1522,17 @@ private:
         Declare(name, symbol);
     }
 
-    void UniformDeclaration(const Type& t, const std::string& name, int line, bool rowMajor) {
+    // A uniform: `name` in the constant table; the source calls it
+    // `symbolName` and the GLSL `glslName` (both `name` when empty).
+    void UniformDeclaration(const Type& t, const std::string& name, int line, bool rowMajor,
+                            std::string symbolName = "", std::string glslName = "") {
+        if (symbolName.empty()) symbolName = name;
+        if (glslName.empty()) glslName = Prefixed(name);
         if (t.base == kStruct)
             for (const Field& f : structs_[size_t(t.structId)].fields)
                 if (!f.type.Numeric() && !(f.type.array && f.type.Element().Numeric()))
                     Fail("member '" + f.name + "' of a struct uniform must be a number, vector or matrix");
         if (t.base == kVoid) Fail("'void' variable");
-        if (t.base == kSampler && t.array) Fail("sampler arrays are not supported");
-        if (t.base == kBool && t.cols > 1) Fail("bool vector uniforms are not supported");
-        if (t.base == kInt && t.matrix) Fail("int matrix uniforms are not supported");
         Uniform u{name, t, 0, -1, line, rowMajor && t.matrix};
         if (Accept(":")) {
             if (!Accept("register")) Fail("semantics on uniforms are not supported");
@@ -1406,15 +1548,134 @@ private:
             u.registerIndex = std::atoi(digits.c_str());
             Expect(")");
         }
+        SkipAnnotation();
         // Direct3D 9 leaves default values to the application: registers
         // start at zero whatever the source says.
-        if (Accept("=")) (void)Initialiser(t);
+        if (Accept("=")) {
+            if (t.base == kSampler) SamplerStateBlock(&u);
+            else (void)Initialiser(t);
+        }
         int index = int(uniforms_.size());
+        u.glsl = glslName;
         uniforms_.push_back(u);
-        std::string glsl = t.base == kSampler ? "@S" + std::to_string(index) + "@" : Prefixed(name);
+        std::string glsl = t.base == kSampler ? "@S" + std::to_string(index) + "@" : glslName;
         if (t.base != kSampler)
             body_ += GlslType(t.Element()) + " " + glsl + (t.array ? "[" + std::to_string(t.array) + "]" : "") + ";\n";
-        Declare(name, {t, glsl, index, false});
+        Declare(symbolName, {t, glsl, index, false});
+    }
+
+    // Annotations after a declaration, `< type name = value; ... >`, are
+    // read and left: they are for tools, not the device.
+    void SkipAnnotation() {
+        if (!Is("<")) return;
+        const int line = Cur().line;
+        ++pos_;
+        for (bool entryEnd = true;; entryEnd = Is(";"), ++pos_) {
+            if (At(Token::End)) throw Failure{line, "an annotation without its closing '>'"};
+            if (entryEnd && Is(">")) break;
+            if (entryEnd && Is(">=")) {  // `;>=` closes the annotation and starts the value
+                t_[pos_].text = "=";
+                return;
+            }
+        }
+        ++pos_;
+    }
+
+    // texture t; a name for sampler_state blocks to give the sampler.
+    void TextureDeclaration(const Type& t, const std::string& name) {
+        if (t.array) Fail("texture arrays are not supported");
+        if (Accept(":")) {
+            Expect("register");
+            Expect("(");
+            (void)Name();
+            Expect(")");
+        }
+        SkipAnnotation();
+        if (Is("=")) Fail("texture '" + name + "' cannot take a value");
+        Declare(name, {t, "", -1, true});
+    }
+
+    // sampler_state { Texture = <t>; MinFilter = LINEAR; AddressU = CLAMP; ... }
+    void SamplerStateBlock(Uniform* u) {
+        if (u->type.array) Fail("sampler arrays cannot take a sampler_state");
+        Expect("sampler_state");
+        Expect("{");
+        while (!Accept("}")) {
+            if (At(Token::End)) Fail("'}' expected at the end of the source");
+            const std::string state = Lower(Name());
+            Expect("=");
+            if (state == "texture") {
+                const bool angle = Accept("<"), paren = !angle && Accept("(");
+                const std::string texture = Name();
+                if (angle) Expect(">");
+                if (paren) Expect(")");
+                const Symbol* found = Find(texture);
+                if (!found || found->type.base != kTexture) Fail("'" + texture + "' is no texture");
+                u->texture = texture;
+            } else {
+                u->samplerStates.push_back(SamplerStateValue(state));
+            }
+            Expect(";");
+        }
+    }
+
+    std::pair<gpu::SamplerState, uint32_t> SamplerStateValue(const std::string& state) {
+        using gpu::SamplerState;
+        static const std::pair<const char*, SamplerState> kStates[] = {
+            {"minfilter", SamplerState::MinFilter}, {"magfilter", SamplerState::MagFilter},
+            {"mipfilter", SamplerState::MipFilter}, {"addressu", SamplerState::AddressU},
+            {"addressv", SamplerState::AddressV},   {"addressw", SamplerState::AddressW},
+            {"bordercolor", SamplerState::BorderColor}, {"maxanisotropy", SamplerState::MaxAnisotropy},
+            {"maxmiplevel", SamplerState::MaxMipLevel}, {"mipmaplodbias", SamplerState::MipMapLodBias}};
+        const auto* found = std::find_if(std::begin(kStates), std::end(kStates),
+                                         [&](const auto& k) { return state == k.first; });
+        if (found == std::end(kStates)) Fail("sampler state '" + state + "' is not supported");
+        const SamplerState which = found->second;
+        if (which == SamplerState::BorderColor || which == SamplerState::MaxAnisotropy ||
+            which == SamplerState::MaxMipLevel || which == SamplerState::MipMapLodBias) {
+            const size_t from = pos_;
+            const bool negative = Accept("-");
+            if (!At(Token::Number)) Fail("sampler state '" + state + "' takes a number");
+            bool isFloat = false;
+            const std::string number = NumberCode(t_[pos_++].text, &isFloat);
+            if (which == SamplerState::MipMapLodBias) {
+                float bias = std::strtof(number.c_str(), nullptr) * (negative ? -1.0f : 1.0f);
+                uint32_t bits;
+                std::memcpy(&bits, &bias, sizeof bits);
+                return {which, bits};
+            }
+            const unsigned long long v = std::strtoull(number.c_str(), nullptr, 0);
+            if (negative || isFloat || v > UINT32_MAX) {
+                pos_ = from;
+                Fail("sampler state '" + state + "' takes a whole number");
+            }
+            return {which, uint32_t(v)};
+        }
+        const std::string value = Lower(Name());
+        const bool filter = which == SamplerState::MinFilter || which == SamplerState::MagFilter ||
+                            which == SamplerState::MipFilter;
+        static const std::pair<const char*, uint32_t> kFilters[] = {
+            {"none", uint32_t(gpu::TextureFilter::None)}, {"point", uint32_t(gpu::TextureFilter::Point)},
+            {"linear", uint32_t(gpu::TextureFilter::Linear)}, {"anisotropic", uint32_t(gpu::TextureFilter::Anisotropic)}};
+        static const std::pair<const char*, uint32_t> kAddresses[] = {
+            {"wrap", uint32_t(gpu::TextureAddress::Wrap)}, {"mirror", uint32_t(gpu::TextureAddress::Mirror)},
+            {"clamp", uint32_t(gpu::TextureAddress::Clamp)}, {"border", uint32_t(gpu::TextureAddress::Border)}};
+        for (const auto& [name, v] : filter ? std::span(kFilters) : std::span(kAddresses))
+            if (value == name) return {which, v};
+        Fail("'" + value + "' is not supported for sampler state '" + state + "'");
+    }
+
+    static std::string Lower(std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    const Symbol* Find(const std::string& name) const {
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            auto found = scope->find(name);
+            if (found != scope->end()) return &found->second;
+        }
+        return nullptr;
     }
 
     void Declare(const std::string& name, const Symbol& symbol) {
@@ -1450,15 +1711,12 @@ private:
         Expect("{");
         std::string text = "struct " + Prefixed(def.name) + " {\n";
         while (!Accept("}")) {
-            static const char* const kModifiers[] = {"linear", "centroid", "nointerpolation", "noperspective",
-                                                     "sample"};
-            for (const char* m : kModifiers)
-                if (Is(m)) Fail("'" + std::string(m) + "' is not supported");
             bool rowMajor = Cur().rowMajorPacking;
+            std::string interpolation;
             for (;;) {
                 if (Accept("row_major")) rowMajor = true;
                 else if (Accept("column_major")) rowMajor = false;
-                else break;
+                else if (!Interpolation(&interpolation)) break;
             }
             Type type;
             if (!TryType(&type)) Fail("a member type expected before '" + Cur().text + "'");
@@ -1468,6 +1726,7 @@ private:
                 f.name = Name();
                 f.type = type;
                 f.rowMajor = rowMajor && type.matrix;
+                f.interpolation = interpolation;
                 ApplyArray(&f.type);
                 if (Accept(":")) f.semantic = Semantic();
                 text += "    " + GlslType(f.type.Element()) + " " + Prefixed(f.name) +
@@ -1484,55 +1743,129 @@ private:
         return type;
     }
 
+    // Interpolation modifiers: GLSL's qualifier for each ("" for linear,
+    // the default); false when the cursor is at none.
+    bool Interpolation(std::string* qualifier) {
+        static const std::pair<const char*, const char*> kModifiers[] = {
+            {"linear", ""}, {"centroid", "centroid"}, {"nointerpolation", "flat"}, {"noperspective", "noperspective"}};
+        for (const auto& [hlsl, glsl] : kModifiers)
+            if (Accept(hlsl)) {
+                if (*glsl) *qualifier = glsl;
+                return true;
+            }
+        if (Is("sample")) Fail("'sample' is not supported");
+        return false;
+    }
+
+    Param Parameter(bool entry) {
+        Param p;
+        p.qualifier = "in";
+        bool uniform = false;
+        for (;;) {
+            if (Accept("out")) p.qualifier = "out";
+            else if (Accept("inout")) p.qualifier = "inout";
+            else if (Accept("in")) continue;
+            else if (Accept("const")) p.isConst = true;
+            else if (Accept("uniform")) uniform = true;
+            else if (!Interpolation(&p.interpolation)) break;
+        }
+        if (p.isConst && p.qualifier != "in") Fail("a const parameter cannot be '" + p.qualifier + "'");
+        if (!TryType(&p.type)) Fail("a parameter type expected before '" + Cur().text + "'");
+        // A declaration may leave the names out.
+        if (At(Token::Identifier) && !Is("uniform")) p.name = Name();
+        ApplyArray(&p.type);
+        if (Accept(":")) p.semantic = Semantic();
+        if (Accept("=")) {
+            if (p.qualifier != "in") Fail("an out parameter cannot take a default value");
+            p.defaultValue = Initialiser(p.type);
+        }
+        if (uniform && entry) {
+            if (p.qualifier != "in" || p.name.empty()) Fail("a uniform parameter must be a named input");
+            // A constant of the entry point, named as the compiler lists it.
+            p.qualifier = "uniform";
+        }
+        return p;
+    }
+
     void FunctionDefinition(const Type& result, const std::string& name) {
         Function f;
         f.name = name;
         f.result = result;
         Expect("(");
         scopes_.emplace_back();
-        std::string params;
+        std::vector<Param> uniformParams;
         if (Is("void") && Ahead(1).text == ")") ++pos_;
         if (!Accept(")")) {
             do {
-                Param p;
-                p.qualifier = "in";
-                bool isConst = false;
-                for (;;) {
-                    if (Accept("out")) p.qualifier = "out";
-                    else if (Accept("inout")) p.qualifier = "inout";
-                    else if (Accept("const")) isConst = true;
-                    else if (!Accept("in")) break;
+                const int line = Cur().line;
+                Param p = Parameter(name == "main");
+                if (p.qualifier == "uniform") {
+                    UniformDeclaration(p.type, "$" + p.name, line, p.type.matrix && Cur().rowMajorPacking,
+                                       p.name, "kv_param_" + p.name);
+                    continue;
                 }
-                if (Is("uniform")) Fail("uniform parameters are not supported");
-                if (isConst && p.qualifier != "in") Fail("a const parameter cannot be '" + p.qualifier + "'");
-                if (!TryType(&p.type)) Fail("a parameter type expected before '" + Cur().text + "'");
-                p.name = Name();
-                ApplyArray(&p.type);
-                if (Accept(":")) p.semantic = Semantic();
-                if (Is("=")) Fail("default parameter values are not supported");
-                params += (params.empty() ? "" : ", ") + std::string(isConst ? "const " : "") + p.qualifier + " " +
-                          GlslType(p.type.Element()) + " " + Prefixed(p.name) +
-                          (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "");
-                Declare(p.name, {p.type, Prefixed(p.name), -1, isConst});
                 f.params.push_back(p);
             } while (Accept(","));
             Expect(")");
         }
         if (Accept(":")) f.semantic = Semantic();
-        if (Is(";")) Fail("function declarations without a body are not supported");
-        for (const Function& other : functions_) {
-            bool same = other.name == name && other.params.size() == f.params.size();
-            for (size_t k = 0; same && k < f.params.size(); ++k) same = other.params[k].type == f.params[k].type;
-            if (same) Fail("redefinition of function '" + name + "'");
+        std::string params;
+        for (const Param& p : f.params)
+            params += std::string(params.empty() ? "" : ", ") + (p.isConst ? "const " : "") + p.qualifier + " " +
+                      GlslType(p.type.Element()) +
+                      (p.name.empty() ? "" : " " + Prefixed(p.name)) +
+                      (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "");
+        const std::string header = GlslType(result) + " " + Prefixed(name) + "(" + params + ")";
+        const int index = DeclaredFunction(f);
+        if (Accept(";")) {
+            // A declaration before the body: GLSL takes it as it is.
+            body_ += header + ";\n";
+            scopes_.pop_back();
+            return;
         }
-        f.line = Cur().line;
-        functions_.push_back(f);
-        function_ = &functions_.back();
-        body_ += GlslType(result) + " " + Prefixed(name) + "(" + params + ") ";
+        Function& defined = functions_[size_t(index)];
+        if (defined.defined) Fail("function '" + name + "' already has a body");
+        defined.defined = true;
+        for (size_t k = 0; k < f.params.size(); ++k) {
+            const Param& p = f.params[k];
+            if (p.name.empty()) Fail("parameter " + std::to_string(k + 1) + " of '" + name + "' has no name");
+            defined.params[k].name = p.name;
+            Declare(p.name, {p.type, Prefixed(p.name), -1, p.isConst});
+        }
+        function_ = &defined;
+        functionStart_ = body_.size();
+        body_ += header + " ";
         const bool returns = Block(false);
+        defined.line = t_[pos_ - 1].line;
         if (result.base != kVoid && !returns) Fail("'" + name + "': not all control paths return a value");
         function_ = nullptr;
         scopes_.pop_back();
+    }
+
+    // The function a declaration or definition names: the earlier
+    // declaration of the same parameters, or a new one. Default values are
+    // given once.
+    int DeclaredFunction(const Function& f) {
+        for (size_t i = 0; i < functions_.size(); ++i) {
+            Function& earlier = functions_[i];
+            if (earlier.name != f.name || earlier.params.size() != f.params.size()) continue;
+            bool same = true;
+            for (size_t k = 0; k < f.params.size(); ++k)
+                same &= earlier.params[k].type == f.params[k].type && earlier.params[k].qualifier == f.params[k].qualifier;
+            if (!same) continue;
+            if (earlier.result != f.result) Fail("function '" + f.name + "' declared with another result type");
+            for (size_t k = 0; k < f.params.size(); ++k) {
+                const Param& p = f.params[k];
+                if (p.defaultValue.empty()) continue;
+                if (!earlier.params[k].defaultValue.empty())
+                    Fail("parameter " + std::to_string(k + 1) + " of '" + f.name + "' has its default value twice");
+                earlier.params[k].defaultValue = p.defaultValue;
+            }
+            if (!f.semantic.empty()) earlier.semantic = f.semantic;
+            return int(i);
+        }
+        functions_.push_back(f);
+        return int(functions_.size() - 1);
     }
 
     // ---- Statements ----
@@ -1617,8 +1950,11 @@ private:
             std::string saved;
             saved.swap(body_);
             if (!Accept(";")) {
-                if (IsDeclarationAhead()) LocalDeclaration();
-                else {
+                if (IsDeclarationAhead()) {
+                    inForInit_ = true;
+                    LocalDeclaration();
+                    inForInit_ = false;
+                } else {
                     body_ += Expression().code;
                     Expect(";");
                 }
@@ -1737,17 +2073,16 @@ private:
     }
 
     void LocalDeclaration() {
-        bool isConst = false;
+        bool isConst = false, isStatic = false;
         for (;;) {
             if (Accept("const")) isConst = true;
             else if (Accept("row_major") || Accept("column_major")) continue;
-            else if (Accept("static")) {
-                if (!Is("const")) Fail("static local variables are not supported");
-            } else break;
+            else if (Accept("static")) isStatic = true;
+            else break;
         }
         Type type;
         if (!TryType(&type)) Fail("a type expected");
-        if (type.base == kSampler || type.base == kVoid) Fail("invalid local variable type");
+        if (type.base == kSampler || type.base == kVoid || type.base == kTexture) Fail("invalid local variable type");
         // One GLSL declaration for all the names, as a for's first clause
         // takes only one; it is const when every value is a constant.
         std::string names;
@@ -1757,6 +2092,10 @@ private:
             std::string name = Name();
             Type t = type;
             ApplyArray(&t);
+            if (isStatic && !isConst) {
+                StaticLocal(t, name);
+                continue;
+            }
             std::string decl = Prefixed(name);
             if (t.array) decl.append("[").append(std::to_string(t.array)).append("]");
             Symbol symbol{t, Prefixed(name), -1, isConst};
@@ -1774,7 +2113,36 @@ private:
         } while (Accept(","));
         Expect(";");
         for (const std::string& name : declared) scopes_.back()[name].glslConstant = allConstant;
-        body_ += (allConstant ? "const " : "") + GlslType(type.Element()) + " " + names + ";\n";
+        if (!names.empty()) body_ += (allConstant ? "const " : "") + GlslType(type.Element()) + " " + names + ";\n";
+    }
+
+    // A static local keeps its value from call to call: a global of its
+    // own, given its first value the first time its declaration runs (zero
+    // without one).
+    void StaticLocal(const Type& t, const std::string& name) {
+        if (inForInit_) Fail("a static variable in the first clause of a 'for' is not supported");
+        const std::string global = "kv_static" + std::to_string(staticLocals_++) + "_" + name;
+        const std::string set = global + "_set";
+        std::string value;
+        if (Accept("=")) {
+            value = Initialiser(t);
+        } else {
+            const Type element = t.Element();
+            if (!element.Numeric()) Fail("static variable '" + name + "' of type '" + TypeText(t) + "' needs a value");
+            value = GlslType(element) + "(" + (element.base == kBool ? "false" : "0") + ")";
+            if (t.array) {
+                std::string list;
+                for (int k = 0; k < t.array; ++k) list += (k ? ", " : "") + value;
+                value = GlslType(element) + "[" + std::to_string(t.array) + "](" + list + ")";
+            }
+        }
+        const std::string declaration = GlslType(t.Element()) + " " + global +
+                                         (t.array ? "[" + std::to_string(t.array) + "]" : "") + ";\nbool " + set +
+                                         " = false;\n";
+        body_.insert(functionStart_, declaration);
+        functionStart_ += declaration.size();
+        body_ += "if (!" + set + ") { " + set + " = true; " + global + " = " + value + "; }\n";
+        Declare(name, {t, global, -1, false});
     }
 
     // ---- Output ----
@@ -1802,6 +2170,10 @@ private:
     std::set<int> staticCallees_;
     int variableReads_ = 0;            // variables and functions read so far
     int nesting_ = 0;
+    size_t functionStart_ = 0;  // where the function being read starts in body_
+    bool inForInit_ = false;    // body_ holds a for's first clause only
+    int staticLocals_ = 0;
+    bool writesPointSize_ = false;
 
 public:
     std::vector<VertexInput> inputs_;  // filled by the vertex stage's glue
@@ -1857,12 +2229,20 @@ std::string Translator::LoadValue(const std::string& target, const Type& t, bool
     return "    " + target + " = " + value + ";\n";
 }
 
+ParameterType SamplerType(uint8_t dim) {
+    return dim == kDim1D ? kTypeSampler1D : dim == kDim3D ? kTypeSampler3D : dim == kDimCube ? kTypeSamplerCube
+                                                                                              : kTypeSampler2D;
+}
+
 void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load) {
     // Explicit bindings take their registers first; the rest fill the lowest
     // free range in declaration order.
     std::map<char, std::vector<bool>> taken;
     std::map<int, uint32_t> placed;
-    auto kindOf = [](const Type& t) { return t.base == kSampler ? 's' : t.base == kInt ? 'i' : t.base == kBool ? 'b' : 'c'; };
+    // Bool vectors live in float registers, as the compiler places them.
+    auto kindOf = [](const Type& t) {
+        return t.base == kSampler ? 's' : t.base == kInt ? 'i' : t.base == kBool && t.cols == 1 ? 'b' : 'c';
+    };
     auto countOf = [&](const Uniform& u) {
         return RegistersPerElement(u.type.Element(), u.rowMajor) * uint32_t(std::max(u.type.array, 1));
     };
@@ -1898,6 +2278,7 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         placed[i] = start;
     }
     const uint32_t floatLimit = stage_ == Stage::Vertex ? 256 : 224;
+    std::set<std::string> textureAliases;
     for (auto [i, reg] : placed) {
         const Uniform& u = uniforms_[size_t(i)];
         const Type& t = u.type;
@@ -1908,15 +2289,28 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         c.elements = uint32_t(std::max(t.array, 1));
         char kind = kindOf(t);
         if (kind == 's') {
-            if (reg >= 8) throw Failure{u.line, "sampler register beyond s7"};
+            if (reg + c.registerCount > 8) throw Failure{u.line, "sampler register beyond s7"};
             c.registerSet = kSetSampler;
             c.parameterClass = kClassObject;
-            c.type = kTypeSampler2D;
-            c.bytes = 4;
+            c.type = SamplerType(t.dim);
+            c.bytes = 4 * c.elements;
             out->constants.push_back(c);
-            std::string name = "kv_s" + std::to_string(reg), placeholder = "@S" + std::to_string(i) + "@";
-            for (size_t at; (at = body_.find(placeholder)) != std::string::npos;)
-                body_.replace(at, placeholder.size(), name);
+            for (uint32_t e = 0; e < c.elements; ++e) {
+                const std::string name = SamplerName(c.type, reg + e), index = "@S" + std::to_string(i);
+                for (const std::string& placeholder : {index + "." + std::to_string(e) + "@", index + "@"}) {
+                    if (placeholder == index + "@" && e) continue;
+                    for (size_t at; (at = body_.find(placeholder)) != std::string::npos;)
+                        body_.replace(at, placeholder.size(), name);
+                }
+            }
+            for (const auto& [state, value] : u.samplerStates) out->samplerStates.push_back({reg, state, value});
+            // The texture its sampler_state names finds the sampler too.
+            if (!u.texture.empty() && textureAliases.insert(u.texture).second) {
+                Constant alias = c;
+                alias.name = u.texture;
+                alias.type = kTypeTexture;
+                out->constants.push_back(alias);
+            }
             continue;
         }
         c.registerSet = kind == 'c' ? kSetFloat4 : kind == 'i' ? kSetInt4 : kSetBool;
@@ -1945,7 +2339,7 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         // The GLSL globals are filled from the register files on entry.
         const uint32_t step = RegistersPerElement(t.Element(), u.rowMajor);
         for (uint32_t e = 0; e < c.elements; ++e) {
-            std::string target = Prefixed(u.name);
+            std::string target = u.glsl;
             if (t.array) target.append("[").append(std::to_string(e)).append("]");
             *load += LoadValue(target, t.Element(), u.rowMajor, kind, reg + e * step);
         }
@@ -1998,17 +2392,22 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
         if (std::find(inputs.begin(), inputs.end(), semantic) == inputs.end()) inputs.push_back(semantic);
         return "kv_a_" + semantic;
     };
-    auto varying = [&](const std::string& semantic, bool output) {
+    // A value handed from the vertex stage to the pixel stage. Its
+    // interpolation is the one the pixel stage asks for, as on Direct3D 9;
+    // the vertex stage's own modifiers are read and left.
+    auto varying = [&](const std::string& semantic, bool output, const std::string& interpolation) {
         DeclUsage usage;
         uint8_t index;
         if (!SemanticUsage(semantic, &usage, &index) || usage == DeclUsage::Position || usage == DeclUsage::PositionT)
             throw Failure{0, std::string(output ? "vertex output" : "pixel input") + " semantic '" + semantic +
                                  "' is not supported"};
         std::string name = "kv_v_" + semantic;
-        if (declared.insert(name).second) *declarations += std::string(output ? "out" : "in") + " vec4 " + name + ";\n";
+        if (declared.insert(name).second)
+            *declarations += (output || interpolation.empty() ? "" : interpolation + " ") +
+                             std::string(output ? "out" : "in") + " vec4 " + name + ";\n";
         return name;
     };
-    auto readInput = [&](const std::string& semantic, const Type& type) -> std::string {
+    auto readInput = [&](const std::string& semantic, const Type& type, const std::string& interpolation) -> std::string {
         if (!type.Numeric() || type.matrix) throw Failure{0, "input '" + semantic + "' must be a scalar or vector"};
         if (semantic.empty()) throw Failure{0, "an input of 'main' has no semantic"};
         std::string source;
@@ -2017,8 +2416,12 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
             // targets are drawn top-down, and pixel centres lie half a pixel
             // past GL's fragment coordinates.
             source = "vec4(gl_FragCoord.xy - 0.5, 0.0, 0.0)";
+        } else if (semantic == "VFACE0" && stage_ == Stage::Pixel) {
+            // Positive on a triangle whose corners run clockwise on the
+            // target, the side the device faces front.
+            source = "vec4(gl_FrontFacing ? 1.0 : -1.0)";
         } else {
-            source = stage_ == Stage::Vertex ? vertexInput(semantic) : varying(semantic, false);
+            source = stage_ == Stage::Vertex ? vertexInput(semantic) : varying(semantic, false, interpolation);
         }
         static const char* const kParts[] = {"", ".x", ".xy", ".xyz", ""};
         Expr e{source + kParts[type.cols], type.cols == 1 ? ScalarOf(kFloat) : VectorOf(kFloat, type.cols)};
@@ -2037,14 +2440,22 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
                 positionWritten = true;
                 return;
             }
-            after += "    " + varying(semantic, true) + " = kv_pad(" + v + ");\n";
+            if (semantic == "PSIZE0") {
+                if (type.cols != 1) throw Failure{0, "the PSIZE output must be a float"};
+                after += "    gl_PointSize = " + v + ";\n";
+                writesPointSize_ = true;
+                return;
+            }
+            after += "    " + varying(semantic, true, "") + " = kv_pad(" + v + ");\n";
             return;
         }
-        if (semantic == "COLOR0") {
-            if (declared.insert("kv_o_color").second)
-                *declarations += "layout(location = 0) out vec4 kv_o_color;\n";
-            after += "    kv_o_color = kv_pad(" + v + ");\n";
-            colourWritten = true;
+        // COLOR1 to COLOR3 go to the surfaces set on stages 1 to 3.
+        if (semantic.size() == 6 && semantic.rfind("COLOR", 0) == 0 && semantic[5] >= '0' && semantic[5] <= '3') {
+            const std::string target = semantic == "COLOR0" ? "kv_o_color" : "kv_o_color" + semantic.substr(5);
+            if (declared.insert(target).second)
+                *declarations += "layout(location = " + semantic.substr(5) + ") out vec4 " + target + ";\n";
+            after += "    " + target + " = kv_pad(" + v + ");\n";
+            colourWritten |= semantic == "COLOR0";
             return;
         }
         if (semantic == "DEPTH0" && type.cols == 1) {
@@ -2062,17 +2473,18 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
         if (semantic.empty() || first + k > 255) throw Failure{0, "the array's semantic '" + semantic + "' runs out"};
         return semantic.substr(0, digits) + std::to_string(first + k);
     };
-    auto value = [&](const std::string& semantic, const Type& type, const std::string& target, bool input) {
+    auto value = [&](const std::string& semantic, const Type& type, const std::string& target, bool input,
+                     const std::string& interpolation) {
         for (int k = 0; k < std::max(type.array, 1); ++k) {
             const std::string at = type.array ? target + "[" + std::to_string(k) + "]" : target;
             const std::string reg = type.array ? element(semantic, k) : semantic;
-            if (input) before += "    " + at + " = " + readInput(reg, type.Element()) + ";\n";
+            if (input) before += "    " + at + " = " + readInput(reg, type.Element(), interpolation) + ";\n";
             else writeOutput(reg, type.Element(), at);
         }
     };
     auto fields = [&](const Type& type, const std::string& base, bool input) {
         for (const Field& f : structs_[size_t(type.structId)].fields)
-            value(f.semantic, f.type, base + "." + Prefixed(f.name), input);
+            value(f.semantic, f.type, base + "." + Prefixed(f.name), input, f.interpolation);
     };
     std::string args;
     for (size_t k = 0; k < main.params.size(); ++k) {
@@ -2086,8 +2498,8 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
             if (input) fields(p.type, local, true);
             if (output) fields(p.type, local, false);
         } else {
-            if (input) value(p.semantic, p.type, local, true);
-            if (output) value(p.semantic, p.type, local, false);
+            if (input) value(p.semantic, p.type, local, true, p.interpolation);
+            if (output) value(p.semantic, p.type, local, false, p.interpolation);
         }
         args += (args.empty() ? "" : ", ") + local;
     }
@@ -2154,7 +2566,7 @@ void Translator::RefuseRecursion() const {
 void Translator::Finish(Translation* out) {
     int mainIndex = -1;
     for (size_t i = 0; i < functions_.size(); ++i)
-        if (functions_[i].name == "main") mainIndex = int(i);
+        if (functions_[i].name == "main" && functions_[i].defined) mainIndex = int(i);
     if (mainIndex < 0) throw Failure{Cur().line, "entrypoint not found"};
     RefuseRecursion();
     // Only the uniforms that main and the static initial values reach get
@@ -2166,6 +2578,8 @@ void Translator::Finish(Translation* out) {
         int f = work.back();
         work.pop_back();
         if (!reached.insert(f).second) continue;
+        if (!functions_[size_t(f)].defined)
+            throw Failure{0, "function '" + functions_[size_t(f)].name + "' is called but has no body"};
         used.insert(functions_[size_t(f)].uniforms.begin(), functions_[size_t(f)].uniforms.end());
         for (int c : functions_[size_t(f)].callees) work.push_back(c);
     }
@@ -2177,8 +2591,12 @@ void Translator::Finish(Translation* out) {
     if (out->floatRegisters) text += "uniform vec4 " + FileName('c') + "[" + std::to_string(out->floatRegisters) + "];\n";
     if (out->intRegisters) text += "uniform ivec4 " + FileName('i') + "[" + std::to_string(out->intRegisters) + "];\n";
     if (out->boolRegisters) text += "uniform bool " + FileName('b') + "[" + std::to_string(out->boolRegisters) + "];\n";
-    for (const Constant& c : out->constants)
-        if (c.registerSet == kSetSampler) text += "uniform sampler2D kv_s" + std::to_string(c.registerIndex) + ";\n";
+    for (const Constant& c : out->constants) {
+        if (c.registerSet != kSetSampler || c.type == kTypeTexture) continue;
+        const char* type = c.type == kTypeSampler3D ? "sampler3D" : c.type == kTypeSamplerCube ? "samplerCube" : "sampler2D";
+        for (uint32_t e = 0; e < c.registerCount; ++e)
+            text += std::string("uniform ") + type + " " + SamplerName(c.type, c.registerIndex + e) + ";\n";
+    }
     text += declarations + kHelpers;
     if (stage_ == Stage::Pixel) text += kPixelHelpers;
     text += helpers_ + body_;
@@ -2186,6 +2604,7 @@ void Translator::Finish(Translation* out) {
     text += "void kv_InitStatics() {\n" + staticInits_ + "}\n";
     text += "void main() {\n    kv_LoadUniforms();\n    kv_InitStatics();\n" + glue + "}\n";
     out->glsl = text;
+    out->writesPointSize = writesPointSize_;
 }
 
 }  // namespace
@@ -2212,6 +2631,11 @@ bool SemanticUsage(const std::string& semantic, DeclUsage* usage, uint8_t* usage
             return true;
         }
     return false;
+}
+
+std::string SamplerName(ParameterType type, uint32_t sampler) {
+    const char* prefix = type == kTypeSampler3D ? "kv_t" : type == kTypeSamplerCube ? "kv_c" : "kv_s";
+    return prefix + std::to_string(sampler);
 }
 
 std::string RegisterFileName(Stage stage, char file) {
