@@ -54,6 +54,7 @@ const Intrinsic kIntrinsics[] = {
     {"ddx", 1, Form::Same, &kEveryShape},        {"ddy", 1, Form::Same, &kEveryShape},
     {"degrees", 1, Form::Same, &kEveryShape},    {"determinant", 1, Form::Same, &kSquareMatrices},
     {"distance", 2, Form::Same, &kFloatVectors}, {"dot", 2, Form::Same, &kFloatVectors},
+    {"dst", 2, Form::Same, nullptr},             {"faceforward", 3, Form::Same, &kFloatVectors},
     {"exp", 1, Form::Same, &kEveryShape},        {"exp2", 1, Form::Same, &kEveryShape},
     {"floor", 1, Form::Same, &kEveryShape},      {"fmod", 2, Form::Same, &kEveryShape},
     {"frac", 1, Form::Same, &kEveryShape},       {"frexp", 2, Form::OutSecond, &kFloatShapes},
@@ -80,6 +81,7 @@ std::vector<std::vector<std::string>> Signatures(const Intrinsic& in) {
     const std::string name = in.name;
     if (name == "cross") return {{"float3", "float3"}, {"int3", "float3"}};
     if (name == "D3DCOLORtoUBYTE4") return {{"float4"}};
+    if (name == "dst") return {{"float4", "float4"}, {"half4", "int4"}};
     if (name == "lit") return {{"float", "float", "float"}, {"int", "float", "half"}};
     std::vector<std::vector<std::string>> out;
     for (const std::string& t : *in.types) {
