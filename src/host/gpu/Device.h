@@ -568,8 +568,17 @@ public:
     // Programmable stages. Draws use the shaders while both stages have
     // one, else the fixed-function pipeline. Constant writes beyond a
     // register file fail whole. Devices without programmable stages refuse.
-    virtual DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) {
-        (void)stage, (void)code, (void)shader;
+    // A compiler's refusal fails the call with its messages in *messages
+    // (when given).
+    virtual DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader,
+                                      std::string* messages = nullptr) {
+        (void)stage, (void)code, (void)shader, (void)messages;
+        return kErrNotAvailable;
+    }
+    // Links a vertex and a pixel shader as a draw would use them: fails with
+    // the linker's messages when they cannot run together.
+    virtual DeviceResult LinkShaders(Shader* vertex, Shader* pixel, std::string* messages = nullptr) {
+        (void)vertex, (void)pixel, (void)messages;
         return kErrNotAvailable;
     }
     virtual DeviceResult SetShader(ShaderStage stage, Shader* shader) {

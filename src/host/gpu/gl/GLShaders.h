@@ -6,6 +6,7 @@
 #include "host/gpu/gl/GLFunctions.h"
 
 #include <map>
+#include <string>
 #include <vector>
 #include <utility>
 
@@ -53,7 +54,8 @@ private:
 
 // A vertex and pixel shader linked, with what it last received.
 struct LinkedProgram {
-    GLuint name = 0;
+    GLuint name = 0;  // 0: the link failed
+    std::string log;  // the linker's messages of a failed link
     GLint files[2][3] = {{-1, -1, -1}, {-1, -1, -1}};  // per stage: float, int, bool file
     GLint pixelShift = -1;
     GLint alphaFunc = -1, alphaRef = -1;

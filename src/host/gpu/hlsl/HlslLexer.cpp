@@ -53,14 +53,27 @@ public:
         return s_.substr(start, i - start);
     }
 
+    // A backslash that ends a line joins the next one to it, inside a name
+    // too.
+    bool SkipSplice() {
+        if (Peek() != '\\' || !(Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) return false;
+        i += Peek(1) == '\r' ? 3 : 2;
+        ++line;
+        return true;
+    }
+
     Token Next() {
         Token token;
         token.line = line;
         const char c = s_[i];
         const size_t start = i;
         if (IsIdentifierStart(c)) {
-            while (!AtEnd() && IsIdentifierChar(s_[i])) ++i;
+            for (;;) {
+                if (!AtEnd() && IsIdentifierChar(s_[i])) token.text += s_[i++];
+                else if (!SkipSplice()) break;
+            }
             token.kind = Token::Identifier;
+            return token;
         } else if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
             if (c == '0' && (Peek(1) == 'x' || Peek(1) == 'X')) {
                 i += 2;

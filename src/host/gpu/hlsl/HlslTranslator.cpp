@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -89,6 +91,9 @@ struct Expr {
     std::string matrix{};
     Type matrixType{};
     std::vector<std::pair<int, int>> cells{};
+    // A row of a matrix picked by m[i]: the row's index, when it may be
+    // assigned (matrix and matrixType name the matrix).
+    std::string row{};
 };
 
 struct Symbol {
@@ -97,6 +102,9 @@ struct Symbol {
     int uniform = -1;  // index into the uniform list
     bool constant = false;
     bool typeName = false;  // a typedef: `type` is what the name stands for
+    // The GLSL is a const: its value is known when the shader is compiled
+    // (a constant whose value reads a variable is a plain GLSL variable).
+    bool glslConstant = false;
     std::optional<int64_t> value{};  // an integer constant's value
 };
 
@@ -107,6 +115,7 @@ struct Param {
     std::string semantic;
     std::string defaultValue{};   // GLSL of the value a call may leave out
     std::string interpolation{};  // GLSL qualifier of a pixel input ("flat", ...)
+    bool isConst = false;         // a const parameter, which the body cannot assign
 };
 
 struct Function {
@@ -117,6 +126,7 @@ struct Function {
     std::set<int> uniforms;
     std::set<int> callees;
     bool defined = false;  // has its body (not only a declaration)
+    int line = 0;          // where its body ends
 };
 
 struct Uniform {
@@ -161,6 +171,20 @@ bool kv_isfinite(float x) { return ((floatBitsToInt(x) >> 23) & 255) != 255; }
 bvec2 kv_isfinite(vec2 x) { return bvec2(kv_isfinite(x.x), kv_isfinite(x.y)); }
 bvec3 kv_isfinite(vec3 x) { return bvec3(kv_isfinite(x.x), kv_isfinite(x.y), kv_isfinite(x.z)); }
 bvec4 kv_isfinite(vec4 x) { return bvec4(kv_isfinite(x.x), kv_isfinite(x.y), kv_isfinite(x.z), kv_isfinite(x.w)); }
+bool kv_isnan(float x) { return ((floatBitsToInt(x) >> 23) & 255) == 255 && (floatBitsToInt(x) & 8388607) != 0; }
+bvec2 kv_isnan(vec2 x) { return bvec2(kv_isnan(x.x), kv_isnan(x.y)); }
+bvec3 kv_isnan(vec3 x) { return bvec3(kv_isnan(x.x), kv_isnan(x.y), kv_isnan(x.z)); }
+bvec4 kv_isnan(vec4 x) { return bvec4(kv_isnan(x.x), kv_isnan(x.y), kv_isnan(x.z), kv_isnan(x.w)); }
+bool kv_isinf(float x) { return (floatBitsToInt(x) & 2147483647) == 2139095040; }
+bvec2 kv_isinf(vec2 x) { return bvec2(kv_isinf(x.x), kv_isinf(x.y)); }
+bvec3 kv_isinf(vec3 x) { return bvec3(kv_isinf(x.x), kv_isinf(x.y), kv_isinf(x.z)); }
+bvec4 kv_isinf(vec4 x) { return bvec4(kv_isinf(x.x), kv_isinf(x.y), kv_isinf(x.z), kv_isinf(x.w)); }
+bvec2 kv_and(bvec2 a, bvec2 b) { return bvec2(a.x && b.x, a.y && b.y); }
+bvec3 kv_and(bvec3 a, bvec3 b) { return bvec3(a.x && b.x, a.y && b.y, a.z && b.z); }
+bvec4 kv_and(bvec4 a, bvec4 b) { return bvec4(a.x && b.x, a.y && b.y, a.z && b.z, a.w && b.w); }
+bvec2 kv_or(bvec2 a, bvec2 b) { return bvec2(a.x || b.x, a.y || b.y); }
+bvec3 kv_or(bvec3 a, bvec3 b) { return bvec3(a.x || b.x, a.y || b.y, a.z || b.z); }
+bvec4 kv_or(bvec4 a, bvec4 b) { return bvec4(a.x || b.x, a.y || b.y, a.z || b.z, a.w || b.w); }
 )";
 // The device's alpha test applies to what the pixel stage writes: func 0
 // is off, else a compare function (1 never .. 8 always) against the
@@ -192,6 +216,10 @@ struct Componentwise {
     int args;
     bool keepsInt;
 };
+// Of those, the ones that take vectors only (no matrices), and the ones
+// the pixel stage alone has.
+bool VectorOnly(const std::string& name) { return name == "normalize" || name == "reflect"; }
+bool PixelOnly(const std::string& name) { return name == "ddx" || name == "ddy" || name == "fwidth"; }
 const Componentwise kComponentwise[] = {
     {"abs", "abs", 1, true},         {"acos", "acos", 1, false},      {"asin", "asin", 1, false},
     {"atan", "atan", 1, false},      {"ceil", "ceil", 1, false},      {"cos", "cos", 1, false},
@@ -312,8 +340,11 @@ private:
             *type = s == "vector" ? VectorOf(kFloat, 4) : MatrixOf(4, 4);
             return true;
         }
+        // The minimum-precision types are at least as precise as their names say.
         static const std::pair<const char*, Base> kBases[] = {
-            {"float", kFloat}, {"half", kFloat}, {"double", kFloat}, {"int", kInt}, {"uint", kInt}, {"bool", kBool}};
+            {"float", kFloat},     {"half", kFloat},     {"double", kFloat},    {"min16float", kFloat},
+            {"min10float", kFloat}, {"int", kInt},       {"uint", kInt},        {"min16int", kInt},
+            {"min12int", kInt},    {"min16uint", kInt},  {"bool", kBool}};
         for (const auto& [prefix, base] : kBases) {
             size_t n = std::char_traits<char>::length(prefix);
             if (s.compare(0, n, prefix) != 0) continue;
@@ -325,7 +356,8 @@ private:
             } else if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' &&
                        rest[2] <= '4') {
                 // GLSL has float matrices only: int ones are float ones.
-                if (base == kBool) Fail("type '" + s + "' is not supported");
+                // One row or column has no GLSL matrix.
+                if (base == kBool || rest[0] == '1' || rest[2] == '1') Fail("type '" + s + "' is not supported");
                 t = MatrixOf(rest[0] - '0', rest[2] - '0');
             } else {
                 return false;
@@ -334,7 +366,7 @@ private:
             *type = t;
             return true;
         }
-        static const char* const kRefused[] = {"Texture2D", "SamplerState", "string", "min16float", "cbuffer",
+        static const char* const kRefused[] = {"Texture2D", "SamplerState", "string", "cbuffer",
                                                "tbuffer", "Buffer", "snorm", "unorm"};
         for (const char* r : kRefused)
             if (s == r) Fail("'" + s + "' is not supported");
@@ -460,6 +492,7 @@ private:
             if (!Is(op)) continue;
             ++pos_;
             if (!left.cells.empty()) return AssignCells(left, op, Assignment());
+            if (!left.row.empty()) return AssignRow(left, op, Assignment());
             if (!left.lvalue) Fail("the left side of '" + std::string(op) + "' cannot be assigned");
             Expr right = Assignment();
             std::string o = op;
@@ -470,7 +503,8 @@ private:
             }
             std::string value = Convert(right, target);
             if (o == "%=" && left.type.base == kFloat)
-                return {"(" + left.code + " = kv_fmod(" + left.code + ", " + Convert(right, left.type) + "))",
+                return {"(" + left.code + " = " + ColumnCall("kv_fmod", left.type, {left.code, Convert(right, left.type)}) +
+                            ")",
                         left.type};
             if (o == "*=" && left.type.matrix && !right.type.Scalar())
                 return {"(" + left.code + " = matrixCompMult(" + left.code + ", " + value + "))", left.type};
@@ -513,9 +547,14 @@ private:
 
     Expr Combine(const std::string& op, const Expr& a, const Expr& b) {
         if (op == "&&" || op == "||") {
-            if (!a.type.Scalar() || !b.type.Scalar()) Fail("'" + op + "' on vectors is not supported");
-            Type t = ScalarOf(kBool);
-            return {"(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")", t};
+            if (a.type.Scalar() && b.type.Scalar()) {
+                Type t = ScalarOf(kBool);
+                return {"(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")", t};
+            }
+            // On vectors both sides are read, and each component combined.
+            Type t = Common(a.type, b.type, kBool).WithBase(kBool);
+            if (t.matrix) Fail("'" + op + "' on matrices is not supported");
+            return {std::string(op == "&&" ? "kv_and(" : "kv_or(") + Convert(a, t) + ", " + Convert(b, t) + ")", t};
         }
         if (op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=") {
             Type t = Common(a.type, b.type, kBool);
@@ -535,10 +574,7 @@ private:
                     t};
         }
         Type t = Common(a.type, b.type, kInt);
-        if (op == "%" && t.base == kFloat) {
-            if (t.matrix) Fail("'%' on matrices is not supported");
-            return {"kv_fmod(" + Convert(a, t) + ", " + Convert(b, t) + ")", t};
-        }
+        if (op == "%" && t.base == kFloat) return {ColumnCall("kv_fmod", t, {Convert(a, t), Convert(b, t)}), t};
         // A scalar stays a scalar of the common base; GLSL spreads it.
         std::string x = Convert(a, a.type.Scalar() ? ScalarOf(t.base) : t);
         std::string y = Convert(b, b.type.Scalar() ? ScalarOf(t.base) : t);
@@ -610,12 +646,30 @@ private:
                 const size_t to = pos_;
                 Expect("]");
                 std::string i = Convert(index, ScalarOf(kInt));
-                if (e.type.base == kSampler && e.type.array) {
-                    e = SamplerElement(e, ConstantValue(from, to));
+                const std::optional<int64_t> constant = ConstantValue(from, to);
+                const bool sampler = e.type.base == kSampler;
+                const int size = sampler ? 0
+                                 : e.type.array ? e.type.array
+                                 : e.type.matrix ? e.type.rows
+                                 : e.type.Vector() ? e.type.cols
+                                                   : 0;
+                if (constant && size && (*constant < 0 || *constant >= size))
+                    Fail("index " + std::to_string(*constant) + " out of bounds of '" + TypeText(e.type) + "'");
+                if (sampler && e.type.array) {
+                    e = SamplerElement(e, constant);
                 } else if (e.type.array) {
                     e = {e.code + "[" + i + "]", e.type.Element(), e.lvalue};
                 } else if (e.type.matrix) {
-                    e = {"transpose(" + e.code + ")[" + i + "]", VectorOf(kFloat, e.type.cols)};
+                    // A row: the matrix's columns are GLSL's.
+                    Expr row{"transpose(" + e.code + ")[" + i + "]", VectorOf(kFloat, e.type.cols)};
+                    if (e.lvalue) {
+                        row.matrix = e.code;
+                        row.matrixType = e.type;
+                        row.row = i;
+                    }
+                    e = row;
+                } else if (e.type.Vector() && !e.row.empty()) {
+                    e = {e.matrix + "[" + i + "][" + e.row + "]", ScalarOf(kFloat), true};
                 } else if (e.type.Vector()) {
                     e = {e.code + "[" + i + "]", ScalarOf(e.type.base), e.lvalue};
                 } else {
@@ -641,56 +695,15 @@ private:
         return {"@S" + std::to_string(uniform) + "." + std::to_string(*index) + "@", e.type.Element()};
     }
 
-    // ---- Constant integers ----
-    // The value of tokens [from, to) when they are integer numbers and
-    // integer constants joined by + - * / % and parentheses.
-    std::optional<int64_t> ConstantValue(size_t from, size_t to) const {
-        size_t at = from;
-        std::optional<int64_t> value = ConstantBinary(at, to, 0, 0);
-        return at == to ? value : std::nullopt;
-    }
-    std::optional<int64_t> ConstantBinary(size_t& at, size_t end, int minLevel, int depth) const {
-        std::optional<int64_t> left = ConstantUnary(at, end, depth);
-        while (left && at < end && t_[at].kind == Token::Punctuation) {
-            const std::string& op = t_[at].text;
-            const int level = op == "+" || op == "-" ? 1 : op == "*" || op == "/" || op == "%" ? 2 : -1;
-            if (level < minLevel) break;
-            ++at;
-            std::optional<int64_t> right = ConstantBinary(at, end, level + 1, depth + 1);
-            if (!right || ((op == "/" || op == "%") && *right == 0)) return std::nullopt;
-            const int64_t a = *left, b = *right;
-            const int64_t v = op == "+" ? a + b : op == "-" ? a - b : op == "*" ? a * b : op == "/" ? a / b : a % b;
-            if (v > INT32_MAX || v < INT32_MIN) return std::nullopt;
-            left = v;
-        }
-        return left;
-    }
-    std::optional<int64_t> ConstantUnary(size_t& at, size_t end, int depth) const {
-        if (at >= end || depth > kMaxNesting) return std::nullopt;
-        const Token& t = t_[at++];
-        if (t.kind == Token::Punctuation && t.text == "-") {
-            std::optional<int64_t> v = ConstantUnary(at, end, depth + 1);
-            return v ? std::optional<int64_t>(-*v) : std::nullopt;
-        }
-        if (t.kind == Token::Punctuation && t.text == "(") {
-            std::optional<int64_t> v = ConstantBinary(at, end, 0, depth + 1);
-            if (at >= end || t_[at].text != ")") return std::nullopt;
-            ++at;
-            return v;
-        }
-        if (t.kind == Token::Number) {
-            bool isFloat = false;
-            const std::string digits = NumberCode(t.text, &isFloat);
-            if (isFloat) return std::nullopt;
-            const int64_t v = std::strtoll(digits.c_str(), nullptr, 0);
-            return v > INT32_MAX ? std::nullopt : std::optional<int64_t>(v);
-        }
-        if (t.kind != Token::Identifier) return std::nullopt;
-        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
-            auto found = scope->find(t.text);
-            if (found != scope->end()) return found->second.value;
-        }
-        return std::nullopt;
+    // The value of tokens [from, to) when they are an integer constant
+    // expression.
+    std::optional<int64_t> ConstantValue(size_t from, size_t to) {
+        const size_t saved = pos_;
+        pos_ = from;
+        int64_t value = 0;
+        const bool found = ConstantInteger(0, &value) && pos_ == to;
+        pos_ = saved;
+        return found ? std::optional<int64_t>(value) : std::nullopt;
     }
 
     Expr Member(const Expr& e, const std::string& member) {
@@ -778,7 +791,7 @@ private:
         std::string name = "kv_set_" + GlslType(left.matrixType);
         for (const auto& [row, column] : left.cells)
             name.append("_").append(std::to_string(row)).append(std::to_string(column));
-        if (cellSetters_.insert(name).second) {
+        if (helperNames_.insert(name).second) {
             std::string text = GlslType(left.type);
             text.append(" ").append(name).append("(inout ").append(GlslType(left.matrixType)).append(" m, ");
             text.append(GlslType(left.type)).append(" v) {");
@@ -788,6 +801,157 @@ private:
             helpers_ += text + " return v; }\n";
         }
         return {name + "(" + left.matrix + ", " + GlslType(left.type) + "(" + value + "))", left.type};
+    }
+
+    // Assigning to a row of a matrix (m[i]): a helper for that matrix type
+    // writes the row's elements and gives the value written.
+    Expr AssignRow(const Expr& left, const std::string& op, const Expr& right) {
+        std::string value = Convert(right, right.type.Scalar() ? ScalarOf(kFloat) : left.type);
+        if (op != "=") {
+            if (op != "+=" && op != "-=" && op != "*=" && op != "/=")
+                Fail("'" + op + "' on a matrix row is not supported");
+            value = "(" + left.code + " " + op.substr(0, 1) + " " + value + ")";
+        }
+        const std::string vector = GlslType(left.type), matrix = GlslType(left.matrixType);
+        const std::string name = "kv_setrow_" + matrix;
+        if (helperNames_.insert(name).second) {
+            std::string text = vector + " " + name + "(inout " + matrix + " m, int i, " + vector + " v) {";
+            for (int c = 0; c < left.matrixType.cols; ++c)
+                text += " m[" + std::to_string(c) + "][i] = v[" + std::to_string(c) + "];";
+            helpers_ += text + " return v; }\n";
+        }
+        return {name + "(" + left.matrix + ", " + left.row + ", " + vector + "(" + value + "))", left.type};
+    }
+
+    // Intrinsics on matrices: GLSL's take vectors, so a helper made per
+    // operation and matrix type applies `column` to each column, "@k"
+    // standing for the column of argument k. Out arguments are named in
+    // `outs`. Gives the helper's name.
+    std::string ColumnHelper(const std::string& key, const Type& t, size_t args, const std::string& column,
+                             bool voidResult = false, const std::set<size_t>& outs = {}) {
+        const std::string matrix = GlslType(t);
+        std::string name = "kv_m" + std::to_string(args) + "_" + key + "_" + matrix;
+        if (!helperNames_.insert(name).second) return name;
+        std::string text = (voidResult ? "void " : matrix + " ") + name + "(";
+        for (size_t k = 0; k < args; ++k)
+            text += (k ? ", " : "") + std::string(outs.count(k) ? "out " : "") + matrix + " " + char('a' + k);
+        text += voidResult ? ") {" : ") { return " + matrix + "(";
+        for (int c = 0; c < t.cols; ++c) {
+            std::string code = column;
+            for (size_t k = 0; k < args; ++k) {
+                const std::string mark = "@" + std::to_string(k);
+                const std::string columnOf = std::string(1, char('a' + k)) + "[" + std::to_string(c) + "]";
+                for (size_t at; (at = code.find(mark)) != std::string::npos;) code.replace(at, mark.size(), columnOf);
+            }
+            text += voidResult ? " " + code + ";" : (c ? ", " : "") + code;
+        }
+        helpers_ += text + (voidResult ? " }\n" : "); }\n");
+        return name;
+    }
+
+    // fn applied to arguments of type t (already converted), column by
+    // column when t is a matrix.
+    std::string ColumnCall(const std::string& fn, const Type& t, const std::vector<std::string>& args) {
+        std::string list;
+        for (const std::string& a : args) list += (list.empty() ? "" : ", ") + a;
+        if (!t.matrix) return fn + "(" + list + ")";
+        std::string column = fn + "(";
+        for (size_t k = 0; k < args.size(); ++k) column += (k ? ", @" : "@") + std::to_string(k);
+        return ColumnHelper(fn, t, args.size(), column + ")") + "(" + list + ")";
+    }
+
+    // ---- Integer constants ----
+    // The value of an integer constant expression at the cursor: numbers,
+    // integer constants whose value is known, parentheses and the unary and
+    // binary operators. False for anything else; the cursor moves on.
+    bool ConstantInteger(int minLevel, int64_t* value) {
+        Nested nested(this);
+        if (!ConstantOperand(value)) return false;
+        for (;;) {
+            if (!At(Token::Punctuation)) return true;
+            const std::string op = Cur().text;
+            const int level = BinaryLevel(op);
+            if (level < 0 || level < minLevel) return true;
+            ++pos_;
+            int64_t right = 0;
+            if (!ConstantInteger(level + 1, &right)) return false;
+            if (!Fold(op, right, value)) return false;
+        }
+    }
+
+    bool ConstantOperand(int64_t* value) {
+        Nested nested(this);
+        if (Accept("(")) return ConstantInteger(0, value) && Accept(")");
+        if (Accept("+")) return ConstantOperand(value);
+        if (Accept("-") || Accept("~") || Accept("!")) {
+            const std::string op = t_[pos_ - 1].text;
+            if (!ConstantOperand(value)) return false;
+            // Wrapping as the compiler's 32-bit integers do.
+            *value = op == "-" ? int64_t(0 - uint64_t(*value)) : op == "~" ? ~*value : int64_t(*value == 0);
+            return true;
+        }
+        if (At(Token::Number)) {
+            bool isFloat = false;
+            const std::string code = NumberCode(Cur().text, &isFloat);
+            if (isFloat) return false;
+            errno = 0;
+            const unsigned long long parsed = std::strtoull(code.c_str(), nullptr, 0);
+            if (errno || parsed > 0xFFFFFFFFull) return false;
+            *value = int64_t(parsed);
+            ++pos_;
+            return true;
+        }
+        if (!At(Token::Identifier)) return false;
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            auto found = scope->find(Cur().text);
+            if (found == scope->end()) continue;
+            if (!found->second.value) return false;
+            *value = *found->second.value;
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // left := left op right; false when it has no value (division by zero).
+    static bool Fold(const std::string& op, int64_t right, int64_t* left) {
+        const int64_t l = *left;
+        const uint64_t ul = uint64_t(l), ur = uint64_t(right);
+        if ((op == "/" || op == "%") && (right == 0 || (l == INT64_MIN && right == -1))) return false;
+        if (op == "+") *left = int64_t(ul + ur);
+        else if (op == "-") *left = int64_t(ul - ur);
+        else if (op == "*") *left = int64_t(ul * ur);
+        else if (op == "/") *left = l / right;
+        else if (op == "%") *left = l % right;
+        else if (op == "<<") *left = int64_t(ul << (ur & 31));
+        else if (op == ">>") *left = l >> (ur & 31);
+        else if (op == "&") *left = l & right;
+        else if (op == "|") *left = l | right;
+        else if (op == "^") *left = l ^ right;
+        else if (op == "&&") *left = l && right;
+        else if (op == "||") *left = l || right;
+        else if (op == "==") *left = l == right;
+        else if (op == "!=") *left = l != right;
+        else if (op == "<") *left = l < right;
+        else if (op == ">") *left = l > right;
+        else if (op == "<=") *left = l <= right;
+        else if (op == ">=") *left = l >= right;
+        else return false;
+        // Kept within the compiler's 32-bit integers.
+        *left = int64_t(int32_t(uint32_t(uint64_t(*left))));
+        return true;
+    }
+
+    // An initialiser, and whether GLSL takes it as a constant expression:
+    // it reads no variable and calls no function of the translation (the
+    // kv_ helpers among them).
+    std::string InitialiserOf(const Type& type, bool* constant, Symbol* symbol) {
+        const size_t from = pos_;
+        const int reads = variableReads_;
+        std::string code = Initialiser(type);
+        if (symbol->constant && type.Scalar() && type.base == kInt) symbol->value = ConstantValue(from, pos_);
+        *constant = variableReads_ == reads && code.find("kv_") == std::string::npos;
+        return code;
     }
 
     std::vector<Expr> Arguments() {
@@ -838,7 +1002,8 @@ private:
             auto found = scope->find(name);
             if (found == scope->end()) continue;
             const Symbol& s = found->second;
-            if (s.uniform >= 0 && function_) function_->uniforms.insert(s.uniform);
+            if (s.uniform >= 0) (function_ ? function_->uniforms : staticUniforms_).insert(s.uniform);
+            if (!s.glslConstant) ++variableReads_;
             return {s.glsl, s.type, !s.constant && s.type.base != kSampler};
         }
         --pos_;
@@ -967,27 +1132,41 @@ private:
         if (name == "modf" || name == "frexp") {
             count(2);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'" + name + "' of a matrix");
             if (!args[1].lvalue || args[1].type != t)
                 Fail("argument 2 of '" + name + "' must be a variable of type '" + TypeText(t) + "'");
-            return {(name == "modf" ? "modf(" : "kv_frexp(") + Convert(args[0], t) + ", " + args[1].code + ")", t};
+            const std::string fn = name == "modf" ? "modf" : "kv_frexp";
+            if (t.matrix)
+                return {ColumnHelper(fn, t, 2, fn + "(@0, @1)", false, {1}) + "(" + Convert(args[0], t) + ", " +
+                            args[1].code + ")",
+                        t};
+            return {fn + "(" + Convert(args[0], t) + ", " + args[1].code + ")", t};
         }
         if (name == "ldexp") {
             count(2);
             Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
-            return {"(" + Convert(args[0], t) + " * exp2(" + Convert(args[1], t) + "))", t};
+            const std::string x = Convert(args[0], t), e = Convert(args[1], t);
+            if (t.matrix) return {ColumnHelper("ldexp", t, 2, "(@0 * exp2(@1))") + "(" + x + ", " + e + ")", t};
+            return {"(" + x + " * exp2(" + e + "))", t};
         }
-        if (name == "isfinite") {
+        if (name == "isfinite" || name == "isnan" || name == "isinf") {
             count(1);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'isfinite' of a matrix");
-            return {"kv_isfinite(" + Convert(args[0], t) + ")", t.WithBase(kBool)};
+            const std::string fn = "kv_" + name;
+            // A matrix of bools is held as a matrix of 0 and 1.
+            if (t.matrix)
+                return {ColumnHelper(fn, t, 1, "vec" + std::to_string(t.rows) + "(" + fn + "(@0))") + "(" +
+                            Convert(args[0], t) + ")",
+                        t};
+            return {fn + "(" + Convert(args[0], t) + ")", t.WithBase(kBool)};
         }
         if (name == "D3DCOLORtoUBYTE4") {
             count(1);
             // As the compiler expands it: the colour's bytes in memory order.
             return {"ivec4((" + Convert(args[0], VectorOf(kFloat, 4)) + ").zyxw * 255.001953)", VectorOf(kInt, 4)};
         }
+        if (name == "dot" || name == "distance" || name == "length" || name == "refract" || name == "cross")
+            for (const Expr& a : args)
+                if (a.type.matrix) Fail("'" + name + "' of a matrix");
         if (name == "dot" || name == "distance") {
             count(2);
             Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
@@ -1025,17 +1204,20 @@ private:
         if (name == "saturate") {
             count(1);
             Type t = floatOf(args[0]);
-            return {"clamp(" + Convert(args[0], t) + ", 0.0, 1.0)", t};
+            const std::string x = Convert(args[0], t);
+            if (t.matrix) return {ColumnHelper("saturate", t, 1, "clamp(@0, 0.0, 1.0)") + "(" + x + ")", t};
+            return {"clamp(" + x + ", 0.0, 1.0)", t};
         }
         if (name == "log10") {
             count(1);
             Type t = floatOf(args[0]);
-            return {"(log(" + Convert(args[0], t) + ") * 0.4342944819)", t};
+            return {"(" + ColumnCall("log", t, {Convert(args[0], t)}) + " * 0.4342944819)", t};
         }
         if (name == "any" || name == "all") {
             count(1);
             const Expr& a = args[0];
             if (a.type.Scalar()) return {"(" + Convert(a, ScalarOf(kBool)) + ")", ScalarOf(kBool)};
+            if (a.type.matrix) return {AnyAll(name, a), ScalarOf(kBool)};
             if (!a.type.Vector()) Fail("'" + name + "' of a non-vector");
             return {name + "(" + Convert(a, a.type.WithBase(kBool)) + ")", ScalarOf(kBool)};
         }
@@ -1043,19 +1225,19 @@ private:
             count(1);
             if (stage_ != Stage::Pixel) Fail("'clip' outside the pixel stage");
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'clip' of a matrix");
-            return {"kv_clip(" + Convert(args[0], t) + ")", Type{kVoid}};
+            const std::string x = Convert(args[0], t);
+            if (t.matrix) return {ColumnHelper("clip", t, 1, "kv_clip(@0)", true) + "(" + x + ")", Type{kVoid}};
+            return {"kv_clip(" + x + ")", Type{kVoid}};
         }
         if (name == "sincos") {
             count(3);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'sincos' of a matrix");
             for (size_t k = 1; k < 3; ++k)
-                if (!args[k].lvalue || !args[k].type.Numeric() || args[k].type.matrix)
+                if (!args[k].lvalue || !args[k].type.Numeric() || args[k].type.matrix != t.matrix)
                     Fail("argument " + std::to_string(k + 1) + " of 'sincos' must be a variable");
             const std::string x = Convert(args[0], t);
-            return {"(" + args[1].code + " = " + Convert({"sin(" + x + ")", t}, args[1].type) + ", " + args[2].code +
-                        " = " + Convert({"cos(" + x + ")", t}, args[2].type) + ")",
+            return {"(" + args[1].code + " = " + Convert({ColumnCall("sin", t, {x}), t}, args[1].type) + ", " +
+                        args[2].code + " = " + Convert({ColumnCall("cos", t, {x}), t}, args[2].type) + ")",
                     Type{kVoid}};
         }
         if (name == "transpose" || name == "determinant") {
@@ -1071,14 +1253,29 @@ private:
         for (const Componentwise& c : kComponentwise) {
             if (name != c.name) continue;
             count(size_t(c.args));
+            if (PixelOnly(name) && stage_ != Stage::Pixel) Fail("'" + name + "' outside the pixel stage");
             Type t = args[0].type;
             for (const Expr& a : args) t = Common(t, a.type, kInt);
             if (!c.keepsInt || t.base == kBool) t.base = kFloat;
-            std::string list;
-            for (const Expr& a : args) list += (list.empty() ? "" : ", ") + Convert(a, t);
-            return {std::string(c.glsl) + "(" + list + ")", t};
+            if (t.matrix && VectorOnly(name)) Fail("'" + name + "' of a matrix");
+            std::vector<std::string> list;
+            for (const Expr& a : args) list.push_back(Convert(a, t));
+            return {ColumnCall(c.glsl, t, list), t};
         }
         Fail("unknown function '" + name + "'");
+    }
+
+    // any and all of a matrix: of its elements.
+    std::string AnyAll(const std::string& name, const Expr& a) {
+        const std::string matrix = GlslType(a.type), fn = "kv_" + name + "_" + matrix;
+        if (helperNames_.insert(fn).second) {
+            std::string text = "bool " + fn + "(" + matrix + " m) { return ";
+            for (int c = 0; c < a.type.cols; ++c)
+                text += (c ? (name == "all" ? " && " : " || ") : "") + name + "(notEqual(m[" + std::to_string(c) +
+                        "], vec" + std::to_string(a.type.rows) + "(0.0)))";
+            helpers_ += text + "; }\n";
+        }
+        return fn + "(" + a.code + ")";
     }
 
     Expr Multiply(const Expr& a, const Expr& b) {
@@ -1108,7 +1305,9 @@ private:
 
     Expr CallUser(int index, const std::vector<Expr>& args) {
         const Function& f = functions_[size_t(index)];
-        if (function_) function_->callees.insert(index);
+        if (function_ == &f) Fail("recursive call to '" + f.name + "': recursion is not allowed");
+        (function_ ? function_->callees : staticCallees_).insert(index);
+        ++variableReads_;
         std::string list;
         for (size_t k = 0; k < args.size(); ++k) {
             const Param& p = f.params[k];
@@ -1144,13 +1343,15 @@ private:
         type->array = n;
     }
 
+    // A size is an integer constant expression: numbers and integer
+    // constants (static const int) with the operators.
     int ArraySize() {
         if (!Accept("[")) return 0;
-        if (!At(Token::Number)) Fail("array sizes must be integer numbers");
-        int n = std::atoi(t_[pos_++].text.c_str());
+        int64_t n = 0;
+        if (!ConstantInteger(0, &n)) Fail("array sizes must be integer constants");
         if (n <= 0 || n > 4096) Fail("array size out of range");
         Expect("]");
-        return n;
+        return int(n);
     }
 
     std::string Semantic() {
@@ -1168,6 +1369,7 @@ private:
     std::string Initialiser(const Type& type) {
         Nested nested(this);
         if (!Accept("{")) return Convert(Assignment(), type);
+        if (type.base == kStruct && !type.array) return StructInitialiser(type);
         std::vector<std::string> items;
         std::vector<Expr> values;
         if (type.array) {
@@ -1188,6 +1390,70 @@ private:
         } while (Accept(","));
         Expect("}");
         return Construct(type, values).code;
+    }
+
+    // A braced list for a struct: its values are taken apart into their
+    // numbers, which fill the members in order.
+    std::string StructInitialiser(const Type& type) {
+        std::vector<Expr> numbers;
+        FlatValues(&numbers);
+        size_t next = 0;
+        std::string code = Assemble(type, numbers, &next);
+        if (next != numbers.size()) Fail("wrong number of initial values");
+        return code;
+    }
+
+    // The values of a braced list (after its '{'), nested lists flattened.
+    void FlatValues(std::vector<Expr>* numbers) {
+        Nested nested(this);
+        do {
+            if (Is("}")) break;
+            if (Accept("{")) FlatValues(numbers);
+            else Numbers(Assignment(), numbers);
+        } while (Accept(","));
+        Expect("}");
+    }
+
+    // A value's numbers in order: a matrix's row by row.
+    void Numbers(const Expr& e, std::vector<Expr>* numbers) {
+        const Type& t = e.type;
+        if (t.array) {
+            for (int k = 0; k < t.array; ++k) Numbers({e.code + "[" + std::to_string(k) + "]", t.Element()}, numbers);
+        } else if (t.base == kStruct) {
+            for (const Field& f : structs_[size_t(t.structId)].fields) Numbers({e.code + "." + Prefixed(f.name), f.type}, numbers);
+        } else if (!t.Numeric()) {
+            Fail("an initial value of type '" + TypeText(t) + "'");
+        } else if (t.matrix) {
+            for (int r = 0; r < t.rows; ++r)
+                for (int c = 0; c < t.cols; ++c)
+                    numbers->push_back({e.code + "[" + std::to_string(c) + "][" + std::to_string(r) + "]", ScalarOf(kFloat)});
+        } else if (t.cols == 1) {
+            numbers->push_back({"(" + e.code + ")", t});
+        } else {
+            for (int c = 0; c < t.cols; ++c) numbers->push_back({e.code + "[" + std::to_string(c) + "]", ScalarOf(t.base)});
+        }
+    }
+
+    // A value of type t made of numbers from *next on.
+    std::string Assemble(const Type& t, const std::vector<Expr>& numbers, size_t* next) {
+        Nested nested(this);
+        if (t.array) {
+            std::string list;
+            for (int k = 0; k < t.array; ++k) list += (k ? ", " : "") + Assemble(t.Element(), numbers, next);
+            return GlslType(t.Element()) + "[" + std::to_string(t.array) + "](" + list + ")";
+        }
+        if (t.base == kStruct) {
+            std::string list;
+            for (const Field& f : structs_[size_t(t.structId)].fields)
+                list += (list.empty() ? "" : ", ") + Assemble(f.type, numbers, next);
+            return GlslType(t) + "(" + list + ")";
+        }
+        if (!t.Numeric()) Fail("'" + TypeText(t) + "' cannot be initialised from a list");
+        const size_t wanted = size_t(t.rows) * t.cols;
+        if (numbers.size() - *next < wanted) Fail("wrong number of initial values");
+        std::vector<Expr> parts;
+        for (size_t k = 0; k < wanted; ++k) parts.push_back(Converted(numbers[(*next)++], ScalarOf(t.base)));
+        return Construct(t, parts).code;
     }
 
     void TopLevel() {
@@ -1221,21 +1487,8 @@ private:
             if (t.base == kTexture) {
                 TextureDeclaration(t, name);
             } else if (constantValue) {
-                std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name) +
-                                   (t.array ? "[" + std::to_string(t.array) + "]" : "");
                 SkipAnnotation();
-                std::optional<int64_t> value;
-                if (Accept("=")) {
-                    const size_t from = pos_;
-                    decl += " = " + Initialiser(t);
-                    if (isConst && t.Scalar() && t.base == kInt) value = ConstantValue(from, pos_);
-                } else if (isConst) {
-                    Fail("constant '" + name + "' without a value");
-                }
-                body_ += decl + ";\n";
-                Symbol symbol{t, Prefixed(name), -1, isConst};
-                symbol.value = value;
-                Declare(name, symbol);
+                StaticGlobal(t, name, isConst);
             } else {
                 (void)isUniform;
                 UniformDeclaration(t, name, line, rowMajor);
@@ -1245,6 +1498,28 @@ private:
             name = Name();
         }
         Expect(";");
+    }
+
+    // A static global: a constant when its value is one; any other
+    // initial value (one that reads a uniform, say) is given on entry,
+    // after the uniforms are read.
+    void StaticGlobal(const Type& t, const std::string& name, bool isConst) {
+        std::string decl = GlslType(t.Element()) + " " + Prefixed(name) + (t.array ? "[" + std::to_string(t.array) + "]" : "");
+        Symbol symbol{t, Prefixed(name), -1, isConst};
+        if (Accept("=")) {
+            bool constant = false;
+            const std::string value = InitialiserOf(t, &constant, &symbol);
+            if (isConst && constant) {
+                decl = "const " + decl + " = " + value;
+                symbol.glslConstant = true;
+            } else {
+                staticInits_ += "    " + Prefixed(name) + " = " + value + ";\n";
+            }
+        } else if (isConst) {
+            Fail("constant '" + name + "' without a value");
+        }
+        body_ += decl + ";\n";
+        Declare(name, symbol);
     }
 
     // A uniform: `name` in the constant table; the source calls it
@@ -1493,9 +1768,11 @@ private:
             if (Accept("out")) p.qualifier = "out";
             else if (Accept("inout")) p.qualifier = "inout";
             else if (Accept("in")) continue;
+            else if (Accept("const")) p.isConst = true;
             else if (Accept("uniform")) uniform = true;
             else if (!Interpolation(&p.interpolation)) break;
         }
+        if (p.isConst && p.qualifier != "in") Fail("a const parameter cannot be '" + p.qualifier + "'");
         if (!TryType(&p.type)) Fail("a parameter type expected before '" + Cur().text + "'");
         // A declaration may leave the names out.
         if (At(Token::Identifier) && !Is("uniform")) p.name = Name();
@@ -1537,7 +1814,8 @@ private:
         if (Accept(":")) f.semantic = Semantic();
         std::string params;
         for (const Param& p : f.params)
-            params += (params.empty() ? "" : ", ") + p.qualifier + " " + GlslType(p.type.Element()) +
+            params += std::string(params.empty() ? "" : ", ") + (p.isConst ? "const " : "") + p.qualifier + " " +
+                      GlslType(p.type.Element()) +
                       (p.name.empty() ? "" : " " + Prefixed(p.name)) +
                       (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "");
         const std::string header = GlslType(result) + " " + Prefixed(name) + "(" + params + ")";
@@ -1555,12 +1833,14 @@ private:
             const Param& p = f.params[k];
             if (p.name.empty()) Fail("parameter " + std::to_string(k + 1) + " of '" + name + "' has no name");
             defined.params[k].name = p.name;
-            Declare(p.name, {p.type, Prefixed(p.name), -1, false});
+            Declare(p.name, {p.type, Prefixed(p.name), -1, p.isConst});
         }
         function_ = &defined;
         functionStart_ = body_.size();
         body_ += header + " ";
-        Block(false);
+        const bool returns = Block(false);
+        defined.line = t_[pos_ - 1].line;
+        if (result.base != kVoid && !returns) Fail("'" + name + "': not all control paths return a value");
         function_ = nullptr;
         scopes_.pop_back();
     }
@@ -1592,16 +1872,20 @@ private:
     }
 
     // ---- Statements ----
-    void Block(bool newScope = true) {
+    // Each statement tells whether it always ends its function (by return,
+    // discard or a loop without end), which a function with a result must.
+    bool Block(bool newScope = true) {
         Expect("{");
         if (newScope) scopes_.emplace_back();
         body_ += "{\n";
+        bool returns = false;
         while (!Accept("}")) {
             if (At(Token::End)) Fail("'}' expected at the end of the source");
-            Statement();
+            returns |= Statement();
         }
         body_ += "}\n";
         if (newScope) scopes_.pop_back();
+        return returns;
     }
 
     // Skips the attributes before a statement; true when one of them is for
@@ -1635,33 +1919,33 @@ private:
         return Convert(c, ScalarOf(kBool));
     }
 
-    void Statement() {
+    bool Statement() {
         Nested nested(this);
         std::string attribute;
         const bool switchOnly = SkipAttributes(&attribute);
         if (switchOnly && !Is("switch")) Fail("'[" + attribute + "]' applies to 'switch' only");
         if (Is("{")) return Block();
-        if (Accept(";")) return;
+        if (Accept(";")) return false;
         if (Accept("if")) {
             body_ += "if (" + Condition() + ") ";
-            SubStatement();
-            if (Accept("else")) {
-                body_ += "else ";
-                SubStatement();
-            }
-            return;
+            const bool then = SubStatement();
+            if (!Accept("else")) return false;
+            body_ += "else ";
+            return SubStatement() && then;
         }
         if (Accept("while")) {
-            body_ += "while (" + Condition() + ") ";
-            return SubStatement();
+            const std::string condition = Condition();
+            body_ += "while (" + condition + ") ";
+            SubStatement();
+            return condition == "true";
         }
         if (Accept("do")) {
             body_ += "do ";
-            SubStatement();
+            const bool returns = SubStatement();
             Expect("while");
             body_ += "while (" + Condition() + ");\n";
             Expect(";");
-            return;
+            return returns;
         }
         if (Accept("for")) {
             Expect("(");
@@ -1688,12 +1972,12 @@ private:
             body_ += "for (" + init + "; " + cond + "; " + step + ") ";
             SubStatement();
             scopes_.pop_back();
-            return;
+            return cond.empty() || cond == "true";
         }
         if (Accept("return")) {
             if (Accept(";")) {
                 body_ += "return;\n";
-                return;
+                return true;
             }
             Expr e = Expression();
             Expect(";");
@@ -1701,35 +1985,42 @@ private:
             std::string code = r.base == kStruct ? (e.type == r ? e.code : (Fail("return type mismatch"), ""))
                                                  : Convert(e, r);
             body_ += "return " + code + ";\n";
-            return;
+            return true;
         }
         if (Accept("break")) {
             Expect(";");
             body_ += "break;\n";
-            return;
+            return false;
         }
         if (Accept("continue")) {
             Expect(";");
             body_ += "continue;\n";
-            return;
+            return false;
         }
         if (Accept("discard")) {
             if (stage_ != Stage::Pixel) Fail("'discard' outside the pixel stage");
             Expect(";");
             body_ += "discard;\n";
-            return;
+            return true;
         }
         if (Accept("switch")) return Switch();
-        if (Accept("typedef")) return Typedef();
-        if (IsDeclarationAhead()) return LocalDeclaration();
+        if (Accept("typedef")) {
+            Typedef();
+            return false;
+        }
+        if (IsDeclarationAhead()) {
+            LocalDeclaration();
+            return false;
+        }
         body_ += Expression().code + ";\n";
         Expect(";");
+        return false;
     }
 
     // switch on an integer: the labels are integer constants, and a label
     // that ends the body gets a break after it, as GLSL wants a statement
     // there.
-    void Switch() {
+    bool Switch() {
         Expect("(");
         Expr selector = Expression();
         Expect(")");
@@ -1737,7 +2028,7 @@ private:
         body_ += "switch (" + Convert(selector, ScalarOf(kInt)) + ") {\n";
         Expect("{");
         scopes_.emplace_back();
-        bool labelLast = false, anyLabel = false;
+        bool labelLast = false, anyLabel = false, hasDefault = false, lastReturns = false;
         while (!Accept("}")) {
             if (At(Token::End)) Fail("'}' expected at the end of the source");
             if (Accept("case")) {
@@ -1749,26 +2040,30 @@ private:
             } else if (Accept("default")) {
                 Expect(":");
                 body_ += "default:\n";
-                labelLast = anyLabel = true;
+                labelLast = anyLabel = hasDefault = true;
             } else {
                 if (!anyLabel) Fail("a statement before the first 'case' of a 'switch'");
-                Statement();
+                lastReturns = Statement();
                 labelLast = false;
             }
         }
         if (labelLast) body_ += "break;\n";
         scopes_.pop_back();
         body_ += "}\n";
+        // Taken as ending the function when it has a default and its last
+        // statement ends it (a case that breaks out is not followed).
+        return hasDefault && lastReturns && !labelLast;
     }
 
     // A statement as the body of if, else or a loop keeps its own scope.
-    void SubStatement() {
+    bool SubStatement() {
         scopes_.emplace_back();
         bool braced = Is("{");
         if (!braced) body_ += "{\n";
-        Statement();
+        const bool returns = Statement();
         if (!braced) body_ += "}\n";
         scopes_.pop_back();
+        return returns;
     }
 
     bool IsDeclarationAhead() {
@@ -1791,6 +2086,11 @@ private:
         Type type;
         if (!TryType(&type)) Fail("a type expected");
         if (type.base == kSampler || type.base == kVoid || type.base == kTexture) Fail("invalid local variable type");
+        // One GLSL declaration for all the names, as a for's first clause
+        // takes only one; it is const when every value is a constant.
+        std::string names;
+        std::vector<std::string> declared;
+        bool allConstant = isConst;
         do {
             std::string name = Name();
             Type t = type;
@@ -1799,22 +2099,24 @@ private:
                 StaticLocal(t, name);
                 continue;
             }
-            std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name);
+            std::string decl = Prefixed(name);
             if (t.array) decl.append("[").append(std::to_string(t.array)).append("]");
-            std::optional<int64_t> value;
+            Symbol symbol{t, Prefixed(name), -1, isConst};
             if (Accept("=")) {
-                const size_t from = pos_;
-                decl += " = " + Initialiser(t);
-                if (isConst && t.Scalar() && t.base == kInt) value = ConstantValue(from, pos_);
+                bool constant = false;
+                decl += " = " + InitialiserOf(t, &constant, &symbol);
+                allConstant &= constant;
             } else if (isConst) {
                 Fail("constant '" + name + "' without a value");
             }
-            body_ += decl + ";\n";
-            Symbol symbol{t, Prefixed(name), -1, isConst};
-            symbol.value = value;
+            symbol.glslConstant = allConstant;
+            names += (names.empty() ? "" : ", ") + decl;
             Declare(name, symbol);
+            declared.push_back(name);
         } while (Accept(","));
         Expect(";");
+        for (const std::string& name : declared) scopes_.back()[name].glslConstant = allConstant;
+        if (!names.empty()) body_ += (allConstant ? "const " : "") + GlslType(type.Element()) + " " + names + ";\n";
     }
 
     // A static local keeps its value from call to call: a global of its
@@ -1849,6 +2151,7 @@ private:
     // ---- Output ----
     std::string FileName(char kind) const { return RegisterFileName(stage_, kind == 'c' ? 'F' : kind == 'i' ? 'I' : 'B'); }
     void Finish(Translation* out);
+    void RefuseRecursion() const;
     void AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load);
     uint32_t RegistersPerElement(const Type& t, bool rowMajor) const;
     std::string LoadValue(const std::string& target, const Type& t, bool rowMajor, char kind, uint32_t r) const;
@@ -1864,7 +2167,11 @@ private:
     Function* function_ = nullptr;
     std::string body_;
     std::string helpers_;              // made while translating, placed before body_
-    std::set<std::string> cellSetters_;
+    std::set<std::string> helperNames_;  // the helpers made so far
+    std::string staticInits_;          // static globals' values, given after the uniforms are read
+    std::set<int> staticUniforms_;     // uniforms and functions the static values read
+    std::set<int> staticCallees_;
+    int variableReads_ = 0;            // variables and functions read so far
     int nesting_ = 0;
     size_t functionStart_ = 0;  // where the function being read starts in body_
     bool inForInit_ = false;    // body_ holds a for's first clause only
@@ -2160,26 +2467,42 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
         }
         throw Failure{0, "pixel output semantic '" + semantic + "' is not supported"};
     };
-    auto fields = [&](const Type& type, const std::string& base, bool input) {
-        for (const Field& f : structs_[size_t(type.structId)].fields) {
-            std::string member = base + "." + Prefixed(f.name);
-            if (input) before += "    " + member + " = " + readInput(f.semantic, f.type, f.interpolation) + ";\n";
-            else writeOutput(f.semantic, f.type, member);
+    // An array takes one register per element from its semantic's on
+    // (TEXCOORD0, TEXCOORD1, ...).
+    auto element = [&](const std::string& semantic, int k) {
+        size_t digits = semantic.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
+        const int first = digits < semantic.size() ? std::atoi(semantic.c_str() + digits) : 0;
+        if (semantic.empty() || first + k > 255) throw Failure{0, "the array's semantic '" + semantic + "' runs out"};
+        return semantic.substr(0, digits) + std::to_string(first + k);
+    };
+    auto value = [&](const std::string& semantic, const Type& type, const std::string& target, bool input,
+                     const std::string& interpolation) {
+        for (int k = 0; k < std::max(type.array, 1); ++k) {
+            const std::string at = type.array ? target + "[" + std::to_string(k) + "]" : target;
+            const std::string reg = type.array ? element(semantic, k) : semantic;
+            if (input) before += "    " + at + " = " + readInput(reg, type.Element(), interpolation) + ";\n";
+            else writeOutput(reg, type.Element(), at);
         }
+    };
+    auto fields = [&](const Type& type, const std::string& base, bool input) {
+        for (const Field& f : structs_[size_t(type.structId)].fields)
+            value(f.semantic, f.type, base + "." + Prefixed(f.name), input, f.interpolation);
     };
     std::string args;
     for (size_t k = 0; k < main.params.size(); ++k) {
         const Param& p = main.params[k];
         std::string local = "kv_arg" + std::to_string(k);
-        before += "    " + GlslType(p.type) + " " + local + ";\n";
+        before += "    " + GlslType(p.type.Element()) + " " + local +
+                  (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "") + ";\n";
         bool input = p.qualifier != "out", output = p.qualifier != "in";
-        if (p.type.array) throw Failure{0, "array parameters of 'main' are not supported"};
+        if (p.type.base == kStruct && p.type.array) throw Failure{0, "arrays of structs as parameters of 'main' are not supported"};
         if (p.type.base == kStruct) {
             if (input) fields(p.type, local, true);
             if (output) fields(p.type, local, false);
         } else {
-            if (input) before += "    " + local + " = " + readInput(p.semantic, p.type, p.interpolation) + ";\n";
-            if (output) writeOutput(p.semantic, p.type, local);
+            if (input) value(p.semantic, p.type, local, true, p.interpolation);
+            if (output) value(p.semantic, p.type, local, false, p.interpolation);
         }
         args += (args.empty() ? "" : ", ") + local;
     }
@@ -2211,14 +2534,49 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
     return glue;
 }
 
+// A function that reaches itself through others: the compiler refuses
+// recursion.
+void Translator::RefuseRecursion() const {
+    enum Mark : uint8_t { kNew, kOnPath, kDone };
+    std::vector<Mark> marks(functions_.size(), kNew);
+    // Depth-first with an explicit stack: (function, its callees not yet followed).
+    for (size_t root = 0; root < functions_.size(); ++root) {
+        if (marks[root] != kNew) continue;
+        std::vector<std::pair<int, std::vector<int>>> path;
+        auto enter = [&](int f) {
+            marks[size_t(f)] = kOnPath;
+            const std::set<int>& c = functions_[size_t(f)].callees;
+            path.push_back({f, std::vector<int>(c.begin(), c.end())});
+        };
+        enter(int(root));
+        while (!path.empty()) {
+            auto& [f, pending] = path.back();
+            if (pending.empty()) {
+                marks[size_t(f)] = kDone;
+                path.pop_back();
+                continue;
+            }
+            const int next = pending.back();
+            pending.pop_back();
+            if (marks[size_t(next)] == kOnPath)
+                throw Failure{functions_[size_t(next)].line,
+                              "recursive call to '" + functions_[size_t(next)].name + "': recursion is not allowed"};
+            if (marks[size_t(next)] == kNew) enter(next);
+        }
+    }
+}
+
 void Translator::Finish(Translation* out) {
     int mainIndex = -1;
     for (size_t i = 0; i < functions_.size(); ++i)
         if (functions_[i].name == "main" && functions_[i].defined) mainIndex = int(i);
     if (mainIndex < 0) throw Failure{Cur().line, "entrypoint not found"};
-    // Only the uniforms that main reaches get registers.
-    std::set<int> reached, used;
+    RefuseRecursion();
+    // Only the uniforms that main and the static initial values reach get
+    // registers.
+    std::set<int> reached, used = staticUniforms_;
     std::vector<int> work{mainIndex};
+    work.insert(work.end(), staticCallees_.begin(), staticCallees_.end());
     while (!work.empty()) {
         int f = work.back();
         work.pop_back();
@@ -2246,7 +2604,8 @@ void Translator::Finish(Translation* out) {
     if (stage_ == Stage::Pixel) text += kPixelHelpers;
     text += helpers_ + body_;
     text += "void kv_LoadUniforms() {\n" + load + "}\n";
-    text += "void main() {\n    kv_LoadUniforms();\n" + glue + "}\n";
+    text += "void kv_InitStatics() {\n" + staticInits_ + "}\n";
+    text += "void main() {\n    kv_LoadUniforms();\n    kv_InitStatics();\n" + glue + "}\n";
     out->glsl = text;
     out->writesPointSize = writesPointSize_;
 }
