@@ -8,9 +8,9 @@
 // data/shader_language.py works out with numpy (data/shader_language.txt).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
+#include "support/ModelPixels.h"
 #include "support/ScriptCalls.h"
 #include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
@@ -284,32 +284,12 @@ std::string Submit(const std::vector<Vertex>& vertices, int primitive) {
     return code + Do("vertex_end", {"global.vb"}) + Do("vertex_submit", {"global.vb", std::to_string(primitive), "-1"});
 }
 
-struct ModelPixel {
-    int x, y;
-    uint32_t colour;
-};
-
-std::vector<ModelPixel> ModelPixels(const std::string& name) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/run/data/shader_language.txt");
-    std::vector<ModelPixel> pixels;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string label, colour;
-        ModelPixel p{};
-        if (fields >> label >> p.x >> p.y >> colour && label == name) {
-            p.colour = uint32_t(std::stoul(colour, nullptr, 16));
-            pixels.push_back(p);
-        }
-    }
-    return pixels;
-}
 
 // Runs the game until the window shows every model pixel (or the game
 // ends), and checks the shader compiled.
 void ExpectModelPixels(const std::string& name, const ShaderRecord& shader, const std::string& create,
                        const std::string& draw) {
-    const std::vector<ModelPixel> expected = ModelPixels(name);
+    const std::vector<ModelPixel> expected = ModelPixels("run/data/shader_language.txt", name);
     ASSERT_FALSE(expected.empty()) << name;
     GameFolder folder;
     std::vector<uint32_t> seen(expected.size());

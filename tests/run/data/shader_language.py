@@ -3,9 +3,13 @@
 test (ShaderLanguage_GL_test.cpp) must draw, worked out here with numpy in
 32-bit floats from what each HLSL construct means, one line per sampled
 room pixel: "<case> <x> <y> <RRGGBB>". Needs python3-numpy."""
+import os
 import sys
 
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shader_constructs import model_lines  # noqa: E402
 
 f32 = np.float32
 RED, GREEN, BLUE, WHITE, BLACK = ((1, 0, 0), (0, 1, 0), (0, 0, 1), (1, 1, 1), (0, 0, 0))
@@ -165,16 +169,8 @@ CASES = [
 ]
 
 
-def byte(v):
-    """A colour channel as the target stores it: clamped, to the nearest of 255 steps."""
-    return int(np.floor(np.clip(f32(v), 0, 1) * f32(255) + f32(0.5)))
-
-
 def lines():
-    for name, colour, points in CASES:
-        for x, y in points:
-            r, g, b = (byte(v) for v in colour(x, y))
-            yield f"{name} {x} {y} {r:02X}{g:02X}{b:02X}"
+    return model_lines(CASES)
 
 
 if __name__ == "__main__":
