@@ -227,6 +227,8 @@ std::vector<LanguageCase> Cases() {
          Do("shader_set_uniform_f", {Uniform("gain"), "1", "0.5", "0", "0"})},
         {"interpolation", kInterpolationVertex, kInterpolationPixel, Draw::Triangles, ""},
         {"VFACE", kPassThroughVertex, kVface, Draw::Triangles, ""},
+        // Culling the clockwise side leaves B, still facing back.
+        {"VFACE_culled", kPassThroughVertex, kVface, Draw::Triangles, Do("gpu_set_cullmode", {"1"})},
         {"PSIZE", kPointSizeVertex, kColourPixel, Draw::Points, ""},
     };
 }

@@ -129,6 +129,10 @@ def vface(x, y):
     return (1, 0, 0.5) if x + y < 80 else (0, 1, 0.5)
 
 
+def vface_culled(x, y):
+    return BLACK if x + y < 80 else (0, 1, 0.5)
+
+
 # Points of size 9 at (30, 30), white, and (50, 48), green; room pixels
 # beyond half the size stay black.
 POINT_CENTRES = [((30, 30), WHITE), ((50, 48), GREEN)]
@@ -164,6 +168,7 @@ CASES = [
     ("syntax", syntax, QUAD_POINTS),
     ("interpolation", interpolation, A_POINTS + B_POINTS),
     ("VFACE", vface, A_POINTS + B_POINTS),
+    ("VFACE_culled", vface_culled, A_POINTS + B_POINTS),
     ("PSIZE", psize, PSIZE_POINTS),
     ("colour_outputs", colour_outputs, MRT_POINTS),
 ]
