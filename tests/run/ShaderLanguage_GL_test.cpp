@@ -55,16 +55,19 @@ float4 main(float4 col : COLOR0) : COLOR0 {
 
 // The drawn texture reaches stage 2 through the texture the block names,
 // filtered and addressed as the block says (the device's own states are
-// point filtering).
+// point filtering); the script sets the two-colour surface by the name of
+// the other block's texture.
 const char* const kSamplerState = R"(
 texture kv_BaseTexture;
+texture halves < string ResourceName = "halves.png"; >;
 sampler2D mirrored : register(s2) = sampler_state {
     Texture = <kv_BaseTexture>;
     MinFilter = LINEAR; MagFilter = Linear; MipFilter = NONE;
     AddressU = MIRROR; AddressV = CLAMP;
 };
+sampler plain = sampler_state { Texture = (halves); };
 float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {
-    return tex2D(mirrored, float2(uv.x * 2 - 0.5, uv.y));
+    return tex2D(mirrored, float2(uv.x * 2 - 0.5, uv.y)) * 0.5 + tex2D(plain, float2(0.75, 0.5)) * 0.5;
 }
 )";
 
@@ -211,7 +214,8 @@ std::vector<LanguageCase> Cases() {
         {"tex1D", kPassThroughVertex, kTex1D, Draw::Surface,
          Do("texture_set_stage", {Sampler("ramp"), TextureOf("global.row")})},
         {"tex3D_texCUBE", kPassThroughVertex, kTex3DCube, Draw::Rectangle, ""},
-        {"sampler_state", kPassThroughVertex, kSamplerState, Draw::Row, ""},
+        {"sampler_state", kPassThroughVertex, kSamplerState, Draw::Row,
+         Do("texture_set_stage", {Sampler("halves"), TextureOf("global.surf")})},
         {"sampler_array", kPassThroughVertex, kSamplerArray, Draw::Surface,
          Do("texture_set_stage", {Sampler("layers"), TextureOf("global.row")}) +
              Do("texture_set_stage", {"2", TextureOf("global.surf")})},
