@@ -629,8 +629,15 @@ private:
     Expr StructFilled(const Type& type, const Expr& value) {
         std::string list;
         for (const Field& f : structs_[size_t(type.structId)].fields) {
-            if (!f.type.Numeric()) Fail("cannot fill member '" + f.name + "' from a scalar");
-            list += (list.empty() ? "" : ", ") + Convert(value, f.type);
+            const Type element = f.type.Element();
+            if (!element.Numeric()) Fail("cannot fill member '" + f.name + "' from a scalar");
+            std::string filled = Convert(value, element);
+            if (f.type.array) {
+                std::string elements;
+                for (int k = 0; k < f.type.array; ++k) elements += (k ? ", " : "") + filled;
+                filled = GlslType(element) + "[" + std::to_string(f.type.array) + "](" + elements + ")";
+            }
+            list += (list.empty() ? "" : ", ") + filled;
         }
         return {GlslType(type) + "(" + list + ")", type};
     }
