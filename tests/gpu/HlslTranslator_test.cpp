@@ -366,6 +366,51 @@ float4 main(float4 c : COLOR0) : COLOR0 {
 
 // Matrix members, typedefs, the switch attributes and VPOS: what the
 // compiler refuses around them stays refused.
+// The constructs with a GLSL counterpart still refuse their misuse, with
+// the line #line gives.
+TEST(HlslTranslator, LanguageConstructsRefuseTheirMisuse) {
+    const std::string body = "float4 main(float4 c : COLOR0) : COLOR0 ";
+    const struct {
+        std::string source;
+        const char* message;
+    } cases[] = {
+        {"sampler2D s[2];\n" + body + "{ int i = 1; return tex2D(s[i], c.xy); }", "constant indices only"},
+        {"sampler2D s[2];\n" + body + "{ return tex2D(s[2], c.xy); }", "sampler index 2 outside the array"},
+        {"sampler2D s = sampler_state { SRGBTexture = TRUE; };\n" + body + "{ return tex2D(s, c.xy); }",
+         "sampler state 'srgbtexture' is not supported"},
+        {"sampler2D s = sampler_state { AddressU = MirrorOnce; };\n" + body + "{ return tex2D(s, c.xy); }",
+         "'mirroronce' is not supported for sampler state 'addressu'"},
+        {"float4 t;\nsampler2D s = sampler_state { Texture = <t>; };\n" + body + "{ return tex2D(s, c.xy); }",
+         "'t' is no texture"},
+        {"sampler3D s;\n" + body + "{ return tex2D(s, c.xy); }", "read by a lookup of another kind"},
+        {"sampler s;\n" + body + "{ return tex2D(s, c.xy) + texCUBE(s, c.xyz); }", "read as two kinds"},
+        {"vector<float, 5> v;\n" + body + "{ return v; }", "generic sizes are 1 to 4"},
+        {"float f(float);\n" + body + "{ return f(1); }", "function 'f' is called but has no body"},
+        {"float f(float a = 1);\nfloat f(float a = 2) { return a; }\n" + body + "{ return f(); }",
+         "has its default value twice"},
+        {body + "{ for (static int i = 0; i < 2; ++i) {} return c; }", "static variable in the first clause"},
+        {"#line 40\n" + body + "{ return missing; }", "line 40: error: undeclared identifier 'missing'"},
+    };
+    for (const auto& c : cases) {
+        Translation t = Translate(c.source, Stage::Pixel);
+        EXPECT_FALSE(t.ok) << c.source;
+        EXPECT_NE(t.messages.find(c.message), std::string::npos) << c.source << ": " << t.messages;
+    }
+}
+
+// #x makes a string of the argument as written; #line renumbers the lines
+// after it.
+TEST(HlslPreprocessor, MakesStringsAndRenumbersLines) {
+    std::vector<Token> tokens;
+    std::string error;
+    ASSERT_TRUE(Tokenise("#define S(x) #x\nS(a + \"b\")\n#line 10 \"effect.fx\"\nend", &tokens, &error)) << error;
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].kind, Token::String);
+    EXPECT_EQ(tokens[0].text, "\"a + \\\"b\\\"\"");
+    EXPECT_EQ(tokens[1].text, "end");
+    EXPECT_EQ(tokens[1].line, 10);
+}
+
 TEST(HlslTranslator, NewerConstructsRefuseTheirMisuse) {
     const struct {
         Stage stage;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/ModelPixels.h"
 #include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
 #include "support/WrittenGameOnX.h"
@@ -704,34 +705,13 @@ const ConstructCase kConstructs[] = {
     {"static_from_uniform", kStaticFromUniform, false, true},
 };
 
-struct ModelPixel {
-    int x, y;
-    uint32_t colour;
-};
-
-// The model's pixels of one case.
-std::vector<ModelPixel> ModelPixels(const std::string& name) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/run/data/shader_constructs.txt");
-    std::vector<ModelPixel> pixels;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string label, colour;
-        ModelPixel p{};
-        if (fields >> label >> p.x >> p.y >> colour && label == name) {
-            p.colour = uint32_t(std::stoul(colour, nullptr, 16));
-            pixels.push_back(p);
-        }
-    }
-    return pixels;
-}
 
 class ShaderConstructsOnX : public testing::TestWithParam<ConstructCase> {};
 
 TEST_P(ShaderConstructsOnX, DrawsTheModelsPixels) {
     if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     const ConstructCase& c = GetParam();
-    const std::vector<ModelPixel> expected = ModelPixels(c.name);
+    const std::vector<ModelPixel> expected = ModelPixels("run/data/shader_constructs.txt", c.name);
     ASSERT_FALSE(expected.empty()) << c.name;
     ShaderRecord record;
     record.name = "shConstruct";

@@ -280,11 +280,16 @@ def byte(v):
     return int(np.floor(np.clip(f32(v), 0, 1) * f32(255) + f32(0.5)))
 
 
-def lines():
-    for name, colour, points in CASES:
+def model_lines(cases):
+    """The lines of the cases (name, colour of (x, y), points)."""
+    for name, colour, points in cases:
         for x, y in points:
             r, g, b = (byte(v) for v in colour(x, y))
             yield f"{name} {x} {y} {r:02X}{g:02X}{b:02X}"
+
+
+def lines():
+    return model_lines(CASES)
 
 
 if __name__ == "__main__":

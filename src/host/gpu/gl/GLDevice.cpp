@@ -649,12 +649,13 @@ void GLDevice::ApplyRenderStates() {
     }
     if (any({RenderState::CullMode})) {
         // Targets are drawn flipped, so a clockwise triangle on screen is
-        // counter-clockwise to GL.
+        // counter-clockwise to GL. GL's front stays the clockwise side on
+        // screen whatever is culled, as a shader's VFACE reads it.
         uint32_t cull = rs(RenderState::CullMode);
         if (cull == uint32_t(Cull::Clockwise) || cull == uint32_t(Cull::CounterClockwise)) {
             gl_.glEnable(GL_CULL_FACE);
-            gl_.glCullFace(GL_BACK);
-            gl_.glFrontFace(cull == uint32_t(Cull::Clockwise) ? GL_CW : GL_CCW);
+            gl_.glFrontFace(GL_CCW);
+            gl_.glCullFace(cull == uint32_t(Cull::Clockwise) ? GL_FRONT : GL_BACK);
         } else {
             gl_.glDisable(GL_CULL_FACE);
         }

@@ -21,6 +21,29 @@ hlsl::Stage TranslatorStage(ShaderStage stage) {
     return stage == ShaderStage::Vertex ? hlsl::Stage::Vertex : hlsl::Stage::Pixel;
 }
 
+// The vertex stage's GLSL with each output the pixel stage reads under an
+// interpolation qualifier given that qualifier too: on Direct3D 9 the pixel
+// stage alone chooses, and GLSL 3.30 wants both stages to say the same.
+// Empty when nothing needs changing.
+std::string VertexMatchingPixel(const std::string& vertex, const std::string& pixel) {
+    std::string matched = vertex;
+    bool changed = false;
+    for (size_t start = 0; start < pixel.size();) {
+        size_t end = pixel.find('\n', start);
+        if (end == std::string::npos) end = pixel.size();
+        const std::string line = pixel.substr(start, end - start);
+        start = end + 1;
+        const size_t in = line.find(" in vec4 kv_v_");
+        if (in == std::string::npos || in == 0 || line.rfind("layout", 0) == 0) continue;
+        const std::string qualifier = line.substr(0, in), declaration = "\nout" + line.substr(in + 3) + "\n";
+        const size_t at = matched.find(declaration);
+        if (at == std::string::npos) continue;
+        matched.insert(at + 1, qualifier + " ");
+        changed = true;
+    }
+    return changed ? matched : std::string();
+}
+
 // A shader's or a program's log, "" when the driver wrote none.
 std::string InfoLog(const Functions& gl, GLuint name, bool program) {
     GLint length = 0;
@@ -112,9 +135,20 @@ LinkedProgram& GLDevice::ProgramOf(GLShader* vertex, GLShader* pixel) {
     SDL_GL_MakeCurrent(window_, context_);
     LinkedProgram linked;
     linked.name = gl_.glCreateProgram();
-    gl_.glAttachShader(linked.name, vertex->Name());
+    // The vertex stage made again when the pixel stage's inputs ask for
+    // their own interpolation; the program keeps it after it is deleted.
+    GLuint matched = 0;
+    const std::string matchedText = VertexMatchingPixel(vertex->Text(), pixel->Text());
+    if (!matchedText.empty()) {
+        matched = gl_.glCreateShader(GL_VERTEX_SHADER);
+        const char* text = matchedText.c_str();
+        gl_.glShaderSource(matched, 1, &text, nullptr);
+        gl_.glCompileShader(matched);
+    }
+    gl_.glAttachShader(linked.name, matched ? matched : vertex->Name());
     gl_.glAttachShader(linked.name, pixel->Name());
     gl_.glLinkProgram(linked.name);
+    if (matched) gl_.glDeleteShader(matched);
     GLint ok = 0;
     gl_.glGetProgramiv(linked.name, GL_LINK_STATUS, &ok);
     if (!ok) {

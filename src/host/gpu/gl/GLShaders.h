@@ -17,7 +17,7 @@ public:
     GLShader(const Functions& gl, uint32_t serial, ShaderStage stage, GLuint name, const ShaderCode& code)
         : Shader(serial), gl_(gl), stage_(stage), name_(name),
           floats_(code.floatRegisters), ints_(code.intRegisters), bools_(code.boolRegisters), inputs_(code.inputs),
-          samplerStates_(code.samplerStates), writesPointSize_(code.writesPointSize) {}
+          samplerStates_(code.samplerStates), writesPointSize_(code.writesPointSize), text_(code.text) {}
     ShaderStage Stage() const override { return stage_; }
     GLuint Name() const { return name_; }
     uint32_t FloatRegisters() const { return floats_; }
@@ -38,6 +38,7 @@ public:
         return bits;
     }
     bool WritesPointSize() const { return writesPointSize_; }
+    const std::string& Text() const { return text_; }
 
 private:
     ~GLShader() override { gl_.glDeleteShader(name_); }
@@ -48,6 +49,7 @@ private:
     std::vector<VertexInput> inputs_;
     std::vector<SamplerSetting> samplerStates_;
     bool writesPointSize_;
+    std::string text_;
 };
 
 // A vertex and pixel shader linked, with what it last received.

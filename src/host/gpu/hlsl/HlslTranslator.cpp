@@ -1793,7 +1793,10 @@ private:
             {"linear", ""}, {"centroid", "centroid"}, {"nointerpolation", "flat"}, {"noperspective", "noperspective"}};
         for (const auto& [hlsl, glsl] : kModifiers)
             if (Accept(hlsl)) {
-                if (*glsl) *qualifier = glsl;
+                // "centroid" goes last: GLSL writes `flat centroid in`.
+                const std::string word = glsl;
+                if (word == "centroid") *qualifier = qualifier->empty() ? word : *qualifier + " " + word;
+                else if (!word.empty()) *qualifier = qualifier->empty() ? word : word + " " + *qualifier;
                 return true;
             }
         if (Is("sample")) Fail("'sample' is not supported");
