@@ -183,6 +183,44 @@ TEST_F(IntrinsicSweep, EveryIntrinsicOverEveryArgumentTypeCompilesOnTheDriver) {
     ExpectNoFailures();
 }
 
+// The operators over every shape: binary ones on two values of a type and
+// on a value and a scalar, assignments, the unary ones and ?: with a
+// condition of the type. Only the bitwise operators, which need integers,
+// are refused on float shapes, and ++ and -- on bools.
+TEST_F(IntrinsicSweep, EveryOperatorOverEveryShapeCompilesOnTheDriver) {
+    const char* const kBinary[] = {"+", "-", "*", "/", "%", "<", ">", "<=", ">=", "==", "!=",
+                                   "&&", "||", "&", "|", "^", "<<", ">>"};
+    const char* const kAssignments[] = {"+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>="};
+    auto integral = [](const std::string& type) {
+        return type.rfind("int", 0) == 0 || type.rfind("uint", 0) == 0 || type.rfind("bool", 0) == 0;
+    };
+    for (Stage stage : {Stage::Pixel, Stage::Vertex})
+        for (const std::string& t : kEveryShape) {
+            for (const char* op : kBinary) {
+                const std::string o = op;
+                const bool bitwise = o == "&" || o == "|" || o == "^" || o == "<<" || o == ">>";
+                for (const std::string& other : {t, std::string("float")}) {
+                    const bool refused = bitwise && !(integral(t) && (other == t));
+                    Check(stage, SweepSource(stage, {t, other}, "a0 " + std::string(op) + " a1", true), refused,
+                          "a " + t + " " + op + " " + other);
+                }
+            }
+            for (const std::string op : kAssignments) {
+                const bool bitwise = op == "&=" || op == "|=" || op == "^=" || op == "<<=" || op == ">>=";
+                Check(stage, SweepSource(stage, {t, t}, "a0 " + op + " a1", true), bitwise && !integral(t),
+                      "a " + t + " " + op + " " + t);
+            }
+            for (const std::string op : {"-", "!", "++", "--"}) {
+                const bool step = op == "++" || op == "--";
+                Check(stage, SweepSource(stage, {t}, op + "a0", true), step && t.rfind("bool", 0) == 0, op + t);
+                if (step)
+                    Check(stage, SweepSource(stage, {t}, "a0" + op, true), t.rfind("bool", 0) == 0, t + op);
+            }
+            Check(stage, SweepSource(stage, {t, t, t}, "a0 ? a1 : a2", true), false, t + " ? " + t + " : " + t);
+        }
+    ExpectNoFailures();
+}
+
 // Rows and columns of a type: scalars 1 x 1, vectors 1 x n.
 struct Shape {
     int rows, cols;

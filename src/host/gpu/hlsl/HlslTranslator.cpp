@@ -501,6 +501,14 @@ private:
                 if (right.type != left.type) Fail("cannot convert struct types");
                 return {"(" + left.code + " = " + right.code + ")", left.type};
             }
+            // Bitwise assignments, and any on bools (which GLSL does not
+            // compute with): the operation as written out, then the result
+            // turned back into the left side's type.
+            const bool bitwise = o == "&=" || o == "|=" || o == "^=" || o == "<<=" || o == ">>=";
+            if (o != "=" && (bitwise || left.type.base == kBool)) {
+                const Expr combined = Combine(o.substr(0, o.size() - 1), left, right);
+                return {"(" + left.code + " = " + Convert(combined, left.type) + ")", left.type};
+            }
             std::string value = Convert(right, target);
             if (o == "%=" && left.type.base == kFloat)
                 return {"(" + left.code + " = " + ColumnCall("kv_fmod", left.type, {left.code, Convert(right, left.type)}) +
@@ -528,6 +536,10 @@ private:
             return {"(" + Convert(c, ScalarOf(kBool)) + " ? " + Convert(a, t) + " : " + Convert(b, t) + ")", t};
         }
         Type t = Common(Common(a.type, b.type, kFloat), c.type, kFloat);
+        if (t.matrix)
+            return {ColumnHelper("select", t, 3, "mix(@1, @0, " + NonZero(t, "@2") + ")") + "(" + Convert(a, t) + ", " +
+                        Convert(b, t) + ", " + Convert(c, t) + ")",
+                    t};
         Type mask = t.WithBase(kBool);
         return {"mix(" + Convert(b, t) + ", " + Convert(a, t) + ", " + Convert(c, mask) + ")", t};
     }
@@ -553,18 +565,29 @@ private:
             }
             // On vectors both sides are read, and each component combined.
             Type t = Common(a.type, b.type, kBool).WithBase(kBool);
-            if (t.matrix) Fail("'" + op + "' on matrices is not supported");
+            if (t.matrix) {
+                // A matrix of bools is held as a matrix of 0 and 1.
+                t.base = kFloat;
+                const std::string both = std::string(op == "&&" ? "kv_and(" : "kv_or(") + NonZero(t, "@0") + ", " +
+                                         NonZero(t, "@1") + ")";
+                return {ColumnHelper(op == "&&" ? "and" : "or", t, 2, ColumnOf(t) + "(" + both + ")") + "(" +
+                            Convert(a, t) + ", " + Convert(b, t) + ")",
+                        t};
+            }
             return {std::string(op == "&&" ? "kv_and(" : "kv_or(") + Convert(a, t) + ", " + Convert(b, t) + ")", t};
         }
         if (op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=") {
-            Type t = Common(a.type, b.type, kBool);
-            if (t.matrix) Fail("matrix comparisons are not supported");
+            // Bools are ordered as the integers 0 and 1.
+            Type t = Common(a.type, b.type, op == "==" || op == "!=" ? kBool : kInt);
             std::string x = Convert(a, t), y = Convert(b, t);
             if (t.Scalar()) return {"(" + x + " " + op + " " + y + ")", ScalarOf(kBool)};
             static const std::map<std::string, const char*> kVector = {
                 {"==", "equal"}, {"!=", "notEqual"}, {"<", "lessThan"}, {">", "greaterThan"},
                 {"<=", "lessThanEqual"}, {">=", "greaterThanEqual"}};
-            return {std::string(kVector.at(op)) + "(" + x + ", " + y + ")", t.WithBase(kBool)};
+            const std::string fn = kVector.at(op);
+            // A matrix of bools is held as a matrix of 0 and 1.
+            if (t.matrix) return {ColumnHelper(fn, t, 2, ColumnOf(t) + "(" + fn + "(@0, @1))") + "(" + x + ", " + y + ")", t};
+            return {fn + "(" + x + ", " + y + ")", t.WithBase(kBool)};
         }
         if (op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
             Type t = Common(a.type, b.type, kInt);
@@ -594,6 +617,10 @@ private:
         if (Accept("!")) {
             Expr e = Unary();
             if (e.type.Scalar()) return {"(!" + Convert(e, ScalarOf(kBool)) + ")", ScalarOf(kBool)};
+            if (e.type.matrix)
+                return {ColumnHelper("not", e.type, 1, ColumnOf(e.type) + "(equal(@0, " + ColumnOf(e.type) + "(0.0)))") +
+                            "(" + e.code + ")",
+                        e.type};
             return {"not(" + Convert(e, e.type.WithBase(kBool)) + ")", e.type.WithBase(kBool)};
         }
         if (Accept("~")) {
@@ -605,6 +632,7 @@ private:
             std::string op = t_[pos_++].text;
             Expr e = Unary();
             if (!e.lvalue) Fail("'" + op + "' needs a variable");
+            if (!e.type.Numeric() || e.type.base == kBool) Fail("'" + op + "' needs a number");
             return {"(" + op + e.code + ")", e.type};
         }
         if (Is("(")) {
@@ -629,8 +657,15 @@ private:
     Expr StructFilled(const Type& type, const Expr& value) {
         std::string list;
         for (const Field& f : structs_[size_t(type.structId)].fields) {
-            if (!f.type.Numeric()) Fail("cannot fill member '" + f.name + "' from a scalar");
-            list += (list.empty() ? "" : ", ") + Convert(value, f.type);
+            const Type element = f.type.Element();
+            if (!element.Numeric()) Fail("cannot fill member '" + f.name + "' from a scalar");
+            std::string filled = Convert(value, element);
+            if (f.type.array) {
+                std::string elements;
+                for (int k = 0; k < f.type.array; ++k) elements += (k ? ", " : "") + filled;
+                filled = GlslType(element) + "[" + std::to_string(f.type.array) + "](" + elements + ")";
+            }
+            list += (list.empty() ? "" : ", ") + filled;
         }
         return {GlslType(type) + "(" + list + ")", type};
     }
@@ -678,6 +713,7 @@ private:
             } else if (Is("++") || Is("--")) {
                 std::string op = t_[pos_++].text;
                 if (!e.lvalue) Fail("'" + op + "' needs a variable");
+                if (!e.type.Numeric() || e.type.base == kBool) Fail("'" + op + "' needs a number");
                 e = {"(" + e.code + op + ")", e.type};
             } else {
                 return e;
@@ -847,6 +883,13 @@ private:
         }
         helpers_ += text + (voidResult ? " }\n" : "); }\n");
         return name;
+    }
+
+    // A column of matrix type t, and the test of a column's elements for
+    // not zero.
+    std::string ColumnOf(const Type& t) const { return "vec" + std::to_string(t.rows); }
+    std::string NonZero(const Type& t, const std::string& column) const {
+        return "notEqual(" + column + ", " + ColumnOf(t) + "(0.0))";
     }
 
     // fn applied to arguments of type t (already converted), column by
@@ -1154,7 +1197,7 @@ private:
             const std::string fn = "kv_" + name;
             // A matrix of bools is held as a matrix of 0 and 1.
             if (t.matrix)
-                return {ColumnHelper(fn, t, 1, "vec" + std::to_string(t.rows) + "(" + fn + "(@0))") + "(" +
+                return {ColumnHelper(fn, t, 1, ColumnOf(t) + "(" + fn + "(@0))") + "(" +
                             Convert(args[0], t) + ")",
                         t};
             return {fn + "(" + Convert(args[0], t) + ")", t.WithBase(kBool)};
@@ -1271,8 +1314,8 @@ private:
         if (helperNames_.insert(fn).second) {
             std::string text = "bool " + fn + "(" + matrix + " m) { return ";
             for (int c = 0; c < a.type.cols; ++c)
-                text += (c ? (name == "all" ? " && " : " || ") : "") + name + "(notEqual(m[" + std::to_string(c) +
-                        "], vec" + std::to_string(a.type.rows) + "(0.0)))";
+                text += (c ? (name == "all" ? " && " : " || ") : "") + name + "(" +
+                        NonZero(a.type, "m[" + std::to_string(c) + "]") + ")";
             helpers_ += text + "; }\n";
         }
         return fn + "(" + a.code + ")";
