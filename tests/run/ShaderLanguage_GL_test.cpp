@@ -8,8 +8,6 @@
 // data/shader_language.py works out with numpy (data/shader_language.txt).
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "support/ModelPixels.h"
 #include "support/ScriptCalls.h"
 #include "support/ShaderSources.h"
@@ -298,23 +296,11 @@ void ExpectModelPixels(const std::string& name, const ShaderRecord& shader, cons
     const std::vector<ModelPixel> expected = ModelPixels("run/data/shader_language.txt", name);
     ASSERT_FALSE(expected.empty()) << name;
     GameFolder folder;
-    std::vector<uint32_t> seen(expected.size());
-    const xrun::RunResult run =
-        xrun::RunOnX(folder, LanguageGame(create, draw, shader), [&](Display* d, int left, int top) {
-            bool all = true;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                seen[i] = ScreenPixel(d, left + expected[i].x, top + expected[i].y);
-                all &= Near(seen[i], expected[i].colour, 2);
-            }
-            return all;
-        });
+    std::string seen;
+    const xrun::RunResult run = RunUntilModelShown(folder, LanguageGame(create, draw, shader), expected, &seen);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(PrintedNumbers(run.output, "compiled"), std::vector<double>{1}) << run.output;
-    std::ostringstream shown;
-    for (size_t i = 0; i < expected.size(); ++i)
-        shown << " (" << expected[i].x << ", " << expected[i].y << ") " << std::hex << seen[i] << " for "
-              << expected[i].colour << std::dec;
-    EXPECT_TRUE(run.shown) << name << ":" << shown.str();
+    EXPECT_TRUE(run.shown) << name << ":" << seen;
 }
 
 ShaderRecord Record(const char* vertex, const char* pixel) {

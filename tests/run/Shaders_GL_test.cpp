@@ -735,22 +735,11 @@ TEST_P(ShaderConstructsOnX, DrawsTheModelsPixels) {
     draw += Do("shader_reset", {}) + CountFramesAndEndAt(180);
 
     GameFolder folder;
-    std::vector<uint32_t> seen(expected.size());
-    const xrun::RunResult run = xrun::RunOnX(folder, ShaderGame(create, draw, {record}), [&](Display* d, int left, int top) {
-        bool all = true;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            seen[i] = ScreenPixel(d, left + expected[i].x, top + expected[i].y);
-            all &= Near(seen[i], expected[i].colour, 2);
-        }
-        return all;
-    });
+    std::string seen;
+    const xrun::RunResult run = RunUntilModelShown(folder, ShaderGame(create, draw, {record}), expected, &seen);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(PrintedNumbers(run.output, "compiled"), std::vector<double>{1}) << run.output;
-    std::ostringstream shown;
-    for (size_t i = 0; i < expected.size(); ++i)
-        shown << " (" << expected[i].x << ", " << expected[i].y << ") " << std::hex << seen[i] << " for "
-              << expected[i].colour << std::dec;
-    EXPECT_TRUE(run.shown) << c.name << ":" << shown.str();
+    EXPECT_TRUE(run.shown) << c.name << ":" << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, ShaderConstructsOnX, testing::ValuesIn(kConstructs),
