@@ -815,15 +815,19 @@ private:
         return picked;
     }
 
+    // The value an assignment to elements of a matrix writes: the right
+    // side, or the elements combined with it.
+    std::string WrittenValue(const Expr& left, const std::string& op, const Expr& right, const char* what) {
+        std::string value = Convert(right, right.type.Scalar() ? ScalarOf(kFloat) : left.type);
+        if (op == "=") return value;
+        if (op != "+=" && op != "-=" && op != "*=" && op != "/=") Fail("'" + op + "' on " + what + " is not supported");
+        return "(" + left.code + " " + op.substr(0, 1) + " " + value + ")";
+    }
+
     // Assigning to several elements of a matrix: a helper made for that
     // choice of elements writes each one and gives the value written.
     Expr AssignCells(const Expr& left, const std::string& op, const Expr& right) {
-        std::string value = Convert(right, right.type.Scalar() ? ScalarOf(kFloat) : left.type);
-        if (op != "=") {
-            if (op != "+=" && op != "-=" && op != "*=" && op != "/=")
-                Fail("'" + op + "' on matrix elements is not supported");
-            value = "(" + left.code + " " + op.substr(0, 1) + " " + value + ")";
-        }
+        const std::string value = WrittenValue(left, op, right, "matrix elements");
         std::string name = "kv_set_" + GlslType(left.matrixType);
         for (const auto& [row, column] : left.cells)
             name.append("_").append(std::to_string(row)).append(std::to_string(column));
@@ -842,12 +846,7 @@ private:
     // Assigning to a row of a matrix (m[i]): a helper for that matrix type
     // writes the row's elements and gives the value written.
     Expr AssignRow(const Expr& left, const std::string& op, const Expr& right) {
-        std::string value = Convert(right, right.type.Scalar() ? ScalarOf(kFloat) : left.type);
-        if (op != "=") {
-            if (op != "+=" && op != "-=" && op != "*=" && op != "/=")
-                Fail("'" + op + "' on a matrix row is not supported");
-            value = "(" + left.code + " " + op.substr(0, 1) + " " + value + ")";
-        }
+        const std::string value = WrittenValue(left, op, right, "a matrix row");
         const std::string vector = GlslType(left.type), matrix = GlslType(left.matrixType);
         const std::string name = "kv_setrow_" + matrix;
         if (helperNames_.insert(name).second) {
