@@ -10,6 +10,7 @@
 
 #include "support/ModelPixels.h"
 #include "support/ScriptCalls.h"
+#include "support/ShaderGame.h"
 #include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
 #include "support/WrittenGameOnX.h"
@@ -21,8 +22,6 @@ using namespace xrun;
 using script::Call;
 using script::Do;
 using script::Set;
-
-constexpr int ROOM_WIDTH = 320, ROOM_HEIGHT = 240;
 
 // ---- Shaders ----
 
@@ -236,21 +235,7 @@ std::vector<LanguageCase> Cases() {
 }
 
 std::vector<uint8_t> LanguageGame(const std::string& create, const std::string& draw, const ShaderRecord& shader) {
-    ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.majorVersion = 2;
-    header.windowWidth = ROOM_WIDTH;
-    header.windowHeight = ROOM_HEIGHT;
-    header.lastInstanceId = 100002;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    WriteChunk_SHDR(w, {shader});
-    RoomRecord room = OneInstanceLayerRoom("rmLanguage", ROOM_WIDTH, ROOM_HEIGHT);
-    const std::vector<ScriptedObject> objects = {{"oLanguage", true, {{0, 0, create}, {8, 0, draw}}}};
-    std::map<std::string, int32_t> scopes;
-    for (const char* name : {"surf", "row", "frames", "fmt", "vb", "s1", "s2"}) scopes[name] = WRITTEN_GLOBAL;
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, scopes);
+    return WrittenShaderGame(create, draw, {shader}, {"surf", "row", "frames", "fmt", "vb", "s1", "s2"});
 }
 
 std::string EndAt(int frames) {

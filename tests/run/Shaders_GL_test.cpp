@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "support/ModelPixels.h"
+#include "support/ShaderGame.h"
 #include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
 #include "support/WrittenGameOnX.h"
@@ -81,22 +82,7 @@ std::string Rectangle(int x) {
 
 std::vector<uint8_t> ShaderGame(const std::string& create, const std::string& draw,
                                 const std::vector<ShaderRecord>& shaders = Shaders()) {
-    ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.majorVersion = 2;
-    header.windowWidth = ROOM_WIDTH;
-    header.windowHeight = ROOM_HEIGHT;
-    header.lastInstanceId = 100002;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    WriteChunk_SHDR(w, shaders);
-    RoomRecord room = OneInstanceLayerRoom("rmShaders", ROOM_WIDTH, ROOM_HEIGHT);
-    const std::vector<ScriptedObject> objects = {{"oShaders", true, {{0, 0, create}, {8, 0, draw}}}};
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"surf", WRITTEN_GLOBAL},
-                                                                          {"frames", WRITTEN_GLOBAL},
-                                                                          {"fmt", WRITTEN_GLOBAL},
-                                                                          {"vb", WRITTEN_GLOBAL}});
+    return WrittenShaderGame(create, draw, shaders, {"surf", "frames", "fmt", "vb"});
 }
 
 std::string CountFramesAndEndAt(int frames) {
