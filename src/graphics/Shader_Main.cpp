@@ -87,27 +87,57 @@ bool ReadEntry(uint32_t offset, ShaderEntry* e) {
 
 bool Empty(const char* text) { return !text || !*text; }
 
-// Translates one stage and makes its device shader; on failure the entry
-// keeps the messages.
+// The device compiler's or linker's log, which speaks of the translated
+// GLSL, under a line that says so.
+std::string DeviceMessages(const char* what, const std::string& log) {
+    return std::string("error: the device refused the translated shader (") + what + "):\n" +
+           (log.empty() ? std::string("no messages\n") : log);
+}
+
+// Keeps a stage's failure in the entry and tells it on the release console.
+void StageFailed(ShaderEntry& e, bool vertex, const std::string& messages) {
+    e.failed = true;
+    e.errorText = messages.empty() ? "D3DXCompile failed - result\n" : messages;
+    if (!messages.empty())
+        g_ReleaseConsole->Output(vertex ? "Error in vertex shader \"%s\":\n\n %s\n" : "Error in fragment shader \"%s\"\n\n %s\n",
+                                 e.name ? e.name : "", messages.c_str());
+    e.failedStage = vertex ? 0 : 1;
+}
+
+// Translates one stage and makes its device shader; on failure, the
+// translator's or the device compiler's, the entry keeps the messages.
 bool CompileStage(ShaderEntry& e, gpu::hlsl::Stage stage, const char* text, ShaderProgram& program) {
     gpu::hlsl::Translation t = gpu::hlsl::Translate(text, stage);
     bool vertex = stage == gpu::hlsl::Stage::Vertex;
     // Messages fail a compilation even when it produced code.
     if (!t.ok || !t.messages.empty()) {
-        e.failed = true;
-        e.errorText = t.messages.empty() ? "D3DXCompile failed - result\n" : t.messages;
-        if (!t.messages.empty())
-            g_ReleaseConsole->Output(vertex ? "Error in vertex shader \"%s\":\n\n %s\n" : "Error in fragment shader \"%s\"\n\n %s\n",
-                                     e.name ? e.name : "", t.messages.c_str());
-        e.failedStage = vertex ? 0 : 1;
+        StageFailed(e, vertex, t.messages);
         return false;
     }
-    gpu::ShaderCode code{t.glsl.c_str(), t.floatRegisters, t.intRegisters, t.boolRegisters, std::move(t.inputs)};
+    gpu::ShaderCode code{t.glsl.c_str(),       t.floatRegisters,         t.intRegisters,     t.boolRegisters,
+                         std::move(t.inputs), std::move(t.samplerStates), t.writesPointSize};
     gpu::ShaderStage deviceStage = vertex ? gpu::ShaderStage::Vertex : gpu::ShaderStage::Pixel;
     gpu::Shader*& shader = vertex ? program.vertexShader : program.pixelShader;
-    if (g_pD3DDevice) g_pD3DDevice->CreateShader(deviceStage, code, &shader);
+    std::string messages;
+    const gpu::DeviceResult made = g_pD3DDevice ? g_pD3DDevice->CreateShader(deviceStage, code, &shader, &messages)
+                                                : gpu::kErrNotAvailable;
+    // A device without programmable stages draws without them, as before.
+    if (made != gpu::kOk && made != gpu::kErrNotAvailable) {
+        StageFailed(e, vertex, DeviceMessages(vertex ? "vertex" : "fragment", messages));
+        return false;
+    }
     (vertex ? program.vertexConstants : program.pixelConstants) = std::move(t.constants);
     return true;
+}
+
+// The two stages as one program: what does not link fails the pixel stage.
+bool LinkStages(ShaderEntry& e, ShaderProgram& program) {
+    if (!g_pD3DDevice || !program.vertexShader || !program.pixelShader) return true;
+    std::string messages;
+    const gpu::DeviceResult linked = g_pD3DDevice->LinkShaders(program.vertexShader, program.pixelShader, &messages);
+    if (linked == gpu::kOk || linked == gpu::kErrNotAvailable) return true;
+    StageFailed(e, false, DeviceMessages("linking", messages));
+    return false;
 }
 
 const ShaderUniform* WritableUniform(int index) {
@@ -232,7 +262,7 @@ bool Shader_Compile(ShaderEntry& e) {
     if (Empty(e.sources[PAIR3_VERTEX]) || Empty(e.sources[PAIR3_FRAGMENT])) return false;
     auto program = std::make_unique<ShaderProgram>();
     if (!CompileStage(e, gpu::hlsl::Stage::Vertex, e.sources[PAIR3_VERTEX], *program) ||
-        !CompileStage(e, gpu::hlsl::Stage::Pixel, e.sources[PAIR3_FRAGMENT], *program)) {
+        !CompileStage(e, gpu::hlsl::Stage::Pixel, e.sources[PAIR3_FRAGMENT], *program) || !LinkStages(e, *program)) {
         ShaderProgram_Release(*program);
         return false;
     }

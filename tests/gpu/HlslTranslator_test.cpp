@@ -115,7 +115,7 @@ TEST(HlslTranslator, SourceOutsideTheSubsetFailsWithAMessage) {
     const Case cases[] = {
         {"no main", Stage::Pixel, "float4 f() : COLOR0 { return 0; }", "entrypoint not found"},
         {"directive", Stage::Pixel, "#include \"x.h\"\n", "'#include' is not supported"},
-        {"making a string", Stage::Pixel, "#define F(x) #x\n", "'#' (making a string) in macro 'F'"},
+        {"making a string", Stage::Pixel, "#define F(x) #y\n", "'#' in macro 'F' is not followed by a parameter"},
         {"truncation", Stage::Pixel, "float4 main(float4 c : COLOR0) : COLOR0 { float2 t = c; return c; }",
          "implicit truncation"},
         {"unknown function", Stage::Pixel, "float4 main() : COLOR0 { return noise(1); }", "unknown function 'noise'"},
@@ -327,7 +327,7 @@ TEST(HlslPreprocessor, RefusesWhatTheCompilerRefuses) {
         {"#define F(a) a ## +\nF(-)", "gives no token"},
         {"#define F(a) ## a", "'##' at an end"},
         {"#pragma pack_matrix(sideways)", "#pragma pack_matrix takes"},
-        {"#line 4", "'#line' is not supported"},
+        {"#line four", "#line takes a line number"},
         {"#undef", "#undef without a name"},
         {"float a; #define X", "'#' inside a line"},
         {nested, "nested deeper than 32"},
@@ -366,6 +366,51 @@ float4 main(float4 c : COLOR0) : COLOR0 {
 
 // Matrix members, typedefs, the switch attributes and VPOS: what the
 // compiler refuses around them stays refused.
+// The constructs with a GLSL counterpart still refuse their misuse, with
+// the line #line gives.
+TEST(HlslTranslator, LanguageConstructsRefuseTheirMisuse) {
+    const std::string body = "float4 main(float4 c : COLOR0) : COLOR0 ";
+    const struct {
+        std::string source;
+        const char* message;
+    } cases[] = {
+        {"sampler2D s[2];\n" + body + "{ int i = 1; return tex2D(s[i], c.xy); }", "constant indices only"},
+        {"sampler2D s[2];\n" + body + "{ return tex2D(s[2], c.xy); }", "sampler index 2 outside the array"},
+        {"sampler2D s = sampler_state { SRGBTexture = TRUE; };\n" + body + "{ return tex2D(s, c.xy); }",
+         "sampler state 'srgbtexture' is not supported"},
+        {"sampler2D s = sampler_state { AddressU = MirrorOnce; };\n" + body + "{ return tex2D(s, c.xy); }",
+         "'mirroronce' is not supported for sampler state 'addressu'"},
+        {"float4 t;\nsampler2D s = sampler_state { Texture = <t>; };\n" + body + "{ return tex2D(s, c.xy); }",
+         "'t' is no texture"},
+        {"sampler3D s;\n" + body + "{ return tex2D(s, c.xy); }", "read by a lookup of another kind"},
+        {"sampler s;\n" + body + "{ return tex2D(s, c.xy) + texCUBE(s, c.xyz); }", "read as two kinds"},
+        {"vector<float, 5> v;\n" + body + "{ return v; }", "generic sizes are 1 to 4"},
+        {"float f(float);\n" + body + "{ return f(1); }", "function 'f' is called but has no body"},
+        {"float f(float a = 1);\nfloat f(float a = 2) { return a; }\n" + body + "{ return f(); }",
+         "has its default value twice"},
+        {body + "{ for (static int i = 0; i < 2; ++i) {} return c; }", "static variable in the first clause"},
+        {"#line 40\n" + body + "{ return missing; }", "line 40: error: undeclared identifier 'missing'"},
+    };
+    for (const auto& c : cases) {
+        Translation t = Translate(c.source, Stage::Pixel);
+        EXPECT_FALSE(t.ok) << c.source;
+        EXPECT_NE(t.messages.find(c.message), std::string::npos) << c.source << ": " << t.messages;
+    }
+}
+
+// #x makes a string of the argument as written; #line renumbers the lines
+// after it.
+TEST(HlslPreprocessor, MakesStringsAndRenumbersLines) {
+    std::vector<Token> tokens;
+    std::string error;
+    ASSERT_TRUE(Tokenise("#define S(x) #x\nS(a + \"b\")\n#line 10 \"effect.fx\"\nend", &tokens, &error)) << error;
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].kind, Token::String);
+    EXPECT_EQ(tokens[0].text, "\"a + \\\"b\\\"\"");
+    EXPECT_EQ(tokens[1].text, "end");
+    EXPECT_EQ(tokens[1].line, 10);
+}
+
 TEST(HlslTranslator, NewerConstructsRefuseTheirMisuse) {
     const struct {
         Stage stage;
@@ -398,14 +443,16 @@ TEST(HlslTranslator, NewerConstructsRefuseTheirMisuse) {
 }
 
 // The probe behind the README's list: each construct games carry either
-// translates or is one of the refused ones the README names.
-TEST(HlslTranslator, ProbedConstructsMatchTheReadmesList) {
+// translates or is one of the refused ones the README names (#include only).
+struct ProbeCase {
+    const char* construct;
+    std::string source;
+    bool refused;
+};
+
+std::vector<ProbeCase> ProbeCases() {
     const std::string body = "float4 main(float4 c : COLOR0) : COLOR0 ";
-    const struct {
-        const char* construct;
-        std::string source;
-        bool refused;
-    } cases[] = {
+    return {
         {"#if #elif #else #endif defined", "#if defined(A)\n#elif 1\n#else\n#endif\n" + body + "{ return c; }", false},
         {"#ifdef #ifndef", "#ifdef A\n#endif\n#ifndef A\n#endif\n" + body + "{ return c; }", false},
         {"function-like #define", "#define F(x) ((x) * 2)\n" + body + "{ return F(c); }", false},
@@ -423,30 +470,35 @@ TEST(HlslTranslator, ProbedConstructsMatchTheReadmesList) {
         {"VPOS", "float4 main(float2 p : VPOS) : COLOR0 { return p.xyxy; }", false},
         {"typedef", "typedef float4 C;\nC main(C c : COLOR0) : COLOR0 { return c; }", false},
         {"[forcecase] [call]", body + "{ [forcecase] switch (1) { default: break; } [call] switch (1) { default: break; } return c; }", false},
-        {"bool-vector uniform", "bool2 f;\n" + body + "{ return f.x ? c : 0; }", true},
-        {"int-matrix uniform", "int2x2 f;\n" + body + "{ return f[0].x; }", true},
-        {"sampler array", "sampler2D s[2];\n" + body + "{ return tex2D(s[0], c.xy); }", true},
-        {"static sampler", "sampler2D s = sampler_state { MinFilter = Linear; };\n" + body + "{ return tex2D(s, c.xy); }", true},
-        {"texture object", "texture t;\n" + body + "{ return c; }", true},
-        {"1D sampler", "sampler1D s;\n" + body + "{ return tex1D(s, c.x); }", true},
-        {"3D sampler", "sampler3D s;\n" + body + "{ return tex3D(s, c.xyz); }", true},
-        {"cube sampler", "samplerCUBE s;\n" + body + "{ return texCUBE(s, c.xyz); }", true},
-        {"uniform parameter", "float4 main(float4 c : COLOR0, uniform float4 t) : COLOR0 { return c * t; }", true},
-        {"default parameter value", "float4 f(float4 a, float b = 1) { return a * b; }\n" + body + "{ return f(c); }", true},
-        {"declaration without a body", "float4 f(float4 a);\n" + body + "{ return f(c); }\nfloat4 f(float4 a) { return a; }", true},
-        {"static local", body + "{ static float k = 1; return c * k; }", true},
-        {"interpolation modifier", "struct I { centroid float4 c : COLOR0; };\nfloat4 main(I i) : COLOR0 { return i.c; }", true},
-        {"generic vector", "vector<float, 4> v;\n" + body + "{ return v; }", true},
-        {"annotation", "float4 v < string UIName = \"v\"; >;\n" + body + "{ return v; }", true},
-        {"VFACE", "float4 main(float f : VFACE) : COLOR0 { return f; }", true},
-        {"second colour output", "void main(float4 c : COLOR0, out float4 a : COLOR0, out float4 b : COLOR1) { a = c; b = c; }", true},
+        {"bool-vector uniform", "bool2 f;\n" + body + "{ return f.x ? c : 0; }", false},
+        {"int-matrix uniform", "int2x2 f;\n" + body + "{ return f[0].x; }", false},
+        {"sampler array", "sampler2D s[2];\n" + body + "{ return tex2D(s[0], c.xy); }", false},
+        {"static sampler", "sampler2D s = sampler_state { MinFilter = Linear; };\n" + body + "{ return tex2D(s, c.xy); }", false},
+        {"texture object", "texture t;\n" + body + "{ return c; }", false},
+        {"1D sampler", "sampler1D s;\n" + body + "{ return tex1D(s, c.x); }", false},
+        {"3D sampler", "sampler3D s;\n" + body + "{ return tex3D(s, c.xyz); }", false},
+        {"cube sampler", "samplerCUBE s;\n" + body + "{ return texCUBE(s, c.xyz); }", false},
+        {"uniform parameter", "float4 main(float4 c : COLOR0, uniform float4 t) : COLOR0 { return c * t; }", false},
+        {"default parameter value", "float4 f(float4 a, float b = 1) { return a * b; }\n" + body + "{ return f(c); }", false},
+        {"declaration without a body", "float4 f(float4 a);\n" + body + "{ return f(c); }\nfloat4 f(float4 a) { return a; }", false},
+        {"static local", body + "{ static float k = 1; return c * k; }", false},
+        {"interpolation modifier", "struct I { centroid float4 c : COLOR0; };\nfloat4 main(I i) : COLOR0 { return i.c; }", false},
+        {"generic vector", "vector<float, 4> v;\n" + body + "{ return v; }", false},
+        {"annotation", "float4 v < string UIName = \"v\"; >;\n" + body + "{ return v; }", false},
+        {"VFACE", "float4 main(float f : VFACE) : COLOR0 { return f; }", false},
+        {"second colour output", "void main(float4 c : COLOR0, out float4 a : COLOR0, out float4 b : COLOR1) { a = c; b = c; }", false},
         {"#include", "#include \"common.h\"\n" + body + "{ return c; }", true},
-        {"#line", "#line 10\n" + body + "{ return c; }", true},
-        {"# in a macro", "#define S(x) #x\n" + body + "{ return c; }", true},
-        {"dst", body + "{ return dst(c, c); }", true},
-        {"faceforward", body + "{ return float4(faceforward(c.xyz, c.xyz, c.xyz), 1); }", true},
+        {"sampler read only where main never calls",
+         "samplerCUBE s[2];\nfloat4 Unused(float3 d) { return texCUBE(s[1], d); }\n" + body + "{ return c; }", false},
+        {"#line", "#line 10\n" + body + "{ return c; }", false},
+        {"# in a macro", "#define S(x) #x\n" + body + "{ return c; }", false},
+        {"dst", body + "{ return dst(c, c); }", false},
+        {"faceforward", body + "{ return float4(faceforward(c.xyz, c.xyz, c.xyz), 1); }", false},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(HlslTranslator, ProbedConstructsMatchTheReadmesList) {
+    for (const ProbeCase& c : ProbeCases()) {
         Translation t = Translate(c.source, Stage::Pixel);
         EXPECT_EQ(t.ok, !c.refused) << c.construct << ": " << t.messages;
     }
@@ -486,6 +538,19 @@ protected:
 
     std::vector<Shader*> made_;
 };
+
+// What translates, the driver's own compiler takes.
+TEST_F(ShaderDrawing, ProbedConstructsCompileOnTheDevice) {
+    for (const ProbeCase& c : ProbeCases()) {
+        if (c.refused) continue;
+        Translation t = Translate(c.source, Stage::Pixel);
+        ASSERT_TRUE(t.ok) << c.construct << ": " << t.messages;
+        Shader* shader = nullptr;
+        ShaderCode code{t.glsl.c_str(), t.floatRegisters, t.intRegisters, t.boolRegisters, t.inputs, t.samplerStates};
+        EXPECT_EQ(device_->CreateShader(ShaderStage::Pixel, code, &shader), kOk) << c.construct << ":\n" << t.glsl;
+        if (shader) shader->Release();
+    }
+}
 
 TEST_F(ShaderDrawing, UniformColourFillsTheQuad) {
     Shader* vs = Make(ShaderStage::Vertex, kPassThroughVertex);

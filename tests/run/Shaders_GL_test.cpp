@@ -12,6 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/ModelPixels.h"
+#include "support/ShaderGame.h"
 #include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
 #include "support/WrittenGameOnX.h"
@@ -81,22 +83,7 @@ std::string Rectangle(int x) {
 
 std::vector<uint8_t> ShaderGame(const std::string& create, const std::string& draw,
                                 const std::vector<ShaderRecord>& shaders = Shaders()) {
-    ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.majorVersion = 2;
-    header.windowWidth = ROOM_WIDTH;
-    header.windowHeight = ROOM_HEIGHT;
-    header.lastInstanceId = 100002;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    WriteChunk_SHDR(w, shaders);
-    RoomRecord room = OneInstanceLayerRoom("rmShaders", ROOM_WIDTH, ROOM_HEIGHT);
-    const std::vector<ScriptedObject> objects = {{"oShaders", true, {{0, 0, create}, {8, 0, draw}}}};
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"surf", WRITTEN_GLOBAL},
-                                                                          {"frames", WRITTEN_GLOBAL},
-                                                                          {"fmt", WRITTEN_GLOBAL},
-                                                                          {"vb", WRITTEN_GLOBAL}});
+    return WrittenShaderGame(create, draw, shaders, {"surf", "frames", "fmt", "vb"});
 }
 
 std::string CountFramesAndEndAt(int frames) {
@@ -531,11 +518,163 @@ float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0, float2 p : VPOS) : COLOR
 }
 )";
 
+// ---- Valid source that the translator refused, or wrote as GLSL the
+// driver refused ----
+
+const char* const kForTwoNames = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float r = 0;
+    for (int i = 0, j = 10; i < j; i++, j--) r += 0.05;
+    return float4(r, 0.5, 0.25, 1);
+}
+)";
+
+const char* const kMatrixIntrinsics = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float2x2 a = float2x2(-0.5, 1.5, 0.25, -2.0);
+    float2x2 s = saturate(a);
+    float2x2 b = abs(a);
+    float2x2 l = lerp(s, b, 0.5);
+    float2x2 m = float2x2(1.75, 2.5, 0.8, 3.3);
+    m %= float2x2(1, 1, 0.5, 2);
+    return float4(s._12 * 0.5 + l._11, m._11, m._21 + b._21, 1);
+}
+)";
+
+// Rows and elements written by constant and computed indices.
+const char* const kMatrixRows = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float3x3 m = (float3x3)0;
+    m[0] = float3(0.1, 0.2, 0.3);
+    m[1][2] = 0.6;
+    m[2] = m[0] * 2;
+    m[2][1] += 0.25;
+    int k = (int)(col.r * 1.5);
+    m[k] = float3(0.5, 0.05, m[1][2]);
+    return float4(m[0].z + m[1].y, m[2][1], m[1].x + m[2].x * 0.5, 1);
+}
+)";
+
+const char* const kBoolVectorLogic = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float3 v = float3(0.2, 0.7, 0.9);
+    bool3 a = v > 0.5;
+    bool3 b = v < 0.8;
+    bool3 both = a && b;
+    bool3 either = a || b;
+    return float4(both.x ? 1 : 0.25, both.y ? 0.75 : 0, (either.x && either.z) ? 0.5 : 0, 1);
+}
+)";
+
+const char* const kConstParameters = R"(
+float Scale(const float s, const in float2 v) { return s * v.x + v.y; }
+float4 main(float4 col : COLOR0) : COLOR0 {
+    return float4(Scale(0.5, float2(0.5, 0.25)), Scale(0.25, float2(1, 0.25)), 0.125, 1);
+}
+)";
+
+// The vertex stage writes an array of three TEXCOORDs from TEXCOORD0; the
+// pixel stage reads two of them as an array and the third by its own name.
+const char* const kArraySemanticsVertex = R"(
+uniform float4x4 kv_Matrices[5];
+struct VSIn { float4 pos : POSITION; float4 col : COLOR0; };
+struct VSOut { float4 pos : POSITION; float4 col : COLOR0; float2 tap[3] : TEXCOORD0; };
+VSOut main(VSIn input) {
+    VSOut o = (VSOut)0;
+    o.pos = mul(kv_Matrices[4], input.pos);
+    o.col = input.col;
+    o.tap[0] = float2(0.25, 0);
+    o.tap[1] = float2(0.5, 0);
+    o.tap[2] = float2(0.75, 0.125);
+    return o;
+}
+)";
+const char* const kArraySemanticsPixel = R"(
+struct PSIn { float4 col : COLOR0; float2 tap[2] : TEXCOORD0; float2 last : TEXCOORD2; };
+float4 main(PSIn input) : COLOR0 {
+    return float4(input.tap[0].x, input.tap[1].x, input.last.x + input.last.y, 1);
+}
+)";
+
+const char* const kArraySizes = R"(
+static const int RADIUS = 2;
+static const float weights[RADIUS * 2 + 1] = { 0.1, 0.2, 0.3, 0.2, 0.1 };
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float total = 0;
+    for (int i = 0; i < RADIUS * 2 + 1; i++) total += weights[i];
+    const int SIZE = RADIUS + 1;
+    float tmp[SIZE];
+    tmp[RADIUS] = 0.25;
+    return float4(total * 0.5, tmp[2], weights[4] * 5, 1);
+}
+)";
+
+const char* const kStructInitialisers = R"(
+struct Light { float3 colour; float power; };
+struct Pair { Light a; float2 b; };
+float4 main(float4 col : COLOR0) : COLOR0 {
+    Light l = { float3(1, 0.5, 0.25), 0.5 };
+    Light k = { 0.2, 0.4, 0.6, 0.5 };
+    Pair p = { { 0.1, 0.2, 0.3, 2 }, float2(0.25, 0.75) };
+    float3 c = l.colour * l.power + k.colour * 0.25 + p.a.colour * p.b.x;
+    return float4(c.x, c.y, c.z + p.a.power * p.b.y * 0.1, 1);
+}
+)";
+
+// As for isfinite: the white vertex colour's red overflows to infinity,
+// and the square root of its negative is not a number.
+const char* const kIsnanIsinf = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float big = col.r * 1e38 * 10;
+    float nan = sqrt(-col.r);
+    bool a = isnan(nan);
+    bool b = isinf(big);
+    bool2 c = isnan(float2(1, nan));
+    bool d = isinf(-big);
+    bool e = isnan(big) || isinf(1.0);
+    float2x2 m = float2x2(nan, 1, big, 0);
+    bool f = any(isnan(m)) && !all(isinf(m));
+    return float4(a ? 1 : 0, b ? 0.5 : 0, (c.y && !c.x && d && !e && f) ? 0.25 : 0.75, 1);
+}
+)";
+
+const char* const kMinPrecision = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    min16float4 a = min16float4(0.25, 0.5, 0.75, 1);
+    min10float2 b = a.xy;
+    min16float3x3 m = (min16float3x3)0;
+    m._11 = 0.5;
+    min16int2 k = min16int2(2, 3);
+    min12int c = 1;
+    min16uint u = 2;
+    return float4(a.x, b.y * m._11 + 0.25, (k.x + k.y + c + u) * 0.0625, 1);
+}
+)";
+
+// A backslash at the end of a line joins the next line to it, inside a
+// name too.
+const char* const kBackslashNewline = R"(
+float4 main(float4 col : COLOR0) : COLOR0 {
+    float green = 0.75;
+    return float4(0.25, green, 0.5, 1);
+}
+)";
+
+// Static globals whose values read the uniform m, which the script writes.
+const char* const kStaticFromUniform = R"(
+float4 m;
+static float4 g = m * 0.5;
+static const float k = 2;
+static float h = g.y * k + 0.1;
+float4 main(float4 col : COLOR0) : COLOR0 { return float4(g.x, h, g.z + m.x, 1); }
+)";
+
 struct ConstructCase {
     const char* name;  // as data/shader_constructs.txt names it
     const char* pixel;
     bool surface;  // draws the two-colour surface rather than a rectangle
     bool uniform;  // writes (0.25, 0.5, 0.75, 1) to m
+    const char* vertex = nullptr;  // the pass-through when none
 };
 
 const ConstructCase kConstructs[] = {
@@ -558,40 +697,31 @@ const ConstructCase kConstructs[] = {
     {"typedef", kTypedef, false, false},
     {"switch_attributes", kSwitchAttributes, false, false},
     {"all_at_once", kAllAtOnce, true, true},
+    {"for_two_names", kForTwoNames, false, false},
+    {"matrix_intrinsics", kMatrixIntrinsics, false, false},
+    {"matrix_rows", kMatrixRows, false, false},
+    {"bool_vector_logic", kBoolVectorLogic, false, false},
+    {"const_parameters", kConstParameters, false, false},
+    {"stage_array_semantics", kArraySemanticsPixel, false, false, kArraySemanticsVertex},
+    {"array_sizes", kArraySizes, false, false},
+    {"struct_initialisers", kStructInitialisers, false, false},
+    {"isnan_isinf", kIsnanIsinf, false, false},
+    {"min_precision", kMinPrecision, false, false},
+    {"backslash_newline", kBackslashNewline, false, false},
+    {"static_from_uniform", kStaticFromUniform, false, true},
 };
 
-struct ModelPixel {
-    int x, y;
-    uint32_t colour;
-};
-
-// The model's pixels of one case.
-std::vector<ModelPixel> ModelPixels(const std::string& name) {
-    std::ifstream in(std::string(KORVANE_TEST_DATA) + "/run/data/shader_constructs.txt");
-    std::vector<ModelPixel> pixels;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string label, colour;
-        ModelPixel p{};
-        if (fields >> label >> p.x >> p.y >> colour && label == name) {
-            p.colour = uint32_t(std::stoul(colour, nullptr, 16));
-            pixels.push_back(p);
-        }
-    }
-    return pixels;
-}
 
 class ShaderConstructsOnX : public testing::TestWithParam<ConstructCase> {};
 
 TEST_P(ShaderConstructsOnX, DrawsTheModelsPixels) {
     if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
     const ConstructCase& c = GetParam();
-    const std::vector<ModelPixel> expected = ModelPixels(c.name);
+    const std::vector<ModelPixel> expected = ModelPixels("run/data/shader_constructs.txt", c.name);
     ASSERT_FALSE(expected.empty()) << c.name;
     ShaderRecord record;
     record.name = "shConstruct";
-    record.sources[4] = kPassThroughVertex;
+    record.sources[4] = c.vertex ? c.vertex : kPassThroughVertex;
     record.sources[5] = c.pixel;
     const std::string create = Num(0) + "pop.v.v global frames\n" + Call("surface_create", {Num(40), Num(40)}) +
                                "pop.v.v global surf\n" +
@@ -611,25 +741,125 @@ TEST_P(ShaderConstructsOnX, DrawsTheModelsPixels) {
     draw += Do("shader_reset", {}) + CountFramesAndEndAt(180);
 
     GameFolder folder;
-    std::vector<uint32_t> seen(expected.size());
-    const xrun::RunResult run = xrun::RunOnX(folder, ShaderGame(create, draw, {record}), [&](Display* d, int left, int top) {
-        bool all = true;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            seen[i] = ScreenPixel(d, left + expected[i].x, top + expected[i].y);
-            all &= Near(seen[i], expected[i].colour, 2);
-        }
-        return all;
-    });
+    std::string seen;
+    const xrun::RunResult run = RunUntilModelShown(folder, ShaderGame(create, draw, {record}), expected, &seen);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(PrintedNumbers(run.output, "compiled"), std::vector<double>{1}) << run.output;
-    std::ostringstream shown;
-    for (size_t i = 0; i < expected.size(); ++i)
-        shown << " (" << expected[i].x << ", " << expected[i].y << ") " << std::hex << seen[i] << " for "
-              << expected[i].colour << std::dec;
-    EXPECT_TRUE(run.shown) << c.name << ":" << shown.str();
+    EXPECT_TRUE(run.shown) << c.name << ":" << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, ShaderConstructsOnX, testing::ValuesIn(kConstructs),
                          [](const testing::TestParamInfo<ConstructCase>& info) { return std::string(info.param.name); });
+
+// ---- Source the shader compiler refuses ----
+
+struct RefusedCase {
+    const char* name;
+    const char* pixel;
+    const char* message;  // the error text after "line N: error: "
+};
+
+const RefusedCase kRefused[] = {
+    {"shRecursion",
+     "float f(float x) { return x <= 0 ? 0 : f(x - 1) + 1; }\n"
+     "float4 main(float4 c : COLOR0) : COLOR0 { return f(c.r); }",
+     "recursive call to 'f': recursion is not allowed"},
+    {"shMutualRecursion",
+     "float g(float x);\nfloat f(float x) { return g(x * 0.5); }\nfloat g(float x) { return x > 1 ? f(x) : x; }\n"
+     "float4 main(float4 c : COLOR0) : COLOR0 { return f(c.r); }",
+     "recursive call to 'g': recursion is not allowed"},
+    {"shTwoMains",
+     "float4 main(float4 c : COLOR0) : COLOR0 { return c; }\n"
+     "float4 main(float4 c : COLOR0) : COLOR0 { return c * 0.5; }",
+     "function 'main' already has a body"},
+    {"shIndexOutside",
+     "static const float w[3] = { 0.25, 0.5, 0.75 };\n"
+     "float4 main(float4 c : COLOR0) : COLOR0 { return c * w[3]; }",
+     "index 3 out of bounds of 'float[3]'"},
+    {"shNoReturn",
+     "float f(float x) { if (x > 0) return 1; }\n"
+     "float4 main(float4 c : COLOR0) : COLOR0 { return c * f(c.r); }",
+     "'f': not all control paths return a value"},
+};
+
+// Each is not compiled, its error text is on the release console at load
+// (logged by -debugoutput), and selecting the last ends the game with it.
+TEST(ShadersHeadless, RefusedSourceIsNotCompiledAndSaysWhy) {
+    std::vector<ShaderRecord> shaders;
+    std::string create = Num(0) + "pop.v.v global frames\n";
+    std::vector<std::string> checks;
+    for (size_t i = 0; i < std::size(kRefused); ++i) {
+        ShaderRecord s;
+        s.name = kRefused[i].name;
+        s.sources[4] = kPassThroughVertex;
+        s.sources[5] = kRefused[i].pixel;
+        shaders.push_back(s);
+        checks.push_back(Call("shader_is_compiled", {Num(double(i))}));
+    }
+    create += PrintLine("compiled", checks) + Do("shader_set", {Num(double(std::size(kRefused) - 1))});
+    GameFolder folder;
+    const GameFolder::Result run =
+        folder.Run(ShaderGame(create, CountFramesAndEndAt(5), shaders), "-debugoutput console.txt");
+    ASSERT_FALSE(PrintedRows(run.output, "compiled").empty()) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "compiled")[0], std::vector<std::string>(std::size(kRefused), "0"));
+    const std::string console = folder.Read("console.txt");
+    for (const RefusedCase& c : kRefused) {
+        const std::string logged = std::string("Error in fragment shader \"") + c.name + "\"\n\n line ";
+        const size_t at = console.find(logged);
+        ASSERT_NE(at, std::string::npos) << c.name << "\n" << console;
+        const size_t end = console.find('\n', at + logged.size());
+        EXPECT_NE(console.substr(at, end - at).find(std::string("error: ") + c.message), std::string::npos)
+            << console.substr(at, end - at);
+    }
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("FATAL ERROR in Fragment Shader compilation\n\nShaderName: shNoReturn\n\n\nline 2: "
+                              "error: 'f': not all control paths return a value"),
+              std::string::npos)
+        << run.errors;
+}
+
+// A pair the translator takes but the device cannot link (more varyings
+// than the device has) is not compiled, and its error text is the
+// linker's; the pass-through pair beside it is compiled.
+TEST(ShadersOnX, TheDevicesLinkFailureReachesTheShader) {
+    if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs it)";
+    std::string outputs, inputs, writes, sum;
+    for (int i = 0; i < 34; ++i) {
+        const std::string semantic = i < 16 ? "TEXCOORD" + std::to_string(i)
+                                     : i < 32 ? "TANGENT" + std::to_string(i - 16)
+                                              : "BINORMAL" + std::to_string(i - 32);
+        const std::string field = "float4 v" + std::to_string(i) + " : " + semantic + "; ";
+        outputs += field;
+        writes += "o.v" + std::to_string(i) + " = p * " + std::to_string(i) + "; ";
+        sum += (i ? " + i.v" : "i.v") + std::to_string(i);
+    }
+    const std::string vertex = "uniform float4x4 kv_Matrices[5];\nstruct O { float4 pos : POSITION; " + outputs +
+                               "};\nO main(float4 p : POSITION) { O o = (O)0; o.pos = mul(kv_Matrices[4], p); " +
+                               writes + "return o; }\n";
+    const std::string pixel = "struct I { " + outputs + "};\nfloat4 main(I i) : COLOR0 { return " + sum + "; }\n";
+    ShaderRecord wide, plain;
+    wide.name = "shTooManyVaryings";
+    wide.sources[4] = vertex.c_str();
+    wide.sources[5] = pixel.c_str();
+    plain.name = "shPlain";
+    plain.sources[4] = kPassThroughVertex;
+    plain.sources[5] = kTexturedPixel;
+    const std::string create = Num(0) + "pop.v.v global frames\n" +
+                               PrintLine("compiled", {Call("shader_is_compiled", {Num(0)}),
+                                                      Call("shader_is_compiled", {Num(1)})});
+    GameFolder folder;
+    const xrun::RunResult run =
+        xrun::RunOnX(folder, ShaderGame(create, CountFramesAndEndAt(30), {wide, plain}),
+                     [](Display*, int, int) { return true; }, ROOM_WIDTH, ROOM_HEIGHT,
+                     {"-debugoutput", (folder / "console.txt").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_FALSE(PrintedRows(run.output, "compiled").empty()) << run.output;
+    EXPECT_EQ(PrintedRows(run.output, "compiled")[0], (std::vector<std::string>{"0", "1"}));
+    const std::string console = folder.Read("console.txt");
+    EXPECT_NE(console.find("Error in fragment shader \"shTooManyVaryings\"\n\n error: the device refused the "
+                           "translated shader (linking):\nerror: "),
+              std::string::npos)
+        << console;
+}
 
 }  // namespace

@@ -435,10 +435,19 @@ protected:
 // reads its constants from per-stage register files of four-component
 // registers (float and int) and single bools.
 enum class ShaderStage : uint32_t { Vertex, Pixel };
+// A sampler state a shader sets for one of its samplers while it draws,
+// over what the device was told.
+struct SamplerSetting {
+    uint32_t sampler;
+    SamplerState state;
+    uint32_t value;
+};
 struct ShaderCode {
     const char* text = nullptr;
     uint32_t floatRegisters = 0, intRegisters = 0, boolRegisters = 0;  // registers the code reads
     std::vector<VertexInput> inputs;  // a vertex shader's inputs
+    std::vector<SamplerSetting> samplerStates{};
+    bool writesPointSize = false;  // a vertex shader that sets each point's size
 };
 constexpr uint32_t kVertexFloatRegisters = 256;
 constexpr uint32_t kPixelFloatRegisters = 224;
@@ -559,8 +568,17 @@ public:
     // Programmable stages. Draws use the shaders while both stages have
     // one, else the fixed-function pipeline. Constant writes beyond a
     // register file fail whole. Devices without programmable stages refuse.
-    virtual DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) {
-        (void)stage, (void)code, (void)shader;
+    // A compiler's refusal fails the call with its messages in *messages
+    // (when given).
+    virtual DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader,
+                                      std::string* messages = nullptr) {
+        (void)stage, (void)code, (void)shader, (void)messages;
+        return kErrNotAvailable;
+    }
+    // Links a vertex and a pixel shader as a draw would use them: fails with
+    // the linker's messages when they cannot run together.
+    virtual DeviceResult LinkShaders(Shader* vertex, Shader* pixel, std::string* messages = nullptr) {
+        (void)vertex, (void)pixel, (void)messages;
         return kErrNotAvailable;
     }
     virtual DeviceResult SetShader(ShaderStage stage, Shader* shader) {

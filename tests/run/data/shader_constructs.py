@@ -152,6 +152,94 @@ def all_at_once(x, y):
     return (red, green, blue)
 
 
+# ---- Valid source the translator once refused or turned into GLSL the
+# driver refuses ----
+
+def for_two_names(x, y):
+    r, i, j = f32(0), 0, 10
+    while i < j:
+        r += f32(0.05)
+        i, j = i + 1, j - 1
+    return (r, 0.5, 0.25)
+
+
+def matrix_intrinsics(x, y):
+    a = np.array([[-0.5, 1.5], [0.25, -2.0]], dtype=f32)
+    s = np.clip(a, 0, 1)
+    b = np.abs(a)
+    l = s + (b - s) * f32(0.5)
+    m = np.array([[1.75, 2.5], [0.8, 3.3]], dtype=f32)
+    d = np.array([[1, 1], [0.5, 2]], dtype=f32)
+    m = m - d * np.trunc(m / d)  # fmod: the sign of the dividend
+    return (s[0, 1] * f32(0.5) + l[0, 0], m[0, 0], m[1, 0] + b[1, 0])
+
+
+def matrix_rows(x, y):
+    m = np.zeros((3, 3), dtype=f32)
+    m[0] = (0.1, 0.2, 0.3)
+    m[1, 2] = 0.6
+    m[2] = m[0] * f32(2)
+    m[2, 1] += f32(0.25)
+    k = 1  # (int)(white's red * 1.5)
+    m[k] = (0.5, 0.05, m[1, 2])
+    return (m[0, 2] + m[1, 1], m[2, 1], m[1, 0] + m[2, 0] * f32(0.5))
+
+
+def bool_vector_logic(x, y):
+    v = np.array([0.2, 0.7, 0.9], dtype=f32)
+    a, b = v > 0.5, v < 0.8
+    both, either = a & b, a | b
+    return (1.0 if both[0] else 0.25, 0.75 if both[1] else 0.0, 0.5 if either[0] and either[2] else 0.0)
+
+
+def const_parameters(x, y):
+    scale = lambda s, v: f32(s) * f32(v[0]) + f32(v[1])
+    return (scale(0.5, (0.5, 0.25)), scale(0.25, (1, 0.25)), 0.125)
+
+
+def stage_array_semantics(x, y):
+    tap = [(0.25, 0), (0.5, 0), (0.75, 0.125)]
+    return (tap[0][0], tap[1][0], f32(tap[2][0]) + f32(tap[2][1]))
+
+
+def array_sizes(x, y):
+    weights = np.array([0.1, 0.2, 0.3, 0.2, 0.1], dtype=f32)
+    total = f32(0)
+    for w in weights:
+        total += w
+    return (total * f32(0.5), 0.25, weights[4] * f32(5))
+
+
+def struct_initialisers(x, y):
+    l_colour, l_power = np.array([1, 0.5, 0.25], dtype=f32), f32(0.5)
+    k_colour = np.array([0.2, 0.4, 0.6], dtype=f32)
+    p_colour, p_power, p_b = np.array([0.1, 0.2, 0.3], dtype=f32), f32(2), np.array([0.25, 0.75], dtype=f32)
+    c = l_colour * l_power + k_colour * f32(0.25) + p_colour * p_b[0]
+    return (c[0], c[1], c[2] + p_power * p_b[1] * f32(0.1))
+
+
+def isnan_isinf(x, y):
+    # NaN and infinity as the white vertex colour makes them: a is NaN, b
+    # infinite, c (1, NaN), d infinite, e false.
+    return (1.0, 0.5, 0.25)
+
+
+def min_precision(x, y):
+    a = np.array([0.25, 0.5, 0.75, 1], dtype=f32)
+    k, c, u = (2, 3), 1, 2
+    return (a[0], a[1] * f32(0.5) + f32(0.25), f32(k[0] + k[1] + c + u) * f32(0.0625))
+
+
+def backslash_newline(x, y):
+    return (0.25, 0.75, 0.5)
+
+
+def static_from_uniform(x, y):
+    g = U * f32(0.5)
+    h = g[1] * f32(2) + f32(0.1)
+    return (g[0], h, g[2] + U[0])
+
+
 CASES = [
     ("conditionals", conditionals, RECTANGLE_POINTS),
     ("ifdef", ifdef, RECTANGLE_POINTS),
@@ -172,6 +260,18 @@ CASES = [
     ("typedef", typedef, RECTANGLE_POINTS),
     ("switch_attributes", switch_attributes, RECTANGLE_POINTS),
     ("all_at_once", all_at_once, SURFACE_POINTS),
+    ("for_two_names", for_two_names, RECTANGLE_POINTS),
+    ("matrix_intrinsics", matrix_intrinsics, RECTANGLE_POINTS),
+    ("matrix_rows", matrix_rows, RECTANGLE_POINTS),
+    ("bool_vector_logic", bool_vector_logic, RECTANGLE_POINTS),
+    ("const_parameters", const_parameters, RECTANGLE_POINTS),
+    ("stage_array_semantics", stage_array_semantics, RECTANGLE_POINTS),
+    ("array_sizes", array_sizes, RECTANGLE_POINTS),
+    ("struct_initialisers", struct_initialisers, RECTANGLE_POINTS),
+    ("isnan_isinf", isnan_isinf, RECTANGLE_POINTS),
+    ("min_precision", min_precision, RECTANGLE_POINTS),
+    ("backslash_newline", backslash_newline, RECTANGLE_POINTS),
+    ("static_from_uniform", static_from_uniform, RECTANGLE_POINTS),
 ]
 
 
@@ -180,11 +280,16 @@ def byte(v):
     return int(np.floor(np.clip(f32(v), 0, 1) * f32(255) + f32(0.5)))
 
 
-def lines():
-    for name, colour, points in CASES:
+def model_lines(cases):
+    """The lines of the cases (name, colour of (x, y), points)."""
+    for name, colour, points in cases:
         for x, y in points:
             r, g, b = (byte(v) for v in colour(x, y))
             yield f"{name} {x} {y} {r:02X}{g:02X}{b:02X}"
+
+
+def lines():
+    return model_lines(CASES)
 
 
 if __name__ == "__main__":

@@ -649,12 +649,13 @@ void GLDevice::ApplyRenderStates() {
     }
     if (any({RenderState::CullMode})) {
         // Targets are drawn flipped, so a clockwise triangle on screen is
-        // counter-clockwise to GL.
+        // counter-clockwise to GL. GL's front stays the clockwise side on
+        // screen whatever is culled, as a shader's VFACE reads it.
         uint32_t cull = rs(RenderState::CullMode);
         if (cull == uint32_t(Cull::Clockwise) || cull == uint32_t(Cull::CounterClockwise)) {
             gl_.glEnable(GL_CULL_FACE);
-            gl_.glCullFace(GL_BACK);
-            gl_.glFrontFace(cull == uint32_t(Cull::Clockwise) ? GL_CW : GL_CCW);
+            gl_.glFrontFace(GL_CCW);
+            gl_.glCullFace(cull == uint32_t(Cull::Clockwise) ? GL_FRONT : GL_BACK);
         } else {
             gl_.glDisable(GL_CULL_FACE);
         }
@@ -705,7 +706,12 @@ void GLDevice::ApplyRenderStates() {
 }
 
 void GLDevice::ApplySampler(uint32_t stage) {
-    const auto& s = samplerStates_[stage];
+    // The states the shaders' sampler_state blocks set hold over the device's.
+    auto s = samplerStates_[stage];
+    if (shaders_->Active())
+        for (const GLShader* shader : shaders_->shaders)
+            for (const SamplerSetting& setting : shader->SamplerStates())
+                if (setting.sampler == stage) s[uint32_t(setting.state)] = setting.value;
     GLuint sampler = samplers_[stage];
     gl_.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressGL(s[uint32_t(SamplerState::AddressU)]));
     gl_.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressGL(s[uint32_t(SamplerState::AddressV)]));
@@ -941,6 +947,10 @@ DeviceResult GLDevice::PrepareDraw() {
     if (shaders_->Active()) {
         if (!UseShaderProgram()) return kErrInvalidCall;
     } else {
+        if (pointSizeFromShader_) {
+            pointSizeFromShader_ = false;
+            gl_.glDisable(GL_PROGRAM_POINT_SIZE);
+        }
         Program* program = ChooseProgram();
         if (!program) return kErrInvalidCall;
         if (program->name != currentProgram_) {

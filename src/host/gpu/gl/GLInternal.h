@@ -289,7 +289,9 @@ public:
                              const Rect* destinationRect, TextureFilter filter) override;
 
     // Programmable stages (GLShaders.cpp).
-    DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) override;
+    DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader,
+                              std::string* messages = nullptr) override;
+    DeviceResult LinkShaders(Shader* vertex, Shader* pixel, std::string* messages = nullptr) override;
     DeviceResult SetShader(ShaderStage stage, Shader* shader) override;
     DeviceResult SetShaderConstantF(ShaderStage stage, uint32_t start, const float* values,
                                     uint32_t registers) override;
@@ -302,6 +304,7 @@ private:
     // The linked program of the two current shaders made current with its
     // constants sent; false when the pair does not link.
     bool UseShaderProgram();
+    LinkedProgram& ProgramOf(GLShader* vertex, GLShader* pixel);
     void ReleaseShaders();
     std::unique_ptr<ShaderStages> shaders_ = std::make_unique<ShaderStages>();
 
@@ -383,6 +386,7 @@ private:
     std::array<bool, kMaxLights> lightEnabled_{};
     uint32_t versions_[kGroupCount] = {1, 1, 1, 1};
     GLuint currentProgram_ = 0;
+    bool pointSizeFromShader_ = false;  // GL_PROGRAM_POINT_SIZE is on
 };
 
 }  // namespace gpu::gl

@@ -6,6 +6,7 @@
 #include "host/gpu/gl/GLFunctions.h"
 
 #include <map>
+#include <string>
 #include <vector>
 #include <utility>
 
@@ -15,7 +16,8 @@ class GLShader final : public Shader {
 public:
     GLShader(const Functions& gl, uint32_t serial, ShaderStage stage, GLuint name, const ShaderCode& code)
         : Shader(serial), gl_(gl), stage_(stage), name_(name),
-          floats_(code.floatRegisters), ints_(code.intRegisters), bools_(code.boolRegisters), inputs_(code.inputs) {}
+          floats_(code.floatRegisters), ints_(code.intRegisters), bools_(code.boolRegisters), inputs_(code.inputs),
+          samplerStates_(code.samplerStates), writesPointSize_(code.writesPointSize), text_(code.text) {}
     ShaderStage Stage() const override { return stage_; }
     GLuint Name() const { return name_; }
     uint32_t FloatRegisters() const { return floats_; }
@@ -28,6 +30,15 @@ public:
             if (input.usage == usage && input.usageIndex == usageIndex) return input.location;
         return -1;
     }
+    const std::vector<SamplerSetting>& SamplerStates() const { return samplerStates_; }
+    // Bit per sampler whose state the shader sets.
+    uint32_t SamplersSet() const {
+        uint32_t bits = 0;
+        for (const SamplerSetting& s : samplerStates_) bits |= 1u << s.sampler;
+        return bits;
+    }
+    bool WritesPointSize() const { return writesPointSize_; }
+    const std::string& Text() const { return text_; }
 
 private:
     ~GLShader() override { gl_.glDeleteShader(name_); }
@@ -36,11 +47,15 @@ private:
     GLuint name_;
     uint32_t floats_, ints_, bools_;
     std::vector<VertexInput> inputs_;
+    std::vector<SamplerSetting> samplerStates_;
+    bool writesPointSize_;
+    std::string text_;
 };
 
 // A vertex and pixel shader linked, with what it last received.
 struct LinkedProgram {
-    GLuint name = 0;
+    GLuint name = 0;  // 0: the link failed
+    std::string log;  // the linker's messages of a failed link
     GLint files[2][3] = {{-1, -1, -1}, {-1, -1, -1}};  // per stage: float, int, bool file
     GLint pixelShift = -1;
     GLint alphaFunc = -1, alphaRef = -1;

@@ -1,5 +1,6 @@
 #include "host/gpu/hlsl/HlslLexer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -52,14 +53,27 @@ public:
         return s_.substr(start, i - start);
     }
 
+    // A backslash that ends a line joins the next one to it, inside a name
+    // too.
+    bool SkipSplice() {
+        if (Peek() != '\\' || !(Peek(1) == '\n' || (Peek(1) == '\r' && Peek(2) == '\n'))) return false;
+        i += Peek(1) == '\r' ? 3 : 2;
+        ++line;
+        return true;
+    }
+
     Token Next() {
         Token token;
         token.line = line;
         const char c = s_[i];
         const size_t start = i;
         if (IsIdentifierStart(c)) {
-            while (!AtEnd() && IsIdentifierChar(s_[i])) ++i;
+            for (;;) {
+                if (!AtEnd() && IsIdentifierChar(s_[i])) token.text += s_[i++];
+                else if (!SkipSplice()) break;
+            }
             token.kind = Token::Identifier;
+            return token;
         } else if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) {
             if (c == '0' && (Peek(1) == 'x' || Peek(1) == 'X')) {
                 i += 2;
@@ -74,6 +88,14 @@ public:
             }
             while (!AtEnd() && s_[i] != '\0' && std::strchr("fFhHlLuU", s_[i])) ++i;
             token.kind = Token::Number;
+        } else if (c == '"') {
+            // Strings appear in annotations only; they hold no escapes the
+            // translator reads, and end on the line they start.
+            ++i;
+            while (!AtEnd() && s_[i] != '"' && s_[i] != '\n') i += s_[i] == '\\' && i + 1 < s_.size() ? 2 : 1;
+            if (AtEnd() || s_[i] != '"') Fail(line, "a string without its closing '\"'");
+            ++i;
+            token.kind = Token::String;
         } else {
             token.kind = Token::Punctuation;
             for (const char* p : kPunctuation) {
@@ -345,6 +367,7 @@ private:
             return;
         }
         if (name == "pragma") return Pragma(d);
+        if (name == "line") return Line(d);
         if (name == "error") {
             d.SkipSpace();
             Fail(line, "#error " + text.substr(d.i));
@@ -352,6 +375,18 @@ private:
         d.SkipSpace();
         if (name.empty() && d.AtEnd()) return;  // a lone '#'
         Fail(line, "preprocessor directive '#" + (name.empty() ? text : name) + "' is not supported");
+    }
+
+    // #line N ["file"]: the line after the directive is line N.
+    void Line(Scanner& d) {
+        const std::vector<Token> args = d.Rest();
+        if (args.empty() || args.size() > 2 || args[0].kind != Token::Number ||
+            args[0].text.find_first_not_of("0123456789") != std::string::npos || args[0].text.size() > 9 ||
+            (args.size() == 2 && args[1].kind != Token::String))
+            Fail(d.line, "#line takes a line number and an optional file name");
+        const int number = std::atoi(args[0].text.c_str());
+        if (number <= 0) Fail(d.line, "#line takes a line number above 0");
+        s_.line = number - 1;  // the directive's own newline counts next
     }
 
     void Open(const std::string& name, Scanner& d) {
@@ -453,7 +488,17 @@ private:
                 m.body.push_back(d.Next());
                 continue;
             }
-            if (d.Peek(1) != '#') Fail(d.line, "'#' (making a string) in macro '" + name + "' is not supported");
+            if (d.Peek(1) != '#') {
+                // #parameter: the argument as written, made a string.
+                ++d.i;
+                d.SkipSpace();
+                const std::string param = d.Identifier();
+                if (!m.function || std::find(m.params.begin(), m.params.end(), param) == m.params.end())
+                    Fail(d.line, "'#' in macro '" + name + "' is not followed by a parameter");
+                m.body.push_back({Token::Punctuation, "#", d.line});
+                m.body.push_back({Token::Identifier, param, d.line});
+                continue;
+            }
             d.i += 2;
             m.body.push_back({Token::Punctuation, "##", d.line});
             m.pastes = true;
@@ -567,6 +612,10 @@ private:
         std::vector<Token> result;
         const std::vector<Token>& body = m.body;
         for (size_t k = 0; k < body.size(); ++k) {
+            if (IsPunctuation(body[k], "#") && k + 1 < body.size()) {
+                result.push_back(Stringised(args[ParameterIndex(m, body[++k].text)], line));
+                continue;
+            }
             size_t p = 0;
             while (p < m.params.size() && !(body[k].kind == Token::Identifier && body[k].text == m.params[p])) ++p;
             if (p == m.params.size()) {
@@ -586,6 +635,24 @@ private:
             result.insert(result.end(), expanded[p].begin(), expanded[p].end());
         }
         return m.pastes ? Paste(result) : result;
+    }
+
+    static size_t ParameterIndex(const Macro& m, const std::string& name) {
+        return size_t(std::find(m.params.begin(), m.params.end(), name) - m.params.begin());
+    }
+
+    // An argument made a string: its tokens one space apart, quotes and
+    // backslashes of strings in it escaped.
+    static Token Stringised(const std::vector<Token>& argument, int line) {
+        std::string text = "\"";
+        for (size_t k = 0; k < argument.size(); ++k) {
+            if (k) text += ' ';
+            for (char c : argument[k].text) {
+                if (argument[k].kind == Token::String && (c == '"' || c == '\\')) text += '\\';
+                text += c;
+            }
+        }
+        return {Token::String, text + "\"", line};
     }
 
     // Joins the tokens on either side of each "##" into one token.

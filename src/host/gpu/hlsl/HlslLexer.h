@@ -1,7 +1,7 @@
 // Tokens of the HLSL subset after preprocessing: conditional sections
-// chosen, object-like and function-like #define names replaced, and each
-// token marked with the matrix packing `#pragma pack_matrix` set where it
-// stands.
+// chosen, object-like and function-like #define names replaced (`#x` in a
+// macro making a string), lines renumbered by #line, and each token marked
+// with the matrix packing `#pragma pack_matrix` set where it stands.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@
 namespace gpu::hlsl {
 
 struct Token {
-    enum Kind { Identifier, Number, Punctuation, End };
+    enum Kind { Identifier, Number, Punctuation, String, End };  // a String keeps its quotes
     Kind kind = End;
     std::string text;
     int line = 0;

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 namespace gpu::hlsl {
@@ -19,7 +23,10 @@ struct Failure {
     std::string message;
 };
 
-enum Base : uint8_t { kVoid, kBool, kInt, kFloat, kSampler, kStruct };
+enum Base : uint8_t { kVoid, kBool, kInt, kFloat, kSampler, kStruct, kTexture };
+// What a sampler reads: `sampler` alone takes the kind its first lookup
+// asks for; a 1D texture is a 2D one a row high.
+enum Dim : uint8_t { kDimAny = 0, kDim1D = 1, kDim2D = 2, kDim3D = 3, kDimCube = 4 };
 
 struct Type {
     Base base = kVoid;
@@ -27,6 +34,7 @@ struct Type {
     bool matrix = false;
     int array = 0;      // element count, 0: not an array
     int structId = -1;
+    uint8_t dim = kDim2D;  // samplers only
 
     bool Numeric() const { return base >= kBool && base <= kFloat && array == 0; }
     bool Scalar() const { return Numeric() && !matrix && cols == 1; }
@@ -43,7 +51,7 @@ struct Type {
     }
     bool operator==(const Type& o) const {
         return base == o.base && rows == o.rows && cols == o.cols && matrix == o.matrix && array == o.array &&
-               structId == o.structId;
+               structId == o.structId && (base != kSampler || dim == o.dim);
     }
     bool operator!=(const Type& o) const { return !(*this == o); }
 };
@@ -66,6 +74,7 @@ struct Field {
     std::string name;
     Type type;
     std::string semantic;
+    std::string interpolation{};  // GLSL qualifier of a stage input or output
     bool rowMajor = false;  // a matrix packed a row to a register
 };
 struct StructDef {
@@ -82,6 +91,9 @@ struct Expr {
     std::string matrix{};
     Type matrixType{};
     std::vector<std::pair<int, int>> cells{};
+    // A row of a matrix picked by m[i]: the row's index, when it may be
+    // assigned (matrix and matrixType name the matrix).
+    std::string row{};
 };
 
 struct Symbol {
@@ -90,13 +102,20 @@ struct Symbol {
     int uniform = -1;  // index into the uniform list
     bool constant = false;
     bool typeName = false;  // a typedef: `type` is what the name stands for
+    // The GLSL is a const: its value is known when the shader is compiled
+    // (a constant whose value reads a variable is a plain GLSL variable).
+    bool glslConstant = false;
+    std::optional<int64_t> value{};  // an integer constant's value
 };
 
 struct Param {
-    std::string name;
+    std::string name;       // empty in a declaration that leaves it out
     Type type;
     std::string qualifier;  // "in", "out" or "inout"
     std::string semantic;
+    std::string defaultValue{};   // GLSL of the value a call may leave out
+    std::string interpolation{};  // GLSL qualifier of a pixel input ("flat", ...)
+    bool isConst = false;         // a const parameter, which the body cannot assign
 };
 
 struct Function {
@@ -106,6 +125,8 @@ struct Function {
     std::vector<Param> params;
     std::set<int> uniforms;
     std::set<int> callees;
+    bool defined = false;  // has its body (not only a declaration)
+    int line = 0;          // where its body ends
 };
 
 struct Uniform {
@@ -115,6 +136,11 @@ struct Uniform {
     int registerIndex = -1;
     int line = 0;
     bool rowMajor = false;  // a matrix packed a row to a register
+    // A sampler's sampler_state block: the states it sets and the texture
+    // object it names.
+    std::vector<std::pair<gpu::SamplerState, uint32_t>> samplerStates{};
+    std::string texture{};
+    std::string glsl{};  // the GLSL global the registers load into
 };
 
 std::string Prefixed(const std::string& name) { return "h_" + name; }
@@ -127,6 +153,7 @@ vec4 kv_pad(float v) { return vec4(v, 0.0, 0.0, 0.0); }
 vec4 kv_pad(vec2 v) { return vec4(v, 0.0, 0.0); }
 vec4 kv_pad(vec3 v) { return vec4(v, 0.0); }
 vec4 kv_pad(vec4 v) { return v; }
+vec4 kv_dst(vec4 a, vec4 b) { return vec4(1.0, a.y * b.y, a.z, b.w); }
 vec4 kv_lit(float l, float h, float m) { return vec4(1.0, max(l, 0.0), (l < 0.0 || h < 0.0) ? 0.0 : pow(h, m), 1.0); }
 float kv_frexp(float x, out float e) {
     e = 0.0;
@@ -144,6 +171,20 @@ bool kv_isfinite(float x) { return ((floatBitsToInt(x) >> 23) & 255) != 255; }
 bvec2 kv_isfinite(vec2 x) { return bvec2(kv_isfinite(x.x), kv_isfinite(x.y)); }
 bvec3 kv_isfinite(vec3 x) { return bvec3(kv_isfinite(x.x), kv_isfinite(x.y), kv_isfinite(x.z)); }
 bvec4 kv_isfinite(vec4 x) { return bvec4(kv_isfinite(x.x), kv_isfinite(x.y), kv_isfinite(x.z), kv_isfinite(x.w)); }
+bool kv_isnan(float x) { return ((floatBitsToInt(x) >> 23) & 255) == 255 && (floatBitsToInt(x) & 8388607) != 0; }
+bvec2 kv_isnan(vec2 x) { return bvec2(kv_isnan(x.x), kv_isnan(x.y)); }
+bvec3 kv_isnan(vec3 x) { return bvec3(kv_isnan(x.x), kv_isnan(x.y), kv_isnan(x.z)); }
+bvec4 kv_isnan(vec4 x) { return bvec4(kv_isnan(x.x), kv_isnan(x.y), kv_isnan(x.z), kv_isnan(x.w)); }
+bool kv_isinf(float x) { return (floatBitsToInt(x) & 2147483647) == 2139095040; }
+bvec2 kv_isinf(vec2 x) { return bvec2(kv_isinf(x.x), kv_isinf(x.y)); }
+bvec3 kv_isinf(vec3 x) { return bvec3(kv_isinf(x.x), kv_isinf(x.y), kv_isinf(x.z)); }
+bvec4 kv_isinf(vec4 x) { return bvec4(kv_isinf(x.x), kv_isinf(x.y), kv_isinf(x.z), kv_isinf(x.w)); }
+bvec2 kv_and(bvec2 a, bvec2 b) { return bvec2(a.x && b.x, a.y && b.y); }
+bvec3 kv_and(bvec3 a, bvec3 b) { return bvec3(a.x && b.x, a.y && b.y, a.z && b.z); }
+bvec4 kv_and(bvec4 a, bvec4 b) { return bvec4(a.x && b.x, a.y && b.y, a.z && b.z, a.w && b.w); }
+bvec2 kv_or(bvec2 a, bvec2 b) { return bvec2(a.x || b.x, a.y || b.y); }
+bvec3 kv_or(bvec3 a, bvec3 b) { return bvec3(a.x || b.x, a.y || b.y, a.z || b.z); }
+bvec4 kv_or(bvec4 a, bvec4 b) { return bvec4(a.x || b.x, a.y || b.y, a.z || b.z, a.w || b.w); }
 )";
 // The device's alpha test applies to what the pixel stage writes: func 0
 // is off, else a compare function (1 never .. 8 always) against the
@@ -175,6 +216,10 @@ struct Componentwise {
     int args;
     bool keepsInt;
 };
+// Of those, the ones that take vectors only (no matrices), and the ones
+// the pixel stage alone has.
+bool VectorOnly(const std::string& name) { return name == "normalize" || name == "reflect"; }
+bool PixelOnly(const std::string& name) { return name == "ddx" || name == "ddy" || name == "fwidth"; }
 const Componentwise kComponentwise[] = {
     {"abs", "abs", 1, true},         {"acos", "acos", 1, false},      {"asin", "asin", 1, false},
     {"atan", "atan", 1, false},      {"ceil", "ceil", 1, false},      {"cos", "cos", 1, false},
@@ -271,19 +316,35 @@ private:
             ++pos_;
             return true;
         }
-        if (s == "sampler2D" || s == "sampler") {
+        static const std::pair<const char*, Dim> kSamplers[] = {
+            {"sampler", kDimAny}, {"sampler1D", kDim1D}, {"sampler2D", kDim2D}, {"sampler3D", kDim3D},
+            {"samplerCUBE", kDimCube}};
+        for (const auto& [name, dim] : kSamplers) {
+            if (s != name) continue;
             *type = Type{kSampler};
+            type->dim = dim;
+            ++pos_;
+            return true;
+        }
+        static const char* const kTextures[] = {"texture", "Texture", "texture1D", "texture2D", "texture3D",
+                                                "textureCUBE"};
+        for (const char* name : kTextures) {
+            if (s != name) continue;
+            *type = Type{kTexture};
             ++pos_;
             return true;
         }
         if (s == "vector" || s == "matrix") {
-            if (Ahead(1).text == "<") Fail("generic '" + s + "<...>' types are not supported");
-            *type = s == "vector" ? VectorOf(kFloat, 4) : MatrixOf(4, 4);
             ++pos_;
+            if (Is("<")) return GenericType(s == "matrix", type);
+            *type = s == "vector" ? VectorOf(kFloat, 4) : MatrixOf(4, 4);
             return true;
         }
+        // The minimum-precision types are at least as precise as their names say.
         static const std::pair<const char*, Base> kBases[] = {
-            {"float", kFloat}, {"half", kFloat}, {"double", kFloat}, {"int", kInt}, {"uint", kInt}, {"bool", kBool}};
+            {"float", kFloat},     {"half", kFloat},     {"double", kFloat},    {"min16float", kFloat},
+            {"min10float", kFloat}, {"int", kInt},       {"uint", kInt},        {"min16int", kInt},
+            {"min12int", kInt},    {"min16uint", kInt},  {"bool", kBool}};
         for (const auto& [prefix, base] : kBases) {
             size_t n = std::char_traits<char>::length(prefix);
             if (s.compare(0, n, prefix) != 0) continue;
@@ -294,7 +355,9 @@ private:
                 t.cols = uint8_t(rest[0] - '0');
             } else if (rest.size() == 3 && rest[1] == 'x' && rest[0] >= '1' && rest[0] <= '4' && rest[2] >= '1' &&
                        rest[2] <= '4') {
-                if (base != kFloat) Fail("type '" + s + "' is not supported");
+                // GLSL has float matrices only: int ones are float ones.
+                // One row or column has no GLSL matrix.
+                if (base == kBool || rest[0] == '1' || rest[2] == '1') Fail("type '" + s + "' is not supported");
                 t = MatrixOf(rest[0] - '0', rest[2] - '0');
             } else {
                 return false;
@@ -303,13 +366,36 @@ private:
             *type = t;
             return true;
         }
-        static const char* const kRefused[] = {"Texture2D", "texture", "texture2D", "SamplerState", "sampler1D",
-                                               "sampler3D", "samplerCUBE", "string", "min16float", "cbuffer",
+        static const char* const kRefused[] = {"Texture2D", "SamplerState", "string", "cbuffer",
                                                "tbuffer", "Buffer", "snorm", "unorm"};
         for (const char* r : kRefused)
             if (s == r) Fail("'" + s + "' is not supported");
         return false;
     }
+    // vector<T, N> and matrix<T, R, C>, after the name.
+    bool GenericType(bool matrix, Type* type) {
+        Expect("<");
+        Type element;
+        if (!TryType(&element) || !element.Scalar()) Fail("a scalar type expected in a generic vector or matrix");
+        auto size = [&] {
+            Expect(",");
+            if (!At(Token::Number) || Cur().text.size() != 1 || Cur().text[0] < '1' || Cur().text[0] > '4')
+                Fail("generic sizes are 1 to 4");
+            return t_[pos_++].text[0] - '0';
+        };
+        const int first = size();
+        if (matrix) {
+            const int second = size();
+            if (element.base == kBool) Fail("bool matrices are not supported");
+            *type = MatrixOf(first, second);
+        } else {
+            *type = VectorOf(element.base, first);
+            if (first == 1) *type = ScalarOf(element.base);
+        }
+        Expect(">");
+        return true;
+    }
+
     bool IsTypeAhead() {
         size_t saved = pos_;
         Type ignored;
@@ -321,7 +407,8 @@ private:
     std::string GlslType(const Type& t) const {
         switch (t.base) {
             case kVoid: return "void";
-            case kSampler: return "sampler2D";
+            case kSampler: return t.dim == kDim3D ? "sampler3D" : t.dim == kDimCube ? "samplerCube" : "sampler2D";
+            case kTexture: Fail("a texture object used as a value");
             case kStruct: return Prefixed(structs_[size_t(t.structId)].name);
             default: break;
         }
@@ -334,6 +421,11 @@ private:
         return prefix + std::to_string(t.cols);
     }
     std::string TypeText(const Type& t) const {
+        if (t.base == kTexture) return "texture";
+        if (t.base == kSampler) {
+            static const char* const kNames[] = {"sampler", "sampler1D", "sampler2D", "sampler3D", "samplerCUBE"};
+            return kNames[t.dim] + std::string(t.array ? "[" + std::to_string(t.array) + "]" : "");
+        }
         std::string text = t.base == kStruct ? structs_[size_t(t.structId)].name : GlslType(t);
         if (t.base == kFloat && !t.matrix)
             text = t.cols == 1 ? "float" : "float" + std::to_string(t.cols);
@@ -400,6 +492,7 @@ private:
             if (!Is(op)) continue;
             ++pos_;
             if (!left.cells.empty()) return AssignCells(left, op, Assignment());
+            if (!left.row.empty()) return AssignRow(left, op, Assignment());
             if (!left.lvalue) Fail("the left side of '" + std::string(op) + "' cannot be assigned");
             Expr right = Assignment();
             std::string o = op;
@@ -408,9 +501,18 @@ private:
                 if (right.type != left.type) Fail("cannot convert struct types");
                 return {"(" + left.code + " = " + right.code + ")", left.type};
             }
+            // Bitwise assignments, and any on bools (which GLSL does not
+            // compute with): the operation as written out, then the result
+            // turned back into the left side's type.
+            const bool bitwise = o == "&=" || o == "|=" || o == "^=" || o == "<<=" || o == ">>=";
+            if (o != "=" && (bitwise || left.type.base == kBool)) {
+                const Expr combined = Combine(o.substr(0, o.size() - 1), left, right);
+                return {"(" + left.code + " = " + Convert(combined, left.type) + ")", left.type};
+            }
             std::string value = Convert(right, target);
             if (o == "%=" && left.type.base == kFloat)
-                return {"(" + left.code + " = kv_fmod(" + left.code + ", " + Convert(right, left.type) + "))",
+                return {"(" + left.code + " = " + ColumnCall("kv_fmod", left.type, {left.code, Convert(right, left.type)}) +
+                            ")",
                         left.type};
             if (o == "*=" && left.type.matrix && !right.type.Scalar())
                 return {"(" + left.code + " = matrixCompMult(" + left.code + ", " + value + "))", left.type};
@@ -434,6 +536,10 @@ private:
             return {"(" + Convert(c, ScalarOf(kBool)) + " ? " + Convert(a, t) + " : " + Convert(b, t) + ")", t};
         }
         Type t = Common(Common(a.type, b.type, kFloat), c.type, kFloat);
+        if (t.matrix)
+            return {ColumnHelper("select", t, 3, "mix(@1, @0, " + NonZero(t, "@2") + ")") + "(" + Convert(a, t) + ", " +
+                        Convert(b, t) + ", " + Convert(c, t) + ")",
+                    t};
         Type mask = t.WithBase(kBool);
         return {"mix(" + Convert(b, t) + ", " + Convert(a, t) + ", " + Convert(c, mask) + ")", t};
     }
@@ -453,19 +559,35 @@ private:
 
     Expr Combine(const std::string& op, const Expr& a, const Expr& b) {
         if (op == "&&" || op == "||") {
-            if (!a.type.Scalar() || !b.type.Scalar()) Fail("'" + op + "' on vectors is not supported");
-            Type t = ScalarOf(kBool);
-            return {"(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")", t};
+            if (a.type.Scalar() && b.type.Scalar()) {
+                Type t = ScalarOf(kBool);
+                return {"(" + Convert(a, t) + " " + op + " " + Convert(b, t) + ")", t};
+            }
+            // On vectors both sides are read, and each component combined.
+            Type t = Common(a.type, b.type, kBool).WithBase(kBool);
+            if (t.matrix) {
+                // A matrix of bools is held as a matrix of 0 and 1.
+                t.base = kFloat;
+                const std::string both = std::string(op == "&&" ? "kv_and(" : "kv_or(") + NonZero(t, "@0") + ", " +
+                                         NonZero(t, "@1") + ")";
+                return {ColumnHelper(op == "&&" ? "and" : "or", t, 2, ColumnOf(t) + "(" + both + ")") + "(" +
+                            Convert(a, t) + ", " + Convert(b, t) + ")",
+                        t};
+            }
+            return {std::string(op == "&&" ? "kv_and(" : "kv_or(") + Convert(a, t) + ", " + Convert(b, t) + ")", t};
         }
         if (op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=") {
-            Type t = Common(a.type, b.type, kBool);
-            if (t.matrix) Fail("matrix comparisons are not supported");
+            // Bools are ordered as the integers 0 and 1.
+            Type t = Common(a.type, b.type, op == "==" || op == "!=" ? kBool : kInt);
             std::string x = Convert(a, t), y = Convert(b, t);
             if (t.Scalar()) return {"(" + x + " " + op + " " + y + ")", ScalarOf(kBool)};
             static const std::map<std::string, const char*> kVector = {
                 {"==", "equal"}, {"!=", "notEqual"}, {"<", "lessThan"}, {">", "greaterThan"},
                 {"<=", "lessThanEqual"}, {">=", "greaterThanEqual"}};
-            return {std::string(kVector.at(op)) + "(" + x + ", " + y + ")", t.WithBase(kBool)};
+            const std::string fn = kVector.at(op);
+            // A matrix of bools is held as a matrix of 0 and 1.
+            if (t.matrix) return {ColumnHelper(fn, t, 2, ColumnOf(t) + "(" + fn + "(@0, @1))") + "(" + x + ", " + y + ")", t};
+            return {fn + "(" + x + ", " + y + ")", t.WithBase(kBool)};
         }
         if (op == "&" || op == "|" || op == "^" || op == "<<" || op == ">>") {
             Type t = Common(a.type, b.type, kInt);
@@ -475,10 +597,7 @@ private:
                     t};
         }
         Type t = Common(a.type, b.type, kInt);
-        if (op == "%" && t.base == kFloat) {
-            if (t.matrix) Fail("'%' on matrices is not supported");
-            return {"kv_fmod(" + Convert(a, t) + ", " + Convert(b, t) + ")", t};
-        }
+        if (op == "%" && t.base == kFloat) return {ColumnCall("kv_fmod", t, {Convert(a, t), Convert(b, t)}), t};
         // A scalar stays a scalar of the common base; GLSL spreads it.
         std::string x = Convert(a, a.type.Scalar() ? ScalarOf(t.base) : t);
         std::string y = Convert(b, b.type.Scalar() ? ScalarOf(t.base) : t);
@@ -498,6 +617,10 @@ private:
         if (Accept("!")) {
             Expr e = Unary();
             if (e.type.Scalar()) return {"(!" + Convert(e, ScalarOf(kBool)) + ")", ScalarOf(kBool)};
+            if (e.type.matrix)
+                return {ColumnHelper("not", e.type, 1, ColumnOf(e.type) + "(equal(@0, " + ColumnOf(e.type) + "(0.0)))") +
+                            "(" + e.code + ")",
+                        e.type};
             return {"not(" + Convert(e, e.type.WithBase(kBool)) + ")", e.type.WithBase(kBool)};
         }
         if (Accept("~")) {
@@ -509,6 +632,7 @@ private:
             std::string op = t_[pos_++].text;
             Expr e = Unary();
             if (!e.lvalue) Fail("'" + op + "' needs a variable");
+            if (!e.type.Numeric() || e.type.base == kBool) Fail("'" + op + "' needs a number");
             return {"(" + op + e.code + ")", e.type};
         }
         if (Is("(")) {
@@ -533,8 +657,15 @@ private:
     Expr StructFilled(const Type& type, const Expr& value) {
         std::string list;
         for (const Field& f : structs_[size_t(type.structId)].fields) {
-            if (!f.type.Numeric()) Fail("cannot fill member '" + f.name + "' from a scalar");
-            list += (list.empty() ? "" : ", ") + Convert(value, f.type);
+            const Type element = f.type.Element();
+            if (!element.Numeric()) Fail("cannot fill member '" + f.name + "' from a scalar");
+            std::string filled = Convert(value, element);
+            if (f.type.array) {
+                std::string elements;
+                for (int k = 0; k < f.type.array; ++k) elements += (k ? ", " : "") + filled;
+                filled = GlslType(element) + "[" + std::to_string(f.type.array) + "](" + elements + ")";
+            }
+            list += (list.empty() ? "" : ", ") + filled;
         }
         return {GlslType(type) + "(" + list + ")", type};
     }
@@ -545,13 +676,35 @@ private:
                 std::string member = Name();
                 e = Member(e, member);
             } else if (Accept("[")) {
+                const size_t from = pos_;
                 Expr index = Expression();
+                const size_t to = pos_;
                 Expect("]");
                 std::string i = Convert(index, ScalarOf(kInt));
-                if (e.type.array) {
+                const std::optional<int64_t> constant = ConstantValue(from, to);
+                const bool sampler = e.type.base == kSampler;
+                const int size = sampler ? 0
+                                 : e.type.array ? e.type.array
+                                 : e.type.matrix ? e.type.rows
+                                 : e.type.Vector() ? e.type.cols
+                                                   : 0;
+                if (constant && size && (*constant < 0 || *constant >= size))
+                    Fail("index " + std::to_string(*constant) + " out of bounds of '" + TypeText(e.type) + "'");
+                if (sampler && e.type.array) {
+                    e = SamplerElement(e, constant);
+                } else if (e.type.array) {
                     e = {e.code + "[" + i + "]", e.type.Element(), e.lvalue};
                 } else if (e.type.matrix) {
-                    e = {"transpose(" + e.code + ")[" + i + "]", VectorOf(kFloat, e.type.cols)};
+                    // A row: the matrix's columns are GLSL's.
+                    Expr row{"transpose(" + e.code + ")[" + i + "]", VectorOf(kFloat, e.type.cols)};
+                    if (e.lvalue) {
+                        row.matrix = e.code;
+                        row.matrixType = e.type;
+                        row.row = i;
+                    }
+                    e = row;
+                } else if (e.type.Vector() && !e.row.empty()) {
+                    e = {e.matrix + "[" + i + "][" + e.row + "]", ScalarOf(kFloat), true};
                 } else if (e.type.Vector()) {
                     e = {e.code + "[" + i + "]", ScalarOf(e.type.base), e.lvalue};
                 } else {
@@ -560,11 +713,33 @@ private:
             } else if (Is("++") || Is("--")) {
                 std::string op = t_[pos_++].text;
                 if (!e.lvalue) Fail("'" + op + "' needs a variable");
+                if (!e.type.Numeric() || e.type.base == kBool) Fail("'" + op + "' needs a number");
                 e = {"(" + e.code + op + ")", e.type};
             } else {
                 return e;
             }
         }
+    }
+
+    // An element of a sampler array: its index must be known here, since
+    // each element is a sampler of its own.
+    Expr SamplerElement(const Expr& e, std::optional<int64_t> index) {
+        const int uniform = SamplerUniform(e.code);
+        if (uniform < 0) Fail("sampler arrays are indexed only where they are declared");
+        if (!index) Fail("sampler arrays take constant indices only");
+        if (*index < 0 || *index >= e.type.array) Fail("sampler index " + std::to_string(*index) + " outside the array");
+        return {"@S" + std::to_string(uniform) + "." + std::to_string(*index) + "@", e.type.Element()};
+    }
+
+    // The value of tokens [from, to) when they are an integer constant
+    // expression.
+    std::optional<int64_t> ConstantValue(size_t from, size_t to) {
+        const size_t saved = pos_;
+        pos_ = from;
+        int64_t value = 0;
+        const bool found = ConstantInteger(0, &value) && pos_ == to;
+        pos_ = saved;
+        return found ? std::optional<int64_t>(value) : std::nullopt;
     }
 
     Expr Member(const Expr& e, const std::string& member) {
@@ -640,19 +815,23 @@ private:
         return picked;
     }
 
+    // The value an assignment to elements of a matrix writes: the right
+    // side, or the elements combined with it.
+    std::string WrittenValue(const Expr& left, const std::string& op, const Expr& right, const char* what) {
+        std::string value = Convert(right, right.type.Scalar() ? ScalarOf(kFloat) : left.type);
+        if (op == "=") return value;
+        if (op != "+=" && op != "-=" && op != "*=" && op != "/=") Fail("'" + op + "' on " + what + " is not supported");
+        return "(" + left.code + " " + op.substr(0, 1) + " " + value + ")";
+    }
+
     // Assigning to several elements of a matrix: a helper made for that
     // choice of elements writes each one and gives the value written.
     Expr AssignCells(const Expr& left, const std::string& op, const Expr& right) {
-        std::string value = Convert(right, right.type.Scalar() ? ScalarOf(kFloat) : left.type);
-        if (op != "=") {
-            if (op != "+=" && op != "-=" && op != "*=" && op != "/=")
-                Fail("'" + op + "' on matrix elements is not supported");
-            value = "(" + left.code + " " + op.substr(0, 1) + " " + value + ")";
-        }
+        const std::string value = WrittenValue(left, op, right, "matrix elements");
         std::string name = "kv_set_" + GlslType(left.matrixType);
         for (const auto& [row, column] : left.cells)
             name.append("_").append(std::to_string(row)).append(std::to_string(column));
-        if (cellSetters_.insert(name).second) {
+        if (helperNames_.insert(name).second) {
             std::string text = GlslType(left.type);
             text.append(" ").append(name).append("(inout ").append(GlslType(left.matrixType)).append(" m, ");
             text.append(GlslType(left.type)).append(" v) {");
@@ -662,6 +841,159 @@ private:
             helpers_ += text + " return v; }\n";
         }
         return {name + "(" + left.matrix + ", " + GlslType(left.type) + "(" + value + "))", left.type};
+    }
+
+    // Assigning to a row of a matrix (m[i]): a helper for that matrix type
+    // writes the row's elements and gives the value written.
+    Expr AssignRow(const Expr& left, const std::string& op, const Expr& right) {
+        const std::string value = WrittenValue(left, op, right, "a matrix row");
+        const std::string vector = GlslType(left.type), matrix = GlslType(left.matrixType);
+        const std::string name = "kv_setrow_" + matrix;
+        if (helperNames_.insert(name).second) {
+            std::string text = vector + " " + name + "(inout " + matrix + " m, int i, " + vector + " v) {";
+            for (int c = 0; c < left.matrixType.cols; ++c)
+                text += " m[" + std::to_string(c) + "][i] = v[" + std::to_string(c) + "];";
+            helpers_ += text + " return v; }\n";
+        }
+        return {name + "(" + left.matrix + ", " + left.row + ", " + vector + "(" + value + "))", left.type};
+    }
+
+    // Intrinsics on matrices: GLSL's take vectors, so a helper made per
+    // operation and matrix type applies `column` to each column, "@k"
+    // standing for the column of argument k. Out arguments are named in
+    // `outs`. Gives the helper's name.
+    std::string ColumnHelper(const std::string& key, const Type& t, size_t args, const std::string& column,
+                             bool voidResult = false, const std::set<size_t>& outs = {}) {
+        const std::string matrix = GlslType(t);
+        std::string name = "kv_m" + std::to_string(args) + "_" + key + "_" + matrix;
+        if (!helperNames_.insert(name).second) return name;
+        std::string text = (voidResult ? "void " : matrix + " ") + name + "(";
+        for (size_t k = 0; k < args; ++k)
+            text += (k ? ", " : "") + std::string(outs.count(k) ? "out " : "") + matrix + " " + char('a' + k);
+        text += voidResult ? ") {" : ") { return " + matrix + "(";
+        for (int c = 0; c < t.cols; ++c) {
+            std::string code = column;
+            for (size_t k = 0; k < args; ++k) {
+                const std::string mark = "@" + std::to_string(k);
+                const std::string columnOf = std::string(1, char('a' + k)) + "[" + std::to_string(c) + "]";
+                for (size_t at; (at = code.find(mark)) != std::string::npos;) code.replace(at, mark.size(), columnOf);
+            }
+            text += voidResult ? " " + code + ";" : (c ? ", " : "") + code;
+        }
+        helpers_ += text + (voidResult ? " }\n" : "); }\n");
+        return name;
+    }
+
+    // A column of matrix type t, and the test of a column's elements for
+    // not zero.
+    std::string ColumnOf(const Type& t) const { return "vec" + std::to_string(t.rows); }
+    std::string NonZero(const Type& t, const std::string& column) const {
+        return "notEqual(" + column + ", " + ColumnOf(t) + "(0.0))";
+    }
+
+    // fn applied to arguments of type t (already converted), column by
+    // column when t is a matrix.
+    std::string ColumnCall(const std::string& fn, const Type& t, const std::vector<std::string>& args) {
+        std::string list;
+        for (const std::string& a : args) list += (list.empty() ? "" : ", ") + a;
+        if (!t.matrix) return fn + "(" + list + ")";
+        std::string column = fn + "(";
+        for (size_t k = 0; k < args.size(); ++k) column += (k ? ", @" : "@") + std::to_string(k);
+        return ColumnHelper(fn, t, args.size(), column + ")") + "(" + list + ")";
+    }
+
+    // ---- Integer constants ----
+    // The value of an integer constant expression at the cursor: numbers,
+    // integer constants whose value is known, parentheses and the unary and
+    // binary operators. False for anything else; the cursor moves on.
+    bool ConstantInteger(int minLevel, int64_t* value) {
+        Nested nested(this);
+        if (!ConstantOperand(value)) return false;
+        for (;;) {
+            if (!At(Token::Punctuation)) return true;
+            const std::string op = Cur().text;
+            const int level = BinaryLevel(op);
+            if (level < 0 || level < minLevel) return true;
+            ++pos_;
+            int64_t right = 0;
+            if (!ConstantInteger(level + 1, &right)) return false;
+            if (!Fold(op, right, value)) return false;
+        }
+    }
+
+    bool ConstantOperand(int64_t* value) {
+        Nested nested(this);
+        if (Accept("(")) return ConstantInteger(0, value) && Accept(")");
+        if (Accept("+")) return ConstantOperand(value);
+        if (Accept("-") || Accept("~") || Accept("!")) {
+            const std::string op = t_[pos_ - 1].text;
+            if (!ConstantOperand(value)) return false;
+            // Wrapping as the compiler's 32-bit integers do.
+            *value = op == "-" ? int64_t(0 - uint64_t(*value)) : op == "~" ? ~*value : int64_t(*value == 0);
+            return true;
+        }
+        if (At(Token::Number)) {
+            bool isFloat = false;
+            const std::string code = NumberCode(Cur().text, &isFloat);
+            if (isFloat) return false;
+            errno = 0;
+            const unsigned long long parsed = std::strtoull(code.c_str(), nullptr, 0);
+            if (errno || parsed > 0xFFFFFFFFull) return false;
+            *value = int64_t(parsed);
+            ++pos_;
+            return true;
+        }
+        if (!At(Token::Identifier)) return false;
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            auto found = scope->find(Cur().text);
+            if (found == scope->end()) continue;
+            if (!found->second.value) return false;
+            *value = *found->second.value;
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+
+    // left := left op right; false when it has no value (division by zero).
+    static bool Fold(const std::string& op, int64_t right, int64_t* left) {
+        const int64_t l = *left;
+        const uint64_t ul = uint64_t(l), ur = uint64_t(right);
+        if ((op == "/" || op == "%") && (right == 0 || (l == INT64_MIN && right == -1))) return false;
+        if (op == "+") *left = int64_t(ul + ur);
+        else if (op == "-") *left = int64_t(ul - ur);
+        else if (op == "*") *left = int64_t(ul * ur);
+        else if (op == "/") *left = l / right;
+        else if (op == "%") *left = l % right;
+        else if (op == "<<") *left = int64_t(ul << (ur & 31));
+        else if (op == ">>") *left = l >> (ur & 31);
+        else if (op == "&") *left = l & right;
+        else if (op == "|") *left = l | right;
+        else if (op == "^") *left = l ^ right;
+        else if (op == "&&") *left = l && right;
+        else if (op == "||") *left = l || right;
+        else if (op == "==") *left = l == right;
+        else if (op == "!=") *left = l != right;
+        else if (op == "<") *left = l < right;
+        else if (op == ">") *left = l > right;
+        else if (op == "<=") *left = l <= right;
+        else if (op == ">=") *left = l >= right;
+        else return false;
+        // Kept within the compiler's 32-bit integers.
+        *left = int64_t(int32_t(uint32_t(uint64_t(*left))));
+        return true;
+    }
+
+    // An initialiser, and whether GLSL takes it as a constant expression:
+    // it reads no variable and calls no function of the translation (the
+    // kv_ helpers among them).
+    std::string InitialiserOf(const Type& type, bool* constant, Symbol* symbol) {
+        const size_t from = pos_;
+        const int reads = variableReads_;
+        std::string code = Initialiser(type);
+        if (symbol->constant && type.Scalar() && type.base == kInt) symbol->value = ConstantValue(from, pos_);
+        *constant = variableReads_ == reads && code.find("kv_") == std::string::npos;
+        return code;
     }
 
     std::vector<Expr> Arguments() {
@@ -712,7 +1044,8 @@ private:
             auto found = scope->find(name);
             if (found == scope->end()) continue;
             const Symbol& s = found->second;
-            if (s.uniform >= 0 && function_) function_->uniforms.insert(s.uniform);
+            if (s.uniform >= 0) (function_ ? function_->uniforms : staticUniforms_).insert(s.uniform);
+            if (!s.glslConstant) ++variableReads_;
             return {s.glsl, s.type, !s.constant && s.type.base != kSampler};
         }
         --pos_;
@@ -737,17 +1070,73 @@ private:
         return {"transpose(" + filled + "(" + list + "))", type};
     }
 
-    // tex2Dgrad, and tex2D given the two gradients.
-    Expr TextureGrad(const std::vector<Expr>& args) {
-        const Type uv = VectorOf(kFloat, 2);
-        return {"textureGrad(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], uv) + ", " +
-                    Convert(args[2], uv) + ", " + Convert(args[3], uv) + ")",
-                VectorOf(kFloat, 4)};
+    // A sampler argument of a lookup of `dim`: a `sampler` uniform takes
+    // the kind of its first lookup.
+    Expr SamplerArgument(const Expr& e, Dim dim) {
+        if (e.type.base != kSampler || e.type.array) Fail("the first argument must be a sampler");
+        auto fits = [&](uint8_t d) {
+            return d == dim || (d <= kDim2D && dim <= kDim2D);  // 1D and 2D samplers are both 2D ones
+        };
+        if (e.type.dim != kDimAny) {
+            if (!fits(e.type.dim)) Fail("sampler of type '" + TypeText(e.type) + "' read by a lookup of another kind");
+            return e;
+        }
+        const int uniform = SamplerUniform(e.code);
+        if (uniform >= 0) {
+            Type& declared = uniforms_[size_t(uniform)].type;
+            if (declared.dim == kDimAny) declared.dim = dim;
+            else if (!fits(declared.dim)) Fail("sampler '" + uniforms_[size_t(uniform)].name + "' read as two kinds");
+        } else if (dim > kDim2D) {
+            Fail("a 'sampler' parameter read by a 3D or cube lookup is not supported");
+        }
+        return e;
     }
 
-    Expr SamplerArgument(const Expr& e) {
-        if (e.type.base != kSampler || e.type.array) Fail("the first argument must be a sampler");
-        return e;
+    // The uniform a sampler placeholder (@S<uniform>@ or @S<uniform>.<element>@) names, -1 for another value.
+    static int SamplerUniform(const std::string& code) {
+        if (code.rfind("@S", 0) != 0) return -1;
+        return std::atoi(code.c_str() + 2);
+    }
+
+    // tex1D, tex2D, tex3D and texCUBE with the lod, bias, proj and grad
+    // forms; false when `name` is none of them.
+    bool TextureLookup(const std::string& name, const std::vector<Expr>& args, Expr* result) {
+        static const std::pair<const char*, Dim> kKinds[] = {
+            {"tex1D", kDim1D}, {"tex2D", kDim2D}, {"tex3D", kDim3D}, {"texCUBE", kDimCube}};
+        Dim dim = kDimAny;
+        std::string form;
+        for (const auto& [prefix, d] : kKinds)
+            if (name.rfind(prefix, 0) == 0) {
+                dim = d;
+                form = name.substr(std::char_traits<char>::length(prefix));
+            }
+        if (dim == kDimAny || (!form.empty() && form != "lod" && form != "bias" && form != "proj" && form != "grad"))
+            return false;
+        const bool gradients = form == "grad" || (form.empty() && args.size() == 4);
+        if (args.size() != (gradients ? 4u : 2u))
+            Fail("'" + name + "' takes " + std::string(gradients || form == "grad" ? "4" : "2") + " arguments");
+        const std::string s = SamplerArgument(args[0], dim).code;
+        const int n = dim == kDim1D ? 1 : dim == kDim2D ? 2 : 3;
+        // A 1D lookup reads the middle of the texture's one row.
+        auto coordinate = [&](const std::string& v) { return dim == kDim1D ? "vec2(" + v + ", 0.5)" : v; };
+        const Type t = n == 1 ? ScalarOf(kFloat) : VectorOf(kFloat, n);
+        std::string code;
+        if (gradients) {
+            auto gradient = [&](const Expr& e) { return dim == kDim1D ? "vec2(" + Convert(e, t) + ", 0.0)" : Convert(e, t); };
+            code = "textureGrad(" + s + ", " + coordinate(Convert(args[1], t)) + ", " + gradient(args[2]) + ", " +
+                   gradient(args[3]) + ")";
+        } else if (form.empty()) {
+            code = "texture(" + s + ", " + coordinate(Convert(args[1], t)) + ")";
+        } else {
+            const std::string v = "(" + Convert(args[1], VectorOf(kFloat, 4)) + ")";
+            const std::string part = v + (n == 1 ? ".x" : n == 2 ? ".xy" : ".xyz");
+            if (form == "lod") code = "textureLod(" + s + ", " + coordinate(part) + ", " + v + ".w)";
+            else if (form == "bias") code = "texture(" + s + ", " + coordinate(part) + ", " + v + ".w)";
+            else if (dim == kDim2D || dim == kDim3D) code = "textureProj(" + s + ", " + v + ")";
+            else code = "texture(" + s + ", " + coordinate(part + " / " + v + ".w") + ")";
+        }
+        *result = {code, VectorOf(kFloat, 4)};
+        return true;
     }
 
     Expr Call(const std::string& name, const std::vector<Expr>& args) {
@@ -762,7 +1151,9 @@ private:
         for (size_t pass = 0; pass < 2; ++pass) {
             for (size_t i = functions_.size(); i-- > 0;) {
                 const Function& f = functions_[i];
-                if (f.name != name || f.params.size() != args.size()) continue;
+                if (f.name != name || f.params.size() < args.size()) continue;
+                // Parameters past the arguments must have default values.
+                if (args.size() < f.params.size() && f.params[args.size()].defaultValue.empty()) continue;
                 bool exact = true;
                 for (size_t k = 0; k < args.size(); ++k) exact &= args[k].type == f.params[k].type;
                 if (pass == 0 && !exact) continue;
@@ -773,23 +1164,7 @@ private:
             count(2);
             return Multiply(args[0], args[1]);
         }
-        if (name == "tex2D" && args.size() == 4) return TextureGrad(args);
-        if (name == "tex2D") {
-            count(2);
-            return {"texture(" + SamplerArgument(args[0]).code + ", " + Convert(args[1], VectorOf(kFloat, 2)) + ")",
-                    VectorOf(kFloat, 4)};
-        }
-        if (name == "tex2Dlod" || name == "tex2Dbias" || name == "tex2Dproj") {
-            count(2);
-            std::string s = SamplerArgument(args[0]).code, t = "(" + Convert(args[1], VectorOf(kFloat, 4)) + ")";
-            if (name == "tex2Dproj") return {"textureProj(" + s + ", " + t + ")", VectorOf(kFloat, 4)};
-            const char* fn = name == "tex2Dlod" ? "textureLod(" : "texture(";
-            return {fn + s + ", " + t + ".xy, " + t + ".w)", VectorOf(kFloat, 4)};
-        }
-        if (name == "tex2Dgrad") {
-            count(4);
-            return TextureGrad(args);
-        }
+        if (Expr lookup; TextureLookup(name, args, &lookup)) return lookup;
         if (name == "lit") {
             count(3);
             const Type f = ScalarOf(kFloat);
@@ -799,27 +1174,41 @@ private:
         if (name == "modf" || name == "frexp") {
             count(2);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'" + name + "' of a matrix");
             if (!args[1].lvalue || args[1].type != t)
                 Fail("argument 2 of '" + name + "' must be a variable of type '" + TypeText(t) + "'");
-            return {(name == "modf" ? "modf(" : "kv_frexp(") + Convert(args[0], t) + ", " + args[1].code + ")", t};
+            const std::string fn = name == "modf" ? "modf" : "kv_frexp";
+            if (t.matrix)
+                return {ColumnHelper(fn, t, 2, fn + "(@0, @1)", false, {1}) + "(" + Convert(args[0], t) + ", " +
+                            args[1].code + ")",
+                        t};
+            return {fn + "(" + Convert(args[0], t) + ", " + args[1].code + ")", t};
         }
         if (name == "ldexp") {
             count(2);
             Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
-            return {"(" + Convert(args[0], t) + " * exp2(" + Convert(args[1], t) + "))", t};
+            const std::string x = Convert(args[0], t), e = Convert(args[1], t);
+            if (t.matrix) return {ColumnHelper("ldexp", t, 2, "(@0 * exp2(@1))") + "(" + x + ", " + e + ")", t};
+            return {"(" + x + " * exp2(" + e + "))", t};
         }
-        if (name == "isfinite") {
+        if (name == "isfinite" || name == "isnan" || name == "isinf") {
             count(1);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'isfinite' of a matrix");
-            return {"kv_isfinite(" + Convert(args[0], t) + ")", t.WithBase(kBool)};
+            const std::string fn = "kv_" + name;
+            // A matrix of bools is held as a matrix of 0 and 1.
+            if (t.matrix)
+                return {ColumnHelper(fn, t, 1, ColumnOf(t) + "(" + fn + "(@0))") + "(" +
+                            Convert(args[0], t) + ")",
+                        t};
+            return {fn + "(" + Convert(args[0], t) + ")", t.WithBase(kBool)};
         }
         if (name == "D3DCOLORtoUBYTE4") {
             count(1);
             // As the compiler expands it: the colour's bytes in memory order.
             return {"ivec4((" + Convert(args[0], VectorOf(kFloat, 4)) + ").zyxw * 255.001953)", VectorOf(kInt, 4)};
         }
+        if (name == "dot" || name == "distance" || name == "length" || name == "refract" || name == "cross")
+            for (const Expr& a : args)
+                if (a.type.matrix) Fail("'" + name + "' of a matrix");
         if (name == "dot" || name == "distance") {
             count(2);
             Type t = Common(floatOf(args[0]), floatOf(args[1]), kFloat);
@@ -841,20 +1230,36 @@ private:
                         Convert(args[2], ScalarOf(kFloat)) + ")",
                     t};
         }
+        if (name == "dst") {
+            count(2);
+            const Type t = VectorOf(kFloat, 4);
+            return {"kv_dst(" + Convert(args[0], t) + ", " + Convert(args[1], t) + ")", t};
+        }
+        if (name == "faceforward") {
+            count(3);
+            Type t = Common(Common(floatOf(args[0]), floatOf(args[1]), kFloat), floatOf(args[2]), kFloat);
+            if (t.matrix) Fail("'faceforward' of a matrix");
+            return {"(-" + Convert(args[0], t) + " * sign(dot(" + Convert(args[1], t) + ", " + Convert(args[2], t) +
+                        ")))",
+                    t};
+        }
         if (name == "saturate") {
             count(1);
             Type t = floatOf(args[0]);
-            return {"clamp(" + Convert(args[0], t) + ", 0.0, 1.0)", t};
+            const std::string x = Convert(args[0], t);
+            if (t.matrix) return {ColumnHelper("saturate", t, 1, "clamp(@0, 0.0, 1.0)") + "(" + x + ")", t};
+            return {"clamp(" + x + ", 0.0, 1.0)", t};
         }
         if (name == "log10") {
             count(1);
             Type t = floatOf(args[0]);
-            return {"(log(" + Convert(args[0], t) + ") * 0.4342944819)", t};
+            return {"(" + ColumnCall("log", t, {Convert(args[0], t)}) + " * 0.4342944819)", t};
         }
         if (name == "any" || name == "all") {
             count(1);
             const Expr& a = args[0];
             if (a.type.Scalar()) return {"(" + Convert(a, ScalarOf(kBool)) + ")", ScalarOf(kBool)};
+            if (a.type.matrix) return {AnyAll(name, a), ScalarOf(kBool)};
             if (!a.type.Vector()) Fail("'" + name + "' of a non-vector");
             return {name + "(" + Convert(a, a.type.WithBase(kBool)) + ")", ScalarOf(kBool)};
         }
@@ -862,19 +1267,19 @@ private:
             count(1);
             if (stage_ != Stage::Pixel) Fail("'clip' outside the pixel stage");
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'clip' of a matrix");
-            return {"kv_clip(" + Convert(args[0], t) + ")", Type{kVoid}};
+            const std::string x = Convert(args[0], t);
+            if (t.matrix) return {ColumnHelper("clip", t, 1, "kv_clip(@0)", true) + "(" + x + ")", Type{kVoid}};
+            return {"kv_clip(" + x + ")", Type{kVoid}};
         }
         if (name == "sincos") {
             count(3);
             Type t = floatOf(args[0]);
-            if (t.matrix) Fail("'sincos' of a matrix");
             for (size_t k = 1; k < 3; ++k)
-                if (!args[k].lvalue || !args[k].type.Numeric() || args[k].type.matrix)
+                if (!args[k].lvalue || !args[k].type.Numeric() || args[k].type.matrix != t.matrix)
                     Fail("argument " + std::to_string(k + 1) + " of 'sincos' must be a variable");
             const std::string x = Convert(args[0], t);
-            return {"(" + args[1].code + " = " + Convert({"sin(" + x + ")", t}, args[1].type) + ", " + args[2].code +
-                        " = " + Convert({"cos(" + x + ")", t}, args[2].type) + ")",
+            return {"(" + args[1].code + " = " + Convert({ColumnCall("sin", t, {x}), t}, args[1].type) + ", " +
+                        args[2].code + " = " + Convert({ColumnCall("cos", t, {x}), t}, args[2].type) + ")",
                     Type{kVoid}};
         }
         if (name == "transpose" || name == "determinant") {
@@ -890,14 +1295,29 @@ private:
         for (const Componentwise& c : kComponentwise) {
             if (name != c.name) continue;
             count(size_t(c.args));
+            if (PixelOnly(name) && stage_ != Stage::Pixel) Fail("'" + name + "' outside the pixel stage");
             Type t = args[0].type;
             for (const Expr& a : args) t = Common(t, a.type, kInt);
             if (!c.keepsInt || t.base == kBool) t.base = kFloat;
-            std::string list;
-            for (const Expr& a : args) list += (list.empty() ? "" : ", ") + Convert(a, t);
-            return {std::string(c.glsl) + "(" + list + ")", t};
+            if (t.matrix && VectorOnly(name)) Fail("'" + name + "' of a matrix");
+            std::vector<std::string> list;
+            for (const Expr& a : args) list.push_back(Convert(a, t));
+            return {ColumnCall(c.glsl, t, list), t};
         }
         Fail("unknown function '" + name + "'");
+    }
+
+    // any and all of a matrix: of its elements.
+    std::string AnyAll(const std::string& name, const Expr& a) {
+        const std::string matrix = GlslType(a.type), fn = "kv_" + name + "_" + matrix;
+        if (helperNames_.insert(fn).second) {
+            std::string text = "bool " + fn + "(" + matrix + " m) { return ";
+            for (int c = 0; c < a.type.cols; ++c)
+                text += (c ? (name == "all" ? " && " : " || ") : "") + name + "(" +
+                        NonZero(a.type, "m[" + std::to_string(c) + "]") + ")";
+            helpers_ += text + "; }\n";
+        }
+        return fn + "(" + a.code + ")";
     }
 
     Expr Multiply(const Expr& a, const Expr& b) {
@@ -927,7 +1347,9 @@ private:
 
     Expr CallUser(int index, const std::vector<Expr>& args) {
         const Function& f = functions_[size_t(index)];
-        if (function_) function_->callees.insert(index);
+        if (function_ == &f) Fail("recursive call to '" + f.name + "': recursion is not allowed");
+        (function_ ? function_->callees : staticCallees_).insert(index);
+        ++variableReads_;
         std::string list;
         for (size_t k = 0; k < args.size(); ++k) {
             const Param& p = f.params[k];
@@ -945,6 +1367,11 @@ private:
             }
             list += (list.empty() ? "" : ", ") + code;
         }
+        for (size_t k = args.size(); k < f.params.size(); ++k) {
+            if (f.params[k].defaultValue.empty())
+                Fail("argument " + std::to_string(k + 1) + " of '" + f.name + "' is missing");
+            list += (list.empty() ? "" : ", ") + f.params[k].defaultValue;
+        }
         return {Prefixed(f.name) + "(" + list + ")", f.result};
     }
 
@@ -958,13 +1385,15 @@ private:
         type->array = n;
     }
 
+    // A size is an integer constant expression: numbers and integer
+    // constants (static const int) with the operators.
     int ArraySize() {
         if (!Accept("[")) return 0;
-        if (!At(Token::Number)) Fail("array sizes must be integer numbers");
-        int n = std::atoi(t_[pos_++].text.c_str());
+        int64_t n = 0;
+        if (!ConstantInteger(0, &n)) Fail("array sizes must be integer constants");
         if (n <= 0 || n > 4096) Fail("array size out of range");
         Expect("]");
-        return n;
+        return int(n);
     }
 
     std::string Semantic() {
@@ -982,6 +1411,7 @@ private:
     std::string Initialiser(const Type& type) {
         Nested nested(this);
         if (!Accept("{")) return Convert(Assignment(), type);
+        if (type.base == kStruct && !type.array) return StructInitialiser(type);
         std::vector<std::string> items;
         std::vector<Expr> values;
         if (type.array) {
@@ -1002,6 +1432,70 @@ private:
         } while (Accept(","));
         Expect("}");
         return Construct(type, values).code;
+    }
+
+    // A braced list for a struct: its values are taken apart into their
+    // numbers, which fill the members in order.
+    std::string StructInitialiser(const Type& type) {
+        std::vector<Expr> numbers;
+        FlatValues(&numbers);
+        size_t next = 0;
+        std::string code = Assemble(type, numbers, &next);
+        if (next != numbers.size()) Fail("wrong number of initial values");
+        return code;
+    }
+
+    // The values of a braced list (after its '{'), nested lists flattened.
+    void FlatValues(std::vector<Expr>* numbers) {
+        Nested nested(this);
+        do {
+            if (Is("}")) break;
+            if (Accept("{")) FlatValues(numbers);
+            else Numbers(Assignment(), numbers);
+        } while (Accept(","));
+        Expect("}");
+    }
+
+    // A value's numbers in order: a matrix's row by row.
+    void Numbers(const Expr& e, std::vector<Expr>* numbers) {
+        const Type& t = e.type;
+        if (t.array) {
+            for (int k = 0; k < t.array; ++k) Numbers({e.code + "[" + std::to_string(k) + "]", t.Element()}, numbers);
+        } else if (t.base == kStruct) {
+            for (const Field& f : structs_[size_t(t.structId)].fields) Numbers({e.code + "." + Prefixed(f.name), f.type}, numbers);
+        } else if (!t.Numeric()) {
+            Fail("an initial value of type '" + TypeText(t) + "'");
+        } else if (t.matrix) {
+            for (int r = 0; r < t.rows; ++r)
+                for (int c = 0; c < t.cols; ++c)
+                    numbers->push_back({e.code + "[" + std::to_string(c) + "][" + std::to_string(r) + "]", ScalarOf(kFloat)});
+        } else if (t.cols == 1) {
+            numbers->push_back({"(" + e.code + ")", t});
+        } else {
+            for (int c = 0; c < t.cols; ++c) numbers->push_back({e.code + "[" + std::to_string(c) + "]", ScalarOf(t.base)});
+        }
+    }
+
+    // A value of type t made of numbers from *next on.
+    std::string Assemble(const Type& t, const std::vector<Expr>& numbers, size_t* next) {
+        Nested nested(this);
+        if (t.array) {
+            std::string list;
+            for (int k = 0; k < t.array; ++k) list += (k ? ", " : "") + Assemble(t.Element(), numbers, next);
+            return GlslType(t.Element()) + "[" + std::to_string(t.array) + "](" + list + ")";
+        }
+        if (t.base == kStruct) {
+            std::string list;
+            for (const Field& f : structs_[size_t(t.structId)].fields)
+                list += (list.empty() ? "" : ", ") + Assemble(f.type, numbers, next);
+            return GlslType(t) + "(" + list + ")";
+        }
+        if (!t.Numeric()) Fail("'" + TypeText(t) + "' cannot be initialised from a list");
+        const size_t wanted = size_t(t.rows) * t.cols;
+        if (numbers.size() - *next < wanted) Fail("wrong number of initial values");
+        std::vector<Expr> parts;
+        for (size_t k = 0; k < wanted; ++k) parts.push_back(Converted(numbers[(*next)++], ScalarOf(t.base)));
+        return Construct(t, parts).code;
     }
 
     void TopLevel() {
@@ -1030,15 +1524,13 @@ private:
         for (;;) {
             Type t = type;
             ApplyArray(&t);
-            bool constantValue = isStatic || (isConst && Is("="));
-            if (constantValue) {
-                if (t.base == kSampler) Fail("static samplers are not supported");
-                std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name) +
-                                   (t.array ? "[" + std::to_string(t.array) + "]" : "");
-                if (Accept("=")) decl += " = " + Initialiser(t);
-                else if (isConst) Fail("constant '" + name + "' without a value");
-                body_ += decl + ";\n";
-                Declare(name, {t, Prefixed(name), -1, isConst});
+            // A static sampler is still a sampler of the device.
+            bool constantValue = (isStatic || (isConst && Is("="))) && t.base != kSampler;
+            if (t.base == kTexture) {
+                TextureDeclaration(t, name);
+            } else if (constantValue) {
+                SkipAnnotation();
+                StaticGlobal(t, name, isConst);
             } else {
                 (void)isUniform;
                 UniformDeclaration(t, name, line, rowMajor);
@@ -1050,15 +1542,39 @@ private:
         Expect(";");
     }
 
-    void UniformDeclaration(const Type& t, const std::string& name, int line, bool rowMajor) {
+    // A static global: a constant when its value is one; any other
+    // initial value (one that reads a uniform, say) is given on entry,
+    // after the uniforms are read.
+    void StaticGlobal(const Type& t, const std::string& name, bool isConst) {
+        std::string decl = GlslType(t.Element()) + " " + Prefixed(name) + (t.array ? "[" + std::to_string(t.array) + "]" : "");
+        Symbol symbol{t, Prefixed(name), -1, isConst};
+        if (Accept("=")) {
+            bool constant = false;
+            const std::string value = InitialiserOf(t, &constant, &symbol);
+            if (isConst && constant) {
+                decl = "const " + decl + " = " + value;
+                symbol.glslConstant = true;
+            } else {
+                staticInits_ += "    " + Prefixed(name) + " = " + value + ";\n";
+            }
+        } else if (isConst) {
+            Fail("constant '" + name + "' without a value");
+        }
+        body_ += decl + ";\n";
+        Declare(name, symbol);
+    }
+
+    // A uniform: `name` in the constant table; the source calls it
+    // `symbolName` and the GLSL `glslName` (both `name` when empty).
+    void UniformDeclaration(const Type& t, const std::string& name, int line, bool rowMajor,
+                            std::string symbolName = "", std::string glslName = "") {
+        if (symbolName.empty()) symbolName = name;
+        if (glslName.empty()) glslName = Prefixed(name);
         if (t.base == kStruct)
             for (const Field& f : structs_[size_t(t.structId)].fields)
                 if (!f.type.Numeric() && !(f.type.array && f.type.Element().Numeric()))
                     Fail("member '" + f.name + "' of a struct uniform must be a number, vector or matrix");
         if (t.base == kVoid) Fail("'void' variable");
-        if (t.base == kSampler && t.array) Fail("sampler arrays are not supported");
-        if (t.base == kBool && t.cols > 1) Fail("bool vector uniforms are not supported");
-        if (t.base == kInt && t.matrix) Fail("int matrix uniforms are not supported");
         Uniform u{name, t, 0, -1, line, rowMajor && t.matrix};
         if (Accept(":")) {
             if (!Accept("register")) Fail("semantics on uniforms are not supported");
@@ -1074,15 +1590,134 @@ private:
             u.registerIndex = std::atoi(digits.c_str());
             Expect(")");
         }
+        SkipAnnotation();
         // Direct3D 9 leaves default values to the application: registers
         // start at zero whatever the source says.
-        if (Accept("=")) (void)Initialiser(t);
+        if (Accept("=")) {
+            if (t.base == kSampler) SamplerStateBlock(&u);
+            else (void)Initialiser(t);
+        }
         int index = int(uniforms_.size());
+        u.glsl = glslName;
         uniforms_.push_back(u);
-        std::string glsl = t.base == kSampler ? "@S" + std::to_string(index) + "@" : Prefixed(name);
+        std::string glsl = t.base == kSampler ? "@S" + std::to_string(index) + "@" : glslName;
         if (t.base != kSampler)
             body_ += GlslType(t.Element()) + " " + glsl + (t.array ? "[" + std::to_string(t.array) + "]" : "") + ";\n";
-        Declare(name, {t, glsl, index, false});
+        Declare(symbolName, {t, glsl, index, false});
+    }
+
+    // Annotations after a declaration, `< type name = value; ... >`, are
+    // read and left: they are for tools, not the device.
+    void SkipAnnotation() {
+        if (!Is("<")) return;
+        const int line = Cur().line;
+        ++pos_;
+        for (bool entryEnd = true;; entryEnd = Is(";"), ++pos_) {
+            if (At(Token::End)) throw Failure{line, "an annotation without its closing '>'"};
+            if (entryEnd && Is(">")) break;
+            if (entryEnd && Is(">=")) {  // `;>=` closes the annotation and starts the value
+                t_[pos_].text = "=";
+                return;
+            }
+        }
+        ++pos_;
+    }
+
+    // texture t; a name for sampler_state blocks to give the sampler.
+    void TextureDeclaration(const Type& t, const std::string& name) {
+        if (t.array) Fail("texture arrays are not supported");
+        if (Accept(":")) {
+            Expect("register");
+            Expect("(");
+            (void)Name();
+            Expect(")");
+        }
+        SkipAnnotation();
+        if (Is("=")) Fail("texture '" + name + "' cannot take a value");
+        Declare(name, {t, "", -1, true});
+    }
+
+    // sampler_state { Texture = <t>; MinFilter = LINEAR; AddressU = CLAMP; ... }
+    void SamplerStateBlock(Uniform* u) {
+        if (u->type.array) Fail("sampler arrays cannot take a sampler_state");
+        Expect("sampler_state");
+        Expect("{");
+        while (!Accept("}")) {
+            if (At(Token::End)) Fail("'}' expected at the end of the source");
+            const std::string state = Lower(Name());
+            Expect("=");
+            if (state == "texture") {
+                const bool angle = Accept("<"), paren = !angle && Accept("(");
+                const std::string texture = Name();
+                if (angle) Expect(">");
+                if (paren) Expect(")");
+                const Symbol* found = Find(texture);
+                if (!found || found->type.base != kTexture) Fail("'" + texture + "' is no texture");
+                u->texture = texture;
+            } else {
+                u->samplerStates.push_back(SamplerStateValue(state));
+            }
+            Expect(";");
+        }
+    }
+
+    std::pair<gpu::SamplerState, uint32_t> SamplerStateValue(const std::string& state) {
+        using gpu::SamplerState;
+        static const std::pair<const char*, SamplerState> kStates[] = {
+            {"minfilter", SamplerState::MinFilter}, {"magfilter", SamplerState::MagFilter},
+            {"mipfilter", SamplerState::MipFilter}, {"addressu", SamplerState::AddressU},
+            {"addressv", SamplerState::AddressV},   {"addressw", SamplerState::AddressW},
+            {"bordercolor", SamplerState::BorderColor}, {"maxanisotropy", SamplerState::MaxAnisotropy},
+            {"maxmiplevel", SamplerState::MaxMipLevel}, {"mipmaplodbias", SamplerState::MipMapLodBias}};
+        const auto* found = std::find_if(std::begin(kStates), std::end(kStates),
+                                         [&](const auto& k) { return state == k.first; });
+        if (found == std::end(kStates)) Fail("sampler state '" + state + "' is not supported");
+        const SamplerState which = found->second;
+        if (which == SamplerState::BorderColor || which == SamplerState::MaxAnisotropy ||
+            which == SamplerState::MaxMipLevel || which == SamplerState::MipMapLodBias) {
+            const size_t from = pos_;
+            const bool negative = Accept("-");
+            if (!At(Token::Number)) Fail("sampler state '" + state + "' takes a number");
+            bool isFloat = false;
+            const std::string number = NumberCode(t_[pos_++].text, &isFloat);
+            if (which == SamplerState::MipMapLodBias) {
+                float bias = std::strtof(number.c_str(), nullptr) * (negative ? -1.0f : 1.0f);
+                uint32_t bits;
+                std::memcpy(&bits, &bias, sizeof bits);
+                return {which, bits};
+            }
+            const unsigned long long v = std::strtoull(number.c_str(), nullptr, 0);
+            if (negative || isFloat || v > UINT32_MAX) {
+                pos_ = from;
+                Fail("sampler state '" + state + "' takes a whole number");
+            }
+            return {which, uint32_t(v)};
+        }
+        const std::string value = Lower(Name());
+        const bool filter = which == SamplerState::MinFilter || which == SamplerState::MagFilter ||
+                            which == SamplerState::MipFilter;
+        static const std::pair<const char*, uint32_t> kFilters[] = {
+            {"none", uint32_t(gpu::TextureFilter::None)}, {"point", uint32_t(gpu::TextureFilter::Point)},
+            {"linear", uint32_t(gpu::TextureFilter::Linear)}, {"anisotropic", uint32_t(gpu::TextureFilter::Anisotropic)}};
+        static const std::pair<const char*, uint32_t> kAddresses[] = {
+            {"wrap", uint32_t(gpu::TextureAddress::Wrap)}, {"mirror", uint32_t(gpu::TextureAddress::Mirror)},
+            {"clamp", uint32_t(gpu::TextureAddress::Clamp)}, {"border", uint32_t(gpu::TextureAddress::Border)}};
+        for (const auto& [name, v] : filter ? std::span(kFilters) : std::span(kAddresses))
+            if (value == name) return {which, v};
+        Fail("'" + value + "' is not supported for sampler state '" + state + "'");
+    }
+
+    static std::string Lower(std::string s) {
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    const Symbol* Find(const std::string& name) const {
+        for (auto scope = scopes_.rbegin(); scope != scopes_.rend(); ++scope) {
+            auto found = scope->find(name);
+            if (found != scope->end()) return &found->second;
+        }
+        return nullptr;
     }
 
     void Declare(const std::string& name, const Symbol& symbol) {
@@ -1118,15 +1753,12 @@ private:
         Expect("{");
         std::string text = "struct " + Prefixed(def.name) + " {\n";
         while (!Accept("}")) {
-            static const char* const kModifiers[] = {"linear", "centroid", "nointerpolation", "noperspective",
-                                                     "sample"};
-            for (const char* m : kModifiers)
-                if (Is(m)) Fail("'" + std::string(m) + "' is not supported");
             bool rowMajor = Cur().rowMajorPacking;
+            std::string interpolation;
             for (;;) {
                 if (Accept("row_major")) rowMajor = true;
                 else if (Accept("column_major")) rowMajor = false;
-                else break;
+                else if (!Interpolation(&interpolation)) break;
             }
             Type type;
             if (!TryType(&type)) Fail("a member type expected before '" + Cur().text + "'");
@@ -1136,6 +1768,7 @@ private:
                 f.name = Name();
                 f.type = type;
                 f.rowMajor = rowMajor && type.matrix;
+                f.interpolation = interpolation;
                 ApplyArray(&f.type);
                 if (Accept(":")) f.semantic = Semantic();
                 text += "    " + GlslType(f.type.Element()) + " " + Prefixed(f.name) +
@@ -1152,57 +1785,149 @@ private:
         return type;
     }
 
+    // Interpolation modifiers: GLSL's qualifier for each ("" for linear,
+    // the default); false when the cursor is at none.
+    bool Interpolation(std::string* qualifier) {
+        static const std::pair<const char*, const char*> kModifiers[] = {
+            {"linear", ""}, {"centroid", "centroid"}, {"nointerpolation", "flat"}, {"noperspective", "noperspective"}};
+        for (const auto& [hlsl, glsl] : kModifiers)
+            if (Accept(hlsl)) {
+                // "centroid" goes last: GLSL writes `flat centroid in`.
+                const std::string word = glsl;
+                if (word == "centroid") *qualifier = qualifier->empty() ? word : *qualifier + " " + word;
+                else if (!word.empty()) *qualifier = qualifier->empty() ? word : word + " " + *qualifier;
+                return true;
+            }
+        if (Is("sample")) Fail("'sample' is not supported");
+        return false;
+    }
+
+    Param Parameter(bool entry) {
+        Param p;
+        p.qualifier = "in";
+        bool uniform = false;
+        for (;;) {
+            if (Accept("out")) p.qualifier = "out";
+            else if (Accept("inout")) p.qualifier = "inout";
+            else if (Accept("in")) continue;
+            else if (Accept("const")) p.isConst = true;
+            else if (Accept("uniform")) uniform = true;
+            else if (!Interpolation(&p.interpolation)) break;
+        }
+        if (p.isConst && p.qualifier != "in") Fail("a const parameter cannot be '" + p.qualifier + "'");
+        if (!TryType(&p.type)) Fail("a parameter type expected before '" + Cur().text + "'");
+        // A declaration may leave the names out.
+        if (At(Token::Identifier) && !Is("uniform")) p.name = Name();
+        ApplyArray(&p.type);
+        if (Accept(":")) p.semantic = Semantic();
+        if (Accept("=")) {
+            if (p.qualifier != "in") Fail("an out parameter cannot take a default value");
+            p.defaultValue = Initialiser(p.type);
+        }
+        if (uniform && entry) {
+            if (p.qualifier != "in" || p.name.empty()) Fail("a uniform parameter must be a named input");
+            // A constant of the entry point, named as the compiler lists it.
+            p.qualifier = "uniform";
+        }
+        return p;
+    }
+
     void FunctionDefinition(const Type& result, const std::string& name) {
         Function f;
         f.name = name;
         f.result = result;
         Expect("(");
         scopes_.emplace_back();
-        std::string params;
+        std::vector<Param> uniformParams;
         if (Is("void") && Ahead(1).text == ")") ++pos_;
         if (!Accept(")")) {
             do {
-                Param p;
-                p.qualifier = "in";
-                if (Accept("out")) p.qualifier = "out";
-                else if (Accept("inout")) p.qualifier = "inout";
-                else if (Is("uniform")) Fail("uniform parameters are not supported");
-                else Accept("in");
-                if (!TryType(&p.type)) Fail("a parameter type expected before '" + Cur().text + "'");
-                p.name = Name();
-                ApplyArray(&p.type);
-                if (Accept(":")) p.semantic = Semantic();
-                if (Is("=")) Fail("default parameter values are not supported");
-                params += (params.empty() ? "" : ", ") + p.qualifier + " " + GlslType(p.type.Element()) + " " +
-                          Prefixed(p.name) + (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "");
-                Declare(p.name, {p.type, Prefixed(p.name), -1, false});
+                const int line = Cur().line;
+                Param p = Parameter(name == "main");
+                if (p.qualifier == "uniform") {
+                    UniformDeclaration(p.type, "$" + p.name, line, p.type.matrix && Cur().rowMajorPacking,
+                                       p.name, "kv_param_" + p.name);
+                    continue;
+                }
                 f.params.push_back(p);
             } while (Accept(","));
             Expect(")");
         }
         if (Accept(":")) f.semantic = Semantic();
-        if (Is(";")) Fail("function declarations without a body are not supported");
-        functions_.push_back(f);
-        int index = int(functions_.size() - 1);
-        function_ = &functions_.back();
-        body_ += GlslType(result) + " " + Prefixed(name) + "(" + params + ") ";
-        Block(false);
+        std::string params;
+        for (const Param& p : f.params)
+            params += std::string(params.empty() ? "" : ", ") + (p.isConst ? "const " : "") + p.qualifier + " " +
+                      GlslType(p.type.Element()) +
+                      (p.name.empty() ? "" : " " + Prefixed(p.name)) +
+                      (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "");
+        const std::string header = GlslType(result) + " " + Prefixed(name) + "(" + params + ")";
+        const int index = DeclaredFunction(f);
+        if (Accept(";")) {
+            // A declaration before the body: GLSL takes it as it is.
+            body_ += header + ";\n";
+            scopes_.pop_back();
+            return;
+        }
+        Function& defined = functions_[size_t(index)];
+        if (defined.defined) Fail("function '" + name + "' already has a body");
+        defined.defined = true;
+        for (size_t k = 0; k < f.params.size(); ++k) {
+            const Param& p = f.params[k];
+            if (p.name.empty()) Fail("parameter " + std::to_string(k + 1) + " of '" + name + "' has no name");
+            defined.params[k].name = p.name;
+            Declare(p.name, {p.type, Prefixed(p.name), -1, p.isConst});
+        }
+        function_ = &defined;
+        functionStart_ = body_.size();
+        body_ += header + " ";
+        const bool returns = Block(false);
+        defined.line = t_[pos_ - 1].line;
+        if (result.base != kVoid && !returns) Fail("'" + name + "': not all control paths return a value");
         function_ = nullptr;
         scopes_.pop_back();
-        (void)index;
+    }
+
+    // The function a declaration or definition names: the earlier
+    // declaration of the same parameters, or a new one. Default values are
+    // given once.
+    int DeclaredFunction(const Function& f) {
+        for (size_t i = 0; i < functions_.size(); ++i) {
+            Function& earlier = functions_[i];
+            if (earlier.name != f.name || earlier.params.size() != f.params.size()) continue;
+            bool same = true;
+            for (size_t k = 0; k < f.params.size(); ++k)
+                same &= earlier.params[k].type == f.params[k].type && earlier.params[k].qualifier == f.params[k].qualifier;
+            if (!same) continue;
+            if (earlier.result != f.result) Fail("function '" + f.name + "' declared with another result type");
+            for (size_t k = 0; k < f.params.size(); ++k) {
+                const Param& p = f.params[k];
+                if (p.defaultValue.empty()) continue;
+                if (!earlier.params[k].defaultValue.empty())
+                    Fail("parameter " + std::to_string(k + 1) + " of '" + f.name + "' has its default value twice");
+                earlier.params[k].defaultValue = p.defaultValue;
+            }
+            if (!f.semantic.empty()) earlier.semantic = f.semantic;
+            return int(i);
+        }
+        functions_.push_back(f);
+        return int(functions_.size() - 1);
     }
 
     // ---- Statements ----
-    void Block(bool newScope = true) {
+    // Each statement tells whether it always ends its function (by return,
+    // discard or a loop without end), which a function with a result must.
+    bool Block(bool newScope = true) {
         Expect("{");
         if (newScope) scopes_.emplace_back();
         body_ += "{\n";
+        bool returns = false;
         while (!Accept("}")) {
             if (At(Token::End)) Fail("'}' expected at the end of the source");
-            Statement();
+            returns |= Statement();
         }
         body_ += "}\n";
         if (newScope) scopes_.pop_back();
+        return returns;
     }
 
     // Skips the attributes before a statement; true when one of them is for
@@ -1236,33 +1961,33 @@ private:
         return Convert(c, ScalarOf(kBool));
     }
 
-    void Statement() {
+    bool Statement() {
         Nested nested(this);
         std::string attribute;
         const bool switchOnly = SkipAttributes(&attribute);
         if (switchOnly && !Is("switch")) Fail("'[" + attribute + "]' applies to 'switch' only");
         if (Is("{")) return Block();
-        if (Accept(";")) return;
+        if (Accept(";")) return false;
         if (Accept("if")) {
             body_ += "if (" + Condition() + ") ";
-            SubStatement();
-            if (Accept("else")) {
-                body_ += "else ";
-                SubStatement();
-            }
-            return;
+            const bool then = SubStatement();
+            if (!Accept("else")) return false;
+            body_ += "else ";
+            return SubStatement() && then;
         }
         if (Accept("while")) {
-            body_ += "while (" + Condition() + ") ";
-            return SubStatement();
+            const std::string condition = Condition();
+            body_ += "while (" + condition + ") ";
+            SubStatement();
+            return condition == "true";
         }
         if (Accept("do")) {
             body_ += "do ";
-            SubStatement();
+            const bool returns = SubStatement();
             Expect("while");
             body_ += "while (" + Condition() + ");\n";
             Expect(";");
-            return;
+            return returns;
         }
         if (Accept("for")) {
             Expect("(");
@@ -1270,8 +1995,11 @@ private:
             std::string saved;
             saved.swap(body_);
             if (!Accept(";")) {
-                if (IsDeclarationAhead()) LocalDeclaration();
-                else {
+                if (IsDeclarationAhead()) {
+                    inForInit_ = true;
+                    LocalDeclaration();
+                    inForInit_ = false;
+                } else {
                     body_ += Expression().code;
                     Expect(";");
                 }
@@ -1286,12 +2014,12 @@ private:
             body_ += "for (" + init + "; " + cond + "; " + step + ") ";
             SubStatement();
             scopes_.pop_back();
-            return;
+            return cond.empty() || cond == "true";
         }
         if (Accept("return")) {
             if (Accept(";")) {
                 body_ += "return;\n";
-                return;
+                return true;
             }
             Expr e = Expression();
             Expect(";");
@@ -1299,35 +2027,42 @@ private:
             std::string code = r.base == kStruct ? (e.type == r ? e.code : (Fail("return type mismatch"), ""))
                                                  : Convert(e, r);
             body_ += "return " + code + ";\n";
-            return;
+            return true;
         }
         if (Accept("break")) {
             Expect(";");
             body_ += "break;\n";
-            return;
+            return false;
         }
         if (Accept("continue")) {
             Expect(";");
             body_ += "continue;\n";
-            return;
+            return false;
         }
         if (Accept("discard")) {
             if (stage_ != Stage::Pixel) Fail("'discard' outside the pixel stage");
             Expect(";");
             body_ += "discard;\n";
-            return;
+            return true;
         }
         if (Accept("switch")) return Switch();
-        if (Accept("typedef")) return Typedef();
-        if (IsDeclarationAhead()) return LocalDeclaration();
+        if (Accept("typedef")) {
+            Typedef();
+            return false;
+        }
+        if (IsDeclarationAhead()) {
+            LocalDeclaration();
+            return false;
+        }
         body_ += Expression().code + ";\n";
         Expect(";");
+        return false;
     }
 
     // switch on an integer: the labels are integer constants, and a label
     // that ends the body gets a break after it, as GLSL wants a statement
     // there.
-    void Switch() {
+    bool Switch() {
         Expect("(");
         Expr selector = Expression();
         Expect(")");
@@ -1335,7 +2070,7 @@ private:
         body_ += "switch (" + Convert(selector, ScalarOf(kInt)) + ") {\n";
         Expect("{");
         scopes_.emplace_back();
-        bool labelLast = false, anyLabel = false;
+        bool labelLast = false, anyLabel = false, hasDefault = false, lastReturns = false;
         while (!Accept("}")) {
             if (At(Token::End)) Fail("'}' expected at the end of the source");
             if (Accept("case")) {
@@ -1347,26 +2082,30 @@ private:
             } else if (Accept("default")) {
                 Expect(":");
                 body_ += "default:\n";
-                labelLast = anyLabel = true;
+                labelLast = anyLabel = hasDefault = true;
             } else {
                 if (!anyLabel) Fail("a statement before the first 'case' of a 'switch'");
-                Statement();
+                lastReturns = Statement();
                 labelLast = false;
             }
         }
         if (labelLast) body_ += "break;\n";
         scopes_.pop_back();
         body_ += "}\n";
+        // Taken as ending the function when it has a default and its last
+        // statement ends it (a case that breaks out is not followed).
+        return hasDefault && lastReturns && !labelLast;
     }
 
     // A statement as the body of if, else or a loop keeps its own scope.
-    void SubStatement() {
+    bool SubStatement() {
         scopes_.emplace_back();
         bool braced = Is("{");
         if (!braced) body_ += "{\n";
-        Statement();
+        const bool returns = Statement();
         if (!braced) body_ += "}\n";
         scopes_.pop_back();
+        return returns;
     }
 
     bool IsDeclarationAhead() {
@@ -1379,35 +2118,84 @@ private:
     }
 
     void LocalDeclaration() {
-        bool isConst = false;
+        bool isConst = false, isStatic = false;
         for (;;) {
             if (Accept("const")) isConst = true;
             else if (Accept("row_major") || Accept("column_major")) continue;
-            else if (Accept("static")) {
-                if (!Is("const")) Fail("static local variables are not supported");
-            } else break;
+            else if (Accept("static")) isStatic = true;
+            else break;
         }
         Type type;
         if (!TryType(&type)) Fail("a type expected");
-        if (type.base == kSampler || type.base == kVoid) Fail("invalid local variable type");
+        if (type.base == kSampler || type.base == kVoid || type.base == kTexture) Fail("invalid local variable type");
+        // One GLSL declaration for all the names, as a for's first clause
+        // takes only one; it is const when every value is a constant.
+        std::string names;
+        std::vector<std::string> declared;
+        bool allConstant = isConst;
         do {
             std::string name = Name();
             Type t = type;
             ApplyArray(&t);
-            std::string decl = (isConst ? "const " : "") + GlslType(t.Element()) + " " + Prefixed(name);
+            if (isStatic && !isConst) {
+                StaticLocal(t, name);
+                continue;
+            }
+            std::string decl = Prefixed(name);
             if (t.array) decl.append("[").append(std::to_string(t.array)).append("]");
-            if (Accept("=")) decl += " = " + Initialiser(t);
-            else if (isConst) Fail("constant '" + name + "' without a value");
-            body_ += decl + ";\n";
-            Declare(name, {t, Prefixed(name), -1, isConst});
+            Symbol symbol{t, Prefixed(name), -1, isConst};
+            if (Accept("=")) {
+                bool constant = false;
+                decl += " = " + InitialiserOf(t, &constant, &symbol);
+                allConstant &= constant;
+            } else if (isConst) {
+                Fail("constant '" + name + "' without a value");
+            }
+            symbol.glslConstant = allConstant;
+            names += (names.empty() ? "" : ", ") + decl;
+            Declare(name, symbol);
+            declared.push_back(name);
         } while (Accept(","));
         Expect(";");
+        for (const std::string& name : declared) scopes_.back()[name].glslConstant = allConstant;
+        if (!names.empty()) body_ += (allConstant ? "const " : "") + GlslType(type.Element()) + " " + names + ";\n";
+    }
+
+    // A static local keeps its value from call to call: a global of its
+    // own, given its first value the first time its declaration runs (zero
+    // without one).
+    void StaticLocal(const Type& t, const std::string& name) {
+        if (inForInit_) Fail("a static variable in the first clause of a 'for' is not supported");
+        const std::string global = "kv_static" + std::to_string(staticLocals_++) + "_" + name;
+        const std::string set = global + "_set";
+        std::string value;
+        if (Accept("=")) {
+            value = Initialiser(t);
+        } else {
+            const Type element = t.Element();
+            if (!element.Numeric()) Fail("static variable '" + name + "' of type '" + TypeText(t) + "' needs a value");
+            value = GlslType(element) + "(" + (element.base == kBool ? "false" : "0") + ")";
+            if (t.array) {
+                std::string list;
+                for (int k = 0; k < t.array; ++k) list += (k ? ", " : "") + value;
+                value = GlslType(element) + "[" + std::to_string(t.array) + "](" + list + ")";
+            }
+        }
+        const std::string declaration = GlslType(t.Element()) + " " + global +
+                                         (t.array ? "[" + std::to_string(t.array) + "]" : "") + ";\nbool " + set +
+                                         " = false;\n";
+        body_.insert(functionStart_, declaration);
+        functionStart_ += declaration.size();
+        body_ += "if (!" + set + ") { " + set + " = true; " + global + " = " + value + "; }\n";
+        Declare(name, {t, global, -1, false});
     }
 
     // ---- Output ----
     std::string FileName(char kind) const { return RegisterFileName(stage_, kind == 'c' ? 'F' : kind == 'i' ? 'I' : 'B'); }
     void Finish(Translation* out);
+    void RefuseRecursion() const;
     void AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load);
+    std::string UnreadSamplers();
     uint32_t RegistersPerElement(const Type& t, bool rowMajor) const;
     std::string LoadValue(const std::string& target, const Type& t, bool rowMajor, char kind, uint32_t r) const;
     std::string EntryGlue(const Function& main, std::string* declarations);
@@ -1422,8 +2210,16 @@ private:
     Function* function_ = nullptr;
     std::string body_;
     std::string helpers_;              // made while translating, placed before body_
-    std::set<std::string> cellSetters_;
+    std::set<std::string> helperNames_;  // the helpers made so far
+    std::string staticInits_;          // static globals' values, given after the uniforms are read
+    std::set<int> staticUniforms_;     // uniforms and functions the static values read
+    std::set<int> staticCallees_;
+    int variableReads_ = 0;            // variables and functions read so far
     int nesting_ = 0;
+    size_t functionStart_ = 0;  // where the function being read starts in body_
+    bool inForInit_ = false;    // body_ holds a for's first clause only
+    int staticLocals_ = 0;
+    bool writesPointSize_ = false;
 
 public:
     std::vector<VertexInput> inputs_;  // filled by the vertex stage's glue
@@ -1479,12 +2275,37 @@ std::string Translator::LoadValue(const std::string& target, const Type& t, bool
     return "    " + target + " = " + value + ";\n";
 }
 
+ParameterType SamplerType(uint8_t dim) {
+    return dim == kDim1D ? kTypeSampler1D : dim == kDim3D ? kTypeSampler3D : dim == kDimCube ? kTypeSamplerCube
+                                                                                              : kTypeSampler2D;
+}
+
+// Samplers that only functions main never calls read have no register: they
+// become samplers of their own, so that the text still compiles.
+std::string Translator::UnreadSamplers() {
+    std::string declarations;
+    std::set<std::string> declared;
+    for (size_t at; (at = body_.find("@S")) != std::string::npos;) {
+        const size_t end = body_.find('@', at + 2);
+        if (end == std::string::npos) throw Failure{0, "a sampler placeholder without its end"};
+        std::string name = "kv_unread_" + body_.substr(at + 2, end - at - 2);
+        std::replace(name.begin(), name.end(), '.', '_');
+        const Type& t = uniforms_[size_t(SamplerUniform(body_.substr(at, end - at)))].type;
+        if (declared.insert(name).second) declarations += "uniform " + GlslType(t.Element()) + " " + name + ";\n";
+        body_.replace(at, end + 1 - at, name);
+    }
+    return declarations;
+}
+
 void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load) {
     // Explicit bindings take their registers first; the rest fill the lowest
     // free range in declaration order.
     std::map<char, std::vector<bool>> taken;
     std::map<int, uint32_t> placed;
-    auto kindOf = [](const Type& t) { return t.base == kSampler ? 's' : t.base == kInt ? 'i' : t.base == kBool ? 'b' : 'c'; };
+    // Bool vectors live in float registers, as the compiler places them.
+    auto kindOf = [](const Type& t) {
+        return t.base == kSampler ? 's' : t.base == kInt ? 'i' : t.base == kBool && t.cols == 1 ? 'b' : 'c';
+    };
     auto countOf = [&](const Uniform& u) {
         return RegistersPerElement(u.type.Element(), u.rowMajor) * uint32_t(std::max(u.type.array, 1));
     };
@@ -1520,6 +2341,7 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         placed[i] = start;
     }
     const uint32_t floatLimit = stage_ == Stage::Vertex ? 256 : 224;
+    std::set<std::string> textureAliases;
     for (auto [i, reg] : placed) {
         const Uniform& u = uniforms_[size_t(i)];
         const Type& t = u.type;
@@ -1530,15 +2352,28 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         c.elements = uint32_t(std::max(t.array, 1));
         char kind = kindOf(t);
         if (kind == 's') {
-            if (reg >= 8) throw Failure{u.line, "sampler register beyond s7"};
+            if (reg + c.registerCount > 8) throw Failure{u.line, "sampler register beyond s7"};
             c.registerSet = kSetSampler;
             c.parameterClass = kClassObject;
-            c.type = kTypeSampler2D;
-            c.bytes = 4;
+            c.type = SamplerType(t.dim);
+            c.bytes = 4 * c.elements;
             out->constants.push_back(c);
-            std::string name = "kv_s" + std::to_string(reg), placeholder = "@S" + std::to_string(i) + "@";
-            for (size_t at; (at = body_.find(placeholder)) != std::string::npos;)
-                body_.replace(at, placeholder.size(), name);
+            for (uint32_t e = 0; e < c.elements; ++e) {
+                const std::string name = SamplerName(c.type, reg + e), index = "@S" + std::to_string(i);
+                for (const std::string& placeholder : {index + "." + std::to_string(e) + "@", index + "@"}) {
+                    if (placeholder == index + "@" && e) continue;
+                    for (size_t at; (at = body_.find(placeholder)) != std::string::npos;)
+                        body_.replace(at, placeholder.size(), name);
+                }
+            }
+            for (const auto& [state, value] : u.samplerStates) out->samplerStates.push_back({reg, state, value});
+            // The texture its sampler_state names finds the sampler too.
+            if (!u.texture.empty() && textureAliases.insert(u.texture).second) {
+                Constant alias = c;
+                alias.name = u.texture;
+                alias.type = kTypeTexture;
+                out->constants.push_back(alias);
+            }
             continue;
         }
         c.registerSet = kind == 'c' ? kSetFloat4 : kind == 'i' ? kSetInt4 : kSetBool;
@@ -1567,7 +2402,7 @@ void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, 
         // The GLSL globals are filled from the register files on entry.
         const uint32_t step = RegistersPerElement(t.Element(), u.rowMajor);
         for (uint32_t e = 0; e < c.elements; ++e) {
-            std::string target = Prefixed(u.name);
+            std::string target = u.glsl;
             if (t.array) target.append("[").append(std::to_string(e)).append("]");
             *load += LoadValue(target, t.Element(), u.rowMajor, kind, reg + e * step);
         }
@@ -1620,17 +2455,22 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
         if (std::find(inputs.begin(), inputs.end(), semantic) == inputs.end()) inputs.push_back(semantic);
         return "kv_a_" + semantic;
     };
-    auto varying = [&](const std::string& semantic, bool output) {
+    // A value handed from the vertex stage to the pixel stage. Its
+    // interpolation is the one the pixel stage asks for, as on Direct3D 9;
+    // the vertex stage's own modifiers are read and left.
+    auto varying = [&](const std::string& semantic, bool output, const std::string& interpolation) {
         DeclUsage usage;
         uint8_t index;
         if (!SemanticUsage(semantic, &usage, &index) || usage == DeclUsage::Position || usage == DeclUsage::PositionT)
             throw Failure{0, std::string(output ? "vertex output" : "pixel input") + " semantic '" + semantic +
                                  "' is not supported"};
         std::string name = "kv_v_" + semantic;
-        if (declared.insert(name).second) *declarations += std::string(output ? "out" : "in") + " vec4 " + name + ";\n";
+        if (declared.insert(name).second)
+            *declarations += (output || interpolation.empty() ? "" : interpolation + " ") +
+                             std::string(output ? "out" : "in") + " vec4 " + name + ";\n";
         return name;
     };
-    auto readInput = [&](const std::string& semantic, const Type& type) -> std::string {
+    auto readInput = [&](const std::string& semantic, const Type& type, const std::string& interpolation) -> std::string {
         if (!type.Numeric() || type.matrix) throw Failure{0, "input '" + semantic + "' must be a scalar or vector"};
         if (semantic.empty()) throw Failure{0, "an input of 'main' has no semantic"};
         std::string source;
@@ -1639,8 +2479,12 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
             // targets are drawn top-down, and pixel centres lie half a pixel
             // past GL's fragment coordinates.
             source = "vec4(gl_FragCoord.xy - 0.5, 0.0, 0.0)";
+        } else if (semantic == "VFACE0" && stage_ == Stage::Pixel) {
+            // Positive on a triangle whose corners run clockwise on the
+            // target, the side the device faces front.
+            source = "vec4(gl_FrontFacing ? 1.0 : -1.0)";
         } else {
-            source = stage_ == Stage::Vertex ? vertexInput(semantic) : varying(semantic, false);
+            source = stage_ == Stage::Vertex ? vertexInput(semantic) : varying(semantic, false, interpolation);
         }
         static const char* const kParts[] = {"", ".x", ".xy", ".xyz", ""};
         Expr e{source + kParts[type.cols], type.cols == 1 ? ScalarOf(kFloat) : VectorOf(kFloat, type.cols)};
@@ -1659,14 +2503,22 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
                 positionWritten = true;
                 return;
             }
-            after += "    " + varying(semantic, true) + " = kv_pad(" + v + ");\n";
+            if (semantic == "PSIZE0") {
+                if (type.cols != 1) throw Failure{0, "the PSIZE output must be a float"};
+                after += "    gl_PointSize = " + v + ";\n";
+                writesPointSize_ = true;
+                return;
+            }
+            after += "    " + varying(semantic, true, "") + " = kv_pad(" + v + ");\n";
             return;
         }
-        if (semantic == "COLOR0") {
-            if (declared.insert("kv_o_color").second)
-                *declarations += "layout(location = 0) out vec4 kv_o_color;\n";
-            after += "    kv_o_color = kv_pad(" + v + ");\n";
-            colourWritten = true;
+        // COLOR1 to COLOR3 go to the surfaces set on stages 1 to 3.
+        if (semantic.size() == 6 && semantic.rfind("COLOR", 0) == 0 && semantic[5] >= '0' && semantic[5] <= '3') {
+            const std::string target = semantic == "COLOR0" ? "kv_o_color" : "kv_o_color" + semantic.substr(5);
+            if (declared.insert(target).second)
+                *declarations += "layout(location = " + semantic.substr(5) + ") out vec4 " + target + ";\n";
+            after += "    " + target + " = kv_pad(" + v + ");\n";
+            colourWritten |= semantic == "COLOR0";
             return;
         }
         if (semantic == "DEPTH0" && type.cols == 1) {
@@ -1675,26 +2527,42 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
         }
         throw Failure{0, "pixel output semantic '" + semantic + "' is not supported"};
     };
-    auto fields = [&](const Type& type, const std::string& base, bool input) {
-        for (const Field& f : structs_[size_t(type.structId)].fields) {
-            std::string member = base + "." + Prefixed(f.name);
-            if (input) before += "    " + member + " = " + readInput(f.semantic, f.type) + ";\n";
-            else writeOutput(f.semantic, f.type, member);
+    // An array takes one register per element from its semantic's on
+    // (TEXCOORD0, TEXCOORD1, ...).
+    auto element = [&](const std::string& semantic, int k) {
+        size_t digits = semantic.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
+        const int first = digits < semantic.size() ? std::atoi(semantic.c_str() + digits) : 0;
+        if (semantic.empty() || first + k > 255) throw Failure{0, "the array's semantic '" + semantic + "' runs out"};
+        return semantic.substr(0, digits) + std::to_string(first + k);
+    };
+    auto value = [&](const std::string& semantic, const Type& type, const std::string& target, bool input,
+                     const std::string& interpolation) {
+        for (int k = 0; k < std::max(type.array, 1); ++k) {
+            const std::string at = type.array ? target + "[" + std::to_string(k) + "]" : target;
+            const std::string reg = type.array ? element(semantic, k) : semantic;
+            if (input) before += "    " + at + " = " + readInput(reg, type.Element(), interpolation) + ";\n";
+            else writeOutput(reg, type.Element(), at);
         }
+    };
+    auto fields = [&](const Type& type, const std::string& base, bool input) {
+        for (const Field& f : structs_[size_t(type.structId)].fields)
+            value(f.semantic, f.type, base + "." + Prefixed(f.name), input, f.interpolation);
     };
     std::string args;
     for (size_t k = 0; k < main.params.size(); ++k) {
         const Param& p = main.params[k];
         std::string local = "kv_arg" + std::to_string(k);
-        before += "    " + GlslType(p.type) + " " + local + ";\n";
+        before += "    " + GlslType(p.type.Element()) + " " + local +
+                  (p.type.array ? "[" + std::to_string(p.type.array) + "]" : "") + ";\n";
         bool input = p.qualifier != "out", output = p.qualifier != "in";
-        if (p.type.array) throw Failure{0, "array parameters of 'main' are not supported"};
+        if (p.type.base == kStruct && p.type.array) throw Failure{0, "arrays of structs as parameters of 'main' are not supported"};
         if (p.type.base == kStruct) {
             if (input) fields(p.type, local, true);
             if (output) fields(p.type, local, false);
         } else {
-            if (input) before += "    " + local + " = " + readInput(p.semantic, p.type) + ";\n";
-            if (output) writeOutput(p.semantic, p.type, local);
+            if (input) value(p.semantic, p.type, local, true, p.interpolation);
+            if (output) value(p.semantic, p.type, local, false, p.interpolation);
         }
         args += (args.empty() ? "" : ", ") + local;
     }
@@ -1726,37 +2594,82 @@ std::string Translator::EntryGlue(const Function& main, std::string* declaration
     return glue;
 }
 
+// A function that reaches itself through others: the compiler refuses
+// recursion.
+void Translator::RefuseRecursion() const {
+    enum Mark : uint8_t { kNew, kOnPath, kDone };
+    std::vector<Mark> marks(functions_.size(), kNew);
+    // Depth-first with an explicit stack: (function, its callees not yet followed).
+    for (size_t root = 0; root < functions_.size(); ++root) {
+        if (marks[root] != kNew) continue;
+        std::vector<std::pair<int, std::vector<int>>> path;
+        auto enter = [&](int f) {
+            marks[size_t(f)] = kOnPath;
+            const std::set<int>& c = functions_[size_t(f)].callees;
+            path.push_back({f, std::vector<int>(c.begin(), c.end())});
+        };
+        enter(int(root));
+        while (!path.empty()) {
+            auto& [f, pending] = path.back();
+            if (pending.empty()) {
+                marks[size_t(f)] = kDone;
+                path.pop_back();
+                continue;
+            }
+            const int next = pending.back();
+            pending.pop_back();
+            if (marks[size_t(next)] == kOnPath)
+                throw Failure{functions_[size_t(next)].line,
+                              "recursive call to '" + functions_[size_t(next)].name + "': recursion is not allowed"};
+            if (marks[size_t(next)] == kNew) enter(next);
+        }
+    }
+}
+
 void Translator::Finish(Translation* out) {
     int mainIndex = -1;
     for (size_t i = 0; i < functions_.size(); ++i)
-        if (functions_[i].name == "main") mainIndex = int(i);
+        if (functions_[i].name == "main" && functions_[i].defined) mainIndex = int(i);
     if (mainIndex < 0) throw Failure{Cur().line, "entrypoint not found"};
-    // Only the uniforms that main reaches get registers.
-    std::set<int> reached, used;
+    RefuseRecursion();
+    // Only the uniforms that main and the static initial values reach get
+    // registers.
+    std::set<int> reached, used = staticUniforms_;
     std::vector<int> work{mainIndex};
+    work.insert(work.end(), staticCallees_.begin(), staticCallees_.end());
     while (!work.empty()) {
         int f = work.back();
         work.pop_back();
         if (!reached.insert(f).second) continue;
+        if (!functions_[size_t(f)].defined)
+            throw Failure{0, "function '" + functions_[size_t(f)].name + "' is called but has no body"};
         used.insert(functions_[size_t(f)].uniforms.begin(), functions_[size_t(f)].uniforms.end());
         for (int c : functions_[size_t(f)].callees) work.push_back(c);
     }
     std::string load;
     AllocateRegisters(used, out, &load);
+    const std::string unreadSamplers = UnreadSamplers();
     std::string declarations;
     std::string glue = EntryGlue(functions_[size_t(mainIndex)], &declarations);
     std::string text = "#version 330 core\n";
     if (out->floatRegisters) text += "uniform vec4 " + FileName('c') + "[" + std::to_string(out->floatRegisters) + "];\n";
     if (out->intRegisters) text += "uniform ivec4 " + FileName('i') + "[" + std::to_string(out->intRegisters) + "];\n";
     if (out->boolRegisters) text += "uniform bool " + FileName('b') + "[" + std::to_string(out->boolRegisters) + "];\n";
-    for (const Constant& c : out->constants)
-        if (c.registerSet == kSetSampler) text += "uniform sampler2D kv_s" + std::to_string(c.registerIndex) + ";\n";
+    for (const Constant& c : out->constants) {
+        if (c.registerSet != kSetSampler || c.type == kTypeTexture) continue;
+        const char* type = c.type == kTypeSampler3D ? "sampler3D" : c.type == kTypeSamplerCube ? "samplerCube" : "sampler2D";
+        for (uint32_t e = 0; e < c.registerCount; ++e)
+            text += std::string("uniform ") + type + " " + SamplerName(c.type, c.registerIndex + e) + ";\n";
+    }
+    text += unreadSamplers;
     text += declarations + kHelpers;
     if (stage_ == Stage::Pixel) text += kPixelHelpers;
     text += helpers_ + body_;
     text += "void kv_LoadUniforms() {\n" + load + "}\n";
-    text += "void main() {\n    kv_LoadUniforms();\n" + glue + "}\n";
+    text += "void kv_InitStatics() {\n" + staticInits_ + "}\n";
+    text += "void main() {\n    kv_LoadUniforms();\n    kv_InitStatics();\n" + glue + "}\n";
     out->glsl = text;
+    out->writesPointSize = writesPointSize_;
 }
 
 }  // namespace
@@ -1783,6 +2696,11 @@ bool SemanticUsage(const std::string& semantic, DeclUsage* usage, uint8_t* usage
             return true;
         }
     return false;
+}
+
+std::string SamplerName(ParameterType type, uint32_t sampler) {
+    const char* prefix = type == kTypeSampler3D ? "kv_t" : type == kTypeSamplerCube ? "kv_c" : "kv_s";
+    return prefix + std::to_string(sampler);
 }
 
 std::string RegisterFileName(Stage stage, char file) {

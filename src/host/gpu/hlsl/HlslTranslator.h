@@ -1,15 +1,22 @@
 // Translates the Direct3D 9 HLSL that games carry into GLSL 3.30 for the GL
 // device: one stage's source in, the GLSL text and the constant table out.
 //
-// The subset: float, half, int and bool scalars, vectors and matrices, their
-// arrays, sampler2D (in both stages: sampler sN reads texture stage N),
-// structs whose members carry the semantics of every vertex declaration
-// usage, struct uniforms, typedefs, row_major and column_major packing (also
-// by #pragma pack_matrix), the preprocessor's conditionals and macros,
-// functions, `main` per stage, the pixel position VPOS, switch, matrix
-// members (._m12, ._21), mul, sincos, tex2D and the common intrinsics.
-// Anything else fails with a message naming the line, as does nesting
-// deeper than the translator follows.
+// The subset: float, half, int and bool scalars, vectors and matrices
+// (also written vector<T, N> and matrix<T, R, C>; int matrices are float
+// ones), their arrays, samplers of 1D (a 2D texture a row high), 2D, 3D and
+// cube textures and their arrays indexed by constants (in both stages:
+// sampler sN reads texture stage N), sampler_state blocks and the texture
+// objects they name, structs whose members carry the semantics of every
+// vertex declaration usage and interpolation modifiers, struct uniforms,
+// typedefs, annotations (read and left), row_major and column_major packing
+// (also by #pragma pack_matrix), the preprocessor's conditionals, macros and
+// #line, functions (declared before their body, with default values and
+// static locals), `main` per stage with uniform parameters, the pixel
+// position VPOS and facing VFACE, colour outputs COLOR0 to COLOR3, a vertex
+// stage's point size PSIZE, switch, matrix members (._m12, ._21), mul,
+// sincos, the texture lookups and the common intrinsics. Anything else
+// fails with a message naming the line, as does nesting deeper than the
+// translator follows.
 //
 // Uniforms live in register files packed the Direct3D 9 way (a float4 per
 // register; matrices column by column; every array element from a register
@@ -34,7 +41,10 @@ enum ParameterClass : uint32_t {
     kClassScalar = 0, kClassVector = 1, kClassMatrixRows = 2, kClassMatrixColumns = 3, kClassObject = 4,
     kClassStruct = 5
 };
-enum ParameterType : uint32_t { kTypeVoid = 0, kTypeBool = 1, kTypeInt = 2, kTypeFloat = 3, kTypeSampler2D = 12 };
+enum ParameterType : uint32_t {
+    kTypeVoid = 0, kTypeBool = 1, kTypeInt = 2, kTypeFloat = 3, kTypeTexture = 5, kTypeSampler1D = 11,
+    kTypeSampler2D = 12, kTypeSampler3D = 13, kTypeSamplerCube = 14
+};
 
 // One entry of a stage's constant table.
 struct Constant {
@@ -65,10 +75,17 @@ struct Translation {
     std::vector<VertexInput> inputs;
     // Registers the GLSL reads: each file's size in registers.
     uint32_t floatRegisters = 0, intRegisters = 0, boolRegisters = 0;
+    // The states sampler_state blocks set, which hold while the shader draws.
+    std::vector<SamplerSetting> samplerStates;
+    bool writesPointSize = false;  // a vertex stage's PSIZE output
 };
 
 // The GLSL array of a register file: 'F' float, 'I' int, 'B' bool.
 std::string RegisterFileName(Stage stage, char file);
+
+// The GLSL sampler of a sampler register: kv_s<N> for 1D and 2D lookups,
+// kv_t<N> for 3D and kv_c<N> for cube ones.
+std::string SamplerName(ParameterType type, uint32_t sampler);
 
 // Translates the entry point "main" of one stage.
 Translation Translate(const std::string& source, Stage stage);

@@ -744,12 +744,20 @@ bool RegistersFit(uint32_t start, uint32_t count, uint32_t limit) { return start
 
 }  // namespace
 
-DeviceResult RecordingDevice::CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) {
+DeviceResult RecordingDevice::CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader,
+                                          std::string* messages) {
     Trace("CreateShader", {uint64_t(stage), code.floatRegisters, code.intRegisters, code.boolRegisters});
     if (!shader || !code.text) return kErrInvalidCall;
-    if (inner_) return inner_->CreateShader(stage, code, shader);
+    if (inner_) return inner_->CreateShader(stage, code, shader, messages);
     *shader = new RecordedShader(++serial_, stage);
     return kOk;
+}
+
+DeviceResult RecordingDevice::LinkShaders(Shader* vertex, Shader* pixel, std::string* messages) {
+    Trace("LinkShaders", {SerialOf(vertex), SerialOf(pixel)});
+    if (!vertex || !pixel || vertex->Stage() != ShaderStage::Vertex || pixel->Stage() != ShaderStage::Pixel)
+        return kErrInvalidCall;
+    return inner_ ? inner_->LinkShaders(vertex, pixel, messages) : kOk;
 }
 
 DeviceResult RecordingDevice::SetShader(ShaderStage stage, Shader* shader) {

@@ -106,7 +106,9 @@ public:
 
     // Programmable stages: register files kept as written; recording alone,
     // shaders are objects of no code.
-    DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader) override;
+    DeviceResult CreateShader(ShaderStage stage, const ShaderCode& code, Shader** shader,
+                              std::string* messages = nullptr) override;
+    DeviceResult LinkShaders(Shader* vertex, Shader* pixel, std::string* messages = nullptr) override;
     DeviceResult SetShader(ShaderStage stage, Shader* shader) override;
     DeviceResult SetShaderConstantF(ShaderStage stage, uint32_t start, const float* values,
                                     uint32_t registers) override;
