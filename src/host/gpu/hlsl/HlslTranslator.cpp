@@ -496,6 +496,7 @@ private:
             if (!left.lvalue) Fail("the left side of '" + std::string(op) + "' cannot be assigned");
             Expr right = Assignment();
             std::string o = op;
+            if (o != "=" && !left.type.Numeric()) Fail("'" + o + "' on a value of type '" + TypeText(left.type) + "'");
             Type target = (o != "=" && right.type.Scalar()) ? ScalarOf(left.type.base) : left.type;
             if (o == "=" && left.type.base == kStruct) {
                 if (right.type != left.type) Fail("cannot convert struct types");
