@@ -938,8 +938,9 @@ private:
             const std::string code = NumberCode(Cur().text, &isFloat);
             if (isFloat) return false;
             errno = 0;
-            const unsigned long long parsed = std::strtoull(code.c_str(), nullptr, 0);
-            if (errno || parsed > 0xFFFFFFFFull) return false;
+            char* end = nullptr;
+            const unsigned long long parsed = std::strtoull(code.c_str(), &end, 0);
+            if (errno || *end || parsed > 0xFFFFFFFFull) return false;
             *value = int64_t(parsed);
             ++pos_;
             return true;
