@@ -494,6 +494,8 @@ std::vector<ProbeCase> ProbeCases() {
         {"VFACE", "float4 main(float f : VFACE) : COLOR0 { return f; }", false},
         {"second colour output", "void main(float4 c : COLOR0, out float4 a : COLOR0, out float4 b : COLOR1) { a = c; b = c; }", false},
         {"#include", "#include \"common.h\"\n" + body + "{ return c; }", true},
+        {"sampler read only where main never calls",
+         "samplerCUBE s[2];\nfloat4 Unused(float3 d) { return texCUBE(s[1], d); }\n" + body + "{ return c; }", false},
         {"#line", "#line 10\n" + body + "{ return c; }", false},
         {"# in a macro", "#define S(x) #x\n" + body + "{ return c; }", false},
         {"dst", body + "{ return dst(c, c); }", false},

@@ -8,10 +8,9 @@
 // data/shader_language.py works out with numpy (data/shader_language.txt).
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "support/ModelPixels.h"
 #include "support/ScriptCalls.h"
+#include "support/ShaderGame.h"
 #include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
 #include "support/WrittenGameOnX.h"
@@ -23,8 +22,6 @@ using namespace xrun;
 using script::Call;
 using script::Do;
 using script::Set;
-
-constexpr int ROOM_WIDTH = 320, ROOM_HEIGHT = 240;
 
 // ---- Shaders ----
 
@@ -55,16 +52,19 @@ float4 main(float4 col : COLOR0) : COLOR0 {
 
 // The drawn texture reaches stage 2 through the texture the block names,
 // filtered and addressed as the block says (the device's own states are
-// point filtering).
+// point filtering); the script sets the two-colour surface by the name of
+// the other block's texture.
 const char* const kSamplerState = R"(
 texture kv_BaseTexture;
+texture halves < string ResourceName = "halves.png"; >;
 sampler2D mirrored : register(s2) = sampler_state {
     Texture = <kv_BaseTexture>;
     MinFilter = LINEAR; MagFilter = Linear; MipFilter = NONE;
     AddressU = MIRROR; AddressV = CLAMP;
 };
+sampler plain = sampler_state { Texture = (halves); };
 float4 main(float4 col : COLOR0, float2 uv : TEXCOORD0) : COLOR0 {
-    return tex2D(mirrored, float2(uv.x * 2 - 0.5, uv.y));
+    return tex2D(mirrored, float2(uv.x * 2 - 0.5, uv.y)) * 0.5 + tex2D(plain, float2(0.75, 0.5)) * 0.5;
 }
 )";
 
@@ -211,7 +211,8 @@ std::vector<LanguageCase> Cases() {
         {"tex1D", kPassThroughVertex, kTex1D, Draw::Surface,
          Do("texture_set_stage", {Sampler("ramp"), TextureOf("global.row")})},
         {"tex3D_texCUBE", kPassThroughVertex, kTex3DCube, Draw::Rectangle, ""},
-        {"sampler_state", kPassThroughVertex, kSamplerState, Draw::Row, ""},
+        {"sampler_state", kPassThroughVertex, kSamplerState, Draw::Row,
+         Do("texture_set_stage", {Sampler("halves"), TextureOf("global.surf")})},
         {"sampler_array", kPassThroughVertex, kSamplerArray, Draw::Surface,
          Do("texture_set_stage", {Sampler("layers"), TextureOf("global.row")}) +
              Do("texture_set_stage", {"2", TextureOf("global.surf")})},
@@ -234,21 +235,7 @@ std::vector<LanguageCase> Cases() {
 }
 
 std::vector<uint8_t> LanguageGame(const std::string& create, const std::string& draw, const ShaderRecord& shader) {
-    ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.majorVersion = 2;
-    header.windowWidth = ROOM_WIDTH;
-    header.windowHeight = ROOM_HEIGHT;
-    header.lastInstanceId = 100002;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    WriteChunk_SHDR(w, {shader});
-    RoomRecord room = OneInstanceLayerRoom("rmLanguage", ROOM_WIDTH, ROOM_HEIGHT);
-    const std::vector<ScriptedObject> objects = {{"oLanguage", true, {{0, 0, create}, {8, 0, draw}}}};
-    std::map<std::string, int32_t> scopes;
-    for (const char* name : {"surf", "row", "frames", "fmt", "vb", "s1", "s2"}) scopes[name] = WRITTEN_GLOBAL;
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, scopes);
+    return WrittenShaderGame(create, draw, {shader}, {"surf", "row", "frames", "fmt", "vb", "s1", "s2"});
 }
 
 std::string EndAt(int frames) {
@@ -294,23 +281,11 @@ void ExpectModelPixels(const std::string& name, const ShaderRecord& shader, cons
     const std::vector<ModelPixel> expected = ModelPixels("run/data/shader_language.txt", name);
     ASSERT_FALSE(expected.empty()) << name;
     GameFolder folder;
-    std::vector<uint32_t> seen(expected.size());
-    const xrun::RunResult run =
-        xrun::RunOnX(folder, LanguageGame(create, draw, shader), [&](Display* d, int left, int top) {
-            bool all = true;
-            for (size_t i = 0; i < expected.size(); ++i) {
-                seen[i] = ScreenPixel(d, left + expected[i].x, top + expected[i].y);
-                all &= Near(seen[i], expected[i].colour, 2);
-            }
-            return all;
-        });
+    std::string seen;
+    const xrun::RunResult run = RunUntilModelShown(folder, LanguageGame(create, draw, shader), expected, &seen);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(PrintedNumbers(run.output, "compiled"), std::vector<double>{1}) << run.output;
-    std::ostringstream shown;
-    for (size_t i = 0; i < expected.size(); ++i)
-        shown << " (" << expected[i].x << ", " << expected[i].y << ") " << std::hex << seen[i] << " for "
-              << expected[i].colour << std::dec;
-    EXPECT_TRUE(run.shown) << name << ":" << shown.str();
+    EXPECT_TRUE(run.shown) << name << ":" << seen;
 }
 
 ShaderRecord Record(const char* vertex, const char* pixel) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "support/ModelPixels.h"
+#include "support/ShaderGame.h"
 #include "support/ShaderSources.h"
 #include "support/WrittenGame.h"
 #include "support/WrittenGameOnX.h"
@@ -81,22 +82,7 @@ std::string Rectangle(int x) {
 
 std::vector<uint8_t> ShaderGame(const std::string& create, const std::string& draw,
                                 const std::vector<ShaderRecord>& shaders = Shaders()) {
-    ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.majorVersion = 2;
-    header.windowWidth = ROOM_WIDTH;
-    header.windowHeight = ROOM_HEIGHT;
-    header.lastInstanceId = 100002;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
-    WriteChunk_SHDR(w, shaders);
-    RoomRecord room = OneInstanceLayerRoom("rmShaders", ROOM_WIDTH, ROOM_HEIGHT);
-    const std::vector<ScriptedObject> objects = {{"oShaders", true, {{0, 0, create}, {8, 0, draw}}}};
-    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {{"surf", WRITTEN_GLOBAL},
-                                                                          {"frames", WRITTEN_GLOBAL},
-                                                                          {"fmt", WRITTEN_GLOBAL},
-                                                                          {"vb", WRITTEN_GLOBAL}});
+    return WrittenShaderGame(create, draw, shaders, {"surf", "frames", "fmt", "vb"});
 }
 
 std::string CountFramesAndEndAt(int frames) {
@@ -735,22 +721,11 @@ TEST_P(ShaderConstructsOnX, DrawsTheModelsPixels) {
     draw += Do("shader_reset", {}) + CountFramesAndEndAt(180);
 
     GameFolder folder;
-    std::vector<uint32_t> seen(expected.size());
-    const xrun::RunResult run = xrun::RunOnX(folder, ShaderGame(create, draw, {record}), [&](Display* d, int left, int top) {
-        bool all = true;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            seen[i] = ScreenPixel(d, left + expected[i].x, top + expected[i].y);
-            all &= Near(seen[i], expected[i].colour, 2);
-        }
-        return all;
-    });
+    std::string seen;
+    const xrun::RunResult run = RunUntilModelShown(folder, ShaderGame(create, draw, {record}), expected, &seen);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(PrintedNumbers(run.output, "compiled"), std::vector<double>{1}) << run.output;
-    std::ostringstream shown;
-    for (size_t i = 0; i < expected.size(); ++i)
-        shown << " (" << expected[i].x << ", " << expected[i].y << ") " << std::hex << seen[i] << " for "
-              << expected[i].colour << std::dec;
-    EXPECT_TRUE(run.shown) << c.name << ":" << shown.str();
+    EXPECT_TRUE(run.shown) << c.name << ":" << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, ShaderConstructsOnX, testing::ValuesIn(kConstructs),

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "support/WrittenGameOnX.h"
+#include "support/XServer.h"
+
 struct ModelPixel {
     int x, y;
     uint32_t colour;
@@ -28,4 +31,26 @@ inline std::vector<ModelPixel> ModelPixels(const std::string& path, const std::s
         }
     }
     return pixels;
+}
+
+// Runs the game on an X server of its own until the window shows every
+// model pixel (within 2 of each channel) or the game ends. `seen` gets the
+// pixels last read set out beside the expected ones.
+inline xrun::RunResult RunUntilModelShown(const GameFolder& folder, const std::vector<uint8_t>& image,
+                                          const std::vector<ModelPixel>& expected, std::string* seen) {
+    std::vector<uint32_t> pixels(expected.size());
+    const xrun::RunResult run = xrun::RunOnX(folder, image, [&](Display* d, int left, int top) {
+        bool all = true;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            pixels[i] = xrun::ScreenPixel(d, left + expected[i].x, top + expected[i].y);
+            all &= xrun::Near(pixels[i], expected[i].colour, 2);
+        }
+        return all;
+    });
+    std::ostringstream shown;
+    for (size_t i = 0; i < expected.size(); ++i)
+        shown << " (" << expected[i].x << ", " << expected[i].y << ") " << std::hex << pixels[i] << " for "
+              << expected[i].colour << std::dec;
+    *seen = shown.str();
+    return run;
 }

@@ -63,7 +63,8 @@ def tex3d_cube(x, y):
 
 def sampler_state(x, y):
     u, v = uv(x, y)
-    return tuple(linear_mirrored(ROW, u * f32(2) - f32(0.5)))
+    halves = SURF[20, 30]  # the two-colour surface at (0.75, 0.5)
+    return tuple(linear_mirrored(ROW, u * f32(2) - f32(0.5)) * f32(0.5) + halves * f32(0.5))
 
 
 def sampler_array(x, y):

@@ -2197,6 +2197,7 @@ private:
     void Finish(Translation* out);
     void RefuseRecursion() const;
     void AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load);
+    std::string UnreadSamplers();
     uint32_t RegistersPerElement(const Type& t, bool rowMajor) const;
     std::string LoadValue(const std::string& target, const Type& t, bool rowMajor, char kind, uint32_t r) const;
     std::string EntryGlue(const Function& main, std::string* declarations);
@@ -2279,6 +2280,23 @@ std::string Translator::LoadValue(const std::string& target, const Type& t, bool
 ParameterType SamplerType(uint8_t dim) {
     return dim == kDim1D ? kTypeSampler1D : dim == kDim3D ? kTypeSampler3D : dim == kDimCube ? kTypeSamplerCube
                                                                                               : kTypeSampler2D;
+}
+
+// Samplers that only functions main never calls read have no register: they
+// become samplers of their own, so that the text still compiles.
+std::string Translator::UnreadSamplers() {
+    std::string declarations;
+    std::set<std::string> declared;
+    for (size_t at; (at = body_.find("@S")) != std::string::npos;) {
+        const size_t end = body_.find('@', at + 2);
+        if (end == std::string::npos) throw Failure{0, "a sampler placeholder without its end"};
+        std::string name = "kv_unread_" + body_.substr(at + 2, end - at - 2);
+        std::replace(name.begin(), name.end(), '.', '_');
+        const Type& t = uniforms_[size_t(SamplerUniform(body_.substr(at, end - at)))].type;
+        if (declared.insert(name).second) declarations += "uniform " + GlslType(t.Element()) + " " + name + ";\n";
+        body_.replace(at, end + 1 - at, name);
+    }
+    return declarations;
 }
 
 void Translator::AllocateRegisters(const std::set<int>& used, Translation* out, std::string* load) {
@@ -2632,6 +2650,7 @@ void Translator::Finish(Translation* out) {
     }
     std::string load;
     AllocateRegisters(used, out, &load);
+    const std::string unreadSamplers = UnreadSamplers();
     std::string declarations;
     std::string glue = EntryGlue(functions_[size_t(mainIndex)], &declarations);
     std::string text = "#version 330 core\n";
@@ -2644,6 +2663,7 @@ void Translator::Finish(Translation* out) {
         for (uint32_t e = 0; e < c.registerCount; ++e)
             text += std::string("uniform ") + type + " " + SamplerName(c.type, c.registerIndex + e) + ";\n";
     }
+    text += unreadSamplers;
     text += declarations + kHelpers;
     if (stage_ == Stage::Pixel) text += kPixelHelpers;
     text += helpers_ + body_;
