@@ -114,6 +114,12 @@ TEST(HlslTranslator, SourceOutsideTheSubsetFailsWithAMessage) {
     };
     const Case cases[] = {
         {"no main", Stage::Pixel, "float4 f() : COLOR0 { return 0; }", "entrypoint not found"},
+        {"compound assignment to a struct", Stage::Pixel,
+         "struct S { float a; };\nfloat4 main(float4 c : COLOR0) : COLOR0 { S s = (S)0; s += 1; return c; }",
+         "'+=' on a value of type 'S'"},
+        {"one-row matrix", Stage::Pixel, "float1x3 m;", "type 'float1x3' is not supported"},
+        {"++ on a bool", Stage::Pixel, "float4 main(float4 c : COLOR0) : COLOR0 { bool b = true; b++; return c; }",
+         "'++' needs a number"},
         {"directive", Stage::Pixel, "#include \"x.h\"\n", "'#include' is not supported"},
         {"making a string", Stage::Pixel, "#define F(x) #y\n", "'#' in macro 'F' is not followed by a parameter"},
         {"truncation", Stage::Pixel, "float4 main(float4 c : COLOR0) : COLOR0 { float2 t = c; return c; }",

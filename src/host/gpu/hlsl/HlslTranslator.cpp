@@ -496,6 +496,7 @@ private:
             if (!left.lvalue) Fail("the left side of '" + std::string(op) + "' cannot be assigned");
             Expr right = Assignment();
             std::string o = op;
+            if (o != "=" && !left.type.Numeric()) Fail("'" + o + "' on a value of type '" + TypeText(left.type) + "'");
             Type target = (o != "=" && right.type.Scalar()) ? ScalarOf(left.type.base) : left.type;
             if (o == "=" && left.type.base == kStruct) {
                 if (right.type != left.type) Fail("cannot convert struct types");
@@ -937,8 +938,9 @@ private:
             const std::string code = NumberCode(Cur().text, &isFloat);
             if (isFloat) return false;
             errno = 0;
-            const unsigned long long parsed = std::strtoull(code.c_str(), nullptr, 0);
-            if (errno || parsed > 0xFFFFFFFFull) return false;
+            char* end = nullptr;
+            const unsigned long long parsed = std::strtoull(code.c_str(), &end, 0);
+            if (errno || *end || parsed > 0xFFFFFFFFull) return false;
             *value = int64_t(parsed);
             ++pos_;
             return true;
