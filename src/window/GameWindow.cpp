@@ -149,12 +149,12 @@ void CreateMainWindow(int width, int height) {
     // Headless runs, and runs on a system without a display, draw offscreen;
     // a person who expected a window hears why there is none, once.
     static bool s_toldNoDisplay = false;
-    const bool onDisplay = !g_Headless && Host_VideoStart();
-    if (!g_Headless && !onDisplay && !s_toldNoDisplay) {
+    const bool started = !g_Headless && Host_VideoStart();
+    if (!g_Headless && (!started || Host_VideoFellBackOffscreen()) && !s_toldNoDisplay) {
         s_toldNoDisplay = true;
         fprintf(stderr, "korvane: no display could be opened: the game runs without a window\n");
     }
-    if (!onDisplay) Host_UseOffscreenVideo();
+    if (!started) Host_UseOffscreenVideo();
     int32_t screenWidth = 0, screenHeight = 0;
     Host_GetScreenSize(&screenWidth, &screenHeight);
     int32_t clientWidth = width, clientHeight = height;
