@@ -1035,4 +1035,34 @@ TEST(DebuggerRemote, KvdebugSaysWhyItCannotAttach) {
         << folder.Read("first.txt");
 }
 
+// Ctrl-C while kvdebug waits for a breakpoint that is never met (the
+// creation event ran before it attached): the wait ends with one line, and
+// the next commands are taken, down to ending the game.
+TEST(DebuggerRemote, CtrlCEndsAKvdebugWaitAndTheNextCommandIsTaken) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const std::string until = "for i in $(seq 1800); do grep -qs ";
+    const std::string commands =
+        "{ printf 'break kvl_Object_oTarget_Create_0 0\\nwait\\n'; " + until +
+        "'breakpoint at' kvdebug.txt && break; sleep 0.1; done; sleep 1; kill -INT $(cat kvdebug.pid); " + until +
+        "interrupted kvdebug.txt && break; sleep 0.1; done; printf 'where\\nbreak kvl_Object_oTarget_Step_0 0\\n"
+        "wait\\nset steps 100000\\nclear kvl_Object_oTarget_Step_0 0\\ncontinue\\nquit\\n'; }";
+    // Started apart, kvdebug has its process id to be interrupted by, and
+    // keeps the pipe as its input.
+    const std::string kvdebug = "{ " + until + "'Debugger listening on' out.txt && break; sleep 0.1; done; exec 3<&0; "
+                                "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + port +
+                                " <&3 >kvdebug.txt 2>&1 & echo $! >kvdebug.pid; wait $!; }";
+    const auto run = folder.Run(DebuggedGame(100000), "-debugger " + port, "", commands + " | " + kvdebug);
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    EXPECT_EQ(session,
+              "breakpoint at kvl_Object_oTarget_Create_0+0\n"
+              "kvdebug: interrupted\n"
+              "running\n"
+              "breakpoint at kvl_Object_oTarget_Step_0+0\n"
+              "held at kvl_Object_oTarget_Step_0+0\n"
+              "steps = 100000\n"
+              "cleared kvl_Object_oTarget_Step_0+0\n");
+}
+
 }  // namespace
