@@ -23,38 +23,66 @@ constexpr char kLoopback[] = "127.0.0.1";
 constexpr char kAnnouncement[] = "KVA:Ping";
 constexpr int kAnnouncementSize = 8;  // no terminator
 constexpr int64_t kAnnouncePeriod = 500000;
-// A client that stops reading must not hold the game for ever.
-constexpr int kSendTimeoutMilliseconds = 5000;
+// A reply waits this long for a client that has stopped reading (no byte
+// taken), and this long in all, before the link gives up on the client.
+constexpr int64_t kSendIdleMicroseconds = 1000000;
+constexpr int64_t kSendTotalMicroseconds = 5000000;
 
 // The connected client as the debugger sees it: the server queues its
-// requests as they come, the link hands them over in order.
+// requests as they come, the link hands them over in order. A reply that
+// cannot go whole breaks the link: what the client read after a cut reply
+// would be out of step, so it is let go (the server drops it at its next
+// round) and may attach again.
 class SocketLink final : public DebugLink {
 public:
     explicit SocketLink(zzSocket* socket) : client(socket) {}
 
     bool Receive(std::vector<uint8_t>& packet) override {
-        if (m_requests.empty()) return false;
+        if (m_broken || m_requests.empty()) return false;
         packet = std::move(m_requests.front());
         m_requests.pop_front();
         return true;
     }
     void Send(const uint8_t* data, size_t size) override {
-        for (size_t sent = 0; sent < size;) {
-            const int part = client->SendRaw(data + sent, (int)std::min<size_t>(size - sent, 1u << 20));
-            if (part <= 0) {
-                g_ReleaseConsole->Output("Debugger send failed after %d of %d bytes\n", (int)sent, (int)size);
-                return;
-            }
-            sent += (size_t)part;
-        }
+        if (m_broken) return;
+        const size_t sent = SendWhole(data, size);
+        if (sent == size) return;
+        m_broken = true;
+        m_requests.clear();
+        g_ReleaseConsole->Output("Debugger send failed after %zu of %zu bytes, closing the link\n", sent, size);
     }
-    bool Connected() const override { return true; }  // the server reports its leaving
-    void Queue(const uint8_t* data, int32_t size) { m_requests.emplace_back(data, data + size); }
+    bool Connected() const override { return !m_broken; }
+    bool Broken() const { return m_broken; }
+    void Queue(const uint8_t* data, int32_t size) {
+        if (!m_broken) m_requests.emplace_back(data, data + size);
+    }
 
     zzSocket* const client;
 
 private:
+    // The bytes that went: all of them, unless the client stopped taking them.
+    size_t SendWhole(const uint8_t* data, size_t size) {
+        const int64_t start = Timing_Time();
+        int64_t lastMoved = start;
+        size_t sent = 0;
+        while (sent < size) {
+            const int part = client->SendRaw(data + sent, (int)std::min<size_t>(size - sent, 1u << 20));
+            const int64_t now = Timing_Time();
+            if (part > 0) {
+                sent += (size_t)part;
+                lastMoved = now;
+                continue;
+            }
+            if (part == 0 || HostSocket_LastError() != HOST_WOULD_BLOCK) break;
+            const int64_t left = std::min(lastMoved + kSendIdleMicroseconds, start + kSendTotalMicroseconds) - now;
+            if (left <= 0) break;
+            HostSocket_WaitWritable(client->handle, (int)std::max<int64_t>(left / 1000, 1));
+        }
+        return sent;
+    }
+
     std::deque<std::vector<uint8_t>> m_requests;
+    bool m_broken = false;
 };
 
 DebuggerOptions s_options;
@@ -151,7 +179,11 @@ void DebuggerShutdown() {
 }
 
 void DebugServer_Process() {
-    if (s_server) Network_ProcessServer(s_server);
+    if (!s_server) return;
+    // A link broken by a cut reply lets its client go first, so that the
+    // debugger sees the end of the connection and can attach again.
+    if (s_link && s_link->Broken()) s_server->Disconnect(s_link->client);
+    Network_ProcessServer(s_server);
 }
 
 int64_t DebugServer_ReceiveBufferBytes() { return s_server ? (int64_t)s_server->receiveBuffer.size() : 0; }
@@ -168,7 +200,6 @@ void DebugServer_Announce() {
 
 void DebugServer_ClientReady(zzSocket* client) {
     if (s_link) return;  // the server takes one client at a time
-    client->SetTimeouts(0, kSendTimeoutMilliseconds);
     s_link = new SocketLink(client);
     DebuggerAttach(s_link);
     g_ThirdConsole->Output("Debugger connected\n");

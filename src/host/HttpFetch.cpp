@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <type_traits>
 
+#include "host/Clock.h"
 #include "host/DynamicLibrary.h"
 
 namespace {
@@ -99,19 +101,138 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* context) {
     return size * count;
 }
 
-void SetMethodAndBody(const Curl& curl, CURL* handle, const HostHttpRequest& request) {
-    if (request.method == "POST") {
-        curl.setopt(handle, CURLOPT_POST, 1L);
-    } else if (request.method != "GET") {
-        curl.setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+// One request of a transfer: the first, or one a redirect leads to.
+struct Hop {
+    std::string url;
+    std::string method;
+    bool withBody = false;
+    // The caller's credentials (its Authorization and Cookie headers) go only
+    // where the first request went.
+    bool withCredentials = true;
+};
+
+void SetMethodAndBody(const Curl& curl, CURL* handle, const Hop& hop, const std::vector<uint8_t>& body) {
+    // From a plain GET: the handle may carry an earlier hop's method.
+    curl.setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl.setopt(handle, CURLOPT_CUSTOMREQUEST, (const char*)nullptr);
+    if (hop.method == "HEAD") {
+        // The answer to a HEAD has no body, whatever its headers announce.
+        curl.setopt(handle, CURLOPT_NOBODY, 1L);
+        return;
     }
-    if (request.hasBody) {
-        if (request.method == "GET") curl.setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
-        curl.setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)request.body.size());
-        curl.setopt(handle, CURLOPT_POSTFIELDS, request.body.empty() ? "" : (const char*)request.body.data());
-    } else if (request.method == "POST") {
+    if (hop.method == "POST") {
+        curl.setopt(handle, CURLOPT_POST, 1L);
+    } else if (hop.method != "GET") {
+        curl.setopt(handle, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+    }
+    if (hop.withBody) {
+        if (hop.method == "GET") curl.setopt(handle, CURLOPT_CUSTOMREQUEST, "GET");
+        curl.setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)body.size());
+        curl.setopt(handle, CURLOPT_POSTFIELDS, body.empty() ? "" : (const char*)body.data());
+    } else if (hop.method == "POST") {
         curl.setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)0);
         curl.setopt(handle, CURLOPT_POSTFIELDS, "");
+    }
+}
+
+bool StartsWithName(const std::string& line, const char* name) {
+    return strncasecmp(line.c_str(), name, strlen(name)) == 0;
+}
+
+// The caller's header lines for a hop: without its credentials where they do
+// not go, and without the body's length and type when the body was dropped.
+curl_slist* HopHeaders(const Curl& curl, const HostHttpRequest& request, const Hop& hop) {
+    curl_slist* headers = nullptr;
+    bool typed = false;
+    for (const std::string& line : request.headers) {
+        if (!hop.withCredentials && (StartsWithName(line, "Authorization:") || StartsWithName(line, "Cookie:")))
+            continue;
+        if (!hop.withBody && (StartsWithName(line, "Content-Length:") || StartsWithName(line, "Content-Type:")) &&
+            request.hasBody)
+            continue;
+        headers = curl.slistAppend(headers, line.c_str());
+        typed = typed || StartsWithName(line, "Content-Type:");
+    }
+    // A body goes with the caller's headers only, not a type of libcurl's choosing.
+    if (hop.withBody && !typed) headers = curl.slistAppend(headers, "Content-Type:");
+    return headers;
+}
+
+// libcurl follows the redirects of these methods as the protocol has them
+// (a POST becomes a GET on 301, 302 and 303; 307 and 308 keep it). It would
+// keep any other method on a 303, so those are followed hop by hop here.
+bool CurlFollows(const std::string& method) { return method == "GET" || method == "POST" || method == "HEAD"; }
+
+bool IsRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// "scheme://host:port" of an address, lower case, with the scheme's port
+// when none is given; credentials in it are left out.
+std::string OriginOf(const std::string& url) {
+    const size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) return url;
+    std::string scheme = url.substr(0, schemeEnd);
+    const size_t hostStart = schemeEnd + 3;
+    std::string authority = url.substr(hostStart, url.find_first_of("/?#", hostStart) - hostStart);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    std::string origin = scheme + "://" + authority;
+    for (char& c : origin) c = (char)tolower((unsigned char)c);
+    const size_t colon = authority.rfind(':'), bracket = authority.rfind(']');
+    const bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+    if (!hasPort) origin += StartsWithName(scheme, "https") ? ":443" : ":80";
+    return origin;
+}
+
+}  // namespace
+
+namespace {
+
+// One hop: its method, body and headers, then the transfer.
+CURLcode PerformHop(Transfer& transfer, const Hop& hop) {
+    const Curl& curl = transfer.curl;
+    curl_slist* headers = HopHeaders(curl, transfer.request, hop);
+    curl.setopt(transfer.handle, CURLOPT_URL, hop.url.c_str());
+    curl.setopt(transfer.handle, CURLOPT_HTTPHEADER, headers);
+    SetMethodAndBody(curl, transfer.handle, hop, transfer.request.body);
+    const CURLcode code = curl.perform(transfer.handle);
+    curl.setopt(transfer.handle, CURLOPT_HTTPHEADER, (curl_slist*)nullptr);
+    if (headers) curl.slistFree(headers);
+    return code;
+}
+
+// A method libcurl would not follow as the protocol has it, one hop at a
+// time: a 303 leads on with a GET and no body, any other redirect with the
+// same method and body; the total time-out and the redirect limit cover all
+// hops, and what a redirect answer carried is dropped.
+CURLcode PerformFollowingHere(Transfer& transfer) {
+    const HostHttpRequest& request = transfer.request;
+    const Curl& curl = transfer.curl;
+    curl.setopt(transfer.handle, CURLOPT_FOLLOWLOCATION, 0L);
+    const int64_t started = Host_ClockMicroseconds();
+    const std::string firstOrigin = OriginOf(request.url);
+    Hop hop{request.url, request.method, request.hasBody, true};
+    for (int32_t redirects = 0;; ++redirects) {
+        if (request.totalMilliseconds > 0) {
+            const int64_t left = request.totalMilliseconds - (Host_ClockMicroseconds() - started) / 1000;
+            if (left <= 0) return CURLE_OPERATION_TIMEDOUT;
+            curl.setopt(transfer.handle, CURLOPT_TIMEOUT_MS, (long)left);
+        }
+        const CURLcode code = PerformHop(transfer, hop);
+        long status = 0;
+        char* location = nullptr;
+        curl.getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+        curl.getinfo(transfer.handle, CURLINFO_REDIRECT_URL, &location);
+        if (code != CURLE_OK || !IsRedirect(status) || !location) return code;
+        if (request.mostRedirects >= 0 && redirects >= request.mostRedirects) return CURLE_TOO_MANY_REDIRECTS;
+        hop.url = location;
+        hop.withCredentials = OriginOf(hop.url) == firstOrigin;
+        if (status == 303) {
+            hop.method = "GET";
+            hop.withBody = false;
+        }
+        transfer.response->body.clear();
+        if (transfer.progress) transfer.progress->received.store(0);
     }
 }
 
@@ -129,21 +250,10 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
         return false;
     }
     Transfer transfer{curl, handle, request, response, progress};
-    curl_slist* headers = nullptr;
-    bool typed = false;
-    for (const std::string& line : request.headers) {
-        headers = curl.slistAppend(headers, line.c_str());
-        typed = typed || strncasecmp(line.c_str(), "Content-Type:", 13) == 0;
-    }
-    // A body goes with the caller's headers only, not a type of libcurl's choosing.
-    if (request.hasBody && !typed) headers = curl.slistAppend(headers, "Content-Type:");
-    curl.setopt(handle, CURLOPT_URL, request.url.c_str());
     curl.setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody);
     curl.setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl.setopt(handle, CURLOPT_HEADERFUNCTION, CollectHeader);
     curl.setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl.setopt(handle, CURLOPT_HTTPHEADER, headers);
-    curl.setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl.setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl.setopt(handle, CURLOPT_XFERINFOFUNCTION, CancelCheck);
     curl.setopt(handle, CURLOPT_NOPROGRESS, 0L);
@@ -159,10 +269,15 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
         curl.setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl.setopt(handle, CURLOPT_LOW_SPEED_TIME, (long)((request.idleMilliseconds + 999) / 1000));
     }
-    if (request.totalMilliseconds > 0) curl.setopt(handle, CURLOPT_TIMEOUT_MS, (long)request.totalMilliseconds);
-    curl.setopt(handle, CURLOPT_MAXREDIRS, (long)request.mostRedirects);
-    SetMethodAndBody(curl, handle, request);
-    const CURLcode code = curl.perform(handle);
+    CURLcode code;
+    if (CurlFollows(request.method)) {
+        curl.setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.setopt(handle, CURLOPT_MAXREDIRS, (long)request.mostRedirects);
+        if (request.totalMilliseconds > 0) curl.setopt(handle, CURLOPT_TIMEOUT_MS, (long)request.totalMilliseconds);
+        code = PerformHop(transfer, Hop{request.url, request.method, request.hasBody, true});
+    } else {
+        code = PerformFollowingHere(transfer);
+    }
     long status = 0;
     curl.getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     response->status = int32_t(status);
@@ -172,12 +287,11 @@ bool Host_HttpRequest(const HostHttpRequest& request, HostHttpResponse* response
                           std::to_string(request.bodyLimit) + " bytes";
     } else if (code != CURLE_OK) {
         response->error = std::string("curl_easy_perform: ") + curl.strerror(code);
-        // Part of an answer that ran out of time, or of a redirect beyond the
-        // last one allowed, is no answer.
-        if (code == CURLE_OPERATION_TIMEDOUT || code == CURLE_TOO_MANY_REDIRECTS) response->body.clear();
+        // Part of a redirect beyond the last one allowed is no answer; what
+        // came of an answer that stalled or ran out of time stays.
+        if (code == CURLE_TOO_MANY_REDIRECTS) response->body.clear();
     }
     curl.cleanup(handle);
-    if (headers) curl.slistFree(headers);
     return code == CURLE_OK && !transfer.tooLong;
 }
 

@@ -23,8 +23,11 @@ struct HostHttpRequest {
     int32_t idleMilliseconds = 0;
     // The whole transfer, redirects included, fails once it has taken
     // totalMilliseconds (0: no limit), and so does one asked to follow more
-    // than mostRedirects redirects (-1: any number). A transfer a limit cuts
-    // off keeps nothing of its body.
+    // than mostRedirects redirects (-1: any number). A transfer a time limit
+    // cuts off keeps what had come of its body; one beyond the redirects
+    // allowed keeps nothing. A 303 is followed with a GET (no body), a 301
+    // or 302 of a POST too; other redirects keep the method and the body.
+    // A HEAD reads no body, whatever the answer's headers announce.
     int32_t totalMilliseconds = 0;
     int32_t mostRedirects = -1;
 };

@@ -96,11 +96,11 @@ constexpr int64_t HTTP_BODY_LIMIT = (int64_t)256 << 20;
 void Http_SetBodyLimit(int64_t bytes);
 // The default limits and time-outs again (the end of a run).
 void Http_ResetLimits();
-// Every request fails (its event carries "status" -1) when its connection is
-// not made within the connect time-out, when nothing moves for the idle
-// time-out, or when the whole request has not ended within the total
-// time-out, so that a silent or trickling server holds a request thread only
-// that long. Milliseconds; the idle one counts in whole seconds. Set for the
+// Every request fails when its connection is not made within the connect
+// time-out, when nothing moves for the idle time-out, or when the whole
+// request has not ended within the total time-out, so that a silent or
+// trickling server holds a request thread only that long; its event carries
+// what of the body had come ("status" 0), or "status" -1 when nothing had. Milliseconds; the idle one counts in whole seconds. Set for the
 // requests made after; 0 or less brings a default back.
 constexpr int32_t HTTP_CONNECT_TIMEOUT = 60000;
 constexpr int32_t HTTP_IDLE_TIMEOUT = 30000;

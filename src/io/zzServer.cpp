@@ -163,20 +163,25 @@ void zzServer::ProcessStream() {
     HostSocket handles[SOCKET_SET_CAPACITY];
     uint8_t ready[SOCKET_SET_CAPACITY];
     int32_t count = 0;
+    bool held = false;
     for (int32_t i = 0; i < all.end; ++i)
         if (zzSocket* socket = all.sockets[i]; socket && socket->handle != HOST_NO_SOCKET) {
             candidates[count] = {socket, socket->serial};
             handles[count++] = socket->handle;
+            held = held || socket->HoldsPackets();
         }
     const int result = HostSocket_PollReadable(handles, count, ready, 0);
-    if (result == 0) return;
+    if (result == 0 && !held) return;
     if (result < 0) {
         Network_LogSocketError();
         return;
     }
     for (int32_t i = 0; i < count && !destroyed; ++i) {
         zzSocket* socket = candidates[i].socket;
-        if (!ready[i] || !all.Contains(socket) || socket->serial != candidates[i].serial) continue;
+        // A client with packets held back by the last step is served though
+        // nothing new has come.
+        if ((!ready[i] && !socket->HoldsPackets()) || !all.Contains(socket) || socket->serial != candidates[i].serial)
+            continue;
         if (socket == listener)
             AcceptPending();
         else if (!socket->ReceiveStream(this) && !destroyed && all.Contains(socket))
@@ -254,6 +259,10 @@ void zzServer::RefuseGreeted(zzSocket* client) {
     ForgetClient(client);
 }
 
+void zzServer::Disconnect(zzSocket* client) {
+    if (client && client != listener && all.Contains(client)) DropClient(client);
+}
+
 void zzServer::DropClient(zzSocket* client) {
     g_ReleaseConsole->Output("Client(%d) Disconnected: %s\n", client->id, client->addressText);
     const int32_t port = client->port;
@@ -276,12 +285,15 @@ void zzServer::ProcessDatagrams() {
     HostSocket handle = listener->handle;
     uint8_t ready = 0;
     if (HostSocket_PollReadable(&handle, 1, &ready, 0) < 1 || !ready) return;
-    while (!destroyed && listener->handle != HOST_NO_SOCKET) {
+    // What the budget leaves waits with the system for the next step.
+    SocketReadBudget budget;
+    while (!destroyed && listener->handle != HOST_NO_SOCKET && !budget.Spent()) {
         if (listener->BytesPending() > (int)receiveBuffer.size())
             receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
         const int got = listener->RecvFrom(receiveBuffer.data(), (int)receiveBuffer.size(), 0, listener->addressText,
                                            &listener->port);
         if (got < 0) return;
+        budget.Read(got);
         if (got > 0) HandlePacket(listener, receiveBuffer.data(), got);
     }
 }

@@ -50,6 +50,9 @@ public:
     int Start(int32_t kind, int32_t port, int32_t maximumClients, bool debugger = false);
     void SetId(int32_t id);
     bool RemoveClient(zzSocket* socket);
+    // Lets a client of the set go as if it had left (the debugger's link
+    // after a reply it could not take whole).
+    void Disconnect(zzSocket* client);
     void Process();
     // One packet of a client (or, for a datagram server, of its listening socket).
     void HandlePacket(zzSocket* client, const uint8_t* data, int32_t size);

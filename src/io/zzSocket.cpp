@@ -99,7 +99,32 @@ zzSocket::~zzSocket() {
     broadcastHandle = HOST_NO_SOCKET;
 }
 
-void zzSocket::AllocReceiveBuffer(int32_t size) { receiveBuffer.assign((size_t)std::max(size, 0), 0); }
+void zzSocket::AllocReceiveBuffer(int32_t size) {
+    firstReceiveSize = std::max(size, 0);
+    receiveBuffer.assign((size_t)firstReceiveSize, 0);
+}
+
+void zzSocket::ShrinkReceiveBuffer() {
+    if ((int32_t)receiveBuffer.size() <= firstReceiveSize || receivedCount > firstReceiveSize) return;
+    std::vector<uint8_t> smaller((size_t)firstReceiveSize);
+    if (receivedCount > 0) memcpy(smaller.data(), receiveBuffer.data(), (size_t)receivedCount);
+    receiveBuffer.swap(smaller);
+}
+
+namespace {
+
+// A buffer grown for one large packet is not kept for the next.
+void GiveBackLarge(std::vector<uint8_t>& bytes) {
+    if (bytes.size() > (size_t)KEPT_PACKET_BUFFER) std::vector<uint8_t>().swap(bytes);
+}
+
+}  // namespace
+
+SocketReadBudget::SocketReadBudget() : start_(Timing_Time()) {}
+
+bool SocketReadBudget::Spent() const {
+    return bytesRead_ >= SOCKET_STEP_BYTES || Timing_Time() - start_ >= SOCKET_STEP_MICROSECONDS;
+}
 
 void zzSocket::FreeBuffers() {
     std::vector<uint8_t>().swap(receiveBuffer);
@@ -204,6 +229,7 @@ int zzSocket::SendRaw(const void* data, int length) {
 
 void zzSocket::Close() {
     receivedCount = 0;
+    heldBack = false;
     if (handle == HOST_NO_SOCKET) return;
     HostSocket_Close(handle);
     handle = HOST_NO_SOCKET;
@@ -479,10 +505,15 @@ bool zzSocket::Gone(const zzServer* server) const {
     return destroyed || handle == HOST_NO_SOCKET || (server && server->destroyed);
 }
 
-zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry) {
+zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry, const SocketReadBudget& budget) {
     int32_t at = 0;
     bool gone = false;
+    heldBack = false;
     while (at < receivedCount) {
+        if (budget.Spent()) {
+            heldBack = true;
+            break;
+        }
         const uint8_t* start = receiveBuffer.data() + at;
         const int32_t held = receivedCount - at;
         int32_t size = held;
@@ -532,38 +563,48 @@ zzSocket::Carve zzSocket::CarvePackets(zzServer* server, bool dry) {
 bool zzSocket::ReceiveStream(zzServer* server) {
     if (receiveBuffer.empty() || receiving) return true;
     receiving = true;
+    SocketReadBudget budget;
     bool alive = false, ended = false;
-    for (;;) {
+    // The packets the last step's budget held back go first, and nothing
+    // more is read while some are left.
+    bool closed = heldBack && CarvePackets(server, false, budget) == Carve::Closed;
+    while (!closed && !heldBack && !budget.Spent()) {
         if (receivedCount == (int32_t)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() * 2);
-        const int32_t room = (int32_t)receiveBuffer.size() - receivedCount;
+        const int32_t want = std::min((int32_t)receiveBuffer.size() - receivedCount, SOCKET_READ_CHUNK);
         // Reads take what has come without waiting; a short read means the
         // stream has run dry for now.
-        const int got = ReceiveNow(receiveBuffer.data() + receivedCount, room);
+        const int got = ReceiveNow(receiveBuffer.data() + receivedCount, want);
         ended = got == 0 || (got < 0 && HostSocket_LastError() != HOST_WOULD_BLOCK);
         if (got > 0) {
             receivedCount += got;
             alive = true;
+            budget.Read(got);
         }
-        const bool dry = got < room;
-        if (CarvePackets(server, dry) == Carve::Closed) {
-            if (!Gone(server)) Close();
-            receiving = false;
-            return false;
-        }
+        const bool dry = got < want;
+        closed = CarvePackets(server, dry, budget) == Carve::Closed;
         if (dry) break;
     }
     receiving = false;
-    return alive || !ended;
+    if (closed) {
+        if (!Gone(server)) Close();
+        return false;
+    }
+    ShrinkReceiveBuffer();
+    // Packets held back are delivered before a peer that left is let go.
+    return alive || !ended || heldBack;
 }
 
 void zzSocket::ReceiveDatagrams() {
     if (receiveBuffer.empty()) return;
-    while (!destroyed && handle != HOST_NO_SOCKET) {
+    // What the budget leaves waits with the system for the next step.
+    SocketReadBudget budget;
+    while (!destroyed && handle != HOST_NO_SOCKET && !budget.Spent()) {
         if (BytesPending() > (int)receiveBuffer.size()) receiveBuffer.resize(receiveBuffer.size() + DATAGRAM_BUFFER_STEP);
         // Reads go on until nothing is left; an empty datagram carries
         // nothing but must not stop the ones behind it.
         const int got = RecvFrom(receiveBuffer.data(), (int)receiveBuffer.size(), 0, addressText, &port);
         if (got < 0) return;
+        budget.Read(got);
         if (got == 0) continue;
         if (!reliable) {
             DeliverData(got, receiveBuffer.data());
@@ -600,6 +641,7 @@ void zzSocket::DeliverData(int32_t size, const uint8_t* data) {
     Network_PostDataEvent(id, buffer, payloadSize, addressText, port);
     --bytes->useCount;
     BufferManager_Delete(buffer);
+    GiveBackLarge(copyBuffer);
 }
 
 // ---- Sending ----
@@ -614,7 +656,9 @@ int zzSocket::SendPacket(const void* data, int length) {
     PutWireU32(sendBuffer.data() + 4, PACKET_HEADER_SIZE);
     PutWireU32(sendBuffer.data() + 8, (uint32_t)length);
     if (length > 0) memcpy(sendBuffer.data() + PACKET_HEADER_SIZE, data, (size_t)length);
-    return SendRaw(sendBuffer.data(), length + PACKET_HEADER_SIZE);
+    const int sent = SendRaw(sendBuffer.data(), length + PACKET_HEADER_SIZE);
+    GiveBackLarge(sendBuffer);
+    return sent;
 }
 
 int zzSocket::SendDatagram(const char* host, int32_t remotePort, const void* data, int length, bool framed) {
@@ -628,5 +672,6 @@ int zzSocket::SendDatagram(const char* host, int32_t remotePort, const void* dat
         PutWireU32(sendBuffer.data() + 8, (uint32_t)length);
     }
     const int result = SendTo(host, remotePort, sendBuffer.data(), total);
+    GiveBackLarge(sendBuffer);
     return result < 0 ? result : total;
 }

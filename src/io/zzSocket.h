@@ -35,6 +35,29 @@ constexpr int32_t CLIENT_GONE = 3;
 constexpr int32_t SCRIPT_SOCKET_BUFFER = 65536;
 constexpr int32_t ACCEPTED_SOCKET_BUFFER = 4096;
 constexpr int32_t DATAGRAM_BUFFER_STEP = 32768;
+// A send or copy buffer grown past this for one large packet is given back
+// after it, as the receive buffer shrinks back to its first size.
+constexpr int32_t KEPT_PACKET_BUFFER = 65536;
+
+// What one step reads of one socket: a peer that sends without pause cannot
+// hold the step. Reading stops once this much time has gone on the socket
+// (its events included) or this many bytes have come; what is left waits,
+// in order, with the system or in the receive buffer for the next step.
+constexpr int64_t SOCKET_STEP_MICROSECONDS = 4000;
+constexpr int64_t SOCKET_STEP_BYTES = 4 << 20;
+// One read takes at most this much, so the budget is looked at often.
+constexpr int32_t SOCKET_READ_CHUNK = 65536;
+
+class SocketReadBudget {
+public:
+    SocketReadBudget();
+    void Read(int bytes) { bytesRead_ += bytes; }
+    bool Spent() const;
+
+private:
+    int64_t start_;
+    int64_t bytesRead_ = 0;
+};
 
 // A framed packet's header: tag, header size, payload length.
 constexpr uint32_t PACKET_TAG = 0xDEADC0DE;
@@ -122,8 +145,12 @@ public:
     // Finishes a non-blocking connect.
     void PollConnect();
     // Reads what the stream holds, delivering complete packets (to the
-    // server, when given); false when the peer has gone and nothing came.
+    // server, when given) within one step's budget; false when the peer has
+    // gone and nothing came or waits.
     bool ReceiveStream(zzServer* server);
+    // Whole packets read but held back by the last step's budget: the next
+    // step delivers them though the socket has nothing new to read.
+    bool HoldsPackets() const { return heldBack; }
     void ReceiveDatagrams();
     // Hands one packet to scripts as a data event (the receive buffer when
     // data is null).
@@ -156,6 +183,7 @@ public:
     int64_t handshakeStart = 0;  // also when a server greeted this client
     int64_t connectStart = 0;
     std::vector<uint8_t> receiveBuffer;  // empty: none
+    int32_t firstReceiveSize = 0;  // what the receive buffer shrinks back to
     std::vector<uint8_t> sendBuffer;
     std::vector<uint8_t> copyBuffer;
     int32_t id = -1;
@@ -165,6 +193,7 @@ public:
     int32_t writeTimeout = 120;
     int32_t receivedCount = 0;  // bytes held in the receive buffer, not yet delivered
     bool receiving = false;  // inside ReceiveStream (an event may poll servers again)
+    bool heldBack = false;  // see HoldsPackets
     // Distinguishes this socket from a later one at the same address.
     uint64_t serial;
 
@@ -173,9 +202,12 @@ private:
     // A read of what has come, never waiting: bytes, 0 at the end of the
     // stream, negative when nothing is there.
     int ReceiveNow(void* destination, int length);
-    // Delivers every whole packet held; Closed when the connection must end
-    // or an event destroyed the socket or its server.
-    Carve CarvePackets(zzServer* server, bool dry);
+    // Delivers the whole packets held while the budget lasts (heldBack
+    // tells whether some were left); Closed when the connection must end or
+    // an event destroyed the socket or its server.
+    Carve CarvePackets(zzServer* server, bool dry, const SocketReadBudget& budget);
+    // The receive buffer back to its first size once a large packet has gone.
+    void ShrinkReceiveBuffer();
     bool Gone(const zzServer* server) const;
     void PollTcpConnect();
     void SendAnswer();

@@ -312,7 +312,25 @@ TEST(DebuggerRemote, APythonClientBreaksStepsWatchesAndLeavesTheGameRunning) {
 // 2,000 seeded packets of every command number with random, oversized and
 // truncated contents, then packets whose size word the stream cannot take;
 // afterwards a new debugger is answered and the game runs to its end.
-const char* const kHostileClient = R"PY(
+// An attached debugger's last words: a request whose 16-byte answer it
+// prints, then a watch (its package in hex, the second argument) that calls
+// game_end, and the end of the connection.
+const std::string kAnswerThenEnd = R"PY(
+def answer_then_end(s):
+    s.sendall(struct.pack('<IIIII', MAGIC, 44, 20, 19, 0))
+    print('answered', *struct.unpack('<IIII', exact(s, 16)), flush=True)
+    watch = bytes.fromhex(sys.argv[2])
+    s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(watch), 10, 1, 9) + watch)
+    s.settimeout(30)
+    try:
+        while s.recv(65536):
+            pass
+        print('ended', flush=True)
+    except OSError as error:
+        print('still running', error, flush=True)
+)PY";
+
+const std::string kHostileClient = R"PY(
 import random, socket, struct, sys, threading, time
 
 port = int(sys.argv[1])
@@ -348,6 +366,7 @@ def drain(s):
     except OSError:
         pass
 
+)PY" + kAnswerThenEnd + R"PY(
 random.seed(2000)
 WORDS = [0, 1, 2, 3, 4, 16, 255, 1024, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE]
 def contents():
@@ -384,19 +403,7 @@ for total in (8, 15, 17 * 1024 * 1024):
     bad.close()
 
 time.sleep(0.3)
-s = connect()
-s.sendall(struct.pack('<IIIII', MAGIC, 44, 20, 19, 0))
-print('answered', *struct.unpack('<IIII', exact(s, 16)), flush=True)
-# The debugger ends the game with a watch that calls game_end.
-watch = bytes.fromhex(sys.argv[2])
-s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(watch), 10, 1, 9) + watch)
-s.settimeout(30)
-try:
-    while s.recv(65536):
-        pass
-    print('ended', flush=True)
-except OSError as error:
-    print('still running', error, flush=True)
+answer_then_end(connect())
 )PY";
 
 TEST(DebuggerRemote, TwoThousandHostilePacketsLeaveTheGameRunningAndAnswering) {
@@ -1063,6 +1070,72 @@ TEST(DebuggerRemote, CtrlCEndsAKvdebugWaitAndTheNextCommandIsTaken) {
               "held at kvl_Object_oTarget_Step_0+0\n"
               "steps = 100000\n"
               "cleared kvl_Object_oTarget_Step_0+0\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A debugger that asks for the game's structure again and again and reads
+// none of the replies: the game lets it go once a reply cannot go whole.
+// The client sees its connection end, attaches again and is answered, and
+// ends the game with a watch that calls game_end.
+const std::string kDeafClient = kClientPrelude + kAttach + kAnswerThenEnd + R"PY(
+port = int(sys.argv[1])
+
+# A small receive window, so that the game's replies fill it soon.
+for _ in range(400):
+    deaf = socket.socket()
+    deaf.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    deaf.settimeout(20)
+    try:
+        deaf.connect(('127.0.0.1', port))
+        break
+    except OSError:
+        deaf.close()
+        time.sleep(0.05)
+assert exact(deaf, 18) == GREETING
+deaf.sendall(ANSWER)
+assert exact(deaf, 12) == CONFIRM
+asked, start, outcome = 0, time.time(), 'open'
+try:
+    while asked < 400000 and time.time() < start + 60:
+        request(deaf, 2)
+        asked += 1
+except socket.timeout:
+    outcome = 'stalled'
+except OSError:
+    outcome = 'closed'
+say('deaf', outcome)
+deaf.close()
+
+answer_then_end(attach(port))
+)PY";
+
+TEST(DebuggerRemote, ADebuggerThatStopsReadingLosesItsLinkOnceAndCanAttachAgain) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, DebuggedGame(3600), "-debugger " + port + " -debugoutput debug.txt",
+                                       {"client", kDeafClient,
+                                        port + " " + WatchPackageHex("call.i game_end 0", "game_end", true)});
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(client, "deaf closed\nanswered 3188834526 16 19 0\nended\n");
+    auto count = [](const std::string& text, const std::string& line) {
+        size_t lines = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++lines;
+        return lines;
+    };
+    const std::string log = folder.Read("debug.txt");
+    EXPECT_EQ(count(log, "Debugger send failed after "), 1u) << log.substr(0, 4000);
+    EXPECT_EQ(count(log, " bytes, closing the link\n"), 1u) << log.substr(0, 4000);
+    EXPECT_EQ(count(run.output, "Debugger connected\n"), 2u) << run.output.substr(0, 4000);
+    EXPECT_EQ(count(run.output, "Debugger disconnected\n"), 2u) << run.output.substr(0, 4000);
+    // The debugger ended the game before its own last step.
+    const auto traces = PrintedNumbers(run.output, "trace");
+    ASSERT_FALSE(traces.empty()) << run.output.substr(0, 4000);
+    EXPECT_LT(traces.back(), 3600) << run.output.substr(0, 4000);
+    std::printf("the game ran %.0f steps\n", traces.back());
 }
 
 }  // namespace

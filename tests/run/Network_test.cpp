@@ -454,6 +454,131 @@ elif mode == 'declared':
         h.close()
     slow.close()
     good.close()
+elif mode == 'flood':
+    # One client sends 1 KiB packets, numbered, as fast as it can (for 30 s
+    # at most); once 4,096 have gone, a second client connects, answers the
+    # greeting and has "hello" echoed, twice, half a second apart. Then the
+    # flood stops and its last packet says how many went.
+    flooder = connect()
+    handshake(flooder)
+    state = {'sent': 0, 'capped': False}
+    stop = threading.Event()
+    BLOCK = 4096
+    block = bytearray(frame(b'\0' * 1024) * BLOCK)
+    def flood():
+        start = time.time()
+        try:
+            while not stop.is_set():
+                if time.time() > start + 30:
+                    state['capped'] = True
+                    return
+                n = state['sent']
+                for i in range(BLOCK):
+                    struct.pack_into('<I', block, i * 1036 + 12, n + i)
+                flooder.sendall(block)
+                state['sent'] = n + BLOCK
+        except OSError:
+            state['capped'] = True
+    writer = threading.Thread(target=flood)
+    writer.start()
+    while state['sent'] < BLOCK and writer.is_alive():
+        time.sleep(0.01)
+    echoed = 0
+    try:
+        second = connect()
+        handshake(second)
+        for i in range(2):
+            if i:
+                time.sleep(0.5)
+            second.sendall(frame(b'hello'))
+            echoed += exact(second, 17) == frame(b'hello')
+    except (OSError, AssertionError):
+        pass
+    echoed = echoed == 2
+    during = writer.is_alive() and not state['capped']
+    stop.set()
+    writer.join()
+    flooder.sendall(frame(struct.pack('<Q', state['sent'])))
+    print('second', 'echoed' if echoed else 'silent', 'during' if during else 'after')
+    print('sent', state['sent'])
+    try:
+        until_closed(flooder)
+    except OSError:
+        pass
+elif mode == 'udpflood':
+    # The same with datagrams: one sender floods numbered 1 KiB datagrams;
+    # a second one sends "hello" until it comes back, twice.
+    flooder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    second = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    second.bind(('127.0.0.1', 0))
+    second.settimeout(0.2)
+    state = {'sent': 0, 'capped': False}
+    stop = threading.Event()
+    filler = b'x' * 1020
+    def flood():
+        start = time.time()
+        while not stop.is_set():
+            if time.time() > start + 30:
+                state['capped'] = True
+                return
+            flooder.sendto(struct.pack('<I', state['sent']) + filler, ('127.0.0.1', port))
+            state['sent'] += 1
+    writer = threading.Thread(target=flood)
+    writer.start()
+    while state['sent'] < 4096 and writer.is_alive():
+        time.sleep(0.01)
+    echoed = 0
+    for i in range(2):
+        if i:
+            time.sleep(0.5)
+        deadline = time.time() + 20
+        while echoed == i and time.time() < deadline and writer.is_alive():
+            second.sendto(b'hello', ('127.0.0.1', port))
+            try:
+                echoed += second.recv(100) == b'hello'
+            except socket.timeout:
+                pass
+    echoed = echoed == 2
+    during = writer.is_alive() and not state['capped']
+    stop.set()
+    writer.join()
+    print('second', 'echoed' if echoed else 'silent', 'during' if during else 'after')
+    print('sent', state['sent'])
+    for _ in range(40):
+        flooder.sendto(struct.pack('<Q', state['sent']), ('127.0.0.1', port))
+        time.sleep(0.05)
+elif mode == 'bigpackets':
+    # Clients that each send one 16 MiB packet and stay: the game answers
+    # each with its first four bytes; its memory is measured around them.
+    import re
+    pid, count = int(sys.argv[3]), int(sys.argv[4])
+    def resident():
+        status = open('/proc/%d/status' % pid).read()
+        return int(re.search(r'VmRSS:\s+(\d+)', status).group(1)) << 10
+    payload = b'\1\2\3\4' * (4 << 20)
+    def big(s):
+        s.sendall(frame(payload))
+        return exact(s, 16) == frame(payload[:4])
+    good = connect()
+    handshake(good)
+    # The first large packet pays for what the game makes once.
+    first = connect()
+    handshake(first)
+    delivered = big(first)
+    time.sleep(0.5)
+    before = resident()
+    hogs = [first]
+    for i in range(count):
+        h = connect()
+        handshake(h)
+        delivered += big(h)
+        hogs.append(h)
+    time.sleep(0.5)
+    print('delivered', delivered)
+    print('grown', max(resident() - before, 0) >> 20)
+    for h in hogs:
+        h.close()
+    good.close()
 elif mode == 'burst':
     # A client that stays while the others, all at the same moment, connect
     # and wait for the first words: the greeting, or the refusal and the end
@@ -895,6 +1020,99 @@ TEST(Network, DeclaredPacketLengthsTakeNoMemoryUntilThePayloadArrives) {
     ASSERT_EQ(grown.size(), 1u) << peer;
     // Held whole, the announced packets would take 640 MiB.
     EXPECT_LT(grown[0], 100) << peer;
+}
+
+// A packet's sequence number, first word of its buffer, against the one
+// expected: a number out of order counts as an error. Datagrams may be
+// lost, so for them only a number not above the last one is. Each packet
+// also costs the game a loop of its own, so that any sender outpaces it.
+std::string CountInOrder(bool gapsAllowed) {
+    const std::string ok = "inorder" + std::to_string(++g_Label);
+    std::string code = Zero("spin") + "spin:\n" + Increment("spin") + "push.v global spin\npush.d 30\nset.d.v lt\nbt spin\n";
+    code += Set("global.seq", "buffer_read", {Key("buffer"), "5"});
+    code += "push.v global seq\npush.v global expected\nset.v.v " + std::string(gapsAllowed ? "ge" : "eq") +
+            "\nbt " + ok + "\n" + Increment("errors") + ok + ":\n";
+    code += "push.v global seq\npush.d 1\nadd.d.v\npop.v.v global expected\n" + Increment("received");
+    return code;
+}
+
+// One client floods the game with packets while a second one connects: the
+// step goes on (the second is greeted, confirmed and echoed twice, in two
+// different steps, while the flood runs), and every packet of the flood
+// arrives, in order. For datagrams, what arrives comes in order and the
+// second sender is answered meanwhile, in two different steps.
+TEST(Network, AFloodingClientLeavesTheStepRunningAndLosesNothing) {
+    for (const bool datagram : {false, true}) {
+        SCOPED_TRACE(datagram ? "datagrams" : "stream");
+        GameFolder folder;
+        const int port = FreePort(datagram);
+        const std::string create =
+            Zero("received") + Zero("errors") + Zero("expected") +
+            (datagram ? Set("global.s", "network_create_socket_ext", {"1", std::to_string(port)})
+                      : Set("global.s", "network_create_server", {"0", std::to_string(port), "8"}));
+        const std::string echo = datagram ? Do("network_send_udp_raw", {Key("id"), Key("ip"), Key("port"), Key("buffer"), Key("size")})
+                                          : Do("network_send_packet", {Key("id"), Key("buffer"), Key("size")});
+        const std::string networking = When(
+            Key("type"), "eq", "3",
+            When(Key("size"), "eq", "1024", CountInOrder(datagram)) + When(Key("size"), "eq", "5", echo + PrintLine("hello", {"push.v self steps", "push.v global received"})) +
+                When(Key("size"), "eq", "8",
+                     PrintLine("received", {"push.v global received", "push.v global errors", "push.v self steps"}) + kEnd));
+        const auto run = RunWithPeer(folder, NetworkGame(create, networking, 60, 240),
+                                     std::string(datagram ? "udpflood " : "flood ") + std::to_string(port));
+        const std::string peer = folder.Read("peer.txt");
+        ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
+        EXPECT_EQ(PrintedRows(peer, "second"), (Rows{{"echoed", "during"}})) << peer;
+        const auto sent = PrintedNumbers(peer, "sent");
+        ASSERT_EQ(sent.size(), 1u) << peer;
+        EXPECT_GE(sent[0], 4096) << peer;
+        // The game stepped between the two echoes (a datagram sender says
+        // hello again until it is answered, so more may have come).
+        const Rows hello = PrintedRows(run.output, "hello");
+        ASSERT_GE(hello.size(), 2u) << run.output.substr(0, 4000);
+        if (!datagram) {
+            EXPECT_EQ(hello.size(), 2u) << run.output.substr(0, 4000);
+        }
+        EXPECT_GT(std::stod(hello.back()[0]), std::stod(hello.front()[0])) << run.output.substr(0, 4000);
+        const Rows received = PrintedRows(run.output, "received");
+        ASSERT_GE(received.size(), 1u) << run.output;
+        EXPECT_EQ(received[0][1], "0") << run.output;  // none out of order
+        if (datagram) {
+            EXPECT_GT(std::stod(received[0][0]), 0) << run.output;
+            EXPECT_LE(std::stod(received[0][0]), sent[0]) << run.output;
+        } else {
+            EXPECT_EQ(std::stod(received[0][0]), sent[0]) << run.output;
+        }
+        std::printf("%s: %s sent, %s received by step %s; the second client answered at steps %s and %s\n",
+                    datagram ? "datagrams" : "stream", std::to_string((long long)sent[0]).c_str(),
+                    received[0][0].c_str(), received[0][2].c_str(), hello.front()[0].c_str(), hello.back()[0].c_str());
+    }
+}
+
+// Twenty clients each send one 16 MiB packet and stay connected: the game
+// answers every packet and, once each is delivered, gives its buffers back,
+// so its memory does not grow with the clients (held, it would be twenty
+// times 48 MiB). The sanitizer's quarantine of freed blocks is kept small
+// here, so that freed memory leaves at once.
+TEST(Network, AClientThatSentALargePacketGivesItsBuffersBack) {
+    GameFolder folder;
+    const int port = FreePort();
+    const std::string create = Set("global.server", "network_create_server", {"0", std::to_string(port), "64"});
+    const std::string networking =
+        When(Key("type"), "eq", "3",
+             When(Key("size"), "gt", "1000", Do("network_send_packet", {Key("id"), Key("buffer"), "4"}))) +
+        When(Key("type"), "eq", "2", When(Key("socket"), "eq", "1", PrintLine("left", {Key("socket")}) + kEnd));
+    std::ofstream(folder / "peer.py") << kPeer;
+    const auto run = folder.Run(NetworkGame(create, networking, 60, 240), "-debugoutput debug.txt",
+                                "ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=8",
+                                "python3 peer.py bigpackets " + std::to_string(port) + " $pid 20 >peer.txt 2>&1");
+    const std::string peer = folder.Read("peer.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
+    EXPECT_EQ(PrintedNumbers(peer, "delivered"), std::vector<double>{21}) << peer;
+    const auto grown = PrintedNumbers(peer, "grown");
+    ASSERT_EQ(grown.size(), 1u) << peer;
+    EXPECT_LT(grown[0], 200) << peer;
+    EXPECT_EQ(PrintedRows(run.output, "left"), (Rows{{"1"}})) << run.output;
+    std::printf("twenty 16 MiB packets: the game grew by %.0f MiB\n", grown[0]);
 }
 
 TEST(Network, HostilePacketsLeaveTheServerServingAWellBehavedClient) {

@@ -24,6 +24,30 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Key(const char* name) { return Call("ds_map_find_value", {"self.async_load", Quoted(name)}); }
 
+// A game of one instance of oClient, in a room of the name given, with its
+// create code, its HTTP event and its step.
+WrittenGame ClientGame(const char* roomName, const std::string& create, const std::string& httpEvent,
+                       const std::string& step) {
+    WrittenGame game;
+    game.builtinVariables = {"async_load"};
+    WrittenObject client;
+    client.record.name = "oClient";
+    client.events = {{0, 0, create}, {7, 62, httpEvent}, {3, 0, step}};
+    game.objects = {client};
+    RoomRecord room;
+    room.name = roomName;
+    room.instances = {{0, 0, 0, 100001}};
+    game.rooms = {room};
+    game.header.lastInstanceId = 100001;
+    return game;
+}
+
+// Counts the event in global.done and ends the game at the count given.
+std::string EndAtEvents(size_t count) {
+    return "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\npush.v global done\npush.d " +
+           std::to_string(count) + "\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
+}
+
 constexpr int FINAL_EVENTS = 16;
 
 WrittenGame HttpGame(const std::string& base, const std::string& unreachable) {
@@ -51,22 +75,8 @@ WrittenGame HttpGame(const std::string& base, const std::string& unreachable) {
                                 Call("ds_map_find_value", {Key("response_headers"), Quoted("X-Test")})});
     event += PrintLine("result", {Key("id"), Call("string_copy", {Key("result"), "1", "60"})});
     event += PrintLine("length", {Key("id"), Call("string_length", {Key("result")})});
-    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\n"
-             "push.v global done\npush.d " + std::to_string(FINAL_EVENTS) + "\nset.d.v ge\nbf over\n"
-             "call.i game_end 0\npopz.v\nover:\n";
-
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(900)}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmHttp";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
-    return game;
+    event += EndAtEvents(FINAL_EVENTS);
+    return ClientGame("rmHttp", create, event, CountStepsAndEndAt(900));
 }
 
 // The rows printed with the tag, by the request id in their first column.
@@ -147,20 +157,8 @@ WrittenGame OneGet(const std::string& url) {
     std::string event = PrintLine("done", {Key("status"), Key("http_status")});
     event += PrintLine("result", {Key("result")});
     event += "call.i game_end 0\npopz.v\n";
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, "push.d 0\npop.v.d self steps\n" + Do("http_get", {Quoted(url)})},
-                     {7, 62, event},
-                     {3, 0, CountStepsAndEndAt(600)}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmHttps";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
-    return game;
+    return ClientGame("rmHttps", "push.d 0\npop.v.d self steps\n" + Do("http_get", {Quoted(url)}), event,
+                      CountStepsAndEndAt(600));
 }
 
 TEST(WrittenHttp, HttpsIsVerifiedAgainstTheAuthorityGiven) {
@@ -256,19 +254,8 @@ TEST(WrittenHttp, SilentServersTimeOutAndLeaveTheirThreadsToTheRequestsWaiting) 
     const std::string elapsed = "call.i get_timer 0\npush.v global start\nsub.v.v\npush.d 1000\ndiv.d.v\n";
     std::string event = Key("status") + "push.d 1\nset.d.v eq\nbt over\n";
     event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), Key("result"), elapsed});
-    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\n"
-             "push.v global done\npush.d 10\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(3600, PrintLine("steps", {}))}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmSilent";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
+    event += EndAtEvents(10);
+    const WrittenGame game = ClientGame("rmSilent", create, event, CountStepsAndEndAt(3600, PrintLine("steps", {})));
 
     const GameFolder::Result run = folder.Run(game.Write(), "-debugoutput release.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
@@ -352,20 +339,8 @@ WrittenGame RequestsGame(const std::vector<std::string>& urls) {
     const std::string elapsed = "call.i get_timer 0\npush.v global start\nsub.v.v\npush.d 1000000\ndiv.d.v\n";
     std::string event = Key("status") + "push.d 1\nset.d.v eq\nbt over\n";
     event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), Key("result"), elapsed});
-    event += "push.v global done\npush.d 1\nadd.d.v\npop.v.v global done\npush.v global done\npush.d " +
-             std::to_string(urls.size()) + "\nset.d.v ge\nbf over\ncall.i game_end 0\npopz.v\nover:\n";
-    WrittenGame game;
-    game.builtinVariables = {"async_load"};
-    WrittenObject client;
-    client.record.name = "oClient";
-    client.events = {{0, 0, create}, {7, 62, event}, {3, 0, CountStepsAndEndAt(3600, PrintLine("steps", {}))}};
-    game.objects = {client};
-    RoomRecord room;
-    room.name = "rmRequests";
-    room.instances = {{0, 0, 0, 100001}};
-    game.rooms = {room};
-    game.header.lastInstanceId = 100001;
-    return game;
+    event += EndAtEvents(urls.size());
+    return ClientGame("rmRequests", create, event, CountStepsAndEndAt(3600, PrintLine("steps", {})));
 }
 
 // A server that answers each of eight requests with its headers at once and
@@ -407,8 +382,8 @@ print('given up', len(given_up), flush=True)
 
 // Eight requests to a server that trickles its answer hold the eight places
 // for a while, yet a ninth to a healthy server starts once they have run
-// long, and ends first; the total time-out then ends the eight with the
-// failed-request event (nothing of their bodies kept).
+// long, and ends first; the total time-out then ends the eight, each event
+// carrying what of its body had come, with "status" 0.
 TEST(WrittenHttp, TricklingServersEndAtTheTotalTimeOutAndStarveNoRequest) {
     PythonHttpServer healthy;
     GameFolder folder;
@@ -432,15 +407,18 @@ TEST(WrittenHttp, TricklingServersEndAtTheTotalTimeOutAndStarveNoRequest) {
               (std::vector<std::string>{"8", "0", "200", "hello", "body"}));
     double latest = 0;
     for (size_t i = 1; i < rows.size(); ++i) {
-        ASSERT_EQ(rows[i].size(), 4u) << run.output;  // the empty result prints nothing
+        ASSERT_EQ(rows[i].size(), 5u) << run.output;
         EXPECT_LT(std::stoi(rows[i][0]), 8) << run.output;
-        EXPECT_EQ(rows[i][1], "-1");
+        EXPECT_EQ(rows[i][1], "0");
         EXPECT_EQ(rows[i][2], "200");
+        // The dots that had come, two a second.
+        EXPECT_GE(rows[i][3].size(), 2u) << run.output;
+        EXPECT_EQ(rows[i][3].find_first_not_of('.'), std::string::npos) << run.output;
         // Never before the time-out; without it they would run until the
         // trickling server stops, after 150 s.
-        EXPECT_GE(std::stod(rows[i][3]) * 1000, kTotalTimeout - 100);
-        EXPECT_LT(std::stod(rows[i][3]), 120);
-        latest = std::max(latest, std::stod(rows[i][3]));
+        EXPECT_GE(std::stod(rows[i][4]) * 1000, kTotalTimeout - 100);
+        EXPECT_LT(std::stod(rows[i][4]), 120);
+        latest = std::max(latest, std::stod(rows[i][4]));
     }
     EXPECT_NE(folder.Read("release.txt").find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos);
     patience::Eventually([&] { return folder.Read("trickle.txt").find("given up") != std::string::npos; },
@@ -480,6 +458,137 @@ TEST(WrittenHttp, RedirectsStopAfterTenHops) {
               std::string::npos)
         << folder.Read("release.txt");
     std::cout << "the three requests ended after" << seconds << " s\n";
+}
+
+}  // namespace
+
+namespace {
+
+// One http_request of a game: where, how, its header lines and its body text.
+struct GeneralRequest {
+    std::string url;
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+// A game that makes the general requests given, all in its first step, and
+// prints each one's end: "done" with its id, status, HTTP status, its
+// X-Test and Content-Length headers and the seconds since the requests
+// were made, and "result" with its id and result. It ends once the last
+// has come (or after 60 s of steps).
+WrittenGame GeneralRequestsGame(const std::vector<GeneralRequest>& requests) {
+    std::string create = "push.d 0\npop.v.d global done\npush.d 0\npop.v.d self steps\n";
+    create += Set("global.start", "get_timer", {});
+    for (const GeneralRequest& request : requests) {
+        create += Set("global.h", "ds_map_create", {});
+        for (const auto& [name, value] : request.headers)
+            create += Do("ds_map_add", {"global.h", Quoted(name), Quoted(value)});
+        create += Do("http_request", {Quoted(request.url), Quoted(request.method), "global.h", Quoted(request.body)});
+    }
+    const std::string elapsed = "call.i get_timer 0\npush.v global start\nsub.v.v\npush.d 1000000\ndiv.d.v\n";
+    auto header = [](const char* name) {
+        return Call("ds_map_find_value", {Key("response_headers"), Quoted(name)});
+    };
+    std::string event = Key("status") + "push.d 1\nset.d.v eq\nbt over\n";
+    event += PrintLine("done", {Key("id"), Key("status"), Key("http_status"), header("X-Test"),
+                                header("Content-Length"), elapsed});
+    event += PrintLine("result", {Key("id"), Key("result")});
+    event += EndAtEvents(requests.size());
+    return ClientGame("rmGeneral", create, event, CountStepsAndEndAt(3600, PrintLine("steps", {})));
+}
+
+// Redirects as the protocol has them: a 303 leads on with a GET and no body
+// whatever the method, a 301 or 302 turns a POST into a GET, and every
+// other redirect keeps the method and the body; the caller's credentials go
+// along to the same host but not to another.
+TEST(WrittenHttp, RedirectsChangeTheMethodOnlyWhereTheProtocolSays) {
+    PythonHttpServer server;
+    GameFolder folder;
+    const std::string base = server.Base();
+    const std::vector<std::pair<std::string, std::string>> extra = {{"X-Extra", "given"}};
+    const std::vector<std::pair<std::string, std::string>> credentials = {{"Authorization", "Bearer secret"}};
+    struct Case {
+        GeneralRequest request;
+        std::string result;  // as printed: the words after the id
+        std::string arrived;  // the request line the server saw last for it
+    };
+    const std::vector<Case> cases = {
+        {{base + "/to/303", "PUT", extra, "payload"}, "GET|||given", "GET /echo"},
+        {{base + "/to/303", "DELETE", extra, "payload"}, "GET|||given", "GET /echo"},
+        {{base + "/to/303", "POST", extra, "payload"}, "GET|||given", "GET /echo"},
+        {{base + "/to/307", "PUT", extra, "payload"}, "PUT|payload||given", "PUT /echo"},
+        {{base + "/to/308", "DELETE", extra, "payload"}, "DELETE|payload||given", "DELETE /echo"},
+        {{base + "/to/307", "POST", extra, "payload"}, "POST|payload||given", "POST /echo"},
+        {{base + "/to/302", "PUT", extra, "payload"}, "PUT|payload||given", "PUT /echo"},
+        {{base + "/to/301", "POST", extra, "payload"}, "GET|||given", "GET /echo"},
+        {{base + "/near/307", "PUT", credentials, ""}, "Bearer secret", "PUT /auth"},
+        {{base + "/far/307", "PUT", credentials, ""}, "none", "PUT /auth"},
+    };
+    std::vector<GeneralRequest> requests;
+    for (const Case& c : cases) requests.push_back(c.request);
+    const GameFolder::Result run = folder.Run(GeneralRequestsGame(requests).Write(), "-debugoutput release.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    const auto done = ById(run.output, "done");
+    const auto result = ById(run.output, "result");
+    ASSERT_EQ(done.size(), cases.size()) << run.output;
+    for (size_t id = 0; id < cases.size(); ++id) {
+        EXPECT_EQ(done.at((int)id)[0], "0") << id << "\n" << run.output;
+        EXPECT_EQ(done.at((int)id)[1], "200") << id;
+        std::string words;
+        for (const std::string& word : result.at((int)id)) words += (words.empty() ? "" : " ") + word;
+        EXPECT_EQ(words, cases[id].result) << id << " " << cases[id].request.method << " " << cases[id].request.url;
+    }
+    // Each redirect was followed once, with the method the protocol gives.
+    const std::string log = server.RequestLog();
+    for (const Case& c : cases) {
+        const std::string path = c.request.url.substr(base.size());
+        EXPECT_NE(log.find(c.request.method + " " + path + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.arrived + "\n"), std::string::npos) << log;
+    }
+    size_t arrivals = 0;
+    for (size_t at = log.find(" /echo\n"); at != std::string::npos; at = log.find(" /echo\n", at + 1)) ++arrivals;
+    EXPECT_EQ(arrivals, 8u) << log;
+    EXPECT_EQ(folder.Read("release.txt").find("HttpError:"), std::string::npos) << folder.Read("release.txt");
+}
+
+// A HEAD whose answer announces a body ends as soon as its headers are in,
+// with the status and the headers and no failure; a body that stalls after
+// three of its hundred bytes ends at the idle time-out with the three.
+TEST(WrittenHttp, AHeadEndsAtItsHeadersAndAStalledBodyKeepsWhatCame) {
+    PythonHttpServer server;
+    GameFolder folder;
+    // Long enough that a HEAD waiting for its announced body stands out.
+    std::ofstream(folder / "options.ini") << "[Http]\nIdleTimeout=3000\nTotalTimeout=100000\n";
+    const std::vector<GeneralRequest> requests = {{server.Base() + "/head", "HEAD", {}, ""},
+                                                  {server.Base() + "/stall", "GET", {}, ""}};
+    const GameFolder::Result run = folder.Run(GeneralRequestsGame(requests).Write(), "-debugoutput release.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+    auto done = ById(run.output, "done");
+    const auto result = ById(run.output, "result");
+    ASSERT_EQ(done.size(), 2u) << run.output;
+    const double headSeconds = std::stod(done.at(0).back());
+    const double stallSeconds = std::stod(done.at(1).back());
+    done.at(0).pop_back();
+    done.at(1).pop_back();
+    using Row = std::vector<std::string>;
+    // No byte of a body comes with a HEAD: "status" -1, as for any answer
+    // without one; the announced length is among the headers.
+    EXPECT_EQ(done.at(0), (Row{"-1", "200", "yes", "1000"}));
+    EXPECT_EQ(result.at(0), Row{});
+    EXPECT_EQ(done.at(1), (Row{"0", "200", "undefined", "100"}));
+    EXPECT_EQ(result.at(1), (Row{"abc"}));
+    // The HEAD came first and long before any time-out; the stalled body at
+    // the idle time-out.
+    EXPECT_LT(headSeconds, stallSeconds);
+    EXPECT_GE(stallSeconds * 1000, 2900);
+    EXPECT_NE(server.RequestLog().find("HEAD /head\n"), std::string::npos) << server.RequestLog();
+    const std::string release = folder.Read("release.txt");
+    size_t failures = 0;
+    for (size_t at = release.find("HttpError:"); at != std::string::npos; at = release.find("HttpError:", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 1u) << release;  // the stalled body's alone
+    EXPECT_NE(release.find("HttpError:curl_easy_perform: Timeout was reached"), std::string::npos) << release;
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // Content-Type and X-Extra, /slow waits 1.5 s,
 // /big sends 3 MiB in pieces with a Content-Length, /loop redirects to
 // itself, /hop/N redirects to /hop/N-1 and /hop/0 answers "arrived";
+// /to/N redirects with status N to /echo, /near/N to /auth and /far/N to
+// /auth on "localhost" (another host), and /auth answers the Authorization
+// header ("none" without); /head announces 1000 bytes and sends them only to
+// a GET; /stall announces 100 bytes, sends "abc" and falls silent;
 // anything else is a 404 with a body. Every answer carries "X-Test: yes"; the server counts the
 // most requests it served at once and logs each one.
 #pragma once
@@ -39,6 +43,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self): self.route("GET")
     def do_POST(self): self.route("POST")
     def do_PUT(self): self.route("PUT")
+    def do_DELETE(self): self.route("DELETE")
+    def do_HEAD(self): self.route("HEAD")
     def route(self, method):
         with lock:
             state["running"] += 1
@@ -80,6 +86,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"moved")
             return
         if self.path == "/hop/0": return self.reply(200, b"arrived")
+        for prefix, target in (("/to/", "/echo"), ("/near/", "/auth"),
+                               ("/far/", "http://localhost:%d/auth" % self.server.server_address[1])):
+            if self.path.startswith(prefix):
+                self.send_response(int(self.path[len(prefix):]))
+                self.send_header("Location", target)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+        if self.path == "/auth":
+            return self.reply(200, (self.headers.get("Authorization") or "none").encode())
+        if self.path == "/head":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.send_header("X-Test", "yes")
+            self.end_headers()
+            if method != "HEAD":
+                self.wfile.write(b"h" * 1000)
+            return
+        if self.path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            self.wfile.write(b"abc")
+            self.wfile.flush()
+            time.sleep(60)
+            return
         return self.reply(404, b"no such page")
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 if len(sys.argv) > 3:
