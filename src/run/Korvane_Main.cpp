@@ -98,10 +98,12 @@ bool TellCommandLineReport() {
         return false;
     }
     std::string error = report.error;
-    // A game file given without -game would otherwise leave the built-in
-    // game running in its place; other words are the game's parameters.
+    // A game file given without -game, with no game file found beside the
+    // program either, would leave the built-in game running in its place;
+    // other words are the game's parameters.
+    const bool gameFile = report.gameGiven || (g_GameFilePath && g_GameFilePath[0]);
     for (const std::string& word : report.strayArguments) {
-        if (error.empty() && !report.gameGiven && Host_FileExists(word.c_str()))
+        if (error.empty() && !gameFile && Host_FileExists(word.c_str()))
             error = word + " is not a switch: to run it as the game, give it with -game (korvane -game " + word + ")";
     }
     for (const std::string& warning : report.warnings) fprintf(stderr, "korvane: warning: %s\n", warning.c_str());

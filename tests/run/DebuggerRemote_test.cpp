@@ -1138,4 +1138,63 @@ TEST(DebuggerRemote, ADebuggerThatStopsReadingLosesItsLinkOnceAndCanAttachAgain)
     std::printf("the game ran %.0f steps\n", traces.back());
 }
 
+// On the wire: breakpoint addresses inside an instruction of the script and
+// in no code unit at all are refused, and the next frame update's console
+// text tells the debugger why; the game is then ended by a watch.
+const std::string kRefusedClient = kClientPrelude + R"PY(
+port, end_watch = int(sys.argv[1]), bytes.fromhex(sys.argv[2])
+s = connect(port)
+exact(s, 18)
+s.sendall(ANSWER)
+exact(s, 12)
+request(s, 2)
+_, _, body = reply(s)
+r = Reader(body)
+r.take('I'), r.take('I'), r.take('I')
+r.take('I')
+for _ in range(r.take('I')):
+    r.take('I'); r.text()
+    n = r.take('I')
+    r.at += n + (-n % 4)
+r.take('I')
+for _ in range(r.take('I')):
+    for _ in range(6): r.take('I')
+    r.text()
+    for _ in range(15):
+        for _ in range(r.take('I')):
+            r.take('I'), r.take('I'), r.take('Q'), r.text()
+r.take('I')
+scripts = {}
+for _ in range(r.take('I')):
+    index = r.take('i')
+    reference = r.take('Q') if index >= 0 else 0
+    scripts[r.text()] = reference
+inside, nowhere = scripts['scr_work'] + 4, 8
+request(s, 9, struct.pack('<IQIIQII', 2, inside, 1, 0, nowhere, 1, 0))
+request(s, 1, struct.pack('<Ii', 0, 0))
+_, _, body = reply(s)
+r = Reader(body)
+r.at = 28
+for _ in range(r.take('H')):
+    r.take('H'), r.text()
+for line in r.text().splitlines():
+    if line.startswith('Breakpoint refused'):
+        say(line.replace('%x' % inside, 'INSIDE'))
+s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(end_watch), 10, 1, 9) + end_watch)
+reply(s)
+)PY";
+
+TEST(DebuggerRemote, ABreakpointAddressThatStartsNoInstructionIsRefusedAndTold) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, DebuggedGame(0), "-debugger " + port,
+                                       {"client", kRefusedClient,
+                                        port + " " + WatchPackageHex("call.i game_end 0", "game_end", true)});
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(client,
+              "Breakpoint refused at 0xINSIDE: offset 4 of kvl_Script_scr_work is inside an instruction\n"
+              "Breakpoint refused at 0x8: the address lies in no code unit\n");
+}
+
 }  // namespace
