@@ -53,7 +53,8 @@ struct KnownSwitch {
 };
 constexpr KnownSwitch kSwitches[] = {
     {"-game", "<file>", "runs the game image in the file"},
-    {"-headless", "", "no window, nothing on standard output; the run ends after the first room is made"},
+    {"-headless", "",
+     "no window or error dialog, nothing on standard output; ends after the first room's creation code"},
     {"-output", "<file>", "appends the game's console output to the file"},
     {"-debugoutput", "<file>", "also prints the runtime's own log, into the file"},
     {"-debugger", "<port>", "opens the remote debugger's link on 127.0.0.1:<port>"},

@@ -170,14 +170,16 @@ int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t format, int32_t rat
     device.GenBuffers(1, &alBuffer);
     if (int32_t error = device.GetError(); error != audio::kNoError || alBuffer == 0) {
         // Without an output every call fails alike; start-up said so once.
-        if (device.HasContext()) g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(1)");
+        if (device.HasContext())
+            g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(1)");
         return -1;
     }
     int32_t channelCount = channels == kStereo ? 2 : 1;
     int32_t bits = format == kFormatU8 ? 8 : 16;
     device.BufferPcm(alBuffer, bits, channelCount, buffer->data + offset, length, rate);
     if (int32_t error = device.GetError(); error != audio::kNoError) {
-        if (device.HasContext()) g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(2)");
+        if (device.HasContext())
+            g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(2)");
         device.DeleteBuffer(alBuffer);
         return -1;
     }

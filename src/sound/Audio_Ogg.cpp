@@ -236,7 +236,8 @@ void StartChannel(COggThread& thread, SOggChannel& channel, bool loop, int32_t s
     Device().SetSourceInt(channel.source, audio::SourceInt::Buffer, 0);
     // Without an output every call fails alike; start-up said so once.
     const bool output = Device().HasContext();
-    if (int32_t error = Device().GetError(); error && output) thread.QueueMessage("AL Error %x detaching buffer\n", error);
+    if (int32_t error = Device().GetError(); error && output)
+        thread.QueueMessage("AL Error %x detaching buffer\n", error);
     Device().SetSourceInt(channel.source, audio::SourceInt::Looping, 0);
     if (int32_t error = Device().GetError(); error && output)
         thread.QueueMessage("AL Error %x set looping to false\n", error);

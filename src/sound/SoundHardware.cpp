@@ -133,7 +133,7 @@ std::unique_ptr<SoundSample> SoundHardware::Load(const uint8_t* bytes, int32_t l
         g_ReleaseConsole->Output("Sound is not loaded: %s\n", problem);
         return nullptr;
     }
-    if (!s_outputOpen) return nullptr;  // nothing can hold it; start-up said so once
+    if (s_initialised && !s_outputOpen) return nullptr;  // no device holds it; start-up said so once
     audio::AudioDevice& device = Device();
     const uint32_t buffer = device.CreateBufferFromWave(bytes, length);
     int32_t code = 0;
