@@ -1,5 +1,7 @@
 #include "code/VM_Debug.h"
 
+#include <string>
+
 #include "base/MemoryManager.h"
 #include "base/Profiler.h"
 #include "base/RunFlags.h"
@@ -30,20 +32,22 @@ void Free(VMBreakpoint& slot) {
 }
 
 // Every bytecode block holding the word; each is decoded now, while the
-// word is still its instruction. False when the word starts no instruction
-// of any of them: a break word there would corrupt an operand or memory
-// outside the code.
-bool StartsAnInstruction(const uint32_t* address) {
+// word is still its instruction. Empty when the word starts an instruction
+// of all of them; else why a break word there would corrupt an operand or
+// memory outside the code.
+std::string WhyNoInstructionStart(const uint32_t* address) {
     bool found = false;
     for (CCode* code = g_pFirstCode; code; code = code->next) {
         VMBuffer* block = code->code;
         if (!block || !block->words || address < block->words || address >= block->words + block->size / 4) continue;
         block->Prepare();
         const int32_t pc = (int32_t)(address - block->words) * 4;
-        if (!block->At(pc)) return false;
+        if (!block->At(pc))
+            return "offset " + std::to_string(pc) + " of " + (code->name ? code->name : "a code unit") +
+                   " is inside an instruction";
         found = true;
     }
-    return found;
+    return found ? std::string() : "the address lies in no code unit";
 }
 
 }  // namespace
@@ -54,8 +58,10 @@ int32_t VMBreakpoint_Find(const uint32_t* address) {
     return -1;
 }
 
-bool VMBreakpoint_Add(uint32_t* address, uint32_t conditionLength, uint8_t* condition) {
-    if (!address || !StartsAnInstruction(address)) {
+bool VMBreakpoint_Add(uint32_t* address, uint32_t conditionLength, uint8_t* condition, std::string* refusal) {
+    const std::string why = address ? WhyNoInstructionStart(address) : "the address is null";
+    if (!why.empty()) {
+        if (refusal) *refusal = why;
         MemFree(condition);
         return false;
     }
@@ -151,9 +157,14 @@ bool StepEndsAt(const VMExec* vm, const VMInstruction* ins) {
     }
 }
 
+// The end record of a unit sits at its size, where the next unit laid out
+// in the image may begin: only the unit's own instructions can hold a
+// breakpoint.
 bool AtBreakpoint(const VMExec* vm, const VMInstruction* ins) {
     if (!s_breakpoints.planted || !vm->code || !vm->code->code) return false;
-    return vm->code->code->words[ins->pc >> 2] == VM_BREAK_WORD;
+    const VMBuffer* block = vm->code->code;
+    if (ins->pc < 0 || ins->pc >= block->size) return false;
+    return block->words[ins->pc >> 2] == VM_BREAK_WORD;
 }
 
 // A conditional breakpoint stops only where its condition holds (games of

@@ -4,6 +4,7 @@
 // debugger is connected) asks VM_DebuggerCheck before every instruction.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class CCode;
 struct VMExec;
@@ -23,8 +24,9 @@ struct VMBreakpoint {
 // Adds a breakpoint: nothing when the address already has one or 255 are
 // set. Takes the condition block (MemAlloc) in every case. False, adding
 // nothing, for an address that is not the first word of an instruction of
-// a bytecode code unit.
-bool VMBreakpoint_Add(uint32_t* address, uint32_t conditionLength, uint8_t* condition);
+// a bytecode code unit; refusal (when given) then says why.
+bool VMBreakpoint_Add(uint32_t* address, uint32_t conditionLength, uint8_t* condition,
+                      std::string* refusal = nullptr);
 // The slot of the address; -1 when it has none.
 int32_t VMBreakpoint_Find(const uint32_t* address);
 void VMBreakpoint_Remove(const uint32_t* address);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/Console.h"
 #include "base/IBuffer.h"
@@ -212,7 +213,12 @@ void Debug_SetBreakpoints(const std::vector<uint8_t>& packet) {
             break;
         }
         if (set) {
-            VMBreakpoint_Add(address, length, condition);
+            // Said on the console, which the debugger reads with its next
+            // frame update.
+            std::string refusal;
+            if (!VMBreakpoint_Add(address, length, condition, &refusal))
+                g_ReleaseConsole->Output("Breakpoint refused at 0x%llx: %s\n", (unsigned long long)(uintptr_t)address,
+                                         refusal.c_str());
         } else {
             MemFree(condition);
             VMBreakpoint_Remove(address);

@@ -179,7 +179,7 @@ void DebuggerEnableWait(bool wait) { s_waitForDebugger = wait; }
 bool DebuggerWaitsForFirstRoom() { return s_waitForDebugger; }
 
 bool DebuggerReleasesFirstRoom() {
-    if (!s_waitForDebugger || s_paused) return false;
+    if (!s_waitForDebugger || s_paused || !g_RunState) return false;
     s_waitForDebugger = false;
     return true;
 }
@@ -223,13 +223,17 @@ void DebuggerPauseLoop() {
     s_paused = true;
     const bool servicing = s_servicing;
     s_servicing = true;
-    while (s_paused && s_link && !g_MainWindowDestroyed) {
+    // A closed window or a stop signal ends the run (the pump clears the run
+    // state): the hold lets go and the game ends as it would unheld.
+    while (s_paused && s_link && !g_MainWindowDestroyed && g_RunState) {
         DebuggerPickInstance();
         s_lastService = Timing_Time();
         g_BaseHooks.pumpMessages();
+        if (!g_RunState) break;
         ServiceLink();
         if (s_paused) Host_SleepMilliseconds(1);
     }
+    if (!g_RunState) s_paused = false;
     s_servicing = servicing;
     // The game runs on: what the handles named may go.
     Debug_ForgetReferences();

@@ -1,6 +1,7 @@
 #include "debug/Debugger_Server.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -145,6 +146,12 @@ void DebugInitRemoteInterface() {
     // One client: a second debugger is refused while one is attached.
     if (server->Start(SOCKET_KIND_STREAM, s_options.port, 1, true) != 0) {
         g_ReleaseConsole->Output("The debugger cannot listen on port %d\n", s_options.port);
+        // Standard error, which -headless leaves open: the person who asked
+        // for the link must hear that there is none.
+        fprintf(stderr,
+                "korvane: the debugger cannot listen on %s:%d (is another program using the port?); the game runs "
+                "without the debugger\n",
+                kLoopback, s_options.port);
         delete server;
         return;
     }

@@ -1,7 +1,13 @@
 #include "host/Environment.h"
 
+#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <cctype>
 #include <cstdio>
@@ -17,12 +23,56 @@ const char* Host_GetEnvironmentVariable(const char* name) {
 namespace {
 
 volatile sig_atomic_t s_stopSignal = 0;
+// Posted by the handler (sem_post is safe there); the watchdog waits on it.
+sem_t s_stopPosted;
+std::atomic<uint64_t> s_stopProgress{0};
+std::atomic<bool> s_runEnded{false};
 
-extern "C" void MarkStopSignal(int signalNumber) { s_stopSignal = signalNumber; }
+extern "C" void MarkStopSignal(int signalNumber) {
+    const int saved = errno;
+    s_stopSignal = signalNumber;
+    sem_post(&s_stopPosted);
+    errno = saved;
+}
+
+[[noreturn]] void EndStoppedProcess() {
+    const int signalNumber = s_stopSignal;
+    char line[200];
+    const int length = snprintf(line, sizeof line,
+                                "korvane: stopped by signal %d: the game did not end within %d s (it waited in "
+                                "a dialog, a debugger hold or a built-in)\n",
+                                signalNumber, STOP_SIGNAL_GRACE_SECONDS);
+    if (length > 0) Host_WriteStandardErrorNow(line);
+    Host_ExitNow(128 + signalNumber);
+}
+
+// Ends the process when, after a stop signal, the run neither ends nor takes
+// a step towards its end within the grace: it waits where no one reads the
+// mark. Runs outside the handler, so it may format and write.
+void WatchStopSignal() {
+    for (;;) {
+        if (sem_wait(&s_stopPosted) != 0) continue;
+        uint64_t seen = s_stopProgress.load();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(STOP_SIGNAL_GRACE_SECONDS));
+            if (s_runEnded.load()) break;
+            const uint64_t now = s_stopProgress.load();
+            if (now == seen) EndStoppedProcess();
+            seen = now;
+        }
+    }
+}
 
 }  // namespace
 
 void Host_CatchStopSignals() {
+    static const bool s_watching = [] {
+        sem_init(&s_stopPosted, 0, 0);
+        std::thread(WatchStopSignal).detach();
+        return true;
+    }();
+    (void)s_watching;
+    s_runEnded = false;
     struct sigaction action = {};
     action.sa_handler = MarkStopSignal;
     sigemptyset(&action.sa_mask);
@@ -30,6 +80,10 @@ void Host_CatchStopSignals() {
 }
 
 int Host_StopSignal() { return s_stopSignal; }
+
+void Host_NoteStopProgress() { ++s_stopProgress; }
+
+void Host_RunEnded() { s_runEnded = true; }
 
 void (*g_FaultHandler)(HostFault fault) = nullptr;
 

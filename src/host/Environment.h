@@ -14,10 +14,21 @@ const char* GetMachineIdentifier();
 
 // SIGTERM and SIGINT only mark the process as asked to stop: the frame loop
 // and the interpreter's pump read the mark and end the game. Installed before
-// any library puts its own handlers in.
+// any library puts its own handlers in. A game that waits where nothing reads
+// the mark (a modal dialog, a built-in that does not return) would outlive
+// the signal: a watchdog thread, woken by the handler, ends the process with
+// 128 + the signal once the game has made no step towards its end for
+// STOP_SIGNAL_GRACE_SECONDS. Arms the watchdog for this run.
 void Host_CatchStopSignals();
 // The signal that asked the process to stop; 0 while none has.
 int Host_StopSignal();
+constexpr int STOP_SIGNAL_GRACE_SECONDS = 3;
+// The run takes a step towards its end (a stage of the shut-down): the
+// watchdog's grace starts again.
+void Host_NoteStopProgress();
+// The run has ended: the watchdog leaves what is left of the process (its
+// exit checks) alone.
+void Host_RunEnded();
 
 // The faults that stop the process: a touch of memory it does not own, a
 // read of memory that cannot be reached, a failed calculation, an

@@ -26,6 +26,17 @@ bool Host_FileExists(const char* path) {
     return access(path, R_OK) == 0;
 }
 
+std::string Host_WhyNotReadableFile(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR || !path ? "not found" : strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES ? "permission denied" : strerror(errno);
+    close(fd);
+    return "";
+}
+
 bool Host_DirectoryExists(const char* path) {
     struct stat st;
     return path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);

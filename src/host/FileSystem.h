@@ -9,6 +9,10 @@
 // True when the path names a regular file that can be opened for reading.
 bool Host_FileExists(const char* path);
 bool Host_DirectoryExists(const char* path);
+// Why the path names no regular file this process can read, in a few plain
+// words ("not found", "a folder", "permission denied", "not a regular file");
+// empty when it does.
+std::string Host_WhyNotReadableFile(const char* path);
 // Who provides the blocks the host hands back (the runtime's allocator).
 struct HostBlockAllocator {
     void* (*allocate)(size_t bytes);

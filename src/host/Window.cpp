@@ -270,6 +270,14 @@ bool Host_VideoStart() {
     return true;
 }
 
+bool Host_VideoFellBackOffscreen() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    const auto unseen = [](const char* driver) {
+        return driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    };
+    return unseen(SDL_GetCurrentVideoDriver()) && !unseen(getenv("SDL_VIDEODRIVER"));
+}
+
 void Host_VideoStop() {
     if (!s_videoStartedHere) return;
     for (SDL_Cursor*& cursor : s_cursors) {

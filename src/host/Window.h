@@ -43,6 +43,10 @@ struct HostWindow;
 // Headless runs draw into memory: no display is needed or touched.
 void Host_UseOffscreenVideo();
 bool Host_VideoStart();
+// True when the video layer runs but draws nowhere a person sees without
+// anyone having asked for that (SDL_VIDEODRIVER names no such driver): it
+// fell back to drawing offscreen for want of a display.
+bool Host_VideoFellBackOffscreen();
 // Stops the video subsystem when Host_VideoStart started it.
 void Host_VideoStop();
 

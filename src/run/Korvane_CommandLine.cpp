@@ -2,6 +2,9 @@
 
 #include "io/Network.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +16,7 @@
 #include "code/Code_Main.h"
 #include "code/VM_Exec.h"
 #include "debug/Debugger.h"
+#include "host/OpenFile.h"
 #include "run/Korvane_Main.h"
 #include "window/Input_Record.h"
 
@@ -39,6 +43,99 @@ namespace {
 // blanks and the bytes of non-ASCII characters outside quotes.
 bool IsSeparator(char c) { return (signed char)c <= 32; }
 
+CommandLineReport s_report;
+
+// Every switch the parse knows, with what it takes, as help shows them.
+struct KnownSwitch {
+    const char* name;
+    const char* values;
+    const char* meaning;
+};
+constexpr KnownSwitch kSwitches[] = {
+    {"-game", "<file>", "runs the game image in the file"},
+    {"-headless", "",
+     "no window or error dialog, nothing on standard output; ends after the first room's creation code"},
+    {"-output", "<file>", "appends the game's console output to the file"},
+    {"-debugoutput", "<file>", "also prints the runtime's own log, into the file"},
+    {"-debugger", "<port>", "opens the remote debugger's link on 127.0.0.1:<port>"},
+    {"-debuggerannounce", "<port> <announce port>", "the same, announcing the game to 127.0.0.1:<announce port>"},
+    {"-debuggerwait", "<port>", "the same, entering the first room only once a debugger lets the game go"},
+    {"-noaudio", "", "no sound"},
+    {"-inawindow", "", "ignores the game's full-screen setting"},
+    {"-ext", "", "calls no extension or external function"},
+    {"-noerrors", "", "no error dialogs before the game is read"},
+    {"-record", "<file>", "records the input into the file"},
+    {"-playback", "<file>", "plays back input recorded in the file"},
+    {"-profiledump", "<file> <seconds>", "writes the profiler's report to the file every <seconds>"},
+    {"-sleepmargin", "<milliseconds>", "the frame wait's margin"},
+    {"-debug", "", "shows the frame-time overlay"},
+    {"-audiodebug", "", "shows the audio state in the overlay"},
+    {"-networkdebug", "", "logs network traffic"},
+    {"-trace", "", "traces the interpreter"},
+    {"-oldexec", "", "runs no game code"},
+    {"-exit", "<file>", "the game to return to after a game change"},
+    {"-dir", "<folder>", "(taken and ignored)"},
+    {"-steam", "", "leaves out the external-call built-ins"},
+    {"-software", "", ""},
+    {"-intel", "", ""},
+    {"-vanillaGFX", "", ""},
+    {"-multivb", "", ""},
+    {"-novb", "", ""},
+    {"-compresstextures", "", ""},
+    {"-manualvsync", "", ""},
+    {"-nodirectinput", "", ""},
+    {"-memlog", "<file>", "logs the allocator's work into the file"},
+    {"--help", "", "shows this text"},
+};
+
+bool IsKnownSwitch(const char* token) {
+    for (const KnownSwitch& known : kSwitches)
+        if (strcmp(token, known.name) == 0) return true;
+    return strcmp(token, "-help") == 0;
+}
+
+void Fail(const std::string& why) {
+    if (s_report.error.empty()) s_report.error = why;  // the first mistake is the one told
+}
+
+// A switch's value: missing when the line ends or the next token is a
+// switch of its own ("-game -headless").
+bool MissingValue(const char* value) { return value[0] == '\0' || IsKnownSwitch(value); }
+
+// A port the link can listen on: decimal digits only, 1 to 65535.
+int32_t PortOf(const char* owner, const char* value) {
+    char* end = nullptr;
+    const long port = strtol(value, &end, 10);
+    const bool digits = value[0] >= '0' && value[0] <= '9' && end && *end == '\0';
+    if (MissingValue(value)) {
+        Fail(std::string(owner) + " needs a port (a number from 1 to 65535)");
+    } else if (!digits || port < 1 || port > 65535) {
+        Fail(std::string(owner) + " needs a port from 1 to 65535, not '" + value + "'");
+        return 0;
+    }
+    return (int32_t)port;
+}
+
+// A log file must be one the run can append to: a missing folder or a
+// file it may not write is told now, not lost line by line.
+void CheckLogFile(const char* owner, const char* path) {
+    if (MissingValue(path)) {
+        Fail(std::string(owner) + " needs a file name");
+        return;
+    }
+    FILE* file = OpenFileUTF8(path, "a");
+    if (!file) {
+        Fail(std::string("cannot open the ") + (strcmp(owner, "-output") == 0 ? "output" : "log") + " file " + path +
+             " (" + strerror(errno) + ")");
+        return;
+    }
+    fclose(file);
+}
+
+void NeedValue(const char* owner, const char* value, const char* what) {
+    if (MissingValue(value)) Fail(std::string(owner) + " needs " + what);
+}
+
 void ResetPerParseSettings() {
     g_DebugOverlayFlags = 0;
     g_SkipExtensionCalls = false;
@@ -62,7 +159,7 @@ void SetLaunchArgument(const char* token) {
 
 // Acts on one token; reads the switch's arguments from position on and
 // returns the position after them.
-const char* ApplySwitch(const char* token, const char* position) {
+const char* ApplySwitch(const char* token, const char* position, bool firstToken) {
     auto is = [token](const char* name) { return strcmp(token, name) == 0; };
     auto nextArgument = [&position]() {
         position = GetNextToken(position);
@@ -83,14 +180,18 @@ const char* ApplySwitch(const char* token, const char* position) {
     } else if (is("-inawindow")) {
         g_InAWindow = true;
     } else if (is("-game")) {
+        s_report.gameGiven = true;
         ReplaceText(g_GameFilePath, nextArgument());
+        NeedValue(token, g_GameFilePath, "a game file");
     } else if (is("-exit")) {
         ReplaceText(g_RunSwitches.exitGameFile, nextArgument());
+        NeedValue(token, g_RunSwitches.exitGameFile, "a game file");
     } else if (is("-dir")) {
-        nextArgument();
+        NeedValue(token, nextArgument(), "a folder");
     } else if (is("-record")) {
         g_RecordInput = true;
         ReplaceText(g_InputRecordFile, nextArgument());
+        NeedValue(token, g_InputRecordFile, "a file name");
     } else if (is("-steam")) {
         g_ExternalCallsDisabled = true;
     } else if (is("-software")) {
@@ -101,11 +202,12 @@ const char* ApplySwitch(const char* token, const char* position) {
     } else if (is("-audiodebug")) {
         g_DebugOverlayFlags |= 16;
     } else if (is("-debugger")) {
-        DebuggerConfigure({atoi(nextArgument()), 0});
+        DebuggerConfigure({PortOf(token, nextArgument()), 0});
     } else if (is("-debuggerannounce")) {
-        DebuggerConfigure({atoi(nextArgument()), atoi(nextArgument())});
+        const int32_t port = PortOf(token, nextArgument());
+        DebuggerConfigure({port, PortOf(token, nextArgument())});
     } else if (is("-debuggerwait")) {
-        DebuggerConfigure({.port = atoi(nextArgument()), .waitForDebugger = true});
+        DebuggerConfigure({.port = PortOf(token, nextArgument()), .waitForDebugger = true});
     } else if (is("-networkdebug")) {
         g_NetworkDebug = true;
     } else if (is("-vanillaGFX")) {
@@ -113,24 +215,30 @@ const char* ApplySwitch(const char* token, const char* position) {
     } else if (is("-playback")) {
         g_PlaybackInput = true;
         ReplaceText(g_InputRecordFile, nextArgument());
+        NeedValue(token, g_InputRecordFile, "a file name");
     } else if (is("-output")) {
         g_RunSwitches.logToFile = true;
         Console_SetOutputFile(nextArgument());
+        CheckLogFile(token, g_CommandToken);
     } else if (is("-debugoutput")) {
         Console_EnableDebugConsole(true);
         g_RunSwitches.debugLogToFile = true;
         Console_SetDebugOutputFile(nextArgument());
+        CheckLogFile(token, g_CommandToken);
     } else if (is("-headless")) {
         g_Headless = true;  // also: no standard output, no error windows
         g_RunSwitches.exitAfterFirstRoomCreation = true;
         g_RunSwitches.noSplash = true;
     } else if (is("-profiledump")) {
         ReplaceText(g_RunSwitches.profileDumpFile, nextArgument());
+        NeedValue(token, g_RunSwitches.profileDumpFile, "a file name and a period in seconds");
         g_RunSwitches.profileDumpPeriod = atoi(nextArgument());
+        NeedValue(token, g_CommandToken, "a file name and a period in seconds");
     } else if (strncmp(token, "kvplayer:", 9) == 0) {
         SetLaunchArgument(token);
     } else if (is("-sleepmargin")) {
         g_FrameTiming.sleepMargin = atoi(nextArgument());
+        NeedValue(token, g_CommandToken, "a number of milliseconds");
         g_RunSwitches.sleepMarginFromCommandLine = true;
     } else if (is("-multivb")) {
         g_RunSwitches.vertexBufferMethodFixed = true;
@@ -144,6 +252,16 @@ const char* ApplySwitch(const char* token, const char* position) {
         g_RunSwitches.manualVSync = true;
     } else if (is("-nodirectinput")) {
         g_RunSwitches.noDirectInput = true;
+    } else if (is("--help") || is("-help")) {
+        s_report.help = true;
+    } else if (is("-memlog")) {
+        nextArgument();  // the allocator reads it from the process's own line
+    } else if (token[0] == '-' && token[1] != '\0') {
+        s_report.warnings.push_back(std::string("unknown switch ") + token + " (ignored; korvane --help lists them)");
+    } else if (token[0] != '\0' && firstToken) {
+        s_report.programPath = token;
+    } else if (token[0] != '\0') {
+        s_report.strayArguments.push_back(token);
     }
     return position;
 }
@@ -221,8 +339,22 @@ void CommandLine_FreeTokens() {
     g_TokenCount = 0;
 }
 
+const CommandLineReport& CommandLine_Report() { return s_report; }
+
+std::string CommandLine_HelpText() {
+    std::string text = "usage: korvane [-game <file>] [switches] [words the game reads with parameter_string]\n";
+    for (const KnownSwitch& known : kSwitches) {
+        if (!known.meaning[0]) continue;
+        std::string left = std::string(known.name) + (known.values[0] ? " " : "") + known.values;
+        left.resize(std::max<size_t>(left.size() + 1, 42), ' ');
+        text += "  " + left + known.meaning + "\n";
+    }
+    return text;
+}
+
 void ParseCommandLine(const char* text) {
     ResetPerParseSettings();
+    s_report = CommandLineReport{};
     if (!text) return;
     CommandLine_FreeTokens();
     const char* position = text;
@@ -231,6 +363,6 @@ void ParseCommandLine(const char* text) {
         if (g_CommandToken[0] == '\0' && *position == '\0') break;
         char token[COMMAND_TOKEN_SIZE];
         memcpy(token, g_CommandToken, sizeof token);
-        position = ApplySwitch(token, position);
+        position = ApplySwitch(token, position, g_TokenCount == 1);
     }
 }

@@ -6,6 +6,7 @@
 #include "graphics/GR_DeviceTextures.h"
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int32_t COMMAND_TOKEN_SIZE = 4096;  // longest token kept, with its NUL
 constexpr int32_t COMMAND_TOKEN_MAX = 100;  // tokens kept in the list
@@ -51,6 +52,21 @@ void ResetRunSwitches();
 
 // Reads the whole UTF-8 command line (null: only the per-parse reset).
 void ParseCommandLine(const char* text);
+// What the last parse found that a person must be told: the first mistake
+// that stops the run (a switch without its value, a port outside 1..65535,
+// a log file that cannot be opened), switches it does not know, the words
+// no switch took, and whether help was asked for.
+struct CommandLineReport {
+    std::string error;
+    std::vector<std::string> warnings;
+    std::string programPath;  // the first token, when no switch
+    std::vector<std::string> strayArguments;  // the words after it
+    bool gameGiven = false;  // "-game" was among the switches
+    bool help = false;
+};
+const CommandLineReport& CommandLine_Report();
+// The switches a person uses, one a line, for --help.
+std::string CommandLine_HelpText();
 // Reads the next token at position into g_CommandToken, keeps a copy in the
 // token list and returns the position after it. Blanks, control and
 // non-ASCII bytes separate tokens outside double quotes; backslashes are

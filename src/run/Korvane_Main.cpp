@@ -87,21 +87,54 @@ void RunMainLoop() {
     }
 }
 
+// What the parse found that the person who typed the line must hear, on
+// standard error whatever -headless hides; false when the run must not go
+// on (help asked for, or a mistake: exit code 1).
+bool TellCommandLineReport() {
+    const CommandLineReport& report = CommandLine_Report();
+    if (report.help) {
+        fputs(CommandLine_HelpText().c_str(), stdout);
+        fflush(stdout);
+        return false;
+    }
+    std::string error = report.error;
+    // A game file given without -game, with no game file found beside the
+    // program either, would leave the built-in game running in its place;
+    // other words are the game's parameters.
+    const bool gameFile = report.gameGiven || (g_GameFilePath && g_GameFilePath[0]);
+    for (const std::string& word : report.strayArguments) {
+        if (error.empty() && !gameFile && Host_FileExists(word.c_str()))
+            error = word + " is not a switch: to run it as the game, give it with -game (korvane -game " + word + ")";
+    }
+    for (const std::string& warning : report.warnings) fprintf(stderr, "korvane: warning: %s\n", warning.c_str());
+    if (error.empty()) return true;
+    fprintf(stderr, "korvane: %s\n", error.c_str());
+    if (g_ExitCode == 0) g_ExitCode = ERROR_EXIT_CODE;
+    return false;
+}
+
 void RunPass() {
     g_RestartRequested = false;
     FindDefaultGameFile();
     ParseCommandLine(g_CommandLine);
+    if (!TellCommandLineReport()) return;
     if (g_Headless) InstallHeadlessCrashHandlers();
     MakeGamePathAbsolute();
     InitSystems();
     StartGame();
     Window_SetFocus();
     RunMainLoop();
+    // Each stage of the shut-down is a step towards the end that a stop
+    // signal asked for (the watchdog's grace starts again).
+    Host_NoteStopProgress();
     EndGame();
+    Host_NoteStopProgress();
     const bool endedByError = g_ErrorAborting;
     CloseDown();
+    Host_NoteStopProgress();
     PostQuitToMainWindow();
     FreeEverything();
+    Host_NoteStopProgress();
     GameChangeRestart();
     // A fatal error ended the game: unless a game change carries on, the run
     // failed, and standard error says why even when the consoles are silent.
@@ -252,6 +285,7 @@ int Korvane_Main(int argc, char** argv) {
     ResetRunState();  // this run reads only its own command line
     g_CommandLine = BuildCommandLine(argc, argv);
     int exitCode = RunRestartLoop();
+    Host_RunEnded();
     Http_StopWorkers();
     DLL_FreeTable();  // the libraries stay loaded
     MemFree(g_CommandLine);

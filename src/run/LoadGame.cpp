@@ -223,8 +223,10 @@ bool ReadImage(const std::string& path) {
 }
 
 void ReportMissingGame(const std::string& path) {
+    std::string why = Host_WhyNotReadableFile(path.c_str());
+    if (why.empty()) why = "it could not be read";
     char message[1024];
-    snprintf(message, sizeof message, "Unable to find game!!: %s", path.c_str());
+    snprintf(message, sizeof message, "Unable to find game!!: %s (%s)", path.c_str(), why.c_str());
     fprintf(stderr, "korvane: %s\n", message);
     ShowMessageBox(message);
 }

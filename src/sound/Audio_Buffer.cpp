@@ -169,14 +169,17 @@ int32_t Audio_CreateBufferSound(int32_t bufferIndex, int32_t format, int32_t rat
     uint32_t alBuffer = 0;
     device.GenBuffers(1, &alBuffer);
     if (int32_t error = device.GetError(); error != audio::kNoError || alBuffer == 0) {
-        g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(1)");
+        // Without an output every call fails alike; start-up said so once.
+        if (device.HasContext())
+            g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(1)");
         return -1;
     }
     int32_t channelCount = channels == kStereo ? 2 : 1;
     int32_t bits = format == kFormatU8 ? 8 : 16;
     device.BufferPcm(alBuffer, bits, channelCount, buffer->data + offset, length, rate);
     if (int32_t error = device.GetError(); error != audio::kNoError) {
-        g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(2)");
+        if (device.HasContext())
+            g_ReleaseConsole->Output("OpenAL error: %d (%s)\n", error, "Audio_CreateBufferSound(2)");
         device.DeleteBuffer(alBuffer);
         return -1;
     }
@@ -254,13 +257,14 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferIndex, int32_t offset, i
     device.QueueBuffers(source, 1, &alBuffer);
     if (device.GetError() != audio::kNoError) {
         // The buffer is not on the source: nothing would ever free it.
-        g_ReleaseConsole->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
+        if (device.HasContext()) g_ReleaseConsole->Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
         Audio_FreeBufferSound(soundId);
         return -1;
     }
     device.SetSourceInt(source, audio::SourceInt::Looping, 0);
     if (device.GetError() != audio::kNoError) {
-        g_ReleaseConsole->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
+        if (device.HasContext())
+            g_ReleaseConsole->Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
         return -1;
     }
     return voice->voiceId;

@@ -70,15 +70,17 @@ void CAudioListener::Apply() {
     const float orientation[6] = {lookAtX, lookAtY, lookAtZ, upX, upY, upZ};
     if (Changed(appliedPosition, position, 3, applied)) {
         device.SetListenerVector(audio::SourceVector::Position, x, y, z);
-        if (int32_t error = device.GetError()) g_ReleaseConsole->Output("Error setting listener position %d\n", error);
+        if (int32_t error = device.GetError(); error && device.HasContext())
+            g_ReleaseConsole->Output("Error setting listener position %d\n", error);
     }
     if (Changed(appliedVelocity, velocity, 3, applied)) {
         device.SetListenerVector(audio::SourceVector::Velocity, vx, vy, vz);
-        if (int32_t error = device.GetError()) g_ReleaseConsole->Output("Error setting listener velocity %d\n", error);
+        if (int32_t error = device.GetError(); error && device.HasContext())
+            g_ReleaseConsole->Output("Error setting listener velocity %d\n", error);
     }
     if (Changed(appliedOrientation, orientation, 6, applied)) {
         device.SetListenerOrientation(orientation);
-        if (int32_t error = device.GetError()) {
+        if (int32_t error = device.GetError(); error && device.HasContext()) {
             g_ReleaseConsole->Output("Error setting listener orientation %d\n", error);
         }
     }
@@ -140,7 +142,8 @@ void Audio_EmitterFalloff(int32_t index, double reference, double maximum, doubl
         device.SetSourceFloat(source, audio::SourceFloat::MaxDistance, emitter->falloffMaximum);
         device.SetSourceFloat(source, audio::SourceFloat::ReferenceDistance, emitter->falloffReference);
         device.SetSourceFloat(source, audio::SourceFloat::RolloffFactor, emitter->falloffFactor);
-        if (device.GetError() != audio::kNoError) g_ReleaseConsole->Output("Error updating emitter\n");
+        if (device.GetError() != audio::kNoError && device.HasContext())
+            g_ReleaseConsole->Output("Error updating emitter\n");
     }
 }
 

@@ -87,7 +87,8 @@ void TickEmitters() {
             uint32_t source = Audio_Source(voice);
             Device().SetSourceVector(source, audio::SourceVector::Position, emitter->x, emitter->y, emitter->z);
             Device().SetSourceVector(source, audio::SourceVector::Velocity, emitter->vx, emitter->vy, emitter->vz);
-            if (Device().GetError() != audio::kNoError) g_ReleaseConsole->Output("Error updating emitter\n");
+            if (Device().GetError() != audio::kNoError && Device().HasContext())
+                g_ReleaseConsole->Output("Error updating emitter\n");
         }
     }
 }
@@ -166,7 +167,8 @@ void Audio_CreateSources(int32_t count) {
     g_Audio.sourceCount = count;
     g_Audio.sources.assign(count, 0);
     Device().GenSources(count, g_Audio.sources.data());
-    if (int32_t error = Device().GetError()) g_ReleaseConsole->Output("Error creating audio sources %d\n", error);
+    if (int32_t error = Device().GetError(); error && Device().HasContext())
+        g_ReleaseConsole->Output("Error creating audio sources %d\n", error);
     g_OggAudio.Init(kOggThreads, count);
     g_Audio.voiceLimit = count;
     Audio_CheckError("Audio_CreateSources");

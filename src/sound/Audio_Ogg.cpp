@@ -239,9 +239,13 @@ void StartChannel(COggThread& thread, SOggChannel& channel, bool loop, int32_t s
     channel.state = loop ? OGG_LOOPING : OGG_PLAYING;
     channel.buffersDone = 0;
     Device().SetSourceInt(channel.source, audio::SourceInt::Buffer, 0);
-    if (int32_t error = Device().GetError()) thread.QueueMessage("AL Error %x detaching buffer", error);
+    // Without an output every call fails alike; start-up said so once.
+    const bool output = Device().HasContext();
+    if (int32_t error = Device().GetError(); error && output)
+        thread.QueueMessage("AL Error %x detaching buffer\n", error);
     Device().SetSourceInt(channel.source, audio::SourceInt::Looping, 0);
-    if (int32_t error = Device().GetError()) thread.QueueMessage("AL Error %x set looping to false", error);
+    if (int32_t error = Device().GetError(); error && output)
+        thread.QueueMessage("AL Error %x set looping to false\n", error);
     if (startMilliseconds > 0) ov_time_seek(&channel.vf, startMilliseconds);
     QueueFirstChunks(thread, channel, loop);
 }

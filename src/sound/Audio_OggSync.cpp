@@ -95,7 +95,7 @@ bool OpenGroupChannels(COggSyncGroup& group) {
         if (!channel.asset) continue;
         channel.lastGain = channel.asset->gain;
         if (!channel.Open(nullptr)) {
-            group.QueueMessage("failed to open stream file!");
+            group.QueueMessage("failed to open stream file!\n");
             return false;
         }
         channel.state = OGG_LOOPING;

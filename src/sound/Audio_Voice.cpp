@@ -24,11 +24,12 @@ bool IsOggSound(const CAudioAsset* sound) { return sound && sound->IsOgg(); }
 
 audio::SourceState StateOf(const CSoundInstance* voice) { return Device().GetSourceState(Audio_Source(voice)); }
 
+// Without an output every call fails alike; start-up said so once.
 void ReportError(const char* format) {
-    if (int32_t error = Device().GetError()) g_ReleaseConsole->Output(format, error);
+    if (int32_t error = Device().GetError(); error && Device().HasContext()) g_ReleaseConsole->Output(format, error);
 }
 void ReportErrorPlain(const char* text) {
-    if (Device().GetError() != audio::kNoError) g_ReleaseConsole->Output("%s", text);
+    if (Device().GetError() != audio::kNoError && Device().HasContext()) g_ReleaseConsole->Output("%s", text);
 }
 
 // The voice of a play queue: the first not soft-stopping one playing it.
@@ -160,7 +161,7 @@ void SetPaused(CSoundInstance* voice, bool pause) {
     } else {
         Device().SourcePlay(Audio_Source(voice));
     }
-    if (int32_t error = Device().GetError()) {
+    if (int32_t error = Device().GetError(); error && Device().HasContext()) {
         g_ReleaseConsole->Output(pause ? "Error pausing sound %d error code %d\n" : "Error resuming sound %d error code %d\n",
                                  voice->soundId, error);
     }
@@ -366,7 +367,7 @@ void Audio_StopInstance(CSoundInstance* voice, bool immediate) {
         return;
     }
     Device().SourceStop(Audio_Source(voice));
-    if (int32_t error = Device().GetError()) {
+    if (int32_t error = Device().GetError(); error && Device().HasContext()) {
         g_ReleaseConsole->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
     }
     Audio_ReleaseInstance(voice);

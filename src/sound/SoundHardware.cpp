@@ -54,10 +54,12 @@ void SoundHardware::Init() {
     s_initialised = true;
     s_musicName.clear();
     s_outputOpen = Device().Open();
-    CheckErrors();
+    if (s_outputOpen) return CheckErrors();
     // The game runs on silent: its sound calls fail as they would with a
-    // device that refused them, and the per-frame checks stay quiet.
-    if (!s_outputOpen) g_ReleaseConsole->Output("No sound device was found: the game runs without sound\n");
+    // device that refused them, and nothing about sound is said again.
+    Device().GetError();
+    Device().GetLoaderError();
+    g_ReleaseConsole->Output("No sound device was found: the game runs without sound\n");
 }
 
 void SoundHardware::CheckErrors() {
@@ -131,6 +133,7 @@ std::unique_ptr<SoundSample> SoundHardware::Load(const uint8_t* bytes, int32_t l
         g_ReleaseConsole->Output("Sound is not loaded: %s\n", problem);
         return nullptr;
     }
+    if (s_initialised && !s_outputOpen) return nullptr;  // no device holds it; start-up said so once
     audio::AudioDevice& device = Device();
     const uint32_t buffer = device.CreateBufferFromWave(bytes, length);
     int32_t code = 0;

@@ -1,5 +1,7 @@
 #include "window/GameWindow.h"
 
+#include <cstdio>
+
 #include "base/RunFlags.h"
 
 #include <string>
@@ -144,8 +146,15 @@ void Window_FitClientSize(int32_t screenWidth, int32_t screenHeight, uint32_t op
 
 void CreateMainWindow(int width, int height) {
     const uint32_t flags = g_GameHeader.optionFlags;
-    // Headless runs, and runs on a system without a display, draw offscreen.
-    if (g_Headless || !Host_VideoStart()) Host_UseOffscreenVideo();
+    // Headless runs, and runs on a system without a display, draw offscreen;
+    // a person who expected a window hears why there is none, once.
+    static bool s_toldNoDisplay = false;
+    const bool started = !g_Headless && Host_VideoStart();
+    if (!g_Headless && (!started || Host_VideoFellBackOffscreen()) && !s_toldNoDisplay) {
+        s_toldNoDisplay = true;
+        fprintf(stderr, "korvane: no display could be opened: the game runs without a window\n");
+    }
+    if (!started) Host_UseOffscreenVideo();
     int32_t screenWidth = 0, screenHeight = 0;
     Host_GetScreenSize(&screenWidth, &screenHeight);
     int32_t clientWidth = width, clientHeight = height;

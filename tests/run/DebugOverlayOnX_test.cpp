@@ -272,8 +272,8 @@ TEST(DebuggerPickOnX, AClickWhilePausedPicksTheInstanceUnderThePointer) {
                                  "touch paused; until [ -f clicked1 ]; do sleep 0.1; done; "
                                  "sleep 0.5; echo pick; sleep 0.5; touch picked1; until [ -f clicked2 ]; do sleep 0.1; "
                                  "done; sleep 0.5; echo pick; echo continue; sleep 0.5; touch done; }";
-    const std::string kvdebug = "cd '" + folder.Path().string() + "' && " + commands + " | python3 '" +
-                                std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + std::to_string(port) + " >kvdebug.txt 2>&1 &";
+    const std::string kvdebug = "cd '" + folder.Path().string() + "' && " + commands + " | " +
+                                KvdebugOnceListening(port, ">kvdebug.txt 2>&1") + " &";
     ASSERT_EQ(std::system(kvdebug.c_str()), 0);
     auto waitForFile = [&](const char* name) {
         for (int tries = 0; tries < 300 && !std::filesystem::exists(folder / name); ++tries)

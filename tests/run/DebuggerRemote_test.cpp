@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "imagewriter/Assembler.h"
@@ -206,8 +207,9 @@ constexpr int kStepsForADebuggerToStart = 600;
 // scr_work sets its two locals (stores at 12 and 32) and returns; the step
 // event counts steps, calls it, and prints the count and ends the game at
 // the last step (with none, it neither prints nor ends).
-std::vector<uint8_t> DebuggedGame(int lastStep = 60, const std::string& create = "") {
+std::vector<uint8_t> DebuggedGame(int lastStep = 60, const std::string& create = "", bool localsTable = false) {
     WrittenGame game;
+    game.scriptLocalsTable = localsTable;
     game.header.majorVersion = 2;
     game.rooms.push_back(RoomRecord{});
     game.rooms[0].name = "rmDebugged";
@@ -436,8 +438,7 @@ TEST(DebuggerRemote, KvdebugBreaksInAStepEventAndAChangedVariableReachesTheGame)
                                               "continue\n"
                                               "quit\n";
     const auto run = folder.Run(DebuggedGame(kStepsForADebuggerToStart), "-debugger " + port, "",
-                                "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + port +
-                                    " <commands.txt >kvdebug.txt 2>&1");
+                                KvdebugOnceListening(std::stoi(port), "<commands.txt >kvdebug.txt 2>&1"));
     const std::string session = folder.Read("kvdebug.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << session;
     size_t at = 0;
@@ -465,8 +466,7 @@ TEST(DebuggerRemote, WithDebuggerWaitTheFirstRoomStartsOnlyOnceKvdebugLetsTheGam
     const std::string port = std::to_string(FreePort());
     std::ofstream(folder / "commands.txt") << "print 100001\ncontinue\nsleep 0.5\nprint 100001\nquit\n";
     const auto run = folder.Run(DebuggedGame(), "-debuggerwait " + port, "",
-                                "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + port +
-                                    " <commands.txt >kvdebug.txt 2>&1");
+                                KvdebugOnceListening(std::stoi(port), "<commands.txt >kvdebug.txt 2>&1"));
     const std::string session = folder.Read("kvdebug.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << session;
     const size_t missing = session.find("no instance 100001\n");
@@ -887,8 +887,7 @@ TEST(DebuggerRemote, KvdebugShowsGridsAndPriorityQueuesAndNamesUnknownKinds) {
                                               "continue\n"
                                               "quit\n";
     const auto run = folder.Run(DebuggedGame(60, create), "-debuggerwait " + port, "",
-                                "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + port +
-                                    " <commands.txt >kvdebug.txt 2>&1");
+                                KvdebugOnceListening(std::stoi(port), "<commands.txt >kvdebug.txt 2>&1"));
     const std::string session = folder.Read("kvdebug.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << session;
     EXPECT_EQ(session.find("Traceback"), std::string::npos) << session;
@@ -902,6 +901,175 @@ TEST(DebuggerRemote, KvdebugShowsGridsAndPriorityQueuesAndNamesUnknownKinds) {
         ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << session;
         at = found + strlen(line);
     }
+}
+
+// The lines of a kvdebug session that begin with the text, in order.
+std::vector<std::string> LinesStartingWith(const std::string& session, const std::string& start) {
+    std::vector<std::string> lines;
+    std::stringstream in(session);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// Breakpoints at offset 0 of the step event and of the script it calls,
+// set before the first room: the game holds only there, never at the end
+// of the unit laid out before each (the creation event before the step,
+// the step before the script), nor in the creation event.
+TEST(DebuggerRemote, ABreakpointHoldsOnlyWhereItWasSet) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    std::ofstream(folder / "commands.txt") << "break kvl_Object_oTarget_Step_0 0\n"
+                                              "break scr_work 0\n"
+                                              "continue\nwait\ncontinue\nwait\ncontinue\nwait\ncontinue\nwait\n"
+                                              "set steps 1000\n"
+                                              "clear kvl_Object_oTarget_Step_0 0\n"
+                                              "clear scr_work 0\n"
+                                              "continue\nquit\n";
+    const auto run = folder.Run(DebuggedGame(1000), "-debuggerwait " + port, "",
+                                KvdebugOnceListening(std::stoi(port), "<commands.txt >kvdebug.txt 2>&1"));
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    EXPECT_EQ(LinesStartingWith(session, "held at "),
+              (std::vector<std::string>{"held at kvl_Object_oTarget_Step_0+0", "held at scr_work+0",
+                                        "held at kvl_Object_oTarget_Step_0+0", "held at scr_work+0"}))
+        << session;
+    EXPECT_EQ(PrintedNumbers(run.output, "trace").back(), 1000) << run.output;
+}
+
+// kvdebug told wrong, with the game waiting for it, held and running: each
+// mistake is one line and the next command works; an offset outside the
+// unit or not at an instruction's start is refused (the last by the game,
+// whose console says why); script locals show by name.
+TEST(DebuggerRemote, KvdebugTellsEachMistakeOnOneLineAndCarriesOn) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    std::ofstream(folder / "commands.txt") << "globals\n"
+                                              "wait\n"
+                                              "break kvl_Object_oTarget_Step_0\n"
+                                              "step sideways\n"
+                                              "frobnicate\n"
+                                              "print abc\n"
+                                              "break nosuchunit 0\n"
+                                              "break scr_work -4\n"
+                                              "break scr_work 4000\n"
+                                              "break scr_work 2\n"
+                                              "break scr_work 4\n"
+                                              "break kvl_Object_oTarget_Step_0 0\n"
+                                              "break scr_work 32\n"
+                                              "continue\nwait\ncontinue\nwait\n"
+                                              "locals\n"
+                                              "clear kvl_Object_oTarget_Step_0 0\n"
+                                              "clear scr_work 32\n"
+                                              "continue\n"
+                                              "wait\n"
+                                              "pause\n"
+                                              "globals\n"
+                                              "where\n"
+                                              "break kvl_Object_oTarget_Step_0 0\n"
+                                              "continue\nwait\n"
+                                              "set steps 1000\n"
+                                              "clear kvl_Object_oTarget_Step_0 0\n"
+                                              "continue\nquit\n";
+    const auto run = folder.Run(DebuggedGame(1000, "push.d 3\npop.v.d global lives\n", true), "-debuggerwait " + port, "",
+                                KvdebugOnceListening(std::stoi(port), "<commands.txt >kvdebug.txt 2>&1"));
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    EXPECT_EQ(session.find("Traceback"), std::string::npos) << session;
+    size_t at = 0;
+    for (const std::string line : {
+             "kvdebug: the game is paused between frames (continue lets it run)\n",
+             "kvdebug: usage: break UNIT OFFSET\n",
+             "kvdebug: usage: step in|over|out (not sideways)\n",
+             "kvdebug: unknown command frobnicate (see kvdebug --help)\n",
+             "kvdebug: ID must be a whole number, not abc\n",
+             "kvdebug: no code unit named nosuchunit (see scripts)\n",
+             "kvdebug: offset -4 is outside scr_work (its bytecode has 60 bytes)\n",
+             "kvdebug: offset 4000 is outside scr_work (its bytecode has 60 bytes)\n",
+             "kvdebug: offset 2 is not an instruction start (instructions start at multiples of 4)\n",
+             "kvdebug: the game refused the breakpoint at scr_work+4: offset 4 of kvl_Script_scr_work is inside an "
+             "instruction\n",
+             "breakpoint at kvl_Object_oTarget_Step_0+0\n",
+             "breakpoint at scr_work+32\n",
+             "held at kvl_Object_oTarget_Step_0+0\n",
+             "held at scr_work+32\n",
+             "l_a = 7\n",
+             "cleared scr_work+32\n",
+             "kvdebug: nothing to wait for: no breakpoint is set and no step is under way\n",
+             " = 3\n",  // the global set at creation (the written image names no globals)
+             "paused between frames\n",
+             "held at kvl_Object_oTarget_Step_0+0\n",
+             "steps = 1000\n",
+         }) {
+        const size_t found = session.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing " << line << " in\n" << session;
+        at = found + line.size();
+    }
+    // Refused, the breakpoint inside an instruction was never planted.
+    EXPECT_EQ(session.find("breakpoint at scr_work+4\n"), std::string::npos) << session;
+    // Set before the step's count, which then ends the game.
+    EXPECT_EQ(PrintedNumbers(run.output, "trace").back(), 1001) << run.output;
+}
+
+// kvdebug that cannot attach says why on one line and ends: a port that is
+// no number, a port where nothing listens (at once, not after a minute),
+// and a game that already has a debugger, which refuses the second one.
+TEST(DebuggerRemote, KvdebugSaysWhyItCannotAttach) {
+    GameFolder folder;
+    const std::string kvdebug = "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' ";
+    const std::string nobody = std::to_string(FreePort());
+    const std::string command = "cd '" + folder.Path().string() + "' && " + kvdebug + "notaport >notaport.txt 2>&1; " +
+                                "echo $? >>notaport.txt; timeout 20 " + kvdebug + nobody + " </dev/null >nobody.txt 2>&1; " +
+                                "echo $? >>nobody.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(folder.Read("notaport.txt"),
+              "kvdebug: notaport is not a port (a number from 1 to 65535); usage: kvdebug PORT [HOST]\n1\n");
+    EXPECT_EQ(folder.Read("nobody.txt"), "kvdebug: no game listens on 127.0.0.1:" + nobody + "\n1\n");
+
+    // The first debugger stays attached until the second has been refused;
+    // then it ends the game.
+    const std::string port = std::to_string(FreePort());
+    const std::string first = "{ echo scripts; for i in $(seq 1800); do grep -qs refused second.txt && break; "
+                              "sleep 0.1; done; printf 'break kvl_Object_oTarget_Step_0 0\\nwait\\nset steps 100000\\n"
+                              "clear kvl_Object_oTarget_Step_0 0\\ncontinue\\nquit\\n'; } | " +
+                              KvdebugOnceListening(std::stoi(port), ">first.txt 2>&1") + " & " +
+                              "for i in $(seq 1800); do grep -qs scr_work first.txt && break; sleep 0.1; done; " +
+                              kvdebug + port + " </dev/null >second.txt 2>&1; wait $!";
+    const auto run = folder.Run(DebuggedGame(100000), "-debugger " + port, "", first);
+    EXPECT_EQ(run.exitCode, 0) << run.errors << folder.Read("first.txt");
+    EXPECT_EQ(folder.Read("second.txt"),
+              "kvdebug: the game refused this debugger (KV:BYE): another debugger is attached\n")
+        << folder.Read("first.txt");
+}
+
+// Ctrl-C while kvdebug waits for a breakpoint that is never met (the
+// creation event ran before it attached): the wait ends with one line, and
+// the next commands are taken, down to ending the game.
+TEST(DebuggerRemote, CtrlCEndsAKvdebugWaitAndTheNextCommandIsTaken) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const std::string until = "for i in $(seq 1800); do grep -qs ";
+    const std::string commands =
+        "{ printf 'break kvl_Object_oTarget_Create_0 0\\nwait\\n'; " + until +
+        "'breakpoint at' kvdebug.txt && break; sleep 0.1; done; sleep 1; kill -INT $(cat kvdebug.pid); " + until +
+        "interrupted kvdebug.txt && break; sleep 0.1; done; printf 'where\\nbreak kvl_Object_oTarget_Step_0 0\\n"
+        "wait\\nset steps 100000\\nclear kvl_Object_oTarget_Step_0 0\\ncontinue\\nquit\\n'; }";
+    // Started apart, kvdebug has its process id to be interrupted by, and
+    // keeps the pipe as its input.
+    const std::string kvdebug = "{ " + until + "'Debugger listening on' out.txt && break; sleep 0.1; done; exec 3<&0; "
+                                "python3 '" + std::string(KORVANE_TEST_DATA) + "/../tools/kvdebug/kvdebug' " + port +
+                                " <&3 >kvdebug.txt 2>&1 & echo $! >kvdebug.pid; wait $!; }";
+    const auto run = folder.Run(DebuggedGame(100000), "-debugger " + port, "", commands + " | " + kvdebug);
+    const std::string session = folder.Read("kvdebug.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << session;
+    EXPECT_EQ(session,
+              "breakpoint at kvl_Object_oTarget_Create_0+0\n"
+              "kvdebug: interrupted\n"
+              "running\n"
+              "breakpoint at kvl_Object_oTarget_Step_0+0\n"
+              "held at kvl_Object_oTarget_Step_0+0\n"
+              "steps = 100000\n"
+              "cleared kvl_Object_oTarget_Step_0+0\n");
 }
 
 }  // namespace
@@ -968,6 +1136,65 @@ TEST(DebuggerRemote, ADebuggerThatStopsReadingLosesItsLinkOnceAndCanAttachAgain)
     ASSERT_FALSE(traces.empty()) << run.output.substr(0, 4000);
     EXPECT_LT(traces.back(), 3600) << run.output.substr(0, 4000);
     std::printf("the game ran %.0f steps\n", traces.back());
+}
+
+// On the wire: breakpoint addresses inside an instruction of the script and
+// in no code unit at all are refused, and the next frame update's console
+// text tells the debugger why; the game is then ended by a watch.
+const std::string kRefusedClient = kClientPrelude + R"PY(
+port, end_watch = int(sys.argv[1]), bytes.fromhex(sys.argv[2])
+s = connect(port)
+exact(s, 18)
+s.sendall(ANSWER)
+exact(s, 12)
+request(s, 2)
+_, _, body = reply(s)
+r = Reader(body)
+r.take('I'), r.take('I'), r.take('I')
+r.take('I')
+for _ in range(r.take('I')):
+    r.take('I'); r.text()
+    n = r.take('I')
+    r.at += n + (-n % 4)
+r.take('I')
+for _ in range(r.take('I')):
+    for _ in range(6): r.take('I')
+    r.text()
+    for _ in range(15):
+        for _ in range(r.take('I')):
+            r.take('I'), r.take('I'), r.take('Q'), r.text()
+r.take('I')
+scripts = {}
+for _ in range(r.take('I')):
+    index = r.take('i')
+    reference = r.take('Q') if index >= 0 else 0
+    scripts[r.text()] = reference
+inside, nowhere = scripts['scr_work'] + 4, 8
+request(s, 9, struct.pack('<IQIIQII', 2, inside, 1, 0, nowhere, 1, 0))
+request(s, 1, struct.pack('<Ii', 0, 0))
+_, _, body = reply(s)
+r = Reader(body)
+r.at = 28
+for _ in range(r.take('H')):
+    r.take('H'), r.text()
+for line in r.text().splitlines():
+    if line.startswith('Breakpoint refused'):
+        say(line.replace('%x' % inside, 'INSIDE'))
+s.sendall(struct.pack('<IIIIII', MAGIC, 44, 24 + len(end_watch), 10, 1, 9) + end_watch)
+reply(s)
+)PY";
+
+TEST(DebuggerRemote, ABreakpointAddressThatStartsNoInstructionIsRefusedAndTold) {
+    GameFolder folder;
+    const std::string port = std::to_string(FreePort());
+    const auto run = RunWithPythonPeer(folder, DebuggedGame(0), "-debugger " + port,
+                                       {"client", kRefusedClient,
+                                        port + " " + WatchPackageHex("call.i game_end 0", "game_end", true)});
+    const std::string client = folder.Read("client.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.errors << client;
+    EXPECT_EQ(client,
+              "Breakpoint refused at 0xINSIDE: offset 4 of kvl_Script_scr_work is inside an instruction\n"
+              "Breakpoint refused at 0x8: the address lies in no code unit\n");
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST(ProgramRun, AnArgumentWithQuotesAndBlanksIsOneGamePath) {
     TempFolder folder;
     WriteFile("b.win", UNKNOWN_CHUNK_IMAGE);
     EXPECT_NE(RunKorvane("-headless -game 'a.win\" -game \"b.win'"), 0);
-    std::string expected = "Unable to find game!!: " + (folder.Path() / "a.win\" -game \"b.win").string() + "\n";
+    std::string expected = "Unable to find game!!: " + (folder.Path() / "a.win\" -game \"b.win").string() + " (not found)\n";
     EXPECT_NE(ReadFile("stderr.txt").find(expected), std::string::npos) << ReadFile("stderr.txt");
 }
 

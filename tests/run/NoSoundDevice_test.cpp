@@ -4,15 +4,19 @@
 // driver it is allowed is one it does not have.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "imagewriter/WaveWriter.h"
 #include "support/ScriptCalls.h"
 #include "support/WrittenGame.h"
 
 namespace {
 
 using script::Call;
+using script::Do;
 using script::Set;
 
 constexpr const char* kNoDevice = "No sound device was found: the game runs without sound\n";
@@ -83,6 +87,70 @@ TEST(NoSoundDevice, TheGameSaysSoOnceAndRunsOnSilent) {
         } else {
             EXPECT_GE(sounds[0], 100000) << "a buffer sound's id";
         }
+    }
+}
+
+// A game that plays a sound of its own every tenth of its 60 steps, on the
+// audio engine or on the older sound layer.
+std::vector<uint8_t> PlayingGame(bool audioEngine) {
+    ImageWriter w;
+    const HeaderRecord header = WriteOneRoomGameHead(w, audioEngine ? 0x4 : 0);
+    std::vector<SoundRecord> sounds(1);
+    sounds[0].name = "sndBlip";
+    sounds[0].fileName = "blip.wav";
+    sounds[0].audioIndex = 0;
+    WriteChunk_SOND(w, sounds);
+    WriteChunk_AUDO(w, {WriteToneWave(440.0, 0.2, 22050, 16000)});
+    RoomRecord room;
+    room.name = "rmPlaying";
+    room.speed = 60;
+    room.instances = {{0, 0, 0, 100001}};
+    const std::string play = audioEngine ? Do("audio_play_sound", {"0", "0", "0"}) : Do("sound_play", {"0"});
+    const std::string everyTenth = "push.v self steps\npush.d 10\nmod.d.v\npush.d 0\nset.d.v eq\nbf quiet\n" + play +
+                                   PrintLine("played", {}) + "quiet:\n";
+    const std::vector<ScriptedObject> objects = {
+        {"oPlayer", false, {{0, 0, "push.d 0\npop.v.d self steps\n"}, {3, 0, everyTenth + CountStepsAndEndAt(kSteps)}}}};
+    return FinishWrittenGame(w, header.bytecodeVersion, objects, {room}, {});
+}
+
+// The lines of the texts that could be about sound or its errors; every
+// text must end its last line.
+std::multiset<std::string> SoundLines(const std::vector<std::string>& texts) {
+    std::multiset<std::string> lines;
+    for (const std::string& text : texts) {
+        EXPECT_TRUE(text.empty() || text.back() == '\n') << "a line without its end:\n" << text;
+        std::stringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            for (const char* word : {"rror", "AL ", "ALUT", "OpenAL", "sound", "audio"})
+                if (line.find(word) != std::string::npos) {
+                    lines.insert(line + "\n");
+                    break;
+                }
+    }
+    return lines;
+}
+
+// With no sound device a game says so in one line and then nothing more
+// about sound, however many sounds it plays: against the same game on
+// OpenAL Soft's null output, that line is all it adds (no device errors at
+// start, none for each sound), and every line ends.
+TEST(NoSoundDevice, OneLineThenSilenceWhateverTheGamePlays) {
+    for (bool audioEngine : {true, false}) {
+        SCOPED_TRACE(audioEngine ? "the audio engine" : "the older sound layer");
+        std::multiset<std::string> lines[2];
+        for (int absent : {0, 1}) {
+            GameFolder folder;
+            const GameFolder::Result run = folder.Run(PlayingGame(audioEngine), "-debugoutput release.txt",
+                                                      absent ? "ALSOFT_DRIVERS=absent" : "ALSOFT_DRIVERS=null");
+            ASSERT_EQ(run.exitCode, 0) << run.errors << run.output;
+            EXPECT_EQ(Count(run.output, "played\n"), 6u) << run.output;
+            lines[absent] = SoundLines({run.output, folder.Read("release.txt"), run.errors});
+        }
+        for (const std::string& line : lines[0]) {
+            const auto found = lines[1].find(line);
+            if (found != lines[1].end()) lines[1].erase(found);
+        }
+        EXPECT_EQ(lines[1], std::multiset<std::string>{kNoDevice});
     }
 }
 

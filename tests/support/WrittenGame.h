@@ -50,6 +50,9 @@ struct WrittenGame {
     std::optional<std::vector<ExtensionPackageRecord>> extensions;
     // Named locals: slot by slot in name order.
     std::set<std::string> localVariables;
+    // When set, the FUNC chunk's locals table names them for every script's
+    // unit, as a compiler lists each unit's locals.
+    bool scriptLocalsTable = false;
     // Code units of their own, named as given (creation code of rooms and
     // placed instances); they follow the scripts' units.
     std::vector<WrittenScript> creationCode;
@@ -108,7 +111,17 @@ struct WrittenGame {
             return builtinVariables.count(name) ? written::VariablePlace{written::kBuiltIn, written::kBuiltIn}
                                                 : written::VariablePlace{};
         });
-        written::WriteFunctions(w, code, current);
+        std::vector<std::string> scriptUnits;
+        std::vector<LocalsRecord> localsTable;
+        if (scriptLocalsTable) {
+            for (const WrittenScript& script : scripts) scriptUnits.push_back("kvl_Script_" + script.name);
+            for (const std::string& unit : scriptUnits) {
+                localsTable.push_back({unit.c_str()});
+                uint32_t slot = 0;
+                for (const std::string& name : localVariables) localsTable.back().locals.push_back({slot++, name.c_str()});
+            }
+        }
+        written::WriteFunctions(w, code, current, localsTable);
         return w.Finish();
     }
 

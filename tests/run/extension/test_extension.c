@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 double answer(void) { return 42.0; }
 double add2(double a, double b) { return a + b; }
@@ -348,4 +349,10 @@ double plant_leak(double size) {
     memset(block, 0x5a, (size_t)size);
     block = NULL;
     return size;
+}
+
+/* A call that never returns, as a built-in stuck for good would: only the
+   process's end stops it. */
+double wait_forever(void) {
+    for (;;) pause();
 }
