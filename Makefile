@@ -3,7 +3,11 @@
 # make test  - install what is missing, build the sanitized debug tree, run every test
 # make bench - install what is missing (the benchmarks' peers too), build Release and run every
 #              benchmark; fails when any of them fails
-JOBS ?= $(shell nproc)
+# Two jobs more than processors, as ninja itself would choose: a compile
+# waits on the disk now and then, and most tests wait on frames, clocks and
+# peers far longer than they compute, so on a busy machine the extra jobs
+# keep the processors this build may use at work.
+JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
 RUN_ARGS ?=
 
 .PHONY: deps run build test test-build bench clean
