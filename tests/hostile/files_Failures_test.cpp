@@ -75,12 +75,16 @@ std::optional<std::string> ReadOnlyMount(const fs::path& folder) {
 std::optional<std::string> FolderWithoutPermission(const fs::path& folder) {
     WriteOldFiles(folder, 0666);
     if (geteuid() != 0 || std::system("setpriv --help >/dev/null 2>&1") != 0) return std::nullopt;
+    // The other user must reach the program: a checkout under a private
+    // home folder is out of their reach.
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((asNobody + "test -x '" + std::string(KORVANE_BINARY) + "'").c_str()) != 0) return std::nullopt;
     // The player is another user: the game's folder is theirs to use, the
     // save folder is not theirs to write.
     chmod(folder.c_str(), 0777);
     for (const fs::path& up : {folder / ".local", folder / ".local" / "share"}) chmod(up.c_str(), 0755);
     chmod(SaveFolder(folder).c_str(), 0555);
-    return std::string("setpriv --reuid=65534 --regid=65534 --clear-groups");
+    return asNobody;
 }
 
 std::optional<std::string> FullDisk(const fs::path& folder) {
