@@ -128,9 +128,13 @@ protected:
                            {"push.d 7\npop.v.d local 100000\npush.d 8\npop.v.d local 100001"}},
                           {}, {1}));
         m_script = Debug_CodeReference(Script_Data(0)->code);
+        // A hold lasts while the game runs: the run state is on, as in a run.
+        m_runState = g_RunState;
+        g_RunState = true;
     }
     void TearDown() override {
         DebuggerDetach();
+        g_RunState = m_runState;
         BytecodeTest::TearDown();
     }
     // The first service (at a frame's end) takes the first group.
@@ -141,6 +145,7 @@ protected:
 
     LoopbackLink m_link;
     uint64_t m_script = 0;
+    bool m_runState = false;
 };
 
 TEST_F(DebugLinkTest, ABreakpointStopsTheScriptThenStepOverAndOutStopWhereTheyShould) {
