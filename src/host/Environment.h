@@ -16,6 +16,11 @@ const char* GetMachineIdentifier();
 // and the interpreter's pump read the mark and end the game. Installed before
 // any library puts its own handlers in.
 void Host_CatchStopSignals();
+// Gives the stop signals back to what the process did with them before they
+// were caught, and forgets a mark the run has answered: a process that runs
+// the game in its own (a test program) is not left deaf to them, nor is its
+// next run ended at once.
+void Host_ReleaseStopSignals();
 // The signal that asked the process to stop; 0 while none has.
 int Host_StopSignal();
 
