@@ -27,13 +27,13 @@ void (*StopSignalHandlerNow(int signalNumber))(int) {
     return now.sa_handler;
 }
 
-// A game whose placed instance prints a line and ends the game; with
+// A game whose placed instance prints "ran 1" and ends the game; with
 // `endless`, its creation code loops for ever before that.
 std::vector<uint8_t> StopSignalGame(bool endless) {
     WrittenGame game;
     WrittenObject object;
     object.record.name = "oStopProbe";
-    object.events = {{0, 0, (endless ? "forever:\nb forever\n" : "") + PrintLine("ran", {}) + "call.i game_end 0\npopz.v\n"}};
+    object.events = {{0, 0, (endless ? "forever:\nb forever\n" : "") + PrintLine("ran", {"push.d 1\nconv.d.v"}) + "call.i game_end 0\npopz.v\n"}};
     game.objects = {object};
     RoomRecord room;
     room.name = "rmStopProbe";
@@ -87,7 +87,7 @@ TEST_F(StopSignalsInProcess, ASignalEndsOnlyTheRunItCameInAndTheProcessGetsItsHa
         // The next run is not ended by the signal the last one answered.
         GameFolder whole;
         ASSERT_EQ(RunGameInProcess(whole, StopSignalGame(false)), 0) << whole.Read("out.txt");
-        EXPECT_EQ(PrintedRows(whole.Read("out.txt"), "ran").size(), 1u) << whole.Read("out.txt");
+        EXPECT_EQ(PrintedNumbers(whole.Read("out.txt"), "ran"), std::vector<double>{1}) << whole.Read("out.txt");
     }
 }
 
