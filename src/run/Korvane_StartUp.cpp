@@ -178,6 +178,9 @@ void ResetRunState() {
     // A run that ended paused, or waiting for a debugger, would step nothing.
     g_Paused = false;
     DebuggerEnableWait(false);
+    // The overlay panels its switches or its game turned on: left on, the
+    // next run would draw them over its first frames.
+    g_DebugOverlayFlags = 0;
     Room_ResetIdCounters();
     // The world: what code outside a run (a test) left in the layers.
     Layer_ResetState();
