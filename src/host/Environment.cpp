@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 const char* Host_GetEnvironmentVariable(const char* name) {
@@ -63,6 +64,11 @@ void WatchStopSignal() {
     }
 }
 
+constexpr int kStopSignals[] = {SIGTERM, SIGINT};
+// What the process did with each stop signal before the run caught it.
+struct sigaction s_before[std::size(kStopSignals)];
+bool s_caught = false;
+
 }  // namespace
 
 void Host_CatchStopSignals() {
@@ -76,7 +82,16 @@ void Host_CatchStopSignals() {
     struct sigaction action = {};
     action.sa_handler = MarkStopSignal;
     sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGTERM, SIGINT}) sigaction(signalNumber, &action, nullptr);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+        sigaction(kStopSignals[i], &action, s_caught ? nullptr : &s_before[i]);
+    s_caught = true;
+}
+
+void Host_ReleaseStopSignals() {
+    if (!s_caught) return;
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &s_before[i], nullptr);
+    s_caught = false;
+    s_stopSignal = 0;
 }
 
 int Host_StopSignal() { return s_stopSignal; }

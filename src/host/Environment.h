@@ -20,6 +20,11 @@ const char* GetMachineIdentifier();
 // 128 + the signal once the game has made no step towards its end for
 // STOP_SIGNAL_GRACE_SECONDS. Arms the watchdog for this run.
 void Host_CatchStopSignals();
+// Gives the stop signals back to what the process did with them before they
+// were caught, and forgets a mark the run has answered: a process that runs
+// the game in its own (a test program) is not left deaf to them, nor is its
+// next run ended at once.
+void Host_ReleaseStopSignals();
 // The signal that asked the process to stop; 0 while none has.
 int Host_StopSignal();
 constexpr int STOP_SIGNAL_GRACE_SECONDS = 3;

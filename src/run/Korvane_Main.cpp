@@ -292,5 +292,8 @@ int Korvane_Main(int argc, char** argv) {
     g_CommandLine = nullptr;
     CommandLine_FreeTokens();
     ResetRunState();  // nothing this run asked for outlives it
+    // A stop signal that came after the last pump still ends the run as one.
+    if (const int signalNumber = Host_StopSignal(); signalNumber != 0 && exitCode == 0) exitCode = 128 + signalNumber;
+    Host_ReleaseStopSignals();
     return exitCode;
 }

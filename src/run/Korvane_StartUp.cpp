@@ -178,6 +178,9 @@ void ResetRunState() {
     // A run that ended paused, or waiting for a debugger, would step nothing.
     g_Paused = false;
     DebuggerEnableWait(false);
+    // The overlay panels its switches or its game turned on: left on, the
+    // next run would draw them over its first frames.
+    g_DebugOverlayFlags = 0;
     Room_ResetIdCounters();
     // The world: what code outside a run (a test) left in the layers.
     Layer_ResetState();
@@ -189,6 +192,9 @@ void ResetRunState() {
     // clean-up (a test of the built-ins) must not hand them to the next.
     Sound_FreeAll();
     Host_ClearMessages();
+    // A header read outside a run (a test loading an image by hand) would
+    // steer the next one's input polling and options.
+    GameHeader_Reset();
 }
 
 bool InitSystems() {
@@ -419,6 +425,10 @@ void FreeEverything() {
     Audio_ResetForRun();
     Host_ClearMessages();  // messages to the window die with it
     ShutdownGdiplus();
+    // The header's views into the freed image, and what it set: a game run
+    // next (a game change, or another run in this process) whose header is
+    // of an older form sets fewer fields and must not keep these.
+    GameHeader_Reset();
 }
 
 void GameChangeRestart() {

@@ -26,6 +26,7 @@
 #include "run/LoadGame.h"
 #include "window/GameWindow.h"
 #include "support/MainWindowReset.h"
+#include "support/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -299,14 +300,14 @@ TEST(EntryPaths, ExecutablePathIsThisProgram) {
 }
 
 TEST(EntryPaths, SaveAreaIsTheDataFolderAndTheGameName) {
-    std::string previous = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+    ScopedEnvironment env;  // later tests and the programs they start keep the real folders
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
     MemFree(g_GameHeader.gameName);  // whatever an earlier test loaded
     g_GameHeader.gameName = nullptr;
     EXPECT_STREQ(GetSavePrePend(), "");  // no name yet
 
-    setenv("XDG_DATA_HOME", "/data/home", 1);
+    env.Set("XDG_DATA_HOME", "/data/home");
     g_GameHeader.gameName = DuplicateString("../My/Game");
     EXPECT_STREQ(GetSavePrePend(), "/data/home/.._My_Game/");
     MemFree(g_GameHeader.gameName);
@@ -315,20 +316,20 @@ TEST(EntryPaths, SaveAreaIsTheDataFolderAndTheGameName) {
 
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "/home/player", 1);
+    env.Set("XDG_DATA_HOME", nullptr);
+    env.Set("HOME", "/home/player");
     EXPECT_STREQ(GetSavePrePend(), "/home/player/.local/share/Other/");
 
     MemFree(g_SavePrePend);
     g_SavePrePend = nullptr;
     MemFree(g_GameHeader.gameName);
     g_GameHeader.gameName = nullptr;
-    if (!previous.empty()) setenv("XDG_DATA_HOME", previous.c_str(), 1);
 }
 
 TEST(TempFolderCleanup, RemovesOnlyTheFilesThisRunCreated) {
     TempFolder folder;
-    setenv("temp", folder.Path().c_str(), 1);
+    ScopedEnvironment env;
+    env.Set("temp", folder.Path().c_str());
     InitTempDirectory();
     EXPECT_EQ(std::string(TempDirectory_Get()), folder.Path().string() + "/");
     WriteFile("ours.tmp", "x");
@@ -341,7 +342,6 @@ TEST(TempFolderCleanup, RemovesOnlyTheFilesThisRunCreated) {
     EXPECT_FALSE(fs::exists("ours.tmp"));
     EXPECT_TRUE(fs::exists("theirs.tmp"));
     EXPECT_TRUE(fs::exists("our-folder"));
-    unsetenv("temp");
 }
 
 TEST(GameChange, RebuildsTheCommandLineForTheNextPass) {

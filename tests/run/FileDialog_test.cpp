@@ -15,6 +15,7 @@
 #include "run/Builtin_Order.h"
 #include "window/Function_Interaction.h"
 #include "support/BuiltinCall.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
@@ -53,37 +54,9 @@ TEST(FileDialog, ChooserArgumentsKeepEveryValueWhole) {
               (std::vector<std::string>{"zenity", "--file-selection", "--filename=/home/a.txt"}));
 }
 
-// Sets environment variables for one test and puts the old values back.
-class Environment {
-public:
-    void Set(const char* name, const char* value) {
-        if (!m_saved.count(name)) {
-            const char* old = getenv(name);
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~Environment() {
-        for (auto& [name, value] : m_saved) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
-
 // Writes a chooser program of that script into folder and makes it the one
 // found, with a display present.
-void InstallChooser(const char* folder, const char* script, Environment& env) {
+void InstallChooser(const char* folder, const char* script, ScopedEnvironment& env) {
     std::string program = std::string(folder) + "/zenity";
     std::ofstream(program) << "#!/bin/sh\n" << script;
     ASSERT_EQ(chmod(program.c_str(), 0755), 0);
@@ -118,7 +91,7 @@ protected:
 
     char m_folder[32] = "/tmp/korvane-chooserXXXXXX";
     std::string m_arguments;
-    Environment m_env;
+    ScopedEnvironment m_env;
 };
 
 TEST_F(ChooserProgram, ALongPathComesBackWhole) {
@@ -156,7 +129,7 @@ protected:
 };
 
 TEST_F(FileNameBuiltins, HeadlessDialogsAreCancelledAndAdmitNothing) {
-    Environment env;
+    ScopedEnvironment env;
     env.Set("SDL_VIDEODRIVER", "offscreen");
     EXPECT_EQ(Text("get_open_filename", {S("Images|*.png|All|*.*"), S("a.png")}), "");
     EXPECT_EQ(Text("get_save_filename_ext", {S("Images|*.png"), S("a.png"), S("/tmp"), S("Save")}), "");
@@ -167,7 +140,7 @@ TEST_F(FileNameBuiltins, HeadlessDialogsAreCancelledAndAdmitNothing) {
 TEST_F(FileNameBuiltins, APickedFileJoinsItsList) {
     char folder[] = "/tmp/korvane-pickXXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    Environment env;
+    ScopedEnvironment env;
     InstallChooser(folder, "echo /tmp/picked.txt\n", env);
     EXPECT_EQ(Text("get_open_filename_ext", {S("Text|*.txt"), S(""), S(""), S("")}), "/tmp/picked.txt");
     EXPECT_TRUE(Whitelist_Match(g_FileAccess.readable, "/tmp/picked.txt"));
