@@ -85,18 +85,20 @@ std::string Argument(int n) { return Self("argument" + std::to_string(n)); }
 
 // Script 0 compares numbers, script 1 objects by their k, script 2 texts by
 // length then text, all by argument0 and argument1 (each also runs once at
-// load, with no arguments: its answer is dropped).
+// load, with no arguments: it then returns at once).
 std::vector<WrittenScript> Scripts() {
+    const std::string given = "push.v self argument_count\n" + Number(0) + "\nset.v.v eq\nbt idle\n";
     const std::string byKey = Binary(Member(Argument(0), "k"), Member(Argument(1), "k"), "sub.v.v variant=1");
-    const std::string byText = Binary(Member(Argument(0), "length"), Member(Argument(1), "length"), "sub.v.v variant=1") +
-                               "\npop.v.v local d\n" + Binary(Local("d"), Number(0), "set.v.v ne") + "\nbf same\n" +
-                               Local("d") + "\nret.v\nsame:\n" + Binary(Argument(0), Argument(1), "set.v.v lt") +
+    // No local: a script that names one gets an Arguments object a call.
+    const std::string lengths = Binary(Member(Argument(0), "length"), Member(Argument(1), "length"), "sub.v.v variant=1");
+    const std::string byText = Binary(lengths, Number(0), "set.v.v ne") + "\nbf same\n" + lengths +
+                               "\nret.v\nsame:\n" + Binary(Argument(0), Argument(1), "set.v.v lt") +
                                "\nbf notLess\n" + Number(-1) + "\nret.v\nnotLess:\n" +
                                Binary(Argument(0), Argument(1), "set.v.v gt") + "\nbf equal\n" + Number(1) +
                                "\nret.v\nequal:\n" + Number(0) + "\nret.v\n";
-    return {{"scr_numbers", Binary(Argument(0), Argument(1), "sub.v.v variant=1") + "\nret.v\n"},
-            {"scr_by_key", byKey + "\nret.v\n"},
-            {"scr_by_text", byText}};
+    return {{"scr_numbers", given + Binary(Argument(0), Argument(1), "sub.v.v variant=1") + "\nret.v\nidle:\n"},
+            {"scr_by_key", given + byKey + "\nret.v\nidle:\n"},
+            {"scr_by_text", given + byText + "idle:\n"}};
 }
 
 std::string Element(const Shape& shape) {
@@ -199,8 +201,7 @@ void BM_SortShapes(benchmark::State& state) {
     if (!imagerun::NodeAvailable()) return state.SkipWithError("node is not installed");
     WrittenGame game = OneInstanceGame(GameCode());
     game.scripts = Scripts();
-    game.builtinVariables = {"argument0", "argument1"};
-    game.localVariables = {"d"};
+    game.builtinVariables = {"argument0", "argument1", "argument_count"};
     const std::vector<uint8_t> image = game.Write();
     imagerun::Folder folder;
     imagerun::PartSamples& samples = TheSamples();

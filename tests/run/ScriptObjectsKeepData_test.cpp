@@ -226,6 +226,8 @@ std::vector<Case> ForInCases() {
          "var p = {x: 1, y: 2}, o = Object.create(p); Object.defineProperty(o, 'x', {value: 1});"
          " var s = ''; for (var k in o) s += k;",
          "s"},
+        // A text's length counts UTF-16 units, read without boxing the text.
+        {"textLength", "", Member(Text("h\xc3\xa9llo \xf0\x9f\x98\x80"), "length"), "", "'h\\u00e9llo \\u{1F600}'.length"},
         // Elements an index store or push adds are listed like the others.
         {"forInStoredByIndex",
          Store(NewArray({Text("x"), Text("y")}), "a") + PutKeyed(Text("Y"), Text("1"), kArray) +
