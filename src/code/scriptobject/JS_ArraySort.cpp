@@ -57,29 +57,41 @@ int32_t TruncatedSign(const RValue& value) {
 
 // One element of the default sort: its text worked out once, before the
 // sort, so each comparison is a byte comparison; null text for undefined.
+// The first eight bytes, read as a big-endian number (zeros past the end),
+// order most pairs without reaching the text itself.
 struct TextKey {
     const char* text;
+    uint64_t prefix;
     uint32_t length;
     int32_t index;
 };
+
+uint64_t PrefixOf(const char* text, uint32_t length) {
+    uint64_t prefix = 0;
+    for (uint32_t i = 0; i < 8; ++i) prefix = prefix << 8 | (i < length ? (unsigned char)text[i] : 0u);
+    return prefix;
+}
 
 // The default sort of cells: texts first, then their order.
 int32_t SortByText(std::vector<RValue>& cells) {
     std::vector<RValue> texts(cells.size());
     std::vector<TextKey> keys(cells.size());
     for (size_t i = 0; i < cells.size(); ++i) {
-        keys[i] = {nullptr, 0, (int32_t)i};
+        keys[i] = {nullptr, 0, 0, (int32_t)i};
         if (cells[i].Kind() == VALUE_UNDEFINED) continue;
         const int32_t status = JS_SortStatusFromConversion(F_JS_ToString(texts[i], cells[i]));
         if (status != 0) return status;
         const RefString* text = texts[i].Kind() == VALUE_STRING ? texts[i].str : nullptr;
         keys[i].text = text && text->text ? text->text : "";
         keys[i].length = (uint32_t)strlen(keys[i].text);
+        keys[i].prefix = PrefixOf(keys[i].text, keys[i].length);
     }
+    // Undefined last, after every text; the prefixes order most pairs.
     auto compare = [](const TextKey& x, const TextKey& y) -> int32_t {
         if (!x.text) return 1;
         if (!y.text) return -1;
-        return CompareBytes(x.text, x.length, y.text, y.length);
+        if (x.prefix != y.prefix) return x.prefix < y.prefix ? -1 : 1;
+        return x.length <= 8 && y.length <= 8 ? 0 : CompareBytes(x.text, x.length, y.text, y.length);
     };
     JS_SortCells(keys.data(), (int64_t)keys.size(), compare, JS_SORT_EXCEPTION, JS_SORT_CONVERSION_FAILED);
     std::vector<RValue> ordered(cells.size());

@@ -20,6 +20,11 @@ void MoveCells(Cell* to, const Cell* from, int64_t n) {
 }
 
 template <typename Cell>
+void MoveCell(Cell* to, const Cell* from) {
+    memcpy(static_cast<void*>(to), static_cast<const void*>(from), sizeof(Cell));
+}
+
+template <typename Cell>
 void Reverse(Cell* cells, int64_t low, int64_t high) {
     alignas(Cell) unsigned char t[sizeof(Cell)];
     for (; low < high; ++low, --high) {
@@ -118,8 +123,8 @@ int32_t JS_SortCells(Cell* cells, int64_t n, Compare compare, int32_t stop1, int
                     MoveCells(cells + out, waiting + i, leftCount - i);
                     return r;
                 }
-                if (r < 0) MoveCells(cells + out++, cells + j++, 1);
-                else MoveCells(cells + out++, waiting + i++, 1);
+                if (r < 0) MoveCell(cells + out++, cells + j++);
+                else MoveCell(cells + out++, waiting + i++);
             }
             MoveCells(cells + out, waiting + i, leftCount - i);
         }
