@@ -5,8 +5,8 @@
 // same stretch of its own clock. Goal: the flooded game at least 0.8 of the
 // idle game's steps a second. Then datagrams of 100 bytes sent to a game's
 // datagram socket at 4,000 and 20,000 a second for a few seconds, the loss
-// counted: goal none at 4,000 (a rate a game keeps up with); the 20,000 is
-// measured.
+// counted, alone and beside the flood of 64 connections: goal none at 4,000
+// alone (a rate a game keeps up with); the others are measured.
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,9 +89,11 @@ std::vector<uint8_t> StepRateGame(int port) {
 
 // A datagram socket on the port: echoes "go", counts the datagrams of
 // kDatagramSize bytes, and at "end" prints "received <count>" and ends.
-std::vector<uint8_t> DatagramGame(int port) {
-    const std::string create = "push.d 0\npop.v.d global received\n" +
-                               Do("network_create_socket_ext", {"1", std::to_string(port)});
+// With a flood port, a raw server there takes a flood beside them.
+std::vector<uint8_t> DatagramGame(int port, int floodPort) {
+    std::string create = "push.d 0\npop.v.d global received\n" +
+                         Do("network_create_socket_ext", {"1", std::to_string(port)});
+    if (floodPort > 0) create += Do("network_create_server_raw", {"0", std::to_string(floodPort), "100"});
     const std::string networking =
         Key("size") + "push.d 2\nset.d.v eq\nbf notgo\n" +
         Do("network_send_udp_raw", {Key("id"), Key("ip"), Key("port"), Key("buffer"), Key("size")}) + "notgo:\n" +
@@ -236,9 +239,9 @@ void BM_StepsUnderFlood(benchmark::State& state) {
 }
 BENCHMARK(BM_StepsUnderFlood)->UseManualTime()->Iterations(kFloodRounds)->Unit(benchmark::kSecond);
 
-// Datagrams at the rate given: sent, received.
-std::map<int, std::pair<int64_t, int64_t>>& TheDatagramCounts() {
-    static std::map<int, std::pair<int64_t, int64_t>> counts;
+// Datagrams at the rate given, with the flood beside them or not: sent, received.
+std::map<std::pair<int, bool>, std::pair<int64_t, int64_t>>& TheDatagramCounts() {
+    static std::map<std::pair<int, bool>, std::pair<int64_t, int64_t>> counts;
     return counts;
 }
 
@@ -250,10 +253,11 @@ double Now() {
 
 void BM_DatagramsAtARate(benchmark::State& state) {
     const int rate = (int)state.range(0);
+    const bool flooded = state.range(1) != 0;
     for (auto _ : state) {
         imagerun::Folder folder;
-        const int port = FreePort(true);
-        const std::vector<uint8_t> image = DatagramGame(port);
+        const int port = FreePort(true), floodPort = flooded ? FreePort() : 0;
+        const std::vector<uint8_t> image = DatagramGame(port, floodPort);
         std::vector<std::string> lines;
         std::atomic<bool> done{false};
         std::thread game([&] {
@@ -267,10 +271,15 @@ void BM_DatagramsAtARate(benchmark::State& state) {
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         char reply[16];
         bool up = false;
-        for (int i = 0; i < 300 && !up && !done; ++i) {
+        // Until the game answers: before its socket is open, a refusal
+        // comes back at once.
+        for (int i = 0; i < 600 && !up && !done; ++i) {
             send(s, "go", 2, 0);
             up = recv(s, reply, sizeof reply, 0) == 2;
+            if (!up) usleep(100000);
         }
+        std::unique_ptr<Flood> flood;
+        if (up && flooded) flood = std::make_unique<Flood>(floodPort, kConnections);
         std::vector<uint8_t> datagram(kDatagramSize, 'u');
         const int64_t total = (int64_t)rate * kDatagramSeconds;
         int64_t sent = 0;
@@ -284,6 +293,7 @@ void BM_DatagramsAtARate(benchmark::State& state) {
             usleep(500);
         }
         const double took = Now() - start;
+        flood.reset();
         for (int i = 0; i < 600 && !done; ++i) {
             send(s, "end", 3, 0);
             usleep(50000);
@@ -292,12 +302,19 @@ void BM_DatagramsAtARate(benchmark::State& state) {
         close(s);
         const std::vector<double> received = Numbers(lines, "received");
         if (!up || received.size() != 1) return state.SkipWithError("the datagram game did not run");
-        TheDatagramCounts()[rate] = {sent, (int64_t)received[0]};
+        TheDatagramCounts()[{rate, flooded}] = {sent, (int64_t)received[0]};
         state.SetIterationTime(took);
     }
-    CheckWorkload(state, (double)TheDatagramCounts()[rate].second);
+    CheckWorkload(state, (double)TheDatagramCounts()[{rate, flooded}].second);
 }
-BENCHMARK(BM_DatagramsAtARate)->Arg(4000)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DatagramsAtARate)
+    ->Args({4000, 0})
+    ->Args({20000, 0})
+    ->Args({4000, 1})
+    ->Args({20000, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -312,11 +329,12 @@ int main(int argc, char** argv) {
                    samples.ratio.size(), kWindowMicroseconds / 1e6, idle.median, idle.min, kConnections,
                    flooded.median, flooded.min, (long long)samples.packets, ratio.min, ratio.median);
         }
-        for (const auto& [rate, counts] : TheDatagramCounts()) {
+        for (const auto& [run, counts] : TheDatagramCounts()) {
+            const auto [rate, flooded] = run;
             const double lost = counts.first > 0 ? 100.0 * (double)(counts.first - counts.second) / (double)counts.first : 0;
-            printf("datagrams at %d a second for %d s: %lld sent, %lld received, %.2f%% lost (%s)\n", rate,
-                   kDatagramSeconds, (long long)counts.first, (long long)counts.second, lost,
-                   rate <= 4000 ? "goal 0" : "measured");
+            printf("datagrams at %d a second for %d s%s: %lld sent, %lld received, %.2f%% lost (%s)\n", rate,
+                   kDatagramSeconds, flooded ? " beside the flood of 64 connections" : "", (long long)counts.first,
+                   (long long)counts.second, lost, rate <= 4000 && !flooded ? "goal 0" : "measured");
         }
     });
 }

@@ -199,6 +199,13 @@ void ServeReader(const NetworkReader& reader, SocketReadBudget& budget) {
         socket->ReceiveDatagrams(budget);
 }
 
+// A server's clients share one part of the budget, as a script socket has
+// one: many connections to a server cannot crowd the game's other sockets
+// out (nor those of another server).
+const void* Owner(const NetworkReader& reader) {
+    return reader.server ? static_cast<const void*>(reader.server) : static_cast<const void*>(reader.socket);
+}
+
 }  // namespace
 
 void Network_ServeReaders(std::vector<NetworkReader>& readers, uint64_t* resume) {
@@ -209,16 +216,30 @@ void Network_ServeReaders(std::vector<NetworkReader>& readers, uint64_t* resume)
     int64_t bytesLeft = NETWORK_STEP_BYTES;
     std::vector<NetworkReader> again;
     while (!readers.empty()) {
+        size_t owners = 0;
+        for (size_t i = 0; i < readers.size(); ++i) owners += i == 0 || Owner(readers[i]) != Owner(readers[i - 1]);
+        // The part of the owner being served, and how many of its sockets are
+        // still to share it.
+        int64_t ownerEnd = 0, ownerBytes = 0, sharing = 0;
         for (size_t i = 0; i < readers.size(); ++i) {
-            const int64_t timeLeft = end - Timing_Time();
-            if (timeLeft <= 0 || bytesLeft <= 0) {
+            const int64_t now = Timing_Time();
+            if (now >= end || bytesLeft <= 0) {
                 *resume = readers[i].serial;
                 return;
             }
-            const auto sharing = (int64_t)(readers.size() - i);
-            SocketReadBudget share(timeLeft / sharing, bytesLeft / sharing);
+            if (i == 0 || Owner(readers[i]) != Owner(readers[i - 1])) {
+                size_t next = i;
+                while (next < readers.size() && Owner(readers[next]) == Owner(readers[i])) ++next;
+                sharing = (int64_t)(next - i);
+                ownerEnd = now + (end - now) / (int64_t)owners;
+                ownerBytes = bytesLeft / (int64_t)owners;
+                --owners;
+            }
+            SocketReadBudget share(std::max<int64_t>(ownerEnd - now, 0) / sharing, ownerBytes / sharing);
             ServeReader(readers[i], share);
             bytesLeft -= share.BytesRead();
+            ownerBytes -= share.BytesRead();
+            --sharing;
             // A share used up may have left something to read.
             if (share.Spent()) again.push_back(readers[i]);
         }

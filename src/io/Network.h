@@ -54,8 +54,9 @@ struct NetworkReader {
     int32_t slot;
     uint64_t serial;  // the socket's, to pass over one that left meanwhile
 };
-// Reads them within one step's budget, shared fairly: each gets an even
-// part of what is left, round after round while some have more. The first
+// Reads them within one step's budget, shared fairly: each script socket
+// and each server gets an even part of what is left, a server's clients an
+// even part of its part, round after round while some have more. The first
 // one the budget did not reach is remembered in *resume, and goes first the
 // next time.
 void Network_ServeReaders(std::vector<NetworkReader>& readers, uint64_t* resume);

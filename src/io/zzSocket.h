@@ -41,8 +41,8 @@ constexpr int32_t KEPT_PACKET_BUFFER = 65536;
 
 // What one step reads of all its sockets together: peers that send without
 // pause, however many, cannot hold the step. The sockets with something to
-// read share it, each an even part of what is left, and what one leaves
-// goes to those after it; reading stops once this much time has gone (the
+// read share it (see Network_ServeReaders), and what one leaves goes to
+// those after it; reading stops once this much time has gone (the
 // events included) or this many bytes have come. What is left waits, in
 // order, with the system or in the receive buffer for the next step, where
 // the socket the budget stopped at goes first.
