@@ -383,6 +383,8 @@ elif mode == 'ring':
     print('sent', 1 + 200 + 4 + 54 + 2)
 elif mode == 'acknowledged':
     import zlib
+    class Lost(Exception):
+        pass
     udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     udp.bind(('127.0.0.1', 0))
     def send(kind, number, body):
@@ -391,47 +393,88 @@ elif mode == 'acknowledged':
     def text(kind, number, words):
         send(kind, number, words.encode() + b'\0')
     # Until it comes back: its ack list, or the game's echo of the text.
-    def until(wanted, again=None):
+    def until(wanted, what, again=None):
         while True:
             try:
                 got = udp.recv(70000)
             except socket.timeout:
                 if again is None:
-                    sys.exit('nothing for ' + repr(wanted))
+                    raise Lost(what)
                 again()
                 continue
             found = wanted(got)
             if found is not None:
                 return found
     def echo_of(words):
-        return lambda got: True if got == words.encode() + b'\0' else None
+        return until(lambda got: True if got == words.encode() + b'\0' else None, words)
     def list_of(number):
         def listed(got):
             if len(got) < 12 or struct.unpack_from('<I', got, 4)[0] != 2:
                 return None
             numbers = struct.unpack_from('<%dI' % ((len(got) - 12) // 4), got, 12)
             return struct.unpack_from('<I', got, 8)[0] if number in numbers else None
-        return listed
-    udp.settimeout(0.3)
-    text(0, 0, 'hello')
-    until(echo_of('hello'), lambda: text(0, 0, 'hello'))
-    udp.settimeout(20)
-    text(1, 1, 'first')
-    until(echo_of('first'))
-    # The game lists number 1 within a second; acknowledging that list at
-    # once is what a peer does that sent 1 again just before the list came.
-    listing = until(list_of(1))
-    send(2, 5000, struct.pack('<I', listing))
-    # Far more numbers than the ring of received numbers holds, in bursts
-    # that the socket's buffer takes.
-    for n in range(2, 302):
-        text(1, n, 'n%d' % n)
-        if n % 50 == 1:
-            until(echo_of('n%d' % n))
-    text(1, 1, 'first')
-    text(1, 302, 'the end')
-    until(echo_of('the end'))
-    print('listed', listing)
+        return until(listed, 'list of %d' % number)
+    # One try: number 1, the game's list of it acknowledged, and how long
+    # it took from the first number after that to the echo of the last.
+    def attempt_once(tag):
+        text(1, 1, 'first' + tag)
+        echo_of('first' + tag)
+        # The game lists number 1 within a second; acknowledging that list
+        # at once is what a peer does that sent 1 again just before the
+        # list came.
+        listing = list_of(1)
+        send(2, 5000, struct.pack('<I', listing))
+        began = time.monotonic()
+        # Far more numbers than the ring of received numbers holds, in
+        # bursts that the socket's buffer takes.
+        for n in range(2, 302):
+            text(1, n, 'n%d%s' % (n, tag))
+            if n % 50 == 1:
+                echo_of('n%d%s' % (n, tag))
+        text(1, 1, 'first' + tag)
+        text(1, 302, 'done' + tag)
+        echo_of('done' + tag)
+        return time.monotonic() - began
+    # A plain datagram, sent again until the game echoes it (a minute at
+    # most).
+    def answered(words):
+        udp.settimeout(0.3)
+        for _ in range(200):
+            text(0, 0, words)
+            try:
+                return echo_of(words)
+            except Lost:
+                pass
+        sys.exit('no echo of ' + words)
+    answered('hello')
+    # The game keeps an acknowledged list for its resend interval, 3 s, and
+    # then forgets what it listed: the repeat must come within that, which
+    # a loaded machine may not allow (a try took up to 12 s). Each try is a
+    # new sender (a socket of its own, its numbers from 1 again) and counts
+    # only when the whole of it, from the first number after the
+    # acknowledgement to the echo of the last, took less than the interval:
+    # the game closed the list after the first and checked the repeat
+    # before the last. A try whose datagram or echo was lost is given up.
+    senders = [udp]
+    began = time.monotonic()
+    for attempt in range(1, 21):
+        if time.monotonic() - began > 240:
+            break
+        if attempt > 1:
+            udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            udp.bind(('127.0.0.1', 0))
+            senders.append(udp)
+        udp.settimeout(30)
+        try:
+            took = attempt_once(' try %d' % attempt)
+        except Lost as lost:
+            print('try', attempt, 'lost', str(lost).replace(' ', '_'))
+            continue
+        print('try', attempt, '%.2f' % took)
+        if took < 2.9:
+            print('counted', attempt)
+            break
+    answered('the end')
 elif mode == 'declared':
     import re
     pid = int(sys.argv[3])
@@ -1031,6 +1074,8 @@ TEST(Network, RepeatedReliableDatagramsAreDeliveredOnceEvenAfterTwoHundredRepeat
 // A peer sends number 1, acknowledges the game's list of it at once, sends
 // 300 more numbers and number 1 again: the copy comes right after the list
 // was acknowledged, as one sent before the list arrived can, and is known.
+// The peer tries again as a new sender until one try is quick enough to
+// show it (see the peer's 'acknowledged').
 TEST(Network, AReliableDatagramArrivingJustAfterItsListWasAcknowledgedIsNotDeliveredAgain) {
     GameFolder folder;
     const int port = FreePort(true);
@@ -1040,16 +1085,22 @@ TEST(Network, AReliableDatagramArrivingJustAfterItsListWasAcknowledgedIsNotDeliv
         PrintLine("payload", {Call("buffer_read", {Key("buffer"), "11"})}) +
         Do("network_send_udp_raw", {Key("id"), Key("ip"), Key("port"), Key("buffer"), Key("size")}) +
         When(Key("size"), "eq", "8", kEnd);
-    const auto run = RunWithPeer(folder, NetworkGame(create, networking), "acknowledged " + std::to_string(port));
+    const auto run = RunWithPeer(folder, NetworkGame(create, networking, 60, 300), "acknowledged " + std::to_string(port));
     const std::string peer = folder.Read("peer.txt");
     ASSERT_EQ(run.exitCode, 0) << run.errors << peer;
-    ASSERT_EQ(PrintedNumbers(peer, "listed").size(), 1u) << peer;
-    Rows got = PrintedRows(run.output, "payload");
-    std::erase(got, std::vector<std::string>{"hello"});
+    std::printf("%s", peer.c_str());
+    const auto counted = PrintedRows(peer, "counted");
+    ASSERT_EQ(counted.size(), 1u) << peer;
+    const std::string attempt = counted[0][0];
+    Rows got;
+    for (const auto& row : PrintedRows(run.output, "payload"))
+        if (row.size() == 3 && row[1] == "try" && row[2] == attempt) got.push_back({row[0]});
     Rows expected = {{"first"}};
     for (int n = 2; n <= 301; ++n) expected.push_back({std::string("n").append(std::to_string(n))});
-    expected.push_back({"the", "end"});
+    expected.push_back({"done"});
     EXPECT_EQ(got, expected) << run.output;
+    const auto ends = PrintedRows(run.output, "payload");
+    EXPECT_EQ(ends.back(), (std::vector<std::string>{"the", "end"})) << run.output;
 }
 
 // A non-blocking connect reads the confirmation alone and keeps the packet
