@@ -128,6 +128,8 @@ TEST_P(OggImages, GoOnWithoutTheSoundAndEnd) {
     const RunResult run = RunCase(GetParam().run);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string said = run.log + run.out;
+    // Every group's worker ended when asked, none was left in the decoder.
+    EXPECT_EQ(said.find("left behind"), std::string::npos) << said;
     size_t at = 0;
     for (const std::string& line : GetParam().logged) {
         const size_t found = said.find(line, at);
