@@ -174,9 +174,6 @@ VSOut main(float4 pos : POSITION, float4 col : COLOR0, float2 uv : TEXCOORD0) {
     return o;
 }
 )";
-const char* const kColourPixel = R"(
-float4 main(float4 col : COLOR0) : COLOR0 { return col; }
-)";
 
 // Bools set by each uniform writer; `both` and `shared` are declared in
 // both stages and one call sets both copies.

@@ -698,9 +698,6 @@ VSOut main(float4 pos : POSITION, float4 col : COLOR0) {
     return o;
 }
 )";
-const char* const kColourPixel = R"(
-float4 main(float4 col : COLOR0) : COLOR0 { return col; }
-)";
 
 // Drawn with alpha blending: the colour without alpha is opaque.
 const char* const kColourWithoutAlpha = R"(
