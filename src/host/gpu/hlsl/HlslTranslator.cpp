@@ -1478,7 +1478,7 @@ private:
         uint64_t total = 0;
         for (const Expr& v : flat.values) total += ScalarCount(v.type);
         const uint64_t each = ScalarCount(type->Element());
-        if (total == 0 || total % each || total / each > 4096) Fail("wrong number of initial values");
+        if (each == 0 || total == 0 || total % each || total / each > 4096) Fail("wrong number of initial values");
         type->array = int(total / each);
     }
 
@@ -1549,7 +1549,9 @@ private:
         Expect("}");
     }
 
-    // The numbers a value of type t holds.
+    // The numbers a value of type t holds, at most kMaxCount (nested arrays
+    // of structs could hold more than 64 bits count).
+    static constexpr uint64_t kMaxCount = uint64_t(1) << 32;
     uint64_t ScalarCount(const Type& t) const {
         uint64_t count = 0;
         if (t.base == kStruct)
@@ -1558,7 +1560,7 @@ private:
             count = uint64_t(t.rows) * t.cols;
         else
             Fail("an initial value of type '" + TypeText(t) + "'");
-        return count * uint64_t(std::max(t.array, 1));
+        return std::min(count * uint64_t(std::max(t.array, 1)), kMaxCount);
     }
 
     // A value's numbers in order: a matrix's row by row.
