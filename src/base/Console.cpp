@@ -126,3 +126,15 @@ void Console_SetDebugOutputFile(const char* name) { ReplaceName(s_debugOutputFil
 void Console_EnableDebugConsole(bool on) {
     g_DebugConsole = on ? static_cast<tagIConsole*>(&s_debugPrinting.value) : &s_debugDummy.value;
 }
+
+void Console_LoadWarning(const char* format, ...) {
+    char text[CONSOLE_LINE_SIZE];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_ReleaseConsole->Output("%s", text);
+    if (!g_Headless) return;
+    AppendToFile(s_outputFile, text);
+    fputs(text, stderr);
+}
