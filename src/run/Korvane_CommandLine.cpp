@@ -116,17 +116,17 @@ int32_t PortOf(const char* owner, const char* value) {
     return (int32_t)port;
 }
 
-// A log file must be one the run can append to: a missing folder or a
-// file it may not write is told now, not lost line by line.
-void CheckLogFile(const char* owner, const char* path) {
+// A file a switch names must be one the run can write (append to, so
+// nothing is cut yet) or read: a missing folder, a read-only medium or a
+// file it may not open is told now, not lost line by line.
+void CheckSwitchFile(const char* owner, const char* path, const char* what, const char* mode = "a") {
     if (MissingValue(path)) {
         Fail(std::string(owner) + " needs a file name");
         return;
     }
-    FILE* file = OpenFileUTF8(path, "a");
+    FILE* file = OpenFileUTF8(path, mode);
     if (!file) {
-        Fail(std::string("cannot open the ") + (strcmp(owner, "-output") == 0 ? "output" : "log") + " file " + path +
-             " (" + strerror(errno) + ")");
+        Fail(std::string("cannot open the ") + what + " file " + path + " (" + strerror(errno) + ")");
         return;
     }
     fclose(file);
@@ -191,7 +191,7 @@ const char* ApplySwitch(const char* token, const char* position, bool firstToken
     } else if (is("-record")) {
         g_RecordInput = true;
         ReplaceText(g_InputRecordFile, nextArgument());
-        NeedValue(token, g_InputRecordFile, "a file name");
+        CheckSwitchFile(token, g_InputRecordFile, "input record");
     } else if (is("-steam")) {
         g_ExternalCallsDisabled = true;
     } else if (is("-software")) {
@@ -215,16 +215,16 @@ const char* ApplySwitch(const char* token, const char* position, bool firstToken
     } else if (is("-playback")) {
         g_PlaybackInput = true;
         ReplaceText(g_InputRecordFile, nextArgument());
-        NeedValue(token, g_InputRecordFile, "a file name");
+        CheckSwitchFile(token, g_InputRecordFile, "playback", "rb");
     } else if (is("-output")) {
         g_RunSwitches.logToFile = true;
         Console_SetOutputFile(nextArgument());
-        CheckLogFile(token, g_CommandToken);
+        CheckSwitchFile(token, g_CommandToken, "output");
     } else if (is("-debugoutput")) {
         Console_EnableDebugConsole(true);
         g_RunSwitches.debugLogToFile = true;
         Console_SetDebugOutputFile(nextArgument());
-        CheckLogFile(token, g_CommandToken);
+        CheckSwitchFile(token, g_CommandToken, "log");
     } else if (is("-headless")) {
         g_Headless = true;  // also: no standard output, no error windows
         g_RunSwitches.exitAfterFirstRoomCreation = true;
@@ -255,7 +255,8 @@ const char* ApplySwitch(const char* token, const char* position, bool firstToken
     } else if (is("--help") || is("-help")) {
         s_report.help = true;
     } else if (is("-memlog")) {
-        nextArgument();  // the allocator reads it from the process's own line
+        // The allocator reads it from the process's own line, before this.
+        CheckSwitchFile(token, nextArgument(), "memory log");
     } else if (token[0] == '-' && token[1] != '\0') {
         s_report.warnings.push_back(std::string("unknown switch ") + token + " (ignored; korvane --help lists them)");
     } else if (token[0] != '\0' && firstToken) {
