@@ -218,6 +218,15 @@ TEST(CommandLineRun, AGameThatCannotBeOpenedIsNamedWithTheReason) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "korvane: Unable to find game!!: " + path + " (" + c.reason + ")\n");
     }
+    // Not headless, standard output speaks: a missing game is no refused save.
+    const Ran run = RunIn(folder, "-game missing.win",
+                          "env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=/nonexistent/display:9 XDG_RUNTIME_DIR=.");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("korvane: Unable to find game!!: " + (folder / "missing.win").string() + " (not found)\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("not allowing save"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("2147483647"), std::string::npos) << run.out;
 }
 
 // A debugger port another program holds: standard error says so, which
