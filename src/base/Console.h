@@ -31,6 +31,15 @@ protected:
     void OutputV(const char* format, va_list args) override;
 };
 
+// Errors a person must hear whatever the switches: printed on standard error
+// (headless too) and appended to both log files.
+struct TErrorConsole : tagIConsole {
+    constexpr TErrorConsole() = default;
+
+protected:
+    void OutputV(const char* format, va_list args) override;
+};
+
 // Collects text in memory (fragments of at most 16383 bytes); main thread only.
 struct TErrStreamConsole : tagIConsole {
     TErrStreamConsole();
@@ -49,6 +58,7 @@ protected:
 extern tagIConsole* g_DebugConsole;
 extern tagIConsole* g_ReleaseConsole;
 extern tagIConsole* g_ThirdConsole;
+extern tagIConsole* g_ErrorConsole;
 
 // Command-line settings; null stops logging to that file.
 void Console_SetOutputFile(const char* name);

@@ -128,8 +128,11 @@ TEST_P(FailedWrites, AreToldAndLeaveEveryFileAsItWas) {
     }
     for (const char* name : kSavedFiles) {
         if (!GetParam().textOpens && std::string(name) == "t.txt") continue;
-        EXPECT_NE(said.find("ERROR!!! :: Failed to write file: " + save + "/" + name + " ("), std::string::npos)
-            << name << "\n" << said;
+        const std::string line = "ERROR!!! :: Failed to write file: " + save + "/" + name + " (";
+        EXPECT_NE(said.find(line), std::string::npos) << name << "\n" << said;
+        // Headless, the error reaches standard error and the -output log.
+        EXPECT_NE(run.err.find(line), std::string::npos) << name << "\n" << run.err;
+        EXPECT_NE(ReadFileText(folder.Path() / "out.txt").find(line), std::string::npos) << name;
     }
     for (const char* name : kSavedFiles) {
         EXPECT_EQ(ReadFileText((SaveFolder(folder.Path()) / name).string()), kOld) << name;

@@ -945,7 +945,7 @@ private:
         for (int c = 0; c < t.cols; ++c) {
             std::string code = column;
             for (size_t k = 0; k < args; ++k) {
-                const std::string mark = "@" + std::to_string(k);
+                const std::string mark = '@' + std::to_string(k);
                 const std::string columnOf = std::string(1, char('a' + k)) + "[" + std::to_string(c) + "]";
                 for (size_t at; (at = code.find(mark)) != std::string::npos;) code.replace(at, mark.size(), columnOf);
             }
