@@ -170,8 +170,7 @@ void Console_LoadWarning(const char* format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    g_ReleaseConsole->Output("%s", text);
-    if (!g_Headless) return;
-    AppendToFile(s_outputFile, text);
-    fputs(text, stderr);
+    // A headless run prints nothing: there the warning is an error line
+    // (standard error and both log files).
+    (g_Headless ? g_ErrorConsole : g_ReleaseConsole)->Output("%s", text);
 }
