@@ -283,15 +283,24 @@ inline std::string Precise(const std::string& push) {
 // the older sound layer.
 constexpr uint32_t WRITTEN_AUDIO_ENGINE = 0x4;
 
+// Writes the header of a version 16 game (of that major version) that starts
+// in room 0 and whose header counts instance ids up to the one given. The
+// header goes back for FinishWrittenGame.
+inline HeaderRecord WriteGameHeader(ImageWriter& w, uint32_t lastInstanceId = 100001, uint32_t majorVersion = 1) {
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.majorVersion = majorVersion;
+    header.lastInstanceId = lastInstanceId;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    return header;
+}
+
 // Writes the head of a version 16 game of one room whose one placed instance
 // is 100001: its header and options chunks (optionFlags as the options
 // record takes them). The header goes back for FinishWrittenGame.
 inline HeaderRecord WriteOneRoomGameHead(ImageWriter& w, uint32_t optionFlags) {
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
+    const HeaderRecord header = WriteGameHeader(w);
     OptionsRecord options;
     options.flags = optionFlags;
     WriteChunk_OPTN(w, options);
@@ -306,7 +315,6 @@ struct ScriptedObject {
     std::vector<WrittenEvent> events = {};
     uint32_t spriteWord = 0xffffffffu;  // none
     bool solid = false;
-    bool persistent = false;
 };
 
 constexpr int32_t WRITTEN_GLOBAL = -5, WRITTEN_BUILTIN = -6;
@@ -326,7 +334,6 @@ inline std::vector<uint8_t> FinishWrittenGame(ImageWriter& w, uint8_t bytecodeVe
         record.visible = object.visible;
         record.spriteWord = object.spriteWord;
         record.solid = object.solid;
-        record.persistent = object.persistent;
         for (const WrittenEvent& event : object.events) {
             record.events.push_back({event.type, event.subtype, (uint32_t)units.size()});
             units.push_back({std::string("kvl_Object_") + object.name + "_" + std::to_string(event.type) + "_" +
