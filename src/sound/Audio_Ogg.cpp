@@ -317,7 +317,16 @@ void ServiceChannel(COggThread& thread, SOggChannel& channel, bool loop) {
             channel.state = OGG_ENDED;
         }
     }
-    if (Device().GetSourceState(channel.source) != audio::SourceState::Stopped) return;
+    const audio::SourceState sourceState = Device().GetSourceState(channel.source);
+    // A source the output refused to start (or that no output exists for)
+    // never plays its buffers nor reports them played, so the stream would
+    // hold its decoder for good: it ends now, as nothing of it can sound.
+    if (sourceState == audio::SourceState::Initial) {
+        StopChannel(channel);
+        ClearBusy(thread, channel);
+        return;
+    }
+    if (sourceState != audio::SourceState::Stopped) return;
     if (channel.state == OGG_ENDED) {
         StopChannel(channel);
         ClearBusy(thread, channel);
