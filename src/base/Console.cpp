@@ -170,7 +170,12 @@ void Console_LoadWarning(const char* format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    // A headless run prints nothing: there the warning is an error line
-    // (standard error and both log files).
-    (g_Headless ? g_ErrorConsole : g_ReleaseConsole)->Output("%s", text);
+    g_ReleaseConsole->Output("%s", text);
+    if (!g_Headless) return;
+    // A headless run prints nothing: there the warning also reaches the
+    // "-output" file and standard error.
+    AppendToLog(0, text);
+    fflush(stdout);
+    fputs(text, stderr);
+    fflush(stderr);
 }

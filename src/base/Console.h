@@ -66,7 +66,7 @@ void Console_SetDebugOutputFile(const char* name);
 // "-debugoutput" turns the debug console into a printing one.
 void Console_EnableDebugConsole(bool on);
 
-// A warning of a saved-game load that failed, on the release console; in a
-// headless run, which prints nothing, on the error console instead (standard
-// error and both log files).
+// A warning of a saved-game load that failed, on the release console; a
+// headless run, which prints nothing, also has it in its "-output" file and
+// on standard error.
 void Console_LoadWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
