@@ -126,13 +126,21 @@ void TConsole::OutputV(const char* format, va_list args) {
     fflush(stdout);
 }
 
+namespace {
+
+void PrintOnStandardError(const char* text) {
+    fflush(stdout);  // what came before it stays before it
+    fputs(text, stderr);
+    fflush(stderr);
+}
+
+}  // namespace
+
 void TErrorConsole::OutputV(const char* format, va_list args) {
     if (!format) return;
     char text[CONSOLE_LINE_SIZE];
     vsnprintf(text, sizeof text, format, args);
-    fflush(stdout);  // what came before it stays before it
-    fputs(text, stderr);
-    fflush(stderr);
+    PrintOnStandardError(text);
     g_BaseHooks.forwardConsoleOutput(text);
     AppendToLog(0, text);
     AppendToLog(1, text);
@@ -175,7 +183,5 @@ void Console_LoadWarning(const char* format, ...) {
     // A headless run prints nothing: there the warning also reaches the
     // "-output" file and standard error.
     AppendToLog(0, text);
-    fflush(stdout);
-    fputs(text, stderr);
-    fflush(stderr);
+    PrintOnStandardError(text);
 }

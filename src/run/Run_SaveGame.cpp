@@ -1,7 +1,6 @@
 #include "run/Run_SaveGame.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -256,7 +255,7 @@ void ReportRefusal(Refusal refusal) {
             break;
         // No console line belongs to this refusal; it still does not pass unsaid.
         case Refusal::OtherVersion:
-            fputs("korvane: game load failed: the stream is no saved game of this version\n", stderr);
+            g_ErrorConsole->Output("korvane: game load failed: the stream is no saved game of this version\n");
             break;
         case Refusal::None: break;
     }
