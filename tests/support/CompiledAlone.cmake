@@ -1,78 +1,10 @@
-# Test sources (under tests/) that stay out of their folder's unity build: each
-# keeps a file-local name (a helper, a fixture or a table in an anonymous
-# namespace) that another source of its folder uses too. Giving one of a pair
-# a name of its own, or moving a shared helper into a header, takes it off the list.
+# Test sources (under tests/) that stay out of their folder's units, where
+# each source's code sits in a namespace of its own: these define at file
+# scope what code outside them names there.
 set(KORVANE_TESTS_COMPILED_ALONE
-    code/TimeLines_test.cpp
-    game/builtin/Player_test.cpp
-    game/builtin/Title_test.cpp
+    # The fixture game's link record and image, which the program's start-up reads.
     game/fixture/FixtureGame.cpp
-    graphics/VertexBuffers_test.cpp
-    hostile/Resources_test.cpp
-    hostile/Sizes_test.cpp
-    hostile/files_Answers_test.cpp
-    hostile/gfx_Graphics_test.cpp
-    io/FileBuiltins_test.cpp
-    io/FileLayer_test.cpp
-    object/Instance_test.cpp
-    object/MotionPlan_test.cpp
-    object/VariableListMode_test.cpp
-    scriptobject/JS_MathNumber_test.cpp
-    scriptobject/JS_StandardObjects_test.cpp
-    sprite/SkeletonDraw_GL_test.cpp
-    sprite/SpriteDraw_GL_test.cpp
-    sprite/SpritesFromImages_GL_test.cpp
-    sprite/VectorSprites_GL_test.cpp
-    steam/SteamServices_test.cpp
-    steam/SteamStart_test.cpp
-    steam/SteamStats_test.cpp
-    run/AudioBuiltins_test.cpp
-    run/BuiltInVariables_test.cpp
-    run/BuiltinRegistry_test.cpp
-    run/BytecodeGame_test.cpp
-    run/Dialogs_test.cpp
-    run/Entry_test.cpp
-    run/ExternalCalls_test.cpp
-    run/Grid_test.cpp
-    run/ImageCorpus_test.cpp
-    run/Json_test.cpp
-    run/LayerDraw_GL_test.cpp
-    run/LoadGame_test.cpp
-    run/MapBuilders_test.cpp
-    run/MapsInGames_test.cpp
-    run/PhysicsBodies_test.cpp
-    run/ResourceFunctions_test.cpp
-    run/RoomFrame_GL_test.cpp
-    run/RoomOps_test.cpp
-    run/Room_test.cpp
-    run/SavedGameWritten_test.cpp
-    run/SavedGame_test.cpp
-    run/ScriptExceptions_test.cpp
-    run/ScriptObjectGame_test.cpp
-    run/ScriptObjectModelGame_test.cpp
-    run/ScriptObjectPlaceholders_test.cpp
-    run/ScriptObjectReach_test.cpp
-    run/ScriptObjectsKeepData_test.cpp
-    run/ScriptObjectsImage_test.cpp
-    run/Scripts_test.cpp
-    run/SecureMap_test.cpp
-    run/SpriteFiles_test.cpp
-    run/StringBuilding_test.cpp
-    run/TexturePages_GL_test.cpp
-    run/TextureTable_test.cpp
-    run/VM_Calls_test.cpp
-    run/VM_Operators_test.cpp
-    run/VM_ShortForms_test.cpp
-    run/Variable_Access_test.cpp
-    run/WrittenBufferFiles_test.cpp
-    run/WrittenBufferItems_test.cpp
-    run/WrittenBufferSounds_test.cpp
-    run/WrittenCollisionOrder_test.cpp
-    run/WrittenExtensions_test.cpp
-    run/WrittenFiles_test.cpp
-    run/WrittenHttp_test.cpp
-    run/WrittenLegacySound_test.cpp
-    run/WrittenPlatformServices_test.cpp
-    run/WrittenStepOrder_test.cpp
-    run/WrittenSyncGroup_test.cpp
+    game/fixture/FixtureImage.cpp
+    # Declares the process environment, which lives at file scope.
+    sound/AudioWaveOutput_test.cpp
 )
