@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -81,12 +83,21 @@ public:
         m_pid = Spawn(program, {"-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-br"},
                       EnvironmentWith({}));
         close(fds[1]);
-        // The server writes its display number once it accepts clients.
+        // The server writes its display number once it accepts clients: on
+        // a busy machine that can take long, so the wait is the tests' patience.
         std::string number;
         pollfd ready{fds[0], POLLIN, 0};
         char c;
-        while (m_pid > 0 && poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        const auto deadline = std::chrono::steady_clock::now() + X_PATIENCE;
+        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
+            const int ready_count = poll(&ready, 1, 1000);
+            if (ready_count < 0 && errno != EINTR) break;
+            if (ready_count <= 0) continue;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
         close(fds[0]);
+        if (number.empty()) fprintf(stderr, "%s gave no display number\n", program.c_str());
         if (number.empty()) return false;
         name = ":" + number;
         connection = XOpenDisplay(name.c_str());
