@@ -27,6 +27,17 @@ int64_t CopyChecked(uint8_t* dest, int64_t destSize, int64_t destOffset, const u
         *touched = destOffset + size;
         return destOffset + size;
     }
+    // Past a wrapping destination's size the copy writes over its own bytes:
+    // only the last destSize bytes stay, so the ones before are skipped.
+    // Blocks that overlap keep the copy whole, as each chunk can change what
+    // a later one reads.
+    const bool apart = dest + destSize <= source || source + sourceSize <= dest;
+    if (destWraps && size > destSize && apart) {
+        const int64_t skipped = size - destSize;
+        destOffset = (destOffset + skipped) % destSize;
+        sourceOffset = sourceWraps ? (sourceOffset + skipped) % sourceSize : sourceOffset + skipped;
+        size = destSize;
+    }
     *touched = destOffset;
     while (size > 0) {
         int64_t chunk = std::min({size, destSize - destOffset, sourceSize - sourceOffset});

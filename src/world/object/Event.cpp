@@ -158,8 +158,13 @@ void PerformEventOn(CInstance* instance, CInstance* other, int32_t type, int32_t
 
 void PerformEventAll(int32_t type, int32_t subtype) {
     if (RoomChangePending() || !g_pCurrentRoom) return;
+    // Instances made during the walk carry a later stamp and wait for the
+    // next walk: one whose handler makes another would otherwise feed the
+    // walk for ever, and where a new instance lands in the list would decide
+    // whether it joins.
+    const uint64_t stamp = DispatchCounter++;
     g_pCurrentRoom->activeInstances.ForEach([=](CInstance* instance) {
-        if (!instance->destroyed && !instance->deactivated)
+        if (!instance->destroyed && !instance->deactivated && instance->create_stamp <= stamp)
             PerformEventFiltered(instance, instance, instance->object_index, type, subtype);
     });
 }

@@ -318,6 +318,9 @@ void EndViewProjection(const RoomView&) {
     g_CameraManager.SetActiveCamera(-1);
 }
 
+// A port coordinate or extent in pixels of the drawing target, truncated.
+int32_t ScaledPort(int32_t value, float scale) { return TruncToInt32(double(float(value) * scale)); }
+
 // Draws view v of the room; the port scales are kept for the caller.
 void DrawView(CRoom* room, int32_t v) {
     RoomView& view = room->views[v];
@@ -328,8 +331,11 @@ void DrawView(CRoom* room, int32_t v) {
         intoSurface = GR_Surface_SetTarget(0, view.surfaceId);
         GR_SetViewport(0, 0, GR_Surface_GetWidth(view.surfaceId), GR_Surface_GetHeight(view.surfaceId));
     } else {
-        GR_SetViewport(int32_t(float(view.xport) * g_PortScaleX), int32_t(float(view.yport) * g_PortScaleY),
-                       int32_t(float(view.wport) * g_PortScaleX), int32_t(float(view.hport) * g_PortScaleY));
+        const int32_t width = ScaledPort(view.wport, g_PortScaleX), height = ScaledPort(view.hport, g_PortScaleY);
+        // A port without area shows nothing of the view: the device would
+        // keep the last viewport and draw the whole room there.
+        if (width <= 0 || height <= 0) return;
+        GR_SetViewport(ScaledPort(view.xport, g_PortScaleX), ScaledPort(view.yport, g_PortScaleY), width, height);
     }
     BeginViewProjection(view);
     DrawTheRoom(CurrentVisibleArea());
@@ -478,19 +484,20 @@ void UpdateRoomViews() {
     }
     for (RoomView& view : room->views)
         if (view.visible) FollowView(room, view);
-    int32_t left = 999999, top = 999999, right = -999999, bottom = -999999;
+    int64_t left = 999999, top = 999999, right = -999999, bottom = -999999;
     for (int32_t v = 0; v < ROOM_SLOT_COUNT; ++v) {
         const RoomView& view = room->views[v];
         Window_ClearViewRect(v);
         if (!view.visible) continue;
         Room_TellViewRect(v, view);
-        left = std::min(left, view.xport);
-        top = std::min(top, view.yport);
-        right = std::max(right, view.xport + view.wport);
-        bottom = std::max(bottom, view.yport + view.hport);
+        left = std::min<int64_t>(left, view.xport);
+        top = std::min<int64_t>(top, view.yport);
+        right = std::max<int64_t>(right, int64_t(view.xport) + view.wport);
+        bottom = std::max<int64_t>(bottom, int64_t(view.yport) + view.hport);
     }
-    g_PortScaleX = float(AppSurfaceWidth()) / float(right - left);
-    g_PortScaleY = float(AppSurfaceHeight()) / float(bottom - top);
+    // Ports that cover no area scale to nothing, and their views draw nothing.
+    g_PortScaleX = right > left ? float(AppSurfaceWidth()) / float(right - left) : 0.0f;
+    g_PortScaleY = bottom > top ? float(AppSurfaceHeight()) / float(bottom - top) : 0.0f;
 }
 
 void DrawTheRoom(const RoomRect& area) {

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Error.h"
 #include "base/MemoryManager.h"
 #include "base/RValue.h"
+#include "world/object/GarbageCollector.h"
+#include "world/object/InstanceList.h"
 #include "world/room/Room_Class.h"
 #include "code/GameHeader.h"
 #include "base/ImageReader.h"
 #include "code/LoadedImage.h"
+#include "code/InstanceTargets.h"
 #include "code/ResourceTable.h"
 #include "graphics/Camera.h"
 #include "graphics/GR_Device.h"
@@ -60,14 +64,88 @@ int32_t AppendRoom(CRoom* room) {
 
 }  // namespace
 
-void SetLastInstanceID(uint32_t id) { g_LastInstanceID = id; }
+namespace {
+
+// The largest id the counter hands out: INT32_MAX stays unclaimed, so a saved
+// game's counter always lies below it.
+constexpr uint32_t LAST_COUNTED_INSTANCE_ID = INT32_MAX - 1;
+
+// Once the counter has reached the largest id, new ids come from the longest
+// run of ids that nothing holds, [next, end), found again when it is used up.
+// Ids stay 32-bit, as values, instance records and saved games keep them.
+struct ReusedInstanceIds {
+    bool active = false;
+    int64_t next = 0, end = 0;
+};
+ReusedInstanceIds s_reusedIds;
+
+// Every id an instance or a room's instance record holds, sorted: the
+// instances by id, those of the kept rooms and on their way to the next room,
+// and the records of every room, which make their instances again.
+std::vector<int32_t> InstanceIdsHeld() {
+    std::vector<int32_t> ids;
+    HashIterator<CInstance> it;
+    g_InstanceMap.Table().GetIterator(&it);
+    for (HashNode<CInstance>* n = it.current; n; it.Next(), n = it.current) ids.push_back(n->key);
+    if (g_pCurrentRoom) {
+        for (const InstanceList* list : {&g_pCurrentRoom->activeInstances, &g_pCurrentRoom->inactiveInstances})
+            for (const CInstance* i = list->head; i; i = i->next) ids.push_back(i->id);
+    }
+    if (g_KeptInstanceWalk) {
+        g_KeptInstanceWalk(
+            [](CInstance* instance, void* context) { static_cast<std::vector<int32_t>*>(context)->push_back(instance->id); },
+            &ids);
+    }
+    for (const CRoom* room : g_RoomTable.rooms) {
+        if (!room || !room->instanceRecords) continue;
+        for (const RoomInstanceRecord* record : room->instanceRecords->items) ids.push_back(record->id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// Takes the longest run of free ids from the first instance id on.
+void FindFreeInstanceIds() {
+    const std::vector<int32_t> held = InstanceIdsHeld();
+    int64_t from = FIRST_INSTANCE_ID, bestFrom = 0, bestEnd = 0;
+    auto consider = [&](int64_t end) {
+        if (end - from > bestEnd - bestFrom) bestFrom = from, bestEnd = end;
+    };
+    for (int32_t id : held) {
+        if (id < from) continue;
+        consider(id);
+        from = int64_t(id) + 1;
+    }
+    consider(int64_t(LAST_COUNTED_INSTANCE_ID) + 1);
+    s_reusedIds = {true, bestFrom, bestEnd};
+}
+
+}  // namespace
+
+void SetLastInstanceID(uint32_t id) {
+    g_LastInstanceID = id;
+    s_reusedIds = {};
+}
 void SetLastTileID(uint32_t id) { g_LastTileID = id; }
-int32_t Room_NextInstanceID() { return (int32_t)++g_LastInstanceID; }
+
+int32_t Room_NextInstanceID() {
+    if (!s_reusedIds.active && g_LastInstanceID < LAST_COUNTED_INSTANCE_ID) return (int32_t)++g_LastInstanceID;
+    // The counter stays at the top, so a saved game's counter still covers
+    // every id in use.
+    g_LastInstanceID = LAST_COUNTED_INSTANCE_ID;
+    if (!s_reusedIds.active || s_reusedIds.next >= s_reusedIds.end) FindFreeInstanceIds();
+    // Two thousand million instances at once cannot be held in memory.
+    if (s_reusedIds.next >= s_reusedIds.end) ZZError("No instance id is free");
+    return (int32_t)s_reusedIds.next++;
+}
+
 int32_t Room_NextTileID() { return (int32_t)++g_LastTileID; }
 
 void Room_ResetIdCounters() {
     g_LastInstanceID = START_INSTANCE_COUNTER;
     g_LastTileID = START_TILE_COUNTER;
+    s_reusedIds = {};
 }
 
 void Room_CoverInstanceID(int32_t id) {
