@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PythonModel.h"
 #include "support/ScriptObjectCode.h"
 #include "support/WrittenGame.h"
 
@@ -96,22 +97,7 @@ std::vector<std::string> ModelDirections(const std::vector<std::vector<double>>&
                       in[3]);
         program += line;
     }
-    const std::string path = ::testing::TempDir() + "point_direction_model.py";
-    if (FILE* file = std::fopen(path.c_str(), "w")) {
-        std::fputs(program.c_str(), file);
-        std::fclose(file);
-    }
-    std::vector<std::string> lines;
-    FILE* python = popen(("python3 " + path).c_str(), "r");
-    if (!python) return lines;
-    char line[128];
-    while (std::fgets(line, sizeof line, python)) {
-        std::string got(line);
-        if (!got.empty() && got.back() == '\n') got.pop_back();
-        lines.push_back(got);
-    }
-    EXPECT_EQ(pclose(python), 0);
-    return lines;
+    return PythonLines(program, "point_direction_model.py");
 }
 
 TEST(BuiltinAnswers, TheBuiltinsAnswerAsDefined) {

@@ -4,13 +4,12 @@
 // the game with a report, and never reads memory that is not its own, so no
 // run ends with a sanitizer's report and none hangs. The registry is the one
 // start-up builds, entry by entry (calls by index reach entries that share a
-// name too). Each game calls a batch in order, printing its place before each
-// call; a call that ends the game ends the run, and the next run goes on from
-// the call after it.
+// name too), in parts that run side by side. Each game calls a part in order,
+// printing its place before each call; a call that ends the game ends the run,
+// and the next run goes on from the call after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
 #include <map>
 #include <set>
 #include <sstream>
@@ -36,6 +35,8 @@ struct Entry {
 // Left out, each for its reason; none of them declares an argument.
 const std::map<std::string, std::string> kLeftOut = {
     {"game_restart", "starts the game over, and the sweep's code with it, for ever"},
+    {"keyboard_wait", "waits for a key press, which a headless run never gets"},
+    {"mouse_wait", "waits for a mouse click, which a headless run never gets"},
 };
 
 // The registry as start-up builds it for a game of that major version: the
@@ -72,12 +73,7 @@ std::vector<uint8_t> SweepGame(uint32_t majorVersion, const std::vector<Entry>& 
                 std::to_string(entries[k].index) + " 0\npopz.v\n";
     code += script::Do("show_debug_message", {"\"swept\""}) + script::Do("game_end", {});
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.majorVersion = majorVersion;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
+    const HeaderRecord header = WriteGameHeader(w, 100001, majorVersion);
     RoomRecord room;
     room.name = "rmSweep";
     room.instances.push_back({0, 0, 0, 100001});
@@ -104,14 +100,18 @@ int LastPlace(const std::string& output) {
     return last;
 }
 
+// A run is given this many seconds; the shell reports one it killed with
+// 128 + SIGKILL.
+constexpr int kPatience = 400;
+constexpr int kKilled = 128 + 9;
+
 BatchResult Sweep(uint32_t majorVersion, const std::vector<Entry>& entries) {
     BatchResult result;
     size_t from = 0;
     while (from < entries.size()) {
         GameFolder folder;
         const GameFolder::Result run =
-            folder.Run(SweepGame(majorVersion, entries, from), "", "timeout -s KILL 400");
-        fprintf(stderr, "DIAG run from %s (%zu) %.1fs last %d exit %d\n", entries[from].name.c_str(), from, run.seconds, LastPlace(run.output), run.exitCode);
+            folder.Run(SweepGame(majorVersion, entries, from), "", "timeout -s KILL " + std::to_string(kPatience));
         if (run.output.find("\nswept\n") != std::string::npos && run.exitCode == 0 && !SanitizerReport(run.errors))
             break;
         const int last = LastPlace(run.output);
@@ -124,7 +124,7 @@ BatchResult Sweep(uint32_t majorVersion, const std::vector<Entry>& entries) {
         if (SanitizerReport(run.errors)) {
             result.faults.push_back(culprit.name + " (" + std::to_string(culprit.index) +
                                     "): a sanitizer report: " + run.errors.substr(0, 4000));
-        } else if (run.exitCode == -1) {
+        } else if (run.exitCode == -1 || run.exitCode == kKilled) {
             result.faults.push_back(culprit.name + " (" + std::to_string(culprit.index) + "): did not end");
         } else {
             ++result.endedGame;
@@ -134,32 +134,40 @@ BatchResult Sweep(uint32_t majorVersion, const std::vector<Entry>& entries) {
     return result;
 }
 
-class BuiltinsWithoutArguments : public ::testing::TestWithParam<uint32_t> {};
-
-TEST_P(BuiltinsWithoutArguments, EveryBuiltinCalledWithNoArgumentsReadsOnlyItsOwn) {
-    const uint32_t majorVersion = GetParam();
-    std::vector<Entry> entries;
-    for (const Entry& entry : Registry(majorVersion))
-        if (!kLeftOut.count(entry.name)) entries.push_back(entry);
-    ASSERT_GT(entries.size(), 1000u);
-    // A few batches run side by side, each its own runs in turn.
-    constexpr size_t kBatches = 4;
-    std::vector<std::future<BatchResult>> batches;
-    const size_t per = (entries.size() + kBatches - 1) / kBatches;
-    for (size_t b = 0; b < kBatches; ++b) {
-        const std::vector<Entry> part(entries.begin() + long(std::min(entries.size(), b * per)),
-                                      entries.begin() + long(std::min(entries.size(), (b + 1) * per)));
-        batches.push_back(std::async(std::launch::async, [majorVersion, part] { return Sweep(majorVersion, part); }));
-    }
-    int endedGame = 0;
-    for (auto& batch : batches) {
-        const BatchResult result = batch.get();
-        for (const std::string& fault : result.faults) ADD_FAILURE() << fault;
-        endedGame += result.endedGame;
-    }
-    std::printf("%zu built-ins swept; %d ended the game with a report\n", entries.size(), endedGame);
+// A game version and one of kParts parts of its registry, each its own test
+// (and its own ctest entry), so the parts run side by side.
+constexpr int kParts = 8;
+struct Part {
+    uint32_t majorVersion;
+    int part;
+};
+std::vector<Part> AllParts() {
+    std::vector<Part> parts;
+    for (uint32_t version : {1u, 2u})
+        for (int part = 0; part < kParts; ++part) parts.push_back({version, part});
+    return parts;
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, BuiltinsWithoutArguments, ::testing::Values(1u, 2u));
+class BuiltinsWithoutArguments : public ::testing::TestWithParam<Part> {};
+
+TEST_P(BuiltinsWithoutArguments, EachCalledWithNoArgumentsReadsOnlyItsOwn) {
+    const Part& p = GetParam();
+    std::vector<Entry> entries;
+    for (const Entry& entry : Registry(p.majorVersion))
+        if (!kLeftOut.count(entry.name)) entries.push_back(entry);
+    ASSERT_GT(entries.size(), 1000u);
+    const size_t per = (entries.size() + kParts - 1) / kParts;
+    const std::vector<Entry> part(entries.begin() + long(std::min(entries.size(), size_t(p.part) * per)),
+                                  entries.begin() + long(std::min(entries.size(), size_t(p.part + 1) * per)));
+    const BatchResult result = Sweep(p.majorVersion, part);
+    for (const std::string& fault : result.faults) ADD_FAILURE() << fault;
+    std::printf("%zu built-ins swept; %d ended the game with a report\n", part.size(), result.endedGame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, BuiltinsWithoutArguments, ::testing::ValuesIn(AllParts()),
+                         [](const ::testing::TestParamInfo<Part>& info) {
+                             return "v" + std::to_string(info.param.majorVersion) + "_part" +
+                                    std::to_string(info.param.part);
+                         });
 
 }  // namespace

@@ -4,11 +4,11 @@
 // MD5 must match a Python model that copies byte by byte.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/PythonModel.h"
 #include "support/ScriptCalls.h"
 #include "support/WrittenGame.h"
 
@@ -62,11 +62,7 @@ std::vector<uint8_t> CopyGame() {
     }
     code += Do("game_end", {});
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
+    const HeaderRecord header = WriteGameHeader(w);
     RoomRecord room;
     room.name = "rmCopies";
     room.instances.push_back({0, 0, 0, 100001});
@@ -131,17 +127,7 @@ std::vector<std::string> ModelLines() {
                    "," + std::to_string(c.destSize) + "," + std::to_string(c.destOffset) + "),";
     program += "]\n";
     program += kModel;
-    std::vector<std::string> lines;
-    FILE* python = popen(("python3 -c '" + program + "'").c_str(), "r");
-    if (!python) return lines;
-    char line[256];
-    while (std::fgets(line, sizeof line, python)) {
-        std::string got(line);
-        if (!got.empty() && got.back() == '\n') got.pop_back();
-        lines.push_back(got);
-    }
-    EXPECT_EQ(pclose(python), 0);
-    return lines;
+    return PythonLines(program, "wrap_copy_model.py");
 }
 
 // The output's lines that begin with "case".

@@ -44,11 +44,7 @@ std::string Handler(const std::string& tag, int made) {
 // which runs room end and then game end.
 std::vector<uint8_t> WalkGame(int32_t subtype, int creators, int made) {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = kFirstId + 9;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
+    const HeaderRecord header = WriteGameHeader(w, kFirstId + 9);
     const std::string a = Handler("A", made), b = Handler("B", -1);
     const std::string end = script::Do("game_end", {});
     const std::vector<ScriptedObject> objects = {

@@ -40,11 +40,7 @@ std::string ControlCreate() {
 
 std::vector<uint8_t> IdsGame() {
     ImageWriter w;
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 2147483000;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
+    const HeaderRecord header = WriteGameHeader(w, 2147483000);
     const std::string control = ControlCreate();
     const char* const made = "push.d 7\npop.v.d self v\n";
     RoomRecord room;

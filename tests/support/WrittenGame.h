@@ -283,15 +283,24 @@ inline std::string Precise(const std::string& push) {
 // the older sound layer.
 constexpr uint32_t WRITTEN_AUDIO_ENGINE = 0x4;
 
+// Writes the header of a version 16 game (of that major version) that starts
+// in room 0 and whose header counts instance ids up to the one given. The
+// header goes back for FinishWrittenGame.
+inline HeaderRecord WriteGameHeader(ImageWriter& w, uint32_t lastInstanceId = 100001, uint32_t majorVersion = 1) {
+    HeaderRecord header;
+    header.bytecodeVersion = 16;
+    header.majorVersion = majorVersion;
+    header.lastInstanceId = lastInstanceId;
+    header.roomOrder = {0};
+    WriteChunk_GEN8(w, header);
+    return header;
+}
+
 // Writes the head of a version 16 game of one room whose one placed instance
 // is 100001: its header and options chunks (optionFlags as the options
 // record takes them). The header goes back for FinishWrittenGame.
 inline HeaderRecord WriteOneRoomGameHead(ImageWriter& w, uint32_t optionFlags) {
-    HeaderRecord header;
-    header.bytecodeVersion = 16;
-    header.lastInstanceId = 100001;
-    header.roomOrder = {0};
-    WriteChunk_GEN8(w, header);
+    const HeaderRecord header = WriteGameHeader(w);
     OptionsRecord options;
     options.flags = optionFlags;
     WriteChunk_OPTN(w, options);
